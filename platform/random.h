@@ -1,0 +1,25 @@
+#pragma once
+// Every random choice takes a generator: seeded from the clock in the programs, fixed in tests.
+#include <cstdint>
+#include <random>
+
+namespace platform {
+
+class RandomGenerator {
+public:
+    RandomGenerator();  // seeded from the clock
+    explicit RandomGenerator(std::uint32_t seed) : engine_(seed) {}
+
+    // A whole number in 0..n-1; 0 when n <= 0.
+    int below(int n);
+    // A number in [0, 1).
+    double unit();
+
+    // The generator the programs use where a caller gives none.
+    static RandomGenerator& shared();
+
+private:
+    std::mt19937 engine_;
+};
+
+}  // namespace platform

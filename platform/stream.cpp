@@ -1,0 +1,121 @@
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+std::uint64_t Stream::remaining() const {
+    const std::uint64_t at = position(), total = size();
+    return at < total ? total - at : 0;
+}
+
+void Stream::readExact(void* buffer, std::size_t count) {
+    if (read(buffer, count) != count) throw EInOutError("Stream read error");
+}
+
+void Stream::writeExact(const void* buffer, std::size_t count) {
+    if (write(buffer, count) != count) throw EInOutError("Stream write error");
+}
+
+MemoryStream::MemoryStream(std::span<const std::byte> bytes) : data_(bytes.begin(), bytes.end()) {}
+
+MemoryStream::MemoryStream(std::vector<std::byte> bytes) : data_(std::move(bytes)) {}
+
+std::size_t MemoryStream::read(void* buffer, std::size_t count) {
+    const std::size_t n = std::min(count, data_.size() - position_);
+    if (n > 0) std::memcpy(buffer, data_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+std::size_t MemoryStream::write(const void* buffer, std::size_t count) {
+    if (count == 0) return 0;
+    if (position_ + count > data_.size()) data_.resize(position_ + count);
+    std::memcpy(data_.data() + position_, buffer, count);
+    position_ += count;
+    return count;
+}
+
+void MemoryStream::seek(std::uint64_t position) {
+    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, data_.size()));
+}
+
+void MemoryStream::clear() {
+    data_.clear();
+    position_ = 0;
+}
+
+namespace {
+const char* modeText(FileStream::Mode mode) {
+    switch (mode) {
+        case FileStream::Mode::Read: return "rb";
+        case FileStream::Mode::Create: return "w+b";
+        case FileStream::Mode::ReadWrite: return "r+b";
+    }
+    return "rb";
+}
+}  // namespace
+
+FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(path) {
+    file_ = std::fopen(path.c_str(), modeText(mode));
+    if (file_ == nullptr)
+        throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+}
+
+FileStream::~FileStream() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+std::size_t FileStream::read(void* buffer, std::size_t count) {
+    if (count == 0) return 0;
+    return std::fread(buffer, 1, count, file_);
+}
+
+std::size_t FileStream::write(const void* buffer, std::size_t count) {
+    if (count == 0) return 0;
+    return std::fwrite(buffer, 1, count, file_);
+}
+
+std::uint64_t FileStream::position() const {
+    const off_t at = ftello(file_);
+    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+void FileStream::seek(std::uint64_t position) {
+    if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0)
+        throw EInOutError("Seek error in \"" + path_.string() + "\"");
+}
+
+std::uint64_t FileStream::size() const {
+    std::fflush(file_);
+    struct stat status {};
+    if (fstat(fileno(file_), &status) != 0) return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void FileStream::flush() {
+    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)
+        throw EInOutError("Cannot write \"" + path_.string() + "\". " + std::strerror(errno));
+}
+
+void FileStream::close() {
+    if (file_ == nullptr) return;
+    const int result = std::fclose(file_);
+    file_ = nullptr;
+    if (result != 0) throw EInOutError("Cannot close \"" + path_.string() + "\". " + std::strerror(errno));
+}
+
+std::vector<std::byte> readWholeFile(const std::filesystem::path& path) {
+    FileStream file(path, FileStream::Mode::Read);
+    std::vector<std::byte> bytes(static_cast<std::size_t>(file.size()));
+    file.readExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Every message of the program, sorted by identifier.
+constexpr std::pair<int, std::string_view> kStrings[] = {
+    {strings::TemplateFileTypeName, "Templates"},
+    {strings::TemplateFileExtension, "tpl"},
+};
+
+static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }),
+              "keep the string table sorted by identifier");
+
+}  // namespace
+
+std::string_view loadResString(int id) {
+    const auto found = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                                        [](const auto& row, int key) { return row.first < key; });
+    return found != std::end(kStrings) && found->first == id ? found->second : std::string_view();
+}
+
+}  // namespace platform

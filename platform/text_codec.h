@@ -1,0 +1,21 @@
+#pragma once
+// Data files of the original programs are Windows-1251; inside the programs text is UTF-8.
+// Every conversion at a file boundary goes through here.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string cp1251ToUtf8(std::string_view bytes);
+// Characters that Windows-1251 cannot hold become '?'; malformed UTF-8 bytes too.
+std::string utf8ToCp1251(std::string_view text);
+// The longest prefix of a UTF-8 text that ends at a whole character and holds at most maxBytes bytes.
+std::string_view cutUtf8(std::string_view text, std::size_t maxBytes);
+// A text for a fixed-width Windows-1251 field: converted first, then cut (one byte per character).
+std::string toCp1251Field(std::string_view text, std::size_t width);
+// Upper case of ASCII letters and of Cyrillic letters, as Windows upper-cases in code page 1251.
+std::string upperCaseUtf8(std::string_view text);
+std::string lowerCaseUtf8(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#include "platform/text_codec.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(TextCodec, Windows1251RoundTripsEveryAssignedByte) {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        if (b != 0x98) all += static_cast<char>(b);
+    EXPECT_EQ(utf8ToCp1251(cp1251ToUtf8(all)), all);
+}
+
+TEST(TextCodec, CyrillicAndPunctuation) {
+    EXPECT_EQ(cp1251ToUtf8("\xC1\xE0\xE7\xE0.sdr"), "База.sdr");
+    EXPECT_EQ(utf8ToCp1251("Ёж №5"), "\xA8\xE6 \xB9" "5");
+    EXPECT_EQ(utf8ToCp1251("日本"), "??");  // not in the code page
+    EXPECT_EQ(utf8ToCp1251("a\xC3"), "a?");  // malformed tail
+}
+
+TEST(TextCodec, FixedFieldsAreCutAtAWholeCharacter) {
+    EXPECT_EQ(cutUtf8("Бром", 3), "Б");  // 'Б' is 2 bytes, 'р' would need 4
+    EXPECT_EQ(cutUtf8("abc", 10), "abc");
+    EXPECT_EQ(toCp1251Field("Бромбензол", 4), "\xC1\xF0\xEE\xEC");
+}
+
+TEST(TextCodec, CaseFoldingKnowsCyrillic) {
+    EXPECT_EQ(upperCaseUtf8("бензол ёж"), "БЕНЗОЛ ЁЖ");
+    EXPECT_EQ(lowerCaseUtf8("SDR\\База.SDR"), "sdr\\база.sdr");
+}

@@ -3,6 +3,7 @@
 // read-only afterwards. They fix the atom-code space of the whole system.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace core {
@@ -38,5 +39,33 @@ const TAtomProperties& atomProperties();
 const TIsotopeProperties& isotopeProperties();
 // Row of the first (main) isotope of an atom code; 0 when the code has no isotope rows.
 int firstIsotopeRow(int atomCode);
+
+// The compiled-in rows both tables are built from. Codes not listed get an empty symbol,
+// mass 0, no usual valency, maximum valency 8 and no isotopes.
+struct ElementRow {
+    int code;
+    std::string_view symbol;
+    double mass;
+    int Aval;
+    int Mval;
+    int Niz;
+};
+// Isotope rows in table order; element and mass number let the start-up check prove the order.
+struct IsotopeRow {
+    std::string_view element;  // symbol of its element
+    int massNumber;
+    double mass;
+    double abundance;
+    int spin;  // twice the nuclear spin
+    double sensitivity;
+    double frequency;
+};
+std::span<const ElementRow> elementRows();
+std::span<const IsotopeRow> isotopeRows();
+
+// Builds both tables from rows, checking every promise the rest of the program relies on;
+// a broken promise is a program error and throws std::logic_error naming the row.
+void buildElementTables(std::span<const ElementRow> elements, std::span<const IsotopeRow> isotopes,
+                        TAtomProperties& atoms, TIsotopeProperties& isotopeTable);
 
 }  // namespace core

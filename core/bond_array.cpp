@@ -1,0 +1,118 @@
+#include "core/bond_array.h"
+
+#include <string>
+
+#include "platform/errors.h"
+
+namespace core {
+
+namespace {
+constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+}  // namespace
+
+TBondArray::TBondArray(std::uint32_t itemcount, std::uint32_t) : TVirtArray(itemcount, sizeof(TSingleBond)) {
+    for (std::uint32_t k = 1; k <= itemcount; ++k) {
+        TSingleBond bond{};
+        BondZero(bond);
+        bond.BEnumerator = static_cast<std::uint16_t>(k);
+        PutData(k, bond);
+    }
+}
+
+std::unique_ptr<TVirtArray> TBondArray::cloneEmpty(std::uint32_t itemcount, std::uint32_t) const {
+    return std::make_unique<TBondArray>(itemcount);
+}
+
+bool TBondArray::classMatches(const TVirtArray& other) const {
+    return dynamic_cast<const TBondArray*>(&other) != nullptr;
+}
+
+void TBondArray::ClearColor() {
+    for (std::uint32_t k = 1; k <= MaxIndex(); ++k) SetBColor(k, kNoColour);
+}
+
+std::uint8_t TBondArray::GetBondType(std::uint32_t index) const {
+    return readAt<std::uint8_t>(index, offsetof(TSingleBond, TB));
+}
+void TBondArray::SetBondType(std::uint32_t index, int value) {
+    const std::uint8_t stored = value >= 1 && value <= 11 ? static_cast<std::uint8_t>(value) : 1;
+    writeAt(index, offsetof(TSingleBond, TB), stored);
+}
+
+std::uint8_t TBondArray::GetCyclic(std::uint32_t index) const {
+    return readAt<std::uint8_t>(index, offsetof(TSingleBond, DB));
+}
+void TBondArray::SetCyclic(std::uint32_t index, std::uint8_t value) {
+    writeAt(index, offsetof(TSingleBond, DB), value);
+}
+
+std::uint8_t TBondArray::GetStereo(std::uint32_t index) const {
+    return readAt<std::uint8_t>(index, offsetof(TSingleBond, BStereo));
+}
+void TBondArray::SetStereo(std::uint32_t index, int value) {
+    const std::uint8_t stored = value >= 0 && value <= 3 ? static_cast<std::uint8_t>(value) : 0;
+    writeAt(index, offsetof(TSingleBond, BStereo), stored);
+}
+
+std::uint8_t TBondArray::GetSpecial(std::uint32_t index) const {
+    return readAt<std::uint8_t>(index, offsetof(TSingleBond, Special));
+}
+void TBondArray::SetSpecial(std::uint32_t index, int value) {
+    const std::uint8_t stored = value >= 0 && value <= 6 ? static_cast<std::uint8_t>(value) : 0;
+    writeAt(index, offsetof(TSingleBond, Special), stored);
+}
+
+std::uint16_t TBondArray::GetEnumerator(std::uint32_t index) const {
+    return readAt<std::uint16_t>(index, offsetof(TSingleBond, BEnumerator));
+}
+void TBondArray::SetEnumerator(std::uint32_t index, std::uint16_t value) {
+    writeAt(index, offsetof(TSingleBond, BEnumerator), value);
+}
+
+std::uint16_t TBondArray::GetAtomNumber(std::uint32_t index1, int index2) const {
+    if (index2 != 1 && index2 != 2) return 0;
+    return readAt<std::uint16_t>(index1, offsetof(TSingleBond, AT) + (index2 - 1) * sizeof(std::uint16_t));
+}
+void TBondArray::SetAtomNumber(std::uint32_t index1, int index2, std::uint16_t value) {
+    if ((index2 != 1 && index2 != 2) || value == 0) return;
+    writeAt(index1, offsetof(TSingleBond, AT) + (index2 - 1) * sizeof(std::uint16_t), value);
+}
+
+std::uint32_t TBondArray::GetBColor(std::uint32_t index) const {
+    return readAt<std::uint32_t>(index, offsetof(TSingleBond, BColor));
+}
+void TBondArray::SetBColor(std::uint32_t index, std::uint32_t value) {
+    writeAt(index, offsetof(TSingleBond, BColor), value);
+}
+
+std::uint16_t TBondArray::getOppositeAtomNo(std::uint32_t bondNo, std::uint32_t atomNo) const {
+    const TSingleBond bond = GetData(bondNo);
+    if (atomNo == bond.AT[0]) return bond.AT[1];
+    if (atomNo == bond.AT[1]) return bond.AT[0];
+    throw platform::EInOutError(platform::formatMessage("Atom %d does not belong to the bond %d.",
+                                                        {std::to_string(atomNo), std::to_string(bondNo)}));
+}
+
+int TBondArray::GetValence(int BN) {
+    if (BN > 50) BN -= 50;
+    for (int fold = 0; fold < 2; ++fold)
+        if (BN > 11) BN -= 11;
+    switch (BN) {
+        case 1: case 2: case 3: return BN;
+        case 4: case 5: case 9: case 10: case 11: return 1;
+        default: return 0;
+    }
+}
+
+void TBondArray::BondZero(TSingleBond& Bond) {
+    Bond.TB = 1;
+    Bond.AT[0] = 0;
+    Bond.AT[1] = 0;
+    Bond.DB = 0;
+    Bond.BStereo = 0;
+    Bond.Special = 0;
+    Bond.BEnumerator = 0;
+    Bond.BColor = kNoColour;
+}
+
+}  // namespace core

@@ -1,0 +1,51 @@
+#pragma once
+// The bonds of a molecule: an array of TSingleBond records numbered from 1, with field accessors
+// that never raise and the valence contribution of a bond type.
+#include <cstdint>
+
+#include "core/records.h"
+#include "core/virt_array.h"
+
+namespace core {
+
+class TBondArray : public TVirtArray {
+public:
+    // itemcount single bonds (BondZero) with enumerators 1, 2, ...; dummy is ignored.
+    explicit TBondArray(std::uint32_t itemcount = 0, std::uint32_t dummy = 0);
+    std::unique_ptr<TVirtArray> cloneEmpty(std::uint32_t itemcount, std::uint32_t itemsize) const override;
+    bool classMatches(const TVirtArray& other) const override;
+
+    // Sets BColor of every bond to "not set".
+    virtual void ClearColor();
+    std::uint32_t NBonds() const { return MaxIndex(); }
+
+    // Whole records; the index is not checked.
+    TSingleBond GetData(std::uint32_t index) const { return readAt<TSingleBond>(index, 0); }
+    void PutData(std::uint32_t index, const TSingleBond& value) { writeAt(index, 0, value); }
+
+    std::uint8_t GetBondType(std::uint32_t index) const;
+    void SetBondType(std::uint32_t index, int value);  // outside 1..11 stores 1
+    std::uint8_t GetCyclic(std::uint32_t index) const;
+    void SetCyclic(std::uint32_t index, std::uint8_t value);
+    std::uint8_t GetStereo(std::uint32_t index) const;
+    void SetStereo(std::uint32_t index, int value);  // outside 0..3 stores 0
+    std::uint8_t GetSpecial(std::uint32_t index) const;
+    void SetSpecial(std::uint32_t index, int value);  // outside 0..6 stores 0
+    std::uint16_t GetEnumerator(std::uint32_t index) const;
+    void SetEnumerator(std::uint32_t index, std::uint16_t value);
+    // End index2 (1 or 2) of bond index1; 0 for any other index2. The setter ignores another
+    // index2 and an atom number of 0.
+    std::uint16_t GetAtomNumber(std::uint32_t index1, int index2) const;
+    void SetAtomNumber(std::uint32_t index1, int index2, std::uint16_t value);
+    std::uint32_t GetBColor(std::uint32_t index) const;
+    void SetBColor(std::uint32_t index, std::uint32_t value);
+    // The other end of bond bondNo; EInOutError "Atom %d does not belong to the bond %d." when
+    // atomNo is neither end.
+    std::uint16_t getOppositeAtomNo(std::uint32_t bondNo, std::uint32_t atomNo) const;
+
+    // Valence contribution of a bond type; codes above 11 are folded first (-50, then -11 twice).
+    static int GetValence(int BN);
+    static void BondZero(TSingleBond& Bond);
+};
+
+}  // namespace core

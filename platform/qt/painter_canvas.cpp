@@ -1,0 +1,106 @@
+#include "platform/qt/painter_canvas.h"
+
+#include <QFontMetrics>
+#include <QPolygon>
+#include <cmath>
+#include <numbers>
+
+#include "platform/numeric.h"
+
+namespace platform::qt {
+
+namespace {
+QPolygon toQPolygon(std::span<const Point> points) {
+    QPolygon polygon;
+    polygon.reserve(static_cast<int>(points.size()));
+    for (Point p : points) polygon.append(QPoint(p.x, p.y));
+    return polygon;
+}
+
+QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Angle in degrees, counter-clockwise on screen, of the point of the ellipse (radii rx, ry) that
+// the ray from its centre in direction (dx, dy) meets, measured as Qt measures arcs.
+double ellipseAngle(double dx, double dy, double rx, double ry) {
+    return std::atan2(-dy * rx, dx * ry) * 180.0 / std::numbers::pi;
+}
+}  // namespace
+
+QColor toQColor(Color color) { return QColor(color.red, color.green, color.blue); }
+
+QFont toQFont(const Font& font) {
+    QFont result(QString::fromStdString(font.name));
+    result.setPixelSize(font.pixelHeight());
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    return result;
+}
+
+void PainterCanvas::usePen() {
+    const Pen& p = pen();
+    if (p.style == PenStyle::Clear) {
+        painter_.setPen(Qt::NoPen);
+        return;
+    }
+    QPen q(toQColor(p.color), p.width < 1 ? 1 : p.width);
+    q.setStyle(p.style == PenStyle::Dash      ? Qt::DashLine
+               : p.style == PenStyle::Dot     ? Qt::DotLine
+               : p.style == PenStyle::DashDot ? Qt::DashDotLine
+                                              : Qt::SolidLine);
+    q.setCapStyle(Qt::RoundCap);
+    q.setJoinStyle(Qt::RoundJoin);
+    painter_.setPen(q);
+}
+
+void PainterCanvas::usePenAndBrush() {
+    usePen();
+    const Brush& b = brush();
+    painter_.setBrush(b.style == BrushStyle::Clear ? QBrush(Qt::NoBrush) : QBrush(toQColor(b.color)));
+}
+
+void PainterCanvas::line(Point from, Point to) {
+    usePen();
+    painter_.drawLine(from.x, from.y, to.x, to.y);
+}
+
+void PainterCanvas::polyline(std::span<const Point> points) {
+    usePen();
+    painter_.drawPolyline(toQPolygon(points));
+}
+
+void PainterCanvas::polygon(std::span<const Point> points) {
+    usePenAndBrush();
+    painter_.drawPolygon(toQPolygon(points));
+}
+
+void PainterCanvas::ellipse(const Rect& bounds) {
+    usePenAndBrush();
+    painter_.drawEllipse(QRect(QPoint(bounds.left, bounds.top), QPoint(bounds.right, bounds.bottom)).normalized());
+}
+
+void PainterCanvas::arc(const Rect& bounds, Point start, Point end) {
+    usePen();
+    const QRectF box = QRectF(QPointF(bounds.left, bounds.top), QPointF(bounds.right, bounds.bottom)).normalized();
+    const double rx = box.width() / 2, ry = box.height() / 2;
+    if (rx <= 0 || ry <= 0) return;
+    const QPointF centre = box.center();
+    const double from = ellipseAngle(start.x - centre.x(), start.y - centre.y(), rx, ry);
+    double span = ellipseAngle(end.x - centre.x(), end.y - centre.y(), rx, ry) - from;
+    while (span <= 0) span += 360;  // equal rays draw the whole ellipse, as the metafile does
+    painter_.drawArc(box, roundClamped<int>(from * 16), roundClamped<int>(span * 16));
+}
+
+void PainterCanvas::textOut(Point topLeft, std::string_view text) {
+    const QFont qfont = toQFont(font());
+    painter_.setFont(qfont);
+    painter_.setPen(toQColor(font().color));
+    const QFontMetrics metrics(qfont, painter_.device());
+    painter_.drawText(QPoint(topLeft.x, topLeft.y + metrics.ascent()), toQString(text));
+}
+
+Size PainterCanvas::textExtent(std::string_view text) {
+    const QFontMetrics metrics(toQFont(font()), painter_.device());
+    return {metrics.horizontalAdvance(toQString(text)), metrics.height()};
+}
+
+}  // namespace platform::qt

@@ -9,7 +9,7 @@ namespace tools {
 
 enum class SdrPictureKind {
     ReactionScheme,  // .emf; description: the equation, e.g. "C6H6 + Br2 = C6H5Br + HBr"
-    Structure,       // .emf; description: the structure's name (and formula when known)
+    Structure,       // .emf; description: the structure's name, then "\n" and its formula when known
     PagePicture,     // .jpg; description: the bibliographic text of the page
 };
 

@@ -1,0 +1,60 @@
+#include "reactions/form_support.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+namespace reactions {
+
+namespace {
+std::function<void(const QString&)>& messageSink() {
+    static std::function<void(const QString&)> sink;
+    return sink;
+}
+std::function<void(const QUrl&)>& addressSink() {
+    static std::function<void(const QUrl&)> sink;
+    return sink;
+}
+}  // namespace
+
+QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick) onClick();
+}
+
+void showMessage(QWidget* parent, const QString& text) {
+    if (messageSink()) {
+        messageSink()(text);
+        return;
+    }
+    QMessageBox::information(parent, QApplication::applicationName(), text);
+}
+
+void showError(QWidget* parent, const std::exception& error) {
+    const QString text = QString::fromUtf8(error.what());
+    if (messageSink()) {
+        messageSink()(text);
+        return;
+    }
+    QMessageBox::critical(parent, QApplication::applicationName(), text);
+}
+
+void openAddress(const QUrl& address) {
+    if (addressSink()) {
+        addressSink()(address);
+        return;
+    }
+    QDesktopServices::openUrl(address);
+}
+
+void setMessageSink(std::function<void(const QString&)> sink) { messageSink() = std::move(sink); }
+void setAddressSink(std::function<void(const QUrl&)> sink) { addressSink() = std::move(sink); }
+
+}  // namespace reactions

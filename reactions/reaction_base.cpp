@@ -1,0 +1,34 @@
+#include "reactions/reaction_base.h"
+
+#include <algorithm>
+
+#include "platform/byte_reader.h"
+#include "platform/errors.h"
+
+namespace reactions {
+
+std::uint64_t recordCountOfLength(std::uint64_t length) { return length / kRecordSize; }
+
+ReactionBase readReactionBase(platform::Stream& stream, const std::string& source, const RecordFilter& keep) {
+    platform::ByteReader in(stream, source);
+    ReactionBase base;
+    // Whole records only: a trailing part shorter than a record is ignored.
+    while (in.remaining() >= kRecordSize) {
+        ReactionRecord record = decodeReactionRecord(in);
+        if (keep && !keep(record)) continue;
+        base.maxReactantCount = std::max(base.maxReactantCount, record.reactantCount());
+        base.maxProductCount = std::max(base.maxProductCount, record.productCount());
+        base.records.push_back(std::move(record));
+    }
+    return base;
+}
+
+ReactionBase readReactionBase(const std::filesystem::path& baseFile, const RecordFilter& keep) {
+    std::error_code error;
+    if (std::filesystem::is_directory(baseFile, error))
+        throw platform::EInOutError("Cannot read the reaction base " + baseFile.string() + ": it is a folder");
+    platform::FileStream file(baseFile, platform::FileStream::Mode::Read);
+    return readReactionBase(file, baseFile.string(), keep);
+}
+
+}  // namespace reactions

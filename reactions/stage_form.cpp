@@ -63,7 +63,7 @@ TFAddition::TFAddition(const ReactionBrowser& browser, const CardSelection& sele
         }
         for (int l = 0; l < 4; ++l) {
             stage.listCaptions[l] = new QLabel(kListCaptions[l], stage.panel);
-            stage.listCaptions[l]->setObjectName(names.lists[l] == nullptr ? "" : names.listCaptions[l]);
+            stage.listCaptions[l]->setObjectName(names.listCaptions[l]);
             stage.listCaptions[l]->setFrameShape(QFrame::Panel);
             stage.listCaptions[l]->setFrameShadow(QFrame::Raised);
             stage.lists[l] = new QListWidget(stage.panel);

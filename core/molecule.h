@@ -1,0 +1,343 @@
+#pragma once
+// The molecule of the whole system: atoms, bonds and brackets numbered from 1, the identifiers and
+// search keys of the structure, its gross formula and weight, and the display and search options
+// that every view of the molecule shares. Drawing, query and template molecules derive from it.
+//
+// This header declares every operation of the class, grouped by topic; each topic is defined in a
+// source file of its own:
+//   molecule.cpp              creation, copying, emptying, the bracket hook, measures
+//   molecule_formula.cpp      gross formula and molecular weight
+//   molecule_connections.cpp  connection tables, fragments and graph queries
+//   molecule_identifiers.cpp  InChIKey, fragment keys, screens, InChI requests
+//
+// Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
+// DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
+// calculateInChIKey. No edit of atoms or bonds refreshes them; code that changes bonds calls
+// DefineConn before it relies on neighbours. The one automatic rule is the bracket hook: brackets
+// never name an atom that has been deleted.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/atom_array.h"
+#include "core/auxiliary_arrays.h"
+#include "core/bond_array.h"
+#include "core/bracket_array.h"
+#include "core/formula.h"
+#include "core/int_lists.h"
+#include "core/virt_array.h"
+#include "platform/canvas.h"
+
+namespace core {
+
+class TStringList;
+
+// Option bytes: each enumeration is stored in one byte with the values 0, 1, 2 in declared order.
+enum TOption1Flags : std::uint8_t { hs_Off, hs_On, hs_Hetero };        // default hydrogens shown
+enum TOption3Flags : std::uint8_t { st_Symbol, st_Color, st_Off };     // how stereo is shown
+enum TOption5Flags : std::uint8_t { ls_Small, ls_Normal, ls_Large };   // double bond spacing
+enum TOption12Flags : std::uint8_t { ss_Exact, ss_Ignore, ss_Replace };  // stereo in the search
+enum TOption13Flags : std::uint8_t { sb_Unique, sb_EqualDouble };       // semipolar bonds in the search
+
+// The standard bond length in coordinate units; nothing changes it.
+inline constexpr std::int32_t DefaultBondLength = 30;
+// The version word of a new molecule's record; bit 15 of the word marks a query.
+inline constexpr std::uint16_t kDefaultDataVersion = 1033;
+inline constexpr std::uint16_t kQueryVersionBit = 0x8000;
+// The largest number of atoms other than hydrogen for which the InChI library is asked.
+inline constexpr std::int32_t InChIAtomLimit = 400;
+inline constexpr std::size_t kInChIKeyLength = 27;
+// Neighbours an atom's tables hold (AC of the atom record, BN of a TBondConnection).
+inline constexpr int kMaxAtomNeighbours = 20;
+// Distance entry of an atom that a walk never reaches.
+inline constexpr std::uint16_t kUnreachedDistance = 65535;
+
+// The name and extension of the template file type (string-table entries 2201 "Templates", cut to
+// 21 characters, and 2202 "tpl", cut to 4); empty when the table lacks them.
+const std::string& TemplateFileTypeName();
+const std::string& TemplateFileExtension();
+
+// Base of the objects an owner attaches to a molecule (fObject); freed with the molecule.
+class MoleculeAttachment {
+public:
+    virtual ~MoleculeAttachment() = default;
+};
+
+class TSimpleMolecule {
+public:
+    // ---- creation, copying, emptying (molecule.cpp) ----
+
+    // An empty molecule with the default options and data version 1033.
+    TSimpleMolecule();
+    virtual ~TSimpleMolecule();
+    // The bracket hook holds this object's address: a molecule is neither copied nor moved
+    // (MoleculeCopy copies the structure).
+    TSimpleMolecule(const TSimpleMolecule&) = delete;
+    TSimpleMolecule& operator=(const TSimpleMolecule&) = delete;
+
+    // The virtual constructor: a new empty molecule of the receiver's own class. Every descendant
+    // overrides it, so that CreateFragmentList hands back fragments of the caller's class.
+    virtual std::unique_ptr<TSimpleMolecule> Create() const;
+    // Empties the structure: atoms, bonds, brackets, formula, weight, name, chiral flag, unique codes,
+    // screens, InChIKey, fragment keys, fragment codes and string codes; the data version becomes
+    // 1033. Options, UserData, ProtectCode, flags, title, last error, atomic descriptors and the
+    // attached object stay.
+    virtual void MoleculeZero();
+    // Copies the structure of Source (atoms, bonds, brackets, chiral flag, weight, name, title,
+    // unique codes, screens, string codes, formula, fragment codes, InChIKey, fragment keys).
+    // Options, DataVersion, UserData, ProtectCode, the flags, the record's spare bytes, the atomic
+    // descriptors, the last error, mEndCode and the attached object are not copied. No source, or
+    // the molecule itself, changes nothing.
+    virtual void MoleculeCopy(const TSimpleMolecule* Source);
+
+    // The atoms, bonds and brackets. Neighbour data of the atoms are snapshots (see above).
+    TAtomArray& atoms() { return FAtom; }
+    const TAtomArray& atoms() const { return FAtom; }
+    TBondArray& bonds() { return FBond; }
+    const TBondArray& bonds() const { return FBond; }
+    TBracketArray& brackets() { return FBrackets; }
+    const TBracketArray& brackets() const { return FBrackets; }
+    std::uint32_t nAtoms() const { return FAtom.NAtoms(); }
+    std::uint32_t nBonds() const { return FBond.NBonds(); }
+
+    // ---- properties (molecule.cpp) ----
+
+    // Bits 0-14 of the version word; the setter stores the whole word given.
+    std::uint16_t DataVersion() const { return FDataVersionInt & ~kQueryVersionBit; }
+    void SetDataVersion(std::uint16_t value) { FDataVersionInt = value; }
+    bool IsQueryVersion() const { return (FDataVersionInt & kQueryVersionBit) != 0; }
+
+    const std::string& GetLastError() const { return FLastError; }
+    void SetLastError(std::string Value) { FLastError = std::move(Value); }
+
+    std::int32_t mEndCode() const { return fMENDCode; }
+    void SetmEndCode(std::int32_t value) { fMENDCode = value; }
+    TInt32List& atomicDescriptors() { return FAtomicDescriptors; }
+    const TInt32List& atomicDescriptors() const { return FAtomicDescriptors; }
+    std::int32_t UserData() const { return FUserData; }
+    void SetUserData(std::int32_t value) { FUserData = value; }
+    std::int32_t ProtectCode() const { return FProtectCode; }
+    void SetProtectCode(std::int32_t value) { FProtectCode = value; }
+    bool CalculateAtomicStereodescriptors() const { return FCalculateAtomicStereodescriptors; }
+    void SetCalculateAtomicStereodescriptors(bool value) { FCalculateAtomicStereodescriptors = value; }
+    bool EnumeratorExport() const { return FEnumeratorExport; }
+    // Stores the flag and sets AEnumerator of every atom to 0, whatever the value.
+    void SetEnumeratorExport(bool value);
+    bool groupImportEnabled() const { return fGroupImportEnabled; }
+    void SetgroupImportEnabled(bool value) { fGroupImportEnabled = value; }
+    bool CyclePassed() const { return fCyclePassed; }
+    bool scaleCoor() const { return fScaleCoor; }
+    void SetscaleCoor(bool value) { fScaleCoor = value; }
+    std::uint8_t Chiral() const { return FChiral; }
+    void SetChiral(std::uint8_t value) { FChiral = value; }
+    float MolWeight() const { return FMolWeight; }
+    void SetMolWeight(float value) { FMolWeight = value; }
+    const std::string& MoleculeName() const { return FMolName; }
+    void SetMoleculeName(std::string value) { FMolName = std::move(value); }
+    std::int32_t UnC1() const { return FUnC1; }
+    void SetUnC1(std::int32_t value) { FUnC1 = value; }
+    std::int32_t UnC2() const { return FUnC2; }
+    void SetUnC2(std::int32_t value) { FUnC2 = value; }
+    const TFormula& BFormula() const { return FBruttoFormula; }
+    TVirtArray& FragmentCodeList() { return FFragmentCodeList; }
+    const TVirtArray& FragmentCodeList() const { return FFragmentCodeList; }
+    TVirtArray& StrCodes() { return FStrCodes; }
+    const TVirtArray& StrCodes() const { return FStrCodes; }
+    MoleculeAttachment* attachedObject() const { return fObject.get(); }
+    void setAttachedObject(std::unique_ptr<MoleculeAttachment> object) { fObject = std::move(object); }
+
+    // ---- measures (molecule.cpp) ----
+
+    // The larger of the atom and bond counts, at least 1: the size of per-atom and per-bond lists.
+    std::uint32_t ListarSize() const;
+    // Length of bond CHB in coordinate units; 0 for bond 0, a bond past the count, or a bond whose
+    // end names no atom.
+    double BondLength(std::uint32_t CHB) const;
+    // Mean bond length; 1.0 without bonds.
+    double AverageBondLength() const;
+    // Mean distance over all pairs of atoms; 0 with fewer than 2 atoms.
+    double AverageAtomDistance() const;
+    // Device coordinate of an internal one: held to -32000..32000, rounded halves to even.
+    std::int32_t XRoundForDC(double R) const;
+    std::int32_t YRoundForDC(double R) const;
+    // Internal coordinates of a device point (the same numbers: no transformation).
+    void FromScreenToInternal(platform::Point P, double& X, double& Y) const;
+    // The proportions of the drawing with its larger side 30000; (30000, 30000) with fewer than two
+    // atoms or a drawing without extent.
+    platform::Point GetMoleculeSizeVector() const;
+    // Leaves the molecule unchanged (the plain record writer calls it before writing).
+    void SortCarbons();
+
+    // ---- gross formula and molecular weight (molecule_formula.cpp) ----
+
+    // Builds BFormula and MolWeight from the atoms (CurrValence must be current: run DefineConn
+    // first) and returns the formula text ('C6 H6', 'C H3 +?' for an incomplete one).
+    virtual std::string DetermineFormula();
+
+    // ---- connection tables, fragments and graph queries (molecule_connections.cpp) ----
+    //
+    // Neighbour tables rule, shared by DefineConn and DefineBondConnection: bonds are taken in
+    // order; a bond enters the tables of both its atoms, or of neither. It is left out when it joins
+    // an atom to itself, repeats the atoms of a bond already taken, or meets an atom that already has
+    // 20 neighbours. Walks read AC and NB and mark visited atoms, so they cost the size of the
+    // fragment; they serve every molecule the 16-bit atom numbers can address.
+
+    // The first fault of the bonds as a reader sees it, or nothing: a bond end that names no atom,
+    // a bond that joins an atom to itself or repeats another, an atom with more than 20 bonds, more
+    // atoms or bonds than 16-bit numbers address. Readers call it before DefineConn and report the
+    // text as a failure of their input.
+    std::optional<std::string> topologyProblem() const;
+    // Rebuilds NB, AC and CurrValence of every atom (polymer bracket entries add one valence each).
+    // A bond end of 0 or past the atom count empties the whole molecule (MoleculeZero).
+    void DefineConn();
+    // Fills the caller's table with the bonds at each atom, by the same rule and in the same order
+    // as DefineConn lists the neighbours; the table grows to the atom count when shorter.
+    void DefineBondConnection(TBondConnection& Bk) const;
+
+    // The connected fragment of atom AT that does not pass through ATEx (0: the whole fragment),
+    // breadth first, AT first. N := its size; Test := whether ATEx was reached from an atom other
+    // than AT (left unchanged for an invalid AT, where N is 0). ATEx itself is never listed.
+    // A TInt32List is cleared first; a TListar is written from entry 1 and grown when short.
+    void MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
+    void MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
+    // Whether bond BN lies in a ring; I := the atoms reached from its first end without it.
+    bool RingBond(std::uint32_t BN, TListar& List, std::uint16_t& I) const;
+    // List[a] := 1 + distance of atom a from ATN for atoms within MaxSphere bonds (below 1: no
+    // limit), 0 for others; List is resized to the atom count.
+    void MakeSpheres(std::int32_t ATN, std::int32_t MaxSphere, TListar& List) const;
+    // List[a] := distance of atom a from AtomNumber, 65535 when unreached; false (List untouched)
+    // for an invalid atom.
+    bool CalculateTopoDistance(std::uint32_t AtomNumber, TListar* List) const;
+    // Whether an2 is an atom reached from an1 (an1 itself included).
+    bool atomsConnected(std::int32_t an1, std::int32_t an2) const;
+    // List item 0 holds a pair (low 16 bits a1, high 16 bits a2); List receives every pair of atoms
+    // of the same classes (EQList[atom]) at the same distance, packed as larger * 65536 + smaller,
+    // each once. An invalid pair leaves List empty.
+    void ReturnAllJJ(TInt32List* List, const TLongListar& EQList) const;
+    // Marks the atoms within SphereSize bonds of ATN in AEnumerator (1 + distance, others 0) and
+    // lists them sphere by sphere; returns the last sphere reached (SphereSize when all were).
+    // Runs DefineConn.
+    std::int32_t GetAtomEnviroment(std::int32_t ATN, std::int32_t SphereSize, TInt32List* List);
+    // Whether all atoms are connected (true without atoms). AC must be current.
+    bool MoleculeIsSingleFragment() const;
+    // A new plain molecule holding the fragment of AtomN (atoms in ascending order, bonds among
+    // them); Enumerator (when given) maps old to new numbers, 0 outside. Null for an invalid atom.
+    // The copies' NB and AC keep the old numbering until the caller runs DefineConn.
+    std::unique_ptr<TSimpleMolecule> ExtractFragment(std::uint32_t AtomN, TListar* Enumerator) const;
+    // Empties SMExtracted, copies the listed atoms (in list order) and the bonds among them into it
+    // and runs its DefineConn; this molecule's AEnumerator keeps the new numbers (0 elsewhere).
+    void ExtractFragmentFast(const TInt32List& AList, TSimpleMolecule& SMExtracted);
+    // Appends one new molecule (of the receiver's class, with formula and connection table) per
+    // connected fragment, then orders List: more atoms first, then more bonds, then lighter.
+    void CreateFragmentList(std::vector<std::unique_ptr<TSimpleMolecule>>& List) const;
+    // Deletes atom an and its bonds (bond ends above it move down); brackets follow through the
+    // hook. An invalid an changes nothing. With calcConnection, DefineConn runs afterwards.
+    void deleteAtom(std::int32_t an, bool calcConnection);
+    // Deletes atoms without neighbours: all of them (an <= 0) or those of code an.
+    void deleteUnconnected(std::int32_t an);
+    // Counts atoms of code na with (nConnected) and without (nUnconnected) neighbours; reads NB.
+    void numberOfGivenTypeAtoms(std::int32_t na, std::int32_t& nUnconnected, std::int32_t& nConnected) const;
+    bool hasAromatic() const;  // some bond of type 4
+    bool hasGroup() const;     // some atom code above 136
+    // The first other atom with the code of atomNo; 0 when none or atomNo is invalid.
+    std::int32_t getOppositeLabel(std::int32_t atomNo) const;
+    // The first neighbour of getOppositeLabel(atomNo); 0 when none.
+    std::int32_t getOppositeAttachedAtom(std::int32_t atomNo) const;
+    // atomList := the end atoms of the listed bonds, ascending, each once.
+    void bondListToAtomList(const TInt32List& bondList, TInt32List& atomList) const;
+    // The first bond joining an1 and an2 in either order; -1 when none.
+    std::int32_t bondNumber(std::int32_t an1, std::int32_t an2) const;
+    // Whether a bond that bk lists for atomNo is double.
+    bool hasDoubleBond(std::int32_t atomNo, const TBondConnection& bk) const;
+    // Whether atomNo is an end of a listed bond.
+    bool atomInRing(std::int32_t atomNo, const TInt32List& bondList) const;
+    // The typical bond length (mean of the middle third) of the fragment of atom an;
+    // DefaultBondLength without bonds or for an invalid atom. AC must be current.
+    double usualBondLength(std::int32_t an) const;
+
+    // ---- identifiers (molecule_identifiers.cpp) ----
+
+    // The 27 stored characters, or empty when there is no key.
+    std::string GetinChIKey() const;
+    // Stores a key of 27 characters; empty clears. Any other length clears the key and raises
+    // EConvertError "String %s is not InChI key!".
+    void SetinChIKey(std::string_view value);
+    std::uint16_t nFrag() const { return fnFrag; }
+    // Replaces the fragment keys by the 27-character strings of fragList, deleting the others from
+    // fragList itself; no list or an empty one clears them.
+    void setFragments(TStringList* fragList);
+    // Fragment key index (0-based); empty outside 0..nFrag - 1.
+    std::string getFragCode(std::int32_t index) const;
+    // Screen word Index, 1 to 5.
+    std::uint32_t GetScreens(int Index) const;
+    void SetScreens(int Index, std::uint32_t value);
+    // Computes, stores and returns the InChIKey through the InChI binding; EInOutError "32-bit
+    // library libinchi.dll was not found!" (and nothing changed) without the library.
+    std::string calculateInChIKey();
+    // The standard InChI through the InChI binding; nothing is stored. The same error without the
+    // library.
+    std::string calculateInChI() const;
+    // Whether inChIK names the stored key: the first 14 characters, or all 27 with isStereo;
+    // two empty keys are identical.
+    bool isInChIIdentical(std::string_view inChIK, bool isStereo) const;
+
+protected:
+    // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;
+    // otherwise brackets naming AtomNo go and entries above it move down by one.
+    void AtomDeleted(TVirtArray* Sender, std::int32_t AtomNo);
+
+    // Fields in the order of the record they mirror.
+    std::int32_t fMENDCode = 0;
+    TInt32List FAtomicDescriptors;
+    std::uint16_t FDataVersionInt = kDefaultDataVersion;
+    std::int32_t FUserData = 0;
+    std::int32_t FProtectCode = 0;
+    bool FCalculateAtomicStereodescriptors = false;
+    bool FEnumeratorExport = false;
+    std::uint8_t FBiradNo = 0;
+    std::uint8_t FDummy2 = 0;
+    bool fGroupImportEnabled = true;
+    bool fCyclePassed = false;
+    bool fScaleCoor = true;
+    std::array<char, kInChIKeyLength> fInchiKey{};  // all zero: no key
+    std::uint16_t fnFrag = 0;
+    std::string fFragments;  // fnFrag keys of 27 characters, back to back
+    TVirtArray FStrCodes{0, 13};
+    std::uint8_t FChiral = 0;
+    float FMolWeight = 0;
+    std::string FMolName;
+    std::int32_t FUnC1 = 0;
+    std::int32_t FUnC2 = 0;
+    TFormula FBruttoFormula;
+    TVirtArray FFragmentCodeList{0, 8};
+    std::string FLastError;
+    std::string FJCAMPTitle;
+    TAtomArray FAtom;
+    TBondArray FBond;
+    TBracketArray FBrackets;
+    std::array<std::uint32_t, 5> FScreens{};  // screen word k at [k - 1]
+    std::unique_ptr<MoleculeAttachment> fObject;
+
+public:
+    // Display and search options: plain values that the views read and the options dialog writes.
+    TOption1Flags FIOPT1 = hs_On;       // default hydrogens
+    bool FIOPT2 = true;                 // stereo bonds drawn as such
+    TOption3Flags FIOPT3 = st_Color;    // stereo shown by colour, symbol or not at all
+    bool FIOPT4 = false;                // atom numbers shown
+    TOption5Flags FIOPT5 = ls_Normal;   // double bond spacing
+    bool FIOPT7 = false;                // redraw moves apart atoms on one point
+    bool FIOPT8 = true;                 // fit the structure to its window
+    bool FIOPT9 = true;                 // flip available at any stage of editing
+    bool FIOPT10 = true;                // search: charges and radicals must agree
+    bool FIOPT11 = true;                // search: isotopes must agree
+    TOption12Flags FIOPT12 = ss_Replace;  // search: stereo
+    TOption13Flags FIOPT13 = sb_EqualDouble;  // search: semipolar bonds
+    std::uint8_t FIOPT15 = 12;          // points of the editor's compass
+    std::uint8_t FIOPT16 = 10;          // redraw bond ratio 1:n
+};
+
+}  // namespace core

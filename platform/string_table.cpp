@@ -12,6 +12,7 @@ namespace {
 constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::TemplateFileTypeName, "Templates"},
     {strings::TemplateFileExtension, "tpl"},
+    {strings::UnbalancedBrackets, "Unbalanced brackets"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -8,6 +8,7 @@ namespace platform {
 namespace strings {
 inline constexpr int TemplateFileTypeName = 2201;
 inline constexpr int TemplateFileExtension = 2202;
+inline constexpr int UnbalancedBrackets = 65158;
 }  // namespace strings
 
 // The text of an identifier (UTF-8); empty for an identifier the table does not hold.

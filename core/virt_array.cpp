@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "platform/byte_reader.h"
@@ -29,8 +31,31 @@ TVirtArray::TVirtArray(std::uint32_t itemcount, std::uint32_t itemsize) : FItemS
     if (bytes > kMaxBlockBytes)
         throw platform::EInOutError(platform::formatMessage(
             "Array of %u items of %u bytes is too large", {std::to_string(itemcount), std::to_string(itemsize)}));
-    block_.resize(static_cast<std::size_t>(bytes));
+    resizeBlock(static_cast<std::size_t>(bytes));
     FMaxIndex = itemcount;
+}
+
+TVirtArray::~TVirtArray() { std::free(block_); }
+
+void TVirtArray::resizeBlock(std::size_t bytes) {
+    const std::size_t used = static_cast<std::size_t>(GetMemSize());
+    if (bytes == 0) {
+        std::free(block_);
+        block_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
+    // Grow to at least half again the capacity; give memory back when most of it lies unused.
+    std::size_t capacity = capacity_;
+    if (bytes > capacity_) capacity = std::max(bytes, capacity_ + capacity_ / 2);
+    else if (bytes < capacity_ / 4) capacity = bytes;
+    if (capacity != capacity_) {
+        void* moved = std::realloc(block_, capacity);
+        if (moved == nullptr) throw std::bad_alloc();
+        block_ = static_cast<std::byte*>(moved);
+        capacity_ = capacity;
+    }
+    if (bytes > used) std::memset(block_ + used, 0, bytes - used);
 }
 
 std::uint32_t TVirtArray::CountLimit() const {
@@ -53,7 +78,7 @@ void TVirtArray::SaveToStream(platform::Stream& Stream) const {
     platform::ByteWriter out(Stream);
     out.u32(FItemSize);
     out.u32(FMaxIndex);
-    if (!block_.empty()) out.bytes(block_.data(), block_.size());
+    if (GetMemSize() > 0) out.bytes(block_, static_cast<std::size_t>(GetMemSize()));
 }
 
 void TVirtArray::LoadFromStream(platform::Stream& Stream) {
@@ -67,7 +92,7 @@ void TVirtArray::LoadFromStream(platform::Stream& Stream) {
     // The items are read whole before the array changes, so a short stream leaves it as it was.
     std::vector<std::byte> items = in.bytes(static_cast<std::size_t>(std::uint64_t{count} * FItemSize));
     if (!ReDim(count)) in.fail(std::to_string(count) + " items do not fit this array");
-    if (!items.empty()) std::memcpy(block_.data(), items.data(), items.size());
+    if (!items.empty()) std::memcpy(block_, items.data(), items.size());
 }
 
 std::unique_ptr<TVirtArray> TVirtArray::Clone() const {
@@ -80,14 +105,13 @@ bool TVirtArray::ReDim(std::uint32_t newcount) {
     if (newcount == FMaxIndex) return true;
     if (FItemSize != 0 && newcount > CountLimit()) return false;
     if (newcount == 0) {
-        std::vector<std::byte>().swap(block_);
+        resizeBlock(0);
         FMaxIndex = 0;
         return true;
     }
     if (FItemSize == 0 || FItemSize > kMaxItemSize)
         throw platform::EInOutError(platform::formatMessage("Illegal item size: %d", {std::to_string(FItemSize)}));
-    // resize() zero-fills the items added and grows the capacity geometrically.
-    block_.resize(std::size_t{newcount} * FItemSize);
+    resizeBlock(std::size_t{newcount} * FItemSize);
     FMaxIndex = newcount;
     return true;
 }

@@ -23,13 +23,13 @@ public:
     // itemcount items of itemsize bytes, all zero. Raises EInOutError when the block would pass
     // 4,294,967,295 bytes: an array never claims more items than its block holds.
     TVirtArray(std::uint32_t itemcount, std::uint32_t itemsize);
-    virtual ~TVirtArray() = default;
+    virtual ~TVirtArray();
     TVirtArray(const TVirtArray&) = delete;
     TVirtArray& operator=(const TVirtArray&) = delete;
 
     // The block; null when the array holds no bytes.
-    std::byte* Memory() { return block_.empty() ? nullptr : block_.data(); }
-    const std::byte* Memory() const { return block_.empty() ? nullptr : block_.data(); }
+    std::byte* Memory() { return GetMemSize() == 0 ? nullptr : block_; }
+    const std::byte* Memory() const { return GetMemSize() == 0 ? nullptr : block_; }
     std::uint64_t GetMemSize() const { return std::uint64_t{FMaxIndex} * FItemSize; }
     std::uint64_t MemSize() const { return GetMemSize(); }
     std::uint32_t ItemSize() const { return FItemSize; }
@@ -80,11 +80,11 @@ public:
     // Unchecked item access: callers keep 1 <= index <= MaxIndex.
     std::byte* GetItemPtr(std::uint32_t index) {
         assert(IsValidIndexRaw(index));
-        return block_.data() + std::size_t{index - 1} * FItemSize;
+        return block_ + std::size_t{index - 1} * FItemSize;
     }
     const std::byte* GetItemPtr(std::uint32_t index) const {
         assert(IsValidIndexRaw(index));
-        return block_.data() + std::size_t{index - 1} * FItemSize;
+        return block_ + std::size_t{index - 1} * FItemSize;
     }
     void GetItem(std::uint32_t index, void* data) const;
     void PutItem(std::uint32_t index, const void* data);
@@ -100,9 +100,14 @@ private:
 
     std::uint32_t FItemSize;
     std::uint32_t FMaxIndex = 0;
-    // Exactly MaxIndex x ItemSize bytes; the vector's capacity grows geometrically underneath,
-    // so that appending one item at a time is amortised constant.
-    std::vector<std::byte> block_;
+    // Sets the block to bytes bytes, keeping the first ones and zeroing the rest.
+    void resizeBlock(std::size_t bytes);
+
+    // MaxIndex x ItemSize bytes in use out of capacity_. The capacity grows geometrically and the
+    // block is reallocated in place where the allocator can, so that appending one item at a
+    // time is amortised constant.
+    std::byte* block_ = nullptr;
+    std::size_t capacity_ = 0;
 };
 
 // Unsigned 16-bit work list.

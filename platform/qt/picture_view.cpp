@@ -34,6 +34,7 @@ void PictureView::clear() {
 
 void PictureView::setScaled(bool scaled) {
     scaled_ = scaled;
+    updateGeometry();
     update();
 }
 
@@ -43,6 +44,8 @@ QSize PictureView::sizeHint() const {
     const QSize own = pictureSize();
     return own.isEmpty() ? QSize(200, 150) : own;
 }
+
+QSize PictureView::minimumSizeHint() const { return scaled_ ? QSize(16, 16) : pictureSize(); }
 
 void PictureView::paintEvent(QPaintEvent*) {
     if (isEmpty()) return;

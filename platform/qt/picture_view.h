@@ -22,6 +22,8 @@ public:
 
     QSize pictureSize() const;
     QSize sizeHint() const override;
+    // Unscaled, the area is at least as large as its picture (a scroll area then scrolls it).
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -44,10 +44,17 @@ enum class Outcome { Done, TooManyAtoms };
 // Takes every occurrence of symbol out of text, each with the up to three digits after it as its
 // count (1 when there are none), and appends them as entries. Four digits after a symbol, or more
 // entries than the record holds, end the parse.
+// The symbol "0" of code 177 is no atom where it continues a number that no symbol took: 'c1000'
+// would otherwise lose its zeros to it and read leniently as C.
 Outcome takeSymbol(std::string& text, std::string_view symbol, int code, TFormula& raw) {
-    while (!text.empty()) {
-        const std::size_t at = text.find(symbol);
+    const bool digitSymbol = isDigit(symbol.front());
+    for (std::size_t from = 0; !text.empty();) {
+        const std::size_t at = text.find(symbol, from);
         if (at == std::string::npos) break;
+        if (digitSymbol && at > 0 && isDigit(text[at - 1])) {
+            from = at + 1;
+            continue;
+        }
         const std::size_t countAt = at + symbol.size();
         std::size_t digits = 0;
         while (countAt + digits < text.size() && isDigit(text[countAt + digits]) && digits < 4) ++digits;

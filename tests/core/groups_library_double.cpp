@@ -1,0 +1,117 @@
+// A stand-in for the groups library, built as a shared library for the tests: a few groups, and
+// a few that misbehave the way a faulty library might (counts past the buffers, lengths past the
+// text). Built twice: whole, and with GROUPS_DOUBLE_PARTIAL only GetGroupIndex is exported.
+#include <cstdint>
+#include <cstring>
+
+#include "core/records.h"
+
+namespace {
+
+struct Group {
+    const char* name;      // Windows-1251 bytes
+    const char* reversed;
+    std::uint8_t carbons, hydrogens;
+};
+
+// Group 3 is named in Cyrillic: "Фен" in Windows-1251.
+constexpr Group kGroups[] = {
+    {"Me", "Me", 1, 3},
+    {"Ph", "Ph", 6, 5},
+    {"\xD4\xE5\xED", "\xED\xE5\xD4", 6, 5},
+    {"CO2Et", "EtO2C", 3, 5},
+};
+constexpr std::int32_t kGroupCount = sizeof(kGroups) / sizeof(kGroups[0]);
+
+// Group numbers with a fault.
+constexpr std::int32_t kTooManyAtoms = 51;
+constexpr std::int32_t kTooManyBonds = 52;
+constexpr std::int32_t kNegativeCount = 53;
+constexpr std::int32_t kNameTooLong = 54;
+constexpr std::int32_t kNegativeLength = 55;
+constexpr std::int32_t kCodesWithoutSymbol = 56;
+
+const Group* group(std::int32_t number) {
+    return number >= 1 && number <= kGroupCount ? &kGroups[number - 1] : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t GetGroupIndex(const char* name) {
+    for (std::int32_t k = 0; k < kGroupCount; ++k)
+        if (std::strcmp(name, kGroups[k].name) == 0) return k + 1;
+    return -1;
+}
+
+#ifndef GROUPS_DOUBLE_PARTIAL
+
+void GetGroupMWFormula(std::int32_t number, std::uint8_t* counts, double* weight) {
+    if (number == kCodesWithoutSymbol) {
+        counts[120 - 1] = 2;  // a code the element table has no symbol for
+        counts[211 - 1] = 1;  // M: has a symbol, but no place in a formula
+        counts[6 - 1] = 1;
+        return;
+    }
+    const Group* g = group(number);
+    if (g == nullptr) return;
+    counts[6 - 1] = g->carbons;
+    counts[1 - 1] = g->hydrogens;
+    *weight = 1e6;  // never used by the program
+}
+
+void GetGroupMolecule(std::int32_t number, std::int32_t* atomCount, std::int32_t* bondCount, core::TSingleBond* bonds,
+                      core::TSingleAtom* atoms) {
+    switch (number) {
+        case kTooManyAtoms: *atomCount = 51; *bondCount = 0; return;
+        case kTooManyBonds: *atomCount = 2; *bondCount = 81; return;
+        case kNegativeCount: *atomCount = -1; *bondCount = 0; return;
+        default: break;
+    }
+    const Group* g = group(number);
+    if (g == nullptr) return;
+    // A chain of the group's carbons; the last one bonds to the molecule.
+    for (int k = 0; k < g->carbons; ++k) {
+        core::TSingleAtom atom{};
+        atom.NA = 6;
+        atom.NV = 4;
+        atoms[k] = atom;
+        if (k > 0) {
+            core::TSingleBond bond{};
+            bond.TB = 1;
+            bond.AT[0] = static_cast<std::uint16_t>(k);
+            bond.AT[1] = static_cast<std::uint16_t>(k + 1);
+            bonds[k - 1] = bond;
+        }
+    }
+    *atomCount = g->carbons;
+    *bondCount = g->carbons - 1;
+}
+
+std::int32_t GetGroupNames(char* buffer) {
+    std::size_t length = 0;
+    for (const Group& g : kGroups) {
+        std::memcpy(buffer + length, g.name, std::strlen(g.name));
+        length += std::strlen(g.name);
+        buffer[length++] = '\n';
+    }
+    return static_cast<std::int32_t>(length);
+}
+
+std::int32_t GetSingleGroupName(std::int32_t number, std::int32_t form, std::int32_t capacity, char* buffer) {
+    if (number == kNameTooLong) {
+        std::memset(buffer, 'x', static_cast<std::size_t>(capacity));
+        return 100000;
+    }
+    if (number == kNegativeLength) return -7;
+    const Group* g = group(number);
+    if (g == nullptr) return 0;
+    const char* name = form == 1 ? g->reversed : g->name;
+    const std::size_t length = std::strlen(name);
+    std::memcpy(buffer, name, length);
+    return static_cast<std::int32_t>(length);
+}
+
+#endif
+}

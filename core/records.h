@@ -2,7 +2,8 @@
 // The atom, bond and bracket records of the molecule model. Their byte layouts are those of the
 // stored structures, so sizes and offsets are pinned below. The atom record is packed: its
 // coordinates and several 16-bit fields sit at odd offsets, so never take a pointer or reference
-// to one of its fields; copy values in and out (rec.RX = x; y = rec.AC[k - 1]).
+// to one of its fields; copy values in and out (rec.RX = x; y = rec.AC[k - 1]). Functions that
+// take their arguments by reference (std::min, test assertions) get a copy: std::min(+rec.NB, n).
 // Indexed fields are plain arrays from 0 here: entry k of AC, AList, AT, BOND1 and BOND2 is [k - 1].
 #include <algorithm>
 #include <cstddef>

@@ -22,9 +22,9 @@ TEST(AtomArray, NewAtomsAreNumberedCarbonsWithoutColour) {
         const TSingleAtom atom = atoms.GetData(k);
         EXPECT_EQ(atom.NA, 6);
         EXPECT_EQ(atom.NV, 4);
-        EXPECT_EQ(atom.AEnumerator, k);
-        EXPECT_EQ(atom.AFColor, kNoColour);
-        EXPECT_EQ(atom.ABColor, kNoColour);
+        EXPECT_EQ(+atom.AEnumerator, k);
+        EXPECT_EQ(+atom.AFColor, kNoColour);
+        EXPECT_EQ(+atom.ABColor, kNoColour);
         EXPECT_EQ(core::atomLabel(atom), "");
     }
     EXPECT_EQ(core::MaxAtomListSize(), 2000);
@@ -81,8 +81,8 @@ TEST(AtomArray, IndexedFieldsAreNumberedFromOne) {
     atoms.SetAC(2, 21, 5);
     atoms.SetAC(2, 0, 5);
     const TSingleAtom atom = atoms.GetData(2);
-    EXPECT_EQ(atom.AC[0], 7);
-    EXPECT_EQ(atom.AC[19], 9);
+    EXPECT_EQ(+atom.AC[0], 7);
+    EXPECT_EQ(+atom.AC[19], 9);
     EXPECT_EQ(atom.AStereo, 0) << "AC[21] would land on the stereo byte";
     EXPECT_EQ(atoms.GetAC(2, 21), 0);
     EXPECT_EQ(atoms.GetData(1).AC[0], 0) << "atom 1 untouched";

@@ -277,3 +277,16 @@ TEST_F(VardolinForms, TermChooserAndBaseInformation) {
     form_->FBaseInfo->hide();
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
+
+TEST_F(VardolinForms, AStructureNameInNeitherListShowsNoPicture) {
+    openCard("C6H6 + Br2 = C6H5Br");
+    form_->FPict->ListBox2Click(form_->FPict->ListBox2->item(0));
+    ASSERT_FALSE(form_->FStruct->Image1->isEmpty());
+    form_->FStruct->hide();
+    form_->FStruct->setRequest("Реактант ", 2, "Нет такого вещества");
+    form_->FStruct->show();
+    EXPECT_EQ(form_->FStruct->windowTitle().toStdString(), "Реактант 2");
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Название структуры не найдено"}));
+    EXPECT_TRUE(form_->FStruct->Image1->isEmpty());  // not the previous picture, nor another line's
+    form_->FStruct->hide();
+}

@@ -1,0 +1,17 @@
+#include "core/inchi_binding.h"
+
+namespace core {
+
+namespace {
+InChIBinding* registeredBinding = nullptr;
+}
+
+InChIBinding* inChIBinding() { return registeredBinding; }
+
+InChIBinding* setInChIBinding(InChIBinding* binding) {
+    InChIBinding* previous = registeredBinding;
+    registeredBinding = binding;
+    return previous;
+}
+
+}  // namespace core

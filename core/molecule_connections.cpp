@@ -1,0 +1,629 @@
+#include "core/molecule.h"
+
+#include <algorithm>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+
+namespace core {
+
+namespace {
+
+constexpr std::uint32_t kMaxNumbered = 65535;  // atom and bond numbers are 16-bit
+constexpr int kAromaticBond = 4;
+constexpr int kDoubleBond = 2;
+constexpr int kHighestPlainAtomCode = 136;  // T; codes above are pseudo atoms
+
+bool validAtom(std::int64_t a, std::uint32_t n) { return a >= 1 && a <= n; }
+
+// The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
+// and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
+class NeighbourTables {
+public:
+    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds)
+        : count_(atoms.NAtoms() + 1, 0), entries_(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours) {
+        const std::uint32_t n = atoms.NAtoms();
+        for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+            const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
+            if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
+            if (count_[a1] >= kMaxAtomNeighbours || count_[a2] >= kMaxAtomNeighbours) continue;
+            if (joined(a1, a2)) continue;
+            add(a2, a1, b);
+            add(a1, a2, b);
+        }
+    }
+    int count(std::uint32_t atom) const { return count_[atom]; }
+    // Entry k (0-based) of the atom: the neighbour and the bond to it.
+    std::uint16_t neighbour(std::uint32_t atom, int k) const { return entry(atom, k).neighbour; }
+    std::uint16_t bond(std::uint32_t atom, int k) const { return entry(atom, k).bond; }
+
+private:
+    struct Entry {
+        std::uint16_t neighbour = 0;
+        std::uint16_t bond = 0;
+    };
+    const Entry& entry(std::uint32_t atom, int k) const {
+        return entries_[std::size_t{atom} * kMaxAtomNeighbours + static_cast<std::size_t>(k)];
+    }
+    bool joined(std::uint32_t a1, std::uint32_t a2) const {
+        for (int k = 0; k < count_[a1]; ++k)
+            if (entry(a1, k).neighbour == a2) return true;
+        return false;
+    }
+    void add(std::uint32_t atom, std::uint32_t other, std::uint32_t bond) {
+        entries_[std::size_t{atom} * kMaxAtomNeighbours + count_[atom]] = {static_cast<std::uint16_t>(other),
+                                                                           static_cast<std::uint16_t>(bond)};
+        ++count_[atom];
+    }
+
+    std::vector<std::uint8_t> count_;
+    std::vector<Entry> entries_;
+};
+
+// Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
+// serves many walks without clearing its marks; every walk costs the size of what it reaches.
+class FragmentWalker {
+public:
+    explicit FragmentWalker(const TAtomArray& atoms) : atoms_(atoms), mark_(atoms.NAtoms() + 1, 0) {}
+
+    // The atoms connected to AT without passing through ATEx, AT first, in the order reached.
+    // reachedExcluded := whether ATEx was met from an atom other than AT. Empty for an invalid AT.
+    const std::vector<std::uint16_t>& walk(std::uint32_t AT, std::uint32_t ATEx, bool& reachedExcluded) {
+        order_.clear();
+        reachedExcluded = false;
+        const std::uint32_t n = atoms_.NAtoms();
+        if (!validAtom(AT, n) || AT > kMaxNumbered) return order_;
+        ++stamp_;
+        visit(AT);
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            const std::uint32_t atom = order_[i];
+            const int nb = atoms_.GetNB(atom);
+            for (int k = 1; k <= nb; ++k) {
+                const std::uint32_t x = atoms_.GetAC(atom, k);
+                if (ATEx != 0 && x == ATEx) {
+                    if (i > 0) reachedExcluded = true;
+                    continue;
+                }
+                if (validAtom(x, n) && mark_[x] != stamp_) visit(x);
+            }
+        }
+        return order_;
+    }
+    // Whether the last walk reached the atom.
+    bool reached(std::uint32_t atom) const { return atom < mark_.size() && mark_[atom] == stamp_; }
+
+private:
+    void visit(std::uint32_t atom) {
+        mark_[atom] = stamp_;
+        order_.push_back(static_cast<std::uint16_t>(atom));
+    }
+
+    const TAtomArray& atoms_;
+    std::vector<std::uint32_t> mark_;
+    std::uint32_t stamp_ = 0;
+    std::vector<std::uint16_t> order_;
+};
+
+// Distance of every atom from start (kUnreachedDistance for atoms not reached), at most maxDepth
+// bonds away; entry 0 unused.
+std::vector<std::uint16_t> distancesFrom(const TAtomArray& atoms, std::uint32_t start, std::uint32_t maxDepth) {
+    const std::uint32_t n = atoms.NAtoms();
+    std::vector<std::uint16_t> dist(n + 1, kUnreachedDistance);
+    if (!validAtom(start, n)) return dist;
+    std::vector<std::uint16_t> queue{static_cast<std::uint16_t>(start)};
+    dist[start] = 0;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const std::uint32_t atom = queue[i];
+        if (dist[atom] >= maxDepth) continue;
+        const int nb = atoms.GetNB(atom);
+        for (int k = 1; k <= nb; ++k) {
+            const std::uint32_t x = atoms.GetAC(atom, k);
+            if (validAtom(x, n) && dist[x] == kUnreachedDistance) {
+                dist[x] = static_cast<std::uint16_t>(dist[atom] + 1);
+                queue.push_back(static_cast<std::uint16_t>(x));
+            }
+        }
+    }
+    return dist;
+}
+
+void ensureSize(TVirtArray& list, std::uint32_t count) {
+    if (list.MaxIndex() < count) list.ReDim(count);
+}
+
+// A new plain molecule of the listed atoms (ascending) and the given bonds among them; newNumber
+// maps this molecule's atoms to the new numbers and must hold them for every listed atom.
+std::unique_ptr<TSimpleMolecule> buildFragment(const TSimpleMolecule& source, std::span<const std::uint16_t> atomList,
+                                               std::span<const std::uint32_t> bondList,
+                                               const std::vector<std::uint16_t>& newNumber) {
+    auto fragment = std::make_unique<TSimpleMolecule>();
+    std::vector<TSingleAtom> atoms;
+    atoms.reserve(atomList.size());
+    for (std::uint16_t a : atomList) atoms.push_back(source.atoms().GetData(a));
+    fragment->atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+    std::vector<TSingleBond> bonds;
+    bonds.reserve(bondList.size());
+    for (std::uint32_t b : bondList) {
+        TSingleBond bond = source.bonds().GetData(b);
+        bond.AT[0] = newNumber[bond.AT[0]];
+        bond.AT[1] = newNumber[bond.AT[1]];
+        bonds.push_back(bond);
+    }
+    fragment->bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
+    return fragment;
+}
+
+}  // namespace
+
+// ---- connection tables ----
+
+std::optional<std::string> TSimpleMolecule::topologyProblem() const {
+    const std::uint32_t n = FAtom.NAtoms(), m = FBond.NBonds();
+    if (n > kMaxNumbered) return std::to_string(n) + " atoms; at most 65535 can be numbered";
+    if (m > kMaxNumbered) return std::to_string(m) + " bonds; at most 65535 can be numbered";
+    std::vector<std::uint8_t> degree(n + 1, 0);
+    std::unordered_map<std::uint32_t, std::uint32_t> firstBondOfPair;
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        for (std::uint32_t end : {a1, a2})
+            if (!validAtom(end, n))
+                return "bond " + std::to_string(b) + " names atom " + std::to_string(end) + ", but the molecule has " +
+                       std::to_string(n) + " atoms";
+        if (a1 == a2) return "bond " + std::to_string(b) + " joins atom " + std::to_string(a1) + " to itself";
+        const std::uint32_t pair = std::min(a1, a2) << 16 | std::max(a1, a2);
+        const auto [it, isNew] = firstBondOfPair.emplace(pair, b);
+        if (!isNew)
+            return "bond " + std::to_string(b) + " joins atoms " + std::to_string(a1) + " and " + std::to_string(a2) +
+                   " again (bond " + std::to_string(it->second) + ")";
+        for (std::uint32_t end : {a1, a2})
+            if (++degree[end] > kMaxAtomNeighbours)
+                return "atom " + std::to_string(end) + " has more than " + std::to_string(kMaxAtomNeighbours) +
+                       " bonds";
+    }
+    return std::nullopt;
+}
+
+void TSimpleMolecule::DefineConn() {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (n == 0) return;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+        if (!validAtom(FBond.GetAtomNumber(b, 1), n) || !validAtom(FBond.GetAtomNumber(b, 2), n)) {
+            MoleculeZero();
+            return;
+        }
+    std::vector<int> valence(n + 1, 0);
+    const NeighbourTables tables(FAtom, FBond);
+    if (FBond.NBonds() > 0) {
+        for (std::uint32_t a = 1; a <= n; ++a)
+            for (int k = 0; k < tables.count(a); ++k) valence[a] += TBondArray::GetValence(FBond.GetBondType(tables.bond(a, k)));
+        // An open valence crosses each polymer bracket at the atoms it names.
+        for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) {
+            const TSingleBracket bracket = FBrackets.GetData(k);
+            if (!TBracketArray::GetBracketIsPolymer(bracket.BTYPE)) continue;
+            for (std::uint16_t entry : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
+                if (validAtom(entry, n)) ++valence[entry];
+        }
+    }
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        TSingleAtom atom = FAtom.GetData(a);
+        atom.NB = static_cast<std::uint8_t>(tables.count(a));
+        for (int k = 0; k < tables.count(a); ++k) atom.AC[k] = tables.neighbour(a, k);
+        atom.CurrValence = static_cast<std::uint8_t>(std::min(valence[a], 255));
+        FAtom.PutData(a, atom);
+    }
+}
+
+void TSimpleMolecule::DefineBondConnection(TBondConnection& Bk) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    ensureSize(Bk, n);
+    const NeighbourTables tables(FAtom, FBond);
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        TSingleBondConnection entry = Bk.GetData(a);
+        entry.NB = static_cast<std::uint16_t>(tables.count(a));
+        for (int k = 0; k < tables.count(a); ++k) entry.BN[k] = tables.bond(a, k);
+        Bk.PutData(a, entry);
+    }
+}
+
+// ---- walks ----
+
+void TSimpleMolecule::MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::uint32_t AT, std::uint32_t ATEx,
+                                   bool& Test) const {
+    ListAtom.Clear();
+    FragmentWalker walker(FAtom);
+    bool reachedExcluded = false;
+    const std::vector<std::uint16_t>& order = walker.walk(AT, ATEx, reachedExcluded);
+    N = static_cast<std::uint16_t>(order.size());
+    if (order.empty()) return;
+    Test = reachedExcluded;
+    ListAtom.SetCapacity(static_cast<std::int32_t>(order.size()));
+    for (std::uint16_t a : order) ListAtom.Add(a);
+}
+
+void TSimpleMolecule::MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx,
+                                   bool& Test) const {
+    FragmentWalker walker(FAtom);
+    bool reachedExcluded = false;
+    const std::vector<std::uint16_t>& order = walker.walk(AT, ATEx, reachedExcluded);
+    N = static_cast<std::uint16_t>(order.size());
+    if (order.empty()) {
+        ensureSize(ListAtom, 1);
+        ListAtom.PutData(1, 0);
+        return;
+    }
+    Test = reachedExcluded;
+    ensureSize(ListAtom, static_cast<std::uint32_t>(order.size()));
+    for (std::size_t i = 0; i < order.size(); ++i) ListAtom.PutData(static_cast<std::uint32_t>(i + 1), order[i]);
+}
+
+bool TSimpleMolecule::RingBond(std::uint32_t BN, TListar& List, std::uint16_t& I) const {
+    I = 0;
+    if (BN == 0 || BN > FBond.NBonds()) return false;
+    bool test = false;
+    MakeFragment(I, List, FBond.GetAtomNumber(BN, 1), FBond.GetAtomNumber(BN, 2), test);
+    return test;
+}
+
+void TSimpleMolecule::MakeSpheres(std::int32_t ATN, std::int32_t MaxSphere, TListar& List) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (n == 0) return;
+    List.ReDim(n);
+    for (std::uint32_t a = 1; a <= n; ++a) List.PutData(a, 0);
+    if (!validAtom(ATN, n)) return;
+    const std::uint32_t maxDepth = MaxSphere < 1 ? kMaxNumbered : static_cast<std::uint32_t>(MaxSphere);
+    const std::vector<std::uint16_t> dist = distancesFrom(FAtom, static_cast<std::uint32_t>(ATN), maxDepth);
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (dist[a] != kUnreachedDistance) List.PutData(a, static_cast<std::uint16_t>(std::min<std::uint32_t>(dist[a] + 1u, 65535u)));
+}
+
+bool TSimpleMolecule::CalculateTopoDistance(std::uint32_t AtomNumber, TListar* List) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (List == nullptr || !validAtom(AtomNumber, n)) return false;
+    const std::vector<std::uint16_t> dist = distancesFrom(FAtom, AtomNumber, kMaxNumbered);
+    List->ReDim(n);
+    for (std::uint32_t a = 1; a <= n; ++a) List->PutData(a, dist[a]);
+    return true;
+}
+
+bool TSimpleMolecule::atomsConnected(std::int32_t an1, std::int32_t an2) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (!validAtom(an1, n) || !validAtom(an2, n)) return false;
+    FragmentWalker walker(FAtom);
+    bool reachedExcluded = false;
+    walker.walk(static_cast<std::uint32_t>(an1), 0, reachedExcluded);
+    return walker.reached(static_cast<std::uint32_t>(an2));
+}
+
+void TSimpleMolecule::ReturnAllJJ(TInt32List* List, const TLongListar& EQList) const {
+    if (List == nullptr || List->Count() == 0) return;
+    const auto pair = static_cast<std::uint32_t>(List->getAsLongint(0));
+    List->Clear();
+    const std::uint32_t a1 = pair & 0xFFFF, a2 = pair >> 16;
+    const std::uint32_t n = FAtom.NAtoms();
+    if (!validAtom(a1, n) || !validAtom(a2, n)) return;
+    // An atom past the end of the class list belongs to no class.
+    const std::uint32_t classified = std::min(n, EQList.MaxIndex());
+    if (a1 > classified || a2 > classified) return;
+    const std::int32_t c1 = EQList.GetData(a1), c2 = EQList.GetData(a2);
+    const std::uint16_t d = distancesFrom(FAtom, a1, kMaxNumbered)[a2];
+    std::unordered_set<std::uint32_t> listed;
+    for (std::uint32_t i = 1; i <= classified; ++i) {
+        if (EQList.GetData(i) != c1) continue;
+        const std::vector<std::uint16_t> dist = distancesFrom(FAtom, i, kMaxNumbered);
+        for (std::uint32_t j = 1; j <= classified; ++j) {
+            if (EQList.GetData(j) != c2 || dist[j] != d) continue;
+            const std::uint32_t packed = std::max(i, j) << 16 | std::min(i, j);
+            if (listed.insert(packed).second) List->Add(static_cast<std::int32_t>(packed));
+        }
+    }
+}
+
+std::int32_t TSimpleMolecule::GetAtomEnviroment(std::int32_t ATN, std::int32_t SphereSize, TInt32List* List) {
+    for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) FAtom.SetEnumerator(a, 0);
+    if (List != nullptr) List->Clear();
+    DefineConn();
+    const std::uint32_t n = FAtom.NAtoms();
+    if (!validAtom(ATN, n)) return 0;
+    FAtom.SetEnumerator(static_cast<std::uint32_t>(ATN), 1);
+    if (List != nullptr) List->Add(ATN);
+    if (SphereSize <= 0) return SphereSize;
+    std::vector<std::uint16_t> front{static_cast<std::uint16_t>(ATN)}, next;
+    for (std::int32_t s = 1; s <= SphereSize; ++s) {
+        next.clear();
+        for (std::uint16_t atom : front) {
+            const int nb = FAtom.GetNB(atom);
+            for (int k = 1; k <= nb; ++k) {
+                const std::uint32_t x = FAtom.GetAC(atom, k);
+                if (!validAtom(x, n) || FAtom.GetEnumerator(x) != 0) continue;
+                FAtom.SetEnumerator(x, static_cast<std::uint16_t>(s + 1));
+                next.push_back(static_cast<std::uint16_t>(x));
+                if (List != nullptr) List->Add(static_cast<std::int32_t>(x));
+            }
+        }
+        if (next.empty()) return s - 1;
+        front.swap(next);
+    }
+    return SphereSize;
+}
+
+bool TSimpleMolecule::MoleculeIsSingleFragment() const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (n == 0) return true;
+    FragmentWalker walker(FAtom);
+    bool reachedExcluded = false;
+    return walker.walk(1, 0, reachedExcluded).size() == n;
+}
+
+// ---- fragments ----
+
+std::unique_ptr<TSimpleMolecule> TSimpleMolecule::ExtractFragment(std::uint32_t AtomN, TListar* Enumerator) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (!validAtom(AtomN, n)) return nullptr;
+    if (Enumerator != nullptr) {
+        ensureSize(*Enumerator, n);
+        for (std::uint32_t a = 1; a <= n; ++a) Enumerator->PutData(a, 0);
+    }
+    FragmentWalker walker(FAtom);
+    bool reachedExcluded = false;
+    std::vector<std::uint16_t> atomList = walker.walk(AtomN, 0, reachedExcluded);
+    std::sort(atomList.begin(), atomList.end());
+    std::vector<std::uint16_t> newNumber(n + 1, 0);
+    for (std::size_t k = 0; k < atomList.size(); ++k) {
+        newNumber[atomList[k]] = static_cast<std::uint16_t>(k + 1);
+        if (Enumerator != nullptr) Enumerator->PutData(atomList[k], static_cast<std::uint16_t>(k + 1));
+    }
+    // Both ends are asked for, not only the first: with a stale AC a bond could otherwise leave the
+    // fragment and name atom 0 in the copy.
+    std::vector<std::uint32_t> bondList;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        const std::uint32_t e1 = FBond.GetAtomNumber(b, 1), e2 = FBond.GetAtomNumber(b, 2);
+        if (validAtom(e1, n) && validAtom(e2, n) && newNumber[e1] != 0 && newNumber[e2] != 0) bondList.push_back(b);
+    }
+    return buildFragment(*this, atomList, bondList, newNumber);
+}
+
+void TSimpleMolecule::ExtractFragmentFast(const TInt32List& AList, TSimpleMolecule& SMExtracted) {
+    if (&SMExtracted == this) {
+        // Emptying the target would empty the source: extract into a copy first.
+        TSimpleMolecule extracted;
+        ExtractFragmentFast(AList, extracted);
+        MoleculeCopy(&extracted);
+        return;
+    }
+    const std::uint32_t n = FAtom.NAtoms();
+    for (std::uint32_t a = 1; a <= n; ++a) FAtom.SetEnumerator(a, 0);
+    SMExtracted.MoleculeZero();
+    std::vector<TSingleAtom> atoms;
+    for (std::int32_t p = 0; p < AList.Count() && atoms.size() < kMaxNumbered; ++p) {
+        const std::int32_t a = AList.getAsLongint(p);
+        if (!validAtom(a, n)) continue;  // a number that names no atom has nothing to copy
+        atoms.push_back(FAtom.GetData(static_cast<std::uint32_t>(a)));
+        FAtom.SetEnumerator(static_cast<std::uint32_t>(a), static_cast<std::uint16_t>(atoms.size()));
+    }
+    SMExtracted.FAtom.Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+    std::vector<TSingleBond> bonds;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        TSingleBond bond = FBond.GetData(b);
+        if (!validAtom(bond.AT[0], n) || !validAtom(bond.AT[1], n)) continue;
+        const std::uint16_t e1 = FAtom.GetEnumerator(bond.AT[0]), e2 = FAtom.GetEnumerator(bond.AT[1]);
+        if (e1 == 0 || e2 == 0) continue;
+        bond.AT[0] = e1;
+        bond.AT[1] = e2;
+        bonds.push_back(bond);
+    }
+    SMExtracted.FBond.Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
+    SMExtracted.DefineConn();
+}
+
+void TSimpleMolecule::CreateFragmentList(std::vector<std::unique_ptr<TSimpleMolecule>>& List) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    // Every fragment is found by one walk and gets its bonds in one pass over the bonds, so the cost
+    // stays linear however many fragments there are.
+    std::vector<std::uint32_t> fragmentOf(n + 1, 0);
+    std::vector<std::vector<std::uint16_t>> fragmentAtoms;
+    FragmentWalker walker(FAtom);
+    for (std::uint32_t a = 1; a <= n && a <= kMaxNumbered; ++a) {
+        if (fragmentOf[a] != 0) continue;
+        bool reachedExcluded = false;
+        std::vector<std::uint16_t> atomList = walker.walk(a, 0, reachedExcluded);
+        std::sort(atomList.begin(), atomList.end());
+        fragmentAtoms.push_back(std::move(atomList));
+        for (std::uint16_t x : fragmentAtoms.back()) fragmentOf[x] = static_cast<std::uint32_t>(fragmentAtoms.size());
+    }
+    std::vector<std::vector<std::uint32_t>> fragmentBonds(fragmentAtoms.size());
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        const std::uint32_t e1 = FBond.GetAtomNumber(b, 1), e2 = FBond.GetAtomNumber(b, 2);
+        if (validAtom(e1, n) && validAtom(e2, n) && fragmentOf[e1] != 0 && fragmentOf[e1] == fragmentOf[e2])
+            fragmentBonds[fragmentOf[e1] - 1].push_back(b);
+    }
+    std::vector<std::uint16_t> newNumber(n + 1, 0);
+    for (std::size_t f = 0; f < fragmentAtoms.size(); ++f) {
+        for (std::size_t k = 0; k < fragmentAtoms[f].size(); ++k)
+            newNumber[fragmentAtoms[f][k]] = static_cast<std::uint16_t>(k + 1);
+        std::unique_ptr<TSimpleMolecule> fragment = buildFragment(*this, fragmentAtoms[f], fragmentBonds[f], newNumber);
+        fragment->DefineConn();
+        fragment->DetermineFormula();
+        std::unique_ptr<TSimpleMolecule> copy = Create();
+        copy->MoleculeCopy(fragment.get());
+        List.push_back(std::move(copy));
+    }
+    // Larger fragments first, then those with more bonds, then the lighter. A stable sort keeps
+    // fragments that tie on all three in the order of their first atoms.
+    std::stable_sort(List.begin(), List.end(), [](const auto& x, const auto& y) {
+        if (x->nAtoms() != y->nAtoms()) return x->nAtoms() > y->nAtoms();
+        if (x->nBonds() != y->nBonds()) return x->nBonds() > y->nBonds();
+        return x->MolWeight() < y->MolWeight();
+    });
+}
+
+// ---- deletion ----
+
+void TSimpleMolecule::deleteAtom(std::int32_t an, bool calcConnection) {
+    if (!validAtom(an, FAtom.NAtoms())) return;
+    DefineConn();
+    if (!validAtom(an, FAtom.NAtoms())) return;  // DefineConn emptied a molecule with a broken bond
+    const auto deleted = static_cast<std::uint32_t>(an);
+    FAtom.Delete(deleted, 1);  // one notice for this atom: the brackets follow
+    std::vector<TSingleBond> kept;
+    kept.reserve(FBond.NBonds());
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        TSingleBond bond = FBond.GetData(b);
+        if (bond.AT[0] == deleted || bond.AT[1] == deleted) continue;
+        for (std::uint16_t& end : bond.AT)
+            if (end > deleted) --end;
+        kept.push_back(bond);
+    }
+    FBond.ReDim(static_cast<std::uint32_t>(kept.size()));
+    FBond.CopyFrom(kept.data(), 1, static_cast<std::uint32_t>(kept.size()));
+    if (calcConnection) DefineConn();
+}
+
+void TSimpleMolecule::deleteUnconnected(std::int32_t an) {
+    DefineConn();
+    const std::uint32_t n = FAtom.NAtoms();
+    std::vector<std::uint32_t> newNumber(n + 1, 0);
+    std::vector<std::uint32_t> doomed;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (FAtom.GetNB(a) == 0 && (an <= 0 || FAtom.GetPeriodicPosition(a) == an)) doomed.push_back(a);
+    if (doomed.empty()) {
+        DefineConn();
+        return;
+    }
+    // Last to first, one atom at a time, so that each deletion tells the bracket hook its number.
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) FAtom.Delete(*it, 1);
+    std::uint32_t next = 0;
+    std::size_t d = 0;
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (d < doomed.size() && doomed[d] == a) {
+            ++d;
+            continue;
+        }
+        newNumber[a] = ++next;
+    }
+    // An atom without neighbours can still be named by a bond the tables leave out (a bond from the
+    // atom to itself): such bonds go with the atom.
+    std::vector<TSingleBond> kept;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        TSingleBond bond = FBond.GetData(b);
+        if (newNumber[bond.AT[0]] == 0 || newNumber[bond.AT[1]] == 0) continue;
+        bond.AT[0] = static_cast<std::uint16_t>(newNumber[bond.AT[0]]);
+        bond.AT[1] = static_cast<std::uint16_t>(newNumber[bond.AT[1]]);
+        kept.push_back(bond);
+    }
+    FBond.ReDim(static_cast<std::uint32_t>(kept.size()));
+    FBond.CopyFrom(kept.data(), 1, static_cast<std::uint32_t>(kept.size()));
+    DefineConn();
+}
+
+// ---- small queries ----
+
+void TSimpleMolecule::numberOfGivenTypeAtoms(std::int32_t na, std::int32_t& nUnconnected,
+                                             std::int32_t& nConnected) const {
+    nUnconnected = 0;
+    nConnected = 0;
+    for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
+        if (FAtom.GetPeriodicPosition(a) != na) continue;
+        if (FAtom.GetNB(a) != 0)
+            ++nConnected;
+        else
+            ++nUnconnected;
+    }
+}
+
+bool TSimpleMolecule::hasAromatic() const {
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+        if (FBond.GetBondType(b) == kAromaticBond) return true;
+    return false;
+}
+
+bool TSimpleMolecule::hasGroup() const {
+    for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a)
+        if (FAtom.GetPeriodicPosition(a) > kHighestPlainAtomCode) return true;
+    return false;
+}
+
+std::int32_t TSimpleMolecule::getOppositeLabel(std::int32_t atomNo) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (!validAtom(atomNo, n)) return 0;
+    const std::uint8_t code = FAtom.GetPeriodicPosition(static_cast<std::uint32_t>(atomNo));
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (a != static_cast<std::uint32_t>(atomNo) && FAtom.GetPeriodicPosition(a) == code)
+            return static_cast<std::int32_t>(a);
+    return 0;
+}
+
+std::int32_t TSimpleMolecule::getOppositeAttachedAtom(std::int32_t atomNo) const {
+    const std::int32_t label = getOppositeLabel(atomNo);
+    return label == 0 ? 0 : FAtom.GetAC(static_cast<std::uint32_t>(label), 1);
+}
+
+void TSimpleMolecule::bondListToAtomList(const TInt32List& bondList, TInt32List& atomList) const {
+    atomList.Clear();
+    std::vector<std::int32_t> ends;
+    for (std::int32_t i = 0; i < bondList.Count(); ++i) {
+        const std::int32_t b = bondList.getAsLongint(i);
+        if (b < 1 || static_cast<std::uint32_t>(b) > FBond.NBonds()) continue;
+        ends.push_back(FBond.GetAtomNumber(static_cast<std::uint32_t>(b), 1));
+        ends.push_back(FBond.GetAtomNumber(static_cast<std::uint32_t>(b), 2));
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    for (std::int32_t a : ends) atomList.Add(a);
+}
+
+std::int32_t TSimpleMolecule::bondNumber(std::int32_t an1, std::int32_t an2) const {
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        const std::int32_t e1 = FBond.GetAtomNumber(b, 1), e2 = FBond.GetAtomNumber(b, 2);
+        if ((e1 == an1 && e2 == an2) || (e1 == an2 && e2 == an1)) return static_cast<std::int32_t>(b);
+    }
+    return -1;
+}
+
+bool TSimpleMolecule::hasDoubleBond(std::int32_t atomNo, const TBondConnection& bk) const {
+    if (atomNo < 1 || static_cast<std::uint32_t>(atomNo) > bk.MaxIndex()) return false;
+    const int nb = std::min<int>(bk.GetNB(static_cast<std::uint32_t>(atomNo)), kMaxAtomNeighbours);
+    for (int k = 1; k <= nb; ++k) {
+        const std::uint32_t b = bk.GetBN(static_cast<std::uint32_t>(atomNo), k);
+        if (b >= 1 && b <= FBond.NBonds() && FBond.GetBondType(b) == kDoubleBond) return true;
+    }
+    return false;
+}
+
+bool TSimpleMolecule::atomInRing(std::int32_t atomNo, const TInt32List& bondList) const {
+    for (std::int32_t i = 0; i < bondList.Count(); ++i) {
+        const std::int32_t b = bondList.getAsLongint(i);
+        if (b < 1 || static_cast<std::uint32_t>(b) > FBond.NBonds()) continue;
+        if (FBond.GetAtomNumber(static_cast<std::uint32_t>(b), 1) == atomNo ||
+            FBond.GetAtomNumber(static_cast<std::uint32_t>(b), 2) == atomNo)
+            return true;
+    }
+    return false;
+}
+
+double TSimpleMolecule::usualBondLength(std::int32_t an) const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (FBond.NBonds() == 0 || !validAtom(an, n)) return DefaultBondLength;
+    FragmentWalker walker(FAtom);
+    bool reachedExcluded = false;
+    walker.walk(static_cast<std::uint32_t>(an), 0, reachedExcluded);
+    std::vector<double> lengths;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+        if (walker.reached(FBond.GetAtomNumber(b, 1)) && walker.reached(FBond.GetAtomNumber(b, 2)))
+            lengths.push_back(BondLength(b));
+    const std::size_t k = lengths.size() / 3;
+    if (k == 0) {
+        if (lengths.empty()) return 1.0;  // the average bond length of a fragment without bonds
+        double sum = 0;
+        for (double length : lengths) sum += length;
+        return sum / double(lengths.size());
+    }
+    // The middle third is chosen and averaged from the lengths in single precision.
+    std::vector<float> single(lengths.begin(), lengths.end());
+    std::sort(single.begin(), single.end());
+    double sum = 0;
+    for (std::size_t i = k; i <= 2 * k; ++i) sum += single[i];
+    return sum / double(k + 1);
+}
+
+}  // namespace core

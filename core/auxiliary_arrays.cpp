@@ -1,6 +1,9 @@
 #include "core/auxiliary_arrays.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/errors.h"
 
 namespace core {
 
@@ -59,9 +62,13 @@ bool TCenter::classMatches(const TVirtArray& other) const { return dynamic_cast<
 // ---- TEqualMatrix ----
 
 namespace {
+// Raises EInOutError, as the array constructor does, for more cells than one block can hold.
 std::uint32_t cellCount(std::int32_t count1, std::int32_t count2) {
     const std::uint64_t cells = std::uint64_t(std::max(count1, 0)) * std::uint64_t(std::max(count2, 0));
-    return cells > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(cells);
+    if (cells > 0xFFFFFFFFu)
+        throw platform::EInOutError(platform::formatMessage(
+            "Matrix of %d x %d cells is too large", {std::to_string(count1), std::to_string(count2)}));
+    return static_cast<std::uint32_t>(cells);
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace {
 
 using core::TBondConnection;
@@ -28,6 +30,14 @@ TEST(EqualMatrix, ChangeIndexesKeepsTheLargerStorageAllFalse) {
     matrix.ChangeIndexes(12, 12);
     EXPECT_EQ(matrix.MaxIndex(), 144u);
     EXPECT_FALSE(matrix.GetData(2, 1));
+}
+
+TEST(EqualMatrix, RefusesMoreCellsThanOneBlockHolds) {
+    EXPECT_THROW(TEqualMatrix(70000, 70000), platform::EInOutError);
+    TEqualMatrix matrix(2, 2);
+    matrix.ChangeIndexes(70000, 70000);
+    EXPECT_EQ(matrix.Index1Max(), 2) << "dimensions without storage are not taken";
+    EXPECT_EQ(matrix.MaxIndex(), 4u);
 }
 
 TEST(EqualMatrix, CloneAddressesCellsAlike) {

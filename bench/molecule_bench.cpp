@@ -87,9 +87,10 @@ void BM_MakeFragmentPolyacene(benchmark::State& state) { MakeFragmentWhole(state
 void BM_RingBondChain(benchmark::State& state) { RingBondMiddle(state, false); }
 void BM_RingBondPolyacene(benchmark::State& state) { RingBondMiddle(state, true); }
 
-// 999 atoms (the editor's size) first, then growing to the 16-bit limit of atom numbers.
+// 999 atoms (the editor's size) first, then growing towards the 16-bit limit of bond numbers
+// (a ring row of 50000 atoms has 62500 bonds).
 void sizes(benchmark::internal::Benchmark* b) {
-    for (int atoms : {999, 2000, 4000, 8000, 16000, 32000, 64000}) b->Arg(atoms);
+    for (int atoms : {999, 2000, 4000, 8000, 16000, 32000, 50000}) b->Arg(atoms);
     b->Complexity(benchmark::oN);
 }
 

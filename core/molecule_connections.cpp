@@ -24,7 +24,10 @@ public:
     NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds)
         : count_(atoms.NAtoms() + 1, 0), entries_(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours) {
         const std::uint32_t n = atoms.NAtoms();
-        for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        // A bond table holds 16-bit bond numbers: bonds past 65535 cannot be entered in it, and so
+        // enter neither table.
+        const std::uint32_t m = std::min(bonds.NBonds(), kMaxNumbered);
+        for (std::uint32_t b = 1; b <= m; ++b) {
             const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
             if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
             if (count_[a1] >= kMaxAtomNeighbours || count_[a2] >= kMaxAtomNeighbours) continue;

@@ -150,6 +150,19 @@ TEST(MoleculeConnections, ParallelBondsAndSelfLoopsCountOnce) {
     EXPECT_FALSE(mol->atomsConnected(1, 3));
 }
 
+TEST(MoleculeConnections, BondsPastSixteenBitNumbersStayOutOfTheTables) {
+    // 13200 fused rings: 52802 atoms and 66001 bonds, 466 more than a bond table can number.
+    auto mol = testing::polyacene(13200);
+    ASSERT_GT(mol->nBonds(), 65535u);
+    EXPECT_EQ(mol->topologyProblem(), std::optional<std::string>("66001 bonds; at most 65535 can be numbered"));
+    TBondConnection bk;
+    mol->DefineBondConnection(bk);
+    const std::uint32_t last = mol->bonds().GetAtomNumber(66001, 1);
+    EXPECT_EQ(mol->atoms().GetNB(last), bk.GetNB(last));
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a)
+        for (int k = 1; k <= bk.GetNB(a); ++k) ASSERT_NE(bk.GetBN(a, k), 0) << a;
+}
+
 // ---- walks over shapes ----
 
 TEST(MoleculeConnections, FragmentsSpheresAndDistancesOnShapes) {

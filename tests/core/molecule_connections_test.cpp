@@ -403,7 +403,16 @@ TEST(MoleculeConnections, DeleteAtomRemovesItsBondsAndMovesBracketsAlong) {
     propane->brackets().Append(&named2, 1);
     propane->brackets().Append(&named3, 1);
 
+    // Watch the notices on their way to the molecule's bracket hook.
+    std::vector<std::int32_t> notices;
+    TOnDelete hook = propane->atoms().OnDelete;
+    propane->atoms().OnDelete = [&](TVirtArray* sender, std::int32_t atomNo) {
+        notices.push_back(atomNo);
+        hook(sender, atomNo);
+    };
+
     propane->deleteAtom(2, true);
+    EXPECT_EQ(notices, (std::vector<std::int32_t>{2}));
     EXPECT_EQ(propane->nAtoms(), 2u);
     EXPECT_EQ(propane->nBonds(), 0u);
     EXPECT_EQ(propane->atoms().GetNB(1), 0);

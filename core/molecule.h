@@ -290,7 +290,7 @@ protected:
     // otherwise brackets naming AtomNo go and entries above it move down by one.
     void AtomDeleted(TVirtArray* Sender, std::int32_t AtomNo);
 
-    // Fields in the order of the record they mirror.
+    // The fields; record readers and writers and the descendants use them by these names.
     std::int32_t fMENDCode = 0;
     TInt32List FAtomicDescriptors;
     std::uint16_t FDataVersionInt = kDefaultDataVersion;

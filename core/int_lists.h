@@ -26,6 +26,7 @@ namespace detail {
 // doubles finds 0.0 when asked for -0.0 and never finds a NaN.
 template <typename Item, std::int32_t Limit> class NumberList {
 public:
+    using value_type = Item;
     static constexpr std::int32_t kLimit = Limit;
 
     NumberList() = default;

@@ -10,10 +10,15 @@ namespace reactions {
 std::uint64_t recordCountOfLength(std::uint64_t length) { return length / kRecordSize; }
 
 ReactionBase readReactionBase(platform::Stream& stream, const std::string& source, const RecordFilter& keep) {
-    platform::ByteReader in(stream, source);
     ReactionBase base;
-    // Whole records only: a trailing part shorter than a record is ignored.
-    while (in.remaining() >= kRecordSize) {
+    // Whole records only: a trailing part shorter than a record is ignored. Each record is taken
+    // into memory whole and decoded there, so a file is read in record-sized pieces.
+    std::vector<std::byte> bytes(kRecordSize);
+    while (stream.remaining() >= kRecordSize) {
+        const std::uint64_t offset = stream.position();
+        stream.readExact(bytes.data(), bytes.size());
+        platform::MemoryStream recordStream{std::span<const std::byte>(bytes)};
+        platform::ByteReader in(recordStream, source + " (record at byte " + std::to_string(offset) + ")");
         ReactionRecord record = decodeReactionRecord(in);
         if (keep && !keep(record)) continue;
         base.maxReactantCount = std::max(base.maxReactantCount, record.reactantCount());

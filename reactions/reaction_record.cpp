@@ -118,26 +118,27 @@ ReactionRecord decodeReactionRecord(platform::ByteReader& in) {
     record.reactionNumber = in.i32();
     record.stageCount = clampCount(in.i32(), kMaxStages);
     for (StageEntry& stage : record.stages) stage = readStage(in);
-    std::vector<ProductEntry> products(kMaxProducts);
+    std::array<ProductEntry, kMaxProducts> products;
     for (ProductEntry& product : products) product = readProduct(in);
-    std::vector<ReactantEntry> reactants(kMaxReactants);
+    std::array<ReactantEntry, kMaxReactants> reactants;
     for (ReactantEntry& reactant : reactants) reactant = readReactant(in);
     for (StageParticipantEntry& entry : record.solvents) entry = readParticipant(in);
     for (StageParticipantEntry& entry : record.catalysts) entry = readParticipant(in);
     for (StageParticipantEntry& entry : record.others) entry = readParticipant(in);
-    std::vector<TermEntry> terms(kMaxTerms);
+    std::array<TermEntry, kMaxTerms> terms;
     for (TermEntry& term : terms) term = readTerm(in);
     record.documentText = readText(in, kDocumentTextWidth);
     record.documentId = readText(in, kDocumentIdWidth);
     record.groupKey = readText(in, kGroupKeyWidth);
-    reactants.resize(clampCount(in.i32(), kMaxReactants));
+    // Only the counted entries are kept, so no later loop can run past them.
+    const auto keep = [](auto& entries, auto& into, int count) {
+        into.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.begin() + count));
+    };
+    keep(reactants, record.reactants, clampCount(in.i32(), kMaxReactants));
     in.skip(4);
-    products.resize(clampCount(in.i32(), kMaxProducts));
-    terms.resize(clampCount(in.i32(), kMaxTerms));
+    keep(products, record.products, clampCount(in.i32(), kMaxProducts));
+    keep(terms, record.terms, clampCount(in.i32(), kMaxTerms));
     in.skip(4);
-    record.reactants = std::move(reactants);
-    record.products = std::move(products);
-    record.terms = std::move(terms);
     return record;
 }
 

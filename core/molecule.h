@@ -9,6 +9,10 @@
 //   molecule_formula.cpp      gross formula and molecular weight
 //   molecule_connections.cpp  connection tables, fragments and graph queries
 //   molecule_identifiers.cpp  InChIKey, fragment keys, screens, InChI requests
+//   molecule_full_stream.cpp  the full molecule stream (every record field, nothing recomputed)
+//   molecule_strings.cpp      coordinate strings and compact strings
+//   molecule_jme.cpp          JME text and the big-endian molecule stream
+//   molecule_variant.cpp      connection-matrix stream and the structure Variant
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -284,6 +288,67 @@ public:
     // Whether inChIK names the stored key: the first 14 characters, or all 27 with isStereo;
     // two empty keys are identical.
     bool isInChIIdentical(std::string_view inChIK, bool isStereo) const;
+
+    // ---- full molecule stream (molecule_full_stream.cpp) ----
+    //
+    // Every field of every atom record (coordinates as 32-bit floats) and bond record, the unique
+    // codes and the weight, little-endian: 6 + 120 A + 16 B + 24 bytes. Nothing is recomputed when
+    // it is read: neighbour lists, bond counts and current valences come back as stored.
+
+    // Returns the bytes written.
+    std::int32_t SaveAllToStream(platform::Stream& S) const;
+    // Returns the bytes consumed. 0, with an empty molecule and the reason in GetLastError, when the
+    // data ends early, an atom claims more than 20 neighbours, or a listed neighbour or a bond end
+    // names no atom of the molecule.
+    std::int32_t LoadAllFromStream(platform::Stream& S);
+    // One atom as its 120-byte disk record; returns the bytes written (120). A coordinate that is
+    // not a number is written as 0.
+    static std::int32_t WriteAtomDiskRecord(platform::Stream& S, const TSingleAtom& atom);
+    // Returns the bytes the stream delivered; atom changes only when all 120 came (iDummy never).
+    static std::int32_t ReadAtomDiskRecord(platform::Stream& S, TSingleAtom& atom);
+
+    // ---- coordinate strings and compact strings (molecule_strings.cpp) ----
+    //
+    // Printable forms of the drawing with fixed field widths. A writer returns an empty string when
+    // the molecule does not fit its widths (too many atoms or bonds, a symbol of three letters or
+    // none, a field value too wide, a coordinate that is not finite); an empty molecule gives "00".
+
+    // Two-digit counts; per atom "E" (listed in List, or without a list every atom but carbon) or
+    // "A" and x, y scaled to 0..9999; per bond two atom numbers. Runs DefineConn and
+    // DetermineFormula first.
+    std::string GetCoordinatesString(const TListar* List = nullptr);
+    // Three-digit counts, atom codes, charge or radical states and bond types; List is not used.
+    // Runs DefineConn and DetermineFormula first.
+    std::string GetCoordinatesStringEx(const TListar* List = nullptr);
+    // Replaces the molecule by the one the string describes (coordinates value / 10000, every bond
+    // of type 8). EConvertError, with an empty molecule, for a field that is not a number, a length
+    // other than the counts make, or a bond end that names no atom.
+    void setCoordinatesString(std::string_view value);
+    // Hexadecimal: symbols, charges and coordinates scaled to 0..255, bond types and ends. A charge
+    // outside -8..7 is held to that range. Runs DefineConn first.
+    std::string getCompactString();
+    // True when the molecule was built; false, with an empty molecule, for malformed data (data of
+    // one character or less leaves the molecule alone).
+    bool LoadCompactString(std::string_view Data);
+    // As the compact string, with valency, radical and coordinates scaled to 0..65500.
+    std::string getFullCompactString() const;
+    bool LoadFullCompactString(std::string_view Data);
+    // Hexadecimal atom codes, charges, radical flags and coordinates scaled per axis; nothing reads it.
+    std::string getResourceString() const;
+
+    // ---- JME text and big-endian molecule stream (molecule_jme.cpp) ----
+
+    // "A B", then per atom its symbol with the sign of its charge and x, y with two decimals, then per
+    // bond its two atoms and type, blank-separated; empty for an empty molecule. An atom whose code
+    // has no symbol is written as "?", which reads back as code 0.
+    std::string GetJMEString() const;
+    // Replaces the molecule by the one the text describes. Counts that are not numbers, more tokens
+    // announced than the text holds, or a bond end that names no atom leave an empty molecule and
+    // the reason in GetLastError (empty after a successful read). Does not run DefineConn.
+    void SetJMEString(std::string_view value);
+    // The molecule most significant byte first, for readers on other platforms. Runs DefineConn and
+    // DetermineFormula first; stream errors pass through.
+    void SaveJavaStream(platform::Stream& S);
 
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;

@@ -13,6 +13,7 @@
 //   molecule_strings.cpp      coordinate strings and compact strings
 //   molecule_jme.cpp          JME text and the big-endian molecule stream
 //   molecule_variant.cpp      connection-matrix stream and the structure Variant
+//   molecule_rings.cpp        ring perception, aromaticity and the cyclic values DB
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -349,6 +350,44 @@ public:
     // The molecule most significant byte first, for readers on other platforms. Runs DefineConn and
     // DetermineFormula first; stream errors pass through.
     void SaveJavaStream(platform::Stream& S);
+
+    // ---- ring perception and aromaticity (molecule_rings.cpp) ----
+    //
+    // Cyclic value DB of a bond, a snapshot written only by AllAboutCycles and AllAboutCyclesExternal:
+    // 0 in no ring, 2 in an aromatic five-membered ring, 3 in an aromatic six-membered ring (and in no
+    // aromatic five-membered one), else n + 1 for the smallest ring found through it of n bonds, held
+    // to 127 so that the 7 bits a record keeps never read back as an aromatic code. Bond types are
+    // never changed.
+
+    // The smallest ring through bond BondN by a breadth-first wave over BK (current for the molecule):
+    // RingSize := its bond count and BondList[1..RingSize] := its bonds, starting with the smallest
+    // bond number and running towards its smaller neighbour; RingSize := 0 (BondList untouched) when
+    // the bond lies in no ring or is not in BK. Wave lists left null are made for the call; lists given
+    // are overwritten and grown to ListarSize when shorter; BondList grows to the ring when shorter.
+    void VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize, TListar& BondList,
+                  TListar* PAExt = nullptr, TListar* PBExt = nullptr, TListar* ODExt = nullptr,
+                  TListar* CurBondExt = nullptr, TListar* CurAtomExt = nullptr) const;
+    // The aromaticity rule for the ring in BondList[1..CycleSize]: bond types from the molecule, and
+    // bonds whose Arom entry is 1 (rings already found aromatic) count as double. Writes nothing.
+    bool Aromatic(std::uint16_t CycleSize, const TListar& BondList, const TListar& Arom) const;
+    // The perception pass: finds a cover of the ring bonds by smallest rings (one through each bond not
+    // yet covered, in bond order), judges them aromatic until nothing changes and writes DB of every
+    // bond; sets CyclePassed. NB must be current (DefineConn). Without bonds nothing changes.
+    void AllAboutCycles();
+    // The same pass on the caller's lists (each grown when shorter): BK is rebuilt, the rings are left
+    // in CycleDescription and CycleAddress (ring i at CycleAddress[i] .. CycleAddress[i + 1] - 1) and
+    // Ar[bond] is 1 for bonds of aromatic rings; returns the ring count (0 without bonds). CyclePassed
+    // is left alone. EListError, with DB unchanged, when the rings hold more bond entries than 16-bit
+    // positions can address.
+    std::int32_t AllAboutCyclesExternal(TBondConnection& BK, TListar& BondTested, TListar& BondList, TListar& Ar,
+                                        TListar& CycleDescription, TListar& CycleAddress, TListar& PAExt,
+                                        TListar& PBExt, TListar& ODExt, TListar& CurBondExt, TListar& CurAtomExt);
+    // True when the list holds exactly 5 or 6 bond numbers whose DB is 2 or 3 (it does not check that
+    // they form a ring); false at the first bond that fails or names no bond.
+    virtual bool IsAromaticRing(const TInt32List& bondList) const;
+    // The greatest eccentricity of an atom, walking through atoms other than hydrogen only (a hydrogen
+    // atom may start a walk); 0 without atoms. Reads NB and AC.
+    std::int32_t MaxChainLength() const;
 
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;

@@ -434,6 +434,15 @@ TEST(Common, TextReaderKeepsCrLfPairsAcrossItsChunks) {
     ASSERT_TRUE(reader.readLine(line));
     EXPECT_EQ(line, "b");
     EXPECT_FALSE(reader.readLine(line));
+
+    // Lines longer than a chunk come whole, and the look-ahead stays within its bound.
+    const std::string longLine(10'000, 'z');
+    std::istringstream longIn(longLine + "\nM  END\n");
+    TextReader longReader(longIn, TextEncoding::Utf8, 100);
+    EXPECT_EQ(longReader.lookAhead().size(), 100u);
+    ASSERT_TRUE(longReader.readLine(line));
+    EXPECT_EQ(line, longLine);
+    EXPECT_EQ(longReader.lookAhead(), "M  END\n");
 }
 
 // The lines after the bonds of a record, as the molfile reader stands before them.

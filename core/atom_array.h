@@ -115,6 +115,15 @@ public:
     // Recodes the atom code of a record from a file version of 1031 or lower.
     static void RecalculateNA(TSingleAtom& SA);
 
+    // Whether structure atom SAtom satisfies query atom QAtom: the atom rule of the structure search.
+    // SNHydr counts the explicit hydrogen atoms at the structure atom, QNHydr the hydrogens the query
+    // demands; IOPT10 and IOPT11 are the query's charge and isotope sensitivity; CompareHard asks for
+    // identity; RejectAnyInStructure refuses A atoms in the structure; IsUnsaturated tells whether the
+    // structure atom carries a double or triple bond. A pure function of its arguments.
+    virtual bool AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAtom, std::uint16_t SNHydr,
+                                std::uint16_t QNHydr, bool IOPT10, bool IOPT11, bool CompareHard,
+                                bool RejectAnyInStructure, bool IsUnsaturated) const;
+
 private:
     bool notifyOnResize_ = true;  // off while Delete resizes, so one deletion tells once
 };

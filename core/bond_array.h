@@ -15,6 +15,9 @@ public:
     std::unique_ptr<TVirtArray> cloneEmpty(std::uint32_t itemcount, std::uint32_t itemsize) const override;
     bool classMatches(const TVirtArray& other) const override;
 
+    // Whether structure bond SBond satisfies query bond QBond (both with DB from ring perception):
+    // the bond rule of the structure search. A pure function of its arguments.
+    virtual bool BondEquivalent(const TSingleBond& SBond, const TSingleBond& QBond, bool CompareHard) const;
     // Sets BColor of every bond to "not set".
     virtual void ClearColor();
     std::uint32_t NBonds() const { return MaxIndex(); }

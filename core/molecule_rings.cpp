@@ -1,0 +1,494 @@
+// Ring perception and aromaticity: the smallest ring through a bond, the aromaticity rule, and the
+// pass that finds a cover of the ring bonds by small rings and writes the cyclic values DB.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/molecule.h"
+#include "core/ring_store.h"
+#include "platform/errors.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::uint32_t kMaxNumbered = 65535;       // atom and bond numbers are 16-bit
+constexpr std::uint16_t kStartBondMark = 65535;     // reached-from entry of the bond a wave starts at
+constexpr std::uint8_t kAromaticFive = 2;
+constexpr std::uint8_t kAromaticSix = 3;
+// A record keeps 7 bits of DB: larger ring sizes would read back as other codes, 130 as kAromaticFive.
+constexpr std::uint8_t kLargestCyclicValue = 127;
+constexpr int kSingleBond = 1;
+constexpr int kDoubleBond = 2;
+constexpr int kAromaticBond = 4;
+
+// The atom codes that make a five-membered ring aromatic when they stand between its two single
+// bonds: N, O, P, S, As, Se, Sb, Te and the query heteroatom Q.
+constexpr std::array<std::uint8_t, 9> kPyrroleLikeAtoms{7, 8, 15, 16, 33, 34, 51, 52, 214};
+constexpr std::uint8_t kCarbon = 6;
+constexpr std::uint8_t kHydrogen = 1;
+
+bool validAtom(std::uint32_t atom, const TAtomArray& atoms) { return atom >= 1 && atom <= atoms.NAtoms(); }
+
+// Bonds that a table of 16-bit bond numbers can list; later ones lie in no ring.
+std::uint32_t numberedBonds(const TBondArray& bonds) { return std::min(bonds.NBonds(), kMaxNumbered); }
+
+void ensureSize(TVirtArray& list, std::uint32_t count) {
+    if (list.MaxIndex() < count) list.ReDim(count);
+}
+
+int bondsAt(const TBondConnection& bk, std::uint32_t atom) {
+    return atom >= 1 && atom <= bk.MaxIndex() ? bk.GetNB(atom) : 0;
+}
+
+bool listsBond(const TBondConnection& bk, std::uint32_t atom, std::uint32_t bond) {
+    const int count = bondsAt(bk, atom);
+    for (int k = 1; k <= count; ++k)
+        if (bk.GetBN(atom, k) == bond) return true;
+    return false;
+}
+
+// The work lists of a wave; each holds at least ListarSize entries.
+struct WaveLists {
+    TListar* frontAtom;
+    TListar* frontBond;
+    TListar* reachedFrom;  // per bond: the bond from which it was first reached, 0 not yet
+    TListar* nextBond;
+    TListar* nextAtom;
+};
+
+// The breadth-first wave that finds the smallest ring through a bond (see VaweBond). Only bonds are
+// marked, never atoms, so each bond enters the wave once and a search ends within the bond count.
+class RingFinder {
+public:
+    // With clean lists, reachedFrom holds zeros and every search leaves it so, clearing only the
+    // bonds it reached: a pass of many searches then costs what the searches reach, not the bond
+    // count each time.
+    RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveLists lists, bool clean)
+        : bonds_(bonds), bk_(bk), lists_(lists), clean_(clean), bondCount_(numberedBonds(bonds)) {}
+
+    // The ring size, 0 when the bond lies in no ring; the ring itself in ring().
+    std::uint32_t find(std::uint32_t bondN);
+    std::span<const std::uint16_t> ring() const { return ring_; }
+
+private:
+    std::uint16_t otherEnd(std::uint32_t bond, std::uint32_t atom) const {
+        const std::uint16_t first = bonds_.GetAtomNumber(bond, 1);
+        return first == atom ? bonds_.GetAtomNumber(bond, 2) : first;
+    }
+    void mark(std::uint32_t bond, std::uint16_t from) {
+        lists_.reachedFrom->PutData(bond, from);
+        if (clean_) touched_.push_back(static_cast<std::uint16_t>(bond));
+    }
+    void clearMarks() {
+        for (std::uint16_t bond : touched_) lists_.reachedFrom->PutData(bond, 0);
+        touched_.clear();
+    }
+    // Starts with the smallest bond number and runs towards its smaller neighbour, so that two
+    // searches that find the same ring give the same list.
+    void putInCanonicalOrder() {
+        std::rotate(ring_.begin(), std::min_element(ring_.begin(), ring_.end()), ring_.end());
+        if (ring_.size() > 2 && ring_[1] > ring_.back()) std::reverse(ring_.begin() + 1, ring_.end());
+    }
+
+    const TBondArray& bonds_;
+    const TBondConnection& bk_;
+    WaveLists lists_;
+    bool clean_;
+    std::uint32_t bondCount_;
+    std::vector<std::uint16_t> touched_;
+    std::vector<std::uint16_t> ring_;
+};
+
+std::uint32_t RingFinder::find(std::uint32_t bondN) {
+    ring_.clear();
+    if (bondN < 1 || bondN > bondCount_) return 0;
+    const std::uint16_t a = bonds_.GetAtomNumber(bondN, 1), b = bonds_.GetAtomNumber(bondN, 2);
+    // A bond the tables left out (a repeat, a loop, a crowded atom) is in no ring of the graph.
+    if (a == b || !listsBond(bk_, a, bondN) || !listsBond(bk_, b, bondN)) return 0;
+
+    if (!clean_)
+        for (std::uint32_t i = 1; i <= bondCount_; ++i) lists_.reachedFrom->PutData(i, 0);
+    mark(bondN, kStartBondMark);
+    TListar* frontAtom = lists_.frontAtom;
+    TListar* frontBond = lists_.frontBond;
+    TListar* nextAtom = lists_.nextAtom;
+    TListar* nextBond = lists_.nextBond;
+    frontAtom->PutData(1, a);
+    frontBond->PutData(1, static_cast<std::uint16_t>(bondN));
+    std::uint32_t frontSize = 1, expansions = 0, closingBond = 0;
+    while (closingBond == 0) {
+        std::uint32_t nextSize = 0;
+        for (std::uint32_t e = 1; e <= frontSize; ++e) {
+            const std::uint16_t atom = frontAtom->GetData(e), via = frontBond->GetData(e);
+            const int count = bondsAt(bk_, atom);
+            for (int k = 1; k <= count; ++k) {
+                const std::uint16_t bond = bk_.GetBN(atom, k);
+                if (bond == via || bond > bondCount_ || lists_.reachedFrom->GetData(bond) != 0) continue;
+                ++nextSize;
+                nextAtom->PutData(nextSize, otherEnd(bond, atom));
+                nextBond->PutData(nextSize, bond);
+                mark(bond, via);
+            }
+        }
+        ++expansions;
+        std::swap(frontAtom, nextAtom);
+        std::swap(frontBond, nextBond);
+        frontSize = nextSize;
+        if (frontSize == 0) break;
+        for (std::uint32_t e = 1; e <= frontSize; ++e)
+            if (frontAtom->GetData(e) == b) closingBond = frontBond->GetData(e);  // the last one wins
+    }
+    if (closingBond != 0) {
+        ring_.push_back(static_cast<std::uint16_t>(bondN));
+        std::uint16_t bond = static_cast<std::uint16_t>(closingBond);
+        for (std::uint32_t k = 0; k < expansions; ++k) {
+            ring_.push_back(bond);
+            bond = lists_.reachedFrom->GetData(bond);
+        }
+        putInCanonicalOrder();
+    }
+    if (clean_) clearMarks();
+    return static_cast<std::uint32_t>(ring_.size());
+}
+
+// The aromaticity rule on a ring; isFlagged(bond) tells whether the bond lies in a ring already found
+// aromatic. Only sizes 5 and 6 can be aromatic; exocyclic bonds, electron counts and hydrogens are
+// not looked at.
+template <typename Flagged>
+bool ringIsAromatic(const TAtomArray& atoms, const TBondArray& bonds, std::span<const std::uint16_t> ring,
+                    const Flagged& isFlagged) {
+    const std::size_t size = ring.size();
+    if (size != 5 && size != 6) return false;
+    for (std::uint16_t bond : ring)
+        if (bond < 1 || bond > bonds.NBonds()) return false;
+    if (std::all_of(ring.begin(), ring.end(), [&](std::uint16_t bond) { return bonds.GetBondType(bond) == kAromaticBond; }))
+        return true;
+
+    std::array<std::uint16_t, 6> singles{};
+    std::size_t singleCount = 0, doubleCount = 0;
+    for (std::uint16_t bond : ring) {
+        const int type = bonds.GetBondType(bond);
+        const bool flagged = isFlagged(bond);
+        if (type == kSingleBond && !flagged)
+            singles[singleCount++] = bond;
+        else if (type == kDoubleBond || type == kAromaticBond || flagged)
+            ++doubleCount;
+        else
+            return false;  // triple, query, coordination, wedge or either bond
+    }
+    auto shareAnAtom = [&](std::uint16_t b1, std::uint16_t b2) {
+        const std::uint16_t x1 = bonds.GetAtomNumber(b1, 1), x2 = bonds.GetAtomNumber(b1, 2);
+        const std::uint16_t y1 = bonds.GetAtomNumber(b2, 1), y2 = bonds.GetAtomNumber(b2, 2);
+        return x1 == y1 || x1 == y2 || x2 == y1 || x2 == y2;
+    };
+
+    if (size == 6) {
+        if (doubleCount < 3) return false;
+        if (doubleCount >= 5) return true;
+        for (std::size_t i = 0; i < singleCount; ++i)
+            for (std::size_t j = i + 1; j < singleCount; ++j)
+                if (shareAnAtom(singles[i], singles[j])) return false;
+        return true;
+    }
+
+    if (doubleCount < 2) return false;
+    // The atoms that stand between two single bonds.
+    std::array<std::uint16_t, 6> ends{};
+    std::size_t endCount = 0;
+    for (std::size_t i = 0; i < singleCount; ++i) {
+        ends[endCount++] = bonds.GetAtomNumber(singles[i], 1);
+        ends[endCount++] = bonds.GetAtomNumber(singles[i], 2);
+    }
+    std::uint32_t between = 0, betweenCount = 0;
+    for (std::size_t i = 0; i < endCount; ++i) {
+        if (std::find(ends.begin(), ends.begin() + i, ends[i]) != ends.begin() + i) continue;  // counted already
+        if (std::count(ends.begin() + i + 1, ends.begin() + endCount, ends[i]) > 0) {
+            between = ends[i];
+            ++betweenCount;
+        }
+    }
+    if (betweenCount == 0) return singleCount == 2;
+    if (betweenCount > 1 || !validAtom(between, atoms)) return false;
+    const std::uint8_t code = atoms.GetData(between).NA;
+    if (std::find(kPyrroleLikeAtoms.begin(), kPyrroleLikeAtoms.end(), code) != kPyrroleLikeAtoms.end()) return true;
+    return code == kCarbon && atoms.GetCharge(between) < 0;
+}
+
+// Per bond of the tables: 1 when it may lie in a ring, 0 for a bridge (removing it splits its
+// fragment) and for a bond the tables left out. A wave from a bridge would walk the whole side of the
+// fragment to find nothing, so the pass does not start one there; the result is the same.
+std::vector<std::uint8_t> cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds,
+                                               const TBondConnection& bk) {
+    const std::uint32_t n = std::min(atoms.NAtoms(), bk.MaxIndex());
+    std::vector<std::uint8_t> candidate(numberedBonds(bonds) + 1, 0);
+    std::vector<std::uint32_t> discovered(n + 1, 0), low(n + 1, 0);
+    struct Frame {
+        std::uint32_t atom, parentBond;
+        int next;
+    };
+    std::vector<Frame> stack;
+    std::uint32_t clock = 0;
+    for (std::uint32_t root = 1; root <= n; ++root) {
+        if (discovered[root] != 0) continue;
+        discovered[root] = low[root] = ++clock;
+        stack.push_back({root, 0, 0});
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next < bk.GetNB(frame.atom)) {
+                const std::uint16_t bond = bk.GetBN(frame.atom, ++frame.next);
+                if (bond == frame.parentBond || bond >= candidate.size()) continue;
+                const std::uint16_t first = bonds.GetAtomNumber(bond, 1);
+                const std::uint32_t other = first == frame.atom ? bonds.GetAtomNumber(bond, 2) : first;
+                if (other < 1 || other > n) continue;
+                if (discovered[other] == 0) {
+                    discovered[other] = low[other] = ++clock;
+                    stack.push_back({other, bond, 0});
+                } else {
+                    low[frame.atom] = std::min(low[frame.atom], discovered[other]);
+                    candidate[bond] = 1;  // a bond that closes a cycle
+                }
+                continue;
+            }
+            const Frame done = frame;
+            stack.pop_back();
+            if (stack.empty()) break;
+            const std::uint32_t parent = stack.back().atom;
+            low[parent] = std::min(low[parent], low[done.atom]);
+            if (low[done.atom] <= discovered[parent]) candidate[done.parentBond] = 1;
+        }
+    }
+    return candidate;
+}
+
+// The lists of one perception pass; the caller's for AllAboutCyclesExternal.
+struct PassLists {
+    TListar& bondTested;
+    TListar& bondList;
+    TListar& arom;
+    WaveLists wave;
+};
+
+// Discovery: one smallest ring through each bond not yet in a stored ring, in bond order, each judged
+// aromatic with the flags of the rings judged before it.
+void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLists& lists, bool searchTerminalBonds,
+                   RingStore& rings) {
+    const TAtomArray& atoms = mol.atoms();
+    const TBondArray& bonds = mol.bonds();
+    const std::uint32_t m = bonds.NBonds();
+    for (std::uint32_t i = 1; i <= m; ++i) {
+        lists.bondTested.PutData(i, 0);
+        lists.arom.PutData(i, 0);
+    }
+    for (std::uint32_t i = 1; i <= numberedBonds(bonds); ++i) lists.wave.reachedFrom->PutData(i, 0);
+    const std::vector<std::uint8_t> candidate = cyclicBondCandidates(atoms, bonds, bk);
+    RingFinder finder(bonds, bk, lists.wave, true);
+    auto isFlagged = [&](std::uint16_t bond) { return lists.arom.GetData(bond) == 1; };
+
+    for (std::uint32_t i = 1; i <= m; ++i) {
+        if (lists.bondTested.GetData(i) == 1) continue;
+        lists.bondTested.PutData(i, 1);
+        const std::uint32_t a1 = bonds.GetAtomNumber(i, 1), a2 = bonds.GetAtomNumber(i, 2);
+        if (!validAtom(a1, atoms) || !validAtom(a2, atoms)) continue;
+        if (!searchTerminalBonds && (atoms.GetNB(a1) == 1 || atoms.GetNB(a2) == 1)) continue;
+        if (i >= candidate.size() || candidate[i] == 0) continue;
+        if (finder.find(i) == 0) continue;
+        const std::span<const std::uint16_t> ring = finder.ring();
+        ensureSize(lists.bondList, static_cast<std::uint32_t>(ring.size()));
+        for (std::size_t k = 0; k < ring.size(); ++k) lists.bondList.PutData(static_cast<std::uint32_t>(k + 1), ring[k]);
+        const std::uint32_t number = rings.add(ring);
+        if (ringIsAromatic(atoms, bonds, ring, isFlagged)) {
+            rings.setAromatic(number);
+            for (std::uint16_t bond : ring) lists.arom.PutData(bond, 1);
+        }
+        for (std::uint16_t bond : ring) lists.bondTested.PutData(bond, 1);
+    }
+}
+
+// Repeats the aromaticity test over the rings not yet aromatic, in ring order, until a round flags
+// none: a fused ring drawn with a single bond in the fusion becomes aromatic only once its neighbour
+// is. A ring is tested again only when one of its bonds was flagged since its last test (any other
+// test would repeat its last answer), in the round where a full repeat would test it.
+void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& arom) {
+    const TBondArray& bonds = mol.bonds();
+    std::set<std::uint32_t> thisRound, nextRound;
+    for (std::uint32_t k = 1; k <= rings.count(); ++k)
+        if (!rings.aromatic(k) && (rings.size(k) == 5 || rings.size(k) == 6)) thisRound.insert(k);
+    if (thisRound.empty()) return;
+
+    // The candidate rings through each bond, bond by bond.
+    const std::uint32_t m = bonds.NBonds();
+    std::vector<std::uint32_t> first(m + 2, 0);
+    for (std::uint32_t k : thisRound)
+        for (std::uint16_t bond : rings.bonds(k)) ++first[bond + 1];
+    for (std::uint32_t b = 1; b <= m + 1; ++b) first[b] += first[b - 1];
+    std::vector<std::uint32_t> ringsOfBond(first[m + 1]);
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+    for (std::uint32_t k : thisRound)
+        for (std::uint16_t bond : rings.bonds(k)) ringsOfBond[fill[bond]++] = k;
+
+    auto isFlagged = [&](std::uint16_t bond) { return arom.GetData(bond) == 1; };
+    while (!thisRound.empty()) {
+        while (!thisRound.empty()) {
+            const std::uint32_t k = *thisRound.begin();
+            thisRound.erase(thisRound.begin());
+            if (rings.aromatic(k) || !ringIsAromatic(mol.atoms(), bonds, rings.bonds(k), isFlagged)) continue;
+            rings.setAromatic(k);
+            for (std::uint16_t bond : rings.bonds(k)) {
+                if (arom.GetData(bond) == 1) continue;
+                arom.PutData(bond, 1);
+                for (std::uint32_t p = first[bond]; p < first[bond + 1]; ++p) {
+                    const std::uint32_t other = ringsOfBond[p];
+                    if (other != k && !rings.aromatic(other)) (other > k ? thisRound : nextRound).insert(other);
+                }
+            }
+        }
+        std::swap(thisRound, nextRound);
+    }
+}
+
+// DB of every bond from the stored rings: the smallest non-aromatic ring size + 1 (held to 127),
+// then the aromatic codes over them, 2 winning over 3.
+void writeCyclicValues(TBondArray& bonds, const RingStore& rings) {
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) bonds.SetCyclic(b, 0);
+    for (std::uint32_t k = 1; k <= rings.count(); ++k) {
+        if (rings.aromatic(k)) continue;
+        const auto value = static_cast<std::uint8_t>(std::min<std::uint32_t>(rings.size(k) + 1, kLargestCyclicValue));
+        for (std::uint16_t bond : rings.bonds(k)) {
+            const std::uint8_t current = bonds.GetCyclic(bond);
+            if (current == 0 || current > value) bonds.SetCyclic(bond, value);
+        }
+    }
+    for (std::uint32_t k = 1; k <= rings.count(); ++k) {
+        if (!rings.aromatic(k)) continue;
+        for (std::uint16_t bond : rings.bonds(k)) {
+            if (rings.size(k) == 5)
+                bonds.SetCyclic(bond, kAromaticFive);
+            else if (bonds.GetCyclic(bond) != kAromaticFive)
+                bonds.SetCyclic(bond, kAromaticSix);
+        }
+    }
+}
+
+}  // namespace
+
+void TSimpleMolecule::VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize,
+                               TListar& BondList, TListar* PAExt, TListar* PBExt, TListar* ODExt,
+                               TListar* CurBondExt, TListar* CurAtomExt) const {
+    const std::uint32_t size = ListarSize();
+    std::array<std::unique_ptr<TListar>, 5> own;
+    std::array<TListar*, 5> lists{PAExt, PBExt, ODExt, CurBondExt, CurAtomExt};
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i] == nullptr) {
+            own[i] = std::make_unique<TListar>(size);
+            lists[i] = own[i].get();
+        }
+        ensureSize(*lists[i], size);
+    }
+    RingFinder finder(FBond, BK, {lists[0], lists[1], lists[2], lists[3], lists[4]}, false);
+    RingSize = static_cast<std::uint16_t>(finder.find(BondN));
+    if (RingSize == 0) return;
+    ensureSize(BondList, RingSize);
+    const std::span<const std::uint16_t> ring = finder.ring();
+    for (std::size_t k = 0; k < ring.size(); ++k) BondList.PutData(static_cast<std::uint32_t>(k + 1), ring[k]);
+}
+
+bool TSimpleMolecule::Aromatic(std::uint16_t CycleSize, const TListar& BondList, const TListar& Arom) const {
+    if ((CycleSize != 5 && CycleSize != 6) || BondList.MaxIndex() < CycleSize) return false;
+    std::array<std::uint16_t, 6> ring{};
+    for (std::uint32_t k = 1; k <= CycleSize; ++k) ring[k - 1] = BondList.GetData(k);
+    auto isFlagged = [&](std::uint16_t bond) { return bond <= Arom.MaxIndex() && Arom.GetData(bond) == 1; };
+    return ringIsAromatic(FAtom, FBond, std::span<const std::uint16_t>(ring.data(), CycleSize), isFlagged);
+}
+
+void TSimpleMolecule::AllAboutCycles() {
+    if (FBond.NBonds() == 0) return;
+    const std::uint32_t size = ListarSize();
+    TBondConnection bk;
+    DefineBondConnection(bk);
+    TListar bondTested(size), bondList(size), arom(size);
+    TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
+    PassLists lists{bondTested, bondList, arom, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}};
+    RingStore rings;
+    discoverRings(*this, bk, lists, false, rings);
+    settleAromaticity(*this, rings, arom);
+    writeCyclicValues(FBond, rings);
+    fCyclePassed = true;
+}
+
+std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TListar& BondTested, TListar& BondList,
+                                                     TListar& Ar, TListar& CycleDescription,
+                                                     TListar& CycleAddress, TListar& PAExt, TListar& PBExt,
+                                                     TListar& ODExt, TListar& CurBondExt, TListar& CurAtomExt) {
+    if (FBond.NBonds() == 0) return 0;
+    const std::uint32_t size = ListarSize();
+    for (TListar* list : {&BondTested, &BondList, &Ar, &PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt})
+        ensureSize(*list, size);
+    DefineBondConnection(BK);
+    PassLists lists{BondTested, BondList, Ar, {&PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}};
+    RingStore rings;
+    discoverRings(*this, BK, lists, true, rings);
+    settleAromaticity(*this, rings, Ar);
+    // CycleAddress ends with the position after the last ring, so all must fit in 16 bits.
+    if (rings.bondEntries() + 1 > kMaxNumbered)
+        throw platform::EListError(platform::formatMessage(
+            "The %d rings found hold %d bond entries; 16-bit ring lists address at most 65534",
+            {std::to_string(rings.count()), std::to_string(rings.bondEntries())}));
+    writeCyclicValues(FBond, rings);
+    ensureSize(CycleDescription, static_cast<std::uint32_t>(rings.bondEntries()));
+    ensureSize(CycleAddress, rings.count() + 1);
+    CycleAddress.PutData(1, 1);
+    for (std::uint32_t k = 1; k <= rings.count(); ++k) {
+        const std::span<const std::uint16_t> ring = rings.bonds(k);
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            CycleDescription.PutData(rings.address(k) + static_cast<std::uint32_t>(i), ring[i]);
+        CycleAddress.PutData(k + 1, static_cast<std::uint16_t>(rings.address(k) + ring.size()));
+    }
+    return static_cast<std::int32_t>(rings.count());
+}
+
+bool TSimpleMolecule::IsAromaticRing(const TInt32List& bondList) const {
+    if (bondList.Count() != 5 && bondList.Count() != 6) return false;
+    for (std::int32_t bond : bondList.items()) {
+        if (bond < 1 || static_cast<std::uint32_t>(bond) > FBond.NBonds()) return false;
+        const std::uint8_t value = FBond.GetCyclic(static_cast<std::uint32_t>(bond));
+        if (value != kAromaticFive && value != kAromaticSix) return false;
+    }
+    return true;
+}
+
+std::int32_t TSimpleMolecule::MaxChainLength() const {
+    const std::uint32_t n = FAtom.NAtoms();
+    if (n == 0) return 0;
+    // Hydrogen atoms are never entered; a walk may still start at one.
+    std::vector<std::uint8_t> passable(n + 1, 1);
+    for (std::uint32_t a = 1; a <= n; ++a) passable[a] = FAtom.GetData(a).NA != kHydrogen;
+    std::vector<std::uint32_t> level(n + 1, 0), queue;
+    queue.reserve(n);
+    std::int32_t longest = 0;
+    for (std::uint32_t start = 1; start <= n; ++start) {
+        std::fill(level.begin(), level.end(), 0);
+        queue.assign(1, start);
+        level[start] = 1;
+        std::uint32_t deepest = 1;
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const std::uint32_t atom = queue[i];
+            const int count = FAtom.GetNB(atom);
+            for (int k = 1; k <= count; ++k) {
+                const std::uint32_t next = FAtom.GetAC(atom, k);
+                if (next < 1 || next > n || !passable[next] || level[next] != 0) continue;
+                level[next] = level[atom] + 1;
+                deepest = std::max(deepest, level[next]);
+                queue.push_back(next);
+            }
+        }
+        longest = std::max(longest, static_cast<std::int32_t>(deepest - 1));
+    }
+    return longest;
+}
+
+}  // namespace core

@@ -14,6 +14,8 @@
 //   molecule_jme.cpp          JME text and the big-endian molecule stream
 //   molecule_variant.cpp      connection-matrix stream and the structure Variant
 //   molecule_rings.cpp        ring perception, aromaticity and the cyclic values DB
+//   molecule_record.cpp       the versioned record (formula index, structure lists)
+//   molecule_plain_record.cpp the plain record and record files (templates)
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -40,6 +42,7 @@
 namespace core {
 
 class TStringList;
+struct TReadAheadBuffer;
 
 // Option bytes: each enumeration is stored in one byte with the values 0, 1, 2 in declared order.
 enum TOption1Flags : std::uint8_t { hs_Off, hs_On, hs_Hetero };        // default hydrogens shown
@@ -388,6 +391,97 @@ public:
     // The greatest eccentricity of an atom, walking through atoms other than hydrogen only (a hydrogen
     // atom may start a walk); 0 without atoms. Reads NB and AC.
     std::int32_t MaxChainLength() const;
+
+    // ---- versioned record (molecule_record.cpp) ----
+    //
+    // The stored form of a structure in the formula index and in structure lists: the identifiers
+    // (unique codes or InChIKey, weight, screens, string codes or fragment keys, fragment codes) ahead
+    // of the atoms, bonds, query extras and brackets. Versions 1024 to 1033 are read (a later one with
+    // the layout of 1033) and DataVersion takes the record's version word. 1032 and 1033 are written
+    // as DataVersion says; any other DataVersion is written as 1033, since older layouts hold older
+    // atom codes that a reader would recode again.
+    // Readers return the record length, or the negative code of the first field that is missing or
+    // holds what no record can (record::FieldCode in core/record_layout.h: a bond end naming no atom,
+    // an atom list of more than 30 codes, a bracket naming no atom, bonds that topologyProblem
+    // refuses when connections are built). A failed read leaves the molecule empty (MoleculeZero),
+    // as does version 1..1023, which raises EInOutError "Old structure format"; version 0 empties the
+    // molecule and returns 2. Stream errors of the file system pass through, the molecule emptied.
+
+    // Whether an atom has query flags (Special), or a bond has type 4, 5 or 8 or query flags.
+    bool IsQuery() const;
+    // The record in PMem and its length; -1 with PMem empty when the molecule cannot be stored: more
+    // than 1023 atoms (bond ends are 10-bit fields), more bonds, brackets or codes than their counts
+    // hold, bonds that topologyProblem refuses, a coordinate that is not finite, or a record of more
+    // than 65,500 bytes. Without atoms the record is 00 00. Sets FBiradNo, nothing else.
+    virtual std::int32_t CreateMolecularRecordEx(std::vector<std::byte>& PMem);
+    // Writes the record at the stream's position; its length, or -1 with nothing written.
+    virtual std::int32_t SaveToStreamEx(platform::Stream& Stream);
+    // True when the record was built and all its bytes written.
+    virtual bool SaveToFileEx(platform::Stream& F);
+    // One record from the stream's position. IsOpen false: the atom and bond arrays are sized to the
+    // record's counts and hold default records (the entries are skipped). With IsOpen and
+    // IsConnection: DefineConn and DetermineFormula. A non-zero ProtectCode is undone on the bond words
+    // by every reader.
+    virtual std::int32_t LoadFromStreamEx(platform::Stream& Stream, bool IsOpen, bool IsConnection);
+    // One record from a file, through the caller's read-ahead buffer when given; the screens are
+    // cleared first. IsOpen false: atoms, bonds and brackets stay as they were. Connections as above.
+    virtual std::int32_t LoadFromFileEx(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen,
+                                        bool IsConnection);
+    // IsOpen false: only the identifiers (up to the fragment codes), leaving the file inside the
+    // record; IsOpen true: the whole record with connections and formula.
+    std::int32_t LoadFastFromShareFile(platform::Stream& F, bool IsOpen);
+
+    // What LoadFastFromStreamEx takes from a record without building a molecule.
+    struct TRecordIdentifiers {
+        std::string inChIKey;  // the 27 stored characters; empty when the record holds no key
+        double molWeight = 0;  // the eight-byte value: the stored weight
+        std::array<std::uint32_t, 5> screens{};  // the words the version carries, others 0
+        std::int32_t fragmentCodeCount = 0;
+        std::uint16_t fragmentKeyCount = 0;
+    };
+    // Skims one record: identifiers into Identifiers, the raw fragment codes (8 bytes each) and keys
+    // (27 characters each) into the buffers given, the atoms, bonds, query extras and brackets skipped.
+    // Returns the record length. EInOutError "Stream error" for data that ends early, more than 999
+    // fragment codes or atoms or more than 2000 bonds; "Error load fast from stream 1" for versions
+    // 1031 and 1032 (string codes); "Old structure format" for 1..1023. Version 0: 2. Identifiers and
+    // buffers are written only when the record was read whole.
+    static std::int32_t LoadFastFromStreamEx(platform::Stream& Stream, TRecordIdentifiers& Identifiers,
+                                             std::vector<std::byte>* FragmentCodes = nullptr,
+                                             std::string* FragmentKeys = nullptr);
+
+    // ---- plain record and record files (molecule_plain_record.cpp) ----
+    //
+    // The unversioned record of template files: A, B, chiral flag, carbon prefix count k (written 0),
+    // UnC1, UnC2, atoms (the first k without code byte: carbon), bond words; no recoding of codes.
+    // Records of a file follow one another. Readers return the record length or the negative code of
+    // the first field that is missing or wrong (record::FieldCode: -1 atom count, -2 bond count,
+    // -3 chiral flag, -4 carbon prefix, -9 UnC1, -10 UnC2, -5 atom word and coordinates, -6 code byte,
+    // -7 bond word or bonds that no molecule can hold); a failed read leaves the molecule empty.
+    // Screens, InChIKey, fragment keys and codes and DataVersion are not touched by a read.
+
+    // The record in PMem and its length (2 bytes 00 00 without atoms). EInOutError, with PMem empty,
+    // when the molecule cannot be stored (the limits of CreateMolecularRecordEx but the record size).
+    virtual std::int32_t CreateMolecularRecord(std::vector<std::byte>& PMem);
+    // Writes the record at the stream's position; its length. Errors as CreateMolecularRecord.
+    virtual std::int32_t SaveToStream(platform::Stream& Stream);
+    // True when all bytes of the record were written. Errors as CreateMolecularRecord.
+    virtual bool SaveToFile(platform::Stream& F);
+    // One record. IsOpen false: the atom and bond arrays are sized to the counts and hold default
+    // records. DefineConn and DetermineFormula when IsOpen and IsConnection.
+    virtual std::int32_t LoadFromStream(platform::Stream& Stream, bool IsOpen, bool IsConnection);
+    // One record from a file, through the caller's read-ahead buffer when given; the entries are
+    // stored whatever IsOpen says, which only takes part in the connection step.
+    virtual std::int32_t LoadFromFile(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen, bool IsConnection);
+    // One record from a file opened for shared reading, as LoadFromFile without a buffer.
+    std::int32_t LoadFromShareFile(platform::Stream& F, bool IsOpen, bool IsConnection);
+    // u16 A, u16 B, per atom x and y as doubles, per bond its two atom numbers as u16; nothing reads
+    // it. EInOutError, before anything is written, for more than 65535 atoms or bonds; write errors
+    // pass through.
+    void SaveTopologyToFile(platform::Stream& F) const;
+
+    // The record code reaches the fields by their names.
+    friend struct MolecularRecordCodec;
+    friend struct PlainRecordCodec;
 
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;

@@ -8,6 +8,7 @@
 namespace platform {
 
 int Font::pixelHeight() const {
+    if (pixelSize > 0) return pixelSize;
     const int pixels = roundClamped<int>(size * 96.0 / 72.0);
     return pixels < 1 ? 1 : pixels;
 }
@@ -21,6 +22,16 @@ void Canvas::rectangle(const Rect& bounds) {
     const std::array<Point, 4> corners{Point{bounds.left, bounds.top}, Point{bounds.right, bounds.top},
                                        Point{bounds.right, bounds.bottom}, Point{bounds.left, bounds.bottom}};
     polygon(corners);
+}
+
+void Canvas::setPixel(Point at, Color color) {
+    const Pen savedPen = pen_;
+    const Brush savedBrush = brush_;
+    pen_ = Pen{color, 1, PenStyle::Clear};
+    brush_ = Brush{color, BrushStyle::Solid};
+    rectangle({at.x, at.y, at.x + 1, at.y + 1});
+    pen_ = savedPen;
+    brush_ = savedBrush;
 }
 
 namespace {

@@ -54,10 +54,17 @@ struct Font {
     bool bold = false;
     bool italic = false;
     Color color = kBlack;
-    // The character height in pixels that size stands for (at least 1).
+    // When above 0, the character height in pixels, and size is not used: drawing that lays
+    // out labels in device units (a metafile at 254 units per inch) sets its height exactly.
+    int pixelSize = 0;
+    // The character height in pixels that size (or pixelSize) stands for (at least 1).
     int pixelHeight() const;
     friend bool operator==(const Font&, const Font&) = default;
 };
+
+// How the pen meets what is already there: NotXor inverts the colours it passes over, so that
+// drawing the same lines twice restores the picture (rubber bands of the editor).
+enum class PenMode { Copy, NotXor };
 
 class Canvas {
 public:
@@ -69,6 +76,8 @@ public:
     const Pen& pen() const { return pen_; }
     const Brush& brush() const { return brush_; }
     const Font& font() const { return font_; }
+    void setPenMode(PenMode mode) { penMode_ = mode; }
+    PenMode penMode() const { return penMode_; }
 
     // A pen position, as drawing code built on moveTo/lineTo expects.
     void moveTo(Point to) { penPosition_ = to; }
@@ -88,12 +97,17 @@ public:
     // stays as it is. text is UTF-8.
     virtual void textOut(Point topLeft, std::string_view text) = 0;
     virtual Size textExtent(std::string_view text) = 0;
+    // One pixel of color. By default a filled one-pixel square (pen and brush are restored).
+    virtual void setPixel(Point at, Color color);
+    // Inverts the colours inside bounds. A canvas that cannot (a recorded metafile) ignores it.
+    virtual void invertRect(const Rect& bounds) {}
 
 private:
     Pen pen_;
     Brush brush_;
     Font font_;
     Point penPosition_;
+    PenMode penMode_ = PenMode::Copy;
 };
 
 // A measure of text for canvases that have no font engine (a metafile recorded without a

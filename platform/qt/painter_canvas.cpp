@@ -24,6 +24,32 @@ QString toQString(std::string_view text) { return QString::fromUtf8(text.data(),
 double ellipseAngle(double dx, double dy, double rx, double ry) {
     return std::atan2(-dy * rx, dx * ry) * 180.0 / std::numbers::pi;
 }
+
+// While alive, the painter combines as the canvas's pen mode asks; the copy mode leaves the
+// painter as it is.
+class PenModeScope {
+public:
+    PenModeScope(QPainter& painter, PenMode mode) : painter_(painter), active_(mode == PenMode::NotXor) {
+        if (!active_) return;
+        painter_.save();
+        painter_.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    }
+    ~PenModeScope() {
+        if (active_) painter_.restore();
+    }
+    PenModeScope(const PenModeScope&) = delete;
+    PenModeScope& operator=(const PenModeScope&) = delete;
+
+private:
+    QPainter& painter_;
+    bool active_;
+};
+
+bool isRaster(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    return device != nullptr && (device->devType() == QInternal::Image || device->devType() == QInternal::Widget ||
+                                 device->devType() == QInternal::Pixmap);
+}
 }  // namespace
 
 QColor toQColor(Color color) { return QColor(color.red, color.green, color.blue); }
@@ -59,21 +85,25 @@ void PainterCanvas::usePenAndBrush() {
 }
 
 void PainterCanvas::line(Point from, Point to) {
+    const PenModeScope mode(painter_, penMode());
     usePen();
     painter_.drawLine(from.x, from.y, to.x, to.y);
 }
 
 void PainterCanvas::polyline(std::span<const Point> points) {
+    const PenModeScope mode(painter_, penMode());
     usePen();
     painter_.drawPolyline(toQPolygon(points));
 }
 
 void PainterCanvas::polygon(std::span<const Point> points) {
+    const PenModeScope mode(painter_, penMode());
     usePenAndBrush();
     painter_.drawPolygon(toQPolygon(points));
 }
 
 void PainterCanvas::ellipse(const Rect& bounds) {
+    const PenModeScope mode(painter_, penMode());
     usePenAndBrush();
     painter_.drawEllipse(QRect(QPoint(bounds.left, bounds.top), QPoint(bounds.right, bounds.bottom)).normalized());
 }
@@ -101,6 +131,17 @@ void PainterCanvas::textOut(Point topLeft, std::string_view text) {
 Size PainterCanvas::textExtent(std::string_view text) {
     const QFontMetrics metrics(toQFont(font()), painter_.device());
     return {metrics.horizontalAdvance(toQString(text)), metrics.height()};
+}
+
+void PainterCanvas::setPixel(Point at, Color color) { painter_.fillRect(at.x, at.y, 1, 1, toQColor(color)); }
+
+void PainterCanvas::invertRect(const Rect& bounds) {
+    if (!isRaster(painter_)) return;
+    painter_.save();
+    painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter_.fillRect(QRect(QPoint(bounds.left, bounds.top), QPoint(bounds.right - 1, bounds.bottom - 1)).normalized(),
+                      Qt::white);
+    painter_.restore();
 }
 
 }  // namespace platform::qt

@@ -21,6 +21,9 @@ public:
     void arc(const Rect& bounds, Point start, Point end) override;
     void textOut(Point topLeft, std::string_view text) override;
     Size textExtent(std::string_view text) override;
+    void setPixel(Point at, Color color) override;
+    // Raster devices only (images, widgets); a printer or PDF painter ignores it.
+    void invertRect(const Rect& bounds) override;
 
 private:
     void usePen();

@@ -16,6 +16,7 @@
 //   molecule_rings.cpp        ring perception, aromaticity and the cyclic values DB
 //   molecule_record.cpp       the versioned record (formula index, structure lists)
 //   molecule_plain_record.cpp the plain record and record files (templates)
+//   molecule_ring_centres.cpp bond straightening and ring centres
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -482,6 +483,19 @@ public:
     // The record code reaches the fields by their names.
     friend struct MolecularRecordCodec;
     friend struct PlainRecordCodec;
+
+    // ---- bond straightening and ring centres (molecule_ring_centres.cpp) ----
+
+    // Makes nearly vertical and nearly horizontal bonds exactly so: CleanAtoms(FIOPT16).
+    void RedrawBonds();
+    // Straightens every bond whose |dx| or |dy| over its length is below 1 / Ratio by giving one
+    // end the other's x or y, anchored at exactly aligned bonds first. Only RX and RY change; a
+    // Ratio of 0 or less, or fewer than two atoms, changes nothing.
+    void CleanAtoms(std::int32_t Ratio);
+    // For every bond, the centre and size of the smallest ring of at most 24 bonds through it
+    // (CSize 0 for a bond in no such ring); Centers grows to the bond count when shorter. Nothing
+    // changes without bonds. NB and AC must be current (DefineConn).
+    void CalculateRingCenters(TCenter& Centers) const;
 
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;

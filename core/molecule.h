@@ -17,6 +17,9 @@
 //   molecule_record.cpp       the versioned record (formula index, structure lists)
 //   molecule_plain_record.cpp the plain record and record files (templates)
 //   molecule_ring_centres.cpp bond straightening and ring centres
+//   molecule_ranking.cpp      substituent ranking and stereocentre tests
+//   molecule_stereo.cpp       R/S and Z/E perception
+//   molecule_wedges.cpp       wedge bonds and atomic stereodescriptors
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -496,6 +499,100 @@ public:
     // (CSize 0 for a bond in no such ring); Centers grows to the bond count when shorter. Nothing
     // changes without bonds. NB and AC must be current (DefineConn).
     void CalculateRingCenters(TCenter& Centers) const;
+
+    // ---- substituent ranking and stereocentre tests (molecule_ranking.cpp) ----
+    //
+    // Precedence of the substituents of one atom, sphere by sphere: heavier atoms and isotopes first,
+    // double and triple bonds duplicate their far atom, hydrogens beyond the first sphere are not
+    // explored and enter only as a last tie-break (their count); tritium ranks just above deuterium,
+    // both below every element. Reads atoms and bonds only (DefineConn current); work tables are
+    // sized from the molecule, so any molecule the 16-bit numbers address can be ranked.
+
+    // Ranks the substituents of atom ATN. CHB 0: List[1..BondCount] := the bonds at ATN, best first.
+    // CHB a bond at ATN (the double bond of a Z/E test): that bond's far atom counts as code 0 and
+    // List[1] := the better of the other substituents. List grows to six entries; entries 1..6 are
+    // cleared first and stay 0 when any two substituents cannot be told apart, with an either bond
+    // (type 11) at ATN, two hydrogens on a centre of at most three bonds, a CHB that is not at ATN,
+    // or fewer than 2 or more than 4 bonds. BondCount := the bonds at ATN. Only for 2 to 4 bonds and
+    // no either bond: HasDouble := some bond at ATN is double; ZEBlocked := 1 unless CHB is single, or
+    // double with no other double bond at ATN (a cumulated end), which gives 0.
+    void RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
+                          std::int16_t& ZEBlocked, std::uint16_t& BondCount) const;
+    // RankSubstituents, then true.
+    bool RankSubstituentsOK(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
+                            std::int16_t& ZEBlocked, std::uint16_t& BondCount) const;
+    // A carbon with more than two neighbours, no double bond and substituents that all rank apart.
+    bool IsChiralAtom(std::int32_t ATN) const;
+    // Any element with 3 or 4 bonds, no double bond and substituents that all rank apart.
+    bool IsChiral(std::int32_t ATN) const;
+    // Whether atom ATN may carry a wedge: carbon (3 or more neighbours) or nitrogen (2 or more)
+    // without double or triple bonds, or phosphorus with 4 neighbours, whose substituents rank apart
+    // or which has a ring bond (DB > 1: AllAboutCycles current). BK and List may be null (made for
+    // the call); a List given receives the ranking.
+    bool CanPickUpWithStereoBond(std::int32_t ATN, const TBondConnection* BK, TListar* List) const;
+
+    // ---- R/S and Z/E perception (molecule_stereo.cpp) ----
+    //
+    // Results: AStereo 1 R, 2 S; BStereo 1 E, 2 Z; 0 none. Coordinates have y growing downward; a
+    // wedge (type 9 up, 10 down) starting at the centre points towards or away from the viewer.
+
+    // RSN := 1 (R), 2 (S) or 0 for atom CHA, from its wedges, from real 3-D coordinates, or from the
+    // conventions of flat ring and Fischer drawings; returns true. DefineConn must be current.
+    // useOld changes nothing.
+    bool AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool useOld) const;
+    // C := 1 when the preferred substituents at the two ends of double bond CHB lie on the same
+    // side (Z), 2 on opposite sides (E), 0 when not determinable (equal substituents, a cumulated
+    // end, a substituent on the line of the bond). DefineConn must be current.
+    void AnalizeZE(std::uint16_t CHB, std::uint16_t& C) const;
+    // Runs DefineConn, DetermineFormula and AllAboutCycles, then sets AStereo of every atom (from
+    // AnalizeRS for atoms where a wedge starts, else 0) and BStereo of every acyclic double bond
+    // (0 when an either bond touches it). Ring double bonds keep their BStereo.
+    void CalculateStereo();
+
+    // ---- wedge bonds and atomic stereodescriptors (molecule_wedges.cpp) ----
+    //
+    // Parity of a centre: 1 or 2 for the two configurations (as the molfile atom parity, relative to
+    // the neighbour numbering), 3 either, 0 none. A wedge starts at AT[1].
+
+    // The parity that wedge BNumber (0: the first wedge starting at the atom) gives atom ANumber,
+    // with the neighbours ordered by atom number or, with UseEnumerator, by AEnumerator (0 when a
+    // neighbour has enumerator 0). 0 for fewer than three or more than four neighbours, no wedge,
+    // or neighbours drawn on the centre. DefineConn must be current.
+    std::int32_t SingleAtomicDescriptor(std::int32_t ANumber, std::int32_t BNumber, bool UseEnumerator) const;
+    // Runs DefineConn; List := one parity per atom (entry i - 1 for atom i): from the first wedge
+    // starting at the atom, else 3 for a carbon of more than two neighbours at an either bond.
+    void CalculateAStereodescriptors(TInt32List& List);
+    // Turns one bond of AtomNo (3 or 4 neighbours, no wedge yet) into the wedge that gives parity
+    // AtomChirality. A P=O or S=O bond of a four-coordinate P or S may be used: it becomes a single
+    // wedge with charges +1 and -1. When no wedge gives the parity the bond is left as it was.
+    // ignoreH changes nothing.
+    void AssignBondFromStereodescriptor(std::int32_t AtomNo, std::int32_t AtomChirality, bool ignoreH);
+    // Turns one single bond of cha1 (3 or 4 bonds) into the wedge that reproduces AStereo of cha1:
+    // a bond to hydrogen, else an acyclic bond (to a terminal atom when there is one), else the bond
+    // in the most crowded surroundings. Left single when no wedge reproduces it.
+    void createStereoBonds(std::int32_t cha1);
+    // With one atomic descriptor per atom: wedges that start at an atom of at most two neighbours
+    // are reversed (far atom charged 3 or more) or made single, several wedges starting at an atom
+    // of three neighbours are made single; the descriptors of those atoms become 0.
+    void correctBadStereo();
+    // Runs DefineConn; false when a wedge starts at an atom of at most two neighbours; such bonds
+    // get BColor 255.
+    bool IsStereoQueryCorrect();
+    // Moves stereo bonds (types 9 to 11) that end at a hydrogen onto another single bond of their
+    // centre (opposite sense, the hydrogen moved between) and makes them single; true when there
+    // was any.
+    bool EnumerateHydrogenStereobonds();
+    // Whether single bond connectedBN may become an either bond: its atom other than atomN has no
+    // double bond outside aromatic rings and, for carbon or nitrogen, is not a stereocentre. bk must
+    // be current.
+    bool canInsertEither(std::int32_t atomN, std::int32_t connectedBN, const TBondConnection& bk) const;
+    // Makes a single bond at an end of double bond bondNo an either bond (its far atom carrying no
+    // wedge); false, nothing changed, when an end already has one or no bond qualifies.
+    bool makeStereoUndefinedDoubleBond(std::int32_t bondNo);
+    // Whether a wedge starts at atomNo; with bk only atomNo's bonds in bk are examined.
+    bool upDownPointAtom(std::int32_t atomNo, const TBondConnection* bk) const;
+    // No function: always 0.
+    std::int32_t suggestStereoconfiguration(std::string_view molname) const;
 
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;

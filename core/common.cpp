@@ -97,28 +97,15 @@ std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t d
 
 constexpr std::int64_t kDaysFrom1899To1970 = 25569;
 
-std::size_t utf8Characters(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The byte length of the first n characters of a UTF-8 text (all of it when it is shorter).
-std::size_t utf8PrefixBytes(std::string_view text, std::size_t characters) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == characters) return i;
-    return text.size();
-}
-
 bool isBreakCharacter(char c) { return c == ' ' || c == ',' || c == '-' || c == '.'; }
 
 void writeWrappedPiece(TextWriter& file, std::string_view piece) {
     while (!piece.empty()) {
-        if (utf8Characters(piece) <= kLineWidth) {
+        if (platform::utf8Length(piece) <= kLineWidth) {
             file.writeLine(piece);
             return;
         }
-        const std::size_t limit = utf8PrefixBytes(piece, kLineWidth);
+        const std::size_t limit = platform::utf8Prefix(piece, kLineWidth).size();
         const int found = FindBreakPosition(piece, static_cast<int>(limit));
         const std::size_t cut = found > 0 ? static_cast<std::size_t>(found) : limit;
         file.writeLine(piece.substr(0, cut));
@@ -156,7 +143,7 @@ void sortColumnTable(std::span<const std::span<T>> columns, int rowCount, int ke
 std::string LoadResAnsiString(int id) {
     try {
         const std::string_view text = platform::loadResString(id);
-        return std::string(text.substr(0, utf8PrefixBytes(text, kMessageCharacters)));
+        return std::string(platform::utf8Prefix(text, kMessageCharacters));
     } catch (const std::exception&) {
         return {};
     }

@@ -6,6 +6,7 @@
 
 #include "platform/numeric.h"
 #include "platform/string_table.h"
+#include "platform/text_codec.h"
 
 namespace core {
 
@@ -17,12 +18,7 @@ constexpr std::size_t kTemplateNameLength = 21;
 constexpr std::size_t kTemplateExtensionLength = 4;
 
 // text cut to at most limit bytes, at a whole UTF-8 character.
-std::string cutText(std::string_view text, std::size_t limit) {
-    std::size_t length = std::min(text.size(), limit);
-    if (length < text.size())
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-    return std::string(text.substr(0, length));
-}
+std::string cutText(std::string_view text, std::size_t limit) { return std::string(platform::cutUtf8(text, limit)); }
 
 double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_codec.h"
+
 namespace core {
 
 #pragma pack(push, 1)
@@ -135,9 +137,7 @@ inline std::string atomLabel(const TSingleAtom& atom) {
 
 // Stores a label cut to 10 bytes, at a whole UTF-8 character.
 inline void setAtomLabel(TSingleAtom& atom, std::string_view text) {
-    std::size_t length = std::min(text.size(), kAtomLabelCapacity);
-    if (length < text.size())
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    const std::size_t length = platform::cutUtf8(text, kAtomLabelCapacity).size();
     atom.ANum[0] = static_cast<std::uint8_t>(length);
     for (std::size_t i = 0; i < kAtomLabelCapacity; ++i)
         atom.ANum[1 + i] = i < length ? static_cast<std::uint8_t>(text[i]) : 0;

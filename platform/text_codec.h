@@ -12,6 +12,10 @@ std::string cp1251ToUtf8(std::string_view bytes);
 std::string utf8ToCp1251(std::string_view text);
 // The longest prefix of a UTF-8 text that ends at a whole character and holds at most maxBytes bytes.
 std::string_view cutUtf8(std::string_view text, std::size_t maxBytes);
+// The number of characters of a UTF-8 text.
+std::size_t utf8Length(std::string_view text);
+// The first count characters of a UTF-8 text (all of it when it is shorter).
+std::string_view utf8Prefix(std::string_view text, std::size_t count);
 // A text for a fixed-width Windows-1251 field: converted first, then cut (one byte per character).
 std::string toCp1251Field(std::string_view text, std::size_t width);
 // Upper case of ASCII letters and of Cyrillic letters, as Windows upper-cases in code page 1251.

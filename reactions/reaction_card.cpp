@@ -8,15 +8,6 @@ namespace reactions {
 
 namespace {
 
-std::string firstCharacters(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    }
-    return std::string(text.substr(0, end));
-}
-
 std::string_view trimLeft(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
     return text;
@@ -30,12 +21,7 @@ std::string_view trimRight(std::string_view text) {
 // Solvents, catalysts and others: a name beginning with "^" is shown from its eighth character.
 std::string shownCompoundName(std::string name) {
     if (name.empty() || name.front() != '^') return name;
-    std::size_t start = 0;
-    for (int skipped = 0; start < name.size() && skipped < 7; ++skipped) {
-        ++start;
-        while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
-    }
-    return name.substr(start);
+    return name.substr(platform::utf8Prefix(name, 7).size());
 }
 
 // Columns of a bibliography line are byte columns of the Windows-1251 text.
@@ -55,7 +41,7 @@ const std::vector<std::string> kPagePictureIds = {
 
 std::vector<std::string> termLines(const ReactionRecord& record) {
     std::vector<std::string> lines;
-    for (const TermEntry& term : record.terms) lines.push_back(firstCharacters(term.code + "  " + term.text, 134));
+    for (const TermEntry& term : record.terms) lines.push_back(std::string(platform::utf8Prefix(term.code + "  " + term.text, 134)));
     return lines;
 }
 

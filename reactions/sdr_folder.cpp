@@ -9,22 +9,6 @@ namespace reactions {
 
 namespace {
 
-std::string firstCharacters(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    }
-    return std::string(text.substr(0, end));
-}
-
-std::size_t characterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
 std::vector<std::string_view> splitStoredPath(std::string_view stored) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -75,12 +59,12 @@ bool isSafePathPart(std::string_view name) {
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::string textFolderOf(std::string_view sourceFileName) { return firstCharacters(sourceFileName, 8); }
+std::string textFolderOf(std::string_view sourceFileName) { return std::string(platform::utf8Prefix(sourceFileName, 8)); }
 
 std::string pictureFolderOf(std::string_view sourceFileName) {
-    const std::size_t length = characterCount(sourceFileName);
+    const std::size_t length = platform::utf8Length(sourceFileName);
     if (length <= 4) return {};
-    return firstCharacters(sourceFileName, length - 4);
+    return std::string(platform::utf8Prefix(sourceFileName, length - 4));
 }
 
 SdrFolder::SdrFolder(std::filesystem::path root) : root_(std::move(root)) {}

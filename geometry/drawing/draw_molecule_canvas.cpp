@@ -1,0 +1,843 @@
+// The screen picture: bonds, atom labels, brackets and arrows in device pixels, after RectResize.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "core/groups_library.h"
+#include "geometry/drawing/bond_layout.h"
+#include "geometry/drawing/draw_molecule.h"
+#include "platform/numeric.h"
+
+namespace geometry {
+
+using platform::Canvas;
+using platform::Point;
+
+namespace {
+constexpr int kCarbon = 6;
+constexpr int kNitrogen = 7;
+constexpr int kGroupAtom = 139;
+constexpr std::uint8_t kListBits = 0x18;
+constexpr std::uint8_t kNotListBit = 0x10;
+
+const std::array<const char*, 21> kValencyMarks = {
+    "(0)", "(I)", "(II)", "(III)", "(IV)", "(V)", "(VI)", "(VII)", "(VIII)", "(IX)", "(X)",
+    "XI",  "XII", "XIII", "XIV",   "XV",   "XVI", "XVII", "XVIII", "XIX",   "XX"};
+
+// Pen, brush, font and pen mode as they were; put back when the drawing ends, however it ends.
+class CanvasState {
+public:
+    explicit CanvasState(Canvas& canvas)
+        : canvas_(canvas), pen_(canvas.pen()), brush_(canvas.brush()), font_(canvas.font()), mode_(canvas.penMode()) {}
+    ~CanvasState() {
+        canvas_.setPen(pen_);
+        canvas_.setBrush(brush_);
+        canvas_.setFont(font_);
+        canvas_.setPenMode(mode_);
+    }
+    CanvasState(const CanvasState&) = delete;
+    CanvasState& operator=(const CanvasState&) = delete;
+
+private:
+    Canvas& canvas_;
+    platform::Pen pen_;
+    platform::Brush brush_;
+    platform::Font font_;
+    platform::PenMode mode_;
+};
+
+void setPenColor(Canvas& canvas, platform::Color color) {
+    platform::Pen pen = canvas.pen();
+    pen.color = color;
+    canvas.setPen(pen);
+}
+void setPenStyle(Canvas& canvas, platform::PenStyle style) {
+    platform::Pen pen = canvas.pen();
+    pen.style = style;
+    canvas.setPen(pen);
+}
+void setBrushColor(Canvas& canvas, platform::Color color) { canvas.setBrush(platform::Brush{color}); }
+void setFontColor(Canvas& canvas, platform::Color color) {
+    platform::Font font = canvas.font();
+    font.color = color;
+    canvas.setFont(font);
+}
+
+// The colour of a stereo mark: E or R, Z or S, the rest.
+int stereoColorIndex(int descriptor) {
+    return descriptor == 1 ? kStereoColorER : descriptor == 2 ? kStereoColorZS : kStereoColorEither;
+}
+
+// A point rounded from doubles; none when a value has no integer.
+std::optional<Point> rounded(double x, double y) {
+    const auto px = platform::roundChecked<int>(x), py = platform::roundChecked<int>(y);
+    if (!px || !py) return std::nullopt;
+    return Point{*px, *py};
+}
+
+// The text of a charge: its size (none for 1) and its sign.
+std::string chargeText(int charge) {
+    const int size = std::abs(charge);
+    return (size == 1 ? std::string() : std::to_string(size)) + (charge < 0 ? "-" : "+");
+}
+
+// UTF-8 of one code point; empty for 0 and for what is no character.
+std::string characterOf(std::uint32_t code) {
+    std::string out;
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+}  // namespace
+
+void TDrawMolecule::SetFont(Canvas& Canvas) const {
+    platform::Font font = fontOf(FStructureLogFont);
+    font.color = Canvas.font().color;
+    Canvas.setFont(font);
+}
+
+int TDrawMolecule::DrawSnappedLine(Canvas& Canvas, double X1, double Y1, double X2, double Y2) {
+    const auto a = DevicePoint(X1, Y1);
+    auto b = DevicePoint(X2, Y2);
+    if (!a || !b) return 0;
+    int result = 0;
+    if (std::abs(a->x - b->x) == 1 && std::abs(a->y - b->y) > 5) {
+        b->x = a->x;
+        result = 1;
+    }
+    if (std::abs(a->y - b->y) == 1 && std::abs(a->x - b->x) > 5) {
+        b->y = a->y;
+        result = 2;
+    }
+    Canvas.moveTo(*a);
+    Canvas.lineTo(*b);
+    return result;
+}
+
+void TDrawMolecule::DrawDottedLine(Canvas& Canvas, double X1, double Y1, double X2, double Y2) {
+    const auto a = DevicePoint(X1, Y1);
+    const auto b = DevicePoint(X2, Y2);
+    if (!a || !b) return;
+    const double dx = std::abs(double(b->x) - a->x), dy = std::abs(double(b->y) - a->y);
+    const double m = dx <= 1e-7 ? 1e10 : dy / dx;
+    const double c = std::sqrt(1 / (m * m + 1));
+    const double s = m * m <= 1e-7 ? 0 : std::sqrt(1 / (1 / (m * m) + 1));
+    const double sx = b->x >= a->x ? 1 : -1, sy = b->y >= a->y ? 1 : -1;
+    const platform::Color ink = Canvas.pen().color, paper = Canvas.brush().color;
+    // Each step moves one unit, so the end is near after about dx + dy steps; the bound keeps it so.
+    const long long steps = static_cast<long long>(dx + dy) + 4;
+    double x = a->x, y = a->y;
+    for (long long i = 0; i <= steps; ++i) {
+        const Point p{platform::roundClamped<int>(x), platform::roundClamped<int>(y)};
+        Canvas.setPixel(p, i % 3 == 0 ? ink : paper);
+        if (std::abs(x - b->x) <= 1 && std::abs(y - b->y) <= 1) break;
+        x += c * sx;
+        y += s * sy;
+    }
+}
+
+void TDrawMolecule::DrawArrowLine(Canvas& Canvas, int X1, int Y1, int X2, int Y2, int W) {
+    const double length = std::hypot(double(X2) - X1, double(Y2) - Y1);
+    DrawArrowLineEx(Canvas, X1, Y1, X2, Y2, W, platform::roundClamped<int>(length / 3),
+                    platform::roundClamped<int>(length / 12));
+}
+
+std::optional<std::array<PlanePoint, 3>> arrowHead(double X1, double Y1, double X2, double Y2, double HeadLength,
+                                                   double HalfWidth) {
+    for (const double v : {X1, Y1, X2, Y2, HeadLength, HalfWidth})
+        if (!std::isfinite(v)) return std::nullopt;
+    // A head longer than its line would need the square root of a negative number: it is cut to the line.
+    HeadLength = std::clamp(HeadLength, 0.0, std::hypot(X2 - X1, Y2 - Y1));
+    double bx, by;
+    PlanePoint corner1, corner2;
+    if (std::abs(X2 - X1) > 8) {
+        const double a = (Y2 - Y1) / (X2 - X1);
+        const double c = (X2 * Y1 - X1 * Y2) / (X2 - X1);
+        const double qa = 1 + a * a, qb = 2 * a * c - 2 * a * Y2 - 2 * X2;
+        const double qc = X2 * X2 + Y2 * Y2 - HeadLength * HeadLength + c * c - 2 * Y2 * c;
+        const double root = std::sqrt(std::max(0.0, qb * qb - 4 * qa * qc));
+        double x = (-qb + root) / (2 * qa);
+        if (x < std::min(X1, X2) || x > std::max(X1, X2)) x = (-qb - root) / (2 * qa);
+        bx = std::nearbyint(x);
+        by = std::nearbyint(a * bx + c);
+        if (Y1 != Y2) {
+            const double phi = std::atan(a);
+            corner1 = {bx + HalfWidth * std::sin(phi), by - HalfWidth * std::cos(phi)};
+            corner2 = {bx - HalfWidth * std::sin(phi), by + HalfWidth * std::cos(phi)};
+        } else {
+            corner1 = {bx, by - HalfWidth};
+            corner2 = {bx, by + HalfWidth};
+        }
+    } else {
+        bx = X2;
+        by = Y2 - HeadLength;
+        if (by < std::min(Y1, Y2) || by > std::max(Y1, Y2)) by = Y2 + HeadLength;
+        corner1 = {bx - HalfWidth, by};
+        corner2 = {bx + HalfWidth, by};
+    }
+    std::array<PlanePoint, 3> head{PlanePoint{X2, Y2}, corner1, corner2};
+    for (PlanePoint& p : head) {
+        p = {std::nearbyint(p.x), std::nearbyint(p.y)};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    }
+    return head;
+}
+
+void TDrawMolecule::DrawArrowLineEx(Canvas& Canvas, double X1, double Y1, double X2, double Y2, double W,
+                                    double HeadLength, double HalfWidth) {
+    const auto from = rounded(X1, Y1), tip = rounded(X2, Y2);
+    const auto head = arrowHead(X1, Y1, X2, Y2, HeadLength, HalfWidth);
+    if (!from || !tip || !head) return;
+    if (W >= 0) {
+        platform::Pen pen = Canvas.pen();
+        pen.width = platform::roundClamped<int>(std::min(W, 1000.0));
+        Canvas.setPen(pen);
+    }
+    Canvas.moveTo(*from);
+    Canvas.lineTo(*tip);
+    const auto corner1 = rounded((*head)[1].x, (*head)[1].y), corner2 = rounded((*head)[2].x, (*head)[2].y);
+    if (!corner1 || !corner2) return;
+    const std::array<Point, 4> outline{*tip, *corner1, *corner2, *tip};
+    Canvas.polygon(outline);
+}
+
+void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
+    if (BondN == 0 || BondN > nBonds()) return;
+    const CanvasState saved(Canvas);
+    try {
+        if (fBMPenWidth > 0) {
+            platform::Pen pen = Canvas.pen();
+            pen.width = fBMPenWidth;
+            Canvas.setPen(pen);
+        }
+        const core::TSingleBond bond = FBond.GetData(BondN);
+        const std::uint32_t a1 = bond.AT[0], a2 = bond.AT[1];
+        if (a1 == 0 || a2 == 0 || a1 > nAtoms() || a2 > nAtoms()) return;
+        const double x1 = FAtom.GetXCoor(a1), y1 = FAtom.GetYCoor(a1);
+        const double x2 = FAtom.GetXCoor(a2), y2 = FAtom.GetYCoor(a2);
+        const auto p1 = DevicePoint(x1, y1), p2 = DevicePoint(x2, y2);
+        if (!p1 || !p2) return;
+
+        const int special = bond.Special;
+        const bool chainQuery = special == 1 || special == 4;
+        const bool ringQuery = special == 2 || special == 5;
+        const bool cisTransQuery = special >= 3 && special <= 5;
+        int type = bond.TB;
+        if (type > 8 && !FIOPT2) type = 1;
+
+        std::uint32_t side = 0;
+        if (FAtom.GetNB(a1) >= 2)
+            side = a1;
+        else if (FAtom.GetNB(a2) >= 2)
+            side = a2;
+
+        TColor ink = FReferenceColor[kForegroundColor];
+        const bool stereoColoured = bond.BStereo != 0 && FIOPT3 == core::st_Color;
+        if (stereoColoured) {
+            ink = FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.BStereo))];
+            setFontColor(Canvas, toColor(ink));
+        }
+        if (bond.BColor != kNoColor) ink = bond.BColor;
+        setPenColor(Canvas, toColor(ink));
+        setPenStyle(Canvas, type == 5 || type == 6 || type == 8 ? platform::PenStyle::Dot
+                            : type == 7                         ? platform::PenStyle::DashDot
+                                                                : platform::PenStyle::Solid);
+
+        const double dx = double(p2->x) - p1->x, dy = double(p2->y) - p1->y;
+        const double length = std::hypot(dx, dy);
+        switch (type) {
+            case 1:
+            case 8:
+                DrawSnappedLine(Canvas, x1, y1, x2, y2);
+                break;
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+            case 7: {
+                const int snapped = DrawSnappedLine(Canvas, x1, y1, x2, y2);
+                const int k = FIOPT5 == core::ls_Small ? 2 : FIOPT5 == core::ls_Large ? 4 : 3;
+                int sign = 1;
+                std::uint32_t reference = 0;
+                if (side != 0) {
+                    reference = FAtom.GetAC(side, 1);
+                    if (reference == a1 || reference == a2) reference = FAtom.GetAC(side, 2);
+                    if (reference > nAtoms()) reference = 0;
+                }
+                const bool moreHorizontal = std::abs(x1 - x2) > std::abs(y1 - y2);
+                int ox = 0, oy = 0;
+                if (moreHorizontal) {
+                    if (reference != 0 && FAtom.GetYCoor(side) > FAtom.GetYCoor(reference)) sign = -1;
+                    oy = k * sign;
+                } else {
+                    if (reference != 0 && FAtom.GetXCoor(side) > FAtom.GetXCoor(reference)) sign = -1;
+                    ox = k * sign;
+                }
+                if (type == 4 || type == 5) setPenStyle(Canvas, platform::PenStyle::Dot);
+                Point end = *p2;
+                if (snapped == 1) end.x = p1->x;
+                if (snapped == 2) end.y = p1->y;
+                Canvas.moveTo({p1->x + ox, p1->y + oy});
+                Canvas.lineTo({end.x + ox, end.y + oy});
+                if (type == 3) {
+                    Canvas.moveTo({p1->x - ox, p1->y - oy});
+                    Canvas.lineTo({end.x - ox, end.y - oy});
+                }
+                break;
+            }
+            case 6:
+                DrawDottedLine(Canvas, x1, y1, x2, y2);
+                break;
+            case 9: {
+                const TColor fill =
+                    stereoColoured ? FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.BStereo))] : ink;
+                setBrushColor(Canvas, toColor(fill));
+                const bool moreHorizontal = std::abs(x1 - x2) > std::abs(y1 - y2);
+                const int ox = moreHorizontal ? 0 : 3, oy = moreHorizontal ? 3 : 0;
+                const std::array<Point, 3> wedge{*p1, Point{p2->x + ox, p2->y + oy}, Point{p2->x - ox, p2->y - oy}};
+                Canvas.polygon(wedge);
+                Canvas.polyline(wedge);
+                break;
+            }
+            case 10: {
+                if (length <= 0) break;
+                const int n = static_cast<int>(length / 4);
+                for (int a = 0; n >= 1 && a <= n; ++a) {
+                    const double h = 3.0 * a / n;
+                    const double cx = p1->x + 4.0 * a * dx / length, cy = p1->y + 4.0 * a * dy / length;
+                    const auto from = rounded(cx - h * dy / length, cy + h * dx / length);
+                    const auto to = rounded(cx + h * dy / length, cy - h * dx / length);
+                    if (!from || !to) continue;
+                    Canvas.moveTo(*from);
+                    Canvas.lineTo(*to);
+                }
+                break;
+            }
+            case 11: {
+                if (length <= 0) break;
+                const int n = static_cast<int>(length / 4);
+                int o = 1;
+                const double nx = 3 * dy / length, ny = -3 * dx / length;
+                for (int a = 0; a < n; ++a) {
+                    const auto from = rounded(p1->x + 4.0 * a * dx / length - o * nx, p1->y + 4.0 * a * dy / length - o * ny);
+                    const auto to = rounded(p1->x + 4.0 * (a + 1) * dx / length + o * nx,
+                                            p1->y + 4.0 * (a + 1) * dy / length + o * ny);
+                    if (from && to) {
+                        Canvas.moveTo(*from);
+                        Canvas.lineTo(*to);
+                    }
+                    o = -o;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+
+        if (chainQuery || ringQuery || cisTransQuery || bond.BStereo != 0) {
+            Point middle = *p1;
+            if (length > 0) {
+                const double half = std::trunc(length / 2);
+                middle = {p1->x + platform::roundClamped<int>(half * dx / length),
+                          p1->y + platform::roundClamped<int>(half * dy / length)};
+            }
+            auto centred = [&](const std::string& text) {
+                const platform::Size extent = Canvas.textExtent(text);
+                Canvas.textOut({middle.x - extent.width / 2, middle.y - extent.height / 2}, text);
+            };
+            if (chainQuery) centred("Ch");
+            if (ringQuery) centred("Rn");
+            if (bond.BStereo != 0 && FIOPT3 == core::st_Symbol)
+                centred(bond.BStereo == 1 ? "E" : bond.BStereo == 2 ? "Z" : "?");
+            if (cisTransQuery) Canvas.ellipse({middle.x - 5, middle.y - 5, middle.x + 5, middle.y + 5});
+        }
+    } catch (const std::exception&) {
+        // One bad bond must not stop the picture; the canvas is put back by CanvasState.
+    }
+}
+
+void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
+    if (AtomN == 0 || AtomN > nAtoms()) return;
+    const CanvasState saved(Canvas);
+    const core::TSingleAtom atom = FAtom.GetData(AtomN);
+    const auto position = DevicePoint(atom.RX, atom.RY);
+    if (!position) return;
+    const double x = atom.RX, y = atom.RY;
+    const int X = position->x, Y = position->y;
+
+    auto reach = [this](int left, int top, int right, int bottom) {
+        FMinXDraw = std::min(FMinXDraw, left);
+        FMaxXDraw = std::max(FMaxXDraw, right);
+        FMinYDraw = std::min(FMinYDraw, top);
+        FMaxYDraw = std::max(FMaxYDraw, bottom);
+    };
+    auto width = [&Canvas](const std::string& text) { return text.empty() ? 0 : Canvas.textExtent(text).width; };
+    auto height = [&Canvas](const std::string& text) { return Canvas.textExtent(text).height; };
+    auto write = [&](int left, int top, const std::string& text) {
+        if (text.empty()) return;
+        Canvas.textOut({left, top}, text);
+        const platform::Size extent = Canvas.textExtent(text);
+        reach(left, top, left + extent.width, top + extent.height);
+    };
+
+    if ((atom.RL & 0x04) != 0) {
+        // The arrow of an attachment point, pointing away from the atom.
+        const platform::Color penBefore = Canvas.pen().color, brushBefore = Canvas.brush().color;
+        setPenColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
+        setBrushColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
+        double u = 0, v = 0;
+        FreeDirection(AtomN, u, v);
+        const double half = AverageBondLength() / 2;
+        if (const auto head = DevicePoint(x + u * half, y + v * half))
+            DrawArrowLine(Canvas, X, Y, head->x, head->y, -1);
+        setPenColor(Canvas, penBefore);
+        setBrushColor(Canvas, brushBefore);
+    }
+    reach(X, Y, X, Y);
+
+    if (atom.NA == 0 || fRedPoint > 0) {
+        if (atom.NA == 0 || atom.NA == fRedPoint)
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    Canvas.setPixel({X + dx, Y + dy}, toColor(FReferenceColor[kHighlightColor]));
+        return;
+    }
+
+    const bool listAtom = (atom.Special & kListBits) != 0;
+    std::string text;
+    if (listAtom) {
+        text = (atom.Special & kNotListBit) != 0 ? "not [" : "[";
+        bool first = true;
+        for (std::uint8_t code : atom.AList) {
+            if (code == 0) break;
+            if (!first) text += ",";
+            text += core::TAtomArray::SymbolOfAtom(code);
+            first = false;
+        }
+        text += "]";
+    } else {
+        text = LabelName(AtomN);
+    }
+
+    if (atom.NA == kGroupAtom && atom.GroupID != 0) {
+        const std::string name = core::GroupLibraryGetSingleName(atom.GroupID, 0);
+        const std::string reversed = core::GroupLibraryGetSingleName(atom.GroupID, 1);
+        if (name == reversed) {
+            text = name;
+        } else {
+            const double u = LabelSide(AtomN);
+            const int wM = width("M") / 2, hM = height("M") / 2;
+            if (u > 0)
+                write(X - wM, Y - hM, name);
+            else
+                write(X + wM - width(reversed), Y - hM, reversed);
+            return;
+        }
+    }
+
+    const std::string label = core::atomLabel(atom);
+    if (!label.empty()) {
+        const platform::Color before = Canvas.font().color;
+        setFontColor(Canvas, toColor(FReferenceColor[kHighlightColor]));
+        write(X, Y + height("8") / 2, label);
+        setFontColor(Canvas, before);
+    }
+
+    if (CarbonUnlabelled(AtomN, false)) return;
+
+    TColor ink = FReferenceColor[kForegroundColor];
+    if (atom.AStereo >= 1 && atom.AStereo <= 3 && FIOPT3 == core::st_Color)
+        ink = FReferenceColor[static_cast<std::size_t>(stereoColorIndex(atom.AStereo))];
+    if (atom.AFColor != kNoColor) ink = atom.AFColor;
+    setFontColor(Canvas, toColor(ink));
+
+    const platform::Size labelExtent = Canvas.textExtent(text);
+    const int w = labelExtent.width, h = labelExtent.height / 2;
+    const int b = listAtom ? w - width("A") : w / 2;
+    if (atom.ABColor != kNoColor) {
+        // The error box behind the label.
+        const platform::Brush brushBefore = Canvas.brush();
+        const platform::Pen penBefore = Canvas.pen();
+        Canvas.setPen(platform::Pen{toColor(atom.ABColor), 1, platform::PenStyle::Clear});
+        setBrushColor(Canvas, toColor(atom.ABColor));
+        Canvas.rectangle({X - b, Y - h, X - b + w, Y - h + labelExtent.height});
+        Canvas.setBrush(brushBefore);
+        Canvas.setPen(penBefore);
+    }
+    write(X - b, Y - h, text);
+    int right = X + b, left = X - b;
+    const int top = Y - h;
+
+    if (atom.NA >= 175 && atom.NA <= 179) {
+        setPenColor(Canvas, toColor(ink));
+        const double l = X - b - 1, t = Y - h + 1, r = X + b, btm = Y + h - 1;
+        DrawSnappedLine(Canvas, l, t, r, t);
+        DrawSnappedLine(Canvas, r, t, r, btm);
+        DrawSnappedLine(Canvas, r, btm, l, btm);
+        DrawSnappedLine(Canvas, l, btm, l, t);
+        setFontColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
+    }
+
+    if (FIOPT4) {
+        const std::string number = std::to_string(AtomN);
+        write(right + 2, top, number);
+        right += width(number) + 2;
+    }
+
+    const bool isCarbon = atom.NA == kCarbon;
+    const bool showHydrogens = (FIOPT1 == core::hs_On && atom.NB <= 1) ||
+                               (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero)) ||
+                               (isCarbon && FIOPT1 == core::hs_On && (NearlyLinear(AtomN) || atom.ABColor != kNoColor));
+    if (showHydrogens) {
+        const int n = listAtom ? 0 : ImplicitHydrogens(AtomN);
+        if (n > 0) {
+            const std::string count = n == 1 ? std::string() : std::to_string(n);
+            if (LabelSide(AtomN) > 0) {
+                write(right, top, "H");
+                right += width("H");
+                write(right, top + h, count);
+                right += width(count);
+            } else {
+                left -= width(count) + 1;
+                write(left, top + h, count);
+                left -= width("H");
+                write(left, top, "H");
+            }
+        }
+    }
+    right += 1;
+
+    if (atom.IZ != 0 && atom.IZ != -128) {
+        const std::string mass = std::to_string(platform::roundClamped<int>(FAtom.GetAtomMass(AtomN)));
+        write(left - width(mass) - 1, top - h, mass);
+        left = X - width(mass) - 1;
+    }
+
+    if (core::TAtomArray::ValencyOfAtom(atom.NA) != atom.NV && (FIOPT1 == core::hs_Off || isCarbon)) {
+        // Valencies past the table are shown as the last mark; the model keeps its own value.
+        const std::string mark = kValencyMarks[std::min<std::size_t>(atom.NV, kValencyMarks.size() - 1)];
+        write(right, top - h, mark);
+        right += width(mark) + 1;
+    }
+
+    if (atom.NC != 0 && std::abs(int{atom.NC}) < 10) {
+        const std::string charge = chargeText(atom.NC);
+        write(right, top - h, charge);
+        right += width(charge);
+    }
+
+    const platform::Color dots = toColor(FReferenceColor[kHighlightColor]);
+    if (atom.RL == 1) {
+        for (const Point p : {Point{X, top - 3}, Point{X + 1, top - 3}, Point{X + 1, top - 2}, Point{X, top - 2}})
+            Canvas.setPixel(p, dots);
+    } else if (atom.RL == 2) {
+        for (const int px : {X - 3, X - 2, X + 2, X + 3})
+            for (const int py : {top - 3, top - 2}) Canvas.setPixel({px, py}, dots);
+    }
+
+    if ((atom.Special & 0x01) != 0) {
+        write(left - width("{"), top, "{");
+        left -= width("{") + 1;
+        write(right, top, "}");
+        right += width("}");
+    }
+    if ((atom.Special & 0x02) != 0) {
+        write(right, top, "@");
+        right += width("@");
+    }
+    if ((atom.Special & 0x04) != 0) write(left - width("e"), top - 4, "e");
+    if ((atom.Special & 0x60) != 0) {
+        const platform::Font normal = Canvas.font();
+        platform::Font small = normal;
+        small.pixelSize = std::max(1, normal.pixelHeight() * 2 / 3);
+        Canvas.setFont(small);
+        for (const auto& [bit, mark] : {std::pair{0x20, "(u)"}, std::pair{0x40, "(s)"}}) {
+            if ((atom.Special & bit) == 0) continue;
+            write(right, top + 4, mark);
+            right += width(mark);
+        }
+        Canvas.setFont(normal);
+    }
+
+    if (FIOPT3 == core::st_Symbol && atom.AStereo >= 1 && atom.AStereo <= 3)
+        write(right, top, atom.AStereo == 1 ? "(R)" : atom.AStereo == 2 ? "(S)" : "(?)");
+}
+
+void TDrawMolecule::FragmentOut(Canvas& Canvas, const core::TListar* AE, const core::TListar* BE,
+                                const core::TVirtArray* BL) {
+    const CanvasState saved(Canvas);
+    const TColor foreground = FReferenceColor[kForegroundColor];
+    try {
+        setBrushColor(Canvas, toColor(FReferenceColor[kBackgroundColor]));
+        const bool useLists = AE != nullptr && BE != nullptr;
+        auto flagged = [](const core::TListar* list, std::uint32_t index) {
+            return list != nullptr && list->IsValidIndex(index) && list->GetData(index) != 0;
+        };
+        const std::uint32_t bondCount = nBonds();
+        const bool highlights = BL != nullptr && BL->MaxIndex() >= (bondCount >> 5);
+        std::vector<std::uint32_t> xorBonds;
+        for (std::uint32_t b = 1; b <= bondCount; ++b) {
+            if (useLists && flagged(BE, b)) {
+                xorBonds.push_back(b);
+                continue;
+            }
+            if (highlights && core::GetBitInVirtArray(BL, b)) FReferenceColor[kForegroundColor] = FReferenceColor[kHighlightColor];
+            DrawBond(b, Canvas);
+            FReferenceColor[kForegroundColor] = foreground;
+        }
+        for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) DrawBracket(k, Canvas);
+        SetFont(Canvas);
+        if (nAtoms() > 0) {
+            const auto first = DevicePoint(FAtom.GetXCoor(1), FAtom.GetYCoor(1)).value_or(Point{});
+            FMinXDraw = FMaxXDraw = first.x;
+            FMinYDraw = FMaxYDraw = first.y;
+            for (std::uint32_t a = 1; a <= nAtoms(); ++a)
+                if (!(useLists && flagged(AE, a))) AtomDraw(a, Canvas);
+            FMaxYDraw += Canvas.textExtent("3").height;
+        }
+        if (!xorBonds.empty()) {
+            Canvas.setPenMode(platform::PenMode::NotXor);
+            for (std::uint32_t b : xorBonds) {
+                const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+                if (a1 == 0 || a2 == 0 || a1 > nAtoms() || a2 > nAtoms()) continue;
+                DrawSnappedLine(Canvas, FAtom.GetXCoor(a1), FAtom.GetYCoor(a1), FAtom.GetXCoor(a2), FAtom.GetYCoor(a2));
+            }
+        }
+    } catch (...) {
+        FReferenceColor[kForegroundColor] = foreground;
+        throw;
+    }
+}
+
+void TDrawMolecule::DisplayMolecule(Canvas& Canvas) { FragmentOut(Canvas, nullptr, nullptr, nullptr); }
+
+void TDrawMolecule::DisplayFormula(Canvas& Canvas, int clientHeight) {
+    if (clientHeight < 10) return;
+    const CanvasState saved(Canvas);
+    const int H = clientHeight;
+    const int t = Canvas.textExtent("C").height;
+    int d = t / 3;
+    int y = platform::roundClamped<int>((H - t - d) / 2.0);
+    if (y < 0) y = 0;
+    if (t > (H - 1) / 1.25) {
+        platform::Font font = Canvas.font();
+        font.pixelSize = std::max(1, platform::roundClamped<int>(font.pixelHeight() * ((H - 1) / 1.25) / t));
+        Canvas.setFont(font);
+        d = H - Canvas.textExtent("C").height;
+    } else {
+        d = t / 4;
+    }
+    DetermineFormula();
+    const core::TFormula& formula = BFormula();
+    int x = 1;
+    for (int i = 0; i < formula.ND; ++i) {
+        const std::string symbol = core::TAtomArray::SymbolOfAtom(formula.EList[static_cast<std::size_t>(i)]);
+        const int count = formula.ENumber[static_cast<std::size_t>(i)];
+        Canvas.textOut({x, y}, symbol);
+        const int symbolWidth = Canvas.textExtent(symbol).width;
+        if (count > 1) {
+            const std::string digits = std::to_string(count);
+            Canvas.textOut({x + symbolWidth + 1, y + d}, digits);
+            x += symbolWidth + Canvas.textExtent(digits).width + 2;
+        } else {
+            x += symbolWidth + 1;
+        }
+    }
+}
+
+void TDrawMolecule::DrawBracket(std::uint32_t BrackNo, Canvas& Canvas) {
+    if (BrackNo == 0 || BrackNo > FBrackets.MaxIndex() || nAtoms() == 0) return;
+    const CanvasState saved(Canvas);
+    setPenColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
+    setFontColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
+    core::TSingleBracket bracket = FBrackets.GetData(BrackNo);
+    const std::uint32_t n = nAtoms();
+    auto valid = [n](std::uint32_t a) { return a >= 1 && a <= n; };
+
+    std::vector<bool> inside(n + 1, false);
+    bool any = false;
+    core::TListar fragment(n);
+    for (const std::uint32_t start : {std::uint32_t{bracket.BOND1[0]}, std::uint32_t{bracket.BOND2[0]}}) {
+        if (!valid(start) || inside[start]) continue;
+        std::uint16_t size = 0;
+        bool test = false;
+        MakeFragment(size, fragment, start, 0, test);
+        for (std::uint32_t k = 1; k <= size; ++k) inside[fragment.GetData(k)] = true;
+        inside[start] = true;
+        any = true;
+    }
+    // A bracket that names no atom stands around the whole picture.
+    if (!any) std::fill(inside.begin(), inside.end(), true);
+    int minX = 32000, maxX = -32000, minY = 32000, maxY = -32000;
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (!inside[a]) continue;
+        const auto p = DevicePoint(FAtom.GetXCoor(a), FAtom.GetYCoor(a));
+        if (!p) continue;
+        minX = std::min(minX, p->x), maxX = std::max(maxX, p->x);
+        minY = std::min(minY, p->y), maxY = std::max(maxY, p->y);
+    }
+    if (minX > maxX) return;
+
+    struct SidePoint {
+        Point at;
+        bool singleAtom = false;
+    };
+    auto sidePoint = [&](const std::uint16_t ends[2], int fallbackX) {
+        SidePoint result{{fallbackX, (minY + maxY) / 2}, false};
+        if (!valid(ends[0])) return result;
+        double px = FAtom.GetXCoor(ends[0]), py = FAtom.GetYCoor(ends[0]);
+        result.singleAtom = ends[1] == 0;
+        if (valid(ends[1])) {
+            px = (px + FAtom.GetXCoor(ends[1])) / 2;
+            py = (py + FAtom.GetYCoor(ends[1])) / 2;
+        }
+        if (const auto p = DevicePoint(px, py)) result.at = *p;
+        return result;
+    };
+    const SidePoint p1 = sidePoint(bracket.BOND1, minX), p2 = sidePoint(bracket.BOND2, maxX);
+    SidePoint right = p1.at.x >= p2.at.x ? p1 : p2;
+    SidePoint left = p1.at.x >= p2.at.x ? p2 : p1;
+
+    const int e = XRoundForDC(AverageBondLength());
+    const int hA = Canvas.textExtent("A").height / 2;
+    const int top = minY - hA, bottom = maxY + hA;
+    if (core::TBracketArray::GetBracketIsPolymer(bracket.BTYPE)) {
+        if (left.singleAtom) {
+            Canvas.moveTo(left.at);
+            Canvas.lineTo({left.at.x - e, left.at.y});
+            Canvas.textOut({left.at.x - e, left.at.y - hA}, "*");
+        }
+        if (right.singleAtom) {
+            Canvas.moveTo(right.at);
+            Canvas.lineTo({right.at.x + e, right.at.y});
+            Canvas.textOut({right.at.x + e, right.at.y - hA}, "*");
+        }
+    } else {
+        left.at.x = minX;
+        right.at.x = maxX;
+    }
+    const int tick = e / 5;
+    const int x1 = left.at.x - e + tick, x2 = right.at.x + e - tick;
+    bracket.YMin = top;
+    bracket.YMax = bottom;
+    bracket.X1 = x1;
+    bracket.X2 = x2;
+    bracket.DeltaX = tick;
+    FBrackets.PutData(BrackNo, bracket);
+
+    Canvas.moveTo({x1, top});
+    Canvas.lineTo({x1, bottom});
+    Canvas.lineTo({x1 + tick, bottom});
+    Canvas.moveTo({x1, top});
+    Canvas.lineTo({x1 + tick, top});
+    Canvas.moveTo({x2, top});
+    Canvas.lineTo({x2, bottom});
+    Canvas.lineTo({x2 - tick, bottom});
+    Canvas.moveTo({x2, top});
+    Canvas.lineTo({x2 - tick, top});
+
+    std::string text = core::TBracketArray::GetBracketAbbreviation(bracket.BTYPE);
+    if (bracket.BTYPE == 2) text += std::to_string(bracket.GroupNo);
+    if (bracket.BTYPE == 15) text = std::to_string(bracket.GroupNo);
+    if (bracket.BTYPE == 16) text = characterOf(bracket.GroupNo);
+    const int textX = right.at.x + e + hA / 2;
+    if (!text.empty()) Canvas.textOut({textX, bottom - hA}, text);
+    if (bracket.UTYPE == 2) Canvas.textOut({textX, top}, "hh");
+    if (bracket.UTYPE == 3) Canvas.textOut({textX, top}, "eu");
+}
+
+void TDrawMolecule::InvertAtom(std::uint32_t AtomN, std::uint16_t BSize, Canvas& Canvas) const {
+    if (AtomN == 0 || AtomN > nAtoms()) return;
+    const auto p = DevicePoint(FAtom.GetXCoor(AtomN), FAtom.GetYCoor(AtomN));
+    if (!p) return;
+    const int s = std::min<int>(BSize, 8);
+    Canvas.invertRect({p->x - s, p->y - s, p->x + s, p->y + s});
+}
+
+void TDrawMolecule::InvertBracket(std::uint32_t BracketN, Canvas& Canvas) const {
+    if (BracketN == 0 || BracketN > FBrackets.MaxIndex()) return;
+    const core::TSingleBracket b = FBrackets.GetData(BracketN);
+    Canvas.invertRect({b.X1, b.YMin, b.X1 + b.DeltaX, b.YMax});
+    Canvas.invertRect({b.X2 - b.DeltaX, b.YMin, b.X2, b.YMax});
+}
+
+void TDrawMolecule::XORDraw(Canvas& Canvas, std::uint16_t BN, const core::TListar* List) {
+    if (BN == 0) return;
+    const CanvasState saved(Canvas);
+    Canvas.setPenMode(platform::PenMode::NotXor);
+    Canvas.setPen(platform::Pen{toColor(0x7F7F7F), 2, platform::PenStyle::Solid});
+    for (std::uint32_t k = 1; k <= BN; ++k) {
+        const std::uint32_t b = List != nullptr ? (List->IsValidIndex(k) ? List->GetData(k) : 0) : k;
+        if (b == 0 || b > nBonds()) continue;
+        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        if (a1 == 0 || a2 == 0 || a1 > nAtoms() || a2 > nAtoms()) continue;
+        DrawSnappedLine(Canvas, FAtom.GetXCoor(a1), FAtom.GetYCoor(a1), FAtom.GetXCoor(a2), FAtom.GetYCoor(a2));
+    }
+}
+
+void TDrawMolecule::SaveWithout(Canvas& Canvas, const platform::Rect& clientArea, std::uint16_t NAT,
+                                std::uint16_t& BN, core::TListar& List, const core::TListar& AtList) {
+    Canvas.rectangle(clientArea);
+    std::vector<bool> moving(nAtoms() + 1, false);
+    for (std::uint32_t k = 1; k <= NAT && AtList.IsValidIndex(k); ++k) {
+        const std::uint32_t a = AtList.GetData(k);
+        if (a >= 1 && a <= nAtoms()) moving[a] = true;
+    }
+    BN = 0;
+    std::vector<bool> listed(nBonds() + 1, false);
+    for (std::uint32_t b = 1; b <= nBonds(); ++b) {
+        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        const bool touches = (a1 <= nAtoms() && moving[a1]) || (a2 <= nAtoms() && moving[a2]);
+        if (!touches) continue;
+        ++BN;
+        if (!List.IsValidIndex(BN)) List.ReDim(BN);
+        List.PutData(BN, static_cast<std::uint16_t>(b));
+        listed[b] = true;
+    }
+    SetFont(Canvas);
+    for (std::uint32_t b = 1; b <= nBonds(); ++b)
+        if (!listed[b]) DrawBond(b, Canvas);
+    for (std::uint32_t a = 1; a <= nAtoms(); ++a)
+        if (!moving[a]) AtomDraw(a, Canvas);
+}
+
+bool TDrawMolecule::CheckSyntax() {
+    const std::uint32_t n = nAtoms();
+    // Boxes of an earlier check go first, so that an atom mended since shows no error.
+    FAtom.ClearBColor();
+    std::vector<float> sum(n + 1, 0.0F);
+    for (std::uint32_t b = 1; b <= nBonds(); ++b) {
+        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        const int type = FBond.GetBondType(b);
+        const float valence = type == 4 ? 1.5F : static_cast<float>(core::TBondArray::GetValence(type));
+        if (a1 >= 1 && a1 <= n) sum[a1] += valence;
+        if (a2 >= 1 && a2 <= n) sum[a2] += valence;
+    }
+    bool result = true;
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        const int code = FAtom.GetPeriodicPosition(a);
+        const int charge = FAtom.GetCharge(a);
+        const int bound = static_cast<int>(sum[a] + 0.1F) + std::abs(charge) + FAtom.GetRadical(a);
+        if (bound > core::TAtomArray::MaxValencyOfAtom(code)) {
+            const bool allowed = (code == 5 && charge == -1) || (code == 15 && charge == -1) || (code == 8 && charge == 1);
+            if (!allowed) {
+                FAtom.SetABColor(a, FReferenceColor[kHighlightColor]);
+                result = false;
+            }
+        }
+        if (code == kNitrogen && bound >= 4 && charge != 1) result = false;
+    }
+    return result;
+}
+
+}  // namespace geometry

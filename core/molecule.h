@@ -20,6 +20,9 @@
 //   molecule_ranking.cpp      substituent ranking and stereocentre tests
 //   molecule_stereo.cpp       R/S and Z/E perception
 //   molecule_wedges.cpp       wedge bonds and atomic stereodescriptors
+//   molecule_directions.cpp   directions for new bonds, hydrogens and labels
+//   molecule_hydrogens.cpp    explicit and implicit hydrogens
+//   molecule_kekule.cpp       Kekule structures
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -42,6 +45,7 @@
 #include "core/int_lists.h"
 #include "core/virt_array.h"
 #include "platform/canvas.h"
+#include "platform/random.h"
 
 namespace core {
 
@@ -593,6 +597,127 @@ public:
     bool upDownPointAtom(std::int32_t atomNo, const TBondConnection* bk) const;
     // No function: always 0.
     std::int32_t suggestStereoconfiguration(std::string_view molname) const;
+
+    // ---- directions for new bonds (molecule_directions.cpp) ----
+    //
+    // Directions are unit vectors in internal coordinates (x to the right, y downward), computed from
+    // the atoms' RX and RY and from NB and AC (current after DefineConn). Nearly standard directions
+    // (within 0.04 of a multiple of 30 degrees in each component) are snapped to exact ones.
+
+    // The free direction at atom AN for a new bond, hydrogen or label: (1, 0) for a lone atom; at a
+    // terminal atom the zig-zag continuation of the chain (straight on at a triple bond); between two or
+    // more neighbours away from them (the continuation of a ring bond at a fused ring atom). Where
+    // neighbours coincide with the atom: (0.3826834, -0.9238795).
+    virtual void UnitVector(std::uint32_t AN, double& XV, double& YV) const;
+    // For an atom whose bonds (bond BN left out; 0 none) lie in rings: the straight continuation of one
+    // ring bond through the atom, the one whose mirrored far end lies farthest from the ring centres
+    // (from the centroid of the molecule when only one ring meets the atom). False, with (XV, YV)
+    // unchanged, when fewer than two ring bonds meet the atom, the rings are bridged or partly shared,
+    // or a ring bond has length 0. BK: the current bond table, or null to build one for the call.
+    bool RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, double& XV, double& YV,
+                            const TBondConnection* BK) const;
+    // Of the neighbours of atom other than excluded, the one farthest from the centroid of the molecule
+    // (the first on a tie). EInOutError "Cannot use this method for number of connected atoms less than
+    // 2." for an atom with fewer than two neighbours.
+    std::uint32_t FarthestNeighbour(std::uint32_t atom, std::uint32_t excluded) const;
+    // Where the substituent molecules go at ring-system atom: direction (UX, UY), Scale 1 (0.5 for
+    // one or two substituents of three or four atoms) and Shift, 0 or, for large substituents, a score
+    // of at least 1 that is smaller for a freer direction. With attachmentCount 1 a clear gap between
+    // three neighbours decides first (SubstituentUnitVector).
+    void suggestUV(std::uint32_t atom, std::int32_t attachmentCount,
+                   const std::vector<const TSimpleMolecule*>& substituents, double& UX, double& UY,
+                   double& Shift, double& Scale) const;
+    // (UX, UY): UnitVector for up to two neighbours (true); for three, the bisector of the widest angle
+    // pointing away from it (false when two neighbours are nearly opposite or coincide with the atom);
+    // false for four or more.
+    bool SubstituentUnitVector(std::uint32_t atom, double& UX, double& UY) const;
+    // The atom other than excluded nearest to (x, y) (the first on a tie); 0 when there is none.
+    std::uint32_t NearestAtom(std::uint32_t excluded, double x, double y) const;
+
+    // ---- explicit and implicit hydrogens (molecule_hydrogens.cpp) ----
+    //
+    // Implicit hydrogens of an atom: NV - CurrValence - |NC| - radical (bits 0-1 of RL), never below 0;
+    // N+ counts from valency 5, O+ and S+ from 4, phosphorus with a bond-order sum of 4 from 5; NV 15
+    // means none at all, charge or not. Explicit hydrogens are atoms of code 1 (deuterium and tritium
+    // atoms are not counted). CurrValence must be current (DefineConn).
+    // The removing operations never change an atom's hydrogen count: they take only hydrogens with one
+    // neighbour, and where the implicit count falls short they raise the neighbour's NV (never to 15 or
+    // beyond: an atom that could not carry its hydrogens keeps them as atoms). They keep the name,
+    // title, chiral flag, brackets (renumbered; a bracket naming a removed hydrogen goes) and the
+    // colours of every atom and bond that stays. Random choices take the generator given.
+
+    // Implicit hydrogens of atom AtomN; 0 for a number outside the atoms.
+    std::int32_t GetImplicitNH(std::int32_t AtomN) const;
+    // Implicit hydrogens plus hydrogen atoms among the neighbours (AC); 0 outside the atoms.
+    virtual std::int32_t GetNH(std::int32_t AtomN) const;
+    // Appends one hydrogen bonded to atom ATN (single bond), placed one bond length away along
+    // UnitVector with a jitter of a thousandth of the average bond length; with forStereo it sits on
+    // the narrow end of an up or down wedge of ATN when ATN's three neighbours surround it. Keeps NB,
+    // AC and CurrValence current. False, nothing changed, for an invalid atom, an atom with 20
+    // neighbours, or a molecule that already holds 65535 atoms.
+    bool AddDefaultHydrogen(std::int32_t ATN, bool forStereo,
+                            platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    // Makes every implicit hydrogen (GetImplicitNH) of the atoms present explicit; forStereo is passed
+    // on for atoms with one hydrogen. False at the first refusal, keeping the hydrogens added so far.
+    virtual bool AddAllHydrogens(bool forStereo,
+                                 platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    // The same for a molecule with aromatic bonds: the counts come from a Kekule structure of a copy
+    // (AlternateBonds); when none is found, aromatic bonds count 1.5 each, rounded down once per atom.
+    // Runs DefineConn and AllAboutCycles first.
+    bool AddAllHydrogensAromatic(bool forStereo,
+                                 platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    // Removes every hydrogen atom with one neighbour, no charge and IZ 0; the survivors hold their
+    // number from before the call in AEnumerator. Without hydrogen atoms nothing changes. Runs
+    // DefineConn and DetermineFormula.
+    void RemoveExplicitHydrogens();
+    // Removes the hydrogens (no charge, IZ 0, one single bond) of C, N, O and S atoms whose bonds are
+    // single, triple, wedges ending there or ring double bonds, when the InChIKey of the result equals
+    // the molecule's (computed and stored first when empty). True when the molecule was reduced; then
+    // the key is the stored one, screens, string codes, fragment codes, weight and formula stay, unique
+    // codes and fragment keys are cleared. The error of a missing InChI library passes before anything
+    // changes.
+    bool safeRemoveHydrogens();
+    // Removes the hydrogens of carbon atoms (and with includeHetero those of N, O, P, S, As, Se, Sb,
+    // Te, Po and of hydrogen halides) in one pass. With careRemove only hydrogens with no charge and
+    // IZ 0 on single bonds, and not those of a ring-fusion carbon that carries a ring wedge. True when
+    // one went; then the identifiers (InChIKey, unique codes, screens, string codes, fragment codes and
+    // keys) are cleared. Runs DefineConn, AllAboutCycles and DetermineFormula.
+    bool fastRemoveHydrogens(bool includeHetero, bool careRemove);
+    // For a hydrogen on an up or down wedge from a carbon with four neighbours (at most two of its
+    // bonds in rings): the wedge moves to a single bond of that carbon (opposite type, unless another
+    // wedge starts there; the bond is turned to start at the carbon) and the hydrogen goes. True when a
+    // hydrogen went.
+    bool removeStereoHydrogens();
+    // Swaps bonds to hydrogen atoms to the end of the bond array (the order of the others is not kept).
+    // Neighbour tables are not rebuilt.
+    void MoveHBondsLast();
+
+    // ---- Kekule structures (molecule_kekule.cpp) ----
+    //
+    // Aromatic bonds (type 4), and in a molecule with aromatic bonds the types 5 to 8, become single
+    // or double so that atoms reach their valences. Every routine changes the bond types only when it
+    // succeeds; atom and bond numbers never change. Needs the connection table (DefineConn); ring
+    // perception (AllAboutCycles) runs where it is needed. The valence-driven assignment and its array
+    // core are the free functions of core/molecule_kekule.h.
+
+    // True when the aromatic bonds were converted or there were none: first the valence-driven
+    // assignment, then, when it fails, AlternateRandomOrder. EAlgorithmError passes for an atom with
+    // more bonds than its valency allows. AEnumerator of every atom is kept.
+    bool AlternateBonds(platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    // Raises bonds to double or triple where atoms carry more hydrogens than desired: DesirableNH holds
+    // the hydrogens each atom should keep, AtomVaried and BondVaried 1 for the atoms and bonds that may
+    // change (entries past a list's end count as 0). Only an excess of 1 or 2 on both atoms of a bond
+    // sets it (to excess + 1). Finally varied aromatic bonds become single. True when no varied atom
+    // keeps an excess. NB and AC must be current.
+    bool AlternateNH(const TListar& DesirableNH, const TListar& AtomVaried, const TListar& BondVaried);
+    // The fallback: up to 10 random renumberings of a copy of the molecule, each solved by
+    // AlternateRingBonds; the bond types found are written back to the molecule's own bonds. True on
+    // success or without aromatic bonds.
+    bool AlternateRandomOrder(platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    // Five- and six-membered aromatic rings (by DB) solved by per-atom rules and a bounded search
+    // (1000 steps). True on success or without aromatic bonds; false, nothing changed, for an aromatic
+    // bond outside such rings or an atom the rules refuse.
+    bool AlternateRingBonds();
 
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;

@@ -13,6 +13,7 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::TemplateFileTypeName, "Templates"},
     {strings::TemplateFileExtension, "tpl"},
     {strings::UnbalancedBrackets, "Unbalanced brackets"},
+    {strings::KekuleBondsOverValency, "Number of bonds %d, attached to atom %d is greater, than specified valency: %d"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -9,6 +9,7 @@ namespace strings {
 inline constexpr int TemplateFileTypeName = 2201;
 inline constexpr int TemplateFileExtension = 2202;
 inline constexpr int UnbalancedBrackets = 65158;
+inline constexpr int KekuleBondsOverValency = 65161;
 }  // namespace strings
 
 // The text of an identifier (UTF-8); empty for an identifier the table does not hold.

@@ -1,0 +1,435 @@
+#include "core/molecule.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/errors.h"
+#include "platform/numeric.h"
+
+namespace core {
+
+namespace {
+
+constexpr double kHalfRootThree = 0.86602540378443864676;  // sqrt(3) / 2
+// Where neighbours coincide with the atom there is no geometry to go by: a fixed, slightly tilted
+// upward direction keeps labels and hydrogens off the usual horizontal and vertical bonds.
+constexpr double kFallbackX = 0.3826834;
+constexpr double kFallbackY = -0.9238795;
+constexpr double kSnapTolerance = 0.04;
+// |x|, |y| of the directions at multiples of 30 degrees.
+constexpr std::array<std::array<double, 2>, 4> kStandardDirections{
+    {{0, 1}, {0.5, 0.8660254}, {0.8660254, 0.5}, {1, 0}}};
+// Below this length a neighbour counts as lying on the atom.
+constexpr double kCoincident = 0.05;
+constexpr int kMaxRingsAtAtom = 3;
+
+struct Vec {
+    double x = 0, y = 0;
+};
+
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double length(Vec v) { return std::hypot(v.x, v.y); }
+
+// v / |v|; v itself when its length is exactly 0.
+Vec unit(Vec v) {
+    const double l = length(v);
+    return l == 0 ? v : Vec{v.x / l, v.y / l};
+}
+
+Vec turn(Vec v, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {v.x * c + v.y * s, -v.x * s + v.y * c};
+}
+
+void snap(double& XV, double& YV) {
+    for (const auto& [X, Y] : kStandardDirections)
+        if (std::abs(std::abs(XV) - X) < kSnapTolerance && std::abs(std::abs(YV) - Y) < kSnapTolerance) {
+            XV = std::copysign(X, XV >= 0 ? 1.0 : -1.0);
+            YV = std::copysign(Y, YV >= 0 ? 1.0 : -1.0);
+        }
+}
+
+Vec position(const TAtomArray& atoms, std::uint32_t a) { return {atoms.GetXCoor(a), atoms.GetYCoor(a)}; }
+
+Vec centroid(const TAtomArray& atoms) {
+    const std::uint32_t n = atoms.NAtoms();
+    Vec sum;
+    if (n == 0) return sum;
+    for (std::uint32_t a = 1; a <= n; ++a) sum = sum + position(atoms, a);
+    return {sum.x / n, sum.y / n};
+}
+
+bool validAtom(std::uint32_t a, const TAtomArray& atoms) { return a >= 1 && a <= atoms.NAtoms(); }
+
+// The valid neighbours of an atom in AC order.
+std::vector<std::uint32_t> neighboursOf(const TAtomArray& atoms, std::uint32_t a) {
+    std::vector<std::uint32_t> out;
+    const int nb = atoms.GetNB(a);
+    for (int k = 1; k <= nb; ++k) {
+        const std::uint32_t x = atoms.GetAC(a, k);
+        if (validAtom(x, atoms)) out.push_back(x);
+    }
+    return out;
+}
+
+// Whether (x, y) lies inside the box (inclusive).
+struct Box {
+    double minX, minY, maxX, maxY;
+    bool contains(Vec p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+};
+
+}  // namespace
+
+void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const {
+    XV = 1;
+    YV = 0;
+    if (!validAtom(AN, FAtom)) return;
+    const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, AN);
+    const Vec here = position(FAtom, AN);
+    if (neighbours.empty()) return;
+
+    if (neighbours.size() == 1) {
+        const std::uint32_t n = neighbours[0];
+        const Vec toNeighbour = position(FAtom, n) - here;
+        const double d = length(toNeighbour);
+        if (d == 0) {
+            XV = kFallbackX;
+            YV = kFallbackY;
+            return;
+        }
+        const double l = toNeighbour.x / d, t = toNeighbour.y / d;
+        bool triple = false;
+        for (std::uint32_t b = 1; b <= FBond.NBonds() && !triple; ++b)
+            triple = FBond.GetBondType(b) == 3 && (FBond.GetAtomNumber(b, 1) == AN || FBond.GetAtomNumber(b, 2) == AN);
+        if (triple) {
+            XV = -l;
+            YV = -t;
+        } else {
+            // Turn the bond by 120 degrees to the side away from the neighbour's other bond, so that
+            // the chain goes on as a zig-zag.
+            double sign = 1;
+            const std::vector<std::uint32_t> further = neighboursOf(FAtom, n);
+            if (further.size() > 1) {
+                std::uint32_t second;
+                if (further.size() == 2) second = further[0] == AN ? further[1] : further[0];
+                else second = FarthestNeighbour(n, AN);
+                Vec v = position(FAtom, second) - here;
+                const double lv = length(v);
+                if (lv != 0) v = {v.x / lv, v.y / lv};
+                const double G = t * v.x - v.y * l;
+                sign = G >= 0 ? 1 : -1;
+            }
+            XV = -0.5 * l - t * sign * kHalfRootThree;
+            YV = -0.5 * t + l * sign * kHalfRootThree;
+        }
+        snap(XV, YV);
+        return;
+    }
+
+    const std::size_t count = neighbours.size();
+    std::vector<bool> counted(count, true);
+    if (count == 3) {
+        if (RingAtomUnitVector(AN, 0, XV, YV, nullptr)) return;
+        std::array<Vec, 3> e;
+        for (std::size_t i = 0; i < 3; ++i) e[i] = unit(position(FAtom, neighbours[i]) - here);
+        // A neighbour drawn at 30 degrees to one of two others that stand at 120 degrees (or at 90 and
+        // 150) is a label or a crowded substituent; leaving it out lets the other two decide.
+        constexpr std::size_t others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Vec a = e[others[i][0]], b = e[others[i][1]];
+            const double B = dot(a, b), E = dot(e[i], a), F = dot(e[i], b);
+            if (std::abs(B + 0.5) >= 0.05) continue;
+            const bool leftOut = std::abs(E - kHalfRootThree) < 0.05 || std::abs(F - kHalfRootThree) < 0.05 ||
+                                 (std::abs(E) < 0.05 && std::abs(F + kHalfRootThree) < 0.05) ||
+                                 (std::abs(F) < 0.05 && std::abs(E + kHalfRootThree) < 0.05);
+            if (leftOut) {
+                counted[i] = false;
+                break;
+            }
+        }
+    }
+    Vec sum;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!counted[i]) continue;
+        const Vec v = position(FAtom, neighbours[i]) - here;
+        double d = length(v);
+        if (d < kCoincident) d = 1;
+        sum = sum - Vec{v.x / d, v.y / d};
+    }
+    if (length(sum) > kCoincident) {
+        const Vec u = unit(sum);
+        XV = u.x;
+        YV = u.y;
+    } else if (count == 2) {
+        const Vec v = position(FAtom, neighbours[0]) - here;
+        if (length(v) < kCoincident) {
+            XV = kFallbackX;
+            YV = kFallbackY;
+            return;
+        }
+        const Vec u = unit(v);
+        XV = -u.y;
+        YV = -u.x;
+    } else if (count == 3) {
+        // Three neighbours that balance out: turn the one closest to an axis by 150 degrees.
+        std::size_t k = 0;
+        double smallest = 1e5;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Vec v = position(FAtom, neighbours[i]) - here;
+            const double d = length(v);
+            if (d < kCoincident) {
+                XV = kFallbackX;
+                YV = kFallbackY;
+                return;
+            }
+            const double component = std::min(std::abs(v.x / d), std::abs(v.y / d));
+            if (component < smallest) {
+                smallest = component;
+                k = i;
+            }
+        }
+        const double pi = 4 * std::atan(1.0);
+        const Vec u = turn(unit(position(FAtom, neighbours[k]) - here), 150 * pi / 180);
+        XV = u.x;
+        YV = u.y;
+    } else {
+        XV = std::sqrt(2.0) / 2;
+        YV = -std::sqrt(2.0) / 2;
+    }
+    snap(XV, YV);
+}
+
+bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, double& XV, double& YV,
+                                         const TBondConnection* BK) const {
+    if (!validAtom(AN, FAtom)) return false;
+    TBondConnection own;
+    if (BK == nullptr) {
+        own.ReDim(ListarSize());
+        DefineBondConnection(own);
+        BK = &own;
+    }
+    if (AN > BK->MaxIndex()) return false;
+
+    struct RingAtBond {
+        std::uint32_t bond;
+        Vec centre;
+    };
+    std::vector<RingAtBond> rings;
+    std::vector<std::uint16_t> reference;  // the bonds of the first ring found
+    bool overlap = false;
+    TListar bondList(ListarSize());
+    const int nb = BK->GetNB(AN);
+    for (int k = 1; k <= nb && rings.size() < kMaxRingsAtAtom; ++k) {
+        const std::uint32_t b = BK->GetBN(AN, k);
+        if (b == BN || b == 0 || b > FBond.NBonds()) continue;
+        std::uint16_t size = 0;
+        VaweBond(static_cast<std::uint16_t>(b), *BK, size, bondList);
+        if (size == 0) continue;
+        std::vector<std::uint16_t> ring(size);
+        for (std::uint16_t i = 0; i < size; ++i) ring[i] = bondList.GetData(i + 1u);
+        if (reference.empty()) {
+            reference = ring;
+        } else {
+            std::size_t shared = 0;
+            for (std::uint16_t rb : ring)
+                if (std::find(reference.begin(), reference.end(), rb) != reference.end()) ++shared;
+            if (shared > 1 && shared < reference.size()) overlap = true;
+        }
+        Vec sum;
+        for (std::uint16_t rb : ring)
+            sum = sum + position(FAtom, FBond.GetAtomNumber(rb, 1)) + position(FAtom, FBond.GetAtomNumber(rb, 2));
+        rings.push_back({b, {sum.x / (2.0 * size), sum.y / (2.0 * size)}});
+    }
+    if (rings.size() < 2 || overlap) return false;
+    if (rings.size() == 2) {
+        // Both bonds lie in one ring: point away from the rest of the molecule instead.
+        const Vec middle = centroid(FAtom);
+        for (RingAtBond& r : rings) r.centre = middle;
+    }
+
+    const Vec here = position(FAtom, AN);
+    bool degenerate = false;
+    double best = 0;
+    for (const RingAtBond& r : rings) {
+        const std::uint32_t other = FBond.GetAtomNumber(r.bond, 1) == AN ? FBond.GetAtomNumber(r.bond, 2)
+                                                                          : FBond.GetAtomNumber(r.bond, 1);
+        const Vec d = position(FAtom, other) - here;
+        const double l = length(d);
+        if (l == 0) {
+            degenerate = true;
+            continue;
+        }
+        const Vec mirrored = here - d;
+        double nearest = 1e9;
+        for (const RingAtBond& c : rings) nearest = std::min(nearest, length(mirrored - c.centre));
+        if (nearest > best) {
+            best = nearest;
+            XV = -d.x / l;
+            YV = -d.y / l;
+        }
+    }
+    return !degenerate;
+}
+
+std::uint32_t TSimpleMolecule::FarthestNeighbour(std::uint32_t atom, std::uint32_t excluded) const {
+    const std::vector<std::uint32_t> neighbours =
+        validAtom(atom, FAtom) ? neighboursOf(FAtom, atom) : std::vector<std::uint32_t>{};
+    if (neighbours.size() < 2)
+        throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
+    const Vec middle = centroid(FAtom);
+    std::uint32_t result = 0;
+    double farthest = -1;
+    for (std::uint32_t x : neighbours) {
+        if (x == excluded) continue;
+        const Vec d = position(FAtom, x) - middle;
+        const double squared = dot(d, d);
+        if (result == 0 || squared > farthest) {
+            result = x;
+            farthest = squared;
+        }
+    }
+    return result;
+}
+
+void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount,
+                                const std::vector<const TSimpleMolecule*>& substituents, double& UX, double& UY,
+                                double& Shift, double& Scale) const {
+    UX = 1;
+    UY = 0;
+    Shift = 0;
+    Scale = 1;
+    if (!validAtom(atom, FAtom)) return;
+    if (attachmentCount == 1 && SubstituentUnitVector(atom, UX, UY)) return;
+    if (attachmentCount == 1) {  // SubstituentUnitVector may have written (0, 0)
+        UX = 1;
+        UY = 0;
+    }
+
+    const std::size_t n = substituents.size();
+    auto atomCount = [](const TSimpleMolecule* m) { return m == nullptr ? 0u : m->nAtoms(); };
+    bool small = n <= 2, medium = n <= 2;
+    int moreThanThree = 0;
+    for (const TSimpleMolecule* m : substituents) {
+        if (atomCount(m) > 2) small = false;
+        if (atomCount(m) > 4) medium = false;
+        if (atomCount(m) > 3) ++moreThanThree;
+    }
+    medium = medium && moreThanThree <= 1;
+    const int substituentClass = small ? 1 : medium ? 2 : 3;
+    if (substituentClass == 2) Scale = 0.5;
+
+    const Vec here = position(FAtom, atom);
+    const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, atom);
+    if (substituentClass != 3) {
+        // Continue the bond from the neighbour whose straight continuation is farthest from the
+        // atoms already there.
+        double smallest = 1e6;
+        for (std::uint32_t p : neighbours) {
+            const Vec ahead = here + unit(here - position(FAtom, p));
+            const std::uint32_t q = NearestAtom(atom, ahead.x, ahead.y);
+            if (q == 0) continue;
+            const Vec gap = position(FAtom, q) - ahead;
+            const double d = dot(gap, gap);
+            if (d < smallest) {
+                smallest = d;
+                const Vec u = unit(here - position(FAtom, p));
+                UX = u.x;
+                UY = u.y;
+            }
+        }
+        return;
+    }
+
+    double minX = here.x, maxX = here.x, minY = here.y, maxY = here.y;
+    for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
+        const Vec p = position(FAtom, a);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const Box box{minX - 1, minY - 1, maxX + 1, maxY + 1};
+    const int size = platform::roundClamped<int>(std::max(box.maxX - box.minX, box.maxY - box.minY));
+    // The score of a direction: 1 plus the points a + k e (k = size .. 1, inside the box) that come
+    // within half a bond length of another atom, so that a direction through free space scores 1.
+    const double crowded = AverageBondLength() / 2;
+    auto score = [&](Vec e) {
+        int hits = 0;
+        for (int k = size; k >= 1; --k) {
+            const Vec p{here.x + k * e.x, here.y + k * e.y};
+            if (!box.contains(p)) continue;
+            const std::uint32_t q = NearestAtom(atom, p.x, p.y);
+            if (q != 0 && length(position(FAtom, q) - p) < crowded) ++hits;
+        }
+        return 1.0 + hits;
+    };
+    const double quarter = std::atan(1.0);
+    for (std::uint32_t p : neighbours) {
+        const Vec u = unit(here - position(FAtom, p));
+        for (const Vec candidate : {turn(u, quarter), turn(u, -quarter)}) {
+            const double s = score(candidate);
+            if (Shift == 0 || s < Shift) {
+                Shift = s;
+                const Vec e = unit(candidate);
+                UX = e.x;
+                UY = e.y;
+            }
+        }
+    }
+}
+
+bool TSimpleMolecule::SubstituentUnitVector(std::uint32_t atom, double& UX, double& UY) const {
+    UX = 0;
+    UY = 0;
+    if (!validAtom(atom, FAtom)) return false;
+    const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, atom);
+    if (neighbours.size() <= 2) {
+        UnitVector(atom, UX, UY);
+        return true;
+    }
+    if (neighbours.size() != 3) return false;
+    const Vec here = position(FAtom, atom);
+    std::array<Vec, 3> e;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Vec v = position(FAtom, neighbours[i]) - here;
+        if (length(v) <= 1e-7) return false;
+        e[i] = unit(v);
+    }
+    // The widest angle between two neighbours; on a tie the first pair is taken.
+    constexpr std::size_t pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    std::size_t widest = 0;
+    double smallest = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double d = dot(e[pairs[i][0]], e[pairs[i][1]]);
+        if (d < smallest) {
+            smallest = d;
+            widest = i;
+        }
+    }
+    if (smallest < -0.95) return false;
+    const Vec bisector = unit(e[pairs[widest][0]] + e[pairs[widest][1]]);
+    UX = -bisector.x;
+    UY = -bisector.y;
+    return true;
+}
+
+std::uint32_t TSimpleMolecule::NearestAtom(std::uint32_t excluded, double x, double y) const {
+    std::uint32_t nearest = 0;
+    double best = 1e10;
+    for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
+        if (a == excluded) continue;
+        const Vec d = position(FAtom, a) - Vec{x, y};
+        const double squared = dot(d, d);
+        if (squared < best) {
+            best = squared;
+            nearest = a;
+        }
+    }
+    return nearest;
+}
+
+}  // namespace core

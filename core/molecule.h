@@ -719,6 +719,41 @@ public:
     // bond outside such rings or an atom the rules refuse.
     bool AlternateRingBonds();
 
+    // ---- connection-matrix stream and structure Variant (molecule_variant.cpp) ----
+    //
+    // The connection-matrix stream is the versioned record followed by L1 and L2 (i32, handed back to
+    // the caller) and, when there are atoms, the atom enumerators (u16 each), the atom query bytes
+    // and per bond its query byte and type. The structure Variant is that stream with L1 = L2 = 0
+    // followed by the atom labels, atom lists, group numbers, RC flags, bracket count, biradical atom,
+    // spare byte and brackets. Readers take the record with LoadFromStreamEx and build connections,
+    // formula and weight (after a topologyProblem check) only once every field is in place.
+
+    // The tail of a connection-matrix stream is missing or cut: the code of the reader's result.
+    static constexpr std::int32_t kMatrixTailField = -11;
+
+    // Bytes written: record length + 8 + 3 A + 2 B; a negative record result is returned unchanged
+    // and nothing more is written.
+    std::int32_t SaveToStreamSpecialEx(platform::Stream& Stream, std::int32_t L1, std::int32_t L2);
+    // Bytes consumed: the record's length + 8 + 3 A + 2 B. A negative record result is returned
+    // unchanged, kMatrixTailField when the data after the record ends early, the record's bond code
+    // (-7) for bonds that topologyProblem refuses; the molecule is then empty. A stored bond query
+    // byte above 6 reads as 0, a bond type of 0 or above 11 as 1. "Old structure format" passes.
+    virtual std::int32_t LoadFromStreamSpecialEx(platform::Stream& Stream, std::int32_t& L1, std::int32_t& L2);
+    // The same around the plain record; its writer's EInOutError passes.
+    std::int32_t SaveToStreamSpecial(platform::Stream& Stream, std::int32_t L1, std::int32_t L2);
+    virtual std::int32_t LoadFromStreamSpecial(platform::Stream& Stream, std::int32_t& L1, std::int32_t& L2);
+    // The structure Variant as its bytes (the array's elements 1..N); empty (unassigned) when the
+    // record cannot be written. Changes nothing in the molecule but FBiradNo.
+    std::vector<std::byte> MoleculeToVariant();
+    // No bytes empty the molecule. Otherwise the molecule becomes the one the bytes hold; an atom list
+    // of more than 30 codes keeps the first 30. platform::ParseError, with an empty molecule, for data
+    // that ends early or a record, bracket or bond set that cannot be read; "Old structure format"
+    // passes as EInOutError.
+    void VariantToMolecule(std::span<const std::byte> Value);
+    // The Structure property.
+    std::vector<std::byte> Structure() { return MoleculeToVariant(); }
+    void SetStructure(std::span<const std::byte> Value) { VariantToMolecule(Value); }
+
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;
     // otherwise brackets naming AtomNo go and entries above it move down by one.

@@ -23,6 +23,10 @@
 //   molecule_directions.cpp   directions for new bonds, hydrogens and labels
 //   molecule_hydrogens.cpp    explicit and implicit hydrogens
 //   molecule_kekule.cpp       Kekule structures
+//   molecule_groups.cpp       abbreviation groups
+//   molecule_cleanup.cpp      valences, salts and nitro groups
+//   molecule_isotope_formula.cpp  isotope formula texts
+//   molecule_jcamp.cpp        JCAMP-CS blocks
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -753,6 +757,91 @@ public:
     // The Structure property.
     std::vector<std::byte> Structure() { return MoleculeToVariant(); }
     void SetStructure(std::span<const std::byte> Value) { VariantToMolecule(Value); }
+
+    // ---- abbreviation groups (molecule_groups.cpp) ----
+    //
+    // Group atoms are atoms of code 139 whose GroupID names a group of the groups library
+    // (core/groups_library.h); R atoms have codes 141 to 149. Stored structures keep both abbreviated;
+    // writers and the structure search expand them, on a copy when the abbreviated form must stay.
+    // core/molecule_groups.h holds the helpers of group import (group masses).
+
+    // Replaces every group atom by its group's structure, in place, walking from the last atom down:
+    // the group's attachment atom takes the group atom's number, the other group atoms and the group
+    // bonds are appended. IsRedraw sizes and turns each group to fit its place (ScaleOrientGroup);
+    // IsSemipolarToDouble turns charge-separated bonds of a group into double bonds, while without it
+    // a nitro-like attachment nitrogen is written charge-separated. With SDSave the molfile lines that
+    // name the groups and R atoms are added to it: "G" lines with their labels, then "M  STY",
+    // "M  SLB", "M  SAL" and "M  SMT" superatom lines whose S-group numbers count only the groups
+    // that are expanded and the R atoms. A group the library does not deliver (no library, an unknown
+    // number, bonds naming no group atom, more atoms than 16-bit numbers address) stays abbreviated.
+    // Runs DefineConn when a group atom was met. Nothing is raised.
+    void RemoveGroups(bool IsRedraw, bool IsSemipolarToDouble, TStringList* SDSave);
+    // For a molecule holding one group's structure with its connection table: scales it so that its
+    // mean bond length is the distance from the put point to the reference point, moves atom AN onto
+    // the put point and turns it so that AN's free direction (UnitVector) points at the reference
+    // point. Put and reference point closer than 0.000001 keep the group's own size and turn its
+    // free direction along +x.
+    void ScaleOrientGroup(double RxPut, double RyPut, double RxRef, double RyRef, std::int32_t AN);
+
+    // ---- chemical clean-up (molecule_cleanup.cpp) ----
+    //
+    // In place, nothing raised. NB and AC must be current (DefineConn) where said.
+
+    // Raises a stored valency NV (not 0) below the element's usual one to it, atom by atom, unless
+    // that changes the atom's hydrogen count (GetNH). NB, AC and CurrValence must be current.
+    void CorrectValencies();
+    // Atoms with a radical or the attachment-point flag, each counted once.
+    std::int32_t nRadicals() const;
+    // Whether a neighbour (AC) of atomNo is a metal; false for an invalid atom.
+    bool metalBonded(std::int32_t atomNo) const;
+    // Ammonium halides R-NH+ X- become R-N plus H-X: the N-H bond of the first N+ carrying a
+    // hydrogen is moved onto the first free halide anion (charge -1, no neighbours) and both charges
+    // become 0, nitrogen by nitrogen in atom order while halides remain. Runs DetermineFormula and
+    // DefineConn first; the neighbour lists are stale afterwards.
+    void unifySaltPart();
+    // Uncharged nitrogens with three neighbours and a bond-order sum of 5 (R-N(=O)=O) or 4 with a
+    // terminal single-bonded oxygen (R-N(=O)-O) become N+ with one O-: the first N=O bond turns
+    // single in the first case. NB must be current.
+    void correctNitro();
+
+    // ---- isotope formula texts (molecule_isotope_formula.cpp) ----
+
+    // The formula with isotope-labelled atoms listed apart, carbon and hydrogen first and the other
+    // elements by symbol: '(13^C) C5 H12'. Runs DefineConn.
+    std::string isotopeFormulaString();
+    // The compact formula with deuterium and tritium as D and T: 'C6H5D'. With analyzeIsomers, a
+    // molecule of several fragments with one and the same gross formula gives the formula of its
+    // first fragment. Runs DetermineFormula (CurrValence must be current).
+    std::string deuterioTritiumFormulaString(bool analyzeIsomers);
+
+    // ---- JCAMP-CS blocks (molecule_jcamp.cpp) ----
+    //
+    // One block of JCAMP-CS 3.7: labelled records ("##LABEL= value"), tables of atoms, bonds,
+    // charges, radicals, stereo descriptors and a coordinate raster of 30000 units; lines end with
+    // CR LF. Numbers are written and read in the C locale; dates as "yy/mm/dd", read back as
+    // "yyyy-mm-dd" when given as "year:month:day", times as "hh:mm:ss".
+
+    // The title of the block ("##TITLE="); empty writes "CHEMICAL STRUCTURE".
+    const std::string& JCAMPTitle() const { return FJCAMPTitle; }
+    void SetJCAMPTitle(std::string value) { FJCAMPTitle = std::move(value); }
+    // Writes the block, "##TITLE=" to "##END=". Empty texts leave their records out (version: "3.7";
+    // owner: the user's login name), BlockNumber 0 writes no block id, Date and Time equal to
+    // MissingSingle stand for now (day counts, as TDateTime). Keys and Values (both given, same count) add further records: each
+    // key is written upper-cased and must carry its "##". CurrValence must be current (DefineConn);
+    // runs DetermineFormula. True; write errors of F pass (EInOutError).
+    bool JCAMP_Save(TextWriter& F, std::string_view Version, std::string_view CASNumber, std::string_view CASName,
+                    std::string_view Names, std::string_view Owner, std::string_view Origin,
+                    std::string_view CrossBlockName, std::int32_t BlockNumber, std::string_view CrossReference,
+                    double Date, double Time, const TStringList* Keys, const TStringList* Values);
+    // Replaces the molecule by the next block of F, reading through its "##END=" line (a label that
+    // merely contains "END" ends nothing), so that the next call reads the next block. BlockNumber
+    // and CrossBlockNumber receive the block ids ("##BLOCK_ID=", the "BLOCK_ID=" or "BLOCK ID=" of
+    // "##CROSS_REFERENCE="), 0 when absent. Labels of no table, with their values, go to Names and
+    // Values (cleared first) when both are given; Lines receives every line read. Rows naming atoms
+    // that do not exist, and atom rows without an element, are passed over; wedges come from the
+    // bond comments, or else from the atoms' depth (single bonds only). True; read errors of F pass.
+    bool JCAMP_Load(TextReader& F, std::int32_t& BlockNumber, std::int32_t& CrossBlockNumber, TStringList* Names,
+                    TStringList* Values, TStringList* Lines);
 
 protected:
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;

@@ -1,0 +1,243 @@
+#include "core/molecule.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "core/record_layout.h"
+#include "platform/byte_reader.h"
+#include "platform/errors.h"
+
+namespace core {
+
+namespace {
+
+using record::kAtomListBits;
+using record::kAtomListCapacity;
+
+const std::string kSource = "connection-matrix stream";
+
+// The record inside a connection-matrix stream.
+enum class RecordForm { Versioned, Plain };
+
+// The leading non-zero codes of an atom's element list or NOT list; none without the list bits.
+std::size_t listLength(const TSingleAtom& atom) {
+    if ((atom.Special & kAtomListBits) == 0) return 0;
+    std::size_t n = 0;
+    while (n < kAtomListCapacity && atom.AList[n] != 0) ++n;
+    return n;
+}
+
+// The first atom among 1..255 whose radical is 2, as the record writer finds it.
+std::uint8_t biradicalAtom(const TAtomArray& atoms) {
+    const std::uint32_t last = std::min<std::uint32_t>(atoms.NAtoms(), record::kMaxBiradicalAtom);
+    for (std::uint32_t a = 1; a <= last; ++a)
+        if (atoms.GetRadical(a) == 2) return static_cast<std::uint8_t>(a);
+    return 0;
+}
+
+// After the record: L1, L2 (i32); with atoms, A enumerators (u16), A query bytes, then per bond its
+// query byte and its type. Without atoms the record stands for an empty molecule and nothing per
+// atom or bond follows. Returns the bytes written.
+std::int32_t writeMatrixTail(const TSimpleMolecule& mol, platform::Stream& stream, std::int32_t L1, std::int32_t L2) {
+    platform::ByteWriter out(stream);
+    out.i32(L1);
+    out.i32(L2);
+    const std::uint32_t atomCount = mol.nAtoms();
+    if (atomCount == 0) return 8;
+    const std::uint32_t bondCount = mol.nBonds();
+    for (std::uint32_t a = 1; a <= atomCount; ++a) out.u16(mol.atoms().GetEnumerator(a));
+    for (std::uint32_t a = 1; a <= atomCount; ++a) out.u8(mol.atoms().GetSpecial(a));
+    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+        out.u8(mol.bonds().GetSpecial(b));
+        out.u8(mol.bonds().GetBondType(b));
+    }
+    return static_cast<std::int32_t>(8 + 3 * atomCount + 2 * bondCount);
+}
+
+void readMatrixTail(TSimpleMolecule& mol, platform::ByteReader& in, std::int32_t& L1, std::int32_t& L2) {
+    L1 = in.i32();
+    L2 = in.i32();
+    const std::uint32_t atomCount = mol.nAtoms(), bondCount = mol.nBonds();
+    if (atomCount == 0) return;
+    if (3 * std::uint64_t{atomCount} + 2 * std::uint64_t{bondCount} > in.remaining())
+        in.fail("the atom and bond data after the record are cut");
+    for (std::uint32_t a = 1; a <= atomCount; ++a) mol.atoms().SetEnumerator(a, in.u16());
+    for (std::uint32_t a = 1; a <= atomCount; ++a) mol.atoms().SetSpecial(a, in.u8());
+    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+        mol.bonds().SetSpecial(b, in.u8());  // above 6 reads as 0
+        mol.bonds().SetBondType(b, in.u8());  // 0 and above 11 read as 1
+    }
+}
+
+// Connections, formula and weight, once every stored field is in place: bond types and query
+// data of the tail, brackets and the biradical atom of the Variant all change them.
+void connect(TSimpleMolecule& mol, platform::ByteReader& in) {
+    if (const std::optional<std::string> problem = mol.topologyProblem()) in.fail(*problem);
+    mol.DefineConn();
+    mol.DetermineFormula();
+}
+
+// Reads a connection-matrix stream; with connectAtEnd the connections are built. Returns the bytes
+// consumed or the negative code of what could not be read (the molecule then empty).
+std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t& L1, std::int32_t& L2,
+                        RecordForm form, bool connectAtEnd) {
+    const std::int32_t recordLength =
+        form == RecordForm::Versioned ? mol.LoadFromStreamEx(stream, true, false) : mol.LoadFromStream(stream, true, false);
+    if (recordLength < 0) return recordLength;
+    platform::ByteReader in(stream, kSource);
+    std::int32_t code = TSimpleMolecule::kMatrixTailField;
+    try {
+        readMatrixTail(mol, in, L1, L2);
+        const std::int32_t tailLength = static_cast<std::int32_t>(8 + 3 * mol.nAtoms() + (mol.nAtoms() > 0 ? 2 * mol.nBonds() : 0));
+        code = record::kBondWordField;
+        if (connectAtEnd) connect(mol, in);
+        return recordLength + tailLength;
+    } catch (const platform::ParseError&) {
+        mol.MoleculeZero();
+        return code;
+    }
+}
+
+std::int32_t saveMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t L1, std::int32_t L2,
+                        RecordForm form) {
+    const std::int32_t recordLength = form == RecordForm::Versioned ? mol.SaveToStreamEx(stream) : mol.SaveToStream(stream);
+    if (recordLength < 0) return recordLength;
+    return recordLength + writeMatrixTail(mol, stream, L1, L2);
+}
+
+}  // namespace
+
+std::int32_t TSimpleMolecule::SaveToStreamSpecialEx(platform::Stream& Stream, std::int32_t L1, std::int32_t L2) {
+    return saveMatrix(*this, Stream, L1, L2, RecordForm::Versioned);
+}
+
+std::int32_t TSimpleMolecule::LoadFromStreamSpecialEx(platform::Stream& Stream, std::int32_t& L1, std::int32_t& L2) {
+    return loadMatrix(*this, Stream, L1, L2, RecordForm::Versioned, true);
+}
+
+std::int32_t TSimpleMolecule::SaveToStreamSpecial(platform::Stream& Stream, std::int32_t L1, std::int32_t L2) {
+    return saveMatrix(*this, Stream, L1, L2, RecordForm::Plain);
+}
+
+std::int32_t TSimpleMolecule::LoadFromStreamSpecial(platform::Stream& Stream, std::int32_t& L1, std::int32_t& L2) {
+    return loadMatrix(*this, Stream, L1, L2, RecordForm::Plain, true);
+}
+
+// The structure Variant after its connection-matrix stream (L1 = L2 = 0):
+//   per atom          u8 label length n (0..10), n label characters
+//   per listed atom   u8 n (at most 30), n atom codes   (atoms whose Special has bit 3 or 4)
+//   per atom          u16 GroupID, u8 RC flag (0 or 1)
+//   u8 bracket count K, u8 biradical atom, u8 spare byte FDummy2
+//   K brackets        u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2
+std::vector<std::byte> TSimpleMolecule::MoleculeToVariant() {
+    FBiradNo = biradicalAtom(FAtom);
+    platform::MemoryStream stream;
+    if (SaveToStreamSpecialEx(stream, 0, 0) < 0) return {};
+    platform::ByteWriter out(stream);
+    const std::uint32_t atomCount = FAtom.NAtoms();
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        const std::string label = FAtom.GetANum(a);
+        out.u8(static_cast<std::uint8_t>(label.size()));
+        out.bytes(label.data(), label.size());
+    }
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        const TSingleAtom atom = FAtom.GetData(a);
+        if ((atom.Special & kAtomListBits) == 0) continue;
+        const std::size_t n = listLength(atom);
+        out.u8(static_cast<std::uint8_t>(n));
+        for (std::size_t k = 0; k < n; ++k) out.u8(atom.AList[k]);
+    }
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        out.u16(FAtom.GetData(a).GroupID);
+        out.u8(FAtom.GetRC(a) ? 1 : 0);
+    }
+    // The record holds no atoms for an empty molecule, so brackets would name atoms it lacks; the
+    // record writer has refused more than 255 brackets already.
+    const std::uint32_t bracketCount = atomCount == 0 ? 0 : FBrackets.MaxIndex();
+    out.u8(static_cast<std::uint8_t>(bracketCount));
+    out.u8(atomCount == 0 ? 0 : FBiradNo);
+    out.u8(FDummy2);
+    for (std::uint32_t k = 1; k <= bracketCount; ++k) {
+        const TSingleBracket bracket = FBrackets.GetData(k);
+        out.u8(bracket.BTYPE);
+        out.u8(bracket.UTYPE);
+        out.u16(bracket.GroupNo);
+        out.u16(bracket.BOND1[0]);
+        out.u16(bracket.BOND1[1]);
+        out.u16(bracket.BOND2[0]);
+        out.u16(bracket.BOND2[1]);
+    }
+    const std::span<const std::byte> bytes = stream.data();
+    return {bytes.begin(), bytes.end()};
+}
+
+void TSimpleMolecule::VariantToMolecule(std::span<const std::byte> Value) {
+    if (Value.empty()) {
+        MoleculeZero();
+        return;
+    }
+    platform::MemoryStream stream(Value);
+    std::int32_t L1 = 0, L2 = 0;
+    const std::int32_t matrix = loadMatrix(*this, stream, L1, L2, RecordForm::Versioned, false);
+    if (matrix < 0)
+        throw platform::ParseError("structure Variant", platform::ParseError::Unit::Byte, stream.position(),
+                                   "the connection-matrix stream cannot be read (field code " +
+                                       std::to_string(matrix) + ")");
+    platform::ByteReader in(stream, "structure Variant");
+    try {
+        const std::uint32_t atomCount = FAtom.NAtoms();
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            std::string label(in.u8(), '\0');
+            in.bytes(label.data(), label.size());
+            FAtom.SetANum(a, label);  // the first 10 characters
+        }
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            TSingleAtom atom = FAtom.GetData(a);
+            if ((atom.Special & kAtomListBits) == 0) continue;
+            const std::size_t n = in.u8();
+            std::uint8_t codes[255] = {};
+            in.bytes(codes, n);
+            // A longer list than the record can hold keeps its first 30 codes and stays in step.
+            std::fill(std::begin(atom.AList), std::end(atom.AList), std::uint8_t{0});
+            std::copy_n(codes, std::min(n, kAtomListCapacity), atom.AList);
+            FAtom.PutData(a, atom);
+        }
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            TSingleAtom atom = FAtom.GetData(a);
+            atom.GroupID = in.u16();
+            FAtom.PutData(a, atom);
+            FAtom.SetRC(a, in.u8() != 0);
+        }
+        const std::uint32_t bracketCount = in.u8();
+        FBiradNo = in.u8();
+        FDummy2 = in.u8();
+        if (bracketCount > 0) {
+            in.count(bracketCount, record::kBracketEntrySize);
+            FBrackets.ReDim(bracketCount);
+            for (std::uint32_t k = 1; k <= bracketCount; ++k) {
+                TSingleBracket bracket{};
+                TBracketArray::BracketZero(bracket);
+                bracket.BTYPE = in.u8();
+                bracket.UTYPE = in.u8();
+                bracket.GroupNo = in.u16();
+                bracket.BOND1[0] = in.u16();
+                bracket.BOND1[1] = in.u16();
+                bracket.BOND2[0] = in.u16();
+                bracket.BOND2[1] = in.u16();
+                for (const std::uint32_t atom : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
+                    if (atom > atomCount)
+                        in.fail("bracket " + std::to_string(k) + " names atom " + std::to_string(atom) + " of " +
+                                std::to_string(atomCount));
+                FBrackets.PutData(k, bracket);
+            }
+        }
+        if (FBiradNo != 0 && FBiradNo <= atomCount) FAtom.SetRadical(FBiradNo, 2);
+        connect(*this, in);
+    } catch (const platform::ParseError&) {
+        MoleculeZero();
+        throw;
+    }
+}
+
+}  // namespace core

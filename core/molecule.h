@@ -27,6 +27,9 @@
 //   molecule_cleanup.cpp      valences, salts and nitro groups
 //   molecule_isotope_formula.cpp  isotope formula texts
 //   molecule_jcamp.cpp        JCAMP-CS blocks
+//   molfile_reader.cpp        MDL molfile and SD file reading (with molfile_reader_v3000.cpp and
+//                             molfile_properties.cpp), molfile_writer.cpp writing, molfile_text.cpp
+//                             molfiles in a string
 //
 // Snapshots: NB, AC and CurrValence of the atoms are refreshed by DefineConn, a TBondConnection by
 // DefineBondConnection, BFormula and MolWeight by DetermineFormula, the InChIKey by
@@ -54,6 +57,8 @@
 namespace core {
 
 class TStringList;
+class TextReader;
+class TextWriter;
 struct TReadAheadBuffer;
 
 // Option bytes: each enumeration is stored in one byte with the values 0, 1, 2 in declared order.
@@ -757,6 +762,57 @@ public:
     // The Structure property.
     std::vector<std::byte> Structure() { return MoleculeToVariant(); }
     void SetStructure(std::span<const std::byte> Value) { VariantToMolecule(Value); }
+
+    // ---- MDL molfiles and SD files (molfile_reader.cpp, molfile_reader_v3000.cpp,
+    //      molfile_properties.cpp, molfile_writer.cpp, molfile_text.cpp) ----
+    //
+    // A record's y axis points up: readers negate y into the molecule's frame and the writer back.
+    // Numbers are read and written in the C locale. Readers check the bonds with topologyProblem
+    // before they build connections. A failed read leaves an empty molecule and the reason, with the
+    // line of the file, in GetLastError; messages that do not stop a read (an unknown symbol read as
+    // an "A" atom, a bond line dropped) stay in GetLastError after a read that succeeds.
+
+    // The molfile symbol of the R atoms R1 to R9.
+    static constexpr std::string_view RGroupSymbol = "*";
+
+    // Reads one V2000 or V3000 record from F's line on, through its "M  END" line, and completes the
+    // molecule: connections, charges of "M  CHG" and the other property lines, wedges from atom
+    // parities, library groups of "G" lines contracted, either bonds at double bonds of unknown
+    // geometry. Name and Comment receive header lines 1 and 3, Texts (when given) the structure
+    // comments with their position words, LineLog (when given) every line read. NoChargeRepair false
+    // turns a drawn S+ O- into S=O and gives an ammonium nitrogen its hydrogens as atoms, after all
+    // charges are in place. NoEndCheck false requires the "M  END" line; true lets a record end at an
+    // SD data item, "$$$$" or the end of the file. Where the next line is a data item or "$$$$":
+    // true, an empty molecule, nothing consumed. The SD data items are the caller's to read.
+    virtual bool SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
+                         bool NoChargeRepair, TStringList* LineLog, bool NoEndCheck);
+    // The V3000 connection table only (atoms, bonds, atom parities, chiral flag), from the line after
+    // the counts line (HeaderRead) or after reading four header lines itself, to "END CTAB", "M  END"
+    // or the end of the file; nothing is completed. Texts and NoChargeRepair are not used. False with
+    // an empty molecule for a table that cannot be read.
+    bool SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
+                     bool NoChargeRepair, TStringList* LineLog, bool HeaderRead);
+    // Writes one record, V2000 or (IsV2000 false) the older form without property lines, up to but
+    // not including "M  END", which the caller writes with any SD data items. Texts holds structure
+    // comments with their position words (MissingInteger: below the drawing); PropLines is the counts
+    // line's last field. Group atoms are written expanded and R atoms as RGroupSymbol, both named by
+    // group lines; the molecule is the same afterwards. False, nothing written and the reason in
+    // GetLastError, for a molecule that no record holds as this program reads it back: more than 999
+    // atoms or bonds after expansion, bonds that topologyProblem refuses, a coordinate or number
+    // wider than its field, an atom list without elements. Write errors of F pass (EInOutError).
+    virtual bool SDFSave(TextWriter& F, const std::string& Name, const std::string& Comment,
+                         const TStringList* Texts, std::int32_t PropLines, bool IsV2000);
+    // The first record of a molfile or SD text whose line breaks may be lost; sData keeps what follows
+    // the record ("$$$$" and before dropped), so that repeated calls walk the records. Atoms and bonds
+    // only. True, with connections, formula and rings, when the header's counts match what was read;
+    // false with an empty molecule otherwise.
+    bool setMolfile(std::string& sData);
+    // Molfile text copied from a web page (line breaks gone, blank runs collapsed), appended to the
+    // molecule, with connections, formula and rings. Always false; text that cannot be read leaves the
+    // molecule as it was (the reason in GetLastError where there is one).
+    bool setWWWMolfile(std::string_view molfile);
+    // Consumes one line; the format it stands for is not read. Always false.
+    bool cc1Load(TextReader& F);
 
     // ---- abbreviation groups (molecule_groups.cpp) ----
     //

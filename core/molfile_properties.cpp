@@ -1,0 +1,344 @@
+// The last stage of reading a record: the property lines up to "M  END", then the charge repairs
+// and the completion of the molecule (wedges from parities, contraction of library groups,
+// connections, valences and either bonds at double bonds of unknown geometry).
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "core/common.h"
+#include "core/groups_library.h"
+#include "core/molfile_reader.h"
+#include "core/string_list.h"
+
+namespace core::molfile {
+
+namespace {
+
+constexpr std::uint8_t kDrawnSubstitutionBit = 0x01;
+constexpr std::uint8_t kUnsaturatedBit = 0x20;
+constexpr std::uint8_t kSaturatedBit = 0x40;
+constexpr int kGroupAtomCode = 139;
+constexpr int kRAtomBase = 140;
+constexpr std::uint8_t kEitherBond = 11;
+// Masses are sums of table values added in different orders; formulas that differ are apart by
+// far more than this.
+constexpr double kGroupMassTolerance = 1e-3;
+
+int bondWeight(int type) {
+    switch (type) {
+        case 1: case 9: case 10: case 11: return 1;
+        case 2: return 2;
+        case 3: return 3;
+        default: return 0;
+    }
+}
+
+// Raises the valency of an atom below its element's usual valence by the charge or radical that
+// a property line gives it, up to that usual valence.
+void raiseValency(TSingleAtom& atom, long by) {
+    const int usual = TAtomArray::ValencyOfAtom(atom.NA);
+    if (atom.NV >= usual) return;
+    atom.NV = static_cast<std::uint8_t>(std::min<long>(atom.NV + std::labs(by), usual));
+}
+
+}  // namespace
+
+void MolfileReader::readProperties(const ReadOptions& options) {
+    if (endSeen_) return;
+    const auto missingEnd = [&] {
+        if (!options.noEndCheck) failAt(in_.lineNumber() + 1, "the record ends without an \"M  END\" line");
+    };
+    for (;;) {
+        // The block stays within its record: a data item or "$$$$" ends it unread.
+        if (in_.atEnd() || nextIsDataItemOrSeparator()) return missingEnd();
+        const std::string line = requireLine();
+        const std::string upper = upperAscii(line);
+        if (startsWith(upper, "M  END")) {
+            endSeen_ = true;
+            return;
+        }
+        const std::vector<std::string> tokens = words(upper);
+        if (tokens.size() >= 2 && tokens[0] == "M") {
+            static constexpr std::string_view kKnown[] = {"APO", "CHG", "ISO", "SUB", "RAD", "UNS"};
+            for (std::string_view keyword : kKnown)
+                if (tokens[1] == keyword)
+                    applyEntries(keyword, std::vector<std::string>(tokens.begin() + 2, tokens.end()));
+        } else if (startsWith(line, "G ") && !mol_.EnumeratorExport()) {
+            readGroupLine(line);
+        }
+    }
+}
+
+// entries: a count n, then n pairs of atom number and value. Malformed counts and pairs, and atom
+// numbers outside the molecule, are skipped.
+void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std::string>& entries) {
+    if (entries.empty()) return;
+    const auto count = parseInteger(entries[0]);
+    if (!count || *count == 0) return;
+    if (keyword == "ISO" && !isoSeen_) {
+        // The first isotope line stands for every isotope of the record.
+        isoSeen_ = true;
+        for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) mol_.atoms().SetIzotopDifference(a, 0);
+    }
+    for (long k = 0; k < *count; ++k) {
+        const std::size_t at = 1 + 2 * static_cast<std::size_t>(k);
+        if (at + 1 >= entries.size()) break;
+        const auto atomNumber = parseInteger(entries[at]);
+        const auto value = parseInteger(entries[at + 1]);
+        if (!atomNumber || !value || *atomNumber < 1 || *atomNumber > static_cast<long>(mol_.nAtoms())) continue;
+        const auto a = static_cast<std::uint32_t>(*atomNumber);
+        const long v = *value;
+        TSingleAtom atom = mol_.atoms().GetData(a);
+        if (keyword == "APO") {
+            atom.RL |= 0x04;
+        } else if (keyword == "CHG") {
+            atom.NC = static_cast<std::int8_t>(clampTo(v, -7, 8));
+            raiseValency(atom, v);
+        } else if (keyword == "ISO") {
+            const long average = std::lround(TAtomArray::MassOfAtom(atom.NA));
+            atom.IZ = static_cast<std::int8_t>(clampTo(v - average, -127, 127));
+        } else if (keyword == "SUB") {
+            if (v < 0) atom.Special |= kDrawnSubstitutionBit;
+            if (v == 3 && atom.NA == 6) atom.Special |= kUnsaturatedBit;
+            if (v == 4 && atom.NA == 6) atom.Special |= kSaturatedBit;
+        } else if (keyword == "RAD") {
+            // 1 singlet and 3 triplet are biradicals, 2 a doublet; 0 is no radical at all.
+            if (v < 0 || v > 3) continue;
+            const int radical = v == 0 ? 0 : v == 2 ? 1 : 2;
+            atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | radical);
+            if (radical != 0) raiseValency(atom, radical);
+        } else if (keyword == "UNS") {
+            atom.Special |= kUnsaturatedBit;
+        }
+        mol_.atoms().PutData(a, atom);
+    }
+}
+
+void MolfileReader::startGroupWork() {
+    if (groupWork_) return;
+    groupWork_ = true;
+    mol_.DefineConn();
+    mol_.DetermineFormula();
+    mol_.AllAboutCycles();
+    for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) mol_.atoms().SetEnumerator(a, 0);
+}
+
+// "G  aaa ppp" and a name line: atom aaa inside an abbreviation joined to ppp outside it. A name
+// the groups library knows contracts the atoms of the group into one group atom, provided their
+// formula is the library's; a name R1..R9 makes aaa that R atom.
+void MolfileReader::readGroupLine(const std::string& line) {
+    std::string name;
+    in_.readLine(name);  // the one line of a record that is not logged
+    const std::vector<std::string> numbers = words(std::string_view(line).substr(1));
+    const long n = static_cast<long>(mol_.nAtoms());
+    // 0 stands for a number that is missing or does not convert: no atom has it.
+    const long inside = !numbers.empty() ? parseInteger(numbers[0]).value_or(0) : 0;
+    const long outside = numbers.size() >= 2 ? parseInteger(numbers[1]).value_or(0) : 0;
+    const bool insideValid = inside >= 1 && inside <= n;
+    const bool outsideValid = outside >= 1 && outside <= n;
+    const int index = GroupLibraryGetIndex(name);
+
+    if (index > 0) {
+        if (!mol_.groupImportEnabled() || !insideValid || !outsideValid) return;
+        const auto a = static_cast<std::uint32_t>(inside), p = static_cast<std::uint32_t>(outside);
+        bool joined = false;
+        for (std::uint32_t b = 1; b <= mol_.nBonds() && !joined; ++b) {
+            const TSingleBond bond = mol_.bonds().GetData(b);
+            joined = bond.TB <= 1 && ((bond.AT[0] == a && bond.AT[1] == p) || (bond.AT[0] == p && bond.AT[1] == a));
+        }
+        if (!joined) return;
+        startGroupWork();
+        TInt32List members;
+        std::uint16_t size = 0;
+        bool reachedOutside = false;
+        mol_.MakeFragment(size, members, a, p, reachedOutside);
+        const std::uint8_t valencyBefore = mol_.atoms().GetValency(a);
+        double fragmentMass = 0;
+        for (std::int32_t k = 0; k < members.Count(); ++k) {
+            const auto atom = static_cast<std::uint32_t>(members.getAsLongint(k));
+            if (atom == a) {
+                mol_.atoms().SetEnumerator(atom, 0);
+                TSingleAtom record = mol_.atoms().GetData(atom);
+                record.GroupID = static_cast<std::uint16_t>(index);
+                record.NV = 0;
+                mol_.atoms().PutData(atom, record);
+            } else {
+                mol_.atoms().SetEnumerator(atom, 1);
+            }
+            fragmentMass += TAtomArray::MassOfAtom(mol_.atoms().GetPeriodicPosition(atom)) +
+                            mol_.GetNH(static_cast<std::int32_t>(atom)) * TAtomArray::MassOfAtom(1);
+        }
+        TGroupFormula counts{};
+        GroupLibraryGetMWFormula(index, counts);
+        double groupMass = 0;
+        for (std::size_t c = 1; c <= counts.size(); ++c) groupMass += TAtomArray::MassOfAtom(static_cast<int>(c)) * counts[c - 1];
+        if (std::fabs(fragmentMass - groupMass) > kGroupMassTolerance) {
+            // Not the library's group: every atom stays what it was.
+            for (std::int32_t k = 0; k < members.Count(); ++k) {
+                const auto atom = static_cast<std::uint32_t>(members.getAsLongint(k));
+                TSingleAtom record = mol_.atoms().GetData(atom);
+                record.GroupID = 0;
+                record.AEnumerator = 0;
+                if (atom == a) record.NV = valencyBefore;
+                mol_.atoms().PutData(atom, record);
+            }
+        }
+        return;
+    }
+
+    std::string label = name;
+    TrimBlanks(label);
+    if (insideValid && label.size() >= 2 && (label[0] == 'R' || label[0] == 'r') && label[1] >= '1' && label[1] <= '9') {
+        const auto a = static_cast<std::uint32_t>(inside);
+        mol_.atoms().SetPeriodicPosition(a, static_cast<std::uint8_t>(kRAtomBase + (label[1] - '0')));
+        mol_.atoms().SetValency(a, 0);
+    }
+}
+
+// S+ O- of a drawn sulfoxide or sulfone becomes S=O; a charged nitrogen of an ammonium form gets
+// the hydrogens that its charge implies as atoms. Runs after the property lines, so that a charge
+// behaves alike whether the atom block or "M  CHG" gives it.
+void MolfileReader::repairCharges() {
+    mol_.DefineConn();
+    const std::uint32_t n = mol_.nAtoms();
+    for (std::uint32_t s = 1; s <= n; ++s) {
+        const TSingleAtom sulfur = mol_.atoms().GetData(s);
+        if (sulfur.NC != 1 || sulfur.NA != 16 || sulfur.NB != 4) continue;
+        std::uint32_t oxygen = 0;
+        for (int k = 0; k < sulfur.NB; ++k) {
+            const std::uint16_t o = sulfur.AC[k];
+            if (mol_.atoms().GetCharge(o) == -1 && mol_.atoms().GetPeriodicPosition(o) == 8) oxygen = o;
+        }
+        if (oxygen == 0) continue;
+        std::uint32_t single = 0;
+        bool wedged = false;
+        for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
+            const TSingleBond bond = mol_.bonds().GetData(b);
+            if (bond.AT[0] != s && bond.AT[1] != s) continue;
+            if (bond.TB == 9 || bond.TB == 10) wedged = true;
+            if (bond.TB == 1 && (bond.AT[0] == oxygen || bond.AT[1] == oxygen)) single = b;
+        }
+        if (wedged || single == 0) continue;
+        mol_.atoms().SetCharge(s, 0);
+        mol_.atoms().SetCharge(oxygen, 0);
+        mol_.bonds().SetBondType(single, 2);
+    }
+    mol_.DefineConn();
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        const TSingleAtom atom = mol_.atoms().GetData(a);
+        if (atom.NA != 7 || atom.NC != 1) continue;
+        // Atoms of a contracted group go with it.
+        if (groupWork_ && atom.AEnumerator != 0) continue;
+        bool exempt = false;
+        for (int k = 0; k < atom.NB; ++k) exempt = exempt || mol_.atoms().GetCharge(atom.AC[k]) < 0;
+        for (std::uint32_t b = 1; b <= mol_.nBonds() && !exempt; ++b) {
+            const TSingleBond bond = mol_.bonds().GetData(b);
+            exempt = bond.TB == 4 && (bond.AT[0] == a || bond.AT[1] == a);
+        }
+        if (exempt) continue;
+        const int hydrogens = 5 - atom.CurrValence - std::abs(atom.NC) - (atom.RL & 3);
+        for (int h = 0; h < hydrogens; ++h) mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false);
+    }
+}
+
+void MolfileReader::complete() {
+    const TInt32List& parities = mol_.atomicDescriptors();
+    bool anyParity = false;
+    for (std::int32_t k = 0; k < parities.Count(); ++k) anyParity = anyParity || parities.getAsLongint(k) != 0;
+    if (anyParity) mol_.AllAboutCycles();
+    for (std::int32_t k = 0; k < parities.Count() && k < static_cast<std::int32_t>(mol_.nAtoms()); ++k) {
+        const std::int32_t parity = mol_.atomicDescriptors().getAsLongint(k);
+        if (parity != 0 && mol_.atoms().GetPeriodicPosition(static_cast<std::uint32_t>(k + 1)) == 6)
+            mol_.AssignBondFromStereodescriptor(k + 1, parity, false);
+    }
+    if (groupWork_) removeGroupAtoms();
+    mol_.DefineConn();
+    normaliseValences();
+    placeEitherBonds();
+}
+
+void MolfileReader::removeGroupAtoms() {
+    for (std::uint32_t a = mol_.nAtoms(); a >= 1; --a) {
+        if (mol_.atoms().GetEnumerator(a) == 0) continue;
+        for (std::uint32_t b = mol_.nBonds(); b >= 1; --b) {
+            TSingleBond bond = mol_.bonds().GetData(b);
+            if (bond.AT[0] == a || bond.AT[1] == a) {
+                mol_.bonds().Delete(b, 1);
+                continue;
+            }
+            for (std::uint16_t& end : bond.AT)
+                if (end > a) --end;
+            mol_.bonds().PutData(b, bond);
+        }
+        mol_.atoms().Delete(a, 1);
+    }
+    for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
+        TSingleAtom atom = mol_.atoms().GetData(a);
+        if (atom.GroupID == 0) continue;
+        atom.NA = kGroupAtomCode;
+        mol_.atoms().PutData(a, atom);
+    }
+}
+
+// A valency from the file that gives the atom the hydrogens its usual valence would give anyway is
+// not kept as a valency of its own.
+void MolfileReader::normaliseValences() {
+    std::vector<int> used(mol_.nAtoms() + 1, 0);
+    for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
+        const TSingleBond bond = mol_.bonds().GetData(b);
+        for (std::uint16_t end : bond.AT) used[end] += bondWeight(bond.TB);
+    }
+    for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
+        const TSingleAtom atom = mol_.atoms().GetData(a);
+        const int usual = TAtomArray::ValencyOfAtom(atom.NA);
+        const int s = std::abs(atom.NC) + atom.RL + used[a];
+        if (atom.NV != usual && std::max(atom.NV - s, 0) == std::max(usual - s, 0)) mol_.atoms().SetValency(a, 0);
+    }
+}
+
+// A double bond marked "either" in the file is drawn with an either bond at one of its ends; in a
+// ring it has no geometry to leave open.
+void MolfileReader::placeEitherBonds() {
+    bool anyEither = false;
+    for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b)
+        anyEither = anyEither || (mol_.bonds().GetBondType(b) == 2 && mol_.bonds().GetStereo(b) == 3);
+    if (!anyEither) return;
+    // Whether the bond lies in a ring must not depend on whether something else of the record
+    // happened to perceive rings.
+    mol_.AllAboutCycles();
+    std::optional<TBondConnection> table;
+    for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
+        const TSingleBond bond = mol_.bonds().GetData(b);
+        if (bond.TB != 2 || bond.BStereo != 3) continue;
+        if (bond.DB != 0 && bond.DB < 10) {
+            mol_.bonds().SetStereo(b, 0);
+            continue;
+        }
+        if (!table) {
+            table.emplace();
+            mol_.DefineBondConnection(*table);
+        }
+        const auto hasEither = [&](std::uint32_t atom) {
+            for (int k = 1; k <= table->GetNB(atom); ++k)
+                if (mol_.bonds().GetBondType(table->GetBN(atom, k)) == kEitherBond) return true;
+            return false;
+        };
+        const auto tryAt = [&](std::uint32_t atom) {
+            for (int k = 1; k <= table->GetNB(atom); ++k) {
+                const std::uint16_t other = table->GetBN(atom, k);
+                if (other == b) continue;
+                if (mol_.canInsertEither(static_cast<std::int32_t>(atom), other, *table)) {
+                    mol_.bonds().SetBondType(other, kEitherBond);
+                    return true;
+                }
+            }
+            return false;
+        };
+        const std::uint32_t first = bond.AT[0], second = bond.AT[1];
+        const bool alreadyThere = hasEither(first) || hasEither(second);
+        if (!alreadyThere && !tryAt(first)) tryAt(second);
+        mol_.bonds().SetStereo(b, 0);
+    }
+}
+
+}  // namespace core::molfile

@@ -1,0 +1,421 @@
+#include "core/molfile_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/common.h"
+#include "core/string_list.h"
+#include "platform/errors.h"
+#include "platform/numeric.h"
+
+namespace core {
+
+namespace molfile {
+
+namespace {
+
+constexpr std::uint8_t kAtomListBit = 0x08;
+constexpr std::uint8_t kNotListBit = 0x10;
+constexpr int kRAtomFirstCode = 141;
+constexpr int kRAtomLastCode = 149;
+constexpr int kAnyAtomCode = 213;
+constexpr int kMaxListEntries = 30;
+// A comment position outside this square cannot be packed into two signed 16-bit thousandths.
+constexpr double kCommentPositionLimit = 32.5;
+
+// One line of the look-ahead: the reader only moves by whole lines, so it starts a line.
+std::string_view firstLine(std::string_view ahead) {
+    return ahead.substr(0, std::min(ahead.find_first_of("\r\n"), ahead.size()));
+}
+
+std::int32_t commentPositionWord(double x, double y) {
+    const auto half = [](double v) {
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(platform::roundClamped<std::int16_t>(v * 1000)));
+    };
+    return static_cast<std::int32_t>(half(x) | half(y) << 16);
+}
+
+}  // namespace
+
+std::string text(int id) { return LoadResAnsiString(id); }
+
+std::optional<long> parseInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseDecimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string columns(std::string_view line, std::size_t from, std::size_t to) {
+    if (from < 1 || from > line.size() || to < from) return {};
+    return std::string(line.substr(from - 1, to - from + 1));
+}
+
+std::string upperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) out.emplace_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+long clampTo(long value, long lo, long hi) { return std::clamp(value, lo, hi); }
+
+void applyChargeCode(TSingleAtom& atom, long code) {
+    switch (code) {
+        case 0: break;
+        case 1: atom.NC = 3; break;
+        case 2: atom.NC = 2; break;
+        case 3: atom.NC = 1; break;
+        case 4: atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | 1); break;
+        case 5: atom.NC = -1; break;
+        case 6: atom.NC = -2; break;
+        case 7: atom.NC = -3; break;
+        case 9: atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | 2); break;
+        default: atom.NC = static_cast<std::int8_t>(clampTo(4 - code, -7, 8)); break;
+    }
+}
+
+MolfileReader::MolfileReader(TSimpleMolecule& mol, TextReader& in, TStringList* lineLog, std::string source)
+    : mol_(mol), in_(in), lineLog_(lineLog), source_(std::move(source)) {}
+
+bool MolfileReader::nextLine(std::string& line) {
+    if (!in_.readLine(line)) return false;
+    if (lineLog_ != nullptr) lineLog_->Add(line);
+    return true;
+}
+
+std::string MolfileReader::requireLine() {
+    std::string line;
+    if (!nextLine(line)) failAt(in_.lineNumber() + 1, text(message::UnexpectedEnd));
+    return line;
+}
+
+bool MolfileReader::nextIsDataItemOrSeparator() {
+    const std::string_view next = firstLine(in_.lookAhead());
+    return startsWith(next, ">") || startsWith(next, "$$$$");
+}
+
+void MolfileReader::fail(const std::string& message) const { failAt(in_.lineNumber(), message); }
+
+void MolfileReader::failAt(std::uint64_t line, const std::string& message) const {
+    throw platform::ParseError(source_, platform::ParseError::Unit::Line, line, message);
+}
+
+void MolfileReader::warn(const std::string& message) {
+    std::string all = mol_.GetLastError();
+    if (!all.empty()) all += "\r\n";
+    all += "line " + std::to_string(in_.lineNumber()) + ": " + message;
+    mol_.SetLastError(std::move(all));
+}
+
+long MolfileReader::requireField(const std::string& field, int messageId) const {
+    std::string value = field;
+    TrimOrZero(value);
+    const auto number = parseInteger(value);
+    if (!number || *number < 0) fail(text(messageId) + " " + value);
+    return *number;
+}
+
+std::optional<long> MolfileReader::optionalField(const std::string& field, int messageId) {
+    std::string value = field;
+    TrimOrZero(value);
+    const auto number = parseInteger(value);
+    if (number && *number >= 0) return number;
+    if (messageId != 0) warn(text(messageId) + " " + value);
+    return std::nullopt;
+}
+
+// ---- one record ----
+
+void MolfileReader::readRecord(std::string& name, std::string& comment, TStringList* texts, const ReadOptions& options) {
+    if (nextIsDataItemOrSeparator()) return;
+
+    std::string countsLine;
+    bool countsFound = false;
+    for (int k = 1; k <= 3 && !countsFound; ++k) {
+        std::string line;
+        if (!nextLine(line)) break;
+        if (k == 1) name = line;
+        if (k == 3) comment = line;
+        countsFound = isCountsLine(line);
+        if (countsFound) countsLine = line;
+    }
+    if (!countsFound) countsLine = requireLine();
+
+    readCounts(countsLine);
+    if (v3000_) {
+        readV3000Table();
+    } else {
+        readAtoms();
+        readBonds();
+        readAtomLists();
+        readComments(texts);
+    }
+    checkTopologyAndConnect();
+    mol_.correctBadStereo();
+    readProperties(options);
+    if (!options.noChargeRepair) repairCharges();
+    complete();
+}
+
+void MolfileReader::readFourHeaderLines(std::string& name, std::string& comment) {
+    name = requireLine();
+    requireLine();
+    comment = requireLine();
+    requireLine();
+}
+
+// A counts line of four whole numbers followed by a line that starts with three coordinates: what
+// tells a record without header lines from one whose header happens to hold numbers.
+bool MolfileReader::isCountsLine(const std::string& line) {
+    const std::vector<std::string> numbers = words(line);
+    if (numbers.size() < 5) return false;  // four numbers and a fifth word after them
+    for (int k = 0; k < 4; ++k)
+        if (!parseInteger(numbers[static_cast<std::size_t>(k)])) return false;
+    const std::string_view next = firstLine(in_.lookAhead());
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::string field(next.substr(std::min(next.size(), 10 * k), 10));
+        TrimBlanks(field);
+        if (!parseDecimal(field)) return false;
+    }
+    return true;
+}
+
+void MolfileReader::readCounts(const std::string& line) {
+    atomCount_ = requireField(columns(line, 1, 3), message::AtomCount);
+    if (atomCount_ > kMaxAtoms) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
+    bondCount_ = requireField(columns(line, 4, 6), message::BondCount);
+    if (bondCount_ > kMaxBonds) fail(text(message::BondCount) + " " + std::to_string(bondCount_));
+    const long chiral = requireField(columns(line, 13, 15), message::ChiralFlag);
+    commentCount_ = optionalField(columns(line, 16, 18), message::CommentCount).value_or(0);
+    mol_.SetChiral(static_cast<std::uint8_t>(clampTo(chiral, 0, 255)));
+    mol_.brackets().ReDim(0);
+    v3000_ = upperAscii(line).find("V3000") != std::string::npos && atomCount_ == 0 && bondCount_ == 0;
+}
+
+void MolfileReader::readAtoms() {
+    const auto n = static_cast<std::uint32_t>(atomCount_);
+    mol_.atoms().ReDim(n);
+    TInt32List& parities = mol_.atomicDescriptors();
+    parities.Clear();
+    parities.SetCount(static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const std::string line = requireLine();
+        TSingleAtom atom{};
+        TAtomArray::AtomZero(atom);
+
+        std::string field = columns(line, 1, 10);
+        TrimOrZero(field);
+        const auto x = parseDecimal(field);
+        if (!x) fail(text(message::XCoordinate) + " " + field);
+        field = columns(line, 11, 20);
+        TrimOrZero(field);
+        const auto y = parseDecimal(field);
+        if (!y) fail(text(message::YCoordinate) + " " + field);
+        field = columns(line, 21, 30);
+        TrimOrZero(field);
+        atom.RX = *x;
+        atom.RY = -*y;  // the molecule's y axis points down
+        atom.RZ = parseDecimal(field).value_or(0);
+
+        // The symbol takes columns 32-34, so three-letter symbols keep the columns after them.
+        std::string symbol = columns(line, 32, 34);
+        TrimBlanks(symbol);
+        if (symbol == TSimpleMolecule::RGroupSymbol) {
+            rAtoms_ = std::min(rAtoms_ + 1, kRAtomLastCode - kRAtomFirstCode + 1);
+            atom.NA = static_cast<std::uint8_t>(kRAtomFirstCode - 1 + rAtoms_);
+        } else {
+            TrimOrZero(symbol);
+            if (upperAscii(symbol) == "L") {
+                atom.NA = 6;
+                atom.Special |= kAtomListBit;
+                ++listAtoms_;
+            } else {
+                const int code = TAtomArray::PositionOfAtom(symbol);
+                if (code == 0) {
+                    warn(text(message::AtomSymbol) + "- " + symbol);
+                    atom.NA = kAnyAtomCode;
+                } else {
+                    atom.NA = static_cast<std::uint8_t>(code);
+                }
+            }
+        }
+
+        field = columns(line, 35, 36);
+        TrimOrZero(field);
+        const auto massDifference = parseInteger(field);
+        if (!massDifference) fail(text(message::Isotope) + " " + field);
+        atom.IZ = static_cast<std::int8_t>(clampTo(*massDifference, -127, 127));
+
+        applyChargeCode(atom, requireField(columns(line, 37, 39), message::Charge));
+
+        if (const auto parity = optionalField(columns(line, 40, 42), 0))
+            parities.setAsLongint(static_cast<std::int32_t>(i - 1), static_cast<std::int32_t>(clampTo(*parity, 0, 3)));
+
+        const long valence = requireField(columns(line, 49, 51), message::Valency);
+        if (valence == 0)
+            atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
+        else if (valence == 15)
+            atom.NV = 0;
+        else
+            atom.NV = static_cast<std::uint8_t>(clampTo(valence, 0, 255));
+
+        if (mol_.EnumeratorExport())
+            atom.AEnumerator = static_cast<std::uint16_t>(clampTo(optionalField(columns(line, 61, 63), 0).value_or(0), 0, 65535));
+        mol_.atoms().PutData(i, atom);
+    }
+}
+
+void MolfileReader::readBonds() {
+    std::vector<TSingleBond> accepted;
+    accepted.reserve(static_cast<std::size_t>(bondCount_));
+    for (long k = 1; k <= bondCount_; ++k) {
+        const std::string line = requireLine();
+        TSingleBond bond{};
+        TBondArray::BondZero(bond);
+        const auto a1 = optionalField(columns(line, 1, 3), message::BondAtom);
+        const auto a2 = a1 ? optionalField(columns(line, 4, 6), message::BondAtom) : std::nullopt;
+        const auto type = a2 ? optionalField(columns(line, 7, 9), message::BondType) : std::nullopt;
+        const auto stereo = type ? optionalField(columns(line, 10, 12), message::BondStereo) : std::nullopt;
+        if (!stereo) continue;
+        if (*a1 < 1 || *a1 > atomCount_ || *a2 < 1 || *a2 > atomCount_) {
+            warn("bond line names atom " + std::to_string(*a1 < 1 || *a1 > atomCount_ ? *a1 : *a2) + " of " +
+                 std::to_string(atomCount_) + "; the bond is dropped");
+            continue;
+        }
+        if (*type < 1 || *type > 11) {
+            warn(text(message::BondType) + " " + std::to_string(*type) + "; the bond is dropped");
+            continue;
+        }
+        bond.AT[0] = static_cast<std::uint16_t>(*a1);
+        bond.AT[1] = static_cast<std::uint16_t>(*a2);
+        bond.TB = static_cast<std::uint8_t>(*type);
+        // Wedge flags belong to single bonds; on any other bond a stray flag is not read.
+        if (bond.TB == 1) {
+            if (*stereo == 1) bond.TB = 9;
+            if (*stereo == 4) bond.TB = 11;
+            if (*stereo == 6) bond.TB = 10;
+        } else if (bond.TB == 2 && *stereo == 3) {
+            bond.BStereo = 3;
+        }
+        if (const auto topology = optionalField(columns(line, 16, 18), 0)) {
+            if (*topology == 1) bond.Special = 2;
+            if (*topology == 2) bond.Special = 1;
+        }
+        accepted.push_back(bond);
+    }
+    mol_.bonds().ReDim(static_cast<std::uint32_t>(accepted.size()));
+    for (std::size_t k = 0; k < accepted.size(); ++k) mol_.bonds().PutData(static_cast<std::uint32_t>(k + 1), accepted[k]);
+}
+
+void MolfileReader::readAtomLists() {
+    for (int k = 0; k < listAtoms_; ++k) {
+        // A property line where a list line should be ends the block without being consumed.
+        if (in_.atEnd() || startsWith(firstLine(in_.lookAhead()), "M  ")) {
+            warn(text(message::ListAtom) + "(missing list line)");
+            return;
+        }
+        const std::string line = requireLine();
+        std::string field = columns(line, 1, 3);
+        TrimBlanks(field);
+        const auto atomNumber = parseInteger(field);
+        if (!atomNumber || *atomNumber < 1 || *atomNumber > atomCount_) {
+            warn(text(message::ListAtom) + field);
+            return;
+        }
+        field = columns(line, 9, 10);
+        TrimBlanks(field);
+        const auto count = parseInteger(field);
+        if (!count || *count < 1) {
+            warn(text(message::EmptyList));
+            return;
+        }
+        const auto index = static_cast<std::uint32_t>(*atomNumber);
+        TSingleAtom atom = mol_.atoms().GetData(index);
+        if (upperAscii(columns(line, 5, 5)) == "T") {
+            atom.Special = static_cast<std::uint8_t>((atom.Special & ~kAtomListBit) | kNotListBit);
+        }
+        int slot = 0;
+        for (long e = 1; e <= std::min<long>(*count, kMaxListEntries); ++e) {
+            field = columns(line, static_cast<std::size_t>(11 + 4 * (e - 1)), static_cast<std::size_t>(14 + 4 * (e - 1)));
+            TrimBlanks(field);
+            const auto code = parseInteger(field);
+            if (code && *code >= 1 && *code <= 255) atom.AList[slot++] = static_cast<std::uint8_t>(*code);
+        }
+        mol_.atoms().PutData(index, atom);
+    }
+}
+
+// Comments are always consumed, so that the property lines that follow are read as such.
+void MolfileReader::readComments(TStringList* texts) {
+    for (long k = 0; k < commentCount_; ++k) {
+        std::string position, comment;
+        if (!nextLine(position)) return;
+        nextLine(comment);
+        if (texts == nullptr || comment.empty()) continue;
+        std::string x = columns(position, 1, 10), y = position.size() > 10 ? position.substr(10) : std::string();
+        TrimBlanks(x);
+        TrimBlanks(y);
+        const auto px = parseDecimal(x), py = parseDecimal(y);
+        const bool placed = px && py && std::fabs(*px) <= kCommentPositionLimit && std::fabs(*py) <= kCommentPositionLimit;
+        texts->Add(comment, placed ? commentPositionWord(*px, *py) : MissingInteger);
+    }
+}
+
+void MolfileReader::checkTopologyAndConnect() {
+    if (const auto problem = mol_.topologyProblem()) fail(*problem);
+    mol_.DefineConn();
+}
+
+}  // namespace molfile
+
+// ---- the molecule's surface ----
+
+bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
+                              bool NoChargeRepair, TStringList* LineLog, bool NoEndCheck) {
+    FLastError.clear();
+    MoleculeZero();
+    FAtomicDescriptors.Clear();
+    if (Texts != nullptr) Texts->Clear();
+    Name.clear();
+    Comment.clear();
+    try {
+        molfile::MolfileReader reader(*this, F, LineLog);
+        reader.readRecord(Name, Comment, Texts, molfile::ReadOptions{NoChargeRepair, NoEndCheck});
+        return true;
+    } catch (const platform::ParseError& e) {
+        MoleculeZero();
+        FAtomicDescriptors.Clear();
+        FLastError = e.what();
+        return false;
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,145 @@
+#pragma once
+// Reading MDL molfile records. The molecule's SDFLoad and SDF3000Load are thin surfaces over
+// MolfileReader, which works through the molecule's public operations and is split by topic:
+//   molfile_reader.cpp         header, counts line, atom, bond, atom list and comment blocks
+//   molfile_reader_v3000.cpp   V3000 connection tables
+//   molfile_properties.cpp     property lines, group lines, charge repairs and completion
+// Inside, what cannot be read raises platform::ParseError with the line of the file; the surfaces
+// turn it into false and the molecule's error text once. Messages that do not stop a read (an
+// unknown symbol read as "A", a bond line dropped) are added to the molecule's error text with
+// their line and the read goes on.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/int_lists.h"
+#include "core/molecule.h"
+#include "core/text_file.h"
+
+namespace core {
+
+class TStringList;
+
+namespace molfile {
+
+// Messages of the string table that the readers report.
+namespace message {
+inline constexpr int UnexpectedEnd = 2210;
+inline constexpr int AtomCount = 2211;
+inline constexpr int BondCount = 2212;
+inline constexpr int ChiralFlag = 2213;
+inline constexpr int XCoordinate = 2214;
+inline constexpr int YCoordinate = 2215;
+inline constexpr int Isotope = 2216;
+inline constexpr int Charge = 2217;
+inline constexpr int Valency = 2218;
+inline constexpr int AtomSymbol = 2219;
+inline constexpr int BondAtom = 2220;
+inline constexpr int BondType = 2221;
+inline constexpr int BondStereo = 2222;
+inline constexpr int CommentCount = 2223;
+inline constexpr int ListAtom = 65150;
+inline constexpr int EmptyList = 65151;
+}  // namespace message
+
+// The text of a message id.
+std::string text(int id);
+
+// The largest counts a record may announce.
+inline constexpr long kMaxAtoms = 999;
+inline constexpr long kMaxBonds = 2000;
+
+// Numbers of the file: the C locale whatever the user's, an optional sign, nothing left over.
+std::optional<long> parseInteger(std::string_view text);
+// Decimal with optional sign and exponent; infinities and NaN are not numbers here.
+std::optional<double> parseDecimal(std::string_view text);
+// Columns from..to (1-based, inclusive) of a line; shorter or empty where the line ends.
+std::string columns(std::string_view line, std::size_t from, std::size_t to);
+std::string upperAscii(std::string_view text);
+// Blank-separated words.
+std::vector<std::string> words(std::string_view text);
+bool startsWith(std::string_view text, std::string_view prefix);
+// The value held to lo..hi: numbers that do not fit a field are clamped, never wrapped.
+long clampTo(long value, long lo, long hi);
+
+// Decodes the atom block's charge code into the atom (charge or radical); 0 changes nothing.
+void applyChargeCode(TSingleAtom& atom, long code);
+
+struct ReadOptions {
+    bool noChargeRepair = false;
+    // False: a record must end with its "M  END" line. True: it may also end at an SD data item,
+    // "$$$$" or the end of the file.
+    bool noEndCheck = false;
+};
+
+class MolfileReader {
+public:
+    MolfileReader(TSimpleMolecule& mol, TextReader& in, TStringList* lineLog, std::string source = "molfile");
+
+    // One whole record (SDFLoad without its surface): true when the next line is a data item or
+    // "$$$$" (nothing consumed, molecule empty). Raises ParseError.
+    void readRecord(std::string& name, std::string& comment, TStringList* texts, const ReadOptions& options);
+    // Header lines 1 to 4 without counts detection (SDF3000Load's HeaderRead false).
+    void readFourHeaderLines(std::string& name, std::string& comment);
+    // The V3000 connection table into atoms, bonds and parities, from the line after the counts
+    // line to "END CTAB" (or "M  END", or the end of the file). Raises ParseError.
+    void readV3000Table();
+
+private:
+    // Lines: every line read goes to the log; lineNumber() is the file's last line handed out.
+    bool nextLine(std::string& line);
+    std::string requireLine();  // ParseError "Unexpected end of file" at the end
+    bool nextIsDataItemOrSeparator();
+    [[noreturn]] void fail(const std::string& message) const;
+    [[noreturn]] void failAt(std::uint64_t line, const std::string& message) const;
+    void warn(const std::string& message);
+    // The field as a count or code: blank is 0; a negative or non-number raises with message id.
+    long requireField(const std::string& field, int messageId) const;
+    // The same, without raising: the message is added (warn) and nothing is returned.
+    std::optional<long> optionalField(const std::string& field, int messageId);
+
+    bool isCountsLine(const std::string& line);
+    void readCounts(const std::string& line);
+    void readAtoms();
+    void readBonds();
+    void readAtomLists();
+    void readComments(TStringList* texts);
+    void checkTopologyAndConnect();
+
+    // V3000
+    std::string readV3000Line();
+    void readV3000Atoms();
+    void readV3000Bonds();
+
+    // Property block and completion (molfile_properties.cpp).
+    void readProperties(const ReadOptions& options);
+    void applyEntries(std::string_view keyword, const std::vector<std::string>& entries);
+    void readGroupLine(const std::string& line);
+    void startGroupWork();
+    void repairCharges();
+    void complete();
+    void removeGroupAtoms();
+    void normaliseValences();
+    void placeEitherBonds();
+
+    TSimpleMolecule& mol_;
+    TextReader& in_;
+    TStringList* lineLog_;
+    std::string source_;
+
+    long atomCount_ = 0;
+    long bondCount_ = 0;
+    long commentCount_ = 0;
+    bool v3000_ = false;
+    bool v3000CountsSeen_ = false;
+    bool endSeen_ = false;  // the "M  END" line has been read
+    int rAtoms_ = 0;
+    int listAtoms_ = 0;
+    bool isoSeen_ = false;
+    bool groupWork_ = false;  // a library group line was accepted: atoms are marked for removal
+};
+
+}  // namespace molfile
+}  // namespace core

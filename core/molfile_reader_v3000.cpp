@@ -1,0 +1,231 @@
+// V3000 connection tables: blank-separated "M  V30" lines between "BEGIN CTAB" and "END CTAB", of
+// which the COUNTS line and the atom and bond blocks are read. Options are NAME=VALUE words matched
+// by their whole name, so EXACHG is never taken for CHG.
+#include <cmath>
+
+#include "core/common.h"
+#include "core/molfile_reader.h"
+#include "core/string_list.h"
+#include "platform/errors.h"
+
+namespace core {
+
+namespace molfile {
+
+namespace {
+
+constexpr std::uint8_t kAtomListBit = 0x08;
+constexpr std::uint8_t kNotListBit = 0x10;
+constexpr int kAnyAtomCode = 213;
+constexpr std::size_t kMaxListEntries = 30;
+
+// The value of option name among the words (case-insensitive), or nothing.
+std::optional<std::string> option(const std::vector<std::string>& options, std::string_view name) {
+    for (const std::string& word : options) {
+        const std::size_t equals = word.find('=');
+        if (equals != std::string::npos && upperAscii(std::string_view(word).substr(0, equals)) == name)
+            return word.substr(equals + 1);
+    }
+    return std::nullopt;
+}
+
+// "[C,N,O]" into the atom's list slots; false when a symbol is not an element.
+bool readAtomList(std::string_view list, TSingleAtom& atom) {
+    if (list.size() < 2 || list.front() != '[' || list.back() != ']') return false;
+    list = list.substr(1, list.size() - 2);
+    std::size_t slot = 0;
+    while (!list.empty()) {
+        const std::size_t comma = std::min(list.find(','), list.size());
+        const int code = TAtomArray::PositionOfAtom(list.substr(0, comma));
+        if (code == 0 || slot == kMaxListEntries) return false;
+        atom.AList[slot++] = static_cast<std::uint8_t>(code);
+        list.remove_prefix(std::min(comma + 1, list.size()));
+    }
+    return slot > 0;
+}
+
+}  // namespace
+
+// One logical V3000 line: a line ending in "-" continues on the next "M  V30" line.
+std::string MolfileReader::readV3000Line() {
+    std::string line = requireLine();
+    while (!line.empty() && line.back() == '-') {
+        line.pop_back();
+        std::string more = requireLine();
+        line += startsWith(more, "M  V30 ") ? more.substr(7) : more;
+    }
+    return line;
+}
+
+void MolfileReader::readV3000Table() {
+    bool inTable = false;
+    while (!in_.atEnd()) {
+        const std::string line = readV3000Line();
+        const std::string upper = upperAscii(line);
+        if (startsWith(upper, "M  END")) {
+            endSeen_ = true;
+            break;
+        }
+        const std::vector<std::string> tokens = words(upper);
+        if (tokens.size() < 3 || tokens[0] != "M" || tokens[1] != "V30") continue;
+        const std::string& first = tokens[2];
+        const std::string second = tokens.size() > 3 ? tokens[3] : std::string();
+        if (first == "BEGIN" && second == "CTAB") {
+            inTable = true;
+        } else if (first == "END" && second == "CTAB") {
+            break;
+        } else if (!inTable) {
+            continue;
+        } else if (first == "COUNTS") {
+            atomCount_ = requireField(tokens.size() > 3 ? tokens[3] : "", message::AtomCount);
+            if (atomCount_ > kMaxAtoms) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
+            bondCount_ = requireField(tokens.size() > 4 ? tokens[4] : "", message::BondCount);
+            if (bondCount_ > kMaxBonds) fail(text(message::BondCount) + " " + std::to_string(bondCount_));
+            if (tokens.size() > 7)
+                if (const auto chiral = parseInteger(tokens[7]))
+                    mol_.SetChiral(static_cast<std::uint8_t>(clampTo(*chiral, 0, 255)));
+            mol_.atoms().ReDim(static_cast<std::uint32_t>(atomCount_));
+            mol_.bonds().ReDim(static_cast<std::uint32_t>(bondCount_));
+            mol_.atomicDescriptors().Clear();
+            mol_.atomicDescriptors().SetCount(static_cast<std::int32_t>(atomCount_));
+            v3000CountsSeen_ = true;
+        } else if (first == "BEGIN" && (second == "ATOM" || second == "BOND")) {
+            // Without the counts the block has no atoms to fill.
+            if (!v3000CountsSeen_) fail("the " + second + " block comes before the COUNTS line");
+            if (second == "ATOM")
+                readV3000Atoms();
+            else
+                readV3000Bonds();
+        }
+    }
+    if (!v3000CountsSeen_) failAt(in_.lineNumber(), "the V3000 record has no COUNTS line");
+}
+
+void MolfileReader::readV3000Atoms() {
+    long n = 0;
+    for (;;) {
+        const std::string line = readV3000Line();
+        std::vector<std::string> tokens = words(line);
+        if (tokens.size() >= 4 && upperAscii(tokens[2]) == "END" && upperAscii(tokens[3]) == "ATOM") break;
+        if (tokens.size() < 3 || tokens[0] != "M" || upperAscii(tokens[1]) != "V30") fail("not a V3000 atom line");
+        tokens.erase(tokens.begin(), tokens.begin() + 2);
+        if (++n > atomCount_) fail("more atoms than the COUNTS line announces (" + std::to_string(atomCount_) + ")");
+        // Bonds name atoms by their index, so atoms must be numbered in line order.
+        if (parseInteger(tokens[0]) != n) fail("atom index " + tokens[0] + " where atom " + std::to_string(n) + " stands");
+        TSingleAtom atom{};
+        TAtomArray::AtomZero(atom);
+        bool notList = false;
+        if (tokens.size() > 1 && upperAscii(tokens[1]) == "NOT") {
+            notList = true;
+            tokens.erase(tokens.begin() + 1);
+        }
+        if (tokens.size() < 5) fail("an atom line needs an index, a type and three coordinates");
+        const std::string& type = tokens[1];
+        if (startsWith(type, "[")) {
+            if (!readAtomList(type, atom)) fail("an atom list of unknown elements: " + type);
+            atom.NA = 6;
+            atom.Special |= notList ? kNotListBit : kAtomListBit;
+        } else {
+            const int code = TAtomArray::PositionOfAtom(type);
+            if (code == 0) warn(text(message::AtomSymbol) + "- " + type);
+            atom.NA = static_cast<std::uint8_t>(code == 0 ? kAnyAtomCode : code);
+        }
+        atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
+        const auto x = parseDecimal(tokens[2]);
+        if (!x) fail(text(message::XCoordinate) + " " + tokens[2]);
+        const auto y = parseDecimal(tokens[3]);
+        if (!y) fail(text(message::YCoordinate) + " " + tokens[3]);
+        const auto z = parseDecimal(tokens[4]);
+        if (!z) fail("Illegal Z-coordinate " + tokens[4]);
+        atom.RX = *x;
+        atom.RY = -*y;  // the same frame as V2000 records: the molecule's y axis points down
+        atom.RZ = *z;
+        if (tokens.size() > 5)
+            if (const auto map = parseInteger(tokens[5])) atom.AEnumerator = static_cast<std::uint16_t>(clampTo(*map, 0, 65535));
+        const std::vector<std::string> options(tokens.begin() + std::min<std::size_t>(6, tokens.size()), tokens.end());
+        if (const auto value = option(options, "CHG"))
+            if (const auto charge = parseInteger(*value)) atom.NC = static_cast<std::int8_t>(clampTo(*charge, -7, 8));
+        if (const auto value = option(options, "RAD"))
+            if (const auto radical = parseInteger(*value))
+                // 1 singlet and 3 triplet are biradicals, 2 a doublet.
+                if (*radical >= 0 && *radical <= 3)
+                    atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | (*radical == 0 ? 0 : *radical == 2 ? 1 : 2));
+        if (const auto value = option(options, "VAL"))
+            if (const auto valence = parseInteger(*value); valence && *valence != 0)
+                atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : clampTo(*valence, 0, 255));
+        if (const auto value = option(options, "MASS"))
+            if (const auto mass = parseDecimal(*value); mass && *mass > 0)
+                atom.IZ = static_cast<std::int8_t>(
+                    clampTo(std::lround(std::clamp(*mass - TAtomArray::MassOfAtom(atom.NA), -1000.0, 1000.0)), -127, 127));
+        if (const auto value = option(options, "CFG"))
+            if (const auto parity = parseInteger(*value); parity && *parity >= 0 && *parity <= 2)
+                mol_.atomicDescriptors().setAsLongint(static_cast<std::int32_t>(n - 1), static_cast<std::int32_t>(*parity));
+        mol_.atoms().PutData(static_cast<std::uint32_t>(n), atom);
+    }
+    if (n != atomCount_)
+        fail("the atom block holds " + std::to_string(n) + " atoms; the COUNTS line announces " + std::to_string(atomCount_));
+}
+
+void MolfileReader::readV3000Bonds() {
+    long m = 0;
+    for (;;) {
+        const std::string line = readV3000Line();
+        std::vector<std::string> tokens = words(line);
+        if (tokens.size() >= 4 && upperAscii(tokens[2]) == "END" && upperAscii(tokens[3]) == "BOND") break;
+        if (tokens.size() < 3 || tokens[0] != "M" || upperAscii(tokens[1]) != "V30") fail("not a V3000 bond line");
+        tokens.erase(tokens.begin(), tokens.begin() + 2);
+        if (++m > bondCount_) fail("more bonds than the COUNTS line announces (" + std::to_string(bondCount_) + ")");
+        if (tokens.size() < 4) fail("a bond line needs an index, a type and two atoms");
+        if (parseInteger(tokens[0]) != m) fail("bond index " + tokens[0] + " where bond " + std::to_string(m) + " stands");
+        const auto type = parseInteger(tokens[1]);
+        // Type 9, the coordination bond, is this model's type 6; the others have no counterpart.
+        if (!type || *type < 1 || *type > 9) fail(text(message::BondType) + " " + tokens[1]);
+        TSingleBond bond{};
+        TBondArray::BondZero(bond);
+        bond.TB = static_cast<std::uint8_t>(*type == 9 ? 6 : *type);
+        for (int end = 0; end < 2; ++end) {
+            const auto atom = parseInteger(tokens[2 + static_cast<std::size_t>(end)]);
+            if (!atom || *atom < 1 || *atom > atomCount_)
+                fail("bond " + std::to_string(m) + " names atom " + tokens[2 + static_cast<std::size_t>(end)] +
+                     ", but the record has " + std::to_string(atomCount_) + " atoms");
+            bond.AT[end] = static_cast<std::uint16_t>(*atom);
+        }
+        const std::vector<std::string> options(tokens.begin() + 4, tokens.end());
+        if (const auto value = option(options, "CFG")) {
+            const auto configuration = parseInteger(*value);
+            if (bond.TB == 1 && configuration) {
+                if (*configuration == 1) bond.TB = 9;
+                if (*configuration == 2) bond.TB = 11;
+                if (*configuration == 3) bond.TB = 10;
+            } else if (bond.TB == 2 && configuration == 2) {
+                bond.BStereo = 3;  // the double bond's geometry is left open, as stereo 3 of V2000
+            }
+        }
+        mol_.bonds().PutData(static_cast<std::uint32_t>(m), bond);
+    }
+    if (m != bondCount_)
+        fail("the bond block holds " + std::to_string(m) + " bonds; the COUNTS line announces " + std::to_string(bondCount_));
+}
+
+}  // namespace molfile
+
+bool TSimpleMolecule::SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
+                                  bool NoChargeRepair, TStringList* LineLog, bool HeaderRead) {
+    FLastError.clear();
+    MoleculeZero();
+    try {
+        molfile::MolfileReader reader(*this, F, LineLog);
+        if (!HeaderRead) reader.readFourHeaderLines(Name, Comment);
+        reader.readV3000Table();
+        if (const auto problem = topologyProblem())
+            throw platform::ParseError("molfile", platform::ParseError::Unit::Line, F.lineNumber(), *problem);
+        return true;
+    } catch (const platform::ParseError& e) {
+        MoleculeZero();
+        FAtomicDescriptors.Clear();
+        FLastError = e.what();
+        return false;
+    }
+}
+
+}  // namespace core

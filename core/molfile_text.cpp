@@ -1,0 +1,298 @@
+// Molfiles that arrive as one string whose line breaks can no longer be trusted: pasted into a text
+// field, copied from a web page. Columns mean nothing here; the readers walk blank-separated words
+// and find the first atom by its first coordinate. Atoms and bonds only.
+#include <algorithm>
+#include <cctype>
+
+#include "core/common.h"
+#include "core/molecule.h"
+#include "core/molfile_reader.h"
+#include "core/text_file.h"
+
+namespace core {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes the word before the next blank off text (text trimmed of blanks first); nothing when no
+// blank follows it.
+std::optional<std::string> takeWordBeforeBlank(std::string& text) {
+    TrimBlanks(text);
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string::npos) return std::nullopt;
+    std::string word = text.substr(0, blank);
+    text.erase(0, blank + 1);
+    return word;
+}
+
+// Takes the next word off text, also the last one; nothing when the text is used up.
+std::optional<std::string> takeWord(std::string& text) {
+    TrimBlanks(text);
+    if (text.empty()) return std::nullopt;
+    const std::size_t blank = std::min(text.find(' '), text.size());
+    std::string word = text.substr(0, blank);
+    text.erase(0, std::min(blank + 1, text.size()));
+    return word;
+}
+
+// Restores the atom and bond counts the molecule had when a reader that appends started, unless
+// the read is kept.
+class AppendGuard {
+public:
+    explicit AppendGuard(TSimpleMolecule& mol) : mol_(mol), atoms_(mol.nAtoms()), bonds_(mol.nBonds()) {}
+    ~AppendGuard() {
+        if (kept_) return;
+        mol_.bonds().ReDim(bonds_);
+        mol_.atoms().ReDim(atoms_);
+    }
+    AppendGuard(const AppendGuard&) = delete;
+    AppendGuard& operator=(const AppendGuard&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    TSimpleMolecule& mol_;
+    std::uint32_t atoms_, bonds_;
+    bool kept_ = false;
+};
+
+void appendAtom(TSimpleMolecule& mol, const TSingleAtom& atom) { mol.atoms().Append(&atom, 1); }
+
+void appendBond(TSimpleMolecule& mol, std::uint16_t a1, std::uint16_t a2, long type, long stereo) {
+    TSingleBond bond{};
+    TBondArray::BondZero(bond);
+    bond.AT[0] = a1;
+    bond.AT[1] = a2;
+    bond.TB = static_cast<std::uint8_t>(type);
+    // Wedge flags belong to single bonds.
+    if (type == 1 && stereo == 1) bond.TB = 9;
+    if (type == 1 && stereo == 4) bond.TB = 11;
+    if (type == 1 && stereo == 6) bond.TB = 10;
+    if (type == 2 && stereo == 3) bond.BStereo = 3;
+    mol.bonds().Append(&bond, 1);
+}
+
+// Whether the header shows the count as a number of its own.
+bool headerHolds(const std::string& header, long count, bool blankAfter) {
+    const std::string wanted = " " + std::to_string(count) + (blankAfter ? " " : "");
+    return header.find(wanted) != std::string::npos;
+}
+
+}  // namespace
+
+bool TSimpleMolecule::setMolfile(std::string& sData) {
+    MoleculeZero();
+    FLastError.clear();
+    std::replace(sData.begin(), sData.end(), '\r', ' ');
+    std::replace(sData.begin(), sData.end(), '\n', ' ');
+
+    std::size_t end = sData.find("M  END");
+    const std::size_t shortEnd = sData.find("M END");
+    if (end != std::string::npos && shortEnd != std::string::npos && shortEnd < end) end = shortEnd;
+    std::string record;
+    if (end != std::string::npos) {
+        record = sData.substr(0, end);
+        std::string rest = sData.substr(end + 5);
+        const std::size_t separator = rest.find("$$$$");
+        if (separator != std::string::npos) rest.erase(0, separator + 4);
+        sData = std::move(rest);
+    } else {
+        record = std::move(sData);
+        sData.clear();
+    }
+
+    // The first coordinate: a point with a digit after it and a digit or blank before it.
+    std::string header;
+    for (;;) {
+        const std::size_t point = record.find('.');
+        if (point == std::string::npos) return false;
+        const bool before = point > 0 && (record[point - 1] == ' ' || isDigit(record[point - 1]));
+        const bool after = point + 1 < record.size() && isDigit(record[point + 1]);
+        if (before && after) {
+            std::size_t start = point;
+            while (start > 0 && record[start - 1] != ' ') --start;
+            header += record.substr(0, start);
+            record.erase(0, start);
+            break;
+        }
+        header += record.substr(0, point + 1);
+        record.erase(0, point + 1);
+    }
+
+    bool complete = false;
+    for (;;) {
+        TSingleAtom atom{};
+        TAtomArray::AtomZero(atom);
+        const auto x = takeWordBeforeBlank(record);
+        const auto y = x ? takeWordBeforeBlank(record) : std::nullopt;
+        if (!y) break;
+        const auto px = molfile::parseDecimal(*x), py = molfile::parseDecimal(*y);
+        if (!px || !py) break;
+        std::optional<double> z = 0.0;
+        const std::size_t nextPoint = record.find('.'), nextBlank = record.find(' ', record.find_first_not_of(' '));
+        if (nextPoint == std::string::npos || nextPoint < nextBlank) {
+            const auto word = takeWordBeforeBlank(record);
+            if (!word) break;
+            z = molfile::parseDecimal(*word);
+            if (!z) break;
+        }
+        const auto symbol = takeWord(record);
+        const auto mass = symbol ? takeWord(record) : std::nullopt;
+        const auto charge = mass ? takeWord(record) : std::nullopt;
+        if (!charge) break;
+        atom.RX = *px;
+        atom.RY = -*py;
+        atom.RZ = *z;
+        atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
+        atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
+        if (const auto difference = molfile::parseInteger(*mass))
+            atom.IZ = static_cast<std::int8_t>(molfile::clampTo(*difference, -127, 127));
+        if (const auto code = molfile::parseInteger(*charge); code && *code >= 0) molfile::applyChargeCode(atom, *code);
+        appendAtom(*this, atom);
+
+        TrimBlanks(record);
+        const std::size_t point = record.find('.');
+        // Another atom line follows when a point stands within the next 80 characters.
+        if (point == std::string::npos || point + 1 > 80) {
+            complete = true;
+            break;
+        }
+        const std::size_t blank = record.rfind(' ', point);
+        if (blank != std::string::npos) record.erase(0, blank + 1);
+    }
+    if (!complete || nAtoms() == 0) {
+        MoleculeZero();
+        return false;
+    }
+
+    const long n = nAtoms();
+    long window[4] = {0, 0, 0, 0};
+    int filled = 0;
+    while (const auto word = takeWord(record)) {
+        std::rotate(window, window + 1, window + 4);
+        window[3] = molfile::parseInteger(*word).value_or(0);
+        if (filled < 4) ++filled;
+        const long a = window[0], b = window[1], type = window[2], stereo = window[3];
+        if (filled == 4 && a >= 1 && a <= n && b >= 1 && b <= n && a != b && type >= 1 && type <= 3) {
+            appendBond(*this, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), type, stereo);
+            filled = 0;
+        }
+    }
+
+    const long m = nBonds();
+    if (!headerHolds(header, n, n <= 99) || !(m > 99 ? header.find(std::to_string(m) + " ") != std::string::npos
+                                                       : headerHolds(header, m, true))) {
+        MoleculeZero();
+        return false;
+    }
+    if (const auto problem = topologyProblem()) {
+        MoleculeZero();
+        FLastError = *problem;
+        return false;
+    }
+    DefineConn();
+    DetermineFormula();
+    AllAboutCycles();
+    return true;
+}
+
+bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
+    std::string text;
+    for (char c : molfile)
+        if (c != '\r' && c != '\n' && !(c == ' ' && !text.empty() && text.back() == ' ')) text += c;
+    TrimBlanks(text);
+
+    for (;;) {
+        const std::size_t blank = text.find(' ');
+        if (blank == std::string::npos || blank < 6) break;
+        text.erase(0, blank + 1);
+    }
+    const auto countWord = [&]() -> std::optional<long> {
+        const std::size_t blank = std::min(text.find(' '), text.size());
+        if (blank > 3) return std::nullopt;
+        const auto value = molfile::parseInteger(text.substr(0, blank));
+        text.erase(0, std::min(blank + 1, text.size()));
+        return value && *value >= 0 ? value : std::nullopt;
+    };
+    const auto atomCount = countWord();
+    const auto bondCount = atomCount ? countWord() : std::nullopt;
+    if (!bondCount) return false;
+
+    AppendGuard guard(*this);
+    for (long k = 0; k < *atomCount; ++k) {
+        TSingleAtom atom{};
+        TAtomArray::AtomZero(atom);
+        const std::size_t point = text.find('.');
+        if (point == std::string::npos) return false;
+        const std::size_t blank = text.rfind(' ', point);
+        if (blank != std::string::npos) text.erase(0, blank + 1);
+        double coordinates[3];
+        for (double& value : coordinates) {
+            const auto word = takeWord(text);
+            if (!word || word->size() > 9) return false;
+            const auto number = molfile::parseDecimal(*word);
+            if (!number) return false;
+            value = *number;
+        }
+        atom.RX = coordinates[0];
+        atom.RY = -coordinates[1];
+        atom.RZ = coordinates[2];
+        const auto symbol = takeWord(text);
+        if (!symbol) return false;
+        atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
+        atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
+        if (const auto word = takeWord(text))
+            if (const auto difference = molfile::parseInteger(*word))
+                atom.IZ = static_cast<std::int8_t>(molfile::clampTo(*difference, -127, 127));
+        if (const auto word = takeWord(text))
+            if (const auto code = molfile::parseInteger(*word); code && *code >= 0) molfile::applyChargeCode(atom, *code);
+        for (int skip = 0; skip < 3; ++skip) takeWord(text);
+        if (const auto word = takeWord(text))
+            if (const auto valence = molfile::parseInteger(*word); valence && *valence != 0)
+                atom.NV = static_cast<std::uint8_t>(*valence == 15 ? 0 : molfile::clampTo(*valence, 0, 255));
+        appendAtom(*this, atom);
+    }
+    for (long k = 0; k < *bondCount; ++k) {
+        TrimBlanks(text);
+        while (!text.empty() && text.front() == '0') {
+            const std::size_t blank = std::min(text.find(' '), text.size());
+            if (text[blank - 1] != '0') break;
+            takeWord(text);
+        }
+        long numbers[4];
+        for (long& number : numbers) {
+            const auto word = takeWord(text);
+            if (!word) return false;
+            number = molfile::parseInteger(*word).value_or(0);
+        }
+        if (numbers[2] < 1 || numbers[2] > 11) {
+            FLastError = "bond " + std::to_string(k + 1) + " has type " + std::to_string(numbers[2]);
+            return false;
+        }
+        if (numbers[0] < 1 || numbers[0] > 65535 || numbers[1] < 1 || numbers[1] > 65535) {
+            FLastError = "bond " + std::to_string(k + 1) + " names no atom";
+            return false;
+        }
+        appendBond(*this, static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]), numbers[2],
+                   numbers[3]);
+        takeWord(text);
+        takeWord(text);
+    }
+    if (const auto problem = topologyProblem()) {
+        FLastError = *problem;
+        return false;
+    }
+    guard.keep();
+    DefineConn();
+    DetermineFormula();
+    AllAboutCycles();
+    return false;
+}
+
+bool TSimpleMolecule::cc1Load(TextReader& F) {
+    std::string line;
+    F.readLine(line);
+    return false;
+}
+
+}  // namespace core

@@ -1,0 +1,378 @@
+// Writing one MDL molfile record, V2000 or the older form without property lines, up to but not
+// including its "M  END" line. The record is built whole before a line is written, and nothing is
+// written that the reader of molfile_reader.cpp would read differently: every field keeps its
+// columns, and a molecule whose values no field can hold is refused.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "core/auxiliary_arrays.h"
+#include "core/common.h"
+#include "core/groups_library.h"
+#include "core/molecule.h"
+#include "core/molfile_groups.h"
+#include "core/string_list.h"
+#include "core/text_file.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::uint32_t kMaxWrittenAtoms = 999;
+constexpr std::uint32_t kMaxWrittenBonds = 999;
+constexpr int kGroupAtomCode = 139;
+constexpr int kRAtomFirstCode = 141;
+constexpr int kRAtomLastCode = 149;
+constexpr std::uint8_t kAtomListBits = 0x08 | 0x10;
+constexpr std::uint8_t kAtomListBit = 0x08;
+constexpr std::size_t kEntriesPerLine = 8;
+constexpr std::string_view kProgramLine = "  -ISIS-  -- Vexil -- ";
+// The atom block's mass difference has two columns.
+constexpr int kSmallestMassDifference = -9;
+constexpr int kLargestMassDifference = 99;
+
+// A molecule that no record can hold; the message becomes the molecule's error text.
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool isRAtom(int code) { return code >= kRAtomFirstCode && code <= kRAtomLastCode; }
+
+// value right-aligned in width columns; a value that needs more is refused, never widened.
+std::string field(long value, std::size_t width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    if (length > width)
+        throw Refusal("the value " + std::string(digits, length) + " does not fit a field of " + std::to_string(width) +
+                      " columns");
+    return std::string(width - length, ' ') + std::string(digits, length);
+}
+
+// Fixed point with four decimals in ten columns, in the C locale.
+std::string decimalField(double value) {
+    if (!std::isfinite(value)) throw Refusal("a coordinate is not a finite number");
+    if (value == 0) value = 0;  // no "-0.0000"
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4).ptr;
+    std::string text(digits, end);
+    if (text == "-0.0000") text = "0.0000";
+    if (text.size() > 10) throw Refusal("the coordinate " + text + " does not fit ten columns");
+    return std::string(10 - text.size(), ' ') + text;
+}
+
+std::string oneLine(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\r', ' ');
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    return out;
+}
+
+int chargeCode(int charge) {
+    switch (charge) {
+        case 3: return 1;
+        case 2: return 2;
+        case 1: return 3;
+        case -1: return 5;
+        case -2: return 6;
+        case -3: return 7;
+        default: return 0;
+    }
+}
+
+// Entries of one kind of property line, written eight to a line as they fill.
+class EntryLines {
+public:
+    EntryLines(std::string keyword, std::vector<std::string>& out) : keyword_(std::move(keyword)), out_(out) {}
+    void add(long atom, long value) {
+        entries_ += field(atom, 4) + field(value, 4);
+        if (++count_ == kEntriesPerLine) flush();
+    }
+    void flush() {
+        if (count_ == 0) return;
+        out_.push_back("M  " + keyword_ + field(static_cast<long>(count_), 3) + entries_);
+        entries_.clear();
+        count_ = 0;
+    }
+
+private:
+    std::string keyword_;
+    std::vector<std::string>& out_;
+    std::string entries_;
+    std::size_t count_ = 0;
+};
+
+// Undoes the expansion of groups when the write is over, however it ends.
+class RestoreOnExit {
+public:
+    explicit RestoreOnExit(TSimpleMolecule& mol) : mol_(mol) {}
+    ~RestoreOnExit() {
+        if (copy_) mol_.MoleculeCopy(copy_.get());
+    }
+    RestoreOnExit(const RestoreOnExit&) = delete;
+    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
+    void keep() {
+        copy_ = mol_.Create();
+        copy_->MoleculeCopy(&mol_);
+    }
+
+private:
+    TSimpleMolecule& mol_;
+    std::unique_ptr<TSimpleMolecule> copy_;
+};
+
+// The "G" lines that name group atoms and R atoms that stay unexpanded: the atom, its one
+// neighbour when it has exactly one, and the name on the next line.
+void nameUnexpandedAtoms(const TSimpleMolecule& mol, std::vector<std::string>& out) {
+    const std::uint32_t n = mol.nAtoms();
+    std::vector<std::uint32_t> neighbourCount(n + 1, 0), neighbour(n + 1, 0);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const TSingleBond bond = mol.bonds().GetData(b);
+        ++neighbourCount[bond.AT[0]];
+        ++neighbourCount[bond.AT[1]];
+        neighbour[bond.AT[0]] = bond.AT[1];
+        neighbour[bond.AT[1]] = bond.AT[0];
+    }
+    for (std::uint32_t a = n; a >= 1; --a) {
+        const TSingleAtom atom = mol.atoms().GetData(a);
+        std::string name;
+        if (atom.NA == kGroupAtomCode && atom.GroupID > 0)
+            name = GroupLibraryGetSingleName(atom.GroupID, 0);
+        else if (isRAtom(atom.NA))
+            name = TAtomArray::SymbolOfAtom(atom.NA);
+        else
+            continue;
+        out.push_back("G " + field(a, 3) + (neighbourCount[a] == 1 ? field(neighbour[a], 3) : std::string()));
+        out.push_back(oneLine(name));
+    }
+}
+
+std::string symbolOf(const TSimpleMolecule& mol, std::uint32_t a) {
+    const int code = mol.atoms().GetPeriodicPosition(a);
+    if (isRAtom(code)) return std::string(TSimpleMolecule::RGroupSymbol);
+    std::string symbol = mol.atoms().GetAtomName(a);
+    // "*" is how R atoms travel; the reader would take this atom for one.
+    if (symbol.empty() || symbol == TSimpleMolecule::RGroupSymbol) symbol = "A";
+    return symbol;
+}
+
+}  // namespace
+
+bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std::string& Comment,
+                              const TStringList* Texts, std::int32_t PropLines, bool IsV2000) {
+    std::vector<std::string> lines;
+    {
+        RestoreOnExit restore(*this);
+        try {
+            if (nAtoms() > kMaxWrittenAtoms || nBonds() > kMaxWrittenBonds)
+                throw Refusal("more than 999 atoms or bonds");
+            if (const auto problem = topologyProblem()) throw Refusal(*problem);
+
+            bool hasAbbreviations = false;
+            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+                const int code = FAtom.GetPeriodicPosition(a);
+                hasAbbreviations = hasAbbreviations || code == kGroupAtomCode || isRAtom(code);
+            }
+            std::vector<std::string> groupLines;
+            if (hasAbbreviations) {
+                restore.keep();
+                TStringList sgroups;
+                if (expandGroupsForMolfile(*this, IsV2000 ? &sgroups : nullptr)) {
+                    for (int k = 0; k < sgroups.Count(); ++k) {
+                        // The list may hold several lines in one entry.
+                        std::string_view text = sgroups.Strings(k);
+                        while (!text.empty()) {
+                            const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+                            if (end > 0) groupLines.emplace_back(text.substr(0, end));
+                            text.remove_prefix(std::min(text.find_first_not_of("\r\n", end), text.size()));
+                        }
+                    }
+                } else if (IsV2000) {
+                    nameUnexpandedAtoms(*this, groupLines);
+                }
+                // The limit holds for what is written, the expanded molecule.
+                if (nAtoms() > kMaxWrittenAtoms || nBonds() > kMaxWrittenBonds)
+                    throw Refusal("more than 999 atoms or bonds once the groups are expanded");
+                if (const auto problem = topologyProblem()) throw Refusal(*problem);
+            }
+
+            TBondConnection table(ListarSize());
+            DefineBondConnection(table);
+
+            std::uint32_t listAtoms = 0;
+            for (std::uint32_t a = 1; a <= nAtoms(); ++a)
+                if ((FAtom.GetSpecial(a) & kAtomListBits) != 0) ++listAtoms;
+            const int commentCount = Texts != nullptr ? Texts->Count() : 0;
+
+            lines.push_back(oneLine(Name));
+            lines.push_back(!Name.empty() && Comment.empty() ? std::string() : std::string(kProgramLine));
+            lines.push_back(oneLine(Comment));
+            const long propLines = PropLines >= 0 && PropLines <= 999 ? PropLines : 999;
+            std::string counts = field(nAtoms(), 3) + field(nBonds(), 3) + field(listAtoms, 3) + field(0, 3) +
+                                 field(FChiral, 3) + field(commentCount, 3);
+            for (int k = 0; k < 4; ++k) counts += field(0, 3);
+            counts += field(IsV2000 && propLines == 0 ? 999 : propLines, 3);
+            if (IsV2000) counts += " V2000";
+            lines.push_back(counts);
+
+            double k = 1;
+            if (scaleCoor() && nBonds() > 0) {
+                double sum = 0;
+                for (std::uint32_t b = 1; b <= nBonds(); ++b) sum += BondLength(b);
+                const double mean = sum / nBonds();
+                if (mean > 0) k = 1 / mean;
+            }
+            double cx = 0, cy = 0, cz = 0;
+            if (nAtoms() > 0) {
+                double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::max()};
+                double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                                std::numeric_limits<double>::lowest()};
+                for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+                    const double v[3] = {FAtom.GetXCoor(a), FAtom.GetYCoor(a), FAtom.GetZCoor(a)};
+                    for (int d = 0; d < 3; ++d) {
+                        lo[d] = std::min(lo[d], v[d]);
+                        hi[d] = std::max(hi[d], v[d]);
+                    }
+                }
+                cx = (lo[0] + hi[0]) / 2;
+                cy = (lo[1] + hi[1]) / 2;
+                cz = (lo[2] + hi[2]) / 2;
+            }
+
+            TInt32List parities;
+            if (CalculateAtomicStereodescriptors()) CalculateAStereodescriptors(parities);
+
+            // Isotopes whose difference the atom block's two columns cannot hold go to "M  ISO"
+            // lines, which then carry every isotope of the record.
+            bool isotopeLines = false;
+            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+                const int difference = FAtom.GetIzotopDifference(a);
+                if (difference != -128 && (difference < kSmallestMassDifference || difference > kLargestMassDifference))
+                    isotopeLines = true;
+            }
+            if (isotopeLines && !IsV2000) throw Refusal("an isotope that only a V2000 record can hold");
+
+            double smallestY = 0;
+            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+                const TSingleAtom atom = FAtom.GetData(a);
+                const double y = -(atom.RY - cy) * k;
+                smallestY = a == 1 ? y : std::min(smallestY, y);
+                std::string symbol = symbolOf(*this, a);
+                if (symbol.size() > 3) throw Refusal("the symbol " + symbol + " is longer than three letters");
+                symbol.resize(3, ' ');
+                const int difference = atom.IZ == -128 || isotopeLines ? 0 : atom.IZ;
+                int code = chargeCode(atom.NC);
+                const int radical = atom.RL & 3;
+                if (radical == 1) code = 4;
+                if (radical == 2) code = 9;
+                if (IsV2000 && atom.NC != 0 && (radical == 1 || radical == 2)) code = 0;
+                const std::int32_t parity =
+                    static_cast<std::int32_t>(a - 1) < parities.Count() ? parities.getAsLongint(static_cast<std::int32_t>(a - 1)) : 0;
+                long valence = atom.NV == TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
+                if ((atom.NA == 7 && atom.NV > 3 && atom.NC == 1) || (atom.NA == 5 && atom.NV > 3 && atom.NC == -1))
+                    valence = 0;
+                std::string line = decimalField((atom.RX - cx) * k) + decimalField(y) + decimalField((atom.RZ - cz) * k) +
+                                   " " + symbol + field(difference, 2) + field(code, 3) + field(parity, 3) +
+                                   (IsV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(valence, 3) +
+                                   field(0, 3) + field(0, 3) + field(0, 3) +
+                                   field(EnumeratorExport() ? atom.AEnumerator : 0, 3);
+                if (IsV2000) line += field(0, 3) + field(0, 3);
+                lines.push_back(line);
+            }
+
+            for (std::uint32_t b = 1; b <= nBonds(); ++b) {
+                const TSingleBond bond = FBond.GetData(b);
+                int type = bond.TB;
+                if (type > 11) type -= 11;
+                if (type > 11) type -= 11;
+                if (type < 1 || type > 11) throw Refusal("bond " + std::to_string(b) + " has type " + std::to_string(bond.TB));
+                int stereo = 0;
+                if (type == 9) type = 1, stereo = 1;
+                else if (type == 10) type = 1, stereo = 6;
+                else if (type == 11) type = 1, stereo = 4;
+                else if (type == 2) {
+                    const auto eitherAt = [&](std::uint32_t atom) {
+                        for (int n = 1; n <= table.GetNB(atom); ++n)
+                            if (FBond.GetBondType(table.GetBN(atom, n)) == 11) return true;
+                        return false;
+                    };
+                    if (eitherAt(bond.AT[0]) || eitherAt(bond.AT[1])) stereo = 3;
+                }
+                const int topology = bond.Special == 1 || bond.Special == 4 ? 2 : bond.Special == 2 || bond.Special == 5 ? 1 : 0;
+                lines.push_back(field(bond.AT[0], 3) + field(bond.AT[1], 3) + field(type, 3) + field(stereo, 3) +
+                                field(0, 3) + field(topology, 3) + field(0, 3));
+            }
+
+            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+                const TSingleAtom atom = FAtom.GetData(a);
+                if ((atom.Special & kAtomListBits) == 0) continue;
+                std::string entries;
+                long count = 0;
+                for (std::uint8_t code : atom.AList)
+                    if (code != 0) entries += field(code, 4), ++count;
+                if (count == 0) throw Refusal("atom " + std::to_string(a) + " is an atom list without elements");
+                lines.push_back(field(a, 3) + " " + ((atom.Special & kAtomListBit) != 0 ? "F" : "T") + field(count, 5) + entries);
+            }
+
+            // The reader takes the comments right after the atom lists, before any property line.
+            for (int j = 0; j < commentCount; ++j) {
+                const std::int32_t word = Texts->number(j);
+                double x = 0, y = smallestY - 0.3;
+                if (word != MissingInteger) {
+                    const auto bits = static_cast<std::uint32_t>(word);
+                    x = static_cast<std::int16_t>(bits & 0xFFFF) / 1000.0;
+                    y = static_cast<std::int16_t>(bits >> 16) / 1000.0;
+                }
+                lines.push_back(decimalField(x) + decimalField(y));
+                const std::string text = oneLine(Texts->Strings(j));
+                lines.push_back(text.empty() ? std::string(" ") : text);
+            }
+
+            if (IsV2000) {
+                std::vector<long> attachments;
+                for (std::uint32_t a = 1; a <= nAtoms(); ++a)
+                    if (FAtom.GetRC(a)) attachments.push_back(a);
+                if (!attachments.empty()) {
+                    std::string line = "M  APO" + field(static_cast<long>(attachments.size()), 3);
+                    for (long a : attachments) line += field(a, 4) + "   1";
+                    lines.push_back(line);
+                }
+                EntryLines charges("CHG", lines), radicals("RAD", lines), substitutions("SUB", lines);
+                for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+                    const TSingleAtom atom = FAtom.GetData(a);
+                    if (atom.NC != 0) charges.add(a, atom.NC);
+                    if ((atom.RL & 3) == 1) radicals.add(a, 2);
+                    if ((atom.RL & 3) == 2) radicals.add(a, 3);
+                    if ((atom.Special & 0x01) != 0) substitutions.add(a, -2);
+                    if (atom.NA == 6 && (atom.Special & 0x20) != 0) substitutions.add(a, 3);
+                    if (atom.NA == 6 && (atom.Special & 0x40) != 0) substitutions.add(a, 4);
+                }
+                charges.flush();
+                radicals.flush();
+                substitutions.flush();
+                if (isotopeLines) {
+                    EntryLines isotopes("ISO", lines);
+                    for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+                        const int difference = FAtom.GetIzotopDifference(a);
+                        if (difference == -128 || difference == 0) continue;
+                        isotopes.add(a, std::lround(TAtomArray::MassOfAtom(FAtom.GetPeriodicPosition(a))) + difference);
+                    }
+                    isotopes.flush();
+                }
+                lines.insert(lines.end(), groupLines.begin(), groupLines.end());
+            }
+        } catch (const Refusal& refusal) {
+            FLastError = refusal.what();
+            return false;
+        }
+    }
+    for (const std::string& line : lines) F.writeLine(line);
+    return true;
+}
+
+}  // namespace core

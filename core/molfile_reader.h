@@ -17,6 +17,7 @@
 #include "core/int_lists.h"
 #include "core/molecule.h"
 #include "core/text_file.h"
+#include "platform/string_table.h"
 
 namespace core {
 
@@ -26,22 +27,23 @@ namespace molfile {
 
 // Messages of the string table that the readers report.
 namespace message {
-inline constexpr int UnexpectedEnd = 2210;
-inline constexpr int AtomCount = 2211;
-inline constexpr int BondCount = 2212;
-inline constexpr int ChiralFlag = 2213;
-inline constexpr int XCoordinate = 2214;
-inline constexpr int YCoordinate = 2215;
-inline constexpr int Isotope = 2216;
-inline constexpr int Charge = 2217;
-inline constexpr int Valency = 2218;
-inline constexpr int AtomSymbol = 2219;
-inline constexpr int BondAtom = 2220;
-inline constexpr int BondType = 2221;
-inline constexpr int BondStereo = 2222;
-inline constexpr int CommentCount = 2223;
-inline constexpr int ListAtom = 65150;
-inline constexpr int EmptyList = 65151;
+using namespace platform::strings;
+inline constexpr int UnexpectedEnd = MolfileUnexpectedEnd;
+inline constexpr int AtomCount = MolfileAtomCount;
+inline constexpr int BondCount = MolfileBondCount;
+inline constexpr int ChiralFlag = MolfileChiralFlag;
+inline constexpr int XCoordinate = MolfileXCoordinate;
+inline constexpr int YCoordinate = MolfileYCoordinate;
+inline constexpr int Isotope = MolfileIsotope;
+inline constexpr int Charge = MolfileCharge;
+inline constexpr int Valency = MolfileValency;
+inline constexpr int AtomSymbol = MolfileAtomSymbol;
+inline constexpr int BondAtom = MolfileBondAtom;
+inline constexpr int BondType = MolfileBondType;
+inline constexpr int BondStereo = MolfileBondStereo;
+inline constexpr int CommentCount = MolfileCommentCount;
+inline constexpr int ListAtom = MolfileListAtom;
+inline constexpr int EmptyList = MolfileEmptyList;
 }  // namespace message
 
 // The text of a message id.

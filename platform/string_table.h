@@ -8,6 +8,23 @@ namespace platform {
 namespace strings {
 inline constexpr int TemplateFileTypeName = 2201;
 inline constexpr int TemplateFileExtension = 2202;
+// Molfile reading.
+inline constexpr int MolfileUnexpectedEnd = 2210;
+inline constexpr int MolfileAtomCount = 2211;
+inline constexpr int MolfileBondCount = 2212;
+inline constexpr int MolfileChiralFlag = 2213;
+inline constexpr int MolfileXCoordinate = 2214;
+inline constexpr int MolfileYCoordinate = 2215;
+inline constexpr int MolfileIsotope = 2216;
+inline constexpr int MolfileCharge = 2217;
+inline constexpr int MolfileValency = 2218;
+inline constexpr int MolfileAtomSymbol = 2219;
+inline constexpr int MolfileBondAtom = 2220;
+inline constexpr int MolfileBondType = 2221;
+inline constexpr int MolfileBondStereo = 2222;
+inline constexpr int MolfileCommentCount = 2223;
+inline constexpr int MolfileListAtom = 65150;
+inline constexpr int MolfileEmptyList = 65151;
 inline constexpr int UnbalancedBrackets = 65158;
 inline constexpr int KekuleBondsOverValency = 65161;
 }  // namespace strings

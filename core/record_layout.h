@@ -235,12 +235,18 @@ public:
             if (read(scratch.data(), step) != step) return;
         }
     }
-    std::uint64_t size() const override { return position_ + buffer_.unread() + file_.remaining(); }
+    // Constant while reading (bytes only move from the file to the buffer to the reader), so the file
+    // is asked once: asking it costs system calls, and every record asks.
+    std::uint64_t size() const override {
+        if (!size_) size_ = position_ + buffer_.unread() + file_.remaining();
+        return *size_;
+    }
 
 private:
     platform::Stream& file_;
     TReadAheadBuffer& buffer_;
     std::uint64_t position_ = 0;
+    mutable std::optional<std::uint64_t> size_;
 };
 
 // The checked reader of one record and the field it is in.

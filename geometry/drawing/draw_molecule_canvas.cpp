@@ -179,6 +179,7 @@ std::optional<std::array<PlanePoint, 3>> arrowHead(double X1, double Y1, double 
             corner2 = {bx, by + HalfWidth};
         }
     } else {
+        HeadLength = std::min(HeadLength, std::abs(Y2 - Y1));
         bx = X2;
         by = Y2 - HeadLength;
         if (by < std::min(Y1, Y2) || by > std::max(Y1, Y2)) by = Y2 + HeadLength;

@@ -1,0 +1,160 @@
+// Pictures of structures through Qt: the metafile read back from its .emf bytes, the SVG text
+// read by an XML reader, and PNG pictures of common structures for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <filesystem>
+
+#include "geometry/drawing/draw_molecule.h"
+#include "platform/metafile.h"
+#include "platform/qt/emf_picture.h"
+#include "platform/qt/painter_canvas.h"
+#include "tests/geometry/structures.h"
+
+namespace geometry {
+namespace {
+
+std::vector<std::string> matches(const QByteArray& svg, const char* pattern) {
+    std::vector<std::string> found;
+    auto it = QRegularExpression(pattern).globalMatch(QString::fromUtf8(svg));
+    while (it.hasNext()) found.push_back(it.next().captured(1).toStdString());
+    return found;
+}
+
+// The share of pixels that are not white.
+double inkShare(const QImage& image) {
+    if (image.isNull()) return 0;
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += image.pixelColor(x, y) != QColor(Qt::white);
+    return double(ink) / (image.width() * image.height());
+}
+
+std::string fixed4(int v) { return std::to_string(v) + ".0000"; }
+
+TEST(DrawingPictures, TheSavedEmfShowsTheSameLinesAndTexts) {
+    auto structures = testing::commonStructures();
+    for (const int index : {0, 4, 7}) {  // ethanol, benzene, caffeine
+        auto& [name, mol] = structures[static_cast<std::size_t>(index)];
+        SCOPED_TRACE(name);
+        platform::Metafile picture(platform::Size{3 * 254, 2 * 254});
+        mol->MetafileSave(picture, 0, 0, 3, 2, nullptr, -40, false, 0);
+        std::vector<std::string> texts, lines;
+        for (const auto& record : picture.records()) {
+            if (const auto* t = std::get_if<platform::records::Text>(&record)) texts.push_back(t->text);
+            if (const auto* l = std::get_if<platform::records::Line>(&record))
+                lines.push_back("M " + fixed4(l->from.x) + "," + fixed4(l->from.y) + " L " + fixed4(l->to.x) + "," +
+                                fixed4(l->to.y));
+        }
+        ASSERT_FALSE(lines.empty());
+        const auto emf = picture.toEmf();
+        const QByteArray svg = platform::qt::emfToSvg(emf, name + std::string(".emf"));
+        EXPECT_EQ(matches(svg, R"(<!\[CDATA\[(.*?)\]\]>)"), texts);
+        const auto paths = matches(svg, R"(<path d="([^"]*)\")");
+        for (const std::string& line : lines) {
+            const bool found = std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.find(line) != std::string::npos; });
+            EXPECT_TRUE(found) << line;
+        }
+    }
+}
+
+TEST(DrawingPictures, SvgParsesAsXmlWhateverTheTexts) {
+    const std::string centre = "R&D <draft> \"one\" 'two'";
+    const std::string family = "Deja & \"Vu\" <Sans>";
+    auto structures = testing::commonStructures();
+    for (auto& [name, mol] : structures) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> lines;
+        mol->SVGSave(lines, nullptr, centre, 400, 300, 0, family, 0, false);
+        std::string document;
+        for (const auto& line : lines) document += line + "\r\n";
+        QXmlStreamReader reader(QByteArray::fromStdString(document));
+        QString centreText, familyAttribute;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == u"g")
+                familyAttribute = reader.attributes().value("font-family").toString();
+            if (reader.isStartElement() && reader.name() == u"text" &&
+                reader.attributes().value("x") == u"20")
+                centreText = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << document;
+        EXPECT_EQ(centreText.toStdString(), centre);
+        EXPECT_EQ(familyAttribute.toStdString(), family);
+        QSvgRenderer renderer(QByteArray::fromStdString(document));
+        EXPECT_TRUE(renderer.isValid());
+    }
+}
+
+// Written under the build folder for a person to look at: the screen drawing, the metafile read
+// back from its .emf bytes, and the SVG, of each structure.
+TEST(DrawingPictures, CommonStructuresAreDrawnAsPngPictures) {
+    const QString folder = QStringLiteral(PICTURE_FOLDER);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto structures = testing::commonStructures();
+    for (auto& [name, mol] : structures) {
+        SCOPED_TRACE(name);
+        const QString base = folder + "/" + QString::fromUtf8(name);
+
+        TDrawMolecule screen;
+        screen.MoleculeCopy(mol.get());
+        screen.CopyAllOptions(mol.get());
+        screen.SetFontScaling(true);
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            platform::qt::PainterCanvas canvas(painter);
+            screen.RectResize(30, 30, 370, 270, false);
+            screen.CheckSyntax();
+            screen.DisplayMolecule(canvas);
+        }
+        EXPECT_TRUE(image.save(base + ".png"));
+        EXPECT_GT(inkShare(image), 0.003);
+
+        platform::Metafile picture(platform::Size{4 * 254, 3 * 254});
+        {
+            // Labels measured by a real font engine, as on the screen.
+            QImage scratch(1, 1, QImage::Format_RGB32);
+            QPainter painter(&scratch);
+            platform::qt::PainterCanvas measurer(painter);
+            picture.setMeasuringCanvas(&measurer);
+            mol->MetafileSave(picture, 0, 0, 4, 3, nullptr, -40, false, 0);
+            picture.setMeasuringCanvas(nullptr);
+        }
+        const auto emf = platform::qt::EmfPicture::fromBytes(picture.toEmf(), name);
+        QImage metafileImage(600, 450, QImage::Format_RGB32);
+        metafileImage.fill(Qt::white);
+        {
+            QPainter painter(&metafileImage);
+            emf.paint(painter, QRectF(0, 0, 600, 450));
+        }
+        EXPECT_TRUE(metafileImage.save(base + "_emf.png"));
+        EXPECT_GT(inkShare(metafileImage), 0.003);
+
+        TDrawMolecule vector;
+        vector.MoleculeCopy(mol.get());
+        vector.CopyAllOptions(mol.get());
+        std::vector<std::string> lines;
+        vector.SVGSave(lines, nullptr, "", 400, 300, 0, "DejaVu Sans", 0, false);
+        std::string document;
+        for (const auto& line : lines) document += line + "\r\n";
+        QSvgRenderer renderer(QByteArray::fromStdString(document));
+        QImage svgImage(400, 300, QImage::Format_RGB32);
+        svgImage.fill(Qt::white);
+        {
+            QPainter painter(&svgImage);
+            renderer.render(&painter);
+        }
+        EXPECT_TRUE(svgImage.save(base + "_svg.png"));
+        EXPECT_GT(inkShare(svgImage), 0.003);
+    }
+}
+
+}  // namespace
+}  // namespace geometry

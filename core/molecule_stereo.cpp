@@ -1,0 +1,313 @@
+// R/S of atoms and Z/E of double bonds, read from the drawing.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "core/molecule.h"
+
+namespace core {
+namespace {
+
+constexpr std::uint8_t kDoubleBond = 2;
+constexpr std::uint8_t kWedgeUp = 9;
+constexpr std::uint8_t kWedgeDown = 10;
+constexpr std::uint8_t kEitherBond = 11;
+
+constexpr std::uint16_t kRectus = 1;
+constexpr std::uint16_t kSinister = 2;
+constexpr std::uint16_t kSameSide = 1;      // Z
+constexpr std::uint16_t kOppositeSide = 2;  // E
+constexpr std::uint8_t kStoredZ = 2;
+constexpr std::uint8_t kStoredE = 1;
+
+// Shortest vector that still has a direction.
+constexpr double kShortest = 0.001;
+// Beyond this ratio of depth to in-plane extent (squared) a substituent is taken as truly 3-D.
+constexpr double kDepthRatio = 0.2;
+// A bond whose |dx| over its length is below this is drawn vertically.
+constexpr double kVerticalSlope = 0.2;
+
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double length(Vec3 a) { return std::sqrt(dot(a, a)); }
+double planeLength(Vec3 a) { return std::hypot(a.x, a.y); }
+
+// Scales v to unit length; false when it is too short to have a direction.
+bool normalise(Vec3& v) {
+    const double l = length(v);
+    if (l < kShortest) return false;
+    v = {v.x / l, v.y / l, v.z / l};
+    return true;
+}
+
+// The four substituent directions of a centre, best first; with three substituents the fourth
+// stands for the implicit hydrogen or lone pair.
+using Directions = std::array<Vec3, 4>;
+
+// R or S from four directions in a right-handed frame (y up): look along the lowest-ranked one
+// and see whether 1, 2, 3 turn clockwise.
+std::uint16_t descriptorOf(const Directions& t) {
+    const Vec3 w = t[3];
+    double c;
+    if (std::fabs(w.z) > 0.0001) c = -w.y / w.z;
+    else c = w.y >= 0 ? 1000000.0 : -1000000.0;
+    const double norm = std::sqrt(1 + c * c);
+    const Vec3 u{0, 1 / norm, c / norm};
+    const Vec3 v = cross(u, w);
+    std::array<double, 3> px{}, py{};
+    for (int i = 0; i < 3; ++i) {
+        px[i] = dot(t[i], v);
+        py[i] = dot(t[i], u);
+        const double l = std::hypot(px[i], py[i]);
+        if (l < 0.0001) return 0;
+        px[i] /= l;
+        py[i] /= l;
+    }
+    // Half the counter-clockwise angle from p1 to pk, from the tangent of the half angle.
+    std::array<double, 3> angle{};
+    for (int k = 1; k < 3; ++k) {
+        const double turn = px[0] * py[k] - py[0] * px[k];
+        const double along = px[0] * px[k] + py[0] * py[k];
+        const double h = along > -0.99999 ? turn / (1 + along) : 100000.0;
+        angle[k] = std::atan(h);
+        if (angle[k] < 0) angle[k] += std::numbers::pi;
+    }
+    return angle[1] > angle[2] ? kSinister : kRectus;
+}
+
+}  // namespace
+
+bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*useOld*/) const {
+    RSN = 0;
+    TListar list(6);
+    bool hasDouble = false;
+    std::int16_t zeBlocked = 0;
+    std::uint16_t bondCount = 0;
+    RankSubstituentsOK(CHA, 0, hasDouble, list, zeBlocked, bondCount);
+    if ((bondCount != 3 && bondCount != 4) || hasDouble) return true;
+    if (list.GetData(1) == 0) return true;
+
+    const int n = bondCount;
+    std::array<std::uint16_t, 4> bond{};
+    std::array<Vec3, 4> d{};
+    const Vec3 centre{FAtom.GetXCoor(CHA), FAtom.GetYCoor(CHA), FAtom.GetZCoor(CHA)};
+    for (int i = 0; i < n; ++i) {
+        bond[i] = list.GetData(static_cast<std::uint32_t>(i + 1));
+        const std::uint16_t far = FBond.getOppositeAtomNo(bond[i], CHA);
+        d[i] = {FAtom.GetXCoor(far) - centre.x, FAtom.GetYCoor(far) - centre.y, FAtom.GetZCoor(far) - centre.z};
+    }
+    auto wedgeFromCentre = [&](int i) {
+        const std::uint8_t type = FBond.GetBondType(bond[i]);
+        return (type == kWedgeUp || type == kWedgeDown) && FBond.GetAtomNumber(bond[i], 1) == CHA;
+    };
+
+    int wedge = -1;
+    for (int i = 0; i < n && wedge < 0; ++i)
+        if (wedgeFromCentre(i)) wedge = i;
+    bool threeDimensional = false;
+    if (wedge < 0)
+        for (int i = 0; i < n && !threeDimensional; ++i) {
+            const double inPlane = d[i].x * d[i].x + d[i].y * d[i].y;
+            threeDimensional = inPlane == 0 || d[i].z * d[i].z / inPlane > kDepthRatio;
+        }
+
+    Directions t{};
+    bool ok = true;
+    if (wedge >= 0) {
+        int wedges = 0;
+        for (int i = 0; i < n; ++i)
+            if (wedgeFromCentre(i)) ++wedges;
+        // One wedge among four: it stands out of the plane and the other three lean away from it.
+        const bool singleWedge = n == 4 && wedges == 1;
+        const bool singleUp = FBond.GetBondType(bond[wedge]) == kWedgeUp;
+        double sx = 0, sy = 0;
+        for (int i = 0; i < n; ++i) {
+            const double l = planeLength(d[i]);
+            t[i] = {d[i].x, d[i].y, 0};
+            if (wedgeFromCentre(i)) {
+                t[i].z = FBond.GetBondType(bond[i]) == kWedgeUp ? l : -l;
+                if (singleWedge) t[i].x = t[i].y = 0;
+            } else if (singleWedge) {
+                t[i].z = singleUp ? -l : l;
+            }
+            if (!normalise(t[i])) ok = false;
+            if (!wedgeFromCentre(i)) {
+                sx -= t[i].x;
+                sy -= t[i].y;
+            }
+        }
+        if (n == 3) {
+            const double zw = t[wedge].z;
+            t[3] = {sx, sy, -zw};
+            if (!normalise(t[3])) ok = false;
+        }
+    } else if (threeDimensional) {
+        for (int i = 0; i < n; ++i) {
+            t[i] = d[i];
+            if (!normalise(t[i])) ok = false;
+        }
+        if (n == 3 && ok) {
+            t[3] = t[0] + t[1] + t[2];
+            t[3] = {-t[3].x, -t[3].y, -t[3].z};
+            if (!normalise(t[3])) ok = false;
+        }
+    } else {
+        std::array<bool, 4> inRing{}, vertical{};
+        TListar work;
+        int ringNotVertical = 0;
+        for (int i = 0; i < n; ++i) {
+            std::uint16_t reached = 0;
+            inRing[i] = RingBond(bond[i], work, reached);
+            const std::uint16_t a1 = FBond.GetAtomNumber(bond[i], 1), a2 = FBond.GetAtomNumber(bond[i], 2);
+            const double dx = FAtom.GetXCoor(a1) - FAtom.GetXCoor(a2);
+            const double dy = FAtom.GetYCoor(a1) - FAtom.GetYCoor(a2);
+            const double l = std::hypot(dx, dy);
+            vertical[i] = l > 0 && std::fabs(dx) / l < kVerticalSlope;
+            if (inRing[i] && !vertical[i]) ++ringNotVertical;
+        }
+        if (ringNotVertical >= 2) {
+            // A flat ring drawing: the vertical bond stands up or down out of the ring plane.
+            int upright = -1;
+            for (int f = 0; f < n && upright < 0; ++f) {
+                if (!vertical[f]) continue;
+                int ringOthers = 0;
+                for (int j = 0; j < n; ++j)
+                    if (j != f && inRing[j]) ++ringOthers;
+                if (ringOthers >= 2) upright = f;
+            }
+            if (upright < 0) ok = false;
+            if (ok && n == 3) {
+                std::array<int, 2> others{};
+                int found = 0;
+                for (int j = 0; j < n; ++j)
+                    if (j != upright) others[found++] = j;
+                Vec3 f{d[upright].x, d[upright].y, 0};
+                Vec3 a{d[others[0]].x, d[others[0]].y, 0};
+                Vec3 b{d[others[1]].x, d[others[1]].y, 0};
+                if (!normalise(f) || !normalise(a) || !normalise(b)) ok = false;
+                if (ok) {
+                    const double ca = dot(a, f), cb = dot(b, f);
+                    const double spread = ca == 0 ? cb : ca - cb;
+                    if (std::fabs(spread) < kVerticalSlope) ok = false;
+                }
+            }
+            if (ok) {
+                double sx = 0, sy = 0;
+                for (int i = 0; i < n; ++i)
+                    if (!vertical[i]) {
+                        sx -= d[i].x;
+                        sy -= d[i].y;
+                    }
+                for (int i = 0; i < n; ++i) t[i] = vertical[i] ? Vec3{sx, sy, -d[i].y} : Vec3{d[i].x, d[i].y, 0};
+                if (n == 3) t[3] = {sx, sy, d[upright].y};
+                for (Vec3& v : t)
+                    if (!normalise(v)) ok = false;
+            }
+        } else {
+            int verticals = 0;
+            for (int i = 0; i < n; ++i)
+                if (vertical[i]) ++verticals;
+            // A Fischer cross: horizontal bonds come towards the viewer, vertical ones go away.
+            if (verticals != 2) ok = false;
+            double sx = 0, sy = 0;
+            for (int i = 0; ok && i < n; ++i) {
+                const double l = planeLength(d[i]);
+                t[i] = {d[i].x, d[i].y, std::fabs(d[i].x) > std::fabs(d[i].y) ? l : -l};
+                if (!normalise(t[i])) ok = false;
+                sx -= t[i].x;
+                sy -= t[i].y;
+            }
+            if (ok && n == 3) {
+                const double l4 = std::hypot(sx, sy);
+                if (l4 <= kShortest) ok = false;
+                else {
+                    const double z = std::fabs(sx) > std::fabs(sy) ? l4 : -l4;
+                    const double scale = std::numbers::sqrt2 * l4;
+                    t[3] = {sx / scale, sy / scale, z / scale};
+                }
+            }
+        }
+    }
+    if (!ok) return true;
+    for (Vec3& v : t) v.y = -v.y;
+    RSN = descriptorOf(t);
+    return true;
+}
+
+void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C) const {
+    C = 0;
+    if (CHB == 0 || CHB > FBond.NBonds()) return;
+    const std::uint16_t p = FBond.GetAtomNumber(CHB, 1), q = FBond.GetAtomNumber(CHB, 2);
+    TListar list(6);
+    bool hasDouble = false;
+    std::int16_t zeBlocked = 1;
+    std::uint16_t bondCount = 0;
+    std::array<std::uint16_t, 2> preferred{};
+    const std::array<std::uint16_t, 2> ends{p, q};
+    for (int e = 0; e < 2; ++e) {
+        zeBlocked = 1;
+        RankSubstituents(ends[e], CHB, hasDouble, list, zeBlocked, bondCount);
+        if (list.GetData(1) == 0 || zeBlocked == 1) return;
+        preferred[e] = list.GetData(1);
+    }
+    // The far atom of each preferred substituent, whichever way its bond is written.
+    std::array<std::uint16_t, 2> x{};
+    for (int e = 0; e < 2; ++e) {
+        const std::uint16_t a1 = FBond.GetAtomNumber(preferred[e], 1);
+        x[e] = a1 == p || a1 == q ? FBond.GetAtomNumber(preferred[e], 2) : a1;
+    }
+    const double pqx = FAtom.GetXCoor(q) - FAtom.GetXCoor(p), pqy = FAtom.GetYCoor(q) - FAtom.GetYCoor(p);
+    std::array<double, 2> side{};
+    for (int e = 0; e < 2; ++e) {
+        const double dx = FAtom.GetXCoor(x[e]) - FAtom.GetXCoor(p), dy = FAtom.GetYCoor(x[e]) - FAtom.GetYCoor(p);
+        side[e] = pqx * dy - pqy * dx;
+    }
+    if (side[0] == 0 || side[1] == 0) return;
+    C = (side[0] > 0) == (side[1] > 0) ? kSameSide : kOppositeSide;
+}
+
+void TSimpleMolecule::CalculateStereo() {
+    DefineConn();
+    DetermineFormula();
+    AllAboutCycles();
+    TBondConnection bk;
+    DefineBondConnection(bk);
+    const std::uint32_t atoms = FAtom.NAtoms();
+    for (std::uint32_t i = 1; i <= atoms; ++i) {
+        std::uint16_t rsn = 0;
+        bool wanted = false;
+        for (int k = 1; k <= bk.GetNB(i); ++k) {
+            const std::uint16_t b = bk.GetBN(i, k);
+            const std::uint8_t type = FBond.GetBondType(b);
+            if (type == kEitherBond) {
+                wanted = false;
+                break;
+            }
+            if ((type == kWedgeUp || type == kWedgeDown) && FBond.GetAtomNumber(b, 1) == i) wanted = true;
+        }
+        if (wanted) AnalizeRS(static_cast<std::uint16_t>(i), rsn, false);
+        FAtom.SetStereo(i, rsn);
+    }
+    const std::uint32_t bonds = FBond.NBonds();
+    for (std::uint32_t b = 1; b <= bonds; ++b) {
+        if (FBond.GetBondType(b) != kDoubleBond || FBond.GetCyclic(b) >= 2) continue;
+        bool either = false;
+        for (int end = 1; end <= 2 && !either; ++end) {
+            const std::uint16_t a = FBond.GetAtomNumber(b, end);
+            if (a == 0 || a > atoms) continue;
+            for (int k = 1; k <= bk.GetNB(a); ++k)
+                if (FBond.GetBondType(bk.GetBN(a, k)) == kEitherBond) either = true;
+        }
+        std::uint16_t c = 0;
+        if (!either) AnalizeZE(static_cast<std::uint16_t>(b), c);
+        FBond.SetStereo(b, c == kSameSide ? kStoredZ : c == kOppositeSide ? kStoredE : 0);
+    }
+}
+
+}  // namespace core

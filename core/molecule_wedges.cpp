@@ -1,0 +1,414 @@
+// Wedge bonds and the atom parities of exchange files: from wedges to parities and back, and the
+// repairs and checks of drawn wedges.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/molecule.h"
+
+namespace core {
+namespace {
+
+constexpr int kHydrogen = 1;
+constexpr int kCarbon = 6;
+constexpr int kNitrogen = 7;
+constexpr int kPhosphorus = 15;
+constexpr int kSulfur = 16;
+
+constexpr std::uint8_t kSingleBond = 1;
+constexpr std::uint8_t kDoubleBond = 2;
+constexpr std::uint8_t kWedgeUp = 9;
+constexpr std::uint8_t kWedgeDown = 10;
+constexpr std::uint8_t kEitherBond = 11;
+
+constexpr std::int32_t kEitherParity = 3;
+// BColor of a wedge that cannot stand where it is drawn: red as a Windows colour value.
+constexpr std::uint32_t kFaultColour = 255;
+
+bool isWedge(std::uint8_t type) { return type == kWedgeUp || type == kWedgeDown; }
+bool isStereoBond(std::uint8_t type) { return type == kWedgeUp || type == kWedgeDown || type == kEitherBond; }
+
+bool validAtom(std::int32_t atom, std::uint32_t count) {
+    return atom >= 1 && static_cast<std::uint32_t>(atom) <= count;
+}
+
+struct Vec2 {
+    double x = 0, y = 0;
+};
+
+// The unit vector from one atom to another; (0, 0) when they coincide.
+Vec2 unitVector(const TAtomArray& atoms, std::uint32_t from, std::uint32_t to) {
+    const double dx = atoms.GetXCoor(to) - atoms.GetXCoor(from), dy = atoms.GetYCoor(to) - atoms.GetYCoor(from);
+    const double l = std::hypot(dx, dy);
+    return l > 0 ? Vec2{dx / l, dy / l} : Vec2{};
+}
+
+double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
+// Makes bond b start at atom a (a wedge points away from its first atom).
+void orientFrom(TBondArray& bonds, std::uint32_t b, std::uint16_t a) {
+    if (bonds.GetAtomNumber(b, 1) == a) return;
+    const std::uint16_t other = bonds.GetAtomNumber(b, 1);
+    bonds.SetAtomNumber(b, 1, a);
+    bonds.SetAtomNumber(b, 2, other);
+}
+
+}  // namespace
+
+std::int32_t TSimpleMolecule::SingleAtomicDescriptor(std::int32_t ANumber, std::int32_t BNumber,
+                                                     bool UseEnumerator) const {
+    const std::uint32_t atoms = FAtom.NAtoms();
+    if (!validAtom(ANumber, atoms)) return 0;
+    const int neighbourCount = FAtom.GetNB(ANumber);
+    if (UseEnumerator)
+        for (int k = 1; k <= neighbourCount; ++k)
+            if (FAtom.GetEnumerator(FAtom.GetAC(ANumber, k)) == 0) return 0;
+    if (BNumber == 0) {
+        for (std::uint32_t b = 1; b <= FBond.NBonds() && BNumber == 0; ++b)
+            if (isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == ANumber) BNumber = static_cast<std::int32_t>(b);
+        if (BNumber == 0) return 0;
+    }
+    if (BNumber < 0 || static_cast<std::uint32_t>(BNumber) > FBond.NBonds()) return 0;
+    // A parity relates the wedge to at most four neighbours; a crowded atom has none.
+    if (neighbourCount <= 2 || neighbourCount > 4) return 0;
+
+    std::array<std::uint16_t, 4> neighbour{};
+    for (int k = 0; k < neighbourCount; ++k) neighbour[k] = FAtom.GetAC(ANumber, k + 1);
+    std::sort(neighbour.begin(), neighbour.begin() + neighbourCount, [&](std::uint16_t a, std::uint16_t b) {
+        return UseEnumerator ? FAtom.GetEnumerator(a) < FAtom.GetEnumerator(b) : a < b;
+    });
+    const double cx = FAtom.GetXCoor(ANumber), cy = FAtom.GetYCoor(ANumber);
+    std::array<Vec2, 4> w{};
+    for (int k = 0; k < neighbourCount; ++k)
+        w[k] = {FAtom.GetXCoor(neighbour[k]) - cx, FAtom.GetYCoor(neighbour[k]) - cy};
+
+    const std::uint16_t wedged = FBond.GetAtomNumber(BNumber, 2);
+    bool toLast = false;
+    if (neighbourCount == 4) {
+        toLast = wedged == neighbour[3];
+        if (!toLast)
+            for (int k = 0; k < 3; ++k)
+                if (neighbour[k] == wedged) w[k] = w[3];
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double l = std::hypot(w[k].x, w[k].y);
+        if (l == 0) return 0;
+        w[k] = {w[k].x / l, w[k].y / l};
+    }
+    // A pseudo-angle that falls steadily as the turn from w1 grows.
+    std::array<double, 3> angle{};
+    for (int k = 1; k < 3; ++k) {
+        const double c = w[0].x * w[k].y - w[0].y * w[k].x;
+        const double d = dot(w[0], w[k]);
+        angle[k] = c >= 0 ? d : -2 - d;
+    }
+    if (angle[1] == angle[2]) return 0;
+    bool flag = angle[1] > angle[2];
+    if (FBond.GetBondType(BNumber) == kWedgeDown) flag = !flag;
+    if (toLast) flag = !flag;
+    return flag ? 1 : 2;
+}
+
+void TSimpleMolecule::CalculateAStereodescriptors(TInt32List& List) {
+    DefineConn();
+    const std::uint32_t atoms = FAtom.NAtoms();
+    List.SetCount(0);
+    List.SetCount(static_cast<std::int32_t>(atoms));
+    const std::uint32_t bonds = FBond.NBonds();
+    for (std::uint32_t b = 1; b <= bonds; ++b) {
+        if (!isWedge(FBond.GetBondType(b))) continue;
+        const std::uint16_t a = FBond.GetAtomNumber(b, 1);
+        if (!validAtom(a, atoms) || List.getAsLongint(a - 1) != 0) continue;
+        const int nb = FAtom.GetNB(a);
+        if (nb == 3 || nb == 4)
+            List.setAsLongint(a - 1, SingleAtomicDescriptor(a, static_cast<std::int32_t>(b), false));
+    }
+    for (std::uint32_t b = 1; b <= bonds; ++b) {
+        if (FBond.GetBondType(b) != kEitherBond) continue;
+        for (int end = 1; end <= 2; ++end) {
+            const std::uint16_t a = FBond.GetAtomNumber(b, end);
+            if (!validAtom(a, atoms) || List.getAsLongint(a - 1) != 0) continue;
+            if (FAtom.GetPeriodicPosition(a) == kCarbon && FAtom.GetNB(a) > 2) List.setAsLongint(a - 1, kEitherParity);
+        }
+    }
+}
+
+void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::int32_t AtomChirality,
+                                                     bool /*ignoreH*/) {
+    if (AtomChirality == 0 || !validAtom(AtomNo, FAtom.NAtoms())) return;
+    const int nb = FAtom.GetNB(AtomNo);
+    if (nb < 3 || nb > 4) return;
+    if (upDownPointAtom(AtomNo, nullptr)) return;
+
+    std::vector<std::uint32_t> bonds;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+        if (FBond.GetAtomNumber(b, 1) == AtomNo || FBond.GetAtomNumber(b, 2) == AtomNo) bonds.push_back(b);
+    auto isSingle = [&](std::uint32_t b) { return FBond.GetBondType(b) == kSingleBond; };
+    auto isDouble = [&](std::uint32_t b) { return FBond.GetBondType(b) == kDoubleBond; };
+    const int code = FAtom.GetPeriodicPosition(AtomNo);
+    if (std::any_of(bonds.begin(), bonds.end(), isDouble) && !((code == kPhosphorus || code == kSulfur) && nb == 4))
+        return;
+
+    std::uint32_t chosen = 0;
+    if (nb == 3) {
+        for (const std::uint32_t b : bonds)
+            if (chosen == 0 && isSingle(b) && FBond.GetCyclic(b) <= 2) chosen = b;
+        for (const std::uint32_t b : bonds)
+            if (chosen == 0 && isSingle(b)) chosen = b;
+    } else {
+        // The two bonds drawn closest together: a wedge on one of them reads clearly.
+        std::uint32_t q = 0, c = 0;
+        double best = -1;
+        for (std::size_t i = 0; i < bonds.size(); ++i) {
+            const Vec2 ui = unitVector(FAtom, AtomNo, FBond.getOppositeAtomNo(bonds[i], AtomNo));
+            for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+                const double value = dot(ui, unitVector(FAtom, AtomNo, FBond.getOppositeAtomNo(bonds[j], AtomNo)));
+                if (value > best) {
+                    best = value;
+                    q = bonds[i];
+                    c = bonds[j];
+                }
+            }
+        }
+        if (q != 0) {
+            if (isSingle(q) && FBond.GetCyclic(q) < 2) chosen = q;
+            else if (isSingle(c) && FBond.GetCyclic(c) < 2) chosen = c;
+            else if (isSingle(q)) chosen = q;
+            else if (isSingle(c)) chosen = c;
+            else if (isDouble(q)) chosen = q;
+            else if (isDouble(c)) chosen = c;
+        }
+    }
+    if (chosen == 0) return;
+
+    const TSingleBond before = FBond.GetData(chosen);
+    const std::uint16_t partner = FBond.getOppositeAtomNo(chosen, AtomNo);
+    const int chargeHere = FAtom.GetCharge(AtomNo), chargeThere = FAtom.GetCharge(partner);
+    orientFrom(FBond, chosen, static_cast<std::uint16_t>(AtomNo));
+    const bool wasDouble = before.TB == kDoubleBond;
+    if (wasDouble) {
+        // P=O and S=O drawn as charge-separated single bonds, which can carry a wedge.
+        FAtom.SetCharge(AtomNo, chargeHere + 1);
+        FAtom.SetCharge(partner, chargeThere - 1);
+    }
+    FBond.SetBondType(chosen, kWedgeUp);
+    if (SingleAtomicDescriptor(AtomNo, static_cast<std::int32_t>(chosen), false) == AtomChirality) return;
+    FBond.SetBondType(chosen, kWedgeDown);
+    if (SingleAtomicDescriptor(AtomNo, static_cast<std::int32_t>(chosen), false) == AtomChirality) return;
+    // No wedge gives the parity: the bond goes back as it was, a double bond with its charges.
+    FBond.PutData(chosen, before);
+    if (wasDouble) {
+        FAtom.SetCharge(AtomNo, chargeHere);
+        FAtom.SetCharge(partner, chargeThere);
+    }
+}
+
+void TSimpleMolecule::createStereoBonds(std::int32_t cha1) {
+    if (!validAtom(cha1, FAtom.NAtoms())) return;
+    std::vector<std::uint32_t> bonds;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+        if (FBond.GetAtomNumber(b, 1) == cha1 || FBond.GetAtomNumber(b, 2) == cha1) bonds.push_back(b);
+    if (bonds.size() < 3 || bonds.size() > 4) return;
+    auto isSingle = [&](std::uint32_t b) { return FBond.GetBondType(b) == kSingleBond; };
+    if (std::none_of(bonds.begin(), bonds.end(), isSingle)) return;
+    std::vector<Vec2> unit;
+    std::vector<std::uint16_t> far;
+    for (const std::uint32_t b : bonds) {
+        far.push_back(FBond.getOppositeAtomNo(b, cha1));
+        unit.push_back(unitVector(FAtom, cha1, far.back()));
+    }
+
+    // Only a single bond becomes a wedge: a double bond made a wedge would lose its order.
+    std::uint32_t chosen = 0;
+    for (std::size_t i = 0; i < bonds.size(); ++i)
+        if (isSingle(bonds[i]) && FAtom.GetPeriodicPosition(far[i]) == kHydrogen) chosen = bonds[i];
+    if (chosen == 0) {
+        TListar work;
+        std::vector<std::size_t> acyclic;
+        for (std::size_t i = 0; i < bonds.size(); ++i) {
+            std::uint16_t reached = 0;
+            if (!RingBond(bonds[i], work, reached)) acyclic.push_back(i);
+        }
+        if (!(bonds.size() == 4 && acyclic.size() > 1)) {
+            for (const std::size_t i : acyclic) {
+                if (!isSingle(bonds[i])) continue;
+                if (chosen == 0 || FAtom.GetNB(far[i]) == 1 || FAtom.GetNB(cha1) == 1) chosen = bonds[i];
+            }
+        }
+    }
+    if (chosen == 0) {
+        // The single bond in the most crowded surroundings: its two nearest neighbours count.
+        double bestScore = -1;
+        for (std::size_t i = 0; i < bonds.size(); ++i) {
+            if (!isSingle(bonds[i])) continue;
+            double highest = -1, runnerUp = -1;
+            for (std::size_t j = 0; j < bonds.size(); ++j) {
+                const double value = j == i ? 0 : dot(unit[i], unit[j]) + 1;
+                if (value > highest) {
+                    runnerUp = highest;
+                    highest = value;
+                }
+            }
+            if (highest + runnerUp > bestScore) {
+                bestScore = highest + runnerUp;
+                chosen = bonds[i];
+            }
+        }
+    }
+    if (chosen == 0) return;
+
+    const TSingleBond before = FBond.GetData(chosen);
+    const std::uint16_t wanted = FAtom.GetStereo(cha1);
+    orientFrom(FBond, chosen, static_cast<std::uint16_t>(cha1));
+    std::uint16_t rsn = 0;
+    FBond.SetBondType(chosen, kWedgeUp);
+    AnalizeRS(static_cast<std::uint16_t>(cha1), rsn, false);
+    if (rsn == wanted) return;
+    FBond.SetBondType(chosen, kWedgeDown);
+    AnalizeRS(static_cast<std::uint16_t>(cha1), rsn, false);
+    if (rsn == wanted) return;
+    FBond.PutData(chosen, before);
+}
+
+void TSimpleMolecule::correctBadStereo() {
+    const std::uint32_t atoms = FAtom.NAtoms();
+    if (FAtomicDescriptors.Count() != static_cast<std::int32_t>(atoms)) return;
+    std::vector<int> starting(std::size_t{atoms} + 1, 0);
+    const std::uint32_t bonds = FBond.NBonds();
+    for (std::uint32_t b = 1; b <= bonds; ++b) {
+        const std::uint16_t a = FBond.GetAtomNumber(b, 1);
+        if (isWedge(FBond.GetBondType(b)) && validAtom(a, atoms)) ++starting[a];
+    }
+    for (std::uint32_t i = 1; i <= atoms; ++i) {
+        const int nb = FAtom.GetNB(i);
+        if (!((nb == 3 && starting[i] >= 2) || (nb <= 2 && starting[i] >= 1))) continue;
+        for (std::uint32_t b = 1; b <= bonds; ++b) {
+            if (!isWedge(FBond.GetBondType(b)) || FBond.GetAtomNumber(b, 1) != i) continue;
+            FAtomicDescriptors.setAsLongint(static_cast<std::int32_t>(i - 1), 0);
+            if (starting[i] >= 2) {
+                FBond.SetBondType(b, kSingleBond);
+                continue;
+            }
+            // A wedge drawn from a terminal atom: turned round onto a highly charged partner (a
+            // metal centre drawn with its charge), else plainly single.
+            const std::uint16_t partner = FBond.GetAtomNumber(b, 2);
+            if (validAtom(partner, atoms) && FAtom.GetCharge(partner) >= 3) orientFrom(FBond, b, partner);
+            else FBond.SetBondType(b, kSingleBond);
+        }
+    }
+}
+
+bool TSimpleMolecule::IsStereoQueryCorrect() {
+    DefineConn();
+    bool correct = true;
+    const std::uint32_t atoms = FAtom.NAtoms();
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        const std::uint16_t a = FBond.GetAtomNumber(b, 1);
+        if (!isWedge(FBond.GetBondType(b)) || !validAtom(a, atoms) || FAtom.GetNB(a) > 2) continue;
+        FBond.SetBColor(b, kFaultColour);
+        correct = false;
+    }
+    return correct;
+}
+
+bool TSimpleMolecule::EnumerateHydrogenStereobonds() {
+    const std::uint32_t atoms = FAtom.NAtoms();
+    TBondConnection bk;
+    DefineBondConnection(bk);
+    bool met = false;
+    for (std::uint32_t h = 1; h <= FBond.NBonds(); ++h) {
+        const std::uint8_t type = FBond.GetBondType(h);
+        const std::uint16_t a = FBond.GetAtomNumber(h, 1), hydrogen = FBond.GetAtomNumber(h, 2);
+        if (!isStereoBond(type) || !validAtom(a, atoms) || !validAtom(hydrogen, atoms)) continue;
+        if (FAtom.GetPeriodicPosition(hydrogen) != kHydrogen) continue;
+        met = true;
+        bool otherStereo = false;
+        for (int k = 1; k <= bk.GetNB(a); ++k) {
+            const std::uint16_t b = bk.GetBN(a, k);
+            if (b != h && isStereoBond(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == a) otherStereo = true;
+        }
+        if (!otherStereo && BondLength(h) > 0) {
+            const Vec2 toHydrogen = unitVector(FAtom, a, hydrogen);
+            std::uint16_t target = 0;
+            double best = -2;
+            for (int k = 1; k <= bk.GetNB(a); ++k) {
+                const std::uint16_t b = bk.GetBN(a, k);
+                if (FBond.GetBondType(b) != kSingleBond || !(BondLength(b) > 0)) continue;
+                const double cosine = dot(unitVector(FAtom, a, FBond.getOppositeAtomNo(b, a)), toHydrogen);
+                if (cosine > best) {
+                    best = cosine;
+                    target = b;
+                }
+            }
+            if (target != 0) {
+                const std::uint16_t g = FBond.getOppositeAtomNo(target, a);
+                orientFrom(FBond, target, a);
+                FBond.SetBondType(target, type == kWedgeUp ? kWedgeDown : type == kWedgeDown ? kWedgeUp : kEitherBond);
+                FAtom.SetXCoor(hydrogen, (FAtom.GetXCoor(a) + FAtom.GetXCoor(g)) / 2);
+                FAtom.SetYCoor(hydrogen, (FAtom.GetYCoor(a) + FAtom.GetYCoor(g)) / 2);
+            }
+        }
+        FBond.SetBondType(h, kSingleBond);
+    }
+    return met;
+}
+
+bool TSimpleMolecule::canInsertEither(std::int32_t atomN, std::int32_t connectedBN, const TBondConnection& bk) const {
+    if (connectedBN < 1 || static_cast<std::uint32_t>(connectedBN) > FBond.NBonds()) return false;
+    if (FBond.GetBondType(connectedBN) != kSingleBond) return false;
+    const std::uint16_t a1 = FBond.GetAtomNumber(connectedBN, 1), a2 = FBond.GetAtomNumber(connectedBN, 2);
+    const std::uint16_t x = a1 == atomN ? a2 : a1;
+    if (!validAtom(x, FAtom.NAtoms())) return false;
+    if (x <= bk.MaxIndex())
+        for (int k = 1; k <= bk.GetNB(x); ++k) {
+            const std::uint16_t b = bk.GetBN(x, k);
+            const std::uint8_t cyclic = FBond.GetCyclic(b);
+            if (FBond.GetBondType(b) == kDoubleBond && cyclic != 2 && cyclic != 3) return false;
+        }
+    const int code = FAtom.GetPeriodicPosition(x);
+    if (code == kCarbon || code == kNitrogen) return !IsChiralAtom(x);
+    return true;
+}
+
+bool TSimpleMolecule::makeStereoUndefinedDoubleBond(std::int32_t bondNo) {
+    if (bondNo < 1 || static_cast<std::uint32_t>(bondNo) > FBond.NBonds()) return false;
+    TBondConnection bk;
+    DefineBondConnection(bk);
+    const std::uint32_t atoms = FAtom.NAtoms();
+    std::uint16_t candidate = 0;
+    for (int end = 1; end <= 2; ++end) {
+        const std::uint16_t a = FBond.GetAtomNumber(bondNo, end);
+        if (!validAtom(a, atoms)) continue;
+        for (int k = 1; k <= bk.GetNB(a); ++k) {
+            const std::uint16_t b = bk.GetBN(a, k);
+            const std::uint8_t type = FBond.GetBondType(b);
+            if (type == kEitherBond) return false;
+            if (candidate == 0 && type == kSingleBond && !upDownPointAtom(FBond.getOppositeAtomNo(b, a), &bk))
+                candidate = b;
+        }
+    }
+    if (candidate == 0) return false;
+    FBond.SetBondType(candidate, kEitherBond);
+    return true;
+}
+
+bool TSimpleMolecule::upDownPointAtom(std::int32_t atomNo, const TBondConnection* bk) const {
+    auto startsHere = [&](std::uint32_t b) {
+        return isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == atomNo;
+    };
+    if (bk == nullptr) {
+        for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+            if (startsHere(b)) return true;
+        return false;
+    }
+    if (atomNo < 1 || static_cast<std::uint32_t>(atomNo) > bk->MaxIndex()) return false;
+    for (int k = 1; k <= bk->GetNB(atomNo); ++k)
+        if (startsHere(bk->GetBN(atomNo, k))) return true;
+    return false;
+}
+
+std::int32_t TSimpleMolecule::suggestStereoconfiguration(std::string_view /*molname*/) const { return 0; }
+
+}  // namespace core

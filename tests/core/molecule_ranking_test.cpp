@@ -1,0 +1,211 @@
+#include "core/molecule.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "molecule_builder.h"
+
+namespace core {
+namespace {
+
+using testing::molecule;
+
+// What RankSubstituents hands back, with the bonds read as their far atoms.
+struct Ranked {
+    std::vector<int> farAtoms;  // entries 1..6 of the list, as far atoms of the listed bonds (0 stays 0)
+    bool hasDouble = false;
+    std::int16_t zeBlocked = -1;
+    std::uint16_t bondCount = 0;
+};
+
+Ranked rank(const TSimpleMolecule& mol, std::uint16_t centre, std::uint16_t leftOut = 0) {
+    TListar list(2);  // shorter than six: the ranking grows it
+    Ranked r;
+    mol.RankSubstituents(centre, leftOut, r.hasDouble, list, r.zeBlocked, r.bondCount);
+    for (std::uint32_t i = 1; i <= 6; ++i) {
+        const std::uint16_t bond = list.GetData(i);
+        r.farAtoms.push_back(bond == 0 ? 0 : mol.bonds().getOppositeAtomNo(bond, centre));
+    }
+    return r;
+}
+
+std::vector<int> firstEntries(const Ranked& r, std::size_t n) { return {r.farAtoms.begin(), r.farAtoms.begin() + n}; }
+
+TEST(SubstituentRanking, OrdersCentresByTheSequenceRules) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        std::uint16_t centre;
+        std::vector<int> expected;  // far atoms, best first
+    };
+    Case cases[] = {
+        // C1 with Br 2, Cl 3, F 4 and an implicit hydrogen.
+        {"bromochlorofluoromethane", molecule({{"C"}, {"Br"}, {"Cl"}, {"F"}}, {{1, 2}, {1, 3}, {1, 4}}), 1, {2, 3, 4}},
+        // C1 C2(O5) C3 C4: O, then ethyl, then methyl.
+        {"butan-2-ol", molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}, {2, 5}}), 2, {5, 3, 1}},
+        // Deuterium above hydrogen, below every element: C1 with H2, D3, C4, O5.
+        {"deuterium between hydrogen and carbon",
+         molecule({{"C"}, {"H"}, {"D"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}), 1, {5, 4, 3, 2}},
+        // Tritium just above deuterium, not above every element: C1 with T2, D3, H4, C5.
+        {"tritium just above deuterium", molecule({{"C"}, {"T"}, {"D"}, {"H"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}),
+         1, {5, 2, 3, 4}},
+        // The same beyond the first sphere: C1(O2)(C3 T4)(C5 Cl6): CH2Cl outranks CH2T.
+        {"tritium in a later sphere",
+         molecule({{"C"}, {"O"}, {"C"}, {"T"}, {"C"}, {"Cl"}}, {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}}), 1, {2, 5, 3}},
+        // A duplicated atom: C1(O2)(C3=O4)(C5 O6): the aldehyde carbon outranks CH2OH.
+        {"double bond duplicates its atom",
+         molecule({{"C"}, {"O"}, {"C"}, {"O"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {3, 4, 2}, {1, 5}, {5, 6}}), 1, {2, 3, 5}},
+        // 3-methylcyclohexanone at C3 (atom 1): the ring branch towards the carbonyl, the other ring
+        // branch, then the methyl. Ring 1-2-3-4-5-6, O7 on atom 3, methyl 8 on atom 1.
+        {"ring centre",
+         molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"O"}, {"C"}},
+                  {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {3, 7, 2}, {1, 8}}),
+         1, {2, 6, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ranked r = rank(*c.mol, c.centre);
+        EXPECT_EQ(firstEntries(r, c.expected.size()), c.expected);
+        EXPECT_EQ(r.bondCount, c.expected.size());
+        EXPECT_FALSE(r.hasDouble);
+        EXPECT_EQ(r.zeBlocked, 1);
+        EXPECT_TRUE(c.mol->IsChiral(c.centre));
+    }
+}
+
+TEST(SubstituentRanking, LeavesTheListEmptyWhenSubstituentsCannotBeToldApart) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+    };
+    Case cases[] = {
+        // C1 with two explicit hydrogens, Cl and F.
+        {"two explicit hydrogens", molecule({{"C"}, {"H"}, {"H"}, {"Cl"}, {"F"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}})},
+        // C1 with one explicit hydrogen, Cl, F and an implicit hydrogen.
+        {"explicit and implicit hydrogen", molecule({{"C"}, {"H"}, {"Cl"}, {"F"}}, {{1, 2}, {1, 3}, {1, 4}})},
+        // Isobutanol's CH carbon: two methyls.
+        {"two equal methyls", molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {1, 4}, {4, 5}})},
+        // Four different substituents but an either bond at the centre.
+        {"either bond", molecule({{"C"}, {"Br"}, {"Cl"}, {"F"}, {"O"}}, {{1, 2, 11}, {1, 3}, {1, 4}, {1, 5}})},
+        // 1,4-dimethylcyclohexane at C1: the two ring branches meet again.
+        {"symmetric ring", molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+                                    {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {4, 8}})},
+        // One bond only.
+        {"terminal atom", molecule({{"C"}, {"O"}}, {{1, 2}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ranked r = rank(*c.mol, 1);
+        EXPECT_EQ(r.farAtoms, (std::vector<int>{0, 0, 0, 0, 0, 0}));
+        EXPECT_FALSE(c.mol->IsChiral(1));
+        EXPECT_FALSE(c.mol->IsChiralAtom(1));
+    }
+}
+
+TEST(SubstituentRanking, RanksTheEndsOfADoubleBond) {
+    // C1=C2: C1 carries C3 (ethyl with C4) and C5 (methyl); C2 carries C6 and C7 (two methyls).
+    auto mol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+                        {{1, 2, 2}, {1, 3}, {3, 4}, {1, 5}, {2, 6}, {2, 7}});
+    const Ranked better = rank(*mol, 1, 1);
+    EXPECT_EQ(better.farAtoms, (std::vector<int>{3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(better.zeBlocked, 0);
+    EXPECT_TRUE(better.hasDouble);
+    EXPECT_EQ(rank(*mol, 2, 1).farAtoms[0], 0) << "a gem-dimethyl end has no preferred substituent";
+    // The molecule is only read: the far atom that counted as code 0 is still carbon.
+    EXPECT_EQ(mol->atoms().GetPeriodicPosition(2), 6);
+
+    // A cumulated end: C1=C2=C3 with C4 and Cl5 on C1; the middle atom C2 has two double bonds.
+    auto allene = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"Cl"}}, {{1, 2, 2}, {2, 3, 2}, {1, 4}, {1, 5}});
+    EXPECT_EQ(rank(*allene, 2, 1).zeBlocked, 1);
+    EXPECT_EQ(rank(*allene, 1, 1).zeBlocked, 0);
+    EXPECT_EQ(rank(*allene, 1, 1).farAtoms[0], 5);
+
+    // A bond that is not at the atom ranks nothing.
+    EXPECT_EQ(rank(*mol, 1, 5).farAtoms[0], 0);
+}
+
+TEST(SubstituentRanking, StereocentreTestsByElement) {
+    // N1 with methyl 2, ethyl 3-4, propyl 5-6-7: three different substituents and a lone pair.
+    auto amine = molecule({{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+                          {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
+    EXPECT_TRUE(amine->IsChiral(1));
+    EXPECT_FALSE(amine->IsChiralAtom(1)) << "only carbon counts as a chiral atom";
+    // The same with phosphorus.
+    auto phosphine = molecule({{"P"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+                              {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
+    EXPECT_TRUE(phosphine->IsChiral(1));
+    EXPECT_FALSE(phosphine->IsChiralAtom(1));
+    // Butan-2-ol at C2 is both.
+    auto butanol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}, {2, 5}});
+    EXPECT_TRUE(butanol->IsChiralAtom(2));
+    EXPECT_FALSE(butanol->IsChiralAtom(0));
+    EXPECT_FALSE(butanol->IsChiralAtom(99));
+}
+
+TEST(SubstituentRanking, WhichAtomsMayCarryAWedge) {
+    // 1,4-dimethylcyclohexane: ring branches rank equal, yet cis and trans need a wedge.
+    auto dimethyl = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+                             {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {4, 8}});
+    dimethyl->AllAboutCycles();
+    EXPECT_TRUE(dimethyl->CanPickUpWithStereoBond(1, nullptr, nullptr));
+    EXPECT_FALSE(dimethyl->CanPickUpWithStereoBond(2, nullptr, nullptr)) << "two neighbours";
+    // Isobutene's central carbon: a double bond.
+    auto isobutene = molecule({{"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2, 2}, {1, 3}, {1, 4}});
+    EXPECT_FALSE(isobutene->CanPickUpWithStereoBond(1, nullptr, nullptr));
+    // Butan-2-ol: ranks apart; the caller's list receives the ranking.
+    auto butanol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}, {2, 5}});
+    butanol->AllAboutCycles();
+    TBondConnection bk;
+    butanol->DefineBondConnection(bk);
+    TListar list(6);
+    EXPECT_TRUE(butanol->CanPickUpWithStereoBond(2, &bk, &list));
+    EXPECT_EQ(list.GetData(1), 4) << "the bond to oxygen first";
+    // Isobutanol's CH: equal methyls, no ring: no wedge.
+    auto isobutanol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {1, 4}, {4, 5}});
+    isobutanol->AllAboutCycles();
+    EXPECT_FALSE(isobutanol->CanPickUpWithStereoBond(1, nullptr, nullptr));
+    // Oxygen never; phosphorus only with four neighbours.
+    EXPECT_FALSE(butanol->CanPickUpWithStereoBond(5, nullptr, nullptr));
+    auto phosphine = molecule({{"P"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+                              {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
+    EXPECT_FALSE(phosphine->CanPickUpWithStereoBond(1, nullptr, nullptr));
+}
+
+// Two dendrimers of 3 616 carbons on one centre, alike but for one atom in the outermost sphere:
+// that sphere holds 3 375 atoms, and the difference lies past the first 2 000 keys of the sorted
+// sphere, where a fixed key table would have ended the comparison in a tie.
+TEST(SubstituentRanking, DecidesInSpheresOfThousandsOfAtoms) {
+    TSimpleMolecule mol;
+    testing::addAtom(mol, {"C"});  // the centre
+    auto addTree = [&](bool withBoron) {
+        testing::addAtom(mol, {"C"});
+        const auto root = static_cast<std::uint16_t>(mol.nAtoms());
+        testing::addBond(mol, {1, root});
+        std::vector<std::uint16_t> level{root};
+        for (int depth = 0; depth < 3; ++depth) {
+            std::vector<std::uint16_t> next;
+            for (const std::uint16_t parent : level)
+                for (int k = 0; k < 15; ++k) {
+                    testing::addAtom(mol, {"C"});
+                    const auto child = static_cast<std::uint16_t>(mol.nAtoms());
+                    testing::addBond(mol, {parent, child});
+                    next.push_back(child);
+                }
+            level = std::move(next);
+        }
+        // Boron sorts below carbon: the one difference sits at the end of the sphere's keys.
+        if (withBoron) mol.atoms().SetPeriodicPosition(level.back(), 5);
+        return root;
+    };
+    const std::uint16_t withCarbon = addTree(false);
+    const std::uint16_t withBoron = addTree(true);
+    testing::addAtom(mol, {"O"});
+    testing::addBond(mol, {1, static_cast<std::uint16_t>(mol.nAtoms())});
+    mol.DefineConn();
+    const Ranked r = rank(mol, 1);
+    EXPECT_EQ(firstEntries(r, 3), (std::vector<int>{static_cast<int>(mol.nAtoms()), withCarbon, withBoron}));
+}
+
+}  // namespace
+}  // namespace core

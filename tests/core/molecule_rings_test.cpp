@@ -372,8 +372,9 @@ std::vector<int> stepByStepPass(const TSimpleMolecule& mol) {
 }
 
 // Rings fused, bridged and joined at random, with chains between them, Kekule-like and odd bond
-// types and a few heteroatoms, numbered in the order they were added.
-std::unique_ptr<TSimpleMolecule> randomRingSystem(platform::RandomGenerator& random, int steps) {
+// types and a few heteroatoms, numbered in the order they were added. A dense system holds only
+// five- and six-membered rings fused on random bonds, where the order of the tests matters most.
+std::unique_ptr<TSimpleMolecule> randomRingSystem(platform::RandomGenerator& random, int steps, bool dense) {
     const char* symbols[] = {"C", "C", "C", "C", "N", "O", "S", "B"};
     const std::uint8_t types[] = {1, 1, 2, 2, 4, 1, 2, 3, 9};
     std::vector<AtomSpec> atoms{{"C"}};
@@ -382,16 +383,16 @@ std::unique_ptr<TSimpleMolecule> randomRingSystem(platform::RandomGenerator& ran
         atoms.push_back({symbols[random.below(8)]});
         return static_cast<std::uint16_t>(atoms.size());
     };
-    auto type = [&] { return types[random.below(9)]; };
+    auto type = [&] { return types[random.below(dense ? 5 : 9)]; };
     auto anyAtom = [&] { return static_cast<std::uint16_t>(1 + random.below(static_cast<int>(atoms.size()))); };
     for (int step = 0; step < steps; ++step) {
-        const int what = random.below(10);
+        const int what = dense ? 0 : random.below(10);
         if (what < 6 || bonds.empty()) {
             // A ring of 3 to 8 atoms through an atom, or fused on a bond.
             const bool fused = !bonds.empty() && what < 4;
             const BondSpec edge = fused ? bonds[static_cast<std::size_t>(random.below(static_cast<int>(bonds.size())))]
                                         : BondSpec{anyAtom(), 0};
-            const int added = 2 + random.below(5) - (fused ? 1 : 0);
+            const int added = (dense ? 4 + random.below(2) : 2 + random.below(5)) - (fused ? 1 : 0);
             std::uint16_t previous = edge.a1;
             for (int k = 0; k < added; ++k) {
                 const std::uint16_t next = newAtom();
@@ -424,7 +425,7 @@ TEST(RingPerception, PassAgreesWithAStepByStepReading) {
     platform::RandomGenerator random(20240611);
     for (int trial = 0; trial < 300; ++trial) {
         SCOPED_TRACE(trial);
-        auto mol = randomRingSystem(random, 2 + trial % 25);
+        auto mol = randomRingSystem(random, 2 + trial % 25, trial % 2 == 1);
         const std::vector<int> expected = stepByStepPass(*mol);
         ASSERT_EQ(perceived(*mol), expected);
     }

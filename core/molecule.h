@@ -630,9 +630,9 @@ public:
     // 2." for an atom with fewer than two neighbours.
     std::uint32_t FarthestNeighbour(std::uint32_t atom, std::uint32_t excluded) const;
     // Where the substituent molecules go at ring-system atom: direction (UX, UY), Scale 1 (0.5 for
-    // one or two substituents of three or four atoms) and Shift, 0 or, for large substituents, a score
-    // of at least 1 that is smaller for a freer direction. With attachmentCount 1 a clear gap between
-    // three neighbours decides first (SubstituentUnitVector).
+    // one or two substituents of three or four atoms) and Shift, 0 or, for large substituents, a score:
+    // 1 plus the atoms within half a bond length of the ray in that direction. With attachmentCount 1 a
+    // clear gap between three neighbours decides first (SubstituentUnitVector).
     void suggestUV(std::uint32_t atom, std::int32_t attachmentCount,
                    const std::vector<const TSimpleMolecule*>& substituents, double& UX, double& UY,
                    double& Shift, double& Scale) const;

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/errors.h"
-#include "platform/numeric.h"
 
 namespace core {
 
@@ -353,17 +352,19 @@ void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount
         maxY = std::max(maxY, p.y);
     }
     const Box box{minX - 1, minY - 1, maxX + 1, maxY + 1};
-    const int size = platform::roundClamped<int>(std::max(box.maxX - box.minX, box.maxY - box.minY));
-    // The score of a direction: 1 plus the points a + k e (k = size .. 1, inside the box) that come
-    // within half a bond length of another atom, so that a direction through free space scores 1.
+    const double reach = std::max(box.maxX - box.minX, box.maxY - box.minY);
+    // The score of a direction: 1 plus the atoms that lie within half a bond length of the ray from
+    // the atom in that direction, as far as the box reaches; a direction through free space scores 1.
     const double crowded = AverageBondLength() / 2;
     auto score = [&](Vec e) {
         int hits = 0;
-        for (int k = size; k >= 1; --k) {
-            const Vec p{here.x + k * e.x, here.y + k * e.y};
-            if (!box.contains(p)) continue;
-            const std::uint32_t q = NearestAtom(atom, p.x, p.y);
-            if (q != 0 && length(position(FAtom, q) - p) < crowded) ++hits;
+        for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
+            if (a == atom) continue;
+            const Vec d = position(FAtom, a) - here;
+            const double along = dot(d, e);
+            if (along < 1 || along > reach || !box.contains(position(FAtom, a))) continue;
+            const Vec foot{here.x + along * e.x, here.y + along * e.y};
+            if (length(position(FAtom, a) - foot) < crowded) ++hits;
         }
         return 1.0 + hits;
     };

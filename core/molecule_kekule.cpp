@@ -49,6 +49,134 @@ struct AtomBonds {
     std::array<int, kMaxKekuleBonds> bond{};
 };
 
+// Mends what the alternating walks leave short. An atom short of its valence is joined to another
+// along bonds single, double, single, ... that were open; swapping the orders along that path gives
+// both ends one more and leaves every atom between as it was (an augmenting path of a matching).
+// Where no short atom can be reached, the path may end with a double bond at a nitrogen-like atom
+// that may keep a hydrogen (one in a five-membered ring first): that atom gives up its double bond
+// and keeps the hydrogen, as the NH of pyrrole does. Each atom enters a search once, so every path
+// is simple.
+class GapCloser {
+public:
+    // hydrogenRank per atom: 0 may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring.
+    // keepsHydrogen marks the atoms whose target already counts a kept hydrogen.
+    GapCloser(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
+              std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
+              std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen)
+        : target_(target), first_(first), second_(second), order_(order), rank_(hydrogenRank),
+          keeps_(keepsHydrogen), open_(target.size()), sum_(target.size(), 0), seen_(target.size(), 0),
+          cameBy_(target.size()), cameFrom_(target.size()) {
+        for (std::size_t b = 0; b < order.size(); ++b) {
+            const auto a1 = static_cast<std::size_t>(first[b]), a2 = static_cast<std::size_t>(second[b]);
+            sum_[a1] += order[b];
+            sum_[a2] += order[b];
+            if (fixed[b] == 0) {
+                open_[a1].push_back(b);
+                open_[a2].push_back(b);
+            }
+        }
+    }
+
+    void run() {
+        const std::size_t n = target_.size();
+        for (bool improved = true; improved;) {
+            improved = false;
+            for (std::size_t u = 0; u < n; ++u) {
+                if (sum_[u] >= target_[u]) continue;
+                if (const auto end = search(u, End::ShortAtom)) {
+                    flip(u, *end);
+                    ++sum_[u];
+                    ++sum_[*end];
+                    improved = true;
+                    continue;
+                }
+                if (mayKeepHydrogen(u)) continue;  // it keeps one below
+                auto end = search(u, End::FiveRingHydrogen);
+                if (!end) end = search(u, End::AnyHydrogen);
+                if (!end) continue;
+                flip(u, *end);
+                ++sum_[u];
+                --sum_[*end];
+                keepHydrogen(*end);
+                improved = true;
+            }
+        }
+        for (std::size_t a = 0; a < n; ++a)
+            if (mayKeepHydrogen(a) && sum_[a] == target_[a] - 1) keepHydrogen(a);
+    }
+
+private:
+    enum class End { ShortAtom, FiveRingHydrogen, AnyHydrogen };
+
+    std::size_t other(std::size_t b, std::size_t a) const {
+        return static_cast<std::size_t>(first_[b]) == a ? static_cast<std::size_t>(second_[b])
+                                                        : static_cast<std::size_t>(first_[b]);
+    }
+    bool mayKeepHydrogen(std::size_t a) const { return rank_[a] != 0 && !keeps_[a]; }
+    void keepHydrogen(std::size_t a) {
+        keeps_[a] = 1;
+        --target_[a];
+    }
+
+    // Breadth first from u over single then double bonds; the end found, or nothing. An end reached
+    // by a single bond is a short atom, one reached by a double bond an atom that keeps a hydrogen.
+    std::optional<std::size_t> search(std::size_t u, End wanted) {
+        ++stamp_;
+        seen_[u] = stamp_;
+        queue_.assign(1, u);
+        for (std::size_t i = 0; i < queue_.size(); ++i) {
+            const std::size_t a = queue_[i];
+            for (std::size_t b : open_[a]) {
+                const std::size_t w = other(b, a);
+                if (order_[b] != 1 || seen_[w] == stamp_) continue;
+                seen_[w] = stamp_;
+                cameBy_[w] = b;
+                cameFrom_[w] = a;
+                if (wanted == End::ShortAtom && sum_[w] < target_[w]) return w;
+                for (std::size_t b2 : open_[w]) {
+                    const std::size_t x = other(b2, w);
+                    if (order_[b2] != 2 || seen_[x] == stamp_) continue;
+                    seen_[x] = stamp_;
+                    cameBy_[x] = b2;
+                    cameFrom_[x] = w;
+                    if (mayKeepHydrogen(x) && ((wanted == End::FiveRingHydrogen && rank_[x] == 2) ||
+                                               wanted == End::AnyHydrogen))
+                        return x;
+                    queue_.push_back(x);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Swaps single and double along the path found from u to end.
+    void flip(std::size_t u, std::size_t end) {
+        std::size_t w = end;
+        if (order_[cameBy_[w]] == 2) {  // ends with a double bond: give it up first
+            order_[cameBy_[w]] = 1;
+            w = cameFrom_[w];
+        }
+        for (;;) {
+            order_[cameBy_[w]] = 2;
+            const std::size_t a = cameFrom_[w];
+            if (a == u) break;
+            order_[cameBy_[a]] = 1;
+            w = cameFrom_[a];
+        }
+    }
+
+    std::span<std::int32_t> target_;
+    std::span<const std::int32_t> first_, second_;
+    std::span<std::int32_t> order_;
+    std::span<const std::uint8_t> rank_;
+    std::vector<std::uint8_t>& keeps_;
+    std::vector<std::vector<std::size_t>> open_;  // open bonds of each atom
+    std::vector<std::int32_t> sum_;
+    std::vector<std::uint32_t> seen_;
+    std::vector<std::size_t> cameBy_, cameFrom_, queue_;
+    std::uint32_t stamp_ = 0;
+};
+
 // ---- the heteroatom pre-pass and the arrays of AlternateAromaticBonds ----
 
 class AromaticAssignment {
@@ -187,6 +315,7 @@ private:
         const TAtomArray& atoms = mol_.atoms();
         target_.assign(n_, 0);
         maxValence_.assign(n_, 0);
+        hydrogenRank_.assign(n_, 0);
         std::vector<std::uint32_t> inFiveRing, others;
         for (std::uint32_t a = 1; a <= n_; ++a) {
             const TSingleAtom atom = atoms.GetData(a);
@@ -223,6 +352,7 @@ private:
                     fiveRing = fiveRing || mol_.bonds().GetCyclic(b) == kAromaticFiveRing ||
                                mol_.bonds().GetCyclic(b) == kPlainFiveRing;
                 (fiveRing ? inFiveRing : others).push_back(a);
+                hydrogenRank_[i] = fiveRing ? 2 : 1;
             }
         }
         candidates_ = others;
@@ -238,20 +368,23 @@ private:
         return sum == target;
     }
 
-    // Attempt k lets the last k candidates keep a hydrogen. An assignment that leaves an atom short
-    // describes another compound (a pyrrole turned into a 2H-pyrrole), so it is used only when no
-    // attempt reaches every valence.
+    // Attempt k lets the last k candidates keep a hydrogen (and the gap closer any other that must).
+    // An assignment that leaves an atom short describes another compound (a pyrrole turned into a
+    // 2H-pyrrole), so it is used only when no attempt reaches every valence.
     bool attempt() {
         const TAtomArray& atoms = mol_.atoms();
         std::optional<std::vector<std::int32_t>> chosen, firstShort;
         for (std::size_t k = 0; k <= candidates_.size(); ++k) {
             std::vector<std::int32_t> target = target_;
+            std::vector<std::uint8_t> keepsHydrogen(n_, 0);
             for (std::size_t c = candidates_.size() - k; c < candidates_.size(); ++c) {
                 const int i = static_cast<int>(candidates_[c] - 1);
+                keepsHydrogen[static_cast<std::size_t>(i)] = 1;
                 if (atoms.GetNB(candidates_[c]) < target[i]) --target[i];
             }
             std::vector<std::int32_t> order = order_;
             if (KekulizeBonds(target, maxValence_, first_, second_, order) != kKekuleAssigned) continue;
+            GapCloser(target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen).run();
             if (complete(order, target)) {
                 chosen = std::move(order);
                 break;
@@ -274,6 +407,7 @@ private:
     std::vector<std::int32_t> first_, second_, order_, fixed_;  // per bond, from 0
     std::vector<std::int32_t> open_, fixedSum_, target_, maxValence_;  // per atom, from 0
     std::vector<std::uint32_t> candidates_;  // atoms that may keep a hydrogen
+    std::vector<std::uint8_t> hydrogenRank_;  // per atom from 0: 0 no candidate, 2 one in a five-membered ring
 };
 
 // ---- the ring rules of AlternateRingBonds ----

@@ -10,9 +10,10 @@ namespace core {
 
 // Converts the aromatic bonds of mol (and, beside them, bonds of types 5 to 8) into single and double
 // bonds from the atoms' valences: oxygen and sulfur of five-membered rings and nitrogen with three
-// bonds first, then KekulizeBonds, letting nitrogen atoms with two open bonds keep a hydrogen where
-// that is needed (those in five-membered aromatic rings first). The first assignment in which every
-// atom reaches its valence is taken; only when there is none, the first that leaves some atom short.
+// bonds first, then KekulizeBonds, whose shortfalls are mended along alternating paths; nitrogen-like
+// atoms with two open bonds keep a hydrogen where that is needed (those of five-membered rings
+// first). The first assignment in which every atom reaches its valence is taken; only when there is
+// none, the first that leaves some atom short.
 // True on success or without aromatic bonds; on failure no bond type changes. Runs DefineConn (and
 // AllAboutCycles when no bond has a ring value). EAlgorithmError passes from KekulizeBonds.
 bool AlternateAromaticBonds(TSimpleMolecule& mol);

@@ -1,0 +1,324 @@
+#include "core/molecule_kekule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "molecule_builder.h"
+#include "platform/errors.h"
+#include "platform/random.h"
+
+namespace core {
+namespace {
+
+using testing::AtomSpec;
+using testing::BondSpec;
+using testing::molecule;
+
+constexpr std::uint8_t A = 4;  // aromatic bond
+
+std::vector<BondSpec> ringBonds(std::initializer_list<std::uint16_t> atoms, std::uint8_t type = A) {
+    std::vector<BondSpec> bonds;
+    const std::vector<std::uint16_t> list(atoms);
+    for (std::size_t i = 0; i < list.size(); ++i) bonds.push_back({list[i], list[(i + 1) % list.size()], type});
+    return bonds;
+}
+
+std::vector<BondSpec> operator+(std::vector<BondSpec> a, const std::vector<BondSpec>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<AtomSpec> atoms(std::initializer_list<std::string_view> symbols) {
+    std::vector<AtomSpec> out;
+    for (std::string_view s : symbols) out.push_back({s});
+    return out;
+}
+
+std::vector<int> implicitHydrogens(const TSimpleMolecule& mol) {
+    std::vector<int> out;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) out.push_back(mol.GetImplicitNH(static_cast<std::int32_t>(a)));
+    return out;
+}
+
+std::vector<int> bondTypes(const TSimpleMolecule& mol) {
+    std::vector<int> out;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) out.push_back(mol.bonds().GetBondType(b));
+    return out;
+}
+
+struct Aromatic {
+    const char* name;
+    std::vector<AtomSpec> atoms;
+    std::vector<BondSpec> bonds;
+    std::vector<int> hydrogens;  // implicit hydrogens of each atom in the Kekule structure
+    std::string formula;         // empty: not compared (DetermineFormula does not count N+ hydrogens)
+    std::uint8_t radicalAtom1 = 0;
+    std::int8_t chargeAtom1 = 0;
+};
+
+// Each molecule drawn with aromatic bonds only; the Kekule structure must give every atom the
+// hydrogens of the real compound (so pyrrole and indole keep their N-H).
+std::vector<Aromatic> aromatics() {
+    return {
+        {"benzene", atoms({"C", "C", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5, 6}), {1, 1, 1, 1, 1, 1}, "C6 H6"},
+        {"naphthalene", atoms({"C", "C", "C", "C", "C", "C", "C", "C", "C", "C"}),
+         ringBonds({1, 2, 3, 4, 5, 6}) + std::vector<BondSpec>{{6, 7, A}, {7, 8, A}, {8, 9, A}, {9, 10, A}, {10, 1, A}},
+         {0, 1, 1, 1, 1, 0, 1, 1, 1, 1}, "C10 H8"},
+        {"pyridine", atoms({"N", "C", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5, 6}), {0, 1, 1, 1, 1, 1}, "C5 H5 N"},
+        {"pyrrole", atoms({"N", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5}), {1, 1, 1, 1, 1}, "C4 H5 N"},
+        {"pyrrole with its hydrogen drawn", atoms({"N", "C", "C", "C", "C", "H"}),
+         ringBonds({1, 2, 3, 4, 5}) + std::vector<BondSpec>{{1, 6}}, {0, 1, 1, 1, 1, 0}, "C4 H5 N"},
+        {"indole", atoms({"N", "C", "C", "C", "C", "C", "C", "C", "C"}),
+         ringBonds({1, 2, 3, 4, 5, 6, 7, 8, 9}) + std::vector<BondSpec>{{4, 9, A}}, {1, 1, 1, 0, 1, 1, 1, 1, 0},
+         "C8 H7 N"},
+        {"indole numbered from the benzene ring", atoms({"C", "C", "C", "C", "C", "C", "C", "C", "N"}),
+         ringBonds({1, 2, 3, 4, 5, 6}) + std::vector<BondSpec>{{6, 7, A}, {7, 8, A}, {8, 9, A}, {9, 1, A}},
+         {0, 1, 1, 1, 1, 0, 1, 1, 1}, "C8 H7 N"},
+        {"imidazole", atoms({"N", "C", "N", "C", "C"}), ringBonds({1, 2, 3, 4, 5}), {0, 1, 1, 1, 1}, "C3 H4 N2"},
+        {"azulene", atoms({"C", "C", "C", "C", "C", "C", "C", "C", "C", "C"}),
+         ringBonds({1, 2, 3, 4, 5}) + std::vector<BondSpec>{{5, 6, A}, {6, 7, A}, {7, 8, A}, {8, 9, A}, {9, 10, A}, {10, 1, A}},
+         {0, 1, 1, 1, 0, 1, 1, 1, 1, 1}, "C10 H8"},
+        {"furan", atoms({"O", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5}), {0, 1, 1, 1, 1}, "C4 H4 O"},
+        {"thiophene", atoms({"S", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5}), {0, 1, 1, 1, 1}, "C4 H4 S"},
+        {"phenyl radical", atoms({"C", "C", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5, 6}), {0, 1, 1, 1, 1, 1},
+         "C6 H5", 1},
+        {"benzene with an attachment point (bit 2 of RL, no radical)", atoms({"C", "C", "C", "C", "C", "C"}),
+         ringBonds({1, 2, 3, 4, 5, 6}), {1, 1, 1, 1, 1, 1}, "C6 H6", 4},
+        {"N-methylpyridinium", atoms({"N", "C", "C", "C", "C", "C", "C"}),
+         ringBonds({1, 2, 3, 4, 5, 6}) + std::vector<BondSpec>{{1, 7}}, {0, 1, 1, 1, 1, 1, 3}, "C6 H8 N", 0, 1},
+        {"pyridinium", atoms({"N", "C", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5, 6}), {1, 1, 1, 1, 1, 1}, "", 0,
+         1},
+    };
+}
+
+std::unique_ptr<TSimpleMolecule> build(const Aromatic& c) {
+    auto mol = molecule(c.atoms, c.bonds);
+    TSingleAtom first = mol->atoms().GetData(1);
+    first.RL = c.radicalAtom1;
+    first.NC = c.chargeAtom1;
+    mol->atoms().PutData(1, first);
+    mol->DefineConn();
+    return mol;
+}
+
+void expectKekule(const TSimpleMolecule& mol, const Aromatic& c) {
+    for (int type : bondTypes(mol)) EXPECT_TRUE(type == 1 || type == 2) << "bond type " << type;
+    EXPECT_EQ(implicitHydrogens(mol), c.hydrogens);
+}
+
+TEST(AlternateBonds, GivesEveryAtomItsHydrogens) {
+    for (const Aromatic& c : aromatics()) {
+        SCOPED_TRACE(c.name);
+        auto mol = build(c);
+        platform::RandomGenerator random(7);
+        EXPECT_TRUE(mol->AlternateBonds(random));
+        mol->DefineConn();
+        expectKekule(*mol, c);
+        if (!c.formula.empty()) {
+            EXPECT_EQ(mol->DetermineFormula(), c.formula);
+        }
+    }
+}
+
+TEST(AlternateBonds, SettlesKnownPatterns) {
+    struct Case {
+        const char* name;
+        std::vector<AtomSpec> atoms;
+        std::vector<BondSpec> bonds;
+        std::vector<int> types;
+    };
+    const Case cases[] = {
+        {"benzene numbered around the ring: bond 1 double, then alternating", atoms({"C", "C", "C", "C", "C", "C"}),
+         ringBonds({1, 2, 3, 4, 5, 6}), {2, 1, 2, 1, 2, 1}},
+        {"furan from the oxygen outwards", atoms({"O", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5}),
+         {1, 2, 1, 2, 1}},
+        {"pyrrole keeps single bonds at its nitrogen", atoms({"N", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5}),
+         {1, 2, 1, 2, 1}},
+        {"no aromatic bond: nothing changes", atoms({"C", "C", "C", "C", "C", "C"}),
+         std::vector<BondSpec>{{1, 2, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}}, {2, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mol = molecule(c.atoms, c.bonds);
+        EXPECT_TRUE(mol->AlternateBonds());
+        EXPECT_EQ(bondTypes(*mol), c.types);
+    }
+}
+
+// Benzene, and a carbon with nine hydrogen atoms, which the valence-driven assignment cannot take.
+std::unique_ptr<TSimpleMolecule> benzeneBesideNineBonds() {
+    std::vector<AtomSpec> list = atoms({"C", "C", "C", "C", "C", "C", "C"});
+    std::vector<BondSpec> bonds = ringBonds({1, 2, 3, 4, 5, 6});
+    for (std::uint16_t h = 8; h <= 16; ++h) {
+        list.push_back({"H", double(h), 0});
+        bonds.push_back({7, h});
+    }
+    return molecule(list, bonds);
+}
+
+TEST(AlternateBonds, FallbackKeepsTheCallersNumbering) {
+    auto mol = benzeneBesideNineBonds();
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
+        mol->atoms().SetEnumerator(a, static_cast<std::uint16_t>(100 + a));
+        mol->atoms().SetXCoor(a, 3.0 * a);
+        mol->atoms().SetAFColor(a, 0x10 + a);
+    }
+    std::vector<std::pair<int, int>> ends;
+    for (std::uint32_t b = 1; b <= mol->nBonds(); ++b)
+        ends.emplace_back(mol->bonds().GetAtomNumber(b, 1), mol->bonds().GetAtomNumber(b, 2));
+    ASSERT_FALSE(AlternateAromaticBonds(*mol));
+
+    platform::RandomGenerator random(12345);
+    EXPECT_TRUE(mol->AlternateBonds(random));
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
+        EXPECT_EQ(mol->atoms().GetEnumerator(a), 100 + a);
+        EXPECT_EQ(mol->atoms().GetXCoor(a), 3.0 * a);
+        EXPECT_EQ(mol->atoms().GetAFColor(a), 0x10 + a);  // colours are no scratch space here
+        EXPECT_EQ(mol->atoms().GetPeriodicPosition(a), a <= 7 ? 6 : 1);
+    }
+    for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) {
+        EXPECT_EQ(mol->bonds().GetAtomNumber(b, 1), ends[b - 1].first);
+        EXPECT_EQ(mol->bonds().GetAtomNumber(b, 2), ends[b - 1].second);
+        if (b > 6) {
+            EXPECT_EQ(mol->bonds().GetBondType(b), 1);
+        }
+    }
+    mol->DefineConn();
+    for (std::uint32_t a = 1; a <= 6; ++a) EXPECT_EQ(mol->GetImplicitNH(static_cast<std::int32_t>(a)), 1) << a;
+}
+
+TEST(AlternateBonds, FailureChangesNoBond) {
+    // A furan (which the heteroatom pass would settle), the nine-bond carbon that stops the
+    // valence-driven assignment, and an aromatic bond outside any ring that stops the ring rules.
+    auto mol = benzeneBesideNineBonds();
+    std::vector<BondSpec> extra = ringBonds({17, 18, 19, 20, 21}) + std::vector<BondSpec>{{22, 23, A}};
+    for (const char* symbol : {"O", "C", "C", "C", "C", "C", "C"}) testing::addAtom(*mol, {symbol});
+    for (const BondSpec& b : extra) testing::addBond(*mol, b);
+    mol->DefineConn();
+    const std::vector<int> before = bondTypes(*mol);
+    platform::RandomGenerator random(1);
+    EXPECT_FALSE(mol->AlternateBonds(random));
+    EXPECT_EQ(bondTypes(*mol), before);
+    EXPECT_FALSE(AlternateAromaticBonds(*mol));
+    EXPECT_EQ(bondTypes(*mol), before);
+}
+
+TEST(AlternateRingBonds, SolvesFiveAndSixMemberedRings) {
+    const std::vector<std::string> names = {"benzene", "naphthalene", "pyridine", "pyrrole with its hydrogen drawn",
+                                            "furan", "thiophene", "N-methylpyridinium"};
+    for (const Aromatic& c : aromatics()) {
+        if (std::find(names.begin(), names.end(), c.name) == names.end()) continue;
+        SCOPED_TRACE(c.name);
+        auto mol = build(c);
+        mol->AllAboutCycles();
+        EXPECT_TRUE(mol->AlternateRingBonds());
+        mol->DefineConn();
+        expectKekule(*mol, c);
+    }
+}
+
+TEST(AlternateRingBonds, AttachmentPointIsNoRadical) {
+    // RL 4 is the attachment-point bit alone: the nitrogen has no third bond to refuse.
+    Aromatic pyridine = aromatics()[2];
+    ASSERT_EQ(std::string(pyridine.name), "pyridine");
+    pyridine.radicalAtom1 = 4;
+    auto mol = build(pyridine);
+    mol->AllAboutCycles();
+    EXPECT_TRUE(mol->AlternateRingBonds());
+    mol->DefineConn();
+    expectKekule(*mol, pyridine);
+}
+
+TEST(AlternateRingBonds, RefusesRingsOfOtherSizesWithoutChange) {
+    auto mol = molecule(atoms({"C", "C", "C", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5, 6, 7}));
+    mol->AllAboutCycles();
+    EXPECT_FALSE(mol->AlternateRingBonds());
+    EXPECT_EQ(bondTypes(*mol), std::vector<int>(7, A));
+    platform::RandomGenerator random(3);
+    EXPECT_FALSE(mol->AlternateRandomOrder(random));
+    EXPECT_EQ(bondTypes(*mol), std::vector<int>(7, A));
+}
+
+TEST(KekulizeBonds, RefusesArraysItCannotHold) {
+    // Atom 0 with nine bonds.
+    std::vector<std::int32_t> target(10, 9), most(10, 9), first(9, 0), second, order(9, 0);
+    for (int i = 1; i <= 9; ++i) second.push_back(i);
+    EXPECT_EQ(KekulizeBonds(target, most, first, second, order), kKekuleBadArrays);
+    // A bond to an atom past the arrays.
+    std::vector<std::int32_t> t2{3, 3}, m2{3, 3}, f2{0}, s2{2}, o2{0};
+    EXPECT_EQ(KekulizeBonds(t2, m2, f2, s2, o2), kKekuleBadArrays);
+    EXPECT_EQ(o2[0], 0);
+}
+
+TEST(KekulizeBonds, ReportsAtomsBeyondTheirValence) {
+    std::vector<std::int32_t> target{2, 3, 3, 3}, most{2, 3, 3, 3}, first{0, 0, 0}, second{1, 2, 3}, order{0, 0, 0};
+    try {
+        KekulizeBonds(target, most, first, second, order);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EAlgorithmError& e) {
+        EXPECT_STREQ(e.what(), "Number of bonds 3, attached to atom 0 is greater, than specified valency: 2");
+    }
+    // One open bond whose only possible order passes the maximum valence of an end.
+    std::vector<std::int32_t> t2{1, 1}, m2{0, 1}, f2{0}, s2{1}, o2{0};
+    EXPECT_EQ(KekulizeBonds(t2, m2, f2, s2, o2), kKekuleOverValence);
+}
+
+TEST(AlternateNH, RaisesBondsWhereAtomsHaveHydrogensTooMany) {
+    struct Case {
+        const char* name;
+        std::vector<int> desirable;
+        bool result;
+        int type;
+    };
+    const Case cases[] = {
+        {"ethane to ethene", {2, 2}, true, 2},
+        {"ethane to ethyne", {1, 1}, true, 3},
+        {"an excess of three sets nothing (never an aromatic or query type)", {0, 0}, false, 1},
+        {"only one end in excess", {3, 2}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mol = testing::chain(2);
+        TListar desirable(2), varied(2), bondVaried(1);
+        for (std::uint32_t a = 1; a <= 2; ++a) {
+            desirable.PutData(a, static_cast<std::uint16_t>(c.desirable[a - 1]));
+            varied.PutData(a, 1);
+        }
+        bondVaried.PutData(1, 1);
+        EXPECT_EQ(mol->AlternateNH(desirable, varied, bondVaried), c.result);
+        EXPECT_EQ(mol->bonds().GetBondType(1), c.type);
+    }
+}
+
+TEST(AlternateNH, EndsWhenABondAlreadyHasTheTypeItWouldGet) {
+    // Two carbons of valency 6 on a double bond keep four hydrogens each; asking for three cannot
+    // be met by making the bond double again.
+    auto mol = molecule(atoms({"C", "C"}), {{1, 2, 2}});
+    for (std::uint32_t a = 1; a <= 2; ++a) {
+        TSingleAtom atom = mol->atoms().GetData(a);
+        atom.NV = 6;
+        mol->atoms().PutData(a, atom);
+    }
+    TListar desirable(2), varied(2), bondVaried(1);
+    for (std::uint32_t a = 1; a <= 2; ++a) {
+        desirable.PutData(a, 3);
+        varied.PutData(a, 1);
+    }
+    bondVaried.PutData(1, 1);
+    EXPECT_FALSE(mol->AlternateNH(desirable, varied, bondVaried));
+    EXPECT_EQ(mol->bonds().GetBondType(1), 2);
+}
+
+TEST(AlternateNH, VariedAromaticBondsEndSingle) {
+    auto mol = molecule(atoms({"C", "C", "C"}), {{1, 2, A}, {2, 3, A}});
+    TListar desirable(3), varied(3), bondVaried(2);
+    for (std::uint32_t a = 1; a <= 3; ++a) desirable.PutData(a, 3);
+    bondVaried.PutData(1, 1);
+    EXPECT_TRUE(mol->AlternateNH(desirable, varied, bondVaried));
+    EXPECT_EQ(bondTypes(*mol), (std::vector<int>{1, A}));
+}
+
+}  // namespace
+}  // namespace core

@@ -819,7 +819,7 @@ public:
     // Group atoms are atoms of code 139 whose GroupID names a group of the groups library
     // (core/groups_library.h); R atoms have codes 141 to 149. Stored structures keep both abbreviated;
     // writers and the structure search expand them, on a copy when the abbreviated form must stay.
-    // core/molecule_groups.h holds the helpers of group import (group masses).
+    // The molfile writer expands through expandGroupsForMolfile (core/molfile_groups.h).
 
     // Replaces every group atom by its group's structure, in place, walking from the last atom down:
     // the group's attachment atom takes the group atom's number, the other group atoms and the group

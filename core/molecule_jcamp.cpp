@@ -1,0 +1,816 @@
+// JCAMP-CS 3.7 blocks of the molecule: the dialect this program writes and the one it reads.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "core/common.h"
+#include "core/molecule.h"
+#include "core/string_list.h"
+#include "core/text_file.h"
+#include "platform/errors.h"
+#include "platform/numeric.h"
+#include "platform/program_folder.h"
+
+namespace core {
+
+namespace {
+
+constexpr double kRaster = 30000;
+constexpr int kDeuterium = 135;
+constexpr int kTritium = 136;
+constexpr std::int8_t kNoIsotope = -128;
+// Element codes the atom table is searched for; codes above it are query and drawing symbols.
+constexpr int kLastReadableCode = 202;
+constexpr std::uint32_t kMaxAtomNumber = 65535;
+// A day count of TDateTime 0 (30 December 1899) seen from 1 January 1970.
+constexpr long kDaysFrom1899To1970 = 25569;
+
+// ---- text helpers ----
+
+// A number right-aligned in width columns; a wider number is written whole.
+std::string field(long long value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string fixedDecimals(double value, int decimals) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return "0";
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string twoDigits(long value) {
+    std::string text = std::to_string(value);
+    return text.size() < 2 ? "0" + text : text;
+}
+
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string trimmed(std::string_view text) {
+    std::string result(text);
+    TrimBlanks(result);
+    return result;
+}
+
+// A value of several lines starts on the line after its label.
+std::string onItsOwnLines(std::string_view text) {
+    std::string result(text);
+    if (result.find("\r\n") != std::string::npos) result.insert(0, "\r\n");
+    return result;
+}
+
+bool fitsInt32(long value) {
+    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::optional<long> wholeInteger(std::string_view text) {
+    long value = 0;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> wholeDecimal(std::string_view text) {
+    double value = 0;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// ---- dates ----
+
+struct CivilTime {
+    long year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+};
+
+// The calendar date of a day count since 1 January 1970 (proleptic Gregorian).
+void civilFromDays(long days, CivilTime& t) {
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long dayOfEra = days - era * 146097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long mp = (5 * dayOfYear + 2) / 153;
+    t.day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    t.month = mp < 10 ? mp + 3 : mp - 9;
+    t.year = yearOfEra + era * 400 + (t.month <= 2 ? 1 : 0);
+}
+
+CivilTime civilFromDateTime(TDateTime value) {
+    CivilTime t;
+    if (!std::isfinite(value) || std::fabs(value) > 3'000'000) return t;
+    const double whole = std::floor(value);
+    civilFromDays(static_cast<long>(whole) - kDaysFrom1899To1970, t);
+    const long seconds = std::min(86399L, platform::roundClamped<long>((value - whole) * 86400.0));
+    t.hour = seconds / 3600;
+    t.minute = seconds / 60 % 60;
+    t.second = seconds % 60;
+    return t;
+}
+
+CivilTime now() {
+    const std::time_t clock = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&clock, &local);
+    CivilTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    return t;
+}
+
+// The date of a date value, or today for MissingSingle; likewise the time.
+CivilTime dateOrToday(double date) { return date == MissingSingle ? now() : civilFromDateTime(date); }
+CivilTime timeOrNow(double time) { return time == MissingSingle ? now() : civilFromDateTime(time); }
+
+std::string timeText(const CivilTime& t) {
+    return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
+}
+
+// The user logged on, as the owner of what is written without one.
+std::string loginName() {
+    std::string name;
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr)
+        name = found->pw_name;
+    if (name.empty())
+        if (const char* user = std::getenv("USER")) name = user;
+    if (name.size() > 255) name.resize(255);
+    return name;
+}
+
+std::string programFolderText() {
+    std::string folder = platform::programFolder().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// ---- reading ----
+
+// The labels the reader knows, searched in this order; a label name is taken by the first entry it
+// contains, except "END", which the name must be (a "VENDOR" label ends nothing).
+enum class Label {
+    AtomList, BondList, Charge, XYRasterFactor, Radical, StereoCenter, StereoPair, CrossReference, BlockId,
+    XYRaster, End, CASRegistryNo, CASName, Names, Owner, Origin, Date, Time, Other
+};
+constexpr std::array<std::string_view, 18> kLabelNames = {
+    "ATOMLIST", "BONDLIST", "CHARGE",   "XY RASTER FACTOR", "RADICAL", "STEREOCENTER",
+    "STEREOPAIR", "CROSS REFERENCE", "BLOCK ID", "XY RASTER", "END", "CAS REGISTRY NO",
+    "CAS NAME", "NAMES", "OWNER", "ORIGIN", "DATE", "TIME"};
+
+Label classify(std::string_view line) {
+    if (!line.starts_with("##")) return Label::Other;
+    const std::size_t equals = line.find('=', 2);
+    if (equals == std::string_view::npos) return Label::Other;
+    std::string name = upperAscii(std::string(line.substr(2, equals - 2)));
+    std::replace(name.begin(), name.end(), '_', ' ');
+    if (name.empty()) return Label::Other;
+    for (std::size_t k = 0; k < kLabelNames.size(); ++k) {
+        const auto label = static_cast<Label>(k);
+        if (label == Label::End ? trimmed(name) == kLabelNames[k] : name.find(kLabelNames[k]) != std::string::npos)
+            return label;
+    }
+    return Label::Other;
+}
+
+bool isTable(Label label) {
+    switch (label) {
+        case Label::AtomList: case Label::BondList: case Label::Charge: case Label::Radical:
+        case Label::StereoCenter: case Label::StereoPair: case Label::XYRaster: return true;
+        default: return false;
+    }
+}
+
+// The fields of a table row, taken from the left: a number at the start of the trimmed rest, then
+// the rest after its first blank.
+class RowFields {
+public:
+    explicit RowFields(std::string row) : rest_(std::move(row)) {}
+    long next() {
+        TrimBlanks(rest_);
+        const long value = platform::roundClamped<long>(ReadNumberAt(rest_, 1));
+        skip();
+        return value;
+    }
+    void skip() {
+        TrimBlanks(rest_);
+        const std::size_t blank = rest_.find(' ');
+        rest_ = blank == std::string::npos ? std::string() : rest_.substr(blank);
+    }
+    std::string rest() const { return trimmed(rest_); }
+
+private:
+    std::string rest_;
+};
+
+// The element of an atom row: a two-character symbol written as such or in capitals, else a
+// one-character symbol; 0 when the row names none.
+int elementOfRow(std::string_view row) {
+    for (int code = 1; code <= kLastReadableCode; ++code) {
+        const std::string symbol = TAtomArray::SymbolOfAtom(code);
+        if (symbol.size() == 2 &&
+            (row.find(symbol) != std::string_view::npos || row.find(upperAscii(symbol)) != std::string_view::npos))
+            return code;
+    }
+    for (int code = 1; code <= kLastReadableCode; ++code) {
+        const std::string symbol = TAtomArray::SymbolOfAtom(code);
+        if (symbol.size() == 1 && row.find(symbol) != std::string_view::npos) return code;
+    }
+    return 0;
+}
+
+// The mass number after "^": its digits only, so that "^168Er" is not taken for an exponent.
+long massNumberAfterCaret(std::string_view row, std::size_t caret) {
+    std::size_t end = caret + 1;
+    while (end < row.size() && ((row[end] >= '0' && row[end] <= '9') || row[end] == '.')) ++end;
+    double value = 0;
+    const std::string_view digits = row.substr(caret + 1, end - caret - 1);
+    const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc()) return 0;
+    return platform::roundClamped<long>(value);
+}
+
+class BlockReader {
+public:
+    BlockReader(TSimpleMolecule& mol, TextReader& in, TStringList* names, TStringList* values, TStringList* lines)
+        : mol_(mol), in_(in), names_(names), values_(values), lines_(lines) {}
+
+    void read(std::int32_t& blockNumber, std::int32_t& crossBlockNumber);
+
+private:
+    bool readLine(std::string& line) {
+        if (!in_.readLine(line)) return false;
+        if (lines_ != nullptr) lines_->Add(line);
+        return true;
+    }
+    std::optional<std::string> readTable(Label label);
+    std::optional<std::string> readValueLines(Label label, const std::string& labelLine);
+    std::optional<std::string> readOther(Label label, const std::string& line);
+    std::optional<std::string> skipToLabel();
+    void applyRow(Label label, const std::string& asRead, const std::string& row);
+    void applyValue(Label label, const std::string& line);
+    void addAtom(const std::string& row);
+    void addBond(const std::string& asRead, const std::string& row);
+    void complete();
+    void setValencies();
+    void wedgesFromDepth();
+    bool validAtom(long number) const { return number >= 1 && number <= mol_.nAtoms(); }
+
+    TSimpleMolecule& mol_;
+    TextReader& in_;
+    TStringList* names_;
+    TStringList* values_;
+    TStringList* lines_;
+
+    std::vector<long> hydrogens_;  // per atom, as its row gave it
+    bool aromatic_ = false;
+    bool wedges_ = false;
+    double factor_ = 0;
+    std::int32_t blockNumber_ = 0;
+    std::int32_t crossBlockNumber_ = 0;
+    std::vector<std::tuple<long, long, int>> stereoPairs_;
+};
+
+void BlockReader::read(std::int32_t& blockNumber, std::int32_t& crossBlockNumber) {
+    mol_.MoleculeZero();
+    if (names_ != nullptr) names_->Clear();
+    if (values_ != nullptr) values_->Clear();
+    std::optional<std::string> pending;
+    for (;;) {
+        if (!pending) {
+            std::string line;
+            bool found = false;
+            while (in_.readLine(line))
+                if (!isBlankLine(line)) {
+                    found = true;
+                    break;
+                }
+            if (!found) break;
+            if (lines_ != nullptr) lines_->Add(line);
+            TrimBlanks(line);
+            pending = std::move(line);
+        }
+        const std::string line = std::move(*pending);
+        pending.reset();
+        const Label label = classify(line);
+        if (label == Label::End) break;
+        if (isTable(label)) pending = readTable(label);
+        else if (label == Label::XYRasterFactor || label == Label::BlockId || label == Label::CrossReference)
+            pending = readValueLines(label, line);
+        else pending = readOther(label, line);
+    }
+    complete();
+    blockNumber = blockNumber_;
+    crossBlockNumber = crossBlockNumber_;
+}
+
+std::optional<std::string> BlockReader::readTable(Label label) {
+    std::string asRead;
+    while (readLine(asRead)) {
+        std::string row = CleanSDFieldValue(asRead);
+        if (row.find("##") != std::string::npos) {
+            TrimBlanks(row);
+            return row;
+        }
+        applyRow(label, asRead, row);
+    }
+    return std::nullopt;
+}
+
+void BlockReader::applyRow(Label label, const std::string& asRead, const std::string& row) {
+    TAtomArray& atoms = mol_.atoms();
+    RowFields fields(row);
+    switch (label) {
+        case Label::AtomList: addAtom(row); break;
+        case Label::BondList: addBond(asRead, row); break;
+        case Label::Charge: {
+            const long charge = fields.next();
+            const long atom = fields.next();
+            if (validAtom(atom)) atoms.SetCharge(static_cast<std::uint32_t>(atom), static_cast<int>(std::clamp(charge, -128L, 127L)));
+            break;
+        }
+        case Label::Radical: {
+            const long electrons = fields.next();
+            const long atom = fields.next();
+            if (validAtom(atom) && (electrons == 1 || electrons == 2)) atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
+            break;
+        }
+        case Label::StereoCenter: {
+            const long atom = fields.next();
+            const bool r = row.find('R') != std::string::npos, s = row.find('S') != std::string::npos;
+            if (validAtom(atom) && (r || s)) atoms.SetStereo(static_cast<std::uint32_t>(atom), r && s ? 3 : r ? 1 : 2);
+            break;
+        }
+        case Label::StereoPair: {
+            const bool e = row.find('E') != std::string::npos, z = row.find('Z') != std::string::npos;
+            const int q = e && z ? 3 : e ? 1 : z ? 2 : 0;
+            const long a1 = fields.next();
+            const long a2 = fields.next();
+            if (a1 != 0 && a2 != 0 && q != 0) stereoPairs_.emplace_back(a1, a2, q);
+            break;
+        }
+        case Label::XYRaster: {
+            const long atom = fields.next();
+            const long x = fields.next(), y = fields.next(), z = fields.next();
+            if (!validAtom(atom)) break;
+            const auto a = static_cast<std::uint32_t>(atom);
+            atoms.SetXCoor(a, static_cast<double>(x));
+            atoms.SetYCoor(a, -static_cast<double>(y));
+            atoms.SetZCoor(a, static_cast<double>(z));
+            break;
+        }
+        default: break;
+    }
+}
+
+void BlockReader::addAtom(const std::string& row) {
+    const int element = elementOfRow(row);
+    if (element == 0 || mol_.nAtoms() >= kMaxAtomNumber) return;
+    TSingleAtom atom{};
+    TAtomArray::AtomZero(atom);
+    atom.NA = static_cast<std::uint8_t>(element);
+    if (const std::size_t caret = row.find('^'); caret != std::string::npos) {
+        const long massNumber = massNumberAfterCaret(row, caret);
+        if (massNumber != 0) {
+            const long difference = massNumber - platform::roundClamped<long>(TAtomArray::MassOfAtom(element));
+            // -128 means "no isotope given": a difference too large for the field is held to it.
+            atom.IZ = static_cast<std::int8_t>(std::clamp(difference, -127L, 127L));
+        }
+    }
+    RowFields fields(row);
+    fields.skip();  // the atom number: atoms are numbered in row order
+    fields.skip();  // the isotope and symbol
+    const long hydrogens = fields.next();
+    hydrogens_.push_back(std::max(hydrogens, 0L));
+    mol_.atoms().Append(&atom, 1);
+}
+
+void BlockReader::addBond(const std::string& asRead, const std::string& row) {
+    const bool either = asRead.find("$$EITHER") != std::string::npos;
+    const bool up = asRead.find("$$UP") != std::string::npos;
+    const bool down = asRead.find("$$DOWN") != std::string::npos;
+    std::string comment;
+    if (const std::size_t mark = asRead.find("$$"); mark != std::string::npos) comment = trimmed(asRead.substr(mark + 2));
+
+    RowFields fields(row);
+    const long a1 = fields.next();
+    const long a2 = fields.next();
+    const std::string rest = fields.rest();
+    int type = 0;
+    switch (rest.empty() ? ' ' : upperAscii(rest.substr(0, 1))[0]) {
+        case 'S': type = 1; break;
+        case 'D': type = 2; break;
+        case 'T': type = 3; break;
+        case 'A': type = 4; aromatic_ = true; break;
+        case 'K': type = 6; break;
+        default: break;
+    }
+    if (const auto code = wholeInteger(comment)) {
+        if (*code == 5) type = 4;
+        else if (*code == 6) type = 9;
+        else if (*code == 7) type = 10;
+        else if (*code == 8) type = 11;
+        else if (*code >= 9 && *code <= 12) type = 6;
+    }
+    if (type == 4) aromatic_ = true;
+    if (either) type = 11;
+    if (up) type = 9;
+    if (down) type = 10;
+    if (up || down) wedges_ = true;
+    // A bond from an atom to itself has no place in the neighbour tables.
+    if (type <= 0 || !validAtom(a1) || !validAtom(a2) || a1 == a2) return;
+    TSingleBond bond{};
+    TBondArray::BondZero(bond);
+    bond.TB = static_cast<std::uint8_t>(type);
+    bond.AT[0] = static_cast<std::uint16_t>(a1);
+    bond.AT[1] = static_cast<std::uint16_t>(a2);
+    mol_.bonds().Append(&bond, 1);
+}
+
+std::optional<std::string> BlockReader::readValueLines(Label label, const std::string& labelLine) {
+    applyValue(label, labelLine);
+    std::string asRead;
+    while (readLine(asRead)) {
+        std::string line = CleanSDFieldValue(label == Label::CrossReference ? upperAscii(asRead) : asRead);
+        if (line.find("##") != std::string::npos) {
+            TrimBlanks(line);
+            return line;
+        }
+        applyValue(label, asRead);
+    }
+    return std::nullopt;
+}
+
+void BlockReader::applyValue(Label label, const std::string& asRead) {
+    if (label == Label::CrossReference) {
+        const std::string line = CleanSDFieldValue(upperAscii(asRead));
+        // This program writes "BLOCK_ID="; other writers use the blank of the label name.
+        std::size_t key = line.find("BLOCK ID=");
+        if (key == std::string::npos) key = line.find("BLOCK_ID=");
+        if (key == std::string::npos) return;
+        const std::string rest = trimmed(line.substr(key + 9));
+        const std::string number = rest.substr(0, rest.find_first_of(" ,"));
+        if (const auto value = wholeInteger(number); value && fitsInt32(*value))
+            crossBlockNumber_ = static_cast<std::int32_t>(*value);
+        return;
+    }
+    const std::string line = CleanSDFieldValue(asRead);
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos || equals + 1 >= line.size()) return;
+    const std::string value = trimmed(line.substr(equals + 1));
+    if (label == Label::XYRasterFactor) {
+        if (const auto factor = wholeDecimal(value)) factor_ = *factor;
+    } else if (const auto number = wholeInteger(value); number && fitsInt32(*number)) {
+        blockNumber_ = static_cast<std::int32_t>(*number);
+    }
+}
+
+std::optional<std::string> BlockReader::skipToLabel() {
+    std::string asRead;
+    while (readLine(asRead)) {
+        std::string line = CleanSDFieldValue(asRead);
+        if (line.find("##") != std::string::npos) {
+            TrimBlanks(line);
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+void dropLeadingMark(std::string& name) {
+    if (!name.empty() && (name.front() == '$' || name.front() == '.')) name.erase(0, 1);
+}
+
+std::optional<std::string> BlockReader::readOther(Label label, const std::string& line) {
+    const std::string cleaned = CleanSDFieldValue(line);
+    const std::size_t hashes = cleaned.find("##");
+    const std::size_t equals = hashes == std::string::npos ? std::string::npos : cleaned.find('=', hashes + 2);
+    if (names_ == nullptr || values_ == nullptr || equals == std::string::npos) return skipToLabel();
+
+    std::string name = trimmed(cleaned.substr(hashes + 2, equals - hashes - 2));
+    dropLeadingMark(name);
+    std::vector<std::string> pieces;
+    if (std::string first = trimmed(cleaned.substr(equals + 1)); !first.empty()) pieces.push_back(std::move(first));
+    std::optional<std::string> next;
+    std::string asRead;
+    while (readLine(asRead)) {
+        std::string piece = trimmed(CleanSDFieldValue(asRead));
+        if (piece.starts_with("##")) {
+            next = std::move(piece);
+            break;
+        }
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+    }
+    // A value that the end of the file cuts off is not taken.
+    if (!next) return std::nullopt;
+
+    std::string value;
+    for (const std::string& piece : pieces) value += (value.empty() ? "" : "\r\n") + piece;
+    if (label == Label::Date) {
+        const TDateTime date = ParseDateText(value);
+        if (date != MissingSingle) {
+            const CivilTime t = civilFromDateTime(date);
+            value = std::to_string(t.year) + "-" + twoDigits(t.month) + "-" + twoDigits(t.day);
+        }
+    } else if (label == Label::Time) {
+        try {
+            const TDateTime time = ParseTimeText(value);
+            if (time != MissingSingle) value = timeText(civilFromDateTime(time));
+        } catch (const platform::EConvertError&) {
+            // Numbers that form no time of day: the text stays as written.
+        }
+    }
+    if (!value.empty()) {
+        dropLeadingMark(name);
+        TrimBlanks(name);
+        std::replace(name.begin(), name.end(), '_', ' ');
+        values_->Add(value);
+        names_->Add(name);
+    }
+    return next;
+}
+
+void BlockReader::complete() {
+    TBondArray& bonds = mol_.bonds();
+    for (const auto& [a1, a2, q] : stereoPairs_) {
+        for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+            const long e1 = bonds.GetAtomNumber(b, 1), e2 = bonds.GetAtomNumber(b, 2);
+            if ((e1 == a1 && e2 == a2) || (e1 == a2 && e2 == a1)) {
+                bonds.SetStereo(b, q);
+                break;
+            }
+        }
+    }
+    setValencies();
+    mol_.DefineConn();
+    mol_.correctBadStereo();
+    if (!wedges_) wedgesFromDepth();
+    if (factor_ > 0) {
+        TAtomArray& atoms = mol_.atoms();
+        for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+            atoms.SetXCoor(a, atoms.GetXCoor(a) * factor_);
+            atoms.SetYCoor(a, atoms.GetYCoor(a) * factor_);
+            atoms.SetZCoor(a, atoms.GetZCoor(a) * factor_);
+        }
+    }
+}
+
+void BlockReader::setValencies() {
+    TAtomArray& atoms = mol_.atoms();
+    const TBondArray& bonds = mol_.bonds();
+    std::vector<long> used(std::size_t{atoms.NAtoms()} + 1, 0);
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const int type = bonds.GetBondType(b);
+        const int order = type >= 1 && type <= 3 ? type : type >= 9 && type <= 11 ? 1 : 0;
+        used[bonds.GetAtomNumber(b, 1)] += order;
+        used[bonds.GetAtomNumber(b, 2)] += order;
+    }
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+        const long s = used[a] + std::abs(atoms.GetCharge(a));
+        const long usual = TAtomArray::ValencyOfAtom(atoms.GetPeriodicPosition(a));
+        long hydrogens = hydrogens_[a - 1];
+        if (hydrogens == 15) hydrogens = 0;
+        long valency = usual;
+        if (!aromatic_) valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
+        atoms.SetValency(a, static_cast<int>(std::clamp(valency, -1L, 255L)));
+    }
+}
+
+// For a block without wedge comments: each atom drawn off the plane gets a wedge from the neighbour
+// that most deserves it (a stereocentre, else the most connected). Only single bonds become wedges:
+// a double bond drawn as a wedge would lose its order.
+void BlockReader::wedgesFromDepth() {
+    const TAtomArray& atoms = mol_.atoms();
+    TBondArray& bonds = mol_.bonds();
+    auto wedgeable = [](int type) { return type == 1 || type == 9 || type == 10; };
+    auto joinedBySingle = [&](std::uint32_t a, std::uint32_t b) {
+        for (std::uint32_t k = 1; k <= bonds.NBonds(); ++k) {
+            const std::uint32_t e1 = bonds.GetAtomNumber(k, 1), e2 = bonds.GetAtomNumber(k, 2);
+            if (((e1 == a && e2 == b) || (e1 == b && e2 == a)) && wedgeable(bonds.GetBondType(k))) return true;
+        }
+        return false;
+    };
+    for (std::uint32_t i = 1; i <= atoms.NAtoms(); ++i) {
+        const double depth = atoms.GetZCoor(i);
+        if (depth == 0 || std::isnan(depth)) continue;
+        std::uint32_t best = 0;
+        int bestScore = -1;
+        for (int k = 1; k <= std::min<int>(atoms.GetNB(i), kMaxAtomNeighbours); ++k) {
+            const std::uint32_t neighbour = atoms.GetAC(i, k);
+            if (!validAtom(neighbour) || !joinedBySingle(i, neighbour)) continue;
+            const int stereo = atoms.GetStereo(neighbour);
+            const int score = stereo == 1 || stereo == 2 ? 100 : atoms.GetNB(neighbour);
+            if (score > bestScore) {
+                bestScore = score;
+                best = neighbour;
+            }
+        }
+        if (best == 0) continue;
+        for (std::uint32_t k = 1; k <= bonds.NBonds(); ++k) {
+            const std::uint32_t e1 = bonds.GetAtomNumber(k, 1), e2 = bonds.GetAtomNumber(k, 2);
+            if (!((e1 == i && e2 == best) || (e1 == best && e2 == i)) || !wedgeable(bonds.GetBondType(k))) continue;
+            bonds.SetBondType(k, depth > 0 ? 9 : 10);
+            bonds.SetAtomNumber(k, 1, static_cast<std::uint16_t>(best));
+            bonds.SetAtomNumber(k, 2, static_cast<std::uint16_t>(i));
+        }
+    }
+}
+
+}  // namespace
+
+bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::string_view CASNumber,
+                                 std::string_view CASName, std::string_view Names, std::string_view Owner,
+                                 std::string_view Origin, std::string_view CrossBlockName, std::int32_t BlockNumber,
+                                 std::string_view CrossReference, double Date, double Time, const TStringList* Keys,
+                                 const TStringList* Values) {
+    F.writeLine("##TITLE= " + (FJCAMPTitle.empty() ? std::string("CHEMICAL STRUCTURE") : FJCAMPTitle));
+    WriteWrappedLines(F, "##JCAMP-CS= " + (Version.empty() ? std::string("3.7") : std::string(Version)) +
+                             " $$Program " + programFolderText());
+    F.writeLine("##$DATA_TYPE= CHEMICAL STRUCTURE");
+    if (BlockNumber != 0) F.writeLine("##BLOCK_ID= " + std::to_string(BlockNumber));
+    if (!Origin.empty()) WriteWrappedLines(F, "##ORIGIN= " + onItsOwnLines(Origin));
+    const std::string owner = onItsOwnLines(Owner.empty() ? loginName() : std::string(Owner));
+    if (owner.find("(C)") != std::string::npos)
+        WriteWrappedLines(F, "##OWNER= " + owner);
+    else
+        WriteWrappedLines(F, "##OWNER= Copyright(C) by " + owner + " (" + std::to_string(now().year) + ")");
+    if (!CrossReference.empty()) {
+        std::string line = "##CROSS_REFERENCE=";
+        if (!CrossBlockName.empty() && CrossReference.find(',') == std::string_view::npos)
+            line += std::string(CrossBlockName) + ":BLOCK_ID= ";
+        F.writeLine(line + std::string(CrossReference));
+    }
+    const CivilTime date = dateOrToday(Date);
+    F.writeLine("##DATE= " + twoDigits(((date.year % 100) + 100) % 100) + "/" + twoDigits(date.month) + "/" +
+                twoDigits(date.day));
+    F.writeLine("##TIME= " + timeText(timeOrNow(Time)));
+    if (!Names.empty()) WriteWrappedLines(F, "##NAMES= " + onItsOwnLines(Names));
+    if (!CASNumber.empty()) WriteWrappedLines(F, "##CAS REGISTRY NO= " + std::string(CASNumber));
+    if (!CASName.empty()) WriteWrappedLines(F, "##CAS NAME= " + onItsOwnLines(CASName));
+    if (Keys != nullptr && Values != nullptr && Keys->Count() > 0 && Keys->Count() == Values->Count()) {
+        for (int k = 0; k < Keys->Count(); ++k) {
+            const std::string key = upperAscii(trimmed(Keys->Strings(k)));
+            const std::string value = onItsOwnLines(trimmed(Values->Strings(k)));
+            if (!key.empty() && !value.empty()) WriteWrappedLines(F, key + "= " + value);
+        }
+    }
+
+    DetermineFormula();
+    if (FBruttoFormula.ND > 0) {
+        std::string line = "##MOLFORM= ";
+        for (std::size_t k = 0; k < FBruttoFormula.ND; ++k) {
+            line += TAtomArray::SymbolOfAtom(FBruttoFormula.EList[k]);
+            if (FBruttoFormula.ENumber[k] > 1) line += std::to_string(FBruttoFormula.ENumber[k]);
+            line += ' ';
+        }
+        F.writeLine(line);
+    }
+    if (FMolWeight > 0) F.writeLine("##MW= " + fixedDecimals(FMolWeight, 2));
+
+    const std::uint32_t atomCount = FAtom.NAtoms();
+    const std::uint32_t bondCount = FBond.NBonds();
+    if (atomCount > 0) {
+        F.writeLine("##ATOMLIST=$$ AN      AS    NH");
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            const TSingleAtom atom = FAtom.GetData(a);
+            const bool plainHeavyHydrogen = (atom.NA == kDeuterium || atom.NA == kTritium) && atom.IZ == 0;
+            std::string isotope = "    ";
+            if (plainHeavyHydrogen) {
+                isotope = atom.NA == kDeuterium ? "  ^2" : "  ^3";
+            } else if (atom.IZ != 0 && atom.IZ != kNoIsotope) {
+                isotope = "^" + std::to_string(platform::roundClamped<long>(TAtomArray::MassOfAtom(atom.NA) + atom.IZ));
+                if (isotope.size() < 4) isotope.insert(0, 4 - isotope.size(), ' ');
+            }
+            std::string symbol = plainHeavyHydrogen ? "H" : TAtomArray::SymbolOfAtom(atom.NA);
+            if (symbol.size() == 1) symbol += ' ';
+            const int hydrogens = std::max(0, atom.NV - atom.CurrValence - std::abs(atom.NC));
+            F.writeLine(field(a, 5) + "  " + isotope + symbol + (hydrogens == 0 ? std::string(6, ' ') : field(hydrogens, 6)));
+        }
+    }
+    if (bondCount > 0) {
+        F.writeLine("##BONDLIST=$$ AN1   AN2   BT");
+        for (std::uint32_t b = 1; b <= bondCount; ++b) {
+            const TSingleBond bond = FBond.GetData(b);
+            const char* letter = "S";
+            switch (bond.TB) {
+                case 2: letter = "D"; break;
+                case 3: letter = "T"; break;
+                case 4: letter = "A"; break;
+                case 6: letter = "K"; break;
+                default: break;
+            }
+            std::string line = field(bond.AT[0], 6) + field(bond.AT[1], 6) + "   " + letter;
+            if (bond.TB == 9) line += "  $$UP";
+            else if (bond.TB == 10) line += "  $$DOWN";
+            else if (bond.TB == 11) line += "  $$EITHER";
+            F.writeLine(line);
+        }
+    }
+    bool charged = false;
+    for (std::uint32_t a = 1; a <= atomCount && !charged; ++a) charged = FAtom.GetCharge(a) != 0;
+    if (charged) {
+        F.writeLine("##CHARGE=$$  CH    AN");
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            const int charge = FAtom.GetCharge(a);
+            if (charge != 0) F.writeLine("    " + (charge > 0 ? "+" + std::to_string(charge) : std::to_string(charge)) + field(a, 6));
+        }
+    }
+    bool radicals = false;
+    for (std::uint32_t a = 1; a <= atomCount && !radicals; ++a) radicals = FAtom.GetData(a).RL > 0;
+    if (radicals) {
+        F.writeLine("##RADICAL=$$  UE  AN");
+        for (std::uint32_t a = 1; a <= atomCount; ++a)
+            if (const std::uint8_t rl = FAtom.GetData(a).RL; rl > 0) F.writeLine(field(rl, 6) + field(a, 4));
+    }
+    static constexpr std::array<const char*, 4> kCentre = {"", "     R", "     S", "    RS"};
+    bool headed = false;
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        const std::uint8_t stereo = FAtom.GetStereo(a);
+        if (stereo == 0) continue;
+        if (!headed) F.writeLine("##STEREOCENTER=$$  AN    SD");
+        headed = true;
+        if (stereo <= 3) F.writeLine(field(a, 6) + kCentre[stereo]);
+    }
+    static constexpr std::array<const char*, 4> kPair = {"", "      E", "      Z", "     EZ"};
+    headed = false;
+    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+        const TSingleBond bond = FBond.GetData(b);
+        if (bond.BStereo == 0) continue;
+        if (!headed) F.writeLine("##STEREOPAIR=$$ AN1   AN2    SD");
+        headed = true;
+        if (bond.BStereo <= 3) F.writeLine(field(bond.AT[0], 6) + field(bond.AT[1], 6) + kPair[bond.BStereo]);
+    }
+
+    if (atomCount > 0) {
+        double xmin = 1'000'000, xmax = -1'000'000, ymin = 1'000'000, ymax = -1'000'000;
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            const double x = FAtom.GetXCoor(a), y = FAtom.GetYCoor(a);
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        }
+        double extent = std::max(xmax - xmin, ymax - ymin);
+        if (!(extent > 0 && extent <= 900'000)) extent = 1.0;
+        std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
+        for (std::uint32_t b = 1; b <= bondCount; ++b) {
+            const TSingleBond bond = FBond.GetData(b);
+            if ((bond.TB == 9 || bond.TB == 10) && bond.AT[1] >= 1 && bond.AT[1] <= atomCount)
+                depthMark[bond.AT[1]] = bond.TB == 9 ? 1 : -1;
+        }
+        F.writeLine("##MAX_RASTER= 30000");
+        F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7));
+        F.writeLine("##XY_RASTER= ");
+        F.writeLine("$$  AN     X     Y     Z");
+        auto raster = [](double value) { return platform::roundClamped<long long>(value); };
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            std::string line = field(a, 6) + field(raster((FAtom.GetXCoor(a) - xmin) * kRaster / extent), 6) +
+                               field(30000 - raster((FAtom.GetYCoor(a) - ymin) * kRaster / extent), 6) +
+                               field(raster(FAtom.GetZCoor(a) * kRaster / extent), 6);
+            if (depthMark[a] != 0) line += field(depthMark[a], 6);
+            F.writeLine(line);
+        }
+    }
+    F.writeLine("##END=");
+    return true;
+}
+
+bool TSimpleMolecule::JCAMP_Load(TextReader& F, std::int32_t& BlockNumber, std::int32_t& CrossBlockNumber,
+                                 TStringList* Names, TStringList* Values, TStringList* Lines) {
+    BlockNumber = 0;
+    CrossBlockNumber = 0;
+    BlockReader(*this, F, Names, Values, Lines).read(BlockNumber, CrossBlockNumber);
+    return true;
+}
+
+}  // namespace core

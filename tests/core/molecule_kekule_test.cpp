@@ -205,6 +205,62 @@ TEST(AlternateBonds, FailureChangesNoBond) {
     EXPECT_EQ(bondTypes(*mol), before);
 }
 
+TEST(AlternateBonds, EveryCarbonOfRandomRingChainsGetsOneDoubleBond) {
+    // Chains of one to six rings of six kinds, some benzo-fused, linked by single bonds: in every
+    // Kekule structure each carbon has exactly one double bond and each ring nitrogen at most one,
+    // so that the nitrogens of pyrrole and imidazole rings keep their hydrogen.
+    struct Kind {
+        std::vector<std::string_view> symbols;
+        int linkIn, linkOut, fuseA, fuseB;
+    };
+    const Kind kinds[] = {
+        {{"C", "C", "C", "C", "C", "C"}, 0, 3, 1, 2}, {{"N", "C", "C", "C", "C", "C"}, 1, 4, 2, 3},
+        {{"N", "C", "C", "C", "C"}, 1, 4, 2, 3},      {{"O", "C", "C", "C", "C"}, 1, 4, 2, 3},
+        {{"S", "C", "C", "C", "C"}, 1, 4, 2, 3},      {{"N", "C", "N", "C", "C"}, 1, 3, -1, -1},
+    };
+    platform::RandomGenerator random(99);
+    for (int m = 0; m < 300; ++m) {
+        SCOPED_TRACE(m);
+        TSimpleMolecule mol;
+        std::uint16_t previousOut = 0;
+        const int rings = 1 + random.below(6);
+        for (int r = 0; r < rings; ++r) {
+            const Kind& kind = kinds[random.below(6)];
+            std::vector<std::uint16_t> ring;
+            for (std::string_view s : kind.symbols) {
+                testing::addAtom(mol, {s});
+                ring.push_back(static_cast<std::uint16_t>(mol.nAtoms()));
+            }
+            for (std::size_t i = 0; i < ring.size(); ++i) testing::addBond(mol, {ring[i], ring[(i + 1) % ring.size()], A});
+            if (kind.fuseA >= 0 && random.below(3) == 0) {
+                std::uint16_t last = ring[static_cast<std::size_t>(kind.fuseA)];
+                for (int i = 0; i < 4; ++i) {
+                    testing::addAtom(mol, {"C"});
+                    testing::addBond(mol, {last, static_cast<std::uint16_t>(mol.nAtoms()), A});
+                    last = static_cast<std::uint16_t>(mol.nAtoms());
+                }
+                testing::addBond(mol, {last, ring[static_cast<std::size_t>(kind.fuseB)], A});
+            }
+            if (previousOut != 0) testing::addBond(mol, {previousOut, ring[static_cast<std::size_t>(kind.linkIn)]});
+            previousOut = ring[static_cast<std::size_t>(kind.linkOut)];
+        }
+        mol.DefineConn();
+        ASSERT_TRUE(mol.AlternateBonds(random));
+        std::vector<int> doubles(mol.nAtoms() + 1, 0);
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+            ASSERT_NE(mol.bonds().GetBondType(b), A);
+            if (mol.bonds().GetBondType(b) != 2) continue;
+            ++doubles[mol.bonds().GetAtomNumber(b, 1)];
+            ++doubles[mol.bonds().GetAtomNumber(b, 2)];
+        }
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            const int code = mol.atoms().GetPeriodicPosition(a);
+            if (code == 6) ASSERT_EQ(doubles[a], 1) << "carbon " << a;
+            else ASSERT_LE(doubles[a], code == 7 ? 1 : 0) << "atom " << a;
+        }
+    }
+}
+
 TEST(AlternateRingBonds, SolvesFiveAndSixMemberedRings) {
     const std::vector<std::string> names = {"benzene", "naphthalene", "pyridine", "pyrrole with its hydrogen drawn",
                                             "furan", "thiophene", "N-methylpyridinium"};

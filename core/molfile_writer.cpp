@@ -182,13 +182,16 @@ bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std:
                 restore.keep();
                 TStringList sgroups;
                 if (expandGroupsForMolfile(*this, IsV2000 ? &sgroups : nullptr)) {
+                    // One entry is one line, empty ones too (the name of a group the library lacks);
+                    // an entry that holds line breaks is several.
                     for (int k = 0; k < sgroups.Count(); ++k) {
-                        // The list may hold several lines in one entry.
                         std::string_view text = sgroups.Strings(k);
-                        while (!text.empty()) {
+                        for (;;) {
                             const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
-                            if (end > 0) groupLines.emplace_back(text.substr(0, end));
-                            text.remove_prefix(std::min(text.find_first_not_of("\r\n", end), text.size()));
+                            groupLines.emplace_back(text.substr(0, end));
+                            if (end == text.size()) break;
+                            text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+                            if (text.empty()) break;
                         }
                     }
                 } else if (IsV2000) {

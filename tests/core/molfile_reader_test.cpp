@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "molfile_test_support.h"
+#include "platform/errors.h"
+
+namespace core::testing {
+namespace {
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+TEST(MolfileReader, ReadsHeaderAtomsBondsAndWedges) {
+    const ReadResult r = readRecord(readFixture("alanine.mol"));
+    ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+    EXPECT_EQ(r.name, "alanine");
+    EXPECT_EQ(r.mol->GetLastError(), "");
+    ASSERT_EQ(r.mol->nAtoms(), 6u);
+    ASSERT_EQ(r.mol->nBonds(), 5u);
+    EXPECT_EQ(r.mol->Chiral(), 1);
+    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), 7);
+    // The file's y axis points up, the molecule's down.
+    EXPECT_DOUBLE_EQ(r.mol->atoms().GetYCoor(3), 1.5);
+    EXPECT_EQ(r.mol->bonds().GetBondType(2), 9);
+    EXPECT_EQ(r.mol->atoms().GetNB(2), 3);
+}
+
+TEST(MolfileReader, ChargesReadAlikeFromTheAtomBlockAndChgLines) {
+    for (bool noRepair : {true, false}) {
+        SCOPED_TRACE(noRepair ? "without repairs" : "with repairs");
+        const ReadResult block = readRecord(readFixture("glycine_zwitterion.mol"), noRepair);
+        const ReadResult lines = readRecord(readFixture("glycine_zwitterion_chg.mol"), noRepair);
+        ASSERT_TRUE(block.ok && lines.ok);
+        expectSameStructure(*block.mol, *lines.mol);
+        EXPECT_EQ(block.mol->atoms().GetCharge(1), 1);
+        EXPECT_EQ(block.mol->atoms().GetCharge(5), -1);
+        // The ammonium repair gives the NH3+ group its hydrogens as atoms, whichever place held the charge.
+        EXPECT_EQ(block.mol->nAtoms(), noRepair ? 5u : 8u);
+    }
+}
+
+TEST(MolfileReader, ChargeRepairs) {
+    // A lone ammonium nitrogen gets four hydrogens; S+ O- with four neighbours at S becomes S=O.
+    const ReadResult ammonium = readRecord(header() + counts(1, 0) + atom("N", "0.0000", 3) + end());
+    ASSERT_TRUE(ammonium.ok);
+    EXPECT_EQ(ammonium.mol->nAtoms(), 5u);
+    const std::string sulfoxide = header() + counts(5, 4) + atom("S", "0.0000", 3) + atom("O", "0.0000", 5) +
+                                  atom("C") + atom("C") + atom("C") + bond(1, 2) + bond(1, 3) + bond(1, 4) + bond(1, 5) + end();
+    const ReadResult repaired = readRecord(sulfoxide);
+    ASSERT_TRUE(repaired.ok);
+    EXPECT_EQ(repaired.mol->bonds().GetBondType(1), 2);
+    EXPECT_EQ(repaired.mol->atoms().GetCharge(1), 0);
+    const ReadResult kept = readRecord(sulfoxide, true);
+    EXPECT_EQ(kept.mol->bonds().GetBondType(1), 1);
+    EXPECT_EQ(kept.mol->atoms().GetCharge(1), 1);
+}
+
+TEST(MolfileReader, IsotopesReadAlikeFromTheAtomBlockAndIsoLines) {
+    const ReadResult block = readRecord(readFixture("isotopes.mol"));
+    const ReadResult lines = readRecord(readFixture("isotopes_iso.mol"));
+    ASSERT_TRUE(block.ok && lines.ok);
+    expectSameStructure(*block.mol, *lines.mol);
+    EXPECT_EQ(block.mol->atoms().GetIzotopDifference(1), 1);
+    EXPECT_EQ(block.mol->atoms().GetIzotopDifference(2), 2);
+}
+
+TEST(MolfileReader, RadicalsFromChargeCodesAndRadLines) {
+    const ReadResult r = readRecord(readFixture("radicals.mol"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.mol->atoms().GetRadical(1), 0);
+    EXPECT_EQ(r.mol->atoms().GetRadical(2), 1);
+    EXPECT_EQ(r.mol->atoms().GetRadical(3), 2);
+
+    struct Case { const char* line; int radical; };
+    const Case cases[] = {
+        {"M  RAD  1   1   0", 0},  // 0 is no radical, also over a radical of the atom block
+        {"M  RAD  1   1   1", 2},  // singlet: a biradical
+        {"M  RAD  1   1   2", 1},  // doublet
+        {"M  RAD  1   1   3", 2},  // triplet: a biradical
+        {"M  RAD  1   1   5", 1},  // no such value: the atom block's stays
+        {"M  RAD  1   7   2", 1},  // no such atom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ReadResult read = readRecord(header() + counts(1, 0) + atom("C", "0.0000", 4) + c.line + "\n" + end());
+        ASSERT_TRUE(read.ok) << read.mol->GetLastError();
+        EXPECT_EQ(read.mol->atoms().GetRadical(1), c.radical);
+    }
+}
+
+TEST(MolfileReader, AtomListsAndNotLists) {
+    const ReadResult r = readRecord(readFixture("atom_lists.mol"));
+    ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+    const TSingleAtom list = r.mol->atoms().GetData(1), notList = r.mol->atoms().GetData(4);
+    EXPECT_EQ(list.Special & 0x18, 0x08);
+    EXPECT_EQ(list.AList[0], 7);
+    EXPECT_EQ(list.AList[1], 8);
+    EXPECT_EQ(list.AList[2], 0);
+    EXPECT_EQ(notList.Special & 0x18, 0x10);
+    EXPECT_EQ(notList.AList[0], 16);
+    EXPECT_EQ(r.mol->atoms().GetAtomName(1), "L");
+}
+
+TEST(MolfileReader, StrayWedgeFlagOnADoubleBondLeavesItDouble) {
+    for (int stereo : {1, 4, 6}) {
+        const ReadResult r = readRecord(header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2, stereo) + end());
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.mol->bonds().GetBondType(1), 2) << "stereo " << stereo;
+    }
+    // On a single bond at a centre of three neighbours the flag is a wedge.
+    const ReadResult single = readRecord(header() + counts(4, 3) + atom("C") + atom("O", "1.0000") + atom("N", "-1.0000") +
+                                         atom("Cl", "0.5000") + bond(1, 2, 1, 6) + bond(1, 3) + bond(1, 4) + end());
+    EXPECT_EQ(single.mol->bonds().GetBondType(1), 10);
+}
+
+TEST(MolfileReader, FieldsBeyondTheirRecordRangeAreClampedNotWrapped) {
+    struct Case { const char* name; std::string text; int charge; int isotope; };
+    const Case cases[] = {
+        {"charge line above the charge range", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 300\n" + end(), 8, 0},
+        {"charge line below it", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 -300\n" + end(), -7, 0},
+        {"isotope line far above the element", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 500\n" + end(), 0, 127},
+        {"isotope line far below it", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -900\n" + end(), 0, -127},
+        {"charge code far out of the table", header() + counts(1, 0) + atom("C", "0.0000", 200) + end(), -7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult r = readRecord(c.text, true);
+        ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+        EXPECT_EQ(r.mol->atoms().GetCharge(1), c.charge);
+        EXPECT_EQ(r.mol->atoms().GetIzotopDifference(1), c.isotope);
+    }
+}
+
+TEST(MolfileReader, ReportsTheLineOfEachFault) {
+    struct Case { const char* name; std::string text; std::uint64_t line; std::string_view says; };
+    const Case cases[] = {
+        {"letters in a coordinate", header() + counts(1, 0) + atom("C", "1.x000") + end(), 5, "X--coordinate"},
+        {"letters in the atom count", header() + "  x  0  0  0  0  0  0  0  0  0999 V2000\n", 4, "number of atoms"},
+        {"letters in the charge field", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  x  0  0  0  0\n" + end(), 5, "charge"},
+        {"letters in the mass difference", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   x  0  0  0  0  0\n" + end(), 5, "isotope"},
+        {"atom block cut short", header() + counts(2, 0) + atom("C"), 6, "Unexpected end of file"},
+        {"bond block cut short", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2), 8, "Unexpected end of file"},
+        {"bond joining an atom to itself", header() + counts(2, 1) + atom("C") + atom("C") + bond(2, 2) + end(), 7, "to itself"},
+        {"bond given twice", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2) + bond(2, 1) + end(), 8, "again"},
+        {"record without M  END", header() + counts(1, 0) + atom("C"), 6, "M  END"},
+        {"record running into a data item", header() + counts(1, 0) + atom("C") + ">  <ID>\n1\n\n$$$$\n", 6, "M  END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            readOrThrow(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::ParseError& e) {
+            EXPECT_EQ(e.at, c.line);
+            EXPECT_TRUE(contains(e.what(), c.says)) << e.what();
+        }
+    }
+}
+
+TEST(MolfileReader, AFailedReadLeavesAnEmptyMoleculeAndSaysWhereAndWhy) {
+    const ReadResult r = readRecord(header() + counts(2, 0) + atom("C") + atom("C", "2.y") + end());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.mol->nAtoms(), 0u);
+    EXPECT_TRUE(contains(r.mol->GetLastError(), "line 6: Illegal X--coordinate")) << r.mol->GetLastError();
+}
+
+TEST(MolfileReader, NonFatalMessagesStayAfterASuccessfulRead) {
+    const ReadResult r = readRecord(header() + counts(3, 2) + atom("Qz") + atom("C") + atom("C") + bond(1, 2) +
+                                    bond(2, 9) + end());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), 213);  // "A"
+    EXPECT_EQ(r.mol->nBonds(), 1u);
+    EXPECT_TRUE(contains(r.mol->GetLastError(), "line 5: Illegal atomic symbol- Qz")) << r.mol->GetLastError();
+    EXPECT_TRUE(contains(r.mol->GetLastError(), "line 9: bond line names atom 9")) << r.mol->GetLastError();
+}
+
+TEST(MolfileReader, EveryTruncationFailsCleanly) {
+    for (const char* fixture : {"alanine.mol", "atom_lists.mol", "alanine_v3000.mol"}) {
+        const std::string whole = readFixture(fixture);
+        for (std::size_t n = 0; n < whole.find("M  END"); ++n) {
+            const ReadResult r = readRecord(whole.substr(0, n));
+            EXPECT_FALSE(r.ok) << fixture << " cut after " << n << " bytes";
+            EXPECT_EQ(r.mol->nAtoms(), 0u);
+        }
+    }
+}
+
+TEST(MolfileReader, RecordsWithoutHeaderLinesAndAtDataItems) {
+    const ReadResult bare = readRecord(counts(1, 0) + atom("O") + end());
+    ASSERT_TRUE(bare.ok) << bare.mol->GetLastError();
+    EXPECT_EQ(bare.mol->atoms().GetPeriodicPosition(1), 8);
+
+    // At a data item nothing is consumed, however often it is asked.
+    std::istringstream in(">  <ID>\n1\n\n$$$$\n");
+    TextReader reader(in);
+    TSimpleMolecule mol;
+    std::string name, comment;
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false));
+        EXPECT_EQ(mol.nAtoms(), 0u);
+        EXPECT_EQ(reader.lineNumber(), 0u);
+    }
+}
+
+TEST(MolfileReader, StructureCommentsAndTheLineLog) {
+    const std::string text = header() + "  1  0  0  0  0  2  0  0  0  0999 V2000\n" + atom("C") + "    1.2500   -0.5000\nfirst\n" +
+                             "   40.0000    0.0000\nfar away\n" + end();
+    std::istringstream in(text);
+    TextReader reader(in);
+    TSimpleMolecule mol;
+    std::string name, comment;
+    TStringList texts, log;
+    ASSERT_TRUE(mol.SDFLoad(reader, name, comment, &texts, false, &log, false)) << mol.GetLastError();
+    ASSERT_EQ(texts.Count(), 2);
+    EXPECT_EQ(texts.Strings(0), "first");
+    EXPECT_EQ(texts.number(0), static_cast<std::int32_t>(1250u | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(-500)) << 16)));
+    EXPECT_EQ(texts.number(1), MissingInteger);
+    EXPECT_EQ(log.Count(), 10);  // every line, "M  END" included
+}
+
+TEST(MolfileReader, GroupLinesNameRAtoms) {
+    struct Case { const char* name; std::string lines; int code; };
+    const Case cases[] = {
+        {"R2 with its neighbour", "G    2  1\nR2\n", 142},
+        {"R3 without a neighbour", "G    2\nR3a\n", 143},
+        {"an atom outside the molecule", "G    9  1\nR2\n", 6},
+        {"a name that is no R atom", "G    2  1\nRx\n", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult r = readRecord(header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + c.lines + end());
+        ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+        EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(2), c.code);
+    }
+}
+
+TEST(SDFile, ABrokenRecordIsReportedAndTheNextOneRead) {
+    const std::vector<SDRecord> records = readSD(readFixture("broken_middle.sdf"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_TRUE(records[0].ok);
+    EXPECT_EQ(records[0].atoms, 3u);
+    EXPECT_FALSE(records[1].ok);
+    EXPECT_TRUE(contains(records[1].error, "line 20: Illegal X--coordinate")) << records[1].error;
+    EXPECT_TRUE(records[2].ok);
+    EXPECT_EQ(records[2].name, "ammonium");
+}
+
+TEST(SDFile, ARecordWithoutMEndIsAnErrorOfThatRecordOnly) {
+    const std::vector<SDRecord> records = readSD(readFixture("missing_end.sdf"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_TRUE(records[0].ok);
+    EXPECT_FALSE(records[1].ok);
+    EXPECT_TRUE(contains(records[1].error, "M  END")) << records[1].error;
+    EXPECT_TRUE(records[2].ok);
+    EXPECT_EQ(records[2].name, "ammonium");
+}
+
+TEST(SDFile, ReadingStaysInStepWhateverTheLookAhead) {
+    for (const char* fixture : {"broken_middle.sdf", "missing_end.sdf"}) {
+        const std::string text = readFixture(fixture);
+        const std::vector<SDRecord> expected = readSD(text);
+        for (std::size_t lookAhead : {1u, 4u, 7u, 33u, 200u}) {
+            SCOPED_TRACE(std::string(fixture) + ", look-ahead " + std::to_string(lookAhead));
+            const std::vector<SDRecord> records = readSD(text, lookAhead);
+            ASSERT_EQ(records.size(), expected.size());
+            for (std::size_t k = 0; k < records.size(); ++k) {
+                EXPECT_EQ(records[k].ok, expected[k].ok);
+                EXPECT_EQ(records[k].name, expected[k].name);
+                EXPECT_EQ(records[k].atoms, expected[k].atoms);
+            }
+        }
+    }
+}
+
+TEST(MolfileText, ReadsRecordsWhoseLineBreaksWereLost) {
+    const std::string record = readFixture("alanine.mol");
+    std::string flattened = record;
+    for (char& c : flattened)
+        if (c == '\n') c = ' ';
+    for (std::string text : {record, flattened}) {
+        TSimpleMolecule mol;
+        ASSERT_TRUE(mol.setMolfile(text));
+        ASSERT_EQ(mol.nAtoms(), 6u);
+        ASSERT_EQ(mol.nBonds(), 5u);
+        EXPECT_DOUBLE_EQ(mol.atoms().GetYCoor(3), 1.5);
+        EXPECT_EQ(mol.bonds().GetBondType(2), 9);
+    }
+    // Two SD records in one string: one call each.
+    std::string both = readFixture("broken_middle.sdf");
+    TSimpleMolecule first;
+    ASSERT_TRUE(first.setMolfile(both));
+    EXPECT_EQ(first.nAtoms(), 3u);
+    EXPECT_NE(both.find("broken"), std::string::npos);
+    EXPECT_EQ(both.find("ethanol"), std::string::npos);
+}
+
+TEST(MolfileText, CountsThatDoNotMatchGiveFalseAndAnEmptyMolecule) {
+    std::string text = header("version 1.5 of it") + counts(1, 0) + atom("C") + end();
+    TSimpleMolecule mol;
+    EXPECT_FALSE(mol.setMolfile(text));
+    EXPECT_EQ(mol.nAtoms(), 0u);
+}
+
+TEST(MolfileText, WebMolfileText) {
+    std::string text = readFixture("alanine.mol");
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    TSimpleMolecule mol;
+    EXPECT_FALSE(mol.setWWWMolfile(text));  // its result says nothing
+    ASSERT_EQ(mol.nAtoms(), 6u);
+    ASSERT_EQ(mol.nBonds(), 5u);
+    EXPECT_EQ(mol.bonds().GetBondType(2), 9);
+    EXPECT_EQ(mol.atoms().GetNB(2), 3);
+
+    // A bond to an atom that is not there leaves the molecule as it was.
+    TSimpleMolecule broken;
+    EXPECT_FALSE(broken.setWWWMolfile("2  1 0.0 0.0 0.0 C 0 0 0 0 0 0 1.0 0.0 0.0 C 0 0 0 0 0 0 1 7 1 0 0 0"));
+    EXPECT_EQ(broken.nAtoms(), 0u);
+    EXPECT_NE(broken.GetLastError(), "");
+}
+
+}  // namespace
+}  // namespace core::testing

@@ -175,6 +175,12 @@ void TSimpleMolecule::ScaleOrientGroup(double RxPut, double RyPut, double RxRef,
     const double cy = apart ? (RyRef - RyPut) / length : 0.0;
     double vx = 1, vy = 0;
     UnitVector(static_cast<std::uint32_t>(AN), vx, vy);
+    // Snapped directions are unit vectors only to single precision; a turn by them would also
+    // scale the group by that error.
+    if (const double norm = std::hypot(vx, vy); norm > 0 && std::isfinite(norm)) {
+        vx /= norm;
+        vy /= norm;
+    }
     // Turns (vx, vy) onto (cx, cy).
     const double cosine = vx * cx + vy * cy;
     const double sine = vy * cx - vx * cy;

@@ -35,6 +35,43 @@ const Group* group(std::int32_t number) {
     return number >= 1 && number <= kGroupCount ? &kGroups[number - 1] : nullptr;
 }
 
+// Groups drawn with coordinates and charges, for expansion: numbered from 60, outside the names list.
+struct DrawnAtom {
+    std::uint8_t code, valency;
+    std::int8_t charge;
+    double x, y;
+    std::uint16_t groupId = 0;
+};
+struct DrawnBond {
+    std::uint16_t a1, a2;
+    std::uint8_t type;
+};
+struct DrawnGroup {
+    std::int32_t number;
+    const char* name;
+    std::int32_t atomCount, bondCount;
+    DrawnAtom atoms[4];
+    DrawnBond bonds[3];
+};
+constexpr DrawnGroup kDrawnGroups[] = {
+    // Nitro as N(=O)=O; the nitrogen, last, is the attachment atom.
+    {60, "NO2", 3, 2, {{8, 2, 0, -1, -1}, {8, 2, 0, 1, -1}, {7, 3, 0, 0, 0}}, {{3, 1, 2}, {3, 2, 2}}},
+    // Nitro charge-separated, O-N(+)=O with O-.
+    {61, "NO2+-", 3, 2, {{8, 2, -1, -1, -1}, {8, 2, 0, 1, -1}, {7, 3, 1, 0, 0}}, {{3, 1, 1}, {3, 2, 2}}},
+    // A bent three-carbon chain with bonds of length 2, attached at its end.
+    {62, "Pr", 3, 2, {{6, 4, 0, 4, 0}, {6, 4, 0, 2, 0}, {6, 4, 0, 0, 0}}, {{1, 2, 1}, {2, 3, 1}}},
+    // A bond that names an atom the group does not have.
+    {63, "Bad", 2, 1, {{6, 4, 0, 0, 0}, {6, 4, 0, 1, 0}}, {{1, 5, 1}}},
+    // A group that holds a group atom (nitro) itself.
+    {64, "Nest", 2, 1, {{139, 0, 0, 1, 0, 60}, {6, 4, 0, 0, 0}}, {{1, 2, 1}}},
+};
+
+const DrawnGroup* drawnGroup(std::int32_t number) {
+    for (const DrawnGroup& g : kDrawnGroups)
+        if (g.number == number) return &g;
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -54,6 +91,17 @@ void GetGroupMWFormula(std::int32_t number, std::uint8_t* counts, double* weight
         counts[6 - 1] = 1;
         return;
     }
+    if (const DrawnGroup* d = drawnGroup(number)) {
+        // Each atom with the hydrogens its valency leaves, the attachment atom's bond counted.
+        for (int k = 0; k < d->atomCount; ++k) {
+            int used = (k == d->atomCount - 1 ? 1 : 0) + (d->atoms[k].charge < 0 ? -d->atoms[k].charge : d->atoms[k].charge);
+            for (int b = 0; b < d->bondCount; ++b)
+                if (d->bonds[b].a1 == k + 1 || d->bonds[b].a2 == k + 1) used += d->bonds[b].type;
+            ++counts[d->atoms[k].code - 1];
+            if (d->atoms[k].valency > used) counts[1 - 1] += static_cast<std::uint8_t>(d->atoms[k].valency - used);
+        }
+        return;
+    }
     const Group* g = group(number);
     if (g == nullptr) return;
     counts[6 - 1] = g->carbons;
@@ -68,6 +116,28 @@ void GetGroupMolecule(std::int32_t number, std::int32_t* atomCount, std::int32_t
         case kTooManyBonds: *atomCount = 2; *bondCount = 81; return;
         case kNegativeCount: *atomCount = -1; *bondCount = 0; return;
         default: break;
+    }
+    if (const DrawnGroup* d = drawnGroup(number)) {
+        for (int k = 0; k < d->atomCount; ++k) {
+            core::TSingleAtom atom{};
+            atom.NA = d->atoms[k].code;
+            atom.NV = d->atoms[k].valency;
+            atom.NC = d->atoms[k].charge;
+            atom.RX = d->atoms[k].x;
+            atom.RY = d->atoms[k].y;
+            atom.GroupID = d->atoms[k].groupId;
+            atoms[k] = atom;
+        }
+        for (int k = 0; k < d->bondCount; ++k) {
+            core::TSingleBond bond{};
+            bond.TB = d->bonds[k].type;
+            bond.AT[0] = d->bonds[k].a1;
+            bond.AT[1] = d->bonds[k].a2;
+            bonds[k] = bond;
+        }
+        *atomCount = d->atomCount;
+        *bondCount = d->bondCount;
+        return;
     }
     const Group* g = group(number);
     if (g == nullptr) return;
@@ -105,6 +175,10 @@ std::int32_t GetSingleGroupName(std::int32_t number, std::int32_t form, std::int
         return 100000;
     }
     if (number == kNegativeLength) return -7;
+    if (const DrawnGroup* d = drawnGroup(number)) {
+        std::memcpy(buffer, d->name, std::strlen(d->name));
+        return static_cast<std::int32_t>(std::strlen(d->name));
+    }
     const Group* g = group(number);
     if (g == nullptr) return 0;
     const char* name = form == 1 ? g->reversed : g->name;

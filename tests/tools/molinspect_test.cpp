@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tools/molinspect_records.h"
+
+namespace {
+
+// Just enough JSON to read molinspect's lines back: a parse failure fails the test.
+struct Json {
+    std::variant<std::nullptr_t, bool, double, std::string, std::vector<Json>, std::map<std::string, Json>> value;
+    const Json& operator[](const std::string& key) const { return std::get<std::map<std::string, Json>>(value).at(key); }
+    const Json& operator[](std::size_t index) const { return std::get<std::vector<Json>>(value).at(index); }
+    std::size_t size() const { return std::get<std::vector<Json>>(value).size(); }
+    bool has(const std::string& key) const { return std::get<std::map<std::string, Json>>(value).count(key) != 0; }
+    double number() const { return std::get<double>(value); }
+    const std::string& text() const { return std::get<std::string>(value); }
+};
+
+class JsonParser {
+public:
+    explicit JsonParser(std::string_view text) : text_(text) {}
+    Json parseWhole() {
+        Json value = parse();
+        skipBlanks();
+        if (pos_ != text_.size()) throw std::runtime_error("text after the value");
+        return value;
+    }
+
+private:
+    Json parse() {
+        skipBlanks();
+        if (pos_ >= text_.size()) throw std::runtime_error("value expected");
+        const char c = text_[pos_];
+        if (c == '{') {
+            ++pos_;
+            std::map<std::string, Json> members;
+            skipBlanks();
+            if (peek() == '}') return ++pos_, Json{members};
+            for (;;) {
+                skipBlanks();
+                std::string key = parseString();
+                skipBlanks();
+                expect(':');
+                members[key] = parse();
+                skipBlanks();
+                if (peek() == '}') return ++pos_, Json{members};
+                expect(',');
+            }
+        }
+        if (c == '[') {
+            ++pos_;
+            std::vector<Json> items;
+            skipBlanks();
+            if (peek() == ']') return ++pos_, Json{items};
+            for (;;) {
+                items.push_back(parse());
+                skipBlanks();
+                if (peek() == ']') return ++pos_, Json{items};
+                expect(',');
+            }
+        }
+        if (c == '"') return Json{parseString()};
+        if (text_.substr(pos_, 4) == "null") return pos_ += 4, Json{nullptr};
+        if (text_.substr(pos_, 4) == "true") return pos_ += 4, Json{true};
+        if (text_.substr(pos_, 5) == "false") return pos_ += 5, Json{false};
+        double number = 0;
+        const auto [end, error] = std::from_chars(text_.data() + pos_, text_.data() + text_.size(), number);
+        if (error != std::errc()) throw std::runtime_error("bad number");
+        pos_ = static_cast<std::size_t>(end - text_.data());
+        return Json{number};
+    }
+    std::string parseString() {
+        expect('"');
+        std::string out;
+        while (peek() != '"') {
+            char c = text_.at(pos_++);
+            if (static_cast<unsigned char>(c) < 0x20) throw std::runtime_error("raw control character");
+            if (c == '\\') {
+                c = text_.at(pos_++);
+                if (c == 'u') {
+                    out += static_cast<char>(std::stoi(std::string(text_.substr(pos_, 4)), nullptr, 16));
+                    pos_ += 4;
+                    continue;
+                }
+                if (c != '"' && c != '\\' && c != '/') throw std::runtime_error("unknown escape");
+            }
+            out += c;
+        }
+        ++pos_;
+        return out;
+    }
+    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+    void expect(char c) {
+        if (peek() != c) throw std::runtime_error(std::string("expected ") + c);
+        ++pos_;
+    }
+    void skipBlanks() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n')) ++pos_;
+    }
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::vector<Json> inspect(const std::string& text) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    tools::inspectRecords(in, out);
+    std::vector<Json> lines;
+    std::istringstream back(out.str());
+    for (std::string line; std::getline(back, line);) lines.push_back(JsonParser(line).parseWhole());
+    return lines;
+}
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::string(TEST_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Molinspect, OneParsableLinePerRecordAndAnErrorLineForABrokenOne) {
+    const std::vector<Json> records = inspect(fixture("broken_middle.sdf"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]["record"].number(), 1);
+    EXPECT_EQ(records[0]["name"].text(), "ethanol");
+    ASSERT_EQ(records[0]["atoms"].size(), 3u);
+    EXPECT_EQ(records[0]["atoms"][2]["symbol"].text(), "O");
+    EXPECT_EQ(records[0]["atoms"][2]["hydrogens"].number(), 1);
+    EXPECT_EQ(records[0]["atoms"][0]["hydrogens"].number(), 3);
+    EXPECT_DOUBLE_EQ(records[0]["atoms"][1]["y"].number(), 0.75);
+    EXPECT_EQ(records[0]["bonds"][1]["atoms"][1].number(), 3);
+    EXPECT_EQ(records[0]["formula"].text().substr(0, 2), "C2");
+    EXPECT_NEAR(records[0]["weight"].number(), 46.07, 0.01);
+    EXPECT_EQ(records[0]["screens"].size(), 5u);
+    EXPECT_TRUE(records[0].has("inchikey"));
+    EXPECT_EQ(records[1]["record"].number(), 2);
+    EXPECT_NE(records[1]["error"].text().find("line 20"), std::string::npos);
+    EXPECT_FALSE(records[1].has("atoms"));
+    EXPECT_EQ(records[2]["name"].text(), "ammonium");
+    EXPECT_EQ(records[2]["atoms"][0]["charge"].number(), 1);
+}
+
+TEST(Molinspect, StereoIsotopesAndNamesThatNeedEscaping) {
+    std::string text = fixture("alanine.mol");
+    text.replace(0, 7, "ala \"D\"\t\xFF");
+    const std::vector<Json> records = inspect(text);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["name"].text(), "ala \"D\"\t\xEF\xBF\xBD");
+    EXPECT_NE(records[0]["atoms"][1]["rs"].text(), "");
+    EXPECT_EQ(records[0]["bonds"][1]["stereo"].number(), 1);
+
+    const std::vector<Json> isotopes = inspect(fixture("isotopes.mol"));
+    EXPECT_EQ(isotopes[0]["atoms"][0]["isotope"].number(), 13);
+    EXPECT_EQ(isotopes[0]["atoms"][1]["isotope"].number(), 37);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "tools/molinspect_records.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/molecule.h"
+#include "core/sd_file.h"
+#include "core/text_file.h"
+#include "platform/errors.h"
+#include "tools/json_writer.h"
+
+namespace tools {
+
+namespace {
+
+using core::TSimpleMolecule;
+
+// The mass number of an atom's isotope; 0 for the natural mixture.
+int massNumber(const TSimpleMolecule& mol, std::uint32_t a) {
+    const int difference = mol.atoms().GetIzotopDifference(a);
+    if (difference == 0 || difference == -128) return 0;
+    return static_cast<int>(std::lround(core::TAtomArray::MassOfAtom(mol.atoms().GetPeriodicPosition(a)))) + difference;
+}
+
+// The bond's stereo mark as a molfile writes it: 1 up, 6 down, 4 either, 3 a double bond of open
+// geometry, 0 none.
+int molfileStereo(const core::TSingleBond& bond) {
+    switch (bond.TB) {
+        case 9: return 1;
+        case 10: return 6;
+        case 11: return 4;
+        default: return bond.TB == 2 && bond.BStereo == 3 ? 3 : 0;
+    }
+}
+
+void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
+    mol.CalculateStereo();  // connections, formula and rings on the way
+    const std::string formula = mol.DetermineFormula();
+    std::string inchiKey;
+    try {
+        inchiKey = mol.calculateInChIKey();
+    } catch (const platform::EInOutError&) {
+        // Without the InChI library there is no key.
+    }
+
+    json.key("atoms");
+    json.beginArray();
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const core::TSingleAtom atom = mol.atoms().GetData(a);
+        json.beginObject();
+        json.key("symbol");
+        json.value(mol.atoms().GetAtomName(a));
+        json.key("code");
+        json.value(static_cast<int>(atom.NA));
+        json.key("charge");
+        json.value(static_cast<int>(atom.NC));
+        json.key("isotope");
+        json.value(massNumber(mol, a));
+        json.key("radical");
+        json.value(static_cast<int>(atom.RL & 3));
+        json.key("hydrogens");
+        json.value(mol.GetImplicitNH(static_cast<std::int32_t>(a)));
+        json.key("x");
+        json.value(atom.RX);
+        json.key("y");
+        json.value(atom.RY == 0 ? 0.0 : -atom.RY);  // as in the file: y up
+        json.key("rs");
+        json.value(atom.AStereo == 1 ? "R" : atom.AStereo == 2 ? "S" : "");
+        json.endObject();
+    }
+    json.endArray();
+
+    json.key("bonds");
+    json.beginArray();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const core::TSingleBond bond = mol.bonds().GetData(b);
+        json.beginObject();
+        json.key("atoms");
+        json.beginArray();
+        json.value(static_cast<int>(bond.AT[0]));
+        json.value(static_cast<int>(bond.AT[1]));
+        json.endArray();
+        json.key("type");
+        json.value(static_cast<int>(bond.TB));
+        json.key("stereo");
+        json.value(molfileStereo(bond));
+        json.key("ring");
+        json.value(static_cast<int>(bond.DB));
+        json.key("ez");
+        json.value(bond.TB == 2 && bond.BStereo == 1 ? "E" : bond.TB == 2 && bond.BStereo == 2 ? "Z" : "");
+        json.endObject();
+    }
+    json.endArray();
+
+    json.key("formula");
+    json.value(formula);
+    json.key("weight");
+    json.value(static_cast<double>(mol.MolWeight()));
+    json.key("inchikey");
+    json.value(inchiKey);
+    json.key("screens");
+    json.beginArray();
+    for (int k = 1; k <= 5; ++k) json.value(static_cast<long long>(mol.GetScreens(k)));
+    json.endArray();
+}
+
+}  // namespace
+
+int inspectRecords(std::istream& in, std::ostream& out) {
+    core::TextReader reader(in);
+    int record = 0;
+    while (!reader.atEnd() && !core::onlyBlankTextLeft(reader)) {
+        ++record;
+        TSimpleMolecule mol;
+        std::string name, comment;
+        const bool ok = mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false);
+        std::string line;
+        JsonWriter json(line);
+        json.beginObject();
+        json.key("record");
+        json.value(record);
+        if (ok) {
+            json.key("name");
+            json.value(name);
+            writeMolecule(json, mol);
+        } else {
+            json.key("error");
+            json.value(mol.GetLastError());
+        }
+        json.endObject();
+        out << line << '\n';
+        core::skipToNextSDRecord(reader);
+    }
+    return record;
+}
+
+}  // namespace tools

@@ -1,0 +1,15 @@
+#pragma once
+// What molinspect prints: one JSON object per record of a molfile or SD file, with what the model
+// perceives in it.
+#include <istream>
+#include <ostream>
+
+namespace tools {
+
+// Reads every record of the text and writes one line per record: {"record": n, "name": ...,
+// "atoms": [...], "bonds": [...], "formula", "weight", "inchikey", "screens"}, or {"record": n,
+// "error": "..."} for a record that cannot be read, after which the next record is read.
+// Returns the number of records.
+int inspectRecords(std::istream& in, std::ostream& out);
+
+}  // namespace tools

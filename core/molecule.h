@@ -528,12 +528,15 @@ public:
     // (type 11) at ATN, two hydrogens on a centre of at most three bonds, a CHB that is not at ATN,
     // or fewer than 2 or more than 4 bonds. BondCount := the bonds at ATN. Only for 2 to 4 bonds and
     // no either bond: HasDouble := some bond at ATN is double; ZEBlocked := 1 unless CHB is single, or
-    // double with no other double bond at ATN (a cumulated end), which gives 0.
+    // double with no other double bond at ATN (a cumulated end), which gives 0. A bond table BK
+    // current for the molecule saves rebuilding it when many atoms are ranked.
     void RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                          std::int16_t& ZEBlocked, std::uint16_t& BondCount) const;
+                          std::int16_t& ZEBlocked, std::uint16_t& BondCount,
+                          const TBondConnection* BK = nullptr) const;
     // RankSubstituents, then true.
     bool RankSubstituentsOK(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                            std::int16_t& ZEBlocked, std::uint16_t& BondCount) const;
+                            std::int16_t& ZEBlocked, std::uint16_t& BondCount,
+                            const TBondConnection* BK = nullptr) const;
     // A carbon with more than two neighbours, no double bond and substituents that all rank apart.
     bool IsChiralAtom(std::int32_t ATN) const;
     // Any element with 3 or 4 bonds, no double bond and substituents that all rank apart.
@@ -551,12 +554,12 @@ public:
 
     // RSN := 1 (R), 2 (S) or 0 for atom CHA, from its wedges, from real 3-D coordinates, or from the
     // conventions of flat ring and Fischer drawings; returns true. DefineConn must be current.
-    // useOld changes nothing.
-    bool AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool useOld) const;
+    // useOld changes nothing; BK, when given, is current for the molecule.
+    bool AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool useOld, const TBondConnection* BK = nullptr) const;
     // C := 1 when the preferred substituents at the two ends of double bond CHB lie on the same
     // side (Z), 2 on opposite sides (E), 0 when not determinable (equal substituents, a cumulated
-    // end, a substituent on the line of the bond). DefineConn must be current.
-    void AnalizeZE(std::uint16_t CHB, std::uint16_t& C) const;
+    // end, a substituent on the line of the bond). DefineConn must be current; BK as for AnalizeRS.
+    void AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBondConnection* BK = nullptr) const;
     // Runs DefineConn, DetermineFormula and AllAboutCycles, then sets AStereo of every atom (from
     // AnalizeRS for atoms where a wedge starts, else 0) and BStereo of every acyclic double bond
     // (0 when an either bond touches it). Ring double bonds keep their BStereo.

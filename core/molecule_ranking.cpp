@@ -153,12 +153,17 @@ void clearRankList(TListar& List) {
 }  // namespace
 
 void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                                       std::int16_t& ZEBlocked, std::uint16_t& BondCount) const {
+                                       std::int16_t& ZEBlocked, std::uint16_t& BondCount,
+                                       const TBondConnection* BK) const {
     clearRankList(List);
     BondCount = 0;
     if (ATN == 0 || ATN > FAtom.NAtoms()) return;
-    TBondConnection bk;
-    DefineBondConnection(bk);
+    TBondConnection ownTable;
+    if (BK == nullptr || BK->MaxIndex() < FAtom.NAtoms()) {
+        DefineBondConnection(ownTable);
+        BK = &ownTable;
+    }
+    const TBondConnection& bk = *BK;
     BondCount = bk.GetNB(ATN);
     if (BondCount < 2 || BondCount > kMaxSubstituents) return;
 
@@ -295,8 +300,9 @@ void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, boo
 }
 
 bool TSimpleMolecule::RankSubstituentsOK(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                                         std::int16_t& ZEBlocked, std::uint16_t& BondCount) const {
-    RankSubstituents(ATN, CHB, HasDouble, List, ZEBlocked, BondCount);
+                                         std::int16_t& ZEBlocked, std::uint16_t& BondCount,
+                                         const TBondConnection* BK) const {
+    RankSubstituents(ATN, CHB, HasDouble, List, ZEBlocked, BondCount, BK);
     return true;
 }
 
@@ -349,7 +355,7 @@ bool TSimpleMolecule::CanPickUpWithStereoBond(std::int32_t ATN, const TBondConne
     bool hasDouble = false;
     std::int16_t zeBlocked = 0;
     std::uint16_t bondCount = 0;
-    RankSubstituentsOK(static_cast<std::uint16_t>(ATN), 0, hasDouble, list, zeBlocked, bondCount);
+    RankSubstituentsOK(static_cast<std::uint16_t>(ATN), 0, hasDouble, list, zeBlocked, bondCount, BK);
     if ((bondCount == 3 || bondCount == 4) && list.GetData(1) != 0) return true;
     // Ring atoms whose substituents rank equal (cis and trans ring positions) still take a wedge.
     for (int k = 1; k <= bondsHere; ++k)

@@ -83,13 +83,14 @@ std::uint16_t descriptorOf(const Directions& t) {
 
 }  // namespace
 
-bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*useOld*/) const {
+bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*useOld*/,
+                                const TBondConnection* BK) const {
     RSN = 0;
     TListar list(6);
     bool hasDouble = false;
     std::int16_t zeBlocked = 0;
     std::uint16_t bondCount = 0;
-    RankSubstituentsOK(CHA, 0, hasDouble, list, zeBlocked, bondCount);
+    RankSubstituentsOK(CHA, 0, hasDouble, list, zeBlocked, bondCount, BK);
     if ((bondCount != 3 && bondCount != 4) || hasDouble) return true;
     if (list.GetData(1) == 0) return true;
 
@@ -240,7 +241,7 @@ bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*us
     return true;
 }
 
-void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C) const {
+void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBondConnection* BK) const {
     C = 0;
     if (CHB == 0 || CHB > FBond.NBonds()) return;
     const std::uint16_t p = FBond.GetAtomNumber(CHB, 1), q = FBond.GetAtomNumber(CHB, 2);
@@ -252,7 +253,7 @@ void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C) const {
     const std::array<std::uint16_t, 2> ends{p, q};
     for (int e = 0; e < 2; ++e) {
         zeBlocked = 1;
-        RankSubstituents(ends[e], CHB, hasDouble, list, zeBlocked, bondCount);
+        RankSubstituents(ends[e], CHB, hasDouble, list, zeBlocked, bondCount, BK);
         if (list.GetData(1) == 0 || zeBlocked == 1) return;
         preferred[e] = list.GetData(1);
     }
@@ -291,7 +292,7 @@ void TSimpleMolecule::CalculateStereo() {
             }
             if ((type == kWedgeUp || type == kWedgeDown) && FBond.GetAtomNumber(b, 1) == i) wanted = true;
         }
-        if (wanted) AnalizeRS(static_cast<std::uint16_t>(i), rsn, false);
+        if (wanted) AnalizeRS(static_cast<std::uint16_t>(i), rsn, false, &bk);
         FAtom.SetStereo(i, rsn);
     }
     const std::uint32_t bonds = FBond.NBonds();
@@ -305,7 +306,7 @@ void TSimpleMolecule::CalculateStereo() {
                 if (FBond.GetBondType(bk.GetBN(a, k)) == kEitherBond) either = true;
         }
         std::uint16_t c = 0;
-        if (!either) AnalizeZE(static_cast<std::uint16_t>(b), c);
+        if (!either) AnalizeZE(static_cast<std::uint16_t>(b), c, &bk);
         FBond.SetStereo(b, c == kSameSide ? kStoredZ : c == kOppositeSide ? kStoredE : 0);
     }
 }

@@ -286,32 +286,33 @@ TEST(StereoRoundTrip, CreateStereoBondsLeavesSingleWhenNoWedgeFits) {
     for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) EXPECT_EQ(mol->bonds().GetBondType(b), 1);
 }
 
-// A 2 500-atom chain of 833 centres CH(F)(Cl) on a backbone that ends in bromine, every centre with
-// a wedge to its fluorine: tables sized from the molecule, centres far past atom 999.
+// 2 500 atoms: a backbone of 500 carbons, each carrying a centre C(F)(Cl)(Br) wedged to its fluorine,
+// all drawn alike. Every routine of the topic runs on it; tables are sized from the molecule and
+// centres lie far past atom 999.
 TEST(StereoLargeMolecule, EveryRoutineOnTwoAndAHalfThousandAtoms) {
-    constexpr int kCentres = 833;
+    constexpr int kUnits = 500;
     Drawing d;
-    d.atoms.push_back({"Br", 0, 0});
-    std::uint16_t previous = 1;
-    for (int i = 1; i <= kCentres; ++i) {
-        const double x = 30.0 * i, y = (i % 2) * 15.0;
-        d.atoms.push_back({"C", x, y});
-        const auto centre = static_cast<std::uint16_t>(d.atoms.size());
-        d.atoms.push_back({"F", x, y - 30});
-        d.atoms.push_back({"Cl", x, y + 30});
-        d.bonds.push_back({previous, centre});
+    for (int i = 1; i <= kUnits; ++i) {
+        const double x = 30.0 * i;
+        const auto backbone = static_cast<std::uint16_t>(5 * i - 4), centre = static_cast<std::uint16_t>(5 * i - 3);
+        d.atoms.insert(d.atoms.end(), {{"C", x, 0}, {"C", x, 30}, {"F", x - 26, 45}, {"Cl", x + 26, 45}, {"Br", x, 60}});
+        if (i > 1) d.bonds.push_back({static_cast<std::uint16_t>(backbone - 5), backbone});
+        d.bonds.push_back({backbone, centre});
         d.bonds.push_back({centre, static_cast<std::uint16_t>(centre + 1), kUp});
         d.bonds.push_back({centre, static_cast<std::uint16_t>(centre + 2)});
-        previous = centre;
+        d.bonds.push_back({centre, static_cast<std::uint16_t>(centre + 3)});
     }
     auto mol = build(d);
     ASSERT_EQ(mol->nAtoms(), 2500u);
+    auto centres = [] {
+        std::vector<std::uint32_t> out;
+        for (int i = 1; i <= kUnits; ++i) out.push_back(static_cast<std::uint32_t>(5 * i - 3));
+        return out;
+    }();
     mol->CalculateStereo();
-    std::vector<std::uint16_t> descriptors;
-    for (std::uint32_t a = 2; a <= mol->nAtoms(); a += 3) {
-        descriptors.push_back(mol->atoms().GetStereo(a));
-        EXPECT_NE(descriptors.back(), 0) << "centre " << a;
-    }
+    const std::uint16_t first = mol->atoms().GetStereo(2);
+    EXPECT_NE(first, 0);
+    for (const std::uint32_t c : centres) ASSERT_EQ(mol->atoms().GetStereo(c), first) << "centre " << c;
 
     TInt32List parities;
     mol->CalculateAStereodescriptors(parities);
@@ -319,22 +320,30 @@ TEST(StereoLargeMolecule, EveryRoutineOnTwoAndAHalfThousandAtoms) {
     for (std::int32_t i = 0; i < parities.Count(); ++i)
         if (parities.getAsLongint(i) != 0) mol->AssignBondFromStereodescriptor(i + 1, parities.getAsLongint(i), false);
     mol->CalculateStereo();
-    for (std::size_t k = 0; k < descriptors.size(); ++k)
-        EXPECT_EQ(mol->atoms().GetStereo(static_cast<std::uint32_t>(2 + 3 * k)), descriptors[k]) << "centre " << k;
+    for (const std::uint32_t c : centres) ASSERT_EQ(mol->atoms().GetStereo(c), first) << "centre " << c;
+    for (const std::uint32_t c : {2u, 2497u}) EXPECT_TRUE(mol->IsChiralAtom(static_cast<std::int32_t>(c)));
+    EXPECT_FALSE(mol->EnumerateHydrogenStereobonds());
 
-    // A stray wedge from the last fluorine (atom 2499) back to its centre.
+    // A stray wedge from the last fluorine (atom 2498) back to its centre: found and mended.
     EXPECT_TRUE(mol->IsStereoQueryCorrect());
-    const std::int32_t stray = mol->bondNumber(2498, 2499);
-    mol->bonds().SetAtomNumber(stray, 1, 2499);
-    mol->bonds().SetAtomNumber(stray, 2, 2498);
+    const std::int32_t stray = mol->bondNumber(2497, 2498);
+    mol->bonds().SetAtomNumber(stray, 1, 2498);
+    mol->bonds().SetAtomNumber(stray, 2, 2497);
     mol->bonds().SetBondType(stray, kUp);
     EXPECT_FALSE(mol->IsStereoQueryCorrect());
     mol->CalculateAStereodescriptors(mol->atomicDescriptors());
     mol->correctBadStereo();
     EXPECT_TRUE(mol->IsStereoQueryCorrect());
     EXPECT_EQ(mol->bonds().GetBondType(stray), 1);
-    EXPECT_FALSE(mol->EnumerateHydrogenStereobonds());
-    EXPECT_TRUE(mol->IsChiralAtom(2498));
+    EXPECT_EQ(mol->atomicDescriptors().getAsLongint(2497), 0);
+
+    // The last centre from its descriptor alone.
+    dropWedges(*mol);
+    mol->atoms().SetStereo(2497, first);
+    mol->createStereoBonds(2497);
+    std::uint16_t rsn = 0;
+    mol->AnalizeRS(2497, rsn, false);
+    EXPECT_EQ(rsn, first);
 }
 
 }  // namespace

@@ -848,11 +848,17 @@ bool TSimpleMolecule::AlternateNH(const TListar& DesirableNH, const TListar& Ato
         return 0;
     };
     // Only a real change counts: a bond already of the type changes nothing and must not restart
-    // the passes. Bonds are raised only to double or triple.
+    // the passes. Bonds are raised only to double or triple. The bond stays in the neighbour tables,
+    // so the valences of its two atoms are all that DefineConn would change.
     auto raise = [&](std::uint32_t b, int hydrogensTooMany) {
-        if (FBond.GetBondType(b) == hydrogensTooMany + 1) return false;
-        FBond.SetBondType(b, hydrogensTooMany + 1);
-        DefineConn();
+        const int before = FBond.GetBondType(b), after = hydrogensTooMany + 1;
+        if (before == after) return false;
+        FBond.SetBondType(b, after);
+        const int change = TBondArray::GetValence(after) - TBondArray::GetValence(before);
+        for (int end = 1; end <= 2; ++end) {
+            const std::uint32_t a = FBond.GetAtomNumber(b, end);
+            FAtom.SetCurrValence(a, static_cast<std::uint8_t>(std::clamp(FAtom.GetCurrValence(a) + change, 0, 255)));
+        }
         return true;
     };
     // Each change raises a bond; the bound only guards against two rules undoing each other.
@@ -900,6 +906,7 @@ bool TSimpleMolecule::AlternateNH(const TListar& DesirableNH, const TListar& Ato
             }
         }
     }
+    DefineConn();
     bool settled = true;
     for (std::uint32_t a = 1; a <= n; ++a)
         if (variedExcess(a)) settled = false;

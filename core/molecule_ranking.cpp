@@ -18,6 +18,8 @@ constexpr int kPhosphorus = 15;
 constexpr int kDeuterium = 135;
 constexpr int kTritium = 136;
 
+constexpr int kNoImplicitHydrogens = 15;  // the valency that means none
+
 constexpr int kMaxSubstituents = 4;
 // The caller's list always receives six entries, whatever the bond count.
 constexpr std::uint32_t kRankListEntries = 6;
@@ -177,8 +179,9 @@ void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, boo
     HasDouble = false;
     for (int k = 0; k < n; ++k)
         if (FBond.GetBondType(subs[k].bond) == kDoubleBond) HasDouble = true;
-    const int implicitHydrogens =
-        std::max(0, FAtom.GetValency(ATN) - FAtom.GetCurrValence(ATN) - std::abs(FAtom.GetCharge(ATN)));
+    // A valency of 15 stands for "no implicit hydrogens", as everywhere in the model.
+    const int valency = FAtom.GetValency(ATN) == kNoImplicitHydrogens ? 0 : FAtom.GetValency(ATN);
+    const int implicitHydrogens = std::max(0, valency - FAtom.GetCurrValence(ATN) - std::abs(FAtom.GetCharge(ATN)));
 
     ZEBlocked = 1;
     std::uint32_t hidden = 0;

@@ -103,6 +103,17 @@ TEST(SubstituentRanking, LeavesTheListEmptyWhenSubstituentsCannotBeToldApart) {
     }
 }
 
+TEST(SubstituentRanking, AnExplicitHydrogenCountsWhenTheValencyLeavesNoOther) {
+    // C1 with H2, Cl3, F4: with the usual valency an implicit hydrogen joins H2 and nothing ranks;
+    // with valency 15 (no implicit hydrogens) the three substituents rank Cl, F, H.
+    auto mol = molecule({{"C"}, {"H"}, {"Cl"}, {"F"}}, {{1, 2}, {1, 3}, {1, 4}});
+    EXPECT_EQ(rank(*mol, 1).farAtoms[0], 0);
+    TSingleAtom atom = mol->atoms().GetData(1);
+    atom.NV = 15;  // as readers store it; the setter holds valencies to 0..8
+    mol->atoms().PutData(1, atom);
+    EXPECT_EQ(firstEntries(rank(*mol, 1), 3), (std::vector<int>{3, 4, 2}));
+}
+
 TEST(SubstituentRanking, RanksTheEndsOfADoubleBond) {
     // C1=C2: C1 carries C3 (ethyl with C4) and C5 (methyl); C2 carries C6 and C7 (two methyls).
     auto mol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},

@@ -227,28 +227,12 @@ struct View {
     std::vector<BondFacts> bonds;                    // from 1
 };
 
-// Charge-separated single and double bonds become one order higher, the charges one unit nearer 0
-// on both atoms, bond by bond in order (N+-O- becomes N=O).
-void semipolarToDouble(TSimpleMolecule& mol) {
-    TAtomArray& atoms = mol.atoms();
-    TBondArray& bonds = mol.bonds();
-    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
-        TSingleBond bond = bonds.GetData(b);
-        if (bond.AT[0] < 1 || bond.AT[0] > atoms.NAtoms() || bond.AT[1] < 1 || bond.AT[1] > atoms.NAtoms()) continue;
-        const int c1 = atoms.GetCharge(bond.AT[0]), c2 = atoms.GetCharge(bond.AT[1]);
-        if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) || !(bond.TB < 3 || bond.TB > 8)) continue;
-        atoms.SetCharge(bond.AT[0], c1 > 0 ? c1 - 1 : c1 + 1);
-        atoms.SetCharge(bond.AT[1], c2 > 0 ? c2 - 1 : c2 + 1);
-        bonds.SetBondType(b, bond.TB >= 9 ? 2 : bond.TB + 1);
-    }
-}
-
 // A copy with deuterium and tritium made hydrogen and every hydrogen atom removed, so that the
 // hydrogens count only as the atoms' implicit hydrogens.
 std::unique_ptr<TSimpleMolecule> hydrogenFreeCopy(const TSimpleMolecule& mol, bool semipolar) {
     auto view = std::make_unique<TSimpleMolecule>();
     view->MoleculeCopy(&mol);
-    if (semipolar) semipolarToDouble(*view);
+    if (semipolar) semipolarBondsToDouble(*view);
     TAtomArray& atoms = view->atoms();
     for (std::uint32_t a = atoms.NAtoms(); a >= 1; --a) {
         const int code = atoms.GetPeriodicPosition(a);
@@ -642,6 +626,20 @@ void sixRingRule(View& view, const Pattern& sixRing, const ScreenOptions& option
 }
 
 }  // namespace
+
+void semipolarBondsToDouble(core::TSimpleMolecule& mol) {
+    TAtomArray& atoms = mol.atoms();
+    TBondArray& bonds = mol.bonds();
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        if (bond.AT[0] < 1 || bond.AT[0] > atoms.NAtoms() || bond.AT[1] < 1 || bond.AT[1] > atoms.NAtoms()) continue;
+        const int c1 = atoms.GetCharge(bond.AT[0]), c2 = atoms.GetCharge(bond.AT[1]);
+        if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) || !(bond.TB < 3 || bond.TB > 8)) continue;
+        atoms.SetCharge(bond.AT[0], c1 > 0 ? c1 - 1 : c1 + 1);
+        atoms.SetCharge(bond.AT[1], c2 > 0 ? c2 - 1 : c2 + 1);
+        bonds.SetBondType(b, bond.TB >= 9 ? 2 : bond.TB + 1);
+    }
+}
 
 ScreenOptions queryScreenOptions(const core::TSimpleMolecule& query) {
     return {true, query.FIOPT10, query.FIOPT11, query.FIOPT13 == core::sb_EqualDouble};

@@ -103,6 +103,12 @@ int ElementScreenKey(int atomCode);
 std::unique_ptr<core::TSimpleMolecule> ScreenKeyMolecule(const ScreenKey& key);
 
 // ---- computing screens (screens.cpp) ----
+
+// Charge-separated single, double and wedge bonds become one order higher and the charges of both
+// atoms one unit nearer 0, bond by bond in order (N+-O- becomes N=O): how semipolar bonds are seen
+// when they count as double.
+void semipolarBondsToDouble(core::TSimpleMolecule& mol);
+
 //
 // The molecule's ring values (DB, from AllAboutCycles) must be current; its connection table need
 // not be. The molecule is not changed.

@@ -63,7 +63,14 @@ void readMatrixTail(TSimpleMolecule& mol, platform::ByteReader& in, std::int32_t
     if (3 * std::uint64_t{atomCount} + 2 * std::uint64_t{bondCount} > in.remaining())
         in.fail("the atom and bond data after the record are cut");
     for (std::uint32_t a = 1; a <= atomCount; ++a) mol.atoms().SetEnumerator(a, in.u16());
-    for (std::uint32_t a = 1; a <= atomCount; ++a) mol.atoms().SetSpecial(a, in.u8());
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        TSingleAtom atom = mol.atoms().GetData(a);
+        atom.Special = in.u8();
+        // The query byte here overrides the record's: an atom it marks as no list keeps no list codes,
+        // which the formula would otherwise take for a list.
+        if ((atom.Special & kAtomListBits) == 0) std::fill(std::begin(atom.AList), std::end(atom.AList), std::uint8_t{0});
+        mol.atoms().PutData(a, atom);
+    }
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         mol.bonds().SetSpecial(b, in.u8());  // above 6 reads as 0
         mol.bonds().SetBondType(b, in.u8());  // 0 and above 11 read as 1

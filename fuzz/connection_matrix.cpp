@@ -1,6 +1,7 @@
 // Connection-matrix streams from the clipboard and from query-structure files: whatever the bytes,
 // the reader either refuses them with an empty molecule or builds a molecule the model can hold,
-// and what it built is written and read back to the same stream.
+// and what it built, once written (which holds isotopes and codes to what the current record
+// keeps), reads and writes back to the same stream.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,12 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t written = 0;
     const std::vector<std::byte> first = saved(mol, L1, L2, written);
     if (written < 0) return 0;  // more than the record's fields hold
-    platform::MemoryStream again(first);
-    core::TSimpleMolecule copy;
-    std::int32_t L1again = 0, L2again = 0;
-    if (copy.LoadFromStreamSpecialEx(again, L1again, L2again) != written) std::abort();
-    if (L1again != L1 || L2again != L2) std::abort();
-    std::int32_t rewritten = 0;
-    if (saved(copy, L1, L2, rewritten) != first) std::abort();
+    std::vector<std::byte> previous = first;
+    for (int round = 0; round < 2; ++round) {
+        platform::MemoryStream again(previous);
+        core::TSimpleMolecule copy;
+        std::int32_t L1again = 0, L2again = 0;
+        if (copy.LoadFromStreamSpecialEx(again, L1again, L2again) != static_cast<std::int32_t>(previous.size()))
+            std::abort();
+        if (L1again != L1 || L2again != L2) std::abort();
+        std::int32_t rewritten = 0;
+        std::vector<std::byte> next = saved(copy, L1, L2, rewritten);
+        if (round == 1 && next != previous) std::abort();
+        previous = std::move(next);
+    }
     return 0;
 }

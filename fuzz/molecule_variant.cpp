@@ -1,6 +1,7 @@
 // Structure Variants handed over by the editor and read from glossaries: whatever the bytes, the
 // reader either raises its input error with an empty molecule or builds a molecule the model can
-// hold, whose Variant reads back to the same Variant.
+// hold, whose Variant, once written (which holds isotopes and codes to what the current record
+// keeps), reads and writes back to the same Variant.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,10 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 && mol.nAtoms() != 0) std::abort();
     if (mol.topologyProblem()) std::abort();
 
-    const std::vector<std::byte> first = mol.MoleculeToVariant();
-    if (first.empty()) return 0;  // more than the record's fields hold
-    core::TSimpleMolecule copy;
-    copy.VariantToMolecule(first);  // raises only on a fault of the writer
-    if (copy.MoleculeToVariant() != first) std::abort();
+    std::vector<std::byte> previous = mol.MoleculeToVariant();
+    if (previous.empty()) return 0;  // more than the record's fields hold
+    for (int round = 0; round < 2; ++round) {
+        core::TSimpleMolecule copy;
+        copy.VariantToMolecule(previous);  // raises only on a fault of the writer
+        std::vector<std::byte> next = copy.MoleculeToVariant();
+        if (round == 1 && next != previous) std::abort();
+        previous = std::move(next);
+    }
     return 0;
 }

@@ -206,6 +206,21 @@ TEST(ConnectionMatrixStream, StoredBondBytesOutsideTheirRangesAreReplaced) {
     }
 }
 
+TEST(ConnectionMatrixStream, AnAtomTheTailMarksAsNoListKeepsNoListCodes) {
+    // The record gives the oxygen an element list; the query byte after the record says it has none.
+    Bytes b;
+    b.u16(1033 | 0x8000).zeros(27).f32(0).zeros(20).u16(0).u16(0).u16(1).u16(0).u8(0).u8(0).u8(0).u8(0);
+    b.u16(kOxygenWord).u16(0).u16(0).u8(8);
+    b.u8(0x08).u8(2).u8(8).u8(16);
+    b.u32(0).u32(0).u16(1).u8(0);
+    TSimpleMolecule read;
+    std::int32_t L1, L2;
+    ASSERT_EQ(loadStream(read, b.data, L1, L2), static_cast<std::int32_t>(b.data.size()));
+    EXPECT_EQ(read.atoms().GetSpecial(1), 0);
+    EXPECT_EQ(read.atoms().GetData(1).AList[0], 0);
+    EXPECT_GT(read.MolWeight(), 18.0f) << "water, not an atom list left out of the formula";
+}
+
 TEST(ConnectionMatrixStream, RefusesWhatNoMoleculeHolds) {
     // Two bonds joining the same atoms: the record reader stores them, the stream refuses them when it
     // builds the connections.

@@ -300,29 +300,11 @@ void TDrawMolecule::FreeDirection(std::uint32_t AtomN, double& XV, double& YV) c
     XV = 1;
     YV = 0;
     if (AtomN == 0 || AtomN > nAtoms()) return;
-    const int neighbours = FAtom.GetNB(AtomN);
-    if (neighbours == 0) return;
-    const double x = FAtom.GetXCoor(AtomN), y = FAtom.GetYCoor(AtomN);
-    double sumX = 0, sumY = 0;
-    for (int k = 1; k <= neighbours; ++k) {
-        const std::uint32_t other = FAtom.GetAC(AtomN, k);
-        if (other == 0 || other > nAtoms()) continue;
-        const double dx = FAtom.GetXCoor(other) - x, dy = FAtom.GetYCoor(other) - y;
-        const double length = std::hypot(dx, dy);
-        if (length > 0 && std::isfinite(length)) {
-            sumX += dx / length;
-            sumY += dy / length;
-        }
+    UnitVector(AtomN, XV, YV);
+    if (!std::isfinite(XV) || !std::isfinite(YV)) {
+        XV = 1;
+        YV = 0;
     }
-    const double length = std::hypot(sumX, sumY);
-    if (length < 1e-6 || !std::isfinite(length)) {
-        // Neighbours that balance each other: a fixed slant, as a chemist would place a label.
-        XV = 0.3826834;
-        YV = -0.9238795;
-        return;
-    }
-    XV = -sumX / length;
-    YV = -sumY / length;
 }
 
 double TDrawMolecule::LabelSide(std::uint32_t AtomN) const {

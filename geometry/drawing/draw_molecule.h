@@ -209,7 +209,7 @@ protected:
     // Device position of a coordinate pair; none for a value that is not a number or infinite,
     // so that a primitive that cannot be placed is left out.
     std::optional<platform::Point> DevicePoint(double x, double y) const;
-    // The free direction at an atom: away from its neighbours; (1, 0) for a lone atom.
+    // The free direction at an atom (UnitVector), (1, 0) for an invalid atom or a broken coordinate.
     void FreeDirection(std::uint32_t AtomN, double& XV, double& YV) const;
     // The side on which an atom's hydrogens and group names go: the x of the free direction, or
     // the sum of the x distances from its neighbours when that is near zero or the atom has one.

@@ -46,11 +46,11 @@ void raiseValency(TSingleAtom& atom, long by) {
 void MolfileReader::readProperties(const ReadOptions& options) {
     if (endSeen_) return;
     const auto missingEnd = [&] {
-        if (!options.noEndCheck) failAt(in_.lineNumber() + 1, "the record ends without an \"M  END\" line");
+        if (!options.noEndCheck) failAt(lineNumber() + 1, "the record ends without an \"M  END\" line");
     };
     for (;;) {
         // The block stays within its record: a data item or "$$$$" ends it unread.
-        if (in_.atEnd() || nextIsDataItemOrSeparator()) return missingEnd();
+        if (atEnd() || nextIsDataItemOrSeparator()) return missingEnd();
         const std::string line = requireLine();
         const std::string upper = upperAscii(line);
         if (startsWith(upper, "M  END")) {

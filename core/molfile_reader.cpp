@@ -24,11 +24,6 @@ constexpr int kMaxListEntries = 30;
 // A comment position outside this square cannot be packed into two signed 16-bit thousandths.
 constexpr double kCommentPositionLimit = 32.5;
 
-// One line of the look-ahead: the reader only moves by whole lines, so it starts a line.
-std::string_view firstLine(std::string_view ahead) {
-    return ahead.substr(0, std::min(ahead.find_first_of("\r\n"), ahead.size()));
-}
-
 std::int32_t commentPositionWord(double x, double y) {
     const auto half = [](double v) {
         return static_cast<std::uint32_t>(static_cast<std::uint16_t>(platform::roundClamped<std::int16_t>(v * 1000)));
@@ -106,6 +101,11 @@ MolfileReader::MolfileReader(TSimpleMolecule& mol, TextReader& in, TStringList* 
     : mol_(mol), in_(in), lineLog_(lineLog), source_(std::move(source)) {}
 
 bool MolfileReader::nextLine(std::string& line) {
+    if (pending_) {
+        line = std::move(*pending_);
+        pending_.reset();
+        return true;
+    }
     if (!in_.readLine(line)) return false;
     if (lineLog_ != nullptr) lineLog_->Add(line);
     return true;
@@ -113,16 +113,21 @@ bool MolfileReader::nextLine(std::string& line) {
 
 std::string MolfileReader::requireLine() {
     std::string line;
-    if (!nextLine(line)) failAt(in_.lineNumber() + 1, text(message::UnexpectedEnd));
+    if (!nextLine(line)) failAt(lineNumber() + 1, text(message::UnexpectedEnd));
     return line;
 }
 
-bool MolfileReader::nextIsDataItemOrSeparator() {
-    const std::string_view next = firstLine(in_.lookAhead());
-    return startsWith(next, ">") || startsWith(next, "$$$$");
+std::uint64_t MolfileReader::lineNumber() const { return in_.lineNumber() - (pending_ ? 1 : 0); }
+
+bool MolfileReader::atEnd() { return !pending_ && in_.atEnd(); }
+
+bool MolfileReader::nextStartsWith(std::string_view prefix) {
+    return pending_ ? startsWith(*pending_, prefix) : in_.nextStartsWith(prefix);
 }
 
-void MolfileReader::fail(const std::string& message) const { failAt(in_.lineNumber(), message); }
+bool MolfileReader::nextIsDataItemOrSeparator() { return nextStartsWith(">") || nextStartsWith("$$$$"); }
+
+void MolfileReader::fail(const std::string& message) const { failAt(lineNumber(), message); }
 
 void MolfileReader::failAt(std::uint64_t line, const std::string& message) const {
     throw platform::ParseError(source_, platform::ParseError::Unit::Line, line, message);
@@ -131,7 +136,7 @@ void MolfileReader::failAt(std::uint64_t line, const std::string& message) const
 void MolfileReader::warn(const std::string& message) {
     std::string all = mol_.GetLastError();
     if (!all.empty()) all += "\r\n";
-    all += "line " + std::to_string(in_.lineNumber()) + ": " + message;
+    all += "line " + std::to_string(lineNumber()) + ": " + message;
     mol_.SetLastError(std::move(all));
 }
 
@@ -193,15 +198,21 @@ void MolfileReader::readFourHeaderLines(std::string& name, std::string& comment)
 }
 
 // A counts line of four whole numbers followed by a line that starts with three coordinates: what
-// tells a record without header lines from one whose header happens to hold numbers.
+// tells a record without header lines from one whose header happens to hold numbers. The line after
+// it is read ahead (it belongs to the record either way), so the answer does not depend on how far
+// the file can be looked into.
 bool MolfileReader::isCountsLine(const std::string& line) {
     const std::vector<std::string> numbers = words(line);
     if (numbers.size() < 5) return false;  // four numbers and a fifth word after them
     for (int k = 0; k < 4; ++k)
         if (!parseInteger(numbers[static_cast<std::size_t>(k)])) return false;
-    const std::string_view next = firstLine(in_.lookAhead());
+    if (!pending_) {
+        std::string next;
+        if (!nextLine(next)) return false;
+        pending_ = std::move(next);
+    }
     for (std::size_t k = 0; k < 3; ++k) {
-        std::string field(next.substr(std::min(next.size(), 10 * k), 10));
+        std::string field = columns(*pending_, 10 * k + 1, 10 * k + 10);
         TrimBlanks(field);
         if (!parseDecimal(field)) return false;
     }
@@ -338,7 +349,7 @@ void MolfileReader::readBonds() {
 void MolfileReader::readAtomLists() {
     for (int k = 0; k < listAtoms_; ++k) {
         // A property line where a list line should be ends the block without being consumed.
-        if (in_.atEnd() || startsWith(firstLine(in_.lookAhead()), "M  ")) {
+        if (atEnd() || nextStartsWith("M  ")) {
             warn(text(message::ListAtom) + "(missing list line)");
             return;
         }

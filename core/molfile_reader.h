@@ -94,6 +94,10 @@ private:
     bool nextLine(std::string& line);
     std::string requireLine();  // ParseError "Unexpected end of file" at the end
     bool nextIsDataItemOrSeparator();
+    bool nextStartsWith(std::string_view prefix);
+    bool atEnd();
+    // The last line handed out (a line read ahead is not counted until it is handed out).
+    std::uint64_t lineNumber() const;
     [[noreturn]] void fail(const std::string& message) const;
     [[noreturn]] void failAt(std::uint64_t line, const std::string& message) const;
     void warn(const std::string& message);
@@ -141,6 +145,7 @@ private:
     int listAtoms_ = 0;
     bool isoSeen_ = false;
     bool groupWork_ = false;  // a library group line was accepted: atoms are marked for removal
+    std::optional<std::string> pending_;  // a line read ahead, handed out next
 };
 
 }  // namespace molfile

@@ -59,7 +59,7 @@ std::string MolfileReader::readV3000Line() {
 
 void MolfileReader::readV3000Table() {
     bool inTable = false;
-    while (!in_.atEnd()) {
+    while (!atEnd()) {
         const std::string line = readV3000Line();
         const std::string upper = upperAscii(line);
         if (startsWith(upper, "M  END")) {
@@ -98,7 +98,7 @@ void MolfileReader::readV3000Table() {
                 readV3000Bonds();
         }
     }
-    if (!v3000CountsSeen_) failAt(in_.lineNumber(), "the V3000 record has no COUNTS line");
+    if (!v3000CountsSeen_) failAt(lineNumber(), "the V3000 record has no COUNTS line");
 }
 
 void MolfileReader::readV3000Atoms() {

@@ -211,7 +211,11 @@ bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std:
                 if ((FAtom.GetSpecial(a) & kAtomListBits) != 0) ++listAtoms;
             const int commentCount = Texts != nullptr ? Texts->Count() : 0;
 
-            lines.push_back(oneLine(Name));
+            // A name line that starts like an SD data item or "$$$$" would end the record for a
+            // reader before it began; a blank in front keeps it a name.
+            std::string nameLine = oneLine(Name);
+            if (nameLine.compare(0, 1, ">") == 0 || nameLine.compare(0, 4, "$$$$") == 0) nameLine.insert(0, " ");
+            lines.push_back(nameLine);
             lines.push_back(!Name.empty() && Comment.empty() ? std::string() : std::string(kProgramLine));
             lines.push_back(oneLine(Comment));
             const long propLines = PropLines >= 0 && PropLines <= 999 ? PropLines : 999;

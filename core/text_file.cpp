@@ -75,6 +75,11 @@ std::string_view TextReader::lookAhead() {
     return std::string_view(buffer_).substr(position_, lookAheadLimit_);
 }
 
+bool TextReader::nextStartsWith(std::string_view prefix) {
+    fill(prefix.size());
+    return std::string_view(buffer_).substr(position_).substr(0, prefix.size()) == prefix;
+}
+
 TextWriter::TextWriter(std::ostream& out, TextEncoding encoding, std::string_view lineEnd)
     : out_(out), encoding_(encoding), lineEnd_(lineEnd) {}
 

@@ -1,0 +1,130 @@
+// Molfile speed: reading SD files record by record, and writing molfile records. The SD file comes
+// from the BENCH_SDF environment variable when it is set, otherwise from molecules generated here:
+// ring systems with side chains, charges, isotopes and wedges, written by the molfile writer.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/molecule.h"
+#include "core/sd_file.h"
+#include "core/text_file.h"
+#include "platform/random.h"
+
+namespace {
+
+using core::TSimpleMolecule;
+
+void addAtom(TSimpleMolecule& mol, int code, double x, double y) {
+    core::TSingleAtom atom{};
+    core::TAtomArray::AtomZero(atom);
+    atom.NA = static_cast<std::uint8_t>(code);
+    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
+    atom.RX = x;
+    atom.RY = y;
+    mol.atoms().Append(&atom, 1);
+}
+
+void addBond(TSimpleMolecule& mol, int a1, int a2, int type) {
+    core::TSingleBond bond{};
+    core::TBondArray::BondZero(bond);
+    bond.AT[0] = static_cast<std::uint16_t>(a1);
+    bond.AT[1] = static_cast<std::uint16_t>(a2);
+    bond.TB = static_cast<std::uint8_t>(type);
+    mol.bonds().Append(&bond, 1);
+}
+
+// A chain of benzene rings with a side chain at each, about 8 atoms per ring.
+std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& random, int rings) {
+    auto mol = std::make_unique<TSimpleMolecule>();
+    static constexpr int kHetero[] = {7, 8, 9, 16, 17};
+    for (int r = 0; r < rings; ++r) {
+        const int first = static_cast<int>(mol->nAtoms()) + 1;
+        const double cx = r * 2.6 * 30, cy = 0;
+        for (int k = 0; k < 6; ++k)
+            addAtom(*mol, 6, cx + 30 * std::cos(k * M_PI / 3), cy + 30 * std::sin(k * M_PI / 3));
+        for (int k = 0; k < 6; ++k) addBond(*mol, first + k, first + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
+        if (r > 0) addBond(*mol, first - 2, first + 3, 1);
+        const int side = static_cast<int>(mol->nAtoms()) + 1;
+        addAtom(*mol, 6, cx, cy - 60);
+        addAtom(*mol, kHetero[random.below(5)], cx + 26, cy - 75);
+        addBond(*mol, first + 4, side, random.below(4) == 0 ? 9 : 1);
+        addBond(*mol, side, side + 1, 1);
+        if (random.below(5) == 0) mol->atoms().SetCharge(static_cast<std::uint32_t>(side + 1), -1);
+        if (random.below(9) == 0) mol->atoms().SetIzotopDifference(static_cast<std::uint32_t>(side), 1);
+    }
+    mol->DefineConn();
+    return mol;
+}
+
+std::string generatedSDFile(int records) {
+    platform::RandomGenerator random(7);
+    std::ostringstream out;
+    core::TextWriter writer(out);
+    for (int k = 0; k < records; ++k) {
+        auto mol = generatedMolecule(random, 1 + random.below(6));
+        mol->SDFSave(writer, "generated " + std::to_string(k), "", nullptr, 0, true);
+        writer.writeLine("M  END");
+        writer.writeLine(">  <ID>");
+        writer.writeLine(std::to_string(k));
+        writer.writeLine("");
+        writer.writeLine("$$$$");
+    }
+    return out.str();
+}
+
+const std::string& sdText() {
+    static const std::string text = [] {
+        if (const char* path = std::getenv("BENCH_SDF")) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            return bytes.str();
+        }
+        return generatedSDFile(2000);
+    }();
+    return text;
+}
+
+void BM_ReadSDFile(benchmark::State& state) {
+    const std::string& text = sdText();
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        std::istringstream in(text);
+        core::TextReader reader(in);
+        while (!reader.atEnd() && !core::onlyBlankTextLeft(reader)) {
+            TSimpleMolecule mol;
+            std::string name, comment;
+            benchmark::DoNotOptimize(mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false));
+            core::skipToNextSDRecord(reader);
+            ++records;
+        }
+    }
+    state.counters["records"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadSDFile)->Unit(benchmark::kMillisecond);
+
+void BM_WriteMolfile(benchmark::State& state) {
+    platform::RandomGenerator random(11);
+    auto mol = generatedMolecule(random, static_cast<int>(state.range(0)));
+    std::ostringstream out;
+    {
+        core::TextWriter check(out);
+        if (!mol->SDFSave(check, "bench", "", nullptr, 0, true)) state.SkipWithError("the writer refuses the molecule");
+    }
+    core::TextWriter writer(out);
+    for (auto _ : state) {
+        out.str("");
+        benchmark::DoNotOptimize(mol->SDFSave(writer, "bench", "", nullptr, 0, true));
+    }
+    state.counters["records"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["atoms"] = static_cast<double>(mol->nAtoms());
+}
+BENCHMARK(BM_WriteMolfile)->Arg(1)->Arg(10)->Arg(100);
+
+}  // namespace

@@ -316,7 +316,8 @@ public:
     // codes and the weight, little-endian: 6 + 120 A + 16 B + 24 bytes. Nothing is recomputed when
     // it is read: neighbour lists, bond counts and current valences come back as stored.
 
-    // Returns the bytes written.
+    // Returns the bytes written. EInOutError, before anything is written, for more than 65535 atoms
+    // or bonds (the counts are 16-bit words).
     std::int32_t SaveAllToStream(platform::Stream& S) const;
     // Returns the bytes consumed. 0, with an empty molecule and the reason in GetLastError, when the
     // data ends early, an atom claims more than 20 neighbours, or a listed neighbour or a bond end

@@ -56,7 +56,8 @@ void encodeAtomDiskRecord(platform::ByteWriter& out, const TSingleAtom& atom) {
     out.u16(atom.FragIndex);
     const std::string label = atomLabel(atom);
     out.u8(static_cast<std::uint8_t>(label.size()));
-    for (std::size_t i = 0; i < kAtomLabelCapacity; ++i) out.u8(i < label.size() ? static_cast<std::uint8_t>(label[i]) : 0);
+    for (std::size_t i = 0; i < kAtomLabelCapacity; ++i)
+        out.u8(i < label.size() ? static_cast<std::uint8_t>(label[i]) : 0);
     for (int i = 0; i < 3; ++i) out.u8(0);
     out.u32(atom.AFColor);
     out.u32(atom.ABColor);

@@ -151,7 +151,8 @@ bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayou
             atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(code));
         }
         const std::optional<std::uint32_t> x = field(data, coordinatesAt, layout.coordinateWidth, 16);
-        const std::optional<std::uint32_t> y = field(data, coordinatesAt + layout.coordinateWidth, layout.coordinateWidth, 16);
+        const std::optional<std::uint32_t> y =
+            field(data, coordinatesAt + layout.coordinateWidth, layout.coordinateWidth, 16);
         if (!x || !y) return false;
         atom.RX = *x / layout.coordinateDivisor;
         atom.RY = *y / layout.coordinateDivisor;

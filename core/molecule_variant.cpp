@@ -68,7 +68,8 @@ void readMatrixTail(TSimpleMolecule& mol, platform::ByteReader& in, std::int32_t
         atom.Special = in.u8();
         // The query byte here overrides the record's: an atom it marks as no list keeps no list codes,
         // which the formula would otherwise take for a list.
-        if ((atom.Special & kAtomListBits) == 0) std::fill(std::begin(atom.AList), std::end(atom.AList), std::uint8_t{0});
+        if ((atom.Special & kAtomListBits) == 0)
+            std::fill(std::begin(atom.AList), std::end(atom.AList), std::uint8_t{0});
         mol.atoms().PutData(a, atom);
     }
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
@@ -89,14 +90,15 @@ void connect(TSimpleMolecule& mol, platform::ByteReader& in) {
 // consumed or the negative code of what could not be read (the molecule then empty).
 std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t& L1, std::int32_t& L2,
                         RecordForm form, bool connectAtEnd) {
-    const std::int32_t recordLength =
-        form == RecordForm::Versioned ? mol.LoadFromStreamEx(stream, true, false) : mol.LoadFromStream(stream, true, false);
+    const std::int32_t recordLength = form == RecordForm::Versioned ? mol.LoadFromStreamEx(stream, true, false)
+                                                                     : mol.LoadFromStream(stream, true, false);
     if (recordLength < 0) return recordLength;
     platform::ByteReader in(stream, kSource);
     std::int32_t code = TSimpleMolecule::kMatrixTailField;
     try {
         readMatrixTail(mol, in, L1, L2);
-        const std::int32_t tailLength = static_cast<std::int32_t>(8 + 3 * mol.nAtoms() + (mol.nAtoms() > 0 ? 2 * mol.nBonds() : 0));
+        const std::uint32_t atomCount = mol.nAtoms(), bondCount = atomCount > 0 ? mol.nBonds() : 0;
+        const auto tailLength = static_cast<std::int32_t>(8 + 3 * atomCount + 2 * bondCount);
         code = record::kBondWordField;
         if (connectAtEnd) connect(mol, in);
         return recordLength + tailLength;
@@ -108,7 +110,8 @@ std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int
 
 std::int32_t saveMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t L1, std::int32_t L2,
                         RecordForm form) {
-    const std::int32_t recordLength = form == RecordForm::Versioned ? mol.SaveToStreamEx(stream) : mol.SaveToStream(stream);
+    const std::int32_t recordLength =
+        form == RecordForm::Versioned ? mol.SaveToStreamEx(stream) : mol.SaveToStream(stream);
     if (recordLength < 0) return recordLength;
     return recordLength + writeMatrixTail(mol, stream, L1, L2);
 }
@@ -232,7 +235,8 @@ void TSimpleMolecule::VariantToMolecule(std::span<const std::byte> Value) {
                 bracket.BOND1[1] = in.u16();
                 bracket.BOND2[0] = in.u16();
                 bracket.BOND2[1] = in.u16();
-                for (const std::uint32_t atom : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
+                for (const std::uint32_t atom :
+                     {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
                     if (atom > atomCount)
                         in.fail("bracket " + std::to_string(k) + " names atom " + std::to_string(atom) + " of " +
                                 std::to_string(atomCount));

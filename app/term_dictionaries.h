@@ -1,0 +1,88 @@
+#pragma once
+// Subject terms: a dictionary key of one character and an integer code, whose text lives in the
+// dictionary file "comp." + key in the program folder (one term a line: five characters of code,
+// then the text; Windows-1251). The table of dictionaries is loaded once at start and looked up by
+// the engine (bibliography pane, term search), the reaction record and the term picker.
+//
+// Term records are the terms a user chose or an index stores, with their comments, and their
+// stream form shared by the reaction record and the picker's data exchange.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/stream.h"
+
+namespace app {
+
+// The table holds at most this many dictionaries; further "comp.*" files are not read.
+inline constexpr int kMaxTermDictionaries = 50;
+// Field widths of a term record in its stream form, in Windows-1251 characters.
+inline constexpr std::size_t kTermKeyLength = 4;
+inline constexpr std::size_t kTermTextLength = 255;
+
+// A term as chosen or stored. Key and Text are UTF-8 and held to the widths above.
+struct TTermRecord {
+    std::string Key;        // the dictionary key
+    std::int32_t Code = 0;  // the term's code in that dictionary
+    std::string Text;       // a comment; empty when none
+    friend bool operator==(const TTermRecord&, const TTermRecord&) = default;
+};
+using TTermRecords = std::vector<TTermRecord>;
+
+// Whether two records denote the same term: keys equal ignoring case, codes equal.
+bool sameTerm(const TTermRecord& a, const TTermRecord& b);
+
+// Stream form, little-endian: a 16-bit count (0 for no array), then per record the key as a
+// length byte and 4 characters (unused bytes 0), the 32-bit code, and the text as a length byte and
+// its characters. More than 65535 records cannot be written: EInOutError before anything is written.
+void WriteTermRecords(platform::Stream& stream, const TTermRecords* array);
+// Replaces array by the records of the stream. Data that ends early or a key longer than 4
+// characters raises platform::ParseError and leaves array as it was.
+void ReadTermRecords(platform::Stream& stream, TTermRecords& array);
+// The 1-based index of the first record denoting the same term as record; 0 when none or no array.
+int FindTermRecord(const TTermRecords* array, const TTermRecord& record);
+
+// ---- the dictionaries ----
+
+struct TermEntry {
+    std::string text;  // UTF-8, trimmed of blanks, never empty
+    std::int32_t code = 0;
+};
+
+struct TermDictionary {
+    std::string key;  // the file's extension, at most 4 characters
+    std::vector<TermEntry> terms;  // in file order; duplicates kept
+};
+
+// Appends the terms of one dictionary file to terms. Lines whose first five characters do not read
+// as an integer, or that have no text after them, are skipped; a file that cannot be read adds
+// nothing. Nothing is reported.
+void ReadTermDictionary(const std::filesystem::path& fileName, std::vector<TermEntry>& terms);
+
+// The dictionaries of one folder: every ordinary file named "comp." + key whatever the case of its
+// name, in name order, at most kMaxTermDictionaries of them. The compound base "comp.ldb" and its
+// structure file "comp.bin" share the pattern but are binary files, not dictionaries: they are
+// skipped.
+std::vector<TermDictionary> readTermDictionaries(const std::filesystem::path& folder);
+
+// The program's table, filled from the program folder (platform::programFolder) at start and kept
+// for the run.
+void LoadTermDictionaries();
+void FreeTermDictionaries();
+const std::vector<TermDictionary>& termDictionaries();
+
+// The terms of the dictionary whose key equals, ignoring case, the extension of name (or name
+// itself when it has none); empty when no key matches.
+std::vector<TermEntry> GetTermDictionary(std::string_view name);
+// The text of code in the dictionary of that key (first entry with the key, first line with the
+// code); empty when unknown. Without fullText only the first word of the text.
+std::string LookupTerm(std::string_view nameOrKey, std::int32_t code, bool fullText);
+
+// Whether the dictionary file "comp." + key exists in the program folder (the picker offers only
+// those).
+bool termDictionaryFileExists(std::string_view key);
+
+}  // namespace app

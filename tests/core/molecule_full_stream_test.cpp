@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "molecule_builder.h"
+#include "platform/errors.h"
 
 namespace core {
 namespace {
@@ -323,6 +324,14 @@ TEST(FullStream, EveryTruncationFailsCleanly) {
         EXPECT_EQ(mol.nAtoms(), 0u) << "cut after " << n << " bytes";
         EXPECT_EQ(mol.nBonds(), 0u) << "cut after " << n << " bytes";
     }
+}
+
+TEST(FullStream, RefusesMoleculesItsCountsCannotNumber) {
+    TSimpleMolecule mol;
+    mol.atoms().ReDim(65536);
+    platform::MemoryStream out;
+    EXPECT_THROW(mol.SaveAllToStream(out), platform::EInOutError);
+    EXPECT_EQ(out.size(), 0u);
 }
 
 TEST(AtomDiskRecord, AShortReadLeavesTheRecordAlone) {

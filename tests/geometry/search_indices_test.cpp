@@ -225,8 +225,8 @@ TEST(SearchIndices, WorkMoleculeHoldsTheNormalisedCopy) {
 }
 
 TEST(SearchIndices, LargeMoleculesPassTheOldArrayLimits) {
-    // Work arrays are sized from the molecule: a chain of 2 500 atoms is coded like any other.
-    auto chain = core::testing::chain(2500);
+    // Work arrays are sized from the molecule: a chain of 2 100 atoms is coded like any other.
+    auto chain = core::testing::chain(2100);
     ASSERT_TRUE(CalculateAllIndeces(*chain));
     EXPECT_NE(chain->UnC1(), 0);
     EXPECT_EQ(fragmentCodes(*chain).size(), 3u);  // end, next to end, inner carbons

@@ -1,0 +1,221 @@
+#pragma once
+// The formula-index file (*.urb): a read-only index of compounds arranged by molecular formula, with
+// the structures, names, literature references, subject terms and reactions of every compound.
+//
+// Opening reads the header and every table into memory and checks each count, offset and id against
+// the file and against the other tables; a file that breaks any of them is refused as a whole with
+// the message for a damaged index, before anything reads outside its tables. The four large data
+// sections (structures, bibliography, reactions, term comments) stay on disk and are read on demand
+// from the file, which stays open as long as the object lives.
+//
+// Ids, as the rest of the program uses them:
+//   structure id      1-based number of a structure record (file order)
+//   reference id      1-based number of a reference label (file order)
+//   term row          1-based number of a row of the term table
+//   formula number    1-based number of a formula entry (file order)
+//   formula index     0-based position in the formula enumerator (the display order of formulas)
+//   term index        0-based position in the term list
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/reaction_data.h"
+#include "core/molecule.h"
+#include "platform/errors.h"
+#include "platform/stream.h"
+
+namespace app {
+
+inline constexpr std::uint32_t kUrbMagic = 0x862C994E;
+// The one data version this program reads; 7 and below are too old, above 8 too new.
+inline constexpr std::int32_t kUrbDataVersion = 8;
+inline constexpr std::size_t kReferenceLabelSize = 13;
+inline constexpr std::size_t kStructureRecordSize = 63;
+inline constexpr std::size_t kTermRowSize = 12;
+inline constexpr std::size_t kStructureSpareSize = 20;
+
+// The loader's refusal: what() is the system's message, as the user sees it; detail() says what
+// was wrong and where, for tests and for whoever examines a broken file.
+struct UrbFileError : platform::EInOutError {
+    UrbFileError(const std::string& message, std::string detail);
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+// The messages of the loader (from the string table).
+std::string urbDamagedMessage();   // not a formula index, or a damaged one
+std::string urbTooOldMessage();    // data version 7 or below
+std::string urbTooNewMessage(std::int32_t version);  // above 8: names the file's version and 8
+
+// One structure record. In the file: 27 key characters, 20 spare bytes, i32 formula number, i32
+// stored integer, i32 end offset (relative to the structure section, just past this structure's
+// entry), i32 flag (1: ordinary structure; anything else: glossary-only).
+struct UrbStructureRecord {
+    std::string inChIKey;  // the 27 stored characters as they stand
+    std::array<std::byte, kStructureSpareSize> spare{};  // stored, never interpreted
+    std::int32_t formulaNumber = 0;
+    std::int32_t stored = 0;                             // stored, never interpreted
+    std::int32_t endOffset = 0;
+    std::int32_t nonGlossaryFlag = 1;
+
+    bool isNonGlossary() const { return nonGlossaryFlag == 1; }
+};
+
+// One term row: ties a structure to a reference, with a subject term or (negative term index)
+// without one. The term rows are the only link between structures and references.
+struct UrbTermRow {
+    std::int32_t structureId = 0;
+    std::int32_t referenceId = 0;
+    std::int32_t termIndex = -1;
+};
+
+// A formula entry: the formula as the tree shows it, and an integer stored with it.
+struct UrbFormulaEntry {
+    std::string text;
+    std::int32_t stored = 0;  // never interpreted
+};
+
+// A term of the term list, split at its first digit: "A12" is code "A", number 12; a term without
+// a digit, or whose rest is no decimal integer, keeps its whole text as code with number 0.
+struct UrbTerm {
+    std::string code;
+    std::int32_t number = 0;
+};
+
+// The in-memory tables, with what loading puts in them. Every id in them has been checked.
+struct UrbTables {
+    std::int32_t fDataVersion = 0;
+    std::int32_t fstrOffset = 0;
+    std::int32_t frefOffset = 0;
+    std::int32_t fReacOffset = 0;
+    std::int32_t fCommentOffset = 0;                 // 0 when the file has no comment section
+    std::vector<std::string> freferats;             // [r - 1]: label of reference id r, 13 characters
+    std::vector<UrbStructureRecord> fstructures;    // [n - 1]: structure id n
+    std::vector<UrbTermRow> ftermRefStr;            // [t - 1]: term row t
+    std::vector<UrbFormulaEntry> fformulaList;      // [k]: formula number k + 1
+    std::vector<std::string> fstrNamesList;         // [k]: name of structure id k + 1
+    std::vector<UrbTerm> fTermsList;                // [i]: term index i
+    std::vector<std::int32_t> fformulaEnumerator;   // [formula index]: formula number
+    std::vector<std::int32_t> fbiblAddresses;       // [k]: bibliography entry of reference k + 2
+    std::vector<std::int32_t> fReacAddresses;       // [k]: reaction entry of reference k + 2
+    std::vector<std::int32_t> fTermNumber;          // term row (1-based) of each comment, ascending
+    std::vector<std::int32_t> fTermShift;           // offset of that comment's length byte
+};
+
+// A bibliography entry: the description, and the identifier of the reference in the institute's
+// catalogue (what follows the first "|"; empty without one).
+struct UrbBibliography {
+    std::string description;
+    std::string catalogueId;
+};
+
+// The reactions of one reference: the participant list (reactants positive, products negative;
+// a new reaction starts where a positive id follows a negative one) and one record per reaction.
+// Every id of the list names a stored structure (checked when read).
+struct UrbReactionEntry {
+    std::vector<std::int32_t> participants;
+    std::vector<std::unique_ptr<TReactionData>> records;
+};
+
+class UrbFile {
+public:
+    // Opens the file read-only and loads its tables. UrbFileError for a file that is not a formula
+    // index, is damaged, or has a version other than 8; EInOutError of the file stream when it
+    // cannot be opened.
+    explicit UrbFile(const std::filesystem::path& fileName);
+    // The same over any stream (tests, fuzzing); source names it in details.
+    UrbFile(std::unique_ptr<platform::Stream> stream, std::string source);
+    ~UrbFile();
+    UrbFile(const UrbFile&) = delete;
+    UrbFile& operator=(const UrbFile&) = delete;
+
+    const UrbTables& tables() const { return tables_; }
+    std::int32_t dataVersion() const { return tables_.fDataVersion; }
+    std::int32_t structureCount() const { return static_cast<std::int32_t>(tables_.fstructures.size()); }
+    std::int32_t referenceCount() const { return static_cast<std::int32_t>(tables_.freferats.size()); }
+    std::int32_t termRowCount() const { return static_cast<std::int32_t>(tables_.ftermRefStr.size()); }
+    std::int32_t formulaCount() const { return static_cast<std::int32_t>(tables_.fformulaList.size()); }
+    std::int32_t termCount() const { return static_cast<std::int32_t>(tables_.fTermsList.size()); }
+
+    // Table rows by id; EListError "List index out of bounds (%d)" for an id outside its table.
+    const UrbStructureRecord& structure(std::int32_t structureId) const;
+    const UrbTermRow& termRow(std::int32_t row) const;
+    const std::string& referenceLabel(std::int32_t referenceId) const;  // 13 characters
+    const UrbFormulaEntry& formula(std::int32_t formulaNumber) const;
+    const std::string& structureName(std::int32_t structureId) const;   // from the names table
+    const UrbTerm& term(std::int32_t termIndex) const;
+
+    // ---- lazy reads: each seeks in the open file; data that breaks its entry raises UrbFileError ----
+
+    // Structure entry: the molecule (versioned record, with connection table and formula) into the
+    // caller's molecule of whatever kind, and the display name ("systematic|trivial"), which also
+    // becomes the molecule's title. The record is read from the bytes of its entry only: a record that
+    // would run past its entry is damage.
+    void readStructure(std::int32_t structureId, core::TSimpleMolecule& molecule, std::string* displayName = nullptr);
+    // The display name alone (the molecule record is skimmed, not built).
+    std::string readDisplayName(std::int32_t structureId);
+    // The identifiers of the stored record (InChIKey, weight, five screen words) without building the
+    // molecule: what the fragment search tests before it reads a molecule.
+    core::TSimpleMolecule::TRecordIdentifiers readIdentifiers(std::int32_t structureId);
+    // The raw bytes of the structure entry (record and display name).
+    std::vector<std::byte> structureEntryBytes(std::int32_t structureId);
+
+    UrbBibliography readBibliography(std::int32_t referenceId);
+    // The participant list and reaction records of the reference (no caching here).
+    UrbReactionEntry readReactions(std::int32_t referenceId);
+    // The comment of a term row, or an empty text when it has none.
+    std::string getTermComment(std::int32_t row);
+
+    const std::string& source() const { return source_; }
+
+private:
+    void load();
+    [[noreturn]] void damaged(const std::string& detail) const;
+    std::pair<std::uint64_t, std::uint64_t> structureEntryRange(std::int32_t structureId) const;
+
+    std::unique_ptr<platform::Stream> fStreamFile;
+    std::string source_;
+    UrbTables tables_;
+};
+
+// The reaction cache of the engine: the reactions of one reference at a time, kept until another
+// reference is asked for. The participant list and the records of the reference last asked for.
+class UrbReactionCache {
+public:
+    // The reactions of referenceId, read from the file when another reference (or none) is cached.
+    // A read that fails leaves the cache empty.
+    const UrbReactionEntry& reactions(UrbFile& file, std::int32_t referenceId);
+    std::int32_t referenceId() const { return fTemporaryReferatID; }
+    void clear();
+
+    // Copies into rr the record of occurrence k (0-based) of structure s among the participants of
+    // reference r, when there is one. rr is emptied first (ZeroData) whatever follows, so a missing
+    // record never leaves the data of the reaction shown before. False when there is no such record.
+    bool copyReactionRecord(UrbFile& file, std::int32_t r, std::int32_t s, std::int32_t k, TReactionData& rr);
+
+private:
+    std::int32_t fTemporaryReferatID = 0;
+    UrbReactionEntry entry_;
+};
+
+// Occurrence k (0-based) of structure s (as s or -s) in a participant list: its position, and the
+// number of the reaction that holds it (the count of reaction starts before it); nullopt when the
+// structure occurs k times or fewer.
+struct UrbOccurrence {
+    std::size_t position = 0;
+    std::size_t reactionNumber = 0;
+    std::size_t reactionBegin = 0;  // first position of the reaction
+    std::size_t reactionEnd = 0;    // one past its last position
+};
+std::optional<UrbOccurrence> findOccurrence(const std::vector<std::int32_t>& participants, std::int32_t s,
+                                            std::int32_t k);
+
+}  // namespace app

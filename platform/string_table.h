@@ -23,6 +23,10 @@ inline constexpr int MolfileBondAtom = 2220;
 inline constexpr int MolfileBondType = 2221;
 inline constexpr int MolfileBondStereo = 2222;
 inline constexpr int MolfileCommentCount = 2223;
+// Formula index.
+inline constexpr int UrbNotFormulaIndex = 5101;
+inline constexpr int UrbTooOld = 5102;
+inline constexpr int UrbTooNew = 5103;
 inline constexpr int MolfileListAtom = 65150;
 inline constexpr int MolfileEmptyList = 65151;
 inline constexpr int UnbalancedBrackets = 65158;

@@ -153,7 +153,14 @@ void MolfileReader::readGroupLine(const std::string& line) {
         bool reachedOutside = false;
         mol_.MakeFragment(size, members, a, p, reachedOutside);
         const std::uint8_t valencyBefore = mol_.atoms().GetValency(a);
+        // The group's formula holds the hydrogens of its attachment atom too: weigh them before
+        // that atom's valency goes.
         double fragmentMass = 0;
+        for (std::int32_t k = 0; k < members.Count(); ++k) {
+            const auto atom = static_cast<std::int32_t>(members.getAsLongint(k));
+            fragmentMass += TAtomArray::MassOfAtom(mol_.atoms().GetPeriodicPosition(static_cast<std::uint32_t>(atom))) +
+                            mol_.GetNH(atom) * TAtomArray::MassOfAtom(1);
+        }
         for (std::int32_t k = 0; k < members.Count(); ++k) {
             const auto atom = static_cast<std::uint32_t>(members.getAsLongint(k));
             if (atom == a) {
@@ -165,8 +172,6 @@ void MolfileReader::readGroupLine(const std::string& line) {
             } else {
                 mol_.atoms().SetEnumerator(atom, 1);
             }
-            fragmentMass += TAtomArray::MassOfAtom(mol_.atoms().GetPeriodicPosition(atom)) +
-                            mol_.GetNH(static_cast<std::int32_t>(atom)) * TAtomArray::MassOfAtom(1);
         }
         TGroupFormula counts{};
         GroupLibraryGetMWFormula(index, counts);

@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "core/groups_library.h"
 #include "molfile_test_support.h"
 #include "platform/errors.h"
+#include "platform/program_folder.h"
 
 namespace core::testing {
 namespace {
@@ -232,6 +234,53 @@ TEST(MolfileReader, GroupLinesNameRAtoms) {
         ASSERT_TRUE(r.ok) << r.mol->GetLastError();
         EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(2), c.code);
     }
+}
+
+// With the test double of the groups library: "Me" is C H3, "Ph" C6 H5.
+class MolfileGroupLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GroupLibraryRelease();
+        platform::setProgramFolder(GROUPS_DOUBLE_FOLDER);
+    }
+    void TearDown() override {
+        platform::setProgramFolder({});
+        GroupLibraryRelease();
+    }
+    // Toluene drawn in full: the methyl carbon, then the ring with its Kekule bonds.
+    static std::string toluene(const std::string& groupLines) {
+        std::string text = header() + counts(7, 7) + atom("C");
+        for (int k = 0; k < 6; ++k) text += atom("C", std::to_string(k + 1) + ".0000");
+        text += bond(1, 2);
+        for (int k = 0; k < 6; ++k) text += bond(2 + k, 2 + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
+        return text + groupLines + end();
+    }
+};
+
+TEST_F(MolfileGroupLines, ContractTheAtomsOfALibraryGroup) {
+    const ReadResult phenyl = readRecord(toluene("G    2  1\nPh\n"));
+    ASSERT_TRUE(phenyl.ok) << phenyl.mol->GetLastError();
+    ASSERT_EQ(phenyl.mol->nAtoms(), 2u);
+    ASSERT_EQ(phenyl.mol->nBonds(), 1u);
+    EXPECT_EQ(phenyl.mol->atoms().GetPeriodicPosition(2), 139);
+    EXPECT_EQ(phenyl.mol->atoms().GetData(2).GroupID, 2);
+
+    // The attachment atom's own hydrogens belong to the group's formula.
+    const ReadResult methyl = readRecord(header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + "G    2  1\nMe\n" + end());
+    ASSERT_TRUE(methyl.ok);
+    EXPECT_EQ(methyl.mol->atoms().GetPeriodicPosition(2), 139);
+}
+
+TEST_F(MolfileGroupLines, AGroupWhoseFormulaDiffersStaysAsDrawn) {
+    const ReadResult r = readRecord(toluene("G    2  1\nMe\n"));
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.mol->nAtoms(), 7u);
+    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(2), 6);
+    EXPECT_EQ(r.mol->atoms().GetValency(2), 4);  // and keeps its hydrogens' valency
+    EXPECT_EQ(r.mol->atoms().GetData(2).GroupID, 0);
+    // An atom outside the molecule, or atoms that are not bonded, change nothing.
+    EXPECT_EQ(readRecord(toluene("G    9  1\nPh\n")).mol->nAtoms(), 7u);
+    EXPECT_EQ(readRecord(toluene("G    3  1\nPh\n")).mol->nAtoms(), 7u);
 }
 
 TEST(SDFile, ABrokenRecordIsReportedAndTheNextOneRead) {

@@ -4,8 +4,7 @@
 // then the text; Windows-1251). The table of dictionaries is loaded once at start and looked up by
 // the engine (bibliography pane, term search), the reaction record and the term picker.
 //
-// Term records are the terms a user chose or an index stores, with their comments, and their
-// stream form shared by the reaction record and the picker's data exchange.
+// Term records (the terms a user chose or an index stores) and their stream form: term_record.h.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,37 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/stream.h"
+#include "app/term_record.h"
 
 namespace app {
 
 // The table holds at most this many dictionaries; further "comp.*" files are not read.
 inline constexpr int kMaxTermDictionaries = 50;
-// Field widths of a term record in its stream form, in Windows-1251 characters.
-inline constexpr std::size_t kTermKeyLength = 4;
-inline constexpr std::size_t kTermTextLength = 255;
-
-// A term as chosen or stored. Key and Text are UTF-8 and held to the widths above.
-struct TTermRecord {
-    std::string Key;        // the dictionary key
-    std::int32_t Code = 0;  // the term's code in that dictionary
-    std::string Text;       // a comment; empty when none
-    friend bool operator==(const TTermRecord&, const TTermRecord&) = default;
-};
-using TTermRecords = std::vector<TTermRecord>;
-
-// Whether two records denote the same term: keys equal ignoring case, codes equal.
-bool sameTerm(const TTermRecord& a, const TTermRecord& b);
-
-// Stream form, little-endian: a 16-bit count (0 for no array), then per record the key as a
-// length byte and 4 characters (unused bytes 0), the 32-bit code, and the text as a length byte and
-// its characters. More than 65535 records cannot be written: EInOutError before anything is written.
-void WriteTermRecords(platform::Stream& stream, const TTermRecords* array);
-// Replaces array by the records of the stream. Data that ends early or a key longer than 4
-// characters raises platform::ParseError and leaves array as it was.
-void ReadTermRecords(platform::Stream& stream, TTermRecords& array);
-// The 1-based index of the first record denoting the same term as record; 0 when none or no array.
-int FindTermRecord(const TTermRecords* array, const TTermRecord& record);
 
 // ---- the dictionaries ----
 

@@ -1,0 +1,227 @@
+#pragma once
+// The formula-index engine: everything the main window shows of a *.urb file, and every search.
+//
+// The engine keeps the file open (UrbFile) and three result lists: F (formula indexes), S
+// (structure ids) and R (term rows). An empty list means no restriction, so with no search made
+// the result tree shows the whole index. A search that finds something replaces the lists; one
+// that finds nothing, or fails part way, leaves them as they were.
+//
+// The result tree asks, level by level: formulas (getFormulaCount, getFormulaEnumerator,
+// getFormula), the structures of a formula sorted by name (getNStructuresForFormula,
+// getStructureIndex), the references of a structure sorted by label (getNReferats,
+// getReferatIndex), the reactions of a structure in a reference (getNReactions, getReactionString)
+// and their stages (getNStage). Pictures, names, bibliography, terms and reaction records come on
+// demand from the file.
+//
+// Ids are those of urb_file.h: structure ids, reference ids, term rows and formula numbers count
+// from 1, formula indexes (places in the formula list) from 0. An id outside its table raises
+// platform::EListError.
+//
+// The topics are defined in:
+//   formula_index.cpp          opening, the tables the tree reads, references, reactions, pictures
+//   formula_index_search.cpp   the searches, search within found, clearing the results
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/reaction_data.h"
+#include "app/term_record.h"
+#include "app/urb_file.h"
+#include "core/formula.h"
+#include "core/molecule.h"
+#include "platform/metafile.h"
+
+namespace app {
+
+// A text with the id it stands for, as the tree's sorted lists hold them.
+struct NamedId {
+    std::string text;
+    std::int32_t id = 0;
+};
+
+// The exact-structure query of a drawn molecule: its InChIKey and whether it has stereo bonds.
+struct ExactStructureQuery {
+    std::string inChIKey;
+    bool hasStereo = false;
+};
+// Queries of more atoms than this (hydrogen atoms included) are refused.
+inline constexpr std::uint32_t kMaxQueryAtoms = 2000;
+// The key and stereo flag of a drawn query (its connection table built). platform::EInOutError with
+// the system's message when the InChI library is missing or the query has more than 2000 atoms.
+ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query);
+
+class TFormulaUkazatel {
+public:
+    // Opens and loads the index (UrbFileError for a file that is not one, is damaged or of another
+    // version; the file stream's EInOutError when it cannot be opened).
+    static std::unique_ptr<TFormulaUkazatel> createFromFile(const std::filesystem::path& fileName);
+    explicit TFormulaUkazatel(std::unique_ptr<UrbFile> file);
+    ~TFormulaUkazatel();
+    TFormulaUkazatel(const TFormulaUkazatel&) = delete;
+    TFormulaUkazatel& operator=(const TFormulaUkazatel&) = delete;
+
+    std::int32_t dataVersion() const { return file_->dataVersion(); }
+    // The number of structures found by the last formula search.
+    std::int32_t NStrForFormula() const { return fNStrForFormula; }
+    UrbFile& file() { return *file_; }
+
+    // ---- formulas and structures (formula_index.cpp) ----
+
+    // The formulas to show: the size of F, or of the formula enumerator when F is empty.
+    std::int32_t getFormulaCount() const;
+    // The formula number shown at place index of the formula list.
+    std::int32_t getFormulaEnumerator(std::int32_t index) const;
+    // The text of formula entry k (0-based: formula number k + 1).
+    std::string getFormula(std::int32_t k) const;
+    // Structures of the result with formula number formulaNo.
+    std::int32_t getNStructuresForFormula(std::int32_t formulaNo) const;
+    // Structures of the result whose formula is that of one of the formula indexes.
+    std::int32_t getNStructuresForFormulaes(std::span<const std::int32_t> formulaIndexes) const;
+    // Appends (name, structure id) of every structure of the result with formula number formulaNo,
+    // then sorts the list by name ignoring case.
+    void fillStrNames(std::int32_t formulaNo, std::vector<NamedId>& names) const;
+    // The structure id at place nodeIndex among the structures of formula number formulaID, sorted
+    // by name; -1 for a negative nodeIndex.
+    std::int32_t getStructureIndex(std::int32_t formulaID, std::int32_t nodeIndex);
+    // The size of S, or the number of structures when S is empty.
+    std::int32_t getStructureCount() const;
+    std::string getInChIey(std::int32_t idStruct) const;
+    bool structureIsNonGlossary(std::int32_t structureIndex) const;
+    // Whether some structure (of the whole index) with formula number formulaIndex is ordinary.
+    bool formulaContainNonGlossary(std::int32_t formulaIndex) const;
+
+    // ---- references and terms (formula_index.cpp) ----
+
+    // Distinct references among the term rows (of R, or all) of the structure.
+    std::int32_t getNReferats(std::int32_t idStructure) const;
+    // Appends (label, reference id) once per reference of those rows, then sorts by label.
+    void fillReferatNames(std::int32_t strNo, std::vector<NamedId>& names) const;
+    // The reference id at place nodeindex among the references of the structure, sorted by label.
+    std::int32_t getReferatIndex(std::int32_t idStructure, std::int32_t nodeindex);
+    std::string getReferatName(std::int32_t idReferat) const;
+    // True when the structure has no reaction in the reference and no term row ties it to the
+    // reference with a subject term.
+    bool isGlossaryItem(std::int32_t idReferat, std::int32_t idStructure);
+    // The bibliographic description and catalogue identifier of the reference, and the texts of the
+    // structure's subject terms in it ("text: comment"), sorted.
+    void getTermsBibliography(std::int32_t strNo, std::int32_t referatNo, std::string& bibliography, std::string& SID2,
+                              std::vector<std::string>& terms);
+
+    // ---- reactions (formula_index.cpp) ----
+
+    // Occurrences of the structure (reactant or product) among the reference's participants.
+    std::int32_t getNReactions(std::int32_t idReferat, std::int32_t idStructure);
+    // The reaction of occurrence reactionIndex written with formulas: "A+B = C"; empty when none.
+    std::string getReactionString(std::int32_t idReferat, std::int32_t idStructure, std::int32_t reactionIndex);
+    // Appends one new molecule per participant of that reaction (with its display name as title).
+    void fillReactionStructures(std::int32_t idReferat, std::int32_t idStructure, std::int32_t reactionIndex,
+                                std::vector<std::unique_ptr<core::TSimpleMolecule>>& reagentList,
+                                std::vector<std::unique_ptr<core::TSimpleMolecule>>& productList);
+    // The reaction scheme, width x height inches; null when the reaction has no participants.
+    std::unique_ptr<platform::Metafile> getReactionImage(std::int32_t idReferat, std::int32_t idStructure,
+                                                         std::int32_t reactionIndex, double bmWidth, double bmHeight);
+    // Copies the record of that occurrence into rr. rr (and strList, when given) is emptied first,
+    // so an occurrence without a record never shows the data of the reaction before. With strList:
+    // the molecules of the participants that are stored structures (reactants, solvents, catalysts,
+    // others), each with the structure id as UserData. Nothing without rr.
+    void getReactionRecord(std::int32_t idReferat, std::int32_t idStructure, std::int32_t indexForStructure,
+                           TReactionData* rr, std::vector<std::unique_ptr<core::TSimpleMolecule>>* strList);
+    // How many of solvents, catalysts and other participants the record has (0..3).
+    std::int32_t getNData(std::int32_t idReferat, std::int32_t idStructure, std::int32_t reactionIndex);
+    // The number of stages of the reaction, 1 to 4.
+    std::int32_t getNStage(std::int32_t idReferat, std::int32_t idStructure, std::int32_t reactionIndex);
+
+    // ---- stored structures (formula_index.cpp) ----
+
+    // The stored structure, width x height inches; strName receives its display name.
+    std::unique_ptr<platform::Metafile> getStructureNameMetafile(std::int32_t strNo, double bmWidth, double bmHeight,
+                                                                 std::string& strName);
+    // The stored structure as a picture of bmWidth x bmHeight pixels on white.
+    std::unique_ptr<platform::Metafile> getStructureNameImage(std::int32_t strNo, int bmWidth, int bmHeight,
+                                                              std::string& strName, const core::TVirtArray* bondLabels);
+    // Writes the stored structure to fileName as a molfile (whole or not at all).
+    void saveMolfile(std::int32_t strNo, const std::filesystem::path& fileName);
+
+    // ---- searches (formula_index_search.cpp) ----
+    //
+    // Each returns true when it found something; with searchInFound only what the previous result
+    // also holds counts, and when nothing of it is left the previous result stays and the search
+    // returns false. An error part way leaves the previous result as it was.
+
+    // Formulas whose every element count lies in [minCounts[c - 1], maxCounts[c - 1]] (atom code c)
+    // and that hold every element with a minimum above 0 or a maximum below 32000.
+    bool formulaSearch(const core::TElementCounts& minCounts, const core::TElementCounts& maxCounts, bool searchInFound);
+    // Structures whose name holds name, ignoring case (Cyrillic too). An empty name finds nothing.
+    bool nameSearch(std::string_view name, bool searchInFound);
+    // Structures whose InChIKey equals inChIKey (hasStereo), or shares its first 14 characters. An
+    // empty key finds nothing.
+    bool structureSearch(std::string_view inChIKey, bool hasStereo, bool searchInFound);
+    // Structures that contain sm (connection table and rings built) as a fragment: the five screen
+    // words of each record are tested first, from the record alone; only records that pass are built
+    // and matched. An empty query finds nothing.
+    bool subStructureSearch(core::TSimpleMolecule& sm, bool searchInFound);
+    // Term rows with one of the terms (key and code as in the term list); their structures and
+    // formulas, formulas in the order found.
+    bool termSearch(std::span<const TTermRecord> termData, bool searchInFound);
+    // Empties F, S and R: the whole index again.
+    void clearSearchResuts();
+
+    // The result lists, for callers that print them (urb-query) and for tests.
+    const std::vector<std::int32_t>& formulaIndexList() const { return fFormulaIndexList; }
+    const std::vector<std::int32_t>& structureIndexList() const { return fStructureIndexList; }
+    const std::vector<std::int32_t>& refIndexList() const { return fRefIndexList; }
+
+    // What the last fragment search did: records tested, and those rejected by their screens
+    // before any molecule was built.
+    struct FragmentSearchCounts {
+        std::int64_t tested = 0;
+        std::int64_t rejectedByScreens = 0;
+    };
+    const FragmentSearchCounts& lastFragmentSearchCounts() const { return fragmentCounts_; }
+
+private:
+    struct Results {
+        std::vector<std::int32_t> formulas, structures, rows;
+    };
+
+    std::int32_t formulaIndexOfStructure(std::int32_t structureId) const;
+    std::int32_t formulaNumberOf(std::int32_t structureId) const;
+    const UrbReactionEntry& reactions(std::int32_t idReferat);
+    std::unique_ptr<core::TSimpleMolecule> readStoredMolecule(std::int32_t structureId);
+    const std::vector<std::int32_t>& resultCountByFormula() const;
+    void buildIndexes();
+
+    // Search frame (formula_index_search.cpp): hits gathered aside are committed here.
+    bool commitSearch(Results found, bool searchInFound, bool sortFormulas);
+    bool intersectWithStored(Results& found) const;
+
+    std::unique_ptr<UrbFile> file_;
+
+    // Caches of the tree: the sorted structures of one formula and references of one structure.
+    std::vector<NamedId> fTemporaryNames;
+    std::int32_t fTemporaryFormulaID = 0;
+    std::vector<NamedId> fTemporaryReferats;
+    std::int32_t fTemporaryStructureID = 0;
+    UrbReactionCache reactionCache_;
+
+    std::vector<std::int32_t> fFormulaIndexList;    // F
+    std::vector<std::int32_t> fStructureIndexList;  // S
+    std::vector<std::int32_t> fRefIndexList;        // R
+    std::vector<std::int32_t> fFormulaIndexListStore, fStructureIndexListStore, fRefIndexListStore;
+    std::int32_t fNStrForFormula = 0;
+    FragmentSearchCounts fragmentCounts_;
+
+    // Built once at load, so that the tree's questions cost nothing per structure of the index.
+    std::vector<std::int32_t> formulaIndexOfNumber_;               // [formula number]: first place, -1 none
+    std::vector<std::vector<std::int32_t>> structuresOfFormula_;   // [formula number]: ids ascending
+    std::vector<char> formulaHasNonGlossary_;                      // [formula number]
+    std::vector<std::vector<std::int32_t>> rowsOfStructure_;       // [structure id]: term rows ascending
+    std::vector<std::int32_t> referenceCountOfStructure_;          // [structure id]: distinct references
+    mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
+};
+
+}  // namespace app

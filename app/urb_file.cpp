@@ -1,0 +1,402 @@
+#include "app/urb_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <numeric>
+
+#include "app/stream_texts.h"
+#include "core/int_lists.h"
+#include "platform/byte_reader.h"
+#include "platform/string_table.h"
+#include "platform/text_codec.h"
+
+namespace app {
+
+namespace {
+
+// The least an entry takes: an empty molecule record (two zero bytes) and a name length.
+constexpr std::int64_t kSmallestStructureEntry = 4;
+// A bibliography entry: its text length.
+constexpr std::int64_t kSmallestBibliographyEntry = 2;
+// A reaction entry: the participant count and the record count.
+constexpr std::int64_t kSmallestReactionEntry = 8;
+// The least a reaction record of the index takes: the three stored texts, data version, reactant and
+// product counts, product comments, three participant counts, term count, comment, three condition
+// lists and the map stream's size (the named-reaction text is absent for data version 0).
+constexpr std::size_t kSmallestReactionRecord = 3 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + 12 + 4;
+
+std::string loaded(int id) { return std::string(platform::loadResString(id)); }
+
+std::string fixedText(platform::ByteReader& in, std::size_t width) {
+    std::string bytes(width, '\0');
+    in.bytes(bytes.data(), width);
+    return platform::cp1251ToUtf8(bytes);
+}
+
+// A term at its first decimal digit: the text before it is the code, the rest its number.
+UrbTerm splitTerm(std::string text) {
+    UrbTerm term;
+    const std::size_t digit = text.find_first_of("0123456789");
+    if (digit != std::string::npos) {
+        const char* first = text.data() + digit;
+        const char* last = text.data() + text.size();
+        std::int32_t number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last) {
+            term.number = number;
+            text.resize(digit);
+        }
+    }
+    term.code = std::move(text);
+    return term;
+}
+
+template <typename T> const T& rowOf(const std::vector<T>& table, std::int64_t id) {
+    if (id < 1 || static_cast<std::uint64_t>(id) > table.size())
+        core::TInt32List::Error("List index out of bounds (%d)", id);
+    return table[static_cast<std::size_t>(id - 1)];
+}
+
+}  // namespace
+
+UrbFileError::UrbFileError(const std::string& message, std::string detail)
+    : platform::EInOutError(message), detail_(std::move(detail)) {}
+
+std::string urbDamagedMessage() { return loaded(platform::strings::UrbNotFormulaIndex); }
+std::string urbTooOldMessage() { return loaded(platform::strings::UrbTooOld); }
+std::string urbTooNewMessage(std::int32_t version) {
+    return platform::formatMessage(loaded(platform::strings::UrbTooNew),
+                                   {std::to_string(version), std::to_string(kUrbDataVersion)});
+}
+
+UrbFile::UrbFile(const std::filesystem::path& fileName)
+    : UrbFile(std::make_unique<platform::FileStream>(fileName, platform::FileStream::Mode::Read), fileName.string()) {}
+
+UrbFile::UrbFile(std::unique_ptr<platform::Stream> stream, std::string source)
+    : fStreamFile(std::move(stream)), source_(std::move(source)) {
+    load();
+}
+
+UrbFile::~UrbFile() = default;
+
+void UrbFile::damaged(const std::string& detail) const {
+    throw UrbFileError(urbDamagedMessage(), source_ + ": " + detail);
+}
+
+void UrbFile::load() {
+    platform::Stream& file = *fStreamFile;
+    const std::int64_t size = static_cast<std::int64_t>(file.size());
+    file.seek(0);
+    platform::ByteReader in(file, source_);
+    UrbTables t;
+    try {
+        if (in.u32() != kUrbMagic) damaged("wrong magic number");
+        t.fDataVersion = in.i32();
+        if (t.fDataVersion <= kUrbDataVersion - 1)
+            throw UrbFileError(urbTooOldMessage(), source_ + ": data version " + std::to_string(t.fDataVersion));
+        // A newer file may have other tables: it is refused before they are read as ours.
+        if (t.fDataVersion > kUrbDataVersion)
+            throw UrbFileError(urbTooNewMessage(t.fDataVersion), source_ + ": data version " + std::to_string(t.fDataVersion));
+
+        t.fstrOffset = in.i32();
+        t.frefOffset = in.i32();
+        t.fReacOffset = in.i32();
+        t.fCommentOffset = std::max(in.i32(), 0);
+        const auto sectionInFile = [&](std::int32_t offset, const char* name) {
+            if (offset < 0 || offset > size) damaged(std::string(name) + " section offset " + std::to_string(offset) + " outside the file");
+        };
+        sectionInFile(t.fstrOffset, "structure");
+        sectionInFile(t.frefOffset, "bibliography");
+        sectionInFile(t.fReacOffset, "reaction");
+        sectionInFile(t.fCommentOffset, "comment");
+
+        const std::size_t references = in.count(in.i32(), kReferenceLabelSize);
+        t.freferats.reserve(references);
+        for (std::size_t r = 0; r < references; ++r) t.freferats.push_back(fixedText(in, kReferenceLabelSize));
+
+        // Entry k of an address list is the entry of reference k + 2; reference 1 starts its section.
+        const auto readAddresses = [&](std::int32_t section, std::int64_t smallestEntry, const char* name) {
+            std::vector<std::int32_t> list(in.count(in.i32(), 4));
+            for (std::int32_t& entry : list) entry = in.i32();
+            if (references > 0 && list.size() < references - 1)
+                damaged(std::string(name) + " address list of " + std::to_string(list.size()) + " entries for " +
+                        std::to_string(references) + " references");
+            const auto entryInFile = [&](std::int64_t offset, std::size_t reference) {
+                if (offset < 0 || section + offset + smallestEntry > size)
+                    damaged(std::string(name) + " entry of reference " + std::to_string(reference) + " outside the file");
+            };
+            if (references > 0) entryInFile(0, 1);
+            for (std::size_t k = 0; k + 1 < references; ++k) entryInFile(list[k], k + 2);
+            return list;
+        };
+        t.fbiblAddresses = readAddresses(t.frefOffset, kSmallestBibliographyEntry, "bibliography");
+        t.fReacAddresses = readAddresses(t.fReacOffset, kSmallestReactionEntry, "reaction");
+
+        const std::size_t structures = in.count(in.i32(), kStructureRecordSize);
+        t.fstructures.resize(structures);
+        std::int64_t entryStart = 0;
+        for (std::size_t n = 0; n < structures; ++n) {
+            UrbStructureRecord& record = t.fstructures[n];
+            record.inChIKey = fixedText(in, core::kInChIKeyLength);
+            in.bytes(record.spare.data(), record.spare.size());
+            record.formulaNumber = in.i32();
+            record.stored = in.i32();
+            record.endOffset = in.i32();
+            record.nonGlossaryFlag = in.i32();
+            if (record.endOffset - entryStart < kSmallestStructureEntry || t.fstrOffset + std::int64_t{record.endOffset} > size)
+                damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
+                        std::to_string(record.endOffset) + " does not fit the structure section");
+            entryStart = record.endOffset;
+        }
+
+        const std::size_t rows = in.count(in.i32(), kTermRowSize);
+        t.ftermRefStr.resize(rows);
+        for (std::size_t row = 0; row < rows; ++row) {
+            UrbTermRow& termRow = t.ftermRefStr[row];
+            termRow.structureId = in.i32();
+            termRow.referenceId = in.i32();
+            termRow.termIndex = in.i32();
+            if (termRow.structureId < 1 || static_cast<std::size_t>(termRow.structureId) > structures)
+                damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
+            if (termRow.referenceId < 1 || static_cast<std::size_t>(termRow.referenceId) > references)
+                damaged("term row " + std::to_string(row + 1) + " names reference " + std::to_string(termRow.referenceId));
+        }
+
+        t.fformulaEnumerator.resize(in.count(in.i32(), 4));
+        for (std::int32_t& number : t.fformulaEnumerator) number = in.i32();
+
+        const std::size_t formulas = in.count(in.i32(), 1 + 4);
+        t.fformulaList.resize(formulas);
+        for (UrbFormulaEntry& formula : t.fformulaList) {
+            formula.text = readShortText(in);
+            formula.stored = in.i32();
+        }
+
+        const std::size_t names = in.count(in.i32(), 2);
+        if (names != structures)
+            damaged(std::to_string(names) + " structure names for " + std::to_string(structures) + " structures");
+        t.fstrNamesList.reserve(names);
+        for (std::size_t n = 0; n < names; ++n) t.fstrNamesList.push_back(readLongText(in));
+
+        const std::size_t terms = in.count(in.i32(), 1);
+        t.fTermsList.reserve(terms);
+        for (std::size_t i = 0; i < terms; ++i) t.fTermsList.push_back(splitTerm(readShortText(in)));
+
+        // Ids that name rows of tables read after them.
+        for (std::size_t n = 0; n < structures; ++n) {
+            const std::int32_t number = t.fstructures[n].formulaNumber;
+            if (number < 1 || static_cast<std::size_t>(number) > formulas)
+                damaged("structure " + std::to_string(n + 1) + " names formula " + std::to_string(number));
+        }
+        for (std::size_t i = 0; i < t.fformulaEnumerator.size(); ++i) {
+            const std::int32_t number = t.fformulaEnumerator[i];
+            if (number < 1 || static_cast<std::size_t>(number) > formulas)
+                damaged("formula enumerator entry " + std::to_string(i) + " names formula " + std::to_string(number));
+        }
+        for (std::size_t row = 0; row < rows; ++row)
+            if (t.ftermRefStr[row].termIndex >= 0 && static_cast<std::size_t>(t.ftermRefStr[row].termIndex) >= terms)
+                damaged("term row " + std::to_string(row + 1) + " names term " + std::to_string(t.ftermRefStr[row].termIndex));
+
+        // The comment section runs to the end of the file; four bytes or fewer left over hold no
+        // comment and are ignored.
+        if (t.fCommentOffset > 0) {
+            file.seek(static_cast<std::uint64_t>(t.fCommentOffset));
+            std::int32_t shift = 0;
+            while (static_cast<std::int64_t>(file.position()) < size - 4) {
+                const std::int32_t row = in.i32();
+                if (row < 0 || static_cast<std::size_t>(row) >= rows)
+                    damaged("comment at " + std::to_string(t.fCommentOffset + shift) + " for term row " + std::to_string(row + std::int64_t{1}));
+                shift += 4;
+                t.fTermNumber.push_back(row + 1);
+                t.fTermShift.push_back(shift);
+                const std::uint8_t length = in.u8();
+                in.skip(length);
+                shift += length + 1;
+            }
+            std::vector<std::size_t> order(t.fTermNumber.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return t.fTermNumber[a] < t.fTermNumber[b]; });
+            std::vector<std::int32_t> numbers, shifts;
+            for (std::size_t i : order) {
+                numbers.push_back(t.fTermNumber[i]);
+                shifts.push_back(t.fTermShift[i]);
+            }
+            t.fTermNumber.swap(numbers);
+            t.fTermShift.swap(shifts);
+        }
+    } catch (const platform::ParseError& e) {
+        damaged(e.what());
+    }
+    tables_ = std::move(t);
+}
+
+const UrbStructureRecord& UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
+const UrbTermRow& UrbFile::termRow(std::int32_t row) const { return rowOf(tables_.ftermRefStr, row); }
+const std::string& UrbFile::referenceLabel(std::int32_t referenceId) const { return rowOf(tables_.freferats, referenceId); }
+const UrbFormulaEntry& UrbFile::formula(std::int32_t formulaNumber) const { return rowOf(tables_.fformulaList, formulaNumber); }
+const std::string& UrbFile::structureName(std::int32_t structureId) const { return rowOf(tables_.fstrNamesList, structureId); }
+const UrbTerm& UrbFile::term(std::int32_t termIndex) const { return rowOf(tables_.fTermsList, std::int64_t{termIndex} + 1); }
+
+std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_t structureId) const {
+    const UrbStructureRecord& record = structure(structureId);
+    const std::int64_t begin = structureId == 1 ? 0 : tables_.fstructures[static_cast<std::size_t>(structureId) - 2].endOffset;
+    return {static_cast<std::uint64_t>(tables_.fstrOffset + begin),
+            static_cast<std::uint64_t>(tables_.fstrOffset + std::int64_t{record.endOffset})};
+}
+
+std::vector<std::byte> UrbFile::structureEntryBytes(std::int32_t structureId) {
+    const auto [begin, end] = structureEntryRange(structureId);
+    fStreamFile->seek(begin);
+    platform::ByteReader in(*fStreamFile, source_);
+    try {
+        return in.bytes(static_cast<std::size_t>(end - begin));
+    } catch (const platform::ParseError& e) {
+        damaged(e.what());
+    }
+}
+
+void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& molecule, std::string* displayName) {
+    platform::MemoryStream entry(structureEntryBytes(structureId));
+    // The record is read from its entry's bytes alone, so it cannot run into the next entry.
+    const std::int32_t length = molecule.LoadFromStreamEx(entry, true, true);
+    if (length < 0)
+        damaged("structure " + std::to_string(structureId) + ": molecule record unreadable (field " + std::to_string(length) + ")");
+    platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
+    std::string name;
+    try {
+        name = readLongText(in);
+    } catch (const platform::ParseError& e) {
+        damaged(e.what());
+    }
+    molecule.SetJCAMPTitle(name);
+    if (displayName != nullptr) *displayName = std::move(name);
+}
+
+std::string UrbFile::readDisplayName(std::int32_t structureId) {
+    platform::MemoryStream entry(structureEntryBytes(structureId));
+    core::TSimpleMolecule::TRecordIdentifiers identifiers;
+    const std::int32_t length = core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
+    entry.seek(static_cast<std::uint64_t>(length));
+    platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
+    try {
+        return readLongText(in);
+    } catch (const platform::ParseError& e) {
+        damaged(e.what());
+    }
+}
+
+core::TSimpleMolecule::TRecordIdentifiers UrbFile::readIdentifiers(std::int32_t structureId) {
+    platform::MemoryStream entry(structureEntryBytes(structureId));
+    core::TSimpleMolecule::TRecordIdentifiers identifiers;
+    core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
+    return identifiers;
+}
+
+UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
+    referenceLabel(referenceId);
+    const std::int64_t offset = referenceId == 1 ? 0 : tables_.fbiblAddresses[static_cast<std::size_t>(referenceId) - 2];
+    fStreamFile->seek(static_cast<std::uint64_t>(tables_.frefOffset + offset));
+    platform::ByteReader in(*fStreamFile, source_);
+    std::string text;
+    try {
+        text = readLongText(in);
+    } catch (const platform::ParseError& e) {
+        damaged(e.what());
+    }
+    UrbBibliography bibliography;
+    const std::size_t bar = text.find('|');
+    bibliography.description = text.substr(0, bar);
+    if (bar != std::string::npos) bibliography.catalogueId = text.substr(bar + 1);
+    return bibliography;
+}
+
+UrbReactionEntry UrbFile::readReactions(std::int32_t referenceId) {
+    referenceLabel(referenceId);
+    const std::int64_t offset = referenceId == 1 ? 0 : tables_.fReacAddresses[static_cast<std::size_t>(referenceId) - 2];
+    fStreamFile->seek(static_cast<std::uint64_t>(tables_.fReacOffset + offset));
+    platform::ByteReader in(*fStreamFile, source_);
+    UrbReactionEntry entry;
+    try {
+        entry.participants.resize(in.count(in.i32(), 4));
+        for (std::int32_t& id : entry.participants) {
+            id = in.i32();
+            const std::int64_t structureId = std::abs(std::int64_t{id});
+            if (structureId < 1 || structureId > structureCount())
+                damaged("reactions of reference " + std::to_string(referenceId) + " name structure " + std::to_string(id));
+        }
+        const std::size_t records = in.count(in.i32(), kSmallestReactionRecord);
+        entry.records.reserve(records);
+        for (std::size_t k = 0; k < records; ++k) {
+            auto record = std::make_unique<TReactionData>(kHighestRecordDataVersion);
+            record->LoadFromStream(in);
+            entry.records.push_back(std::move(record));
+        }
+    } catch (const platform::ParseError& e) {
+        damaged(e.what());
+    }
+    return entry;
+}
+
+std::string UrbFile::getTermComment(std::int32_t row) {
+    const auto& numbers = tables_.fTermNumber;
+    const auto found = std::lower_bound(numbers.begin(), numbers.end(), row);
+    if (found == numbers.end() || *found != row) return {};
+    const std::int32_t shift = tables_.fTermShift[static_cast<std::size_t>(found - numbers.begin())];
+    fStreamFile->seek(static_cast<std::uint64_t>(tables_.fCommentOffset) + static_cast<std::uint64_t>(shift));
+    platform::ByteReader in(*fStreamFile, source_);
+    try {
+        return readShortText(in);
+    } catch (const platform::ParseError& e) {
+        damaged(e.what());
+    }
+}
+
+const UrbReactionEntry& UrbReactionCache::reactions(UrbFile& file, std::int32_t referenceId) {
+    if (referenceId != fTemporaryReferatID) {
+        clear();
+        entry_ = file.readReactions(referenceId);
+        fTemporaryReferatID = referenceId;
+    }
+    return entry_;
+}
+
+void UrbReactionCache::clear() {
+    fTemporaryReferatID = 0;
+    entry_ = {};
+}
+
+bool UrbReactionCache::copyReactionRecord(UrbFile& file, std::int32_t r, std::int32_t s, std::int32_t k, TReactionData& rr) {
+    rr.ZeroData();
+    const UrbReactionEntry& entry = reactions(file, r);
+    const std::optional<UrbOccurrence> occurrence = findOccurrence(entry.participants, s, k);
+    if (!occurrence || occurrence->reactionNumber >= entry.records.size()) return false;
+    rr.Assign(*entry.records[occurrence->reactionNumber]);
+    return true;
+}
+
+std::optional<UrbOccurrence> findOccurrence(const std::vector<std::int32_t>& participants, std::int32_t s, std::int32_t k) {
+    if (s <= 0 || k < 0) return std::nullopt;
+    const auto startsReaction = [&](std::size_t q) { return q > 0 && participants[q] > 0 && participants[q - 1] < 0; };
+    std::size_t reactionNumber = 0;
+    std::int32_t seen = 0;
+    for (std::size_t p = 0; p < participants.size(); ++p) {
+        if (startsReaction(p)) ++reactionNumber;
+        if (participants[p] != s && participants[p] != -s) continue;
+        if (seen++ < k) continue;
+        UrbOccurrence occurrence;
+        occurrence.position = p;
+        occurrence.reactionNumber = reactionNumber;
+        std::size_t begin = p;
+        while (begin > 0 && !startsReaction(begin)) --begin;
+        std::size_t end = p + 1;
+        while (end < participants.size() && !startsReaction(end)) ++end;
+        occurrence.reactionBegin = begin;
+        occurrence.reactionEnd = end;
+        return occurrence;
+    }
+    return std::nullopt;
+}
+
+}  // namespace app

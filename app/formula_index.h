@@ -33,6 +33,7 @@
 #include "app/urb_file.h"
 #include "core/formula.h"
 #include "core/molecule.h"
+#include "geometry/screens.h"
 #include "platform/metafile.h"
 
 namespace app {
@@ -197,7 +198,9 @@ private:
 
     // Search frame (formula_index_search.cpp): hits gathered aside are committed here.
     bool commitSearch(Results found, bool searchInFound, bool sortFormulas);
-    bool intersectWithStored(Results& found) const;
+    // Keeps of found what stored (the previous result) also holds; false, found half-filtered, when
+    // nothing is left.
+    bool intersectWithStored(Results& found, const Results& stored) const;
 
     std::unique_ptr<UrbFile> file_;
 
@@ -222,6 +225,9 @@ private:
     std::vector<std::vector<std::int32_t>> rowsOfStructure_;       // [structure id]: term rows ascending
     std::vector<std::int32_t> referenceCountOfStructure_;          // [structure id]: distinct references
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
+    // Read on the first search that needs them and kept, since the tables never change.
+    std::vector<std::string> upperNames_;                          // [id - 1]: name in upper case
+    std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words
 };
 
 }  // namespace app

@@ -29,6 +29,8 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::UrbNotFormulaIndex, "Данные не являются формульным указателем или запорчен файл"},
     {strings::UrbTooOld, "Эта версия программы может работать с данными, конвертированными конвертором версии Июнь 2019 и старше."},
     {strings::UrbTooNew, "Программа устарела-данные имеют версию %d, а программа может работать с даннными версии %d и ниже."},
+    {strings::UrbNoInChILibrary, "Не найдена библиотека libInChI.dll - поиск невозможен."},
+    {strings::UrbQueryTooLarge, "Число атомов в структуре: %d превышает максимальное число атомов в поисковом запросе: %d."},
     {strings::MolfileListAtom, "Illegal atom number for List definition: "},
     {strings::MolfileEmptyList, "List is empty!"},
     {strings::UnbalancedBrackets, "Unbalanced brackets"},

@@ -27,6 +27,9 @@ inline constexpr int MolfileCommentCount = 2223;
 inline constexpr int UrbNotFormulaIndex = 5101;
 inline constexpr int UrbTooOld = 5102;
 inline constexpr int UrbTooNew = 5103;
+// Formula-index searches.
+inline constexpr int UrbNoInChILibrary = 5141;
+inline constexpr int UrbQueryTooLarge = 5142;
 inline constexpr int MolfileListAtom = 65150;
 inline constexpr int MolfileEmptyList = 65151;
 inline constexpr int UnbalancedBrackets = 65158;

@@ -1,0 +1,291 @@
+// The searches of the formula-index engine, search within found and the clearing of results.
+//
+// Every search gathers its hits aside and commits them in one step at its end, so a search that
+// fails part way (a damaged structure entry, say) leaves the previous result and the stored copies
+// exactly as they were.
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "app/formula_index.h"
+#include "app/term_dictionaries.h"
+#include "geometry/edited_molecule.h"
+#include "geometry/screens.h"
+#include "platform/text_codec.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t kSkeletonBlockLength = 14;  // the InChIKey's first block, which stereoisomers share
+
+bool contains(const std::vector<std::int32_t>& sorted, std::int32_t value) {
+    return std::binary_search(sorted.begin(), sorted.end(), value);
+}
+
+std::vector<std::int32_t> sortedCopy(std::vector<std::int32_t> list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// Keeps the items of list that pass, in order.
+template <typename Keep> void keepOnly(std::vector<std::int32_t>& list, Keep keep) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t item) { return !keep(item); }), list.end());
+}
+
+// Hits of a search as it walks its candidates: structure ids and formula indexes each once, in the
+// order found.
+class HitCollector {
+public:
+    HitCollector(std::size_t structures, std::size_t formulas) : seenStructure_(structures + 1), seenFormula_(formulas) {}
+
+    void addFormula(std::int32_t formulaIndex) {
+        if (formulaIndex < 0 || static_cast<std::size_t>(formulaIndex) >= seenFormula_.size()) return;
+        if (seenFormula_[static_cast<std::size_t>(formulaIndex)]) return;
+        seenFormula_[static_cast<std::size_t>(formulaIndex)] = 1;
+        formulas.push_back(formulaIndex);
+    }
+    void addStructure(std::int32_t structureId) {
+        if (seenStructure_[static_cast<std::size_t>(structureId)]) return;
+        seenStructure_[static_cast<std::size_t>(structureId)] = 1;
+        structures.push_back(structureId);
+    }
+
+    std::vector<std::int32_t> formulas, structures, rows;
+    bool hit = false;
+
+private:
+    std::vector<char> seenStructure_, seenFormula_;
+};
+
+}  // namespace
+
+// ---- the common frame ----
+
+bool TFormulaUkazatel::commitSearch(Results found, bool searchInFound, bool sortFormulas) {
+    bool result = true;
+    std::optional<Results> stored;
+    if (searchInFound) {
+        stored = Results{fFormulaIndexList, fStructureIndexList, fRefIndexList};
+        result = intersectWithStored(found, *stored);
+        if (!result) found = *stored;
+    }
+    if (result && sortFormulas) std::sort(found.formulas.begin(), found.formulas.end());
+
+    if (stored) {
+        fFormulaIndexListStore = std::move(stored->formulas);
+        fStructureIndexListStore = std::move(stored->structures);
+        fRefIndexListStore = std::move(stored->rows);
+    }
+    fFormulaIndexList = std::move(found.formulas);
+    fStructureIndexList = std::move(found.structures);
+    fRefIndexList = std::move(found.rows);
+    fTemporaryFormulaID = -1;
+    fTemporaryStructureID = -1;
+    resultCountByFormula_.clear();
+    return result;
+}
+
+bool TFormulaUkazatel::intersectWithStored(Results& found, const Results& stored) const {
+    auto& F = found.formulas;
+    auto& S = found.structures;
+    auto& R = found.rows;
+    const auto& FS = stored.formulas;
+    const auto& SS = stored.structures;
+    const auto& RS = stored.rows;
+    const auto& enumerator = file_->tables().fformulaEnumerator;
+    auto numberOfIndex = [&](std::int32_t formulaIndex) { return enumerator[static_cast<std::size_t>(formulaIndex)]; };
+
+    // Stored lists are looked up in sorted copies: the structures of a term search come in the
+    // order of the term rows, and bisecting them as they stand would lose structures.
+    if (!F.empty() && !FS.empty()) {
+        const auto sorted = sortedCopy(FS);
+        keepOnly(F, [&](std::int32_t f) { return contains(sorted, f); });
+        if (F.empty()) return false;
+    }
+    // A formula search fills no structure list: it takes over the stored structures.
+    if (S.empty() && !SS.empty()) S = SS;
+    if (!S.empty() && !SS.empty()) {
+        const auto sorted = sortedCopy(SS);
+        keepOnly(S, [&](std::int32_t s) { return contains(sorted, s); });
+        if (S.empty()) return false;
+        std::sort(S.begin(), S.end());
+        S.erase(std::unique(S.begin(), S.end()), S.end());
+    }
+    if (!R.empty() && !RS.empty()) {
+        const auto sorted = sortedCopy(RS);
+        keepOnly(R, [&](std::int32_t r) { return contains(sorted, r); });
+        if (R.empty()) return false;
+    }
+    if (!S.empty()) {
+        std::vector<std::int32_t> numbers;
+        for (const std::int32_t f : F) numbers.push_back(numberOfIndex(f));
+        std::sort(numbers.begin(), numbers.end());
+        keepOnly(S, [&](std::int32_t s) { return contains(numbers, formulaNumberOf(s)); });
+        if (S.empty()) return false;
+        if (!R.empty()) {
+            std::sort(S.begin(), S.end());
+            std::vector<std::int32_t> named;
+            for (const std::int32_t r : R) named.push_back(file_->termRow(r).structureId);
+            std::sort(named.begin(), named.end());
+            keepOnly(S, [&](std::int32_t s) { return contains(named, s); });
+            if (S.empty()) return false;
+        }
+        if (!F.empty()) {
+            std::stable_sort(F.begin(), F.end(),
+                             [&](std::int32_t a, std::int32_t b) { return numberOfIndex(a) < numberOfIndex(b); });
+            std::vector<std::int32_t> present;
+            for (const std::int32_t s : S) present.push_back(formulaNumberOf(s));
+            std::sort(present.begin(), present.end());
+            keepOnly(F, [&](std::int32_t f) { return contains(present, numberOfIndex(f)); });
+        }
+    }
+    return true;
+}
+
+void TFormulaUkazatel::clearSearchResuts() {
+    fFormulaIndexList.clear();
+    fStructureIndexList.clear();
+    fRefIndexList.clear();
+    fTemporaryFormulaID = -1;
+    fTemporaryStructureID = -1;
+    resultCountByFormula_.clear();
+}
+
+// ---- the searches ----
+
+bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, const core::TElementCounts& maxCounts,
+                                     bool searchInFound) {
+    fNStrForFormula = 0;
+    const auto& enumerator = file_->tables().fformulaEnumerator;
+    // Elements the formula must hold: a lower bound above 0, or any upper bound at all.
+    std::vector<int> required;
+    for (int c = 1; c <= 256; ++c)
+        if (minCounts[c - 1] > 0 || maxCounts[c - 1] < core::kRangeQueryUnbounded) required.push_back(c);
+
+    Results found;
+    for (std::size_t i = 0; i < enumerator.size(); ++i) {
+        std::string text = file_->formula(enumerator[i]).text;
+        core::TFormula formula;
+        core::ParseFormulaText(text, formula);
+        std::array<bool, 257> present{};
+        bool rejected = false;
+        for (int k = 0; k < formula.ND && !rejected; ++k) {
+            const int c = formula.EList[static_cast<std::size_t>(k)];
+            const int count = formula.ENumber[static_cast<std::size_t>(k)];
+            if (c < 1) continue;
+            present[static_cast<std::size_t>(c)] = true;
+            rejected = count < minCounts[static_cast<std::size_t>(c - 1)] || count > maxCounts[static_cast<std::size_t>(c - 1)];
+        }
+        for (const int c : required)
+            if (!present[static_cast<std::size_t>(c)]) rejected = true;
+        if (!rejected) found.formulas.push_back(static_cast<std::int32_t>(i));
+    }
+    if (found.formulas.empty()) return false;
+    const bool result = commitSearch(std::move(found), searchInFound, true);
+    if (result) fNStrForFormula = getNStructuresForFormulaes(fFormulaIndexList);
+    return result;
+}
+
+bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
+    if (name.empty()) return false;
+    const std::string query = platform::upperCaseUtf8(name);
+    if (upperNames_.empty()) {
+        upperNames_.reserve(static_cast<std::size_t>(file_->structureCount()));
+        for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
+            upperNames_.push_back(platform::upperCaseUtf8(file_->structureName(s)));
+    }
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
+        if (upperNames_[static_cast<std::size_t>(s - 1)].find(query) == std::string::npos) continue;
+        hits.addFormula(formulaIndexOfStructure(s));
+        hits.addStructure(s);
+    }
+    if (hits.structures.empty()) return false;
+    return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
+}
+
+bool TFormulaUkazatel::structureSearch(std::string_view inChIKey, bool hasStereo, bool searchInFound) {
+    if (inChIKey.empty()) return false;
+    const std::string_view wanted = hasStereo ? inChIKey : inChIKey.substr(0, std::min(inChIKey.size(), kSkeletonBlockLength));
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
+        const std::string_view key = file_->structure(s).inChIKey;
+        const bool equal = hasStereo ? key == wanted : key.substr(0, std::min(key.size(), kSkeletonBlockLength)) == wanted;
+        if (!equal) continue;
+        hits.addFormula(formulaIndexOfStructure(s));
+        hits.addStructure(s);
+    }
+    if (hits.structures.empty()) return false;
+    return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
+}
+
+bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool searchInFound) {
+    fragmentCounts_ = {};
+    if (sm.nAtoms() == 0) return false;
+    geometry::TEditedMolecule query;
+    query.SetIsQuery(true);
+    query.CalculateAllIndeces(sm);
+    if (const int prepared = query.PrepareQuery(&sm, true); prepared != 0 && prepared != -4) return false;
+    const geometry::ScreenWords queryScreens = geometry::moleculeScreens(sm);
+
+    // The stored screens are read once, from the records alone, and kept: every record meets the
+    // screen test before any molecule is built.
+    if (storedScreens_.empty()) {
+        std::vector<geometry::ScreenWords> screens;
+        screens.reserve(static_cast<std::size_t>(file_->structureCount()));
+        for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
+            const auto identifiers = file_->readIdentifiers(s);
+            screens.push_back(identifiers.screens);
+        }
+        storedScreens_ = std::move(screens);
+    }
+
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    geometry::TDrawMolecule work;
+    FragmentSearchCounts counts;
+    for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
+        ++counts.tested;
+        if (!geometry::ScreensContain(storedScreens_[static_cast<std::size_t>(s - 1)], queryScreens)) {
+            ++counts.rejectedByScreens;
+            continue;
+        }
+        file_->readStructure(s, work);
+        if (!query.FragmentSearch(&work, nullptr)) continue;
+        hits.addFormula(formulaIndexOfStructure(s));
+        hits.addStructure(s);
+    }
+    fragmentCounts_ = counts;
+    if (hits.structures.empty()) return false;
+    return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
+}
+
+bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool searchInFound) {
+    const auto& terms = file_->tables().fTermsList;
+    std::vector<std::int32_t> wanted;
+    for (const TTermRecord& record : termData) {
+        const std::string key = platform::upperCaseUtf8(record.Key);
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            if (terms[i].number == record.Code && platform::upperCaseUtf8(terms[i].code) == key) {
+                wanted.push_back(static_cast<std::int32_t>(i));
+                break;
+            }
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    for (std::int32_t t = 1; t <= file_->termRowCount(); ++t) {
+        const UrbTermRow& row = file_->termRow(t);
+        if (!contains(wanted, row.termIndex)) continue;
+        hits.addStructure(row.structureId);
+        hits.addFormula(formulaIndexOfStructure(row.structureId));
+        hits.rows.push_back(t);
+    }
+    if (hits.rows.empty()) return false;
+    // Formulas stay in the order in which they were found.
+    return commitSearch({std::move(hits.formulas), std::move(hits.structures), std::move(hits.rows)}, searchInFound,
+                        false);
+}
+
+}  // namespace app

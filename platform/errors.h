@@ -46,6 +46,11 @@ struct EInChIException : Exception {
     using Exception::Exception;
 };
 
+// A count passed a limit of the model (atoms or bonds of an edited molecule).
+struct EIntOverflow : Exception {
+    using Exception::Exception;
+};
+
 // The one error for outside data; what(): "ethanol.mol, line 4: counts line too short".
 struct ParseError : EInOutError {
     enum class Unit { Line, Byte };

@@ -12,6 +12,8 @@ namespace {
 constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::TemplateFileTypeName, "Templates"},
     {strings::TemplateFileExtension, "tpl"},
+    {strings::FragmentAtomsOverLimit, "Number of atoms in molecule and added fragment exceed overall maximum"},
+    {strings::FragmentBondsOverLimit, "Number of bonds in molecule and added fragment exceed overall maximum"},
     {strings::MolfileUnexpectedEnd, "Unexpected end of file"},
     {strings::MolfileAtomCount, "Illegal number of atoms"},
     {strings::MolfileBondCount, "Illegal number of bonds"},

@@ -8,6 +8,9 @@ namespace platform {
 namespace strings {
 inline constexpr int TemplateFileTypeName = 2201;
 inline constexpr int TemplateFileExtension = 2202;
+// Editing limits.
+inline constexpr int FragmentAtomsOverLimit = 2208;
+inline constexpr int FragmentBondsOverLimit = 2209;
 // Molfile reading.
 inline constexpr int MolfileUnexpectedEnd = 2210;
 inline constexpr int MolfileAtomCount = 2211;

@@ -1,0 +1,390 @@
+// The edited molecule: construction, atom classes, the search-index operations, and the
+// normalisation shared by editing and matching (hydrogens, semipolar and stereo bonds, equivalence
+// classes).
+#include "geometry/edited_molecule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/screens.h"
+#include "geometry/search_indices.h"
+
+namespace geometry {
+
+namespace {
+
+using core::TAtomArray;
+using core::TBondArray;
+using core::TBondConnection;
+using core::TLongListar;
+using core::TSimpleMolecule;
+using core::TSingleAtom;
+using core::TSingleBond;
+
+constexpr int kHydrogen = 1;
+constexpr int kCarbon = 6;
+constexpr int kNitrogen = 7;
+constexpr int kOxygen = 8;
+constexpr int kPhosphorus = 15;
+constexpr int kSulfur = 16;
+constexpr int kDeuterium = 135;
+constexpr int kTritium = 136;
+constexpr int kWedgeUp = 9;
+constexpr int kWedgeDown = 10;
+constexpr int kEither = 11;
+
+bool isWedge(int type) { return type == kWedgeUp || type == kWedgeDown; }
+
+// Atom equivalence by coordination spheres, the way the layout code computes it.
+class SphereLayoutHelpers final : public LayoutHelpers {
+public:
+    void CalculateEquivalenceClasses(const TSimpleMolecule& molIn, TLongListar& classes, bool skeleton) const override {
+        TSimpleMolecule mol;
+        mol.MoleculeCopy(&molIn);
+        if (skeleton) {
+            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+                mol.atoms().SetPeriodicPosition(a, kCarbon);
+                mol.atoms().SetValency(a, 4);
+                mol.atoms().SetRadical(a, 0);
+                mol.atoms().SetCharge(a, 0);
+            }
+            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, 1);
+        }
+        mol.DefineConn();
+        mol.DetermineFormula();
+        const std::uint32_t n = mol.nAtoms();
+        std::vector<std::uint16_t> A(n + 1, 0);
+        std::vector<std::uint8_t> B(mol.nBonds() + 1, 0);
+        for (std::uint32_t a = 1; a <= n; ++a) A[a] = AllAtAtom(mol, a);
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) B[b] = BondConversion(mol, b);
+        TBondConnection BK;
+        mol.DefineBondConnection(BK);
+        std::vector<std::vector<std::int32_t>> spheres(n + 1);
+        for (std::uint32_t a = 1; a <= n; ++a)
+            FragmentSecond(mol, static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 65535)),
+                           static_cast<std::uint16_t>(a), 0, A, B, BK, spheres[a]);
+        classes.ReDim(n);
+        for (std::uint32_t a = 1; a <= n; ++a) classes.PutData(a, 0);
+        std::int32_t next = 0;
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            if (classes.GetData(a) != 0) continue;
+            classes.PutData(a, ++next);
+            for (std::uint32_t j = a + 1; j <= n; ++j)
+                if (classes.GetData(j) == 0 && spheres[j] == spheres[a]) classes.PutData(j, next);
+        }
+    }
+};
+
+struct Vec {
+    double x = 0, y = 0;
+};
+
+Vec unitFrom(const TSimpleMolecule& mol, std::uint32_t from, std::uint32_t to) {
+    Vec v{mol.atoms().GetXCoor(to) - mol.atoms().GetXCoor(from), mol.atoms().GetYCoor(to) - mol.atoms().GetYCoor(from)};
+    const double length = std::hypot(v.x, v.y);
+    if (length > 0) v = {v.x / length, v.y / length};
+    return v;
+}
+
+}  // namespace
+
+const LayoutHelpers& defaultLayoutHelpers() {
+    static const SphereLayoutHelpers helpers;
+    return helpers;
+}
+
+// ---- class ----
+
+TEditedMolecule::TEditedMolecule() = default;
+TEditedMolecule::~TEditedMolecule() = default;
+
+std::unique_ptr<TSimpleMolecule> TEditedMolecule::Create() const { return std::make_unique<TEditedMolecule>(); }
+
+// ---- atom classes and search indices ----
+
+std::uint8_t TEditedMolecule::AtomValenceClass(std::uint32_t atom) const { return geometry::AtomValenceClass(*this, atom); }
+std::uint8_t TEditedMolecule::AtomElementClass(std::uint32_t atom) const { return geometry::AtomElementClass(*this, atom); }
+std::uint8_t TEditedMolecule::AtomChargeClass(std::uint32_t atom) const { return geometry::AtomChargeClass(*this, atom); }
+std::int32_t TEditedMolecule::MakeUniqueSymbol(const TBondConnection& BK) const { return geometry::MakeUniqueSymbol(*this, BK); }
+std::uint16_t TEditedMolecule::AllAtAtom(std::uint32_t ATN) const { return geometry::AllAtAtom(*this, ATN); }
+std::uint8_t TEditedMolecule::BondConversion(std::uint32_t BNB) const { return geometry::BondConversion(*this, BNB); }
+
+bool TEditedMolecule::CalculateAllIndeces(TSimpleMolecule& Source) {
+    const bool chargeSensitive = FIOPT10, isotopeSensitive = FIOPT11;
+    const core::TOption12Flags stereo = FIOPT12;
+    const core::TOption13Flags semipolar = FIOPT13;
+    IndexOptions options;
+    options.isQuery = FIsQuery;
+    options.dummyScreens = FDummyScreens;
+    const bool result = geometry::CalculateAllIndeces(Source, *this, options);
+    // The work copy's options are the search options of this object: keep them.
+    FIOPT10 = chargeSensitive;
+    FIOPT11 = isotopeSensitive;
+    FIOPT12 = stereo;
+    FIOPT13 = semipolar;
+    return result;
+}
+
+// ---- normalisation ----
+
+void TEditedMolecule::RemoveHydrogen(TSimpleMolecule& SMol, core::TListar* QHydr, TLongListar* QENumerator,
+                                     bool FIOPT11) {
+    TAtomArray& atoms = SMol.atoms();
+    const std::uint32_t n = atoms.NAtoms();
+    if (QENumerator != nullptr) {
+        QENumerator->ReDim(n);
+        for (std::uint32_t a = 1; a <= n; ++a) QENumerator->PutData(a, static_cast<std::int32_t>(a));
+    }
+    if (!FIOPT11)
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            const int code = atoms.GetPeriodicPosition(a);
+            if (code == kDeuterium || code == kTritium) atoms.SetPeriodicPosition(a, kHydrogen);
+        }
+
+    std::vector<std::uint32_t> newNumber(n + 1, 0);
+    std::uint32_t kept = 0;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (atoms.GetPeriodicPosition(a) != kHydrogen) newNumber[a] = ++kept;
+    if (QHydr != nullptr) {
+        if (QHydr->MaxIndex() < std::max<std::uint32_t>(kept, 1)) QHydr->ReDim(std::max<std::uint32_t>(kept, 1));
+        for (std::uint32_t a = 1; a <= QHydr->MaxIndex(); ++a) QHydr->PutData(a, 0);
+    }
+    if (kept == n) return;
+
+    // The carrier of a hydrogen is the other atom of the first bond that names it.
+    std::vector<std::uint32_t> carrier(n + 1, 0);
+    for (std::uint32_t b = 1; b <= SMol.nBonds(); ++b) {
+        const TSingleBond bond = SMol.bonds().GetData(b);
+        for (int e = 0; e < 2; ++e) {
+            const std::uint32_t h = bond.AT[e], other = bond.AT[1 - e];
+            if (h >= 1 && h <= n && newNumber[h] == 0 && carrier[h] == 0 && other >= 1 && other <= n) carrier[h] = other;
+        }
+    }
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (newNumber[a] != 0) {
+            if (QENumerator != nullptr) QENumerator->PutData(a, static_cast<std::int32_t>(newNumber[a]));
+            continue;
+        }
+        const std::uint32_t p = carrier[a] != 0 ? newNumber[carrier[a]] : 0;
+        if (QENumerator != nullptr) QENumerator->PutData(a, -static_cast<std::int32_t>(p));
+        if (p != 0 && QHydr != nullptr) QHydr->PutData(p, static_cast<std::uint16_t>(QHydr->GetData(p) + 1));
+    }
+
+    std::vector<TSingleBond> bonds;
+    for (std::uint32_t b = 1; b <= SMol.nBonds(); ++b) {
+        TSingleBond bond = SMol.bonds().GetData(b);
+        if (bond.AT[0] < 1 || bond.AT[0] > n || bond.AT[1] < 1 || bond.AT[1] > n) continue;
+        if (newNumber[bond.AT[0]] == 0 || newNumber[bond.AT[1]] == 0) continue;
+        bond.AT[0] = static_cast<std::uint16_t>(newNumber[bond.AT[0]]);
+        bond.AT[1] = static_cast<std::uint16_t>(newNumber[bond.AT[1]]);
+        bonds.push_back(bond);
+    }
+    // Highest first and one at a time, so that the bracket hook hears each number as it is.
+    for (std::uint32_t a = n; a >= 1; --a)
+        if (newNumber[a] == 0) atoms.Delete(a, 1);
+    SMol.bonds().ReDim(static_cast<std::uint32_t>(bonds.size()));
+    SMol.bonds().CopyFrom(bonds.data(), 1, static_cast<std::uint32_t>(bonds.size()));
+    SMol.DefineConn();
+}
+
+void TEditedMolecule::CorrectFormula(core::TFormula& Form) const {
+    if (FIOPT11) return;
+    int deuterium = -1, hydrogen = -1;
+    for (int k = 0; k < Form.ND; ++k) {
+        if (Form.EList[k] == kDeuterium) deuterium = k;
+        if (Form.EList[k] == kHydrogen) hydrogen = k;
+    }
+    if (deuterium < 0) return;
+    const std::uint16_t count = Form.ENumber[deuterium];
+    auto removeEntry = [&Form](int k) {
+        for (int j = k; j + 1 < Form.ND; ++j) {
+            Form.EList[j] = Form.EList[j + 1];
+            Form.ENumber[j] = Form.ENumber[j + 1];
+        }
+        --Form.ND;
+    };
+    if (hydrogen >= 0) {
+        Form.ENumber[hydrogen] = static_cast<std::uint16_t>(std::min<int>(Form.ENumber[hydrogen] + count, 65535));
+        removeEntry(deuterium);
+        return;
+    }
+    removeEntry(deuterium);
+    const int at = Form.ND > 0 && Form.EList[0] == kCarbon ? 1 : 0;
+    for (int j = Form.ND; j > at; --j) {
+        Form.EList[j] = Form.EList[j - 1];
+        Form.ENumber[j] = Form.ENumber[j - 1];
+    }
+    Form.EList[at] = kHydrogen;
+    Form.ENumber[at] = count;
+    ++Form.ND;
+}
+
+// The screens see semipolar bonds through the same rule, so one function serves both: a query and
+// a structure are then normalised alike, which the screen test relies on.
+void TEditedMolecule::ATomBondChange(TSimpleMolecule& SMol) { semipolarBondsToDouble(SMol); }
+
+bool TEditedMolecule::StereoBondChange(TSimpleMolecule& SMol, core::TOption12Flags FIOPT12) {
+    if (SMol.nBonds() == 0 || FIOPT12 == core::ss_Exact) return false;
+    TBondArray& bonds = SMol.bonds();
+    bool wedgeLeft = false;
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const int type = bonds.GetBondType(b);
+        if (FIOPT12 == core::ss_Ignore) {
+            if (isWedge(type) || type == kEither) bonds.SetBondType(b, 1);
+        } else if (type == kEither) {
+            bonds.SetBondType(b, 1);
+        } else if (isWedge(type)) {
+            wedgeLeft = true;
+        }
+    }
+    return FIOPT12 == core::ss_Replace && wedgeLeft;
+}
+
+void TEditedMolecule::ExchangeStereo(TSimpleMolecule& QMol) {
+    for (std::uint32_t b = 1; b <= QMol.nBonds(); ++b) {
+        const int type = QMol.bonds().GetBondType(b);
+        if (type == kWedgeUp) QMol.bonds().SetBondType(b, kWedgeDown);
+        else if (type == kWedgeDown) QMol.bonds().SetBondType(b, kWedgeUp);
+    }
+}
+
+void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpers& layout) {
+    {
+        TSimpleMolecule copy;
+        copy.MoleculeCopy(&SMIn);
+        copy.DefineConn();
+        copy.EnumerateHydrogenStereobonds();
+        RemoveHydrogen(copy, nullptr, nullptr, true);
+        SMIn.MoleculeCopy(&copy);
+    }
+    SMIn.DefineConn();
+    const std::uint32_t n = SMIn.nAtoms();
+    TBondArray& bonds = SMIn.bonds();
+
+    std::vector<int> wedgesAt(n + 1, 0);
+    std::vector<bool> inRing(n + 1, false);
+    bool anyWedge = false;
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        if (bond.AT[0] < 1 || bond.AT[0] > n || bond.AT[1] < 1 || bond.AT[1] > n) continue;
+        if (isWedge(bond.TB)) {
+            anyWedge = true;
+            if (wedgesAt[bond.AT[0]] >= 0) ++wedgesAt[bond.AT[0]];
+        }
+        for (std::uint16_t end : bond.AT) {
+            if (bond.TB == 2 || bond.TB == 3) wedgesAt[end] = -1;
+            if (bond.DB > 1) inRing[end] = true;
+        }
+    }
+    if (!anyWedge) return;
+
+    TEditedMolecule work;
+    TLongListar classes;
+    CalculateChemicalEquivalenceClasses(SMIn, classes, work, layout);
+    auto classOf = [&](std::uint32_t a) { return a <= classes.MaxIndex() ? classes.GetData(a) : 0; };
+
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        if (!isWedge(bond.TB) || bond.AT[0] < 1 || bond.AT[0] > n) continue;
+        const std::uint32_t centre = bond.AT[0];
+        if (wedgesAt[centre] == -1) {
+            bonds.SetBondType(b, 1);
+            continue;
+        }
+        const int nb = SMIn.atoms().GetNB(centre);
+        int pairs = 0;
+        if (nb <= 2) {
+            pairs = 3;
+        } else {
+            for (int i = 1; i <= nb; ++i)
+                for (int j = i + 1; j <= nb; ++j)
+                    pairs += classOf(SMIn.atoms().GetAC(centre, i)) == classOf(SMIn.atoms().GetAC(centre, j));
+        }
+        if (pairs > 2 || (pairs == 2 && !inRing[centre])) bonds.SetBondType(b, 1);
+    }
+
+    for (std::uint32_t centre = 1; centre <= n; ++centre) {
+        if (wedgesAt[centre] <= 1) continue;
+        std::vector<std::uint32_t> wedges, all;
+        for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+            const TSingleBond bond = bonds.GetData(b);
+            if (bond.AT[0] == centre && isWedge(bond.TB)) wedges.push_back(b);
+            if (bond.AT[0] == centre || bond.AT[1] == centre) all.push_back(b);
+        }
+        if (wedges.size() <= 1) continue;
+        std::uint32_t keep = 0;
+        double best = 100.0;
+        for (std::uint32_t w : wedges) {
+            const Vec vw = unitFrom(SMIn, centre, bonds.getOppositeAtomNo(w, centre));
+            for (std::uint32_t other : all) {
+                if (other == w) continue;
+                const Vec vo = unitFrom(SMIn, centre, bonds.getOppositeAtomNo(other, centre));
+                const double d = std::hypot(vw.x - vo.x, vw.y - vo.y);
+                if (d < best) {
+                    best = d;
+                    keep = w;
+                }
+            }
+        }
+        for (std::uint32_t w : wedges)
+            if (w != keep) bonds.SetBondType(w, 1);
+    }
+}
+
+void TEditedMolecule::CalculateChemicalEquivalenceClasses(const TSimpleMolecule& molecule, TLongListar& classes,
+                                                          TEditedMolecule& work, const LayoutHelpers& layout) {
+    work.MoleculeCopy(&molecule);
+    work.DefineConn();
+    work.DetermineFormula();
+    TAtomArray& atoms = work.atoms();
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a)
+        if (atoms.GetPeriodicPosition(a) == kHydrogen && atoms.GetIzotopDifference(a) == 1) {
+            atoms.SetPeriodicPosition(a, kDeuterium);
+            atoms.SetIzotopDifference(a, 0);
+        }
+    RemoveHydrogen(work, nullptr, nullptr, true);
+    ATomBondChange(work);
+    work.DefineConn();
+    for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
+        if (work.bonds().GetBondType(b) > 8) work.bonds().SetBondType(b, 1);
+
+    layout.CalculateEquivalenceClasses(work, classes, false);
+
+    // Terminal pairs of carboxylate, nitro, sulfonyl and amidine-like centres count as equivalent.
+    for (std::uint32_t a = 1; a <= atoms.NAtoms() && a <= classes.MaxIndex(); ++a) {
+        const int code = atoms.GetPeriodicPosition(a);
+        const int nb = atoms.GetNB(a);
+        if (!((code == kCarbon && nb == 3) || (code == kNitrogen && nb == 3) || (code == kPhosphorus && nb == 4) ||
+              (code == kSulfur && nb >= 3)))
+            continue;
+        auto terminals = [&](int element) {
+            std::vector<std::uint32_t> found;
+            for (int k = 1; k <= nb; ++k) {
+                const std::uint32_t x = atoms.GetAC(a, k);
+                if (atoms.GetPeriodicPosition(x) == element && atoms.GetNB(x) == 1) found.push_back(x);
+            }
+            return found;
+        };
+        std::vector<std::uint32_t> ends = terminals(kOxygen);
+        if (ends.size() < 2) ends = terminals(kNitrogen);
+        if (ends.size() < 2) continue;
+        const std::int32_t first = classes.GetData(ends[0]);
+        std::int32_t deviating = 0;
+        int deviations = 0;
+        for (std::size_t k = 1; k < ends.size(); ++k)
+            if (classes.GetData(ends[k]) != first) {
+                ++deviations;
+                deviating = classes.GetData(ends[k]);
+            }
+        if (deviations != 1) continue;
+        const std::int32_t low = std::min(first, deviating), high = std::max(first, deviating);
+        for (std::uint32_t x = 1; x <= classes.MaxIndex(); ++x) {
+            const std::int32_t c = classes.GetData(x);
+            if (c == high) classes.PutData(x, low);
+            else if (c > high) classes.PutData(x, c - 1);
+        }
+    }
+}
+
+}  // namespace geometry

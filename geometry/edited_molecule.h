@@ -1,0 +1,321 @@
+#pragma once
+// The editable and query level of the molecule: a TDrawMolecule that the structure editor changes
+// atom by atom, that a substructure search prepares as its query, and through which the search
+// indices of a molecule are computed.
+//
+// The topics are defined in:
+//   edited_molecule.cpp          class, classifiers, normalisation (hydrogens, semipolar and stereo
+//                                bonds), equivalence classes, the search-index operations
+//   edited_molecule_editing.cpp  adding and deleting atoms, bonds, groups, fragments, brackets;
+//                                fused rings, templates and whole molecules
+//   fragment_search.cpp          query preparation and the fragment search
+//
+// Query use: set the search options on the query object (FIOPT10, FIOPT11, FIOPT12, FIOPT13,
+// CompareHard, RejectAnyInStructure, IncludedList, FormulaFilterDone, ignoreStereo), call
+// PrepareQuery once, then FragmentSearch per structure (after the screen test of geometry/screens.h).
+// The structure passed to FragmentSearch is never changed: the search works on a copy of its own.
+// The match fields are valid until the next FragmentSearch or PrepareQuery.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+#include "core/molecule.h"
+#include "geometry/drawing/draw_molecule.h"
+#include "geometry/layout_helpers.h"
+
+namespace geometry {
+
+// The rectangle an editing operation asks to repaint; all four sides kNoRepaint when nothing was done.
+inline constexpr int kNoRepaint = -32500;
+inline constexpr platform::Rect kNothingToRepaint{kNoRepaint, kNoRepaint, kNoRepaint, kNoRepaint};
+
+// Limits of a molecule built in the editor.
+inline constexpr std::uint32_t kEditedAtomLimit = 999;
+inline constexpr std::uint32_t kEditedBondLimit = 2000;
+
+class TEditedMolecule;
+
+// Told by the embedding enumeration after every bond assignment (with the query bond just tried).
+using TNoticeAssignEvent =
+    std::function<void(int BNQ, bool Test, const core::TListar& BQCOUNTER, const core::TListar& AQTESTED,
+                       const core::TListar& BSTESTED, const core::TListar& BQTESTED, const core::TListar& ASTESTED,
+                       const core::TSimpleMolecule& QueryMol, const core::TSimpleMolecule& SMol)>;
+
+class TEditedMolecule : public TDrawMolecule {
+public:
+    TEditedMolecule();
+    ~TEditedMolecule() override;
+    std::unique_ptr<core::TSimpleMolecule> Create() const override;
+
+    // ---- properties (edited_molecule.cpp) ----
+
+    // Per structure atom, the query atom (search numbering) matched to it; 0 = not in the match.
+    const core::TListar& StructureMatch() const { return ASTested; }
+    // The index data version: 2, nothing changes it.
+    std::uint8_t IndexDataVersion() const { return FDataVersion; }
+    // When set, query atom k may only match structure atom IncludedList[k - 1]. Not owned.
+    const core::TInt32List* IncludedList() const { return FIncludedList; }
+    void SetIncludedList(const core::TInt32List* value) { FIncludedList = value; }
+    bool FormulaFilterDone() const { return FFormulaFilterDone; }
+    void SetFormulaFilterDone(bool value) { FFormulaFilterDone = value; }
+    bool CompareHard() const { return FCompareHard; }
+    void SetCompareHard(bool value) { FCompareHard = value; }
+    bool IsQueryPrepare() const { return FIsQueryPrepare; }
+    bool DummyScreens() const { return FDummyScreens; }
+    void SetDummyScreens(bool value) { FDummyScreens = value; }
+    bool ignoreStereo() const { return FIgnoreStereo; }
+    void SetignoreStereo(bool value) { FIgnoreStereo = value; }
+    bool RejectAnyInStructure() const { return FRejectAnyInStructure; }
+    void SetRejectAnyInStructure(bool value) { FRejectAnyInStructure = value; }
+    // Keep R1..R9 atoms as atoms in the query instead of stripping them.
+    bool SaveRadicals() const { return fSaveRadicals; }
+    void SetSaveRadicals(bool value) { fSaveRadicals = value; }
+    // Whether the molecule's indices are computed as those of a query.
+    bool IsQuery() const { return FIsQuery; }
+    void SetIsQuery(bool value) { FIsQuery = value; }
+
+    // ---- editing (edited_molecule_editing.cpp) ----
+    //
+    // Atom and bond numbers are 1-based. Rectangles are device coordinates (XRoundForDC); a refusal
+    // (a limit reached, a number that names nothing) changes nothing and returns kNothingToRepaint.
+    // Every operation leaves the connection table current unless it says otherwise.
+
+    // Appends an atom of code ATN at (X, Y), with the element's usual valency; with AP, snaps X and Y
+    // to atom AP's within 2 units. No bond is made. Refused from 999 atoms.
+    platform::Rect AddAtom(std::uint16_t ATN, std::uint16_t AP, double X, double Y);
+    // Adds a single bond, or raises every single, double or wedge bond already joining the two atoms
+    // by one order (a wedge first becomes single). Refused for AT1 = AT2, an atom with 20 neighbours
+    // or 2000 bonds. Keeps NB, AC and CurrValence itself (no DefineConn).
+    platform::Rect AddBond(std::uint16_t AT1, std::uint16_t AT2);
+    // Deletes bond Index; NB, AC and CurrValence of its atoms are kept current here.
+    platform::Rect DeleteBond(std::uint32_t Index);
+    // Deletes atom Index with its bonds; later atoms move down by one.
+    platform::Rect DeleteAtom(std::uint32_t Index);
+    // The atoms on one side of bond BS: the side holding AN (from the first atom when it holds it).
+    // List[1..N] := those atoms, entries N + 1 up to the atom count 0; ToAtomConnected := the bond's
+    // atom on the other side; ToBondConnected := BS.
+    void MakeGroup(std::uint16_t& N, std::uint16_t& ToAtomConnected, std::uint16_t& ToBondConnected, core::TListar& List,
+                   std::uint16_t BS, std::uint16_t AN);
+    // Deletes the atoms of the leading non-zero entries of ListA, highest number first.
+    void DeleteGroup(const core::TListar& ListA);
+    // Deletes the atoms of an ascending list; survivors get their new numbers in AEnumerator, bonds
+    // are renumbered or deleted. The connection table is not rebuilt (the caller does it).
+    void deleteAtomList(const core::TInt32List& atomList);
+    // Deletes the connected fragment of atom ATT.
+    void DeleteFragment(std::uint16_t ATT);
+    // Deletes every atom without neighbours; returns how many went.
+    int DeleteUnconnected();
+    // Appends a regular ring of cycleSize atoms fused on bond chb, on the side BondUnitVector points
+    // to. The connection table is not rebuilt.
+    void drawCycle(std::uint32_t chb, int cycleSize);
+    // Copies the NaDEF atoms of EMolecule listed in List (a whole fragment) into this molecule, moved
+    // from (XOldCenter, YOldCenter) to (XNewCenter, YNewCenter), turned by (CFi, SFi) and scaled.
+    // Bond mode (CHB not 0): EMolecule's bond CHB1 is laid onto this molecule's bond CHB and valences
+    // are repaired along the new bonds; ButtonStatus 2 or more without bond mode replaces atom CHA by
+    // the first copied atom. New atoms within 3 units of old ones merge with them. EIntOverflow with
+    // message 2208 or 2209, before anything changes, when the atom or bond limit would be reached.
+    bool AddFragment(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, std::uint16_t CHA, std::uint16_t CHB,
+                     std::uint16_t CHB1, core::TListar& List, double XOldCenter, double YOldCenter, double XNewCenter,
+                     double YNewCenter, double Scale, double CFi, double SFi, std::uint8_t ButtonStatus);
+    // The unit normal of bond BN that points to the side with fewer neighbour atoms (n = (-u.y, u.x)
+    // on a tie, u the direction from the second atom to the first).
+    void BondUnitVector(std::uint32_t BN, double& Xv, double& Yv) const;
+    // The first bond joining AT1 and AT2: its type and number; both 0 when none.
+    void BondType(std::uint16_t AT1, std::uint16_t AT2, std::uint16_t& BT, std::uint16_t& K) const;
+    // Appends Molecule at (XPos, YPos) scaled by Scale, coordinates rounded to device units. False,
+    // nothing changed, beyond 999 atoms or 2000 bonds in all.
+    bool AddMolecule(double XPos, double YPos, double Scale, const core::TSimpleMolecule& Molecule);
+    // Appends molecule to the right of this one at this one's bond length; an empty one becomes a
+    // copy (true). False when both had atoms. No limit applies; the connection table is not rebuilt.
+    bool addMoleculeAutoScale(const core::TSimpleMolecule& molecule);
+    // Appends Molecule unchanged; limits as AddMolecule.
+    bool AddMoleculeNoScale(const core::TSimpleMolecule& Molecule);
+    void ClearMolecule() { MoleculeZero(); }
+    // Brackets at atoms AN1 and AN2; an existing bracket at the same two atoms is changed instead.
+    void AddBrackets(int AN1, int AN2, int BracketType, int UnitType, int GroupNo);
+    void DeleteBrackets(int BN);
+
+    // ---- normalisation shared by editing and matching (edited_molecule.cpp) ----
+
+    // Deletes the hydrogen atoms of SMol (deuterium and tritium too unless FIOPT11). QHydr (when
+    // given) counts the removed hydrogens per remaining atom; QENumerator (when given) maps each atom
+    // number from before to its number after, or for a hydrogen to minus its carrier's new number.
+    static void RemoveHydrogen(core::TSimpleMolecule& SMol, core::TListar* QHydr, core::TLongListar* QENumerator,
+                               bool FIOPT11);
+    // Unless FIOPT11: deuterium in Form counts as hydrogen.
+    void CorrectFormula(core::TFormula& Form) const;
+    // Charge-separated single, double and wedge bonds become one order higher, the charges one unit
+    // nearer 0 (N+-O- becomes N=O).
+    static void ATomBondChange(core::TSimpleMolecule& SMol);
+    // ss_Ignore: every stereo bond becomes single (false). ss_Replace: either bonds become single;
+    // true when an up or down bond remains. ss_Exact or no bonds: false, nothing changed.
+    static bool StereoBondChange(core::TSimpleMolecule& SMol, core::TOption12Flags FIOPT12);
+    // Up bonds become down and down bonds up.
+    static void ExchangeStereo(core::TSimpleMolecule& QMol);
+    // Removes wedges that carry no stereo information (centres with equivalent neighbours, atoms with
+    // double bonds, several wedges at one centre); SMIn loses its hydrogens on the way.
+    static void CorrectStereoBond(core::TSimpleMolecule& SMIn, const LayoutHelpers& layout = defaultLayoutHelpers());
+
+    // ---- atom classes and search indices (edited_molecule.cpp, geometry/search_indices.h) ----
+
+    virtual std::uint8_t AtomValenceClass(std::uint32_t atom) const;
+    std::uint8_t AtomElementClass(std::uint32_t atom) const;
+    std::uint8_t AtomChargeClass(std::uint32_t atom) const;
+    virtual std::int32_t MakeUniqueSymbol(const core::TBondConnection& BK) const;
+    virtual std::uint16_t AllAtAtom(std::uint32_t ATN) const;
+    virtual std::uint8_t BondConversion(std::uint32_t BNB) const;
+    // Computes the indices of Source into Source, with this molecule as the work copy (it becomes
+    // Source normalised and without hydrogens). Query screens while IsQuery; dummy screens for a
+    // structure when DummyScreens.
+    virtual bool CalculateAllIndeces(core::TSimpleMolecule& Source);
+    // Atom equivalence classes of molecule without its hydrogens (deuterium and tritium stay), with
+    // terminal O or N pairs of carboxylate, nitro, sulfonyl and amidine-like centres made equal.
+    // work receives the normalised copy the classes refer to; classes gets one entry per work atom.
+    static void CalculateChemicalEquivalenceClasses(const core::TSimpleMolecule& molecule, core::TLongListar& classes,
+                                                    TEditedMolecule& work,
+                                                    const LayoutHelpers& layout = defaultLayoutHelpers());
+
+    // ---- query preparation and fragment search (fragment_search.cpp) ----
+
+    // Makes this molecule the prepared query of SMol (which is not changed): groups expanded, further
+    // connected components prepared as sub-queries, R atoms on single bonds stripped, hydrogens
+    // turned into counts, atoms and bonds renumbered into search order, cis/trans and R/S
+    // constraints recorded. With calculateIndeces the query's screens are computed first. Results:
+    // 0 prepared; -1 no atoms or a lone hydrogen; -2 an atom unreachable from the start atom; -3 the
+    // query data could not be built; -4 no bonds (a one-atom query is still searchable). A component
+    // that cannot be prepared fails the whole query with its result.
+    int PrepareQuery(const core::TSimpleMolecule* SMol, bool calculateIndeces);
+    // Whether the prepared query occurs in Molecule1 (which needs its ring values). Each further
+    // component must find its match among the atoms the earlier ones leave free; other embeddings of
+    // the earlier components are tried when it finds none. BondLabel, when given, receives the
+    // structure bonds of the main component's match as a bit set. False for an unprepared query, an
+    // empty structure, a search stopped through the stop token (Cancelled then tells), and any error
+    // during the search (its text in GetLastError).
+    virtual bool FragmentSearch(const core::TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel);
+    // A request to stop, checked between start atoms and during the backtracking; the sub-queries
+    // share it. A default token never stops.
+    void setStopToken(std::stop_token token) { stopToken_ = std::move(token); }
+    // Whether the last FragmentSearch ended because a stop was requested.
+    bool Cancelled() const { return cancelled_; }
+
+    // Side of two bonds at the ends of bond BR: 1 same side, 2 opposite, 0 one on the line of BR.
+    static std::uint8_t SProduct(const core::TSimpleMolecule& Molecule, std::uint32_t BR, std::uint32_t I1,
+                                 std::uint32_t I2);
+    // SProduct of the last bonds an1-anConnectedTo1 and an2-anConnectedTo2 across the last bond BR
+    // joining an1 and an2; 0 when a bond is missing or BR is a ring bond.
+    static int findSProduct(const core::TSimpleMolecule& sm, int an1, int an2, int anConnectedTo1, int anConnectedTo2,
+                            int& BR);
+    // For a match: the structure bond (and its far atom) that stands for R group k: the i-th unmatched
+    // bond at the structure atom matched to k's attachment atom, i counting the R groups on that atom.
+    // hasHydrogen: that structure atom carries hydrogen. Both arrays are zero-filled first.
+    void GetConnectedAtomBond(const core::TSimpleMolecule& structure, int k, bool& hasHydrogen,
+                              std::vector<int>& bonds, std::vector<int>& atoms) const;
+
+    // Match in the caller's numbering (i numbered as the query's atoms just before hydrogen removal,
+    // i.e. as drawn for a connected query without groups or R atoms): the structure atom matched to
+    // query atom i, minus the structure atom matched to its carrier for a hydrogen, -1 for a bad i.
+    int QSMatch(int i) const;
+    // Search number of query atom i (minus its carrier's for a hydrogen), -1 for a bad i.
+    int AtomQueryEnumerator(int i) const;
+    // The structure bond matched to query bond b (numbered after hydrogen removal); 0 when none.
+    int BondQueryMatch(int b) const;
+    // The query atom R group k (1..9) was attached to; 0 for none.
+    int AtomConnectedWithRadical(int k) const;
+    // The structure atom matched to that atom; 0 when none.
+    int RadicalMatch(int k) const;
+    // Per query atom (search numbering), the structure atom matched to it.
+    const core::TListar& QueryMatch() const { return QueryAQTested; }
+    // The prepared further components of a disconnected query.
+    std::size_t SubQueryCount() const { return FSearchQueryList.size(); }
+    const TEditedMolecule& SubQuery(std::size_t index) const { return *FSearchQueryList[index]; }
+
+protected:
+    // One step of the search: assigns query bond BNQ (search numbering) to the next structure bond,
+    // after the ones tried before, at the structure atom matched to the bond's first atom. True when
+    // one fits; the match of the bond (and of a newly reached atom) is then recorded.
+    bool DirectBondAss(int BNQ, core::TSimpleMolecule& S);
+
+private:
+    // A cis/trans relation checked when the last of its three query bonds is assigned: substituent
+    // bonds first and second at the two ends of double bond relation lie on the same side (1), on
+    // opposite sides (2), or one on its line (0).
+    struct CisTransCheck {
+        std::uint16_t relation = 0;
+        std::uint16_t first = 0;
+        std::uint16_t second = 0;
+        std::uint8_t scalar = 0;
+    };
+    struct RequiredElement {
+        std::uint8_t code = 0;
+        std::uint32_t count = 0;
+    };
+
+    // Flips alternating paths of the bonds numbered after oldBonds until no atom exceeds its
+    // valency or no path is left (template fusion).
+    void repairValences(std::uint32_t oldBonds);
+    void copySearchOptions(TEditedMolecule& target) const;
+    void clearQuery();
+    int prepareComponent(std::vector<std::int32_t>& descriptors);
+    // The search on a structure already copied and normalised; accept is asked for every match
+    // found, and the search goes on to the next match while it says no.
+    bool searchPrepared(core::TSimpleMolecule& S, const std::function<bool()>& accept);
+    bool searchOnce(core::TSimpleMolecule& S, const std::function<bool()>& accept);
+    bool formulaFilterPasses(const core::TSimpleMolecule& S) const;
+    bool chiralityHolds(int bond, core::TSimpleMolecule& S, std::uint32_t newAtom, std::uint32_t newStructureAtom);
+    bool stopRequested();
+    void undoBond(int k);
+
+    std::uint8_t FDataVersion = 2;
+    std::array<std::int32_t, 9> FRadicalsNumbers{};  // R1..R9 at [0..8]
+    bool FDummyScreens = false;
+    bool fSaveRadicals = false;
+
+    // The query, in search numbering.
+    core::TBondConnection QueryBk;
+    core::TListar QueryQHydr;
+    core::TListar QueryAGer;
+    std::vector<std::vector<CisTransCheck>> QueryStas;  // per search-order bond
+    core::TLongListar QueryEnum;
+    core::TListar QueryInverse;
+    core::TListar BSTestedStore;
+    std::vector<std::int32_t> FQueryChirality;             // per query atom, entry 0 unused
+    std::vector<std::vector<std::uint16_t>> FCheckChirality;  // per bond: the chiral atoms to verify
+    std::vector<std::uint16_t> queryOriginalNumber_;       // per query atom: number after hydrogen removal
+    std::vector<RequiredElement> requiredElements_;
+    bool FChiralityDetected = false;
+    bool FIgnoreStereo = false;
+    bool QueryTestSpace = false;
+    bool QueryStereoQ = false;
+    bool FIsQueryPrepare = false;
+    bool listsCreated_ = false;
+
+    // The search state.
+    core::TListar QueryBQCounter;
+    core::TListar QueryCurrentAssignment;
+    core::TListar ASTested;
+    core::TListar BSTested;
+    core::TListar QueryAQTested;
+    core::TListar QueryBQTested;
+    core::TBondConnection StructureBK;
+    core::TEqualMatrix AEQ;
+    core::TEqualMatrix BEQ;
+    std::vector<std::uint16_t> structureHydrogens_;
+    std::vector<bool> structureUnsaturated_;
+    std::vector<bool> structureStereoCentre_;
+    std::unique_ptr<core::TSimpleMolecule> searchCopy_;
+    std::uint64_t searchSteps_ = 0;
+    std::stop_token stopToken_;
+    bool cancelled_ = false;
+
+    bool FFormulaFilterDone = false;
+    bool FCompareHard = false;
+    const core::TInt32List* FIncludedList = nullptr;
+    std::vector<std::unique_ptr<TEditedMolecule>> FSearchQueryList;
+    bool FIsQuery = true;
+    bool FRejectAnyInStructure = false;
+};
+
+}  // namespace geometry

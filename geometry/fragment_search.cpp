@@ -1,0 +1,820 @@
+// Query preparation and the fragment search: a backtracking over the query's bonds in a fixed
+// search order, over compatibility matrices of structure atoms against query atoms and structure
+// bonds against query bonds.
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "core/molecule.h"
+#include "geometry/edited_molecule.h"
+#include "geometry/search_indices.h"
+#include "platform/errors.h"
+
+namespace geometry {
+
+namespace {
+
+using core::TAtomArray;
+using core::TBondArray;
+using core::TSimpleMolecule;
+using core::TSingleAtom;
+using core::TSingleBond;
+
+constexpr int kHydrogen = 1;
+constexpr int kCarbon = 6;
+constexpr int kDeuterium = 135;
+constexpr int kTritium = 136;
+constexpr int kGroupAtom = 139;
+constexpr int kFirstR = 141;
+constexpr int kLastR = 149;
+constexpr int kAnyAtom = 213;
+constexpr int kLastElement = 116;
+constexpr std::uint8_t kUsedAtom = 255;  // a structure atom an earlier component holds: matches nothing
+constexpr int kWedgeUp = 9;
+constexpr int kWedgeDown = 10;
+constexpr std::uint8_t kAromaticAtomFlag = 0x02;
+constexpr std::uint8_t kListFlags = 0x18;
+constexpr std::uint16_t kAromaticLikeBond = 0xFFFF;
+// The rank of a neighbour that the query leaves open (its implicit hydrogen): after every query atom.
+constexpr std::uint16_t kOpenNeighbourRank = 65535;
+
+bool isRAtom(int code) { return code >= kFirstR && code <= kLastR; }
+bool isWedge(int type) { return type == kWedgeUp || type == kWedgeDown; }
+
+void ensureSize(core::TVirtArray& list, std::uint32_t count) {
+    if (list.MaxIndex() < count) list.ReDim(count);
+}
+
+void zero(core::TListar& list, std::uint32_t count) {
+    ensureSize(list, std::max<std::uint32_t>(count, 1));
+    for (std::uint32_t k = 1; k <= list.MaxIndex(); ++k) list.PutData(k, 0);
+}
+
+// Deuterium and tritium as hydrogen, isotopes not told apart.
+void forgetIsotopes(TSimpleMolecule& mol) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const int code = mol.atoms().GetPeriodicPosition(a);
+        if (code == kDeuterium || code == kTritium) mol.atoms().SetPeriodicPosition(a, kHydrogen);
+        mol.atoms().SetIzotopDifference(a, 0);
+    }
+}
+
+// Puts atom order[k] at position k + 1 (records whole) and renumbers the bond ends; brackets of a
+// query carry nothing the search reads and are dropped.
+void reorderAtoms(TSimpleMolecule& mol, const std::vector<std::uint32_t>& order) {
+    std::vector<TSingleAtom> atoms;
+    std::vector<std::uint32_t> position(mol.nAtoms() + 1, 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        atoms.push_back(mol.atoms().GetData(order[k]));
+        position[order[k]] = static_cast<std::uint32_t>(k + 1);
+    }
+    mol.brackets().ReDim(0);
+    for (std::uint32_t a = 1; a <= atoms.size(); ++a) mol.atoms().PutData(a, atoms[a - 1]);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        TSingleBond bond = mol.bonds().GetData(b);
+        for (std::uint16_t& end : bond.AT) end = static_cast<std::uint16_t>(position[end]);
+        mol.bonds().PutData(b, bond);
+    }
+    mol.DefineConn();
+}
+
+}  // namespace
+
+void TEditedMolecule::copySearchOptions(TEditedMolecule& target) const {
+    target.FIOPT10 = FIOPT10;
+    target.FIOPT11 = FIOPT11;
+    target.FIOPT12 = FIOPT12;
+    target.FIOPT13 = FIOPT13;
+    target.FCompareHard = FCompareHard;
+    target.FRejectAnyInStructure = FRejectAnyInStructure;
+    target.FIgnoreStereo = FIgnoreStereo;
+    target.FFormulaFilterDone = FFormulaFilterDone;
+    target.fSaveRadicals = fSaveRadicals;
+}
+
+void TEditedMolecule::clearQuery() {
+    FIsQueryPrepare = false;
+    listsCreated_ = false;
+    FRadicalsNumbers = {};
+    QueryStas.clear();
+    FQueryChirality.clear();
+    FCheckChirality.clear();
+    queryOriginalNumber_.clear();
+    requiredElements_.clear();
+    FChiralityDetected = false;
+    QueryStereoQ = false;
+    QueryTestSpace = false;
+}
+
+// ---- query preparation ----
+
+int TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateIndeces) {
+    FSearchQueryList.clear();
+    clearQuery();
+    if (SMol == nullptr || SMol->nAtoms() == 0) return -1;
+
+    // The caller's molecule is not changed: its indices are computed on a copy.
+    TSimpleMolecule source;
+    source.MoleculeCopy(SMol);
+    if (calculateIndeces) {
+        TSimpleMolecule work;
+        work.FIOPT10 = FIOPT10;
+        work.FIOPT11 = FIOPT11;
+        work.FIOPT13 = FIOPT13;
+        IndexOptions options;
+        options.isQuery = true;
+        geometry::CalculateAllIndeces(source, work, options);
+        FIsQuery = false;
+    }
+    MoleculeCopy(&source);
+    if (nAtoms() == 1 && FAtom.GetPeriodicPosition(1) == kHydrogen) return -1;
+
+    try {
+        RemoveGroups(false, true, nullptr);
+        DefineConn();
+        // Every component but the last one left becomes a sub-query of its own.
+        for (;;) {
+            core::TListar enumerator;
+            std::unique_ptr<TSimpleMolecule> fragment = ExtractFragment(1, &enumerator);
+            if (!fragment || fragment->nAtoms() >= nAtoms()) break;
+            fragment->DefineConn();
+            fragment->DetermineFormula();
+            core::TInt32List doomed;
+            for (std::uint32_t a = 1; a <= enumerator.MaxIndex(); ++a)
+                if (enumerator.GetData(a) != 0) doomed.Add(static_cast<std::int32_t>(a));
+            deleteAtomList(doomed);
+            DefineConn();
+            DetermineFormula();
+            auto item = std::make_unique<TEditedMolecule>();
+            copySearchOptions(*item);
+            const int result = item->PrepareQuery(fragment.get(), true);
+            const bool oneAtom = result == -4 && fragment->nAtoms() == 1;
+            if (result != 0 && !oneAtom) {
+                FSearchQueryList.clear();
+                return result;
+            }
+            FSearchQueryList.push_back(std::move(item));
+        }
+    } catch (const std::exception& e) {
+        SetLastError(e.what());
+        FSearchQueryList.clear();
+        return -3;
+    }
+
+    std::vector<std::int32_t> descriptors;
+    try {
+        return prepareComponent(descriptors);
+    } catch (const std::exception& e) {
+        SetLastError(e.what());
+        clearQuery();
+        return -3;
+    }
+}
+
+int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
+    FIsQueryPrepare = true;
+    if (!FIOPT11) forgetIsotopes(*this);
+
+    // R atoms: all of them to the end, in their order; those on a single bond are stripped and their
+    // attachment atom (numbered as QSMatch counts) remembered.
+    if (!fSaveRadicals) {
+        std::vector<std::uint32_t> order;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::uint32_t a = 1; a <= nAtoms(); ++a)
+                if (isRAtom(FAtom.GetPeriodicPosition(a)) == (pass == 1)) order.push_back(a);
+        reorderAtoms(*this, order);
+        bool stripped = false;
+        for (std::uint32_t a = nAtoms(); a >= 1 && isRAtom(FAtom.GetPeriodicPosition(a)); --a) {
+            if (FAtom.GetNB(a) != 1) continue;
+            const std::uint16_t neighbour = FAtom.GetAC(a, 1);
+            const std::int32_t bond = bondNumber(static_cast<std::int32_t>(a), neighbour);
+            if (bond <= 0 || FBond.GetBondType(static_cast<std::uint32_t>(bond)) != 1) continue;
+            FRadicalsNumbers[FAtom.GetPeriodicPosition(a) - kFirstR] = neighbour;
+            deleteAtom(static_cast<std::int32_t>(a), true);
+            stripped = true;
+        }
+        if (stripped) DefineConn();
+    }
+
+    // R/S descriptors from the wedges as drawn, before the hydrogens go, so that a wedge to a
+    // hydrogen counts. Neighbours rank by their numbers after hydrogen removal, a hydrogen last, as
+    // an implicit hydrogen ranks where a structure is checked.
+    DefineConn();
+    const std::uint32_t drawn = nAtoms();
+    std::vector<std::uint32_t> afterRemoval(drawn + 1, 0);
+    std::uint32_t heavy = 0;
+    for (std::uint32_t a = 1; a <= drawn; ++a)
+        if (FAtom.GetPeriodicPosition(a) != kHydrogen) afterRemoval[a] = ++heavy;
+    std::vector<std::uint16_t> savedEnumerators(drawn + 1, 0);
+    for (std::uint32_t a = 1; a <= drawn; ++a) {
+        savedEnumerators[a] = FAtom.GetEnumerator(a);
+        FAtom.SetEnumerator(a, afterRemoval[a] != 0 ? static_cast<std::uint16_t>(afterRemoval[a]) : kOpenNeighbourRank);
+    }
+    descriptors.assign(heavy + 1, 0);
+    for (std::uint32_t b = 1; b <= nBonds(); ++b) {
+        if (!isWedge(FBond.GetBondType(b))) continue;
+        const std::uint16_t a = FBond.GetAtomNumber(b, 1);
+        if (a < 1 || a > drawn || afterRemoval[a] == 0 || descriptors[afterRemoval[a]] != 0) continue;
+        descriptors[afterRemoval[a]] = SingleAtomicDescriptor(a, static_cast<std::int32_t>(b), true);
+    }
+    for (std::uint32_t a = 1; a <= drawn; ++a) FAtom.SetEnumerator(a, savedEnumerators[a]);
+
+    RemoveHydrogen(*this, &QueryQHydr, &QueryEnum, FIOPT11);
+    if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(*this);
+    DefineConn();
+    DefineBondConnection(QueryBk);
+    const std::uint32_t n = nAtoms(), nb = nBonds();
+    listsCreated_ = true;
+
+    // The start atom: a heteroatom before carbon, then more bonds.
+    std::uint32_t start = 1;
+    if (n > 2) {
+        auto hetero = [&](std::uint32_t a) {
+            const int code = FAtom.GetPeriodicPosition(a);
+            return code <= 200 && code != kCarbon;
+        };
+        for (std::uint32_t c = 2; c <= n; ++c) {
+            const bool more = QueryBk.GetNB(c) > QueryBk.GetNB(start);
+            if ((more && !hetero(start)) || (hetero(c) && !hetero(start)) || (more && hetero(c) && hetero(start)))
+                start = c;
+        }
+    }
+
+    // Search order: a depth-first walk; each bond is oriented from the atom it was taken at.
+    std::vector<std::uint32_t> atomOrder(n + 1, 0), bondOrder(nb + 1, 0), bondFrom(nb + 1, 0);
+    std::vector<std::uint32_t> reached(nb + 1, 0);  // by bond order: the atom first reached, 0 for a ring closure
+    std::uint32_t nextAtom = 1, nextBond = 1;
+    if (n >= 1) atomOrder[start] = nextAtom++;
+    auto firstOpenBond = [&](std::uint32_t a) -> std::uint32_t {
+        for (int k = 1; k <= QueryBk.GetNB(a); ++k)
+            if (bondOrder[QueryBk.GetBN(a, k)] == 0) return QueryBk.GetBN(a, k);
+        return 0;
+    };
+    for (;;) {
+        std::uint32_t current = 0;
+        for (std::uint32_t a = 1; a <= n && current == 0; ++a)
+            if (atomOrder[a] != 0 && firstOpenBond(a) != 0) current = a;
+        if (current == 0) break;
+        for (std::uint32_t b = firstOpenBond(current); b != 0; b = firstOpenBond(current)) {
+            bondOrder[b] = nextBond++;
+            bondFrom[b] = current;
+            const std::uint32_t other = FBond.getOppositeAtomNo(b, current);
+            if (atomOrder[other] != 0) break;
+            atomOrder[other] = nextAtom++;
+            reached[bondOrder[b]] = other;
+            current = other;
+        }
+    }
+    if (nextAtom <= n) {
+        FIsQueryPrepare = false;
+        return -2;
+    }
+
+    // Renumber into search order.
+    std::vector<std::uint32_t> atomAt(n + 1, 0);
+    for (std::uint32_t a = 1; a <= n; ++a) atomAt[atomOrder[a]] = a;
+    std::vector<TSingleAtom> atoms(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a) atoms[atomOrder[a]] = FAtom.GetData(a);
+    std::vector<TSingleBond> bonds(nb + 1);
+    for (std::uint32_t b = 1; b <= nb; ++b) {
+        TSingleBond bond = FBond.GetData(b);
+        const std::uint32_t other = FBond.getOppositeAtomNo(b, bondFrom[b]);
+        bond.AT[0] = static_cast<std::uint16_t>(atomOrder[bondFrom[b]]);
+        bond.AT[1] = static_cast<std::uint16_t>(atomOrder[other]);
+        bonds[bondOrder[b]] = bond;
+    }
+    FBrackets.ReDim(0);
+    for (std::uint32_t o = 1; o <= n; ++o) FAtom.PutData(o, atoms[o]);
+    for (std::uint32_t o = 1; o <= nb; ++o) FBond.PutData(o, bonds[o]);
+    std::vector<std::uint16_t> hydrogens(n + 1, 0);
+    for (std::uint32_t a = 1; a <= n; ++a) hydrogens[atomOrder[a]] = QueryQHydr.GetData(a);
+    zero(QueryQHydr, n);
+    for (std::uint32_t o = 1; o <= n; ++o) QueryQHydr.PutData(o, hydrogens[o]);
+    zero(QueryAGer, nb);
+    for (std::uint32_t k = 1; k <= nb; ++k)
+        QueryAGer.PutData(k, reached[k] != 0 ? static_cast<std::uint16_t>(atomOrder[reached[k]]) : 0);
+    zero(QueryInverse, n);
+    for (std::uint32_t a = 1; a <= n; ++a) QueryInverse.PutData(a, static_cast<std::uint16_t>(atomOrder[a]));
+    zero(BSTestedStore, nb);
+    for (std::uint32_t b = 1; b <= nb; ++b) BSTestedStore.PutData(b, static_cast<std::uint16_t>(bondOrder[b]));
+    queryOriginalNumber_.assign(n + 1, 0);
+    FQueryChirality.assign(n + 1, 0);
+    for (std::uint32_t o = 1; o <= n; ++o) {
+        queryOriginalNumber_[o] = static_cast<std::uint16_t>(atomAt[o]);
+        FQueryChirality[o] = atomAt[o] < descriptors.size() ? descriptors[atomAt[o]] : 0;
+    }
+    DefineConn();
+    DefineBondConnection(QueryBk);
+
+    // The formula filter demands only what a structure can hold: real elements counted from the
+    // query's own atoms (not its formula, which also counts list, R and query atoms); hydrogen never,
+    // deuterium and tritium only while isotopes count.
+    std::array<std::uint32_t, 256> counts{};
+    for (std::uint32_t o = 1; o <= n; ++o) {
+        const TSingleAtom atom = FAtom.GetData(o);
+        if ((atom.Special & kListFlags) != 0 || atom.NA == kHydrogen) continue;
+        if ((atom.NA >= 1 && atom.NA <= kLastElement) || (FIOPT11 && (atom.NA == kDeuterium || atom.NA == kTritium)))
+            ++counts[atom.NA];
+    }
+    for (int code = 1; code < 256; ++code)
+        if (counts[code] != 0) requiredElements_.push_back({static_cast<std::uint8_t>(code), counts[code]});
+
+    // Cis/trans relations, each checked when the last of its three bonds is assigned.
+    QueryStas.assign(nb + 1, {});
+    for (std::uint32_t p = 1; p <= nb; ++p) {
+        const TSingleBond bond = FBond.GetData(p);
+        if (bond.Special <= 2) continue;
+        QueryTestSpace = true;
+        for (int i = 1; i <= QueryBk.GetNB(bond.AT[0]); ++i) {
+            const std::uint16_t first = QueryBk.GetBN(bond.AT[0], i);
+            if (first == p) continue;
+            for (int s = 1; s <= QueryBk.GetNB(bond.AT[1]); ++s) {
+                const std::uint16_t second = QueryBk.GetBN(bond.AT[1], s);
+                if (second == p || second == first) continue;
+                const CisTransCheck check{static_cast<std::uint16_t>(p), first, second, SProduct(*this, p, second, first)};
+                QueryStas[std::max<std::uint32_t>({p, first, second})].push_back(check);
+            }
+        }
+    }
+
+    if (nb == 0) {
+        FIsQueryPrepare = false;
+        return -4;
+    }
+
+    // An A atom in a five-membered ring drawn with double bonds stands for an aromatic ring.
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (FAtom.GetPeriodicPosition(a) != kAnyAtom || QueryBk.GetNB(a) == 0) continue;
+        int fiveRingBonds = 0;
+        bool aromatic = false;
+        for (int k = 1; k <= QueryBk.GetNB(a); ++k) {
+            const int db = FBond.GetCyclic(QueryBk.GetBN(a, k));
+            fiveRingBonds += db == 6;
+            aromatic = aromatic || db == 2 || db == 3;
+        }
+        if (fiveRingBonds < 2 || aromatic) continue;
+        core::TListar ring;
+        std::uint16_t size = 0;
+        VaweBond(QueryBk.GetBN(a, 1), QueryBk, size, ring);
+        if (size != 5) continue;
+        bool doubles = true;
+        for (std::uint16_t k = 1; k <= size && doubles; ++k) {
+            const std::uint16_t first = FBond.GetAtomNumber(ring.GetData(k), 1);
+            if (first == a) continue;
+            bool hasDouble = false;
+            for (int j = 1; j <= QueryBk.GetNB(first); ++j) hasDouble = hasDouble || FBond.GetBondType(QueryBk.GetBN(first, j)) == 2;
+            doubles = hasDouble;
+        }
+        if (doubles)
+            for (std::uint16_t k = 1; k <= size; ++k) FBond.SetEnumerator(ring.GetData(k), kAromaticLikeBond);
+    }
+
+    // Each chiral atom is checked when the last of its bonds is assigned: its neighbours are then all
+    // matched.
+    FCheckChirality.assign(nb + 1, {});
+    for (std::uint32_t o = 1; o <= n; ++o) {
+        if (FQueryChirality[o] == 0) continue;
+        FChiralityDetected = true;
+        QueryStereoQ = true;
+        std::uint32_t last = 0;
+        for (int k = 1; k <= QueryBk.GetNB(o); ++k) last = std::max<std::uint32_t>(last, QueryBk.GetBN(o, k));
+        if (last != 0) FCheckChirality[last].push_back(static_cast<std::uint16_t>(o));
+    }
+    return 0;
+}
+
+// ---- the search ----
+
+bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel) {
+    cancelled_ = false;
+    if (Molecule1 == nullptr || Molecule1->nAtoms() == 0) return false;
+    const bool oneAtom = nAtoms() == 1 && listsCreated_;
+    if (!FIsQueryPrepare && !oneAtom) return false;
+    try {
+        // The search normalises the structure and marks atoms; it does so on its own copy.
+        if (!searchCopy_) searchCopy_ = std::make_unique<TSimpleMolecule>();
+        TSimpleMolecule& S = *searchCopy_;
+        S.MoleculeCopy(Molecule1);
+        S.DefineConn();
+        for (std::uint32_t a = 1; a <= S.nAtoms(); ++a)
+            if (S.atoms().GetPeriodicPosition(a) == kGroupAtom) {
+                S.RemoveGroups(false, true, nullptr);
+                break;
+            }
+        if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(S);
+        S.DefineConn();
+        if (!FIOPT11) forgetIsotopes(S);
+        searchSteps_ = 0;
+
+        // Components after the first find their match among the atoms the earlier ones leave free;
+        // when one finds none, the earlier ones go on to their next match.
+        std::function<bool(TEditedMolecule&, std::size_t)> holdAndGoOn = [&](TEditedMolecule& component,
+                                                                              std::size_t next) -> bool {
+            if (next == FSearchQueryList.size()) return true;
+            std::vector<std::pair<std::uint32_t, std::uint8_t>> held;
+            for (std::uint32_t q = 1; q <= component.nAtoms(); ++q) {
+                const std::uint32_t s = component.QueryAQTested.GetData(q);
+                if (s == 0 || s > S.nAtoms()) continue;
+                held.emplace_back(s, S.atoms().GetPeriodicPosition(s));
+                S.atoms().SetPeriodicPosition(s, kUsedAtom);
+            }
+            TEditedMolecule& sub = *FSearchQueryList[next];
+            sub.stopToken_ = stopToken_;
+            sub.searchSteps_ = 0;
+            const bool found = sub.searchPrepared(S, [&] { return holdAndGoOn(sub, next + 1); });
+            if (!found)
+                for (const auto& [s, code] : held) S.atoms().SetPeriodicPosition(s, code);
+            return found;
+        };
+        const bool found = searchPrepared(S, [&] { return holdAndGoOn(*this, 0); });
+        if (!found && stopToken_.stop_requested()) cancelled_ = true;
+
+        if (BondLabel != nullptr && BondLabel->ItemSize() == 4 && nBonds() > 0) {
+            BondLabel->ReDim(std::max(BondLabel->MaxIndex(), S.nBonds() / 32 + 1));
+            for (std::uint32_t k = 1; k <= BondLabel->MaxIndex(); ++k) {
+                const std::uint32_t none = 0;
+                BondLabel->PutItem(k, &none);
+            }
+            if (found)
+                for (std::uint32_t sb = 1; sb <= S.nBonds() && sb <= BSTested.MaxIndex(); ++sb)
+                    if (BSTested.GetData(sb) != 0) core::SetBitInVirtArray(BondLabel, sb, true);
+        }
+        return found;
+    } catch (const std::exception& e) {
+        SetLastError(e.what());
+        return false;
+    }
+}
+
+bool TEditedMolecule::formulaFilterPasses(const TSimpleMolecule& S) const {
+    std::array<std::uint32_t, 256> counts{};
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) ++counts[S.atoms().GetPeriodicPosition(a)];
+    // An A atom of a structure can stand for any query atom.
+    const std::uint64_t wildcards = FRejectAnyInStructure ? 0 : counts[kAnyAtom];
+    std::uint64_t missing = 0;
+    for (const RequiredElement& e : requiredElements_)
+        if (counts[e.code] < e.count) missing += e.count - counts[e.code];
+    return missing <= wildcards;
+}
+
+bool TEditedMolecule::stopRequested() {
+    if (!cancelled_ && (++searchSteps_ & 0xFF) == 0 && stopToken_.stop_requested()) cancelled_ = true;
+    return cancelled_;
+}
+
+bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<bool()>& accept) {
+    cancelled_ = false;
+    if (!FFormulaFilterDone && !formulaFilterPasses(S)) return false;
+    const std::uint32_t ns = S.nAtoms();
+    structureHydrogens_.assign(ns + 1, 0);
+    for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
+        const TSingleBond bond = S.bonds().GetData(b);
+        for (int e = 0; e < 2; ++e)
+            if (S.atoms().GetPeriodicPosition(bond.AT[e]) == kHydrogen) ++structureHydrogens_[bond.AT[1 - e]];
+    }
+    std::vector<bool> aromaticAtom(ns + 1, false);
+    for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
+        const TSingleBond bond = S.bonds().GetData(b);
+        if (bond.DB == 2 || bond.DB == 3) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
+    }
+
+    if (nBonds() == 0) {
+        if (nAtoms() != 1) return false;
+        const TSingleAtom query = FAtom.GetData(1);
+        zero(ASTested, ns);
+        zero(QueryAQTested, 1);
+        for (std::uint32_t s = 1; s <= ns; ++s) {
+            if (FIncludedList != nullptr && (FIncludedList->Count() < 1 || FIncludedList->getAsLongint(0) != std::int64_t{s}))
+                continue;
+            if (!S.atoms().AtomEquivalent(S.atoms().GetData(s), query, structureHydrogens_[s], QueryQHydr.GetData(1), FIOPT10,
+                                          FIOPT11, FCompareHard, FRejectAnyInStructure, false))
+                continue;
+            if ((query.Special & kAromaticAtomFlag) != 0 && !aromaticAtom[s]) continue;
+            QueryAQTested.PutData(1, static_cast<std::uint16_t>(s));
+            ASTested.PutData(s, 1);
+            if (accept()) return true;
+            ASTested.PutData(s, 0);
+            QueryAQTested.PutData(1, 0);
+            if (stopRequested()) return false;
+        }
+        return false;
+    }
+
+    if (searchOnce(S, accept)) return true;
+    if (cancelled_) return false;
+    bool structureHasWedges = false;
+    for (std::uint32_t b = 1; b <= S.nBonds() && !structureHasWedges; ++b) structureHasWedges = isWedge(S.bonds().GetBondType(b));
+    if (!QueryStereoQ || !structureHasWedges || FIOPT12 != core::ss_Replace) return false;
+    // The mirror image of the query; it stays the query's afterwards.
+    for (std::int32_t& d : FQueryChirality) d = d == 1 ? 2 : d == 2 ? 1 : d;
+    return searchOnce(S, accept);
+}
+
+bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept) {
+    const std::uint32_t ns = S.nAtoms(), nbs = S.nBonds(), nq = nAtoms(), nbq = nBonds();
+    const bool chirality = FChiralityDetected && !FIgnoreStereo;
+    structureUnsaturated_.assign(ns + 1, false);
+    structureStereoCentre_.assign(ns + 1, false);
+    std::vector<bool> aromaticAtom(ns + 1, false);
+    for (std::uint32_t b = 1; b <= nbs; ++b) {
+        const TSingleBond bond = S.bonds().GetData(b);
+        if (bond.TB == 2 || bond.TB == 3) structureUnsaturated_[bond.AT[0]] = structureUnsaturated_[bond.AT[1]] = true;
+        if (bond.DB == 2 || bond.DB == 3) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
+        if (isWedge(bond.TB)) structureStereoCentre_[bond.AT[0]] = true;
+    }
+    S.DefineBondConnection(StructureBK);
+
+    AEQ.ChangeIndexes(static_cast<std::int32_t>(ns), static_cast<std::int32_t>(nq));
+    BEQ.ChangeIndexes(static_cast<std::int32_t>(std::max<std::uint32_t>(nbs, 1)), static_cast<std::int32_t>(nbq));
+    std::vector<bool> atomHasCandidate(nq + 1, false), bondHasCandidate(nbq + 1, false);
+    if (FIncludedList != nullptr) {
+        for (std::uint32_t q = 1; q <= nq; ++q) {
+            if (static_cast<std::int32_t>(q) > FIncludedList->Count()) continue;
+            const std::int32_t s = FIncludedList->getAsLongint(static_cast<std::int32_t>(q) - 1);
+            if (s < 1 || static_cast<std::uint32_t>(s) > ns) continue;
+            AEQ.PutData(s, static_cast<std::int32_t>(q), true);
+            atomHasCandidate[q] = true;
+        }
+    } else {
+        std::vector<TSingleAtom> queryAtoms(nq + 1);
+        for (std::uint32_t q = 1; q <= nq; ++q) queryAtoms[q] = FAtom.GetData(q);
+        for (std::uint32_t s = 1; s <= ns; ++s) {
+            const TSingleAtom atom = S.atoms().GetData(s);
+            for (std::uint32_t q = 1; q <= nq; ++q) {
+                const TSingleAtom& query = queryAtoms[q];
+                if (atom.NB < query.NB) continue;
+                if ((query.Special & kAromaticAtomFlag) != 0 && !aromaticAtom[s]) continue;
+                if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) continue;
+                if (!S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], QueryQHydr.GetData(q), FIOPT10, FIOPT11,
+                                              FCompareHard, FRejectAnyInStructure, structureUnsaturated_[s]))
+                    continue;
+                AEQ.PutData(static_cast<std::int32_t>(s), static_cast<std::int32_t>(q), true);
+                atomHasCandidate[q] = true;
+            }
+        }
+    }
+    for (std::uint32_t qb = 1; qb <= nbq; ++qb) {
+        const TSingleBond query = FBond.GetData(qb);
+        for (std::uint32_t sb = 1; sb <= nbs; ++sb) {
+            const TSingleBond bond = S.bonds().GetData(sb);
+            const auto e1 = static_cast<std::int32_t>(bond.AT[0]), e2 = static_cast<std::int32_t>(bond.AT[1]);
+            const bool ends = (AEQ.GetData(e1, query.AT[0]) && AEQ.GetData(e2, query.AT[1])) ||
+                              (AEQ.GetData(e2, query.AT[0]) && AEQ.GetData(e1, query.AT[1]));
+            if (!ends || !S.bonds().BondEquivalent(bond, query, FCompareHard)) continue;
+            BEQ.PutData(static_cast<std::int32_t>(sb), static_cast<std::int32_t>(qb), true);
+            bondHasCandidate[qb] = true;
+        }
+    }
+    if (std::find(atomHasCandidate.begin() + 1, atomHasCandidate.end(), false) != atomHasCandidate.end() ||
+        std::find(bondHasCandidate.begin() + 1, bondHasCandidate.end(), false) != bondHasCandidate.end())
+        return false;
+
+    std::vector<std::uint32_t> starts;
+    for (std::uint32_t s = 1; s <= ns; ++s) {
+        if (!AEQ.GetData(static_cast<std::int32_t>(s), 1)) continue;
+        bool bonded = false;
+        for (int k = 1; k <= StructureBK.GetNB(s) && !bonded; ++k) bonded = BEQ.GetData(StructureBK.GetBN(s, k), 1);
+        if (bonded) starts.push_back(s);
+    }
+    zero(QueryCurrentAssignment, static_cast<std::uint32_t>(starts.size()));
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        QueryCurrentAssignment.PutData(static_cast<std::uint32_t>(k + 1), static_cast<std::uint16_t>(starts[k]));
+
+    zero(QueryAQTested, nq);
+    zero(QueryBQTested, nbq);
+    zero(QueryBQCounter, nbq);
+    zero(ASTested, ns);
+    zero(BSTested, nbs);
+    for (std::uint32_t start : starts) {
+        if (stopToken_.stop_requested()) {
+            cancelled_ = true;
+            return false;
+        }
+        QueryAQTested.PutData(1, static_cast<std::uint16_t>(start));
+        ASTested.PutData(start, 1);
+        int k = 1;
+        for (;;) {
+            if (stopRequested()) return false;
+            if (DirectBondAss(k, S)) {
+                if (static_cast<std::uint32_t>(k) < nbq) {
+                    ++k;
+                    continue;
+                }
+                if (accept()) return true;
+                if (stopRequested()) return false;
+                undoBond(k);  // and try the bond's next candidate
+                continue;
+            }
+            QueryBQCounter.PutData(static_cast<std::uint32_t>(k), 0);
+            if (k == 1) break;
+            --k;
+            undoBond(k);
+        }
+        // Every later bond has been undone on the way back: only the start atom is left.
+        ASTested.PutData(start, 0);
+        QueryAQTested.PutData(1, 0);
+    }
+    return false;
+}
+
+void TEditedMolecule::undoBond(int k) {
+    const auto bond = static_cast<std::uint32_t>(k);
+    const std::uint16_t sb = QueryBQTested.GetData(bond);
+    if (sb != 0) BSTested.PutData(sb, 0);
+    QueryBQTested.PutData(bond, 0);
+    const std::uint16_t reachedAtom = QueryAGer.GetData(bond);
+    if (reachedAtom == 0) return;
+    const std::uint16_t s = QueryAQTested.GetData(reachedAtom);
+    if (s != 0) ASTested.PutData(s, 0);
+    QueryAQTested.PutData(reachedAtom, 0);
+}
+
+bool TEditedMolecule::DirectBondAss(int BNQ, TSimpleMolecule& S) {
+    const auto k = static_cast<std::uint32_t>(BNQ);
+    const TSingleBond query = FBond.GetData(k);
+    const std::uint16_t a1 = query.AT[0], a2 = query.AT[1];
+    const std::uint16_t s1 = QueryAQTested.GetData(a1);
+    if (s1 == 0) return false;
+    const std::uint16_t newAtom = QueryAGer.GetData(k);
+    const int count = StructureBK.GetNB(s1);
+    for (int position = QueryBQCounter.GetData(k) + 1; position <= count; ++position) {
+        const std::uint16_t sb = StructureBK.GetBN(s1, position);
+        if (BSTested.GetData(sb) != 0 || !BEQ.GetData(sb, static_cast<std::int32_t>(k))) continue;
+        const std::uint16_t s2 = S.bonds().getOppositeAtomNo(sb, s1);
+        bool test = newAtom == 0 ? QueryAQTested.GetData(a2) == s2
+                                 : ASTested.GetData(s2) == 0 && AEQ.GetData(s2, static_cast<std::int32_t>(a2));
+        if (test && QueryTestSpace) {
+            auto structureBond = [&](std::uint16_t q) -> std::uint32_t { return q == k ? sb : QueryBQTested.GetData(q); };
+            for (const CisTransCheck& check : QueryStas[k]) {
+                if (SProduct(S, structureBond(check.relation), structureBond(check.first), structureBond(check.second)) !=
+                    check.scalar) {
+                    test = false;
+                    break;
+                }
+            }
+        }
+        if (test && FChiralityDetected && !FIgnoreStereo && !FCheckChirality[k].empty())
+            test = chiralityHolds(BNQ, S, newAtom, s2);
+        if (!test) continue;
+        QueryBQCounter.PutData(k, static_cast<std::uint16_t>(position));
+        if (newAtom != 0) {
+            QueryAQTested.PutData(a2, s2);
+            ASTested.PutData(s2, a2);
+        }
+        BSTested.PutData(sb, static_cast<std::uint16_t>(k));
+        QueryBQTested.PutData(k, sb);
+        return true;
+    }
+    QueryBQCounter.PutData(k, static_cast<std::uint16_t>(count));
+    return false;
+}
+
+bool TEditedMolecule::chiralityHolds(int bond, TSimpleMolecule& S, std::uint32_t newAtom,
+                                     std::uint32_t newStructureAtom) {
+    // The descriptor is read with the structure's neighbours ranked by the query's numbers; the
+    // ranks live in AEnumerator of the search's own copy and are cleared again.
+    if (newAtom != 0) {
+        QueryAQTested.PutData(newAtom, static_cast<std::uint16_t>(newStructureAtom));
+        ASTested.PutData(newStructureAtom, static_cast<std::uint16_t>(newAtom));
+    }
+    bool holds = true;
+    for (std::uint16_t o : FCheckChirality[static_cast<std::uint32_t>(bond)]) {
+        for (int k = 1; k <= QueryBk.GetNB(o); ++k) {
+            const std::uint16_t neighbour = FBond.getOppositeAtomNo(QueryBk.GetBN(o, k), o);
+            if (QueryAQTested.GetData(neighbour) == 0) throw platform::EInOutError("Algorithm error");
+        }
+        const std::uint16_t centre = QueryAQTested.GetData(o);
+        const int nb = S.atoms().GetNB(centre);
+        int open = 0;
+        for (int k = 1; k <= nb; ++k) {
+            const std::uint16_t x = S.atoms().GetAC(centre, k);
+            const std::uint16_t q = x <= ASTested.MaxIndex() ? ASTested.GetData(x) : 0;
+            open += q == 0;
+            S.atoms().SetEnumerator(x, q != 0 ? queryOriginalNumber_[q] : kOpenNeighbourRank);
+        }
+        // One neighbour the query leaves open stands where the query's implicit hydrogen is; with two
+        // the configuration is not the query's to judge.
+        const std::int32_t descriptor = open <= 1 ? S.SingleAtomicDescriptor(centre, 0, true) : 0;
+        for (int k = 1; k <= nb; ++k) S.atoms().SetEnumerator(S.atoms().GetAC(centre, k), 0);
+        if (descriptor != FQueryChirality[o]) {
+            holds = false;
+            break;
+        }
+    }
+    if (newAtom != 0) {
+        QueryAQTested.PutData(newAtom, 0);
+        ASTested.PutData(newStructureAtom, 0);
+    }
+    return holds;
+}
+
+// ---- geometry of cis/trans relations ----
+
+std::uint8_t TEditedMolecule::SProduct(const TSimpleMolecule& Molecule, std::uint32_t BR, std::uint32_t I1,
+                                       std::uint32_t I2) {
+    const TBondArray& bonds = Molecule.bonds();
+    const std::uint32_t count = bonds.NBonds();
+    if (BR < 1 || BR > count || I1 < 1 || I1 > count || I2 < 1 || I2 > count) return 0;
+    const std::uint16_t p0 = bonds.GetAtomNumber(BR, 1), p1 = bonds.GetAtomNumber(BR, 2);
+    auto farAtom = [&](std::uint32_t b) {
+        const std::uint16_t e1 = bonds.GetAtomNumber(b, 1);
+        return e1 != p0 && e1 != p1 ? e1 : bonds.GetAtomNumber(b, 2);
+    };
+    const std::uint16_t p2 = farAtom(I1), p3 = farAtom(I2);
+    const TAtomArray& atoms = Molecule.atoms();
+    for (std::uint16_t a : {p0, p1, p2, p3})
+        if (a < 1 || a > atoms.NAtoms()) return 0;
+    const double ux = atoms.GetXCoor(p1) - atoms.GetXCoor(p0), uy = atoms.GetYCoor(p1) - atoms.GetYCoor(p0);
+    auto cross = [&](std::uint16_t p) {
+        return ux * (atoms.GetYCoor(p) - atoms.GetYCoor(p0)) - uy * (atoms.GetXCoor(p) - atoms.GetXCoor(p0));
+    };
+    const double d1 = cross(p2), d2 = cross(p3);
+    if (d1 == 0 || d2 == 0) return 0;
+    return (d1 > 0) == (d2 > 0) ? 1 : 2;
+}
+
+int TEditedMolecule::findSProduct(const TSimpleMolecule& sm, int an1, int an2, int anConnectedTo1, int anConnectedTo2,
+                                  int& BR) {
+    int first = 0, second = 0;
+    BR = 0;
+    auto joins = [&](std::uint32_t b, int x, int y) {
+        const int e1 = sm.bonds().GetAtomNumber(b, 1), e2 = sm.bonds().GetAtomNumber(b, 2);
+        return (e1 == x && e2 == y) || (e1 == y && e2 == x);
+    };
+    for (std::uint32_t b = 1; b <= sm.nBonds(); ++b) {
+        if (joins(b, an1, an2)) BR = static_cast<int>(b);
+        if (joins(b, an1, anConnectedTo1)) first = static_cast<int>(b);
+        if (joins(b, an2, anConnectedTo2)) second = static_cast<int>(b);
+    }
+    if (BR == 0 || first == 0 || second == 0) return 0;
+    if (sm.bonds().GetCyclic(static_cast<std::uint32_t>(BR)) != 0) return 0;
+    return SProduct(sm, static_cast<std::uint32_t>(BR), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(second));
+}
+
+// ---- the match in the caller's numbering ----
+
+int TEditedMolecule::QSMatch(int i) const {
+    if (!listsCreated_ || i < 1 || static_cast<std::uint32_t>(i) > QueryEnum.MaxIndex()) return -1;
+    const std::int32_t e = QueryEnum.GetData(static_cast<std::uint32_t>(i));
+    if (e == 0) return -1;
+    const auto atom = static_cast<std::uint32_t>(e > 0 ? e : -e);
+    if (atom > QueryInverse.MaxIndex()) return -1;
+    const std::uint16_t searchNumber = QueryInverse.GetData(atom);
+    if (searchNumber == 0 || searchNumber > QueryAQTested.MaxIndex()) return -1;
+    const int matched = QueryAQTested.GetData(searchNumber);
+    return e > 0 ? matched : -matched;
+}
+
+int TEditedMolecule::AtomQueryEnumerator(int i) const {
+    if (!listsCreated_ || i < 1 || static_cast<std::uint32_t>(i) > QueryEnum.MaxIndex()) return -1;
+    const std::int32_t e = QueryEnum.GetData(static_cast<std::uint32_t>(i));
+    if (e == 0) return -1;
+    const auto atom = static_cast<std::uint32_t>(e > 0 ? e : -e);
+    if (atom > QueryInverse.MaxIndex()) return -1;
+    const int searchNumber = QueryInverse.GetData(atom);
+    return e > 0 ? searchNumber : -searchNumber;
+}
+
+int TEditedMolecule::BondQueryMatch(int b) const {
+    if (!listsCreated_ || b < 1 || static_cast<std::uint32_t>(b) > BSTestedStore.MaxIndex()) return 0;
+    const std::uint16_t searchNumber = BSTestedStore.GetData(static_cast<std::uint32_t>(b));
+    if (searchNumber == 0 || searchNumber > QueryBQTested.MaxIndex()) return 0;
+    return QueryBQTested.GetData(searchNumber);
+}
+
+int TEditedMolecule::AtomConnectedWithRadical(int k) const {
+    return k >= 1 && k <= 9 ? FRadicalsNumbers[static_cast<std::size_t>(k - 1)] : 0;
+}
+
+int TEditedMolecule::RadicalMatch(int k) const {
+    const int atom = AtomConnectedWithRadical(k);
+    if (atom <= 0) return 0;
+    const int matched = QSMatch(atom);
+    return matched > 0 ? matched : 0;
+}
+
+void TEditedMolecule::GetConnectedAtomBond(const TSimpleMolecule& structure, int k, bool& hasHydrogen,
+                                           std::vector<int>& bonds, std::vector<int>& atoms) const {
+    std::fill(bonds.begin(), bonds.end(), 0);
+    std::fill(atoms.begin(), atoms.end(), 0);
+    hasHydrogen = false;
+    const int a = RadicalMatch(k);
+    if (a <= 0 || static_cast<std::uint32_t>(a) > structure.nAtoms()) return;
+    int wanted = 1;
+    for (int j = 1; j < k; ++j) wanted += RadicalMatch(j) == a;
+    int seen = 0;
+    for (std::uint32_t b = 1; b <= structure.nBonds(); ++b) {
+        const int e1 = structure.bonds().GetAtomNumber(b, 1), e2 = structure.bonds().GetAtomNumber(b, 2);
+        if (e1 != a && e2 != a) continue;
+        if (b <= BSTested.MaxIndex() && BSTested.GetData(b) != 0) continue;
+        if (++seen != wanted) continue;
+        if (bonds.empty()) bonds.resize(1);
+        if (atoms.empty()) atoms.resize(1);
+        bonds[0] = static_cast<int>(b);
+        atoms[0] = e1 == a ? e2 : e1;
+        break;
+    }
+    hasHydrogen = structure.GetNH(a) > 0;
+}
+
+}  // namespace geometry

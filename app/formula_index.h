@@ -55,6 +55,11 @@ inline constexpr std::uint32_t kMaxQueryAtoms = 2000;
 // the system's message when the InChI library is missing or the query has more than 2000 atoms.
 ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query);
 
+class TFormulaUkazatel;
+// The structure ids the result tree shows, ascending: those of S, or with S empty every structure
+// of the formulas shown.
+std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine);
+
 class TFormulaUkazatel {
 public:
     // Opens and loads the index (UrbFileError for a file that is not one, is damaged or of another
@@ -170,6 +175,10 @@ public:
     bool termSearch(std::span<const TTermRecord> termData, bool searchInFound);
     // Empties F, S and R: the whole index again.
     void clearSearchResuts();
+    // Makes the structures given (ids, any order) the current result, as if a search had found
+    // them: S their ids ascending, F their formulas, R empty. For callers that keep a result
+    // elsewhere (urb-query's --within). EListError for an id outside the index.
+    void setFoundStructures(std::span<const std::int32_t> structureIds);
 
     // The result lists, for callers that print them (urb-query) and for tests.
     const std::vector<std::int32_t>& formulaIndexList() const { return fFormulaIndexList; }

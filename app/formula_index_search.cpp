@@ -152,6 +152,38 @@ void TFormulaUkazatel::clearSearchResuts() {
     resultCountByFormula_.clear();
 }
 
+void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structureIds) {
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    std::vector<std::int32_t> ids(structureIds.begin(), structureIds.end());
+    std::sort(ids.begin(), ids.end());
+    for (const std::int32_t s : ids) {
+        hits.addFormula(formulaIndexOfStructure(s));  // raises for an id outside the index
+        hits.addStructure(s);
+    }
+    std::sort(hits.formulas.begin(), hits.formulas.end());
+    fFormulaIndexList = std::move(hits.formulas);
+    fStructureIndexList = std::move(hits.structures);
+    fRefIndexList.clear();
+    fTemporaryFormulaID = -1;
+    fTemporaryStructureID = -1;
+    resultCountByFormula_.clear();
+}
+
+std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
+    std::vector<std::int32_t> ids;
+    if (!engine.structureIndexList().empty()) {
+        ids = engine.structureIndexList();
+    } else {
+        std::vector<NamedId> names;
+        for (std::int32_t place = 0; place < engine.getFormulaCount(); ++place)
+            engine.fillStrNames(engine.getFormulaEnumerator(place), names);
+        for (const NamedId& name : names) ids.push_back(name.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 // ---- the searches ----
 
 bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, const core::TElementCounts& maxCounts,

@@ -1,0 +1,188 @@
+#include "tools/urb_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "app/urb_file.h"
+#include "platform/errors.h"
+#include "platform/stream.h"
+#include "platform/text_codec.h"
+
+namespace tools {
+namespace {
+
+std::string molfile(const std::string& name, const std::vector<std::string>& atoms,
+                     const std::vector<std::array<int, 3>>& bonds) {
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", atoms.size(), bonds.size());
+    std::string text = name + "\n  test\n\n" + counts;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", 1.3 * static_cast<double>(i),
+                      (i % 2) * 0.75, 0.0, atoms[i].c_str());
+        text += line;
+    }
+    for (const auto& bond : bonds) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d%3d%3d  0  0  0  0\n", bond[0], bond[1], bond[2]);
+        text += line;
+    }
+    return text + "M  END\n";
+}
+
+std::string item(const std::string& name, const std::string& lines) { return "> <" + name + ">\n" + lines + "\n"; }
+
+const std::string kRef1 = "ЖОрХ 85 21:512 Иванов И.И. Синтез спиртов|RU-1985-21-512";
+const std::string kRef2 = "Tetrahedron 1990, 46, 1";
+
+std::string sdFile() {
+    return molfile("ethanol", {"C", "C", "O"}, {{1, 2, 1}, {2, 3, 1}}) + item("NAME", "этанол|спирт этиловый\n") +
+           item("REFS", kRef1 + "\n") + item("TERMS", "A 12|чистота 99%\nB 3\n") +
+           item("DICTIONARY", "A 12 ИК-спектр\nA 7 ЯМР-спектр\nB 3 синтез\n") + "$$$$\n" +
+           molfile("dimethyl ether", {"C", "O", "C"}, {{1, 2, 1}, {2, 3, 1}}) + item("REFS", kRef1 + "\n" + kRef2 + "\n") +
+           "$$$$\n" +
+           molfile("acetic acid", {"C", "C", "O", "O"}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 2}}) + item("NAME", "уксусная кислота\n") +
+           item("REFS", kRef1 + "\n") + item("GLOSSARY", "1\n") +
+           item("REACTION", "1=3/85\nSOLVENT 1 вода\nCATALYST 1 #4 KMnO4\nT 1 80-85\nTIME 2 3 ч\nTERM A 7|окисление\n"
+                            "COMMENT кипячение\nNAMED окисление спиртов\n") +
+           "$$$$\n" + molfile("methane", {"C"}, {}) + "$$$$\n";
+}
+
+UrbBuildInput input() {
+    std::istringstream in(sdFile());
+    return readUrbSdFile(in, "fixture.sdf");
+}
+
+app::UrbFile load(const std::vector<std::byte>& bytes) {
+    return app::UrbFile(std::make_unique<platform::MemoryStream>(bytes), "built.urb");
+}
+
+TEST(MakeUrb, WritesAnIndexWithEveryTableAsDescribed) {
+    UrbBuildInput build = input();
+    app::UrbFile file = load(buildUrb(build));
+
+    ASSERT_EQ(file.structureCount(), 4);
+    EXPECT_EQ(file.structureName(1), "этанол|спирт этиловый");
+    EXPECT_EQ(file.structureName(2), "dimethyl ether");  // no NAME: the molfile's name line
+    EXPECT_EQ(file.readDisplayName(3), "уксусная кислота");
+
+    // Structures of one formula share its entry; formulas are listed in formula order.
+    EXPECT_EQ(file.structure(1).formulaNumber, file.structure(2).formulaNumber);
+    std::vector<std::string> listed;
+    for (std::int32_t number : file.tables().fformulaEnumerator) listed.push_back(file.formula(number).text);
+    EXPECT_EQ(listed, (std::vector<std::string>{"CH4", "C2H4O2", "C2H6O"}));
+
+    EXPECT_TRUE(file.structure(1).isNonGlossary());
+    EXPECT_FALSE(file.structure(3).isNonGlossary());
+
+    ASSERT_EQ(file.referenceCount(), 2);
+    EXPECT_EQ(file.referenceLabel(1), "ЖОрХ 85 21:51");
+    EXPECT_EQ(file.referenceLabel(2), "Tetrahedron 1");
+    EXPECT_EQ(file.readBibliography(1).catalogueId, "RU-1985-21-512");
+    EXPECT_EQ(file.readBibliography(1).description, "ЖОрХ 85 21:512 Иванов И.И. Синтез спиртов");
+    EXPECT_EQ(file.readBibliography(2).description, kRef2);
+    EXPECT_EQ(file.readBibliography(2).catalogueId, "");
+
+    // Terms of a structure in each of its references; structures without terms tied by plain rows;
+    // a reaction participant listed under the reaction's reference.
+    ASSERT_EQ(file.termCount(), 2);
+    EXPECT_EQ(file.term(0).code, "A");
+    EXPECT_EQ(file.term(0).number, 12);
+    struct Row { std::int32_t s, r, t; };
+    const Row rows[] = {{1, 1, 0}, {1, 1, 1}, {2, 1, -1}, {2, 2, -1}, {3, 1, -1}};
+    ASSERT_EQ(file.termRowCount(), 5);
+    for (std::int32_t t = 1; t <= 5; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(file.termRow(t).structureId, rows[t - 1].s);
+        EXPECT_EQ(file.termRow(t).referenceId, rows[t - 1].r);
+        EXPECT_EQ(file.termRow(t).termIndex, rows[t - 1].t);
+    }
+    EXPECT_EQ(file.getTermComment(1), "чистота 99%");
+    EXPECT_EQ(file.getTermComment(2), "");
+
+    const app::UrbReactionEntry reactions = file.readReactions(1);
+    EXPECT_EQ(reactions.participants, (std::vector<std::int32_t>{1, -3}));
+    ASSERT_EQ(reactions.records.size(), 1u);
+    const app::TReactionData& record = *reactions.records[0];
+    EXPECT_EQ(record.GetReactionString(), "1=3/85");
+    ASSERT_EQ(record.FCatalysts.size(), 1u);
+    EXPECT_EQ(record.FCatalysts[0].compound, 4);
+    EXPECT_EQ(record.FCatalysts[0].text, "KMnO4");
+    EXPECT_EQ(record.FSolvents[0].text, "вода");
+    EXPECT_EQ(record.FTime.number(0), 2);
+    ASSERT_EQ(record.FCharact.size(), 1u);
+    EXPECT_EQ(record.FCharact[0].Text, "окисление");
+    EXPECT_EQ(record.fNamedReaction, "окисление спиртов");
+    EXPECT_TRUE(file.readReactions(2).participants.empty());
+
+    core::TSimpleMolecule acid;
+    file.readStructure(3, acid);
+    EXPECT_EQ(acid.nAtoms(), 4u);
+    EXPECT_EQ(acid.nBonds(), 3u);
+}
+
+TEST(MakeUrb, StoredStructuresCarryTheirScreens) {
+    const auto anyScreen = [](const core::TSimpleMolecule::TRecordIdentifiers& ids) {
+        return std::any_of(ids.screens.begin(), ids.screens.end(), [](std::uint32_t w) { return w != 0; });
+    };
+    UrbBuildInput withIndices = input();
+    app::UrbFile indexed = load(buildUrb(withIndices));
+    UrbBuildInput without = input();
+    app::UrbFile bare = load(buildUrb(without, {.computeIndices = false, .computeKeys = false}));
+    // Methane, a lone carbon, sets no screen bit.
+    for (std::int32_t s = 1; s <= 3; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_TRUE(anyScreen(indexed.readIdentifiers(s)));
+        EXPECT_FALSE(anyScreen(bare.readIdentifiers(s)));
+    }
+}
+
+TEST(MakeUrb, RefusesDataItemsItCannotRead) {
+    const std::string base = molfile("m", {"C"}, {});
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"reaction naming a missing record", base + item("REFS", "x\n") + item("REACTION", "1=9\n") + "$$$$\n"},
+        {"reaction without a reference", base + item("REACTION", "1=1\n") + "$$$$\n"},
+        {"term key with a digit", base + item("TERMS", "A1 5\n") + "$$$$\n"},
+        {"term code that is no number", base + item("TERMS", "A x\n") + "$$$$\n"},
+        {"unknown reaction line", base + item("REFS", "x\n") + item("REACTION", "1=1\nHEAT 5\n") + "$$$$\n"},
+        {"dictionary code of six digits", base + item("DICTIONARY", "A 123456 text\n") + "$$$$\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        EXPECT_THROW(readUrbSdFile(in, "bad.sdf"), platform::ParseError);
+    }
+}
+
+TEST(MakeUrb, WritesTheIndexAndItsDictionariesToFiles) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "make_urb_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    {
+        platform::FileStream sd(folder / "in.sdf", platform::FileStream::Mode::Create);
+        const std::string text = sdFile();
+        sd.writeExact(text.data(), text.size());
+    }
+    const UrbBuildSummary summary = makeUrb(folder / "in.sdf", folder / "out.urb");
+    EXPECT_EQ(summary.structures, 4u);
+    EXPECT_EQ(summary.formulas, 3u);
+    EXPECT_EQ(summary.references, 2u);
+    EXPECT_EQ(summary.reactions, 1u);
+    EXPECT_EQ(summary.dictionaries, 2u);
+    EXPECT_EQ(app::UrbFile(folder / "out.urb").structureCount(), 4);
+
+    const std::vector<std::byte> dictionary = platform::readWholeFile(folder / "comp.A");
+    const std::string text = platform::cp1251ToUtf8(std::string(reinterpret_cast<const char*>(dictionary.data()), dictionary.size()));
+    EXPECT_EQ(text, "00012 ИК-спектр\r\n00007 ЯМР-спектр\r\n");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tools

@@ -17,8 +17,8 @@ constexpr int kScreenWords = 5;
 
 InChIBinding& loadedInChIBinding() {
     InChIBinding* binding = inChIBinding();
-    if (binding == nullptr || !binding->LoadInChILibrary())
-        throw platform::EInOutError("32-bit library libinchi.dll was not found!");
+    if (binding == nullptr) throw platform::EInOutError(InChIBinding::missingInChILibraryText());
+    if (!binding->LoadInChILibrary()) throw platform::EInOutError(binding->missingLibraryMessage());
     return *binding;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "geometry/inchi_binding.h"
 #include "tools/molinspect_records.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: molinspect FILE...\n";
         return 1;
     }
+    geometry::installInChIBinding();
     int status = 0;
     for (int k = 1; k < argc; ++k) {
         std::ifstream in(argv[k], std::ios::binary);

@@ -59,6 +59,18 @@ void forgetIsotopes(TSimpleMolecule& mol) {
     }
 }
 
+// Hydrogen atoms labelled as deuterium or tritium become atoms of their own (codes 135 and 136), as
+// the screens see them: while isotopes count, such an atom is no plain hydrogen of its carrier.
+void isotopicHydrogensApart(TSimpleMolecule& mol) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (mol.atoms().GetPeriodicPosition(a) != kHydrogen) continue;
+        const int difference = mol.atoms().GetIzotopDifference(a);
+        if (difference != 1 && difference != 2) continue;
+        mol.atoms().SetPeriodicPosition(a, static_cast<std::uint8_t>(difference == 1 ? kDeuterium : kTritium));
+        mol.atoms().SetIzotopDifference(a, 0);
+    }
+}
+
 // Puts atom order[k] at position k + 1 (records whole) and renumbers the bond ends; brackets of a
 // query carry nothing the search reads and are dropped.
 void reorderAtoms(TSimpleMolecule& mol, const std::vector<std::uint32_t>& order) {
@@ -160,6 +172,10 @@ int TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateInd
         FSearchQueryList.clear();
         return -3;
     }
+    if (nAtoms() == 1 && FAtom.GetPeriodicPosition(1) == kHydrogen) {
+        FSearchQueryList.clear();
+        return -1;
+    }
 
     std::vector<std::int32_t> descriptors;
     try {
@@ -173,7 +189,8 @@ int TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateInd
 
 int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     FIsQueryPrepare = true;
-    if (!FIOPT11) forgetIsotopes(*this);
+    if (FIOPT11) isotopicHydrogensApart(*this);
+    else forgetIsotopes(*this);
 
     // R atoms: all of them to the end, in their order; those on a single bond are stripped and their
     // attachment atom (numbered as QSMatch counts) remembered.
@@ -403,7 +420,8 @@ bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVi
             }
         if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(S);
         S.DefineConn();
-        if (!FIOPT11) forgetIsotopes(S);
+        if (FIOPT11) isotopicHydrogensApart(S);
+        else forgetIsotopes(S);
         searchSteps_ = 0;
 
         // Components after the first find their match among the atoms the earlier ones leave free;

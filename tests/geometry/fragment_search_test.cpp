@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "../core/molecule_builder.h"
+#include "geometry/edited_molecule.h"
+#include "geometry/screens.h"
+#include "geometry/search_indices.h"
+#include "platform/stream.h"
+#include "search_test_support.h"
+
+namespace geometry {
+namespace {
+
+using core::testing::AtomSpec;
+using core::testing::BondSpec;
+using core::testing::molecule;
+
+constexpr std::uint8_t kUp = 9, kDown = 10;
+
+// The structures as the formula index stores them: rings perceived, screens computed.
+struct Library {
+    std::vector<testing::NamedMolecule> structures;
+    std::vector<ScreenWords> screens;
+};
+
+const Library& library() {
+    static const Library lib = [] {
+        Library l;
+        for (const char* file : {"/screens_fixture.sdf", "/fragment_search_fixture.sdf"})
+            for (auto& s : testing::loadSdFile(std::string(TEST_DATA) + file)) l.structures.push_back(std::move(s));
+        for (auto& s : l.structures) {
+            CalculateAllIndeces(*s.mol);
+            l.screens.push_back(moleculeScreens(*s.mol));
+        }
+        return l;
+    }();
+    return lib;
+}
+
+const core::TSimpleMolecule& structureNamed(const std::string& name) {
+    for (const auto& s : library().structures)
+        if (s.name == name) return *s.mol;
+    throw std::runtime_error("no structure " + name);
+}
+
+struct QueryOptions {
+    bool chargeSensitive = true;
+    bool isotopeSensitive = true;
+    core::TOption12Flags stereo = core::ss_Exact;
+    core::TOption13Flags semipolar = core::sb_EqualDouble;
+};
+
+std::unique_ptr<TEditedMolecule> prepared(const core::TSimpleMolecule& drawn, const QueryOptions& o = {}) {
+    auto query = std::make_unique<TEditedMolecule>();
+    query->FIOPT10 = o.chargeSensitive;
+    query->FIOPT11 = o.isotopeSensitive;
+    query->FIOPT12 = o.stereo;
+    query->FIOPT13 = o.semipolar;
+    const int result = query->PrepareQuery(&drawn, true);
+    // A query whose last component is one atom is searchable without bonds.
+    EXPECT_TRUE(result == 0 || (result == -4 && query->nAtoms() == 1)) << "PrepareQuery gave " << result;
+    return query;
+}
+
+std::set<std::string> hitsOf(TEditedMolecule& query) {
+    std::set<std::string> hits;
+    for (const auto& s : library().structures)
+        if (query.FragmentSearch(s.mol.get(), nullptr)) hits.insert(s.name);
+    return hits;
+}
+
+using Edit = std::function<void(core::TSimpleMolecule&)>;
+
+std::unique_ptr<core::TSimpleMolecule> drawn(const std::vector<AtomSpec>& atoms, const std::vector<BondSpec>& bonds,
+                                             const Edit& edit = {}) {
+    auto mol = molecule(atoms, bonds);
+    if (edit) edit(*mol);
+    mol->DefineConn();
+    return mol;
+}
+
+void makeList(core::TSimpleMolecule& m, std::uint32_t atom, std::initializer_list<std::uint8_t> codes) {
+    core::TSingleAtom a = m.atoms().GetData(atom);
+    a.Special |= 0x08;
+    std::fill(std::begin(a.AList), std::end(a.AList), 0);
+    int k = 0;
+    for (std::uint8_t c : codes) a.AList[k++] = c;
+    a.NA = *codes.begin();
+    m.atoms().PutData(atom, a);
+}
+
+struct QueryCase {
+    const char* name;
+    std::function<std::unique_ptr<core::TSimpleMolecule>()> draw;
+    QueryOptions options;
+    std::set<std::string> hits;
+};
+
+// Stereo queries are drawn in the fixture's frame: its y axis points up, the model's down.
+std::unique_ptr<core::TSimpleMolecule> butanolWithHydrogenWedge(std::uint8_t wedge) {
+    return drawn({{"C", 0, 0}, {"C", -1.3, 0.75}, {"C", 1.3, 0.75}, {"C", 2.6, 0}, {"O", 0, -1.5}, {"H", 0, 0.9}},
+                 {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {1, 6, wedge}});
+}
+
+std::unique_ptr<core::TSimpleMolecule> copyOf(const std::string& name) {
+    auto mol = std::make_unique<core::TSimpleMolecule>();
+    mol->MoleculeCopy(&structureNamed(name));
+    return mol;
+}
+
+const std::vector<QueryCase>& queryCases() {
+    static const std::vector<QueryCase> cases = {
+        {"chain C-C-C-O", [] { return drawn({{"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}}); }, {},
+         {"propan-1-ol", "cyclohexanol", "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O",
+          "butan-2-ol, no wedge"}},
+        {"saturated six-ring", [] { return core::testing::ring(6); }, {}, {"cyclohexane", "cyclohexanol"}},
+        {"aromatic six-ring",
+         [] {
+             auto m = core::testing::ring(6);
+             for (std::uint32_t b = 1; b <= 6; ++b) m->bonds().SetBondType(b, 4);
+             return m;
+         },
+         {},
+         {"benzene", "toluene", "phenol", "aniline", "chlorobenzene", "nitrobenzene", "naphthalene", "biphenyl", "indole",
+          "styrene", "benzoic acid"}},
+        {"atom list C-[N,O] on a C-C",
+         [] { return drawn({{"C"}, {"C"}, {"N"}}, {{1, 2}, {2, 3}}, [](auto& m) { makeList(m, 3, {7, 8}); }); },
+         {},
+         // Single bonds only: no aromatic C-C; charged O and N are no list members.
+         {"ethanol", "propan-1-ol", "acetic acid", "ethylene glycol", "diethyl ether", "tert-butanol", "cyclohexanol",
+          "piperidine", "morpholine", "1,4-dioxane", "acetamide", "ethyl acetate", "benzoic acid", "ethylamine",
+          "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O", "butan-2-ol, no wedge", "2-aminoethanol"}},
+        {"any atom on a carbonyl O=C-A", [] { return drawn({{"O"}, {"C"}, {"A"}}, {{1, 2, 2}, {2, 3}}); }, {},
+         {"acetic acid", "acetone", "acetamide", "urea", "ethyl acetate", "benzoic acid", "glycine zwitterion",
+          "sodium acetate"}},
+        {"charge C-O(-)",
+         [] { return drawn({{"C"}, {"O"}}, {{1, 2}}, [](auto& m) { m.atoms().SetCharge(2, -1); }); }, {},
+         {"glycine zwitterion", "sodium acetate"}},
+        {"isotope 13C-O",
+         [] { return drawn({{"C"}, {"O"}}, {{1, 2}}, [](auto& m) { m.atoms().SetIzotopDifference(1, 1); }); }, {},
+         {"methanol-13C"}},
+        {"radical C-C(.)",
+         [] { return drawn({{"C"}, {"C"}}, {{1, 2}}, [](auto& m) { m.atoms().SetRadical(2, 1); }); }, {},
+         {"ethyl radical"}},
+        {"stereo: wedge up to O, exact", [] { return copyOf("butan-2-ol, wedge up to O"); }, {},
+         {"butan-2-ol, wedge up to O"}},
+        {"stereo: wedge to a drawn hydrogen, exact", [] { return butanolWithHydrogenWedge(kDown); }, {},
+         {"butan-2-ol, wedge up to O"}},
+        {"stereo: the other wedge to a drawn hydrogen", [] { return butanolWithHydrogenWedge(kUp); }, {},
+         {"butan-2-ol, wedge down to O"}},
+        {"stereo: mirror image allowed", [] { return copyOf("butan-2-ol, wedge up to O"); },
+         {true, true, core::ss_Replace},
+         {"butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O"}},
+        {"cis double bond",
+         [] {
+             auto m = copyOf("cis-but-2-ene");
+             m->bonds().SetSpecial(2, 3);
+             return m;
+         },
+         {},
+         // A double bond in a seven-membered ring is cis too.
+         {"cis-but-2-ene", "azulene"}},
+        {"trans double bond",
+         [] {
+             auto m = copyOf("trans-but-2-ene");
+             m->bonds().SetSpecial(2, 3);
+             return m;
+         },
+         {},
+         {"trans-but-2-ene"}},
+        {"disconnected {C-O, C-C}", [] { return drawn({{"C"}, {"O"}, {"C"}, {"C"}}, {{1, 2}, {3, 4}}); }, {},
+         // Two disjoint pairs: not ethanol, 2-aminoethanol or tert-butanol, whose carbons are all near the O.
+         {"propan-1-ol", "cyclohexanol", "diethyl ether", "ethyl acetate", "morpholine", "1,4-dioxane",
+          "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O", "butan-2-ol, no wedge"}},
+        {"R atom before the last atom: C(R1)O", [] { return drawn({{"C"}, {"R1"}, {"O"}}, {{1, 2}, {1, 3}}); }, {}, {}},
+        {"one atom Cl", [] { return drawn({{"Cl"}}, {}); }, {}, {"chlorobenzene", "chloroethane"}},  // not Cl-
+        {"nitro drawn N(=O)=O on carbon",
+         [] { return drawn({{"C"}, {"N"}, {"O"}, {"O"}}, {{1, 2}, {2, 3, 2}, {2, 4, 2}}); }, {}, {"nitrobenzene"}},
+    };
+    return cases;
+}
+
+// Pins the hit set of each query; each set was checked structure by structure.
+TEST(FragmentSearch, HitSetsOfATableOfQueries) {
+    for (const QueryCase& c : queryCases()) {
+        SCOPED_TRACE(c.name);
+        auto query = prepared(*c.draw(), c.options);
+        std::set<std::string> expected = c.hits;
+        if (std::string(c.name).starts_with("R atom")) {
+            // R1 stands for any substituent: the hits are those of C-O.
+            auto co = prepared(*drawn({{"C"}, {"O"}}, {{1, 2}}));
+            expected = hitsOf(*co);
+            EXPECT_GT(expected.size(), 15u);
+        }
+        EXPECT_EQ(hitsOf(*query), expected);
+    }
+}
+
+// The search without stereo agrees with a plain matcher built from the same atom and bond rules,
+// pair by pair.
+TEST(FragmentSearch, AgreesWithAPlainMatcherOnEveryPair) {
+    int matches = 0;
+    for (const QueryCase& c : queryCases()) {
+        const std::string name = c.name;
+        if (name.starts_with("stereo") || name.find("double bond") != std::string::npos) continue;
+        SCOPED_TRACE(name);
+        auto drawnQuery = c.draw();
+        auto query = prepared(*drawnQuery, c.options);
+        drawnQuery->FIOPT10 = c.options.chargeSensitive;
+        drawnQuery->FIOPT11 = c.options.isotopeSensitive;
+        drawnQuery->FIOPT13 = c.options.semipolar;
+        core::TSimpleMolecule ringValues;
+        ringValues.MoleculeCopy(drawnQuery.get());
+        CalculateAllIndeces(ringValues);
+        const testing::SearchOptions plain{c.options.chargeSensitive, c.options.isotopeSensitive,
+                                           c.options.semipolar == core::sb_EqualDouble};
+        for (const auto& s : library().structures) {
+            const bool found = query->FragmentSearch(s.mol.get(), nullptr);
+            matches += found;
+            EXPECT_EQ(found, testing::substructureMatch(ringValues, *s.mol, plain)) << s.name;
+        }
+    }
+    EXPECT_GT(matches, 60);
+}
+
+// The rule the screens exist for, over every query x structure pair: whenever the search matches,
+// the query's screen words are a subset of the structure's.
+TEST(FragmentSearch, QueryScreensAreASubsetWheneverTheSearchMatches) {
+    const Library& lib = library();
+    std::vector<std::unique_ptr<core::TSimpleMolecule>> queries;
+    for (const QueryCase& c : queryCases()) queries.push_back(c.draw());
+    for (const auto& s : lib.structures) {
+        auto copy = std::make_unique<core::TSimpleMolecule>();
+        copy->MoleculeCopy(s.mol.get());
+        queries.push_back(std::move(copy));
+    }
+    int matches = 0, rejected = 0;
+    for (const bool chargeSensitive : {true, false}) {
+        for (const auto& q : queries) {
+            QueryOptions options;
+            options.chargeSensitive = chargeSensitive;
+            auto query = prepared(*q, options);
+            const ScreenWords queryScreens = moleculeScreens(*query);
+            for (std::size_t k = 0; k < lib.structures.size(); ++k) {
+                if (!query->FragmentSearch(lib.structures[k].mol.get(), nullptr)) {
+                    rejected += !ScreensContain(lib.screens[k], queryScreens);
+                    continue;
+                }
+                ++matches;
+                EXPECT_TRUE(ScreensContain(lib.screens[k], queryScreens)) << lib.structures[k].name;
+            }
+        }
+    }
+    EXPECT_GT(matches, 300);
+    EXPECT_GT(rejected, 1000);
+}
+
+std::vector<std::byte> recordOf(const core::TSimpleMolecule& mol) {
+    platform::MemoryStream stream;
+    mol.SaveAllToStream(stream);
+    return {stream.data().begin(), stream.data().end()};
+}
+
+TEST(FragmentSearch, LeavesTheCallersStructureAsItWas) {
+    struct Case {
+        const char* query;
+        std::unique_ptr<core::TSimpleMolecule> drawnQuery;
+        QueryOptions options;
+        std::string structure;
+    };
+    Case cases[] = {
+        {"nitro against a charged nitro group", drawn({{"C"}, {"N"}, {"O"}, {"O"}}, {{1, 2}, {2, 3, 2}, {2, 4, 2}}), {},
+         "nitrobenzene"},
+        {"CH3 with hydrogens against deuterium, isotopes ignored",
+         drawn({{"C"}, {"O"}, {"H"}, {"H"}, {"H"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}), {true, false},
+         "methanol-d3"},
+        {"two components", drawn({{"C"}, {"O"}, {"C"}, {"C"}}, {{1, 2}, {3, 4}}), {}, "propan-1-ol"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto query = prepared(*c.drawnQuery, c.options);
+        core::TSimpleMolecule structure;
+        structure.MoleculeCopy(&structureNamed(c.structure));
+        const std::vector<std::byte> before = recordOf(structure);
+        EXPECT_TRUE(query->FragmentSearch(&structure, nullptr));
+        EXPECT_EQ(recordOf(structure), before);
+        // A second search of the same structure sees it as it was.
+        EXPECT_TRUE(query->FragmentSearch(&structure, nullptr));
+    }
+}
+
+TEST(FragmentSearch, TriesOtherEmbeddingsOfEarlierComponents) {
+    // Greedy matching puts C-O on C1-O and then finds no C-C left; C3-O leaves C1-C2.
+    auto query = prepared(*drawn({{"C"}, {"O"}, {"C"}, {"C"}}, {{1, 2}, {3, 4}}));
+    ASSERT_EQ(query->SubQueryCount(), 1u);
+    EXPECT_TRUE(query->FragmentSearch(&structureNamed("propan-1-ol"), nullptr));
+    // The two components hold different atoms.
+    std::set<int> atoms;
+    for (int i = 1; i <= 4; ++i) {
+        const TEditedMolecule& part = i <= 2 ? query->SubQuery(0) : *query;
+        atoms.insert(part.QSMatch(i <= 2 ? i : i - 2));
+    }
+    EXPECT_EQ(atoms.size(), 4u);
+    EXPECT_FALSE(query->FragmentSearch(&structureNamed("ethanol"), nullptr));
+}
+
+TEST(FragmentSearch, StripsAnRAtomWhereverItIsDrawn) {
+    for (int position : {1, 2, 3}) {
+        SCOPED_TRACE(position);
+        std::vector<AtomSpec> atoms{{"C"}, {"C"}, {"O"}};
+        atoms.insert(atoms.begin() + (position - 1), AtomSpec{"R1"});
+        // The R atom hangs on the carbon that the O hangs on too.
+        auto number = [&](int k) { return static_cast<std::uint16_t>(k >= position ? k + 1 : k); };
+        std::vector<BondSpec> bonds{{number(1), number(2)}, {number(2), number(3)}, {number(2), static_cast<std::uint16_t>(position)}};
+        auto query = prepared(*drawn(atoms, bonds));
+        EXPECT_EQ(query->nAtoms(), 3u);
+        EXPECT_EQ(query->AtomConnectedWithRadical(1), 2);
+        ASSERT_TRUE(query->FragmentSearch(&structureNamed("propan-1-ol"), nullptr));
+        // Propan-1-ol is drawn C1-C2-C3-O4: the R group hangs where C3 has its free bond.
+        EXPECT_EQ(query->RadicalMatch(1), 3);
+        std::vector<int> rBonds(2, -1), rAtoms(2, -1);
+        bool hasHydrogen = false;
+        query->GetConnectedAtomBond(structureNamed("propan-1-ol"), 1, hasHydrogen, rBonds, rAtoms);
+        EXPECT_TRUE(hasHydrogen);
+        EXPECT_EQ(rBonds, (std::vector<int>{0, 0}));  // C3 has no bond outside the match
+    }
+}
+
+TEST(FragmentSearch, FormulaFilterAsksOnlyForRealElements) {
+    // The list atom is stored with code N; methanol has no nitrogen but its O is on the list.
+    auto list = prepared(*drawn({{"C"}, {"N"}}, {{1, 2}}, [](auto& m) { makeList(m, 2, {7, 8}); }));
+    EXPECT_TRUE(list->FragmentSearch(&structureNamed("methanol"), nullptr));
+    // An R atom kept as an atom matches only R atoms, whatever the formula says.
+    auto kept = std::make_unique<TEditedMolecule>();
+    kept->SetSaveRadicals(true);
+    auto rDrawn = drawn({{"C"}, {"O"}, {"R1"}}, {{1, 2}, {1, 3}});
+    ASSERT_EQ(kept->PrepareQuery(rDrawn.get(), true), 0);
+    auto withR = drawn({{"C"}, {"O"}, {"R1"}, {"C"}}, {{1, 2}, {1, 3}, {2, 4}});
+    CalculateAllIndeces(*withR);
+    EXPECT_TRUE(kept->FragmentSearch(withR.get(), nullptr));
+    EXPECT_FALSE(kept->FragmentSearch(&structureNamed("ethanol"), nullptr));
+}
+
+TEST(FragmentSearch, AComponentThatCannotBePreparedFailsTheQuery) {
+    TEditedMolecule query;
+    auto withLoneHydrogen = drawn({{"C"}, {"C"}, {"H"}}, {{1, 2}});
+    EXPECT_EQ(query.PrepareQuery(withLoneHydrogen.get(), true), -1);
+    EXPECT_FALSE(query.IsQueryPrepare());
+    EXPECT_FALSE(query.FragmentSearch(&structureNamed("ethanol"), nullptr));
+}
+
+TEST(FragmentSearch, EdgeCasesOfTheMatch) {
+    {
+        SCOPED_TRACE("A-C in methanol: the carbon is tried first and fails, the oxygen matches");
+        auto query = prepared(*drawn({{"A"}, {"C"}}, {{1, 2}}));
+        ASSERT_TRUE(query->FragmentSearch(&structureNamed("methanol"), nullptr));
+        EXPECT_EQ(query->QSMatch(1), 2);
+        EXPECT_EQ(query->QSMatch(2), 1);
+    }
+    {
+        SCOPED_TRACE("methanol drawn with its hydrogens");
+        auto query = prepared(*drawn({{"C"}, {"O"}, {"H"}, {"H"}, {"H"}, {"H"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 6}}));
+        ASSERT_TRUE(query->FragmentSearch(&structureNamed("methanol"), nullptr));
+        EXPECT_EQ(query->QSMatch(1), 1);
+        EXPECT_EQ(query->QSMatch(6), -2);
+        EXPECT_EQ(query->QSMatch(3), -1);
+        EXPECT_EQ(query->QSMatch(7), -1);
+        EXPECT_FALSE(query->FragmentSearch(&structureNamed("diethyl ether"), nullptr));
+    }
+    {
+        SCOPED_TRACE("CD3 against CH3 drawn with hydrogens");
+        auto ch3 = drawn({{"C"}, {"O"}, {"H"}, {"H"}, {"H"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}});
+        EXPECT_TRUE(prepared(*ch3, {true, false})->FragmentSearch(&structureNamed("methanol-d3"), nullptr));
+        EXPECT_FALSE(prepared(*ch3, {true, true})->FragmentSearch(&structureNamed("methanol-d3"), nullptr));
+    }
+    {
+        SCOPED_TRACE("charges ignored");
+        auto charged = drawn({{"C"}, {"O"}}, {{1, 2}}, [](auto& m) { m.atoms().SetCharge(2, -1); });
+        EXPECT_TRUE(prepared(*charged, {false})->FragmentSearch(&structureNamed("methanol"), nullptr));
+    }
+    {
+        SCOPED_TRACE("the matched bonds as a bit set");
+        auto query = prepared(*drawn({{"C"}, {"O"}}, {{1, 2}}));
+        core::TVirtArray label(0, 4);
+        ASSERT_TRUE(query->FragmentSearch(&structureNamed("ethanol"), &label));
+        EXPECT_FALSE(core::GetBitInVirtArray(&label, 1));
+        EXPECT_TRUE(core::GetBitInVirtArray(&label, 2));
+        EXPECT_EQ(query->BondQueryMatch(1), 2);
+    }
+}
+
+TEST(FragmentSearch, SearchesStructuresBeyondTheOldWorkArrays) {
+    // 1 500 atoms: the oxygen at the far end of a chain.
+    auto chain = core::testing::chain(1500);
+    chain->atoms().SetPeriodicPosition(1500, 8);
+    chain->DefineConn();
+    CalculateAllIndeces(*chain);
+    auto query = prepared(*drawn({{"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}}));
+    ASSERT_TRUE(query->FragmentSearch(chain.get(), nullptr));
+    EXPECT_EQ(query->QSMatch(3), 1500);
+}
+
+// A 6 x 6 grid of carbons has no odd ring: a ring of 21 carbons is not in it, and the search
+// would walk through very many paths to learn that.
+std::unique_ptr<core::TSimpleMolecule> grid(int side) {
+    std::vector<AtomSpec> atoms;
+    std::vector<BondSpec> bonds;
+    auto at = [side](int r, int c) { return static_cast<std::uint16_t>(r * side + c + 1); };
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            atoms.push_back({"C", c * 30.0, r * 30.0});
+            if (c + 1 < side) bonds.push_back({at(r, c), at(r, c + 1)});
+            if (r + 1 < side) bonds.push_back({at(r, c), at(r + 1, c)});
+        }
+    auto mol = molecule(atoms, bonds);
+    CalculateAllIndeces(*mol);
+    return mol;
+}
+
+TEST(FragmentSearch, StopsWhenAskedBetweenAndDuringSearches) {
+    auto structure = grid(6);
+    auto query = prepared(*core::testing::ring(21));
+    {
+        SCOPED_TRACE("asked before the search");
+        std::stop_source stop;
+        stop.request_stop();
+        query->setStopToken(stop.get_token());
+        EXPECT_FALSE(query->FragmentSearch(structure.get(), nullptr));
+        EXPECT_TRUE(query->Cancelled());
+    }
+    {
+        SCOPED_TRACE("asked from another thread during the backtracking");
+        std::stop_source stop;
+        query->setStopToken(stop.get_token());
+        std::jthread asker([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.request_stop();
+        });
+        EXPECT_FALSE(query->FragmentSearch(structure.get(), nullptr));
+        EXPECT_TRUE(query->Cancelled());
+    }
+    {
+        SCOPED_TRACE("a later search with a fresh token runs");
+        query->setStopToken({});
+        auto small = prepared(*core::testing::ring(4));
+        EXPECT_TRUE(small->FragmentSearch(structure.get(), nullptr));
+        EXPECT_FALSE(small->Cancelled());
+    }
+}
+
+}  // namespace
+}  // namespace geometry

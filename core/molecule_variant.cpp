@@ -86,10 +86,10 @@ void connect(TSimpleMolecule& mol, platform::ByteReader& in) {
     mol.DetermineFormula();
 }
 
-// Reads a connection-matrix stream; with connectAtEnd the connections are built. Returns the bytes
-// consumed or the negative code of what could not be read (the molecule then empty).
+// Reads a connection-matrix stream. Returns the bytes consumed or the negative code of what could
+// not be read (the molecule then empty).
 std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t& L1, std::int32_t& L2,
-                        RecordForm form, bool connectAtEnd) {
+                        RecordForm form) {
     const std::int32_t recordLength = form == RecordForm::Versioned ? mol.LoadFromStreamEx(stream, true, false)
                                                                      : mol.LoadFromStream(stream, true, false);
     if (recordLength < 0) return recordLength;
@@ -100,7 +100,7 @@ std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int
         const std::uint32_t atomCount = mol.nAtoms(), bondCount = atomCount > 0 ? mol.nBonds() : 0;
         const auto tailLength = static_cast<std::int32_t>(8 + 3 * atomCount + 2 * bondCount);
         code = record::kBondWordField;
-        if (connectAtEnd) connect(mol, in);
+        connect(mol, in);
         return recordLength + tailLength;
     } catch (const platform::ParseError&) {
         mol.MoleculeZero();
@@ -123,7 +123,7 @@ std::int32_t TSimpleMolecule::SaveToStreamSpecialEx(platform::Stream& Stream, st
 }
 
 std::int32_t TSimpleMolecule::LoadFromStreamSpecialEx(platform::Stream& Stream, std::int32_t& L1, std::int32_t& L2) {
-    return loadMatrix(*this, Stream, L1, L2, RecordForm::Versioned, true);
+    return loadMatrix(*this, Stream, L1, L2, RecordForm::Versioned);
 }
 
 std::int32_t TSimpleMolecule::SaveToStreamSpecial(platform::Stream& Stream, std::int32_t L1, std::int32_t L2) {
@@ -131,7 +131,7 @@ std::int32_t TSimpleMolecule::SaveToStreamSpecial(platform::Stream& Stream, std:
 }
 
 std::int32_t TSimpleMolecule::LoadFromStreamSpecial(platform::Stream& Stream, std::int32_t& L1, std::int32_t& L2) {
-    return loadMatrix(*this, Stream, L1, L2, RecordForm::Plain, true);
+    return loadMatrix(*this, Stream, L1, L2, RecordForm::Plain);
 }
 
 // The structure Variant after its connection-matrix stream (L1 = L2 = 0):
@@ -189,7 +189,9 @@ void TSimpleMolecule::VariantToMolecule(std::span<const std::byte> Value) {
     }
     platform::MemoryStream stream(Value);
     std::int32_t L1 = 0, L2 = 0;
-    const std::int32_t matrix = loadMatrix(*this, stream, L1, L2, RecordForm::Versioned, false);
+    // Through the virtual reader, so that a descendant's stream form is honoured; the connections it
+    // builds are built again below, once the Variant's own fields are in place.
+    const std::int32_t matrix = LoadFromStreamSpecialEx(stream, L1, L2);
     if (matrix < 0)
         throw platform::ParseError("structure Variant", platform::ParseError::Unit::Byte, stream.position(),
                                    "the connection-matrix stream cannot be read (field code " +

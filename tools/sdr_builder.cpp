@@ -64,6 +64,10 @@ namespace {
 
 using platform::ParseError;
 
+// A bibliography line: the document id in columns 1-16, the abstract number in 17-29, the text
+// from column 33; a longer field would shift the columns after it.
+constexpr std::size_t kAbstractNumberWidth = 13;
+
 struct FolderTexts {
     std::vector<std::string> names;
     std::map<std::string, int> lineOf;
@@ -236,11 +240,13 @@ private:
         } else if (directive == "sid") {
             const auto f = fields(rest, 3, directive);
             checkWidth(f[0], reactions::kDocumentIdWidth, "document id");
+            checkWidth(f[1], kAbstractNumberWidth, "abstract number");
             if (!f[0].empty() && !reactions::isSafePathPart(f[0])) fail("document id \"" + f[0] + "\" is not a plain name");
             record.documentId = f[0];
             FolderTexts& texts = folders_[reactions::textFolderOf(record.sourceFileName)];
             if (!f[0].empty() && texts.documentIds.insert(f[0]).second) {
-                texts.bibliography.push_back(padRight(f[0], 16) + padRight(f[1], 13) + "   " + f[2]);
+                texts.bibliography.push_back(padRight(f[0], reactions::kDocumentIdWidth) +
+                                             padRight(f[1], kAbstractNumberWidth) + "   " + f[2]);
                 if (reactions::isPagePictureId(f[0]))
                     pictures_.push_back({std::filesystem::path("Texts") / reactions::textFolderOf(record.sourceFileName) /
                                              (f[0] + ".jpg"),

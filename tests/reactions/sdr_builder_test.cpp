@@ -47,6 +47,8 @@ TEST(SdrBuilder, NamesTheLineAtFault) {
              return lines;
          }(), 17, "15 reactants"},
         {"unknown directive", "reaction: RX000001.RDF | 1\nyield: 5", 2, "unknown"},
+        // Columns 17-29 of the bibliography line: a longer number would push the text out of column 33.
+        {"abstract number too long", "reaction: RX000001.RDF | 1\nsid: J2 | 01.07.123456789 | Text", 2, "longer than 13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

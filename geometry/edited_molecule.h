@@ -198,6 +198,7 @@ public:
     // A request to stop, checked between start atoms and during the backtracking; the sub-queries
     // share it. A default token never stops.
     void setStopToken(std::stop_token token) { stopToken_ = std::move(token); }
+    const std::stop_token& stopToken() const { return stopToken_; }
     // Whether the last FragmentSearch ended because a stop was requested.
     bool Cancelled() const { return cancelled_; }
 

@@ -7,6 +7,8 @@
 
 #include "core/molecule.h"
 #include "geometry/edited_molecule.h"
+#include "geometry/fragment_search.h"
+#include "geometry/screens.h"
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
 
@@ -403,7 +405,8 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
 // ---- the search ----
 
 bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel) {
-    cancelled_ = false;
+    cancelled_ = stopToken_.stop_requested();
+    if (cancelled_) return false;
     if (Molecule1 == nullptr || Molecule1->nAtoms() == 0) return false;
     const bool oneAtom = nAtoms() == 1 && listsCreated_;
     if (!FIsQueryPrepare && !oneAtom) return false;
@@ -833,6 +836,34 @@ void TEditedMolecule::GetConnectedAtomBond(const TSimpleMolecule& structure, int
         break;
     }
     hasHydrogen = structure.GetNH(a) > 0;
+}
+
+// ---- many structures ----
+
+StructureSearchResult SearchStructures(TEditedMolecule& query, std::size_t count,
+                                       const std::function<const TSimpleMolecule*(std::size_t)>& structureAt) {
+    StructureSearchResult result;
+    const ScreenWords queryScreens = moleculeScreens(query);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (query.stopToken().stop_requested()) {
+            result.cancelled = true;
+            break;
+        }
+        const TSimpleMolecule* structure = structureAt(k);
+        ++result.searched;
+        if (structure == nullptr) continue;
+        if (!ScreensContain(moleculeScreens(*structure), queryScreens)) {
+            ++result.screenedOut;
+            continue;
+        }
+        if (query.FragmentSearch(structure, nullptr)) result.hits.push_back(k);
+        if (query.Cancelled()) {
+            result.cancelled = true;
+            --result.searched;
+            break;
+        }
+    }
+    return result;
 }
 
 }  // namespace geometry

@@ -8,6 +8,7 @@
 
 #include "../core/molecule_builder.h"
 #include "geometry/edited_molecule.h"
+#include "geometry/fragment_search.h"
 #include "geometry/screens.h"
 #include "geometry/search_indices.h"
 #include "platform/stream.h"
@@ -451,6 +452,31 @@ TEST(FragmentSearch, StopsWhenAskedBetweenAndDuringSearches) {
         EXPECT_TRUE(small->FragmentSearch(structure.get(), nullptr));
         EXPECT_FALSE(small->Cancelled());
     }
+}
+
+TEST(FragmentSearch, SearchOverStructuresScreensFirstAndStopsBetweenStructures) {
+    const Library& lib = library();
+    auto query = prepared(*drawn({{"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}}));
+    const std::set<std::string> expected = hitsOf(*query);
+    const StructureSearchResult all =
+        SearchStructures(*query, lib.structures.size(), [&](std::size_t k) { return lib.structures[k].mol.get(); });
+    std::set<std::string> found;
+    for (std::size_t k : all.hits) found.insert(lib.structures[k].name);
+    EXPECT_EQ(found, expected);
+    EXPECT_FALSE(all.cancelled);
+    EXPECT_GT(all.screenedOut, lib.structures.size() / 2);
+    EXPECT_EQ(all.searched, lib.structures.size());
+
+    std::stop_source stop;
+    query->setStopToken(stop.get_token());
+    const StructureSearchResult part = SearchStructures(*query, lib.structures.size(), [&](std::size_t k) {
+        if (k == 10) stop.request_stop();
+        return lib.structures[k].mol.get();
+    });
+    // The structure at hand when the stop came may still be decided; none after it.
+    EXPECT_TRUE(part.cancelled);
+    EXPECT_GE(part.searched, 10u);
+    EXPECT_LE(part.searched, 11u);
 }
 
 }  // namespace

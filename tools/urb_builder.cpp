@@ -10,6 +10,7 @@
 #include "core/formula.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
+#include "geometry/inchi_binding.h"
 #include "geometry/search_indices.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_reader.h"
@@ -208,10 +209,12 @@ core::TFormula hillFormula(core::TSimpleMolecule& molecule, std::string& text) {
     return formula;
 }
 
-// ==== the one place where stored structures get their InChIKeys ====
+// The one place where stored structures get their InChIKeys: the library's key, or the program's
+// substitute key when the library gives none (the exact-structure search compares these).
 std::string inChIKeyOf(core::TSimpleMolecule& molecule) {
-    (void)molecule;
-    return {};
+    std::string key = geometry::InChIKeyOfMolecule(molecule, core::InChIAtomLimit, false);
+    if (key.size() != core::kInChIKeyLength) key = geometry::SubstituteInChIKey(molecule);
+    return key.size() == core::kInChIKeyLength ? key : std::string();
 }
 
 struct TermRow {

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "app/urb_file.h"
+#include "core/formula.h"
+#include "geometry/inchi_binding.h"
+#include <map>
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/text_codec.h"
@@ -182,6 +185,51 @@ TEST(MakeUrb, WritesTheIndexAndItsDictionariesToFiles) {
     const std::string text = platform::cp1251ToUtf8(std::string(reinterpret_cast<const char*>(dictionary.data()), dictionary.size()));
     EXPECT_EQ(text, "00012 ИК-спектр\r\n00007 ЯМР-спектр\r\n");
     std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tools
+
+namespace tools {
+namespace {
+
+TEST(MakeUrb, TheSampleCompoundsBuildAnIndexWhoseEveryEntryReads) {
+    const std::filesystem::path sample =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "sample" / "compounds.sdf";
+    const std::vector<std::byte> sd = platform::readWholeFile(sample);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(sd.data()), sd.size()));
+    UrbBuildInput build = readUrbSdFile(in, sample.string());
+    app::UrbFile file = load(buildUrb(build));
+    EXPECT_GE(file.structureCount(), 300);
+    std::map<std::string, std::string> keys;
+    for (std::int32_t s = 1; s <= file.structureCount(); ++s) {
+        EXPECT_EQ(file.structure(s).inChIKey.size(), 27u) << s;
+        keys[file.structureName(s)] = file.structure(s).inChIKey;
+    }
+    // Stereoisomers share the first block of their keys, and only that, when the library gives keys.
+    if (geometry::LoadInChILibrary()) {
+        const std::string r = keys.at("(R)-бутан-2-ол|(R)-втор-бутиловый спирт");
+        const std::string s = keys.at("(S)-бутан-2-ол|(S)-втор-бутиловый спирт");
+        EXPECT_NE(r, s);
+        EXPECT_EQ(r.substr(0, 14), s.substr(0, 14));
+        EXPECT_EQ(keys.at("бензол"), "UHOVQNZJYSORNB-UHFFFAOYSA-N");
+    }
+    for (std::int32_t s = 1; s <= file.structureCount(); ++s) {
+        core::TSimpleMolecule molecule;
+        std::string name;
+        file.readStructure(s, molecule, &name);
+        EXPECT_GT(molecule.nAtoms(), 0u) << s;
+        EXPECT_FALSE(name.empty()) << s;
+        EXPECT_EQ(molecule.BFormula(), [&] {
+            std::string text = file.formula(file.structure(s).formulaNumber).text;
+            core::TFormula formula;
+            core::ParseFormulaText(text, formula);
+            return formula;
+        }()) << s << " " << name;
+    }
+    std::size_t reactions = 0;
+    for (std::int32_t r = 1; r <= file.referenceCount(); ++r) reactions += file.readReactions(r).records.size();
+    EXPECT_EQ(reactions, build.reactions.size());
 }
 
 }  // namespace

@@ -19,22 +19,22 @@ struct BondSpec {
     std::uint8_t type = 1;
 };
 
-inline void addAtom(TSimpleMolecule& mol, const AtomSpec& spec) {
+inline void addAtom(TSimpleMolecule& mol, const AtomSpec& wanted) {
     TSingleAtom atom{};
     TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(spec.symbol));
+    atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(wanted.symbol));
     atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
-    atom.RX = spec.x;
-    atom.RY = spec.y;
+    atom.RX = wanted.x;
+    atom.RY = wanted.y;
     mol.atoms().Append(&atom, 1);
 }
 
-inline void addBond(TSimpleMolecule& mol, const BondSpec& spec) {
+inline void addBond(TSimpleMolecule& mol, const BondSpec& wanted) {
     TSingleBond bond{};
     TBondArray::BondZero(bond);
-    bond.AT[0] = spec.a1;
-    bond.AT[1] = spec.a2;
-    bond.TB = spec.type;
+    bond.AT[0] = wanted.a1;
+    bond.AT[1] = wanted.a2;
+    bond.TB = wanted.type;
     mol.bonds().Append(&bond, 1);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Inside the drawing code: the parameters and the output of the print-quality bond geometry
 // (TDrawMolecule::LayBond), which the metafile writer draws on a canvas and the SVG writer writes
-// as elements.
+// as elements, and the small pieces of geometry and text the canvas, metafile and SVG pictures share.
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,19 @@ namespace geometry {
 struct PlanePoint {
     double x = 0, y = 0;
 };
+inline PlanePoint operator+(PlanePoint a, PlanePoint b) { return {a.x + b.x, a.y + b.y}; }
+inline PlanePoint operator-(PlanePoint a, PlanePoint b) { return {a.x - b.x, a.y - b.y}; }
+inline PlanePoint operator*(double k, PlanePoint a) { return {k * a.x, k * a.y}; }
+inline bool finite(PlanePoint a) { return std::isfinite(a.x) && std::isfinite(a.y); }
+
+// Strokes of one dotted, dashed or wavy line: enough for the longest line a page holds.
+inline constexpr double kMostStrokes = 20000;
+
+// A charge as a label shows it: "+", "-", "2+", "3-".
+inline std::string chargeText(int charge) {
+    const int size = std::abs(charge);
+    return (size == 1 ? std::string() : std::to_string(size)) + (charge < 0 ? "-" : "+");
+}
 
 struct TDrawMolecule::BondLayout {
     const core::TCenter* centers = nullptr;  // ring centres by bond number
@@ -43,6 +58,16 @@ struct TDrawMolecule::BondInk {
 // number.
 std::optional<std::array<PlanePoint, 3>> arrowHead(double x1, double y1, double x2, double y2, double headLength,
                                                    double halfWidth);
+
+// The centres of the dots of a dotted line from a towards b: every 5 * e along it, the first at a,
+// until one comes within e of b. None when a point is not a number.
+std::vector<PlanePoint> dotCentres(PlanePoint a, PlanePoint b, double e);
+// The dashes of a dashed line from a towards b: 3 * p long, one every 8 * p, until a dash ends
+// within p of b. None for a line shorter than 1e-6 or a point that is not a number.
+struct Dash {
+    PlanePoint start, end;
+};
+std::vector<Dash> dashes(PlanePoint a, PlanePoint b, double p);
 
 // The bonds at each atom, in bond order (entry 0 unused).
 std::vector<std::vector<std::uint32_t>> bondsAtAtoms(const core::TSimpleMolecule& molecule);

@@ -76,12 +76,6 @@ std::optional<Point> rounded(double x, double y) {
     return Point{*px, *py};
 }
 
-// The text of a charge: its size (none for 1) and its sign.
-std::string chargeText(int charge) {
-    const int size = std::abs(charge);
-    return (size == 1 ? std::string() : std::to_string(size)) + (charge < 0 ? "-" : "+");
-}
-
 // UTF-8 of one code point; empty for 0 and for what is no character.
 std::string characterOf(std::uint32_t code) {
     std::string out;

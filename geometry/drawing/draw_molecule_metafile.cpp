@@ -24,27 +24,16 @@ constexpr double kLargestPage = 64000.0 / kUnitsPerInch;
 constexpr double kLargestPosition = 32000;
 constexpr int kCarbon = 6;
 constexpr int kGroupAtom = 139;
-// Strokes of one dotted, dashed or wavy line: enough for the longest line a page holds.
-constexpr double kMostStrokes = 20000;
 
 const std::array<const char*, 11> kValencyMarks = {"(0)", "(I)",   "(II)",   "(III)", "(IV)", "(V)",
                                                    "(VI)", "(VII)", "(VIII)", "(IX)",  "(X)"};
 
-PlanePoint operator+(PlanePoint a, PlanePoint b) { return {a.x + b.x, a.y + b.y}; }
-PlanePoint operator-(PlanePoint a, PlanePoint b) { return {a.x - b.x, a.y - b.y}; }
-PlanePoint operator*(double k, PlanePoint a) { return {k * a.x, k * a.y}; }
 double lengthOf(PlanePoint a) { return std::hypot(a.x, a.y); }
-bool finite(PlanePoint a) { return std::isfinite(a.x) && std::isfinite(a.y); }
 
 std::optional<Point> rounded(PlanePoint p) {
     const auto x = platform::roundChecked<int>(p.x), y = platform::roundChecked<int>(p.y);
     if (!x || !y) return std::nullopt;
     return Point{*x, *y};
-}
-
-std::string chargeText(int charge) {
-    const int size = std::abs(charge);
-    return (size == 1 ? std::string() : std::to_string(size)) + (charge < 0 ? "-" : "+");
 }
 
 // A line through two points, for joining bond lines.
@@ -112,6 +101,41 @@ std::vector<std::vector<std::uint32_t>> bondsAtAtoms(const core::TSimpleMolecule
         if (a1 == 0 || a2 == 0 || a1 > molecule.nAtoms() || a2 > molecule.nAtoms() || a1 == a2) continue;
         result[a1].push_back(b);
         result[a2].push_back(b);
+    }
+    return result;
+}
+
+std::vector<PlanePoint> dotCentres(PlanePoint a, PlanePoint b, double e) {
+    std::vector<PlanePoint> centres;
+    if (!finite(a) || !finite(b)) return centres;
+    const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const double m = dx <= 1e-7 ? 1e10 : dy / dx;
+    const double c = std::sqrt(1 / (m * m + 1));
+    const double s = m * m <= 1e-7 ? 0 : std::sqrt(1 / (1 / (m * m) + 1));
+    const PlanePoint step{c * e * (b.x >= a.x ? 1 : -1), s * e * (b.y >= a.y ? 1 : -1)};
+    const double most = std::min(std::hypot(dx, dy) / (5 * e) + 2, kMostStrokes);
+    PlanePoint p = a;
+    for (double i = 0; i < most; ++i) {
+        centres.push_back(p);
+        p = p + 5 * step;
+        if (!(std::abs(p.x - b.x) > e || std::abs(p.y - b.y) > e)) break;
+    }
+    return centres;
+}
+
+std::vector<Dash> dashes(PlanePoint a, PlanePoint b, double p) {
+    std::vector<Dash> result;
+    if (!finite(a) || !finite(b)) return result;
+    const double L = lengthOf(b - a);
+    if (L < 1e-6) return result;
+    const PlanePoint u = (1 / L) * (b - a);
+    const double most = std::min(L / (8 * p) + 2, kMostStrokes);
+    PlanePoint start = a;
+    for (double i = 0; i < most; ++i) {
+        const PlanePoint end = start + 3 * p * u;
+        result.push_back({start, end});
+        start = start + 8 * p * u;
+        if (!(std::abs(end.x - b.x) > p || std::abs(end.y - b.y) > p)) break;
     }
     return result;
 }
@@ -375,51 +399,27 @@ void TDrawMolecule::MetafileSolidLine(Canvas& Canvas, double X1, double Y1, doub
 }
 
 void TDrawMolecule::MetafileDottedLine(Canvas& Canvas, double X1, double Y1, double X2, double Y2) {
-    const PlanePoint a{X1, Y1}, b{X2, Y2};
-    if (!finite(a) || !finite(b)) return;
     const double e = std::max(FLineWidth * kUnitsPerInch + 1, 3.0);
-    const double dx = std::abs(X2 - X1), dy = std::abs(Y2 - Y1);
-    const double m = dx <= 1e-7 ? 1e10 : dy / dx;
-    const double c = std::sqrt(1 / (m * m + 1));
-    const double s = m * m <= 1e-7 ? 0 : std::sqrt(1 / (1 / (m * m) + 1));
-    const PlanePoint step{c * e * (X2 >= X1 ? 1 : -1), s * e * (Y2 >= Y1 ? 1 : -1)};
-    const double most = std::min(std::hypot(dx, dy) / (5 * e) + 2, kMostStrokes);
-    PlanePoint p = a;
-    for (double i = 0; i < most; ++i) {
-        if (const auto centre = rounded(p)) {
-            const int r = platform::roundClamped<int>(e);
-            Canvas.ellipse({centre->x - r, centre->y - r, centre->x + r, centre->y + r});
-        }
-        p = p + 5 * step;
-        if (!(std::abs(p.x - b.x) > e || std::abs(p.y - b.y) > e)) break;
-    }
+    const int r = platform::roundClamped<int>(e);
+    for (const PlanePoint p : dotCentres({X1, Y1}, {X2, Y2}, e))
+        if (const auto centre = rounded(p)) Canvas.ellipse({centre->x - r, centre->y - r, centre->x + r, centre->y + r});
 }
 
 void TDrawMolecule::MetafileDashedLine(Canvas& Canvas, double X1, double Y1, double X2, double Y2) {
-    const PlanePoint a{X1, Y1}, b{X2, Y2};
-    if (!finite(a) || !finite(b)) return;
-    const double L = lengthOf(b - a);
-    if (L < 1e-6) return;
     // A negative line width would make the dashes go backwards for ever: half a dash is at least 1.
     const double p = std::max(FLineWidth * kUnitsPerInch / 2 + 1, 1.0);
-    const PlanePoint u = (1 / L) * (b - a), n{-u.y, u.x};
-    const double most = std::min(L / (8 * p) + 2, kMostStrokes);
     const int r = platform::roundClamped<int>(p);
-    PlanePoint start = a;
-    for (double i = 0; i < most; ++i) {
-        const PlanePoint end = start + 3 * p * u;
-        const auto c1 = rounded(start + p * n), c2 = rounded(end + p * n), c3 = rounded(end - p * n),
-                   c4 = rounded(start - p * n);
-        if (c1 && c2 && c3 && c4) {
-            const std::array<Point, 4> quad{*c1, *c2, *c3, *c4};
-            Canvas.polygon(quad);
-            Canvas.polyline(quad);
-            for (const PlanePoint tip : {start, end})
-                if (const auto centre = rounded(tip))
-                    Canvas.ellipse({centre->x - r, centre->y - r, centre->x + r, centre->y + r});
-        }
-        start = start + 8 * p * u;
-        if (!(std::abs(end.x - b.x) > p || std::abs(end.y - b.y) > p)) break;
+    const PlanePoint a{X1, Y1}, b{X2, Y2};
+    const PlanePoint u = (1 / lengthOf(b - a)) * (b - a), n{-u.y, u.x};
+    for (const Dash& dash : dashes(a, b, p)) {
+        const auto c1 = rounded(dash.start + p * n), c2 = rounded(dash.end + p * n), c3 = rounded(dash.end - p * n),
+                   c4 = rounded(dash.start - p * n);
+        if (!c1 || !c2 || !c3 || !c4) continue;
+        const std::array<Point, 4> quad{*c1, *c2, *c3, *c4};
+        Canvas.polygon(quad);
+        Canvas.polyline(quad);
+        for (const PlanePoint tip : {dash.start, dash.end})
+            if (const auto centre = rounded(tip)) Canvas.ellipse({centre->x - r, centre->y - r, centre->x + r, centre->y + r});
     }
 }
 

@@ -18,7 +18,6 @@ constexpr double kMarginX = 15, kMarginY = 10;
 constexpr int kCarbon = 6;
 constexpr int kGroupAtom = 139;
 constexpr int kNoHydrogens = 1000;
-constexpr double kMostStrokes = 20000;
 const char* const kWhite = "white";
 const char* const kBlack = "black";
 const char* const kLineEnd = "\r\n";
@@ -53,11 +52,6 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-PlanePoint operator+(PlanePoint a, PlanePoint b) { return {a.x + b.x, a.y + b.y}; }
-PlanePoint operator-(PlanePoint a, PlanePoint b) { return {a.x - b.x, a.y - b.y}; }
-PlanePoint operator*(double k, PlanePoint a) { return {k * a.x, k * a.y}; }
-bool finite(PlanePoint a) { return std::isfinite(a.x) && std::isfinite(a.y); }
-
 std::string circle(PlanePoint centre, double radius) {
     return "<circle fill=\"black\" stroke=\"black\" stroke-width=\"1\" cx=\"" + number1(centre.x) + "\" cy=\"" +
            number1(centre.y) + "\" r=\"" + number2(radius) + "\" />";
@@ -77,11 +71,6 @@ void pathSegment(std::string& pathData, PlanePoint from, PlanePoint to) {
     pathData += " M " + number1(from.x) + " " + number1(from.y) + " L " + number1(to.x) + " " + number1(to.y);
 }
 
-std::string chargeText(int charge) {
-    const int size = std::abs(charge);
-    return (size == 1 ? std::string() : std::to_string(size)) + (charge < 0 ? "-" : "+");
-}
-
 // The bond geometry as SVG: straight lines into the one path, the rest as elements.
 class SvgInk : public TDrawMolecule::BondInk {
 public:
@@ -91,36 +80,19 @@ public:
         if (finite(a) && finite(b)) pathSegment(pathData_, a, b);
     }
     void dotted(PlanePoint a, PlanePoint b) override {
-        if (!finite(a) || !finite(b)) return;
         const double e = lineWidth_ * kUnitsPerInch + 1;
-        const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-        const double m = dx <= 1e-7 ? 1e10 : dy / dx;
-        const double c = std::sqrt(1 / (m * m + 1));
-        const double s = m * m <= 1e-7 ? 0 : std::sqrt(1 / (1 / (m * m) + 1));
-        const PlanePoint step{c * e * (b.x >= a.x ? 1 : -1), s * e * (b.y >= a.y ? 1 : -1)};
-        const double most = std::min(std::hypot(dx, dy) / (5 * e) + 2, kMostStrokes);
-        PlanePoint p = a;
-        for (double i = 0; i < most; ++i) {
-            elements_.push_back(circle(p, e));
-            p = p + 5 * step;
-            if (!(std::abs(p.x - b.x) > e || std::abs(p.y - b.y) > e)) break;
-        }
+        for (const PlanePoint p : dotCentres(a, b, e)) elements_.push_back(circle(p, e));
     }
     void dashed(PlanePoint a, PlanePoint b) override {
-        if (!finite(a) || !finite(b)) return;
-        const double L = std::hypot(b.x - a.x, b.y - a.y);
-        if (L < 1e-6) return;
         const double p = lineWidth_ * kUnitsPerInch / 2 + 1;
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
         const PlanePoint u = (1 / L) * (b - a), n{-u.y, u.x};
-        const double most = std::min(L / (8 * p) + 2, kMostStrokes);
-        PlanePoint start = a;
-        for (double i = 0; i < most; ++i) {
-            const PlanePoint end = start + 3 * p * u;
-            elements_.push_back(polygon(std::array<PlanePoint, 4>{start + p * n, end + p * n, end - p * n, start - p * n}, true));
-            elements_.push_back(circle(start, p));
-            elements_.push_back(circle(end, p));
-            start = start + 8 * p * u;
-            if (!(std::abs(end.x - b.x) > p || std::abs(end.y - b.y) > p)) break;
+        for (const Dash& dash : dashes(a, b, p)) {
+            elements_.push_back(polygon(
+                std::array<PlanePoint, 4>{dash.start + p * n, dash.end + p * n, dash.end - p * n, dash.start - p * n},
+                true));
+            elements_.push_back(circle(dash.start, p));
+            elements_.push_back(circle(dash.end, p));
         }
     }
     void wedge(const std::array<PlanePoint, 3>& corners) override {

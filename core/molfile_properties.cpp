@@ -38,6 +38,8 @@ int bondWeight(int type) {
 void raiseValency(TSingleAtom& atom, long by) {
     const int usual = TAtomArray::ValencyOfAtom(atom.NA);
     if (atom.NV >= usual) return;
+    // Held first: the value is the file's, and |LONG_MIN| does not exist. No valency reaches 255.
+    by = clampTo(by, -255, 255);
     atom.NV = static_cast<std::uint8_t>(std::min<long>(atom.NV + std::labs(by), usual));
 }
 
@@ -96,7 +98,8 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
             raiseValency(atom, v);
         } else if (keyword == "ISO") {
             const long average = std::lround(TAtomArray::MassOfAtom(atom.NA));
-            atom.IZ = static_cast<std::int8_t>(clampTo(v - average, -127, 127));
+            // The mass is held before the subtraction, which the file's value could overflow.
+            atom.IZ = static_cast<std::int8_t>(clampTo(clampTo(v, -1000, 1000) - average, -127, 127));
         } else if (keyword == "SUB") {
             if (v < 0) atom.Special |= kDrawnSubstitutionBit;
             if (v == 3 && atom.NA == 6) atom.Special |= kUnsaturatedBit;

@@ -123,6 +123,8 @@ TEST(MolfileReader, FieldsBeyondTheirRecordRangeAreClampedNotWrapped) {
         {"isotope line far above the element", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 500\n" + end(), 0, 127},
         {"isotope line far below it", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -900\n" + end(), 0, -127},
         {"charge code far out of the table", header() + counts(1, 0) + atom("C", "0.0000", 200) + end(), -7, 0},
+        {"charge line at the lowest long", header() + counts(1, 0) + atom("C", "0.0000", 0, 0, 2) + "M  CHG  1   1 -9223372036854775808\n" + end(), -7, 0},
+        {"isotope line at the lowest long", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -9223372036854775808\n" + end(), 0, -127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

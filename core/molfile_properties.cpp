@@ -131,7 +131,9 @@ void MolfileReader::startGroupWork() {
 // formula is the library's; a name R1..R9 makes aaa that R atom.
 void MolfileReader::readGroupLine(const std::string& line) {
     std::string name;
-    in_.readLine(name);  // the one line of a record that is not logged
+    // The one line of a record that is not logged. A "G" line that ends a record has no name line:
+    // the "$$$$" after it belongs to the next record.
+    if (!nextIsDataItemOrSeparator()) in_.readLine(name);
     const std::vector<std::string> numbers = words(std::string_view(line).substr(1));
     const long n = static_cast<long>(mol_.nAtoms());
     // 0 stands for a number that is missing or does not convert: no atom has it.

@@ -306,6 +306,17 @@ TEST(SDFile, ARecordWithoutMEndIsAnErrorOfThatRecordOnly) {
     EXPECT_EQ(records[2].name, "ammonium");
 }
 
+TEST(SDFile, AGroupLineAtTheEndOfARecordLeavesTheSeparatorToTheNextRecord) {
+    const std::string text = header("first") + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + "G    1  2\n$$$$\n" +
+                             header("second") + counts(1, 0) + atom("N") + end() + "$$$$\n";
+    const std::vector<SDRecord> records = readSD(text);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[0].ok);
+    EXPECT_TRUE(contains(records[0].error, "M  END")) << records[0].error;
+    EXPECT_TRUE(records[1].ok) << records[1].error;
+    EXPECT_EQ(records[1].name, "second");
+}
+
 TEST(SDFile, ReadingStaysInStepWhateverTheLookAhead) {
     for (const char* fixture : {"broken_middle.sdf", "missing_end.sdf"}) {
         const std::string text = readFixture(fixture);

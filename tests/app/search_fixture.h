@@ -16,6 +16,8 @@
 //   12  ethanol                   C2H6O     "Этанол|спирт"          R1          A 7
 //   13  cyclooctene               C8H14     "Циклооктен"            R3
 //
+// Reactions: R1 benzene + ethanol = ethylbenzene (two stages, a catalyst, ethanol as solvent of
+// stage 2); R3 " = cycloocta-1,5-diene" (no reactants).
 // Keys: the InChIKeys of the two butenes share their first block; the others are distinct.
 // Dictionaries: comp.A (7, 12) and comp.B (3).
 #include <cstddef>

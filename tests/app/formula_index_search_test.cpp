@@ -1,0 +1,341 @@
+// The searches of the formula-index engine on the fixture of search_fixture.h, written by
+// make-urb's library with real screens; and on the hand-written golden index where a search needs a
+// table that no builder writes (term rows out of structure order).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/formula_index.h"
+#include "core/formula.h"
+#include "geometry/edited_molecule.h"
+#include "platform/errors.h"
+#include "tests/app/search_fixture.h"
+#include "tests/app/urb_fixture.h"
+
+namespace app::testing {
+namespace {
+
+using Ids = std::vector<std::int32_t>;
+
+// A search as a table row spells it: run it, with or without search within found.
+using Search = std::function<bool(TFormulaUkazatel&, bool within)>;
+
+Search formula(std::string text) {
+    return [text](TFormulaUkazatel& engine, bool within) {
+        core::TElementCounts minimum{}, maximum{};
+        bool nonOrganic = false;
+        EXPECT_TRUE(core::ParseFormulaRangeQuery(text, minimum, maximum, true, nonOrganic)) << text;
+        return engine.formulaSearch(minimum, maximum, within);
+    };
+}
+Search name(std::string text) {
+    return [text](TFormulaUkazatel& engine, bool within) { return engine.nameSearch(text, within); };
+}
+Search exact(std::string key, bool stereo) {
+    return [key, stereo](TFormulaUkazatel& engine, bool within) { return engine.structureSearch(key, stereo, within); };
+}
+Search fragment(std::function<std::unique_ptr<core::TSimpleMolecule>()> make) {
+    return [make](TFormulaUkazatel& engine, bool within) {
+        auto query = make();
+        query->AllAboutCycles();
+        return engine.subStructureSearch(*query, within);
+    };
+}
+Search terms(std::vector<TTermRecord> wanted) {
+    return [wanted](TFormulaUkazatel& engine, bool within) { return engine.termSearch(wanted, within); };
+}
+
+Ids idsShown(const TFormulaUkazatel& engine) { return resultStructureIds(engine); }
+
+struct Lists {
+    Ids formulas, structures, rows;
+    friend bool operator==(const Lists&, const Lists&) = default;
+};
+Lists listsOf(const TFormulaUkazatel& engine) {
+    return {engine.formulaIndexList(), engine.structureIndexList(), engine.refIndexList()};
+}
+
+class FormulaIndexSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto folder = std::filesystem::path(BUILD_FOLDER) / "test_output" / "search_fixture";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        file_ = writeSearchFixture(folder);
+    }
+    void SetUp() override { engine_ = TFormulaUkazatel::createFromFile(file_); }
+
+    static std::filesystem::path file_;
+    std::unique_ptr<TFormulaUkazatel> engine_;
+};
+std::filesystem::path FormulaIndexSearch::file_;
+
+TEST_F(FormulaIndexSearch, FindsTheFormulasWithinTheElementRanges) {
+    struct Case {
+        const char* query;
+        Ids found;  // empty: nothing found
+    };
+    const Case cases[] = {
+        // C8H12 and C9H12O within the ranges; C10H12 (8), C8H14 (13) and C8H10 (3, 4) outside.
+        {"C8-9H12", {5, 6, 7}},
+        {"C8H10", {3, 4}},
+        {"C10-", {8}},
+        {"H12", {5, 6, 7, 8}},
+        {"O", {6, 12}},
+        {"C5N", {11}},
+        {"C20", {}},
+        // Every element the query names must occur, even with a range from 0: no formula holds N 0 times.
+        {"C6H6N0", {}},
+        // An element the query does not name may occur any number of times: C2H6O has O.
+        {"C2H6", {12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        engine_->clearSearchResuts();
+        const bool found = formula(c.query)(*engine_, false);
+        EXPECT_EQ(found, !c.found.empty());
+        if (found) {
+            EXPECT_EQ(idsShown(*engine_), c.found);
+            EXPECT_EQ(engine_->NStrForFormula(), static_cast<std::int32_t>(c.found.size()));
+            EXPECT_TRUE(std::is_sorted(engine_->formulaIndexList().begin(), engine_->formulaIndexList().end()));
+            EXPECT_TRUE(engine_->structureIndexList().empty());  // the formulas stand for their structures
+        } else {
+            EXPECT_EQ(engine_->NStrForFormula(), 0);
+            EXPECT_EQ(engine_->getFormulaCount(), engine_->file().formulaCount());  // the whole index again
+        }
+    }
+}
+
+TEST_F(FormulaIndexSearch, FindsNamesByFragmentIgnoringCase) {
+    struct Case {
+        const char* query;
+        Ids found;
+    };
+    const Case cases[] = {
+        {"бутен", {9, 10}},  // "цис-Бутен-2" and "ТРАНС-БУТЕН-2"
+        {"ОЛ", {1, 2, 3, 4, 6, 12}},
+        {"спирт", {12}},     // the trivial name counts too
+        {"Benzene", {1}},
+        {"xyz", {}},
+        {"", {}},            // an empty query finds nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        engine_->clearSearchResuts();
+        EXPECT_EQ(name(c.query)(*engine_, false), !c.found.empty());
+        if (!c.found.empty()) {
+            EXPECT_EQ(engine_->structureIndexList(), c.found);
+            EXPECT_EQ(idsShown(*engine_), c.found);
+        } else {
+            EXPECT_EQ(listsOf(*engine_), Lists{});
+        }
+    }
+}
+
+TEST_F(FormulaIndexSearch, ExactSearchComparesTheFirstBlockWithoutStereoAndTheWholeKeyWithIt) {
+    struct Case {
+        const char* what;
+        std::string key;
+        bool stereo;
+        Ids found;
+    };
+    const Case cases[] = {
+        {"cis key, no stereo: both butenes", kCisButeneKey, false, {9, 10}},
+        {"cis key with stereo", kCisButeneKey, true, {9}},
+        {"trans key with stereo", kTransButeneKey, true, {10}},
+        {"toluene", kTolueneKey, true, {2}},
+        {"keys compare case-sensitively", "iaqrguvfomomem-ARJAWSKDSA-N", false, {}},
+        {"a key nobody has", "ZZZZZZZZZZZZZZ-ARJAWSKDSA-N", false, {}},
+        {"an empty key finds nothing", "", false, {}},
+        {"an empty key with stereo finds nothing", "", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_->clearSearchResuts();
+        EXPECT_EQ(exact(c.key, c.stereo)(*engine_, false), !c.found.empty());
+        EXPECT_EQ(engine_->structureIndexList(), c.found);
+    }
+}
+
+TEST_F(FormulaIndexSearch, FragmentSearchTestsScreensFirstAndFindsWhatMatchingFinds) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<core::TSimpleMolecule>()> query;
+        Ids found;
+    };
+    const Case cases[] = {
+        {"benzene ring", benzeneQuery, {1, 2, 3, 4, 5, 6, 8}},
+        {"C-O", [] { return twoAtomQuery("C", "O"); }, {6, 12}},
+        {"toluene", [] { return fixtureMolecule(2); }, {2, 3, 4, 5, 6, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_->clearSearchResuts();
+        EXPECT_TRUE(fragment(c.query)(*engine_, false));
+        EXPECT_EQ(engine_->structureIndexList(), c.found);
+        const auto& counts = engine_->lastFragmentSearchCounts();
+        EXPECT_EQ(counts.tested, 13);
+        EXPECT_GT(counts.rejectedByScreens, 0) << "the screens rejected nothing";
+        EXPECT_LE(counts.rejectedByScreens, 13 - static_cast<std::int64_t>(c.found.size()));
+
+        // Matching every stored structure, screens or not, finds the same: no screen rejected a match.
+        auto query = c.query();
+        query->AllAboutCycles();
+        geometry::TEditedMolecule prepared;
+        prepared.SetIsQuery(true);
+        prepared.CalculateAllIndeces(*query);
+        ASSERT_EQ(prepared.PrepareQuery(query.get(), true), 0);
+        Ids matched;
+        for (std::int32_t s = 1; s <= engine_->file().structureCount(); ++s) {
+            core::TSimpleMolecule stored;
+            engine_->file().readStructure(s, stored);
+            if (prepared.FragmentSearch(&stored, nullptr)) matched.push_back(s);
+        }
+        EXPECT_EQ(matched, c.found);
+    }
+}
+
+TEST_F(FormulaIndexSearch, AnEmptyFragmentQueryFindsNothing) {
+    ASSERT_TRUE(name("бутен")(*engine_, false));
+    const Lists before = listsOf(*engine_);
+    core::TSimpleMolecule empty;
+    EXPECT_FALSE(engine_->subStructureSearch(empty, false));
+    EXPECT_FALSE(engine_->subStructureSearch(empty, true));
+    EXPECT_EQ(listsOf(*engine_), before);
+}
+
+TEST_F(FormulaIndexSearch, FindsTermRowsTheirStructuresAndFormulas) {
+    struct Case {
+        const char* what;
+        std::vector<TTermRecord> wanted;
+        Ids found;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"A 12", {{"A", 12, ""}}, {1, 2}, 2},
+        {"B 3", {{"B", 3, ""}}, {2, 5, 11}, 3},
+        {"keys ignore case", {{"a", 12, ""}}, {1, 2}, 2},
+        {"two terms", {{"A", 12, ""}, {"A", 7, ""}}, {1, 2, 8, 12}, 4},
+        {"a code the term list lacks", {{"A", 99, ""}}, {}, 0},
+        {"no terms", {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_->clearSearchResuts();
+        EXPECT_EQ(terms(c.wanted)(*engine_, false), !c.found.empty());
+        Ids structures = engine_->structureIndexList();
+        std::sort(structures.begin(), structures.end());
+        EXPECT_EQ(structures, c.found);
+        EXPECT_EQ(engine_->refIndexList().size(), c.rows);
+        for (const std::int32_t row : engine_->refIndexList())
+            EXPECT_NE(std::find(c.found.begin(), c.found.end(), engine_->file().termRow(row).structureId), c.found.end());
+    }
+}
+
+TEST_F(FormulaIndexSearch, EachSearchWithinAnother) {
+    struct Case {
+        const char* what;
+        Search first, second;
+        bool found;
+        Ids shown;  // after the second search (the first one's result when it found nothing)
+    };
+    const Case cases[] = {
+        {"formula within name: only the name's structures of those formulas", name("ол"), formula("C8H10"), true, {3, 4}},
+        {"formula within name, none left: the name result again", name("бутен"), formula("C8H12"), false, {9, 10}},
+        {"name within formula", formula("C8-9H12"), name("ол"), true, {6}},
+        {"fragment within formula", formula("C8-9H12"), fragment(benzeneQuery), true, {5, 6}},
+        {"exact within fragment", fragment(benzeneQuery), exact(kTolueneKey, false), true, {2}},
+        {"fragment within exact", exact(kCisButeneKey, false), fragment(benzeneQuery), false, {9, 10}},
+        {"term within name", name("бензол"), terms({{"A", 12, ""}}), true, {1}},
+        {"name within term", terms({{"B", 3, ""}}), name("мезит"), true, {5}},
+        // The term rows of different terms never meet, so nothing of the first result is left.
+        {"term within another term", terms({{"B", 3, ""}}), terms({{"A", 12, ""}}), false, {2, 5, 11}},
+        {"exact within term, none left", terms({{"A", 7, ""}}), exact(kCisButeneKey, true), false, {8, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_->clearSearchResuts();
+        ASSERT_TRUE(c.first(*engine_, false));
+        const Lists previous = listsOf(*engine_);
+        EXPECT_EQ(c.second(*engine_, true), c.found);
+        EXPECT_EQ(idsShown(*engine_), c.shown);
+        if (!c.found) EXPECT_EQ(listsOf(*engine_), previous);
+    }
+}
+
+TEST_F(FormulaIndexSearch, WithinFoundWithNoPreviousResultIsAPlainSearch) {
+    ASSERT_TRUE(name("ол")(*engine_, true));
+    EXPECT_EQ(idsShown(*engine_), (Ids{1, 2, 3, 4, 6, 12}));
+}
+
+TEST_F(FormulaIndexSearch, TheTermSearchKeepsItsFormulasInTheOrderFound) {
+    // Pyridine (C5H5N) is found before benzene's formula is reached in term-row order only if the
+    // rows say so; whatever the rows, the formulas come as found, not sorted.
+    ASSERT_TRUE(terms({{"B", 3, ""}})(*engine_, false));
+    Ids expected;
+    for (const std::int32_t row : engine_->refIndexList()) {
+        const std::int32_t s = engine_->file().termRow(row).structureId;
+        const auto& enumerator = engine_->file().tables().fformulaEnumerator;
+        const auto index = static_cast<std::int32_t>(
+            std::find(enumerator.begin(), enumerator.end(), engine_->file().structure(s).formulaNumber) - enumerator.begin());
+        if (std::find(expected.begin(), expected.end(), index) == expected.end()) expected.push_back(index);
+    }
+    EXPECT_EQ(engine_->formulaIndexList(), expected);
+}
+
+// A search that fails part way leaves the previous result as it was.
+TEST(FormulaIndexSearchFailure, ADamagedStructureLeavesThePreviousResult) {
+    const auto folder = testFolder();
+    const auto file = writeSearchFixture(folder);
+    std::vector<std::byte> bytes = platform::readWholeFile(file);
+    {
+        // Structure 5's record gets a version that no reader accepts.
+        UrbFile index(file);
+        const std::size_t entry =
+            static_cast<std::size_t>(index.tables().fstrOffset) + static_cast<std::size_t>(index.structure(4).endOffset);
+        bytes[entry] = std::byte{5};
+        bytes[entry + 1] = std::byte{0};
+    }
+    auto engine = std::make_unique<TFormulaUkazatel>(
+        std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(bytes), "damaged.urb"));
+    ASSERT_TRUE(engine->nameSearch("ол", false));
+    const Lists before = listsOf(*engine);
+    for (const bool within : {false, true}) {
+        SCOPED_TRACE(within);
+        auto query = benzeneQuery();
+        query->AllAboutCycles();
+        EXPECT_THROW(engine->subStructureSearch(*query, within), platform::EInOutError);
+        EXPECT_EQ(listsOf(*engine), before);
+    }
+    // The stored lists are untouched too: a search within found that leaves nothing restores the
+    // name search's result.
+    EXPECT_FALSE(engine->structureSearch(kCisButeneKey, false, true));
+    EXPECT_EQ(listsOf(*engine), before);
+}
+
+TEST(FormulaIndexSearchScreens, AFixtureWithoutScreensFindsNoFragment) {
+    const auto file = writeSearchFixture(testFolder(), false);
+    auto engine = TFormulaUkazatel::createFromFile(file);
+    auto query = benzeneQuery();
+    query->AllAboutCycles();
+    EXPECT_FALSE(engine->subStructureSearch(*query, false));
+    EXPECT_EQ(engine->lastFragmentSearchCounts().rejectedByScreens, 13);
+}
+
+// Term search within found with the stored structures out of order: the structures of a term
+// search follow the term rows, here 3 before 1.
+TEST(FormulaIndexSearchStored, WithinATermSearchEveryStoredStructureIsFound) {
+    GoldenIndex golden = goldenIndex();
+    golden.file.patch32(golden.file.at("row 1 field 0"), 3);
+    golden.file.patch32(golden.file.at("row 3 field 0"), 1);
+    TFormulaUkazatel engine(std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(golden.file.bytes()), "golden"));
+    // Terms 0 ("A12") and 1 ("12") are rows 1 and 3.
+    ASSERT_TRUE(engine.termSearch(std::vector<TTermRecord>{{"A", 12, ""}, {"", 12, ""}}, false));
+    ASSERT_EQ(engine.structureIndexList(), (Ids{3, 1}));
+    // Structures 1 and 3 both have an "л" in their names.
+    ASSERT_TRUE(engine.nameSearch("л", true));
+    EXPECT_EQ(engine.structureIndexList(), (Ids{1, 3}));
+}
+
+}  // namespace
+}  // namespace app::testing

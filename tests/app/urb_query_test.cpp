@@ -1,0 +1,92 @@
+// urb-query from outside, as scripts use it: on the search fixture, its output and exit codes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "tests/app/search_fixture.h"
+
+namespace app::testing {
+namespace {
+
+struct Outcome {
+    std::string out;
+    int status = -1;
+};
+
+Outcome run(const std::string& arguments) {
+    Outcome result;
+    const std::string command = std::string(URB_QUERY) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::array<char, 256> buffer{};
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) result.out += buffer.data();
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+TEST(UrbQuery, PrintsTheIdsOfEachSearchKind) {
+    const auto folder = testFolder();
+    const std::string index = quoted(writeSearchFixture(folder));
+    const auto benzene = folder / "benzene.mol";
+    {
+        std::ofstream out(benzene, std::ios::binary);
+        out << "benzene\n  test\n\n"
+               "  6  6  0  0  0  0  0  0  0  0999 V2000\n";
+        const double xy[6][2] = {{0, 1.5}, {1.299, 0.75}, {1.299, -0.75}, {0, -1.5}, {-1.299, -0.75}, {-1.299, 0.75}};
+        for (const auto& p : xy) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n", p[0], p[1], 0.0);
+            out << line;
+        }
+        for (int k = 1; k <= 6; ++k) out << "  " << k << "  " << (k % 6 + 1) << "  " << (k % 2 == 1 ? 2 : 1) << "  0\n";
+        out << "M  END\n";
+    }
+    std::ofstream(folder / "previous.ids") << "3\n4\n  6\n\n";
+
+    struct Case {
+        std::string arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--formula C8-9H12", "5\n6\n7\n"},
+        {"--name бутен", "9\n10\n"},
+        {"--inchikey IAQRGUVFOMOMEM-ARJAWSKDSA-N", "9\n10\n"},
+        {"--inchikey IAQRGUVFOMOMEM-ARJAWSKDSA-N --stereo", "9\n"},
+        {"--fragment " + quoted(benzene), "1\n2\n3\n4\n5\n6\n8\n"},
+        {"--term B:3", "2\n5\n11\n"},
+        {"--name ол --within " + quoted(folder / "previous.ids"), "3\n4\n6\n"},
+        {"--formula C8H10 --within " + quoted(folder / "previous.ids"), "3\n4\n"},
+        {"--name xyz", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome result = run(index + " " + c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+TEST(UrbQuery, ErrorsGiveExitCodeOne) {
+    const auto folder = testFolder();
+    const std::string index = quoted(writeSearchFixture(folder));
+    std::ofstream(folder / "bad.ids") << "3\nthree\n";
+    std::ofstream(folder / "not.urb") << "not an index";
+    for (const std::string& arguments : std::vector<std::string>
+         {index, index + " --name", index + " --term A12", index + " --formula 'C>'", index + " --stereo --name x",
+          index + " --name x --within " + quoted(folder / "bad.ids"), quoted(folder / "not.urb") + " --name x",
+          quoted(folder / "missing.urb") + " --name x", index + " --fragment " + quoted(folder / "missing.mol")}) {
+        SCOPED_TRACE(arguments);
+        const Outcome result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace app::testing

@@ -1,0 +1,169 @@
+// urb-query: opens a formula index and runs one search, printing the 1-based ids of the structures
+// found, one a line, in increasing order. With --within the search runs within a previous result,
+// given as a file of ids (such as an earlier run printed). A search that finds nothing prints no id
+// and says so on the error stream; errors give a message and exit code 1.
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/formula_index.h"
+#include "core/formula.h"
+#include "core/text_file.h"
+#include "geometry/inchi_binding.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: urb-query FILE.urb SEARCH [--within FILE-OF-IDS]\n"
+    "SEARCH is one of:\n"
+    "  --formula TEXT         element ranges, as \"C8-9H12Zn\"\n"
+    "  --name TEXT            a fragment of a structure name, in any case\n"
+    "  --inchikey KEY         the first block of the key; with --stereo the whole key\n"
+    "  --fragment MOLFILE     structures that contain the molfile's structure\n"
+    "  --term KEY:CODE        a subject term, as \"A:12\"\n"
+    "Prints the ids of the structures found, one a line, increasing.\n";
+
+struct Arguments {
+    std::string file;
+    std::string kind;  // "formula", "name", "inchikey", "fragment", "term"
+    std::string value;
+    bool stereo = false;
+    std::optional<std::string> within;
+};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Arguments parseArguments(int argc, char** argv) {
+    Arguments arguments;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= words.size()) throw UsageError(word + " needs a value");
+            return words[++i];
+        };
+        if (word == "--formula" || word == "--name" || word == "--inchikey" || word == "--fragment" || word == "--term") {
+            if (!arguments.kind.empty()) throw UsageError("one search at a time");
+            arguments.kind = word.substr(2);
+            arguments.value = value();
+        } else if (word == "--stereo") {
+            arguments.stereo = true;
+        } else if (word == "--within") {
+            arguments.within = value();
+        } else if (word.starts_with("--") || !arguments.file.empty()) {
+            throw UsageError("unexpected argument " + word);
+        } else {
+            arguments.file = word;
+        }
+    }
+    if (arguments.file.empty() || arguments.kind.empty()) throw UsageError("an index file and a search are needed");
+    if (arguments.stereo && arguments.kind != "inchikey") throw UsageError("--stereo goes with --inchikey");
+    return arguments;
+}
+
+std::int32_t readId(std::string_view text, const std::string& source, int line) {
+    std::int32_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || id < 1)
+        throw std::runtime_error(source + ", line " + std::to_string(line) + ": not a structure id");
+    return id;
+}
+
+std::vector<std::int32_t> readIds(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + fileName);
+    std::vector<std::int32_t> ids;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        const auto last = line.find_last_not_of(" \t");
+        ids.push_back(readId(std::string_view(line).substr(first, last - first + 1), fileName, number));
+    }
+    return ids;
+}
+
+std::unique_ptr<core::TSimpleMolecule> readMolfile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + fileName);
+    core::TextReader reader(in);
+    auto molecule = std::make_unique<core::TSimpleMolecule>();
+    std::string name, comment;
+    if (!molecule->SDFLoad(reader, name, comment, nullptr, false, nullptr, false))
+        throw std::runtime_error(fileName + ": " + molecule->GetLastError());
+    molecule->DefineConn();
+    molecule->AllAboutCycles();
+    return molecule;
+}
+
+app::TTermRecord parseTerm(const std::string& text) {
+    const auto colon = text.find(':');
+    app::TTermRecord term;
+    if (colon == std::string::npos || colon == 0) throw UsageError("--term takes KEY:CODE");
+    term.Key = text.substr(0, colon);
+    const std::string_view code = std::string_view(text).substr(colon + 1);
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), term.Code);
+    if (code.empty() || error != std::errc() || end != code.data() + code.size())
+        throw UsageError("--term takes KEY:CODE with a decimal code");
+    return term;
+}
+
+bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool within) {
+    if (arguments.kind == "formula") {
+        core::TElementCounts minimum{}, maximum{};
+        bool nonOrganic = false;
+        if (!core::ParseFormulaRangeQuery(arguments.value, minimum, maximum, true, nonOrganic))
+            throw std::runtime_error("cannot read the formula query \"" + arguments.value + "\"");
+        return engine.formulaSearch(minimum, maximum, within);
+    }
+    if (arguments.kind == "name") return engine.nameSearch(arguments.value, within);
+    if (arguments.kind == "inchikey") return engine.structureSearch(arguments.value, arguments.stereo, within);
+    if (arguments.kind == "fragment") {
+        const auto query = readMolfile(arguments.value);
+        return engine.subStructureSearch(*query, within);
+    }
+    const app::TTermRecord term = parseTerm(arguments.value);
+    return engine.termSearch(std::span(&term, 1), within);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    try {
+        arguments = parseArguments(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "urb-query: " << e.what() << "\n" << kUsage;
+        return 1;
+    }
+    try {
+        geometry::installInChIBinding();
+        auto engine = app::TFormulaUkazatel::createFromFile(arguments.file);
+        if (arguments.within) {
+            const std::vector<std::int32_t> previous = readIds(*arguments.within);
+            if (previous.empty()) {
+                std::cerr << "По запросу ничего не найдено.\n";
+                return 0;
+            }
+            engine->setFoundStructures(previous);
+        }
+        if (!runSearch(*engine, arguments, arguments.within.has_value())) {
+            std::cerr << "По запросу ничего не найдено.\n";
+            return 0;
+        }
+        for (const std::int32_t id : app::resultStructureIds(*engine)) std::cout << id << '\n';
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "urb-query: " << e.what() << '\n';
+        return 1;
+    }
+}

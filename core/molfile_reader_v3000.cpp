@@ -59,6 +59,8 @@ std::string MolfileReader::readV3000Line() {
 
 void MolfileReader::readV3000Table() {
     bool inTable = false;
+    // Atoms the COUNTS line announces exist only once an atom block has filled them.
+    bool atomsRead = false;
     while (!atEnd()) {
         const std::string line = readV3000Line();
         const std::string upper = upperAscii(line);
@@ -89,16 +91,21 @@ void MolfileReader::readV3000Table() {
             mol_.atomicDescriptors().Clear();
             mol_.atomicDescriptors().SetCount(static_cast<std::int32_t>(atomCount_));
             v3000CountsSeen_ = true;
+            atomsRead = false;
         } else if (first == "BEGIN" && (second == "ATOM" || second == "BOND")) {
             // Without the counts the block has no atoms to fill.
             if (!v3000CountsSeen_) fail("the " + second + " block comes before the COUNTS line");
-            if (second == "ATOM")
+            if (second == "ATOM") {
                 readV3000Atoms();
-            else
+                atomsRead = true;
+            } else {
                 readV3000Bonds();
+            }
         }
     }
     if (!v3000CountsSeen_) failAt(lineNumber(), "the V3000 record has no COUNTS line");
+    if (atomCount_ > 0 && !atomsRead)
+        fail("the COUNTS line announces " + std::to_string(atomCount_) + " atoms, but the record has no atom block");
 }
 
 void MolfileReader::readV3000Atoms() {

@@ -80,6 +80,8 @@ TEST(MolfileV3000, ReportsTheLineOfEachFault) {
         {"too many bonds announced", v3000("M  V30 COUNTS 2 2001 0 0 0\n"), 6, "number of bonds"},
         {"letters in the atom count", v3000("M  V30 COUNTS x 0 0 0 0\n"), 6, "number of atoms"},
         {"fewer atoms than announced", v3000("M  V30 COUNTS 3 0 0 0 0\n" + atoms), 10, "holds 2 atoms"},
+        {"atoms announced and no atom block", v3000("M  V30 COUNTS 2 0 0 0 0\n"), 7, "no atom block"},
+        {"counts raised again after the atom block", v3000("M  V30 COUNTS 2 0 0 0 0\n" + atoms + "M  V30 COUNTS 3 0 0 0 0\n"), 12, "no atom block"},
         {"more atoms than announced", v3000("M  V30 COUNTS 1 0 0 0 0\n" + atoms), 9, "more atoms"},
         {"atoms out of order", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 2 C 0 0 0 0\nM  V30 END ATOM\n"), 8, "atom index 2"},
         {"a coordinate that is no number", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 y 0 0\nM  V30 END ATOM\n"), 8, "Y-coordinate"},

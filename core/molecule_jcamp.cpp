@@ -410,8 +410,9 @@ void BlockReader::addAtom(const std::string& row) {
     RowFields fields(row);
     fields.skip();  // the atom number: atoms are numbered in row order
     fields.skip();  // the isotope and symbol
+    // Held to what a valency can hold (255), so that adding the bonds to it cannot overflow.
     const long hydrogens = fields.next();
-    hydrogens_.push_back(std::max(hydrogens, 0L));
+    hydrogens_.push_back(std::clamp(hydrogens, 0L, 255L));
     mol_.atoms().Append(&atom, 1);
 }
 

@@ -266,6 +266,8 @@ TEST(JcampReader, ValencyFollowsTheHydrogenCountAndTheBonds) {
         {"a charge counts as a bond", {kAtomHeader, "    1      N      4", "##CHARGE=", "    +1     1"}, 1, 5},
         {"hydrogen count 15 counts as none", {kAtomHeader, "    1      C     15", "    2      C", kBondHeader, "     1     2   S"}, 1, 1},
         {"aromatic block: the usual valency", {kAtomHeader, "    1      C      5", "    2      N", kBondHeader, "     1     2   A"}, 1, 4},
+        // Past the valency field's range, which stores 0; the sum must not overflow on the way there.
+        {"hydrogen count beyond any number", {kAtomHeader, "    1      C 99999999999999999999", "    2      C", kBondHeader, "     1     2   S"}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/string_list.h"
 #include "molecule_builder.h"
+#include "record_bytes.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 
@@ -16,41 +17,9 @@ namespace core {
 namespace {
 
 using testing::addAtom;
-
-// Little-endian bytes, each tagged with the result code a reader gives when the record is cut
-// just before it.
-struct RecordBytes {
-    std::vector<std::byte> bytes;
-    std::vector<std::int32_t> cutCode;
-    std::int32_t field = -1;
-
-    RecordBytes& in(std::int32_t code) {
-        field = code;
-        return *this;
-    }
-    RecordBytes& le(std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes.push_back(static_cast<std::byte>(value >> (8 * i)));
-            cutCode.push_back(field);
-        }
-        return *this;
-    }
-    RecordBytes& u8(unsigned v) { return le(v, 1); }
-    RecordBytes& u16(unsigned v) { return le(v, 2); }
-    RecordBytes& i16(int v) { return le(static_cast<std::uint16_t>(v), 2); }
-    RecordBytes& u32(std::uint32_t v) { return le(v, 4); }
-    RecordBytes& i32(std::int32_t v) { return le(static_cast<std::uint32_t>(v), 4); }
-};
-
-// Atom word: bit 0 radical flag, bits 1-4 charge + 7, 5-7 valency, 8-9 stereo, 10-15 isotope + 31
-// (63: none).
-std::uint16_t atomWord(int radical, int chargeField, int valency, int stereo, int isotopeField) {
-    return static_cast<std::uint16_t>(radical | chargeField << 1 | valency << 5 | stereo << 8 | isotopeField << 10);
-}
-// Bond word: bits 0-9 first atom, 10-19 second atom, 20-22 type code, 23-24 BStereo, 25-31 DB.
-std::uint32_t bondWord(unsigned a1, unsigned a2, unsigned typeCode, unsigned stereo, unsigned cyclic) {
-    return a1 | a2 << 10 | typeCode << 20 | stereo << 23 | cyclic << 25;
-}
+using testing::atomWord1031;
+using testing::bondWord;
+using testing::RecordBytes;
 
 // Nitroso anion drawn from (0, 0) to (3, -1.5): 1 C, 2 N (radical, stereo 2), 3 O- with isotope +2;
 // bonds 1-2 single, 2-3 double with cyclic value 5; chiral flag 1, unique codes 77 and -1.
@@ -77,9 +46,9 @@ RecordBytes goldenRecord(unsigned carbonPrefix = 0) {
         if (number > carbonPrefix) r.in(-6).u8(code);
     };
     // 32000 / 3 per unit: 1.5 -> 16000, -1.5 -> -16000.
-    atom(1, atomWord(0, 7, 4, 0, 31), 0, 0, 6);
-    atom(2, atomWord(1, 7, 3, 2, 31), 16000, 0, 7);
-    atom(3, atomWord(0, 6, 2, 0, 33), 32000, -16000, 8);
+    atom(1, atomWord1031(0, 7, 4, 0, 31), 0, 0, 6);
+    atom(2, atomWord1031(1, 7, 3, 2, 31), 16000, 0, 7);
+    atom(3, atomWord1031(0, 6, 2, 0, 33), 32000, -16000, 8);
     r.in(-7).u32(bondWord(1, 2, 1, 0, 0)).u32(bondWord(2, 3, 2, 1, 5));
     return r;
 }

@@ -8,6 +8,7 @@
 #include "core/groups_library.h"
 #include "core/molecule.h"
 #include "platform/program_folder.h"
+#include "with_groups_double.h"
 
 namespace core {
 namespace {
@@ -174,17 +175,7 @@ TEST(DetermineFormula, FillsTheFormulaRecordInHillOrder) {
     EXPECT_EQ(FormulaToText(formula), "CH3ClO");
 }
 
-class GroupFormula : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GroupLibraryRelease();
-        platform::setProgramFolder(GROUPS_DOUBLE_FOLDER);
-    }
-    void TearDown() override {
-        platform::setProgramFolder({});
-        GroupLibraryRelease();
-    }
-};
+class GroupFormula : public testing::WithGroupsDouble {};
 
 TEST_F(GroupFormula, GroupAtomsAddTheirFormulaWithoutImplicitHydrogens) {
     const auto group = [](int number) {

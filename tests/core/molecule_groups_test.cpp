@@ -11,6 +11,7 @@
 #include "core/string_list.h"
 #include "molecule_builder.h"
 #include "platform/program_folder.h"
+#include "with_groups_double.h"
 
 namespace core {
 namespace {
@@ -28,17 +29,7 @@ constexpr int kBadBond = 63;               // a bond names an atom the group lac
 constexpr int kNested = 64;                // holds a nitro group atom itself
 constexpr int kUnknown = 40;
 
-class Groups : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GroupLibraryRelease();
-        platform::setProgramFolder(GROUPS_DOUBLE_FOLDER);
-    }
-    void TearDown() override {
-        platform::setProgramFolder({});
-        GroupLibraryRelease();
-    }
-};
+class Groups : public testing::WithGroupsDouble {};
 
 // Atom a becomes a group atom of the given group.
 void makeGroupAtom(TSimpleMolecule& mol, std::uint32_t a, int group) {

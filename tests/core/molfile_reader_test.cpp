@@ -2,10 +2,9 @@
 
 #include <string_view>
 
-#include "core/groups_library.h"
 #include "molfile_test_support.h"
 #include "platform/errors.h"
-#include "platform/program_folder.h"
+#include "with_groups_double.h"
 
 namespace core::testing {
 namespace {
@@ -239,16 +238,8 @@ TEST(MolfileReader, GroupLinesNameRAtoms) {
 }
 
 // With the test double of the groups library: "Me" is C H3, "Ph" C6 H5.
-class MolfileGroupLines : public ::testing::Test {
+class MolfileGroupLines : public WithGroupsDouble {
 protected:
-    void SetUp() override {
-        GroupLibraryRelease();
-        platform::setProgramFolder(GROUPS_DOUBLE_FOLDER);
-    }
-    void TearDown() override {
-        platform::setProgramFolder({});
-        GroupLibraryRelease();
-    }
     // Toluene drawn in full: the methyl carbon, then the ring with its Kekule bonds.
     static std::string toluene(const std::string& groupLines) {
         std::string text = header() + counts(7, 7) + atom("C");

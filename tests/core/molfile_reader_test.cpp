@@ -9,8 +9,6 @@
 namespace core::testing {
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 TEST(MolfileReader, ReadsHeaderAtomsBondsAndWedges) {
     const ReadResult r = readRecord(readFixture("alanine.mol"));
     ASSERT_TRUE(r.ok) << r.mol->GetLastError();
@@ -135,8 +133,7 @@ TEST(MolfileReader, FieldsBeyondTheirRecordRangeAreClampedNotWrapped) {
 }
 
 TEST(MolfileReader, ReportsTheLineOfEachFault) {
-    struct Case { const char* name; std::string text; std::uint64_t line; std::string_view says; };
-    const Case cases[] = {
+    const FaultCase cases[] = {
         {"letters in a coordinate", header() + counts(1, 0) + atom("C", "1.x000") + end(), 5, "X--coordinate"},
         {"letters in the atom count", header() + "  x  0  0  0  0  0  0  0  0  0999 V2000\n", 4, "number of atoms"},
         {"letters in the charge field", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  x  0  0  0  0\n" + end(), 5, "charge"},
@@ -148,16 +145,7 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
         {"record without M  END", header() + counts(1, 0) + atom("C"), 6, "M  END"},
         {"record running into a data item", header() + counts(1, 0) + atom("C") + ">  <ID>\n1\n\n$$$$\n", 6, "M  END"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            readOrThrow(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const platform::ParseError& e) {
-            EXPECT_EQ(e.at, c.line);
-            EXPECT_TRUE(contains(e.what(), c.says)) << e.what();
-        }
-    }
+    expectEachFaultAt(cases);
 }
 
 TEST(MolfileReader, AFailedReadLeavesAnEmptyMoleculeAndSaysWhereAndWhy) {

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/molecule.h"
@@ -16,6 +18,7 @@
 #include "core/sd_file.h"
 #include "core/string_list.h"
 #include "core/text_file.h"
+#include "platform/errors.h"
 
 namespace core::testing {
 
@@ -71,6 +74,28 @@ inline void readOrThrow(const std::string& text) {
     TSimpleMolecule mol;
     std::string name, comment;
     molfile::MolfileReader(mol, reader, nullptr, "case.mol").readRecord(name, comment, nullptr, {});
+}
+
+inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// A record the reader must refuse: the line it names and a part of what it says.
+struct FaultCase {
+    const char* name;
+    std::string text;
+    std::uint64_t line;
+    std::string_view says;
+};
+inline void expectEachFaultAt(std::span<const FaultCase> cases) {
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            readOrThrow(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::ParseError& e) {
+            EXPECT_EQ(e.at, c.line);
+            EXPECT_TRUE(contains(e.what(), c.says)) << e.what();
+        }
+    }
 }
 
 // Every record of an SD text: the molecule or the error text of each.

@@ -8,8 +8,6 @@
 namespace core::testing {
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 std::string v3000(const std::string& table) {
     return "case\n  hand-written\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n" + table +
            "M  V30 END CTAB\nM  END\n";
@@ -72,8 +70,7 @@ TEST(MolfileV3000, BondConfigurationsAndContinuedLines) {
 
 TEST(MolfileV3000, ReportsTheLineOfEachFault) {
     const std::string atoms = "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\nM  V30 END ATOM\n";
-    struct Case { const char* name; std::string text; std::uint64_t line; std::string_view says; };
-    const Case cases[] = {
+    const FaultCase cases[] = {
         {"atom block before the counts", v3000(atoms), 6, "before the COUNTS line"},
         {"no counts at all", v3000(""), 6, "no COUNTS line"},
         {"too many atoms announced", v3000("M  V30 COUNTS 1000 0 0 0 0\n"), 6, "number of atoms"},
@@ -89,16 +86,7 @@ TEST(MolfileV3000, ReportsTheLineOfEachFault) {
         {"bond of an unknown type", v3000("M  V30 COUNTS 2 1 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 12 1 2\nM  V30 END BOND\n"), 12, "bond's type"},
         {"bond given twice", v3000("M  V30 COUNTS 2 2 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 1 2 1\nM  V30 END BOND\n"), 15, "again"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            readOrThrow(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const platform::ParseError& e) {
-            EXPECT_EQ(e.at, c.line);
-            EXPECT_TRUE(contains(e.what(), c.says)) << e.what();
-        }
-    }
+    expectEachFaultAt(cases);
 }
 
 TEST(MolfileV3000, TheConnectionTableAlone) {

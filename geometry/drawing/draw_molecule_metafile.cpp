@@ -105,6 +105,22 @@ std::vector<std::vector<std::uint32_t>> bondsAtAtoms(const core::TSimpleMolecule
     return result;
 }
 
+namespace {
+// Bonds in metafile units, spaced by the molecule's metafile spacings.
+TDrawMolecule::BondLayout metafileLayout(const TDrawMolecule& molecule, const core::TCenter& centers, double average) {
+    TDrawMolecule::BondLayout layout;
+    layout.centers = &centers;
+    layout.average = average;
+    layout.unitsPerInch = kUnitsPerInch;
+    layout.ringSpacing = molecule.WMFCyclicDistance();
+    layout.tripleSpacing = molecule.WMFTripleDistance();
+    layout.otherSpacing = molecule.WMFAcyclicDistance();
+    layout.hashStep = kUnitsPerInch / 20;
+    layout.bondsAt = bondsAtAtoms(molecule);
+    return layout;
+}
+}  // namespace
+
 std::vector<PlanePoint> dotCentres(PlanePoint a, PlanePoint b, double e) {
     std::vector<PlanePoint> centres;
     if (!finite(a) || !finite(b)) return centres;
@@ -439,15 +455,7 @@ void TDrawMolecule::MetafileText(int X, int Y, Canvas& Canvas, const std::string
 
 void TDrawMolecule::MetafileBond(Canvas& Canvas, std::uint32_t BondN, const core::TCenter& Centers,
                                  double AverageBond) {
-    BondLayout layout;
-    layout.centers = &Centers;
-    layout.average = AverageBond;
-    layout.unitsPerInch = kUnitsPerInch;
-    layout.ringSpacing = FCenterRatio;
-    layout.tripleSpacing = FCenterRatio2;
-    layout.otherSpacing = FCenterRatio1;
-    layout.hashStep = kUnitsPerInch / 20;
-    layout.bondsAt = bondsAtAtoms(*this);
+    const BondLayout layout = metafileLayout(*this, Centers, AverageBond);
     CanvasInk ink(*this, Canvas, &TDrawMolecule::MetafileSolidLine, &TDrawMolecule::MetafileDottedLine,
                   &TDrawMolecule::MetafileDashedLine);
     LayBond(BondN, layout, ink);
@@ -699,18 +707,7 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
         }
         Canvas.setBrush(platform::Brush{platform::kBlack});
         Canvas.setPen(platform::Pen{platform::kBlack, penWidth, platform::PenStyle::Solid});
-        const BondLayout layout = [&] {
-            BondLayout l;
-            l.centers = &centers;
-            l.average = average;
-            l.unitsPerInch = kUnitsPerInch;
-            l.ringSpacing = FCenterRatio;
-            l.tripleSpacing = FCenterRatio2;
-            l.otherSpacing = FCenterRatio1;
-            l.hashStep = kUnitsPerInch / 20;
-            l.bondsAt = bondsAtAtoms(*this);
-            return l;
-        }();
+        const BondLayout layout = metafileLayout(*this, centers, average);
         CanvasInk ink(*this, Canvas, &TDrawMolecule::MetafileSolidLine, &TDrawMolecule::MetafileDottedLine,
                       &TDrawMolecule::MetafileDashedLine);
         for (std::uint32_t b = 1; b <= nBonds(); ++b) LayBond(b, layout, ink);

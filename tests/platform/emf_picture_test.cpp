@@ -64,9 +64,10 @@ TEST(EmfPicture, ARecordedMetafileReadBackShowsTheSameLinesAndTexts) {
 
 TEST(EmfPicture, RefusesBytesThatAreNotAWholeMetafile) {
     const std::vector<std::byte> whole = schemePicture().toEmf();
-    auto changed = [&](std::size_t at, std::uint8_t value) {
+    auto changed = [&](std::size_t at, std::uint8_t value, std::size_t at2 = 0, std::uint8_t value2 = 0) {
         auto bytes = whole;
         bytes[at] = std::byte{value};
+        if (at2 != 0) bytes[at2] = std::byte{value2};
         return bytes;
     };
     struct Case { const char* name; std::vector<std::byte> bytes; };
@@ -77,6 +78,11 @@ TEST(EmfPicture, RefusesBytesThatAreNotAWholeMetafile) {
         {"first record runs past the end", changed(7, 0x7F)},
         {"a record size not a multiple of four", changed(4, whole[4] == std::byte{0} ? 1 : std::uint8_t(std::to_integer<int>(whole[4]) + 1))},
         {"text after the end record", [&] { auto b = whole; b.push_back(std::byte{0}); return b; }()},
+        // The converter reads the header's description and pixel format where the header says,
+        // and a description offset without a length up to a NUL, wherever that is.
+        {"a description past the header record", changed(60, 20, 64, 100)},
+        {"a description offset without a length", changed(64, 108)},
+        {"a pixel format past the header record", changed(88, 40, 92, 100)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

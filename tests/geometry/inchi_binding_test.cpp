@@ -315,7 +315,7 @@ TEST_F(InChIBindingTest, HydrogensThatTakeAMoleculePastTheLibraryGiveTheSubstitu
     auto tooMany = chain(341);
     EXPECT_EQ(MoleculeToInChI(*tooMany, false), "");
     EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*tooMany, 2000, false), kSubstituteKeyForm));
-    auto large = chain(1100);
+    auto large = chain(1030);
     EXPECT_EQ(MoleculeToInChI(*large, false), "");
     EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*large, 2000, false), kSubstituteKeyForm));
 }

@@ -19,6 +19,7 @@
 #include "core/common.h"
 #include "core/molecule.h"
 #include "core/string_list.h"
+#include "core/text_fields.h"
 #include "core/text_file.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
@@ -59,12 +60,6 @@ std::string twoDigits(long value) {
     return text.size() < 2 ? "0" + text : text;
 }
 
-std::string upperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::string trimmed(std::string_view text) {
     std::string result(text);
     TrimBlanks(result);
@@ -83,23 +78,6 @@ bool fitsInt32(long value) {
 }
 
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
-
-std::optional<long> wholeInteger(std::string_view text) {
-    long value = 0;
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> wholeDecimal(std::string_view text) {
-    double value = 0;
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 // ---- dates ----
 
@@ -436,7 +414,7 @@ void BlockReader::addBond(const std::string& asRead, const std::string& row) {
         case 'K': type = 6; break;
         default: break;
     }
-    if (const auto code = wholeInteger(comment)) {
+    if (const auto code = parseInteger(comment)) {
         if (*code == 5) type = 4;
         else if (*code == 6) type = 9;
         else if (*code == 7) type = 10;
@@ -481,7 +459,7 @@ void BlockReader::applyValue(Label label, const std::string& asRead) {
         if (key == std::string::npos) return;
         const std::string rest = trimmed(line.substr(key + 9));
         const std::string number = rest.substr(0, rest.find_first_of(" ,"));
-        if (const auto value = wholeInteger(number); value && fitsInt32(*value))
+        if (const auto value = parseInteger(number); value && fitsInt32(*value))
             crossBlockNumber_ = static_cast<std::int32_t>(*value);
         return;
     }
@@ -490,8 +468,8 @@ void BlockReader::applyValue(Label label, const std::string& asRead) {
     if (equals == std::string::npos || equals + 1 >= line.size()) return;
     const std::string value = trimmed(line.substr(equals + 1));
     if (label == Label::XYRasterFactor) {
-        if (const auto factor = wholeDecimal(value)) factor_ = *factor;
-    } else if (const auto number = wholeInteger(value); number && fitsInt32(*number)) {
+        if (const auto factor = parseDecimal(value)) factor_ = *factor;
+    } else if (const auto number = parseInteger(value); number && fitsInt32(*number)) {
         blockNumber_ = static_cast<std::int32_t>(*number);
     }
 }

@@ -1,7 +1,6 @@
 #include "core/molfile_reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "core/common.h"
@@ -34,53 +33,6 @@ std::int32_t commentPositionWord(double x, double y) {
 }  // namespace
 
 std::string text(int id) { return LoadResAnsiString(id); }
-
-std::optional<long> parseInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> parseDecimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::string columns(std::string_view line, std::size_t from, std::size_t to) {
-    if (from < 1 || from > line.size() || to < from) return {};
-    return std::string(line.substr(from - 1, to - from + 1));
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) out.emplace_back(text.substr(start, i - start));
-    }
-    return out;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-long clampTo(long value, long lo, long hi) { return std::clamp(value, lo, hi); }
 
 void applyChargeCode(TSingleAtom& atom, long code) {
     switch (code) {

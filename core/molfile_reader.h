@@ -16,6 +16,7 @@
 
 #include "core/int_lists.h"
 #include "core/molecule.h"
+#include "core/text_fields.h"
 #include "core/text_file.h"
 #include "platform/string_table.h"
 
@@ -52,19 +53,6 @@ std::string text(int id);
 // The largest counts a record may announce.
 inline constexpr long kMaxAtoms = 999;
 inline constexpr long kMaxBonds = 2000;
-
-// Numbers of the file: the C locale whatever the user's, an optional sign, nothing left over.
-std::optional<long> parseInteger(std::string_view text);
-// Decimal with optional sign and exponent; infinities and NaN are not numbers here.
-std::optional<double> parseDecimal(std::string_view text);
-// Columns from..to (1-based, inclusive) of a line; shorter or empty where the line ends.
-std::string columns(std::string_view line, std::size_t from, std::size_t to);
-std::string upperAscii(std::string_view text);
-// Blank-separated words.
-std::vector<std::string> words(std::string_view text);
-bool startsWith(std::string_view text, std::string_view prefix);
-// The value held to lo..hi: numbers that do not fit a field are clamped, never wrapped.
-long clampTo(long value, long lo, long hi);
 
 // Decodes the atom block's charge code into the atom (charge or radical); 0 changes nothing.
 void applyChargeCode(TSingleAtom& atom, long code);

@@ -126,14 +126,14 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         const auto x = takeWordBeforeBlank(record);
         const auto y = x ? takeWordBeforeBlank(record) : std::nullopt;
         if (!y) break;
-        const auto px = molfile::parseDecimal(*x), py = molfile::parseDecimal(*y);
+        const auto px = parseDecimal(*x), py = parseDecimal(*y);
         if (!px || !py) break;
         std::optional<double> z = 0.0;
         const std::size_t nextPoint = record.find('.'), nextBlank = record.find(' ', record.find_first_not_of(' '));
         if (nextPoint == std::string::npos || nextPoint < nextBlank) {
             const auto word = takeWordBeforeBlank(record);
             if (!word) break;
-            z = molfile::parseDecimal(*word);
+            z = parseDecimal(*word);
             if (!z) break;
         }
         const auto symbol = takeWord(record);
@@ -145,9 +145,9 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         atom.RZ = *z;
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
-        if (const auto difference = molfile::parseInteger(*mass))
-            atom.IZ = static_cast<std::int8_t>(molfile::clampTo(*difference, -127, 127));
-        if (const auto code = molfile::parseInteger(*charge); code && *code >= 0) molfile::applyChargeCode(atom, *code);
+        if (const auto difference = parseInteger(*mass))
+            atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
+        if (const auto code = parseInteger(*charge); code && *code >= 0) molfile::applyChargeCode(atom, *code);
         appendAtom(*this, atom);
 
         TrimBlanks(record);
@@ -170,7 +170,7 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
     int filled = 0;
     while (const auto word = takeWord(record)) {
         std::rotate(window, window + 1, window + 4);
-        window[3] = molfile::parseInteger(*word).value_or(0);
+        window[3] = parseInteger(*word).value_or(0);
         if (filled < 4) ++filled;
         const long a = window[0], b = window[1], type = window[2], stereo = window[3];
         if (filled == 4 && a >= 1 && a <= n && b >= 1 && b <= n && a != b && type >= 1 && type <= 3) {
@@ -210,7 +210,7 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
     const auto countWord = [&]() -> std::optional<long> {
         const std::size_t blank = std::min(text.find(' '), text.size());
         if (blank > 3) return std::nullopt;
-        const auto value = molfile::parseInteger(text.substr(0, blank));
+        const auto value = parseInteger(text.substr(0, blank));
         text.erase(0, std::min(blank + 1, text.size()));
         return value && *value >= 0 ? value : std::nullopt;
     };
@@ -230,7 +230,7 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         for (double& value : coordinates) {
             const auto word = takeWord(text);
             if (!word || word->size() > 9) return false;
-            const auto number = molfile::parseDecimal(*word);
+            const auto number = parseDecimal(*word);
             if (!number) return false;
             value = *number;
         }
@@ -242,14 +242,14 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         if (const auto word = takeWord(text))
-            if (const auto difference = molfile::parseInteger(*word))
-                atom.IZ = static_cast<std::int8_t>(molfile::clampTo(*difference, -127, 127));
+            if (const auto difference = parseInteger(*word))
+                atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
         if (const auto word = takeWord(text))
-            if (const auto code = molfile::parseInteger(*word); code && *code >= 0) molfile::applyChargeCode(atom, *code);
+            if (const auto code = parseInteger(*word); code && *code >= 0) molfile::applyChargeCode(atom, *code);
         for (int skip = 0; skip < 3; ++skip) takeWord(text);
         if (const auto word = takeWord(text))
-            if (const auto valence = molfile::parseInteger(*word); valence && *valence != 0)
-                atom.NV = static_cast<std::uint8_t>(*valence == 15 ? 0 : molfile::clampTo(*valence, 0, 255));
+            if (const auto valence = parseInteger(*word); valence && *valence != 0)
+                atom.NV = static_cast<std::uint8_t>(*valence == 15 ? 0 : clampTo(*valence, 0, 255));
         appendAtom(*this, atom);
     }
     for (long k = 0; k < *bondCount; ++k) {
@@ -263,7 +263,7 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         for (long& number : numbers) {
             const auto word = takeWord(text);
             if (!word) return false;
-            number = molfile::parseInteger(*word).value_or(0);
+            number = parseInteger(*word).value_or(0);
         }
         if (numbers[2] < 1 || numbers[2] > 11) {
             FLastError = "bond " + std::to_string(k + 1) + " has type " + std::to_string(numbers[2]);

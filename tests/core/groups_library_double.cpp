@@ -31,7 +31,8 @@ constexpr std::int32_t kNameTooLong = 54;
 constexpr std::int32_t kNegativeLength = 55;
 constexpr std::int32_t kCodesWithoutSymbol = 56;
 
-const Group* group(std::int32_t number) {
+// Unused in the partial double, which exports GetGroupIndex alone.
+[[maybe_unused]] const Group* group(std::int32_t number) {
     return number >= 1 && number <= kGroupCount ? &kGroups[number - 1] : nullptr;
 }
 
@@ -66,7 +67,7 @@ constexpr DrawnGroup kDrawnGroups[] = {
     {64, "Nest", 2, 1, {{139, 0, 0, 1, 0, 60}, {6, 4, 0, 0, 0}}, {{1, 2, 1}}},
 };
 
-const DrawnGroup* drawnGroup(std::int32_t number) {
+[[maybe_unused]] const DrawnGroup* drawnGroup(std::int32_t number) {
     for (const DrawnGroup& g : kDrawnGroups)
         if (g.number == number) return &g;
     return nullptr;

@@ -274,7 +274,9 @@ void expectSameStructure(const TSimpleMolecule& actual, const TSimpleMolecule& e
     EXPECT_EQ(actual.UnC1(), expected.UnC1());
     EXPECT_EQ(actual.UnC2(), expected.UnC2());
     EXPECT_EQ(actual.GetinChIKey(), expected.GetinChIKey());
-    if (storedWeight) EXPECT_EQ(actual.MolWeight(), expected.MolWeight());
+    if (storedWeight) {
+        EXPECT_EQ(actual.MolWeight(), expected.MolWeight());
+    }
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(actual.GetScreens(k), expected.GetScreens(k)) << "screen " << k;
     EXPECT_EQ(bytesOf(actual.StrCodes()), bytesOf(expected.StrCodes()));
     EXPECT_EQ(fragmentKeysOf(actual), fragmentKeysOf(expected));

@@ -76,8 +76,12 @@ TEST(CalculateRingCenters, EachRingBondGetsTheCentreOfItsSmallestRing) {
         const double x1 = mol->atoms().GetXCoor(mol->bonds().GetAtomNumber(b, 1));
         const double x2 = mol->atoms().GetXCoor(mol->bonds().GetAtomNumber(b, 2));
         const double middle = (x1 + x2) / 2;
-        if (middle < 2) EXPECT_FLOAT_EQ(centres.GetCX(b), 1.0F) << "bond " << b;
-        if (middle > 2) EXPECT_FLOAT_EQ(centres.GetCX(b), 3.0F) << "bond " << b;
+        if (middle < 2) {
+            EXPECT_FLOAT_EQ(centres.GetCX(b), 1.0F) << "bond " << b;
+        }
+        if (middle > 2) {
+            EXPECT_FLOAT_EQ(centres.GetCX(b), 3.0F) << "bond " << b;
+        }
         EXPECT_FLOAT_EQ(centres.GetCY(b), 0.5F);
     }
 }

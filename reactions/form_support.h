@@ -25,6 +25,9 @@ struct CardSelection {
 
 QString toQString(std::string_view text);
 
+// A label whose object name is its component's name on the form.
+QLabel* namedLabel(const char* name, const QString& text, QWidget* parent);
+
 // A label that runs an action when clicked (the original forms used labels as buttons).
 class ClickableLabel : public QLabel {
 public:

@@ -4,22 +4,6 @@
 
 namespace reactions {
 
-namespace {
-
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view trimRight(std::string_view text) {
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string_view trimLeft(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-}  // namespace
-
 std::vector<std::string> readNegativeNames(const SdrFolder& sdr) {
     return readTextLines(sdr.require("Texts\\F_999.txt"));
 }

@@ -11,8 +11,7 @@ std::vector<TermLine> readTermList(const SdrFolder& sdr, char group) {
     const std::string file = std::string(1, group) + ".txt";
     std::vector<TermLine> terms;
     for (const std::string& line : readRawLines(sdr.require({"Texts", "TERMS", file}))) {
-        std::string_view code = std::string_view(line).substr(0, 4);
-        while (!code.empty() && static_cast<unsigned char>(code.back()) <= ' ') code.remove_suffix(1);
+        const std::string_view code = trimRight(std::string_view(line).substr(0, 4));
         terms.push_back({platform::cp1251ToUtf8(line), platform::cp1251ToUtf8(code)});
     }
     return terms;

@@ -8,16 +8,6 @@ namespace reactions {
 
 namespace {
 
-std::string_view trimLeft(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    return text;
-}
-
-std::string_view trimRight(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 // Solvents, catalysts and others: a name beginning with "^" is shown from its eighth character.
 std::string shownCompoundName(std::string name) {
     if (name.empty() || name.front() != '^') return name;
@@ -151,8 +141,6 @@ std::optional<BibliographyEntry> findBibliography(const SdrFolder& sdr, std::str
 bool isPagePictureId(std::string_view documentId) {
     return std::find(kPagePictureIds.begin(), kPagePictureIds.end(), documentId) != kPagePictureIds.end();
 }
-
-const std::vector<std::string>& pagePictureIds() { return kPagePictureIds; }
 
 std::optional<std::filesystem::path> pagePicturePath(const SdrFolder& sdr, std::string_view textFolder,
                                                      std::string_view documentId) {

@@ -77,7 +77,6 @@ std::optional<BibliographyEntry> findBibliography(const SdrFolder& sdr, std::str
                                                   std::string_view documentId);
 // Ids whose bibliography is a scanned page (the page pictures shipped with the base).
 bool isPagePictureId(std::string_view documentId);
-const std::vector<std::string>& pagePictureIds();
 // The page picture; nothing when the id or folder cannot be a path part.
 std::optional<std::filesystem::path> pagePicturePath(const SdrFolder& sdr, std::string_view textFolder,
                                                      std::string_view documentId);

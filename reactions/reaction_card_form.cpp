@@ -15,12 +15,6 @@
 namespace reactions {
 
 namespace {
-QLabel* namedLabel(const char* name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 ClickableLabel* linkLabel(const char* name, const QString& text, QWidget* parent) {
     auto* label = new ClickableLabel(text, parent);
     label->setObjectName(name);
@@ -39,11 +33,6 @@ QScrollArea* scrolled(QWidget* content) {
     area->setWidgetResizable(true);
     area->setBackgroundRole(QPalette::Base);
     return area;
-}
-
-// A picture file of the base; a missing or broken file is an error for the user to see.
-platform::qt::EmfPicture loadPicture(const std::filesystem::path& file) {
-    return platform::qt::EmfPicture::fromFile(file);
 }
 }  // namespace
 
@@ -105,7 +94,7 @@ void TFStruct::FormShow() {
         }
         const auto file = structurePicturePath(browser_.sdr(), selection_.hit.sourceFileName, structure);
         if (!file) return;
-        Image1->setPicture(loadPicture(*file));
+        Image1->setPicture(platform::qt::EmfPicture::fromFile(*file));
         const QSize own = Image1->pictureSize();
         if (!own.isEmpty()) resize(std::max(own.width() + 24, 240), own.height() + Edit1->sizeHint().height() + 36);
     } catch (const std::exception& error) {
@@ -265,7 +254,7 @@ void TFPict::FormShow() {
         NameLookup names = browser_.nameLookup();
         for (const std::string& line : productLines(selection_.record, names)) ListBox2->addItem(toQString(line));
         const auto file = reactionPicturePath(browser_.sdr(), hit.sourceFileName, hit.reactionNumber);
-        if (file) Image1->setPicture(loadPicture(*file));
+        if (file) Image1->setPicture(platform::qt::EmfPicture::fromFile(*file));
     } catch (const std::exception& error) {
         showError(this, error);
     }

@@ -106,6 +106,16 @@ std::vector<std::string> readRawLines(const std::filesystem::path& file) {
     return lines;
 }
 
+std::string_view trimLeft(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    return text;
+}
+
+std::string_view trimRight(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
 std::vector<std::string> readTextLines(const std::filesystem::path& file) {
     std::vector<std::string> lines = readRawLines(file);
     for (std::string& line : lines) line = platform::cp1251ToUtf8(line);

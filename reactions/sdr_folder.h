@@ -53,4 +53,8 @@ std::vector<std::string> readRawLines(const std::filesystem::path& file);
 // The same, converted to UTF-8.
 std::vector<std::string> readTextLines(const std::filesystem::path& file);
 
+// A field of such a line without its blanks (control characters and spaces) at the left or right.
+std::string_view trimLeft(std::string_view text);
+std::string_view trimRight(std::string_view text);
+
 }  // namespace reactions

@@ -109,6 +109,7 @@ void PainterCanvas::ellipse(const Rect& bounds) {
 }
 
 void PainterCanvas::arc(const Rect& bounds, Point start, Point end) {
+    const PenModeScope mode(painter_, penMode());
     usePen();
     const QRectF box = QRectF(QPointF(bounds.left, bounds.top), QPointF(bounds.right, bounds.bottom)).normalized();
     const double rx = box.width() / 2, ry = box.height() / 2;

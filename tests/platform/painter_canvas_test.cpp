@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <array>
 
 #include "platform/metafile.h"
 
@@ -85,4 +86,24 @@ TEST(PainterCanvas, AMetafilePlayedOnItLooksLikeDrawingDirectly) {
     }
     EXPECT_EQ(direct, replayed);
     EXPECT_EQ(replayed.pixelColor(50, 50), QColor(200, 0, 0));
+}
+
+TEST(PainterCanvas, NotXorStrokesDrawnTwiceLeaveThePictureAsItWas) {
+    QImage image = blankImage();
+    image.setPixelColor(50, 10, QColor(0, 120, 0));
+    const QImage before = image;
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    canvas.setPen({platform::kBlack, 1});
+    canvas.setPenMode(platform::PenMode::NotXor);
+    const std::array<Point, 3> zigzag{Point{10, 90}, Point{50, 60}, Point{90, 90}};
+    auto strokes = [&] {
+        canvas.line({5, 50}, {95, 50});
+        canvas.polyline(zigzag);
+        canvas.arc({10, 10, 90, 90}, {100, 50}, {0, 50});
+    };
+    strokes();
+    EXPECT_NE(image, before);
+    strokes();
+    EXPECT_EQ(image, before);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/numeric.h"
+#include "platform/text_codec.h"
 
 namespace platform {
 
@@ -53,26 +54,16 @@ double advanceOf(char32_t c) {
     }
     return 0.62;  // Cyrillic and the rest
 }
-
-// Decodes UTF-8 one code point at a time; a malformed byte counts as one character.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at++]);
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    char32_t c = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
-    for (; extra > 0 && at < text.size(); --extra) {
-        const auto next = static_cast<unsigned char>(text[at]);
-        if ((next & 0xC0) != 0x80) break;
-        c = (c << 6) | (next & 0x3F);
-        ++at;
-    }
-    return c;
-}
 }  // namespace
 
 Size estimateTextExtent(const Font& font, std::string_view text) {
     const int height = font.pixelHeight();
     double ems = 0;
-    for (std::size_t at = 0; at < text.size();) ems += advanceOf(nextCodePoint(text, at));
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c;
+        at += decodeUtf8(text, at, c);
+        ems += advanceOf(c);
+    }
     if (font.bold) ems *= 1.1;
     return {roundClamped<int>(std::ceil(ems * height)), roundClamped<int>(std::ceil(height * 1.15))};
 }

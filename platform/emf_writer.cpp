@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/metafile.h"
 #include "platform/numeric.h"
+#include "platform/text_codec.h"
 
 namespace platform {
 
@@ -18,21 +19,13 @@ constexpr double kHundredthsOfMillimetrePerPixel = 100.0 / 3.2;
 
 COLORREF colorRef(Color c) { return RGB(c.red, c.green, c.blue); }
 
-// UTF-8 to UTF-16; a malformed byte becomes U+FFFD.
+// UTF-8 to UTF-16; a malformed byte, and a code past the last character, become U+FFFD.
 std::vector<WCHAR> utf16Of(std::string_view text) {
     std::vector<WCHAR> result;
     for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at++]);
-        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        char32_t c = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
-        if (lead >= 0x80 && lead < 0xC0) c = 0xFFFD;
-        for (; extra > 0; --extra) {
-            if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
-                c = 0xFFFD;
-                break;
-            }
-            c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-        }
+        char32_t c;
+        at += decodeUtf8(text, at, c);
+        if (c > 0x10FFFF) c = 0xFFFD;
         if (c >= 0x10000) {
             c -= 0x10000;
             result.push_back(static_cast<WCHAR>(0xD800 + (c >> 10)));

@@ -46,26 +46,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes one character at text[i]; returns its length in bytes (1 for a malformed byte, code 0xFFFD).
-std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) {
-        cp = 0xFFFD;
-        return 1;
-    }
-    cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            cp = 0xFFFD;
-            return 1;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    return length;
-}
-
 char encodeCp1251(char32_t cp) {
     if (cp < 0x80) return static_cast<char>(cp);
     if (cp != 0xFFFD) {
@@ -105,6 +85,25 @@ template <typename Map> std::string mapUtf8(std::string_view text, Map map) {
 }
 
 }  // namespace
+
+std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            cp = 0xFFFD;
+            return 1;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    return length;
+}
 
 std::string cp1251ToUtf8(std::string_view bytes) {
     std::string out;

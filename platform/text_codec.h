@@ -12,6 +12,9 @@ std::string cp1251ToUtf8(std::string_view bytes);
 std::string utf8ToCp1251(std::string_view text);
 // The longest prefix of a UTF-8 text that ends at a whole character and holds at most maxBytes bytes.
 std::string_view cutUtf8(std::string_view text, std::size_t maxBytes);
+// The character at text[at] and its length in bytes; a malformed byte counts as one character,
+// U+FFFD.
+std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& codePoint);
 // The number of characters of a UTF-8 text.
 std::size_t utf8Length(std::string_view text);
 // The first count characters of a UTF-8 text (all of it when it is shorter).

@@ -236,6 +236,8 @@ private:
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
     // Read on the first search that needs them and kept, since the tables never change.
     std::vector<std::string> upperNames_;                          // [id - 1]: name in upper case
+    // [formula number]: the formula's (atom code, count) entries as the formula parser reads its text.
+    std::vector<std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
     std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words
 };
 

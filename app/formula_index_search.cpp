@@ -174,10 +174,11 @@ std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
     if (!engine.structureIndexList().empty()) {
         ids = engine.structureIndexList();
     } else {
-        std::vector<NamedId> names;
-        for (std::int32_t place = 0; place < engine.getFormulaCount(); ++place)
+        for (std::int32_t place = 0; place < engine.getFormulaCount(); ++place) {
+            std::vector<NamedId> names;
             engine.fillStrNames(engine.getFormulaEnumerator(place), names);
-        for (const NamedId& name : names) ids.push_back(name.id);
+            for (const NamedId& name : names) ids.push_back(name.id);
+        }
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -195,22 +196,35 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
     for (int c = 1; c <= 256; ++c)
         if (minCounts[c - 1] > 0 || maxCounts[c - 1] < core::kRangeQueryUnbounded) required.push_back(c);
 
+    // The formula texts never change: they are parsed on the first formula search and kept.
+    if (parsedFormulas_.empty()) {
+        parsedFormulas_.resize(static_cast<std::size_t>(file_->formulaCount()) + 1);
+        for (std::int32_t number = 1; number <= file_->formulaCount(); ++number) {
+            std::string text = file_->formula(number).text;
+            core::TFormula parsed;
+            core::ParseFormulaText(text, parsed);
+            auto& entries = parsedFormulas_[static_cast<std::size_t>(number)];
+            for (int k = 0; k < parsed.ND; ++k)
+                entries.push_back({parsed.EList[static_cast<std::size_t>(k)], parsed.ENumber[static_cast<std::size_t>(k)]});
+        }
+    }
+
     Results found;
     for (std::size_t i = 0; i < enumerator.size(); ++i) {
-        std::string text = file_->formula(enumerator[i]).text;
-        core::TFormula formula;
-        core::ParseFormulaText(text, formula);
         std::array<bool, 257> present{};
         bool rejected = false;
-        for (int k = 0; k < formula.ND && !rejected; ++k) {
-            const int c = formula.EList[static_cast<std::size_t>(k)];
-            const int count = formula.ENumber[static_cast<std::size_t>(k)];
+        const auto number = static_cast<std::size_t>(enumerator[i]);
+        if (number < 1 || number >= parsedFormulas_.size()) continue;  // the loader refuses such files
+        for (const auto& [c, count] : parsedFormulas_[number]) {
             if (c < 1) continue;
-            present[static_cast<std::size_t>(c)] = true;
-            rejected = count < minCounts[static_cast<std::size_t>(c - 1)] || count > maxCounts[static_cast<std::size_t>(c - 1)];
+            present[c] = true;
+            if (count < minCounts[c - 1u] || count > maxCounts[c - 1u]) {
+                rejected = true;
+                break;
+            }
         }
-        for (const int c : required)
-            if (!present[static_cast<std::size_t>(c)]) rejected = true;
+        for (std::size_t r = 0; r < required.size() && !rejected; ++r)
+            rejected = !present[static_cast<std::size_t>(required[r])];
         if (!rejected) found.formulas.push_back(static_cast<std::int32_t>(i));
     }
     if (found.formulas.empty()) return false;

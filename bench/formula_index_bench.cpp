@@ -145,6 +145,7 @@ void BM_FormulaSearch(benchmark::State& state, const char* query) {
     core::TElementCounts minimum{}, maximum{};
     bool nonOrganic = false;
     core::ParseFormulaRangeQuery(query, minimum, maximum, true, nonOrganic);
+    engine().formulaSearch(minimum, maximum, false);  // opens the index and parses its formulas once
     for (auto _ : state) {
         engine().clearSearchResuts();
         benchmark::DoNotOptimize(engine().formulaSearch(minimum, maximum, false));
@@ -155,6 +156,7 @@ BENCHMARK_CAPTURE(BM_FormulaSearch, C8_12, "C8-12")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_FormulaSearch, C10_14H_N, "C10-14H8-20N")->Unit(benchmark::kMillisecond);
 
 void BM_NameSearch(benchmark::State& state) {
+    engine().nameSearch("ПИРИДИН-1", false);  // opens the index and upper-cases its names once
     for (auto _ : state) {
         engine().clearSearchResuts();
         benchmark::DoNotOptimize(engine().nameSearch("ПИРИДИН-1", false));

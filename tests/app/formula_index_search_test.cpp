@@ -259,7 +259,9 @@ TEST_F(FormulaIndexSearch, EachSearchWithinAnother) {
         const Lists previous = listsOf(*engine_);
         EXPECT_EQ(c.second(*engine_, true), c.found);
         EXPECT_EQ(idsShown(*engine_), c.shown);
-        if (!c.found) EXPECT_EQ(listsOf(*engine_), previous);
+        if (!c.found) {
+            EXPECT_EQ(listsOf(*engine_), previous);
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #include "tools/molinspect_records.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "core/molecule.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
+#include "geometry/search_indices.h"
+#include "geometry/screens.h"
 #include "platform/errors.h"
 #include "tools/json_writer.h"
 
@@ -98,6 +101,7 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
     json.value(static_cast<double>(mol.MolWeight()));
     json.key("inchikey");
     json.value(inchiKey);
+    geometry::CalculateAllIndeces(mol);  // the structure's screens, as an index stores them
     json.key("screens");
     json.beginArray();
     for (int k = 1; k <= 5; ++k) json.value(static_cast<long long>(mol.GetScreens(k)));
@@ -115,19 +119,27 @@ int inspectRecords(std::istream& in, std::ostream& out) {
         std::string name, comment;
         const bool ok = mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false);
         std::string line;
-        JsonWriter json(line);
-        json.beginObject();
-        json.key("record");
-        json.value(record);
-        if (ok) {
+        try {
+            if (!ok) throw std::runtime_error(mol.GetLastError());
+            JsonWriter json(line);
+            json.beginObject();
+            json.key("record");
+            json.value(record);
             json.key("name");
             json.value(name);
             writeMolecule(json, mol);
-        } else {
+            json.endObject();
+        } catch (const std::exception& e) {
+            // One record that cannot be perceived is reported on its own line; the next is still read.
+            line.clear();
+            JsonWriter json(line);
+            json.beginObject();
+            json.key("record");
+            json.value(record);
             json.key("error");
-            json.value(mol.GetLastError());
+            json.value(e.what());
+            json.endObject();
         }
-        json.endObject();
         out << line << '\n';
         core::skipToNextSDRecord(reader);
     }

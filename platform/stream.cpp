@@ -66,6 +66,8 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(pat
     file_ = std::fopen(path.c_str(), modeText(mode));
     if (file_ == nullptr)
         throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+    struct stat status {};
+    if (fstat(fileno(file_), &status) == 0) size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
 FileStream::~FileStream() {
@@ -74,30 +76,34 @@ FileStream::~FileStream() {
 
 std::size_t FileStream::read(void* buffer, std::size_t count) {
     if (count == 0) return 0;
-    return std::fread(buffer, 1, count, file_);
+    if (last_ == LastTransfer::Write) std::fflush(file_);
+    last_ = LastTransfer::Read;
+    const std::size_t n = std::fread(buffer, 1, count, file_);
+    position_ += n;
+    return n;
 }
 
 std::size_t FileStream::write(const void* buffer, std::size_t count) {
     if (count == 0) return 0;
-    return std::fwrite(buffer, 1, count, file_);
+    if (last_ == LastTransfer::Read) fseeko(file_, static_cast<off_t>(position_), SEEK_SET);
+    last_ = LastTransfer::Write;
+    const std::size_t n = std::fwrite(buffer, 1, count, file_);
+    position_ += n;
+    size_ = std::max(size_, position_);
+    return n;
 }
 
-std::uint64_t FileStream::position() const {
-    const off_t at = ftello(file_);
-    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
-}
+std::uint64_t FileStream::position() const { return position_; }
 
 void FileStream::seek(std::uint64_t position) {
+    if (position == position_) return;
     if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0)
         throw EInOutError("Seek error in \"" + path_.string() + "\"");
+    position_ = position;
+    last_ = LastTransfer::None;
 }
 
-std::uint64_t FileStream::size() const {
-    std::fflush(file_);
-    struct stat status {};
-    if (fstat(fileno(file_), &status) != 0) return 0;
-    return static_cast<std::uint64_t>(status.st_size);
-}
+std::uint64_t FileStream::size() const { return size_; }
 
 void FileStream::flush() {
     if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)

@@ -65,8 +65,14 @@ public:
     void close();
 
 private:
+    // Position and size are kept here: asking the operating system for them on every field read
+    // made reading an index a stream of system calls.
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
+    std::uint64_t position_ = 0;
+    std::uint64_t size_ = 0;
+    // The C library needs a flush or a seek between writing and reading on one stream.
+    enum class LastTransfer { None, Read, Write } last_ = LastTransfer::None;
 };
 
 std::vector<std::byte> readWholeFile(const std::filesystem::path& path);

@@ -15,24 +15,32 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The words are taken off the front of a view, so that a long pasted text is read in linear time.
+// Blanks are trimmed as TrimBlanks does: a lone blank left over becomes empty.
+void trimBlanks(std::string_view& text) {
+    while (text.size() > 1 && text.front() == ' ') text.remove_prefix(1);
+    while (text.size() > 1 && text.back() == ' ') text.remove_suffix(1);
+    if (text == " ") text = {};
+}
+
 // Takes the word before the next blank off text (text trimmed of blanks first); nothing when no
 // blank follows it.
-std::optional<std::string> takeWordBeforeBlank(std::string& text) {
-    TrimBlanks(text);
+std::optional<std::string> takeWordBeforeBlank(std::string_view& text) {
+    trimBlanks(text);
     const std::size_t blank = text.find(' ');
-    if (blank == std::string::npos) return std::nullopt;
-    std::string word = text.substr(0, blank);
-    text.erase(0, blank + 1);
+    if (blank == std::string_view::npos) return std::nullopt;
+    std::string word(text.substr(0, blank));
+    text.remove_prefix(blank + 1);
     return word;
 }
 
 // Takes the next word off text, also the last one; nothing when the text is used up.
-std::optional<std::string> takeWord(std::string& text) {
-    TrimBlanks(text);
+std::optional<std::string> takeWord(std::string_view& text) {
+    trimBlanks(text);
     if (text.empty()) return std::nullopt;
     const std::size_t blank = std::min(text.find(' '), text.size());
-    std::string word = text.substr(0, blank);
-    text.erase(0, std::min(blank + 1, text.size()));
+    std::string word(text.substr(0, blank));
+    text.remove_prefix(std::min(blank + 1, text.size()));
     return word;
 }
 
@@ -88,35 +96,36 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
 
     std::size_t end = sData.find("M  END");
     const std::size_t shortEnd = sData.find("M END");
-    if (end != std::string::npos && shortEnd != std::string::npos && shortEnd < end) end = shortEnd;
-    std::string record;
+    if (end != std::string_view::npos && shortEnd != std::string_view::npos && shortEnd < end) end = shortEnd;
+    std::string owned;
     if (end != std::string::npos) {
-        record = sData.substr(0, end);
+        owned = sData.substr(0, end);
         std::string rest = sData.substr(end + 5);
         const std::size_t separator = rest.find("$$$$");
         if (separator != std::string::npos) rest.erase(0, separator + 4);
         sData = std::move(rest);
     } else {
-        record = std::move(sData);
+        owned = std::move(sData);
         sData.clear();
     }
+    std::string_view record = owned;
 
     // The first coordinate: a point with a digit after it and a digit or blank before it.
     std::string header;
     for (;;) {
         const std::size_t point = record.find('.');
-        if (point == std::string::npos) return false;
+        if (point == std::string_view::npos) return false;
         const bool before = point > 0 && (record[point - 1] == ' ' || isDigit(record[point - 1]));
         const bool after = point + 1 < record.size() && isDigit(record[point + 1]);
         if (before && after) {
             std::size_t start = point;
             while (start > 0 && record[start - 1] != ' ') --start;
-            header += record.substr(0, start);
-            record.erase(0, start);
+            header += std::string_view(record.substr(0, start));
+            record.remove_prefix(start);
             break;
         }
         header += record.substr(0, point + 1);
-        record.erase(0, point + 1);
+        record.remove_prefix(point + 1);
     }
 
     bool complete = false;
@@ -130,7 +139,7 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         if (!px || !py) break;
         std::optional<double> z = 0.0;
         const std::size_t nextPoint = record.find('.'), nextBlank = record.find(' ', record.find_first_not_of(' '));
-        if (nextPoint == std::string::npos || nextPoint < nextBlank) {
+        if (nextPoint == std::string_view::npos || nextPoint < nextBlank) {
             const auto word = takeWordBeforeBlank(record);
             if (!word) break;
             z = parseDecimal(*word);
@@ -150,15 +159,15 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         if (const auto code = parseInteger(*charge); code && *code >= 0) molfile::applyChargeCode(atom, *code);
         appendAtom(*this, atom);
 
-        TrimBlanks(record);
+        trimBlanks(record);
         const std::size_t point = record.find('.');
         // Another atom line follows when a point stands within the next 80 characters.
-        if (point == std::string::npos || point + 1 > 80) {
+        if (point == std::string_view::npos || point + 1 > 80) {
             complete = true;
             break;
         }
         const std::size_t blank = record.rfind(' ', point);
-        if (blank != std::string::npos) record.erase(0, blank + 1);
+        if (blank != std::string_view::npos) record.remove_prefix(blank + 1);
     }
     if (!complete || nAtoms() == 0) {
         MoleculeZero();
@@ -180,7 +189,7 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
     }
 
     const long m = nBonds();
-    if (!headerHolds(header, n, n <= 99) || !(m > 99 ? header.find(std::to_string(m) + " ") != std::string::npos
+    if (!headerHolds(header, n, n <= 99) || !(m > 99 ? header.find(std::to_string(m) + " ") != std::string_view::npos
                                                        : headerHolds(header, m, true))) {
         MoleculeZero();
         return false;
@@ -197,21 +206,22 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
 }
 
 bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
-    std::string text;
+    std::string owned;
     for (char c : molfile)
-        if (c != '\r' && c != '\n' && !(c == ' ' && !text.empty() && text.back() == ' ')) text += c;
-    TrimBlanks(text);
+        if (c != '\r' && c != '\n' && !(c == ' ' && !owned.empty() && owned.back() == ' ')) owned += c;
+    std::string_view text = owned;
+    trimBlanks(text);
 
     for (;;) {
         const std::size_t blank = text.find(' ');
-        if (blank == std::string::npos || blank < 6) break;
-        text.erase(0, blank + 1);
+        if (blank == std::string_view::npos || blank < 6) break;
+        text.remove_prefix(blank + 1);
     }
     const auto countWord = [&]() -> std::optional<long> {
         const std::size_t blank = std::min(text.find(' '), text.size());
         if (blank > 3) return std::nullopt;
         const auto value = parseInteger(text.substr(0, blank));
-        text.erase(0, std::min(blank + 1, text.size()));
+        text.remove_prefix(std::min(blank + 1, text.size()));
         return value && *value >= 0 ? value : std::nullopt;
     };
     const auto atomCount = countWord();
@@ -223,9 +233,9 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         TSingleAtom atom{};
         TAtomArray::AtomZero(atom);
         const std::size_t point = text.find('.');
-        if (point == std::string::npos) return false;
+        if (point == std::string_view::npos) return false;
         const std::size_t blank = text.rfind(' ', point);
-        if (blank != std::string::npos) text.erase(0, blank + 1);
+        if (blank != std::string_view::npos) text.remove_prefix(blank + 1);
         double coordinates[3];
         for (double& value : coordinates) {
             const auto word = takeWord(text);
@@ -253,7 +263,7 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         appendAtom(*this, atom);
     }
     for (long k = 0; k < *bondCount; ++k) {
-        TrimBlanks(text);
+        trimBlanks(text);
         while (!text.empty() && text.front() == '0') {
             const std::size_t blank = std::min(text.find(' '), text.size());
             if (text[blank - 1] != '0') break;

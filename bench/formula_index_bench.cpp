@@ -7,14 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "app/formula_index.h"
+#include "bench/bench_molecules.h"
 #include "core/formula.h"
-#include "core/text_file.h"
 #include "platform/atomic_file.h"
 #include "platform/random.h"
 #include "tools/urb_builder.h"
@@ -23,24 +22,8 @@ namespace {
 
 constexpr int kStructures = 100000;
 
-void addAtom(core::TSimpleMolecule& mol, int code, double x, double y) {
-    core::TSingleAtom atom{};
-    core::TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(code);
-    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
-    atom.RX = x;
-    atom.RY = y;
-    mol.atoms().Append(&atom, 1);
-}
-
-void addBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    mol.bonds().Append(&bond, 1);
-}
+using bench::appendAtom;
+using bench::appendBond;
 
 // One to three five- or six-membered rings (benzene, pyridine, cyclohexane, furan-like) joined by
 // short chains, with a few N, O, S, halogen and carbon substituents.
@@ -54,38 +37,23 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
         const bool aromatic = size == 6 && random.below(3) != 0;
         const std::uint32_t first = mol->nAtoms() + 1;
         for (int k = 0; k < size; ++k)
-            addAtom(*mol, k == 0 && random.below(4) == 0 ? (size == 5 ? 8 : 7) : 6, 3.0 * r + k % 3, k / 3);
+            appendAtom(*mol, k == 0 && random.below(4) == 0 ? (size == 5 ? 8 : 7) : 6, 3.0 * r + k % 3, k / 3);
         for (int k = 0; k < size; ++k)
-            addBond(*mol, first + k, first + (k + 1) % size, aromatic && k % 2 == 0 ? 2 : 1);
+            appendBond(*mol, first + k, first + (k + 1) % size, aromatic && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
-            addAtom(*mol, random.below(3) == 0 ? 8 : 6, 3.0 * r - 1, 2);
-            addBond(*mol, previous, mol->nAtoms(), 1);
-            addBond(*mol, mol->nAtoms(), first + 2, 1);
+            appendAtom(*mol, random.below(3) == 0 ? 8 : 6, 3.0 * r - 1, 2);
+            appendBond(*mol, previous, mol->nAtoms(), 1);
+            appendBond(*mol, mol->nAtoms(), first + 2, 1);
         }
         previous = first + 3;
         const int count = random.below(4);
         for (int s = 0; s < count; ++s) {
-            addAtom(*mol, substituents[random.below(8)], 3.0 * r + s, 3);
-            addBond(*mol, first + 1 + static_cast<std::uint32_t>(s), mol->nAtoms(), 1);
+            appendAtom(*mol, substituents[random.below(8)], 3.0 * r + s, 3);
+            appendBond(*mol, first + 1 + static_cast<std::uint32_t>(s), mol->nAtoms(), 1);
         }
     }
     mol->DefineConn();
     return mol;
-}
-
-std::vector<std::unique_ptr<core::TSimpleMolecule>> sdfMolecules(const char* path) {
-    std::vector<std::unique_ptr<core::TSimpleMolecule>> molecules;
-    std::ifstream in(path, std::ios::binary);
-    core::TextReader reader(in);
-    while (!reader.atEnd() && static_cast<int>(molecules.size()) < kStructures) {
-        auto mol = std::make_unique<core::TSimpleMolecule>();
-        std::string name, comment, line;
-        const bool read = mol->SDFLoad(reader, name, comment, nullptr, false, nullptr, false);
-        while (reader.readLine(line) && !line.starts_with("$$$$")) {
-        }
-        if (read && mol->nAtoms() > 0) molecules.push_back(std::move(mol));
-    }
-    return molecules;
 }
 
 std::string key(int k) {
@@ -99,8 +67,7 @@ std::filesystem::path benchIndex() {
     if (const char* ready = std::getenv("BENCH_URB")) return ready;
     static const std::filesystem::path written = [] {
         platform::RandomGenerator random(20240611);
-        std::vector<std::unique_ptr<core::TSimpleMolecule>> molecules;
-        if (const char* sdf = std::getenv("BENCH_SDF")) molecules = sdfMolecules(sdf);
+        auto molecules = bench::readBenchSdf(false, kStructures);
         const char* words[] = {"бензол", "пиридин", "кислота", "эфир", "амин", "фенол", "хлорид", "тиофен"};
         tools::UrbBuildInput input;
         for (int k = 0; k < kStructures; ++k) {
@@ -179,11 +146,11 @@ BENCHMARK(BM_ExactSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Ring fragments as queries: benzene, pyridine, chlorobenzene.
 std::unique_ptr<core::TSimpleMolecule> ringQuery(int heteroAtom, int substituent) {
     auto mol = std::make_unique<core::TSimpleMolecule>();
-    for (int k = 0; k < 6; ++k) addAtom(*mol, k == 0 && heteroAtom != 0 ? heteroAtom : 6, k % 3, k / 3);
-    for (int k = 0; k < 6; ++k) addBond(*mol, 1 + k, 1 + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
+    for (int k = 0; k < 6; ++k) appendAtom(*mol, k == 0 && heteroAtom != 0 ? heteroAtom : 6, k % 3, k / 3);
+    for (int k = 0; k < 6; ++k) appendBond(*mol, 1 + k, 1 + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
     if (substituent != 0) {
-        addAtom(*mol, substituent, 4, 0);
-        addBond(*mol, 4, 7, 1);
+        appendAtom(*mol, substituent, 4, 0);
+        appendBond(*mol, 4, 7, 1);
     }
     mol->DefineConn();
     mol->AllAboutCycles();

@@ -5,38 +5,20 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "bench/bench_molecules.h"
 #include "core/molecule.h"
-#include "core/text_file.h"
 #include "geometry/inchi_binding.h"
 #include "platform/random.h"
 
 namespace {
 
-std::uint32_t addAtom(core::TSimpleMolecule& mol, int code, double x, double y) {
-    core::TSingleAtom atom{};
-    core::TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(code);
-    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
-    atom.RX = x;
-    atom.RY = y;
-    mol.atoms().Append(&atom, 1);
-    return mol.nAtoms();
-}
-
-void addBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    mol.bonds().Append(&bond, 1);
-}
+using bench::appendAtom;
+using bench::appendBond;
 
 // Rings side by side, each joined to the one before by a one-atom bridge, with two substituents
 // pointing away from the ring centre; every third substituent on a wedge.
@@ -51,14 +33,14 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
         const std::uint32_t first = mol->nAtoms() + 1;
         for (int k = 0; k < size; ++k) {
             const double angle = 2 * std::numbers::pi * k / size;
-            addAtom(*mol, k == 0 && random.below(3) == 0 ? 7 : 6, cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+            appendAtom(*mol, k == 0 && random.below(3) == 0 ? 7 : 6, cx + radius * std::cos(angle), cy + radius * std::sin(angle));
         }
         for (int k = 0; k < size; ++k)
-            addBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
+            appendBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
-            const std::uint32_t bridge = addAtom(*mol, random.below(2) == 0 ? 8 : 6, cx - 2.0, cy + 1.5);
-            addBond(*mol, previous, bridge, 1);
-            addBond(*mol, bridge, first + size / 2, 1);
+            const std::uint32_t bridge = appendAtom(*mol, random.below(2) == 0 ? 8 : 6, cx - 2.0, cy + 1.5);
+            appendBond(*mol, previous, bridge, 1);
+            appendBond(*mol, bridge, first + size / 2, 1);
         }
         previous = first;
         for (int s = 0; s < 2; ++s) {
@@ -66,8 +48,8 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
             const double ax = mol->atoms().GetXCoor(at), ay = mol->atoms().GetYCoor(at);
             const double d = std::hypot(ax - cx, ay - cy);
             const std::uint32_t sub =
-                addAtom(*mol, hetero[random.below(6)], ax + (ax - cx) / d, ay + (ay - cy) / d);
-            addBond(*mol, at, sub, random.below(3) == 0 ? 9 : 1);
+                appendAtom(*mol, hetero[random.below(6)], ax + (ax - cx) / d, ay + (ay - cy) / d);
+            appendBond(*mol, at, sub, random.below(3) == 0 ? 9 : 1);
         }
     }
     mol->DefineConn();
@@ -76,19 +58,7 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
 }
 
 std::vector<std::unique_ptr<core::TSimpleMolecule>> structures() {
-    std::vector<std::unique_ptr<core::TSimpleMolecule>> result;
-    if (const char* path = std::getenv("BENCH_SDF")) {
-        std::ifstream file(path, std::ios::binary);
-        core::TextReader reader(file);
-        while (!reader.atEnd()) {
-            auto mol = std::make_unique<core::TSimpleMolecule>();
-            std::string name, comment, line;
-            const bool read = mol->SDFLoad(reader, name, comment, nullptr, true, nullptr, false);
-            while (reader.readLine(line) && line != "$$$$") {
-            }
-            if (read && mol->nAtoms() > 0) result.push_back(std::move(mol));
-        }
-    }
+    auto result = bench::readBenchSdf();
     if (result.empty()) {
         platform::RandomGenerator random(11);
         for (int i = 0; i < 2000; ++i) result.push_back(generated(random));

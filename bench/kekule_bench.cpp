@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_molecules.h"
 #include "core/molecule.h"
 #include "core/molecule_kekule.h"
 #include "platform/random.h"
@@ -32,24 +33,9 @@ const RingKind kKinds[] = {
     {{"N", "C", "N", "C", "C"}, 1, 3, -1, -1},
 };
 
+// An atom given by its symbol; returns its number.
 std::uint16_t addAtom(TSimpleMolecule& mol, std::string_view symbol, double x, double y) {
-    core::TSingleAtom atom{};
-    core::TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(core::TAtomArray::PositionOfAtom(symbol));
-    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(atom.NA));
-    atom.RX = x;
-    atom.RY = y;
-    mol.atoms().Append(&atom, 1);
-    return static_cast<std::uint16_t>(mol.nAtoms());
-}
-
-void addBond(TSimpleMolecule& mol, std::uint16_t a1, std::uint16_t a2, std::uint8_t type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = a1;
-    bond.AT[1] = a2;
-    bond.TB = type;
-    mol.bonds().Append(&bond, 1);
+    return static_cast<std::uint16_t>(bench::appendAtom(mol, core::TAtomArray::PositionOfAtom(symbol), x, y));
 }
 
 std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& random) {
@@ -61,17 +47,17 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
         std::vector<std::uint16_t> ring;
         for (std::size_t i = 0; i < kind.symbols.size(); ++i)
             ring.push_back(addAtom(*mol, kind.symbols[i], 100.0 * r + static_cast<double>(i), static_cast<double>(i % 2)));
-        for (std::size_t i = 0; i < ring.size(); ++i) addBond(*mol, ring[i], ring[(i + 1) % ring.size()], 4);
+        for (std::size_t i = 0; i < ring.size(); ++i) bench::appendBond(*mol, ring[i], ring[(i + 1) % ring.size()], 4);
         if (kind.fuseA >= 0 && random.below(3) == 0) {
             std::uint16_t last = ring[static_cast<std::size_t>(kind.fuseA)];
             for (int i = 0; i < 4; ++i) {
                 const std::uint16_t next = addAtom(*mol, "C", 100.0 * r + 10 + i, 20);
-                addBond(*mol, last, next, 4);
+                bench::appendBond(*mol, last, next, 4);
                 last = next;
             }
-            addBond(*mol, last, ring[static_cast<std::size_t>(kind.fuseB)], 4);
+            bench::appendBond(*mol, last, ring[static_cast<std::size_t>(kind.fuseB)], 4);
         }
-        if (previousOut != 0) addBond(*mol, previousOut, ring[static_cast<std::size_t>(kind.linkIn)], 1);
+        if (previousOut != 0) bench::appendBond(*mol, previousOut, ring[static_cast<std::size_t>(kind.linkIn)], 1);
         previousOut = ring[static_cast<std::size_t>(kind.linkOut)];
     }
     mol->DefineConn();
@@ -95,13 +81,13 @@ std::unique_ptr<TSimpleMolecule> indoleChain(int units) {
         std::vector<std::uint16_t> a;
         for (int i = 0; i < 9; ++i) a.push_back(addAtom(*mol, i == 8 ? "N" : "C", 150.0 * k + 10 * i, i % 3));
         a.push_back(addAtom(*mol, "C", 150.0 * k - 50, 30));
-        for (int i = 0; i < 6; ++i) addBond(*mol, a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>((i + 1) % 6)], 4);
-        addBond(*mol, a[0], a[6], 4);
-        addBond(*mol, a[6], a[7], 4);
-        addBond(*mol, a[7], a[8], 4);
-        addBond(*mol, a[8], a[5], 4);
-        addBond(*mol, a[2], a[9], 1);
-        if (k > 0) addBond(*mol, a[9], static_cast<std::uint16_t>(a[0] - 10 + 7), 1);
+        for (int i = 0; i < 6; ++i) bench::appendBond(*mol, a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>((i + 1) % 6)], 4);
+        bench::appendBond(*mol, a[0], a[6], 4);
+        bench::appendBond(*mol, a[6], a[7], 4);
+        bench::appendBond(*mol, a[7], a[8], 4);
+        bench::appendBond(*mol, a[8], a[5], 4);
+        bench::appendBond(*mol, a[2], a[9], 1);
+        if (k > 0) bench::appendBond(*mol, a[9], static_cast<std::uint16_t>(a[0] - 10 + 7), 1);
     }
     mol->DefineConn();
     return mol;

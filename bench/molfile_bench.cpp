@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_molecules.h"
 #include "core/molecule.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
@@ -17,26 +18,9 @@
 
 namespace {
 
+using bench::appendAtom;
+using bench::appendBond;
 using core::TSimpleMolecule;
-
-void addAtom(TSimpleMolecule& mol, int code, double x, double y) {
-    core::TSingleAtom atom{};
-    core::TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(code);
-    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
-    atom.RX = x;
-    atom.RY = y;
-    mol.atoms().Append(&atom, 1);
-}
-
-void addBond(TSimpleMolecule& mol, int a1, int a2, int type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    mol.bonds().Append(&bond, 1);
-}
 
 // A chain of benzene rings with a side chain at each, about 8 atoms per ring.
 std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& random, int rings) {
@@ -46,14 +30,14 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
         const int first = static_cast<int>(mol->nAtoms()) + 1;
         const double cx = r * 2.6 * 30, cy = 0;
         for (int k = 0; k < 6; ++k)
-            addAtom(*mol, 6, cx + 30 * std::cos(k * M_PI / 3), cy + 30 * std::sin(k * M_PI / 3));
-        for (int k = 0; k < 6; ++k) addBond(*mol, first + k, first + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
-        if (r > 0) addBond(*mol, first - 2, first + 3, 1);
+            appendAtom(*mol, 6, cx + 30 * std::cos(k * M_PI / 3), cy + 30 * std::sin(k * M_PI / 3));
+        for (int k = 0; k < 6; ++k) appendBond(*mol, first + k, first + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
+        if (r > 0) appendBond(*mol, first - 2, first + 3, 1);
         const int side = static_cast<int>(mol->nAtoms()) + 1;
-        addAtom(*mol, 6, cx, cy - 60);
-        addAtom(*mol, kHetero[random.below(5)], cx + 26, cy - 75);
-        addBond(*mol, first + 4, side, random.below(4) == 0 ? 9 : 1);
-        addBond(*mol, side, side + 1, 1);
+        appendAtom(*mol, 6, cx, cy - 60);
+        appendAtom(*mol, kHetero[random.below(5)], cx + 26, cy - 75);
+        appendBond(*mol, first + 4, side, random.below(4) == 0 ? 9 : 1);
+        appendBond(*mol, side, side + 1, 1);
         if (random.below(5) == 0) mol->atoms().SetCharge(static_cast<std::uint32_t>(side + 1), -1);
         if (random.below(9) == 0) mol->atoms().SetIzotopDifference(static_cast<std::uint32_t>(side), 1);
     }

@@ -7,31 +7,15 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/bench_molecules.h"
 #include "core/molecule.h"
 #include "platform/random.h"
 
 namespace {
 
+using bench::appendAtom;
+using bench::appendBond;
 using core::TSimpleMolecule;
-
-void addAtom(TSimpleMolecule& mol, int code, double x, double y) {
-    core::TSingleAtom atom{};
-    core::TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(code);
-    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
-    atom.RX = x;
-    atom.RY = y;
-    mol.atoms().Append(&atom, 1);
-}
-
-void addBond(TSimpleMolecule& mol, int a1, int a2, int type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    mol.bonds().Append(&bond, 1);
-}
 
 // A drawn molecule of 15 to 45 atoms: a random tree of C, N, O and halogens, a few ring closures,
 // some double bonds, and wedges on a third of the atoms that have three or more neighbours.
@@ -40,7 +24,7 @@ std::unique_ptr<TSimpleMolecule> randomMolecule(platform::RandomGenerator& rando
     auto mol = std::make_unique<TSimpleMolecule>();
     const int atoms = 15 + random.below(31);
     std::vector<int> degree(1, 0);
-    addAtom(*mol, 6, 0, 0);
+    appendAtom(*mol, 6, 0, 0);
     degree.push_back(0);
     for (int a = 2; a <= atoms; ++a) {
         int parent = 1 + random.below(a - 1);
@@ -48,17 +32,17 @@ std::unique_ptr<TSimpleMolecule> randomMolecule(platform::RandomGenerator& rando
         if (degree[parent] >= 4) break;
         const double angle = random.unit() * 2 * std::numbers::pi;
         const int code = kCodes[random.below(static_cast<int>(std::size(kCodes)))];
-        addAtom(*mol, code, mol->atoms().GetXCoor(parent) + 30 * std::cos(angle),
+        appendAtom(*mol, code, mol->atoms().GetXCoor(parent) + 30 * std::cos(angle),
                 mol->atoms().GetYCoor(parent) + 30 * std::sin(angle));
         degree.push_back(1);
         ++degree[parent];
-        addBond(*mol, parent, a, random.below(8) == 0 ? 2 : 1);
+        appendBond(*mol, parent, a, random.below(8) == 0 ? 2 : 1);
     }
     const int count = static_cast<int>(mol->nAtoms());
     for (int closures = random.below(3); closures > 0; --closures) {
         const int a = 1 + random.below(count), b = 1 + random.below(count);
         if (a != b && degree[a] < 4 && degree[b] < 4 && mol->bondNumber(a, b) < 0) {
-            addBond(*mol, a, b, 1);
+            appendBond(*mol, a, b, 1);
             ++degree[a];
             ++degree[b];
         }
@@ -120,17 +104,17 @@ BENCHMARK(BM_AnalizeRSOfGeneratedMolecules)->Arg(5000)->Unit(benchmark::kMillise
 // backbone branches of a centre separate only at the nearer end, so ranking walks far.
 std::unique_ptr<TSimpleMolecule> wedgedBackbone(int centres) {
     auto mol = std::make_unique<TSimpleMolecule>();
-    addAtom(*mol, 35, 0, 0);
+    appendAtom(*mol, 35, 0, 0);
     int previous = 1;
     for (int i = 1; i <= centres; ++i) {
         const double x = 30.0 * i, y = (i % 2) * 15.0;
-        addAtom(*mol, 6, x, y);
+        appendAtom(*mol, 6, x, y);
         const int centre = static_cast<int>(mol->nAtoms());
-        addAtom(*mol, 9, x, y - 30);
-        addAtom(*mol, 17, x, y + 30);
-        addBond(*mol, previous, centre, 1);
-        addBond(*mol, centre, centre + 1, 9);
-        addBond(*mol, centre, centre + 2, 1);
+        appendAtom(*mol, 9, x, y - 30);
+        appendAtom(*mol, 17, x, y + 30);
+        appendBond(*mol, previous, centre, 1);
+        appendBond(*mol, centre, centre + 1, 9);
+        appendBond(*mol, centre, centre + 2, 1);
         previous = centre;
     }
     mol->DefineConn();

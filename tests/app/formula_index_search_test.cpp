@@ -2,6 +2,7 @@
 // make-urb's library with real screens; and on the hand-written golden index where a search needs a
 // table that no builder writes (term rows out of structure order).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -58,7 +59,9 @@ Lists listsOf(const TFormulaUkazatel& engine) {
 class FormulaIndexSearch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const auto folder = std::filesystem::path(BUILD_FOLDER) / "test_output" / "search_fixture";
+        // One folder per process: ctest runs the tests of this suite side by side, each in a process of its own.
+        const auto folder =
+            std::filesystem::path(BUILD_FOLDER) / "test_output" / ("search_fixture-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         file_ = writeSearchFixture(folder);

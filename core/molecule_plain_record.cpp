@@ -158,14 +158,7 @@ std::int32_t PlainRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& curs
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         const std::uint32_t bondWord = in.u32();
         if (!store) continue;
-        TSingleBond bond{};
-        TBondArray::BondZero(bond);
-        decodeBondWord(bondWord, bond);
-        for (const std::uint32_t end : {std::uint32_t{bond.AT[0]}, std::uint32_t{bond.AT[1]}})
-            if (end == 0 || end > atomCount)
-                in.fail("bond " + std::to_string(b) + " names atom " + std::to_string(end) + " of " +
-                        std::to_string(atomCount));
-        bonds.PutData(b, bond);
+        bonds.PutData(b, bondOfWord(in, bondWord, b, atomCount));
     }
     if (!complete) in.fail("the record is shorter than its counts");  // not reached: a read above failed
 

@@ -314,14 +314,7 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         const std::uint32_t bondWord = in.u32() ^ protect;
         if (!store) continue;
-        TSingleBond bond{};
-        TBondArray::BondZero(bond);
-        decodeBondWord(bondWord, bond);
-        for (const std::uint32_t end : {std::uint32_t{bond.AT[0]}, std::uint32_t{bond.AT[1]}})
-            if (end == 0 || end > atomCount)
-                in.fail("bond " + std::to_string(b) + " names atom " + std::to_string(end) + " of " +
-                        std::to_string(atomCount));
-        bonds.PutData(b, bond);
+        bonds.PutData(b, bondOfWord(in, bondWord, b, atomCount));
     }
 
     // Query bond entries: u8 exact type, u8 Special.
@@ -342,21 +335,7 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
     } else if (bracketCount > 0) {
         brackets.ReDim(bracketCount);
         for (std::uint32_t k = 1; k <= bracketCount; ++k) {
-            TSingleBracket bracket{};
-            TBracketArray::BracketZero(bracket);
-            bracket.BTYPE = in.u8();
-            bracket.UTYPE = in.u8();
-            bracket.GroupNo = in.u16();
-            bracket.BOND1[0] = in.u16();
-            bracket.BOND1[1] = in.u16();
-            bracket.BOND2[0] = in.u16();
-            bracket.BOND2[1] = in.u16();
-            bracket.YMin = bracket.YMax = bracket.X1 = bracket.X2 = bracket.DeltaX = 0;
-            for (const std::uint32_t atom : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
-                if (atom > atomCount)
-                    in.fail("bracket " + std::to_string(k) + " names atom " + std::to_string(atom) + " of " +
-                            std::to_string(atomCount));
-            brackets.PutData(k, bracket);
+            brackets.PutData(k, readBracketEntry(in, k, atomCount));
         }
     }
 

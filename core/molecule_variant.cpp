@@ -228,21 +228,7 @@ void TSimpleMolecule::VariantToMolecule(std::span<const std::byte> Value) {
             in.count(bracketCount, record::kBracketEntrySize);
             FBrackets.ReDim(bracketCount);
             for (std::uint32_t k = 1; k <= bracketCount; ++k) {
-                TSingleBracket bracket{};
-                TBracketArray::BracketZero(bracket);
-                bracket.BTYPE = in.u8();
-                bracket.UTYPE = in.u8();
-                bracket.GroupNo = in.u16();
-                bracket.BOND1[0] = in.u16();
-                bracket.BOND1[1] = in.u16();
-                bracket.BOND2[0] = in.u16();
-                bracket.BOND2[1] = in.u16();
-                for (const std::uint32_t atom :
-                     {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
-                    if (atom > atomCount)
-                        in.fail("bracket " + std::to_string(k) + " names atom " + std::to_string(atom) + " of " +
-                                std::to_string(atomCount));
-                FBrackets.PutData(k, bracket);
+                FBrackets.PutData(k, record::readBracketEntry(in, k, atomCount));
             }
         }
         if (FBiradNo != 0 && FBiradNo <= atomCount) FAtom.SetRadical(FBiradNo, 2);

@@ -187,6 +187,38 @@ inline void decodeBondWord(std::uint32_t word, TSingleBond& bond) {
     bond.DB = static_cast<std::uint8_t>(word >> 25);
 }
 
+// A stored bond word as a bond; an end of 0 or past atomCount is a fault of the record.
+inline TSingleBond bondOfWord(const platform::ByteReader& in, std::uint32_t word, std::uint32_t bondNo,
+                              std::uint32_t atomCount) {
+    TSingleBond bond{};
+    TBondArray::BondZero(bond);
+    decodeBondWord(word, bond);
+    for (const std::uint32_t end : {std::uint32_t{bond.AT[0]}, std::uint32_t{bond.AT[1]}})
+        if (end == 0 || end > atomCount)
+            in.fail("bond " + std::to_string(bondNo) + " names atom " + std::to_string(end) + " of " +
+                    std::to_string(atomCount));
+    return bond;
+}
+
+// One stored bracket entry: type, unit type, group number and the four atom entries (12 bytes). An
+// entry past atomCount is a fault of the record; 0 means no atom.
+inline TSingleBracket readBracketEntry(platform::ByteReader& in, std::uint32_t bracketNo, std::uint32_t atomCount) {
+    TSingleBracket bracket{};
+    TBracketArray::BracketZero(bracket);
+    bracket.BTYPE = in.u8();
+    bracket.UTYPE = in.u8();
+    bracket.GroupNo = in.u16();
+    bracket.BOND1[0] = in.u16();
+    bracket.BOND1[1] = in.u16();
+    bracket.BOND2[0] = in.u16();
+    bracket.BOND2[1] = in.u16();
+    for (const std::uint32_t atom : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
+        if (atom > atomCount)
+            in.fail("bracket " + std::to_string(bracketNo) + " names atom " + std::to_string(atom) + " of " +
+                    std::to_string(atomCount));
+    return bracket;
+}
+
 // ---- coordinates ----
 //
 // The largest absolute coordinate is stored as 32000 and read back as 16: a record keeps the shape

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "reactions/main_form.h"
-#include "reactions/query_forms.h"
-#include "reactions/reaction_card_form.h"
-#include "reactions/stage_form.h"
+#include "reactions/forms/main_form.h"
+#include "reactions/forms/query_forms.h"
+#include "reactions/forms/reaction_card_form.h"
+#include "reactions/forms/stage_form.h"
 #include "tools/sdr_builder.h"
 
 namespace fs = std::filesystem;

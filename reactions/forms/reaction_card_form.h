@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "platform/qt/picture_view.h"
-#include "reactions/form_support.h"
+#include "reactions/forms/form_support.h"
 #include "reactions/reaction_browser.h"
 
 namespace reactions {

@@ -1,4 +1,4 @@
-#include "reactions/query_forms.h"
+#include "reactions/forms/query_forms.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>

@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <array>
 
-#include "reactions/form_support.h"
+#include "reactions/forms/form_support.h"
 #include "reactions/reaction_browser.h"
 #include "reactions/reaction_card.h"
 

@@ -1,4 +1,4 @@
-#include "reactions/reaction_card_form.h"
+#include "reactions/forms/reaction_card_form.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,8 +9,8 @@
 
 #include "platform/errors.h"
 #include "platform/qt/page_picture.h"
+#include "reactions/forms/stage_form.h"
 #include "reactions/reaction_card.h"
-#include "reactions/stage_form.h"
 
 namespace reactions {
 

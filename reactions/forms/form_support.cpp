@@ -1,4 +1,4 @@
-#include "reactions/form_support.h"
+#include "reactions/forms/form_support.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "reactions/form_support.h"
+#include "reactions/forms/form_support.h"
 #include "reactions/query_terms.h"
 #include "reactions/reaction_browser.h"
 

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <array>
 
-#include "reactions/form_support.h"
+#include "reactions/forms/form_support.h"
 #include "reactions/reaction_browser.h"
 
 namespace reactions {

@@ -1,11 +1,11 @@
-#include "reactions/stage_form.h"
+#include "reactions/forms/stage_form.h"
 
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "reactions/reaction_card_form.h"
+#include "reactions/forms/reaction_card_form.h"
 
 namespace reactions {
 

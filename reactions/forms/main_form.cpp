@@ -1,4 +1,4 @@
-#include "reactions/main_form.h"
+#include "reactions/forms/main_form.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,9 +11,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "reactions/query_forms.h"
-#include "reactions/reaction_card_form.h"
-#include "reactions/stage_form.h"
+#include "reactions/forms/query_forms.h"
+#include "reactions/forms/reaction_card_form.h"
+#include "reactions/forms/stage_form.h"
 
 namespace reactions {
 

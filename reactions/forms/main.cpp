@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/program_folder.h"
-#include "reactions/main_form.h"
+#include "reactions/forms/main_form.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

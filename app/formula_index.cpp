@@ -8,7 +8,7 @@
 #include "app/term_dictionaries.h"
 #include "app/urb_pictures.h"
 #include "core/common.h"
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 #include "core/text_file.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/atomic_file.h"

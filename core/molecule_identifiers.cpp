@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 #include "core/string_list.h"
 #include "platform/errors.h"
 

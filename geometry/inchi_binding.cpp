@@ -11,7 +11,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 #include "geometry/search_indices.h"
 #include "platform/dynamic_library.h"
 #include "platform/errors.h"

@@ -8,7 +8,7 @@
 
 #include "app/formula_index.h"
 #include "app/term_dictionaries.h"
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 #include "molecule_builder.h"
 #include "platform/errors.h"
 #include "platform/random.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 #include "core/string_list.h"
 #include "molecule_builder.h"
 #include "platform/errors.h"

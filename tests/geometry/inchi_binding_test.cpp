@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 #include "core/molecule.h"
 #include "core/text_file.h"
 #include "geometry/search_indices.h"

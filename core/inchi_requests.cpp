@@ -1,4 +1,4 @@
-#include "core/inchi_binding.h"
+#include "core/inchi_requests.h"
 
 namespace core {
 

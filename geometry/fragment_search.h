@@ -1,4 +1,6 @@
 #pragma once
+// Substructure search lives in geometry/: screens.h (prefilter), search_indices.h (codes), fragment_search.h (match).
+//
 // The fragment search over many structures, as the formula index runs it: the screen test first,
 // then the atom-by-atom match of TEditedMolecule::FragmentSearch, with a stop between structures and
 // inside each match.

@@ -1,4 +1,6 @@
 #pragma once
+// Substructure search lives in geometry/: screens.h (prefilter), search_indices.h (codes), fragment_search.h (match).
+//
 // Structure screens: 160 bits in five 32-bit words, each telling that a structure has a feature
 // (an element, a count, a ring, a small fragment). A query can occur in a structure only when every
 // bit of the query's screens is also set in the structure's, so the fragment search skips every

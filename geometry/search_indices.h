@@ -1,4 +1,6 @@
 #pragma once
+// Substructure search lives in geometry/: screens.h (prefilter), search_indices.h (codes), fragment_search.h (match).
+//
 // Search indices of a molecule: gross formula and weight, ring values, the five screen words, the two
 // unique codes UnC1 and UnC2, the per-atom fragment codes and the per-fragment string codes; and the
 // structure normalisation that makes drawings differing only in charge placement, pentavalent

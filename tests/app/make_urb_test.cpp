@@ -194,8 +194,7 @@ namespace tools {
 namespace {
 
 TEST(MakeUrb, TheSampleCompoundsBuildAnIndexWhoseEveryEntryReads) {
-    const std::filesystem::path sample =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "sample" / "compounds.sdf";
+    const std::filesystem::path sample = SAMPLE_COMPOUNDS;
     const std::vector<std::byte> sd = platform::readWholeFile(sample);
     std::istringstream in(std::string(reinterpret_cast<const char*>(sd.data()), sd.size()));
     UrbBuildInput build = readUrbSdFile(in, sample.string());

@@ -12,23 +12,7 @@ namespace {
 
 using geometry::TDrawMolecule;
 
-struct Range {
-    double low = 0, high = 0;
-    double extent() const { return high - low; }
-};
-
-// The x (or y) range of the atoms; a molecule without atoms is a point at 0, never the empty
-// range a min/max fold would leave.
-Range coordinateRange(const core::TSimpleMolecule& mol, bool vertical) {
-    if (mol.nAtoms() == 0) return {};
-    Range range{1e300, -1e300};
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-        const double v = vertical ? mol.atoms().GetYCoor(a) : mol.atoms().GetXCoor(a);
-        range.low = std::min(range.low, v);
-        range.high = std::max(range.high, v);
-    }
-    return range;
-}
+using Range = CoordinateRange;
 
 void shift(core::TSimpleMolecule& mol, double dx, double dy) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
@@ -83,6 +67,17 @@ void setPictureOptions(TDrawMolecule& mol, int option, bool fontScaling) {
 }
 
 }  // namespace
+
+CoordinateRange coordinateRange(const core::TSimpleMolecule& mol, bool vertical) {
+    if (mol.nAtoms() == 0) return {};
+    CoordinateRange range{1e300, -1e300};
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const double v = vertical ? mol.atoms().GetYCoor(a) : mol.atoms().GetXCoor(a);
+        range.low = std::min(range.low, v);
+        range.high = std::max(range.high, v);
+    }
+    return range;
+}
 
 void arrangeMoleculesInRow(TDrawMolecule& target, std::span<core::TSimpleMolecule* const> molecules) {
     target.MoleculeZero();

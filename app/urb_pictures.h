@@ -15,6 +15,14 @@ namespace app {
 inline constexpr double kPictureUnitsPerInch = 254;
 inline constexpr double kScreenPixelsPerInch = 96;
 
+// The x (or y) range of a molecule's atoms; a molecule without atoms is a point at 0, never the
+// empty range a min/max fold would leave.
+struct CoordinateRange {
+    double low = 0, high = 0;
+    double extent() const { return high - low; }
+};
+CoordinateRange coordinateRange(const core::TSimpleMolecule& mol, bool vertical);
+
 // target becomes one molecule holding copies of all molecules side by side, left to right in list
 // order, two mean bond lengths apart, each centred on the line y = 0. The vertical centring stays
 // on the molecules given; a molecule without atoms takes no room.

@@ -33,6 +33,15 @@ inline constexpr int UrbTooNew = 5103;
 // Formula-index searches.
 inline constexpr int UrbNoInChILibrary = 5141;
 inline constexpr int UrbQueryTooLarge = 5142;
+// Stage conditions pictures.
+inline constexpr int StageTemperature = 5161;
+inline constexpr int StagePressure = 5162;
+inline constexpr int StageTime = 5163;
+inline constexpr int StageCaption = 5164;
+inline constexpr int StageReactants = 5165;
+inline constexpr int StageSolvents = 5166;
+inline constexpr int StageCatalysts = 5167;
+inline constexpr int StageOtherParticipants = 5168;
 inline constexpr int MolfileListAtom = 65150;
 inline constexpr int MolfileEmptyList = 65151;
 inline constexpr int UnbalancedBrackets = 65158;

@@ -160,6 +160,243 @@ std::string symbolOf(const TSimpleMolecule& mol, std::uint32_t a) {
     return symbol;
 }
 
+// ---- the record's blocks, in the order they are written ----
+
+// No field of a record holds more than 999 atoms or bonds, and the reader refuses what
+// topologyProblem refuses.
+void refuseUnwritable(const TSimpleMolecule& mol, const char* tooLarge) {
+    if (mol.nAtoms() > kMaxWrittenAtoms || mol.nBonds() > kMaxWrittenBonds) throw Refusal(tooLarge);
+    if (const auto problem = mol.topologyProblem()) throw Refusal(*problem);
+}
+
+// Expands group atoms and R atoms, keeping the molecule to restore, and returns the group lines
+// that name them: the expansion's own lines, or for V2000 the "G" lines of the atoms that stay.
+std::vector<std::string> expandAbbreviations(TSimpleMolecule& mol, RestoreOnExit& restore, bool isV2000) {
+    std::vector<std::string> groupLines;
+    bool hasAbbreviations = false;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const int code = mol.atoms().GetPeriodicPosition(a);
+        hasAbbreviations = hasAbbreviations || code == kGroupAtomCode || isRAtom(code);
+    }
+    if (!hasAbbreviations) return groupLines;
+    restore.keep();
+    TStringList sgroups;
+    if (expandGroupsForMolfile(mol, isV2000 ? &sgroups : nullptr)) {
+        // One entry is one line, empty ones too (the name of a group the library lacks);
+        // an entry that holds line breaks is several.
+        for (int k = 0; k < sgroups.Count(); ++k) {
+            std::string_view text = sgroups.Strings(k);
+            for (;;) {
+                const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+                groupLines.emplace_back(text.substr(0, end));
+                if (end == text.size()) break;
+                text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+                if (text.empty()) break;
+            }
+        }
+    } else if (isV2000) {
+        nameUnexpandedAtoms(mol, groupLines);
+    }
+    // The limit holds for what is written, the expanded molecule.
+    refuseUnwritable(mol, "more than 999 atoms or bonds once the groups are expanded");
+    return groupLines;
+}
+
+// The three header lines and the counts line.
+void addHeaderBlock(const TSimpleMolecule& mol, const std::string& name, const std::string& comment,
+                    int commentCount, std::int32_t propLines, bool isV2000, std::vector<std::string>& lines) {
+    std::uint32_t listAtoms = 0;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        if ((mol.atoms().GetSpecial(a) & kAtomListBits) != 0) ++listAtoms;
+
+    // A name line that starts like an SD data item or "$$$$" would end the record for a
+    // reader before it began; a blank in front keeps it a name.
+    std::string nameLine = oneLine(name);
+    if (nameLine.compare(0, 1, ">") == 0 || nameLine.compare(0, 4, "$$$$") == 0) nameLine.insert(0, " ");
+    lines.push_back(nameLine);
+    lines.push_back(!name.empty() && comment.empty() ? std::string() : std::string(kProgramLine));
+    lines.push_back(oneLine(comment));
+    const long lastField = propLines >= 0 && propLines <= 999 ? propLines : 999;
+    std::string counts = field(mol.nAtoms(), 3) + field(mol.nBonds(), 3) + field(listAtoms, 3) + field(0, 3) +
+                         field(mol.Chiral(), 3) + field(commentCount, 3);
+    for (int k = 0; k < 4; ++k) counts += field(0, 3);
+    counts += field(isV2000 && lastField == 0 ? 999 : lastField, 3);
+    if (isV2000) counts += " V2000";
+    lines.push_back(counts);
+}
+
+// Written coordinates: centred on the middle of the drawing, and with the molecule's scaleCoor
+// scaled to a mean bond of 1.
+struct Placement {
+    double scale = 1;
+    double cx = 0, cy = 0, cz = 0;
+};
+
+Placement placementOf(const TSimpleMolecule& mol) {
+    Placement placement;
+    if (mol.scaleCoor() && mol.nBonds() > 0) {
+        double sum = 0;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) sum += mol.BondLength(b);
+        const double mean = sum / mol.nBonds();
+        if (mean > 0) placement.scale = 1 / mean;
+    }
+    if (mol.nAtoms() > 0) {
+        double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                        std::numeric_limits<double>::max()};
+        double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                        std::numeric_limits<double>::lowest()};
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            const double v[3] = {mol.atoms().GetXCoor(a), mol.atoms().GetYCoor(a), mol.atoms().GetZCoor(a)};
+            for (int d = 0; d < 3; ++d) {
+                lo[d] = std::min(lo[d], v[d]);
+                hi[d] = std::max(hi[d], v[d]);
+            }
+        }
+        placement.cx = (lo[0] + hi[0]) / 2;
+        placement.cy = (lo[1] + hi[1]) / 2;
+        placement.cz = (lo[2] + hi[2]) / 2;
+    }
+    return placement;
+}
+
+// Isotopes whose difference the atom block's two columns cannot hold go to "M  ISO" lines,
+// which then carry every isotope of the record.
+bool needsIsotopeLines(const TSimpleMolecule& mol) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const int difference = mol.atoms().GetIzotopDifference(a);
+        if (difference != -128 && (difference < kSmallestMassDifference || difference > kLargestMassDifference))
+            return true;
+    }
+    return false;
+}
+
+// One line per atom; returns the smallest y written, below which comments without a position go.
+double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, const TInt32List& parities,
+                    bool isotopeLines, bool isV2000, std::vector<std::string>& lines) {
+    const double k = placement.scale;
+    double smallestY = 0;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const TSingleAtom atom = mol.atoms().GetData(a);
+        const double y = -(atom.RY - placement.cy) * k;
+        smallestY = a == 1 ? y : std::min(smallestY, y);
+        std::string symbol = symbolOf(mol, a);
+        if (symbol.size() > 3) throw Refusal("the symbol " + symbol + " is longer than three letters");
+        symbol.resize(3, ' ');
+        const int difference = atom.IZ == -128 || isotopeLines ? 0 : atom.IZ;
+        int code = chargeCode(atom.NC);
+        const int radical = atom.RL & 3;
+        if (radical == 1) code = 4;
+        if (radical == 2) code = 9;
+        if (isV2000 && atom.NC != 0 && (radical == 1 || radical == 2)) code = 0;
+        const std::int32_t parity =
+            static_cast<std::int32_t>(a - 1) < parities.Count() ? parities.getAsLongint(static_cast<std::int32_t>(a - 1)) : 0;
+        long valence = atom.NV == TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
+        if ((atom.NA == 7 && atom.NV > 3 && atom.NC == 1) || (atom.NA == 5 && atom.NV > 3 && atom.NC == -1))
+            valence = 0;
+        std::string line = decimalField((atom.RX - placement.cx) * k) + decimalField(y) +
+                           decimalField((atom.RZ - placement.cz) * k) + " " + symbol + field(difference, 2) +
+                           field(code, 3) + field(parity, 3) + (isV2000 ? field(0, 3) : std::string(3, ' ')) +
+                           field(0, 3) + field(valence, 3) + field(0, 3) + field(0, 3) + field(0, 3) +
+                           field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3);
+        if (isV2000) line += field(0, 3) + field(0, 3);
+        lines.push_back(line);
+    }
+    return smallestY;
+}
+
+void addBondBlock(const TSimpleMolecule& mol, const TBondConnection& table, std::vector<std::string>& lines) {
+    const TBondArray& bonds = mol.bonds();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        int type = bond.TB;
+        if (type > 11) type -= 11;
+        if (type > 11) type -= 11;
+        if (type < 1 || type > 11) throw Refusal("bond " + std::to_string(b) + " has type " + std::to_string(bond.TB));
+        int stereo = 0;
+        if (type == 9) type = 1, stereo = 1;
+        else if (type == 10) type = 1, stereo = 6;
+        else if (type == 11) type = 1, stereo = 4;
+        else if (type == 2) {
+            const auto eitherAt = [&](std::uint32_t atom) {
+                for (int n = 1; n <= table.GetNB(atom); ++n)
+                    if (bonds.GetBondType(table.GetBN(atom, n)) == 11) return true;
+                return false;
+            };
+            if (eitherAt(bond.AT[0]) || eitherAt(bond.AT[1])) stereo = 3;
+        }
+        const int topology = bond.Special == 1 || bond.Special == 4 ? 2 : bond.Special == 2 || bond.Special == 5 ? 1 : 0;
+        lines.push_back(field(bond.AT[0], 3) + field(bond.AT[1], 3) + field(type, 3) + field(stereo, 3) + field(0, 3) +
+                        field(topology, 3) + field(0, 3));
+    }
+}
+
+void addAtomListBlock(const TSimpleMolecule& mol, std::vector<std::string>& lines) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const TSingleAtom atom = mol.atoms().GetData(a);
+        if ((atom.Special & kAtomListBits) == 0) continue;
+        std::string entries;
+        long count = 0;
+        for (std::uint8_t code : atom.AList)
+            if (code != 0) entries += field(code, 4), ++count;
+        if (count == 0) throw Refusal("atom " + std::to_string(a) + " is an atom list without elements");
+        lines.push_back(field(a, 3) + " " + ((atom.Special & kAtomListBit) != 0 ? "F" : "T") + field(count, 5) + entries);
+    }
+}
+
+// Each comment: its position, from its word or below the drawing, then its text.
+void addCommentBlock(const TStringList& texts, double smallestY, std::vector<std::string>& lines) {
+    for (int j = 0; j < texts.Count(); ++j) {
+        const std::int32_t word = texts.number(j);
+        double x = 0, y = smallestY - 0.3;
+        if (word != MissingInteger) {
+            const auto bits = static_cast<std::uint32_t>(word);
+            x = static_cast<std::int16_t>(bits & 0xFFFF) / 1000.0;
+            y = static_cast<std::int16_t>(bits >> 16) / 1000.0;
+        }
+        lines.push_back(decimalField(x) + decimalField(y));
+        const std::string text = oneLine(texts.Strings(j));
+        lines.push_back(text.empty() ? std::string(" ") : text);
+    }
+}
+
+// The V2000 property lines: attachment points, charges, radicals, substitution counts, isotopes
+// when the atom block cannot hold them, and the group lines last.
+void addPropertyBlock(const TSimpleMolecule& mol, bool isotopeLines, const std::vector<std::string>& groupLines,
+                      std::vector<std::string>& lines) {
+    const TAtomArray& atoms = mol.atoms();
+    std::vector<long> attachments;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        if (atoms.GetRC(a)) attachments.push_back(a);
+    if (!attachments.empty()) {
+        std::string line = "M  APO" + field(static_cast<long>(attachments.size()), 3);
+        for (long a : attachments) line += field(a, 4) + "   1";
+        lines.push_back(line);
+    }
+    EntryLines charges("CHG", lines), radicals("RAD", lines), substitutions("SUB", lines);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const TSingleAtom atom = atoms.GetData(a);
+        if (atom.NC != 0) charges.add(a, atom.NC);
+        if ((atom.RL & 3) == 1) radicals.add(a, 2);
+        if ((atom.RL & 3) == 2) radicals.add(a, 3);
+        if ((atom.Special & 0x01) != 0) substitutions.add(a, -2);
+        if (atom.NA == 6 && (atom.Special & 0x20) != 0) substitutions.add(a, 3);
+        if (atom.NA == 6 && (atom.Special & 0x40) != 0) substitutions.add(a, 4);
+    }
+    charges.flush();
+    radicals.flush();
+    substitutions.flush();
+    if (isotopeLines) {
+        EntryLines isotopes("ISO", lines);
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            const int difference = atoms.GetIzotopDifference(a);
+            if (difference == -128 || difference == 0) continue;
+            isotopes.add(a, std::lround(TAtomArray::MassOfAtom(atoms.GetPeriodicPosition(a))) + difference);
+        }
+        isotopes.flush();
+    }
+    lines.insert(lines.end(), groupLines.begin(), groupLines.end());
+}
+
 }  // namespace
 
 bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std::string& Comment,
@@ -168,211 +405,27 @@ bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std:
     {
         RestoreOnExit restore(*this);
         try {
-            if (nAtoms() > kMaxWrittenAtoms || nBonds() > kMaxWrittenBonds)
-                throw Refusal("more than 999 atoms or bonds");
-            if (const auto problem = topologyProblem()) throw Refusal(*problem);
-
-            bool hasAbbreviations = false;
-            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
-                const int code = FAtom.GetPeriodicPosition(a);
-                hasAbbreviations = hasAbbreviations || code == kGroupAtomCode || isRAtom(code);
-            }
-            std::vector<std::string> groupLines;
-            if (hasAbbreviations) {
-                restore.keep();
-                TStringList sgroups;
-                if (expandGroupsForMolfile(*this, IsV2000 ? &sgroups : nullptr)) {
-                    // One entry is one line, empty ones too (the name of a group the library lacks);
-                    // an entry that holds line breaks is several.
-                    for (int k = 0; k < sgroups.Count(); ++k) {
-                        std::string_view text = sgroups.Strings(k);
-                        for (;;) {
-                            const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
-                            groupLines.emplace_back(text.substr(0, end));
-                            if (end == text.size()) break;
-                            text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
-                            if (text.empty()) break;
-                        }
-                    }
-                } else if (IsV2000) {
-                    nameUnexpandedAtoms(*this, groupLines);
-                }
-                // The limit holds for what is written, the expanded molecule.
-                if (nAtoms() > kMaxWrittenAtoms || nBonds() > kMaxWrittenBonds)
-                    throw Refusal("more than 999 atoms or bonds once the groups are expanded");
-                if (const auto problem = topologyProblem()) throw Refusal(*problem);
-            }
+            refuseUnwritable(*this, "more than 999 atoms or bonds");
+            const std::vector<std::string> groupLines = expandAbbreviations(*this, restore, IsV2000);
 
             TBondConnection table(ListarSize());
             DefineBondConnection(table);
+            const TStringList noTexts;
+            const TStringList& texts = Texts != nullptr ? *Texts : noTexts;
+            addHeaderBlock(*this, Name, Comment, texts.Count(), PropLines, IsV2000, lines);
 
-            std::uint32_t listAtoms = 0;
-            for (std::uint32_t a = 1; a <= nAtoms(); ++a)
-                if ((FAtom.GetSpecial(a) & kAtomListBits) != 0) ++listAtoms;
-            const int commentCount = Texts != nullptr ? Texts->Count() : 0;
-
-            // A name line that starts like an SD data item or "$$$$" would end the record for a
-            // reader before it began; a blank in front keeps it a name.
-            std::string nameLine = oneLine(Name);
-            if (nameLine.compare(0, 1, ">") == 0 || nameLine.compare(0, 4, "$$$$") == 0) nameLine.insert(0, " ");
-            lines.push_back(nameLine);
-            lines.push_back(!Name.empty() && Comment.empty() ? std::string() : std::string(kProgramLine));
-            lines.push_back(oneLine(Comment));
-            const long propLines = PropLines >= 0 && PropLines <= 999 ? PropLines : 999;
-            std::string counts = field(nAtoms(), 3) + field(nBonds(), 3) + field(listAtoms, 3) + field(0, 3) +
-                                 field(FChiral, 3) + field(commentCount, 3);
-            for (int k = 0; k < 4; ++k) counts += field(0, 3);
-            counts += field(IsV2000 && propLines == 0 ? 999 : propLines, 3);
-            if (IsV2000) counts += " V2000";
-            lines.push_back(counts);
-
-            double k = 1;
-            if (scaleCoor() && nBonds() > 0) {
-                double sum = 0;
-                for (std::uint32_t b = 1; b <= nBonds(); ++b) sum += BondLength(b);
-                const double mean = sum / nBonds();
-                if (mean > 0) k = 1 / mean;
-            }
-            double cx = 0, cy = 0, cz = 0;
-            if (nAtoms() > 0) {
-                double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                                std::numeric_limits<double>::max()};
-                double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
-                                std::numeric_limits<double>::lowest()};
-                for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
-                    const double v[3] = {FAtom.GetXCoor(a), FAtom.GetYCoor(a), FAtom.GetZCoor(a)};
-                    for (int d = 0; d < 3; ++d) {
-                        lo[d] = std::min(lo[d], v[d]);
-                        hi[d] = std::max(hi[d], v[d]);
-                    }
-                }
-                cx = (lo[0] + hi[0]) / 2;
-                cy = (lo[1] + hi[1]) / 2;
-                cz = (lo[2] + hi[2]) / 2;
-            }
-
+            const Placement placement = placementOf(*this);
             TInt32List parities;
             if (CalculateAtomicStereodescriptors()) CalculateAStereodescriptors(parities);
-
-            // Isotopes whose difference the atom block's two columns cannot hold go to "M  ISO"
-            // lines, which then carry every isotope of the record.
-            bool isotopeLines = false;
-            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
-                const int difference = FAtom.GetIzotopDifference(a);
-                if (difference != -128 && (difference < kSmallestMassDifference || difference > kLargestMassDifference))
-                    isotopeLines = true;
-            }
+            const bool isotopeLines = needsIsotopeLines(*this);
             if (isotopeLines && !IsV2000) throw Refusal("an isotope that only a V2000 record can hold");
 
-            double smallestY = 0;
-            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
-                const TSingleAtom atom = FAtom.GetData(a);
-                const double y = -(atom.RY - cy) * k;
-                smallestY = a == 1 ? y : std::min(smallestY, y);
-                std::string symbol = symbolOf(*this, a);
-                if (symbol.size() > 3) throw Refusal("the symbol " + symbol + " is longer than three letters");
-                symbol.resize(3, ' ');
-                const int difference = atom.IZ == -128 || isotopeLines ? 0 : atom.IZ;
-                int code = chargeCode(atom.NC);
-                const int radical = atom.RL & 3;
-                if (radical == 1) code = 4;
-                if (radical == 2) code = 9;
-                if (IsV2000 && atom.NC != 0 && (radical == 1 || radical == 2)) code = 0;
-                const std::int32_t parity =
-                    static_cast<std::int32_t>(a - 1) < parities.Count() ? parities.getAsLongint(static_cast<std::int32_t>(a - 1)) : 0;
-                long valence = atom.NV == TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
-                if ((atom.NA == 7 && atom.NV > 3 && atom.NC == 1) || (atom.NA == 5 && atom.NV > 3 && atom.NC == -1))
-                    valence = 0;
-                std::string line = decimalField((atom.RX - cx) * k) + decimalField(y) + decimalField((atom.RZ - cz) * k) +
-                                   " " + symbol + field(difference, 2) + field(code, 3) + field(parity, 3) +
-                                   (IsV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(valence, 3) +
-                                   field(0, 3) + field(0, 3) + field(0, 3) +
-                                   field(EnumeratorExport() ? atom.AEnumerator : 0, 3);
-                if (IsV2000) line += field(0, 3) + field(0, 3);
-                lines.push_back(line);
-            }
-
-            for (std::uint32_t b = 1; b <= nBonds(); ++b) {
-                const TSingleBond bond = FBond.GetData(b);
-                int type = bond.TB;
-                if (type > 11) type -= 11;
-                if (type > 11) type -= 11;
-                if (type < 1 || type > 11) throw Refusal("bond " + std::to_string(b) + " has type " + std::to_string(bond.TB));
-                int stereo = 0;
-                if (type == 9) type = 1, stereo = 1;
-                else if (type == 10) type = 1, stereo = 6;
-                else if (type == 11) type = 1, stereo = 4;
-                else if (type == 2) {
-                    const auto eitherAt = [&](std::uint32_t atom) {
-                        for (int n = 1; n <= table.GetNB(atom); ++n)
-                            if (FBond.GetBondType(table.GetBN(atom, n)) == 11) return true;
-                        return false;
-                    };
-                    if (eitherAt(bond.AT[0]) || eitherAt(bond.AT[1])) stereo = 3;
-                }
-                const int topology = bond.Special == 1 || bond.Special == 4 ? 2 : bond.Special == 2 || bond.Special == 5 ? 1 : 0;
-                lines.push_back(field(bond.AT[0], 3) + field(bond.AT[1], 3) + field(type, 3) + field(stereo, 3) +
-                                field(0, 3) + field(topology, 3) + field(0, 3));
-            }
-
-            for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
-                const TSingleAtom atom = FAtom.GetData(a);
-                if ((atom.Special & kAtomListBits) == 0) continue;
-                std::string entries;
-                long count = 0;
-                for (std::uint8_t code : atom.AList)
-                    if (code != 0) entries += field(code, 4), ++count;
-                if (count == 0) throw Refusal("atom " + std::to_string(a) + " is an atom list without elements");
-                lines.push_back(field(a, 3) + " " + ((atom.Special & kAtomListBit) != 0 ? "F" : "T") + field(count, 5) + entries);
-            }
-
+            const double smallestY = addAtomBlock(*this, placement, parities, isotopeLines, IsV2000, lines);
+            addBondBlock(*this, table, lines);
+            addAtomListBlock(*this, lines);
             // The reader takes the comments right after the atom lists, before any property line.
-            for (int j = 0; j < commentCount; ++j) {
-                const std::int32_t word = Texts->number(j);
-                double x = 0, y = smallestY - 0.3;
-                if (word != MissingInteger) {
-                    const auto bits = static_cast<std::uint32_t>(word);
-                    x = static_cast<std::int16_t>(bits & 0xFFFF) / 1000.0;
-                    y = static_cast<std::int16_t>(bits >> 16) / 1000.0;
-                }
-                lines.push_back(decimalField(x) + decimalField(y));
-                const std::string text = oneLine(Texts->Strings(j));
-                lines.push_back(text.empty() ? std::string(" ") : text);
-            }
-
-            if (IsV2000) {
-                std::vector<long> attachments;
-                for (std::uint32_t a = 1; a <= nAtoms(); ++a)
-                    if (FAtom.GetRC(a)) attachments.push_back(a);
-                if (!attachments.empty()) {
-                    std::string line = "M  APO" + field(static_cast<long>(attachments.size()), 3);
-                    for (long a : attachments) line += field(a, 4) + "   1";
-                    lines.push_back(line);
-                }
-                EntryLines charges("CHG", lines), radicals("RAD", lines), substitutions("SUB", lines);
-                for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
-                    const TSingleAtom atom = FAtom.GetData(a);
-                    if (atom.NC != 0) charges.add(a, atom.NC);
-                    if ((atom.RL & 3) == 1) radicals.add(a, 2);
-                    if ((atom.RL & 3) == 2) radicals.add(a, 3);
-                    if ((atom.Special & 0x01) != 0) substitutions.add(a, -2);
-                    if (atom.NA == 6 && (atom.Special & 0x20) != 0) substitutions.add(a, 3);
-                    if (atom.NA == 6 && (atom.Special & 0x40) != 0) substitutions.add(a, 4);
-                }
-                charges.flush();
-                radicals.flush();
-                substitutions.flush();
-                if (isotopeLines) {
-                    EntryLines isotopes("ISO", lines);
-                    for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
-                        const int difference = FAtom.GetIzotopDifference(a);
-                        if (difference == -128 || difference == 0) continue;
-                        isotopes.add(a, std::lround(TAtomArray::MassOfAtom(FAtom.GetPeriodicPosition(a))) + difference);
-                    }
-                    isotopes.flush();
-                }
-                lines.insert(lines.end(), groupLines.begin(), groupLines.end());
-            }
+            addCommentBlock(texts, smallestY, lines);
+            if (IsV2000) addPropertyBlock(*this, isotopeLines, groupLines, lines);
         } catch (const Refusal& refusal) {
             FLastError = refusal.what();
             return false;

@@ -625,6 +625,139 @@ void BlockReader::wedgesFromDepth() {
     }
 }
 
+// ---- the block's records after the header, in the order they are written ----
+
+void writeFormulaRecords(TextWriter& F, const TSimpleMolecule& mol) {
+    const TFormula& formula = mol.BFormula();
+    if (formula.ND > 0) {
+        std::string line = "##MOLFORM= ";
+        for (std::size_t k = 0; k < formula.ND; ++k) {
+            line += TAtomArray::SymbolOfAtom(formula.EList[k]);
+            if (formula.ENumber[k] > 1) line += std::to_string(formula.ENumber[k]);
+            line += ' ';
+        }
+        F.writeLine(line);
+    }
+    if (mol.MolWeight() > 0) F.writeLine("##MW= " + fixedDecimals(mol.MolWeight(), 2));
+}
+
+void writeAtomList(TextWriter& F, const TAtomArray& atoms) {
+    if (atoms.NAtoms() == 0) return;
+    F.writeLine("##ATOMLIST=$$ AN      AS    NH");
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+        const TSingleAtom atom = atoms.GetData(a);
+        const bool plainHeavyHydrogen = (atom.NA == kDeuterium || atom.NA == kTritium) && atom.IZ == 0;
+        std::string isotope = "    ";
+        if (plainHeavyHydrogen) {
+            isotope = atom.NA == kDeuterium ? "  ^2" : "  ^3";
+        } else if (atom.IZ != 0 && atom.IZ != kNoIsotope) {
+            isotope = "^" + std::to_string(platform::roundClamped<long>(TAtomArray::MassOfAtom(atom.NA) + atom.IZ));
+            if (isotope.size() < 4) isotope.insert(0, 4 - isotope.size(), ' ');
+        }
+        std::string symbol = plainHeavyHydrogen ? "H" : TAtomArray::SymbolOfAtom(atom.NA);
+        if (symbol.size() == 1) symbol += ' ';
+        const int hydrogens = std::max(0, atom.NV - atom.CurrValence - std::abs(atom.NC));
+        F.writeLine(field(a, 5) + "  " + isotope + symbol + (hydrogens == 0 ? std::string(6, ' ') : field(hydrogens, 6)));
+    }
+}
+
+void writeBondList(TextWriter& F, const TBondArray& bonds) {
+    if (bonds.NBonds() == 0) return;
+    F.writeLine("##BONDLIST=$$ AN1   AN2   BT");
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        const char* letter = "S";
+        switch (bond.TB) {
+            case 2: letter = "D"; break;
+            case 3: letter = "T"; break;
+            case 4: letter = "A"; break;
+            case 6: letter = "K"; break;
+            default: break;
+        }
+        std::string line = field(bond.AT[0], 6) + field(bond.AT[1], 6) + "   " + letter;
+        if (bond.TB == 9) line += "  $$UP";
+        else if (bond.TB == 10) line += "  $$DOWN";
+        else if (bond.TB == 11) line += "  $$EITHER";
+        F.writeLine(line);
+    }
+}
+
+void writeChargesAndRadicals(TextWriter& F, const TAtomArray& atoms) {
+    const std::uint32_t atomCount = atoms.NAtoms();
+    bool charged = false;
+    for (std::uint32_t a = 1; a <= atomCount && !charged; ++a) charged = atoms.GetCharge(a) != 0;
+    if (charged) {
+        F.writeLine("##CHARGE=$$  CH    AN");
+        for (std::uint32_t a = 1; a <= atomCount; ++a) {
+            const int charge = atoms.GetCharge(a);
+            if (charge != 0) F.writeLine("    " + (charge > 0 ? "+" + std::to_string(charge) : std::to_string(charge)) + field(a, 6));
+        }
+    }
+    bool radicals = false;
+    for (std::uint32_t a = 1; a <= atomCount && !radicals; ++a) radicals = atoms.GetData(a).RL > 0;
+    if (radicals) {
+        F.writeLine("##RADICAL=$$  UE  AN");
+        for (std::uint32_t a = 1; a <= atomCount; ++a)
+            if (const std::uint8_t rl = atoms.GetData(a).RL; rl > 0) F.writeLine(field(rl, 6) + field(a, 4));
+    }
+}
+
+void writeStereoRecords(TextWriter& F, const TAtomArray& atoms, const TBondArray& bonds) {
+    static constexpr std::array<const char*, 4> kCentre = {"", "     R", "     S", "    RS"};
+    bool headed = false;
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+        const std::uint8_t stereo = atoms.GetStereo(a);
+        if (stereo == 0) continue;
+        if (!headed) F.writeLine("##STEREOCENTER=$$  AN    SD");
+        headed = true;
+        if (stereo <= 3) F.writeLine(field(a, 6) + kCentre[stereo]);
+    }
+    static constexpr std::array<const char*, 4> kPair = {"", "      E", "      Z", "     EZ"};
+    headed = false;
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        if (bond.BStereo == 0) continue;
+        if (!headed) F.writeLine("##STEREOPAIR=$$ AN1   AN2    SD");
+        headed = true;
+        if (bond.BStereo <= 3) F.writeLine(field(bond.AT[0], 6) + field(bond.AT[1], 6) + kPair[bond.BStereo]);
+    }
+}
+
+// The coordinates on a raster of 30000 units over the larger side of the drawing; the far end of
+// a wedge carries its depth mark.
+void writeRaster(TextWriter& F, const TAtomArray& atoms, const TBondArray& bonds) {
+    const std::uint32_t atomCount = atoms.NAtoms();
+    if (atomCount == 0) return;
+    double xmin = 1'000'000, xmax = -1'000'000, ymin = 1'000'000, ymax = -1'000'000;
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        const double x = atoms.GetXCoor(a), y = atoms.GetYCoor(a);
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    }
+    double extent = std::max(xmax - xmin, ymax - ymin);
+    if (!(extent > 0 && extent <= 900'000)) extent = 1.0;
+    std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        if ((bond.TB == 9 || bond.TB == 10) && bond.AT[1] >= 1 && bond.AT[1] <= atomCount)
+            depthMark[bond.AT[1]] = bond.TB == 9 ? 1 : -1;
+    }
+    F.writeLine("##MAX_RASTER= 30000");
+    F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7));
+    F.writeLine("##XY_RASTER= ");
+    F.writeLine("$$  AN     X     Y     Z");
+    auto raster = [](double value) { return platform::roundClamped<long long>(value); };
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        std::string line = field(a, 6) + field(raster((atoms.GetXCoor(a) - xmin) * kRaster / extent), 6) +
+                           field(30000 - raster((atoms.GetYCoor(a) - ymin) * kRaster / extent), 6) +
+                           field(raster(atoms.GetZCoor(a) * kRaster / extent), 6);
+        if (depthMark[a] != 0) line += field(depthMark[a], 6);
+        F.writeLine(line);
+    }
+}
+
 }  // namespace
 
 bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::string_view CASNumber,
@@ -665,121 +798,12 @@ bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::s
     }
 
     DetermineFormula();
-    if (FBruttoFormula.ND > 0) {
-        std::string line = "##MOLFORM= ";
-        for (std::size_t k = 0; k < FBruttoFormula.ND; ++k) {
-            line += TAtomArray::SymbolOfAtom(FBruttoFormula.EList[k]);
-            if (FBruttoFormula.ENumber[k] > 1) line += std::to_string(FBruttoFormula.ENumber[k]);
-            line += ' ';
-        }
-        F.writeLine(line);
-    }
-    if (FMolWeight > 0) F.writeLine("##MW= " + fixedDecimals(FMolWeight, 2));
-
-    const std::uint32_t atomCount = FAtom.NAtoms();
-    const std::uint32_t bondCount = FBond.NBonds();
-    if (atomCount > 0) {
-        F.writeLine("##ATOMLIST=$$ AN      AS    NH");
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const TSingleAtom atom = FAtom.GetData(a);
-            const bool plainHeavyHydrogen = (atom.NA == kDeuterium || atom.NA == kTritium) && atom.IZ == 0;
-            std::string isotope = "    ";
-            if (plainHeavyHydrogen) {
-                isotope = atom.NA == kDeuterium ? "  ^2" : "  ^3";
-            } else if (atom.IZ != 0 && atom.IZ != kNoIsotope) {
-                isotope = "^" + std::to_string(platform::roundClamped<long>(TAtomArray::MassOfAtom(atom.NA) + atom.IZ));
-                if (isotope.size() < 4) isotope.insert(0, 4 - isotope.size(), ' ');
-            }
-            std::string symbol = plainHeavyHydrogen ? "H" : TAtomArray::SymbolOfAtom(atom.NA);
-            if (symbol.size() == 1) symbol += ' ';
-            const int hydrogens = std::max(0, atom.NV - atom.CurrValence - std::abs(atom.NC));
-            F.writeLine(field(a, 5) + "  " + isotope + symbol + (hydrogens == 0 ? std::string(6, ' ') : field(hydrogens, 6)));
-        }
-    }
-    if (bondCount > 0) {
-        F.writeLine("##BONDLIST=$$ AN1   AN2   BT");
-        for (std::uint32_t b = 1; b <= bondCount; ++b) {
-            const TSingleBond bond = FBond.GetData(b);
-            const char* letter = "S";
-            switch (bond.TB) {
-                case 2: letter = "D"; break;
-                case 3: letter = "T"; break;
-                case 4: letter = "A"; break;
-                case 6: letter = "K"; break;
-                default: break;
-            }
-            std::string line = field(bond.AT[0], 6) + field(bond.AT[1], 6) + "   " + letter;
-            if (bond.TB == 9) line += "  $$UP";
-            else if (bond.TB == 10) line += "  $$DOWN";
-            else if (bond.TB == 11) line += "  $$EITHER";
-            F.writeLine(line);
-        }
-    }
-    bool charged = false;
-    for (std::uint32_t a = 1; a <= atomCount && !charged; ++a) charged = FAtom.GetCharge(a) != 0;
-    if (charged) {
-        F.writeLine("##CHARGE=$$  CH    AN");
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const int charge = FAtom.GetCharge(a);
-            if (charge != 0) F.writeLine("    " + (charge > 0 ? "+" + std::to_string(charge) : std::to_string(charge)) + field(a, 6));
-        }
-    }
-    bool radicals = false;
-    for (std::uint32_t a = 1; a <= atomCount && !radicals; ++a) radicals = FAtom.GetData(a).RL > 0;
-    if (radicals) {
-        F.writeLine("##RADICAL=$$  UE  AN");
-        for (std::uint32_t a = 1; a <= atomCount; ++a)
-            if (const std::uint8_t rl = FAtom.GetData(a).RL; rl > 0) F.writeLine(field(rl, 6) + field(a, 4));
-    }
-    static constexpr std::array<const char*, 4> kCentre = {"", "     R", "     S", "    RS"};
-    bool headed = false;
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        const std::uint8_t stereo = FAtom.GetStereo(a);
-        if (stereo == 0) continue;
-        if (!headed) F.writeLine("##STEREOCENTER=$$  AN    SD");
-        headed = true;
-        if (stereo <= 3) F.writeLine(field(a, 6) + kCentre[stereo]);
-    }
-    static constexpr std::array<const char*, 4> kPair = {"", "      E", "      Z", "     EZ"};
-    headed = false;
-    for (std::uint32_t b = 1; b <= bondCount; ++b) {
-        const TSingleBond bond = FBond.GetData(b);
-        if (bond.BStereo == 0) continue;
-        if (!headed) F.writeLine("##STEREOPAIR=$$ AN1   AN2    SD");
-        headed = true;
-        if (bond.BStereo <= 3) F.writeLine(field(bond.AT[0], 6) + field(bond.AT[1], 6) + kPair[bond.BStereo]);
-    }
-
-    if (atomCount > 0) {
-        double xmin = 1'000'000, xmax = -1'000'000, ymin = 1'000'000, ymax = -1'000'000;
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const double x = FAtom.GetXCoor(a), y = FAtom.GetYCoor(a);
-            xmin = std::min(xmin, x);
-            xmax = std::max(xmax, x);
-            ymin = std::min(ymin, y);
-            ymax = std::max(ymax, y);
-        }
-        double extent = std::max(xmax - xmin, ymax - ymin);
-        if (!(extent > 0 && extent <= 900'000)) extent = 1.0;
-        std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
-        for (std::uint32_t b = 1; b <= bondCount; ++b) {
-            const TSingleBond bond = FBond.GetData(b);
-            if ((bond.TB == 9 || bond.TB == 10) && bond.AT[1] >= 1 && bond.AT[1] <= atomCount)
-                depthMark[bond.AT[1]] = bond.TB == 9 ? 1 : -1;
-        }
-        F.writeLine("##MAX_RASTER= 30000");
-        F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7));
-        F.writeLine("##XY_RASTER= ");
-        F.writeLine("$$  AN     X     Y     Z");
-        auto raster = [](double value) { return platform::roundClamped<long long>(value); };
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            std::string line = field(a, 6) + field(raster((FAtom.GetXCoor(a) - xmin) * kRaster / extent), 6) +
-                               field(30000 - raster((FAtom.GetYCoor(a) - ymin) * kRaster / extent), 6) +
-                               field(raster(FAtom.GetZCoor(a) * kRaster / extent), 6);
-            if (depthMark[a] != 0) line += field(depthMark[a], 6);
-            F.writeLine(line);
-        }
-    }
+    writeFormulaRecords(F, *this);
+    writeAtomList(F, FAtom);
+    writeBondList(F, FBond);
+    writeChargesAndRadicals(F, FAtom);
+    writeStereoRecords(F, FAtom, FBond);
+    writeRaster(F, FAtom, FBond);
     F.writeLine("##END=");
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 #include "core/molecule.h"
 
@@ -81,6 +82,146 @@ std::uint16_t descriptorOf(const Directions& t) {
     return angle[1] > angle[2] ? kSinister : kRectus;
 }
 
+// The substituents of a centre as drawn: the direction to each neighbour, the wedges that start at
+// the centre (+1 up, -1 down, 0 none) and, for a flat drawing, which bonds lie in a ring and
+// which are drawn vertically. Each way of reading the drawing below gives the four directions,
+// or none where the drawing does not tell.
+struct Drawing {
+    int n = 0;  // 3 or 4 substituents
+    std::array<Vec3, 4> d{};
+    std::array<int, 4> wedge{};
+    std::array<bool, 4> inRing{}, vertical{};
+};
+
+// Wedges from the centre stand out of the plane. One wedge among four: it stands out of the
+// plane and the other three lean away from it.
+std::optional<Directions> directionsFromWedges(const Drawing& drawing) {
+    const int n = drawing.n;
+    const auto& d = drawing.d;
+    int first = -1, wedges = 0;
+    for (int i = 0; i < n; ++i)
+        if (drawing.wedge[i] != 0) {
+            if (first < 0) first = i;
+            ++wedges;
+        }
+    const bool singleWedge = n == 4 && wedges == 1;
+    const bool singleUp = drawing.wedge[first] > 0;
+    Directions t{};
+    double sx = 0, sy = 0;
+    for (int i = 0; i < n; ++i) {
+        const double l = planeLength(d[i]);
+        t[i] = {d[i].x, d[i].y, 0};
+        if (drawing.wedge[i] != 0) {
+            t[i].z = drawing.wedge[i] > 0 ? l : -l;
+            if (singleWedge) t[i].x = t[i].y = 0;
+        } else if (singleWedge) {
+            t[i].z = singleUp ? -l : l;
+        }
+        if (!normalise(t[i])) return std::nullopt;
+        if (drawing.wedge[i] == 0) {
+            sx -= t[i].x;
+            sy -= t[i].y;
+        }
+    }
+    if (n == 3) {
+        t[3] = {sx, sy, -t[first].z};
+        if (!normalise(t[3])) return std::nullopt;
+    }
+    return t;
+}
+
+// Coordinates with depth: a substituent far enough out of the plane makes the drawing 3-D.
+bool drawnInDepth(const Drawing& drawing) {
+    for (int i = 0; i < drawing.n; ++i) {
+        const Vec3& v = drawing.d[i];
+        const double inPlane = v.x * v.x + v.y * v.y;
+        if (inPlane == 0 || v.z * v.z / inPlane > kDepthRatio) return true;
+    }
+    return false;
+}
+
+std::optional<Directions> directionsInSpace(const Drawing& drawing) {
+    Directions t{};
+    for (int i = 0; i < drawing.n; ++i) {
+        t[i] = drawing.d[i];
+        if (!normalise(t[i])) return std::nullopt;
+    }
+    if (drawing.n == 3) {
+        t[3] = t[0] + t[1] + t[2];
+        t[3] = {-t[3].x, -t[3].y, -t[3].z};
+        if (!normalise(t[3])) return std::nullopt;
+    }
+    return t;
+}
+
+// A flat ring drawing: the vertical bond stands up or down out of the ring plane.
+std::optional<Directions> directionsAcrossRing(const Drawing& drawing) {
+    const int n = drawing.n;
+    const auto& d = drawing.d;
+    const auto& vertical = drawing.vertical;
+    int upright = -1;
+    for (int f = 0; f < n && upright < 0; ++f) {
+        if (!vertical[f]) continue;
+        int ringOthers = 0;
+        for (int j = 0; j < n; ++j)
+            if (j != f && drawing.inRing[j]) ++ringOthers;
+        if (ringOthers >= 2) upright = f;
+    }
+    if (upright < 0) return std::nullopt;
+    if (n == 3) {
+        std::array<int, 2> others{};
+        int found = 0;
+        for (int j = 0; j < n; ++j)
+            if (j != upright) others[found++] = j;
+        Vec3 f{d[upright].x, d[upright].y, 0};
+        Vec3 a{d[others[0]].x, d[others[0]].y, 0};
+        Vec3 b{d[others[1]].x, d[others[1]].y, 0};
+        if (!normalise(f) || !normalise(a) || !normalise(b)) return std::nullopt;
+        const double ca = dot(a, f), cb = dot(b, f);
+        const double spread = ca == 0 ? cb : ca - cb;
+        if (std::fabs(spread) < kVerticalSlope) return std::nullopt;
+    }
+    double sx = 0, sy = 0;
+    for (int i = 0; i < n; ++i)
+        if (!vertical[i]) {
+            sx -= d[i].x;
+            sy -= d[i].y;
+        }
+    Directions t{};
+    for (int i = 0; i < n; ++i) t[i] = vertical[i] ? Vec3{sx, sy, -d[i].y} : Vec3{d[i].x, d[i].y, 0};
+    if (n == 3) t[3] = {sx, sy, d[upright].y};
+    for (Vec3& v : t)
+        if (!normalise(v)) return std::nullopt;
+    return t;
+}
+
+// A Fischer cross: horizontal bonds come towards the viewer, vertical ones go away.
+std::optional<Directions> directionsOfFischerCross(const Drawing& drawing) {
+    const int n = drawing.n;
+    const auto& d = drawing.d;
+    int verticals = 0;
+    for (int i = 0; i < n; ++i)
+        if (drawing.vertical[i]) ++verticals;
+    if (verticals != 2) return std::nullopt;
+    Directions t{};
+    double sx = 0, sy = 0;
+    for (int i = 0; i < n; ++i) {
+        const double l = planeLength(d[i]);
+        t[i] = {d[i].x, d[i].y, std::fabs(d[i].x) > std::fabs(d[i].y) ? l : -l};
+        if (!normalise(t[i])) return std::nullopt;
+        sx -= t[i].x;
+        sy -= t[i].y;
+    }
+    if (n == 3) {
+        const double l4 = std::hypot(sx, sy);
+        if (l4 <= kShortest) return std::nullopt;
+        const double z = std::fabs(sx) > std::fabs(sy) ? l4 : -l4;
+        const double scale = std::numbers::sqrt2 * l4;
+        t[3] = {sx / scale, sy / scale, z / scale};
+    }
+    return t;
+}
+
 }  // namespace
 
 bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*useOld*/,
@@ -94,150 +235,45 @@ bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*us
     if ((bondCount != 3 && bondCount != 4) || hasDouble) return true;
     if (list.GetData(1) == 0) return true;
 
-    const int n = bondCount;
+    Drawing drawing;
+    drawing.n = bondCount;
     std::array<std::uint16_t, 4> bond{};
-    std::array<Vec3, 4> d{};
+    bool wedged = false;
     const Vec3 centre{FAtom.GetXCoor(CHA), FAtom.GetYCoor(CHA), FAtom.GetZCoor(CHA)};
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < drawing.n; ++i) {
         bond[i] = list.GetData(static_cast<std::uint32_t>(i + 1));
         const std::uint16_t far = FBond.getOppositeAtomNo(bond[i], CHA);
-        d[i] = {FAtom.GetXCoor(far) - centre.x, FAtom.GetYCoor(far) - centre.y, FAtom.GetZCoor(far) - centre.z};
-    }
-    auto wedgeFromCentre = [&](int i) {
+        drawing.d[i] = {FAtom.GetXCoor(far) - centre.x, FAtom.GetYCoor(far) - centre.y, FAtom.GetZCoor(far) - centre.z};
         const std::uint8_t type = FBond.GetBondType(bond[i]);
-        return (type == kWedgeUp || type == kWedgeDown) && FBond.GetAtomNumber(bond[i], 1) == CHA;
-    };
+        if ((type == kWedgeUp || type == kWedgeDown) && FBond.GetAtomNumber(bond[i], 1) == CHA) {
+            drawing.wedge[i] = type == kWedgeUp ? 1 : -1;
+            wedged = true;
+        }
+    }
 
-    int wedge = -1;
-    for (int i = 0; i < n && wedge < 0; ++i)
-        if (wedgeFromCentre(i)) wedge = i;
-    bool threeDimensional = false;
-    if (wedge < 0)
-        for (int i = 0; i < n && !threeDimensional; ++i) {
-            const double inPlane = d[i].x * d[i].x + d[i].y * d[i].y;
-            threeDimensional = inPlane == 0 || d[i].z * d[i].z / inPlane > kDepthRatio;
-        }
-
-    Directions t{};
-    bool ok = true;
-    if (wedge >= 0) {
-        int wedges = 0;
-        for (int i = 0; i < n; ++i)
-            if (wedgeFromCentre(i)) ++wedges;
-        // One wedge among four: it stands out of the plane and the other three lean away from it.
-        const bool singleWedge = n == 4 && wedges == 1;
-        const bool singleUp = FBond.GetBondType(bond[wedge]) == kWedgeUp;
-        double sx = 0, sy = 0;
-        for (int i = 0; i < n; ++i) {
-            const double l = planeLength(d[i]);
-            t[i] = {d[i].x, d[i].y, 0};
-            if (wedgeFromCentre(i)) {
-                t[i].z = FBond.GetBondType(bond[i]) == kWedgeUp ? l : -l;
-                if (singleWedge) t[i].x = t[i].y = 0;
-            } else if (singleWedge) {
-                t[i].z = singleUp ? -l : l;
-            }
-            if (!normalise(t[i])) ok = false;
-            if (!wedgeFromCentre(i)) {
-                sx -= t[i].x;
-                sy -= t[i].y;
-            }
-        }
-        if (n == 3) {
-            const double zw = t[wedge].z;
-            t[3] = {sx, sy, -zw};
-            if (!normalise(t[3])) ok = false;
-        }
-    } else if (threeDimensional) {
-        for (int i = 0; i < n; ++i) {
-            t[i] = d[i];
-            if (!normalise(t[i])) ok = false;
-        }
-        if (n == 3 && ok) {
-            t[3] = t[0] + t[1] + t[2];
-            t[3] = {-t[3].x, -t[3].y, -t[3].z};
-            if (!normalise(t[3])) ok = false;
-        }
+    std::optional<Directions> t;
+    if (wedged) {
+        t = directionsFromWedges(drawing);
+    } else if (drawnInDepth(drawing)) {
+        t = directionsInSpace(drawing);
     } else {
-        std::array<bool, 4> inRing{}, vertical{};
         TListar work;
         int ringNotVertical = 0;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < drawing.n; ++i) {
             std::uint16_t reached = 0;
-            inRing[i] = RingBond(bond[i], work, reached);
+            drawing.inRing[i] = RingBond(bond[i], work, reached);
             const std::uint16_t a1 = FBond.GetAtomNumber(bond[i], 1), a2 = FBond.GetAtomNumber(bond[i], 2);
             const double dx = FAtom.GetXCoor(a1) - FAtom.GetXCoor(a2);
             const double dy = FAtom.GetYCoor(a1) - FAtom.GetYCoor(a2);
             const double l = std::hypot(dx, dy);
-            vertical[i] = l > 0 && std::fabs(dx) / l < kVerticalSlope;
-            if (inRing[i] && !vertical[i]) ++ringNotVertical;
+            drawing.vertical[i] = l > 0 && std::fabs(dx) / l < kVerticalSlope;
+            if (drawing.inRing[i] && !drawing.vertical[i]) ++ringNotVertical;
         }
-        if (ringNotVertical >= 2) {
-            // A flat ring drawing: the vertical bond stands up or down out of the ring plane.
-            int upright = -1;
-            for (int f = 0; f < n && upright < 0; ++f) {
-                if (!vertical[f]) continue;
-                int ringOthers = 0;
-                for (int j = 0; j < n; ++j)
-                    if (j != f && inRing[j]) ++ringOthers;
-                if (ringOthers >= 2) upright = f;
-            }
-            if (upright < 0) ok = false;
-            if (ok && n == 3) {
-                std::array<int, 2> others{};
-                int found = 0;
-                for (int j = 0; j < n; ++j)
-                    if (j != upright) others[found++] = j;
-                Vec3 f{d[upright].x, d[upright].y, 0};
-                Vec3 a{d[others[0]].x, d[others[0]].y, 0};
-                Vec3 b{d[others[1]].x, d[others[1]].y, 0};
-                if (!normalise(f) || !normalise(a) || !normalise(b)) ok = false;
-                if (ok) {
-                    const double ca = dot(a, f), cb = dot(b, f);
-                    const double spread = ca == 0 ? cb : ca - cb;
-                    if (std::fabs(spread) < kVerticalSlope) ok = false;
-                }
-            }
-            if (ok) {
-                double sx = 0, sy = 0;
-                for (int i = 0; i < n; ++i)
-                    if (!vertical[i]) {
-                        sx -= d[i].x;
-                        sy -= d[i].y;
-                    }
-                for (int i = 0; i < n; ++i) t[i] = vertical[i] ? Vec3{sx, sy, -d[i].y} : Vec3{d[i].x, d[i].y, 0};
-                if (n == 3) t[3] = {sx, sy, d[upright].y};
-                for (Vec3& v : t)
-                    if (!normalise(v)) ok = false;
-            }
-        } else {
-            int verticals = 0;
-            for (int i = 0; i < n; ++i)
-                if (vertical[i]) ++verticals;
-            // A Fischer cross: horizontal bonds come towards the viewer, vertical ones go away.
-            if (verticals != 2) ok = false;
-            double sx = 0, sy = 0;
-            for (int i = 0; ok && i < n; ++i) {
-                const double l = planeLength(d[i]);
-                t[i] = {d[i].x, d[i].y, std::fabs(d[i].x) > std::fabs(d[i].y) ? l : -l};
-                if (!normalise(t[i])) ok = false;
-                sx -= t[i].x;
-                sy -= t[i].y;
-            }
-            if (ok && n == 3) {
-                const double l4 = std::hypot(sx, sy);
-                if (l4 <= kShortest) ok = false;
-                else {
-                    const double z = std::fabs(sx) > std::fabs(sy) ? l4 : -l4;
-                    const double scale = std::numbers::sqrt2 * l4;
-                    t[3] = {sx / scale, sy / scale, z / scale};
-                }
-            }
-        }
+        t = ringNotVertical >= 2 ? directionsAcrossRing(drawing) : directionsOfFischerCross(drawing);
     }
-    if (!ok) return true;
-    for (Vec3& v : t) v.y = -v.y;
-    RSN = descriptorOf(t);
+    if (!t) return true;
+    for (Vec3& v : *t) v.y = -v.y;
+    RSN = descriptorOf(*t);
     return true;
 }
 

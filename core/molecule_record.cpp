@@ -66,7 +66,21 @@ struct MolecularRecordCodec {
     static std::int32_t read(TSimpleMolecule& mol, platform::Stream& source, const Request& request);
 
 private:
+    struct Counts {
+        std::uint32_t atoms = 0, bonds = 0, brackets = 0;
+    };
+    // The record after its version word, one step per part of the layout, in the order they lie.
     static std::int32_t readBody(TSimpleMolecule& mol, RecordCursor& cursor, const Request& request);
+    static void readIdentifiers(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout,
+                                bool clearScreens);
+    static Counts readCounts(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout);
+    static void sizeEntryArrays(TSimpleMolecule& mol, const Counts& counts, bool defaults);
+    static void readAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, const VersionLayout& layout,
+                                std::uint32_t atomCount, bool store);
+    static void readQueryAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t atomCount, bool store);
+    static void readBondWords(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts, bool store);
+    static void readQueryBondEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t bondCount, bool store);
+    static void readBracketEntries(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts, Entries entries);
 };
 
 // ---- writer ----
@@ -201,8 +215,41 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
     const VersionLayout layout(version);
     const bool query = (word & kQueryVersionBit) != 0;
 
-    // Identifiers.
-    if (request.clearScreens) mol.FScreens.fill(0);
+    readIdentifiers(mol, in, layout, request.clearScreens);
+    if (request.identifiersOnly) return cursor.consumed();
+    const Counts counts = readCounts(mol, in, layout);
+
+    // Counts meet the bytes left before anything is sized for them. A record too short for its counts
+    // is still read entry by entry, storing nothing, so that it fails at the very field that is cut.
+    const std::uint64_t entryBytes = counts.atoms * (kAtomEntrySize + (query ? 2 : 0)) +
+                                     counts.bonds * (kBondWordSize + (query ? kQueryBondEntrySize : 0)) +
+                                     counts.brackets * kBracketEntrySize;
+    const bool complete = entryBytes <= in.remaining();
+    const Entries entries = complete ? request.entries : Entries::Keep;
+    const bool store = entries == Entries::Store;
+    if (entries != Entries::Keep) sizeEntryArrays(mol, counts, entries == Entries::Defaults);
+
+    readAtomEntries(mol, cursor, layout, counts.atoms, store);
+    if (query) readQueryAtomEntries(mol, cursor, counts.atoms, store);
+    readBondWords(mol, cursor, counts, store);
+    if (query) readQueryBondEntries(mol, cursor, counts.bonds, store);
+    readBracketEntries(mol, cursor, counts, entries);
+    if (!complete) in.fail("the record is shorter than its counts");  // not reached: a read above failed
+
+    if (store && mol.FBiradNo != 0 && mol.FBiradNo <= counts.atoms) mol.FAtom.SetRadical(mol.FBiradNo, 2);
+    if (store && request.connect) {
+        cursor.field = kBondWordField;
+        if (const std::optional<std::string> problem = mol.topologyProblem()) in.fail(*problem);
+        mol.DefineConn();
+        mol.DetermineFormula();
+    }
+    return cursor.consumed();
+}
+
+// Unique codes or InChIKey, weight, screens, string codes, fragment keys, fragment codes.
+void MolecularRecordCodec::readIdentifiers(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout,
+                                           bool clearScreens) {
+    if (clearScreens) mol.FScreens.fill(0);
     if (layout.uniqueCodes) {
         mol.FUnC1 = in.i32();
         mol.FUnC2 = in.i32();
@@ -224,51 +271,47 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
         mol.fFragments = std::move(keys);
         mol.fnFrag = static_cast<std::uint16_t>(n);
     }
-    {
-        const std::size_t m = in.count(in.u16(), kFragmentCodeSize);
-        std::vector<std::byte> codes = in.bytes(m * kFragmentCodeSize);
-        mol.FFragmentCodeList.ReDim(static_cast<std::uint32_t>(m));
-        if (m > 0) std::memcpy(mol.FFragmentCodeList.Memory(), codes.data(), codes.size());
-    }
-    if (request.identifiersOnly) return cursor.consumed();
+    const std::size_t m = in.count(in.u16(), kFragmentCodeSize);
+    std::vector<std::byte> codes = in.bytes(m * kFragmentCodeSize);
+    mol.FFragmentCodeList.ReDim(static_cast<std::uint32_t>(m));
+    if (m > 0) std::memcpy(mol.FFragmentCodeList.Memory(), codes.data(), codes.size());
+}
 
-    // Counts.
-    const std::uint32_t atomCount = in.u16();
-    const std::uint32_t bondCount = in.u16();
+MolecularRecordCodec::Counts MolecularRecordCodec::readCounts(TSimpleMolecule& mol, platform::ByteReader& in,
+                                                              const VersionLayout& layout) {
+    Counts counts;
+    counts.atoms = in.u16();
+    counts.bonds = in.u16();
     mol.FChiral = in.u8();
-    std::uint32_t bracketCount = 0;
     if (layout.currentAtoms) {
-        bracketCount = in.u8();
+        counts.brackets = in.u8();
         mol.FBiradNo = in.u8();
         mol.FDummy2 = in.u8();
     }
+    return counts;
+}
 
+// Empty brackets and arrays of the record's size; with defaults, every entry a default record.
+void MolecularRecordCodec::sizeEntryArrays(TSimpleMolecule& mol, const Counts& counts, bool defaults) {
     TAtomArray& atoms = mol.FAtom;
     TBondArray& bonds = mol.FBond;
-    TBracketArray& brackets = mol.FBrackets;
-    // Counts meet the bytes left before anything is sized for them. A record too short for its counts
-    // is still read entry by entry, storing nothing, so that it fails at the very field that is cut.
-    const std::uint64_t entryBytes = atomCount * (kAtomEntrySize + (query ? 2 : 0)) +
-                                     bondCount * (kBondWordSize + (query ? kQueryBondEntrySize : 0)) +
-                                     bracketCount * kBracketEntrySize;
-    const bool complete = entryBytes <= in.remaining();
-    const Entries entries = complete ? request.entries : Entries::Keep;
-    const bool store = entries == Entries::Store;
-    if (entries != Entries::Keep) {
-        brackets.ReDim(0);
-        atoms.ReDim(atomCount);
-        bonds.ReDim(bondCount);
-    }
-    if (entries == Entries::Defaults) {
+    mol.FBrackets.ReDim(0);
+    atoms.ReDim(counts.atoms);
+    bonds.ReDim(counts.bonds);
+    if (defaults) {
         TSingleAtom atom{};
         TAtomArray::AtomZero(atom);
-        for (std::uint32_t a = 1; a <= atomCount; ++a) atoms.PutData(a, atom);
+        for (std::uint32_t a = 1; a <= counts.atoms; ++a) atoms.PutData(a, atom);
         TSingleBond bond{};
         TBondArray::BondZero(bond);
-        for (std::uint32_t b = 1; b <= bondCount; ++b) bonds.PutData(b, bond);
+        for (std::uint32_t b = 1; b <= counts.bonds; ++b) bonds.PutData(b, bond);
     }
+}
 
-    // Atom entries: u16 atom word, i16 x, i16 y, u8 code.
+// Atom entries: u16 atom word, i16 x, i16 y, u8 code.
+void MolecularRecordCodec::readAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, const VersionLayout& layout,
+                                           std::uint32_t atomCount, bool store) {
+    platform::ByteReader& in = cursor.in;
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
         cursor.field = kAtomEntryField;
         const std::uint16_t atomWord = in.u16();
@@ -288,67 +331,67 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
             decodeAtomWord(atomWord, atom, layout.currentAtoms);
             if (!layout.currentAtoms) TAtomArray::RecalculateNA(atom);
         }
-        atoms.PutData(a, atom);
+        mol.FAtom.PutData(a, atom);
     }
+}
 
-    // Query atom entries: u8 Special, u8 n, n atom codes.
-    if (query)
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            cursor.field = kAtomCodeField;
-            const std::uint8_t special = in.u8();
-            const std::uint8_t n = in.u8();
-            if (n > kAtomListCapacity)
-                in.fail("atom " + std::to_string(a) + " lists " + std::to_string(n) + " codes; at most 30 fit");
-            std::uint8_t list[kAtomListCapacity] = {};
-            in.bytes(list, n);
-            if (!store) continue;
-            TSingleAtom atom = atoms.GetData(a);
-            atom.Special = special;
-            std::memcpy(atom.AList, list, kAtomListCapacity);
-            atoms.PutData(a, atom);
-        }
+// Query atom entries: u8 Special, u8 n, n atom codes.
+void MolecularRecordCodec::readQueryAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t atomCount,
+                                                bool store) {
+    platform::ByteReader& in = cursor.in;
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        cursor.field = kAtomCodeField;
+        const std::uint8_t special = in.u8();
+        const std::uint8_t n = in.u8();
+        if (n > kAtomListCapacity)
+            in.fail("atom " + std::to_string(a) + " lists " + std::to_string(n) + " codes; at most 30 fit");
+        std::uint8_t list[kAtomListCapacity] = {};
+        in.bytes(list, n);
+        if (!store) continue;
+        TSingleAtom atom = mol.FAtom.GetData(a);
+        atom.Special = special;
+        std::memcpy(atom.AList, list, kAtomListCapacity);
+        mol.FAtom.PutData(a, atom);
+    }
+}
 
-    // Bond words.
+// Bond words, each under the molecule's protect code.
+void MolecularRecordCodec::readBondWords(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts, bool store) {
+    platform::ByteReader& in = cursor.in;
     cursor.field = kBondWordField;
     const auto protect = static_cast<std::uint32_t>(mol.FProtectCode);
-    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+    for (std::uint32_t b = 1; b <= counts.bonds; ++b) {
         const std::uint32_t bondWord = in.u32() ^ protect;
         if (!store) continue;
-        bonds.PutData(b, bondOfWord(in, bondWord, b, atomCount));
+        mol.FBond.PutData(b, bondOfWord(in, bondWord, b, counts.atoms));
     }
+}
 
-    // Query bond entries: u8 exact type, u8 Special.
-    if (query)
-        for (std::uint32_t b = 1; b <= bondCount; ++b) {
-            cursor.field = kAtomCodeField;
-            const std::uint8_t type = in.u8();
-            const std::uint8_t special = in.u8();
-            if (!store) continue;
-            bonds.SetBondType(b, type);
-            bonds.SetSpecial(b, special);
-        }
+// Query bond entries: u8 exact type, u8 Special.
+void MolecularRecordCodec::readQueryBondEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t bondCount,
+                                                bool store) {
+    platform::ByteReader& in = cursor.in;
+    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+        cursor.field = kAtomCodeField;
+        const std::uint8_t type = in.u8();
+        const std::uint8_t special = in.u8();
+        if (!store) continue;
+        mol.FBond.SetBondType(b, type);
+        mol.FBond.SetSpecial(b, special);
+    }
+}
 
-    // Brackets: u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2.
+// Brackets: u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2.
+void MolecularRecordCodec::readBracketEntries(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts,
+                                              Entries entries) {
+    platform::ByteReader& in = cursor.in;
     cursor.field = kBracketField;
     if (entries == Entries::Keep) {
-        in.skip(bracketCount * kBracketEntrySize);
-    } else if (bracketCount > 0) {
-        brackets.ReDim(bracketCount);
-        for (std::uint32_t k = 1; k <= bracketCount; ++k) {
-            brackets.PutData(k, readBracketEntry(in, k, atomCount));
-        }
+        in.skip(counts.brackets * kBracketEntrySize);
+    } else if (counts.brackets > 0) {
+        mol.FBrackets.ReDim(counts.brackets);
+        for (std::uint32_t k = 1; k <= counts.brackets; ++k) mol.FBrackets.PutData(k, readBracketEntry(in, k, counts.atoms));
     }
-
-    if (!complete) in.fail("the record is shorter than its counts");  // not reached: a read above failed
-
-    if (store && mol.FBiradNo != 0 && mol.FBiradNo <= atomCount) atoms.SetRadical(mol.FBiradNo, 2);
-    if (store && request.connect) {
-        cursor.field = kBondWordField;
-        if (const std::optional<std::string> problem = mol.topologyProblem()) in.fail(*problem);
-        mol.DefineConn();
-        mol.DetermineFormula();
-    }
-    return cursor.consumed();
 }
 
 // ---- the molecule's operations ----

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -259,7 +260,23 @@ private:
     void repairValences(std::uint32_t oldBonds);
     void copySearchOptions(TEditedMolecule& target) const;
     void clearQuery();
+    // Prepares this component as a query (PrepareQuery's result codes), one step each below.
     int prepareComponent(std::vector<std::int32_t>& descriptors);
+    void stripRAtoms();
+    void descriptorsFromWedges(std::vector<std::int32_t>& descriptors);
+    std::uint32_t startAtom() const;
+    // The search order of a query's atoms and bonds (by atom and bond number, counted from 1).
+    struct SearchOrder {
+        std::vector<std::uint32_t> atomOrder, bondOrder;
+        std::vector<std::uint32_t> bondFrom;  // by bond: the atom the bond is oriented from
+        std::vector<std::uint32_t> reached;   // by bond order: the atom first reached, 0 for a ring closure
+    };
+    std::optional<SearchOrder> searchOrderFrom(std::uint32_t start) const;
+    void renumberIntoSearchOrder(const SearchOrder& order, const std::vector<std::int32_t>& descriptors);
+    void collectRequiredElements();
+    void planCisTransChecks();
+    void markAromaticFiveRings();
+    void planChiralityChecks();
     // The search on a structure already copied and normalised; accept is asked for every match
     // found, and the search goes on to the next match while it says no.
     bool searchPrepared(core::TSimpleMolecule& S, const std::function<bool()>& accept);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <optional>
 
 #include "core/molecule.h"
 #include "geometry/edited_molecule.h"
@@ -193,31 +194,57 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     FIsQueryPrepare = true;
     if (FIOPT11) isotopicHydrogensApart(*this);
     else forgetIsotopes(*this);
+    if (!fSaveRadicals) stripRAtoms();
+    descriptorsFromWedges(descriptors);
 
-    // R atoms: all of them to the end, in their order; those on a single bond are stripped and their
-    // attachment atom (numbered as QSMatch counts) remembered.
-    if (!fSaveRadicals) {
-        std::vector<std::uint32_t> order;
-        for (int pass = 0; pass < 2; ++pass)
-            for (std::uint32_t a = 1; a <= nAtoms(); ++a)
-                if (isRAtom(FAtom.GetPeriodicPosition(a)) == (pass == 1)) order.push_back(a);
-        reorderAtoms(*this, order);
-        bool stripped = false;
-        for (std::uint32_t a = nAtoms(); a >= 1 && isRAtom(FAtom.GetPeriodicPosition(a)); --a) {
-            if (FAtom.GetNB(a) != 1) continue;
-            const std::uint16_t neighbour = FAtom.GetAC(a, 1);
-            const std::int32_t bond = bondNumber(static_cast<std::int32_t>(a), neighbour);
-            if (bond <= 0 || FBond.GetBondType(static_cast<std::uint32_t>(bond)) != 1) continue;
-            FRadicalsNumbers[FAtom.GetPeriodicPosition(a) - kFirstR] = neighbour;
-            deleteAtom(static_cast<std::int32_t>(a), true);
-            stripped = true;
-        }
-        if (stripped) DefineConn();
+    RemoveHydrogen(*this, &QueryQHydr, &QueryEnum, FIOPT11);
+    if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(*this);
+    DefineConn();
+    DefineBondConnection(QueryBk);
+    listsCreated_ = true;
+
+    const std::optional<SearchOrder> order = searchOrderFrom(startAtom());
+    if (!order) {
+        FIsQueryPrepare = false;
+        return -2;
     }
+    renumberIntoSearchOrder(*order, descriptors);
+    collectRequiredElements();
+    planCisTransChecks();
+    if (nBonds() == 0) {
+        FIsQueryPrepare = false;
+        return -4;
+    }
+    markAromaticFiveRings();
+    planChiralityChecks();
+    return 0;
+}
 
-    // R/S descriptors from the wedges as drawn, before the hydrogens go, so that a wedge to a
-    // hydrogen counts. Neighbours rank by their numbers after hydrogen removal, a hydrogen last, as
-    // an implicit hydrogen ranks where a structure is checked.
+// R atoms: all of them to the end, in their order; those on a single bond are stripped and their
+// attachment atom (numbered as QSMatch counts) remembered.
+void TEditedMolecule::stripRAtoms() {
+    std::vector<std::uint32_t> order;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::uint32_t a = 1; a <= nAtoms(); ++a)
+            if (isRAtom(FAtom.GetPeriodicPosition(a)) == (pass == 1)) order.push_back(a);
+    reorderAtoms(*this, order);
+    bool stripped = false;
+    for (std::uint32_t a = nAtoms(); a >= 1 && isRAtom(FAtom.GetPeriodicPosition(a)); --a) {
+        if (FAtom.GetNB(a) != 1) continue;
+        const std::uint16_t neighbour = FAtom.GetAC(a, 1);
+        const std::int32_t bond = bondNumber(static_cast<std::int32_t>(a), neighbour);
+        if (bond <= 0 || FBond.GetBondType(static_cast<std::uint32_t>(bond)) != 1) continue;
+        FRadicalsNumbers[FAtom.GetPeriodicPosition(a) - kFirstR] = neighbour;
+        deleteAtom(static_cast<std::int32_t>(a), true);
+        stripped = true;
+    }
+    if (stripped) DefineConn();
+}
+
+// R/S descriptors from the wedges as drawn, before the hydrogens go, so that a wedge to a
+// hydrogen counts. Neighbours rank by their numbers after hydrogen removal, a hydrogen last, as
+// an implicit hydrogen ranks where a structure is checked. descriptors: by number after removal.
+void TEditedMolecule::descriptorsFromWedges(std::vector<std::int32_t>& descriptors) {
     DefineConn();
     const std::uint32_t drawn = nAtoms();
     std::vector<std::uint32_t> afterRemoval(drawn + 1, 0);
@@ -237,15 +264,11 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
         descriptors[afterRemoval[a]] = SingleAtomicDescriptor(a, static_cast<std::int32_t>(b), true);
     }
     for (std::uint32_t a = 1; a <= drawn; ++a) FAtom.SetEnumerator(a, savedEnumerators[a]);
+}
 
-    RemoveHydrogen(*this, &QueryQHydr, &QueryEnum, FIOPT11);
-    if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(*this);
-    DefineConn();
-    DefineBondConnection(QueryBk);
-    const std::uint32_t n = nAtoms(), nb = nBonds();
-    listsCreated_ = true;
-
-    // The start atom: a heteroatom before carbon, then more bonds.
+// The start atom: a heteroatom before carbon, then more bonds.
+std::uint32_t TEditedMolecule::startAtom() const {
+    const std::uint32_t n = nAtoms();
     std::uint32_t start = 1;
     if (n > 2) {
         auto hetero = [&](std::uint32_t a) {
@@ -258,10 +281,20 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
                 start = c;
         }
     }
+    return start;
+}
 
-    // Search order: a depth-first walk; each bond is oriented from the atom it was taken at.
-    std::vector<std::uint32_t> atomOrder(n + 1, 0), bondOrder(nb + 1, 0), bondFrom(nb + 1, 0);
-    std::vector<std::uint32_t> reached(nb + 1, 0);  // by bond order: the atom first reached, 0 for a ring closure
+// A depth-first walk; each bond is oriented from the atom it was taken at. None when the walk
+// leaves atoms unreached.
+std::optional<TEditedMolecule::SearchOrder> TEditedMolecule::searchOrderFrom(std::uint32_t start) const {
+    const std::uint32_t n = nAtoms(), nb = nBonds();
+    SearchOrder order;
+    std::vector<std::uint32_t>& atomOrder = order.atomOrder;
+    std::vector<std::uint32_t>& bondOrder = order.bondOrder;
+    atomOrder.assign(n + 1, 0);
+    bondOrder.assign(nb + 1, 0);
+    order.bondFrom.assign(nb + 1, 0);
+    order.reached.assign(nb + 1, 0);
     std::uint32_t nextAtom = 1, nextBond = 1;
     if (n >= 1) atomOrder[start] = nextAtom++;
     auto firstOpenBond = [&](std::uint32_t a) -> std::uint32_t {
@@ -276,20 +309,23 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
         if (current == 0) break;
         for (std::uint32_t b = firstOpenBond(current); b != 0; b = firstOpenBond(current)) {
             bondOrder[b] = nextBond++;
-            bondFrom[b] = current;
+            order.bondFrom[b] = current;
             const std::uint32_t other = FBond.getOppositeAtomNo(b, current);
             if (atomOrder[other] != 0) break;
             atomOrder[other] = nextAtom++;
-            reached[bondOrder[b]] = other;
+            order.reached[bondOrder[b]] = other;
             current = other;
         }
     }
-    if (nextAtom <= n) {
-        FIsQueryPrepare = false;
-        return -2;
-    }
+    if (nextAtom <= n) return std::nullopt;
+    return order;
+}
 
-    // Renumber into search order.
+// Atoms, bonds and every per-atom and per-bond list of the query into search order.
+void TEditedMolecule::renumberIntoSearchOrder(const SearchOrder& order, const std::vector<std::int32_t>& descriptors) {
+    const std::uint32_t n = nAtoms(), nb = nBonds();
+    const std::vector<std::uint32_t>& atomOrder = order.atomOrder;
+    const std::vector<std::uint32_t>& bondOrder = order.bondOrder;
     std::vector<std::uint32_t> atomAt(n + 1, 0);
     for (std::uint32_t a = 1; a <= n; ++a) atomAt[atomOrder[a]] = a;
     std::vector<TSingleAtom> atoms(n + 1);
@@ -297,8 +333,8 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     std::vector<TSingleBond> bonds(nb + 1);
     for (std::uint32_t b = 1; b <= nb; ++b) {
         TSingleBond bond = FBond.GetData(b);
-        const std::uint32_t other = FBond.getOppositeAtomNo(b, bondFrom[b]);
-        bond.AT[0] = static_cast<std::uint16_t>(atomOrder[bondFrom[b]]);
+        const std::uint32_t other = FBond.getOppositeAtomNo(b, order.bondFrom[b]);
+        bond.AT[0] = static_cast<std::uint16_t>(atomOrder[order.bondFrom[b]]);
         bond.AT[1] = static_cast<std::uint16_t>(atomOrder[other]);
         bonds[bondOrder[b]] = bond;
     }
@@ -311,7 +347,7 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     for (std::uint32_t o = 1; o <= n; ++o) QueryQHydr.PutData(o, hydrogens[o]);
     zero(QueryAGer, nb);
     for (std::uint32_t k = 1; k <= nb; ++k)
-        QueryAGer.PutData(k, reached[k] != 0 ? static_cast<std::uint16_t>(atomOrder[reached[k]]) : 0);
+        QueryAGer.PutData(k, order.reached[k] != 0 ? static_cast<std::uint16_t>(atomOrder[order.reached[k]]) : 0);
     zero(QueryInverse, n);
     for (std::uint32_t a = 1; a <= n; ++a) QueryInverse.PutData(a, static_cast<std::uint16_t>(atomOrder[a]));
     zero(BSTestedStore, nb);
@@ -324,12 +360,14 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     }
     DefineConn();
     DefineBondConnection(QueryBk);
+}
 
-    // The formula filter demands only what a structure can hold: real elements counted from the
-    // query's own atoms (not its formula, which also counts list, R and query atoms); hydrogen never,
-    // deuterium and tritium only while isotopes count.
+// The formula filter demands only what a structure can hold: real elements counted from the
+// query's own atoms (not its formula, which also counts list, R and query atoms); hydrogen never,
+// deuterium and tritium only while isotopes count.
+void TEditedMolecule::collectRequiredElements() {
     std::array<std::uint32_t, 256> counts{};
-    for (std::uint32_t o = 1; o <= n; ++o) {
+    for (std::uint32_t o = 1; o <= nAtoms(); ++o) {
         const TSingleAtom atom = FAtom.GetData(o);
         if ((atom.Special & kListFlags) != 0 || atom.NA == kHydrogen) continue;
         if ((atom.NA >= 1 && atom.NA <= kLastElement) || (FIOPT11 && (atom.NA == kDeuterium || atom.NA == kTritium)))
@@ -337,8 +375,11 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     }
     for (int code = 1; code < 256; ++code)
         if (counts[code] != 0) requiredElements_.push_back({static_cast<std::uint8_t>(code), counts[code]});
+}
 
-    // Cis/trans relations, each checked when the last of its three bonds is assigned.
+// Cis/trans relations, each checked when the last of its three bonds is assigned.
+void TEditedMolecule::planCisTransChecks() {
+    const std::uint32_t nb = nBonds();
     QueryStas.assign(nb + 1, {});
     for (std::uint32_t p = 1; p <= nb; ++p) {
         const TSingleBond bond = FBond.GetData(p);
@@ -355,14 +396,11 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
             }
         }
     }
+}
 
-    if (nb == 0) {
-        FIsQueryPrepare = false;
-        return -4;
-    }
-
-    // An A atom in a five-membered ring drawn with double bonds stands for an aromatic ring.
-    for (std::uint32_t a = 1; a <= n; ++a) {
+// An A atom in a five-membered ring drawn with double bonds stands for an aromatic ring.
+void TEditedMolecule::markAromaticFiveRings() {
+    for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
         if (FAtom.GetPeriodicPosition(a) != kAnyAtom || QueryBk.GetNB(a) == 0) continue;
         int fiveRingBonds = 0;
         bool aromatic = false;
@@ -387,11 +425,13 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
         if (doubles)
             for (std::uint16_t k = 1; k <= size; ++k) FBond.SetEnumerator(ring.GetData(k), kAromaticLikeBond);
     }
+}
 
-    // Each chiral atom is checked when the last of its bonds is assigned: its neighbours are then all
-    // matched.
-    FCheckChirality.assign(nb + 1, {});
-    for (std::uint32_t o = 1; o <= n; ++o) {
+// Each chiral atom is checked when the last of its bonds is assigned: its neighbours are then all
+// matched.
+void TEditedMolecule::planChiralityChecks() {
+    FCheckChirality.assign(nBonds() + 1, {});
+    for (std::uint32_t o = 1; o <= nAtoms(); ++o) {
         if (FQueryChirality[o] == 0) continue;
         FChiralityDetected = true;
         QueryStereoQ = true;
@@ -399,7 +439,6 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
         for (int k = 1; k <= QueryBk.GetNB(o); ++k) last = std::max<std::uint32_t>(last, QueryBk.GetBN(o, k));
         if (last != 0) FCheckChirality[last].push_back(static_cast<std::uint16_t>(o));
     }
-    return 0;
 }
 
 // ---- the search ----

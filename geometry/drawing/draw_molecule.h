@@ -226,6 +226,23 @@ protected:
     // Implicit hydrogens: valency - used valence - |charge| - radical.
     int ImplicitHydrogens(std::uint32_t AtomN) const;
 
+    // DrawBond's bond families (draw_molecule_canvas.cpp), along one bond as it strokes it.
+    struct StrokedBond;
+    void DrawMultipleBond(platform::Canvas& Canvas, const StrokedBond& bond, int type);
+    void DrawSolidWedge(platform::Canvas& Canvas, const StrokedBond& bond, TColor fill);
+    void DrawHashedWedge(platform::Canvas& Canvas, const StrokedBond& bond);
+    void DrawEitherBond(platform::Canvas& Canvas, const StrokedBond& bond);
+    void DrawBondQueryMarks(platform::Canvas& Canvas, const StrokedBond& bond);
+
+    // AtomDraw's pieces (draw_molecule_canvas.cpp), written around one atom's label.
+    struct AtomLabel;
+    void DrawAttachmentArrow(platform::Canvas& Canvas, std::uint32_t AtomN, platform::Point position);
+    void WriteAtomSymbol(AtomLabel& label, const core::TSingleAtom& atom, const std::string& text, bool listAtom);
+    void WriteLabelHydrogens(AtomLabel& label, std::uint32_t AtomN, const core::TSingleAtom& atom, bool listAtom);
+    void WriteMassValenceAndCharge(AtomLabel& label, std::uint32_t AtomN, const core::TSingleAtom& atom);
+    void DrawRadicalDots(AtomLabel& label, const core::TSingleAtom& atom);
+    void WriteQueryAndStereoMarks(AtomLabel& label, const core::TSingleAtom& atom);
+
     // Metafile pieces (draw_molecule_metafile.cpp).
     void MetafileBond(platform::Canvas& Canvas, std::uint32_t BondN, const core::TCenter& Centers, double AverageBond);
     void MetafileAtomLabel(platform::Canvas& Canvas, std::uint32_t AtomN,
@@ -234,6 +251,14 @@ protected:
     void MetafileDottedLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);
     void MetafileDashedLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);
     void MetafileText(int X, int Y, platform::Canvas& Canvas, const std::string& Text);
+    // LayBond's bond families, along one bond as it lays it out.
+    struct LaidBond;
+    void LaySingleBond(const LaidBond& bond, BondInk& ink) const;      // single, coordination, any
+    void LayMultipleBond(const LaidBond& bond, BondInk& ink) const;   // multiple bonds outside rings; triple
+    void LayRingMultipleBond(const LaidBond& bond, BondInk& ink) const;  // other multiple bonds in rings
+    void LaySolidWedge(const LaidBond& bond, BondInk& ink) const;
+    void LayHashedWedge(const LaidBond& bond, BondInk& ink) const;
+    void LayEitherBond(const LaidBond& bond, BondInk& ink) const;        // either
 
     // SVG pieces (draw_molecule_svg.cpp).
     std::string SvgBody(bool arrowDrawIsotope, const std::string& fontFamilyName, int fontHeight);

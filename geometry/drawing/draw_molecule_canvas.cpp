@@ -206,6 +206,15 @@ void TDrawMolecule::DrawArrowLineEx(Canvas& Canvas, double X1, double Y1, double
     Canvas.polygon(outline);
 }
 
+// One bond as DrawBond strokes it: its record, and its ends in model and device coordinates.
+struct TDrawMolecule::StrokedBond {
+    core::TSingleBond record;
+    std::uint32_t a1 = 0, a2 = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Point p1, p2;
+    double dx = 0, dy = 0, length = 0;  // from p1 to p2
+};
+
 void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
     if (BondN == 0 || BondN > nBonds()) return;
     const CanvasState saved(Canvas);
@@ -215,151 +224,208 @@ void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
             pen.width = fBMPenWidth;
             Canvas.setPen(pen);
         }
-        const core::TSingleBond bond = FBond.GetData(BondN);
-        const std::uint32_t a1 = bond.AT[0], a2 = bond.AT[1];
-        if (a1 == 0 || a2 == 0 || a1 > nAtoms() || a2 > nAtoms()) return;
-        const double x1 = FAtom.GetXCoor(a1), y1 = FAtom.GetYCoor(a1);
-        const double x2 = FAtom.GetXCoor(a2), y2 = FAtom.GetYCoor(a2);
-        const auto p1 = DevicePoint(x1, y1), p2 = DevicePoint(x2, y2);
+        StrokedBond bond;
+        bond.record = FBond.GetData(BondN);
+        bond.a1 = bond.record.AT[0];
+        bond.a2 = bond.record.AT[1];
+        if (bond.a1 == 0 || bond.a2 == 0 || bond.a1 > nAtoms() || bond.a2 > nAtoms()) return;
+        bond.x1 = FAtom.GetXCoor(bond.a1), bond.y1 = FAtom.GetYCoor(bond.a1);
+        bond.x2 = FAtom.GetXCoor(bond.a2), bond.y2 = FAtom.GetYCoor(bond.a2);
+        const auto p1 = DevicePoint(bond.x1, bond.y1), p2 = DevicePoint(bond.x2, bond.y2);
         if (!p1 || !p2) return;
+        bond.p1 = *p1;
+        bond.p2 = *p2;
+        bond.dx = double(p2->x) - p1->x;
+        bond.dy = double(p2->y) - p1->y;
+        bond.length = std::hypot(bond.dx, bond.dy);
 
-        const int special = bond.Special;
-        const bool chainQuery = special == 1 || special == 4;
-        const bool ringQuery = special == 2 || special == 5;
-        const bool cisTransQuery = special >= 3 && special <= 5;
-        int type = bond.TB;
+        int type = bond.record.TB;
         if (type > 8 && !FIOPT2) type = 1;
-
-        std::uint32_t side = 0;
-        if (FAtom.GetNB(a1) >= 2)
-            side = a1;
-        else if (FAtom.GetNB(a2) >= 2)
-            side = a2;
-
         TColor ink = FReferenceColor[kForegroundColor];
-        const bool stereoColoured = bond.BStereo != 0 && FIOPT3 == core::st_Color;
+        const bool stereoColoured = bond.record.BStereo != 0 && FIOPT3 == core::st_Color;
         if (stereoColoured) {
-            ink = FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.BStereo))];
+            ink = FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.record.BStereo))];
             setFontColor(Canvas, toColor(ink));
         }
-        if (bond.BColor != kNoColor) ink = bond.BColor;
+        if (bond.record.BColor != kNoColor) ink = bond.record.BColor;
         setPenColor(Canvas, toColor(ink));
         setPenStyle(Canvas, type == 5 || type == 6 || type == 8 ? platform::PenStyle::Dot
                             : type == 7                         ? platform::PenStyle::DashDot
                                                                 : platform::PenStyle::Solid);
 
-        const double dx = double(p2->x) - p1->x, dy = double(p2->y) - p1->y;
-        const double length = std::hypot(dx, dy);
         switch (type) {
             case 1:
-            case 8:
-                DrawSnappedLine(Canvas, x1, y1, x2, y2);
-                break;
+            case 8: DrawSnappedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
             case 2:
             case 3:
             case 4:
             case 5:
-            case 7: {
-                const int snapped = DrawSnappedLine(Canvas, x1, y1, x2, y2);
-                const int k = FIOPT5 == core::ls_Small ? 2 : FIOPT5 == core::ls_Large ? 4 : 3;
-                int sign = 1;
-                std::uint32_t reference = 0;
-                if (side != 0) {
-                    reference = FAtom.GetAC(side, 1);
-                    if (reference == a1 || reference == a2) reference = FAtom.GetAC(side, 2);
-                    if (reference > nAtoms()) reference = 0;
-                }
-                const bool moreHorizontal = std::abs(x1 - x2) > std::abs(y1 - y2);
-                int ox = 0, oy = 0;
-                if (moreHorizontal) {
-                    if (reference != 0 && FAtom.GetYCoor(side) > FAtom.GetYCoor(reference)) sign = -1;
-                    oy = k * sign;
-                } else {
-                    if (reference != 0 && FAtom.GetXCoor(side) > FAtom.GetXCoor(reference)) sign = -1;
-                    ox = k * sign;
-                }
-                if (type == 4 || type == 5) setPenStyle(Canvas, platform::PenStyle::Dot);
-                Point end = *p2;
-                if (snapped == 1) end.x = p1->x;
-                if (snapped == 2) end.y = p1->y;
-                Canvas.moveTo({p1->x + ox, p1->y + oy});
-                Canvas.lineTo({end.x + ox, end.y + oy});
-                if (type == 3) {
-                    Canvas.moveTo({p1->x - ox, p1->y - oy});
-                    Canvas.lineTo({end.x - ox, end.y - oy});
-                }
+            case 7: DrawMultipleBond(Canvas, bond, type); break;
+            case 6: DrawDottedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
+            case 9:
+                DrawSolidWedge(Canvas, bond,
+                               stereoColoured ? FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.record.BStereo))]
+                                              : ink);
                 break;
-            }
-            case 6:
-                DrawDottedLine(Canvas, x1, y1, x2, y2);
-                break;
-            case 9: {
-                const TColor fill =
-                    stereoColoured ? FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.BStereo))] : ink;
-                setBrushColor(Canvas, toColor(fill));
-                const bool moreHorizontal = std::abs(x1 - x2) > std::abs(y1 - y2);
-                const int ox = moreHorizontal ? 0 : 3, oy = moreHorizontal ? 3 : 0;
-                const std::array<Point, 3> wedge{*p1, Point{p2->x + ox, p2->y + oy}, Point{p2->x - ox, p2->y - oy}};
-                Canvas.polygon(wedge);
-                Canvas.polyline(wedge);
-                break;
-            }
-            case 10: {
-                if (length <= 0) break;
-                const int n = static_cast<int>(length / 4);
-                for (int a = 0; n >= 1 && a <= n; ++a) {
-                    const double h = 3.0 * a / n;
-                    const double cx = p1->x + 4.0 * a * dx / length, cy = p1->y + 4.0 * a * dy / length;
-                    const auto from = rounded(cx - h * dy / length, cy + h * dx / length);
-                    const auto to = rounded(cx + h * dy / length, cy - h * dx / length);
-                    if (!from || !to) continue;
-                    Canvas.moveTo(*from);
-                    Canvas.lineTo(*to);
-                }
-                break;
-            }
-            case 11: {
-                if (length <= 0) break;
-                const int n = static_cast<int>(length / 4);
-                int o = 1;
-                const double nx = 3 * dy / length, ny = -3 * dx / length;
-                for (int a = 0; a < n; ++a) {
-                    const auto from = rounded(p1->x + 4.0 * a * dx / length - o * nx, p1->y + 4.0 * a * dy / length - o * ny);
-                    const auto to = rounded(p1->x + 4.0 * (a + 1) * dx / length + o * nx,
-                                            p1->y + 4.0 * (a + 1) * dy / length + o * ny);
-                    if (from && to) {
-                        Canvas.moveTo(*from);
-                        Canvas.lineTo(*to);
-                    }
-                    o = -o;
-                }
-                break;
-            }
-            default:
-                break;
+            case 10: DrawHashedWedge(Canvas, bond); break;
+            case 11: DrawEitherBond(Canvas, bond); break;
+            default: break;
         }
-
-        if (chainQuery || ringQuery || cisTransQuery || bond.BStereo != 0) {
-            Point middle = *p1;
-            if (length > 0) {
-                const double half = std::trunc(length / 2);
-                middle = {p1->x + platform::roundClamped<int>(half * dx / length),
-                          p1->y + platform::roundClamped<int>(half * dy / length)};
-            }
-            auto centred = [&](const std::string& text) {
-                const platform::Size extent = Canvas.textExtent(text);
-                Canvas.textOut({middle.x - extent.width / 2, middle.y - extent.height / 2}, text);
-            };
-            if (chainQuery) centred("Ch");
-            if (ringQuery) centred("Rn");
-            if (bond.BStereo != 0 && FIOPT3 == core::st_Symbol)
-                centred(bond.BStereo == 1 ? "E" : bond.BStereo == 2 ? "Z" : "?");
-            if (cisTransQuery) Canvas.ellipse({middle.x - 5, middle.y - 5, middle.x + 5, middle.y + 5});
-        }
+        DrawBondQueryMarks(Canvas, bond);
     } catch (const std::exception&) {
         // One bad bond must not stop the picture; the canvas is put back by CanvasState.
     }
 }
+
+// The snapped line and a parallel line (two for a triple bond) towards the rest of the neighbours
+// of one end, the ring's inside for a ring bond.
+void TDrawMolecule::DrawMultipleBond(Canvas& Canvas, const StrokedBond& bond, int type) {
+    const std::uint32_t a1 = bond.a1, a2 = bond.a2;
+    const Point p1 = bond.p1;
+    std::uint32_t side = 0;
+    if (FAtom.GetNB(a1) >= 2)
+        side = a1;
+    else if (FAtom.GetNB(a2) >= 2)
+        side = a2;
+    const int snapped = DrawSnappedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2);
+    const int k = FIOPT5 == core::ls_Small ? 2 : FIOPT5 == core::ls_Large ? 4 : 3;
+    int sign = 1;
+    std::uint32_t reference = 0;
+    if (side != 0) {
+        reference = FAtom.GetAC(side, 1);
+        if (reference == a1 || reference == a2) reference = FAtom.GetAC(side, 2);
+        if (reference > nAtoms()) reference = 0;
+    }
+    const bool moreHorizontal = std::abs(bond.x1 - bond.x2) > std::abs(bond.y1 - bond.y2);
+    int ox = 0, oy = 0;
+    if (moreHorizontal) {
+        if (reference != 0 && FAtom.GetYCoor(side) > FAtom.GetYCoor(reference)) sign = -1;
+        oy = k * sign;
+    } else {
+        if (reference != 0 && FAtom.GetXCoor(side) > FAtom.GetXCoor(reference)) sign = -1;
+        ox = k * sign;
+    }
+    if (type == 4 || type == 5) setPenStyle(Canvas, platform::PenStyle::Dot);
+    Point end = bond.p2;
+    if (snapped == 1) end.x = p1.x;
+    if (snapped == 2) end.y = p1.y;
+    Canvas.moveTo({p1.x + ox, p1.y + oy});
+    Canvas.lineTo({end.x + ox, end.y + oy});
+    if (type == 3) {
+        Canvas.moveTo({p1.x - ox, p1.y - oy});
+        Canvas.lineTo({end.x - ox, end.y - oy});
+    }
+}
+
+void TDrawMolecule::DrawSolidWedge(Canvas& Canvas, const StrokedBond& bond, TColor fill) {
+    setBrushColor(Canvas, toColor(fill));
+    const bool moreHorizontal = std::abs(bond.x1 - bond.x2) > std::abs(bond.y1 - bond.y2);
+    const int ox = moreHorizontal ? 0 : 3, oy = moreHorizontal ? 3 : 0;
+    const Point p2 = bond.p2;
+    const std::array<Point, 3> wedge{bond.p1, Point{p2.x + ox, p2.y + oy}, Point{p2.x - ox, p2.y - oy}};
+    Canvas.polygon(wedge);
+    Canvas.polyline(wedge);
+}
+
+// Strokes across the bond every 4 pixels, widening from its first atom.
+void TDrawMolecule::DrawHashedWedge(Canvas& Canvas, const StrokedBond& bond) {
+    const double length = bond.length, dx = bond.dx, dy = bond.dy;
+    if (length <= 0) return;
+    const int n = static_cast<int>(length / 4);
+    for (int a = 0; n >= 1 && a <= n; ++a) {
+        const double h = 3.0 * a / n;
+        const double cx = bond.p1.x + 4.0 * a * dx / length, cy = bond.p1.y + 4.0 * a * dy / length;
+        const auto from = rounded(cx - h * dy / length, cy + h * dx / length);
+        const auto to = rounded(cx + h * dy / length, cy - h * dx / length);
+        if (!from || !to) continue;
+        Canvas.moveTo(*from);
+        Canvas.lineTo(*to);
+    }
+}
+
+// The zigzag of an either bond, one stroke every 4 pixels.
+void TDrawMolecule::DrawEitherBond(Canvas& Canvas, const StrokedBond& bond) {
+    const double length = bond.length, dx = bond.dx, dy = bond.dy;
+    const Point p1 = bond.p1;
+    if (length <= 0) return;
+    const int n = static_cast<int>(length / 4);
+    int o = 1;
+    const double nx = 3 * dy / length, ny = -3 * dx / length;
+    for (int a = 0; a < n; ++a) {
+        const auto from = rounded(p1.x + 4.0 * a * dx / length - o * nx, p1.y + 4.0 * a * dy / length - o * ny);
+        const auto to = rounded(p1.x + 4.0 * (a + 1) * dx / length + o * nx, p1.y + 4.0 * (a + 1) * dy / length + o * ny);
+        if (from && to) {
+            Canvas.moveTo(*from);
+            Canvas.lineTo(*to);
+        }
+        o = -o;
+    }
+}
+
+// At the bond's middle: "Ch" or "Rn" for a chain or ring query, the E/Z mark when marks are
+// symbols, a circle for a cis/trans query.
+void TDrawMolecule::DrawBondQueryMarks(Canvas& Canvas, const StrokedBond& bond) {
+    const int special = bond.record.Special;
+    const bool chainQuery = special == 1 || special == 4;
+    const bool ringQuery = special == 2 || special == 5;
+    const bool cisTransQuery = special >= 3 && special <= 5;
+    if (!(chainQuery || ringQuery || cisTransQuery || bond.record.BStereo != 0)) return;
+    Point middle = bond.p1;
+    if (bond.length > 0) {
+        const double half = std::trunc(bond.length / 2);
+        middle = {bond.p1.x + platform::roundClamped<int>(half * bond.dx / bond.length),
+                  bond.p1.y + platform::roundClamped<int>(half * bond.dy / bond.length)};
+    }
+    auto centred = [&](const std::string& text) {
+        const platform::Size extent = Canvas.textExtent(text);
+        Canvas.textOut({middle.x - extent.width / 2, middle.y - extent.height / 2}, text);
+    };
+    if (chainQuery) centred("Ch");
+    if (ringQuery) centred("Rn");
+    if (bond.record.BStereo != 0 && FIOPT3 == core::st_Symbol)
+        centred(bond.record.BStereo == 1 ? "E" : bond.record.BStereo == 2 ? "Z" : "?");
+    if (cisTransQuery) Canvas.ellipse({middle.x - 5, middle.y - 5, middle.x + 5, middle.y + 5});
+}
+
+// An atom's label as AtomDraw writes it, piece by piece around the atom: left and right are the
+// label's edges so far, top and h its top and half its height; every piece widens the drawing's
+// extents.
+struct TDrawMolecule::AtomLabel {
+    TDrawMolecule& molecule;
+    Canvas& canvas;
+    int X = 0, Y = 0;  // the atom's device position
+    int left = 0, right = 0, top = 0, h = 0;
+
+    void reach(int fromX, int fromY, int toX, int toY) {
+        molecule.FMinXDraw = std::min(molecule.FMinXDraw, fromX);
+        molecule.FMaxXDraw = std::max(molecule.FMaxXDraw, toX);
+        molecule.FMinYDraw = std::min(molecule.FMinYDraw, fromY);
+        molecule.FMaxYDraw = std::max(molecule.FMaxYDraw, toY);
+    }
+    int width(const std::string& text) const { return text.empty() ? 0 : canvas.textExtent(text).width; }
+    int height(const std::string& text) const { return canvas.textExtent(text).height; }
+    void write(int atX, int atY, const std::string& text) {
+        if (text.empty()) return;
+        canvas.textOut({atX, atY}, text);
+        const platform::Size extent = canvas.textExtent(text);
+        reach(atX, atY, atX + extent.width, atY + extent.height);
+    }
+};
+
+namespace {
+// "[C,N,O]" or "not [C,N]".
+std::string atomListText(const core::TSingleAtom& atom) {
+    std::string text = (atom.Special & kNotListBit) != 0 ? "not [" : "[";
+    bool first = true;
+    for (std::uint8_t code : atom.AList) {
+        if (code == 0) break;
+        if (!first) text += ",";
+        text += core::TAtomArray::SymbolOfAtom(code);
+        first = false;
+    }
+    return text + "]";
+}
+}  // namespace
 
 void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
     if (AtomN == 0 || AtomN > nAtoms()) return;
@@ -367,38 +433,11 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
     const core::TSingleAtom atom = FAtom.GetData(AtomN);
     const auto position = DevicePoint(atom.RX, atom.RY);
     if (!position) return;
-    const double x = atom.RX, y = atom.RY;
-    const int X = position->x, Y = position->y;
+    AtomLabel label{*this, Canvas, position->x, position->y};
+    const int X = label.X, Y = label.Y;
 
-    auto reach = [this](int left, int top, int right, int bottom) {
-        FMinXDraw = std::min(FMinXDraw, left);
-        FMaxXDraw = std::max(FMaxXDraw, right);
-        FMinYDraw = std::min(FMinYDraw, top);
-        FMaxYDraw = std::max(FMaxYDraw, bottom);
-    };
-    auto width = [&Canvas](const std::string& text) { return text.empty() ? 0 : Canvas.textExtent(text).width; };
-    auto height = [&Canvas](const std::string& text) { return Canvas.textExtent(text).height; };
-    auto write = [&](int left, int top, const std::string& text) {
-        if (text.empty()) return;
-        Canvas.textOut({left, top}, text);
-        const platform::Size extent = Canvas.textExtent(text);
-        reach(left, top, left + extent.width, top + extent.height);
-    };
-
-    if ((atom.RL & 0x04) != 0) {
-        // The arrow of an attachment point, pointing away from the atom.
-        const platform::Color penBefore = Canvas.pen().color, brushBefore = Canvas.brush().color;
-        setPenColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
-        setBrushColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
-        double u = 0, v = 0;
-        FreeDirection(AtomN, u, v);
-        const double half = AverageBondLength() / 2;
-        if (const auto head = DevicePoint(x + u * half, y + v * half))
-            DrawArrowLine(Canvas, X, Y, head->x, head->y, -1);
-        setPenColor(Canvas, penBefore);
-        setBrushColor(Canvas, brushBefore);
-    }
-    reach(X, Y, X, Y);
+    if ((atom.RL & 0x04) != 0) DrawAttachmentArrow(Canvas, AtomN, *position);
+    label.reach(X, Y, X, Y);
 
     if (atom.NA == 0 || fRedPoint > 0) {
         if (atom.NA == 0 || atom.NA == fRedPoint)
@@ -409,47 +448,66 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
     }
 
     const bool listAtom = (atom.Special & kListBits) != 0;
-    std::string text;
-    if (listAtom) {
-        text = (atom.Special & kNotListBit) != 0 ? "not [" : "[";
-        bool first = true;
-        for (std::uint8_t code : atom.AList) {
-            if (code == 0) break;
-            if (!first) text += ",";
-            text += core::TAtomArray::SymbolOfAtom(code);
-            first = false;
-        }
-        text += "]";
-    } else {
-        text = LabelName(AtomN);
-    }
-
+    std::string text = listAtom ? atomListText(atom) : LabelName(AtomN);
     if (atom.NA == kGroupAtom && atom.GroupID != 0) {
         const std::string name = core::GroupLibraryGetSingleName(atom.GroupID, 0);
         const std::string reversed = core::GroupLibraryGetSingleName(atom.GroupID, 1);
         if (name == reversed) {
             text = name;
         } else {
-            const double u = LabelSide(AtomN);
-            const int wM = width("M") / 2, hM = height("M") / 2;
-            if (u > 0)
-                write(X - wM, Y - hM, name);
+            // The name that reads away from the bonds.
+            const int wM = label.width("M") / 2, hM = label.height("M") / 2;
+            if (LabelSide(AtomN) > 0)
+                label.write(X - wM, Y - hM, name);
             else
-                write(X + wM - width(reversed), Y - hM, reversed);
+                label.write(X + wM - label.width(reversed), Y - hM, reversed);
             return;
         }
     }
 
-    const std::string label = core::atomLabel(atom);
-    if (!label.empty()) {
+    const std::string mark = core::atomLabel(atom);
+    if (!mark.empty()) {
         const platform::Color before = Canvas.font().color;
         setFontColor(Canvas, toColor(FReferenceColor[kHighlightColor]));
-        write(X, Y + height("8") / 2, label);
+        label.write(X, Y + label.height("8") / 2, mark);
         setFontColor(Canvas, before);
     }
 
     if (CarbonUnlabelled(AtomN, false)) return;
+    WriteAtomSymbol(label, atom, text, listAtom);
+    if (FIOPT4) {
+        const std::string number = std::to_string(AtomN);
+        label.write(label.right + 2, label.top, number);
+        label.right += label.width(number) + 2;
+    }
+    WriteLabelHydrogens(label, AtomN, atom, listAtom);
+    label.right += 1;
+    WriteMassValenceAndCharge(label, AtomN, atom);
+    DrawRadicalDots(label, atom);
+    WriteQueryAndStereoMarks(label, atom);
+}
 
+// The arrow of an attachment point, pointing away from the atom.
+void TDrawMolecule::DrawAttachmentArrow(Canvas& Canvas, std::uint32_t AtomN, Point position) {
+    const platform::Color penBefore = Canvas.pen().color, brushBefore = Canvas.brush().color;
+    setPenColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
+    setBrushColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
+    double u = 0, v = 0;
+    FreeDirection(AtomN, u, v);
+    const double half = AverageBondLength() / 2;
+    if (const auto head = DevicePoint(FAtom.GetXCoor(AtomN) + u * half, FAtom.GetYCoor(AtomN) + v * half))
+        DrawArrowLine(Canvas, position.x, position.y, head->x, head->y, -1);
+    setPenColor(Canvas, penBefore);
+    setBrushColor(Canvas, brushBefore);
+}
+
+// The symbol (or list) centred on the atom, a list with its last letter there, in the stereo or
+// the atom's own colour, over its error box; a box around query atoms 175 to 179. Sets the
+// label's edges.
+void TDrawMolecule::WriteAtomSymbol(AtomLabel& label, const core::TSingleAtom& atom, const std::string& text,
+                                    bool listAtom) {
+    Canvas& Canvas = label.canvas;
+    const int X = label.X, Y = label.Y;
     TColor ink = FReferenceColor[kForegroundColor];
     if (atom.AStereo >= 1 && atom.AStereo <= 3 && FIOPT3 == core::st_Color)
         ink = FReferenceColor[static_cast<std::size_t>(stereoColorIndex(atom.AStereo))];
@@ -458,7 +516,7 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
 
     const platform::Size labelExtent = Canvas.textExtent(text);
     const int w = labelExtent.width, h = labelExtent.height / 2;
-    const int b = listAtom ? w - width("A") : w / 2;
+    const int b = listAtom ? w - label.width("A") : w / 2;
     if (atom.ABColor != kNoColor) {
         // The error box behind the label.
         const platform::Brush brushBefore = Canvas.brush();
@@ -469,9 +527,11 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
         Canvas.setBrush(brushBefore);
         Canvas.setPen(penBefore);
     }
-    write(X - b, Y - h, text);
-    int right = X + b, left = X - b;
-    const int top = Y - h;
+    label.write(X - b, Y - h, text);
+    label.right = X + b;
+    label.left = X - b;
+    label.top = Y - h;
+    label.h = h;
 
     if (atom.NA >= 175 && atom.NA <= 179) {
         setPenColor(Canvas, toColor(ink));
@@ -482,75 +542,84 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
         DrawSnappedLine(Canvas, l, btm, l, t);
         setFontColor(Canvas, toColor(FReferenceColor[kForegroundColor]));
     }
+}
 
-    if (FIOPT4) {
-        const std::string number = std::to_string(AtomN);
-        write(right + 2, top, number);
-        right += width(number) + 2;
-    }
-
+// "H" and its count on the label's free side, where the hydrogen option shows them.
+void TDrawMolecule::WriteLabelHydrogens(AtomLabel& label, std::uint32_t AtomN, const core::TSingleAtom& atom,
+                                        bool listAtom) {
     const bool isCarbon = atom.NA == kCarbon;
     const bool showHydrogens = (FIOPT1 == core::hs_On && atom.NB <= 1) ||
                                (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero)) ||
                                (isCarbon && FIOPT1 == core::hs_On && (NearlyLinear(AtomN) || atom.ABColor != kNoColor));
-    if (showHydrogens) {
-        const int n = listAtom ? 0 : ImplicitHydrogens(AtomN);
-        if (n > 0) {
-            const std::string count = n == 1 ? std::string() : std::to_string(n);
-            if (LabelSide(AtomN) > 0) {
-                write(right, top, "H");
-                right += width("H");
-                write(right, top + h, count);
-                right += width(count);
-            } else {
-                left -= width(count) + 1;
-                write(left, top + h, count);
-                left -= width("H");
-                write(left, top, "H");
-            }
-        }
+    if (!showHydrogens) return;
+    const int n = listAtom ? 0 : ImplicitHydrogens(AtomN);
+    if (n <= 0) return;
+    const std::string count = n == 1 ? std::string() : std::to_string(n);
+    if (LabelSide(AtomN) > 0) {
+        label.write(label.right, label.top, "H");
+        label.right += label.width("H");
+        label.write(label.right, label.top + label.h, count);
+        label.right += label.width(count);
+    } else {
+        label.left -= label.width(count) + 1;
+        label.write(label.left, label.top + label.h, count);
+        label.left -= label.width("H");
+        label.write(label.left, label.top, "H");
     }
-    right += 1;
+}
 
+// Above the label: the isotope's mass on the left; an unusual valence and the charge on the right.
+void TDrawMolecule::WriteMassValenceAndCharge(AtomLabel& label, std::uint32_t AtomN, const core::TSingleAtom& atom) {
+    const int top = label.top, h = label.h;
     if (atom.IZ != 0 && atom.IZ != -128) {
         const std::string mass = std::to_string(platform::roundClamped<int>(FAtom.GetAtomMass(AtomN)));
-        write(left - width(mass) - 1, top - h, mass);
-        left = X - width(mass) - 1;
+        label.write(label.left - label.width(mass) - 1, top - h, mass);
+        label.left = label.X - label.width(mass) - 1;
     }
 
-    if (core::TAtomArray::ValencyOfAtom(atom.NA) != atom.NV && (FIOPT1 == core::hs_Off || isCarbon)) {
+    if (core::TAtomArray::ValencyOfAtom(atom.NA) != atom.NV && (FIOPT1 == core::hs_Off || atom.NA == kCarbon)) {
         // Valencies past the table are shown as the last mark; the model keeps its own value.
         const std::string mark = kValencyMarks[std::min<std::size_t>(atom.NV, kValencyMarks.size() - 1)];
-        write(right, top - h, mark);
-        right += width(mark) + 1;
+        label.write(label.right, top - h, mark);
+        label.right += label.width(mark) + 1;
     }
 
     if (atom.NC != 0 && std::abs(int{atom.NC}) < 10) {
         const std::string charge = chargeText(atom.NC);
-        write(right, top - h, charge);
-        right += width(charge);
+        label.write(label.right, top - h, charge);
+        label.right += label.width(charge);
     }
+}
 
+// One dot of four pixels above the atom for a radical of 1, two for a radical of 2.
+void TDrawMolecule::DrawRadicalDots(AtomLabel& label, const core::TSingleAtom& atom) {
+    const int X = label.X, top = label.top;
     const platform::Color dots = toColor(FReferenceColor[kHighlightColor]);
     if (atom.RL == 1) {
         for (const Point p : {Point{X, top - 3}, Point{X + 1, top - 3}, Point{X + 1, top - 2}, Point{X, top - 2}})
-            Canvas.setPixel(p, dots);
+            label.canvas.setPixel(p, dots);
     } else if (atom.RL == 2) {
         for (const int px : {X - 3, X - 2, X + 2, X + 3})
-            for (const int py : {top - 3, top - 2}) Canvas.setPixel({px, py}, dots);
+            for (const int py : {top - 3, top - 2}) label.canvas.setPixel({px, py}, dots);
     }
+}
 
+// The query flags ("{}" exactly coordinated, "@" aromatic, "e", "(u)" unsaturated, "(s)" saturated)
+// and the R/S mark when marks are symbols.
+void TDrawMolecule::WriteQueryAndStereoMarks(AtomLabel& label, const core::TSingleAtom& atom) {
+    Canvas& Canvas = label.canvas;
+    const int top = label.top;
     if ((atom.Special & 0x01) != 0) {
-        write(left - width("{"), top, "{");
-        left -= width("{") + 1;
-        write(right, top, "}");
-        right += width("}");
+        label.write(label.left - label.width("{"), top, "{");
+        label.left -= label.width("{") + 1;
+        label.write(label.right, top, "}");
+        label.right += label.width("}");
     }
     if ((atom.Special & 0x02) != 0) {
-        write(right, top, "@");
-        right += width("@");
+        label.write(label.right, top, "@");
+        label.right += label.width("@");
     }
-    if ((atom.Special & 0x04) != 0) write(left - width("e"), top - 4, "e");
+    if ((atom.Special & 0x04) != 0) label.write(label.left - label.width("e"), top - 4, "e");
     if ((atom.Special & 0x60) != 0) {
         const platform::Font normal = Canvas.font();
         platform::Font small = normal;
@@ -558,14 +627,14 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
         Canvas.setFont(small);
         for (const auto& [bit, mark] : {std::pair{0x20, "(u)"}, std::pair{0x40, "(s)"}}) {
             if ((atom.Special & bit) == 0) continue;
-            write(right, top + 4, mark);
-            right += width(mark);
+            label.write(label.right, top + 4, mark);
+            label.right += label.width(mark);
         }
         Canvas.setFont(normal);
     }
 
     if (FIOPT3 == core::st_Symbol && atom.AStereo >= 1 && atom.AStereo <= 3)
-        write(right, top, atom.AStereo == 1 ? "(R)" : atom.AStereo == 2 ? "(S)" : "(?)");
+        label.write(label.right, top, atom.AStereo == 1 ? "(R)" : atom.AStereo == 2 ? "(S)" : "(?)");
 }
 
 void TDrawMolecule::FragmentOut(Canvas& Canvas, const core::TListar* AE, const core::TListar* BE,

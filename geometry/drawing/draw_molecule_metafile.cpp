@@ -198,6 +198,56 @@ bool TDrawMolecule::HydrogensOnRight(std::uint32_t AtomN) const {
     return chosen == 0 || HorizontalBondOffset(AtomN, chosen) < 0;
 }
 
+// One bond as LayBond lays it out: its ends, its direction, and the measures of the bonds around
+// it that decide where its lines end.
+struct TDrawMolecule::LaidBond {
+    const TDrawMolecule& molecule;
+    const BondLayout& layout;
+    std::uint32_t number = 0, a1 = 0, a2 = 0;
+    PlanePoint p1, p2;
+    double L = 0;   // length
+    PlanePoint u;   // unit vector from p1 to p2
+    int type = 0;
+    bool inRing = false;
+    double d = 0;   // half the spacing of its parallel lines
+
+    int ringSize(std::uint32_t b) const {
+        return layout.centers->IsValidIndex(b) ? layout.centers->getCSize(b) : 0;
+    }
+    double spacingOf(std::uint32_t b) const {
+        return ringSize(b) != 0                             ? layout.ringSpacing
+               : molecule.FBond.GetBondType(b) == 3 ? layout.tripleSpacing
+                                                            : layout.otherSpacing;
+    }
+    // Half the spacing of bond b's lines; clamped to the molecule's line distances when asked.
+    double distanceOf(std::uint32_t b, bool clamped) const {
+        const double U = layout.unitsPerInch;
+        const double S = spacingOf(b);
+        double result = S > 0 ? layout.average * std::abs(S) / 100 / 2 : std::abs(S) * U;
+        if (clamped)
+            result = std::clamp(result, molecule.FMinLineDistance * U / 2,
+                                std::max(molecule.FMinLineDistance, molecule.FMaxLineDistance) * U / 2);
+        return result;
+    }
+    // The bonds at an end atom other than this one.
+    std::vector<std::uint32_t> otherBonds(std::uint32_t atom) const {
+        std::vector<std::uint32_t> result;
+        if (atom < layout.bondsAt.size())
+            for (std::uint32_t b : layout.bondsAt[atom])
+                if (b != number) result.push_back(b);
+        return result;
+    }
+    double sineTo(std::uint32_t b) const {
+        const double c = molecule.BondDirectionCosine(number, b);
+        return std::sqrt(std::abs(1 - c * c));
+    }
+    Segment lineOf(std::uint32_t b) const {
+        const core::TAtomArray& atoms = molecule.FAtom;
+        const std::uint32_t e1 = molecule.FBond.GetAtomNumber(b, 1), e2 = molecule.FBond.GetAtomNumber(b, 2);
+        return Segment{{atoms.GetXCoor(e1), atoms.GetYCoor(e1)}, {atoms.GetXCoor(e2), atoms.GetYCoor(e2)}};
+    }
+};
+
 void TDrawMolecule::LayBond(std::uint32_t BondN, const BondLayout& layout, BondInk& ink) const {
     if (BondN == 0 || BondN > nBonds() || layout.centers == nullptr) return;
     const std::uint32_t a1 = FBond.GetAtomNumber(BondN, 1), a2 = FBond.GetAtomNumber(BondN, 2);
@@ -206,201 +256,195 @@ void TDrawMolecule::LayBond(std::uint32_t BondN, const BondLayout& layout, BondI
     const double L = lengthOf(p2 - p1);
     // A bond of no length (or one that cannot be placed) has no direction to draw along.
     if (!finite(p1) || !finite(p2) || !(L > 0) || !std::isfinite(L)) return;
-    const PlanePoint u = (1 / L) * (p2 - p1);
-    const double U = layout.unitsPerInch;
-    const core::TCenter& centers = *layout.centers;
-    auto ringSize = [&centers](std::uint32_t b) { return centers.IsValidIndex(b) ? centers.getCSize(b) : 0; };
-    auto spacingOf = [&](std::uint32_t b) {
-        return ringSize(b) != 0 ? layout.ringSpacing : FBond.GetBondType(b) == 3 ? layout.tripleSpacing : layout.otherSpacing;
-    };
-    auto distanceOf = [&](std::uint32_t b, bool clamped) {
-        const double S = spacingOf(b);
-        double d = S > 0 ? layout.average * std::abs(S) / 100 / 2 : std::abs(S) * U;
-        if (clamped) d = std::clamp(d, FMinLineDistance * U / 2, std::max(FMinLineDistance, FMaxLineDistance) * U / 2);
-        return d;
-    };
-    auto otherBonds = [&](std::uint32_t atom) {
-        std::vector<std::uint32_t> result;
-        if (atom < layout.bondsAt.size())
-            for (std::uint32_t b : layout.bondsAt[atom])
-                if (b != BondN) result.push_back(b);
-        return result;
-    };
-    auto sineTo = [&](std::uint32_t b) {
-        const double c = BondDirectionCosine(BondN, b);
-        return std::sqrt(std::abs(1 - c * c));
-    };
-    auto lineOf = [&](std::uint32_t b) {
-        const std::uint32_t e1 = FBond.GetAtomNumber(b, 1), e2 = FBond.GetAtomNumber(b, 2);
-        return Segment{{FAtom.GetXCoor(e1), FAtom.GetYCoor(e1)}, {FAtom.GetXCoor(e2), FAtom.GetYCoor(e2)}};
-    };
-    const int type = FBond.GetBondType(BondN);
-    const bool inRing = ringSize(BondN) != 0;
-    const double d = distanceOf(BondN, true);
+    LaidBond bond{*this, layout, BondN, a1, a2, p1, p2, L, (1 / L) * (p2 - p1)};
+    bond.type = FBond.GetBondType(BondN);
+    bond.inRing = bond.ringSize(BondN) != 0;
+    bond.d = bond.distanceOf(BondN, true);
 
-    switch (type) {
+    switch (bond.type) {
         case 1:
         case 6:
-        case 8: {
-            PlanePoint q1 = p1, q2 = p2;
-            if (!inRing) {
-                // Single bonds reach the outer lines of a neighbouring double bond.
-                for (const int end : {1, 2}) {
-                    const std::uint32_t atom = end == 1 ? a1 : a2;
-                    const std::vector<std::uint32_t> others = otherBonds(atom);
-                    if (FAtom.GetNB(atom) != 2 || others.size() != 1) continue;
-                    const std::uint32_t b = others[0];
-                    const int otherType = FBond.GetBondType(b);
-                    if (otherType < 2 || otherType > 5) continue;
-                    const double s = sineTo(b);
-                    if (!(s > 0.3)) continue;
-                    const double push = distanceOf(b, end == 1) / s;
-                    if (end == 1)
-                        q1 = q1 - push * u;
-                    else
-                        q2 = q2 + push * u;
-                }
-            }
-            if (type == 1)
-                ink.solid(q1, q2);
-            else if (type == 6)
-                ink.dotted(q1, q2);
-            else
-                ink.dashed(q1, q2);
-            break;
-        }
+        case 8: LaySingleBond(bond, ink); break;
         case 2:
         case 3:
         case 4:
         case 5:
-        case 7: {
-            if (!inRing || type == 3) {
-                const PlanePoint n{u.y, -u.x};
-                Segment A{p1 + d * n, p2 + d * n}, B{p1 - d * n, p2 - d * n}, axis{p1, p2};
-                for (const int end : {1, 2}) {
-                    const std::uint32_t atom = end == 1 ? a1 : a2;
-                    auto endOf = [end](Segment& s) -> PlanePoint& { return end == 1 ? s.from : s.to; };
-                    const std::vector<std::uint32_t> others = otherBonds(atom);
-                    const int neighbours = FAtom.GetNB(atom);
-                    if (neighbours == 2 && others.size() == 1) {
-                        if (!(sineTo(others[0]) > 0.3)) continue;
-                        const Segment other = lineOf(others[0]);
-                        endOf(A) = intersection(A, other);
-                        endOf(B) = intersection(B, other);
-                        endOf(axis) = intersection(axis, other);
-                    } else if (neighbours == 3 && others.size() == 2) {
-                        for (const std::uint32_t b : others) {
-                            if (!(sineTo(b) > 0.3)) continue;
-                            const Segment other = lineOf(b);
-                            const PlanePoint onA = intersection(other, A);
-                            if (withinBox(onA, other)) {
-                                endOf(A) = onA;
-                                continue;
-                            }
-                            const PlanePoint onB = intersection(other, B);
-                            if (withinBox(onB, other)) endOf(B) = onB;
-                        }
-                    }
-                }
-                if (type == 5)
-                    ink.dashed(A.from, A.to);
-                else
-                    ink.solid(A.from, A.to);
-                if (type == 4 || type == 5)
-                    ink.dashed(B.from, B.to);
-                else
-                    ink.solid(B.from, B.to);
-                if (type == 3) ink.solid(axis.from, axis.to);
-            } else {
-                if (type == 5)
-                    ink.dashed(p1, p2);
-                else
-                    ink.solid(p1, p2);
-                // The inner line: the bond scaled towards the centre of its ring.
-                const PlanePoint c{centers.GetCX(BondN), centers.GetCY(BondN)};
-                const PlanePoint q1 = p1 - c, q2 = p2 - c;
-                const double reach = lengthOf(q1);
-                if (!(reach > 0) || !finite(c)) break;
-                const double S = layout.ringSpacing;
-                double k;
-                if (S > 0) {
-                    k = 1 - std::abs(S) / 100;
-                } else {
-                    k = 2 * U * std::abs(S);
-                    if (S < 0) {
-                        const double delta = std::abs(q1.x * q2.y - q2.x * q1.y) / L;
-                        if (!(delta > 0)) break;
-                        k = 1 - k / delta;
-                    }
-                }
-                const double shift = (1 - k) * reach;
-                const double least = FMinLineDistance * U, most = std::max(FMinLineDistance, FMaxLineDistance) * U;
-                if (shift < least) k = 1 - least / reach;
-                if (shift > most) k = 1 - most / reach;
-                if (k < 0.5) k = 0.5;
-                if (k > 1) k = 0.9;
-                const PlanePoint i1 = c + k * q1, i2 = c + k * q2;
-                if (type == 4 || type == 5)
-                    ink.dashed(i1, i2);
-                else
-                    ink.solid(i1, i2);
-            }
+        case 7:
+            if (!bond.inRing || bond.type == 3) LayMultipleBond(bond, ink);
+            else LayRingMultipleBond(bond, ink);
             break;
-        }
-        case 9: {
-            const double half = FSAngle * L / 120;
-            const PlanePoint w = std::abs(p1.x - p2.x) <= std::abs(p1.y - p2.y) ? PlanePoint{half, 0} : PlanePoint{0, half};
-            ink.wedge({p1, p2 - w, p2 + w});
-            break;
-        }
-        case 10: {
-            double t = layout.hashStep > 0 ? layout.hashStep : 1;
-            double n = std::trunc(L / t);
-            if (n < 5) {
-                n = 5;
-                t = L / 5;
-            }
-            n = std::min(n, kMostStrokes);
-            const PlanePoint across{-u.y, u.x};
-            for (int i = 0; i <= static_cast<int>(n); ++i) {
-                const PlanePoint at = p1 + (i * t) * u;
-                const double half = (i * t / n) * FSAngle * L / U / 4;
-                ink.solid(at - half * across, at + half * across);
-            }
-            break;
-        }
-        case 11: {
-            // The zigzag's step is bounded below, so that no setting makes it endless.
-            const double step = std::max(FSor * U / 2, 0.5);
-            double n = std::isfinite(step) ? std::min(std::trunc(L / step), kMostStrokes) : 2;
-            if (static_cast<long long>(n) % 2 == 1) n += 1;
-            if (n == 0) n = 2;
-            const double a = L / n;
-            const auto s = static_cast<float>(2 * a);
-            const int half = static_cast<int>(n) / 2;
-            const PlanePoint p0 = p1 - a * u, m{-u.y, u.x};
-            double amplitude = a;
-            if (half < 2) {
-                ink.solid(p1, p2);
-                break;
-            }
-            for (int i = 1; i <= half - 1; ++i) {
-                const PlanePoint from = p0 + (i * double(s)) * u + amplitude * m;
-                const PlanePoint to = p0 + ((i + 1) * double(s)) * u - amplitude * m;
-                ink.solid(from, to);
-                if (i == 1) ink.solid(p1, from);
-                if (i == half - 1) ink.solid(p2, to);
-                amplitude = -amplitude;
-            }
-            break;
-        }
-        default:
-            break;
+        case 9: LaySolidWedge(bond, ink); break;
+        case 10: LayHashedWedge(bond, ink); break;
+        case 11: LayEitherBond(bond, ink); break;
+        default: break;
     }
 
     const int stereo = FBond.GetStereo(BondN);
     if (stereo != 0 && FIOPT3 == core::st_Symbol)
         ink.stereoMark(0.5 * (p1 + p2), stereo == 1 ? "E" : stereo == 2 ? "Z" : "?");
+}
+
+void TDrawMolecule::LaySingleBond(const LaidBond& bond, BondInk& ink) const {
+    PlanePoint q1 = bond.p1, q2 = bond.p2;
+    if (!bond.inRing) {
+        // Single bonds reach the outer lines of a neighbouring double bond.
+        for (const int end : {1, 2}) {
+            const std::uint32_t atom = end == 1 ? bond.a1 : bond.a2;
+            const std::vector<std::uint32_t> others = bond.otherBonds(atom);
+            if (FAtom.GetNB(atom) != 2 || others.size() != 1) continue;
+            const std::uint32_t b = others[0];
+            const int otherType = FBond.GetBondType(b);
+            if (otherType < 2 || otherType > 5) continue;
+            const double s = bond.sineTo(b);
+            if (!(s > 0.3)) continue;
+            const double push = bond.distanceOf(b, end == 1) / s;
+            if (end == 1)
+                q1 = q1 - push * bond.u;
+            else
+                q2 = q2 + push * bond.u;
+        }
+    }
+    if (bond.type == 1)
+        ink.solid(q1, q2);
+    else if (bond.type == 6)
+        ink.dotted(q1, q2);
+    else
+        ink.dashed(q1, q2);
+}
+
+// Two or three lines side by side, each end joined to the lines of the neighbouring bonds.
+void TDrawMolecule::LayMultipleBond(const LaidBond& bond, BondInk& ink) const {
+    const int type = bond.type;
+    const PlanePoint n{bond.u.y, -bond.u.x};
+    Segment A{bond.p1 + bond.d * n, bond.p2 + bond.d * n}, B{bond.p1 - bond.d * n, bond.p2 - bond.d * n},
+        axis{bond.p1, bond.p2};
+    for (const int end : {1, 2}) {
+        const std::uint32_t atom = end == 1 ? bond.a1 : bond.a2;
+        auto endOf = [end](Segment& s) -> PlanePoint& { return end == 1 ? s.from : s.to; };
+        const std::vector<std::uint32_t> others = bond.otherBonds(atom);
+        const int neighbours = FAtom.GetNB(atom);
+        if (neighbours == 2 && others.size() == 1) {
+            if (!(bond.sineTo(others[0]) > 0.3)) continue;
+            const Segment other = bond.lineOf(others[0]);
+            endOf(A) = intersection(A, other);
+            endOf(B) = intersection(B, other);
+            endOf(axis) = intersection(axis, other);
+        } else if (neighbours == 3 && others.size() == 2) {
+            for (const std::uint32_t b : others) {
+                if (!(bond.sineTo(b) > 0.3)) continue;
+                const Segment other = bond.lineOf(b);
+                const PlanePoint onA = intersection(other, A);
+                if (withinBox(onA, other)) {
+                    endOf(A) = onA;
+                    continue;
+                }
+                const PlanePoint onB = intersection(other, B);
+                if (withinBox(onB, other)) endOf(B) = onB;
+            }
+        }
+    }
+    if (type == 5)
+        ink.dashed(A.from, A.to);
+    else
+        ink.solid(A.from, A.to);
+    if (type == 4 || type == 5)
+        ink.dashed(B.from, B.to);
+    else
+        ink.solid(B.from, B.to);
+    if (type == 3) ink.solid(axis.from, axis.to);
+}
+
+// A multiple bond of a ring: the bond itself, and an inner line, the bond scaled towards the centre
+// of its ring.
+void TDrawMolecule::LayRingMultipleBond(const LaidBond& bond, BondInk& ink) const {
+    const int type = bond.type;
+    const PlanePoint p1 = bond.p1, p2 = bond.p2;
+    const double U = bond.layout.unitsPerInch;
+    if (type == 5)
+        ink.dashed(p1, p2);
+    else
+        ink.solid(p1, p2);
+    const PlanePoint c{bond.layout.centers->GetCX(bond.number), bond.layout.centers->GetCY(bond.number)};
+    const PlanePoint q1 = p1 - c, q2 = p2 - c;
+    const double reach = lengthOf(q1);
+    if (!(reach > 0) || !finite(c)) return;
+    const double S = bond.layout.ringSpacing;
+    double k;
+    if (S > 0) {
+        k = 1 - std::abs(S) / 100;
+    } else {
+        k = 2 * U * std::abs(S);
+        if (S < 0) {
+            const double delta = std::abs(q1.x * q2.y - q2.x * q1.y) / bond.L;
+            if (!(delta > 0)) return;
+            k = 1 - k / delta;
+        }
+    }
+    const double shift = (1 - k) * reach;
+    const double least = FMinLineDistance * U, most = std::max(FMinLineDistance, FMaxLineDistance) * U;
+    if (shift < least) k = 1 - least / reach;
+    if (shift > most) k = 1 - most / reach;
+    if (k < 0.5) k = 0.5;
+    if (k > 1) k = 0.9;
+    const PlanePoint i1 = c + k * q1, i2 = c + k * q2;
+    if (type == 4 || type == 5)
+        ink.dashed(i1, i2);
+    else
+        ink.solid(i1, i2);
+}
+
+void TDrawMolecule::LaySolidWedge(const LaidBond& bond, BondInk& ink) const {
+    const PlanePoint p1 = bond.p1, p2 = bond.p2;
+    const double half = FSAngle * bond.L / 120;
+    const PlanePoint w = std::abs(p1.x - p2.x) <= std::abs(p1.y - p2.y) ? PlanePoint{half, 0} : PlanePoint{0, half};
+    ink.wedge({p1, p2 - w, p2 + w});
+}
+
+// Strokes across the bond, widening from its first atom.
+void TDrawMolecule::LayHashedWedge(const LaidBond& bond, BondInk& ink) const {
+    const double L = bond.L;
+    const PlanePoint u = bond.u;
+    double t = bond.layout.hashStep > 0 ? bond.layout.hashStep : 1;
+    double n = std::trunc(L / t);
+    if (n < 5) {
+        n = 5;
+        t = L / 5;
+    }
+    n = std::min(n, kMostStrokes);
+    const PlanePoint across{-u.y, u.x};
+    for (int i = 0; i <= static_cast<int>(n); ++i) {
+        const PlanePoint at = bond.p1 + (i * t) * u;
+        const double half = (i * t / n) * FSAngle * L / bond.layout.unitsPerInch / 4;
+        ink.solid(at - half * across, at + half * across);
+    }
+}
+
+// The zigzag of an either bond.
+void TDrawMolecule::LayEitherBond(const LaidBond& bond, BondInk& ink) const {
+    const double L = bond.L;
+    const PlanePoint p1 = bond.p1, p2 = bond.p2, u = bond.u;
+    // The zigzag's step is bounded below, so that no setting makes it endless.
+    const double step = std::max(FSor * bond.layout.unitsPerInch / 2, 0.5);
+    double n = std::isfinite(step) ? std::min(std::trunc(L / step), kMostStrokes) : 2;
+    if (static_cast<long long>(n) % 2 == 1) n += 1;
+    if (n == 0) n = 2;
+    const double a = L / n;
+    const auto s = static_cast<float>(2 * a);
+    const int half = static_cast<int>(n) / 2;
+    const PlanePoint p0 = p1 - a * u, m{-u.y, u.x};
+    double amplitude = a;
+    if (half < 2) {
+        ink.solid(p1, p2);
+        return;
+    }
+    for (int i = 1; i <= half - 1; ++i) {
+        const PlanePoint from = p0 + (i * double(s)) * u + amplitude * m;
+        const PlanePoint to = p0 + ((i + 1) * double(s)) * u - amplitude * m;
+        ink.solid(from, to);
+        if (i == 1) ink.solid(p1, from);
+        if (i == half - 1) ink.solid(p2, to);
+        amplitude = -amplitude;
+    }
 }
 
 void TDrawMolecule::MetafileSolidLine(Canvas& Canvas, double X1, double Y1, double X2, double Y2) {

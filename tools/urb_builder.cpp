@@ -232,6 +232,199 @@ void append(platform::MemoryStream& to, const platform::MemoryStream& from) {
     to.write(from.data().data(), from.data().size());
 }
 
+// ---- the sections of an index, built in the order buildUrb writes them ----
+
+// The structure section and what the tables say of each structure.
+struct StoredStructures {
+    std::vector<std::string> formulaTexts;
+    std::vector<core::TFormula> formulas;       // formula k + 1 at k, in order of first use
+    std::vector<std::int32_t> formulaOfStructure;
+    std::vector<std::string> keys;
+    platform::MemoryStream section;
+    std::vector<std::int32_t> endOffsets;       // where each structure's entry ends in the section
+};
+
+// Indices, keys and formulas of every structure, and its stored entry.
+void storeStructures(UrbBuildInput& input, const UrbBuildOptions& options, StoredStructures& stored) {
+    std::map<std::string, std::int32_t> formulaNumbers;
+    for (std::size_t n = 0; n < input.structures.size(); ++n) {
+        UrbStructureInput& structure = input.structures[n];
+        core::TSimpleMolecule& molecule = *structure.molecule;
+        if (options.computeIndices) geometry::CalculateAllIndeces(molecule);
+        std::string text;
+        const core::TFormula formula = hillFormula(molecule, text);
+        if (options.computeKeys) molecule.SetinChIKey(inChIKeyOf(molecule));
+        stored.keys.push_back(molecule.GetinChIKey());
+        auto [at, added] = formulaNumbers.try_emplace(text, static_cast<std::int32_t>(stored.formulas.size() + 1));
+        if (added) {
+            stored.formulas.push_back(formula);
+            stored.formulaTexts.push_back(text);
+        }
+        stored.formulaOfStructure.push_back(at->second);
+
+        std::vector<std::byte> record;
+        if (molecule.CreateMolecularRecordEx(record) < 0)
+            throw platform::EInOutError("structure " + std::to_string(n + 1) + " cannot be stored (" +
+                                        std::to_string(molecule.nAtoms()) + " atoms, " + std::to_string(molecule.nBonds()) + " bonds)");
+        platform::ByteWriter out(stored.section);
+        out.bytes(record);
+        app::writeLongText(out, structure.name);
+        if (stored.section.size() > 0x7FFFFFFF) throw platform::EInOutError("structure section passes 2 GB");
+        stored.endOffsets.push_back(static_cast<std::int32_t>(stored.section.size()));
+    }
+}
+
+// References and terms in order of first use, the term rows that tie structures to them, and the
+// reactions of each reference.
+struct ReferenceIndex {
+    std::vector<std::string> references;
+    std::map<std::string, std::int32_t> referenceIds;
+    std::vector<std::string> terms;
+    std::map<std::string, std::int32_t> termIndexes;
+    std::vector<TermRow> rows;
+    std::vector<std::vector<UrbReactionInput*>> reactionsOf;  // by reference id - 1
+
+    std::int32_t referenceId(const std::string& reference) {
+        auto [at, added] = referenceIds.try_emplace(reference, static_cast<std::int32_t>(references.size() + 1));
+        if (added) references.push_back(reference);
+        return at->second;
+    }
+};
+
+void indexReferences(UrbBuildInput& input, ReferenceIndex& index) {
+    const std::size_t structureCount = input.structures.size();
+    std::vector<TermRow>& rows = index.rows;
+    for (std::size_t n = 0; n < structureCount; ++n) {
+        const UrbStructureInput& structure = input.structures[n];
+        const auto s = static_cast<std::int32_t>(n + 1);
+        for (const std::string& reference : structure.references) {
+            const std::int32_t r = index.referenceId(reference);
+            if (structure.terms.empty()) rows.push_back({s, r, -1, {}});
+            for (const UrbTermUse& term : structure.terms) {
+                const std::string termText = term.key + std::to_string(term.code);
+                auto [at, added] = index.termIndexes.try_emplace(termText, static_cast<std::int32_t>(index.terms.size()));
+                if (added) index.terms.push_back(termText);
+                rows.push_back({s, r, at->second, term.comment});
+            }
+        }
+    }
+    // Reactions by reference; every participant is listed under the reference.
+    for (UrbReactionInput& reaction : input.reactions) {
+        const std::int32_t r = index.referenceId(reaction.reference);
+        if (index.reactionsOf.size() < index.references.size()) index.reactionsOf.resize(index.references.size());
+        index.reactionsOf[static_cast<std::size_t>(r) - 1].push_back(&reaction);
+        for (std::int32_t id : reaction.participants) {
+            const std::int32_t s = id < 0 ? -id : id;
+            if (s < 1 || static_cast<std::size_t>(s) > structureCount)
+                throw platform::EInOutError("reaction participant " + std::to_string(id) + " names no structure");
+            const bool listed = std::any_of(rows.begin(), rows.end(), [&](const TermRow& row) {
+                return row.structure == s && row.reference == r;
+            });
+            if (!listed) rows.push_back({s, r, -1, {}});
+        }
+    }
+    index.reactionsOf.resize(index.references.size());
+    std::stable_sort(rows.begin(), rows.end(), [](const TermRow& a, const TermRow& b) {
+        return a.structure != b.structure ? a.structure < b.structure : a.reference < b.reference;
+    });
+    checkCount(index.references.size(), 0x7FFFFFF, "references");
+    checkCount(rows.size(), 0x7FFFFFF, "term rows");
+}
+
+// The bibliography, reaction and comment sections, with the addresses of every reference's
+// entries but the first.
+struct DataSections {
+    platform::MemoryStream bibliography, reactions, comments;
+    std::vector<std::int32_t> bibliographyAddresses, reactionAddresses;
+};
+
+void writeDataSections(const ReferenceIndex& index, DataSections& sections) {
+    for (std::size_t r = 0; r < index.references.size(); ++r) {
+        if (r > 0) {
+            sections.bibliographyAddresses.push_back(static_cast<std::int32_t>(sections.bibliography.size()));
+            sections.reactionAddresses.push_back(static_cast<std::int32_t>(sections.reactions.size()));
+        }
+        platform::ByteWriter bibliography(sections.bibliography);
+        const std::string& reference = index.references[r];
+        const bool withId = reference.find('|') != std::string::npos && !trimmed(reference.substr(reference.find('|') + 1)).empty();
+        app::writeLongText(bibliography, withId ? reference : reference.substr(0, reference.find('|')));
+
+        platform::ByteWriter reactions(sections.reactions);
+        std::vector<std::int32_t> participants;
+        for (const UrbReactionInput* reaction : index.reactionsOf[r])
+            participants.insert(participants.end(), reaction->participants.begin(), reaction->participants.end());
+        reactions.i32(static_cast<std::int32_t>(participants.size()));
+        for (std::int32_t id : participants) reactions.i32(id);
+        reactions.i32(static_cast<std::int32_t>(index.reactionsOf[r].size()));
+        for (const UrbReactionInput* reaction : index.reactionsOf[r]) {
+            app::TReactionData& record = *reaction->record;
+            if (record.FReagentList.empty() && record.FProductList.empty())
+                for (std::int32_t id : reaction->participants) {
+                    if (id > 0) record.FReagentList.push_back({static_cast<std::uint16_t>(id), 1, 0});
+                    else record.FProductList.push_back({static_cast<std::uint16_t>(-id), app::kNoYield, 0});
+                }
+            record.FRecordDataVersion = app::kHighestRecordDataVersion;
+            record.SaveToStream(sections.reactions);
+        }
+    }
+    for (std::size_t row = 0; row < index.rows.size(); ++row) {
+        if (index.rows[row].comment.empty()) continue;
+        platform::ByteWriter out(sections.comments);
+        out.i32(static_cast<std::int32_t>(row));
+        app::writeShortText(out, index.rows[row].comment);
+    }
+}
+
+// The tables that open the index: reference labels, section addresses, structures, term rows,
+// formulas in their search order, names and terms.
+void writeTables(const UrbBuildInput& input, const StoredStructures& stored, const ReferenceIndex& index,
+                 const DataSections& sections, platform::MemoryStream& tables) {
+    const std::size_t structureCount = input.structures.size();
+    const std::vector<core::TFormula>& formulas = stored.formulas;
+    const std::vector<std::string>& formulaTexts = stored.formulaTexts;
+    std::vector<std::int32_t> enumerator(formulas.size());
+    for (std::size_t i = 0; i < enumerator.size(); ++i) enumerator[i] = static_cast<std::int32_t>(i + 1);
+    std::stable_sort(enumerator.begin(), enumerator.end(), [&](std::int32_t a, std::int32_t b) {
+        const int order = core::CompareFormulas(formulas[static_cast<std::size_t>(a) - 1], formulas[static_cast<std::size_t>(b) - 1]);
+        return order != 0 ? order < 0 : formulaTexts[static_cast<std::size_t>(a) - 1] < formulaTexts[static_cast<std::size_t>(b) - 1];
+    });
+    platform::ByteWriter out(tables);
+    out.i32(static_cast<std::int32_t>(index.references.size()));
+    for (const std::string& reference : index.references)
+        app::writeFixedText(out, referenceLabelOf(reference), app::kReferenceLabelSize);
+    for (const auto* list : {&sections.bibliographyAddresses, &sections.reactionAddresses}) {
+        out.i32(static_cast<std::int32_t>(list->size()));
+        for (std::int32_t offset : *list) out.i32(offset);
+    }
+    out.i32(static_cast<std::int32_t>(structureCount));
+    for (std::size_t n = 0; n < structureCount; ++n) {
+        app::writeFixedText(out, stored.keys[n], core::kInChIKeyLength);
+        const std::array<std::byte, app::kStructureSpareSize> spare{};
+        out.bytes(spare);
+        out.i32(stored.formulaOfStructure[n]);
+        out.i32(0);
+        out.i32(stored.endOffsets[n]);
+        out.i32(input.structures[n].glossaryOnly ? 0 : 1);
+    }
+    out.i32(static_cast<std::int32_t>(index.rows.size()));
+    for (const TermRow& row : index.rows) {
+        out.i32(row.structure);
+        out.i32(row.reference);
+        out.i32(row.termIndex);
+    }
+    out.i32(static_cast<std::int32_t>(enumerator.size()));
+    for (std::int32_t number : enumerator) out.i32(number);
+    out.i32(static_cast<std::int32_t>(formulaTexts.size()));
+    for (const std::string& text : formulaTexts) {
+        app::writeShortText(out, text);
+        out.i32(0);
+    }
+    out.i32(static_cast<std::int32_t>(structureCount));
+    for (const UrbStructureInput& structure : input.structures) app::writeLongText(out, structure.name);
+    out.i32(static_cast<std::int32_t>(index.terms.size()));
+    for (const std::string& term : index.terms) app::writeShortText(out, term);
+}
+
 }  // namespace
 
 std::string referenceLabelOf(const std::string& reference) {
@@ -292,178 +485,22 @@ UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source) {
 }
 
 std::vector<std::byte> buildUrb(UrbBuildInput& input, const UrbBuildOptions& options) {
-    const std::size_t structureCount = input.structures.size();
-    checkCount(structureCount, 0x7FFFFFF, "structures");
-
-    // Structures: indices, keys, formulas, stored entries.
-    std::vector<std::string> formulaTexts;
-    std::vector<core::TFormula> formulas;
-    std::map<std::string, std::int32_t> formulaNumbers;
-    std::vector<std::int32_t> formulaOfStructure;
-    std::vector<std::string> keys;
-    platform::MemoryStream structureSection;
-    std::vector<std::int32_t> endOffsets;
-    for (std::size_t n = 0; n < structureCount; ++n) {
-        UrbStructureInput& structure = input.structures[n];
-        core::TSimpleMolecule& molecule = *structure.molecule;
-        if (options.computeIndices) geometry::CalculateAllIndeces(molecule);
-        std::string text;
-        const core::TFormula formula = hillFormula(molecule, text);
-        if (options.computeKeys) molecule.SetinChIKey(inChIKeyOf(molecule));
-        keys.push_back(molecule.GetinChIKey());
-        auto [at, added] = formulaNumbers.try_emplace(text, static_cast<std::int32_t>(formulas.size() + 1));
-        if (added) {
-            formulas.push_back(formula);
-            formulaTexts.push_back(text);
-        }
-        formulaOfStructure.push_back(at->second);
-
-        std::vector<std::byte> record;
-        if (molecule.CreateMolecularRecordEx(record) < 0)
-            throw platform::EInOutError("structure " + std::to_string(n + 1) + " cannot be stored (" +
-                                        std::to_string(molecule.nAtoms()) + " atoms, " + std::to_string(molecule.nBonds()) + " bonds)");
-        platform::ByteWriter out(structureSection);
-        out.bytes(record);
-        app::writeLongText(out, structure.name);
-        if (structureSection.size() > 0x7FFFFFFF) throw platform::EInOutError("structure section passes 2 GB");
-        endOffsets.push_back(static_cast<std::int32_t>(structureSection.size()));
-    }
-
-    // References and terms, in order of first use.
-    std::vector<std::string> references;
-    std::map<std::string, std::int32_t> referenceIds;
-    const auto referenceId = [&](const std::string& reference) {
-        auto [at, added] = referenceIds.try_emplace(reference, static_cast<std::int32_t>(references.size() + 1));
-        if (added) references.push_back(reference);
-        return at->second;
-    };
-    std::vector<std::string> terms;
-    std::map<std::string, std::int32_t> termIndexes;
-    std::vector<TermRow> rows;
-    for (std::size_t n = 0; n < structureCount; ++n) {
-        const UrbStructureInput& structure = input.structures[n];
-        const auto s = static_cast<std::int32_t>(n + 1);
-        for (const std::string& reference : structure.references) {
-            const std::int32_t r = referenceId(reference);
-            if (structure.terms.empty()) rows.push_back({s, r, -1, {}});
-            for (const UrbTermUse& term : structure.terms) {
-                const std::string termText = term.key + std::to_string(term.code);
-                auto [at, added] = termIndexes.try_emplace(termText, static_cast<std::int32_t>(terms.size()));
-                if (added) terms.push_back(termText);
-                rows.push_back({s, r, at->second, term.comment});
-            }
-        }
-    }
-    // Reactions by reference; every participant is listed under the reference.
-    std::vector<std::vector<UrbReactionInput*>> reactionsOf;
-    for (UrbReactionInput& reaction : input.reactions) {
-        const std::int32_t r = referenceId(reaction.reference);
-        if (reactionsOf.size() < references.size()) reactionsOf.resize(references.size());
-        reactionsOf[static_cast<std::size_t>(r) - 1].push_back(&reaction);
-        for (std::int32_t id : reaction.participants) {
-            const std::int32_t s = id < 0 ? -id : id;
-            if (s < 1 || static_cast<std::size_t>(s) > structureCount)
-                throw platform::EInOutError("reaction participant " + std::to_string(id) + " names no structure");
-            const bool listed = std::any_of(rows.begin(), rows.end(), [&](const TermRow& row) {
-                return row.structure == s && row.reference == r;
-            });
-            if (!listed) rows.push_back({s, r, -1, {}});
-        }
-    }
-    reactionsOf.resize(references.size());
-    std::stable_sort(rows.begin(), rows.end(), [](const TermRow& a, const TermRow& b) {
-        return a.structure != b.structure ? a.structure < b.structure : a.reference < b.reference;
-    });
-    checkCount(references.size(), 0x7FFFFFF, "references");
-    checkCount(rows.size(), 0x7FFFFFF, "term rows");
-
-    // The data sections.
-    platform::MemoryStream bibliographySection, reactionSection, commentSection;
-    std::vector<std::int32_t> bibliographyAddresses, reactionAddresses;
-    for (std::size_t r = 0; r < references.size(); ++r) {
-        if (r > 0) {
-            bibliographyAddresses.push_back(static_cast<std::int32_t>(bibliographySection.size()));
-            reactionAddresses.push_back(static_cast<std::int32_t>(reactionSection.size()));
-        }
-        platform::ByteWriter bibliography(bibliographySection);
-        const std::string& reference = references[r];
-        const bool withId = reference.find('|') != std::string::npos && !trimmed(reference.substr(reference.find('|') + 1)).empty();
-        app::writeLongText(bibliography, withId ? reference : reference.substr(0, reference.find('|')));
-
-        platform::ByteWriter reactions(reactionSection);
-        std::vector<std::int32_t> participants;
-        for (const UrbReactionInput* reaction : reactionsOf[r])
-            participants.insert(participants.end(), reaction->participants.begin(), reaction->participants.end());
-        reactions.i32(static_cast<std::int32_t>(participants.size()));
-        for (std::int32_t id : participants) reactions.i32(id);
-        reactions.i32(static_cast<std::int32_t>(reactionsOf[r].size()));
-        for (const UrbReactionInput* reaction : reactionsOf[r]) {
-            app::TReactionData& record = *reaction->record;
-            if (record.FReagentList.empty() && record.FProductList.empty())
-                for (std::int32_t id : reaction->participants) {
-                    if (id > 0) record.FReagentList.push_back({static_cast<std::uint16_t>(id), 1, 0});
-                    else record.FProductList.push_back({static_cast<std::uint16_t>(-id), app::kNoYield, 0});
-                }
-            record.FRecordDataVersion = app::kHighestRecordDataVersion;
-            record.SaveToStream(reactionSection);
-        }
-    }
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (rows[row].comment.empty()) continue;
-        platform::ByteWriter out(commentSection);
-        out.i32(static_cast<std::int32_t>(row));
-        app::writeShortText(out, rows[row].comment);
-    }
-
-    // The tables.
-    std::vector<std::int32_t> enumerator(formulas.size());
-    for (std::size_t i = 0; i < enumerator.size(); ++i) enumerator[i] = static_cast<std::int32_t>(i + 1);
-    std::stable_sort(enumerator.begin(), enumerator.end(), [&](std::int32_t a, std::int32_t b) {
-        const int order = core::CompareFormulas(formulas[static_cast<std::size_t>(a) - 1], formulas[static_cast<std::size_t>(b) - 1]);
-        return order != 0 ? order < 0 : formulaTexts[static_cast<std::size_t>(a) - 1] < formulaTexts[static_cast<std::size_t>(b) - 1];
-    });
+    checkCount(input.structures.size(), 0x7FFFFFF, "structures");
+    StoredStructures stored;
+    storeStructures(input, options, stored);
+    ReferenceIndex index;
+    indexReferences(input, index);
+    DataSections sections;
+    writeDataSections(index, sections);
     platform::MemoryStream tables;
-    platform::ByteWriter out(tables);
-    out.i32(static_cast<std::int32_t>(references.size()));
-    for (const std::string& reference : references) app::writeFixedText(out, referenceLabelOf(reference), app::kReferenceLabelSize);
-    for (const auto* list : {&bibliographyAddresses, &reactionAddresses}) {
-        out.i32(static_cast<std::int32_t>(list->size()));
-        for (std::int32_t offset : *list) out.i32(offset);
-    }
-    out.i32(static_cast<std::int32_t>(structureCount));
-    for (std::size_t n = 0; n < structureCount; ++n) {
-        app::writeFixedText(out, keys[n], core::kInChIKeyLength);
-        const std::array<std::byte, app::kStructureSpareSize> spare{};
-        out.bytes(spare);
-        out.i32(formulaOfStructure[n]);
-        out.i32(0);
-        out.i32(endOffsets[n]);
-        out.i32(input.structures[n].glossaryOnly ? 0 : 1);
-    }
-    out.i32(static_cast<std::int32_t>(rows.size()));
-    for (const TermRow& row : rows) {
-        out.i32(row.structure);
-        out.i32(row.reference);
-        out.i32(row.termIndex);
-    }
-    out.i32(static_cast<std::int32_t>(enumerator.size()));
-    for (std::int32_t number : enumerator) out.i32(number);
-    out.i32(static_cast<std::int32_t>(formulaTexts.size()));
-    for (const std::string& text : formulaTexts) {
-        app::writeShortText(out, text);
-        out.i32(0);
-    }
-    out.i32(static_cast<std::int32_t>(structureCount));
-    for (const UrbStructureInput& structure : input.structures) app::writeLongText(out, structure.name);
-    out.i32(static_cast<std::int32_t>(terms.size()));
-    for (const std::string& term : terms) app::writeShortText(out, term);
+    writeTables(input, stored, index, sections, tables);
 
     constexpr std::uint64_t kHeaderSize = 24;
     const std::uint64_t strOffset = kHeaderSize + tables.size();
-    const std::uint64_t refOffset = strOffset + structureSection.size();
-    const std::uint64_t reacOffset = refOffset + bibliographySection.size();
-    const std::uint64_t commentOffset = reacOffset + reactionSection.size();
-    if (commentOffset + commentSection.size() > 0x7FFFFFFF) throw platform::EInOutError("the index passes 2 GB");
+    const std::uint64_t refOffset = strOffset + stored.section.size();
+    const std::uint64_t reacOffset = refOffset + sections.bibliography.size();
+    const std::uint64_t commentOffset = reacOffset + sections.reactions.size();
+    if (commentOffset + sections.comments.size() > 0x7FFFFFFF) throw platform::EInOutError("the index passes 2 GB");
     platform::MemoryStream file;
     platform::ByteWriter header(file);
     header.u32(app::kUrbMagic);
@@ -471,8 +508,9 @@ std::vector<std::byte> buildUrb(UrbBuildInput& input, const UrbBuildOptions& opt
     header.i32(static_cast<std::int32_t>(strOffset));
     header.i32(static_cast<std::int32_t>(refOffset));
     header.i32(static_cast<std::int32_t>(reacOffset));
-    header.i32(commentSection.size() == 0 ? 0 : static_cast<std::int32_t>(commentOffset));
-    for (const platform::MemoryStream* part : {&tables, &structureSection, &bibliographySection, &reactionSection, &commentSection})
+    header.i32(sections.comments.size() == 0 ? 0 : static_cast<std::int32_t>(commentOffset));
+    for (const platform::MemoryStream* part :
+         {&tables, &stored.section, &sections.bibliography, &sections.reactions, &sections.comments})
         append(file, *part);
     return {file.data().begin(), file.data().end()};
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/molecule.h"
-#include "molfile_check.h"
+#include "fuzz/molfile_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

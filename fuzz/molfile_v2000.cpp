@@ -8,7 +8,7 @@
 
 #include "core/molecule.h"
 #include "core/text_file.h"
-#include "molfile_check.h"
+#include "fuzz/molfile_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -10,8 +10,8 @@
 #include "core/formula.h"
 #include "geometry/edited_molecule.h"
 #include "platform/errors.h"
-#include "tests/app/search_fixture.h"
 #include "tests/app/urb_fixture.h"
+#include "tests/support/search_fixture.h"
 
 namespace app::testing {
 namespace {

@@ -8,14 +8,14 @@
 
 #include "app/formula_index.h"
 #include "app/term_dictionaries.h"
-#include "core/inchi_requests.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
-#include "tests/app/search_fixture.h"
 #include "tests/app/urb_fixture.h"
-#include "tests/core/molecule_builder.h"
+#include "tests/support/inchi_binding_scope.h"
+#include "tests/support/molecule_builder.h"
+#include "tests/support/search_fixture.h"
 
 namespace app::testing {
 namespace {
@@ -235,15 +235,16 @@ TEST(ExactStructureQuery, KeyAndStereoOfADrawnQuery) {
 }
 
 TEST(ExactStructureQuery, RefusesWithoutTheLibraryAndAboveTheAtomLimit) {
-    core::InChIBinding* before = core::setInChIBinding(nullptr);
-    auto cis = fixtureMolecule(9);
-    try {
-        exactStructureQuery(*cis);
-        ADD_FAILURE() << "accepted";
-    } catch (const platform::EInOutError& e) {
-        EXPECT_STREQ(e.what(), "Не найдена библиотека libInChI.dll - поиск невозможен.");
+    {
+        core::testing::InChIBindingScope none(nullptr);
+        auto cis = fixtureMolecule(9);
+        try {
+            exactStructureQuery(*cis);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_STREQ(e.what(), "Не найдена библиотека libInChI.dll - поиск невозможен.");
+        }
     }
-    core::setInChIBinding(before);
     geometry::installInChIBinding();
     if (!geometry::LoadInChILibrary()) GTEST_SKIP() << "no InChI library";
     auto big = core::testing::chain(2001);

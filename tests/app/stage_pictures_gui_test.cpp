@@ -1,15 +1,14 @@
 // The stage conditions picture measured and painted with real fonts, as the result tree shows it;
-// saved under the build folder ("screenshots/stage_conditions.png") for a person to look at.
+// saved under the build folder ("tests/screenshots/stage_conditions.png") for a person to look at.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <filesystem>
 
 #include "app/stage_pictures.h"
 #include "platform/qt/painter_canvas.h"
-#include "tests/geometry/structures.h"
+#include "tests/support/pictures.h"
+#include "tests/support/structures.h"
 
 namespace app {
 namespace {
@@ -54,16 +53,8 @@ TEST(StagePicturesOnScreen, EveryTextLiesInsideThePicture) {
         platform::qt::PainterCanvas canvas(painter);
         picture->play(canvas);
     }
-    int ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor colour = image.pixelColor(x, y);
-            ink += colour != QColor(Qt::white);
-        }
-    EXPECT_GT(ink, 500);
-    const QString folder = QString::fromStdString((std::filesystem::path(BUILD_FOLDER) / "screenshots").string());
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + "/stage_conditions.png"));
+    EXPECT_GT(platform::qt::testing::inkPixels(image), 500);
+    platform::qt::testing::savePicture(image, "stage_conditions");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "tests/geometry/structures.h"
+#include "tests/support/structures.h"
 
 namespace app {
 namespace {

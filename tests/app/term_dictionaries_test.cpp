@@ -6,7 +6,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
-#include "tests/app/search_fixture.h"
+#include "tests/support/search_fixture.h"
 
 namespace app::testing {
 namespace {

@@ -1,11 +1,10 @@
 // The term picker, headless, driven as the user drives it. The set-up test leaves a picture of the
-// dialog under the build folder ("screenshots/term_picker.png") for a person to look at.
+// dialog under the build folder ("tests/screenshots/term_picker.png") for a person to look at.
 #include "app/term_picker.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -17,7 +16,8 @@
 
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
-#include "tests/app/search_fixture.h"
+#include "tests/support/pictures.h"
+#include "tests/support/search_fixture.h"
 
 namespace app::testing {
 namespace {
@@ -100,9 +100,7 @@ TEST_F(TermPicker, OffersTheDictionariesThatExistAndShowsTheChosenOne) {
     EXPECT_FALSE(picker_->BitOK->isEnabled());
 
     picker_->show();
-    const QString folder = QString::fromStdString((std::filesystem::path(BUILD_FOLDER) / "screenshots").string());
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picker_->grab().save(folder + "/term_picker.png"));
+    EXPECT_FALSE(platform::qt::testing::isBlank(platform::qt::testing::screenshot(*picker_, "term_picker")));
 
     picker_->RadioID->findChildren<QRadioButton*>()[0]->click();
     EXPECT_EQ(picker_->ListTerms->count(), 3);

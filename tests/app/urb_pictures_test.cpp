@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/app/search_fixture.h"
-#include "tests/core/molecule_builder.h"
+#include "tests/support/molecule_builder.h"
+#include "tests/support/search_fixture.h"
 
 namespace app::testing {
 namespace {

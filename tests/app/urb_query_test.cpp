@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
-#include "tests/app/search_fixture.h"
+#include "tests/support/search_fixture.h"
 
 namespace app::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "molecule_builder.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

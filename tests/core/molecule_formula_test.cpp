@@ -8,7 +8,7 @@
 #include "core/groups_library.h"
 #include "core/molecule.h"
 #include "platform/program_folder.h"
-#include "with_groups_double.h"
+#include "tests/core/with_groups_double.h"
 
 namespace core {
 namespace {

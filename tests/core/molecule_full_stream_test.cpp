@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "molecule_builder.h"
 #include "platform/errors.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "core/groups_library.h"
 #include "core/string_list.h"
-#include "molecule_builder.h"
 #include "platform/program_folder.h"
-#include "with_groups_double.h"
+#include "tests/core/with_groups_double.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

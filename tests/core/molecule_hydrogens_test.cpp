@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "core/inchi_requests.h"
-#include "molecule_builder.h"
 #include "platform/errors.h"
 #include "platform/random.h"
+#include "tests/support/inchi_binding_scope.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {
 
 using testing::AtomSpec;
 using testing::BondSpec;
+using testing::InChIBindingScope;
 using testing::molecule;
 
 constexpr std::uint8_t kUp = 9;
@@ -88,15 +90,6 @@ public:
                       static_cast<unsigned long long>(hash >> 24) & 0xFFFFFFFFFFull);
         return std::string(text, 27);
     }
-};
-
-class InChIBindingScope {
-public:
-    explicit InChIBindingScope(InChIBinding* binding) : previous_(setInChIBinding(binding)) {}
-    ~InChIBindingScope() { setInChIBinding(previous_); }
-
-private:
-    InChIBinding* previous_;
 };
 
 // ---- implicit hydrogens ----

@@ -6,11 +6,14 @@
 
 #include "core/inchi_requests.h"
 #include "core/string_list.h"
-#include "molecule_builder.h"
 #include "platform/errors.h"
+#include "tests/support/inchi_binding_scope.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {
+
+using testing::InChIBindingScope;
 
 constexpr std::string_view kEthanolKey = "LFQSCWFLJHTTHZ-UHFFFAOYSA-N";
 constexpr std::string_view kMissingLibrary = "32-bit library libinchi.dll was not found!";
@@ -35,16 +38,6 @@ public:
         askedNonStandard = nonStandard;
         return key;
     }
-};
-
-// Registers a binding for one test and restores the previous one.
-class InChIBindingScope {
-public:
-    explicit InChIBindingScope(InChIBinding* binding) : previous_(setInChIBinding(binding)) {}
-    ~InChIBindingScope() { setInChIBinding(previous_); }
-
-private:
-    InChIBinding* previous_;
 };
 
 void expectMissingLibrary(const std::function<void()>& request) {

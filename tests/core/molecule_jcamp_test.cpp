@@ -10,9 +10,9 @@
 #include "core/common.h"
 #include "core/string_list.h"
 #include "core/text_file.h"
-#include "molecule_builder.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "core/common.h"
 #include "core/string_list.h"
-#include "molecule_builder.h"
-#include "record_bytes.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "tests/core/record_bytes.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

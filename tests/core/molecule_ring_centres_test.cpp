@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "core/molecule.h"
-#include "tests/core/molecule_builder.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

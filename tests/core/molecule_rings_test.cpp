@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "molecule_builder.h"
 #include "platform/errors.h"
 #include "platform/random.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

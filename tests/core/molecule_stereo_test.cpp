@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "molecule_builder.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/string_list.h"
-#include "molecule_builder.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

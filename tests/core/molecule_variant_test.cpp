@@ -5,8 +5,8 @@
 #include <bit>
 #include <vector>
 
-#include "molecule_builder.h"
 #include "platform/errors.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core {
 namespace {

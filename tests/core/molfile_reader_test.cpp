@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "molfile_test_support.h"
 #include "platform/errors.h"
-#include "with_groups_double.h"
+#include "tests/core/molfile_test_support.h"
+#include "tests/core/with_groups_double.h"
 
 namespace core::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "molfile_test_support.h"
 #include "platform/errors.h"
+#include "tests/core/molfile_test_support.h"
 
 namespace core::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include <clocale>
 #include <sstream>
 
-#include "molecule_builder.h"
-#include "molfile_test_support.h"
+#include "tests/core/molfile_test_support.h"
+#include "tests/support/molecule_builder.h"
 
 namespace core::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/recording_canvas.h"
-#include "tests/geometry/structures.h"
+#include "tests/support/structures.h"
 
 namespace geometry {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "geometry/drawing/draw_molecule.h"
-#include "tests/geometry/structures.h"
+#include "tests/support/structures.h"
 
 namespace geometry {
 namespace {

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <filesystem>
@@ -14,26 +13,14 @@
 #include "platform/metafile.h"
 #include "platform/qt/emf_picture.h"
 #include "platform/qt/painter_canvas.h"
-#include "tests/geometry/structures.h"
+#include "tests/support/pictures.h"
+#include "tests/support/structures.h"
 
 namespace geometry {
 namespace {
 
-std::vector<std::string> matches(const QByteArray& svg, const char* pattern) {
-    std::vector<std::string> found;
-    auto it = QRegularExpression(pattern).globalMatch(QString::fromUtf8(svg));
-    while (it.hasNext()) found.push_back(it.next().captured(1).toStdString());
-    return found;
-}
-
-// The share of pixels that are not white.
-double inkShare(const QImage& image) {
-    if (image.isNull()) return 0;
-    int ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ink += image.pixelColor(x, y) != QColor(Qt::white);
-    return double(ink) / (image.width() * image.height());
-}
+using platform::qt::testing::inkShare;
+using platform::qt::testing::matches;
 
 std::string fixed4(int v) { return std::to_string(v) + ".0000"; }
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "../core/molecule_builder.h"
 #include "platform/errors.h"
+#include "tests/support/molecule_builder.h"
 
 namespace geometry {
 namespace {

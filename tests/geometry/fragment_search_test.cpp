@@ -6,13 +6,13 @@
 #include <set>
 #include <thread>
 
-#include "../core/molecule_builder.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/fragment_search.h"
 #include "geometry/screens.h"
 #include "geometry/search_indices.h"
 #include "platform/stream.h"
-#include "search_test_support.h"
+#include "tests/geometry/search_test_support.h"
+#include "tests/support/molecule_builder.h"
 
 namespace geometry {
 namespace {

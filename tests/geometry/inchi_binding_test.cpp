@@ -19,6 +19,7 @@
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "tests/support/inchi_binding_scope.h"
 
 namespace geometry {
 namespace {
@@ -145,18 +146,17 @@ struct Snapshot {
 class InChIBindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = core::inChIBinding();
         installInChIBinding();
         ASSERT_TRUE(LoadInChILibrary()) << "the InChI library (libinchi1) is needed for these tests";
     }
     void TearDown() override {
         setInChILibraryNames({});
         platform::setProgramFolder({});
-        core::setInChIBinding(previous_);
     }
 
 private:
-    core::InChIBinding* previous_ = nullptr;
+    // Whatever binding was registered before the test is registered again after it.
+    core::testing::InChIBindingScope previous_{core::inChIBinding()};
 };
 
 TEST_F(InChIBindingTest, StandardKeysOfSmallMolecules) {

@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "../core/molecule_builder.h"
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
-#include "search_test_support.h"
+#include "tests/geometry/search_test_support.h"
+#include "tests/support/molecule_builder.h"
 
 namespace geometry {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "../core/molecule_builder.h"
 #include "platform/random.h"
-#include "search_test_support.h"
+#include "tests/geometry/search_test_support.h"
+#include "tests/support/molecule_builder.h"
 
 namespace geometry {
 namespace {

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "geometry/drawing/draw_molecule.h"
-#include "tests/geometry/structures.h"
+#include "tests/support/structures.h"
 
 namespace geometry {
 namespace {

@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <array>
 #include <filesystem>
 
 #include "platform/errors.h"
 #include "platform/metafile.h"
 #include "platform/qt/page_picture.h"
+#include "tests/support/pictures.h"
 
 namespace fs = std::filesystem;
 using platform::Point;
+using platform::qt::testing::inkShare;
+using platform::qt::testing::matches;
 
 namespace {
 platform::Metafile schemePicture() {
@@ -27,20 +29,6 @@ platform::Metafile schemePicture() {
     return picture;
 }
 
-std::vector<std::string> matches(const QByteArray& svg, const char* pattern) {
-    std::vector<std::string> found;
-    auto it = QRegularExpression(pattern).globalMatch(QString::fromUtf8(svg));
-    while (it.hasNext()) found.push_back(it.next().captured(1).toStdString());
-    return found;
-}
-
-// The share of pixels that differ from white.
-double inkShare(const QImage& image) {
-    int ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ink += image.pixelColor(x, y) != QColor(Qt::white);
-    return image.isNull() ? 0 : double(ink) / (image.width() * image.height());
-}
 }  // namespace
 
 TEST(EmfPicture, ARecordedMetafileReadBackShowsTheSameLinesAndTexts) {

@@ -3,7 +3,7 @@
 #include "platform/errors.h"
 #include "reactions/participant_names.h"
 #include "reactions/query_terms.h"
-#include "sdr_fixture.h"
+#include "tests/reactions/sdr_fixture.h"
 
 namespace reactions {
 namespace {

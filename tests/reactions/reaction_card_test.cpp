@@ -3,7 +3,7 @@
 #include "platform/errors.h"
 #include "reactions/reaction_base.h"
 #include "reactions/reaction_card.h"
-#include "sdr_fixture.h"
+#include "tests/reactions/sdr_fixture.h"
 
 namespace reactions {
 namespace {

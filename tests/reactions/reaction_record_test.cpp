@@ -8,7 +8,7 @@
 #include "platform/stream.h"
 #include "reactions/reaction_base.h"
 #include "reactions/reaction_record.h"
-#include "sdr_fixture.h"
+#include "tests/reactions/sdr_fixture.h"
 
 namespace reactions {
 namespace {

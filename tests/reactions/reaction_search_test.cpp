@@ -7,7 +7,7 @@
 #include "platform/random.h"
 #include "reactions/reaction_browser.h"
 #include "reactions/reaction_search.h"
-#include "sdr_fixture.h"
+#include "tests/reactions/sdr_fixture.h"
 
 namespace reactions {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/stream.h"
-#include "sdr_fixture.h"
+#include "tests/reactions/sdr_fixture.h"
 
 namespace reactions {
 namespace {

@@ -1,9 +1,8 @@
 // The forms of Vardolin on the sample base, headless. Each test leaves a PNG of what it showed
-// under the build folder ("screenshots/") for a person to look at.
+// under the build folder ("tests/screenshots/") for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QTreeWidgetItemIterator>
@@ -15,6 +14,7 @@
 #include "reactions/forms/query_forms.h"
 #include "reactions/forms/reaction_card_form.h"
 #include "reactions/forms/stage_form.h"
+#include "tests/support/pictures.h"
 #include "tools/sdr_builder.h"
 
 namespace fs = std::filesystem;
@@ -66,28 +66,10 @@ protected:
     }
 
     // Saves what the widget shows and returns it; fails when it is all one colour.
-    QImage screenshot(QWidget* widget, const std::string& name) const {
-        QApplication::processEvents();
-        const QImage image = widget->grab().toImage();
-        const fs::path folder = fs::path(BUILD_FOLDER) / "screenshots";
-        fs::create_directories(folder);
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string())));
-        EXPECT_FALSE(isBlank(image)) << name;
+    static QImage screenshot(QWidget* widget, const std::string& name) {
+        const QImage image = platform::qt::testing::screenshot(*widget, name);
+        EXPECT_FALSE(platform::qt::testing::isBlank(image)) << name;
         return image;
-    }
-    static bool isBlank(const QImage& image) {
-        if (image.isNull()) return true;
-        const QRgb first = image.pixel(0, 0);
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                if (image.pixel(x, y) != first) return false;
-        return true;
-    }
-    static int darkPixels(const QImage& image) {
-        int dark = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 100;
-        return dark;
     }
 
     fs::path root_;
@@ -180,7 +162,7 @@ TEST_F(VardolinForms, CardShowsSchemeProductsTermsAndStructure) {
     ASSERT_FALSE(card.Image1->isEmpty());
     EXPECT_GT(card.Image1->pictureSize().width(), 100);
     const QImage shown = screenshot(form_->FPict, "reaction_card");
-    EXPECT_GT(darkPixels(card.Image1->grab().toImage()), 50);  // the scheme is drawn
+    EXPECT_GT(platform::qt::testing::darkPixels(card.Image1->grab().toImage()), 50);  // the scheme is drawn
     EXPECT_TRUE(messages_.empty());
 
     form_->FPict->ListBox2Click(card.ListBox2->item(0));

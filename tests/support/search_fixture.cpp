@@ -1,4 +1,4 @@
-#include "tests/app/search_fixture.h"
+#include "tests/support/search_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "platform/atomic_file.h"
-#include "tests/core/molecule_builder.h"
+#include "tests/support/molecule_builder.h"
 
 namespace app::testing {
 
@@ -227,7 +227,7 @@ std::filesystem::path testFolder(const std::string& suffix) {
     std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
     for (char& c : name)
         if (c == '/') c = '_';
-    const auto folder = std::filesystem::path(BUILD_FOLDER) / "test_output" / name;
+    const auto folder = std::filesystem::path(TEST_OUTPUT_FOLDER) / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -1,4 +1,4 @@
-#include "tests/geometry/structures.h"
+#include "tests/support/structures.h"
 
 namespace geometry::testing {
 

@@ -565,9 +565,21 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
     bool structureHasWedges = false;
     for (std::uint32_t b = 1; b <= S.nBonds() && !structureHasWedges; ++b) structureHasWedges = isWedge(S.bonds().GetBondType(b));
     if (!QueryStereoQ || !structureHasWedges || FIOPT12 != core::ss_Replace) return false;
-    // The mirror image of the query; it stays the query's afterwards.
-    for (std::int32_t& d : FQueryChirality) d = d == 1 ? 2 : d == 2 ? 1 : d;
-    return searchOnce(S, accept);
+    // The mirror image of the query, for this structure only: left on the query it would decide
+    // the next structure's match, and the hits would depend on the order of the structures.
+    auto mirror = [this] {
+        for (std::int32_t& d : FQueryChirality) d = d == 1 ? 2 : d == 2 ? 1 : d;
+    };
+    mirror();
+    bool found = false;
+    try {
+        found = searchOnce(S, accept);
+    } catch (...) {
+        mirror();
+        throw;
+    }
+    mirror();
+    return found;
 }
 
 bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept) {

@@ -231,6 +231,61 @@ TEST(FragmentSearch, AgreesWithAPlainMatcherOnEveryPair) {
 
 // The rule the screens exist for, over every query x structure pair: whenever the search matches,
 // the query's screen words are a subset of the structure's.
+// Each query of the table over the structures forwards and backwards: a query that kept state from
+// one structure to the next (a mirrored stereo descriptor, say) would answer differently.
+TEST(FragmentSearch, HitsDoNotDependOnTheOrderOfTheStructures) {
+    const auto& structures = library().structures;
+    for (const QueryCase& c : queryCases()) {
+        SCOPED_TRACE(c.name);
+        auto forwards = prepared(*c.draw(), c.options);
+        auto backwards = prepared(*c.draw(), c.options);
+        std::set<std::string> forwardHits, backwardHits;
+        for (auto s = structures.begin(); s != structures.end(); ++s)
+            if (forwards->FragmentSearch(s->mol.get(), nullptr)) forwardHits.insert(s->name);
+        for (auto s = structures.rbegin(); s != structures.rend(); ++s)
+            if (backwards->FragmentSearch(s->mol.get(), nullptr)) backwardHits.insert(s->name);
+        EXPECT_EQ(forwardHits, backwardHits);
+        EXPECT_EQ(forwardHits, hitsOf(*forwards)) << "a second pass over the same structures";
+    }
+}
+
+// A wedged query over both enantiomers, each searched first: the exact option finds the drawn one
+// only, the mirror-image option both; and after the mirror was tried, the drawn one is still what
+// the exact reading of the query finds.
+TEST(FragmentSearch, AWedgedQueryFindsWhatTheOptionSaysInEitherOrder) {
+    const std::string same = "butan-2-ol, wedge up to O", mirror = "butan-2-ol, wedge down to O";
+    struct Case {
+        core::TOption12Flags stereo;
+        std::vector<std::string> order;
+        std::vector<bool> found;
+    };
+    const Case cases[] = {
+        {core::ss_Exact, {same, mirror, same}, {true, false, true}},
+        {core::ss_Exact, {mirror, same, mirror}, {false, true, false}},
+        {core::ss_Replace, {same, mirror, same}, {true, true, true}},
+        {core::ss_Replace, {mirror, same, mirror}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        auto query = prepared(*copyOf(same), {true, true, c.stereo});
+        for (std::size_t k = 0; k < c.order.size(); ++k) {
+            SCOPED_TRACE(c.order[0] + " first, structure " + std::to_string(k + 1));
+            EXPECT_EQ(query->FragmentSearch(&structureNamed(c.order[k]), nullptr), c.found[k]);
+        }
+    }
+    // Both enantiomers in one structure: the drawn one is the match, also right after the other
+    // enantiomer alone was found through the mirror image.
+    auto both = drawn({{"C", 0, 0}, {"C", -1.3, 0.75}, {"C", 1.3, 0.75}, {"C", 2.6, 0}, {"O", 0, -1.5},
+                       {"C", 10, 0}, {"C", 8.7, 0.75}, {"C", 11.3, 0.75}, {"C", 12.6, 0}, {"O", 10, -1.5}},
+                      {{1, 2}, {1, 3}, {3, 4}, {1, 5, kDown}, {6, 7}, {6, 8}, {8, 9}, {6, 10, kUp}});
+    CalculateAllIndeces(*both);
+    auto query = prepared(*copyOf(same), {true, true, core::ss_Replace});
+    ASSERT_TRUE(query->FragmentSearch(both.get(), nullptr));
+    const int drawnCentre = query->QSMatch(1);
+    ASSERT_TRUE(query->FragmentSearch(&structureNamed(mirror), nullptr));
+    ASSERT_TRUE(query->FragmentSearch(both.get(), nullptr));
+    EXPECT_EQ(query->QSMatch(1), drawnCentre);
+}
+
 TEST(FragmentSearch, QueryScreensAreASubsetWheneverTheSearchMatches) {
     const Library& lib = library();
     std::vector<std::unique_ptr<core::TSimpleMolecule>> queries;

@@ -191,10 +191,11 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
                                      bool searchInFound) {
     fNStrForFormula = 0;
     const auto& enumerator = file_->tables().fformulaEnumerator;
-    // Elements the formula must hold: a lower bound above 0, or any upper bound at all.
+    // Elements the formula must hold: those with a lower bound above 0. A range from 0 ("O0",
+    // "N0-2") admits formulas without the element, and an element not named is not restricted.
     std::vector<int> required;
     for (int c = 1; c <= 256; ++c)
-        if (minCounts[c - 1] > 0 || maxCounts[c - 1] < core::kRangeQueryUnbounded) required.push_back(c);
+        if (minCounts[c - 1] > 0) required.push_back(c);
 
     // The formula texts never change: they are parsed on the first formula search and kept.
     if (parsedFormulas_.empty()) {

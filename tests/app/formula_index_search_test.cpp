@@ -87,8 +87,14 @@ TEST_F(FormulaIndexSearch, FindsTheFormulasWithinTheElementRanges) {
         {"O", {6, 12}},
         {"C5N", {11}},
         {"C20", {}},
-        // Every element the query names must occur, even with a range from 0: no formula holds N 0 times.
-        {"C6H6N0", {}},
+        // A range from 0 admits formulas without the element, and with it up to the upper bound.
+        {"C6H6N0", {1}},
+        {"O0", {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13}},
+        {"C3-4H8O0", {9, 10}},
+        {"C5-9N0-2", {1, 2, 3, 4, 5, 6, 7, 11, 13}},
+        {"N0-1O0-1C2", {12}},
+        {"N0", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13}},
+        {"C9H12O0", {5}},
         // An element the query does not name may occur any number of times: C2H6O has O.
         {"C2H6", {12}},
     };

@@ -42,15 +42,13 @@ inline void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32
 inline std::vector<std::unique_ptr<core::TSimpleMolecule>> readSdf(
     const char* path, bool noChargeRepair = true, std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     std::vector<std::unique_ptr<core::TSimpleMolecule>> result;
+    if (limit == 0) return result;
     std::ifstream file(path, std::ios::binary);
     core::TextReader reader(file);
-    while (result.size() < limit && !reader.atEnd() && !core::onlyBlankTextLeft(reader)) {
-        auto mol = std::make_unique<core::TSimpleMolecule>();
-        std::string name, comment;
-        const bool read = mol->SDFLoad(reader, name, comment, nullptr, noChargeRepair, nullptr, false);
-        core::skipToNextSDRecord(reader);
-        if (read && mol->nAtoms() > 0) result.push_back(std::move(mol));
-    }
+    core::readSdRecords(reader, {.noChargeRepair = noChargeRepair}, [&](core::SdRecord& r) {
+        if (r.ok && r.molecule->nAtoms() > 0) result.push_back(std::move(r.molecule));
+        return result.size() < limit;
+    });
     return result;
 }
 

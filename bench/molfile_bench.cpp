@@ -80,13 +80,10 @@ void BM_ReadSDFile(benchmark::State& state) {
     for (auto _ : state) {
         std::istringstream in(text);
         core::TextReader reader(in);
-        while (!reader.atEnd() && !core::onlyBlankTextLeft(reader)) {
-            TSimpleMolecule mol;
-            std::string name, comment;
-            benchmark::DoNotOptimize(mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false));
-            core::skipToNextSDRecord(reader);
-            ++records;
-        }
+        records += static_cast<std::int64_t>(core::readSdRecords(reader, {}, [](core::SdRecord& r) {
+            benchmark::DoNotOptimize(r.ok);
+            return true;
+        }));
     }
     state.counters["records"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

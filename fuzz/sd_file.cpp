@@ -23,16 +23,14 @@ std::vector<Outcome> readAll(const std::string& text, std::size_t lookAhead) {
     std::istringstream in(text);
     core::TextReader reader(in, core::TextEncoding::Utf8, lookAhead);
     std::vector<Outcome> outcomes;
-    while (!reader.atEnd() && !core::onlyBlankTextLeft(reader)) {
-        const std::uint64_t before = reader.lineNumber();
-        core::TSimpleMolecule mol;
-        std::string name, comment;
-        const bool ok = mol.SDFLoad(reader, name, comment, nullptr, true, nullptr, false);
-        if (ok && mol.topologyProblem()) std::abort();
-        outcomes.push_back({ok, mol.nAtoms(), mol.nBonds()});
-        core::skipToNextSDRecord(reader);
-        if (reader.lineNumber() == before) std::abort();  // every record moves the walk on
-    }
+    std::uint64_t previousLine = 0;
+    core::readSdRecords(reader, {.noChargeRepair = true}, [&](core::SdRecord& r) {
+        if (r.ok && r.molecule->topologyProblem()) std::abort();
+        if (r.firstLine <= previousLine) std::abort();  // every record starts further on
+        previousLine = r.firstLine;
+        outcomes.push_back({r.ok, r.molecule->nAtoms(), r.molecule->nBonds()});
+        return true;
+    });
     return outcomes;
 }
 

@@ -112,22 +112,18 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
 
 int inspectRecords(std::istream& in, std::ostream& out) {
     core::TextReader reader(in);
-    int record = 0;
-    while (!reader.atEnd() && !core::onlyBlankTextLeft(reader)) {
-        ++record;
-        TSimpleMolecule mol;
-        std::string name, comment;
-        const bool ok = mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false);
+    const std::size_t records = core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
+        const int record = static_cast<int>(r.number);
         std::string line;
         try {
-            if (!ok) throw std::runtime_error(mol.GetLastError());
+            if (!r.ok) throw std::runtime_error(r.error);
             JsonWriter json(line);
             json.beginObject();
             json.key("record");
             json.value(record);
             json.key("name");
-            json.value(name);
-            writeMolecule(json, mol);
+            json.value(r.name);
+            writeMolecule(json, *r.molecule);
             json.endObject();
         } catch (const std::exception& e) {
             // One record that cannot be perceived is reported on its own line; the next is still read.
@@ -141,9 +137,9 @@ int inspectRecords(std::istream& in, std::ostream& out) {
             json.endObject();
         }
         out << line << '\n';
-        core::skipToNextSDRecord(reader);
-    }
-    return record;
+        return true;
+    });
+    return static_cast<int>(records);
 }
 
 }  // namespace tools

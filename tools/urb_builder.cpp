@@ -75,11 +75,11 @@ std::string firstWord(std::string& text) {
     return word;
 }
 
+// The data items of one record, up to its "$$$$" line, which is left to the walk over the records.
 std::vector<DataItem> readDataItems(core::TextReader& reader) {
     std::vector<DataItem> items;
     std::string line;
-    while (reader.readLine(line)) {
-        if (line.starts_with("$$$$")) break;
+    while (!reader.nextStartsWith("$$$$") && reader.readLine(line)) {
         if (!line.starts_with(">")) continue;
         DataItem item;
         const std::size_t open = line.find('<'), close = line.find('>', open == std::string::npos ? 0 : open);
@@ -442,15 +442,11 @@ UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source) {
         std::size_t carrier;
     };
     std::vector<PendingReaction> pending;
-    while (!reader.atEnd() && !core::onlyBlankTextLeft(reader)) {
-        const std::uint64_t firstLine = reader.lineNumber() + 1;
+    core::readSdRecords(reader, {}, [&](core::SdRecord& record) {
+        if (!record.ok) failAt(source, record.firstLine, "record " + std::to_string(record.number) + ": " + record.error);
         UrbStructureInput structure;
-        structure.molecule = std::make_unique<core::TSimpleMolecule>();
-        std::string name, comment;
-        if (!structure.molecule->SDFLoad(reader, name, comment, nullptr, false, nullptr, false))
-            failAt(source, firstLine, "record " + std::to_string(build.structures.size() + 1) + ": " +
-                                          structure.molecule->GetLastError());
-        structure.name = trimmed(name);
+        structure.molecule = std::move(record.molecule);
+        structure.name = trimmed(record.name);
         for (DataItem& item : readDataItems(reader)) {
             if (item.name == "NAME") {
                 if (!item.lines.empty()) structure.name = trimmed(item.lines[0]);
@@ -476,7 +472,8 @@ UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source) {
             }
         }
         build.structures.push_back(std::move(structure));
-    }
+        return true;
+    });
     // Reactions are read last: they may name records further on.
     const auto structures = static_cast<std::int32_t>(build.structures.size());
     for (const PendingReaction& reaction : pending)

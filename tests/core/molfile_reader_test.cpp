@@ -265,7 +265,7 @@ TEST_F(MolfileGroupLines, AGroupWhoseFormulaDiffersStaysAsDrawn) {
 }
 
 TEST(SDFile, ABrokenRecordIsReportedAndTheNextOneRead) {
-    const std::vector<SDRecord> records = readSD(readFixture("broken_middle.sdf"));
+    const std::vector<RecordOutcome> records = readSD(readFixture("broken_middle.sdf"));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_TRUE(records[0].ok);
     EXPECT_EQ(records[0].atoms, 3u);
@@ -276,7 +276,7 @@ TEST(SDFile, ABrokenRecordIsReportedAndTheNextOneRead) {
 }
 
 TEST(SDFile, ARecordWithoutMEndIsAnErrorOfThatRecordOnly) {
-    const std::vector<SDRecord> records = readSD(readFixture("missing_end.sdf"));
+    const std::vector<RecordOutcome> records = readSD(readFixture("missing_end.sdf"));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_TRUE(records[0].ok);
     EXPECT_FALSE(records[1].ok);
@@ -288,7 +288,7 @@ TEST(SDFile, ARecordWithoutMEndIsAnErrorOfThatRecordOnly) {
 TEST(SDFile, AGroupLineAtTheEndOfARecordLeavesTheSeparatorToTheNextRecord) {
     const std::string text = header("first") + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + "G    1  2\n$$$$\n" +
                              header("second") + counts(1, 0) + atom("N") + end() + "$$$$\n";
-    const std::vector<SDRecord> records = readSD(text);
+    const std::vector<RecordOutcome> records = readSD(text);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_FALSE(records[0].ok);
     EXPECT_TRUE(contains(records[0].error, "M  END")) << records[0].error;
@@ -296,13 +296,54 @@ TEST(SDFile, AGroupLineAtTheEndOfARecordLeavesTheSeparatorToTheNextRecord) {
     EXPECT_EQ(records[1].name, "second");
 }
 
+// The walk hands over each record where it starts, with the data items still to read: a caller
+// that reads them (tools that take names and references from items) leaves the "$$$$" line to the
+// walk, and the next record is read whole.
+TEST(SDFile, TheRecordWalkLeavesTheDataItemsToTheCallerAndStopsWhenAsked) {
+    const std::string first = header("first") + counts(1, 0) + atom("C") + end() + ">  <ID>\n7\n\n";
+    const std::string second = header("second") + counts(1, 0) + atom("N") + ">  <ID>\n8\n\n";  // no M  END
+    const std::string third = header("third") + counts(1, 0) + atom("O") + end();
+    const std::string text = first + "$$$$\n" + second + "$$$$\n" + third + "$$$$\n\n\n";
+    struct Seen {
+        std::size_t number;
+        std::uint64_t firstLine;
+        bool ok;
+        std::string name, items;
+        bool operator==(const Seen&) const = default;
+    };
+    std::istringstream in(text);
+    TextReader reader(in);
+    std::vector<Seen> seen;
+    const std::size_t count = readSdRecords(reader, {}, [&](SdRecord& r) {
+        std::string line, items;
+        while (!reader.nextStartsWith("$$$$") && reader.readLine(line)) items += line + "|";
+        seen.push_back({r.number, r.firstLine, r.ok, r.name, items});
+        if (!r.ok) {
+            EXPECT_TRUE(contains(r.error, "M  END")) << r.error;
+        }
+        return true;
+    });
+    EXPECT_EQ(count, 3u);
+    const std::vector<Seen> expected = {{1, 1, true, "first", ">  <ID>|7||"},
+                                        {2, 11, false, "second", ">  <ID>|8||"},
+                                        {3, 20, true, "third", ""}};
+    EXPECT_EQ(seen, expected);
+
+    std::istringstream again(text);
+    TextReader stopped(again);
+    EXPECT_EQ(readSdRecords(stopped, {}, [](SdRecord&) { return false; }), 1u);
+    std::string line;
+    ASSERT_TRUE(stopped.readLine(line));
+    EXPECT_EQ(line, "second");
+}
+
 TEST(SDFile, ReadingStaysInStepWhateverTheLookAhead) {
     for (const char* fixture : {"broken_middle.sdf", "missing_end.sdf"}) {
         const std::string text = readFixture(fixture);
-        const std::vector<SDRecord> expected = readSD(text);
+        const std::vector<RecordOutcome> expected = readSD(text);
         for (std::size_t lookAhead : {1u, 4u, 7u, 33u, 200u}) {
             SCOPED_TRACE(std::string(fixture) + ", look-ahead " + std::to_string(lookAhead));
-            const std::vector<SDRecord> records = readSD(text, lookAhead);
+            const std::vector<RecordOutcome> records = readSD(text, lookAhead);
             ASSERT_EQ(records.size(), expected.size());
             for (std::size_t k = 0; k < records.size(); ++k) {
                 EXPECT_EQ(records[k].ok, expected[k].ok);

@@ -99,23 +99,20 @@ inline void expectEachFaultAt(std::span<const FaultCase> cases) {
 }
 
 // Every record of an SD text: the molecule or the error text of each.
-struct SDRecord {
+struct RecordOutcome {
     bool ok;
     std::string name;
     std::string error;
     std::uint32_t atoms;
 };
-inline std::vector<SDRecord> readSD(const std::string& text, std::size_t lookAhead = TextReader::kDefaultLookAhead) {
+inline std::vector<RecordOutcome> readSD(const std::string& text, std::size_t lookAhead = TextReader::kDefaultLookAhead) {
     std::istringstream in(text);
     TextReader reader(in, TextEncoding::Utf8, lookAhead);
-    std::vector<SDRecord> records;
-    while (!reader.atEnd() && !onlyBlankTextLeft(reader)) {
-        TSimpleMolecule mol;
-        std::string name, comment;
-        const bool ok = mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false);
-        records.push_back({ok, name, mol.GetLastError(), mol.nAtoms()});
-        skipToNextSDRecord(reader);
-    }
+    std::vector<RecordOutcome> records;
+    readSdRecords(reader, {}, [&](SdRecord& r) {
+        records.push_back({r.ok, r.name, r.error, r.molecule->nAtoms()});
+        return true;
+    });
     return records;
 }
 

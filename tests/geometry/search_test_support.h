@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/molecule.h"
+#include "core/sd_file.h"
 #include "core/text_file.h"
 #include "geometry/screens.h"
 
@@ -27,17 +28,11 @@ inline std::vector<NamedMolecule> loadSdFile(const std::string& path) {
     if (!file) throw std::runtime_error("cannot open " + path);
     core::TextReader reader(file);
     std::vector<NamedMolecule> result;
-    while (!reader.atEnd()) {
-        auto mol = std::make_unique<core::TSimpleMolecule>();
-        std::string name, comment;
-        if (!mol->SDFLoad(reader, name, comment, nullptr, true, nullptr, false))
-            throw std::runtime_error(path + ": " + mol->GetLastError());
-        std::string line;
-        while (reader.readLine(line) && line != "$$$$") {
-        }
-        if (mol->nAtoms() == 0) continue;
-        result.push_back({name, std::move(mol)});
-    }
+    core::readSdRecords(reader, {.noChargeRepair = true}, [&](core::SdRecord& r) {
+        if (!r.ok) throw std::runtime_error(path + ": " + r.error);
+        if (r.molecule->nAtoms() > 0) result.push_back({r.name, std::move(r.molecule)});
+        return true;
+    });
     return result;
 }
 

@@ -95,11 +95,18 @@ void makeList(core::TSimpleMolecule& m, std::uint32_t atom, std::initializer_lis
     m.atoms().PutData(atom, a);
 }
 
+using Drawing = std::function<std::unique_ptr<core::TSimpleMolecule>()>;
+
 struct QueryCase {
     const char* name;
-    std::function<std::unique_ptr<core::TSimpleMolecule>()> draw;
+    Drawing draw;
     QueryOptions options;
     std::set<std::string> hits;
+    // The plain matcher knows no stereo: such rows are left out of the comparison with it.
+    bool stereo = false;
+    // Hits given as those of another query (at least minimumHits of them) instead of by name.
+    Drawing sameHitsAs = {};
+    std::size_t minimumHits = 0;
 };
 
 // Stereo queries are drawn in the fixture's frame: its y axis points up, the model's down.
@@ -149,14 +156,14 @@ const std::vector<QueryCase>& queryCases() {
          [] { return drawn({{"C"}, {"C"}}, {{1, 2}}, [](auto& m) { m.atoms().SetRadical(2, 1); }); }, {},
          {"ethyl radical"}},
         {"stereo: wedge up to O, exact", [] { return copyOf("butan-2-ol, wedge up to O"); }, {},
-         {"butan-2-ol, wedge up to O"}},
+         {"butan-2-ol, wedge up to O"}, true},
         {"stereo: wedge to a drawn hydrogen, exact", [] { return butanolWithHydrogenWedge(kDown); }, {},
-         {"butan-2-ol, wedge up to O"}},
+         {"butan-2-ol, wedge up to O"}, true},
         {"stereo: the other wedge to a drawn hydrogen", [] { return butanolWithHydrogenWedge(kUp); }, {},
-         {"butan-2-ol, wedge down to O"}},
+         {"butan-2-ol, wedge down to O"}, true},
         {"stereo: mirror image allowed", [] { return copyOf("butan-2-ol, wedge up to O"); },
          {true, true, core::ss_Replace},
-         {"butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O"}},
+         {"butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O"}, true},
         {"cis double bond",
          [] {
              auto m = copyOf("cis-but-2-ene");
@@ -165,7 +172,7 @@ const std::vector<QueryCase>& queryCases() {
          },
          {},
          // A double bond in a seven-membered ring is cis too.
-         {"cis-but-2-ene", "azulene"}},
+         {"cis-but-2-ene", "azulene"}, true},
         {"trans double bond",
          [] {
              auto m = copyOf("trans-but-2-ene");
@@ -173,12 +180,14 @@ const std::vector<QueryCase>& queryCases() {
              return m;
          },
          {},
-         {"trans-but-2-ene"}},
+         {"trans-but-2-ene"}, true},
         {"disconnected {C-O, C-C}", [] { return drawn({{"C"}, {"O"}, {"C"}, {"C"}}, {{1, 2}, {3, 4}}); }, {},
          // Two disjoint pairs: not ethanol, 2-aminoethanol or tert-butanol, whose carbons are all near the O.
          {"propan-1-ol", "cyclohexanol", "diethyl ether", "ethyl acetate", "morpholine", "1,4-dioxane",
           "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O", "butan-2-ol, no wedge"}},
-        {"R atom before the last atom: C(R1)O", [] { return drawn({{"C"}, {"R1"}, {"O"}}, {{1, 2}, {1, 3}}); }, {}, {}},
+        // R1 stands for any substituent: the hits are those of C-O.
+        {"R atom before the last atom: C(R1)O", [] { return drawn({{"C"}, {"R1"}, {"O"}}, {{1, 2}, {1, 3}}); }, {}, {},
+         false, [] { return drawn({{"C"}, {"O"}}, {{1, 2}}); }, 16},
         {"one atom Cl", [] { return drawn({{"Cl"}}, {}); }, {}, {"chlorobenzene", "chloroethane"}},  // not Cl-
         {"nitro drawn N(=O)=O on carbon",
          [] { return drawn({{"C"}, {"N"}, {"O"}, {"O"}}, {{1, 2}, {2, 3, 2}, {2, 4, 2}}); }, {}, {"nitrobenzene"}},
@@ -192,11 +201,9 @@ TEST(FragmentSearch, HitSetsOfATableOfQueries) {
         SCOPED_TRACE(c.name);
         auto query = prepared(*c.draw(), c.options);
         std::set<std::string> expected = c.hits;
-        if (std::string(c.name).starts_with("R atom")) {
-            // R1 stands for any substituent: the hits are those of C-O.
-            auto co = prepared(*drawn({{"C"}, {"O"}}, {{1, 2}}));
-            expected = hitsOf(*co);
-            EXPECT_GT(expected.size(), 15u);
+        if (c.sameHitsAs) {
+            expected = hitsOf(*prepared(*c.sameHitsAs()));
+            EXPECT_GE(expected.size(), c.minimumHits);
         }
         EXPECT_EQ(hitsOf(*query), expected);
     }
@@ -207,9 +214,8 @@ TEST(FragmentSearch, HitSetsOfATableOfQueries) {
 TEST(FragmentSearch, AgreesWithAPlainMatcherOnEveryPair) {
     int matches = 0;
     for (const QueryCase& c : queryCases()) {
-        const std::string name = c.name;
-        if (name.starts_with("stereo") || name.find("double bond") != std::string::npos) continue;
-        SCOPED_TRACE(name);
+        if (c.stereo) continue;
+        SCOPED_TRACE(c.name);
         auto drawnQuery = c.draw();
         auto query = prepared(*drawnQuery, c.options);
         drawnQuery->FIOPT10 = c.options.chargeSensitive;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <type_traits>
 
 #include "app/urb_pictures.h"
@@ -32,8 +31,8 @@ public:
     explicit Picture(const StagePictureFont& font) : picture_(std::make_unique<platform::Metafile>()) {
         picture_->setMeasuringCanvas(font.measurer);
         regular_.name = font.name;
-        if (font.height != 0)
-            regular_.pixelSize = static_cast<int>(std::min<std::int64_t>(std::abs(std::int64_t{font.height}), kMaxStagePictureSide));
+        const std::int64_t height = std::abs(std::int64_t{font.height});
+        if (height != 0) regular_.pixelSize = static_cast<int>(std::min<std::int64_t>(height, kMaxStagePictureSide));
         bold_ = regular_;
         bold_.bold = true;
         picture_->setFont(regular_);
@@ -186,8 +185,7 @@ std::unique_ptr<platform::Metafile> formulaPicture(const StagePictureFont& font,
     for (const std::string& line : lines) widest = std::max(widest, picture.width(line));
     picture.begin(std::int64_t{kAcross} + widest,
                   std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.size() + 1) + kDown);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        picture.text(2, 10 + lineHeight * static_cast<int>(i), lines[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i) picture.text(2, 10 + lineHeight * static_cast<int>(i), lines[i]);
     return picture.finish();
 }
 
@@ -265,7 +263,8 @@ std::unique_ptr<platform::Metafile> drawGroup(const StagePictureFont& font, std:
             height += entry.picture->frame().height;
         }
         for (const std::string& line : lines.back()) widest = std::max<std::int64_t>(widest, picture.width(line) + 50);
-        if (!lines.back().empty()) height += std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.back().size() + 1);
+        if (!lines.back().empty())
+            height += std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.back().size() + 1);
     }
     picture.begin(widest + 50, height);
     const int width = picture.frameWidth();
@@ -389,14 +388,14 @@ std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFon
     };
     add(strings::StageReactants, drawParticipantGroup(font, stage, std::span<const TReagentItem>(record.FReagentList),
                                                       reactantMolecules, bondLength, compounds));
-    add(strings::StageSolvents, drawParticipantGroup(font, stage, std::span<const TParticipantItem>(record.FSolvents),
-                                                     participantMolecules, bondLength, compounds));
-    add(strings::StageCatalysts,
-        drawParticipantGroup(font, stage, std::span<const TParticipantItem>(record.FCatalysts), participantMolecules,
-                             bondLength, compounds));
-    add(strings::StageOtherParticipants,
-        drawParticipantGroup(font, stage, std::span<const TParticipantItem>(record.FNonIndex), participantMolecules,
-                             bondLength, compounds));
+    const std::pair<int, const std::vector<TParticipantItem>*> groups[] = {
+        {strings::StageSolvents, &record.FSolvents},
+        {strings::StageCatalysts, &record.FCatalysts},
+        {strings::StageOtherParticipants, &record.FNonIndex},
+    };
+    for (const auto& [caption, items] : groups)
+        add(caption, drawParticipantGroup(font, stage, std::span<const TParticipantItem>(*items), participantMolecules,
+                                          bondLength, compounds));
     if (parts.empty()) return nullptr;
 
     Picture picture(font);

@@ -110,7 +110,8 @@ TEST(StagePictures, ReactantsBeyondTheMoleculesAreFoundByUserDataThenInTheCompou
     // Two pictures of the two-atom molecule (100 x 65) and one of the ammonia atom (75 x 65) with
     // its name: three entries, one text line plus one.
     const int w = heightOf("W");
-    EXPECT_EQ(group->frame(), (platform::Size{50 + std::max(100, widthOf("Аммиак") + 50), 2 * 20 + 2 * w + 3 * 65 + 40}));
+    EXPECT_EQ(group->frame(),
+              (platform::Size{50 + std::max(100, widthOf("Аммиак") + 50), 2 * 20 + 2 * w + 3 * 65 + 40}));
 }
 
 TEST(StagePictures, WithoutACompoundBaseRegisteredParticipantsShowTheirTextAlone) {
@@ -140,7 +141,9 @@ TEST(StagePictures, GroupSizesFollowTheirEntries) {
     // 25 + the wider line across and (lines + 1) x TextHeight("A") + 20 down.
     const int ethanolWidth = 25 + std::max(widthOf("H2O Вода"), widthOf("перегнанная"));
     const Case cases[] = {
-        {"text cut at ';' into lines", {{0, 1, 0, " вода ; 5 мл"}}, {50 + std::max(widthOf("вода"), widthOf("5 мл")) + 50, 3 * w + 40}},
+        {"text cut at ';' into lines",
+         {{0, 1, 0, " вода ; 5 мл"}},
+         {50 + std::max(widthOf("вода"), widthOf("5 мл")) + 50, 3 * w + 40}},
         {"'@' cuts before ';'", {{0, 1, 0, "a@кипящая вода;b"}}, {50 + widthOf("кипящая вода") + 50, 4 * w + 40}},
         {"a molecule's formula, title and text", {{12, 1, 0, "перегнанная"}}, {50 + ethanolWidth, 3 * a + 20 + 40}},
         {"two entries, one line between them",
@@ -204,7 +207,8 @@ TEST(StagePictures, TheConditionsTableAndTheGroupsStackUnderTheirCaptions) {
     const auto picture = drawReactionConditions(kFont, 1, lines, {}, {}, record, 50, CompoundLookup{});
     ASSERT_TRUE(picture);
     const std::vector<std::string> texts = textsOf(*picture);
-    for (const char* text : {"Стадия 1", "Температура", "Давление", "Время", "кипение", "2 ч", "Прочие участники", "N2"})
+    for (const char* text :
+         {"Стадия 1", "Температура", "Давление", "Время", "кипение", "2 ч", "Прочие участники", "N2"})
         EXPECT_TRUE(contains(texts, text)) << text;
 
     const int w = heightOf("W");
@@ -214,8 +218,8 @@ TEST(StagePictures, TheConditionsTableAndTheGroupsStackUnderTheirCaptions) {
     const platform::Size others{50 + widthOf("N2") + 50, 2 * w + 40};
     // Each picture sits one pixel in, under a caption line of TextHeight("W") + 5; a caption wider
     // than its picture widens the whole.
-    const int widest = std::max({table.width + 1, others.width + 1, widthOf("Стадия 1", bold()) + 5,
-                                 widthOf("Прочие участники", bold()) + 5});
+    const int widest = std::max(
+        {table.width + 1, others.width + 1, widthOf("Стадия 1", bold()) + 5, widthOf("Прочие участники", bold()) + 5});
     EXPECT_EQ(picture->frame(), (platform::Size{widest, 2 * (w + 5) + table.height + others.height}));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "app/local_database_manager.h"
 #include "app/urb_pictures.h"
 #include "core/common.h"
 #include "geometry/edited_molecule.h"
@@ -329,9 +330,9 @@ std::unique_ptr<platform::Metafile> conditionsTable(const StagePictureFont& font
     return picture.finish();
 }
 
-// The run's compound base: a look-up over it while one is open.
-CompoundLookup& openBase() {
-    static CompoundLookup base;
+// The run's compound base, from start-up to the end of the run.
+std::unique_ptr<TLocalDatabaseManager>& compoundBase() {
+    static std::unique_ptr<TLocalDatabaseManager> base;
     return base;
 }
 
@@ -341,12 +342,25 @@ bool openCompoundBase() { return openCompoundBase(platform::programFolder()); }
 
 bool openCompoundBase(const std::filesystem::path& folder) {
     closeCompoundBase();
-    return false;
+    // Data of the original programs came from a file system that ignores case.
+    const std::filesystem::path file = platform::findIgnoringCase(folder, "comp.ldb");
+    if (file.empty()) return false;
+    auto base = std::make_unique<TLocalDatabaseManager>(file);
+    base->SetIndexFields({"II"});
+    compoundBase() = std::move(base);
+    return true;
 }
 
-void closeCompoundBase() { openBase() = nullptr; }
+void closeCompoundBase() { compoundBase().reset(); }
 
-CompoundLookup compoundBaseLookup() { return openBase(); }
+CompoundLookup compoundBaseLookup() {
+    const TLocalDatabaseManager* base = compoundBase().get();
+    if (base == nullptr) return {};
+    return [base](std::int32_t compound, core::TSimpleMolecule& molecule, std::string& name) {
+        std::string russianName;
+        base->getData(compound, &molecule, name, russianName);
+    };
+}
 
 std::unique_ptr<platform::Metafile> drawParticipantGroup(const StagePictureFont& font, std::int32_t stage,
                                                          std::span<const TReagentItem> items,

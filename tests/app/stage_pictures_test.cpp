@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/errors.h"
+#include "tests/app/ldb_fixture.h"
 #include "tests/support/structures.h"
 
 namespace app {
@@ -232,6 +234,43 @@ TEST(StagePictures, ACaptionWiderThanItsGroupIsNotCut) {
     const int caption = widthOf("Прочие участники", bold()) + 5;
     ASSERT_GT(caption, group + 1) << "the case needs a caption wider than the group";
     EXPECT_EQ(picture->frame().width, caption);
+}
+
+TEST(StagePictures, ParticipantsFoundInTheCompoundBaseShowFormulaAndName) {
+    const auto folder = testing::scratchFolder("stage_pictures_base");
+    // Keys past 16 777 216, where single precision no longer tells neighbours apart.
+    testing::compoundBase(folder / "comp.ldb",
+                          {{5, 1, "Methane", "Метан"}, {16777216, 2, "Ethane", "Этан"}, {16777217, 3, "Propane", "Пропан"}});
+    ASSERT_TRUE(openCompoundBase(folder));
+    ASSERT_TRUE(compoundBaseLookup());
+
+    TReactionData record;
+    record.FReagentList = {{5, 1, 1}};
+    record.FSolvents = {{16777217, 1, 1, ""}};
+    record.FCatalysts = {{16777216, 1, 0, "not registered: its text alone"}};
+    const auto picture = drawReactionConditions(kFont, 1, {}, {}, {}, record, 50);
+    closeCompoundBase();
+    ASSERT_TRUE(picture);
+    const std::vector<std::string> texts = textsOf(*picture);
+    EXPECT_TRUE(contains(texts, "Methane")) << "the name under the reactant's structure";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("C3H8 "); }));
+    EXPECT_TRUE(contains(texts, "Propane"));
+    EXPECT_FALSE(contains(texts, "Ethane"));
+    EXPECT_TRUE(contains(texts, "not registered: its text alone"));
+    EXPECT_FALSE(compoundBaseLookup());
+}
+
+TEST(StagePictures, TheCompoundBaseIsOpenedOnlyWhenItsFileExists) {
+    const auto folder = testing::scratchFolder("stage_pictures_no_base");
+    EXPECT_FALSE(openCompoundBase(folder));
+    EXPECT_FALSE(compoundBaseLookup());
+
+    // A damaged base is the opener's error to report; no base is left open.
+    testing::compoundBase(folder / "COMP.LDB", {{1, 1, "Methane", ""}});
+    ASSERT_TRUE(openCompoundBase(folder));
+    std::filesystem::resize_file(folder / "COMP.LDB", 7);
+    EXPECT_THROW(openCompoundBase(folder), platform::Exception);
+    EXPECT_FALSE(compoundBaseLookup());
 }
 
 }  // namespace

@@ -42,6 +42,18 @@ inline constexpr int StageReactants = 5165;
 inline constexpr int StageSolvents = 5166;
 inline constexpr int StageCatalysts = 5167;
 inline constexpr int StageOtherParticipants = 5168;
+// Main window of the formula index.
+inline constexpr int MainNoDataFile = 5201;
+inline constexpr int MainFound = 5202;
+inline constexpr int MainNothingFound = 5203;
+inline constexpr int MainTryWithoutFound = 5204;
+inline constexpr int MainQueryUnreadable = 5205;
+inline constexpr int MainPictureTooLarge = 5206;
+// The web search used without a list of searches, and the catalogue page of a publication: the
+// percent-encoded InChIKey follows the first, the catalogue identifier goes between the other two.
+inline constexpr int MainWebSearchAddress = 5211;
+inline constexpr int MainCatalogueAddressStart = 5212;
+inline constexpr int MainCatalogueAddressEnd = 5213;
 inline constexpr int MolfileListAtom = 65150;
 inline constexpr int MolfileEmptyList = 65151;
 inline constexpr int UnbalancedBrackets = 65158;

@@ -1,6 +1,6 @@
 // The term picker, headless, driven as the user drives it. The set-up test leaves a picture of the
 // dialog under the build folder ("tests/screenshots/term_picker.png") for a person to look at.
-#include "app/term_picker.h"
+#include "app/forms/term_picker.h"
 
 #include <gtest/gtest.h>
 

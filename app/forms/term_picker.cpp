@@ -1,4 +1,4 @@
-#include "app/term_picker.h"
+#include "app/forms/term_picker.h"
 
 #include <QApplication>
 #include <QButtonGroup>

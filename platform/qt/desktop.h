@@ -1,0 +1,35 @@
+#pragma once
+// How a window speaks to the user and the desktop: message boxes, input boxes and other modal
+// dialogs, and addresses handed to the desktop (web pages, documents). Tests replace the modal
+// runner and the address sink, so that forms run headless without a box that waits for a click.
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace platform::qt {
+
+// Runs a modal dialog and returns its result (QDialog::exec, or the test's runner).
+int execModal(QDialog& dialog);
+
+// A message box of the given icon with one button; the caption is the application's name.
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                 QMessageBox::StandardButton button = QMessageBox::Close);
+// An error as the application's error report shows it: its message in an error box.
+void showError(QWidget* parent, const std::exception& error);
+
+// An input box with a caption, a prompt and an empty line; nothing when it is cancelled.
+std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt);
+
+// Hands an address to the desktop (a browser, a document viewer); failures are not reported.
+void openAddress(const QUrl& address);
+
+// Tests: every modal dialog goes to runner instead of exec(), every address to sink; an empty
+// function restores the real behaviour.
+void setModalRunner(std::function<int(QDialog&)> runner);
+void setAddressSink(std::function<void(const QUrl&)> sink);
+
+}  // namespace platform::qt

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/forms/main_window.h"
+#include "app/stage_pictures.h"
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
 #include "platform/program_folder.h"
@@ -22,8 +23,10 @@ public:
     ProgramState() {
         exchange::LoadGoodURLs();
         app::LoadTermDictionaries();
+        app::openCompoundBase();
     }
     ~ProgramState() {
+        app::closeCompoundBase();
         app::FreeTermDictionaries();
         exchange::FreeGoodURLs();
     }

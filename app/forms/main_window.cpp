@@ -24,6 +24,7 @@
 
 #include "app/forms/term_picker.h"
 #include "app/reaction_info.h"
+#include "app/stage_pictures.h"
 #include "app/window_settings.h"
 #include "core/formula.h"
 #include "exchange/good_urls.h"
@@ -50,6 +51,8 @@ constexpr double kSmallestLineHeight = 4, kLargestLineHeight = 256;
 constexpr int kPictureMargin = 10;
 constexpr int kLargestPictureSide = 16384;
 constexpr int kZoomDelayMs = 200, kScaleDelayMs = 100;
+// The bond length of the structures in a stage picture, in pixels.
+constexpr int kStageBondLength = 50;
 // The units of the engine's pictures: tenths of a millimetre.
 constexpr double kPictureUnitsPerInch = 254;
 // The terms the term search offers, one dictionary key a character.
@@ -760,8 +763,10 @@ void TFormFormula::makeCurrentReaction(const TResultNodeData& node) {
 
 void TFormFormula::showReactionItem(const TResultNodeData& node) {
     makeCurrentReaction(node);
-    if (node.stageItem != kReactionInfoItem) return;  // stage pictures: not drawn yet
-
+    if (node.stageItem != kReactionInfoItem) {
+        showStage(node);
+        return;
+    }
     MemoBibliography->hide();
     MemoBibliography->clear();
     ListTerms->clear();
@@ -807,6 +812,28 @@ void TFormFormula::showReactionItem(const TResultNodeData& node) {
     ImageInfo->show();
     for (const std::string& line : characteristicLines(fRR)) ListTerms->addItem(toQString(line));
     showTermsPanel();
+}
+
+// The conditions picture of the stage, at its own size (it is not zoomed).
+void TFormFormula::showStage(const TResultNodeData& node) {
+    WaitCursor wait;
+    MoleculeList reagents, products;
+    fUK->fillReactionStructures(node.idReferat, node.idStructure, node.reactionIndex, reagents, products);
+    const std::int32_t stage = node.stageItem - 1;
+    std::vector<std::string> lines;
+    fRR.getStageConditions(lines, stage);
+    // Texts are measured with the fonts the picture is shown with.
+    QImage measuring(1, 1, QImage::Format_RGB32);
+    QPainter painter(&measuring);
+    platform::qt::PainterCanvas measurer(painter);
+    const QFont font = Label1->font();
+    const StagePictureFont pictureFont{font.family().toStdString(), QFontMetrics(font).height(), &measurer};
+    std::unique_ptr<platform::Metafile> picture =
+        drawReactionConditions(pictureFont, stage, lines, reagents, fReacStrList, fRR, kStageBondLength);
+    const platform::Size size = picture != nullptr ? picture->extent() : platform::Size{};
+    ImageStructure->resize(std::max(1, size.width), std::max(1, size.height));
+    ImageStructure->setPicture(std::move(picture), 1);
+    PanelScroll->show();
 }
 
 void TFormFormula::showTermsPanel() {

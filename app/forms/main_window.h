@@ -142,6 +142,7 @@ private:
     void showReaction(const TResultNodeData& node);
     void showReactionItem(const TResultNodeData& node);
     void makeCurrentReaction(const TResultNodeData& node);
+    void showStage(const TResultNodeData& node);
     void showTermsPanel();
     double dotsPerInch() const;
 

@@ -201,8 +201,14 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
     EXPECT_EQ(window.shownStructure(), -1);
     screenshot("5_reaction_info");
 
+    // Stage 2: ethanol as solvent at 80; the picture keeps its own size and is not zoomed.
     select(node(reaction, "Стадия 2"));
     EXPECT_FALSE(shown(window.PanelTerms));
+    EXPECT_TRUE(shown(window.PanelScroll));
+    EXPECT_FALSE(shown(window.SpeedZoom));
+    ASSERT_NE(window.ImageStructure->picture(), nullptr);
+    const platform::Size stageSize = window.ImageStructure->picture()->extent();
+    EXPECT_EQ(window.ImageStructure->size(), QSize(stageSize.width, stageSize.height));
     EXPECT_EQ(window.shownStructure(), -1);
     screenshot("6_stage");
     EXPECT_TRUE(messages_.empty()) << lastMessage();

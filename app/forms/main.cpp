@@ -9,6 +9,7 @@
 
 #include "app/forms/main_window.h"
 #include "app/stage_pictures.h"
+#include "app/structure_base_registry.h"
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
 #include "platform/program_folder.h"
@@ -23,10 +24,15 @@ public:
     ProgramState() {
         exchange::LoadGoodURLs();
         app::LoadTermDictionaries();
+        // Nothing reads "comp.bin" afterwards, and a read-only folder is normal here: a failure to
+        // write it is reported and the program goes on.
+        const app::CompoundBaseRegistration registration = app::RegisterCompoundBaseAtStart();
+        if (!registration.error.empty()) std::cerr << "quorvex: " << registration.error << '\n';
         app::openCompoundBase();
     }
     ~ProgramState() {
         app::closeCompoundBase();
+        app::ClearStructureBaseRegistry();
         app::FreeTermDictionaries();
         exchange::FreeGoodURLs();
     }

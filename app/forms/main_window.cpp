@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "app/forms/term_picker.h"
 #include "app/reaction_info.h"
@@ -193,10 +192,7 @@ TFormFormula::~TFormFormula() {
     // The model refers to the engine: it lets go first.
     model_->reset(nullptr);
     fUK.reset();
-    if (fAutoLogoff) {
-        // A desktop session of this system does not take log-off requests from its programs.
-        std::cerr << "quorvex: the log-off requested on the command line is not available on this desktop\n";
-    }
+    if (fAutoLogoff) platform::qt::requestLogOff();
 }
 
 void TFormFormula::buildForm() {

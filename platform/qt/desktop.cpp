@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QInputDialog>
+#include <QProcess>
+#include <iostream>
 
 namespace platform::qt {
 
@@ -13,6 +15,10 @@ std::function<int(QDialog&)>& modalRunner() {
 }
 std::function<void(const QUrl&)>& addressSink() {
     static std::function<void(const QUrl&)> sink;
+    return sink;
+}
+std::function<void()>& logOffSink() {
+    static std::function<void()> sink;
     return sink;
 }
 }  // namespace
@@ -45,7 +51,18 @@ void openAddress(const QUrl& address) {
     QDesktopServices::openUrl(address);
 }
 
+void requestLogOff() {
+    if (logOffSink()) {
+        logOffSink()();
+        return;
+    }
+    const QString session = qEnvironmentVariable("XDG_SESSION_ID");
+    if (session.isEmpty() || !QProcess::startDetached("loginctl", {"terminate-session", session}))
+        std::cerr << "The log-off that was asked for is not available in this desktop session.\n";
+}
+
 void setModalRunner(std::function<int(QDialog&)> runner) { modalRunner() = std::move(runner); }
 void setAddressSink(std::function<void(const QUrl&)> sink) { addressSink() = std::move(sink); }
+void setLogOffSink(std::function<void()> sink) { logOffSink() = std::move(sink); }
 
 }  // namespace platform::qt

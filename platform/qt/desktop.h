@@ -27,9 +27,15 @@ std::optional<QString> askText(QWidget* parent, const QString& caption, const QS
 // Hands an address to the desktop (a browser, a document viewer); failures are not reported.
 void openAddress(const QUrl& address);
 
-// Tests: every modal dialog goes to runner instead of exec(), every address to sink; an empty
-// function restores the real behaviour.
+// Ends the user's desktop session (the session manager's "terminate" of this login session). Where
+// the session cannot be asked (no login session of the system's session manager), the request is
+// reported on the error stream and nothing else happens.
+void requestLogOff();
+
+// Tests: every modal dialog goes to runner instead of exec(), every address and log-off request to
+// its sink; an empty function restores the real behaviour.
 void setModalRunner(std::function<int(QDialog&)> runner);
 void setAddressSink(std::function<void(const QUrl&)> sink);
+void setLogOffSink(std::function<void()> sink);
 
 }  // namespace platform::qt

@@ -365,6 +365,25 @@ TEST_F(MainWindow, StoredScaleIsTakenToTheNearestStepAndStoredInTheCLocale) {
     EXPECT_EQ(settings.value("SETTING/HEIGHT").toString().toStdString(), "18");
 }
 
+TEST_F(MainWindow, AFirstArgumentLLogsTheUserOffWhenTheWindowIsGone) {
+    int logOffs = 0;
+    platform::qt::setLogOffSink([&] { ++logOffs; });
+    struct Case { QStringList arguments; bool logsOff; };
+    const Case cases[] = {{{"L"}, true}, {{"l"}, true}, {{"L", "x"}, true}, {{"-L"}, false},
+                          {{"/L"}, false}, {{"x", "L"}, false}, {{}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        logOffs = 0;
+        {
+            TFormFormula window(c.arguments);
+            EXPECT_EQ(window.logsOffAtClose(), c.logsOff);
+            EXPECT_EQ(logOffs, 0);
+        }
+        EXPECT_EQ(logOffs, c.logsOff ? 1 : 0);
+    }
+    platform::qt::setLogOffSink({});
+}
+
 TEST_F(MainWindow, ZoomDoublesThePictureAreaUpToItsCap) {
     TFormFormula& window = openFixture();
     select(node(node({}, "C6H6"), "бензол|Benzene"));

@@ -32,6 +32,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
+#include "platform/scaled_canvas.h"
 #include "platform/string_table.h"
 
 namespace app {
@@ -134,12 +135,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (picture_ == nullptr) return;
-    // Pens of the engine's pictures are thinner than a screen pixel at this scale: drawn without
-    // smoothing they stay one whole pixel, as on the original screen.
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(pixelsPerUnit_, pixelsPerUnit_);
     platform::qt::PainterCanvas canvas(painter);
-    picture_->play(canvas);
+    platform::ScaledCanvas screen(canvas, pixelsPerUnit_);
+    picture_->play(screen);
 }
 
 // ---- the tree's rows ----

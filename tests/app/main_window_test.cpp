@@ -403,6 +403,14 @@ TEST_F(MainWindow, ZoomDoublesThePictureAreaUpToItsCap) {
     EXPECT_TRUE(messages_.empty()) << lastMessage();
     window.Speed100Click();
     EXPECT_EQ(window.ImageStructure->size(), fitted);
+
+    // Two steps up: larger texts, taller rows, the picture fitted again once the steps settle.
+    window.UpDownScaleChangingEx(true);
+    window.UpDownScaleChangingEx(true);
+    EXPECT_EQ(window.lineHeight(), 28);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.TimerScale->isActive(); }, 2000));
+    QApplication::processEvents();
+    screenshot("7_scaled");
 }
 
 }  // namespace

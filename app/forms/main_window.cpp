@@ -259,6 +259,12 @@ void TFormFormula::buildForm() {
                                                       SpeedClear, SpeedHelp, CheckFound, SpeedZoom, Speed100})
         tools->addWidget(w);
     tools->addStretch();
+    // The zoom buttons come and go with the picture; their place stays, so nothing else moves.
+    for (QWidget* zoom : {static_cast<QWidget*>(SpeedZoom), static_cast<QWidget*>(Speed100)}) {
+        QSizePolicy policy = zoom->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        zoom->setSizePolicy(policy);
+    }
     SpeedVelard->setEnabled(false);
     // The structure searches draw their query in the structure editor, which this program does not
     // have yet.
@@ -434,9 +440,12 @@ void TFormFormula::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (loadPosted_) return;
     loadPosted_ = true;
-    // The tree panel keeps its designed width whatever size the window was given before.
-    Splitter1->setSizes({platform::roundOr<int>(kTreePanelWidth * fOriginalScale, kTreePanelWidth),
-                         std::max(1, Splitter1->width() - kTreePanelWidth)});
+    // The tree panel keeps its designed width; the window grows, where it must, to show every
+    // button beside it (the buttons carry captions, which are wider than the designed glyphs).
+    const int treeWidth = platform::roundOr<int>(kTreePanelWidth * fOriginalScale, kTreePanelWidth);
+    const int needed = treeWidth + Splitter1->handleWidth() + PanelMain->minimumSizeHint().width();
+    if (width() < needed) resize(needed, height());
+    Splitter1->setSizes({treeWidth, std::max(1, width() - treeWidth)});
     QMetaObject::invokeMethod(this, [this] { WMLoadData(); }, Qt::QueuedConnection);
 }
 

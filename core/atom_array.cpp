@@ -5,19 +5,16 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/chem_codes.h"
 #include "platform/numeric.h"
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
-constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
-constexpr std::uint8_t kAtomListBit = 1u << 3;
-constexpr std::uint8_t kNotListBit = 1u << 4;
-constexpr std::uint8_t kRadicalBits = 0x03;
-constexpr std::uint8_t kAttachmentBit = 0x04;
 constexpr int kMaxNeighbours = 20;
-constexpr int kNoIsotope = -128;
 
 struct CodeRange {
     int first, last;
@@ -345,12 +342,12 @@ void TAtomArray::RecalculateNA(TSingleAtom& SA) {
     const int code = SA.NA;
     int recoded;
     if (code >= 1 && code <= 103) recoded = code;
-    else if (code == 104) recoded = 135;
+    else if (code == 104) recoded = kDeuterium;
     else if (code >= 105 && code <= 110) recoded = code - 105 + 175;
-    else if (code >= 111 && code <= 114) recoded = code - 111 + 211;
-    else if (code >= 115 && code <= 120) recoded = code - 115 + 141;
-    else if (code == 121) recoded = 137;
-    else recoded = 213;
+    else if (code >= 111 && code <= 114) recoded = code - 111 + kAnyMetal;
+    else if (code >= 115 && code <= 120) recoded = code - 115 + kFirstRAtom;
+    else if (code == 121) recoded = kPpAtom;
+    else recoded = kAnyAtom;
     if (recoded != code) SA.NA = static_cast<std::uint8_t>(recoded);
 }
 

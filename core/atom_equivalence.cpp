@@ -5,30 +5,18 @@
 
 #include "core/atom_array.h"
 #include "core/bond_array.h"
+#include "core/chem_codes.h"
 
 namespace core {
+
+using namespace chem;
 
 namespace {
 
 // Atom codes with a meaning of their own in a match.
-constexpr int kPseudoPp = 137;
-constexpr int kPseudoStar = 138;
-constexpr int kFirstRGroup = 141;  // R1
-constexpr int kLastRGroup = 149;   // R9
 constexpr int kLastQueryCode = 200;  // codes above are the query atoms M, X, A, Q
-constexpr int kAnyMetal = 211;       // M
-constexpr int kAnyHalogen = 212;     // X
-constexpr int kAnyAtom = 213;        // A
-constexpr int kAnyHetero = 214;      // Q
 constexpr int kNoAtom = 255;
-constexpr int kLastElement = 116;
 
-// Query flags of an atom (Special).
-constexpr std::uint8_t kExactlyCoordinated = 1 << 0;
-constexpr std::uint8_t kAtomList = 1 << 3;
-constexpr std::uint8_t kNotList = 1 << 4;
-constexpr std::uint8_t kUnsaturated = 1 << 5;
-constexpr std::uint8_t kSaturated = 1 << 6;
 constexpr int kAtomListCapacity = 30;
 
 // Query topology of a bond (Special) once its cis/trans mark is taken off.
@@ -36,23 +24,19 @@ constexpr int kChainBond = 1;
 constexpr int kRingBond = 2;
 constexpr int kCisTransMarks = 3;
 
-constexpr std::uint16_t kAromaticQueryBond = 65535;  // BEnumerator of a query bond known aromatic
-
 // The number of implicit hydrogens of the structure atom: the valency its bonds, charge and radical
 // leave free. A charge beyond 9 counts 9 less.
 int freeValence(const TSingleAtom& atom) {
     int charge = std::abs(int{atom.NC});
     if (charge > 9) charge -= 9;
-    const int free = int{atom.NV} - int{atom.CurrValence} - charge - (atom.RL & 0x03);
+    const int free = int{atom.NV} - int{atom.CurrValence} - charge - (atom.RL & kRadicalBits);
     return free < 0 ? 0 : free;
 }
-
-bool isRGroup(int code) { return code >= kFirstRGroup && code <= kLastRGroup; }
 
 bool inAromaticRing(const TSingleBond& bond) { return bond.DB == 2 || bond.DB == 3; }
 
 // Wedge and either bonds are single bonds to the match.
-int plainType(int type) { return type >= 9 && type <= 11 ? 1 : type; }
+int plainType(int type) { return isStereoBond(type) ? kSingleBond : type; }
 
 }  // namespace
 
@@ -62,13 +46,13 @@ bool TAtomArray::AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAt
     const int s = SAtom.NA, q = QAtom.NA;
     const std::uint8_t qFlags = QAtom.Special;
     if (RejectAnyInStructure && s == kAnyAtom) return false;
-    if (s == kPseudoPp && q != kPseudoPp) return false;
-    if (s == kPseudoStar && q != kPseudoStar) return false;
+    if (s == kPpAtom && q != kPpAtom) return false;
+    if (s == kStarAtom && q != kStarAtom) return false;
 
     const int freeHydrogens = freeValence(SAtom);
     if (QNHydr > 0) {
         if (freeHydrogens + SNHydr < QNHydr) return false;
-    } else if (q <= kLastElement && QAtom.NV < ValencyOfAtom(q) && (qFlags & kExactlyCoordinated) != 0) {
+    } else if (q <= kLastElement && QAtom.NV < ValencyOfAtom(q) && (qFlags & kExactlyCoordinatedBit) != 0) {
         // An exactly coordinated query atom drawn below its usual valency wants no hydrogen there.
         if (freeHydrogens > 0) return false;
     }
@@ -78,11 +62,11 @@ bool TAtomArray::AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAt
     if (s == kNoAtom) return false;
     if (CompareHard) return s == q && SAtom.Special == qFlags;
     if (s > kLastQueryCode && s != q) return false;
-    if ((qFlags & kExactlyCoordinated) != 0 && int{SAtom.NB} - int{SNHydr} != int{QAtom.NB}) return false;
-    if ((qFlags & kUnsaturated) != 0 && !IsUnsaturated) return false;
-    if ((qFlags & kSaturated) != 0 && IsUnsaturated) return false;
+    if ((qFlags & kExactlyCoordinatedBit) != 0 && int{SAtom.NB} - int{SNHydr} != int{QAtom.NB}) return false;
+    if ((qFlags & kUnsaturatedBit) != 0 && !IsUnsaturated) return false;
+    if ((qFlags & kSaturatedBit) != 0 && IsUnsaturated) return false;
 
-    if ((qFlags & (kAtomList | kNotList)) != 0) {
+    if ((qFlags & (kAtomListBit | kNotListBit)) != 0) {
         // The list ends at its first 0, which is compared too.
         bool hit = false;
         for (int k = 0; k < kAtomListCapacity; ++k) {
@@ -93,7 +77,7 @@ bool TAtomArray::AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAt
             }
             if (entry == 0) break;
         }
-        return (hit && (qFlags & kAtomList) != 0) || (!hit && (qFlags & kNotList) != 0);
+        return (hit && (qFlags & kAtomListBit) != 0) || (!hit && (qFlags & kNotListBit) != 0);
     }
 
     if (q == s) return true;
@@ -102,14 +86,14 @@ bool TAtomArray::AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAt
     if (q == kAnyHalogen) inClass = IsHalogen(s);
     if (q == kAnyHetero) inClass = IsHetero(s);
     if (q == kAnyAtom) return true;
-    if (isRGroup(q) && isRGroup(s)) return true;
+    if (isRAtom(q) && isRAtom(s)) return true;
     return inClass;
 }
 
 bool TBondArray::BondEquivalent(const TSingleBond& SBond, const TSingleBond& QBond, bool CompareHard) const {
     if (CompareHard) return SBond.TB == QBond.TB && SBond.DB == QBond.DB && SBond.Special == QBond.Special;
     const int sType = plainType(SBond.TB), qType = plainType(QBond.TB);
-    if ((sType < 1 || sType > 4) && sType != qType) return false;
+    if ((sType < kSingleBond || sType > kAromaticBond) && sType != qType) return false;
 
     // The cis/trans mark (3 added to the topology) is judged elsewhere.
     const int qTopology = QBond.Special >= kCisTransMarks ? QBond.Special - kCisTransMarks : QBond.Special;
@@ -117,12 +101,14 @@ bool TBondArray::BondEquivalent(const TSingleBond& SBond, const TSingleBond& QBo
     if (qTopology == kRingBond && SBond.DB < 2) return false;
     if (QBond.DB > 1 && SBond.DB < 2) return false;
 
-    if (qType == 8) return true;
-    if (qType == 4 || inAromaticRing(QBond) || QBond.BEnumerator == kAromaticQueryBond)
-        return inAromaticRing(SBond) || sType == 4;
-    if (qType == 7 && (sType == 2 || inAromaticRing(SBond) || sType == 7)) return true;
+    if (qType == kAnyBond) return true;
+    if (qType == kAromaticBond || inAromaticRing(QBond) || QBond.BEnumerator == kAromaticQueryBond)
+        return inAromaticRing(SBond) || sType == kAromaticBond;
+    if (qType == kDoubleOrAromaticBond && (sType == kDoubleBond || inAromaticRing(SBond) || sType == kDoubleOrAromaticBond))
+        return true;
     if (inAromaticRing(SBond)) return false;
-    if (qType == 5 && (sType == 1 || sType == 2 || sType == 5)) return true;
+    if (qType == kSingleOrDoubleBond && (sType == kSingleBond || sType == kDoubleBond || sType == kSingleOrDoubleBond))
+        return true;
     return sType == qType;
 }
 

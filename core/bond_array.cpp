@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 
 namespace core {
 
+using namespace chem;
+
 namespace {
-constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
 }  // namespace
 
 TBondArray::TBondArray(std::uint32_t itemcount, std::uint32_t) : TVirtArray(itemcount, sizeof(TSingleBond)) {
@@ -98,14 +100,14 @@ int TBondArray::GetValence(int BN) {
     for (int fold = 0; fold < 2; ++fold)
         if (BN > 11) BN -= 11;
     switch (BN) {
-        case 1: case 2: case 3: return BN;
-        case 4: case 5: case 9: case 10: case 11: return 1;
+        case kSingleBond: case kDoubleBond: case kTripleBond: return BN;
+        case kAromaticBond: case kSingleOrDoubleBond: case kWedgeUp: case kWedgeDown: case kEitherBond: return 1;
         default: return 0;
     }
 }
 
 void TBondArray::BondZero(TSingleBond& Bond) {
-    Bond.TB = 1;
+    Bond.TB = kSingleBond;
     Bond.AT[0] = 0;
     Bond.AT[1] = 0;
     Bond.DB = 0;

@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/formula.h"
 
 #include <algorithm>
@@ -11,14 +12,12 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
 // Codes a formula text can name and a formula can hold.
 constexpr int kLastFormulaCode = 202;
-// Codes a range query can name: the chemical elements.
-constexpr int kLastRangeQueryCode = 116;
-constexpr int kCarbon = 6;
-constexpr int kHydrogen = 1;
 constexpr std::uint32_t kMaxEntryCount = 65535;
 // A text past this length (blank-free, or after its brackets are expanded) cannot become a
 // formula of 255 entries: every entry takes at most five characters. Refusing it early keeps
@@ -287,12 +286,12 @@ bool ParseFormulaRangeQuery(std::string_view Text, TElementCounts& Min, TElement
 
     bool understood = true;
     for (const std::size_t length : {std::size_t{2}, std::size_t{1}})
-        for (int code = 1; code <= kLastRangeQueryCode; ++code) {
+        for (int code = 1; code <= kLastElement; ++code) {
             const std::string_view symbol = symbolOf(code);
             if (symbol.size() != length) continue;
             const std::size_t at = text.find(symbol);
             if (at == std::string::npos) continue;
-            if (code != 1 && code != 6 && code != 7 && code != 8) NonOrganic = true;
+            if (code != kHydrogen && code != kCarbon && code != kNitrogen && code != kOxygen) NonOrganic = true;
             std::size_t end = at + 1;
             while (end < text.size() && !isUpperLetter(text[end])) ++end;
             const std::string piece = text.substr(at, end - at);

@@ -5,17 +5,14 @@
 #include <cstdlib>
 #include <deque>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 namespace core {
 
+using namespace chem;
+
 namespace {
-
-constexpr int kHydrogen = 1;
-constexpr int kNitrogen = 7;
-constexpr int kOxygen = 8;
-
-bool validAtom(std::int64_t number, const TAtomArray& atoms) { return number >= 1 && number <= atoms.NAtoms(); }
 
 // The neighbours an atom's table lists (no more than its 20 places).
 int neighbourCount(const TSingleAtom& atom) { return std::min<int>(atom.NB, kMaxAtomNeighbours); }
@@ -41,11 +38,11 @@ std::int32_t TSimpleMolecule::nRadicals() const {
 }
 
 bool TSimpleMolecule::metalBonded(std::int32_t atomNo) const {
-    if (!validAtom(atomNo, FAtom)) return false;
+    if (!validAtom(atomNo, FAtom.NAtoms())) return false;
     const TSingleAtom atom = FAtom.GetData(static_cast<std::uint32_t>(atomNo));
     for (int k = 1; k <= neighbourCount(atom); ++k) {
         const std::uint16_t neighbour = atom.AC[k - 1];
-        if (validAtom(neighbour, FAtom) && TAtomArray::IsMetall(FAtom.GetPeriodicPosition(neighbour))) return true;
+        if (validAtom(neighbour, FAtom.NAtoms()) && TAtomArray::IsMetall(FAtom.GetPeriodicPosition(neighbour))) return true;
     }
     return false;
 }
@@ -65,7 +62,7 @@ void TSimpleMolecule::unifySaltPart() {
         // one halide is used per nitrogen.
         for (int k = 1; k <= neighbourCount(nitrogen); ++k) {
             const std::uint16_t hydrogen = nitrogen.AC[k - 1];
-            if (!validAtom(hydrogen, FAtom) || FAtom.GetPeriodicPosition(hydrogen) != kHydrogen) continue;
+            if (!validAtom(hydrogen, FAtom.NAtoms()) || FAtom.GetPeriodicPosition(hydrogen) != kHydrogen) continue;
             const std::int32_t bond = bondNumber(static_cast<std::int32_t>(n), hydrogen);
             if (bond < 1) continue;
             const std::uint32_t halide = halides.front();
@@ -93,12 +90,12 @@ void TSimpleMolecule::correctNitro() {
             const std::uint16_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
             if (a1 != n && a2 != n) continue;
             const std::uint16_t oxygen = a1 == n ? a2 : a1;
-            if (!validAtom(oxygen, FAtom) || FAtom.GetPeriodicPosition(oxygen) != kOxygen) continue;
+            if (!validAtom(oxygen, FAtom.NAtoms()) || FAtom.GetPeriodicPosition(oxygen) != kOxygen) continue;
             const std::uint8_t type = FBond.GetBondType(b);
             if (valence == 5) {
-                if (type != 2) continue;
-                FBond.SetBondType(b, 1);
-            } else if (type != 1 || FAtom.GetNB(oxygen) != 1) {
+                if (type != kDoubleBond) continue;
+                FBond.SetBondType(b, kSingleBond);
+            } else if (type != kSingleBond || FAtom.GetNB(oxygen) != 1) {
                 continue;
             }
             FAtom.SetCharge(oxygen, -1);

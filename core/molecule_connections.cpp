@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
@@ -5,17 +6,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-
 namespace core {
+
+using namespace chem;
 
 namespace {
 
 constexpr std::uint32_t kMaxNumbered = 65535;  // atom and bond numbers are 16-bit
-constexpr int kAromaticBond = 4;
-constexpr int kDoubleBond = 2;
 constexpr int kHighestPlainAtomCode = 136;  // T; codes above are pseudo atoms
-
-bool validAtom(std::int64_t a, std::uint32_t n) { return a >= 1 && a <= n; }
 
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.

@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include "platform/errors.h"
 
 namespace core {
+
+using namespace chem;
 
 namespace {
 
@@ -62,15 +65,13 @@ Vec centroid(const TAtomArray& atoms) {
     return {sum.x / n, sum.y / n};
 }
 
-bool validAtom(std::uint32_t a, const TAtomArray& atoms) { return a >= 1 && a <= atoms.NAtoms(); }
-
 // The valid neighbours of an atom in AC order.
 std::vector<std::uint32_t> neighboursOf(const TAtomArray& atoms, std::uint32_t a) {
     std::vector<std::uint32_t> out;
     const int nb = atoms.GetNB(a);
     for (int k = 1; k <= nb; ++k) {
         const std::uint32_t x = atoms.GetAC(a, k);
-        if (validAtom(x, atoms)) out.push_back(x);
+        if (validAtom(x, atoms.NAtoms())) out.push_back(x);
     }
     return out;
 }
@@ -86,7 +87,7 @@ struct Box {
 void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const {
     XV = 1;
     YV = 0;
-    if (!validAtom(AN, FAtom)) return;
+    if (!validAtom(AN, FAtom.NAtoms())) return;
     const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, AN);
     const Vec here = position(FAtom, AN);
     if (neighbours.empty()) return;
@@ -103,7 +104,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
         const double l = toNeighbour.x / d, t = toNeighbour.y / d;
         bool triple = false;
         for (std::uint32_t b = 1; b <= FBond.NBonds() && !triple; ++b)
-            triple = FBond.GetBondType(b) == 3 && (FBond.GetAtomNumber(b, 1) == AN || FBond.GetAtomNumber(b, 2) == AN);
+            triple = FBond.GetBondType(b) == kTripleBond && (FBond.GetAtomNumber(b, 1) == AN || FBond.GetAtomNumber(b, 2) == AN);
         if (triple) {
             XV = -l;
             YV = -t;
@@ -204,7 +205,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
 
 bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, double& XV, double& YV,
                                          const TBondConnection* BK) const {
-    if (!validAtom(AN, FAtom)) return false;
+    if (!validAtom(AN, FAtom.NAtoms())) return false;
     TBondConnection own;
     if (BK == nullptr) {
         own.ReDim(ListarSize());
@@ -276,7 +277,7 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
 
 std::uint32_t TSimpleMolecule::FarthestNeighbour(std::uint32_t atom, std::uint32_t excluded) const {
     const std::vector<std::uint32_t> neighbours =
-        validAtom(atom, FAtom) ? neighboursOf(FAtom, atom) : std::vector<std::uint32_t>{};
+        validAtom(atom, FAtom.NAtoms()) ? neighboursOf(FAtom, atom) : std::vector<std::uint32_t>{};
     if (neighbours.size() < 2)
         throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
     const Vec middle = centroid(FAtom);
@@ -301,7 +302,7 @@ void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount
     UY = 0;
     Shift = 0;
     Scale = 1;
-    if (!validAtom(atom, FAtom)) return;
+    if (!validAtom(atom, FAtom.NAtoms())) return;
     if (attachmentCount == 1 && SubstituentUnitVector(atom, UX, UY)) return;
     if (attachmentCount == 1) {  // SubstituentUnitVector may have written (0, 0)
         UX = 1;
@@ -386,7 +387,7 @@ void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount
 bool TSimpleMolecule::SubstituentUnitVector(std::uint32_t atom, double& UX, double& UY) const {
     UX = 0;
     UY = 0;
-    if (!validAtom(atom, FAtom)) return false;
+    if (!validAtom(atom, FAtom.NAtoms())) return false;
     const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, atom);
     if (neighbours.size() <= 2) {
         UnitVector(atom, UX, UY);

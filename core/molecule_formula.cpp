@@ -3,21 +3,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "core/formula.h"
 #include "core/groups_library.h"
 #include "core/molecule.h"
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
-constexpr int kHydrogen = 1;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr int kAbbreviationGroup = 139;
 // Codes above this one are no chemical elements; only D and T among them have a place in a formula.
 constexpr int kLastElementLikeCode = 130;
-constexpr std::int8_t kNoIsotope = -128;
 
 // The mass an atom adds: the element's average mass, or that of the isotope its IZ names. An
 // isotope that is not given weighs the average, as GetAtomMass sees it, not one nuclide.
@@ -45,7 +43,7 @@ std::string TSimpleMolecule::DetermineFormula() {
             incomplete = true;
             continue;
         }
-        if (code == kAbbreviationGroup) {
+        if (code == kGroupAtom) {
             // The group's weight from the library is not used: its formula is weighed here, and a
             // group atom takes no implicit hydrogens.
             TGroupFormula group;
@@ -67,7 +65,7 @@ std::string TSimpleMolecule::DetermineFormula() {
         }
         counts[static_cast<std::size_t>(code == kDeuterium || code == kTritium ? kHydrogen : code)] += 1;
         weight += atomMass(code, atom.IZ);
-        const int implicitHydrogens = atom.NV - atom.CurrValence - std::abs(atom.NC) - (atom.RL & 3);
+        const int implicitHydrogens = atom.NV - atom.CurrValence - std::abs(atom.NC) - (atom.RL & kRadicalBits);
         if (implicitHydrogens > 0) {
             counts[kHydrogen] += static_cast<std::uint32_t>(implicitHydrogens);
             weight += implicitHydrogens * hydrogenMass;

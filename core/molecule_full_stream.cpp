@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include "platform/errors.h"
 
 namespace core {
+
+using namespace chem;
 
 namespace {
 
@@ -131,8 +134,6 @@ double placed(double stored, double scale, double offset) {
     return std::isnan(value) ? 0.0 : value;
 }
 
-bool namesAtom(std::uint32_t number, std::uint32_t atomCount) { return number >= 1 && number <= atomCount; }
-
 }  // namespace
 
 std::int32_t TSimpleMolecule::WriteAtomDiskRecord(platform::Stream& S, const TSingleAtom& atom) {
@@ -203,7 +204,7 @@ std::int32_t TSimpleMolecule::LoadAllFromStream(platform::Stream& S) {
                         std::to_string(kMaxAtomNeighbours) + " are listed");
             for (int k = 0; k < atom.NB; ++k) {
                 const std::uint16_t neighbour = atom.AC[k];
-                if (!namesAtom(neighbour, atomCount))
+                if (!validAtom(neighbour, atomCount))
                     in.fail("atom " + std::to_string(a) + " lists neighbour " + std::to_string(neighbour) +
                             ", but the molecule has " + std::to_string(atomCount) + " atoms");
             }
@@ -212,7 +213,7 @@ std::int32_t TSimpleMolecule::LoadAllFromStream(platform::Stream& S) {
         for (std::uint32_t b = 1; b <= bondCount; ++b) {
             const TSingleBond bond = decodeBond(in);
             for (std::uint16_t end : bond.AT)
-                if (!namesAtom(end, atomCount))
+                if (!validAtom(end, atomCount))
                     in.fail("bond " + std::to_string(b) + " names atom " + std::to_string(end) +
                             ", but the molecule has " + std::to_string(atomCount) + " atoms");
             FBond.PutData(b, bond);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
 #include "core/molecule.h"
@@ -17,13 +18,10 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
-constexpr int kGroupAtom = 139;
-constexpr int kFirstRAtom = 141;
-constexpr int kLastRAtom = 149;
-constexpr int kNitrogen = 7;
-constexpr int kOxygen = 8;
 constexpr std::uint32_t kMaxAtomNumber = std::numeric_limits<std::uint16_t>::max();
 // Entries of one superatom line: the molfile format reads at most 8 S-groups per "M  STY" or
 // "M  SLB" line and 15 atoms per "M  SAL" line.
@@ -31,7 +29,6 @@ constexpr std::size_t kSGroupsPerLine = 8;
 constexpr std::size_t kAtomsPerSalLine = 15;
 
 bool isGroupAtom(const TSingleAtom& atom) { return atom.NA == kGroupAtom && atom.GroupID > 0; }
-bool isRAtom(const TSingleAtom& atom) { return atom.NA >= kFirstRAtom && atom.NA <= kLastRAtom; }
 
 // A number right-aligned in width columns; a wider number is written whole.
 std::string field(long value, std::size_t width) {
@@ -79,7 +76,7 @@ void adjustCharges(GroupStructure& group, bool semipolarToDouble) {
     if (semipolarToDouble) {
         for (int k = 0; k < group.bondCount; ++k) {
             TSingleBond& bond = group.bonds[static_cast<std::size_t>(k)];
-            if (bond.TB < 1 || bond.TB >= 3) continue;
+            if (bond.TB != kSingleBond && bond.TB != kDoubleBond) continue;
             TSingleAtom& first = atom(bond.AT[0]);
             TSingleAtom& second = atom(bond.AT[1]);
             const int c1 = first.NC, c2 = second.NC;
@@ -95,10 +92,10 @@ void adjustCharges(GroupStructure& group, bool semipolarToDouble) {
     if (attachment.NA != kNitrogen || valenceInGroup(group, n) != 4) return;
     for (int k = 0; k < group.bondCount; ++k) {
         TSingleBond& bond = group.bonds[static_cast<std::size_t>(k)];
-        if (bond.TB != 2 || (bond.AT[0] != n && bond.AT[1] != n)) continue;
+        if (bond.TB != kDoubleBond || (bond.AT[0] != n && bond.AT[1] != n)) continue;
         TSingleAtom& other = atom(bond.AT[0] == n ? bond.AT[1] : bond.AT[0]);
         if (other.NA != kOxygen) continue;
-        bond.TB = 1;
+        bond.TB = kSingleBond;
         other.NC = -1;
         attachment.NC = 1;
         return;
@@ -204,7 +201,7 @@ void TSimpleMolecule::RemoveGroups(bool IsRedraw, bool IsSemipolarToDouble, TStr
     int sgroups = 0;
     for (std::uint32_t a = startCount; a >= 1; --a) {
         const TSingleAtom atom = FAtom.GetData(a);
-        if (isRAtom(atom)) {
+        if (isRAtom(atom.NA)) {
             items.push_back({a, nullptr, rLabel(atom.NA, rCounters), ++sgroups});
             continue;
         }

@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
@@ -9,30 +10,17 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kOxygen = 8;
-constexpr int kPhosphorus = 15;
-constexpr int kSulfur = 16;
-constexpr int kSingle = 1;
-constexpr int kDouble = 2;
-constexpr int kTriple = 3;
-constexpr int kAromatic = 4;
-constexpr int kWedgeUp = 9;
-constexpr int kWedgeDown = 10;
-constexpr std::uint8_t kNoImplicitHydrogens = 15;  // the NV that means "no implicit hydrogens"
 // The highest valency a removal writes: 15 would read back as "no implicit hydrogens".
 constexpr int kHighestCarriedValency = 14;
 // Bond ends are 16-bit numbers: an atom past this could not be bonded.
 constexpr std::uint32_t kMostAtoms = 65535;
 constexpr double kFallbackBondLength = 30;
 
-bool validAtom(std::int64_t a, const TAtomArray& atoms) { return a >= 1 && a <= atoms.NAtoms(); }
-int radicalOf(const TSingleAtom& atom) { return atom.RL & 0x03; }
-bool isWedge(int type) { return type == kWedgeUp || type == kWedgeDown; }
+int radicalOf(const TSingleAtom& atom) { return atom.RL & kRadicalBits; }
 
 // Implicit hydrogens of an atom record whose bonds use `valence`.
 int implicitHydrogens(const TSingleAtom& atom, int valence) {
@@ -76,7 +64,7 @@ std::vector<std::uint32_t> removeAtoms(TSimpleMolecule& mol, const std::vector<s
     keptBonds.reserve(bonds.NBonds());
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         TSingleBond bond = bonds.GetData(b);
-        if (!validAtom(bond.AT[0], atoms) || !validAtom(bond.AT[1], atoms)) continue;
+        if (!validAtom(bond.AT[0], atoms.NAtoms()) || !validAtom(bond.AT[1], atoms.NAtoms())) continue;
         if (newNumber[bond.AT[0]] == 0 || newNumber[bond.AT[1]] == 0) continue;
         bond.AT[0] = static_cast<std::uint16_t>(newNumber[bond.AT[0]]);
         bond.AT[1] = static_cast<std::uint16_t>(newNumber[bond.AT[1]]);
@@ -113,7 +101,7 @@ void holdBackUncarried(const TSimpleMolecule& mol, std::vector<std::uint8_t>& re
     std::vector<int> lostValence(n + 1, 0), removedHere(n + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
-        if (!validAtom(a1, atoms) || !validAtom(a2, atoms)) continue;
+        if (!validAtom(a1, atoms.NAtoms()) || !validAtom(a2, atoms.NAtoms())) continue;
         for (auto [h, x] : {std::pair{a1, a2}, std::pair{a2, a1}})
             if (removed[h]) {
                 lostValence[x] += TBondArray::GetValence(bonds.GetBondType(b));
@@ -125,12 +113,12 @@ void holdBackUncarried(const TSimpleMolecule& mol, std::vector<std::uint8_t>& re
         const TSingleAtom atom = atoms.GetData(x);
         int explicitHere = 0;
         for (int k = 1; k <= atom.NB; ++k)
-            if (validAtom(atom.AC[k - 1], atoms) && atoms.GetPeriodicPosition(atom.AC[k - 1]) == kHydrogen)
+            if (validAtom(atom.AC[k - 1], atoms.NAtoms()) && atoms.GetPeriodicPosition(atom.AC[k - 1]) == kHydrogen)
                 ++explicitHere;
         const int wanted = mol.GetNH(static_cast<std::int32_t>(x)) - (explicitHere - removedHere[x]);
         if (valencyCarrying(atom, atom.CurrValence - lostValence[x], wanted)) continue;
         for (int k = 1; k <= atom.NB; ++k)
-            if (validAtom(atom.AC[k - 1], atoms)) removed[atom.AC[k - 1]] = 0;
+            if (validAtom(atom.AC[k - 1], atoms.NAtoms())) removed[atom.AC[k - 1]] = 0;
     }
 }
 
@@ -173,24 +161,24 @@ std::vector<int> hydrogenCounts(const TSimpleMolecule& mol) {
 }  // namespace
 
 std::int32_t TSimpleMolecule::GetImplicitNH(std::int32_t AtomN) const {
-    if (!validAtom(AtomN, FAtom)) return 0;
+    if (!validAtom(AtomN, FAtom.NAtoms())) return 0;
     const TSingleAtom atom = FAtom.GetData(static_cast<std::uint32_t>(AtomN));
     return implicitHydrogens(atom, atom.CurrValence);
 }
 
 std::int32_t TSimpleMolecule::GetNH(std::int32_t AtomN) const {
-    if (!validAtom(AtomN, FAtom)) return 0;
+    if (!validAtom(AtomN, FAtom.NAtoms())) return 0;
     const TSingleAtom atom = FAtom.GetData(static_cast<std::uint32_t>(AtomN));
     std::int32_t count = implicitHydrogens(atom, atom.CurrValence);
     for (int k = 1; k <= std::min<int>(atom.NB, kMaxAtomNeighbours); ++k) {
         const std::uint16_t x = atom.AC[k - 1];
-        if (validAtom(x, FAtom) && FAtom.GetPeriodicPosition(x) == kHydrogen) ++count;
+        if (validAtom(x, FAtom.NAtoms()) && FAtom.GetPeriodicPosition(x) == kHydrogen) ++count;
     }
     return count;
 }
 
 bool TSimpleMolecule::AddDefaultHydrogen(std::int32_t ATN, bool forStereo, platform::RandomGenerator& random) {
-    if (!validAtom(ATN, FAtom) || FAtom.NAtoms() >= kMostAtoms) return false;
+    if (!validAtom(ATN, FAtom.NAtoms()) || FAtom.NAtoms() >= kMostAtoms) return false;
     const auto center = static_cast<std::uint32_t>(ATN);
     TSingleAtom host = FAtom.GetData(center);
     if (host.NB >= kMaxAtomNeighbours) return false;
@@ -212,7 +200,7 @@ bool TSimpleMolecule::AddDefaultHydrogen(std::int32_t ATN, bool forStereo, platf
             const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
             if (a1 != center && a2 != center) continue;
             const std::uint32_t other = a1 == center ? a2 : a1;
-            if (!validAtom(other, FAtom)) continue;
+            if (!validAtom(other, FAtom.NAtoms())) continue;
             const double dx = FAtom.GetXCoor(other) - host.RX, dy = FAtom.GetYCoor(other) - host.RY;
             const double l = std::hypot(dx, dy);
             if (l == 0) {
@@ -224,12 +212,12 @@ bool TSimpleMolecule::AddDefaultHydrogen(std::int32_t ATN, bool forStereo, platf
         for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
             const int type = FBond.GetBondType(b);
             const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
-            if (type == kDouble && (a1 == center || a2 == center)) break;
+            if (type == kDoubleBond && (a1 == center || a2 == center)) break;
             if (!isWedge(type) || a1 != center || !valid || directions.size() != 3) continue;
             auto dotOf = [&](std::size_t i, std::size_t j) {
                 return directions[i].first * directions[j].first + directions[i].second * directions[j].second;
             };
-            if (dotOf(0, 1) <= 0 && dotOf(0, 2) <= 0 && dotOf(1, 2) <= 0 && validAtom(a2, FAtom)) {
+            if (dotOf(0, 1) <= 0 && dotOf(0, 2) <= 0 && dotOf(1, 2) <= 0 && validAtom(a2, FAtom.NAtoms())) {
                 hydrogen.RX = FAtom.GetXCoor(a2);
                 hydrogen.RY = FAtom.GetYCoor(a2);
                 placed = true;
@@ -244,7 +232,7 @@ bool TSimpleMolecule::AddDefaultHydrogen(std::int32_t ATN, bool forStereo, platf
     YV += (random.unit() - 0.5) * average / 1000;
     if (!placed) {
         double L = average;
-        if (host.NB > 0 && validAtom(host.AC[0], FAtom))
+        if (host.NB > 0 && validAtom(host.AC[0], FAtom.NAtoms()))
             L = std::hypot(FAtom.GetXCoor(host.AC[0]) - host.RX, FAtom.GetYCoor(host.AC[0]) - host.RY);
         if (!(L > 0)) L = kFallbackBondLength;
         hydrogen.RX = host.RX + XV * L;
@@ -309,7 +297,7 @@ bool TSimpleMolecule::AddAllHydrogensAromatic(bool forStereo, platform::RandomGe
         DefineBondConnection(bk);
         for (std::uint32_t a = 1; a <= n; ++a) {
             for (int k = 1; k <= bk.GetNB(a); ++k)
-                if (FBond.GetBondType(bk.GetBN(a, k)) == kAromatic) ++aromaticBonds[a];
+                if (FBond.GetBondType(bk.GetBN(a, k)) == kAromaticBond) ++aromaticBonds[a];
             // CurrValence counts an aromatic bond as 1; as 1.5 each, rounded down once, a benzene
             // carbon keeps one hydrogen and a fusion carbon none.
             const TSingleAtom atom = FAtom.GetData(a);
@@ -335,7 +323,7 @@ void TSimpleMolecule::RemoveExplicitHydrogens() {
         const TSingleAtom atom = FAtom.GetData(a);
         // A hydrogen bridging two atoms, or bonded to another hydrogen, has no one atom to go to.
         removed[a] = atom.NA == kHydrogen && atom.NB == 1 && atom.IZ == 0 && atom.NC == 0 &&
-                     validAtom(atom.AC[0], FAtom) && FAtom.GetPeriodicPosition(atom.AC[0]) != kHydrogen;
+                     validAtom(atom.AC[0], FAtom.NAtoms()) && FAtom.GetPeriodicPosition(atom.AC[0]) != kHydrogen;
     }
     holdBackUncarried(*this, removed);
     const std::vector<int> before = hydrogenCounts(*this);
@@ -356,8 +344,8 @@ bool TSimpleMolecule::safeRemoveHydrogens() {
         for (int k = 1; k <= bk.GetNB(x); ++k) {
             const std::uint32_t b = bk.GetBN(x, k);
             const int type = FBond.GetBondType(b);
-            const bool fine = type == kSingle || type == kTriple || (isWedge(type) && FBond.GetAtomNumber(b, 1) != x) ||
-                              (type == kDouble && FBond.GetCyclic(b) >= 2);
+            const bool fine = type == kSingleBond || type == kTripleBond || (isWedge(type) && FBond.GetAtomNumber(b, 1) != x) ||
+                              (type == kDoubleBond && FBond.GetCyclic(b) >= 2);
             if (!fine) return false;
         }
         return true;
@@ -368,7 +356,7 @@ bool TSimpleMolecule::safeRemoveHydrogens() {
         const TSingleAtom atom = FAtom.GetData(h);
         if (atom.NA != kHydrogen || bk.GetNB(h) != 1 || atom.NC != 0 || atom.IZ != 0) continue;
         const std::uint32_t b = bk.GetBN(h, 1);
-        if (FBond.GetBondType(b) != kSingle) continue;
+        if (FBond.GetBondType(b) != kSingleBond) continue;
         const std::uint32_t x = FBond.getOppositeAtomNo(b, h);
         const int code = FAtom.GetPeriodicPosition(x);
         if (code != kCarbon && code != kNitrogen && code != kOxygen && code != kSulfur) continue;
@@ -413,7 +401,7 @@ bool TSimpleMolecule::fastRemoveHydrogens(bool includeHetero, bool careRemove) {
     for (std::uint32_t b = 1; b <= m; ++b) {
         if (FBond.GetCyclic(b) < 2) continue;
         const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
-        if (!validAtom(a1, FAtom) || !validAtom(a2, FAtom)) continue;
+        if (!validAtom(a1, FAtom.NAtoms()) || !validAtom(a2, FAtom.NAtoms())) continue;
         ++ringBonds[a1];
         ++ringBonds[a2];
         if (isWedge(FBond.GetBondType(b))) ringWedgeStarts[a1] = 1;
@@ -421,14 +409,14 @@ bool TSimpleMolecule::fastRemoveHydrogens(bool includeHetero, bool careRemove) {
     std::vector<std::uint8_t> removed(n + 1, 0);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
-        if (!validAtom(a1, FAtom) || !validAtom(a2, FAtom)) continue;
+        if (!validAtom(a1, FAtom.NAtoms()) || !validAtom(a2, FAtom.NAtoms())) continue;
         const bool firstIsHydrogen = FAtom.GetPeriodicPosition(a1) == kHydrogen;
         const std::uint32_t h = firstIsHydrogen ? a1 : a2, x = firstIsHydrogen ? a2 : a1;
         const TSingleAtom hydrogen = FAtom.GetData(h);
         const int partner = FAtom.GetPeriodicPosition(x);
         // Only a hydrogen with this one bond can become implicit on its partner.
         if (hydrogen.NA != kHydrogen || hydrogen.NB != 1 || partner == kHydrogen) continue;
-        const bool plain = hydrogen.NC == 0 && hydrogen.IZ == 0 && FBond.GetBondType(b) == kSingle;
+        const bool plain = hydrogen.NC == 0 && hydrogen.IZ == 0 && FBond.GetBondType(b) == kSingleBond;
         bool goes = false;
         if (partner == kCarbon)
             goes = !careRemove || (plain && !(ringWedgeStarts[x] && ringBonds[x] >= 3));
@@ -467,7 +455,7 @@ bool TSimpleMolecule::removeStereoHydrogens() {
         const std::uint32_t wedge = bk.GetBN(h, 1);
         const int wedgeType = FBond.GetBondType(wedge);
         const std::uint32_t centre = FBond.GetAtomNumber(wedge, 1);
-        if (!isWedge(wedgeType) || centre == h || !validAtom(centre, FAtom)) continue;
+        if (!isWedge(wedgeType) || centre == h || !validAtom(centre, FAtom.NAtoms())) continue;
         const TSingleAtom carbon = FAtom.GetData(centre);
         if (carbon.NA != kCarbon || bk.GetNB(centre) != 4) continue;
 
@@ -479,7 +467,7 @@ bool TSimpleMolecule::removeStereoHydrogens() {
             if (isWedge(type) && FBond.GetAtomNumber(b, 1) == centre) ++wedgesFromCentre;
             if (FBond.GetCyclic(b) >= 2) ++ringBondCount;
             if (b == wedge) continue;
-            if (type != kSingle) {
+            if (type != kSingleBond) {
                 candidate = -1;
             } else if (candidate == 0) {
                 candidate = b;
@@ -495,7 +483,7 @@ bool TSimpleMolecule::removeStereoHydrogens() {
         // The carbon must be able to carry the hydrogen implicitly.
         int explicitHere = 0;
         for (int k = 1; k <= carbon.NB; ++k)
-            if (validAtom(carbon.AC[k - 1], FAtom) && FAtom.GetPeriodicPosition(carbon.AC[k - 1]) == kHydrogen &&
+            if (validAtom(carbon.AC[k - 1], FAtom.NAtoms()) && FAtom.GetPeriodicPosition(carbon.AC[k - 1]) == kHydrogen &&
                 !removed[carbon.AC[k - 1]])
                 ++explicitHere;
         if (!valencyCarrying(carbon, carbon.CurrValence - 1, before[centre] - (explicitHere - 1))) continue;
@@ -527,7 +515,7 @@ void TSimpleMolecule::MoveHBondsLast() {
     auto toHydrogen = [&](std::uint32_t b) {
         for (int end = 1; end <= 2; ++end) {
             const std::uint32_t a = FBond.GetAtomNumber(b, end);
-            if (validAtom(a, FAtom) && FAtom.GetPeriodicPosition(a) == kHydrogen) return true;
+            if (validAtom(a, FAtom.NAtoms()) && FAtom.GetPeriodicPosition(a) == kHydrogen) return true;
         }
         return false;
     };

@@ -8,18 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "platform/numeric.h"
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr std::int8_t kNoIsotope = -128;
 // The isotope table covers these codes and mass differences; other labelled atoms are left out.
 constexpr int kLastTabledCode = 102;
 constexpr int kMaxDifference = 10;

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/molecule.h"
 #include "core/string_list.h"
@@ -27,12 +28,11 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
 constexpr double kRaster = 30000;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr std::int8_t kNoIsotope = -128;
 // Element codes the atom table is searched for; codes above it are query and drawing symbols.
 constexpr int kLastReadableCode = 202;
 constexpr std::uint32_t kMaxAtomNumber = 65535;
@@ -262,7 +262,6 @@ private:
     void complete();
     void setValencies();
     void wedgesFromDepth();
-    bool validAtom(long number) const { return number >= 1 && number <= mol_.nAtoms(); }
 
     TSimpleMolecule& mol_;
     TextReader& in_;
@@ -334,19 +333,19 @@ void BlockReader::applyRow(Label label, const std::string& asRead, const std::st
         case Label::Charge: {
             const long charge = fields.next();
             const long atom = fields.next();
-            if (validAtom(atom)) atoms.SetCharge(static_cast<std::uint32_t>(atom), static_cast<int>(std::clamp(charge, -128L, 127L)));
+            if (validAtom(atom, mol_.nAtoms())) atoms.SetCharge(static_cast<std::uint32_t>(atom), static_cast<int>(std::clamp(charge, -128L, 127L)));
             break;
         }
         case Label::Radical: {
             const long electrons = fields.next();
             const long atom = fields.next();
-            if (validAtom(atom) && (electrons == 1 || electrons == 2)) atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
+            if (validAtom(atom, mol_.nAtoms()) && (electrons == 1 || electrons == 2)) atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
             break;
         }
         case Label::StereoCenter: {
             const long atom = fields.next();
             const bool r = row.find('R') != std::string::npos, s = row.find('S') != std::string::npos;
-            if (validAtom(atom) && (r || s)) atoms.SetStereo(static_cast<std::uint32_t>(atom), r && s ? 3 : r ? 1 : 2);
+            if (validAtom(atom, mol_.nAtoms()) && (r || s)) atoms.SetStereo(static_cast<std::uint32_t>(atom), r && s ? 3 : r ? 1 : 2);
             break;
         }
         case Label::StereoPair: {
@@ -360,7 +359,7 @@ void BlockReader::applyRow(Label label, const std::string& asRead, const std::st
         case Label::XYRaster: {
             const long atom = fields.next();
             const long x = fields.next(), y = fields.next(), z = fields.next();
-            if (!validAtom(atom)) break;
+            if (!validAtom(atom, mol_.nAtoms())) break;
             const auto a = static_cast<std::uint32_t>(atom);
             atoms.SetXCoor(a, static_cast<double>(x));
             atoms.SetYCoor(a, -static_cast<double>(y));
@@ -381,7 +380,7 @@ void BlockReader::addAtom(const std::string& row) {
         const long massNumber = massNumberAfterCaret(row, caret);
         if (massNumber != 0) {
             const long difference = massNumber - platform::roundClamped<long>(TAtomArray::MassOfAtom(element));
-            // -128 means "no isotope given": a difference too large for the field is held to it.
+            // kNoIsotope means "no isotope given": a difference too large for the field is held to it.
             atom.IZ = static_cast<std::int8_t>(std::clamp(difference, -127L, 127L));
         }
     }
@@ -407,27 +406,27 @@ void BlockReader::addBond(const std::string& asRead, const std::string& row) {
     const std::string rest = fields.rest();
     int type = 0;
     switch (rest.empty() ? ' ' : upperAscii(rest.substr(0, 1))[0]) {
-        case 'S': type = 1; break;
-        case 'D': type = 2; break;
-        case 'T': type = 3; break;
-        case 'A': type = 4; aromatic_ = true; break;
-        case 'K': type = 6; break;
+        case 'S': type = kSingleBond; break;
+        case 'D': type = kDoubleBond; break;
+        case 'T': type = kTripleBond; break;
+        case 'A': type = kAromaticBond; aromatic_ = true; break;
+        case 'K': type = kCoordinationBond; break;
         default: break;
     }
     if (const auto code = parseInteger(comment)) {
-        if (*code == 5) type = 4;
-        else if (*code == 6) type = 9;
-        else if (*code == 7) type = 10;
-        else if (*code == 8) type = 11;
-        else if (*code >= 9 && *code <= 12) type = 6;
+        if (*code == 5) type = kAromaticBond;
+        else if (*code == 6) type = kWedgeUp;
+        else if (*code == 7) type = kWedgeDown;
+        else if (*code == 8) type = kEitherBond;
+        else if (*code >= 9 && *code <= 12) type = kCoordinationBond;
     }
-    if (type == 4) aromatic_ = true;
-    if (either) type = 11;
-    if (up) type = 9;
-    if (down) type = 10;
+    if (type == kAromaticBond) aromatic_ = true;
+    if (either) type = kEitherBond;
+    if (up) type = kWedgeUp;
+    if (down) type = kWedgeDown;
     if (up || down) wedges_ = true;
     // A bond from an atom to itself has no place in the neighbour tables.
-    if (type <= 0 || !validAtom(a1) || !validAtom(a2) || a1 == a2) return;
+    if (type <= 0 || !validAtom(a1, mol_.nAtoms()) || !validAtom(a2, mol_.nAtoms()) || a1 == a2) return;
     TSingleBond bond{};
     TBondArray::BondZero(bond);
     bond.TB = static_cast<std::uint8_t>(type);
@@ -570,7 +569,7 @@ void BlockReader::setValencies() {
     std::vector<long> used(std::size_t{atoms.NAtoms()} + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const int type = bonds.GetBondType(b);
-        const int order = type >= 1 && type <= 3 ? type : type >= 9 && type <= 11 ? 1 : 0;
+        const int order = fixedOrder(type);
         used[bonds.GetAtomNumber(b, 1)] += order;
         used[bonds.GetAtomNumber(b, 2)] += order;
     }
@@ -578,7 +577,7 @@ void BlockReader::setValencies() {
         const long s = used[a] + std::abs(atoms.GetCharge(a));
         const long usual = TAtomArray::ValencyOfAtom(atoms.GetPeriodicPosition(a));
         long hydrogens = hydrogens_[a - 1];
-        if (hydrogens == 15) hydrogens = 0;
+        if (hydrogens == kNoImplicitHydrogens) hydrogens = 0;
         long valency = usual;
         if (!aromatic_) valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
         atoms.SetValency(a, static_cast<int>(std::clamp(valency, -1L, 255L)));
@@ -591,7 +590,7 @@ void BlockReader::setValencies() {
 void BlockReader::wedgesFromDepth() {
     const TAtomArray& atoms = mol_.atoms();
     TBondArray& bonds = mol_.bonds();
-    auto wedgeable = [](int type) { return type == 1 || type == 9 || type == 10; };
+    auto wedgeable = [](int type) { return type == kSingleBond || isWedge(type); };
     auto joinedBySingle = [&](std::uint32_t a, std::uint32_t b) {
         for (std::uint32_t k = 1; k <= bonds.NBonds(); ++k) {
             const std::uint32_t e1 = bonds.GetAtomNumber(k, 1), e2 = bonds.GetAtomNumber(k, 2);
@@ -606,7 +605,7 @@ void BlockReader::wedgesFromDepth() {
         int bestScore = -1;
         for (int k = 1; k <= std::min<int>(atoms.GetNB(i), kMaxAtomNeighbours); ++k) {
             const std::uint32_t neighbour = atoms.GetAC(i, k);
-            if (!validAtom(neighbour) || !joinedBySingle(i, neighbour)) continue;
+            if (!validAtom(neighbour, mol_.nAtoms()) || !joinedBySingle(i, neighbour)) continue;
             const int stereo = atoms.GetStereo(neighbour);
             const int score = stereo == 1 || stereo == 2 ? 100 : atoms.GetNB(neighbour);
             if (score > bestScore) {
@@ -668,16 +667,16 @@ void writeBondList(TextWriter& F, const TBondArray& bonds) {
         const TSingleBond bond = bonds.GetData(b);
         const char* letter = "S";
         switch (bond.TB) {
-            case 2: letter = "D"; break;
-            case 3: letter = "T"; break;
-            case 4: letter = "A"; break;
-            case 6: letter = "K"; break;
+            case kDoubleBond: letter = "D"; break;
+            case kTripleBond: letter = "T"; break;
+            case kAromaticBond: letter = "A"; break;
+            case kCoordinationBond: letter = "K"; break;
             default: break;
         }
         std::string line = field(bond.AT[0], 6) + field(bond.AT[1], 6) + "   " + letter;
-        if (bond.TB == 9) line += "  $$UP";
-        else if (bond.TB == 10) line += "  $$DOWN";
-        else if (bond.TB == 11) line += "  $$EITHER";
+        if (bond.TB == kWedgeUp) line += "  $$UP";
+        else if (bond.TB == kWedgeDown) line += "  $$DOWN";
+        else if (bond.TB == kEitherBond) line += "  $$EITHER";
         F.writeLine(line);
     }
 }
@@ -741,8 +740,8 @@ void writeRaster(TextWriter& F, const TAtomArray& atoms, const TBondArray& bonds
     std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const TSingleBond bond = bonds.GetData(b);
-        if ((bond.TB == 9 || bond.TB == 10) && bond.AT[1] >= 1 && bond.AT[1] <= atomCount)
-            depthMark[bond.AT[1]] = bond.TB == 9 ? 1 : -1;
+        if (isWedge(bond.TB) && validAtom(bond.AT[1], atomCount))
+            depthMark[bond.AT[1]] = bond.TB == kWedgeUp ? 1 : -1;
     }
     F.writeLine("##MAX_RASTER= 30000");
     F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7));

@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molecule_kekule.h"
 
 #include <algorithm>
@@ -12,14 +13,10 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
-constexpr int kSingle = 1;
-constexpr int kDouble = 2;
-constexpr int kAromatic = 4;
-constexpr int kOxygen = 8;
-constexpr int kSulfur = 16;
-constexpr int kNitrogen = 7;
 constexpr int kMaxKekuleBonds = 8;
 // A bond that lies in a non-aromatic five-membered ring (5 + 1) or six-membered one (6 + 1).
 constexpr int kPlainFiveRing = 6;
@@ -30,18 +27,7 @@ constexpr int kRandomAttempts = 10;
 constexpr int kRandomSwaps = 100;
 constexpr int kMaxSearchSteps = 1000;
 
-int radicalOf(const TSingleAtom& atom) { return atom.RL & 0x03; }
-bool validAtom(std::int64_t a, std::uint32_t n) { return a >= 1 && a <= n; }
-
-// The order a bond type fixes; 0 for types that leave it open (aromatic, 5 to 8, 0).
-int fixedOrder(int type) {
-    switch (type) {
-        case 1: case 9: case 10: case 11: return 1;
-        case 2: return 2;
-        case 3: return 3;
-        default: return 0;
-    }
-}
+int radicalOf(const TSingleAtom& atom) { return atom.RL & kRadicalBits; }
 
 // The bonds of each atom of the arrays, in bond order: an atom holds at most 8.
 struct AtomBonds {
@@ -208,7 +194,7 @@ private:
     std::vector<std::uint32_t> aromaticBondsOf(std::uint32_t a) const {
         std::vector<std::uint32_t> out;
         for (std::uint32_t b : bondsOf(a))
-            if (types_[b] == kAromatic) out.push_back(b);
+            if (types_[b] == kAromaticBond) out.push_back(b);
         return out;
     }
 
@@ -222,13 +208,13 @@ private:
             if ((code == kOxygen || code == kSulfur) && nb == 2) {
                 if (aromaticBondsOf(a).size() == 1)
                     for (std::uint32_t b : bondsOf(a))
-                        if (types_[b] == kSingle && mol_.bonds().GetCyclic(b) == kPlainFiveRing) types_[b] = kAromatic;
+                        if (types_[b] == kSingleBond && mol_.bonds().GetCyclic(b) == kPlainFiveRing) types_[b] = kAromaticBond;
                 const std::vector<std::uint32_t> aromatic = aromaticBondsOf(a);
                 if (aromatic.size() != 2) continue;
-                for (std::uint32_t b : aromatic) types_[b] = kSingle;
+                for (std::uint32_t b : aromatic) types_[b] = kSingleBond;
                 walkFrom({otherEnd(aromatic[0], a), otherEnd(aromatic[1], a)});
             } else if (code == kNitrogen && atoms.GetCharge(a) == 0 && nb == 3) {
-                for (std::uint32_t b : aromaticBondsOf(a)) types_[b] = kSingle;
+                for (std::uint32_t b : aromaticBondsOf(a)) types_[b] = kSingleBond;
             }
         }
     }
@@ -237,7 +223,7 @@ private:
     void walkFrom(std::array<std::uint32_t, 2> start) {
         struct Side {
             std::uint32_t atom;
-            int expected = kDouble;
+            int expected = kDoubleBond;
             bool stopped = false;
         };
         std::array<Side, 2> sides{Side{start[0]}, Side{start[1]}};
@@ -249,11 +235,11 @@ private:
                     side.stopped = true;
                     continue;
                 }
-                if (side.expected == kDouble) {
+                if (side.expected == kDoubleBond) {
                     const int most = TAtomArray::MaxValencyOfAtom(mol_.atoms().GetPeriodicPosition(side.atom));
                     int used = 0;
                     for (std::uint32_t b : bondsOf(side.atom))
-                        if (types_[b] != kAromatic) used += TBondArray::GetValence(types_[b]);
+                        if (types_[b] != kAromaticBond) used += TBondArray::GetValence(types_[b]);
                     if (most > 0 && most < used + 2) {
                         side.stopped = true;
                         continue;
@@ -261,7 +247,7 @@ private:
                 }
                 types_[aromatic[0]] = static_cast<std::uint8_t>(side.expected);
                 side.atom = otherEnd(aromatic[0], side.atom);
-                side.expected = side.expected == kDouble ? kSingle : kDouble;
+                side.expected = side.expected == kDoubleBond ? kSingleBond : kDoubleBond;
             }
         }
     }
@@ -299,9 +285,9 @@ private:
                     const std::uint32_t b = bond - 1;
                     if (order_[b] != 0) continue;
                     changed = true;
-                    order_[b] = kSingle;
-                    fixed_[b] = kSingle;
-                    types_[bond] = kSingle;
+                    order_[b] = kSingleBond;
+                    fixed_[b] = kSingleBond;
+                    types_[bond] = kSingleBond;
                     for (int end : {first_[b], second_[b]}) {
                         --open_[end];
                         ++fixedSum_[end];
@@ -333,7 +319,7 @@ private:
                 t = 4;
             }
             if (u >= 1) {
-                const bool pnictogen = atom.NA == 7 || atom.NA == 15 || atom.NA == 33 || atom.NA == 51;
+                const bool pnictogen = atom.NA == kNitrogen || atom.NA == kPhosphorus || atom.NA == 33 || atom.NA == 51;
                 if (pnictogen) {
                     if (atom.NC == 1) t = 4;
                     else if (atom.NC == -1) t = 6;
@@ -444,7 +430,7 @@ private:
         state_.assign(m_ + 1, kNotInvolved);
         for (std::uint32_t b = 1; b <= m_; ++b) {
             const int type = bonds.GetBondType(b);
-            const bool aromatic = type == kAromatic;
+            const bool aromatic = type == kAromaticBond;
             switch (bonds.GetCyclic(b)) {
                 case kAromaticFiveRing: ringClass_[b] = 2; break;
                 case kAromaticSixRing: ringClass_[b] = 1; break;
@@ -454,7 +440,7 @@ private:
                     if (aromatic) return false;  // no rule knows a ring of another size
             }
             if (aromatic) state_[b] = kUndecided;
-            else if ((type == kSingle || type == kDouble) && ringClass_[b] != 0) state_[b] = static_cast<std::uint8_t>(type);
+            else if ((type == kSingleBond || type == kDoubleBond) && ringClass_[b] != 0) state_[b] = static_cast<std::uint8_t>(type);
         }
         return true;
     }
@@ -911,7 +897,7 @@ bool TSimpleMolecule::AlternateNH(const TListar& DesirableNH, const TListar& Ato
     for (std::uint32_t a = 1; a <= n; ++a)
         if (variedExcess(a)) settled = false;
     for (std::uint32_t b = 1; b <= m; ++b)
-        if (FBond.GetBondType(b) == kAromatic && entry(BondVaried, b) == 1) FBond.SetBondType(b, kSingle);
+        if (FBond.GetBondType(b) == kAromaticBond && entry(BondVaried, b) == 1) FBond.SetBondType(b, kSingleBond);
     return settled;
 }
 

@@ -1,12 +1,15 @@
 // The plain molecule record of template files, its readers and writers, and the topology file.
 #include <cassert>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/record_layout.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 
 namespace core {
+
+using namespace chem;
 
 using namespace record;
 
@@ -70,7 +73,7 @@ void PlainRecordCodec::write(TSimpleMolecule& mol, std::vector<std::byte>& out) 
     w.i32(mol.FUnC2);
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
         const TSingleAtom atom = atoms.GetData(a);
-        const bool group = groupsAsNumbers && atom.NA == kGroupAtomCode;
+        const bool group = groupsAsNumbers && atom.NA == kGroupAtom;
         w.u16(group ? atom.GroupID : encodeAtomWord(atom, false));
         w.i16(storedCoordinate(atom.RX, *scale));
         w.i16(storedCoordinate(atom.RY, *scale));
@@ -125,14 +128,7 @@ std::int32_t PlainRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& curs
         atoms.ReDim(atomCount);
         bonds.ReDim(bondCount);
     }
-    if (complete && !store) {
-        TSingleAtom atom{};
-        TAtomArray::AtomZero(atom);
-        for (std::uint32_t a = 1; a <= atomCount; ++a) atoms.PutData(a, atom);
-        TSingleBond bond{};
-        TBondArray::BondZero(bond);
-        for (std::uint32_t b = 1; b <= bondCount; ++b) bonds.PutData(b, bond);
-    }
+    if (complete && !store) fillWithDefaults(atoms, bonds);
 
     // The group form follows the reading molecule's own DataVersion, as the writer's did.
     const bool groupsAsNumbers = mol.DataVersion() >= kFirstCurrentCodesVersion;
@@ -142,14 +138,14 @@ std::int32_t PlainRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& curs
         const std::int16_t x = in.i16();
         const std::int16_t y = in.i16();
         cursor.field = kAtomCodeField;
-        const std::uint8_t code = a <= carbonPrefix ? kCarbonCode : in.u8();
+        const std::uint8_t code = a <= carbonPrefix ? kCarbon : in.u8();
         if (!store) continue;
         TSingleAtom atom{};
         TAtomArray::AtomZero(atom);
         atom.NA = code;
         atom.RX = coordinateOfStored(x);
         atom.RY = coordinateOfStored(y);
-        if (groupsAsNumbers && code == kGroupAtomCode) decodeGroupAtom(atomWord, atom);
+        if (groupsAsNumbers && code == kGroupAtom) decodeGroupAtom(atomWord, atom);
         else decodeAtomWord(atomWord, atom, false);
         atoms.PutData(a, atom);
     }

@@ -6,29 +6,18 @@
 #include <functional>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
-#include "core/record_layout.h"
 
 namespace core {
+
+using namespace chem;
+
 namespace {
-
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kPhosphorus = 15;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-
-constexpr int kNoImplicitHydrogens = 15;  // the valency that means none
 
 constexpr int kMaxSubstituents = 4;
 // The caller's list always receives six entries, whatever the bond count.
 constexpr std::uint32_t kRankListEntries = 6;
-
-constexpr std::uint8_t kSingleBond = 1;
-constexpr std::uint8_t kDoubleBond = 2;
-constexpr std::uint8_t kTripleBond = 3;
-constexpr std::uint8_t kEitherBond = 11;
 
 // Decision matrix values: M[i][j] = kPrecedes when i precedes j, kFollows when j precedes i.
 constexpr int kUndecided = 0;
@@ -49,7 +38,7 @@ public:
     int code(std::uint32_t atom) const { return atom == hidden_ ? 0 : mol_.atoms().GetPeriodicPosition(atom); }
     int isotope(std::uint32_t atom) const {
         const int difference = mol_.atoms().GetIzotopDifference(atom);
-        return difference == record::kNoIsotope ? 0 : difference;
+        return difference == kNoIsotope ? 0 : difference;
     }
 
     // The order in which substituents are numbered (signed: an isotope may lower it).

@@ -3,12 +3,15 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/record_layout.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 
 namespace core {
+
+using namespace chem;
 
 using namespace record;
 
@@ -28,22 +31,6 @@ constexpr std::uint32_t kSkimMaxBonds = 2000;
 // which the molecule no longer has.
 std::uint16_t writtenVersion(std::uint16_t dataVersion) {
     return dataVersion == 1032 || dataVersion == kDefaultDataVersion ? dataVersion : kDefaultDataVersion;
-}
-
-// The leading codes of an atom's element list or NOT list that a record carries.
-std::size_t storedListLength(const TSingleAtom& atom) {
-    if ((atom.Special & kAtomListBits) == 0) return 0;
-    std::size_t n = 0;
-    while (n < kAtomListCapacity && atom.AList[n] != 0) ++n;
-    return n;
-}
-
-// The first atom among 1..255 whose radical is 2: the one that reads back as such.
-std::uint8_t biradicalAtom(const TAtomArray& atoms) {
-    const std::uint32_t last = std::min(atoms.NAtoms(), kMaxBiradicalAtom);
-    for (std::uint32_t a = 1; a <= last; ++a)
-        if ((atoms.GetData(a).RL & 0x03) == 2) return static_cast<std::uint8_t>(a);
-    return 0;
 }
 
 }  // namespace
@@ -154,7 +141,7 @@ std::int32_t MolecularRecordCodec::write(TSimpleMolecule& mol, std::vector<std::
     }
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
         const TSingleAtom atom = atoms.GetData(a);
-        const bool group = layout.currentAtoms && atom.NA == kGroupAtomCode;
+        const bool group = layout.currentAtoms && atom.NA == kGroupAtom;
         w.u16(group ? atom.GroupID : encodeAtomWord(atom, layout.currentAtoms));
         w.i16(storedCoordinate(atom.RX, *scale));
         w.i16(storedCoordinate(atom.RY, *scale));
@@ -298,14 +285,7 @@ void MolecularRecordCodec::sizeEntryArrays(TSimpleMolecule& mol, const Counts& c
     mol.FBrackets.ReDim(0);
     atoms.ReDim(counts.atoms);
     bonds.ReDim(counts.bonds);
-    if (defaults) {
-        TSingleAtom atom{};
-        TAtomArray::AtomZero(atom);
-        for (std::uint32_t a = 1; a <= counts.atoms; ++a) atoms.PutData(a, atom);
-        TSingleBond bond{};
-        TBondArray::BondZero(bond);
-        for (std::uint32_t b = 1; b <= counts.bonds; ++b) bonds.PutData(b, bond);
-    }
+    if (defaults) fillWithDefaults(atoms, bonds);
 }
 
 // Atom entries: u16 atom word, i16 x, i16 y, u8 code.
@@ -325,7 +305,7 @@ void MolecularRecordCodec::readAtomEntries(TSimpleMolecule& mol, RecordCursor& c
         atom.NA = code;
         atom.RX = coordinateOfStored(x);
         atom.RY = coordinateOfStored(y);
-        if (layout.currentAtoms && code == kGroupAtomCode) {
+        if (layout.currentAtoms && code == kGroupAtom) {
             decodeGroupAtom(atomWord, atom);
         } else {
             decodeAtomWord(atomWord, atom, layout.currentAtoms);
@@ -401,7 +381,7 @@ bool TSimpleMolecule::IsQuery() const {
         if (FAtom.GetSpecial(a) != 0) return true;
     for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
         const std::uint8_t type = FBond.GetBondType(b);
-        if (type == 4 || type == 5 || type == 8 || FBond.GetSpecial(b) != 0) return true;
+        if (type == kAromaticBond || type == kSingleOrDoubleBond || type == kAnyBond || FBond.GetSpecial(b) != 0) return true;
     }
     return false;
 }

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/ring_store.h"
 #include "platform/errors.h"
 
 namespace core {
+
+using namespace chem;
 
 namespace {
 
@@ -22,17 +25,10 @@ constexpr std::uint8_t kAromaticFive = 2;
 constexpr std::uint8_t kAromaticSix = 3;
 // A record keeps 7 bits of DB: larger ring sizes would read back as other codes, 130 as kAromaticFive.
 constexpr std::uint8_t kLargestCyclicValue = 127;
-constexpr int kSingleBond = 1;
-constexpr int kDoubleBond = 2;
-constexpr int kAromaticBond = 4;
 
 // The atom codes that make a five-membered ring aromatic when they stand between its two single
 // bonds: N, O, P, S, As, Se, Sb, Te and the query heteroatom Q.
 constexpr std::array<std::uint8_t, 9> kPyrroleLikeAtoms{7, 8, 15, 16, 33, 34, 51, 52, 214};
-constexpr std::uint8_t kCarbon = 6;
-constexpr std::uint8_t kHydrogen = 1;
-
-bool validAtom(std::uint32_t atom, const TAtomArray& atoms) { return atom >= 1 && atom <= atoms.NAtoms(); }
 
 // Bonds that a table of 16-bit bond numbers can list; later ones lie in no ring.
 std::uint32_t numberedBonds(const TBondArray& bonds) { return std::min(bonds.NBonds(), kMaxNumbered); }
@@ -213,7 +209,7 @@ bool ringIsAromatic(const TAtomArray& atoms, const TBondArray& bonds, std::span<
         }
     }
     if (betweenCount == 0) return singleCount == 2;
-    if (betweenCount > 1 || !validAtom(between, atoms)) return false;
+    if (betweenCount > 1 || !validAtom(between, atoms.NAtoms())) return false;
     const std::uint8_t code = atoms.GetData(between).NA;
     if (std::find(kPyrroleLikeAtoms.begin(), kPyrroleLikeAtoms.end(), code) != kPyrroleLikeAtoms.end()) return true;
     return code == kCarbon && atoms.GetCharge(between) < 0;
@@ -293,7 +289,7 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
         if (lists.bondTested.GetData(i) == 1) continue;
         lists.bondTested.PutData(i, 1);
         const std::uint32_t a1 = bonds.GetAtomNumber(i, 1), a2 = bonds.GetAtomNumber(i, 2);
-        if (!validAtom(a1, atoms) || !validAtom(a2, atoms)) continue;
+        if (!validAtom(a1, atoms.NAtoms()) || !validAtom(a2, atoms.NAtoms())) continue;
         if (!searchTerminalBonds && (atoms.GetNB(a1) == 1 || atoms.GetNB(a2) == 1)) continue;
         if (i >= candidate.size() || candidate[i] == 0) continue;
         if (finder.find(i) == 0) continue;

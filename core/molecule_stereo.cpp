@@ -5,15 +5,14 @@
 #include <numbers>
 #include <optional>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 namespace core {
-namespace {
 
-constexpr std::uint8_t kDoubleBond = 2;
-constexpr std::uint8_t kWedgeUp = 9;
-constexpr std::uint8_t kWedgeDown = 10;
-constexpr std::uint8_t kEitherBond = 11;
+using namespace chem;
+
+namespace {
 
 constexpr std::uint16_t kRectus = 1;
 constexpr std::uint16_t kSinister = 2;

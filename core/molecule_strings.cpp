@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "platform/numeric.h"
 
 namespace core {
+
+using namespace chem;
 
 namespace {
 
@@ -110,8 +113,6 @@ std::uint32_t decimalField(std::string_view text, std::size_t position, std::siz
     return *value;
 }
 
-bool namesAtom(std::uint32_t number, std::uint32_t atomCount) { return number >= 1 && number <= atomCount; }
-
 // What one compact-string reader needs to know of its form.
 struct CompactLayout {
     std::size_t atomWidth;      // characters per atom
@@ -169,7 +170,7 @@ bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayou
             const std::optional<std::uint32_t> type = field(data, at, layout.bondTypeWidth, 16);
             const std::optional<std::uint32_t> first = field(data, at + layout.bondTypeWidth, 2, 16);
             const std::optional<std::uint32_t> second = field(data, at + layout.bondTypeWidth + 2, 2, 16);
-            if (!type || !first || !second || !namesAtom(*first, *atomCount) || !namesAtom(*second, *atomCount))
+            if (!type || !first || !second || !validAtom(*first, *atomCount) || !validAtom(*second, *atomCount))
                 return false;
             bond.TB = static_cast<std::uint8_t>(*type);
             bond.AT[0] = static_cast<std::uint16_t>(*first);
@@ -195,7 +196,7 @@ std::string TSimpleMolecule::GetCoordinatesString(const TListar* List) {
     if (!box) return {};
     const double span = box->larger();
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        const bool exact = List != nullptr ? listed(*List, a) : FAtom.GetPeriodicPosition(a) != 6;
+        const bool exact = List != nullptr ? listed(*List, a) : FAtom.GetPeriodicPosition(a) != kCarbon;
         out += exact ? 'E' : 'A';
         const std::optional<std::int64_t> x = scaled(FAtom.GetXCoor(a), box->minX, 9999, span);
         const std::optional<std::int64_t> y = scaled(FAtom.GetYCoor(a), box->minY, 9999, span);
@@ -236,7 +237,7 @@ std::string TSimpleMolecule::GetCoordinatesStringEx(const TListar*) {
     if (!appendFixed(out, bondCount, 3)) return {};
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         const int type = FBond.GetBondType(b);
-        out += type >= 11 ? "7" : std::to_string(type - 1);
+        out += type >= kEitherBond ? "7" : std::to_string(type - 1);
         if (!appendFixed(out, FBond.GetAtomNumber(b, 1), 3) || !appendFixed(out, FBond.GetAtomNumber(b, 2), 3))
             return {};
     }
@@ -282,11 +283,11 @@ void TSimpleMolecule::setCoordinatesString(std::string_view value) {
         const std::size_t at = bondsAt + 2 + 4 * std::size_t{b};
         TSingleBond& bond = bonds[b];
         TBondArray::BondZero(bond);
-        bond.TB = 8;
+        bond.TB = kAnyBond;
         bond.AT[0] = static_cast<std::uint16_t>(decimalField(value, at, 2));
         bond.AT[1] = static_cast<std::uint16_t>(decimalField(value, at + 2, 2));
         for (std::uint16_t end : bond.AT)
-            if (!namesAtom(end, atomCount))
+            if (!validAtom(end, atomCount))
                 throw platform::EConvertError("Bond " + std::to_string(b + 1) + " of a coordinate string names atom " +
                                               std::to_string(end) + " of " + std::to_string(atomCount));
     }
@@ -346,7 +347,7 @@ std::string TSimpleMolecule::getFullCompactString() const {
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         const TSingleBond bond = FBond.GetData(b);
         // Without a fresh connection table the ends are not known to be valid: a reader would refuse them.
-        if (!namesAtom(bond.AT[0], atomCount) || !namesAtom(bond.AT[1], atomCount)) return {};
+        if (!validAtom(bond.AT[0], atomCount) || !validAtom(bond.AT[1], atomCount)) return {};
         if (!appendFixed(out, bond.TB, 2, 16) || !appendFixed(out, bond.AT[0], 2, 16) ||
             !appendFixed(out, bond.AT[1], 2, 16))
             return {};

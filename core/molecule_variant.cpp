@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
@@ -12,29 +13,13 @@ namespace core {
 
 namespace {
 
-using record::kAtomListBits;
+using chem::kAtomListBits;
 using record::kAtomListCapacity;
 
 const std::string kSource = "connection-matrix stream";
 
 // The record inside a connection-matrix stream.
 enum class RecordForm { Versioned, Plain };
-
-// The leading non-zero codes of an atom's element list or NOT list; none without the list bits.
-std::size_t listLength(const TSingleAtom& atom) {
-    if ((atom.Special & kAtomListBits) == 0) return 0;
-    std::size_t n = 0;
-    while (n < kAtomListCapacity && atom.AList[n] != 0) ++n;
-    return n;
-}
-
-// The first atom among 1..255 whose radical is 2, as the record writer finds it.
-std::uint8_t biradicalAtom(const TAtomArray& atoms) {
-    const std::uint32_t last = std::min<std::uint32_t>(atoms.NAtoms(), record::kMaxBiradicalAtom);
-    for (std::uint32_t a = 1; a <= last; ++a)
-        if (atoms.GetRadical(a) == 2) return static_cast<std::uint8_t>(a);
-    return 0;
-}
 
 // After the record: L1, L2 (i32); with atoms, A enumerators (u16), A query bytes, then per bond its
 // query byte and its type. Without atoms the record stands for an empty molecule and nothing per
@@ -141,7 +126,7 @@ std::int32_t TSimpleMolecule::LoadFromStreamSpecial(platform::Stream& Stream, st
 //   u8 bracket count K, u8 biradical atom, u8 spare byte FDummy2
 //   K brackets        u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2
 std::vector<std::byte> TSimpleMolecule::MoleculeToVariant() {
-    FBiradNo = biradicalAtom(FAtom);
+    FBiradNo = record::biradicalAtom(FAtom);
     platform::MemoryStream stream;
     if (SaveToStreamSpecialEx(stream, 0, 0) < 0) return {};
     platform::ByteWriter out(stream);
@@ -154,7 +139,7 @@ std::vector<std::byte> TSimpleMolecule::MoleculeToVariant() {
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
         const TSingleAtom atom = FAtom.GetData(a);
         if ((atom.Special & kAtomListBits) == 0) continue;
-        const std::size_t n = listLength(atom);
+        const std::size_t n = record::storedListLength(atom);
         out.u8(static_cast<std::uint8_t>(n));
         for (std::size_t k = 0; k < n; ++k) out.u8(atom.AList[k]);
     }

@@ -6,33 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 namespace core {
+
+using namespace chem;
+
 namespace {
-
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kPhosphorus = 15;
-constexpr int kSulfur = 16;
-
-constexpr std::uint8_t kSingleBond = 1;
-constexpr std::uint8_t kDoubleBond = 2;
-constexpr std::uint8_t kWedgeUp = 9;
-constexpr std::uint8_t kWedgeDown = 10;
-constexpr std::uint8_t kEitherBond = 11;
 
 constexpr std::int32_t kEitherParity = 3;
 // BColor of a wedge that cannot stand where it is drawn: red as a Windows colour value.
 constexpr std::uint32_t kFaultColour = 255;
-
-bool isWedge(std::uint8_t type) { return type == kWedgeUp || type == kWedgeDown; }
-bool isStereoBond(std::uint8_t type) { return type == kWedgeUp || type == kWedgeDown || type == kEitherBond; }
-
-bool validAtom(std::int32_t atom, std::uint32_t count) {
-    return atom >= 1 && static_cast<std::uint32_t>(atom) <= count;
-}
 
 struct Vec2 {
     double x = 0, y = 0;

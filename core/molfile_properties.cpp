@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
 #include "core/molfile_reader.h"
@@ -12,26 +13,14 @@
 
 namespace core::molfile {
 
+using namespace chem;
+
 namespace {
 
-constexpr std::uint8_t kDrawnSubstitutionBit = 0x01;
-constexpr std::uint8_t kUnsaturatedBit = 0x20;
-constexpr std::uint8_t kSaturatedBit = 0x40;
-constexpr int kGroupAtomCode = 139;
-constexpr int kRAtomBase = 140;
-constexpr std::uint8_t kEitherBond = 11;
 // Masses are sums of table values added in different orders; formulas that differ are apart by
 // far more than this.
 constexpr double kGroupMassTolerance = 1e-3;
 
-int bondWeight(int type) {
-    switch (type) {
-        case 1: case 9: case 10: case 11: return 1;
-        case 2: return 2;
-        case 3: return 3;
-        default: return 0;
-    }
-}
 
 // Raises the valency of an atom below its element's usual valence by the charge or radical that
 // a property line gives it, up to that usual valence.
@@ -101,9 +90,9 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
             // The mass is held before the subtraction, which the file's value could overflow.
             atom.IZ = static_cast<std::int8_t>(clampTo(clampTo(v, -1000, 1000) - average, -127, 127));
         } else if (keyword == "SUB") {
-            if (v < 0) atom.Special |= kDrawnSubstitutionBit;
-            if (v == 3 && atom.NA == 6) atom.Special |= kUnsaturatedBit;
-            if (v == 4 && atom.NA == 6) atom.Special |= kSaturatedBit;
+            if (v < 0) atom.Special |= kExactlyCoordinatedBit;
+            if (v == 3 && atom.NA == kCarbon) atom.Special |= kUnsaturatedBit;
+            if (v == 4 && atom.NA == kCarbon) atom.Special |= kSaturatedBit;
         } else if (keyword == "RAD") {
             // 1 singlet and 3 triplet are biradicals, 2 a doublet; 0 is no radical at all.
             if (v < 0 || v > 3) continue;
@@ -149,7 +138,7 @@ void MolfileReader::readGroupLine(const std::string& line) {
         bool joined = false;
         for (std::uint32_t b = 1; b <= mol_.nBonds() && !joined; ++b) {
             const TSingleBond bond = mol_.bonds().GetData(b);
-            joined = bond.TB <= 1 && ((bond.AT[0] == a && bond.AT[1] == p) || (bond.AT[0] == p && bond.AT[1] == a));
+            joined = bond.TB <= kSingleBond && ((bond.AT[0] == a && bond.AT[1] == p) || (bond.AT[0] == p && bond.AT[1] == a));
         }
         if (!joined) return;
         startGroupWork();
@@ -213,11 +202,11 @@ void MolfileReader::repairCharges() {
     const std::uint32_t n = mol_.nAtoms();
     for (std::uint32_t s = 1; s <= n; ++s) {
         const TSingleAtom sulfur = mol_.atoms().GetData(s);
-        if (sulfur.NC != 1 || sulfur.NA != 16 || sulfur.NB != 4) continue;
+        if (sulfur.NC != 1 || sulfur.NA != kSulfur || sulfur.NB != 4) continue;
         std::uint32_t oxygen = 0;
         for (int k = 0; k < sulfur.NB; ++k) {
             const std::uint16_t o = sulfur.AC[k];
-            if (mol_.atoms().GetCharge(o) == -1 && mol_.atoms().GetPeriodicPosition(o) == 8) oxygen = o;
+            if (mol_.atoms().GetCharge(o) == -1 && mol_.atoms().GetPeriodicPosition(o) == kOxygen) oxygen = o;
         }
         if (oxygen == 0) continue;
         std::uint32_t single = 0;
@@ -225,28 +214,28 @@ void MolfileReader::repairCharges() {
         for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
             const TSingleBond bond = mol_.bonds().GetData(b);
             if (bond.AT[0] != s && bond.AT[1] != s) continue;
-            if (bond.TB == 9 || bond.TB == 10) wedged = true;
-            if (bond.TB == 1 && (bond.AT[0] == oxygen || bond.AT[1] == oxygen)) single = b;
+            if (isWedge(bond.TB)) wedged = true;
+            if (bond.TB == kSingleBond && (bond.AT[0] == oxygen || bond.AT[1] == oxygen)) single = b;
         }
         if (wedged || single == 0) continue;
         mol_.atoms().SetCharge(s, 0);
         mol_.atoms().SetCharge(oxygen, 0);
-        mol_.bonds().SetBondType(single, 2);
+        mol_.bonds().SetBondType(single, kDoubleBond);
     }
     mol_.DefineConn();
     for (std::uint32_t a = 1; a <= n; ++a) {
         const TSingleAtom atom = mol_.atoms().GetData(a);
-        if (atom.NA != 7 || atom.NC != 1) continue;
+        if (atom.NA != kNitrogen || atom.NC != 1) continue;
         // Atoms of a contracted group go with it.
         if (groupWork_ && atom.AEnumerator != 0) continue;
         bool exempt = false;
         for (int k = 0; k < atom.NB; ++k) exempt = exempt || mol_.atoms().GetCharge(atom.AC[k]) < 0;
         for (std::uint32_t b = 1; b <= mol_.nBonds() && !exempt; ++b) {
             const TSingleBond bond = mol_.bonds().GetData(b);
-            exempt = bond.TB == 4 && (bond.AT[0] == a || bond.AT[1] == a);
+            exempt = bond.TB == kAromaticBond && (bond.AT[0] == a || bond.AT[1] == a);
         }
         if (exempt) continue;
-        const int hydrogens = 5 - atom.CurrValence - std::abs(atom.NC) - (atom.RL & 3);
+        const int hydrogens = 5 - atom.CurrValence - std::abs(atom.NC) - (atom.RL & kRadicalBits);
         for (int h = 0; h < hydrogens; ++h) mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false);
     }
 }
@@ -285,7 +274,7 @@ void MolfileReader::removeGroupAtoms() {
     for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
         TSingleAtom atom = mol_.atoms().GetData(a);
         if (atom.GroupID == 0) continue;
-        atom.NA = kGroupAtomCode;
+        atom.NA = kGroupAtom;
         mol_.atoms().PutData(a, atom);
     }
 }
@@ -296,7 +285,7 @@ void MolfileReader::normaliseValences() {
     std::vector<int> used(mol_.nAtoms() + 1, 0);
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
         const TSingleBond bond = mol_.bonds().GetData(b);
-        for (std::uint16_t end : bond.AT) used[end] += bondWeight(bond.TB);
+        for (std::uint16_t end : bond.AT) used[end] += fixedOrder(bond.TB);
     }
     for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
         const TSingleAtom atom = mol_.atoms().GetData(a);
@@ -311,7 +300,7 @@ void MolfileReader::normaliseValences() {
 void MolfileReader::placeEitherBonds() {
     bool anyEither = false;
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b)
-        anyEither = anyEither || (mol_.bonds().GetBondType(b) == 2 && mol_.bonds().GetStereo(b) == 3);
+        anyEither = anyEither || (mol_.bonds().GetBondType(b) == kDoubleBond && mol_.bonds().GetStereo(b) == 3);
     if (!anyEither) return;
     // Whether the bond lies in a ring must not depend on whether something else of the record
     // happened to perceive rings.
@@ -319,7 +308,7 @@ void MolfileReader::placeEitherBonds() {
     std::optional<TBondConnection> table;
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
         const TSingleBond bond = mol_.bonds().GetData(b);
-        if (bond.TB != 2 || bond.BStereo != 3) continue;
+        if (bond.TB != kDoubleBond || bond.BStereo != 3) continue;
         if (bond.DB != 0 && bond.DB < 10) {
             mol_.bonds().SetStereo(b, 0);
             continue;

@@ -1,3 +1,4 @@
+#include "core/chem_codes.h"
 #include "core/molfile_reader.h"
 
 #include <algorithm>
@@ -10,15 +11,12 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace molfile {
 
 namespace {
 
-constexpr std::uint8_t kAtomListBit = 0x08;
-constexpr std::uint8_t kNotListBit = 0x10;
-constexpr int kRAtomFirstCode = 141;
-constexpr int kRAtomLastCode = 149;
-constexpr int kAnyAtomCode = 213;
 constexpr int kMaxListEntries = 30;
 // A comment position outside this square cannot be packed into two signed 16-bit thousandths.
 constexpr double kCommentPositionLimit = 32.5;
@@ -212,8 +210,8 @@ void MolfileReader::readAtoms() {
         std::string symbol = columns(line, 32, 34);
         TrimBlanks(symbol);
         if (symbol == TSimpleMolecule::RGroupSymbol) {
-            rAtoms_ = std::min(rAtoms_ + 1, kRAtomLastCode - kRAtomFirstCode + 1);
-            atom.NA = static_cast<std::uint8_t>(kRAtomFirstCode - 1 + rAtoms_);
+            rAtoms_ = std::min(rAtoms_ + 1, kLastRAtom - kFirstRAtom + 1);
+            atom.NA = static_cast<std::uint8_t>(kFirstRAtom - 1 + rAtoms_);
         } else {
             TrimOrZero(symbol);
             if (upperAscii(symbol) == "L") {
@@ -224,7 +222,7 @@ void MolfileReader::readAtoms() {
                 const int code = TAtomArray::PositionOfAtom(symbol);
                 if (code == 0) {
                     warn(text(message::AtomSymbol) + "- " + symbol);
-                    atom.NA = kAnyAtomCode;
+                    atom.NA = kAnyAtom;
                 } else {
                     atom.NA = static_cast<std::uint8_t>(code);
                 }
@@ -273,7 +271,7 @@ void MolfileReader::readBonds() {
                  std::to_string(atomCount_) + "; the bond is dropped");
             continue;
         }
-        if (*type < 1 || *type > 11) {
+        if (*type < kSingleBond || *type > kEitherBond) {
             warn(text(message::BondType) + " " + std::to_string(*type) + "; the bond is dropped");
             continue;
         }
@@ -281,11 +279,11 @@ void MolfileReader::readBonds() {
         bond.AT[1] = static_cast<std::uint16_t>(*a2);
         bond.TB = static_cast<std::uint8_t>(*type);
         // Wedge flags belong to single bonds; on any other bond a stray flag is not read.
-        if (bond.TB == 1) {
-            if (*stereo == 1) bond.TB = 9;
-            if (*stereo == 4) bond.TB = 11;
-            if (*stereo == 6) bond.TB = 10;
-        } else if (bond.TB == 2 && *stereo == 3) {
+        if (bond.TB == kSingleBond) {
+            if (*stereo == 1) bond.TB = kWedgeUp;
+            if (*stereo == 4) bond.TB = kEitherBond;
+            if (*stereo == 6) bond.TB = kWedgeDown;
+        } else if (bond.TB == kDoubleBond && *stereo == 3) {
             bond.BStereo = 3;
         }
         if (const auto topology = optionalField(columns(line, 16, 18), 0)) {

@@ -3,6 +3,7 @@
 // by their whole name, so EXACHG is never taken for CHG.
 #include <cmath>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/molfile_reader.h"
 #include "core/string_list.h"
@@ -10,13 +11,12 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace molfile {
 
 namespace {
 
-constexpr std::uint8_t kAtomListBit = 0x08;
-constexpr std::uint8_t kNotListBit = 0x10;
-constexpr int kAnyAtomCode = 213;
 constexpr std::size_t kMaxListEntries = 30;
 
 // The value of option name among the words (case-insensitive), or nothing.
@@ -135,7 +135,7 @@ void MolfileReader::readV3000Atoms() {
         } else {
             const int code = TAtomArray::PositionOfAtom(type);
             if (code == 0) warn(text(message::AtomSymbol) + "- " + type);
-            atom.NA = static_cast<std::uint8_t>(code == 0 ? kAnyAtomCode : code);
+            atom.NA = static_cast<std::uint8_t>(code == 0 ? kAnyAtom : code);
         }
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         const auto x = parseDecimal(tokens[2]);
@@ -189,7 +189,7 @@ void MolfileReader::readV3000Bonds() {
         if (!type || *type < 1 || *type > 9) fail(text(message::BondType) + " " + tokens[1]);
         TSingleBond bond{};
         TBondArray::BondZero(bond);
-        bond.TB = static_cast<std::uint8_t>(*type == 9 ? 6 : *type);
+        bond.TB = static_cast<std::uint8_t>(*type == 9 ? int{kCoordinationBond} : *type);
         for (int end = 0; end < 2; ++end) {
             const auto atom = parseInteger(tokens[2 + static_cast<std::size_t>(end)]);
             if (!atom || *atom < 1 || *atom > atomCount_)
@@ -200,11 +200,11 @@ void MolfileReader::readV3000Bonds() {
         const std::vector<std::string> options(tokens.begin() + 4, tokens.end());
         if (const auto value = option(options, "CFG")) {
             const auto configuration = parseInteger(*value);
-            if (bond.TB == 1 && configuration) {
-                if (*configuration == 1) bond.TB = 9;
-                if (*configuration == 2) bond.TB = 11;
-                if (*configuration == 3) bond.TB = 10;
-            } else if (bond.TB == 2 && configuration == 2) {
+            if (bond.TB == kSingleBond && configuration) {
+                if (*configuration == 1) bond.TB = kWedgeUp;
+                if (*configuration == 2) bond.TB = kEitherBond;
+                if (*configuration == 3) bond.TB = kWedgeDown;
+            } else if (bond.TB == kDoubleBond && configuration == 2) {
                 bond.BStereo = 3;  // the double bond's geometry is left open, as stereo 3 of V2000
             }
         }

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/molecule.h"
 #include "core/molfile_reader.h"
 #include "core/text_file.h"
 
 namespace core {
+
+using namespace chem;
 
 namespace {
 
@@ -73,10 +76,10 @@ void appendBond(TSimpleMolecule& mol, std::uint16_t a1, std::uint16_t a2, long t
     bond.AT[1] = a2;
     bond.TB = static_cast<std::uint8_t>(type);
     // Wedge flags belong to single bonds.
-    if (type == 1 && stereo == 1) bond.TB = 9;
-    if (type == 1 && stereo == 4) bond.TB = 11;
-    if (type == 1 && stereo == 6) bond.TB = 10;
-    if (type == 2 && stereo == 3) bond.BStereo = 3;
+    if (type == kSingleBond && stereo == 1) bond.TB = kWedgeUp;
+    if (type == kSingleBond && stereo == 4) bond.TB = kEitherBond;
+    if (type == kSingleBond && stereo == 6) bond.TB = kWedgeDown;
+    if (type == kDoubleBond && stereo == 3) bond.BStereo = 3;
     mol.bonds().Append(&bond, 1);
 }
 
@@ -182,7 +185,7 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         window[3] = parseInteger(*word).value_or(0);
         if (filled < 4) ++filled;
         const long a = window[0], b = window[1], type = window[2], stereo = window[3];
-        if (filled == 4 && a >= 1 && a <= n && b >= 1 && b <= n && a != b && type >= 1 && type <= 3) {
+        if (filled == 4 && a >= 1 && a <= n && b >= 1 && b <= n && a != b && type >= kSingleBond && type <= kTripleBond) {
             appendBond(*this, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), type, stereo);
             filled = 0;
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/auxiliary_arrays.h"
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
 #include "core/molecule.h"
@@ -20,15 +21,12 @@
 
 namespace core {
 
+using namespace chem;
+
 namespace {
 
 constexpr std::uint32_t kMaxWrittenAtoms = 999;
 constexpr std::uint32_t kMaxWrittenBonds = 999;
-constexpr int kGroupAtomCode = 139;
-constexpr int kRAtomFirstCode = 141;
-constexpr int kRAtomLastCode = 149;
-constexpr std::uint8_t kAtomListBits = 0x08 | 0x10;
-constexpr std::uint8_t kAtomListBit = 0x08;
 constexpr std::size_t kEntriesPerLine = 8;
 constexpr std::string_view kProgramLine = "  -ISIS-  -- Vexil -- ";
 // The atom block's mass difference has two columns.
@@ -39,8 +37,6 @@ constexpr int kLargestMassDifference = 99;
 struct Refusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-bool isRAtom(int code) { return code >= kRAtomFirstCode && code <= kRAtomLastCode; }
 
 // value right-aligned in width columns; a value that needs more is refused, never widened.
 std::string field(long value, std::size_t width) {
@@ -140,7 +136,7 @@ void nameUnexpandedAtoms(const TSimpleMolecule& mol, std::vector<std::string>& o
     for (std::uint32_t a = n; a >= 1; --a) {
         const TSingleAtom atom = mol.atoms().GetData(a);
         std::string name;
-        if (atom.NA == kGroupAtomCode && atom.GroupID > 0)
+        if (atom.NA == kGroupAtom && atom.GroupID > 0)
             name = GroupLibraryGetSingleName(atom.GroupID, 0);
         else if (isRAtom(atom.NA))
             name = TAtomArray::SymbolOfAtom(atom.NA);
@@ -176,7 +172,7 @@ std::vector<std::string> expandAbbreviations(TSimpleMolecule& mol, RestoreOnExit
     bool hasAbbreviations = false;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const int code = mol.atoms().GetPeriodicPosition(a);
-        hasAbbreviations = hasAbbreviations || code == kGroupAtomCode || isRAtom(code);
+        hasAbbreviations = hasAbbreviations || code == kGroupAtom || isRAtom(code);
     }
     if (!hasAbbreviations) return groupLines;
     restore.keep();
@@ -264,7 +260,7 @@ Placement placementOf(const TSimpleMolecule& mol) {
 bool needsIsotopeLines(const TSimpleMolecule& mol) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const int difference = mol.atoms().GetIzotopDifference(a);
-        if (difference != -128 && (difference < kSmallestMassDifference || difference > kLargestMassDifference))
+        if (difference != kNoIsotope && (difference < kSmallestMassDifference || difference > kLargestMassDifference))
             return true;
     }
     return false;
@@ -282,16 +278,16 @@ double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, cons
         std::string symbol = symbolOf(mol, a);
         if (symbol.size() > 3) throw Refusal("the symbol " + symbol + " is longer than three letters");
         symbol.resize(3, ' ');
-        const int difference = atom.IZ == -128 || isotopeLines ? 0 : atom.IZ;
+        const int difference = atom.IZ == kNoIsotope || isotopeLines ? 0 : atom.IZ;
         int code = chargeCode(atom.NC);
-        const int radical = atom.RL & 3;
+        const int radical = atom.RL & kRadicalBits;
         if (radical == 1) code = 4;
         if (radical == 2) code = 9;
         if (isV2000 && atom.NC != 0 && (radical == 1 || radical == 2)) code = 0;
         const std::int32_t parity =
             static_cast<std::int32_t>(a - 1) < parities.Count() ? parities.getAsLongint(static_cast<std::int32_t>(a - 1)) : 0;
         long valence = atom.NV == TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
-        if ((atom.NA == 7 && atom.NV > 3 && atom.NC == 1) || (atom.NA == 5 && atom.NV > 3 && atom.NC == -1))
+        if ((atom.NA == kNitrogen && atom.NV > 3 && atom.NC == 1) || (atom.NA == kBoron && atom.NV > 3 && atom.NC == -1))
             valence = 0;
         std::string line = decimalField((atom.RX - placement.cx) * k) + decimalField(y) +
                            decimalField((atom.RZ - placement.cz) * k) + " " + symbol + field(difference, 2) +
@@ -309,17 +305,17 @@ void addBondBlock(const TSimpleMolecule& mol, const TBondConnection& table, std:
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const TSingleBond bond = bonds.GetData(b);
         int type = bond.TB;
-        if (type > 11) type -= 11;
-        if (type > 11) type -= 11;
-        if (type < 1 || type > 11) throw Refusal("bond " + std::to_string(b) + " has type " + std::to_string(bond.TB));
+        if (type > kEitherBond) type -= kEitherBond;
+        if (type > kEitherBond) type -= kEitherBond;
+        if (type < kSingleBond || type > kEitherBond) throw Refusal("bond " + std::to_string(b) + " has type " + std::to_string(bond.TB));
         int stereo = 0;
-        if (type == 9) type = 1, stereo = 1;
-        else if (type == 10) type = 1, stereo = 6;
-        else if (type == 11) type = 1, stereo = 4;
-        else if (type == 2) {
+        if (type == kWedgeUp) type = kSingleBond, stereo = 1;
+        else if (type == kWedgeDown) type = kSingleBond, stereo = 6;
+        else if (type == kEitherBond) type = kSingleBond, stereo = 4;
+        else if (type == kDoubleBond) {
             const auto eitherAt = [&](std::uint32_t atom) {
                 for (int n = 1; n <= table.GetNB(atom); ++n)
-                    if (bonds.GetBondType(table.GetBN(atom, n)) == 11) return true;
+                    if (bonds.GetBondType(table.GetBN(atom, n)) == kEitherBond) return true;
                 return false;
             };
             if (eitherAt(bond.AT[0]) || eitherAt(bond.AT[1])) stereo = 3;
@@ -376,11 +372,11 @@ void addPropertyBlock(const TSimpleMolecule& mol, bool isotopeLines, const std::
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const TSingleAtom atom = atoms.GetData(a);
         if (atom.NC != 0) charges.add(a, atom.NC);
-        if ((atom.RL & 3) == 1) radicals.add(a, 2);
-        if ((atom.RL & 3) == 2) radicals.add(a, 3);
-        if ((atom.Special & 0x01) != 0) substitutions.add(a, -2);
-        if (atom.NA == 6 && (atom.Special & 0x20) != 0) substitutions.add(a, 3);
-        if (atom.NA == 6 && (atom.Special & 0x40) != 0) substitutions.add(a, 4);
+        if ((atom.RL & kRadicalBits) == 1) radicals.add(a, 2);
+        if ((atom.RL & kRadicalBits) == 2) radicals.add(a, 3);
+        if ((atom.Special & kExactlyCoordinatedBit) != 0) substitutions.add(a, -2);
+        if (atom.NA == kCarbon && (atom.Special & kUnsaturatedBit) != 0) substitutions.add(a, 3);
+        if (atom.NA == kCarbon && (atom.Special & kSaturatedBit) != 0) substitutions.add(a, 4);
     }
     charges.flush();
     radicals.flush();
@@ -389,7 +385,7 @@ void addPropertyBlock(const TSimpleMolecule& mol, bool isotopeLines, const std::
         EntryLines isotopes("ISO", lines);
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
             const int difference = atoms.GetIzotopDifference(a);
-            if (difference == -128 || difference == 0) continue;
+            if (difference == kNoIsotope || difference == 0) continue;
             isotopes.add(a, std::lround(TAtomArray::MassOfAtom(atoms.GetPeriodicPosition(a))) + difference);
         }
         isotopes.flush();

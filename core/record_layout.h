@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/atom_array.h"
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/molecule.h"
 #include "core/records.h"
@@ -72,10 +73,6 @@ inline constexpr std::uint32_t kMaxWordCount = 65'535;
 inline constexpr std::uint32_t kMaxBracketCount = 255;
 inline constexpr std::uint32_t kMaxBiradicalAtom = 255;
 inline constexpr std::size_t kAtomListCapacity = 30;
-inline constexpr std::uint8_t kGroupAtomCode = 139;
-inline constexpr std::uint8_t kCarbonCode = 6;
-// Special bits of an atom that carry an element list or a NOT list.
-inline constexpr std::uint8_t kAtomListBits = 0x08 | 0x10;
 
 // ---- result codes: the field that could not be read ----
 
@@ -104,19 +101,17 @@ inline constexpr std::int32_t kNotWritten = -1;
 // current layout (versions from 1032):  bits 10-14 isotope + 15 held to 0..31, 31 none; bit 15 attachment
 // old layout (plain record, versions to 1031): bits 10-15 isotope + 31 held to 0..63, 63 none
 
-inline constexpr std::int8_t kNoIsotope = -128;
-
 inline std::uint16_t encodeAtomWord(const TSingleAtom& atom, bool currentLayout) {
-    const int radical = atom.RL & 0x03;
+    const int radical = atom.RL & chem::kRadicalBits;
     const int charge = std::clamp(atom.NC + 7, 0, 15);
-    const int valency = atom.NV == 15 ? 0 : std::min<int>(atom.NV, 7);
+    const int valency = atom.NV == chem::kNoImplicitHydrogens ? 0 : std::min<int>(atom.NV, 7);
     const int stereo = std::min<int>(atom.AStereo, 3);
     int word = (radical >= 1 ? 1 : 0) | charge << 1 | valency << 5 | stereo << 8;
     if (currentLayout) {
-        const int isotope = atom.IZ == kNoIsotope ? 31 : std::clamp(atom.IZ + 15, 0, 31);
-        word |= isotope << 10 | ((atom.RL & 0x04) != 0 ? 1 : 0) << 15;
+        const int isotope = atom.IZ == chem::kNoIsotope ? 31 : std::clamp(atom.IZ + 15, 0, 31);
+        word |= isotope << 10 | ((atom.RL & chem::kAttachmentBit) != 0 ? 1 : 0) << 15;
     } else {
-        const int isotope = atom.IZ == kNoIsotope ? 63 : std::clamp(atom.IZ + 31, 0, 63);
+        const int isotope = atom.IZ == chem::kNoIsotope ? 63 : std::clamp(atom.IZ + 31, 0, 63);
         word |= isotope << 10;
     }
     return static_cast<std::uint16_t>(word);
@@ -129,11 +124,11 @@ inline void decodeAtomWord(std::uint16_t word, TSingleAtom& atom, bool currentLa
     atom.AStereo = static_cast<std::uint8_t>((word >> 8) & 0x03);
     if (currentLayout) {
         const int isotope = (word >> 10) & 0x1F;
-        atom.IZ = isotope == 31 ? kNoIsotope : static_cast<std::int8_t>(isotope - 15);
-        if ((word & 0x8000) != 0) atom.RL |= 0x04;
+        atom.IZ = isotope == 31 ? chem::kNoIsotope : static_cast<std::int8_t>(isotope - 15);
+        if ((word & 0x8000) != 0) atom.RL |= chem::kAttachmentBit;
     } else {
         const int isotope = (word >> 10) & 0x3F;
-        atom.IZ = isotope == 63 ? kNoIsotope : static_cast<std::int8_t>(isotope - 31);
+        atom.IZ = isotope == 63 ? chem::kNoIsotope : static_cast<std::int8_t>(isotope - 31);
     }
 }
 
@@ -146,6 +141,36 @@ inline void decodeGroupAtom(std::uint16_t word, TSingleAtom& atom) {
     atom.RL = 0;
 }
 
+// ---- what the versioned record and the Variant share ----
+
+// The leading codes of an atom's element list or NOT list that a record carries; none without the
+// list bits.
+inline std::size_t storedListLength(const TSingleAtom& atom) {
+    if ((atom.Special & chem::kAtomListBits) == 0) return 0;
+    std::size_t n = 0;
+    while (n < kAtomListCapacity && atom.AList[n] != 0) ++n;
+    return n;
+}
+
+// The first atom among 1..255 whose radical is 2: the one that reads back as such.
+inline std::uint8_t biradicalAtom(const TAtomArray& atoms) {
+    const std::uint32_t last = std::min(atoms.NAtoms(), kMaxBiradicalAtom);
+    for (std::uint32_t a = 1; a <= last; ++a)
+        if (atoms.GetRadical(a) == 2) return static_cast<std::uint8_t>(a);
+    return 0;
+}
+
+// Every atom and bond of the arrays, as sized, a default record: what a reader that skips the
+// entries of a record leaves for them.
+inline void fillWithDefaults(TAtomArray& atoms, TBondArray& bonds) {
+    TSingleAtom atom{};
+    TAtomArray::AtomZero(atom);
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atoms.PutData(a, atom);
+    TSingleBond bond{};
+    TBondArray::BondZero(bond);
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) bonds.PutData(b, bond);
+}
+
 // ---- bond word ----
 //
 // bits  0-9   first atom        bits 10-19  second atom
@@ -155,20 +180,21 @@ inline void decodeGroupAtom(std::uint16_t word, TSingleAtom& atom) {
 // bits 25-31  cyclic value DB, held to 127
 
 inline std::uint32_t bondTypeCode(std::uint8_t type) {
+    using namespace chem;
     switch (type) {
-        case 1: case 2: case 3: return type;
-        case 6: return 0;
-        case 9: case 10: case 11: return type - 5u;
+        case kSingleBond: case kDoubleBond: case kTripleBond: return type;
+        case kCoordinationBond: return 0;
+        case kWedgeUp: case kWedgeDown: case kEitherBond: return type - 5u;
         default: return 7;
     }
 }
 
 inline std::uint8_t bondTypeOfCode(std::uint32_t code) {
     switch (code) {
-        case 0: return 6;
-        case 1: case 2: case 3: return static_cast<std::uint8_t>(code);
-        case 4: case 5: case 6: return static_cast<std::uint8_t>(code + 5);
-        default: return 4;
+        case 0: return chem::kCoordinationBond;
+        case 1: case 2: case 3: return static_cast<std::uint8_t>(code);                // single to triple
+        case 4: case 5: case 6: return static_cast<std::uint8_t>(code + 5);            // the stereo bonds
+        default: return chem::kAromaticBond;
     }
 }
 

@@ -1,4 +1,3 @@
-#include "core/chem_codes.h"
 #include "core/formula.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/element_tables.h"
 #include "platform/string_table.h"

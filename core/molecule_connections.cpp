@@ -1,10 +1,11 @@
-#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "core/chem_codes.h"
 
 namespace core {
 

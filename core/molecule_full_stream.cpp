@@ -1,10 +1,10 @@
-#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 

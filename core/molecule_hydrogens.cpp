@@ -1,4 +1,3 @@
-#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 
 namespace core {

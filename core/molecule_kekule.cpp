@@ -1,4 +1,3 @@
-#include "core/chem_codes.h"
 #include "core/molecule_kekule.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
 

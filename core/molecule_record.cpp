@@ -164,16 +164,7 @@ std::int32_t MolecularRecordCodec::write(TSimpleMolecule& mol, std::vector<std::
             w.u8(bond.Special);
         }
     if (layout.currentAtoms)
-        for (std::uint32_t k = 1; k <= brackets.MaxIndex(); ++k) {
-            const TSingleBracket bracket = brackets.GetData(k);
-            w.u8(bracket.BTYPE);
-            w.u8(bracket.UTYPE);
-            w.u16(bracket.GroupNo);
-            w.u16(bracket.BOND1[0]);
-            w.u16(bracket.BOND1[1]);
-            w.u16(bracket.BOND2[0]);
-            w.u16(bracket.BOND2[1]);
-        }
+        for (std::uint32_t k = 1; k <= brackets.MaxIndex(); ++k) writeBracketEntry(w, brackets.GetData(k));
 
     assert(block.size() == size);
     out.assign(block.data().begin(), block.data().end());

@@ -1,4 +1,3 @@
-#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
 

@@ -1,10 +1,10 @@
-#include "core/chem_codes.h"
 #include "core/molecule.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "core/record_layout.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
@@ -153,16 +153,7 @@ std::vector<std::byte> TSimpleMolecule::MoleculeToVariant() {
     out.u8(static_cast<std::uint8_t>(bracketCount));
     out.u8(atomCount == 0 ? 0 : FBiradNo);
     out.u8(FDummy2);
-    for (std::uint32_t k = 1; k <= bracketCount; ++k) {
-        const TSingleBracket bracket = FBrackets.GetData(k);
-        out.u8(bracket.BTYPE);
-        out.u8(bracket.UTYPE);
-        out.u16(bracket.GroupNo);
-        out.u16(bracket.BOND1[0]);
-        out.u16(bracket.BOND1[1]);
-        out.u16(bracket.BOND2[0]);
-        out.u16(bracket.BOND2[1]);
-    }
+    for (std::uint32_t k = 1; k <= bracketCount; ++k) record::writeBracketEntry(out, FBrackets.GetData(k));
     const std::span<const std::byte> bytes = stream.data();
     return {bytes.begin(), bytes.end()};
 }

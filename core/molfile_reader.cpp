@@ -1,9 +1,9 @@
-#include "core/chem_codes.h"
 #include "core/molfile_reader.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/string_list.h"
 #include "platform/errors.h"

@@ -245,6 +245,17 @@ inline TSingleBracket readBracketEntry(platform::ByteReader& in, std::uint32_t b
     return bracket;
 }
 
+// The bracket entry as readBracketEntry reads it.
+inline void writeBracketEntry(platform::ByteWriter& out, const TSingleBracket& bracket) {
+    out.u8(bracket.BTYPE);
+    out.u8(bracket.UTYPE);
+    out.u16(bracket.GroupNo);
+    out.u16(bracket.BOND1[0]);
+    out.u16(bracket.BOND1[1]);
+    out.u16(bracket.BOND2[0]);
+    out.u16(bracket.BOND2[1]);
+}
+
 // ---- coordinates ----
 //
 // The largest absolute coordinate is stored as 32000 and read back as 16: a record keeps the shape

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <limits>
 
+#include "core/chem_codes.h"
 #include "geometry/screens.h"
 #include "geometry/search_indices.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 namespace {
 
@@ -21,20 +24,6 @@ using core::TLongListar;
 using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
-
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kOxygen = 8;
-constexpr int kPhosphorus = 15;
-constexpr int kSulfur = 16;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr int kWedgeUp = 9;
-constexpr int kWedgeDown = 10;
-constexpr int kEither = 11;
-
-bool isWedge(int type) { return type == kWedgeUp || type == kWedgeDown; }
 
 // Atom equivalence by coordination spheres, the way the layout code computes it.
 class SphereLayoutHelpers final : public LayoutHelpers {
@@ -49,7 +38,7 @@ public:
                 mol.atoms().SetRadical(a, 0);
                 mol.atoms().SetCharge(a, 0);
             }
-            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, 1);
+            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, kSingleBond);
         }
         mol.DefineConn();
         mol.DetermineFormula();
@@ -231,9 +220,9 @@ bool TEditedMolecule::StereoBondChange(TSimpleMolecule& SMol, core::TOption12Fla
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const int type = bonds.GetBondType(b);
         if (FIOPT12 == core::ss_Ignore) {
-            if (isWedge(type) || type == kEither) bonds.SetBondType(b, 1);
-        } else if (type == kEither) {
-            bonds.SetBondType(b, 1);
+            if (isWedge(type) || type == kEitherBond) bonds.SetBondType(b, kSingleBond);
+        } else if (type == kEitherBond) {
+            bonds.SetBondType(b, kSingleBond);
         } else if (isWedge(type)) {
             wedgeLeft = true;
         }
@@ -273,7 +262,7 @@ void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpe
             if (wedgesAt[bond.AT[0]] >= 0) ++wedgesAt[bond.AT[0]];
         }
         for (std::uint16_t end : bond.AT) {
-            if (bond.TB == 2 || bond.TB == 3) wedgesAt[end] = -1;
+            if (bond.TB == kDoubleBond || bond.TB == kTripleBond) wedgesAt[end] = -1;
             if (bond.DB > 1) inRing[end] = true;
         }
     }
@@ -289,7 +278,7 @@ void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpe
         if (!isWedge(bond.TB) || bond.AT[0] < 1 || bond.AT[0] > n) continue;
         const std::uint32_t centre = bond.AT[0];
         if (wedgesAt[centre] == -1) {
-            bonds.SetBondType(b, 1);
+            bonds.SetBondType(b, kSingleBond);
             continue;
         }
         const int nb = SMIn.atoms().GetNB(centre);
@@ -301,7 +290,7 @@ void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpe
                 for (int j = i + 1; j <= nb; ++j)
                     pairs += classOf(SMIn.atoms().GetAC(centre, i)) == classOf(SMIn.atoms().GetAC(centre, j));
         }
-        if (pairs > 2 || (pairs == 2 && !inRing[centre])) bonds.SetBondType(b, 1);
+        if (pairs > 2 || (pairs == 2 && !inRing[centre])) bonds.SetBondType(b, kSingleBond);
     }
 
     for (std::uint32_t centre = 1; centre <= n; ++centre) {
@@ -328,7 +317,7 @@ void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpe
             }
         }
         for (std::uint32_t w : wedges)
-            if (w != keep) bonds.SetBondType(w, 1);
+            if (w != keep) bonds.SetBondType(w, kSingleBond);
     }
 }
 
@@ -347,7 +336,7 @@ void TEditedMolecule::CalculateChemicalEquivalenceClasses(const TSimpleMolecule&
     ATomBondChange(work);
     work.DefineConn();
     for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
-        if (work.bonds().GetBondType(b) > 8) work.bonds().SetBondType(b, 1);
+        if (work.bonds().GetBondType(b) > kAnyBond) work.bonds().SetBondType(b, kSingleBond);
 
     layout.CalculateEquivalenceClasses(work, classes, false);
 

@@ -8,11 +8,14 @@
 #include <set>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "geometry/edited_molecule.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 namespace {
 
@@ -22,12 +25,8 @@ using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
 
-constexpr int kWedgeUp = 9;
-constexpr int kEither = 11;
 constexpr double kSnapDistance = 2.0;
 constexpr double kMergeDistance = 3.0;
-
-bool validAtom(std::int64_t a, std::uint32_t count) { return a >= 1 && a <= count; }
 
 platform::Rect unite(const platform::Rect& a, const platform::Rect& b) {
     if (a == kNothingToRepaint) return b;
@@ -95,8 +94,8 @@ platform::Rect TEditedMolecule::AddBond(std::uint16_t AT1, std::uint16_t AT2) {
             const TSingleBond bond = FBond.GetData(b);
             if (!((bond.AT[0] == AT1 && bond.AT[1] == AT2) || (bond.AT[0] == AT2 && bond.AT[1] == AT1))) continue;
             int type = bond.TB;
-            if (type != 1 && type != 2 && (type < kWedgeUp || type > kEither)) continue;
-            if (type >= kWedgeUp) type = 1;
+            if (type != kSingleBond && type != kDoubleBond && !isStereoBond(type)) continue;
+            if (isStereoBond(type)) type = kSingleBond;
             FBond.SetBondType(b, type + 1);
             FAtom.SetCurrValence(AT1, static_cast<std::uint8_t>(FAtom.GetCurrValence(AT1) + 1));
             FAtom.SetCurrValence(AT2, static_cast<std::uint8_t>(FAtom.GetCurrValence(AT2) + 1));
@@ -460,7 +459,7 @@ void TEditedMolecule::repairValences(std::uint32_t oldBonds) {
     for (std::uint32_t start = overValent(); start != 0; start = overValent()) {
         std::vector<std::uint32_t> path;
         std::uint32_t current = start, previous = 0;
-        for (int type = 2;; type = type == 2 ? 1 : 2) {
+        for (int type = kDoubleBond;; type = type == kDoubleBond ? kSingleBond : kDoubleBond) {
             const std::uint32_t b = newBondAt(current, type, previous);
             if (b == 0) break;
             used[b] = true;
@@ -469,15 +468,15 @@ void TEditedMolecule::repairValences(std::uint32_t oldBonds) {
             current = FBond.getOppositeAtomNo(b, current);
         }
         if (!path.empty()) {
-            for (std::uint32_t b : path) FBond.SetBondType(b, FBond.GetBondType(b) == 2 ? 1 : 2);
+            for (std::uint32_t b : path) FBond.SetBondType(b, FBond.GetBondType(b) == kDoubleBond ? kSingleBond : kDoubleBond);
         } else {
             std::uint32_t b = 0;
             for (std::uint32_t c = oldBonds + 1; c <= FBond.NBonds() && b == 0; ++c)
-                if (FBond.GetBondType(c) == 2 && (FBond.GetAtomNumber(c, 1) == start || FBond.GetAtomNumber(c, 2) == start))
+                if (FBond.GetBondType(c) == kDoubleBond && (FBond.GetAtomNumber(c, 1) == start || FBond.GetAtomNumber(c, 2) == start))
                     b = c;
             if (b == 0) break;
             used[b] = true;
-            FBond.SetBondType(b, 1);
+            FBond.SetBondType(b, kSingleBond);
         }
         DefineConn();
     }

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/fragment_search.h"
@@ -15,6 +16,8 @@
 
 namespace geometry {
 
+using namespace core::chem;
+
 namespace {
 
 using core::TAtomArray;
@@ -23,26 +26,9 @@ using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
 
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr int kGroupAtom = 139;
-constexpr int kFirstR = 141;
-constexpr int kLastR = 149;
-constexpr int kAnyAtom = 213;
-constexpr int kLastElement = 116;
 constexpr std::uint8_t kUsedAtom = 255;  // a structure atom an earlier component holds: matches nothing
-constexpr int kWedgeUp = 9;
-constexpr int kWedgeDown = 10;
-constexpr std::uint8_t kAromaticAtomFlag = 0x02;
-constexpr std::uint8_t kListFlags = 0x18;
-constexpr std::uint16_t kAromaticLikeBond = 0xFFFF;
 // The rank of a neighbour that the query leaves open (its implicit hydrogen): after every query atom.
 constexpr std::uint16_t kOpenNeighbourRank = 65535;
-
-bool isRAtom(int code) { return code >= kFirstR && code <= kLastR; }
-bool isWedge(int type) { return type == kWedgeUp || type == kWedgeDown; }
 
 void ensureSize(core::TVirtArray& list, std::uint32_t count) {
     if (list.MaxIndex() < count) list.ReDim(count);
@@ -233,8 +219,8 @@ void TEditedMolecule::stripRAtoms() {
         if (FAtom.GetNB(a) != 1) continue;
         const std::uint16_t neighbour = FAtom.GetAC(a, 1);
         const std::int32_t bond = bondNumber(static_cast<std::int32_t>(a), neighbour);
-        if (bond <= 0 || FBond.GetBondType(static_cast<std::uint32_t>(bond)) != 1) continue;
-        FRadicalsNumbers[FAtom.GetPeriodicPosition(a) - kFirstR] = neighbour;
+        if (bond <= 0 || FBond.GetBondType(static_cast<std::uint32_t>(bond)) != kSingleBond) continue;
+        FRadicalsNumbers[FAtom.GetPeriodicPosition(a) - kFirstRAtom] = neighbour;
         deleteAtom(static_cast<std::int32_t>(a), true);
         stripped = true;
     }
@@ -369,7 +355,7 @@ void TEditedMolecule::collectRequiredElements() {
     std::array<std::uint32_t, 256> counts{};
     for (std::uint32_t o = 1; o <= nAtoms(); ++o) {
         const TSingleAtom atom = FAtom.GetData(o);
-        if ((atom.Special & kListFlags) != 0 || atom.NA == kHydrogen) continue;
+        if ((atom.Special & kAtomListBits) != 0 || atom.NA == kHydrogen) continue;
         if ((atom.NA >= 1 && atom.NA <= kLastElement) || (FIOPT11 && (atom.NA == kDeuterium || atom.NA == kTritium)))
             ++counts[atom.NA];
     }
@@ -423,7 +409,7 @@ void TEditedMolecule::markAromaticFiveRings() {
             doubles = hasDouble;
         }
         if (doubles)
-            for (std::uint16_t k = 1; k <= size; ++k) FBond.SetEnumerator(ring.GetData(k), kAromaticLikeBond);
+            for (std::uint16_t k = 1; k <= size; ++k) FBond.SetEnumerator(ring.GetData(k), kAromaticQueryBond);
     }
 }
 
@@ -549,7 +535,7 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
             if (!S.atoms().AtomEquivalent(S.atoms().GetData(s), query, structureHydrogens_[s], QueryQHydr.GetData(1), FIOPT10,
                                           FIOPT11, FCompareHard, FRejectAnyInStructure, false))
                 continue;
-            if ((query.Special & kAromaticAtomFlag) != 0 && !aromaticAtom[s]) continue;
+            if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) continue;
             QueryAQTested.PutData(1, static_cast<std::uint16_t>(s));
             ASTested.PutData(s, 1);
             if (accept()) return true;
@@ -590,7 +576,7 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     std::vector<bool> aromaticAtom(ns + 1, false);
     for (std::uint32_t b = 1; b <= nbs; ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
-        if (bond.TB == 2 || bond.TB == 3) structureUnsaturated_[bond.AT[0]] = structureUnsaturated_[bond.AT[1]] = true;
+        if (bond.TB == kDoubleBond || bond.TB == kTripleBond) structureUnsaturated_[bond.AT[0]] = structureUnsaturated_[bond.AT[1]] = true;
         if (bond.DB == 2 || bond.DB == 3) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
         if (isWedge(bond.TB)) structureStereoCentre_[bond.AT[0]] = true;
     }
@@ -615,7 +601,7 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
             for (std::uint32_t q = 1; q <= nq; ++q) {
                 const TSingleAtom& query = queryAtoms[q];
                 if (atom.NB < query.NB) continue;
-                if ((query.Special & kAromaticAtomFlag) != 0 && !aromaticAtom[s]) continue;
+                if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) continue;
                 if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) continue;
                 if (!S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], QueryQHydr.GetData(q), FIOPT10, FIOPT11,
                                               FCompareHard, FRejectAnyInStructure, structureUnsaturated_[s]))

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/chem_codes.h"
 #include "core/inchi_requests.h"
 #include "geometry/search_indices.h"
 #include "platform/dynamic_library.h"
@@ -19,6 +20,8 @@
 #include "platform/random.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 namespace {
 
@@ -35,16 +38,6 @@ const std::vector<std::string> kDefaultLibraryNames = {"libinchi.so.1", "libinch
 // The library reads its options with "-" in front on this platform ("/" only on Windows).
 constexpr const char* kFixedHOptions = "-FixedH -DoNotAddH -ChiralFlagON ";
 constexpr const char* kStandardOptions = "-DoNotAddH -ChiralFlagON ";
-
-constexpr int kHydrogen = 1;
-constexpr int kLastElement = 116;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr std::int8_t kNoIsotope = -128;
-constexpr std::uint8_t kElementListBits = 0x18;  // Special bits 3 and 4: an atom (NOT) list
-
-constexpr int kSingle = 1, kDouble = 2, kTriple = 3, kAromatic = 4, kCoordination = 6;
-constexpr int kWedgeUp = 9, kWedgeDown = 10, kEither = 11;
 
 // The same molecule must always give the same key: the few random choices made while hydrogens are
 // placed come from a generator seeded alike on every call.
@@ -106,15 +99,15 @@ void requireLibrary() {
 }
 
 bool eligibleAtom(const core::TSingleAtom& atom) {
-    if ((atom.Special & kElementListBits) != 0) return false;
+    if ((atom.Special & kAtomListBits) != 0) return false;
     if (atom.NA == kDeuterium || atom.NA == kTritium) return true;
     return atom.NA >= 1 && atom.NA <= kLastElement && !core::TAtomArray::SymbolOfAtom(atom.NA).empty();
 }
 
 bool eligibleBond(int type) {
     switch (type) {
-        case kSingle: case kDouble: case kTriple: case kAromatic: case kCoordination:
-        case kWedgeUp: case kWedgeDown: case kEither:
+        case kSingleBond: case kDoubleBond: case kTripleBond: case kAromaticBond: case kCoordinationBond:
+        case kWedgeUp: case kWedgeDown: case kEitherBond:
             return true;
         default:
             return false;
@@ -140,7 +133,7 @@ AT_NUM isotopicMass(const core::TSingleAtom& atom) {
 
 // The library's radical: a monoradical (our 1) is a doublet, a biradical (our 2) a triplet.
 S_CHAR libraryRadical(const core::TSingleAtom& atom) {
-    switch (atom.RL & 0x03) {
+    switch (atom.RL & kRadicalBits) {
         case 1: return INCHI_RADICAL_DOUBLET;
         case 2: return INCHI_RADICAL_TRIPLET;
         default: return INCHI_RADICAL_NONE;
@@ -149,10 +142,10 @@ S_CHAR libraryRadical(const core::TSingleAtom& atom) {
 
 S_CHAR libraryBondType(int type) {
     switch (type) {
-        case kSingle: case kWedgeUp: case kWedgeDown: case kEither: return INCHI_BOND_TYPE_SINGLE;
-        case kDouble: return INCHI_BOND_TYPE_DOUBLE;
-        case kTriple: return INCHI_BOND_TYPE_TRIPLE;
-        case kAromatic: return INCHI_BOND_TYPE_ALTERN;
+        case kSingleBond: case kWedgeUp: case kWedgeDown: case kEitherBond: return INCHI_BOND_TYPE_SINGLE;
+        case kDoubleBond: return INCHI_BOND_TYPE_DOUBLE;
+        case kTripleBond: return INCHI_BOND_TYPE_TRIPLE;
+        case kAromaticBond: return INCHI_BOND_TYPE_ALTERN;
         default: return INCHI_BOND_TYPE_NONE;
     }
 }
@@ -162,8 +155,8 @@ S_CHAR libraryBondStereo(const core::TSingleBond& bond, const std::vector<std::u
     switch (bond.TB) {
         case kWedgeUp: return INCHI_BOND_STEREO_SINGLE_1UP;
         case kWedgeDown: return INCHI_BOND_STEREO_SINGLE_1DOWN;
-        case kEither: return INCHI_BOND_STEREO_SINGLE_1EITHER;
-        case kDouble:
+        case kEitherBond: return INCHI_BOND_STEREO_SINGLE_1EITHER;
+        case kDoubleBond:
             return atEitherBond[bond.AT[0]] || atEitherBond[bond.AT[1]] ? INCHI_BOND_STEREO_DOUBLE_EITHER
                                                                        : INCHI_BOND_STEREO_NONE;
         default:
@@ -194,7 +187,7 @@ std::vector<inchi_Atom> inputRecords(const core::TSimpleMolecule& molecule) {
     std::vector<std::uint8_t> atEitherBond(atoms.NAtoms() + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const core::TSingleBond bond = bonds.GetData(b);
-        if (bond.TB == kEither) atEitherBond[bond.AT[0]] = atEitherBond[bond.AT[1]] = 1;
+        if (bond.TB == kEitherBond) atEitherBond[bond.AT[0]] = atEitherBond[bond.AT[1]] = 1;
     }
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const core::TSingleBond bond = bonds.GetData(b);
@@ -230,8 +223,8 @@ std::unique_ptr<core::TSimpleMolecule> libraryCopy(const core::TSimpleMolecule& 
     core::TBondArray& bonds = copy->bonds();
     for (std::uint32_t b = bonds.NBonds(); b >= 1; --b) {
         const int type = bonds.GetBondType(b);
-        if (type == kCoordination) bonds.Delete(b, 1);
-        else if (type == kAromatic) aromatic = true;
+        if (type == kCoordinationBond) bonds.Delete(b, 1);
+        else if (type == kAromaticBond) aromatic = true;
     }
     copy->DefineConn();
     copy->DetermineFormula();

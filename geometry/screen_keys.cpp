@@ -6,10 +6,13 @@
 #include <map>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "geometry/screens.h"
 #include "platform/errors.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 namespace {
 
@@ -224,9 +227,6 @@ constexpr ElementRow kElementKeys[] = {
 };
 
 constexpr int kLastElementWithKey = 103;
-constexpr std::uint8_t kAnyAtom = 213;
-constexpr std::uint8_t kAnyHetero = 214;
-constexpr std::uint8_t kAnyHalogen = 212;
 constexpr std::uint8_t kAromaticRingValue = 3;
 
 [[noreturn]] void fail(int number, std::string_view notation, std::size_t at, const std::string& what) {
@@ -368,7 +368,7 @@ private:
         const std::size_t n = key_.atoms.size();
         for (std::size_t b = 0; b < key_.bonds.size(); ++b) {
             ScreenKeyBond& bond = key_.bonds[b];
-            if (bond.type == 4) {
+            if (bond.type == kAromaticBond) {
                 bond.ringValue = kAromaticRingValue;
                 continue;
             }

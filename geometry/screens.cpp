@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <deque>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 namespace {
 
@@ -20,17 +23,6 @@ using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
 
-constexpr int kHydrogen = 1;
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kOxygen = 8;
-constexpr int kSulfur = 16;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr int kFirstRGroup = 141;
-constexpr int kLastRGroup = 149;
-constexpr int kAnyAtom = 213;
-constexpr std::uint16_t kAromaticQueryBond = 0xFFFF;
 constexpr int kFiveRingValue = 6;  // DB of a bond whose smallest non-aromatic ring has five bonds
 constexpr int kSixRingKey = 163;
 constexpr int kSecondSixRingKey = 145;
@@ -45,8 +37,8 @@ using CodeSet = std::bitset<256>;
 constexpr int kRingClasses[4] = {0, 2, 3, 4};
 
 int plainType(int type) {
-    if (type >= 9 && type <= 11) return 1;
-    return std::clamp(type, 1, 8);
+    if (isStereoBond(type)) return kSingleBond;
+    return std::clamp<int>(type, kSingleBond, kAnyBond);
 }
 int ringClassIndex(int db) { return db < 2 ? 0 : db == 2 ? 1 : db == 3 ? 2 : 3; }
 int bondClass(const TSingleBond& bond) { return (plainType(bond.TB) - 1) * 4 + ringClassIndex(bond.DB); }
@@ -244,8 +236,7 @@ std::unique_ptr<TSimpleMolecule> hydrogenFreeCopy(const TSimpleMolecule& mol, bo
 
 // Structure atom codes that query atom q can stand for, hydrogens, charges and isotopes aside.
 CodeSet codesMatching(const TAtomArray& rules, TSingleAtom q) {
-    constexpr std::uint8_t kListFlags = (1 << 3) | (1 << 4);
-    q.Special &= kListFlags;  // exact coordination, aromaticity and saturation only narrow the match
+    q.Special &= kAtomListBits;  // exact coordination, aromaticity and saturation only narrow the match
     CodeSet codes;
     for (int c = 1; c < 256; ++c)
         if (rules.AtomEquivalent(codeAtom(c), q, 0, 0, false, false, false, false, false)) codes.set(c);
@@ -272,7 +263,7 @@ AtomFacts queryAtomFacts(const PreparedKeys& keys, const TAtomArray& atoms, std:
     const TSingleAtom atom = atoms.GetData(a);
     AtomFacts f;
     // Stripped before the search, so it stands for any substituent, or for none.
-    if (atom.NA >= kFirstRGroup && atom.NA <= kLastRGroup) return f;
+    if (isRAtom(atom.NA)) return f;
     const CodeSet codes = codesMatching(atoms, atom);
     // The structure's screens never see its hydrogen atoms: an atom that may stand for one proves nothing.
     if (codes.none() || codes.test(kHydrogen) || codes.test(kDeuterium) || codes.test(kTritium)) return f;
@@ -312,9 +303,9 @@ BondFacts structureBondFacts(const PreparedKeys& keys, const TBondArray& bonds, 
     BondFacts f;
     for (std::size_t k = 0; k < keys.bondKinds.size(); ++k)
         if (bonds.BondEquivalent(bond, keys.bondKinds[k].bond, false)) f.kinds |= std::uint64_t{1} << k;
-    f.aromatic = bond.TB == 4 || bond.DB == 2 || bond.DB == 3;
+    f.aromatic = bond.TB == kAromaticBond || bond.DB == 2 || bond.DB == 3;
     f.ring = bond.DB >= 2 || bond.Special == 2 || bond.Special == 5;
-    f.isDouble = bond.TB == 2;
+    f.isDouble = bond.TB == kDoubleBond;
     return f;
 }
 
@@ -585,7 +576,7 @@ void directRules(View& view, const ScreenOptions& options, HitRecorder& hits) {
             }
         }
         auto methylene = [&](std::uint32_t a) { return atoms.GetPeriodicPosition(a) == kCarbon && hydrogens[a] == 2; };
-        if (structure && bond.TB == 2 && bond.DB < 2)
+        if (structure && bond.TB == kDoubleBond && bond.DB < 2)
             for (std::uint32_t a : ends)
                 if (methylene(a)) hits.set(34);
         if (structure && methylene(ends[0]) && methylene(ends[1])) ++methyleneBonds;
@@ -634,10 +625,10 @@ void semipolarBondsToDouble(core::TSimpleMolecule& mol) {
         const TSingleBond bond = bonds.GetData(b);
         if (bond.AT[0] < 1 || bond.AT[0] > atoms.NAtoms() || bond.AT[1] < 1 || bond.AT[1] > atoms.NAtoms()) continue;
         const int c1 = atoms.GetCharge(bond.AT[0]), c2 = atoms.GetCharge(bond.AT[1]);
-        if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) || !(bond.TB < 3 || bond.TB > 8)) continue;
+        if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) || !(bond.TB < kTripleBond || bond.TB > kAnyBond)) continue;
         atoms.SetCharge(bond.AT[0], c1 > 0 ? c1 - 1 : c1 + 1);
         atoms.SetCharge(bond.AT[1], c2 > 0 ? c2 - 1 : c2 + 1);
-        bonds.SetBondType(b, bond.TB >= 9 ? 2 : bond.TB + 1);
+        bonds.SetBondType(b, bond.TB >= kWedgeUp ? int{kDoubleBond} : bond.TB + 1);
     }
 }
 

@@ -8,9 +8,12 @@
 #include <limits>
 #include <set>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 namespace {
 
@@ -21,19 +24,9 @@ using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
 
-constexpr int kHydrogen = 1;
-constexpr int kBoron = 5;
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kOxygen = 8;
-constexpr int kDeuterium = 135;
-constexpr int kTritium = 136;
-constexpr int kGroupAtom = 139;
-constexpr int kFirstRLike = 140;
-constexpr int kLastRGroup = 149;
 constexpr std::uint16_t kUnreached = 65533;
 
-int radicalOf(const TSingleAtom& atom) { return atom.RL & 0x03; }
+int radicalOf(const TSingleAtom& atom) { return atom.RL & kRadicalBits; }
 
 // Implicit hydrogens an atom would have at valency v: the rule of the atom classes, which knows no
 // charge exceptions.
@@ -320,7 +313,7 @@ std::uint16_t AllAtAtom(const TSimpleMolecule& mol, std::uint32_t ATN) {
 
 std::uint8_t BondConversion(const TSimpleMolecule& mol, std::uint32_t BNB) {
     const TSingleBond bond = mol.bonds().GetData(BNB);
-    const int t = bond.TB <= 4 ? bond.TB : 0;
+    const int t = bond.TB <= kAromaticBond ? bond.TB : 0;
     switch (bond.DB) {
     case 0: return static_cast<std::uint8_t>(20 + t);
     case 1: return static_cast<std::uint8_t>(t);
@@ -570,7 +563,7 @@ void NormalizeChargesAndValences(TSimpleMolecule& mol) {
                 for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
                     const TSingleBond bond = mol.bonds().GetData(b);
                     const bool joins = (bond.AT[0] == i && bond.AT[1] == p) || (bond.AT[0] == p && bond.AT[1] == i);
-                    if (!joins || bond.TB != 1) continue;
+                    if (!joins || bond.TB != kSingleBond) continue;
                     deleteBond(mol, b);
                     atoms.SetCharge(i, atoms.GetCharge(i) + 1);
                     atoms.SetCharge(p, atoms.GetCharge(p) - 1);
@@ -586,7 +579,7 @@ void NormalizeChargesAndValences(TSimpleMolecule& mol) {
 void MarkAzuleneRings(TSimpleMolecule& mol, const TBondConnection& BK) {
     TBondArray& bonds = mol.bonds();
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b)
-        if (bonds.GetBondType(b) == 8) bonds.SetBondType(b, 4);
+        if (bonds.GetBondType(b) == kAnyBond) bonds.SetBondType(b, kAromaticBond);
     core::TListar ring, five;
     auto countType = [&](const core::TListar& list, std::uint16_t size, int type) {
         int count = 0;
@@ -676,7 +669,7 @@ void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
             });
         }
         for (std::uint32_t b = 1; b <= m; ++b)
-            if (bonds.GetEnumerator(b) == 1 || aromaticRing(b)) bonds.SetBondType(b, 4);
+            if (bonds.GetEnumerator(b) == 1 || aromaticRing(b)) bonds.SetBondType(b, kAromaticBond);
 
         std::vector<int> conjugable(n + 1, 0), aromatic(n + 1, 0);
         for (std::uint32_t a = 1; a <= n; ++a) conjugable[a] = hetero(a);
@@ -691,9 +684,9 @@ void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
             changed = false;
             for (std::uint32_t b = 1; b <= m; ++b) {
                 const TSingleBond bond = bonds.GetData(b);
-                if (bond.TB == 4 || !conjugable[bond.AT[0]] || !conjugable[bond.AT[1]]) continue;
+                if (bond.TB == kAromaticBond || !conjugable[bond.AT[0]] || !conjugable[bond.AT[1]]) continue;
                 if (!aromatic[bond.AT[0]] && !aromatic[bond.AT[1]]) continue;
-                bonds.SetBondType(b, 4);
+                bonds.SetBondType(b, kAromaticBond);
                 aromatic[bond.AT[0]] = aromatic[bond.AT[1]] = 1;
                 changed = true;
             }
@@ -701,16 +694,16 @@ void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
         std::vector<int> touchesAromatic(n + 1, 0);
         for (std::uint32_t b = 1; b <= m; ++b) {
             bonds.SetEnumerator(b, 0);
-            if (bonds.GetBondType(b) != 4) continue;
+            if (bonds.GetBondType(b) != kAromaticBond) continue;
             const TSingleBond bond = bonds.GetData(b);
             touchesAromatic[bond.AT[0]] = touchesAromatic[bond.AT[1]] = 1;
         }
         for (std::uint32_t b = 1; b <= m; ++b) {
             const TSingleBond bond = bonds.GetData(b);
-            if (bond.TB != 4 && touchesAromatic[bond.AT[0]] && touchesAromatic[bond.AT[1]]) bonds.SetEnumerator(b, 1);
+            if (bond.TB != kAromaticBond && touchesAromatic[bond.AT[0]] && touchesAromatic[bond.AT[1]]) bonds.SetEnumerator(b, 1);
         }
         for (std::uint32_t b = 1; b <= m; ++b)
-            if (bonds.GetEnumerator(b) == 1) bonds.SetBondType(b, 4);
+            if (bonds.GetEnumerator(b) == 1) bonds.SetBondType(b, kAromaticBond);
     }
 
     for (std::uint32_t i = 1; i <= n; ++i) atoms.SetCharge(i, savedCharge[i]);
@@ -734,9 +727,9 @@ void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
         if (!nitro && !cyano) continue;
         const std::uint32_t far = farAtom(bonds.GetData(link), a);
         bool farAromatic = false;
-        for (std::uint32_t b : bondsAt(BK, far)) farAromatic = farAromatic || bonds.GetBondType(b) == 4;
+        for (std::uint32_t b : bondsAt(BK, far)) farAromatic = farAromatic || bonds.GetBondType(b) == kAromaticBond;
         if (farAromatic)
-            for (std::uint32_t b : at) bonds.SetBondType(b, 4);
+            for (std::uint32_t b : at) bonds.SetBondType(b, kAromaticBond);
     }
 }
 
@@ -774,7 +767,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     source.DetermineFormula();
     source.AllAboutCycles();
     for (std::uint32_t b = 1; b <= source.nBonds(); ++b)
-        if (source.bonds().GetBondType(b) == 4) source.bonds().SetCyclic(b, 3);
+        if (source.bonds().GetBondType(b) == kAromaticBond) source.bonds().SetCyclic(b, 3);
 
     const ScreenOptions screenOptions = options.isQuery ? queryScreenOptions(work) : ScreenOptions{};
     work.MoleculeCopy(&source);
@@ -800,7 +793,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     UnifyConjugatedBonds(work, nullptr);
     work.AllAboutCycles();
     for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
-        if (work.bonds().GetCyclic(b) == 2 || work.bonds().GetCyclic(b) == 3) work.bonds().SetBondType(b, 4);
+        if (work.bonds().GetCyclic(b) == 2 || work.bonds().GetCyclic(b) == 3) work.bonds().SetBondType(b, kAromaticBond);
     work.DefineConn();
 
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
@@ -817,7 +810,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     removeHydrogenAtoms(work);
     semipolarBondsToDouble(work);
     for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
-        if (work.bonds().GetBondType(b) >= 9 && work.bonds().GetBondType(b) <= 11) work.bonds().SetBondType(b, 1);
+        if (isStereoBond(work.bonds().GetBondType(b))) work.bonds().SetBondType(b, kSingleBond);
 
     TBondConnection BK;
     work.DefineConn();
@@ -837,7 +830,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     for (const auto& d : fragments) {
         for (std::uint32_t a = 1; a <= d->nAtoms(); ++a) {
             const int code = d->atoms().GetPeriodicPosition(a);
-            if (code >= kFirstRLike && code <= kLastRGroup) d->atoms().SetPeriodicPosition(a, kFirstRLike);
+            if (code >= kRAtomBase && code <= kLastRAtom) d->atoms().SetPeriodicPosition(a, kRAtomBase);
         }
         const std::int32_t charge = NeutralizeFragment(*d);
         d->DefineBondConnection(BK);

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include "core/chem_codes.h"
 #include "platform/numeric.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 using core::TAtomArray;
 using core::TSimpleMolecule;
 
 namespace {
-constexpr int kCarbon = 6;
-constexpr int kFirstRGroup = 141;
-constexpr int kLastRGroup = 149;
 constexpr double kSilverLevel = 0xC0;
 
 // The box of the finite coordinates; a coordinate that is not a number takes no part.
@@ -348,7 +348,7 @@ bool TDrawMolecule::CarbonUnlabelled(std::uint32_t AtomN, bool forMetafile) cons
 std::string TDrawMolecule::LabelName(std::uint32_t AtomN) const {
     std::string name = FAtom.GetAtomName(AtomN);
     const int code = FAtom.GetPeriodicPosition(AtomN);
-    if (code < kFirstRGroup || code > kLastRGroup) return name;
+    if (code < kFirstRAtom || code > kLastRAtom) return name;
     int before = 0, total = 0;
     for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
         if (FAtom.GetPeriodicPosition(a) != code) continue;

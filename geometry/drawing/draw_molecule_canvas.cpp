@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "core/groups_library.h"
 #include "geometry/drawing/bond_layout.h"
 #include "geometry/drawing/draw_molecule.h"
@@ -11,15 +12,12 @@
 
 namespace geometry {
 
+using namespace core::chem;
+
 using platform::Canvas;
 using platform::Point;
 
 namespace {
-constexpr int kCarbon = 6;
-constexpr int kNitrogen = 7;
-constexpr int kGroupAtom = 139;
-constexpr std::uint8_t kListBits = 0x18;
-constexpr std::uint8_t kNotListBit = 0x10;
 
 const std::array<const char*, 21> kValencyMarks = {
     "(0)", "(I)", "(II)", "(III)", "(IV)", "(V)", "(VI)", "(VII)", "(VIII)", "(IX)", "(X)",
@@ -240,7 +238,7 @@ void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
         bond.length = std::hypot(bond.dx, bond.dy);
 
         int type = bond.record.TB;
-        if (type > 8 && !FIOPT2) type = 1;
+        if (type > kAnyBond && !FIOPT2) type = kSingleBond;
         TColor ink = FReferenceColor[kForegroundColor];
         const bool stereoColoured = bond.record.BStereo != 0 && FIOPT3 == core::st_Color;
         if (stereoColoured) {
@@ -249,26 +247,27 @@ void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
         }
         if (bond.record.BColor != kNoColor) ink = bond.record.BColor;
         setPenColor(Canvas, toColor(ink));
-        setPenStyle(Canvas, type == 5 || type == 6 || type == 8 ? platform::PenStyle::Dot
-                            : type == 7                         ? platform::PenStyle::DashDot
-                                                                : platform::PenStyle::Solid);
+        const bool dotted = type == kSingleOrDoubleBond || type == kCoordinationBond || type == kAnyBond;
+        setPenStyle(Canvas, dotted                            ? platform::PenStyle::Dot
+                            : type == kDoubleOrAromaticBond ? platform::PenStyle::DashDot
+                                                            : platform::PenStyle::Solid);
 
         switch (type) {
-            case 1:
-            case 8: DrawSnappedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
-            case 2:
-            case 3:
-            case 4:
-            case 5:
-            case 7: DrawMultipleBond(Canvas, bond, type); break;
-            case 6: DrawDottedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
-            case 9:
+            case kSingleBond:
+            case kAnyBond: DrawSnappedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
+            case kDoubleBond:
+            case kTripleBond:
+            case kAromaticBond:
+            case kSingleOrDoubleBond:
+            case kDoubleOrAromaticBond: DrawMultipleBond(Canvas, bond, type); break;
+            case kCoordinationBond: DrawDottedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
+            case kWedgeUp:
                 DrawSolidWedge(Canvas, bond,
                                stereoColoured ? FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.record.BStereo))]
                                               : ink);
                 break;
-            case 10: DrawHashedWedge(Canvas, bond); break;
-            case 11: DrawEitherBond(Canvas, bond); break;
+            case kWedgeDown: DrawHashedWedge(Canvas, bond); break;
+            case kEitherBond: DrawEitherBond(Canvas, bond); break;
             default: break;
         }
         DrawBondQueryMarks(Canvas, bond);
@@ -305,13 +304,13 @@ void TDrawMolecule::DrawMultipleBond(Canvas& Canvas, const StrokedBond& bond, in
         if (reference != 0 && FAtom.GetXCoor(side) > FAtom.GetXCoor(reference)) sign = -1;
         ox = k * sign;
     }
-    if (type == 4 || type == 5) setPenStyle(Canvas, platform::PenStyle::Dot);
+    if (type == kAromaticBond || type == kSingleOrDoubleBond) setPenStyle(Canvas, platform::PenStyle::Dot);
     Point end = bond.p2;
     if (snapped == 1) end.x = p1.x;
     if (snapped == 2) end.y = p1.y;
     Canvas.moveTo({p1.x + ox, p1.y + oy});
     Canvas.lineTo({end.x + ox, end.y + oy});
-    if (type == 3) {
+    if (type == kTripleBond) {
         Canvas.moveTo({p1.x - ox, p1.y - oy});
         Canvas.lineTo({end.x - ox, end.y - oy});
     }
@@ -436,7 +435,7 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
     AtomLabel label{*this, Canvas, position->x, position->y};
     const int X = label.X, Y = label.Y;
 
-    if ((atom.RL & 0x04) != 0) DrawAttachmentArrow(Canvas, AtomN, *position);
+    if ((atom.RL & kAttachmentBit) != 0) DrawAttachmentArrow(Canvas, AtomN, *position);
     label.reach(X, Y, X, Y);
 
     if (atom.NA == 0 || fRedPoint > 0) {
@@ -447,7 +446,7 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
         return;
     }
 
-    const bool listAtom = (atom.Special & kListBits) != 0;
+    const bool listAtom = (atom.Special & kAtomListBits) != 0;
     std::string text = listAtom ? atomListText(atom) : LabelName(AtomN);
     if (atom.NA == kGroupAtom && atom.GroupID != 0) {
         const std::string name = core::GroupLibraryGetSingleName(atom.GroupID, 0);
@@ -609,23 +608,23 @@ void TDrawMolecule::DrawRadicalDots(AtomLabel& label, const core::TSingleAtom& a
 void TDrawMolecule::WriteQueryAndStereoMarks(AtomLabel& label, const core::TSingleAtom& atom) {
     Canvas& Canvas = label.canvas;
     const int top = label.top;
-    if ((atom.Special & 0x01) != 0) {
+    if ((atom.Special & kExactlyCoordinatedBit) != 0) {
         label.write(label.left - label.width("{"), top, "{");
         label.left -= label.width("{") + 1;
         label.write(label.right, top, "}");
         label.right += label.width("}");
     }
-    if ((atom.Special & 0x02) != 0) {
+    if ((atom.Special & kAromaticAtomBit) != 0) {
         label.write(label.right, top, "@");
         label.right += label.width("@");
     }
     if ((atom.Special & 0x04) != 0) label.write(label.left - label.width("e"), top - 4, "e");
-    if ((atom.Special & 0x60) != 0) {
+    if ((atom.Special & (kUnsaturatedBit | kSaturatedBit)) != 0) {
         const platform::Font normal = Canvas.font();
         platform::Font small = normal;
         small.pixelSize = std::max(1, normal.pixelHeight() * 2 / 3);
         Canvas.setFont(small);
-        for (const auto& [bit, mark] : {std::pair{0x20, "(u)"}, std::pair{0x40, "(s)"}}) {
+        for (const auto& [bit, mark] : {std::pair{kUnsaturatedBit, "(u)"}, std::pair{kSaturatedBit, "(s)"}}) {
             if ((atom.Special & bit) == 0) continue;
             label.write(label.right, top + 4, mark);
             label.right += label.width(mark);
@@ -883,7 +882,7 @@ bool TDrawMolecule::CheckSyntax() {
     for (std::uint32_t b = 1; b <= nBonds(); ++b) {
         const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
         const int type = FBond.GetBondType(b);
-        const float valence = type == 4 ? 1.5F : static_cast<float>(core::TBondArray::GetValence(type));
+        const float valence = type == kAromaticBond ? 1.5F : static_cast<float>(core::TBondArray::GetValence(type));
         if (a1 >= 1 && a1 <= n) sum[a1] += valence;
         if (a2 >= 1 && a2 <= n) sum[a2] += valence;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
 #include "geometry/drawing/bond_layout.h"
@@ -13,6 +14,8 @@
 #include "platform/numeric.h"
 
 namespace geometry {
+
+using namespace core::chem;
 
 using platform::Canvas;
 using platform::Point;
@@ -22,8 +25,6 @@ constexpr double kUnitsPerInch = 254;
 constexpr double kScreenPixelsPerInch = 96;
 constexpr double kLargestPage = 64000.0 / kUnitsPerInch;
 constexpr double kLargestPosition = 32000;
-constexpr int kCarbon = 6;
-constexpr int kGroupAtom = 139;
 
 const std::array<const char*, 11> kValencyMarks = {"(0)", "(I)",   "(II)",   "(III)", "(IV)", "(V)",
                                                    "(VI)", "(VII)", "(VIII)", "(IX)",  "(X)"};
@@ -216,7 +217,7 @@ struct TDrawMolecule::LaidBond {
     }
     double spacingOf(std::uint32_t b) const {
         return ringSize(b) != 0                             ? layout.ringSpacing
-               : molecule.FBond.GetBondType(b) == 3 ? layout.tripleSpacing
+               : molecule.FBond.GetBondType(b) == kTripleBond ? layout.tripleSpacing
                                                             : layout.otherSpacing;
     }
     // Half the spacing of bond b's lines; clamped to the molecule's line distances when asked.
@@ -262,20 +263,20 @@ void TDrawMolecule::LayBond(std::uint32_t BondN, const BondLayout& layout, BondI
     bond.d = bond.distanceOf(BondN, true);
 
     switch (bond.type) {
-        case 1:
-        case 6:
-        case 8: LaySingleBond(bond, ink); break;
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 7:
-            if (!bond.inRing || bond.type == 3) LayMultipleBond(bond, ink);
+        case kSingleBond:
+        case kCoordinationBond:
+        case kAnyBond: LaySingleBond(bond, ink); break;
+        case kDoubleBond:
+        case kTripleBond:
+        case kAromaticBond:
+        case kSingleOrDoubleBond:
+        case kDoubleOrAromaticBond:
+            if (!bond.inRing || bond.type == kTripleBond) LayMultipleBond(bond, ink);
             else LayRingMultipleBond(bond, ink);
             break;
-        case 9: LaySolidWedge(bond, ink); break;
-        case 10: LayHashedWedge(bond, ink); break;
-        case 11: LayEitherBond(bond, ink); break;
+        case kWedgeUp: LaySolidWedge(bond, ink); break;
+        case kWedgeDown: LayHashedWedge(bond, ink); break;
+        case kEitherBond: LayEitherBond(bond, ink); break;
         default: break;
     }
 
@@ -294,7 +295,7 @@ void TDrawMolecule::LaySingleBond(const LaidBond& bond, BondInk& ink) const {
             if (FAtom.GetNB(atom) != 2 || others.size() != 1) continue;
             const std::uint32_t b = others[0];
             const int otherType = FBond.GetBondType(b);
-            if (otherType < 2 || otherType > 5) continue;
+            if (otherType < kDoubleBond || otherType > kSingleOrDoubleBond) continue;
             const double s = bond.sineTo(b);
             if (!(s > 0.3)) continue;
             const double push = bond.distanceOf(b, end == 1) / s;
@@ -304,9 +305,9 @@ void TDrawMolecule::LaySingleBond(const LaidBond& bond, BondInk& ink) const {
                 q2 = q2 + push * bond.u;
         }
     }
-    if (bond.type == 1)
+    if (bond.type == kSingleBond)
         ink.solid(q1, q2);
-    else if (bond.type == 6)
+    else if (bond.type == kCoordinationBond)
         ink.dotted(q1, q2);
     else
         ink.dashed(q1, q2);
@@ -343,15 +344,15 @@ void TDrawMolecule::LayMultipleBond(const LaidBond& bond, BondInk& ink) const {
             }
         }
     }
-    if (type == 5)
+    if (type == kSingleOrDoubleBond)
         ink.dashed(A.from, A.to);
     else
         ink.solid(A.from, A.to);
-    if (type == 4 || type == 5)
+    if (type == kAromaticBond || type == kSingleOrDoubleBond)
         ink.dashed(B.from, B.to);
     else
         ink.solid(B.from, B.to);
-    if (type == 3) ink.solid(axis.from, axis.to);
+    if (type == kTripleBond) ink.solid(axis.from, axis.to);
 }
 
 // A multiple bond of a ring: the bond itself, and an inner line, the bond scaled towards the centre
@@ -360,7 +361,7 @@ void TDrawMolecule::LayRingMultipleBond(const LaidBond& bond, BondInk& ink) cons
     const int type = bond.type;
     const PlanePoint p1 = bond.p1, p2 = bond.p2;
     const double U = bond.layout.unitsPerInch;
-    if (type == 5)
+    if (type == kSingleOrDoubleBond)
         ink.dashed(p1, p2);
     else
         ink.solid(p1, p2);
@@ -387,7 +388,7 @@ void TDrawMolecule::LayRingMultipleBond(const LaidBond& bond, BondInk& ink) cons
     if (k < 0.5) k = 0.5;
     if (k > 1) k = 0.9;
     const PlanePoint i1 = c + k * q1, i2 = c + k * q2;
-    if (type == 4 || type == 5)
+    if (type == kAromaticBond || type == kSingleOrDoubleBond)
         ink.dashed(i1, i2);
     else
         ink.solid(i1, i2);
@@ -528,7 +529,7 @@ void TDrawMolecule::MetafileAtomLabel(Canvas& Canvas, std::uint32_t AtomN, const
         return;
     }
 
-    if ((atom.RL & 0x04) != 0) {
+    if ((atom.RL & kAttachmentBit) != 0) {
         const platform::Pen penBefore = Canvas.pen();
         const platform::Brush brushBefore = Canvas.brush();
         Canvas.setPen(platform::Pen{toColor(FReferenceColor[kForegroundColor]), penBefore.width, penBefore.style});
@@ -606,7 +607,7 @@ void TDrawMolecule::MetafileAtomLabel(Canvas& Canvas, std::uint32_t AtomN, const
     const bool showHydrogens = (atom.NB <= 1 && FIOPT1 == core::hs_On) ||
                                (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero));
     if (showHydrogens) {
-        const int n = (atom.Special & 0x18) != 0 ? 0 : ImplicitHydrogens(AtomN);
+        const int n = (atom.Special & kAtomListBits) != 0 ? 0 : ImplicitHydrogens(AtomN);
         if (n > 0) {
             const std::string count = n == 1 ? std::string() : std::to_string(n);
             const bool toRight = HydrogensOnRight(AtomN);

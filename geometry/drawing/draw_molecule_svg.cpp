@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "core/groups_library.h"
 #include "geometry/drawing/bond_layout.h"
 #include "geometry/drawing/draw_molecule.h"
@@ -12,11 +13,11 @@
 
 namespace geometry {
 
+using namespace core::chem;
+
 namespace {
 constexpr double kUnitsPerInch = 120;
 constexpr double kMarginX = 15, kMarginY = 10;
-constexpr int kCarbon = 6;
-constexpr int kGroupAtom = 139;
 constexpr int kNoHydrogens = 1000;
 const char* const kWhite = "white";
 const char* const kBlack = "black";

@@ -7,6 +7,7 @@
 
 #include "app/term_dictionaries.h"
 #include "app/urb_pictures.h"
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/inchi_requests.h"
 #include "core/text_file.h"
@@ -61,7 +62,7 @@ ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query) {
     result.inChIKey = binding->InChIKeyOfMolecule(query, static_cast<std::int32_t>(kMaxQueryAtoms), false);
     for (std::uint32_t b = 1; b <= query.nBonds(); ++b) {
         const std::uint8_t type = query.bonds().GetBondType(b);
-        if (type >= 9 && type <= 11) result.hasStereo = true;
+        if (core::chem::isStereoBond(type)) result.hasStereo = true;
     }
     return result;
 }

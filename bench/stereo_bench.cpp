@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "bench/bench_molecules.h"
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "platform/random.h"
 
 namespace {
+
+using namespace core::chem;
 
 using bench::appendAtom;
 using bench::appendBond;
@@ -50,8 +53,8 @@ std::unique_ptr<TSimpleMolecule> randomMolecule(platform::RandomGenerator& rando
     mol->DefineConn();
     for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) {
         const std::uint16_t a = mol->bonds().GetAtomNumber(b, 1);
-        if (mol->bonds().GetBondType(b) == 1 && mol->atoms().GetNB(a) >= 3 && random.below(3) == 0)
-            mol->bonds().SetBondType(b, random.below(2) == 0 ? 9 : 10);
+        if (mol->bonds().GetBondType(b) == kSingleBond && mol->atoms().GetNB(a) >= 3 && random.below(3) == 0)
+            mol->bonds().SetBondType(b, random.below(2) == 0 ? kWedgeUp : kWedgeDown);
     }
     return mol;
 }
@@ -81,7 +84,7 @@ void BM_AnalizeRSOfGeneratedMolecules(benchmark::State& state) {
     std::vector<std::pair<TSimpleMolecule*, std::uint16_t>> centres;
     for (const auto& mol : molecules)
         for (std::uint32_t b = 1; b <= mol->nBonds(); ++b)
-            if (mol->bonds().GetBondType(b) >= 9) centres.emplace_back(mol.get(), mol->bonds().GetAtomNumber(b, 1));
+            if (isStereoBond(mol->bonds().GetBondType(b))) centres.emplace_back(mol.get(), mol->bonds().GetAtomNumber(b, 1));
     for (auto _ : state)
         for (const auto& [mol, centre] : centres) {
             std::uint16_t rsn = 0;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
@@ -13,6 +14,8 @@
 #include "tools/json_writer.h"
 
 namespace tools {
+
+using namespace core::chem;
 
 namespace {
 
@@ -29,10 +32,10 @@ int massNumber(const TSimpleMolecule& mol, std::uint32_t a) {
 // geometry, 0 none.
 int molfileStereo(const core::TSingleBond& bond) {
     switch (bond.TB) {
-        case 9: return 1;
-        case 10: return 6;
-        case 11: return 4;
-        default: return bond.TB == 2 && bond.BStereo == 3 ? 3 : 0;
+        case kWedgeUp: return 1;
+        case kWedgeDown: return 6;
+        case kEitherBond: return 4;
+        default: return bond.TB == kDoubleBond && bond.BStereo == 3 ? 3 : 0;
     }
 }
 
@@ -90,7 +93,7 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
         json.key("ring");
         json.value(static_cast<int>(bond.DB));
         json.key("ez");
-        json.value(bond.TB == 2 && bond.BStereo == 1 ? "E" : bond.TB == 2 && bond.BStereo == 2 ? "Z" : "");
+        json.value(bond.TB == kDoubleBond && bond.BStereo == 1 ? "E" : bond.TB == kDoubleBond && bond.BStereo == 2 ? "Z" : "");
         json.endObject();
     }
     json.endArray();

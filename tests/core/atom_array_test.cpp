@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 
 namespace {
 
+using namespace core::chem;
+
 using core::TAtomArray;
 using core::TSingleAtom;
-
-constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
 
 TEST(AtomArray, NewAtomsAreNumberedCarbonsWithoutColour) {
     const TAtomArray atoms(3);
@@ -139,7 +140,7 @@ TEST(AtomArray, AtomMassSetsTheIsotopeDifference) {
     };
     const Case cases[] = {
         {"carbon 13", 6, 13.0f, 0, 1},
-        {"mass 0 means no isotope", 6, 0.0f, 0, -128},
+        {"mass 0 means no isotope", 6, 0.0f, 0, kNoIsotope},
         {"deuterated hydrogen", 1, 2.0f, 0, 1},
         {"too far from the element", 6, 500.0f, 3, 3},
         {"R group has no mass", 141, 13.0f, 0, 0},

@@ -6,12 +6,16 @@
 
 #include "core/atom_array.h"
 #include "core/bond_array.h"
+#include "core/chem_codes.h"
 
 namespace core {
+
+using namespace chem;
+
 namespace {
 
 // Query atom codes.
-constexpr int kM = 211, kX = 212, kA = 213, kQ = 214, kR1 = 141, kR5 = 145, kPp = 137;
+constexpr int kR5 = kFirstRAtom + 4;
 
 // An atom record as the search hands it over: code, valency, bonds used and neighbours.
 struct Atom {
@@ -62,8 +66,6 @@ struct BondPair {
     bool hard = false;
 };
 
-constexpr int kExact = 1, kList = 8, kNotList = 16, kUnsat = 32, kSat = 64;
-
 TEST(Equivalence, AtomAndBondRules) {
     struct Case { const char* name; std::variant<AtomPair, BondPair> pair; bool matches; };
     const Atom carbon("C");
@@ -78,44 +80,44 @@ TEST(Equivalence, AtomAndBondRules) {
         {"13C for 12C, isotope ignored", isotopeOff(AtomPair{Atom("C").isotope(1), carbon}), true},
         // Exact coordination counts heavy neighbours only.
         {"N with 2 heavy + 1 explicit H for exactly coordinated N(2)",
-         AtomPair{Atom("N").bonded(3, 3), Atom("N").bonded(2, 2).flags(kExact), 1}, true},
+         AtomPair{Atom("N").bonded(3, 3), Atom("N").bonded(2, 2).flags(kExactlyCoordinatedBit), 1}, true},
         {"N with 3 heavy for exactly coordinated N(2)",
-         AtomPair{Atom("N").bonded(3, 3), Atom("N").bonded(2, 2).flags(kExact)}, false},
+         AtomPair{Atom("N").bonded(3, 3), Atom("N").bonded(2, 2).flags(kExactlyCoordinatedBit)}, false},
         {"CH for exactly coordinated C drawn trivalent",
-         AtomPair{Atom("C").bonded(3, 3), Atom("C").valency(3).bonded(3, 3).flags(kExact)}, false},
+         AtomPair{Atom("C").bonded(3, 3), Atom("C").valency(3).bonded(3, 3).flags(kExactlyCoordinatedBit)}, false},
         // Hydrogens the query demands.
         {"CH2 (two heavy bonds) for 2 H", AtomPair{Atom("C").bonded(2, 2), carbon, 0, 2}, true},
         {"CH (three heavy bonds) for 2 H", AtomPair{Atom("C").bonded(3, 3), carbon, 0, 2}, false},
         {"CH + explicit H for 2 H", AtomPair{Atom("C").bonded(3, 3), carbon, 1, 2}, true},
         // Element classes.
-        {"Na for M", AtomPair{Atom("Na"), Atom(kM)}, true},
-        {"Po for M", AtomPair{Atom("Po"), Atom(kM)}, false},
-        {"Si for Q", AtomPair{Atom("Si"), Atom(kQ)}, false},
-        {"Po for Q", AtomPair{Atom("Po"), Atom(kQ)}, true},
-        {"At for X", AtomPair{Atom("At"), Atom(kX)}, true},
-        {"Cl for X", AtomPair{Atom("Cl"), Atom(kX)}, true},
-        {"C for X", AtomPair{carbon, Atom(kX)}, false},
-        {"Br for A", AtomPair{Atom("Br"), Atom(kA)}, true},
-        {"A for A", AtomPair{Atom(kA), Atom(kA)}, true},
-        {"A for A, A refused in structures", AtomPair{Atom(kA), Atom(kA), 0, 0, true, true, false, true}, false},
-        {"X in the structure for Cl", AtomPair{Atom(kX), Atom("Cl")}, false},
-        {"Pp for A", AtomPair{Atom(kPp), Atom(kA)}, false},
-        {"no atom (255) for A", AtomPair{Atom(255), Atom(kA)}, false},
+        {"Na for M", AtomPair{Atom("Na"), Atom(kAnyMetal)}, true},
+        {"Po for M", AtomPair{Atom("Po"), Atom(kAnyMetal)}, false},
+        {"Si for Q", AtomPair{Atom("Si"), Atom(kAnyHetero)}, false},
+        {"Po for Q", AtomPair{Atom("Po"), Atom(kAnyHetero)}, true},
+        {"At for X", AtomPair{Atom("At"), Atom(kAnyHalogen)}, true},
+        {"Cl for X", AtomPair{Atom("Cl"), Atom(kAnyHalogen)}, true},
+        {"C for X", AtomPair{carbon, Atom(kAnyHalogen)}, false},
+        {"Br for A", AtomPair{Atom("Br"), Atom(kAnyAtom)}, true},
+        {"A for A", AtomPair{Atom(kAnyAtom), Atom(kAnyAtom)}, true},
+        {"A for A, A refused in structures", AtomPair{Atom(kAnyAtom), Atom(kAnyAtom), 0, 0, true, true, false, true}, false},
+        {"X in the structure for Cl", AtomPair{Atom(kAnyHalogen), Atom("Cl")}, false},
+        {"Pp for A", AtomPair{Atom(kPpAtom), Atom(kAnyAtom)}, false},
+        {"no atom (255) for A", AtomPair{Atom(255), Atom(kAnyAtom)}, false},
         // R groups match each other only.
-        {"R5 for R1", AtomPair{Atom(kR5), Atom(kR1)}, true},
-        {"C for R1", AtomPair{carbon, Atom(kR1)}, false},
-        {"R1 for C", AtomPair{Atom(kR1), carbon}, false},
+        {"R5 for R1", AtomPair{Atom(kR5), Atom(kFirstRAtom)}, true},
+        {"C for R1", AtomPair{carbon, Atom(kFirstRAtom)}, false},
+        {"R1 for C", AtomPair{Atom(kFirstRAtom), carbon}, false},
         // Atom lists.
-        {"O for list [N, O]", AtomPair{Atom("O"), Atom(kA).list({7, 8}, kList)}, true},
-        {"S for list [N, O]", AtomPair{Atom("S"), Atom(kA).list({7, 8}, kList)}, false},
-        {"O for NOT list [N, O]", AtomPair{Atom("O"), Atom(kA).list({7, 8}, kNotList)}, false},
-        {"S for NOT list [N, O]", AtomPair{Atom("S"), Atom(kA).list({7, 8}, kNotList)}, true},
+        {"O for list [N, O]", AtomPair{Atom("O"), Atom(kAnyAtom).list({7, 8}, kAtomListBit)}, true},
+        {"S for list [N, O]", AtomPair{Atom("S"), Atom(kAnyAtom).list({7, 8}, kAtomListBit)}, false},
+        {"O for NOT list [N, O]", AtomPair{Atom("O"), Atom(kAnyAtom).list({7, 8}, kNotListBit)}, false},
+        {"S for NOT list [N, O]", AtomPair{Atom("S"), Atom(kAnyAtom).list({7, 8}, kNotListBit)}, true},
         // Saturation.
-        {"saturated C for unsaturated C", AtomPair{carbon, Atom("C").flags(kUnsat)}, false},
-        {"unsaturated C for saturated C", AtomPair{carbon, Atom("C").flags(kSat), 0, 0, true, true, false, false, true}, false},
-        {"unsaturated C for unsaturated C", AtomPair{carbon, Atom("C").flags(kUnsat), 0, 0, true, true, false, false, true}, true},
+        {"saturated C for unsaturated C", AtomPair{carbon, Atom("C").flags(kUnsaturatedBit)}, false},
+        {"unsaturated C for saturated C", AtomPair{carbon, Atom("C").flags(kSaturatedBit), 0, 0, true, true, false, false, true}, false},
+        {"unsaturated C for unsaturated C", AtomPair{carbon, Atom("C").flags(kUnsaturatedBit), 0, 0, true, true, false, false, true}, true},
         // Identity.
-        {"C for C with other flags, compared hard", AtomPair{carbon, Atom("C").flags(kExact), 0, 0, true, true, true}, false},
+        {"C for C with other flags, compared hard", AtomPair{carbon, Atom("C").flags(kExactlyCoordinatedBit), 0, 0, true, true, true}, false},
         {"C for C, compared hard", AtomPair{carbon, carbon, 0, 0, true, true, true}, true},
 
         // Bonds: aromatic structure bonds match aromatic queries only.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
@@ -41,7 +42,7 @@ TEST(IsotopeFormula, ListsLabelledAtomsApart) {
         {"a labelled hydrogen atom", molecule({{"C"}, {"H"}}, {{1, 2}}), {{2, 1}}, "C (2^H) H3"},
         {"deuterium atom", molecule({{"C"}, {"D"}}, {{1, 2}}), {}, "C (2^H) H3"},
         {"tritium atom", molecule({{"C"}, {"T"}}, {{1, 2}}), {}, "C (3^H) H3"},
-        {"no isotope given counts as none", molecule({{"C"}}, {}), {{1, -128}}, "C H4"},
+        {"no isotope given counts as none", molecule({{"C"}}, {}), {{1, core::chem::kNoIsotope}}, "C H4"},
         {"a difference past the table is left out", molecule({{"C"}, {"O"}}, {{1, 2}}), {{1, 11}}, "H4 O"},
         {"a lighter isotope", molecule({{"C"}}, {}), {{1, -1}}, "(11^C) H4"},
     };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/chem_codes.h"
 #include "core/formula.h"
 #include "core/groups_library.h"
 #include "core/molecule.h"
@@ -131,7 +132,7 @@ TEST(DetermineFormula, GivesHillFormulaAndExactWeight) {
              d.bond(o, h);
          }, "H2 O",
          kO + kH + kHydrogen2},
-        {"isotope not given weighs the average", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.IZ = -128; }); },
+        {"isotope not given weighs the average", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.IZ = core::chem::kNoIsotope; }); },
          "C H4", kC + 4 * kH},
         {"methyl on a list atom", [](Drawing& d) {
              const auto c = d.atom(6), list = d.atom(kListAtom);

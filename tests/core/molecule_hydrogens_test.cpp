@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/inchi_requests.h"
 #include "platform/errors.h"
 #include "platform/random.h"
@@ -19,15 +20,15 @@
 #include "tests/support/molecule_builder.h"
 
 namespace core {
+
+using namespace chem;
+
 namespace {
 
 using testing::AtomSpec;
 using testing::BondSpec;
 using testing::InChIBindingScope;
 using testing::molecule;
-
-constexpr std::uint8_t kUp = 9;
-constexpr std::uint8_t kDown = 10;
 
 void setAtom(TSimpleMolecule& mol, std::uint32_t a, const std::function<void(TSingleAtom&)>& change) {
     TSingleAtom atom = mol.atoms().GetData(a);
@@ -68,7 +69,7 @@ public:
         std::map<std::tuple<int, int, int>, int> bonds;
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
             const TSingleAtom atom = mol.atoms().GetData(a);
-            if (atom.NA == 1 && atom.NB == 1) continue;
+            if (atom.NA == kHydrogen && atom.NB == 1) continue;
             ++heavy[{atom.NA, atom.NC, mol.GetNH(static_cast<std::int32_t>(a))}];
         }
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
@@ -205,7 +206,7 @@ TEST(AddHydrogens, StereoHydrogenSitsOnTheNarrowEndOfTheWedge) {
         const double t = degrees * std::numbers::pi / 180;
         return AtomSpec{"C", r * std::cos(t), r * std::sin(t)};
     };
-    auto mol = molecule({{"C"}, point(90), point(210), point(330)}, {{1, 2, kUp}, {1, 3}, {1, 4}});
+    auto mol = molecule({{"C"}, point(90), point(210), point(330)}, {{1, 2, kWedgeUp}, {1, 3}, {1, 4}});
     ASSERT_TRUE(mol->AddDefaultHydrogen(1, true));
     EXPECT_EQ(mol->atoms().GetXCoor(5), mol->atoms().GetXCoor(2));
     EXPECT_EQ(mol->atoms().GetYCoor(5), mol->atoms().GetYCoor(2));
@@ -430,7 +431,7 @@ TEST(RemoveHydrogens, CarefulRemovalKeepsTheHydrogenOfAWedgedFusionCarbon) {
     testing::addBond(*decalin, {1, 12});
     for (std::uint32_t b = 1; b <= decalin->nBonds(); ++b)
         if (decalin->bonds().GetAtomNumber(b, 1) == 3 && decalin->bonds().GetAtomNumber(b, 2) == 4)
-            decalin->bonds().SetBondType(b, kUp);
+            decalin->bonds().SetBondType(b, kWedgeUp);
     decalin->DefineConn();
     EXPECT_TRUE(decalin->fastRemoveHydrogens(false, true));
     EXPECT_EQ(countAtoms(*decalin, 1), 1);
@@ -446,7 +447,7 @@ TEST(SafeRemoveHydrogens, KeepsHydrogensWhoseRemovalCouldChangeTheStructure) {
     auto ethene = molecule({{"C"}, {"C"}, {"H"}, {"H"}, {"H"}, {"H"}}, {{1, 2, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}});
     EXPECT_FALSE(ethene->safeRemoveHydrogens());
     EXPECT_EQ(ethene->nAtoms(), 6u);
-    auto wedged = molecule({{"C"}, {"C"}, {"O"}, {"H"}}, {{1, 2, kUp}, {1, 3}, {1, 4}});
+    auto wedged = molecule({{"C"}, {"C"}, {"O"}, {"H"}}, {{1, 2, kWedgeUp}, {1, 3}, {1, 4}});
     EXPECT_FALSE(wedged->safeRemoveHydrogens());
     EXPECT_EQ(wedged->nAtoms(), 4u);
     EXPECT_EQ(keys.requests, 0);
@@ -487,14 +488,14 @@ TEST(SafeRemoveHydrogens, ProvesItselfWithTheKey) {
 TEST(RemoveStereoHydrogens, MovesTheWedgeOntoAnotherBond) {
     // Cyclohexane carbon 1 with a methyl (7) and an up wedge to its hydrogen (8).
     auto build = [](bool secondWedge) {
-        std::vector<BondSpec> bonds{{1, 2, secondWedge ? kDown : std::uint8_t{1}}, {2, 3}, {3, 4}, {4, 5}, {5, 6},
-                                    {6, 1}, {7, 1}, {1, 8, kUp}};
+        std::vector<BondSpec> bonds{{1, 2, secondWedge ? kWedgeDown : kSingleBond}, {2, 3}, {3, 4}, {4, 5}, {5, 6},
+                                    {6, 1}, {7, 1}, {1, 8, kWedgeUp}};
         return molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"H"}}, bonds);
     };
     auto mol = build(false);
     EXPECT_TRUE(mol->removeStereoHydrogens());
     ASSERT_EQ(mol->nAtoms(), 7u);
-    EXPECT_EQ(mol->bonds().GetBondType(7), kDown);
+    EXPECT_EQ(mol->bonds().GetBondType(7), kWedgeDown);
     EXPECT_EQ(mol->bonds().GetAtomNumber(7, 1), 1);
     EXPECT_EQ(mol->bonds().GetAtomNumber(7, 2), 7);
     EXPECT_EQ(mol->GetNH(1), 1);
@@ -503,7 +504,7 @@ TEST(RemoveStereoHydrogens, MovesTheWedgeOntoAnotherBond) {
     EXPECT_TRUE(twice->removeStereoHydrogens());
     EXPECT_EQ(twice->bonds().GetBondType(7), 1);
     EXPECT_EQ(twice->bonds().GetAtomNumber(7, 1), 1);
-    EXPECT_EQ(twice->bonds().GetBondType(1), kDown);
+    EXPECT_EQ(twice->bonds().GetBondType(1), kWedgeDown);
 
     auto plain = molecule({{"C"}, {"H"}}, {{1, 2}});
     EXPECT_FALSE(plain->removeStereoHydrogens());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/string_list.h"
 #include "platform/errors.h"
@@ -143,7 +144,7 @@ TEST(PlainRecord, IsotopesBeyondTheFieldAndGroupAtomsByDataVersion) {
     mol->atoms().SetIzotopDifference(2, -40);
     TSimpleMolecule back;
     ASSERT_GT(readFile(back, recordOf(*mol)), 0);
-    EXPECT_EQ(back.atoms().GetIzotopDifference(1), -128);
+    EXPECT_EQ(back.atoms().GetIzotopDifference(1), core::chem::kNoIsotope);
     EXPECT_EQ(back.atoms().GetIzotopDifference(2), -31);
 
     // A group atom stores its group number as the word when both sides are of version 1032 or later;

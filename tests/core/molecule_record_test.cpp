@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/string_list.h"
 #include "platform/errors.h"
@@ -133,9 +134,9 @@ void buildStructure(TSimpleMolecule& mol, Era era, const std::array<std::pair<do
     std::vector<TSingleAtom> atoms = {
         atomRecord(7, 3, +1, 0, 0, 0, at[0].first, at[0].second),
         atomRecord(6, 4, 0, +1, current ? 2 : 1, 1, at[1].first, at[1].second),
-        atomRecord(8, 2, -1, -128, current ? 1 | 4 : 1, 0, at[2].first, at[2].second),
+        atomRecord(8, 2, -1, core::chem::kNoIsotope, current ? 1 | 4 : 1, 0, at[2].first, at[2].second),
         current ? atomRecord(139, 0, 0, 0, 0, 0, at[3].first, at[3].second)
-                : atomRecord(135, 1, 0, -128, 0, 0, at[3].first, at[3].second),
+                : atomRecord(135, 1, 0, core::chem::kNoIsotope, 0, 0, at[3].first, at[3].second),
         atomRecord(7, 3, 0, 0, 0, 0, at[4].first, at[4].second),
     };
     if (current) atoms[3].GroupID = kGroupNumber;
@@ -426,7 +427,7 @@ TEST(VersionedRecord, AtomFieldsAreHeldToWhatTheirBitsCarry) {
         {"charge -9", [](TSingleAtom& a) { a.NC = -9; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.NC, -7); }},
         {"valency 15", [](TSingleAtom& a) { a.NV = 15; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.NV, 0); }},
         {"valency 9", [](TSingleAtom& a) { a.NV = 9; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.NV, 7); }},
-        {"isotope +20", [](TSingleAtom& a) { a.IZ = 20; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, -128); }},
+        {"isotope +20", [](TSingleAtom& a) { a.IZ = 20; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, core::chem::kNoIsotope); }},
         {"isotope -20", [](TSingleAtom& a) { a.IZ = -20; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, -15); }},
         {"stereo 5", [](TSingleAtom& a) { a.AStereo = 5; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.AStereo, 3); }},
         {"group atom", [](TSingleAtom& a) { a = atomRecord(139, 3, 2, 5, 1, 0, 0, 0), a.GroupID = 40000; },

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
+
+using namespace chem;
+
 namespace {
 
 using testing::AtomSpec;
@@ -14,7 +18,6 @@ using testing::BondSpec;
 
 constexpr std::uint16_t R = 1, S = 2;
 constexpr std::uint16_t Z = 1, E = 2;
-constexpr std::uint8_t kUp = 9, kDown = 10, kEither = 11;
 
 // A drawing in screen coordinates (y grows downward), one bond length about 30.
 struct Drawing {
@@ -96,16 +99,16 @@ struct RSCase {
 
 std::vector<RSCase> rsCases() {
     return {
-        {"(S)-alanine", alanine(kUp), 1, S},
-        {"(R)-alanine", alanine(kDown), 1, R},
-        {"(R)-butan-2-ol", butanol(kUp), 1, R},
-        {"(S)-butan-2-ol", butanol(kDown), 1, S},
-        {"(S)-3-methylcyclohexanone", methylcyclohexanone(kUp), 1, S},
-        {"(R)-3-methylcyclohexanone", methylcyclohexanone(kDown), 1, R},
-        {"(S)-ethanol-1-d", deuteroethanol(kUp), 1, S},
-        {"(R)-ethanol-1-d", deuteroethanol(kDown), 1, R},
-        {"tritium last, wedge up", tritiated(kUp), 1, S},
-        {"tritium last, wedge down", tritiated(kDown), 1, R},
+        {"(S)-alanine", alanine(kWedgeUp), 1, S},
+        {"(R)-alanine", alanine(kWedgeDown), 1, R},
+        {"(R)-butan-2-ol", butanol(kWedgeUp), 1, R},
+        {"(S)-butan-2-ol", butanol(kWedgeDown), 1, S},
+        {"(S)-3-methylcyclohexanone", methylcyclohexanone(kWedgeUp), 1, S},
+        {"(R)-3-methylcyclohexanone", methylcyclohexanone(kWedgeDown), 1, R},
+        {"(S)-ethanol-1-d", deuteroethanol(kWedgeUp), 1, S},
+        {"(R)-ethanol-1-d", deuteroethanol(kWedgeDown), 1, R},
+        {"tritium last, wedge up", tritiated(kWedgeUp), 1, S},
+        {"tritium last, wedge down", tritiated(kWedgeDown), 1, R},
         {"D-glyceraldehyde (Fischer)", glyceraldehyde(true), 1, R},
         {"L-glyceraldehyde (Fischer)", glyceraldehyde(false), 1, S},
         {"bromochlorofluoromethane in 3-D", bromochlorofluoromethane(), 1, S},
@@ -135,14 +138,14 @@ TEST(RSPerception, UndeterminableCentresGiveZero) {
     };
     const Case cases[] = {
         // Two equal methyls (isopropanol's CH) with a wedge.
-        {"equal substituents", {{{"C", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", -26, 15}}, {{1, 2, kUp}, {1, 3}, {1, 4}}}},
+        {"equal substituents", {{{"C", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", -26, 15}}, {{1, 2, kWedgeUp}, {1, 3}, {1, 4}}}},
         // A sulfoxide sulfur drawn with S=O.
         {"double bond at the centre",
-         {{{"S", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", -26, 15}, {"C", 52, 0}}, {{1, 2, 2}, {1, 3, kUp}, {1, 4}, {3, 5}}}},
+         {{{"S", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", -26, 15}, {"C", 52, 0}}, {{1, 2, 2}, {1, 3, kWedgeUp}, {1, 4}, {3, 5}}}},
         // Flat, no wedge, no ring, not a Fischer cross.
-        {"flat without convention", withBondType(alanine(kUp), 5, 1)},
+        {"flat without convention", withBondType(alanine(kWedgeUp), 5, 1)},
         // Two substituents on the centre.
-        {"two bonds", {{{"C", 0, 0}, {"O", 0, -30}, {"Cl", 26, 15}}, {{1, 2, kUp}, {1, 3}}}},
+        {"two bonds", {{{"C", 0, 0}, {"O", 0, -30}, {"Cl", 26, 15}}, {{1, 2, kWedgeUp}, {1, 3}}}},
         // A symmetric flat ring vertex: the ring bonds lie alike about the vertical bond.
         {"symmetric flat ring",
          {{{"C", 0, 0}, {"C", -30, 10}, {"C", -40, 40}, {"C", 0, 50}, {"C", 40, 40}, {"C", 30, 10}, {"O", -60, 55},
@@ -159,7 +162,7 @@ TEST(RSPerception, UndeterminableCentresGiveZero) {
 }
 
 TEST(RSPerception, CalculateStereoStoresDescriptorsOfWedgedAtomsOnly) {
-    auto mol = build(alanine(kUp));
+    auto mol = build(alanine(kWedgeUp));
     mol->atoms().SetStereo(2, R);  // a stale descriptor on the nitrogen
     mol->CalculateStereo();
     EXPECT_EQ(mol->atoms().GetStereo(1), S);
@@ -169,8 +172,8 @@ TEST(RSPerception, CalculateStereoStoresDescriptorsOfWedgedAtomsOnly) {
     fischer->CalculateStereo();
     EXPECT_EQ(fischer->atoms().GetStereo(1), 0);
     // An either bond beside the wedge: no descriptor.
-    Drawing either = alanine(kUp);
-    either.bonds[0].type = kEither;
+    Drawing either = alanine(kWedgeUp);
+    either.bonds[0].type = kEitherBond;
     auto unknown = build(either);
     unknown->CalculateStereo();
     EXPECT_EQ(unknown->atoms().GetStereo(1), 0);
@@ -205,7 +208,7 @@ TEST(ZEPerception, KnownDescriptors) {
         {"2-methylbut-2-ene", {{{"C", -15, -26}, {"C", 0, 0}, {"C", 30, 0}, {"C", 45, -26}, {"C", 45, 26}},
                                {{1, 2}, {2, 3, 2}, {3, 4}, {3, 5}}}, 0, 0},
         {"substituent on the line of the bond", butene(0), 0, 0},
-        {"either bond at an end", withBondType(butene(-26), 3, kEither), 0, 0},
+        {"either bond at an end", withBondType(butene(-26), 3, kEitherBond), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,14 +241,14 @@ TEST(ZEPerception, RingDoubleBondsKeepTheirDescriptor) {
 void dropWedges(TSimpleMolecule& mol) {
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const std::uint8_t type = mol.bonds().GetBondType(b);
-        if (type == kUp || type == kDown) mol.bonds().SetBondType(b, 1);
+        if (type == kWedgeUp || type == kWedgeDown) mol.bonds().SetBondType(b, 1);
     }
 }
 
 TEST(StereoRoundTrip, WedgesToParitiesAndBackKeepRS) {
     for (const RSCase& c : rsCases()) {
         bool wedged = false;
-        for (const BondSpec& b : c.drawing.bonds) wedged |= b.type == kUp || b.type == kDown;
+        for (const BondSpec& b : c.drawing.bonds) wedged |= b.type == kWedgeUp || b.type == kWedgeDown;
         if (!wedged) continue;
         SCOPED_TRACE(c.name);
         auto mol = build(c.drawing);
@@ -298,7 +301,7 @@ TEST(StereoLargeMolecule, EveryRoutineOnTwoAndAHalfThousandAtoms) {
         d.atoms.insert(d.atoms.end(), {{"C", x, 0}, {"C", x, 30}, {"F", x - 26, 45}, {"Cl", x + 26, 45}, {"Br", x, 60}});
         if (i > 1) d.bonds.push_back({static_cast<std::uint16_t>(backbone - 5), backbone});
         d.bonds.push_back({backbone, centre});
-        d.bonds.push_back({centre, static_cast<std::uint16_t>(centre + 1), kUp});
+        d.bonds.push_back({centre, static_cast<std::uint16_t>(centre + 1), kWedgeUp});
         d.bonds.push_back({centre, static_cast<std::uint16_t>(centre + 2)});
         d.bonds.push_back({centre, static_cast<std::uint16_t>(centre + 3)});
     }
@@ -329,7 +332,7 @@ TEST(StereoLargeMolecule, EveryRoutineOnTwoAndAHalfThousandAtoms) {
     const std::int32_t stray = mol->bondNumber(2497, 2498);
     mol->bonds().SetAtomNumber(stray, 1, 2498);
     mol->bonds().SetAtomNumber(stray, 2, 2497);
-    mol->bonds().SetBondType(stray, kUp);
+    mol->bonds().SetBondType(stray, kWedgeUp);
     EXPECT_FALSE(mol->IsStereoQueryCorrect());
     mol->CalculateAStereodescriptors(mol->atomicDescriptors());
     mol->correctBadStereo();

@@ -4,16 +4,18 @@
 
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
+
+using namespace chem;
+
 namespace {
 
 using testing::AtomSpec;
 using testing::BondSpec;
 using testing::molecule;
-
-constexpr std::uint8_t kUp = 9, kDown = 10, kEither = 11;
 
 std::vector<int> bondTypes(const TSimpleMolecule& mol) {
     std::vector<int> out;
@@ -37,10 +39,10 @@ TEST(AtomParity, FromOneWedge) {
         int parity;
     };
     const Case cases[] = {
-        {"up to the last neighbour", 4, kUp, 2},
-        {"down to the last neighbour", 4, kDown, 1},
-        {"up to the first neighbour", 1, kUp, 2},
-        {"down to the first neighbour", 1, kDown, 1},
+        {"up to the last neighbour", 4, kWedgeUp, 2},
+        {"down to the last neighbour", 4, kWedgeDown, 1},
+        {"up to the first neighbour", 1, kWedgeUp, 2},
+        {"down to the first neighbour", 1, kWedgeDown, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,14 +61,14 @@ TEST(AtomParity, NoneWhereNoWedgeCanTellIt) {
     auto noWedge = star(0, 1);
     EXPECT_EQ(noWedge->SingleAtomicDescriptor(5, 0, false), 0);
     // A terminal atom with a wedge.
-    auto terminal = molecule({{"C", 0, 0}, {"C", 30, 0}}, {{1, 2, kUp}});
+    auto terminal = molecule({{"C", 0, 0}, {"C", 30, 0}}, {{1, 2, kWedgeUp}});
     EXPECT_EQ(terminal->SingleAtomicDescriptor(1, 1, false), 0);
     // A neighbour drawn on the centre.
-    auto onTop = molecule({{"C", 0, -30}, {"F", 0, 0}, {"Cl", -26, 15}, {"C", 0, 0}}, {{4, 1, kUp}, {4, 2}, {4, 3}});
+    auto onTop = molecule({{"C", 0, -30}, {"F", 0, 0}, {"Cl", -26, 15}, {"C", 0, 0}}, {{4, 1, kWedgeUp}, {4, 2}, {4, 3}});
     EXPECT_EQ(onTop->SingleAtomicDescriptor(4, 1, false), 0);
     // Five neighbours: a parity relates the wedge to four at most.
     auto crowded = molecule({{"C", 0, -30}, {"F", 26, 15}, {"Cl", -26, 15}, {"Br", 0, 30}, {"I", 30, 0}, {"P", 0, 0}},
-                            {{6, 1, kUp}, {6, 2}, {6, 3}, {6, 4}, {6, 5}});
+                            {{6, 1, kWedgeUp}, {6, 2}, {6, 3}, {6, 4}, {6, 5}});
     EXPECT_EQ(crowded->SingleAtomicDescriptor(6, 1, false), 0);
     TInt32List parities;
     crowded->CalculateAStereodescriptors(parities);
@@ -77,7 +79,7 @@ TEST(AtomParity, CalculateAStereodescriptorsPerAtom) {
     // Centre 5 wedged to 1; atom 1 (a carbon with two more neighbours 6 and 7) at an either bond 1-6.
     auto mol = molecule({{"C", 0, -30}, {"F", 26, 15}, {"Cl", -26, 15}, {"Br", 0, 30}, {"C", 0, 0}, {"C", 26, -45},
                          {"C", -26, -45}},
-                        {{5, 1, kUp}, {5, 2}, {5, 3}, {5, 4}, {1, 6, kEither}, {1, 7}});
+                        {{5, 1, kWedgeUp}, {5, 2}, {5, 3}, {5, 4}, {1, 6, kEitherBond}, {1, 7}});
     TInt32List parities;
     parities.Add(42);  // whatever the list held before
     mol->CalculateAStereodescriptors(parities);
@@ -89,7 +91,7 @@ TEST(AtomParity, CalculateAStereodescriptorsPerAtom) {
     // A wedge that gave atom 1 a parity first keeps it.
     mol->bonds().SetBondType(1, 1);
     mol->bonds().SetAtomNumber(6, 1, 1);
-    mol->bonds().SetBondType(6, kUp);
+    mol->bonds().SetBondType(6, kWedgeUp);
     mol->CalculateAStereodescriptors(parities);
     EXPECT_EQ(parities.getAsLongint(4), 0);
     EXPECT_NE(parities.getAsLongint(0), 0);
@@ -121,7 +123,7 @@ std::unique_ptr<TSimpleMolecule> sulfoxide(bool degenerate) {
     auto mol = molecule({{"S", 0, 0}, {"O", 5, -30}, {"C", -5, -30}, {"C", 26, 15},
                          {"C", degenerate ? 0.0 : -26.0, degenerate ? 0.0 : 15.0},
                          {"C", -30, -45}, {"F", 0, -60}, {"Cl", -10, -50}},
-                        {{1, 2, 2}, {3, 1, kUp}, {1, 4}, {1, 5}, {3, 6}, {3, 7}, {3, 8}});
+                        {{1, 2, 2}, {3, 1, kWedgeUp}, {1, 4}, {1, 5}, {3, 6}, {3, 7}, {3, 8}});
     mol->AllAboutCycles();
     return mol;
 }
@@ -132,7 +134,7 @@ TEST(AtomParity, SulfoxideDoubleBondBecomesAChargedWedge) {
         auto mol = sulfoxide(false);
         mol->AssignBondFromStereodescriptor(1, parity, false);
         const std::int32_t so = mol->bondNumber(1, 2);
-        EXPECT_TRUE(mol->bonds().GetBondType(so) == kUp || mol->bonds().GetBondType(so) == kDown);
+        EXPECT_TRUE(mol->bonds().GetBondType(so) == kWedgeUp || mol->bonds().GetBondType(so) == kWedgeDown);
         EXPECT_EQ(mol->bonds().GetAtomNumber(so, 1), 1);
         EXPECT_EQ(mol->atoms().GetCharge(1), 1);
         EXPECT_EQ(mol->atoms().GetCharge(2), -1);
@@ -167,7 +169,7 @@ TEST(WedgeRepair, CorrectBadStereo) {
 
     // A wedge from the methyl: made single, its descriptor cleared.
     auto fromMethyl = build();
-    fromMethyl->bonds().SetBondType(1, kUp);
+    fromMethyl->bonds().SetBondType(1, kWedgeUp);
     descriptors(*fromMethyl);
     fromMethyl->correctBadStereo();
     EXPECT_EQ(bondTypes(*fromMethyl), (std::vector<int>{1, 1, 1, 1}));
@@ -179,16 +181,16 @@ TEST(WedgeRepair, CorrectBadStereo) {
     charged->atoms().SetCharge(2, 3);
     charged->bonds().SetAtomNumber(4, 1, 5);
     charged->bonds().SetAtomNumber(4, 2, 2);
-    charged->bonds().SetBondType(4, kDown);
+    charged->bonds().SetBondType(4, kWedgeDown);
     descriptors(*charged);
     charged->correctBadStereo();
-    EXPECT_EQ(charged->bonds().GetBondType(4), kDown);
+    EXPECT_EQ(charged->bonds().GetBondType(4), kWedgeDown);
     EXPECT_EQ(charged->bonds().GetAtomNumber(4, 1), 2);
     EXPECT_EQ(charged->atomicDescriptors().getAsLongint(4), 0);
 
     // Two wedges from a centre of three neighbours: both single.
     auto twoWedges = molecule({{"C", 0, 0}, {"F", 0, -30}, {"Cl", 26, 15}, {"Br", -26, 15}},
-                              {{1, 2, kUp}, {1, 3, kDown}, {1, 4}});
+                              {{1, 2, kWedgeUp}, {1, 3, kWedgeDown}, {1, 4}});
     descriptors(*twoWedges);
     twoWedges->correctBadStereo();
     EXPECT_EQ(bondTypes(*twoWedges), (std::vector<int>{1, 1, 1}));
@@ -196,13 +198,13 @@ TEST(WedgeRepair, CorrectBadStereo) {
 
     // Without one descriptor per atom nothing is touched.
     auto unlisted = build();
-    unlisted->bonds().SetBondType(1, kUp);
+    unlisted->bonds().SetBondType(1, kWedgeUp);
     unlisted->correctBadStereo();
-    EXPECT_EQ(unlisted->bonds().GetBondType(1), kUp);
+    EXPECT_EQ(unlisted->bonds().GetBondType(1), kWedgeUp);
 }
 
 TEST(WedgeRepair, IsStereoQueryCorrectColoursWedgesFromTerminalAtoms) {
-    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"F", 30, -30}, {"Cl", 60, 0}}, {{1, 2, kUp}, {2, 3}, {2, 4, kDown}});
+    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"F", 30, -30}, {"Cl", 60, 0}}, {{1, 2, kWedgeUp}, {2, 3}, {2, 4, kWedgeDown}});
     EXPECT_FALSE(mol->IsStereoQueryCorrect());
     EXPECT_EQ(mol->bonds().GetBColor(1), 255u);
     EXPECT_NE(mol->bonds().GetBColor(3), 255u);
@@ -213,20 +215,20 @@ TEST(WedgeRepair, IsStereoQueryCorrectColoursWedgesFromTerminalAtoms) {
 TEST(WedgeRepair, HydrogenWedgesMoveToAnotherBond) {
     // Centre 1 with H 2 (up wedge) to the left, F 3 to the right, Cl 4 below left, Br 5 up left.
     auto mol = molecule({{"C", 0, 0}, {"H", -30, 0}, {"F", 30, 0}, {"Cl", -20, 22}, {"Br", -20, -22}},
-                        {{1, 2, kUp}, {3, 1}, {1, 4}, {1, 5}});
+                        {{1, 2, kWedgeUp}, {3, 1}, {1, 4}, {1, 5}});
     EXPECT_TRUE(mol->EnumerateHydrogenStereobonds());
     // The bond nearest the hydrogen's direction (to Cl, the first of two equal ones) takes the
     // opposite wedge, starting at the centre; the hydrogen moves between the centre and chlorine.
-    EXPECT_EQ(bondTypes(*mol), (std::vector<int>{1, 1, kDown, 1}));
+    EXPECT_EQ(bondTypes(*mol), (std::vector<int>{1, 1, kWedgeDown, 1}));
     EXPECT_EQ(mol->bonds().GetAtomNumber(3, 1), 1);
     EXPECT_DOUBLE_EQ(mol->atoms().GetXCoor(2), -10);
     EXPECT_DOUBLE_EQ(mol->atoms().GetYCoor(2), 11);
 
     // A second wedge at the centre: the hydrogen wedge only becomes single.
     auto two = molecule({{"C", 0, 0}, {"H", -30, 0}, {"F", 30, 0}, {"Cl", -20, 22}},
-                        {{1, 2, kEither}, {1, 3, kUp}, {1, 4}});
+                        {{1, 2, kEitherBond}, {1, 3, kWedgeUp}, {1, 4}});
     EXPECT_TRUE(two->EnumerateHydrogenStereobonds());
-    EXPECT_EQ(bondTypes(*two), (std::vector<int>{1, kUp, 1}));
+    EXPECT_EQ(bondTypes(*two), (std::vector<int>{1, kWedgeUp, 1}));
     EXPECT_FALSE(two->EnumerateHydrogenStereobonds());
 }
 
@@ -245,21 +247,21 @@ TEST(EitherBonds, WhereAnEitherBondMayGo) {
     EXPECT_TRUE(mol->canInsertEither(4, 4, bk)) << "fluorine";
 
     EXPECT_TRUE(mol->makeStereoUndefinedDoubleBond(2));
-    EXPECT_EQ(mol->bonds().GetBondType(1), kEither);
+    EXPECT_EQ(mol->bonds().GetBondType(1), kEitherBond);
     const std::vector<int> marked = bondTypes(*mol);
     EXPECT_FALSE(mol->makeStereoUndefinedDoubleBond(2)) << "an end already has an either bond";
     EXPECT_EQ(bondTypes(*mol), marked);
 
     // A single bond whose far atom carries a wedge is passed over.
     auto wedged = molecule({{"C", 0, 0}, {"C", 30, 0}, {"C", 45, 26}, {"C", -15, -26}, {"F", -45, -26}, {"Cl", -15, -56}},
-                           {{1, 2, 2}, {2, 3}, {1, 4}, {4, 5, kUp}, {4, 6}});
+                           {{1, 2, 2}, {2, 3}, {1, 4}, {4, 5, kWedgeUp}, {4, 6}});
     EXPECT_TRUE(wedged->upDownPointAtom(4, nullptr));
     TBondConnection wbk;
     wedged->DefineBondConnection(wbk);
     EXPECT_TRUE(wedged->upDownPointAtom(4, &wbk));
     EXPECT_FALSE(wedged->upDownPointAtom(5, &wbk)) << "the wedge ends there";
     EXPECT_TRUE(wedged->makeStereoUndefinedDoubleBond(1));
-    EXPECT_EQ(wedged->bonds().GetBondType(2), kEither);
+    EXPECT_EQ(wedged->bonds().GetBondType(2), kEitherBond);
     EXPECT_EQ(wedged->bonds().GetBondType(3), 1);
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/common.h"
 #include "core/molfile_reader.h"
@@ -126,11 +127,11 @@ inline void expectSameStructure(const TSimpleMolecule& a, const TSimpleMolecule&
         EXPECT_EQ(+x.NA, +y.NA);
         EXPECT_EQ(+x.NC, +y.NC);
         EXPECT_EQ(+x.IZ, +y.IZ);
-        EXPECT_EQ(x.RL & 3, y.RL & 3);
+        EXPECT_EQ(x.RL & core::chem::kRadicalBits, y.RL & core::chem::kRadicalBits);
         EXPECT_EQ(+x.Special, +y.Special);
         for (int k = 0; k < 30; ++k) EXPECT_EQ(+x.AList[k], +y.AList[k]);
         // Hydrogens that a read adds are placed with a random jitter.
-        if (x.NA != 1) {
+        if (x.NA != core::chem::kHydrogen) {
             EXPECT_NEAR(+x.RX, +y.RX, 1e-3);
             EXPECT_NEAR(+x.RY, +y.RY, 1e-3);
         }

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "core/chem_codes.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/fragment_search.h"
 #include "geometry/screens.h"
@@ -15,13 +16,14 @@
 #include "tests/support/molecule_builder.h"
 
 namespace geometry {
+
+using namespace core::chem;
+
 namespace {
 
 using core::testing::AtomSpec;
 using core::testing::BondSpec;
 using core::testing::molecule;
-
-constexpr std::uint8_t kUp = 9, kDown = 10;
 
 // The structures as the formula index stores them: rings perceived, screens computed.
 struct Library {
@@ -157,9 +159,9 @@ const std::vector<QueryCase>& queryCases() {
          {"ethyl radical"}},
         {"stereo: wedge up to O, exact", [] { return copyOf("butan-2-ol, wedge up to O"); }, {},
          {"butan-2-ol, wedge up to O"}, true},
-        {"stereo: wedge to a drawn hydrogen, exact", [] { return butanolWithHydrogenWedge(kDown); }, {},
+        {"stereo: wedge to a drawn hydrogen, exact", [] { return butanolWithHydrogenWedge(kWedgeDown); }, {},
          {"butan-2-ol, wedge up to O"}, true},
-        {"stereo: the other wedge to a drawn hydrogen", [] { return butanolWithHydrogenWedge(kUp); }, {},
+        {"stereo: the other wedge to a drawn hydrogen", [] { return butanolWithHydrogenWedge(kWedgeUp); }, {},
          {"butan-2-ol, wedge down to O"}, true},
         {"stereo: mirror image allowed", [] { return copyOf("butan-2-ol, wedge up to O"); },
          {true, true, core::ss_Replace},
@@ -282,7 +284,7 @@ TEST(FragmentSearch, AWedgedQueryFindsWhatTheOptionSaysInEitherOrder) {
     // enantiomer alone was found through the mirror image.
     auto both = drawn({{"C", 0, 0}, {"C", -1.3, 0.75}, {"C", 1.3, 0.75}, {"C", 2.6, 0}, {"O", 0, -1.5},
                        {"C", 10, 0}, {"C", 8.7, 0.75}, {"C", 11.3, 0.75}, {"C", 12.6, 0}, {"O", 10, -1.5}},
-                      {{1, 2}, {1, 3}, {3, 4}, {1, 5, kDown}, {6, 7}, {6, 8}, {8, 9}, {6, 10, kUp}});
+                      {{1, 2}, {1, 3}, {3, 4}, {1, 5, kWedgeDown}, {6, 7}, {6, 8}, {8, 9}, {6, 10, kWedgeUp}});
     CalculateAllIndeces(*both);
     auto query = prepared(*copyOf(same), {true, true, core::ss_Replace});
     ASSERT_TRUE(query->FragmentSearch(both.get(), nullptr));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/inchi_requests.h"
 #include "core/molecule.h"
 #include "core/text_file.h"
@@ -214,9 +215,9 @@ TEST_F(InChIBindingTest, IsotopesAreSentAsMassNumbers) {
     // 37Cl: the rounded average mass of chlorine is 35.
     EXPECT_EQ(MoleculeToInChI(*read(molfile({{"Cl"}}, {}, {"M  ISO  1   1  37"})), false), "InChI=1S/ClH/h1H/i1+2");
 
-    // -128 is the model's "no isotope given": the natural element, not its nominal isotope.
+    // kNoIsotope is the model's "no isotope given": the natural element, not its nominal isotope.
     auto plain = read(molfile({{"C"}}, {}));
-    plain->atoms().SetIzotopDifference(1, -128);
+    plain->atoms().SetIzotopDifference(1, core::chem::kNoIsotope);
     EXPECT_EQ(InChIKeyOfMolecule(*plain, 400, false), methane);
 
     // Deuterium and tritium atoms are hydrogens of mass 2 and 3.

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/chem_codes.h"
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
 #include "tests/geometry/search_test_support.h"
@@ -128,7 +129,7 @@ TEST(ScreenKeys, EveryFragmentKeySetsItsOwnBitOnItself) {
         const ScreenWords words = CalculateScreens(*mol, ScreenOptions{});
         EXPECT_TRUE(GetScreenBit(key.bit, words));
         // As a query too, unless it holds an A atom, which may stand for a hydrogen and so proves nothing.
-        const bool anyAtom = std::any_of(key.atoms.begin(), key.atoms.end(), [](const ScreenKeyAtom& a) { return a.code == 213; });
+        const bool anyAtom = std::any_of(key.atoms.begin(), key.atoms.end(), [](const ScreenKeyAtom& a) { return a.code == core::chem::kAnyAtom; });
         if (!key.structureOnly && !anyAtom) {
             EXPECT_TRUE(hasKey(MatchScreenKeys(*mol, ScreenOptions{true}), key.number));
         }

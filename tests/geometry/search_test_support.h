@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
@@ -112,11 +113,11 @@ inline bool substructureMatch(const core::TSimpleMolecule& queryIn, const core::
                 const std::uint16_t first = q->bonds().GetAtomNumber(ring.GetData(k), 1);
                 if (first == a) continue;
                 bool hasDouble = false;
-                for (int j = 1; j <= bk.GetNB(first); ++j) hasDouble = hasDouble || q->bonds().GetBondType(bk.GetBN(first, j)) == 2;
+                for (int j = 1; j <= bk.GetNB(first); ++j) hasDouble = hasDouble || q->bonds().GetBondType(bk.GetBN(first, j)) == core::chem::kDoubleBond;
                 doubles = doubles && hasDouble;
             }
             if (doubles)
-                for (std::uint16_t k = 1; k <= size; ++k) aromaticQueryBond[ring.GetData(k)] = 0xFFFF;
+                for (std::uint16_t k = 1; k <= size; ++k) aromaticQueryBond[ring.GetData(k)] = core::chem::kAromaticQueryBond;
         }
     }
 
@@ -127,7 +128,7 @@ inline bool substructureMatch(const core::TSimpleMolecule& queryIn, const core::
         const core::TSingleBond bond = s->bonds().GetData(b);
         for (int e = 0; e < 2; ++e) {
             if (s->atoms().GetPeriodicPosition(bond.AT[e]) == 1) ++structureHydrogens[bond.AT[1 - e]];
-            if (bond.TB == 2 || bond.TB == 3) unsaturated[bond.AT[e]] = true;
+            if (bond.TB == core::chem::kDoubleBond || bond.TB == core::chem::kTripleBond) unsaturated[bond.AT[e]] = true;
         }
     }
     auto atomOk = [&](std::uint32_t sa, std::uint32_t qa) {

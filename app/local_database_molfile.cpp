@@ -12,6 +12,7 @@
 #include "app/local_database.h"
 #include "core/atom_array.h"
 #include "core/bond_array.h"
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
 #include "core/molfile_groups.h"
@@ -22,20 +23,13 @@
 
 namespace app {
 
+using namespace core::chem;
+
 namespace {
 
 constexpr std::uint32_t kMaxCount = 999;
-constexpr int kGroupAtomCode = 139;
-constexpr int kFirstRAtom = 141;
-constexpr int kLastRAtom = 149;
-constexpr int kAnyAtomCode = 213;
-constexpr std::uint8_t kAtomListBit = 0x08;
-constexpr std::uint8_t kNotListBit = 0x10;
-constexpr std::uint8_t kUnsaturatedBit = 0x20;
 constexpr int kMaxListEntries = 30;
 constexpr std::string_view kReadError = "Error read chemical structure";
-
-bool isRAtom(int code) { return code >= kFirstRAtom && code <= kLastRAtom; }
 
 // A value that no field can hold makes the whole text empty.
 struct Refusal : std::runtime_error {
@@ -101,7 +95,7 @@ std::string writeLines(core::TSimpleMolecule& mol) {
     bool hasGroups = false;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const int code = mol.atoms().GetPeriodicPosition(a);
-        hasGroups = hasGroups || code == kGroupAtomCode || isRAtom(code);
+        hasGroups = hasGroups || code == kGroupAtom || isRAtom(code);
     }
     std::vector<std::string> groupLines;
     if (hasGroups) {
@@ -125,7 +119,7 @@ std::string writeLines(core::TSimpleMolecule& mol) {
     line(" ");
     std::uint32_t listAtoms = 0;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        if ((mol.atoms().GetSpecial(a) & (kAtomListBit | kNotListBit)) != 0) ++listAtoms;
+        if ((mol.atoms().GetSpecial(a) & kAtomListBits) != 0) ++listAtoms;
     line(field(mol.nAtoms(), 3) + field(mol.nBonds(), 3) + field(listAtoms, 3) + "  0" + field(mol.Chiral(), 3) +
          "  0  0  0  0  0999 V2000");
 
@@ -140,13 +134,13 @@ std::string writeLines(core::TSimpleMolecule& mol) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const core::TSingleAtom atom = mol.atoms().GetData(a);
         std::string symbol;
-        if ((atom.Special & (kAtomListBit | kNotListBit)) != 0) symbol = "L";
+        if ((atom.Special & kAtomListBits) != 0) symbol = "L";
         else if (isRAtom(atom.NA)) symbol = "*";
         else if (atom.NA > 200) symbol = "C";
         else symbol = core::TAtomArray::SymbolOfAtom(atom.NA);
         if (symbol.empty() || symbol.size() > 3) throw Refusal("atom without symbol");
         if (symbol.size() == 1) symbol += ' ';
-        const int difference = atom.IZ == -128 ? 0 : atom.IZ;
+        const int difference = atom.IZ == kNoIsotope ? 0 : atom.IZ;
         std::string parity = "   ";
         if (mol.CalculateAtomicStereodescriptors()) {
             const auto index = static_cast<std::int32_t>(a - 1);
@@ -154,23 +148,23 @@ std::string writeLines(core::TSimpleMolecule& mol) {
         }
         const long valence = atom.NV == core::TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
         line(coordinate(atom.RX * scale) + coordinate(-atom.RY * scale) + coordinate(atom.RZ * scale) + " " + symbol +
-             field(difference, 3) + field(chargeCode(atom.NC, atom.RL & 3), 3) + parity + "     0" + field(valence, 3) +
+             field(difference, 3) + field(chargeCode(atom.NC, atom.RL & kRadicalBits), 3) + parity + "     0" + field(valence, 3) +
              "  0  0  0" + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3));
     }
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const core::TSingleBond bond = mol.bonds().GetData(b);
         int type = bond.TB, stereo = 0;
-        if (type == 9) type = 1, stereo = 1;
-        else if (type == 10) type = 1, stereo = 6;
-        else if (type == 11) type = 1, stereo = 4;
-        else if (type == 6) type = 1;
+        if (type == kWedgeUp) type = kSingleBond, stereo = 1;
+        else if (type == kWedgeDown) type = kSingleBond, stereo = 6;
+        else if (type == kEitherBond) type = kSingleBond, stereo = 4;
+        else if (type == kCoordinationBond) type = kSingleBond;
         const int topology = bond.Special == 1 || bond.Special == 4 ? 2 : bond.Special == 2 || bond.Special == 5 ? 1 : 0;
         line(field(bond.AT[0], 3) + field(bond.AT[1], 3) + field(type, 3) + field(stereo, 3) + "  0" +
              field(topology, 3) + "  0");
     }
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const core::TSingleAtom atom = mol.atoms().GetData(a);
-        if ((atom.Special & (kAtomListBit | kNotListBit)) == 0) continue;
+        if ((atom.Special & kAtomListBits) == 0) continue;
         std::string codes;
         long count = 0;
         for (std::uint8_t code : atom.AList)
@@ -190,7 +184,7 @@ std::string writeLines(core::TSimpleMolecule& mol) {
         if (mol.atoms().GetRC(a)) attachments.emplace_back(a, 1);
         if ((atom.Special & kUnsaturatedBit) != 0) unsaturated.emplace_back(a, 1);
         if (atom.NC != 0) charges.emplace_back(a, atom.NC);
-        if (const int value = radicalValue(atom.RL & 3); value != 0) radicals.emplace_back(a, value);
+        if (const int value = radicalValue(atom.RL & kRadicalBits); value != 0) radicals.emplace_back(a, value);
     }
     propertyLine("APO", attachments);
     for (const std::string& text : groupLines) line(text);
@@ -284,11 +278,11 @@ private:
             } else if (const int code = core::TAtomArray::PositionOfAtom(symbol); code != 0) {
                 atom.NA = static_cast<std::uint8_t>(code);
             } else {
-                atom.NA = kAnyAtomCode;
+                atom.NA = kAnyAtom;
                 atom.NV = 0;
                 mol_.SetLastError(std::to_string(a) + "-th atom: illegal atom symbol: " + symbol);
             }
-            if (atom.NA != kAnyAtomCode) atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(atom.NA));
+            if (atom.NA != kAnyAtom) atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(atom.NA));
             const long isotope = integerField(core::columns(line, 34, 36));
             if (isotope != 0) atom.IZ = static_cast<std::int8_t>(core::clampTo(isotope, -127, 127));
             const long charge = integerField(core::columns(line, 37, 39));
@@ -319,7 +313,7 @@ private:
             if (stereo == 1) type = 9;
             else if (stereo == 4) type = 11;
             else if (stereo == 6) type = 10;
-            if (type < 1 || type > 11) throw ReadFailure("bond type");
+            if (type < kSingleBond || type > kEitherBond) throw ReadFailure("bond type");
             bond.AT[0] = static_cast<std::uint16_t>(first);
             bond.AT[1] = static_cast<std::uint16_t>(second);
             bond.TB = static_cast<std::uint8_t>(type);
@@ -362,33 +356,33 @@ private:
         const std::uint32_t atoms = mol_.nAtoms();
         for (std::uint32_t a = 1; a <= atoms; ++a) {
             const core::TSingleAtom sulfur = mol_.atoms().GetData(a);
-            if (sulfur.NA != 16 || sulfur.NC != 1 || sulfur.NB != 4) continue;
+            if (sulfur.NA != kSulfur || sulfur.NC != 1 || sulfur.NB != 4) continue;
             std::uint32_t oxygenBond = 0;
             bool wedge = false;
             for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
                 const core::TSingleBond bond = mol_.bonds().GetData(b);
                 if (bond.AT[0] != a && bond.AT[1] != a) continue;
-                if (bond.TB == 9 || bond.TB == 10) wedge = true;
+                if (isWedge(bond.TB)) wedge = true;
                 const std::uint32_t other = bond.AT[0] == a ? bond.AT[1] : bond.AT[0];
                 const core::TSingleAtom oxygen = mol_.atoms().GetData(other);
-                if (bond.TB == 1 && oxygen.NA == 8 && oxygen.NC == -1) oxygenBond = b;
+                if (bond.TB == kSingleBond && oxygen.NA == kOxygen && oxygen.NC == -1) oxygenBond = b;
             }
             if (oxygenBond == 0 || wedge) continue;
             const core::TSingleBond bond = mol_.bonds().GetData(oxygenBond);
             const std::uint32_t oxygen = bond.AT[0] == a ? bond.AT[1] : bond.AT[0];
             mol_.atoms().SetCharge(a, 0);
             mol_.atoms().SetCharge(oxygen, 0);
-            mol_.bonds().SetBondType(oxygenBond, 2);
+            mol_.bonds().SetBondType(oxygenBond, kDoubleBond);
         }
         mol_.DefineConn();
         for (std::uint32_t a = 1; a <= atoms; ++a) {
             const core::TSingleAtom nitrogen = mol_.atoms().GetData(a);
-            if (nitrogen.NA != 7 || nitrogen.NC != 1) continue;
+            if (nitrogen.NA != kNitrogen || nitrogen.NC != 1) continue;
             bool negativeNeighbour = false;
             for (int k = 0; k < nitrogen.NB; ++k)
                 if (mol_.atoms().GetCharge(nitrogen.AC[k]) < 0) negativeNeighbour = true;
             if (negativeNeighbour) continue;
-            const int missing = 5 - nitrogen.CurrValence - std::abs(nitrogen.NC) - (nitrogen.RL & 3);
+            const int missing = 5 - nitrogen.CurrValence - std::abs(nitrogen.NC) - (nitrogen.RL & kRadicalBits);
             for (int h = 0; h < missing; ++h)
                 if (!mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false)) break;
         }

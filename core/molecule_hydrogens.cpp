@@ -475,7 +475,7 @@ bool TSimpleMolecule::removeStereoHydrogens() {
                 // Prefer a bond whose far atom carries no stereo bond of its own.
                 const std::uint32_t far = FBond.getOppositeAtomNo(b, centre);
                 bool farStereo = false;
-                for (int j = 1; j <= bk.GetNB(far) && !farStereo; ++j) farStereo = FBond.GetBondType(bk.GetBN(far, j)) >= 9;
+                for (int j = 1; j <= bk.GetNB(far) && !farStereo; ++j) farStereo = isStereoBond(FBond.GetBondType(bk.GetBN(far, j)));
                 if (!farStereo) candidate = b;
             }
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/common.h"
 #include "platform/byte_reader.h"
 #include "platform/numeric.h"
@@ -186,7 +187,7 @@ void TSimpleMolecule::SaveJavaStream(platform::Stream& S) {
         out.u8(atom.NA);
         out.u8(atom.NV);
         bigEndian16(out, static_cast<std::uint16_t>(std::int16_t{atom.NC}));
-        bigEndian16(out, static_cast<std::uint16_t>(std::int16_t{atom.IZ == -128 ? std::int8_t{0} : atom.IZ}));
+        bigEndian16(out, static_cast<std::uint16_t>(std::int16_t{atom.IZ == chem::kNoIsotope ? std::int8_t{0} : atom.IZ}));
         out.u8(atom.RL);
         bigEndian16(out, static_cast<std::uint16_t>(platform::roundClamped<std::int16_t>(atom.RX * 32000 / scale)));
         bigEndian16(out, static_cast<std::uint16_t>(platform::roundClamped<std::int16_t>(atom.RY * 32000 / scale)));

@@ -405,7 +405,7 @@ void TEditedMolecule::markAromaticFiveRings() {
             const std::uint16_t first = FBond.GetAtomNumber(ring.GetData(k), 1);
             if (first == a) continue;
             bool hasDouble = false;
-            for (int j = 1; j <= QueryBk.GetNB(first); ++j) hasDouble = hasDouble || FBond.GetBondType(QueryBk.GetBN(first, j)) == 2;
+            for (int j = 1; j <= QueryBk.GetNB(first); ++j) hasDouble = hasDouble || FBond.GetBondType(QueryBk.GetBN(first, j)) == kDoubleBond;
             doubles = hasDouble;
         }
         if (doubles)

@@ -590,13 +590,13 @@ void MarkAzuleneRings(TSimpleMolecule& mol, const TBondConnection& BK) {
         if (bonds.GetCyclic(b) != 8) continue;
         std::uint16_t size = 0;
         mol.VaweBond(static_cast<std::uint16_t>(b), BK, size, ring);
-        if (size == 0 || (countType(ring, size, 2) != 3 && countType(ring, size, 4) != 7)) continue;
+        if (size == 0 || (countType(ring, size, kDoubleBond) != 3 && countType(ring, size, kAromaticBond) != 7)) continue;
         for (std::uint16_t k = 1; k <= size; ++k) {
             const std::uint16_t candidate = ring.GetData(k);
             if (bonds.GetCyclic(candidate) != 6) continue;
             std::uint16_t fiveSize = 0;
             mol.VaweBond(candidate, BK, fiveSize, five);
-            if (fiveSize == 0 || countType(five, fiveSize, 2) != 2) continue;
+            if (fiveSize == 0 || countType(five, fiveSize, kDoubleBond) != 2) continue;
             for (std::uint16_t j = 1; j <= size; ++j) bonds.SetCyclic(ring.GetData(j), 3);
             for (std::uint16_t j = 1; j <= fiveSize; ++j) bonds.SetCyclic(five.GetData(j), 2);
             break;

@@ -24,7 +24,7 @@ using core::TSimpleMolecule;
 // The mass number of an atom's isotope; 0 for the natural mixture.
 int massNumber(const TSimpleMolecule& mol, std::uint32_t a) {
     const int difference = mol.atoms().GetIzotopDifference(a);
-    if (difference == 0 || difference == -128) return 0;
+    if (difference == 0 || difference == kNoIsotope) return 0;
     return static_cast<int>(std::lround(core::TAtomArray::MassOfAtom(mol.atoms().GetPeriodicPosition(a)))) + difference;
 }
 
@@ -63,7 +63,7 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
         json.key("isotope");
         json.value(massNumber(mol, a));
         json.key("radical");
-        json.value(static_cast<int>(atom.RL & 3));
+        json.value(static_cast<int>(atom.RL & kRadicalBits));
         json.key("hydrogens");
         json.value(mol.GetImplicitNH(static_cast<std::int32_t>(a)));
         json.key("x");

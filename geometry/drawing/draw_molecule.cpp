@@ -336,7 +336,7 @@ bool TDrawMolecule::NearlyLinear(std::uint32_t AtomN) const {
 bool TDrawMolecule::CarbonUnlabelled(std::uint32_t AtomN, bool forMetafile) const {
     const core::TSingleAtom atom = FAtom.GetData(AtomN);
     if (atom.NA != kCarbon) return false;
-    const bool noIsotope = atom.IZ == 0 || atom.IZ == -128;
+    const bool noIsotope = atom.IZ == 0 || atom.IZ == kNoIsotope;
     const bool stereoHidden = forMetafile ? atom.AStereo == 0 : (atom.AStereo == 0 || FIOPT3 == core::st_Off);
     const bool plain = atom.NV == 4 && atom.NC == 0 && noIsotope && atom.RL == 0 && stereoHidden && atom.NB >= 1 &&
                        !FIOPT4 && atom.Special == 0 && !NearlyLinear(AtomN) &&

@@ -570,7 +570,7 @@ void TDrawMolecule::WriteLabelHydrogens(AtomLabel& label, std::uint32_t AtomN, c
 // Above the label: the isotope's mass on the left; an unusual valence and the charge on the right.
 void TDrawMolecule::WriteMassValenceAndCharge(AtomLabel& label, std::uint32_t AtomN, const core::TSingleAtom& atom) {
     const int top = label.top, h = label.h;
-    if (atom.IZ != 0 && atom.IZ != -128) {
+    if (atom.IZ != 0 && atom.IZ != kNoIsotope) {
         const std::string mass = std::to_string(platform::roundClamped<int>(FAtom.GetAtomMass(AtomN)));
         label.write(label.left - label.width(mass) - 1, top - h, mass);
         label.left = label.X - label.width(mass) - 1;

@@ -630,7 +630,7 @@ void TDrawMolecule::MetafileAtomLabel(Canvas& Canvas, std::uint32_t AtomN, const
         R += 1;
     }
 
-    if (atom.IZ != 0 && atom.IZ != -128) {
+    if (atom.IZ != 0 && atom.IZ != kNoIsotope) {
         const std::string mass = std::to_string(platform::roundClamped<int>(FAtom.GetAtomMass(AtomN)));
         MetafileText(x0 - width(mass), Y - 2 * r, Canvas, mass);
     }

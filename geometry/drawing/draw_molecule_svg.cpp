@@ -229,7 +229,7 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
     if (arrowDrawIsotope) {
         for (std::uint32_t a = 1; a <= n; ++a) {
             const int difference = FAtom.GetIzotopDifference(a);
-            if (difference == -128 || difference % 3 == 0) continue;
+            if (difference == kNoIsotope || difference % 3 == 0) continue;
             const PlanePoint at{FAtom.GetXCoor(a), FAtom.GetYCoor(a)};
             double b = 0;
             if (FAtom.GetNB(a) > 0) {
@@ -269,7 +269,7 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
     for (std::uint32_t a = 1; a <= n; ++a) {
         const core::TSingleAtom atom = FAtom.GetData(a);
         if (atom.NA == 0 || !std::isfinite(atom.RX) || !std::isfinite(atom.RY)) continue;
-        const bool isotope = atom.IZ != 0 && atom.IZ != -128;
+        const bool isotope = atom.IZ != 0 && atom.IZ != kNoIsotope;
         const int mass =
             isotope && !arrowDrawIsotope ? platform::roundClamped<int>(core::TAtomArray::MassOfAtom(atom.NA) + atom.IZ) : 0;
         int hydrogens = 0;

@@ -8,6 +8,7 @@
 
 #include "app/formula_index.h"
 #include "app/term_dictionaries.h"
+#include "core/chem_codes.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
@@ -230,7 +231,7 @@ TEST(ExactStructureQuery, KeyAndStereoOfADrawnQuery) {
     const ExactStructureQuery query = exactStructureQuery(*cis);
     EXPECT_EQ(query.inChIKey, kCisButeneKey);
     EXPECT_FALSE(query.hasStereo);
-    cis->bonds().SetBondType(2, 9);  // a wedge
+    cis->bonds().SetBondType(2, core::chem::kWedgeUp);
     EXPECT_TRUE(exactStructureQuery(*cis).hasStereo);
 }
 

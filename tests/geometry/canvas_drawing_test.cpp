@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/chem_codes.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/recording_canvas.h"
 #include "tests/support/structures.h"
@@ -88,7 +89,7 @@ TEST(CanvasDrawing, BenzeneDrawsItsSecondLinesInsideTheRing) {
     for (std::uint32_t a = 1; a <= 6; ++a) cx += devicePoint(*mol, a).x / 6.0, cy += devicePoint(*mol, a).y / 6.0;
     // Each double bond: its axis line, then its second line, 3 units further in.
     for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) {
-        if (mol->bonds().GetBondType(b) != 2) continue;
+        if (mol->bonds().GetBondType(b) != core::chem::kDoubleBond) continue;
         const auto p1 = devicePoint(*mol, mol->bonds().GetAtomNumber(b, 1));
         const auto axis = std::find_if(lines.begin(), lines.end(), [&](const DrawnPrimitive& l) { return l.points[0] == p1; });
         ASSERT_NE(axis, lines.end());

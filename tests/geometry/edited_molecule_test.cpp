@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 #include "tests/support/molecule_builder.h"
 
@@ -202,7 +203,7 @@ TEST(EditedMolecule, SemipolarAndStereoBondNormalisation) {
     EXPECT_TRUE(TEditedMolecule::StereoBondChange(either, core::ss_Replace));
     EXPECT_EQ(either.bonds().GetBondType(1), 1);
     EXPECT_EQ(either.bonds().GetBondType(2), 9);
-    either.bonds().SetBondType(2, 1);
+    either.bonds().SetBondType(2, core::chem::kSingleBond);
     either.bonds().SetBondType(1, 11);
     EXPECT_FALSE(TEditedMolecule::StereoBondChange(either, core::ss_Replace));
     EXPECT_EQ(either.bonds().GetBondType(1), 1);

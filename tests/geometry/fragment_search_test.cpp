@@ -132,7 +132,7 @@ const std::vector<QueryCase>& queryCases() {
         {"aromatic six-ring",
          [] {
              auto m = core::testing::ring(6);
-             for (std::uint32_t b = 1; b <= 6; ++b) m->bonds().SetBondType(b, 4);
+             for (std::uint32_t b = 1; b <= 6; ++b) m->bonds().SetBondType(b, kAromaticBond);
              return m;
          },
          {},

@@ -136,14 +136,15 @@ std::int32_t TLocalDatabaseManager::LogicalToPhysical(std::int32_t LogicalEN) co
     return FSelection[static_cast<std::size_t>(LogicalEN) - 1];
 }
 
+std::int32_t TLocalDatabaseManager::physicalOf(std::int32_t LogicalEN) const {
+    const std::int32_t physical = LogicalEN >= 0 ? LogicalToPhysical(LogicalEN) : LogicalEN == INT32_MIN ? 0 : -LogicalEN;
+    return physical <= PhysicalRecordNumber() ? physical : 0;
+}
+
 bool TLocalDatabaseManager::ReadRecord(std::int32_t LogicalEN, TAllEntry& DM) const {
     DM.ZeroData();
-    std::int32_t physical = 0;
-    if (LogicalEN < 0)
-        physical = LogicalEN == INT32_MIN ? 0 : -LogicalEN;
-    else
-        physical = LogicalToPhysical(LogicalEN);
-    if (physical < 1 || physical > PhysicalRecordNumber()) return false;
+    const std::int32_t physical = physicalOf(LogicalEN);
+    if (physical < 1) return false;
     platform::FileStream file(FFileName, platform::FileStream::Mode::Read);
     file.seek(FRecordAddresses[static_cast<std::size_t>(physical)]);
     try {
@@ -174,22 +175,25 @@ void TLocalDatabaseManager::forEachRecord(
     }
 }
 
-void TLocalDatabaseManager::GetStructure(std::int32_t EntryNo, core::TSimpleMolecule& SM,
-                                         std::string_view FieldName) const {
-    SM.MoleculeZero();
+std::int32_t TLocalDatabaseManager::structureField(std::string_view FieldName) const {
     const std::vector<TSingleBase>& fields = FHeaderMan.Content().Data();
     std::int32_t chosen = -1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].DataType != kFieldStructure) continue;
         if (chosen < 0) chosen = static_cast<std::int32_t>(i);
-        if (!FieldName.empty() && equalIgnoringCase(fields[i].FieldName, FieldName))
-            chosen = static_cast<std::int32_t>(i);
+        if (!FieldName.empty() && equalIgnoringCase(fields[i].FieldName, FieldName)) chosen = static_cast<std::int32_t>(i);
     }
-    if (chosen < 0) return;
+    return chosen;
+}
+
+void TLocalDatabaseManager::GetStructure(std::int32_t EntryNo, core::TSimpleMolecule& SM,
+                                         std::string_view FieldName) const {
+    SM.MoleculeZero();
+    const std::int32_t field = structureField(FieldName);
+    if (field < 0) return;
     TAllEntry record(&FHeaderMan.Content());
-    const std::int32_t physical = EntryNo < 0 ? (EntryNo == INT32_MIN ? 0 : -EntryNo) : EntryNo;
-    if (!ReadRecord(-physical, record)) return;
-    SM.MoleculeCopy(record.GetSingleEntry(chosen)->Molecule());
+    // The number is physical whatever its sign.
+    if (EntryNo != INT32_MIN && ReadRecord(-std::abs(EntryNo), record)) SM.MoleculeCopy(record.GetSingleEntry(field)->Molecule());
 }
 
 void TLocalDatabaseManager::getData(std::int32_t recID, core::TSimpleMolecule* sm, std::string& sName,
@@ -206,13 +210,12 @@ void TLocalDatabaseManager::getData(std::int32_t recID, core::TSimpleMolecule* s
             key = static_cast<std::int32_t>(i);
     if (key < 0) return;
     // Integer keys compare as integers: a float32 comparison confuses neighbours above 16 777 216.
-    const auto matches = [&](const TSingleEntry& entry) {
-        if (fields[static_cast<std::size_t>(key)].DataType == kFieldInteger) return entry.LongValue() == recID;
-        return entry.RealValue() != core::MissingSingle &&
-               static_cast<double>(entry.RealValue()) == static_cast<double>(static_cast<float>(recID));
+    const bool integerKey = fields[static_cast<std::size_t>(key)].DataType == kFieldInteger;
+    const auto matchesInteger = [&](std::int32_t value) { return value == recID; };
+    const auto matchesNumber = [&](float value) {
+        return value != core::MissingSingle && static_cast<double>(value) == static_cast<double>(static_cast<float>(recID));
     };
-    forEachRecord([&](std::int32_t, TAllEntry& record) {
-        if (!matches(*record.GetSingleEntry(key))) return true;
+    const auto take = [&](const TAllEntry& record) {
         for (std::int32_t i = 0; i < record.FieldCount(); ++i) {
             const TSingleEntry& entry = *record.GetSingleEntry(i);
             if (entry.Base().DataType == kFieldStructure) {
@@ -223,6 +226,25 @@ void TLocalDatabaseManager::getData(std::int32_t recID, core::TSimpleMolecule* s
                 sNamerus = entry.AsString();
             }
         }
+    };
+    if (isIndexed(static_cast<std::size_t>(key))) {
+        // The index holds the key of every record in file order: the same first hit as a pass over
+        // the file, with one record read instead of all.
+        const IndexValues& index = FIndexFieldsData[static_cast<std::size_t>(key)];
+        std::size_t hit = 0;
+        if (const auto* integers = std::get_if<std::vector<std::int32_t>>(&index))
+            hit = static_cast<std::size_t>(std::find_if(integers->begin(), integers->end(), matchesInteger) - integers->begin()) + 1;
+        else if (const auto* numbers = std::get_if<std::vector<float>>(&index))
+            hit = static_cast<std::size_t>(std::find_if(numbers->begin(), numbers->end(), matchesNumber) - numbers->begin()) + 1;
+        TAllEntry record(&FHeaderMan.Content());
+        if (hit >= 1 && hit <= static_cast<std::size_t>(PhysicalRecordNumber()) && ReadRecord(-static_cast<std::int32_t>(hit), record))
+            take(record);
+        return;
+    }
+    forEachRecord([&](std::int32_t, TAllEntry& record) {
+        const TSingleEntry& entry = *record.GetSingleEntry(key);
+        if (integerKey ? !matchesInteger(entry.LongValue()) : !matchesNumber(entry.RealValue())) return true;
+        take(record);
         return false;
     });
 }
@@ -273,7 +295,7 @@ std::int32_t TLocalDatabaseManager::AppendSingleRecord(TAllEntry& DM) {
         FRecordAddresses.push_back(after);
         DM.SetPhysicalEN(PhysicalRecordNumber());
         FSelection.push_back(PhysicalRecordNumber());
-        appendIndexValues(DM);
+        storeIndexValues(DM, 0);
         return 0;
     } catch (const std::exception&) {
         std::error_code ignored;
@@ -288,17 +310,23 @@ std::int32_t TLocalDatabaseManager::AppendSingleRecord(TAllEntry& DM) {
 
 // ---- indexes ----
 
-void TLocalDatabaseManager::appendIndexValues(const TAllEntry& record) {
+void TLocalDatabaseManager::storeIndexValues(const TAllEntry& record, std::int32_t physical) {
     for (std::size_t i = 0; i < FIndexFieldsData.size(); ++i) {
         const TSingleEntry* entry = record.GetSingleEntry(static_cast<std::int32_t>(i));
         if (!entry) continue;
         std::visit(
             [&](auto& list) {
                 using List = std::decay_t<decltype(list)>;
-                if constexpr (std::is_same_v<List, std::vector<float>>) list.push_back(entry->RealValue());
-                else if constexpr (std::is_same_v<List, std::vector<std::int32_t>>) list.push_back(entry->LongValue());
-                else if constexpr (std::is_same_v<List, std::vector<std::string>>) list.push_back(entry->AsString());
-                else if constexpr (std::is_same_v<List, std::vector<core::TFormula>>) list.push_back(entry->Formula());
+                if constexpr (!std::is_same_v<List, std::monostate>) {
+                    typename List::value_type value{};
+                    if constexpr (std::is_same_v<List, std::vector<float>>) value = entry->RealValue();
+                    else if constexpr (std::is_same_v<List, std::vector<std::int32_t>>) value = entry->LongValue();
+                    else if constexpr (std::is_same_v<List, std::vector<std::string>>) value = entry->AsString();
+                    else value = entry->Formula();
+                    if (physical == 0) list.push_back(std::move(value));
+                    else if (static_cast<std::size_t>(physical) <= list.size())
+                        list[static_cast<std::size_t>(physical) - 1] = std::move(value);
+                }
             },
             FIndexFieldsData[i]);
     }
@@ -327,7 +355,7 @@ void TLocalDatabaseManager::SetIndexFields(const std::vector<std::string>& Field
     const std::int32_t total = PhysicalRecordNumber();
     bool cancelled = false;
     forEachRecord([&](std::int32_t p, TAllEntry& record) {
-        appendIndexValues(record);
+        storeIndexValues(record, 0);
         if (AonProgress) {
             AonProgress(*this, p, total, cancelled);
             if (cancelled) return false;

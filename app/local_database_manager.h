@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -87,8 +88,21 @@ public:
                                      std::string_view EnumeratorName = {});
 
     // ---- writing ----
-    // 1 read-only file, 2 CanModify false, 0 appended, 3 failed (the file is cut back as it was).
+    // Results: 0 done, 1 read-only file, 2 CanModify false, 3 failed (the file is left as it was).
+    // A block cut by an interrupted append is cut off before the new one is written.
     std::int32_t AppendSingleRecord(TAllEntry& DM);
+    // 4 when DM was not read from this record. A block of the old length is written over the old
+    // one; otherwise the file is rewritten through ".tmpdata" beside it.
+    std::int32_t EditRecord(std::int32_t LogicalEN, TAllEntry& DM);
+    std::int32_t DeleteRecord(std::int32_t LogicalEN);
+    // Rewrites the file with the current header, then scans it again.
+    void EditHeader();
+    // Appends the record of a block as SaveToStreamDB writes it (length word and block); no block:
+    // nothing, result 0.
+    std::int32_t AppendDocumentFromHandle(const std::vector<std::byte>* H);
+    // Appends every record of FromCopy's selection, values matched by position; stops after the first
+    // append that fails or a cancel. The number of records handled, the failed one included.
+    std::int32_t CopyFromManager(TLocalDatabaseManager& FromCopy, const TProgressEvent& AProgress = {});
 
     // ---- indexes and searches ----
     // Builds the index data of the named fields (types 2 to 8, ArraySize 0, not a range).
@@ -98,6 +112,23 @@ public:
     void NumericSearch(std::string_view AFieldName, float AFrom, float ATo, std::vector<std::int32_t>& HitList) const;
     // Selection := 1..N.
     void RetrieveAll();
+    // The largest indexed value of the last field of that name (texts compared upper-cased); empty
+    // for formulas, fields without index data and an empty index.
+    std::string GetMaxIndexValue(std::string_view FieldName) const;
+    // One line per record in physical order, the number as the item's: the fields' texts separated
+    // by two blanks.
+    void FillRecordNames(core::TStringList& Strings, const std::vector<std::string>& Names) const;
+    // The first record (position in the index data) other than ExceptThisRecord whose indexed value
+    // equals IndexValue; 0 when none or the field has no index. platform::Exception "Such field
+    // absent"; EConvertError "Illegal value: ..." for a value that is not of the field's kind.
+    std::int32_t IndexExists(std::string_view FieldName, std::string_view IndexValue, std::int32_t ExceptThisRecord) const;
+    // Records (physical numbers) whose text of one of the fields equals the query, or contains it,
+    // without regard to case.
+    void NameStringSearch(std::string_view AQuery, const std::vector<std::string>& FieldList, bool ExactString,
+                          std::vector<std::int32_t>& HitList) const;
+    // Records whose structure (the field chosen as GetStructure chooses it) holds the query.
+    void StructureSearch(const core::TSimpleMolecule& SMQuery, std::vector<std::int32_t>& HitList,
+                         std::string_view FieldName = {}) const;
 
 private:
     using IndexValues = std::variant<std::monostate, std::vector<float>, std::vector<std::int32_t>,
@@ -108,9 +139,17 @@ private:
     void writeNewFile();
     // Reads every physical record in order; visit returns false to stop.
     void forEachRecord(const std::function<bool(std::int32_t physical, TAllEntry& record)>& visit) const;
-    void appendIndexValues(const TAllEntry& record);
+    // The record's value of every indexed field, at the record's place or appended (physical 0); the
+    // index orders are emptied so that the next use rebuilds them.
+    void storeIndexValues(const TAllEntry& record, std::int32_t physical);
     bool BuildEnumerators(const TProgressEvent& progress);
+    // The physical number LogicalEN stands for; 0 for no record.
+    std::int32_t physicalOf(std::int32_t LogicalEN) const;
     std::int32_t lastFieldNamed(std::string_view name) const;
+    // The first structure field, or the last one named FieldName; -1 without structure fields.
+    std::int32_t structureField(std::string_view FieldName) const;
+    std::filesystem::path rewriteFileName() const;
+    void rewriteFile(std::uint64_t from, std::uint64_t to, std::span<const std::byte> middle);
     bool isIndexed(std::size_t field) const {
         return field < FIndexFieldsData.size() && !std::holds_alternative<std::monostate>(FIndexFieldsData[field]);
     }

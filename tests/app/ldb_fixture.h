@@ -13,12 +13,9 @@ namespace app::testing {
 // An empty folder of this name under the build folder (emptied first).
 std::filesystem::path scratchFolder(const std::string& name);
 
-// A chain of carbonCount carbons with 1.5-long bonds.
-std::unique_ptr<core::TSimpleMolecule> carbonChain(int carbonCount);
-
 struct Compound {
     std::int32_t id = 0;  // "II"
-    int carbons = 1;      // the structure: a carbon chain
+    int carbons = 1;      // the structure: a chain of carbons
     std::string name;     // "SN"
     std::string russian;  // "SN-RUS"
 };

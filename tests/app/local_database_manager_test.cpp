@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/common.h"
+#include "platform/errors.h"
+#include "platform/stream.h"
 #include "tests/app/ldb_fixture.h"
 
 namespace app {
@@ -36,12 +39,192 @@ TEST(LocalDatabaseManager, FindsTheCompoundByItsKeyWithNamesAndStructure) {
 TEST(LocalDatabaseManager, KeysAboveSinglePrecisionFindTheirOwnCompound) {
     const auto file = scratchFolder("large-keys") / "comp.ldb";
     compoundBase(file, {{16'777'216, 1, "first", ""}, {16'777'217, 2, "second", ""}});
-    const TLocalDatabaseManager manager(file);
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "through the index" : "by reading the file");
+        TLocalDatabaseManager manager(file);
+        if (indexed) manager.SetIndexFields({"II"});
+        std::string name, russian;
+        manager.getData(16'777'217, nullptr, name, russian);
+        EXPECT_EQ(name, "second");
+        manager.getData(16'777'216, nullptr, name, russian);
+        EXPECT_EQ(name, "first");
+        manager.getData(16'777'218, nullptr, name, russian);
+        EXPECT_EQ(name, "");
+    }
+}
+
+
+std::vector<std::byte> fileBytes(const std::filesystem::path& file) { return platform::readWholeFile(file); }
+
+void writeBytes(const std::filesystem::path& file, const std::vector<std::byte>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void putLength(std::vector<std::byte>& bytes, std::size_t at, std::int32_t length) {
+    for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::byte>((static_cast<std::uint32_t>(length) >> (8 * k)) & 0xFF);
+}
+
+TEST(LocalDatabaseManager, EveryTruncationOpensWithTheWholeRecordsOrIsRefused) {
+    const auto folder = scratchFolder("truncations");
+    compoundBase(folder / "whole.ldb", {{1, 2, "ethane", ""}, {2, 3, "propane", ""}});
+    const std::vector<std::byte> whole = fileBytes(folder / "whole.ldb");
+    std::vector<std::uint64_t> ends;
+    {
+        const TLocalDatabaseManager manager(folder / "whole.ldb");
+        ASSERT_EQ(manager.PhysicalRecordNumber(), 2);
+    }
+    const std::uint64_t headerEnd = 4 + static_cast<std::uint32_t>(std::to_integer<int>(whole[0]) | std::to_integer<int>(whole[1]) << 8);
+    const auto cut = folder / "cut.ldb";
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE("cut after " + std::to_string(n) + " bytes");
+        writeBytes(cut, std::vector<std::byte>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
+        if (n < headerEnd) {
+            EXPECT_THROW(TLocalDatabaseManager{cut}, platform::EInOutError);
+            continue;
+        }
+        const TLocalDatabaseManager manager(cut);
+        const auto record = manager.CreateAllEntry();
+        for (std::int32_t p = 1; p <= manager.PhysicalRecordNumber(); ++p) EXPECT_TRUE(manager.ReadRecord(p, *record));
+        EXPECT_FALSE(manager.ReadRecord(manager.PhysicalRecordNumber() + 1, *record));
+        ends.push_back(static_cast<std::uint64_t>(manager.PhysicalRecordNumber()));
+    }
+    EXPECT_EQ(ends.front(), 0U);
+    EXPECT_EQ(ends.back(), 1U);
+}
+
+// An interrupted append leaves part of a block at the end; the next append must not write behind it.
+TEST(LocalDatabaseManager, AppendAfterATruncatedTailCutsTheTailFirst) {
+    const auto file = scratchFolder("append-after-tail") / "comp.ldb";
+    compoundBase(file, {{1, 2, "ethane", ""}, {2, 3, "propane", ""}});
+    std::vector<std::byte> bytes = fileBytes(file);
+    bytes.resize(bytes.size() - 5);
+    writeBytes(file, bytes);
+    {
+        TLocalDatabaseManager manager(file);
+        ASSERT_EQ(manager.PhysicalRecordNumber(), 1);
+        const auto record = manager.CreateAllEntry();
+        record->SEFromName("II")->SetLongValue(3);
+        record->SEFromName("SN")->SetStringvalue("butane");
+        ASSERT_EQ(manager.AppendSingleRecord(*record), 0);
+        EXPECT_EQ(record->PhysicalEN(), 2);
+    }
+    const TLocalDatabaseManager reopened(file);
+    EXPECT_EQ(reopened.PhysicalRecordNumber(), 2);
     std::string name, russian;
-    manager.getData(16'777'217, nullptr, name, russian);
-    EXPECT_EQ(name, "second");
-    manager.getData(16'777'216, nullptr, name, russian);
-    EXPECT_EQ(name, "first");
+    reopened.getData(3, nullptr, name, russian);
+    EXPECT_EQ(name, "butane");
+    reopened.getData(1, nullptr, name, russian);
+    EXPECT_EQ(name, "ethane");
+}
+
+TEST(LocalDatabaseManager, BlockLengthsAreCheckedAgainstTheFile) {
+    const auto folder = scratchFolder("block-lengths");
+    compoundBase(folder / "whole.ldb", {{1, 2, "ethane", ""}});
+    const std::vector<std::byte> whole = fileBytes(folder / "whole.ldb");
+    const std::size_t record = 4 + static_cast<std::uint32_t>(std::to_integer<int>(whole[0]) | std::to_integer<int>(whole[1]) << 8);
+    for (const std::int32_t length : {-1, -2147483647 - 1, 1'000'000, 2'000'000'000}) {
+        SCOPED_TRACE(length);
+        std::vector<std::byte> bytes = whole;
+        putLength(bytes, record, length);
+        writeBytes(folder / "bad.ldb", bytes);
+        try {
+            const TLocalDatabaseManager manager(folder / "bad.ldb");
+            ADD_FAILURE() << "opened";
+        } catch (const LocalDatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), "Ошибка в файле: " + (folder / "bad.ldb").string());
+        }
+    }
+    // A record block that ends before its values is read as far as it goes.
+    std::vector<std::byte> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(record + 4 + 20));
+    putLength(bytes, record, 20);
+    writeBytes(folder / "short.ldb", bytes);
+    const TLocalDatabaseManager manager(folder / "short.ldb");
+    ASSERT_EQ(manager.PhysicalRecordNumber(), 1);
+    const auto entry = manager.CreateAllEntry();
+    EXPECT_TRUE(manager.ReadRecord(1, *entry));
+    EXPECT_EQ(entry->GetSingleEntry(0)->Molecule()->nAtoms(), 0U);
+    EXPECT_EQ(entry->SEFromName("II")->LongValue(), core::MissingInteger);
+}
+
+TEST(LocalDatabaseManager, MissingAndForeignFilesHaveTheirMessages) {
+    const auto folder = scratchFolder("foreign");
+    try {
+        const TLocalDatabaseManager manager(folder / "absent.ldb");
+        ADD_FAILURE() << "opened";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Не могу открыть файл: " + (folder / "absent.ldb").string());
+    }
+    std::ofstream(folder / "text.ldb") << "$$$$ not a base\n";
+    try {
+        const TLocalDatabaseManager manager(folder / "text.ldb");
+        ADD_FAILURE() << "opened";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_STREQ(e.what(), "Это не локальные данные!");
+    }
+}
+
+TEST(LocalDatabaseManager, RecordNumbersAndTheHeaderOnlyBase) {
+    const auto folder = scratchFolder("numbers");
+    compoundBase(folder / "empty.ldb", {});
+    {
+        const TLocalDatabaseManager manager(folder / "empty.ldb");
+        EXPECT_EQ(manager.PhysicalRecordNumber(), 0);
+        EXPECT_TRUE(manager.Selection().empty());
+        const auto record = manager.CreateAllEntry();
+        EXPECT_FALSE(manager.ReadRecord(1, *record));
+        std::string name = "x", russian = "y";
+        manager.getData(1, nullptr, name, russian);
+        EXPECT_EQ(name + russian, "");
+    }
+    compoundBase(folder / "three.ldb", {{10, 1, "a", ""}, {20, 2, "b", ""}, {30, 3, "c", ""}});
+    const TLocalDatabaseManager manager(folder / "three.ldb");
+    const auto record = manager.CreateAllEntry();
+    EXPECT_TRUE(manager.ReadRecord(-3, *record));
+    EXPECT_EQ(record->PhysicalEN(), 3);
+    EXPECT_EQ(record->SEFromName("ii")->LongValue(), 30);
+    EXPECT_FALSE(manager.ReadRecord(0, *record));
+    EXPECT_FALSE(manager.ReadRecord(4, *record));
+    core::TSimpleMolecule molecule;
+    manager.GetStructure(2, molecule);
+    EXPECT_EQ(molecule.nAtoms(), 2U);
+}
+
+TEST(LocalDatabaseManager, IndexGivesValuesInRecordOrTheFieldsOrder) {
+    const auto file = scratchFolder("index") / "comp.ldb";
+    compoundBase(file, {{30, 1, "c", ""}, {10, 2, "a", ""}, {20, 3, "b", ""}});
+    TLocalDatabaseManager manager(file);
+    manager.SetIndexFields({"II", "sn", "STRUCTURE"});
+    EXPECT_EQ(manager.GetIndexOrderedValue(1, "II"), "30");
+    EXPECT_EQ(manager.GetIndexOrderedValue(1, "SN", "II"), "a");
+    EXPECT_EQ(manager.GetIndexOrderedValue(3, "SN", "SN"), "c");
+    EXPECT_EQ(manager.GetIndexOrderedValue(1, "STRUCTURE"), "");
+    EXPECT_EQ(manager.GetIndexOrderedValue(1, "SN-RUS", "II"), "");
+    const auto record = manager.CreateAllEntry();
+    record->SEFromName("II")->SetLongValue(5);
+    record->SEFromName("SN")->SetStringvalue("first");
+    ASSERT_EQ(manager.AppendSingleRecord(*record), 0);
+    EXPECT_EQ(manager.GetIndexOrderedValue(1, "SN", "II"), "first");
+    std::vector<std::int32_t> hits;
+    manager.NumericSearch("II", 10, 25, hits);
+    EXPECT_EQ(hits, (std::vector<std::int32_t>{2, 3}));
+}
+
+TEST(LocalDatabaseManager, AppendToAReadOnlyFileLeavesItAlone) {
+    const auto file = scratchFolder("read-only") / "comp.ldb";
+    compoundBase(file, {{1, 1, "a", ""}});
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    const bool writable = std::ofstream(file, std::ios::app).good();
+    TLocalDatabaseManager manager(file);
+    const auto before = fileBytes(file);
+    const auto record = manager.CreateAllEntry();
+    const std::int32_t result = manager.AppendSingleRecord(*record);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    if (writable) GTEST_SKIP() << "this user writes into read-only files";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(fileBytes(file), before);
+    manager.SetCanModify(false);
+    EXPECT_EQ(manager.AppendSingleRecord(*record), 1);
 }
 
 }  // namespace

@@ -134,12 +134,15 @@ core::TDateTime fromCalendar(const std::tm& tm) {
 }
 
 // Dates are shown and read in the user's date and time format.
-std::locale userLocale() {
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
-    }
+const std::locale& userLocale() {
+    static const std::locale locale = [] {
+        try {
+            return std::locale("");
+        } catch (const std::runtime_error&) {
+            return std::locale::classic();
+        }
+    }();
+    return locale;
 }
 
 }  // namespace

@@ -289,8 +289,10 @@ std::int32_t TLocalDatabaseManager::AppendSingleRecord(TAllEntry& DM) {
         if (block.size() - 4 >= static_cast<std::uint64_t>(kMaxBlockLength))
             throw platform::EInOutError("record block too long");
         file.writeExact(block.data().data(), block.size());
-        file.flush();
-        const std::uint64_t after = file.size();
+        // Closing reports a failed write; the block is not forced to the disk one record at a time
+        // (an import of thousands of records would wait on the disk for each), and a block cut by a
+        // crash is left out by the scan and cut off by the next append.
+        const std::uint64_t after = before + block.size();
         file.close();
         FRecordAddresses.push_back(after);
         DM.SetPhysicalEN(PhysicalRecordNumber());

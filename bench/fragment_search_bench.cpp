@@ -61,6 +61,20 @@ std::vector<Query> queries() {
         result.push_back({"two rings joined by O", drawn({6, 6, 6, 6, 6, 8, 6, 6, 6, 6, 6},
                                                          {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 1, 1}, {3, 6, 1},
                                                           {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 10, 1}, {10, 11, 1}, {11, 7, 1}})});
+        // Queries whose screens follow from query features: a bond allowed in rings only, an atom
+        // list, and a ring of any atoms.
+        auto ringBond = drawn({6, 6}, {{1, 2, 1}});
+        ringBond->bonds().SetSpecial(1, 2);
+        result.push_back({"C-C in a ring", std::move(ringBond)});
+        auto list = drawn({6, 6, 7}, {{1, 2, 1}, {2, 3, 1}});
+        core::TSingleAtom listAtom = list->atoms().GetData(3);
+        listAtom.Special |= 0x08;
+        listAtom.AList[0] = 7;
+        listAtom.AList[1] = 8;
+        list->atoms().PutData(3, listAtom);
+        result.push_back({"C-C-[N,O]", std::move(list)});
+        result.push_back({"six-ring of any atoms",
+                          drawn({213, 213, 213, 213, 213, 213}, {{1, 2, 8}, {2, 3, 8}, {3, 4, 8}, {4, 5, 8}, {5, 6, 8}, {6, 1, 8}})});
     }
     return result;
 }

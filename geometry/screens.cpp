@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "core/chem_codes.h"
+#include "geometry/edited_molecule.h"
 #include "platform/errors.h"
 
 namespace geometry {
@@ -259,12 +260,20 @@ AtomFacts structureAtomFacts(const PreparedKeys& keys, const TAtomArray& atoms, 
     return f;
 }
 
-AtomFacts queryAtomFacts(const PreparedKeys& keys, const TAtomArray& atoms, std::uint32_t a) {
+// bonds: the atom's bonds in the query's hydrogen-free view.
+AtomFacts queryAtomFacts(const PreparedKeys& keys, const TAtomArray& atoms, std::uint32_t a, std::size_t bonds) {
     const TSingleAtom atom = atoms.GetData(a);
     AtomFacts f;
     // Stripped before the search, so it stands for any substituent, or for none.
     if (isRAtom(atom.NA)) return f;
-    const CodeSet codes = codesMatching(atoms, atom);
+    CodeSet codes = codesMatching(atoms, atom);
+    // A hydrogen has one neighbour: an atom bonded to two others (an A atom in a ring or a chain,
+    // say) stands for some other atom, and counts for the key atoms that accept all of those.
+    if (bonds >= 2) {
+        codes.reset(kHydrogen);
+        codes.reset(kDeuterium);
+        codes.reset(kTritium);
+    }
     // The structure's screens never see its hydrogen atoms: an atom that may stand for one proves nothing.
     if (codes.none() || codes.test(kHydrogen) || codes.test(kDeuterium) || codes.test(kTritium)) return f;
     for (std::size_t k = 0; k < keys.atomKinds.size(); ++k)
@@ -370,7 +379,10 @@ std::uint32_t queryBondClasses(const View& view, const ScreenOptions& options, s
     const TBondArray& bonds = view.mol->bonds();
     const TAtomArray& atoms = view.mol->atoms();
     TSingleBond bond = bonds.GetData(b);
-    std::uint32_t classes = classesMatching(bonds, bond) | (1u << bondClass(bond));
+    // The bond as drawn is one of the structure bonds it matches, unless its ring or chain flag says
+    // otherwise (a bond allowed in rings only, drawn outside a ring).
+    std::uint32_t classes = classesMatching(bonds, bond);
+    if (bonds.BondEquivalent(bond, bond, false)) classes |= 1u << bondClass(bond);
     if (aromaticToo) {
         bond.BEnumerator = kAromaticQueryBond;
         classes |= classesMatching(bonds, bond);
@@ -403,7 +415,8 @@ View makeView(const TSimpleMolecule& mol, const ScreenOptions& options) {
     }
     view.atoms.assign(n + 1, {});
     for (std::uint32_t a = 1; a <= n; ++a)
-        view.atoms[a] = options.isQuery ? queryAtomFacts(keys, atoms, a) : structureAtomFacts(keys, atoms, a);
+        view.atoms[a] = options.isQuery ? queryAtomFacts(keys, atoms, a, view.neighbours[a].size())
+                                        : structureAtomFacts(keys, atoms, a);
     view.bonds.assign(m + 1, {});
     const std::vector<bool> aromaticToo = options.isQuery ? fiveRingsWithAnyAtom(view) : std::vector<bool>{};
     for (std::uint32_t b = 1; b <= m; ++b)
@@ -592,28 +605,73 @@ void directRules(View& view, const ScreenOptions& options, HitRecorder& hits) {
     if (oxygenDouble >= 2) hits.set(136);
 }
 
-// Key 163 is any six-membered ring; key 145 a second one: one that survives when the first ring
-// found loses its lowest-numbered bond, or else its highest-numbered one.
+// Key 163 is any six-membered ring; key 145 a second one: one that survives when the ring the keys'
+// fragment search finds first loses its lowest-numbered bond, or else its highest-numbered one. Which
+// ring comes first decides the bit in bridged systems (two six-rings that share the first ring's
+// lowest and highest bonds), so for structures the ring is the one that search finds, in its order;
+// stored screens of other indexes were made that way. A query sets only key 163, by the key matcher.
+TEditedMolecule& sixRingQuery() {
+    thread_local const std::unique_ptr<TEditedMolecule> query = [] {
+        auto prepared = std::make_unique<TEditedMolecule>();
+        prepared->FIOPT10 = false;
+        prepared->FIOPT11 = false;
+        prepared->FIOPT12 = core::ss_Ignore;
+        for (const ScreenKey& key : ScreenKeys()) {
+            if (key.number != kSixRingKey) continue;
+            auto mol = ScreenKeyMolecule(key);
+            if (prepared->PrepareQuery(mol.get(), false) != 0)
+                throw platform::EAlgorithmError("the six-ring screen key cannot be prepared");
+            return prepared;
+        }
+        throw platform::EAlgorithmError("the six-ring screen key is missing");
+    }();
+    return *query;
+}
+
 void sixRingRule(View& view, const Pattern& sixRing, const ScreenOptions& options, KeyMatcher& matcher, HitRecorder& hits) {
-    if (!matcher.find(sixRing)) return;
+    if (options.isQuery) {
+        if (matcher.find(sixRing)) hits.set(kSixRingKey);
+        return;
+    }
+    TEditedMolecule& query = sixRingQuery();
+    TSimpleMolecule& work = *view.mol;
+    core::TVirtArray labels(100, 4);
+    query.SetLastError({});
+    if (!query.FragmentSearch(&work, &labels)) {
+        if (!query.GetLastError().empty()) throw platform::EAlgorithmError(query.GetLastError());
+        return;
+    }
     hits.set(kSixRingKey);
-    if (options.isQuery) return;
-    const std::vector<std::uint32_t> ring = matcher.matchedBonds();
-    const auto [lowest, highest] = std::minmax_element(ring.begin(), ring.end());
-    const PreparedKeys& keys = preparedKeys();
-    const TBondArray& bonds = view.mol->bonds();
-    for (std::uint32_t cut : {*lowest, *highest}) {
-        const BondFacts saved = view.bonds[cut];
-        TSingleBond chain = bonds.GetData(cut);
-        chain.DB = 0;
-        view.bonds[cut] = structureBondFacts(keys, bonds, chain);
-        const bool found = matcher.find(sixRing);
-        view.bonds[cut] = saved;
+    std::vector<std::uint32_t> ring;
+    for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
+        if (core::GetBitInVirtArray(&labels, b)) ring.push_back(b);
+    if (ring.empty()) return;
+    TBondArray& bonds = work.bonds();
+    for (std::uint32_t cut : {ring.front(), ring.back()}) {
+        const std::uint8_t saved = bonds.GetCyclic(cut);
+        bonds.SetCyclic(cut, 0);
+        const bool found = query.FragmentSearch(&work, nullptr);
+        bonds.SetCyclic(cut, saved);
         if (found) {
             hits.set(kSecondSixRingKey);
             return;
         }
     }
+}
+
+// The A atoms that the second pass reads as Q atoms: the ends of single bonds of five-membered
+// non-aromatic rings (ring value 6).
+std::vector<std::uint32_t> anyAtomsInFiveRings(const TSimpleMolecule& mol) {
+    std::vector<std::uint32_t> found;
+    const TBondArray& bonds = mol.bonds();
+    const TAtomArray& atoms = mol.atoms();
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        if (bond.TB != kSingleBond || bond.DB != kFiveRingValue) continue;
+        for (std::uint32_t a : {std::uint32_t{bond.AT[0]}, std::uint32_t{bond.AT[1]}})
+            if (a >= 1 && a <= atoms.NAtoms() && atoms.GetPeriodicPosition(a) == kAnyAtom) found.push_back(a);
+    }
+    return found;
 }
 
 }  // namespace
@@ -651,8 +709,6 @@ void MatchScreenKeys(const core::TSimpleMolecule& mol, std::span<bool> hits, con
         if (options.isQuery && p.structureOnly) continue;
         if (matcher.find(p)) recorder.set(p.number);
     }
-    // A second pass with the A atoms of five-membered rings read as Q atoms is not needed: an A atom of
-    // a query matches no key atom at all, and an A atom of a structure is what the structure holds.
 }
 
 ScreenKeyHits MatchScreenKeys(const core::TSimpleMolecule& mol, const ScreenOptions& options) {
@@ -662,7 +718,19 @@ ScreenKeyHits MatchScreenKeys(const core::TSimpleMolecule& mol, const ScreenOpti
 }
 
 void CalculateScreens(const core::TSimpleMolecule& mol, std::span<std::uint32_t> words, const ScreenOptions& options) {
-    const ScreenKeyHits hits = MatchScreenKeys(mol, options);
+    ScreenKeyHits hits = MatchScreenKeys(mol, options);
+    // Second pass: with the A atoms of five-membered rings read as heteroatoms (Q), only the keys that
+    // hold whether those atoms are carbon-like or not survive.
+    if (const std::vector<std::uint32_t> anyAtoms = anyAtomsInFiveRings(mol); !anyAtoms.empty()) {
+        TSimpleMolecule hetero;
+        hetero.MoleculeCopy(&mol);
+        for (std::uint32_t a : anyAtoms) hetero.atoms().SetPeriodicPosition(a, kAnyHetero);
+        hetero.DefineConn();
+        hetero.DetermineFormula();
+        hetero.AllAboutCycles();
+        const ScreenKeyHits second = MatchScreenKeys(hetero, options);
+        for (std::size_t k = 0; k < hits.size(); ++k) hits[k] = hits[k] && second[k];
+    }
     std::fill(words.begin(), words.end(), 0u);
     for (int k = 1; k <= kScreenKeyCount; ++k)
         if (hits[static_cast<std::size_t>(k) - 1]) SetScreenBit(ScreenBitOfKey(k), 1, words);

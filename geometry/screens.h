@@ -38,10 +38,16 @@ using ScreenKeyHits = std::array<bool, kScreenKeyCount>;
 // A structure sets a key when it has the feature. A query sets a key only when every structure it
 // can match has it: keys that need hydrogen counts or charges (the structure-only keys) are
 // skipped, and an atom or bond of the query counts as what it can stand for in a structure: a list
-// atom as every element of its list, an A atom (which can stand for a hydrogen the structure's
-// screens never see) as nothing, an aromatic-ring bond as an aromatic bond. The search options of the
-// query decide what a structure can look like, so they are passed in; they are not read for
-// structures.
+// atom as every element of its list, an A atom with one bond (which can stand for a hydrogen the
+// structure's screens never see) as nothing, an A atom bonded to two or more atoms as any other
+// atom, a bond allowed in rings only as a ring bond, an aromatic-ring bond as an aromatic bond. The
+// search options of the query decide what a structure can look like, so they are passed in; they
+// are not read for structures.
+//
+// Key 145 (a second six-ring) of a structure is decided by the ring the keys' fragment search finds
+// first, and CalculateScreens makes a second pass when A atoms sit in five-membered rings (read as
+// Q atoms, only keys found both times stay), as the screens stored in other programs' indexes are
+// computed.
 struct ScreenOptions {
     bool isQuery = false;
     bool chargeSensitive = true;    // FIOPT10: charges and radicals must agree

@@ -17,6 +17,15 @@ using core::testing::molecule;
 
 bool hasKey(const ScreenKeyHits& hits, int key) { return hits[static_cast<std::size_t>(key) - 1]; }
 
+// Makes atom an atom list of codes, or a NOT list of them.
+void makeList(core::TSimpleMolecule& m, std::uint32_t atom, std::initializer_list<std::uint8_t> codes, bool notList = false) {
+    core::TSingleAtom a = m.atoms().GetData(atom);
+    a.Special |= notList ? 1 << 4 : 1 << 3;
+    std::fill(std::begin(a.AList), std::end(a.AList), 0);
+    std::copy(codes.begin(), codes.end(), a.AList);
+    m.atoms().PutData(atom, a);
+}
+
 // Screens as the indices give them: rings perceived, groups expanded.
 ScreenWords screensOf(core::TSimpleMolecule& mol, bool isQuery) {
     core::TSimpleMolecule work;
@@ -154,6 +163,78 @@ TEST(Screens, RingAndAromaticKeysOfBenzeneAndNaphthalene) {
     EXPECT_FALSE(hasKey(c, 162));
 }
 
+std::set<int> keysOf(const ScreenKeyHits& hits) {
+    std::set<int> keys;
+    for (int k = 1; k <= kScreenKeyCount; ++k)
+        if (hasKey(hits, k)) keys.insert(k);
+    return keys;
+}
+
+// Bicyclo[3.3.1]nonane, its bonds numbered so that one six-ring has bonds 1 to 6 and the other
+// bonds 1, 6 and 7 to 10 (bonds 1 and 6 form the one-atom bridge). Cutting bond 1 or 6 breaks both
+// six-rings, cutting bond 10 only the second. So key 145 depends on the ring the keys' search finds
+// first, which holds the search's first start atom, atom 1: on a bridgehead (in both rings, the
+// first ring is the one of bonds 1 to 6, whose lowest and highest bonds are both shared: no 145), or
+// in the second ring's own bridge (its highest bond 10 is cut and the first ring survives: 145).
+TEST(Screens, TheSecondSixRingOfABridgedSystemFollowsTheFirstRingFound) {
+    const std::vector<core::testing::AtomSpec> nine(9, {"C"});
+    // Bridgeheads 1 and 6, bridges 2 | 3-4-5 | 7-8-9.
+    auto bridgeheadFirst = molecule(nine, {{1, 2}, {1, 3}, {3, 4}, {4, 5}, {5, 6}, {2, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 1}});
+    const ScreenKeyHits bridgehead = hitsOf(*bridgeheadFirst, false);
+    EXPECT_TRUE(hasKey(bridgehead, 163));
+    EXPECT_FALSE(hasKey(bridgehead, 145));
+
+    // The same bonds with atom 1 in the middle of the second ring's bridge: bridgeheads 2 and 7,
+    // bridges 3 | 4-5-6 | 8-1-9.
+    auto bridgeFirst = molecule(nine, {{2, 3}, {2, 4}, {4, 5}, {5, 6}, {6, 7}, {3, 7}, {7, 8}, {8, 1}, {1, 9}, {9, 2}});
+    const ScreenKeyHits bridge = hitsOf(*bridgeFirst, false);
+    EXPECT_TRUE(hasKey(bridge, 163));
+    EXPECT_TRUE(hasKey(bridge, 145));
+
+    // Two six-rings that share one bond always give a second one, whichever comes first.
+    EXPECT_TRUE(hasKey(hitsOf(*core::testing::polyacene(3), false), 145));
+}
+
+// Queries whose keys follow from query features, worked by hand.
+TEST(Screens, QueryScreensOfRingOnlyBondsAndAtomLists) {
+    // A C-C bond allowed in rings only: a ring bond (key 165) and nothing else, carbon having no
+    // element key. Chain-only, the same bond proves nothing.
+    auto ringBond = molecule({{"C"}, {"C"}}, {{1, 2}});
+    ringBond->bonds().SetSpecial(1, 2);
+    EXPECT_EQ(keysOf(hitsOf(*ringBond, true)), (std::set<int>{165}));
+    EXPECT_EQ(screensOf(*ringBond, true), (ScreenWords{0, 0, 0, 0, 1u << (155 - 129)}));
+    auto chainBond = molecule({{"C"}, {"C"}}, {{1, 2}});
+    chainBond->bonds().SetSpecial(1, 1);
+    EXPECT_EQ(keysOf(hitsOf(*chainBond, true)), std::set<int>{});
+
+    // N-[Cl,Br]: element N (161), a halogen (134) and Q~X (31); the list is neither Cl (103) nor Br
+    // (46), and no element of the list is read from its first entry.
+    auto list = molecule({{"N"}, {"Cl"}}, {{1, 2}});
+    makeList(*list, 2, {17, 35});
+    EXPECT_EQ(keysOf(hitsOf(*list, true)), (std::set<int>{31, 134, 161}));
+
+    // A six-ring of A atoms joined by any bonds: ring atoms are no hydrogens, so it is a six-ring
+    // (163) of ring bonds (165); its bonds may be aromatic or not, its atoms anything.
+    auto anyRing = molecule(std::vector<core::testing::AtomSpec>(6, {"A"}),
+                            {{1, 2, 8}, {2, 3, 8}, {3, 4, 8}, {4, 5, 8}, {5, 6, 8}, {6, 1, 8}});
+    EXPECT_EQ(keysOf(hitsOf(*anyRing, true)), (std::set<int>{163, 165}));
+
+    // An A atom in a cyclopentane is read a second time as Q, and only keys found both times stay.
+    // The first reading finds the five-ring (96) through the A atom, the second cannot (a Q atom
+    // matches no key A atom), so of the ring only its ring bonds (165) are left; the structure keeps
+    // besides its CH2 keys, which do not pass through that atom (118: two CH2-CH2 bonds, 147:
+    // CH2(-CH2-A)-A).
+    auto anyInFiveRing = molecule({{"A"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
+    EXPECT_TRUE(hasKey(hitsOf(*anyInFiveRing, true), 96));
+    auto wordsOfKeys = [](std::initializer_list<int> keys) {
+        ScreenWords words{};
+        for (int k : keys) SetScreenBit(ScreenBitOfKey(k), 1, words);
+        return words;
+    };
+    EXPECT_EQ(screensOf(*anyInFiveRing, true), wordsOfKeys({165}));
+    EXPECT_EQ(screensOf(*anyInFiveRing, false), wordsOfKeys({118, 147, 165}));
+}
+
 TEST(Screens, HydrogenAndChargeKeysAreForStructuresOnly) {
     auto propanol = molecule({{"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}});
     EXPECT_TRUE(hasKey(hitsOf(*propanol, false), 139));
@@ -211,27 +292,20 @@ std::vector<testing::NamedMolecule> genericQueries() {
     add("X-C", {{"X"}, {"C"}}, {{1, 2}});
     add("Q-C=O", {{"Q"}, {"C"}, {"O"}}, {{1, 2}, {2, 3, 2}});
     add("M-X", {{"M"}, {"X"}}, {{1, 2}});
-    add("list N,O - C", {{"N"}, {"C"}}, {{1, 2}}, [](core::TSimpleMolecule& m) {
-        core::TSingleAtom a = m.atoms().GetData(1);
-        a.Special |= 1 << 3;
-        a.AList[0] = 7;
-        a.AList[1] = 8;
-        a.AList[2] = 0;
-        m.atoms().PutData(1, a);
-    });
-    add("not list C - O", {{"C"}, {"O"}}, {{1, 2}}, [](core::TSimpleMolecule& m) {
-        core::TSingleAtom a = m.atoms().GetData(1);
-        a.Special |= 1 << 4;
-        a.AList[0] = 8;
-        a.AList[1] = 0;
-        m.atoms().PutData(1, a);
-    });
+    add("list N,O - C", {{"N"}, {"C"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { makeList(m, 1, {7, 8}); });
+    add("not list C - O", {{"C"}, {"O"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { makeList(m, 1, {8}, true); });
     add("C-C-R1", {{"C"}, {"C"}, {"R1"}}, {{1, 2}, {2, 3}}, [](core::TSimpleMolecule& m) { m.atoms().SetPeriodicPosition(3, 141); });
     add("C(C)(C)(C)R1", {{"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}},
         [](core::TSimpleMolecule& m) { m.atoms().SetPeriodicPosition(5, 141); });
     add("A in a five-ring of double bonds", {{"A"}, {"C"}, {"C"}, {"C"}, {"C"}},
         {{1, 2}, {2, 3, 2}, {3, 4}, {4, 5, 2}, {5, 1}});
     add("C~C any", {{"C"}, {"C"}, {"C"}}, {{1, 2, 8}, {2, 3, 8}});
+    add("six-ring of A atoms, any bonds", {{"A"}, {"A"}, {"A"}, {"A"}, {"A"}, {"A"}},
+        {{1, 2, 8}, {2, 3, 8}, {3, 4, 8}, {4, 5, 8}, {5, 6, 8}, {6, 1, 8}});
+    add("A-A-A-O chain", {{"A"}, {"A"}, {"A"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}});
+    add("A in a saturated five-ring", {{"A"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
+    add("list N,O in a six-ring", {{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+        {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}}, [](core::TSimpleMolecule& m) { makeList(m, 1, {7, 8}); });
     add("aromatic C:C:C", {{"C"}, {"C"}, {"C"}}, {{1, 2, 4}, {2, 3, 4}});
     add("chain-only C-O", {{"C"}, {"O"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { m.bonds().SetSpecial(1, 1); });
     add("ring-only C-C", {{"C"}, {"C"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { m.bonds().SetSpecial(1, 2); });

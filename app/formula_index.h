@@ -176,9 +176,10 @@ public:
     // Empties F, S and R: the whole index again.
     void clearSearchResuts();
     // Makes the structures given (ids, any order) the current result, as if a search had found
-    // them: S their ids ascending, F their formulas, R empty. For callers that keep a result
-    // elsewhere (urb-query's --within). EListError for an id outside the index.
-    void setFoundStructures(std::span<const std::int32_t> structureIds);
+    // them: S their ids ascending, F their formulas, R the term rows given (those of a term search,
+    // in its order; none for other searches). For callers that keep a result elsewhere (urb-query's
+    // --within). EListError for an id or a row outside the index.
+    void setFoundStructures(std::span<const std::int32_t> structureIds, std::span<const std::int32_t> termRows = {});
 
     // The result lists, for callers that print them (urb-query) and for tests.
     const std::vector<std::int32_t>& formulaIndexList() const { return fFormulaIndexList; }

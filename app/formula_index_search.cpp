@@ -152,7 +152,8 @@ void TFormulaUkazatel::clearSearchResuts() {
     resultCountByFormula_.clear();
 }
 
-void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structureIds) {
+void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structureIds, std::span<const std::int32_t> termRows) {
+    for (const std::int32_t r : termRows) file_->termRow(r);  // raises for a row outside the index
     HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
     std::vector<std::int32_t> ids(structureIds.begin(), structureIds.end());
     std::sort(ids.begin(), ids.end());
@@ -163,7 +164,7 @@ void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structur
     std::sort(hits.formulas.begin(), hits.formulas.end());
     fFormulaIndexList = std::move(hits.formulas);
     fStructureIndexList = std::move(hits.structures);
-    fRefIndexList.clear();
+    fRefIndexList.assign(termRows.begin(), termRows.end());
     fTemporaryFormulaID = -1;
     fTemporaryStructureID = -1;
     resultCountByFormula_.clear();

@@ -1,7 +1,9 @@
 // urb-query: opens a formula index and runs one search, printing the 1-based ids of the structures
 // found, one a line, in increasing order. With --within the search runs within a previous result,
-// given as a file of ids (such as an earlier run printed). A search that finds nothing prints no id
-// and says so on the error stream; errors give a message and exit code 1.
+// given as a file of ids (such as an earlier run printed, or --save wrote: the save holds the term
+// rows of a term search too, which a search within a term search compares as the program's window
+// does). A search that finds nothing prints no id and says so on the error stream; errors give a
+// message and exit code 1.
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -15,25 +17,30 @@
 #include "core/formula.h"
 #include "core/text_file.h"
 #include "geometry/inchi_binding.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: urb-query FILE.urb SEARCH [--within FILE-OF-IDS]\n"
+    "Usage: urb-query FILE.urb SEARCH [--within FILE-OF-IDS] [--save FILE]\n"
     "SEARCH is one of:\n"
-    "  --formula TEXT         element ranges, as \"C8-9H12Zn\"\n"
+    "  --formula TEXT         element ranges, as \"C8-9H12Zn\"; \"N0-2\" admits no nitrogen too\n"
     "  --name TEXT            a fragment of a structure name, in any case\n"
     "  --inchikey KEY         the first block of the key; with --stereo the whole key\n"
+    "  --exact MOLFILE        the molfile's structure: the first block of its key, the whole key\n"
+    "                         when it has stereo bonds or --stereo is given\n"
     "  --fragment MOLFILE     structures that contain the molfile's structure\n"
     "  --term KEY:CODE        a subject term, as \"A:12\"\n"
-    "Prints the ids of the structures found, one a line, increasing.\n";
+    "Prints the ids of the structures found, one a line, increasing. --save writes the result, with\n"
+    "the term rows of a term search (lines \"row N\"), for a later --within.\n";
 
 struct Arguments {
     std::string file;
-    std::string kind;  // "formula", "name", "inchikey", "fragment", "term"
+    std::string kind;  // "formula", "name", "inchikey", "exact", "fragment", "term"
     std::string value;
     bool stereo = false;
     std::optional<std::string> within;
+    std::optional<std::string> save;
 };
 
 struct UsageError : std::runtime_error {
@@ -49,7 +56,8 @@ Arguments parseArguments(int argc, char** argv) {
             if (i + 1 >= words.size()) throw UsageError(word + " needs a value");
             return words[++i];
         };
-        if (word == "--formula" || word == "--name" || word == "--inchikey" || word == "--fragment" || word == "--term") {
+        if (word == "--formula" || word == "--name" || word == "--inchikey" || word == "--exact" || word == "--fragment" ||
+            word == "--term") {
             if (!arguments.kind.empty()) throw UsageError("one search at a time");
             arguments.kind = word.substr(2);
             arguments.value = value();
@@ -57,6 +65,8 @@ Arguments parseArguments(int argc, char** argv) {
             arguments.stereo = true;
         } else if (word == "--within") {
             arguments.within = value();
+        } else if (word == "--save") {
+            arguments.save = value();
         } else if (word.starts_with("--") || !arguments.file.empty()) {
             throw UsageError("unexpected argument " + word);
         } else {
@@ -64,7 +74,8 @@ Arguments parseArguments(int argc, char** argv) {
         }
     }
     if (arguments.file.empty() || arguments.kind.empty()) throw UsageError("an index file and a search are needed");
-    if (arguments.stereo && arguments.kind != "inchikey") throw UsageError("--stereo goes with --inchikey");
+    if (arguments.stereo && arguments.kind != "inchikey" && arguments.kind != "exact")
+        throw UsageError("--stereo goes with --inchikey or --exact");
     return arguments;
 }
 
@@ -76,19 +87,34 @@ std::int32_t readId(std::string_view text, const std::string& source, int line) 
     return id;
 }
 
-std::vector<std::int32_t> readIds(const std::string& fileName) {
+// A previous result: structure ids, one a line, and the term rows of a term search as "row N".
+struct PreviousResult {
+    std::vector<std::int32_t> ids, rows;
+};
+
+PreviousResult readPrevious(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + fileName);
-    std::vector<std::int32_t> ids;
+    PreviousResult previous;
     std::string line;
+    constexpr std::string_view kRow = "row ";
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto first = line.find_first_not_of(" \t");
         if (first == std::string::npos) continue;
         const auto last = line.find_last_not_of(" \t");
-        ids.push_back(readId(std::string_view(line).substr(first, last - first + 1), fileName, number));
+        std::string_view text = std::string_view(line).substr(first, last - first + 1);
+        if (text.starts_with(kRow)) previous.rows.push_back(readId(text.substr(kRow.size()), fileName, number));
+        else previous.ids.push_back(readId(text, fileName, number));
     }
-    return ids;
+    return previous;
+}
+
+void saveResult(const app::TFormulaUkazatel& engine, const std::string& fileName) {
+    std::string text;
+    for (const std::int32_t id : app::resultStructureIds(engine)) text += std::to_string(id) + "\n";
+    for (const std::int32_t row : engine.refIndexList()) text += "row " + std::to_string(row) + "\n";
+    platform::writeFileAtomically(fileName, std::as_bytes(std::span(text.data(), text.size())));
 }
 
 std::unique_ptr<core::TSimpleMolecule> readMolfile(const std::string& fileName) {
@@ -126,6 +152,11 @@ bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool w
     }
     if (arguments.kind == "name") return engine.nameSearch(arguments.value, within);
     if (arguments.kind == "inchikey") return engine.structureSearch(arguments.value, arguments.stereo, within);
+    if (arguments.kind == "exact") {
+        const auto drawn = readMolfile(arguments.value);
+        const app::ExactStructureQuery query = app::exactStructureQuery(*drawn);
+        return engine.structureSearch(query.inChIKey, query.hasStereo || arguments.stereo, within);
+    }
     if (arguments.kind == "fragment") {
         const auto query = readMolfile(arguments.value);
         return engine.subStructureSearch(*query, within);
@@ -148,17 +179,21 @@ int main(int argc, char** argv) {
         geometry::installInChIBinding();
         auto engine = app::TFormulaUkazatel::createFromFile(arguments.file);
         if (arguments.within) {
-            const std::vector<std::int32_t> previous = readIds(*arguments.within);
-            if (previous.empty()) {
+            const PreviousResult previous = readPrevious(*arguments.within);
+            if (previous.ids.empty()) {
+                if (arguments.save) platform::writeFileAtomically(*arguments.save, {});
                 std::cerr << "По запросу ничего не найдено.\n";
                 return 0;
             }
-            engine->setFoundStructures(previous);
+            engine->setFoundStructures(previous.ids, previous.rows);
         }
         if (!runSearch(*engine, arguments, arguments.within.has_value())) {
+            // An empty save, so that a search within it finds nothing rather than an older result.
+            if (arguments.save) platform::writeFileAtomically(*arguments.save, {});
             std::cerr << "По запросу ничего не найдено.\n";
             return 0;
         }
+        if (arguments.save) saveResult(*engine, *arguments.save);
         for (const std::int32_t id : app::resultStructureIds(*engine)) std::cout << id << '\n';
         std::cout.flush();
         return std::cout ? 0 : 1;

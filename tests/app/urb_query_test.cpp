@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "geometry/inchi_binding.h"
 #include "tests/support/search_fixture.h"
 
 namespace app::testing {
@@ -72,14 +73,68 @@ TEST(UrbQuery, PrintsTheIdsOfEachSearchKind) {
     }
 }
 
+// A term search saved with its rows: a term search within it compares rows, as the window's search
+// in found does (the rows of two terms never meet); a file of ids alone compares structures.
+TEST(UrbQuery, ASavedTermSearchCarriesItsRowsIntoASearchWithin) {
+    const auto folder = testFolder();
+    const std::string index = quoted(writeSearchFixture(folder));
+    const std::string saved = quoted(folder / "term.result"), idsOnly = quoted(folder / "term.ids");
+    const Outcome term = run(index + " --term B:3 --save " + saved);
+    ASSERT_EQ(term.status, 0);
+    ASSERT_EQ(term.out, "2\n5\n11\n");
+    std::ofstream(folder / "term.ids") << term.out;
+
+    struct Case {
+        std::string arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--term A:12 --within " + saved, ""},
+        {"--term B:3 --within " + saved, "2\n5\n11\n"},
+        {"--term A:12 --within " + idsOnly, "2\n"},
+        {"--name мезит --within " + saved, "5\n"},
+        {"--formula C5-9N0-2 --within " + saved, "2\n5\n11\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome result = run(index + " " + c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+    }
+    // Nothing found: the save is empty, so a search within it finds nothing either.
+    ASSERT_EQ(run(index + " --name xyz --save " + saved).status, 0);
+    EXPECT_EQ(run(index + " --name ол --within " + saved).out, "");
+}
+
+TEST(UrbQuery, ExactSearchOfADrawnStructure) {
+    geometry::installInChIBinding();
+    if (!geometry::LoadInChILibrary()) GTEST_SKIP() << "no InChI library";
+    const auto folder = testFolder();
+    const std::string index = quoted(writeSearchFixture(folder));
+    // cis-but-2-ene: both methyls on the same side of the double bond, no stereo bond drawn.
+    std::ofstream(folder / "cis.mol", std::ios::binary) << "cis-but-2-ene\n  test\n\n"
+                                                           "  4  3  0  0  0  0  0  0  0  0999 V2000\n"
+                                                           "    0.0000    1.0000    0.0000 C   0  0\n"
+                                                           "    0.0000    0.0000    0.0000 C   0  0\n"
+                                                           "    1.3000    0.0000    0.0000 C   0  0\n"
+                                                           "    1.3000    1.0000    0.0000 C   0  0\n"
+                                                           "  1  2  1  0\n  2  3  2  0\n  3  4  1  0\nM  END\n";
+    const std::string cis = quoted(folder / "cis.mol");
+    EXPECT_EQ(run(index + " --exact " + cis).out, "9\n10\n");
+    EXPECT_EQ(run(index + " --exact " + cis + " --stereo").out, "9\n");
+    EXPECT_EQ(run(index + " --exact " + cis + " --stereo --within " + quoted(folder / "missing.ids")).status, 1);
+}
+
 TEST(UrbQuery, ErrorsGiveExitCodeOne) {
     const auto folder = testFolder();
     const std::string index = quoted(writeSearchFixture(folder));
     std::ofstream(folder / "bad.ids") << "3\nthree\n";
+    std::ofstream(folder / "bad-row.ids") << "3\nrow 999\n";
     std::ofstream(folder / "not.urb") << "not an index";
     for (const std::string& arguments : std::vector<std::string>
          {index, index + " --name", index + " --term A12", index + " --formula 'C>'", index + " --stereo --name x",
-          index + " --name x --within " + quoted(folder / "bad.ids"), quoted(folder / "not.urb") + " --name x",
+          index + " --name x --within " + quoted(folder / "bad.ids"), index + " --name x --within " + quoted(folder / "bad-row.ids"),
+          index + " --exact " + quoted(folder / "missing.mol"), index + " --stereo --term A:12", quoted(folder / "not.urb") + " --name x",
           quoted(folder / "missing.urb") + " --name x", index + " --fragment " + quoted(folder / "missing.mol")}) {
         SCOPED_TRACE(arguments);
         const Outcome result = run(arguments);

@@ -18,6 +18,7 @@
 #include "app/forms/term_picker.h"
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
+#include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/text_codec.h"
@@ -263,7 +264,13 @@ TEST_F(MainWindow, SearchesRebuildTheTreeAndReportWhatTheyFound) {
 }
 
 TEST_F(MainWindow, WebSearchesTakeTheKeyEncodedAndTheCatalogueTheIdentifier) {
-    writeSearchFixture(folder_);
+    // Benzene is also listed in a catalogue entry whose identifier would break an address.
+    tools::UrbBuildInput input = searchFixtureInput();
+    input.structures[0].references.push_back("Каталог 2000|RU 2000&TYP=9#1");
+    tools::UrbBuildOptions options;
+    options.computeKeys = false;
+    platform::writeFileAtomically(folder_ / "fixture.urb", tools::buildUrb(input, options));
+    tools::writeTermDictionaries(folder_, input.dictionary);
     std::ofstream(folder_ / "GoodURLs.txt", std::ios::binary)
         << platform::utf8ToCp1251("Поиск\thttps://search.example/?q=%s&again=%s&%s&n=%d\nhttps://plain.example/%s\n");
     TFormFormula& window = open();
@@ -286,10 +293,15 @@ TEST_F(MainWindow, WebSearchesTakeTheKeyEncodedAndTheCatalogueTheIdentifier) {
     const QModelIndex structure = node(node({}, "C6H6"), "бензол|Benzene");
     select(firstChild(structure));
     window.SpeedVelardClick();
-    ASSERT_EQ(addresses_.size(), 1u);
-    EXPECT_NE(addresses_[0].find("srch_result.aspx?IRL="), std::string::npos) << addresses_[0];
+    select(node(structure, "Каталог 2000 "));
+    window.SpeedVelardClick();
+    ASSERT_EQ(addresses_.size(), 2u);
+    for (const std::string& address : addresses_) {
+        EXPECT_NE(address.find("srch_result.aspx?IRL="), std::string::npos) << address;
+        EXPECT_EQ(address.find("TYP="), address.rfind("TYP=")) << address;  // the identifier adds no key
+    }
     EXPECT_NE(addresses_[0].find("RU-1985-21-512"), std::string::npos) << addresses_[0];
-    EXPECT_NE(addresses_[0].find("TYP="), std::string::npos) << addresses_[0];
+    EXPECT_NE(addresses_[1].find("RU%202000%26TYP%3D9%231"), std::string::npos) << addresses_[1];
 }
 
 TEST_F(MainWindow, WithoutAListTheBuiltInSearchTakesTheKey) {

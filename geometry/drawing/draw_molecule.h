@@ -251,14 +251,15 @@ protected:
     void MetafileDottedLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);
     void MetafileDashedLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);
     void MetafileText(int X, int Y, platform::Canvas& Canvas, const std::string& Text);
-    // LayBond's bond families, along one bond as it lays it out.
+
+    // LayBond's bond families (draw_molecule_metafile.cpp), along one bond as it lays it out.
     struct LaidBond;
-    void LaySingleBond(const LaidBond& bond, BondInk& ink) const;      // single, coordination, any
-    void LayMultipleBond(const LaidBond& bond, BondInk& ink) const;   // multiple bonds outside rings; triple
-    void LayRingMultipleBond(const LaidBond& bond, BondInk& ink) const;  // other multiple bonds in rings
+    void LaySingleBond(const LaidBond& bond, BondInk& ink) const;        // single, coordination, any
+    void LayMultipleBond(const LaidBond& bond, BondInk& ink) const;      // outside rings, and triple
+    void LayRingMultipleBond(const LaidBond& bond, BondInk& ink) const;  // the others in rings
     void LaySolidWedge(const LaidBond& bond, BondInk& ink) const;
     void LayHashedWedge(const LaidBond& bond, BondInk& ink) const;
-    void LayEitherBond(const LaidBond& bond, BondInk& ink) const;        // either
+    void LayEitherBond(const LaidBond& bond, BondInk& ink) const;
 
     // SVG pieces (draw_molecule_svg.cpp).
     std::string SvgBody(bool arrowDrawIsotope, const std::string& fontFamilyName, int fontHeight);

@@ -216,9 +216,8 @@ struct TDrawMolecule::LaidBond {
         return layout.centers->IsValidIndex(b) ? layout.centers->getCSize(b) : 0;
     }
     double spacingOf(std::uint32_t b) const {
-        return ringSize(b) != 0                             ? layout.ringSpacing
-               : molecule.FBond.GetBondType(b) == kTripleBond ? layout.tripleSpacing
-                                                            : layout.otherSpacing;
+        if (ringSize(b) != 0) return layout.ringSpacing;
+        return molecule.FBond.GetBondType(b) == kTripleBond ? layout.tripleSpacing : layout.otherSpacing;
     }
     // Half the spacing of bond b's lines; clamped to the molecule's line distances when asked.
     double distanceOf(std::uint32_t b, bool clamped) const {

@@ -52,22 +52,18 @@ struct MolecularRecordCodec {
     static std::int32_t write(TSimpleMolecule& mol, std::vector<std::byte>& out);
     static std::int32_t read(TSimpleMolecule& mol, platform::Stream& source, const Request& request);
 
-private:
+    // The entry counts of a record.
     struct Counts {
         std::uint32_t atoms = 0, bonds = 0, brackets = 0;
     };
-    // The record after its version word, one step per part of the layout, in the order they lie.
+
+private:
+    // The record after its version word, one step per part of the layout, in the order they lie
+    // (the entries' steps are the free functions below, which need no more than the arrays).
     static std::int32_t readBody(TSimpleMolecule& mol, RecordCursor& cursor, const Request& request);
     static void readIdentifiers(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout,
                                 bool clearScreens);
     static Counts readCounts(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout);
-    static void sizeEntryArrays(TSimpleMolecule& mol, const Counts& counts, bool defaults);
-    static void readAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, const VersionLayout& layout,
-                                std::uint32_t atomCount, bool store);
-    static void readQueryAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t atomCount, bool store);
-    static void readBondWords(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts, bool store);
-    static void readQueryBondEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t bondCount, bool store);
-    static void readBracketEntries(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts, Entries entries);
 };
 
 // ---- writer ----
@@ -179,6 +175,103 @@ std::int32_t MolecularRecordCodec::read(TSimpleMolecule& mol, platform::Stream& 
         cursor, [&] { return readBody(mol, cursor, request); }, [&] { mol.MoleculeZero(); });
 }
 
+namespace {
+
+// Empty brackets and arrays of the record's size; with defaults, every entry a default record.
+void sizeEntryArrays(TAtomArray& atoms, TBondArray& bonds, TBracketArray& brackets, std::uint32_t atomCount,
+                     std::uint32_t bondCount, bool defaults) {
+    brackets.ReDim(0);
+    atoms.ReDim(atomCount);
+    bonds.ReDim(bondCount);
+    if (defaults) fillWithDefaults(atoms, bonds);
+}
+
+// Atom entries: u16 atom word, i16 x, i16 y, u8 code.
+void readAtomEntries(RecordCursor& cursor, const VersionLayout& layout, TAtomArray& atoms, std::uint32_t atomCount,
+                     bool store) {
+    platform::ByteReader& in = cursor.in;
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        cursor.field = kAtomEntryField;
+        const std::uint16_t atomWord = in.u16();
+        const std::int16_t x = in.i16();
+        const std::int16_t y = in.i16();
+        cursor.field = kAtomCodeField;
+        const std::uint8_t code = in.u8();
+        if (!store) continue;
+        TSingleAtom atom{};
+        TAtomArray::AtomZero(atom);
+        atom.NA = code;
+        atom.RX = coordinateOfStored(x);
+        atom.RY = coordinateOfStored(y);
+        if (layout.currentAtoms && code == kGroupAtom) {
+            decodeGroupAtom(atomWord, atom);
+        } else {
+            decodeAtomWord(atomWord, atom, layout.currentAtoms);
+            if (!layout.currentAtoms) TAtomArray::RecalculateNA(atom);
+        }
+        atoms.PutData(a, atom);
+    }
+}
+
+// Query atom entries: u8 Special, u8 n, n atom codes.
+void readQueryAtomEntries(RecordCursor& cursor, TAtomArray& atoms, std::uint32_t atomCount, bool store) {
+    platform::ByteReader& in = cursor.in;
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        cursor.field = kAtomCodeField;
+        const std::uint8_t special = in.u8();
+        const std::uint8_t n = in.u8();
+        if (n > kAtomListCapacity)
+            in.fail("atom " + std::to_string(a) + " lists " + std::to_string(n) + " codes; at most 30 fit");
+        std::uint8_t list[kAtomListCapacity] = {};
+        in.bytes(list, n);
+        if (!store) continue;
+        TSingleAtom atom = atoms.GetData(a);
+        atom.Special = special;
+        std::memcpy(atom.AList, list, kAtomListCapacity);
+        atoms.PutData(a, atom);
+    }
+}
+
+// Bond words, each under the molecule's protect code.
+void readBondWords(RecordCursor& cursor, TBondArray& bonds, std::uint32_t protect, const MolecularRecordCodec::Counts& counts,
+                   bool store) {
+    platform::ByteReader& in = cursor.in;
+    cursor.field = kBondWordField;
+    for (std::uint32_t b = 1; b <= counts.bonds; ++b) {
+        const std::uint32_t bondWord = in.u32() ^ protect;
+        if (!store) continue;
+        bonds.PutData(b, bondOfWord(in, bondWord, b, counts.atoms));
+    }
+}
+
+// Query bond entries: u8 exact type, u8 Special.
+void readQueryBondEntries(RecordCursor& cursor, TBondArray& bonds, std::uint32_t bondCount, bool store) {
+    platform::ByteReader& in = cursor.in;
+    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+        cursor.field = kAtomCodeField;
+        const std::uint8_t type = in.u8();
+        const std::uint8_t special = in.u8();
+        if (!store) continue;
+        bonds.SetBondType(b, type);
+        bonds.SetSpecial(b, special);
+    }
+}
+
+// Brackets: u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2; skipped when the arrays are kept.
+void readBracketEntries(RecordCursor& cursor, TBracketArray& brackets, const MolecularRecordCodec::Counts& counts,
+                        bool keep) {
+    platform::ByteReader& in = cursor.in;
+    cursor.field = kBracketField;
+    if (keep) {
+        in.skip(counts.brackets * kBracketEntrySize);
+    } else if (counts.brackets > 0) {
+        brackets.ReDim(counts.brackets);
+        for (std::uint32_t k = 1; k <= counts.brackets; ++k) brackets.PutData(k, readBracketEntry(in, k, counts.atoms));
+    }
+}
+
+}  // namespace
+
 std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& cursor, const Request& request) {
     platform::ByteReader& in = cursor.in;
     cursor.field = kHeaderField;
@@ -205,13 +298,14 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
     const bool complete = entryBytes <= in.remaining();
     const Entries entries = complete ? request.entries : Entries::Keep;
     const bool store = entries == Entries::Store;
-    if (entries != Entries::Keep) sizeEntryArrays(mol, counts, entries == Entries::Defaults);
+    if (entries != Entries::Keep)
+        sizeEntryArrays(mol.FAtom, mol.FBond, mol.FBrackets, counts.atoms, counts.bonds, entries == Entries::Defaults);
 
-    readAtomEntries(mol, cursor, layout, counts.atoms, store);
-    if (query) readQueryAtomEntries(mol, cursor, counts.atoms, store);
-    readBondWords(mol, cursor, counts, store);
-    if (query) readQueryBondEntries(mol, cursor, counts.bonds, store);
-    readBracketEntries(mol, cursor, counts, entries);
+    readAtomEntries(cursor, layout, mol.FAtom, counts.atoms, store);
+    if (query) readQueryAtomEntries(cursor, mol.FAtom, counts.atoms, store);
+    readBondWords(cursor, mol.FBond, static_cast<std::uint32_t>(mol.FProtectCode), counts, store);
+    if (query) readQueryBondEntries(cursor, mol.FBond, counts.bonds, store);
+    readBracketEntries(cursor, mol.FBrackets, counts, entries == Entries::Keep);
     if (!complete) in.fail("the record is shorter than its counts");  // not reached: a read above failed
 
     if (store && mol.FBiradNo != 0 && mol.FBiradNo <= counts.atoms) mol.FAtom.SetRadical(mol.FBiradNo, 2);
@@ -267,102 +361,6 @@ MolecularRecordCodec::Counts MolecularRecordCodec::readCounts(TSimpleMolecule& m
         mol.FDummy2 = in.u8();
     }
     return counts;
-}
-
-// Empty brackets and arrays of the record's size; with defaults, every entry a default record.
-void MolecularRecordCodec::sizeEntryArrays(TSimpleMolecule& mol, const Counts& counts, bool defaults) {
-    TAtomArray& atoms = mol.FAtom;
-    TBondArray& bonds = mol.FBond;
-    mol.FBrackets.ReDim(0);
-    atoms.ReDim(counts.atoms);
-    bonds.ReDim(counts.bonds);
-    if (defaults) fillWithDefaults(atoms, bonds);
-}
-
-// Atom entries: u16 atom word, i16 x, i16 y, u8 code.
-void MolecularRecordCodec::readAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, const VersionLayout& layout,
-                                           std::uint32_t atomCount, bool store) {
-    platform::ByteReader& in = cursor.in;
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        cursor.field = kAtomEntryField;
-        const std::uint16_t atomWord = in.u16();
-        const std::int16_t x = in.i16();
-        const std::int16_t y = in.i16();
-        cursor.field = kAtomCodeField;
-        const std::uint8_t code = in.u8();
-        if (!store) continue;
-        TSingleAtom atom{};
-        TAtomArray::AtomZero(atom);
-        atom.NA = code;
-        atom.RX = coordinateOfStored(x);
-        atom.RY = coordinateOfStored(y);
-        if (layout.currentAtoms && code == kGroupAtom) {
-            decodeGroupAtom(atomWord, atom);
-        } else {
-            decodeAtomWord(atomWord, atom, layout.currentAtoms);
-            if (!layout.currentAtoms) TAtomArray::RecalculateNA(atom);
-        }
-        mol.FAtom.PutData(a, atom);
-    }
-}
-
-// Query atom entries: u8 Special, u8 n, n atom codes.
-void MolecularRecordCodec::readQueryAtomEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t atomCount,
-                                                bool store) {
-    platform::ByteReader& in = cursor.in;
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        cursor.field = kAtomCodeField;
-        const std::uint8_t special = in.u8();
-        const std::uint8_t n = in.u8();
-        if (n > kAtomListCapacity)
-            in.fail("atom " + std::to_string(a) + " lists " + std::to_string(n) + " codes; at most 30 fit");
-        std::uint8_t list[kAtomListCapacity] = {};
-        in.bytes(list, n);
-        if (!store) continue;
-        TSingleAtom atom = mol.FAtom.GetData(a);
-        atom.Special = special;
-        std::memcpy(atom.AList, list, kAtomListCapacity);
-        mol.FAtom.PutData(a, atom);
-    }
-}
-
-// Bond words, each under the molecule's protect code.
-void MolecularRecordCodec::readBondWords(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts, bool store) {
-    platform::ByteReader& in = cursor.in;
-    cursor.field = kBondWordField;
-    const auto protect = static_cast<std::uint32_t>(mol.FProtectCode);
-    for (std::uint32_t b = 1; b <= counts.bonds; ++b) {
-        const std::uint32_t bondWord = in.u32() ^ protect;
-        if (!store) continue;
-        mol.FBond.PutData(b, bondOfWord(in, bondWord, b, counts.atoms));
-    }
-}
-
-// Query bond entries: u8 exact type, u8 Special.
-void MolecularRecordCodec::readQueryBondEntries(TSimpleMolecule& mol, RecordCursor& cursor, std::uint32_t bondCount,
-                                                bool store) {
-    platform::ByteReader& in = cursor.in;
-    for (std::uint32_t b = 1; b <= bondCount; ++b) {
-        cursor.field = kAtomCodeField;
-        const std::uint8_t type = in.u8();
-        const std::uint8_t special = in.u8();
-        if (!store) continue;
-        mol.FBond.SetBondType(b, type);
-        mol.FBond.SetSpecial(b, special);
-    }
-}
-
-// Brackets: u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2.
-void MolecularRecordCodec::readBracketEntries(TSimpleMolecule& mol, RecordCursor& cursor, const Counts& counts,
-                                              Entries entries) {
-    platform::ByteReader& in = cursor.in;
-    cursor.field = kBracketField;
-    if (entries == Entries::Keep) {
-        in.skip(counts.brackets * kBracketEntrySize);
-    } else if (counts.brackets > 0) {
-        mol.FBrackets.ReDim(counts.brackets);
-        for (std::uint32_t k = 1; k <= counts.brackets; ++k) mol.FBrackets.PutData(k, readBracketEntry(in, k, counts.atoms));
-    }
 }
 
 // ---- the molecule's operations ----

@@ -200,6 +200,41 @@ void TFormFormula::buildForm() {
     Splitter1 = named(new QSplitter(Qt::Horizontal, this), "Splitter1");
     layout->addWidget(Splitter1);
 
+    buildTreePanel();
+
+    PanelMain = named(new QWidget(Splitter1), "PanelMain");
+    auto* mainLayout = new QVBoxLayout(PanelMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+
+    buildToolsPanel();
+    buildNameAndPicturePanels();
+    buildTermsPanel();
+
+    mainLayout->addWidget(PanelTools);
+    mainLayout->addWidget(PanelSplash, 1);
+    mainLayout->addWidget(PanelMemo);
+    mainLayout->addWidget(PanelScroll, 1);
+    mainLayout->addWidget(PanelTerms, 1);
+    mainLayout->addStretch(0);
+    PanelMemo->hide();
+    PanelScroll->hide();
+    PanelTerms->hide();
+    ImageInfo->hide();
+    SpeedZoom->hide();
+    Speed100->hide();
+
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({kTreePanelWidth, kDesignWidth - kTreePanelWidth});
+    PanelTools->setFixedHeight(kToolsHeight);
+    PanelMemo->setFixedHeight(kMemoHeight);
+
+    connectCommands();
+}
+
+// The formula caption, the result tree and its scale buttons.
+void TFormFormula::buildTreePanel() {
     PanelTree = named(new QWidget(Splitter1), "PanelTree");
     auto* treeLayout = new QVBoxLayout(PanelTree);
     treeLayout->setContentsMargins(2, 2, 2, 2);
@@ -232,12 +267,10 @@ void TFormFormula::buildForm() {
     treeLayout->addWidget(Label1);
     treeLayout->addWidget(TreeView, 1);
     treeLayout->addWidget(UpDownScale);
+}
 
-    PanelMain = named(new QWidget(Splitter1), "PanelMain");
-    auto* mainLayout = new QVBoxLayout(PanelMain);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->setSpacing(0);
-
+// The search and zoom buttons above the detail panels.
+void TFormFormula::buildToolsPanel() {
     PanelTools = named(new QWidget(PanelMain), "PanelTools");
     auto* tools = new QHBoxLayout(PanelTools);
     tools->setContentsMargins(2, 2, 2, 2);
@@ -270,7 +303,10 @@ void TFormFormula::buildForm() {
     // have yet.
     SpeedExactSearch->setEnabled(false);
     SpeedFragmentSearch->setEnabled(false);
+}
 
+// The splash shown while the data load, the name memo and the picture of a structure.
+void TFormFormula::buildNameAndPicturePanels() {
     PanelSplash = named(new QLabel("Загрузка данных - подождите", PanelMain), "PanelSplash");
     PanelSplash->setAlignment(Qt::AlignCenter);
     PanelSplash->setFrameShape(QFrame::Panel);
@@ -300,7 +336,10 @@ void TFormFormula::buildForm() {
     ScrollImage->setWidget(ImageStructure);
     ScrollImage->viewport()->installEventFilter(this);
     scrollLayout->addWidget(ScrollImage);
+}
 
+// The bibliography with its picture and the terms a publication reports.
+void TFormFormula::buildTermsPanel() {
     PanelTerms = named(new QWidget(PanelMain), "PanelTerms");
     auto* termsLayout = new QVBoxLayout(PanelTerms);
     termsLayout->setContentsMargins(2, 2, 2, 2);
@@ -326,26 +365,10 @@ void TFormFormula::buildForm() {
     termsPaneLayout->addWidget(ListTerms, 1);
     termsLayout->addWidget(Label3);
     termsLayout->addWidget(Splitter2, 1);
+}
 
-    mainLayout->addWidget(PanelTools);
-    mainLayout->addWidget(PanelSplash, 1);
-    mainLayout->addWidget(PanelMemo);
-    mainLayout->addWidget(PanelScroll, 1);
-    mainLayout->addWidget(PanelTerms, 1);
-    mainLayout->addStretch(0);
-    PanelMemo->hide();
-    PanelScroll->hide();
-    PanelTerms->hide();
-    ImageInfo->hide();
-    SpeedZoom->hide();
-    Speed100->hide();
-
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({kTreePanelWidth, kDesignWidth - kTreePanelWidth});
-    PanelTools->setFixedHeight(kToolsHeight);
-    PanelMemo->setFixedHeight(kMemoHeight);
-
+// The internet menu, the zoom and scale timers, and what each button and the tree do.
+void TFormFormula::connectCommands() {
     popupInternet = new QMenu(this);
     popupInternet->setObjectName("popupInternet");
     TimerZoom = new QTimer(this);

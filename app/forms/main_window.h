@@ -124,7 +124,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildForm();
+    void buildForm();  // the panels below, in the splitter, then connectCommands
+    void buildTreePanel();
+    void buildToolsPanel();
+    void buildNameAndPicturePanels();
+    void buildTermsPanel();
+    void connectCommands();
     void readSettings();
     void writeSettings() const;
     void applyScale(double factor);

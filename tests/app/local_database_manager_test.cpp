@@ -227,5 +227,18 @@ TEST(LocalDatabaseManager, AppendToAReadOnlyFileLeavesItAlone) {
     EXPECT_EQ(manager.AppendSingleRecord(*record), 1);
 }
 
+TEST(LocalDatabaseManager, PreScanGuessesEachItemsType) {
+    const auto file = scratchFolder("pre-scan") / "items.sdf";
+    std::ofstream(file, std::ios::binary) << "> <Count>\n1\n\n> <Mass>\n1\n\n> <Name>\nx\n\n> <Note>\none\n\n"
+                                             "> no name here\nx\n\n$$$$\n"
+                                             "> <count>\n2\n\n> <MASS>\n2.5\n\n> <Name>\n5\n\n> <Note>\none\ntwo\n\n$$$$\n";
+    core::TStringList fields;
+    EXPECT_EQ(ScanSDFFields(file, fields), 2);
+    std::vector<std::pair<std::string, std::int32_t>> found;
+    for (int i = 0; i < fields.Count(); ++i) found.emplace_back(fields.Strings(i), fields.number(i));
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::int32_t>>{
+                         {"COUNT", kFieldInteger}, {"MASS", kFieldNumber}, {"NAME", kFieldText}, {"NOTE", kFieldLines}}));
+}
+
 }  // namespace
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "core/chem_codes.h"
+#include "core/molecule_kekule.h"
+#include "platform/errors.h"
 
 namespace core {
 
@@ -156,6 +158,57 @@ std::unique_ptr<TSimpleMolecule> buildFragment(const TSimpleMolecule& source, st
     return fragment;
 }
 
+// Set while a Kekule copy is made: the copy's own DefineConn counts its bonds as drawn.
+thread_local bool perceivingKekule = false;
+
+// The bond types whose orders an atom's valence counts: those drawn, except that aromatic bonds
+// take the order of a Kekule structure worked out on a copy, so that benzene drawn with aromatic
+// bonds has the hydrogens of benzene. Where no Kekule structure exists, an aromatic bond counts
+// 1.5, rounded down once per atom (a benzene carbon keeps one hydrogen, a fusion carbon none).
+std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bonds, std::vector<int>& extra) {
+    const std::uint32_t m = bonds.NBonds();
+    std::vector<int> types(m + 1, 0);
+    bool aromatic = false;
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        types[b] = bonds.GetBondType(b);
+        aromatic = aromatic || types[b] == kAromaticBond;
+    }
+    if (!aromatic || perceivingKekule) return types;
+    struct Perceiving {
+        Perceiving() { perceivingKekule = true; }
+        ~Perceiving() { perceivingKekule = false; }
+    };
+    bool assigned = false;
+    TSimpleMolecule copy;
+    try {
+        const Perceiving perceiving;
+        std::vector<TSingleAtom> atomRecords(atoms.NAtoms());
+        for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atomRecords[a - 1] = atoms.GetData(a);
+        std::vector<TSingleBond> bondRecords(m);
+        for (std::uint32_t b = 1; b <= m; ++b) bondRecords[b - 1] = bonds.GetData(b);
+        if (!atomRecords.empty()) copy.atoms().Append(atomRecords.data(), atoms.NAtoms());
+        copy.bonds().Append(bondRecords.data(), m);
+        assigned = AlternateAromaticBonds(copy) && copy.nBonds() == m;
+    } catch (const platform::EAlgorithmError&) {
+        assigned = false;
+    }
+    if (assigned) {
+        for (std::uint32_t b = 1; b <= m; ++b)
+            if (types[b] == kAromaticBond) types[b] = copy.bonds().GetBondType(b);
+        return types;
+    }
+    std::vector<int> aromaticAt(atoms.NAtoms() + 1, 0);
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        if (types[b] != kAromaticBond) continue;
+        for (int end = 1; end <= 2; ++end) {
+            const std::uint32_t a = bonds.GetAtomNumber(b, end);
+            if (validAtom(a, atoms.NAtoms())) ++aromaticAt[a];
+        }
+    }
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) extra[a] += aromaticAt[a] / 2;
+    return types;
+}
+
 }  // namespace
 
 // ---- connection tables ----
@@ -197,8 +250,9 @@ void TSimpleMolecule::DefineConn() {
     std::vector<int> valence(n + 1, 0);
     const NeighbourTables tables(FAtom, FBond);
     if (FBond.NBonds() > 0) {
+        const std::vector<int> types = valenceBondTypes(FAtom, FBond, valence);
         for (std::uint32_t a = 1; a <= n; ++a)
-            for (int k = 0; k < tables.count(a); ++k) valence[a] += TBondArray::GetValence(FBond.GetBondType(tables.bond(a, k)));
+            for (int k = 0; k < tables.count(a); ++k) valence[a] += TBondArray::GetValence(types[tables.bond(a, k)]);
         // An open valence crosses each polymer bracket at the atoms it names.
         for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) {
             const TSingleBracket bracket = FBrackets.GetData(k);

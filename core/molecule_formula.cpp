@@ -65,7 +65,8 @@ std::string TSimpleMolecule::DetermineFormula() {
         }
         counts[static_cast<std::size_t>(code == kDeuterium || code == kTritium ? kHydrogen : code)] += 1;
         weight += atomMass(code, atom.IZ);
-        const int implicitHydrogens = atom.NV - atom.CurrValence - std::abs(atom.NC) - (atom.RL & kRadicalBits);
+        // The one count every routine gives: an ammonium nitrogen has four, a P(=O)(O)C phosphorus one.
+        const int implicitHydrogens = GetImplicitNH(static_cast<std::int32_t>(k));
         if (implicitHydrogens > 0) {
             counts[kHydrogen] += static_cast<std::uint32_t>(implicitHydrogens);
             weight += implicitHydrogens * hydrogenMass;

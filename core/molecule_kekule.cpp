@@ -320,7 +320,13 @@ private:
             }
             if (u >= 1) {
                 const bool pnictogen = atom.NA == kNitrogen || atom.NA == kPhosphorus || atom.NA == 33 || atom.NA == 51;
-                if (pnictogen) {
+                if (atom.NA == kNitrogen && atom.NC == -1) {
+                    t -= 1;  // pyrrolide: the charge takes the place of the hydrogen
+                } else if (atom.NA == kCarbon && std::abs(atom.NC) == 1) {
+                    t -= 1;  // cyclopentadienide, tropylium: the charged carbon has single bonds only
+                } else if ((atom.NA == kOxygen || atom.NA == kSulfur) && atom.NC == 1) {
+                    t = 3;  // pyrylium
+                } else if (pnictogen) {
                     if (atom.NC == 1) t = 4;
                     else if (atom.NC == -1) t = 6;
                 } else if (atom.NC == 0 && atom.NA != kSulfur && t > standard) {
@@ -330,7 +336,7 @@ private:
             t = std::max<int>(t, atom.NB);
             target_[i] = t;
             maxValence_[i] = std::max(standard + std::abs(atom.NC) + radicalOf(atom), t);
-            if (u == 2 && standard == 3 && s == 0) {
+            if (u == 2 && standard == 3 && s == 0 && atom.NC >= 0) {
                 // The hydrogen of a pyrrole-like ring sits on a nitrogen of a five-membered ring;
                 // those come last, so that the first attempts give it to them.
                 bool fiveRing = false;

@@ -641,3 +641,48 @@ TEST(LargeMolecule, TwoAndAHalfThousandAtomsThroughEveryRoutine) {
 
 }  // namespace
 }  // namespace core
+
+namespace core {
+namespace {
+
+// Charged atoms and four-valent phosphorus: the implicit count, the hydrogens that AddAllHydrogens
+// places and the gross formula follow one rule.
+TEST(HydrogenRule, ChargedAtomsAndPhosphorusAgreeThroughEveryCount) {
+    struct Case {
+        const char* name;
+        std::vector<testing::AtomSpec> atoms;
+        std::vector<testing::BondSpec> bonds;
+        std::int8_t chargeAtom1;
+        int hydrogensAtom1;
+        const char* formula;
+    };
+    const Case cases[] = {
+        {"ammonium", {{"N"}}, {}, 1, 4, "H4 N"},
+        {"methylammonium", {{"N"}, {"C", 1}}, {{1, 2}}, 1, 3, "C H6 N"},
+        {"hydronium", {{"O"}}, {}, 1, 3, "H3 O"},
+        {"trimethylsulfonium", {{"S"}, {"C", 1}, {"C", -1}, {"C", 0, 1}}, {{1, 2}, {1, 3}, {1, 4}}, 1, 0, "C3 H9 S"},
+        {"methylsulfonium", {{"S"}, {"C", 1}}, {{1, 2}}, 1, 2, "C H5 S"},
+        {"phenylphosphinic acid",
+         {{"P"}, {"O", 0, 1}, {"O", 1}, {"C", -1}, {"C", -2, 1}, {"C", -3, 1}, {"C", -4}, {"C", -3, -1}, {"C", -2, -1}},
+         {{1, 2, 2}, {1, 3}, {1, 4}, {4, 5, 2}, {5, 6}, {6, 7, 2}, {7, 8}, {8, 9, 2}, {9, 4}},
+         0, 1, "C6 H7 O2 P"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mol = testing::molecule(c.atoms, c.bonds);
+        mol->atoms().SetCharge(1, c.chargeAtom1);
+        mol->DefineConn();
+        EXPECT_EQ(mol->GetImplicitNH(1), c.hydrogensAtom1);
+        EXPECT_EQ(mol->GetNH(1), c.hydrogensAtom1);
+        EXPECT_EQ(mol->DetermineFormula(), c.formula);
+        platform::RandomGenerator random(7);
+        ASSERT_TRUE(mol->AddAllHydrogens(false, random));
+        mol->DefineConn();
+        EXPECT_EQ(mol->GetImplicitNH(1), 0);
+        EXPECT_EQ(mol->GetNH(1), c.hydrogensAtom1);
+        EXPECT_EQ(mol->DetermineFormula(), c.formula);
+    }
+}
+
+}  // namespace
+}  // namespace core

@@ -13,6 +13,13 @@ namespace core {
 
 using namespace chem;
 
+// Set while a Kekule copy is made (the copy's own DefineConn counts its bonds as drawn) and while a
+// DrawnBondValences lives.
+thread_local bool perceivingKekule = false;
+
+DrawnBondValences::DrawnBondValences() : previous_(perceivingKekule) { perceivingKekule = true; }
+DrawnBondValences::~DrawnBondValences() { perceivingKekule = previous_; }
+
 namespace {
 
 constexpr std::uint32_t kMaxNumbered = 65535;  // atom and bond numbers are 16-bit
@@ -158,8 +165,6 @@ std::unique_ptr<TSimpleMolecule> buildFragment(const TSimpleMolecule& source, st
     return fragment;
 }
 
-// Set while a Kekule copy is made: the copy's own DefineConn counts its bonds as drawn.
-thread_local bool perceivingKekule = false;
 
 // The bond types whose orders an atom's valence counts: those drawn, except that aromatic bonds
 // take the order of a Kekule structure worked out on a copy, so that benzene drawn with aromatic
@@ -174,14 +179,10 @@ std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bon
         aromatic = aromatic || types[b] == kAromaticBond;
     }
     if (!aromatic || perceivingKekule) return types;
-    struct Perceiving {
-        Perceiving() { perceivingKekule = true; }
-        ~Perceiving() { perceivingKekule = false; }
-    };
     bool assigned = false;
     TSimpleMolecule copy;
     try {
-        const Perceiving perceiving;
+        const DrawnBondValences drawn;
         std::vector<TSingleAtom> atomRecords(atoms.NAtoms());
         for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atomRecords[a - 1] = atoms.GetData(a);
         std::vector<TSingleBond> bondRecords(m);

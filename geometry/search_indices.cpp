@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/chem_codes.h"
+#include "core/molecule_kekule.h"
 #include "platform/errors.h"
 
 namespace geometry {
@@ -485,6 +486,7 @@ bool TransferCharge(TSimpleMolecule& mol, std::uint32_t donor, std::uint32_t acc
 }
 
 void NormalizeChargesAndValences(TSimpleMolecule& mol) {
+    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
     TAtomArray& atoms = mol.atoms();
     semipolarBondsToDouble(mol);
     mol.DefineConn();
@@ -605,6 +607,7 @@ void MarkAzuleneRings(TSimpleMolecule& mol, const TBondConnection& BK) {
 }
 
 void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
+    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
     TAtomArray& atoms = mol.atoms();
     TBondArray& bonds = mol.bonds();
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
@@ -734,6 +737,7 @@ void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
 }
 
 std::int32_t NeutralizeFragment(TSimpleMolecule& mol) {
+    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
     TAtomArray& atoms = mol.atoms();
     std::int32_t sum = 0;
     bool charged = false;
@@ -763,6 +767,7 @@ std::int32_t NeutralizeFragment(TSimpleMolecule& mol) {
 // ---- all indices ----
 
 bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const IndexOptions& options) {
+    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
     source.DefineConn();
     source.DetermineFormula();
     source.AllAboutCycles();

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/chem_codes.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
@@ -64,10 +65,10 @@ TEST(MoleculeConnections, ValencesFollowTheBondTypes) {
     // Benzene with aromatic bonds counts the orders of its Kekule structure and keeps its bonds as
     // drawn; a methyl with a double and a coordination bond.
     auto benzene = ring(6);
-    for (std::uint32_t b = 1; b <= 6; ++b) benzene->bonds().SetBondType(b, kAromaticBond);
+    for (std::uint32_t b = 1; b <= 6; ++b) benzene->bonds().SetBondType(b, chem::kAromaticBond);
     benzene->DefineConn();
     for (std::uint32_t a = 1; a <= 6; ++a) EXPECT_EQ(benzene->atoms().GetCurrValence(a), 3) << a;
-    for (std::uint32_t b = 1; b <= 6; ++b) EXPECT_EQ(benzene->bonds().GetBondType(b), kAromaticBond) << b;
+    for (std::uint32_t b = 1; b <= 6; ++b) EXPECT_EQ(benzene->bonds().GetBondType(b), chem::kAromaticBond) << b;
 
     auto mixed = molecule({{"C"}, {"O"}, {"Fe"}}, {{1, 2, 2}, {1, 3, 7}});
     EXPECT_EQ(mixed->atoms().GetCurrValence(1), 2);

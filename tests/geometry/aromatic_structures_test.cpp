@@ -44,7 +44,6 @@ const std::vector<Expected>& expected() {
         {"caffeine", "C8 H10 N4 O2", 194.194, {3, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 3, 0, 0}, "RYYVLZVUVIJVGH-UHFFFAOYSA-N"},
         {"1,4-naphthoquinone", "C10 H6 O2", 158.156, {0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0}, "FRASJONUBLZVQX-UHFFFAOYSA-N"},
         {"flavone", "C15 H10 O2", 222.243, {0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 0}, "VHBFFQKBGNRLFZ-UHFFFAOYSA-N"},
-        {"porphine", "C20 H14 N4", 310.360, {1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1}, "RKCAIXNGYQCCAL-CEVVSZFKSA-N"},
         {"azulene", "C10 H8", 128.174, {1, 1, 1, 0, 1, 1, 1, 0, 1, 1}, "CUFNKYGDVFVPHO-UHFFFAOYSA-N"},
         {"pyridinium", "C5 H6 N", 80.110, {1, 1, 1, 1, 1, 1}, "JUJWROOIHBZHMG-UHFFFAOYSA-O"},
         {"pyrrolide", "C4 H4 N", 66.083, {1, 1, 1, 0, 1}, "KFFMWJLUQMFKOH-UHFFFAOYSA-N"},

@@ -7,6 +7,7 @@
 
 #include "core/chem_codes.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace core {
 
@@ -83,14 +84,11 @@ bool TAtomArray::ReDim(std::uint32_t NewCount) {
 
 void TAtomArray::Delete(std::uint32_t Index, std::uint32_t numItems) {
     const std::uint32_t before = MaxIndex();
-    notifyOnResize_ = false;
-    try {
+    {
+        notifyOnResize_ = false;
+        const platform::ScopeExit notifyAgain([this] { notifyOnResize_ = true; });
         TVirtArray::Delete(Index, numItems);
-    } catch (...) {
-        notifyOnResize_ = true;
-        throw;
     }
-    notifyOnResize_ = true;
     const std::uint32_t removed = before - MaxIndex();
     if (removed > 0 && OnDelete) OnDelete(this, removed == 1 ? static_cast<std::int32_t>(Index) : -1);
 }

@@ -141,12 +141,9 @@ void sortColumnTable(std::span<const std::span<T>> columns, int rowCount, int ke
 }  // namespace
 
 std::string LoadResAnsiString(int id) {
-    try {
-        const std::string_view text = platform::loadResString(id);
-        return std::string(platform::utf8Prefix(text, kMessageCharacters));
-    } catch (const std::exception&) {
-        return {};
-    }
+    return platform::absorbAnyFailure(
+        [&] { return std::string(platform::utf8Prefix(platform::loadResString(id), kMessageCharacters)); },
+        [](const std::exception&) { return std::string(); });
 }
 
 void TrimBlanks(std::string& text) {

@@ -181,6 +181,23 @@ bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayou
     return true;
 }
 
+// Both compact-string loaders' surface: a text that does not read, or raises on the way, leaves
+// the molecule empty and gives false.
+bool loadCompactOrEmpty(TSimpleMolecule& mol, std::string_view data, const CompactLayout& layout) {
+    if (data.size() <= 1) return false;
+    mol.MoleculeZero();
+    try {
+        if (loadCompact(mol, data, layout)) {
+            mol.DefineConn();
+            mol.DetermineFormula();
+            return true;
+        }
+    } catch (const platform::Exception&) {
+    }
+    mol.MoleculeZero();
+    return false;
+}
+
 }  // namespace
 
 // ---- coordinate strings ----
@@ -355,34 +372,10 @@ std::string TSimpleMolecule::getFullCompactString() const {
     return out;
 }
 
-bool TSimpleMolecule::LoadCompactString(std::string_view Data) {
-    if (Data.size() <= 1) return false;
-    MoleculeZero();
-    try {
-        if (loadCompact(*this, Data, kCompact)) {
-            DefineConn();
-            DetermineFormula();
-            return true;
-        }
-    } catch (const platform::Exception&) {
-    }
-    MoleculeZero();
-    return false;
-}
+bool TSimpleMolecule::LoadCompactString(std::string_view Data) { return loadCompactOrEmpty(*this, Data, kCompact); }
 
 bool TSimpleMolecule::LoadFullCompactString(std::string_view Data) {
-    if (Data.size() <= 1) return false;
-    MoleculeZero();
-    try {
-        if (loadCompact(*this, Data, kFullCompact)) {
-            DefineConn();
-            DetermineFormula();
-            return true;
-        }
-    } catch (const platform::Exception&) {
-    }
-    MoleculeZero();
-    return false;
+    return loadCompactOrEmpty(*this, Data, kFullCompact);
 }
 
 std::string TSimpleMolecule::getResourceString() const {

@@ -78,19 +78,19 @@ std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int
     const std::int32_t recordLength = form == RecordForm::Versioned ? mol.LoadFromStreamEx(stream, true, false)
                                                                      : mol.LoadFromStream(stream, true, false);
     if (recordLength < 0) return recordLength;
-    platform::ByteReader in(stream, kSource);
-    std::int32_t code = TSimpleMolecule::kMatrixTailField;
-    try {
-        readMatrixTail(mol, in, L1, L2);
-        const std::uint32_t atomCount = mol.nAtoms(), bondCount = atomCount > 0 ? mol.nBonds() : 0;
-        const auto tailLength = static_cast<std::int32_t>(8 + 3 * atomCount + 2 * bondCount);
-        code = record::kBondWordField;
-        connect(mol, in);
-        return recordLength + tailLength;
-    } catch (const platform::ParseError&) {
-        mol.MoleculeZero();
-        return code;
-    }
+    record::RecordCursor cursor(stream, kSource);
+    cursor.field = TSimpleMolecule::kMatrixTailField;
+    return record::resultOrFieldCode(
+        cursor,
+        [&] {
+            readMatrixTail(mol, cursor.in, L1, L2);
+            const std::uint32_t atomCount = mol.nAtoms(), bondCount = atomCount > 0 ? mol.nBonds() : 0;
+            const auto tailLength = static_cast<std::int32_t>(8 + 3 * atomCount + 2 * bondCount);
+            cursor.field = record::kBondWordField;
+            connect(mol, cursor.in);
+            return recordLength + tailLength;
+        },
+        [&] { mol.MoleculeZero(); });
 }
 
 std::int32_t saveMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t L1, std::int32_t L2,

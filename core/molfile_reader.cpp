@@ -367,16 +367,10 @@ bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Com
     if (Texts != nullptr) Texts->Clear();
     Name.clear();
     Comment.clear();
-    try {
+    return molfile::readOrReport(*this, [&] {
         molfile::MolfileReader reader(*this, F, LineLog);
         reader.readRecord(Name, Comment, Texts, molfile::ReadOptions{NoChargeRepair, NoEndCheck});
-        return true;
-    } catch (const platform::ParseError& e) {
-        MoleculeZero();
-        FAtomicDescriptors.Clear();
-        FLastError = e.what();
-        return false;
-    }
+    });
 }
 
 }  // namespace core

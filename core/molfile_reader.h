@@ -18,6 +18,7 @@
 #include "core/molecule.h"
 #include "core/text_fields.h"
 #include "core/text_file.h"
+#include "platform/errors.h"
 #include "platform/string_table.h"
 
 namespace core {
@@ -63,6 +64,21 @@ struct ReadOptions {
     // "$$$$" or the end of the file.
     bool noEndCheck = false;
 };
+
+// Both molfile surfaces' failure path: runs read; a ParseError leaves the molecule empty (its
+// atomic descriptors too) with the message as its error text, and gives false.
+template <typename Read>
+bool readOrReport(TSimpleMolecule& mol, Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const platform::ParseError& e) {
+        mol.MoleculeZero();
+        mol.atomicDescriptors().Clear();
+        mol.SetLastError(e.what());
+        return false;
+    }
+}
 
 class MolfileReader {
 public:

@@ -220,19 +220,13 @@ bool TSimpleMolecule::SDF3000Load(TextReader& F, std::string& Name, std::string&
                                   bool NoChargeRepair, TStringList* LineLog, bool HeaderRead) {
     FLastError.clear();
     MoleculeZero();
-    try {
+    return molfile::readOrReport(*this, [&] {
         molfile::MolfileReader reader(*this, F, LineLog);
         if (!HeaderRead) reader.readFourHeaderLines(Name, Comment);
         reader.readV3000Table();
         if (const auto problem = topologyProblem())
             throw platform::ParseError("molfile", platform::ParseError::Unit::Line, F.lineNumber(), *problem);
-        return true;
-    } catch (const platform::ParseError& e) {
-        MoleculeZero();
-        FAtomicDescriptors.Clear();
-        FLastError = e.what();
-        return false;
-    }
+    });
 }
 
 }  // namespace core

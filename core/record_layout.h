@@ -20,6 +20,7 @@
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 #include "platform/stream.h"
 
 namespace core::record {
@@ -328,19 +329,16 @@ struct RecordCursor {
     std::int32_t field = kHeaderField;
 };
 
-// Runs read, which returns the record length. A ParseError (the data ended, or a field holds what
-// no record can) becomes the code of the field the cursor was in; any failure first runs
-// onFailure. Other errors (an old record, the file system) pass on.
+// The record readers' surface: runs read, which returns the record length. A ParseError (the data
+// ended, or a field holds what no record can) becomes the code of the field the cursor was in; any
+// failure first runs onFailure. Other errors (an old record, the file system) pass on.
 template <typename Read, typename OnFailure>
 std::int32_t resultOrFieldCode(RecordCursor& cursor, Read&& read, OnFailure&& onFailure) {
     try {
+        const platform::ScopeFailure undo([&] { onFailure(); });
         return read();
     } catch (const platform::ParseError&) {
-        onFailure();
         return cursor.field;
-    } catch (...) {
-        onFailure();
-        throw;
     }
 }
 

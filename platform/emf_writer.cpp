@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/metafile.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 #include "platform/text_codec.h"
 
 namespace platform {
@@ -163,12 +164,8 @@ std::vector<std::byte> Metafile::toEmf() const {
         SetMapMode(dc, MM_TEXT);
         SetBkMode(dc, TRANSPARENT);
         SetTextAlign(dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);
-        try {
-            for (const MetafileRecord& record : records_) std::visit(recorder, record);
-        } catch (...) {
-            DeleteEnhMetaFile(CloseEnhMetaFileWithFILE(dc));
-            throw;
-        }
+        const ScopeFailure discard([dc] { DeleteEnhMetaFile(CloseEnhMetaFileWithFILE(dc)); });
+        for (const MetafileRecord& record : records_) std::visit(recorder, record);
     }
     HENHMETAFILE finished = CloseEnhMetaFileWithFILE(dc);
     if (finished == 0) throw EInOutError("Cannot finish a metafile");

@@ -59,4 +59,18 @@ struct ParseError : EInOutError {
     std::uint64_t at;  // a line counted from 1, or a byte offset from 0
 };
 
+// The one catch-all. Runs work and returns its result; a failure of any kind, ours or the run
+// time's (an exhausted memory too), becomes fallback(error) instead. Only for routines whose
+// contract lets nothing through: an event handler, a tool's main, a "Safe" variant that answers
+// empty. Everywhere else the catch names platform::Exception or one of its kinds, so that a
+// catch-all written by accident stands out.
+template <typename Work, typename Fallback>
+auto absorbAnyFailure(Work&& work, Fallback&& fallback) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return fallback(error);
+    }
+}
+
 }  // namespace platform

@@ -260,6 +260,10 @@ private:
     void repairValences(std::uint32_t oldBonds);
     void copySearchOptions(TEditedMolecule& target) const;
     void clearQuery();
+    // Runs one step of the query preparation and turns any failure into -3 (fragment_search.cpp).
+    template <typename Step>
+    int preparationCode(Step&& step);
+    int splitOffComponents();
     // Prepares this component as a query (PrepareQuery's result codes), one step each below.
     int prepareComponent(std::vector<std::int32_t>& descriptors);
     void stripRAtoms();
@@ -277,6 +281,8 @@ private:
     void planCisTransChecks();
     void markAromaticFiveRings();
     void planChiralityChecks();
+    // FragmentSearch on a copy of the structure, whatever it raises.
+    bool searchCopyOf(const core::TSimpleMolecule& Molecule1, core::TVirtArray* BondLabel);
     // The search on a structure already copied and normalised; accept is asked for every match
     // found, and the search goes on to the next match while it says no.
     bool searchPrepared(core::TSimpleMolecule& S, const std::function<bool()>& accept);

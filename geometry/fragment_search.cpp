@@ -109,6 +109,48 @@ void TEditedMolecule::clearQuery() {
 
 // ---- query preparation ----
 
+// The query preparation's surface, which never raises to its caller: any failure of a step leaves
+// no query and no sub-query, its message as the error text, and the result -3.
+template <typename Step>
+int TEditedMolecule::preparationCode(Step&& step) {
+    return platform::absorbAnyFailure(step, [&](const std::exception& error) {
+        SetLastError(error.what());
+        FSearchQueryList.clear();
+        clearQuery();
+        return -3;
+    });
+}
+
+// Every component but the last one left becomes a sub-query of its own. 0, or the result of the
+// component that cannot be prepared (the sub-queries then go).
+int TEditedMolecule::splitOffComponents() {
+    RemoveGroups(false, true, nullptr);
+    DefineConn();
+    for (;;) {
+        core::TListar enumerator;
+        std::unique_ptr<TSimpleMolecule> fragment = ExtractFragment(1, &enumerator);
+        if (!fragment || fragment->nAtoms() >= nAtoms()) break;
+        fragment->DefineConn();
+        fragment->DetermineFormula();
+        core::TInt32List doomed;
+        for (std::uint32_t a = 1; a <= enumerator.MaxIndex(); ++a)
+            if (enumerator.GetData(a) != 0) doomed.Add(static_cast<std::int32_t>(a));
+        deleteAtomList(doomed);
+        DefineConn();
+        DetermineFormula();
+        auto item = std::make_unique<TEditedMolecule>();
+        copySearchOptions(*item);
+        const int result = item->PrepareQuery(fragment.get(), true);
+        const bool oneAtom = result == -4 && fragment->nAtoms() == 1;
+        if (result != 0 && !oneAtom) {
+            FSearchQueryList.clear();
+            return result;
+        }
+        FSearchQueryList.push_back(std::move(item));
+    }
+    return 0;
+}
+
 int TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateIndeces) {
     FSearchQueryList.clear();
     clearQuery();
@@ -130,50 +172,14 @@ int TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateInd
     MoleculeCopy(&source);
     if (nAtoms() == 1 && FAtom.GetPeriodicPosition(1) == kHydrogen) return -1;
 
-    try {
-        RemoveGroups(false, true, nullptr);
-        DefineConn();
-        // Every component but the last one left becomes a sub-query of its own.
-        for (;;) {
-            core::TListar enumerator;
-            std::unique_ptr<TSimpleMolecule> fragment = ExtractFragment(1, &enumerator);
-            if (!fragment || fragment->nAtoms() >= nAtoms()) break;
-            fragment->DefineConn();
-            fragment->DetermineFormula();
-            core::TInt32List doomed;
-            for (std::uint32_t a = 1; a <= enumerator.MaxIndex(); ++a)
-                if (enumerator.GetData(a) != 0) doomed.Add(static_cast<std::int32_t>(a));
-            deleteAtomList(doomed);
-            DefineConn();
-            DetermineFormula();
-            auto item = std::make_unique<TEditedMolecule>();
-            copySearchOptions(*item);
-            const int result = item->PrepareQuery(fragment.get(), true);
-            const bool oneAtom = result == -4 && fragment->nAtoms() == 1;
-            if (result != 0 && !oneAtom) {
-                FSearchQueryList.clear();
-                return result;
-            }
-            FSearchQueryList.push_back(std::move(item));
-        }
-    } catch (const std::exception& e) {
-        SetLastError(e.what());
-        FSearchQueryList.clear();
-        return -3;
-    }
+    if (const int split = preparationCode([&] { return splitOffComponents(); }); split != 0) return split;
     if (nAtoms() == 1 && FAtom.GetPeriodicPosition(1) == kHydrogen) {
         FSearchQueryList.clear();
         return -1;
     }
 
     std::vector<std::int32_t> descriptors;
-    try {
-        return prepareComponent(descriptors);
-    } catch (const std::exception& e) {
-        SetLastError(e.what());
-        clearQuery();
-        return -3;
-    }
+    return preparationCode([&] { return prepareComponent(descriptors); });
 }
 
 int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
@@ -435,61 +441,65 @@ bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVi
     if (Molecule1 == nullptr || Molecule1->nAtoms() == 0) return false;
     const bool oneAtom = nAtoms() == 1 && listsCreated_;
     if (!FIsQueryPrepare && !oneAtom) return false;
-    try {
-        // The search normalises the structure and marks atoms; it does so on its own copy.
-        if (!searchCopy_) searchCopy_ = std::make_unique<TSimpleMolecule>();
-        TSimpleMolecule& S = *searchCopy_;
-        S.MoleculeCopy(Molecule1);
-        S.DefineConn();
-        for (std::uint32_t a = 1; a <= S.nAtoms(); ++a)
-            if (S.atoms().GetPeriodicPosition(a) == kGroupAtom) {
-                S.RemoveGroups(false, true, nullptr);
-                break;
-            }
-        if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(S);
-        S.DefineConn();
-        if (FIOPT11) isotopicHydrogensApart(S);
-        else forgetIsotopes(S);
-        searchSteps_ = 0;
+    // Any error during the search, a failed resize too, answers no match.
+    return platform::absorbAnyFailure([&] { return searchCopyOf(*Molecule1, BondLabel); },
+                                      [&](const std::exception& error) {
+                                          SetLastError(error.what());
+                                          return false;
+                                      });
+}
 
-        // Components after the first find their match among the atoms the earlier ones leave free;
-        // when one finds none, the earlier ones go on to their next match.
-        std::function<bool(TEditedMolecule&, std::size_t)> holdAndGoOn = [&](TEditedMolecule& component,
-                                                                              std::size_t next) -> bool {
-            if (next == FSearchQueryList.size()) return true;
-            std::vector<std::pair<std::uint32_t, std::uint8_t>> held;
-            for (std::uint32_t q = 1; q <= component.nAtoms(); ++q) {
-                const std::uint32_t s = component.QueryAQTested.GetData(q);
-                if (s == 0 || s > S.nAtoms()) continue;
-                held.emplace_back(s, S.atoms().GetPeriodicPosition(s));
-                S.atoms().SetPeriodicPosition(s, kUsedAtom);
-            }
-            TEditedMolecule& sub = *FSearchQueryList[next];
-            sub.stopToken_ = stopToken_;
-            sub.searchSteps_ = 0;
-            const bool found = sub.searchPrepared(S, [&] { return holdAndGoOn(sub, next + 1); });
-            if (!found)
-                for (const auto& [s, code] : held) S.atoms().SetPeriodicPosition(s, code);
-            return found;
-        };
-        const bool found = searchPrepared(S, [&] { return holdAndGoOn(*this, 0); });
-        if (!found && stopToken_.stop_requested()) cancelled_ = true;
-
-        if (BondLabel != nullptr && BondLabel->ItemSize() == 4 && nBonds() > 0) {
-            BondLabel->ReDim(std::max(BondLabel->MaxIndex(), S.nBonds() / 32 + 1));
-            for (std::uint32_t k = 1; k <= BondLabel->MaxIndex(); ++k) {
-                const std::uint32_t none = 0;
-                BondLabel->PutItem(k, &none);
-            }
-            if (found)
-                for (std::uint32_t sb = 1; sb <= S.nBonds() && sb <= BSTested.MaxIndex(); ++sb)
-                    if (BSTested.GetData(sb) != 0) core::SetBitInVirtArray(BondLabel, sb, true);
+bool TEditedMolecule::searchCopyOf(const TSimpleMolecule& Molecule1, core::TVirtArray* BondLabel) {
+    // The search normalises the structure and marks atoms; it does so on its own copy.
+    if (!searchCopy_) searchCopy_ = std::make_unique<TSimpleMolecule>();
+    TSimpleMolecule& S = *searchCopy_;
+    S.MoleculeCopy(&Molecule1);
+    S.DefineConn();
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a)
+        if (S.atoms().GetPeriodicPosition(a) == kGroupAtom) {
+            S.RemoveGroups(false, true, nullptr);
+            break;
         }
+    if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(S);
+    S.DefineConn();
+    if (FIOPT11) isotopicHydrogensApart(S);
+    else forgetIsotopes(S);
+    searchSteps_ = 0;
+
+    // Components after the first find their match among the atoms the earlier ones leave free;
+    // when one finds none, the earlier ones go on to their next match.
+    std::function<bool(TEditedMolecule&, std::size_t)> holdAndGoOn = [&](TEditedMolecule& component,
+                                                                          std::size_t next) -> bool {
+        if (next == FSearchQueryList.size()) return true;
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> held;
+        for (std::uint32_t q = 1; q <= component.nAtoms(); ++q) {
+            const std::uint32_t s = component.QueryAQTested.GetData(q);
+            if (s == 0 || s > S.nAtoms()) continue;
+            held.emplace_back(s, S.atoms().GetPeriodicPosition(s));
+            S.atoms().SetPeriodicPosition(s, kUsedAtom);
+        }
+        TEditedMolecule& sub = *FSearchQueryList[next];
+        sub.stopToken_ = stopToken_;
+        sub.searchSteps_ = 0;
+        const bool found = sub.searchPrepared(S, [&] { return holdAndGoOn(sub, next + 1); });
+        if (!found)
+            for (const auto& [s, code] : held) S.atoms().SetPeriodicPosition(s, code);
         return found;
-    } catch (const std::exception& e) {
-        SetLastError(e.what());
-        return false;
+    };
+    const bool found = searchPrepared(S, [&] { return holdAndGoOn(*this, 0); });
+    if (!found && stopToken_.stop_requested()) cancelled_ = true;
+
+    if (BondLabel != nullptr && BondLabel->ItemSize() == 4 && nBonds() > 0) {
+        BondLabel->ReDim(std::max(BondLabel->MaxIndex(), S.nBonds() / 32 + 1));
+        for (std::uint32_t k = 1; k <= BondLabel->MaxIndex(); ++k) {
+            const std::uint32_t none = 0;
+            BondLabel->PutItem(k, &none);
+        }
+        if (found)
+            for (std::uint32_t sb = 1; sb <= S.nBonds() && sb <= BSTested.MaxIndex(); ++sb)
+                if (BSTested.GetData(sb) != 0) core::SetBitInVirtArray(BondLabel, sb, true);
     }
+    return found;
 }
 
 bool TEditedMolecule::formulaFilterPasses(const TSimpleMolecule& S) const {

@@ -306,11 +306,8 @@ std::string MoleculeToInChI(const core::TSimpleMolecule& molecule, bool fixedH) 
 }
 
 std::string MoleculeToInChISafe(const core::TSimpleMolecule& molecule, bool fixedH) {
-    try {
-        return MoleculeToInChI(molecule, fixedH);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return platform::absorbAnyFailure([&] { return MoleculeToInChI(molecule, fixedH); },
+                                      [](const std::exception&) { return std::string(); });
 }
 
 std::string MoleculeToInChIKey(const core::TSimpleMolecule& molecule, bool fixedH) {
@@ -340,13 +337,14 @@ std::string InChIOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t 
 
 std::string InChIKeyOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool fixedH) {
     std::string key;
-    try {
-        if (static_cast<std::int64_t>(atomsOtherThanHydrogen(molecule)) <= atomLimit)
-            key = MoleculeToInChIKey(molecule, fixedH);
-        if (key.empty()) key = SubstituteInChIKey(molecule);
-    } catch (const std::exception&) {
-        // The key built so far stands; without the library that is none.
-    }
+    // Any failure leaves the key built so far; without the library that is none.
+    platform::absorbAnyFailure(
+        [&] {
+            if (static_cast<std::int64_t>(atomsOtherThanHydrogen(molecule)) <= atomLimit)
+                key = MoleculeToInChIKey(molecule, fixedH);
+            if (key.empty()) key = SubstituteInChIKey(molecule);
+        },
+        [](const std::exception&) {});
     return key;
 }
 

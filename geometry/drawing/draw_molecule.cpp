@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/chem_codes.h"
+#include "platform/errors.h"
 #include "platform/numeric.h"
 
 namespace geometry {
@@ -210,52 +211,55 @@ double TDrawMolecule::RectResize(double XMin, double YMin, double XMax, double Y
 std::unique_ptr<platform::Metafile> TDrawMolecule::CreateBitmap(std::uint16_t Width, std::uint16_t Height,
                                                                 TStructureBitmapType BitmapType) const {
     if (Width == 0 || Height == 0) return nullptr;
-    try {
-        auto skeleton = std::make_unique<TDrawMolecule>();
-        if (BitmapType == sb_Full) {
-            skeleton->MoleculeCopy(this);
-        } else {
-            const std::uint32_t n = nAtoms();
-            std::vector<bool> visited(n + 1, false);
-            std::uint32_t smallestAtom = 0, smallestSize = 0, largestAtom = 0, largestSize = 0;
-            core::TListar fragment(n);
-            for (std::uint32_t a = 1; a <= n; ++a) {
-                if (visited[a]) continue;
-                std::uint16_t size = 0;
-                bool test = false;
-                MakeFragment(size, fragment, a, 0, test);
-                for (std::uint32_t k = 1; k <= size; ++k) visited[fragment.GetData(k)] = true;
-                visited[a] = true;
-                if (size < 2) continue;
-                if (smallestAtom == 0 || size < smallestSize) smallestAtom = a, smallestSize = size;
-                if (largestAtom == 0 || size > largestSize) largestAtom = a, largestSize = size;
-            }
-            const std::uint32_t first = BitmapType == sb_Minimal ? smallestAtom : largestAtom;
-            if (first != 0) {
-                const std::unique_ptr<TSimpleMolecule> part = ExtractFragment(first, nullptr);
-                if (part) skeleton->MoleculeCopy(part.get());
-            }
-        }
-        skeleton->DefineConn();
-        skeleton->RectResize(0, 0, Width, Height, false);
+    // No drawing operation reports an error: a skeleton that cannot be drawn is no picture.
+    return platform::absorbAnyFailure([&] { return skeletonPicture(Width, Height, BitmapType); },
+                                      [](const std::exception&) { return std::unique_ptr<platform::Metafile>(); });
+}
 
-        auto picture = std::make_unique<platform::Metafile>(platform::Size{Width, Height});
-        const auto silver = static_cast<std::uint8_t>(kSilverLevel);
-        picture->setPen(platform::Pen{platform::Color{silver, silver, silver}, 1, platform::PenStyle::Clear});
-        picture->setBrush(platform::Brush{platform::Color{silver, silver, silver}});
-        picture->rectangle({0, 0, Width, Height});
-        picture->setPen(platform::Pen{});
-        for (std::uint32_t b = 1; b <= skeleton->nBonds(); ++b) {
-            const auto from = skeleton->DevicePoint(skeleton->FAtom.GetXCoor(skeleton->FBond.GetAtomNumber(b, 1)),
-                                                    skeleton->FAtom.GetYCoor(skeleton->FBond.GetAtomNumber(b, 1)));
-            const auto to = skeleton->DevicePoint(skeleton->FAtom.GetXCoor(skeleton->FBond.GetAtomNumber(b, 2)),
-                                                  skeleton->FAtom.GetYCoor(skeleton->FBond.GetAtomNumber(b, 2)));
-            if (from && to) picture->line(*from, *to);
+std::unique_ptr<platform::Metafile> TDrawMolecule::skeletonPicture(std::uint16_t Width, std::uint16_t Height,
+                                                                   TStructureBitmapType BitmapType) const {
+    auto skeleton = std::make_unique<TDrawMolecule>();
+    if (BitmapType == sb_Full) {
+        skeleton->MoleculeCopy(this);
+    } else {
+        const std::uint32_t n = nAtoms();
+        std::vector<bool> visited(n + 1, false);
+        std::uint32_t smallestAtom = 0, smallestSize = 0, largestAtom = 0, largestSize = 0;
+        core::TListar fragment(n);
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            if (visited[a]) continue;
+            std::uint16_t size = 0;
+            bool test = false;
+            MakeFragment(size, fragment, a, 0, test);
+            for (std::uint32_t k = 1; k <= size; ++k) visited[fragment.GetData(k)] = true;
+            visited[a] = true;
+            if (size < 2) continue;
+            if (smallestAtom == 0 || size < smallestSize) smallestAtom = a, smallestSize = size;
+            if (largestAtom == 0 || size > largestSize) largestAtom = a, largestSize = size;
         }
-        return picture;
-    } catch (const std::exception&) {
-        return nullptr;
+        const std::uint32_t first = BitmapType == sb_Minimal ? smallestAtom : largestAtom;
+        if (first != 0) {
+            const std::unique_ptr<TSimpleMolecule> part = ExtractFragment(first, nullptr);
+            if (part) skeleton->MoleculeCopy(part.get());
+        }
     }
+    skeleton->DefineConn();
+    skeleton->RectResize(0, 0, Width, Height, false);
+
+    auto picture = std::make_unique<platform::Metafile>(platform::Size{Width, Height});
+    const auto silver = static_cast<std::uint8_t>(kSilverLevel);
+    picture->setPen(platform::Pen{platform::Color{silver, silver, silver}, 1, platform::PenStyle::Clear});
+    picture->setBrush(platform::Brush{platform::Color{silver, silver, silver}});
+    picture->rectangle({0, 0, Width, Height});
+    picture->setPen(platform::Pen{});
+    for (std::uint32_t b = 1; b <= skeleton->nBonds(); ++b) {
+        const auto from = skeleton->DevicePoint(skeleton->FAtom.GetXCoor(skeleton->FBond.GetAtomNumber(b, 1)),
+                                                skeleton->FAtom.GetYCoor(skeleton->FBond.GetAtomNumber(b, 1)));
+        const auto to = skeleton->DevicePoint(skeleton->FAtom.GetXCoor(skeleton->FBond.GetAtomNumber(b, 2)),
+                                              skeleton->FAtom.GetYCoor(skeleton->FBond.GetAtomNumber(b, 2)));
+        if (from && to) picture->line(*from, *to);
+    }
+    return picture;
 }
 
 void TDrawMolecule::scaleBondLength(int bondLength, double& width, double& height) {

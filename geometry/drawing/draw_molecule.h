@@ -202,6 +202,9 @@ public:
     double TextScale() const { return FRText; }
 
 protected:
+    // CreateBitmap's drawing, which may raise.
+    std::unique_ptr<platform::Metafile> skeletonPicture(std::uint16_t Width, std::uint16_t Height,
+                                                        TStructureBitmapType BitmapType) const;
     // Label font height for a drawn bond length at pixelsPerInch (see draw_molecule.cpp).
     double ScaleFontToBondLength(int pixelsPerInch);
     void MeasureFontBoxSize();

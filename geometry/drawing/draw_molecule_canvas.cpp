@@ -8,7 +8,9 @@
 #include "core/groups_library.h"
 #include "geometry/drawing/bond_layout.h"
 #include "geometry/drawing/draw_molecule.h"
+#include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace geometry {
 
@@ -640,45 +642,41 @@ void TDrawMolecule::FragmentOut(Canvas& Canvas, const core::TListar* AE, const c
                                 const core::TVirtArray* BL) {
     const CanvasState saved(Canvas);
     const TColor foreground = FReferenceColor[kForegroundColor];
-    try {
-        setBrushColor(Canvas, toColor(FReferenceColor[kBackgroundColor]));
-        const bool useLists = AE != nullptr && BE != nullptr;
-        auto flagged = [](const core::TListar* list, std::uint32_t index) {
-            return list != nullptr && list->IsValidIndex(index) && list->GetData(index) != 0;
-        };
-        const std::uint32_t bondCount = nBonds();
-        const bool highlights = BL != nullptr && BL->MaxIndex() >= (bondCount >> 5);
-        std::vector<std::uint32_t> xorBonds;
-        for (std::uint32_t b = 1; b <= bondCount; ++b) {
-            if (useLists && flagged(BE, b)) {
-                xorBonds.push_back(b);
-                continue;
-            }
-            if (highlights && core::GetBitInVirtArray(BL, b)) FReferenceColor[kForegroundColor] = FReferenceColor[kHighlightColor];
-            DrawBond(b, Canvas);
-            FReferenceColor[kForegroundColor] = foreground;
+    const platform::ScopeExit keepForeground([&] { FReferenceColor[kForegroundColor] = foreground; });
+    setBrushColor(Canvas, toColor(FReferenceColor[kBackgroundColor]));
+    const bool useLists = AE != nullptr && BE != nullptr;
+    auto flagged = [](const core::TListar* list, std::uint32_t index) {
+        return list != nullptr && list->IsValidIndex(index) && list->GetData(index) != 0;
+    };
+    const std::uint32_t bondCount = nBonds();
+    const bool highlights = BL != nullptr && BL->MaxIndex() >= (bondCount >> 5);
+    std::vector<std::uint32_t> xorBonds;
+    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+        if (useLists && flagged(BE, b)) {
+            xorBonds.push_back(b);
+            continue;
         }
-        for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) DrawBracket(k, Canvas);
-        SetFont(Canvas);
-        if (nAtoms() > 0) {
-            const auto first = DevicePoint(FAtom.GetXCoor(1), FAtom.GetYCoor(1)).value_or(Point{});
-            FMinXDraw = FMaxXDraw = first.x;
-            FMinYDraw = FMaxYDraw = first.y;
-            for (std::uint32_t a = 1; a <= nAtoms(); ++a)
-                if (!(useLists && flagged(AE, a))) AtomDraw(a, Canvas);
-            FMaxYDraw += Canvas.textExtent("3").height;
-        }
-        if (!xorBonds.empty()) {
-            Canvas.setPenMode(platform::PenMode::NotXor);
-            for (std::uint32_t b : xorBonds) {
-                const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
-                if (a1 == 0 || a2 == 0 || a1 > nAtoms() || a2 > nAtoms()) continue;
-                DrawSnappedLine(Canvas, FAtom.GetXCoor(a1), FAtom.GetYCoor(a1), FAtom.GetXCoor(a2), FAtom.GetYCoor(a2));
-            }
-        }
-    } catch (...) {
+        if (highlights && core::GetBitInVirtArray(BL, b)) FReferenceColor[kForegroundColor] = FReferenceColor[kHighlightColor];
+        DrawBond(b, Canvas);
         FReferenceColor[kForegroundColor] = foreground;
-        throw;
+    }
+    for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) DrawBracket(k, Canvas);
+    SetFont(Canvas);
+    if (nAtoms() > 0) {
+        const auto first = DevicePoint(FAtom.GetXCoor(1), FAtom.GetYCoor(1)).value_or(Point{});
+        FMinXDraw = FMaxXDraw = first.x;
+        FMinYDraw = FMaxYDraw = first.y;
+        for (std::uint32_t a = 1; a <= nAtoms(); ++a)
+            if (!(useLists && flagged(AE, a))) AtomDraw(a, Canvas);
+        FMaxYDraw += Canvas.textExtent("3").height;
+    }
+    if (!xorBonds.empty()) {
+        Canvas.setPenMode(platform::PenMode::NotXor);
+        for (std::uint32_t b : xorBonds) {
+            const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+            if (a1 == 0 || a2 == 0 || a1 > nAtoms() || a2 > nAtoms()) continue;
+            DrawSnappedLine(Canvas, FAtom.GetXCoor(a1), FAtom.GetYCoor(a1), FAtom.GetXCoor(a2), FAtom.GetYCoor(a2));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "geometry/drawing/bond_layout.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace geometry {
 
@@ -687,85 +688,80 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
         Canvas.setFont(fontBefore);
         Canvas.setPenMode(modeBefore);
     };
+    const platform::ScopeExit putBack(restore);
 
-    try {
-        FPixPerInch = static_cast<int>(kUnitsPerInch);
-        double mx = 0, my = 0;
-        if (fAddMargins) {
-            mx = (nBonds() <= 2 ? 0.25 : nBonds() <= 6 ? 0.2 : 0.15) * W;
-            my = 0.1 * H;
-        } else {
-            X1 += 0.1 * W;
-            Y1 += 0.1 * H;
-        }
-        double left = (X1 + mx) * kUnitsPerInch, top = (Y1 + my) * kUnitsPerInch;
-        double right = (X2 - mx) * kUnitsPerInch, bottom = (Y2 - my) * kUnitsPerInch;
-
-        FFontHeight = RecommendedFontHeight;
-        double h = RectResize(left, top, right, bottom, true);
-        const double limit =
-            recommendedBondLengthPix > 0 ? recommendedBondLengthPix * kUnitsPerInch / kScreenPixelsPerInch
-                                         : FMaxBondLength * kUnitsPerInch;
-        double average = nBonds() > 0 ? AverageBondLength() : 0;
-        if (average > limit && limit > 0) {
-            const double k = limit / average;
-            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-            left = cx - (cx - left) * k;
-            right = cx + (right - cx) * k;
-            top = cy - (cy - top) * k;
-            bottom = cy + (bottom - cy) * k;
-            FFontHeight = RecommendedFontHeight;
-            h = RectResize(left, top, right, bottom, true);
-            average = AverageBondLength();
-        }
-
-        platform::Font font = fontOf(FStructureLogFont);
-        // A font height of 0 stands for the usual 12 pixels of the screen, at this resolution.
-        int height = RecommendedFontHeight != 0
-                         ? RecommendedFontHeight
-                         : -platform::roundClamped<int>(12 * kUnitsPerInch / kScreenPixelsPerInch);
-        if (FIsFontScale) {
-            h = std::clamp(std::isfinite(h) ? h : double(height), -400.0, 400.0);
-            height = platform::roundClamped<int>(h);
-            const double points = std::abs(height) * 72.0 / kScreenPixelsPerInch;
-            const double least = platform::roundClamped<int>(FMinFontSize * kUnitsPerInch * 0.8 / kScreenPixelsPerInch);
-            const double most = std::min(
-                400, platform::roundClamped<int>(FMaxFontSize * kUnitsPerInch * 0.8 / kScreenPixelsPerInch));
-            const double bounded = std::clamp(points, std::min(least, most), most);
-            height = (height < 0 ? -1 : 1) * platform::roundClamped<int>(bounded * kScreenPixelsPerInch / 72.0);
-        }
-        font.pixelSize = std::max(1, std::abs(height));
-        font.color = toColor(FReferenceColor[kForegroundColor]);
-        Canvas.setFont(font);
-
-        core::TCenter centers(std::max<std::uint32_t>(nBonds(), 1));
-        CalculateRingCenters(centers);
-
-        Canvas.setPenMode(platform::PenMode::Copy);
-        Canvas.setBrush(platform::Brush{platform::kWhite});
-        const int penWidth = std::max(0, platform::roundClamped<int>(std::min(FLineWidth * kUnitsPerInch, 1000.0)));
-        if (!IsTransparent) {
-            Canvas.setPen(platform::Pen{platform::kWhite, 1, platform::PenStyle::Clear});
-            const auto fill = [&](double v, double shift) { return platform::roundClamped<int>(v * kUnitsPerInch + shift); };
-            Canvas.rectangle({fill(X1, penWidth), fill(Y1, penWidth), fill(X2, -penWidth), fill(Y2, -penWidth)});
-        }
-        Canvas.setBrush(platform::Brush{platform::kBlack});
-        Canvas.setPen(platform::Pen{platform::kBlack, penWidth, platform::PenStyle::Solid});
-        const BondLayout layout = metafileLayout(*this, centers, average);
-        CanvasInk ink(*this, Canvas, &TDrawMolecule::MetafileSolidLine, &TDrawMolecule::MetafileDottedLine,
-                      &TDrawMolecule::MetafileDashedLine);
-        for (std::uint32_t b = 1; b <= nBonds(); ++b) LayBond(b, layout, ink);
-
-        Canvas.setBrush(platform::Brush{toColor(FReferenceColor[kBackgroundColor])});
-        fCharSeparate = true;
-        for (std::uint32_t a = 1; a <= nAtoms(); ++a) MetafileAtomLabel(Canvas, a, AtomProperties);
-        fCharSeparate = false;
-        for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) DrawBracket(k, Canvas);
-    } catch (...) {
-        restore();
-        throw;
+    FPixPerInch = static_cast<int>(kUnitsPerInch);
+    double mx = 0, my = 0;
+    if (fAddMargins) {
+        mx = (nBonds() <= 2 ? 0.25 : nBonds() <= 6 ? 0.2 : 0.15) * W;
+        my = 0.1 * H;
+    } else {
+        X1 += 0.1 * W;
+        Y1 += 0.1 * H;
     }
-    restore();
+    double left = (X1 + mx) * kUnitsPerInch, top = (Y1 + my) * kUnitsPerInch;
+    double right = (X2 - mx) * kUnitsPerInch, bottom = (Y2 - my) * kUnitsPerInch;
+
+    FFontHeight = RecommendedFontHeight;
+    double h = RectResize(left, top, right, bottom, true);
+    const double limit =
+        recommendedBondLengthPix > 0 ? recommendedBondLengthPix * kUnitsPerInch / kScreenPixelsPerInch
+                                     : FMaxBondLength * kUnitsPerInch;
+    double average = nBonds() > 0 ? AverageBondLength() : 0;
+    if (average > limit && limit > 0) {
+        const double k = limit / average;
+        const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+        left = cx - (cx - left) * k;
+        right = cx + (right - cx) * k;
+        top = cy - (cy - top) * k;
+        bottom = cy + (bottom - cy) * k;
+        FFontHeight = RecommendedFontHeight;
+        h = RectResize(left, top, right, bottom, true);
+        average = AverageBondLength();
+    }
+
+    platform::Font font = fontOf(FStructureLogFont);
+    // A font height of 0 stands for the usual 12 pixels of the screen, at this resolution.
+    int height = RecommendedFontHeight != 0
+                     ? RecommendedFontHeight
+                     : -platform::roundClamped<int>(12 * kUnitsPerInch / kScreenPixelsPerInch);
+    if (FIsFontScale) {
+        h = std::clamp(std::isfinite(h) ? h : double(height), -400.0, 400.0);
+        height = platform::roundClamped<int>(h);
+        const double points = std::abs(height) * 72.0 / kScreenPixelsPerInch;
+        const double least = platform::roundClamped<int>(FMinFontSize * kUnitsPerInch * 0.8 / kScreenPixelsPerInch);
+        const double most = std::min(
+            400, platform::roundClamped<int>(FMaxFontSize * kUnitsPerInch * 0.8 / kScreenPixelsPerInch));
+        const double bounded = std::clamp(points, std::min(least, most), most);
+        height = (height < 0 ? -1 : 1) * platform::roundClamped<int>(bounded * kScreenPixelsPerInch / 72.0);
+    }
+    font.pixelSize = std::max(1, std::abs(height));
+    font.color = toColor(FReferenceColor[kForegroundColor]);
+    Canvas.setFont(font);
+
+    core::TCenter centers(std::max<std::uint32_t>(nBonds(), 1));
+    CalculateRingCenters(centers);
+
+    Canvas.setPenMode(platform::PenMode::Copy);
+    Canvas.setBrush(platform::Brush{platform::kWhite});
+    const int penWidth = std::max(0, platform::roundClamped<int>(std::min(FLineWidth * kUnitsPerInch, 1000.0)));
+    if (!IsTransparent) {
+        Canvas.setPen(platform::Pen{platform::kWhite, 1, platform::PenStyle::Clear});
+        const auto fill = [&](double v, double shift) { return platform::roundClamped<int>(v * kUnitsPerInch + shift); };
+        Canvas.rectangle({fill(X1, penWidth), fill(Y1, penWidth), fill(X2, -penWidth), fill(Y2, -penWidth)});
+    }
+    Canvas.setBrush(platform::Brush{platform::kBlack});
+    Canvas.setPen(platform::Pen{platform::kBlack, penWidth, platform::PenStyle::Solid});
+    const BondLayout layout = metafileLayout(*this, centers, average);
+    CanvasInk ink(*this, Canvas, &TDrawMolecule::MetafileSolidLine, &TDrawMolecule::MetafileDottedLine,
+                  &TDrawMolecule::MetafileDashedLine);
+    for (std::uint32_t b = 1; b <= nBonds(); ++b) LayBond(b, layout, ink);
+
+    Canvas.setBrush(platform::Brush{toColor(FReferenceColor[kBackgroundColor])});
+    fCharSeparate = true;
+    for (std::uint32_t a = 1; a <= nAtoms(); ++a) MetafileAtomLabel(Canvas, a, AtomProperties);
+    fCharSeparate = false;
+    for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) DrawBracket(k, Canvas);
 }
 
 }  // namespace geometry

@@ -58,6 +58,21 @@ template <typename T> const T& rowOf(const std::vector<T>& table, std::int64_t i
     return table[static_cast<std::size_t>(id - 1)];
 }
 
+[[noreturn]] void throwDamaged(const std::string& source, const std::string& detail) {
+    throw UrbFileError(urbDamagedMessage(), source + ": " + detail);
+}
+
+// The index's surface for what its checked reader raises: a ParseError becomes the message for a
+// damaged index, with the reader's detail.
+template <typename Read>
+auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const platform::ParseError& e) {
+        throwDamaged(source, e.what());
+    }
+}
+
 }  // namespace
 
 UrbFileError::UrbFileError(const std::string& message, std::string detail)
@@ -80,9 +95,7 @@ UrbFile::UrbFile(std::unique_ptr<platform::Stream> stream, std::string source)
 
 UrbFile::~UrbFile() = default;
 
-void UrbFile::damaged(const std::string& detail) const {
-    throw UrbFileError(urbDamagedMessage(), source_ + ": " + detail);
-}
+void UrbFile::damaged(const std::string& detail) const { throwDamaged(source_, detail); }
 
 void UrbFile::load() {
     platform::Stream& file = *fStreamFile;
@@ -90,7 +103,7 @@ void UrbFile::load() {
     file.seek(0);
     platform::ByteReader in(file, source_);
     UrbTables t;
-    try {
+    readOrDamaged(source_, [&] {
         if (in.u32() != kUrbMagic) damaged("wrong magic number");
         t.fDataVersion = in.i32();
         if (t.fDataVersion <= kUrbDataVersion - 1)
@@ -226,9 +239,7 @@ void UrbFile::load() {
             t.fTermNumber.swap(numbers);
             t.fTermShift.swap(shifts);
         }
-    } catch (const platform::ParseError& e) {
-        damaged(e.what());
-    }
+    });
     tables_ = std::move(t);
 }
 
@@ -250,11 +261,8 @@ std::vector<std::byte> UrbFile::structureEntryBytes(std::int32_t structureId) {
     const auto [begin, end] = structureEntryRange(structureId);
     fStreamFile->seek(begin);
     platform::ByteReader in(*fStreamFile, source_);
-    try {
-        return in.bytes(static_cast<std::size_t>(end - begin));
-    } catch (const platform::ParseError& e) {
-        damaged(e.what());
-    }
+    const auto length = static_cast<std::size_t>(end - begin);
+    return readOrDamaged(source_, [&] { return in.bytes(length); });
 }
 
 void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& molecule, std::string* displayName) {
@@ -264,12 +272,7 @@ void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& mol
     if (length < 0)
         damaged("structure " + std::to_string(structureId) + ": molecule record unreadable (field " + std::to_string(length) + ")");
     platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
-    std::string name;
-    try {
-        name = readLongText(in);
-    } catch (const platform::ParseError& e) {
-        damaged(e.what());
-    }
+    std::string name = readOrDamaged(source_, [&] { return readLongText(in); });
     molecule.SetJCAMPTitle(name);
     if (displayName != nullptr) *displayName = std::move(name);
 }
@@ -280,11 +283,7 @@ std::string UrbFile::readDisplayName(std::int32_t structureId) {
     const std::int32_t length = core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
     entry.seek(static_cast<std::uint64_t>(length));
     platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
-    try {
-        return readLongText(in);
-    } catch (const platform::ParseError& e) {
-        damaged(e.what());
-    }
+    return readOrDamaged(source_, [&] { return readLongText(in); });
 }
 
 core::TSimpleMolecule::TRecordIdentifiers UrbFile::readIdentifiers(std::int32_t structureId) {
@@ -299,12 +298,7 @@ UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
     const std::int64_t offset = referenceId == 1 ? 0 : tables_.fbiblAddresses[static_cast<std::size_t>(referenceId) - 2];
     fStreamFile->seek(static_cast<std::uint64_t>(tables_.frefOffset + offset));
     platform::ByteReader in(*fStreamFile, source_);
-    std::string text;
-    try {
-        text = readLongText(in);
-    } catch (const platform::ParseError& e) {
-        damaged(e.what());
-    }
+    const std::string text = readOrDamaged(source_, [&] { return readLongText(in); });
     UrbBibliography bibliography;
     const std::size_t bar = text.find('|');
     bibliography.description = text.substr(0, bar);
@@ -318,24 +312,22 @@ UrbReactionEntry UrbFile::readReactions(std::int32_t referenceId) {
     fStreamFile->seek(static_cast<std::uint64_t>(tables_.fReacOffset + offset));
     platform::ByteReader in(*fStreamFile, source_);
     UrbReactionEntry entry;
-    try {
-        entry.participants.resize(in.count(in.i32(), 4));
-        for (std::int32_t& id : entry.participants) {
-            id = in.i32();
-            const std::int64_t structureId = std::abs(std::int64_t{id});
-            if (structureId < 1 || structureId > structureCount())
-                damaged("reactions of reference " + std::to_string(referenceId) + " name structure " + std::to_string(id));
-        }
-        const std::size_t records = in.count(in.i32(), kSmallestReactionRecord);
-        entry.records.reserve(records);
-        for (std::size_t k = 0; k < records; ++k) {
-            auto record = std::make_unique<TReactionData>(kHighestRecordDataVersion);
-            record->LoadFromStream(in);
-            entry.records.push_back(std::move(record));
-        }
-    } catch (const platform::ParseError& e) {
-        damaged(e.what());
-    }
+    readOrDamaged(source_, [&] {
+            entry.participants.resize(in.count(in.i32(), 4));
+            for (std::int32_t& id : entry.participants) {
+                id = in.i32();
+                const std::int64_t structureId = std::abs(std::int64_t{id});
+                if (structureId < 1 || structureId > structureCount())
+                    damaged("reactions of reference " + std::to_string(referenceId) + " name structure " + std::to_string(id));
+            }
+            const std::size_t records = in.count(in.i32(), kSmallestReactionRecord);
+            entry.records.reserve(records);
+            for (std::size_t k = 0; k < records; ++k) {
+                auto record = std::make_unique<TReactionData>(kHighestRecordDataVersion);
+                record->LoadFromStream(in);
+                entry.records.push_back(std::move(record));
+            }
+    });
     return entry;
 }
 
@@ -346,11 +338,7 @@ std::string UrbFile::getTermComment(std::int32_t row) {
     const std::int32_t shift = tables_.fTermShift[static_cast<std::size_t>(found - numbers.begin())];
     fStreamFile->seek(static_cast<std::uint64_t>(tables_.fCommentOffset) + static_cast<std::uint64_t>(shift));
     platform::ByteReader in(*fStreamFile, source_);
-    try {
-        return readShortText(in);
-    } catch (const platform::ParseError& e) {
-        damaged(e.what());
-    }
+    return readOrDamaged(source_, [&] { return readShortText(in); });
 }
 
 const UrbReactionEntry& UrbReactionCache::reactions(UrbFile& file, std::int32_t referenceId) {

@@ -29,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (number < 1 || number > file->formulaCount()) std::abort();
     if (t.fstrNamesList.size() != t.fstructures.size()) std::abort();
 
+    // A damaged entry is refused with the index's input/output error; anything else (a list error
+    // from an id the loader let through, a conversion error) is a fault the fuzzer must see.
     const auto attempt = [](auto&& read) {
         try {
             read();
-        } catch (const platform::Exception&) {
+        } catch (const platform::EInOutError&) {
         }
     };
     for (std::int32_t s = 1; s <= file->structureCount(); ++s) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
 #include "reactions/reaction_record.h"
 #include "reactions/result_tree.h"
 
@@ -42,6 +43,20 @@ protected:
 void showMessage(QWidget* parent, const QString& text);
 // A file or data error, as the application's error report shows it.
 void showError(QWidget* parent, const std::exception& error);
+// Runs an event handler's work and shows any failure with showError: nothing may leave an event
+// handler. True when the work finished.
+template <typename Work>
+bool runShowingErrors(QWidget* parent, Work&& work) {
+    return platform::absorbAnyFailure(
+        [&] {
+            work();
+            return true;
+        },
+        [&](const std::exception& error) {
+            showError(parent, error);
+            return false;
+        });
+}
 // Hands a web or file address to the desktop.
 void openAddress(const QUrl& address);
 

@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "platform/scope_exit.h"
 #include "reactions/forms/query_forms.h"
 #include "reactions/forms/reaction_card_form.h"
 #include "reactions/forms/stage_form.h"
@@ -230,11 +231,9 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 void TFMain::FormShow() {
     ComboBox4->setCurrentIndex(-1);
     stageCount_ = 0;
-    try {
+    runShowingErrors(this, [&] {
         browser_.readNegativeNames();
-    } catch (const std::exception& error) {
-        showError(this, error);
-    }
+    });
 }
 
 void TFMain::Button1Click() {
@@ -245,13 +244,11 @@ void TFMain::Button1Click() {
     productCount_ = 0;
     ComboBox2->setCurrentIndex(-1);
     ComboBox3->setCurrentIndex(-1);
-    try {
+    const bool read = runShowingErrors(this, [&] {
+        const platform::ScopeFailure hideNotice([&] { Label32->hide(); });
         browser_.readAll();
-    } catch (const std::exception& error) {
-        Label32->hide();
-        showError(this, error);
-        return;
-    }
+    });
+    if (!read) return;
     fillCounts(ComboBox2, browser_.base().maxReactantCount);
     fillCounts(ComboBox3, browser_.base().maxProductCount);
     reportEmptyEquations();
@@ -277,12 +274,7 @@ void TFMain::BitBtn1Click() {
     std::size_t found = 0;
     {
         WaitCursor wait;
-        try {
-            found = browser_.search(query());
-        } catch (const std::exception& error) {
-            showError(this, error);
-            return;
-        }
+        if (!runShowingErrors(this, [&] { found = browser_.search(query()); })) return;
         reportEmptyEquations();
         fillTree();
     }

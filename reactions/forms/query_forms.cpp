@@ -54,11 +54,9 @@ void TFTerms::showEvent(QShowEvent* event) {
 void TFTerms::FormShow() {
     for (ClickableLabel* letter : letters_) colour(letter, Qt::white);
     for (int i = 0; i < CheckListBox1->count(); ++i) CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
-    try {
+    runShowingErrors(this, [&] {
         for (int g = 0; g < 3; ++g) groups_[g] = readTermList(browser_.sdr(), kGroupLetters[g]);
-    } catch (const std::exception& error) {
-        showError(this, error);
-    }
+    });
 }
 
 void TFTerms::showGroup(int group) {
@@ -112,11 +110,9 @@ void TFBaseInfo::showEvent(QShowEvent* event) {
 
 void TFBaseInfo::FormShow() {
     Memo1->clear();
-    try {
+    runShowingErrors(this, [&] {
         for (const std::string& line : readBaseInfo(browser_.sdr())) Memo1->appendPlainText(toQString(line));
-    } catch (const std::exception& error) {
-        showError(this, error);
-    }
+    });
 }
 
 }  // namespace reactions

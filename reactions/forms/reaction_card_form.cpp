@@ -83,7 +83,7 @@ void TFStruct::FormShow() {
     setWindowTitle(toQString(prefix_) + QString::number(position_));
     Edit1->setText(toQString(name_));
     Image1->clear();
-    try {
+    runShowingErrors(this, [&] {
         NameLookup names = browser_.nameLookup();
         const std::optional<StructureName> structure =
             names.structureName(textFolderOf(selection_.record.sourceFileName), name_);
@@ -97,9 +97,7 @@ void TFStruct::FormShow() {
         Image1->setPicture(platform::qt::EmfPicture::fromFile(*file));
         const QSize own = Image1->pictureSize();
         if (!own.isEmpty()) resize(std::max(own.width() + 24, 240), own.height() + Edit1->sizeHint().height() + 36);
-    } catch (const std::exception& error) {
-        showError(this, error);
-    }
+    });
 }
 
 // --- TFBiblio -------------------------------------------------------------------------------
@@ -154,7 +152,7 @@ void TFBiblio::FormShow() {
     Memo1->clear();
     Image1->clear();  // an earlier page picture must not stand for this reaction's bibliography
     pages_->setCurrentWidget(Memo1);
-    try {
+    runShowingErrors(this, [&] {
         const std::string folder = textFolderOf(selection_.record.sourceFileName);
         const auto entry = findBibliography(browser_.sdr(), folder, selection_.record.documentId);
         if (!entry) return;
@@ -167,9 +165,7 @@ void TFBiblio::FormShow() {
         } else {
             Memo1->setPlainText(toQString(entry->text));
         }
-    } catch (const std::exception& error) {
-        showError(this, error);
-    }
+    });
 }
 
 void TFBiblio::SpeedButton1Click() {
@@ -248,16 +244,14 @@ void TFPict::FormShow() {
     ListBox1->clear();
     ListBox2->clear();
     Image1->clear();
-    try {
+    runShowingErrors(this, [&] {
         selection_.record = browser_.recordOf(hit);
         for (const std::string& line : termLines(selection_.record)) ListBox1->addItem(toQString(line));
         NameLookup names = browser_.nameLookup();
         for (const std::string& line : productLines(selection_.record, names)) ListBox2->addItem(toQString(line));
         const auto file = reactionPicturePath(browser_.sdr(), hit.sourceFileName, hit.reactionNumber);
         if (file) Image1->setPicture(platform::qt::EmfPicture::fromFile(*file));
-    } catch (const std::exception& error) {
-        showError(this, error);
-    }
+    });
 }
 
 void TFPict::ListBox2Click(QListWidgetItem* item) {

@@ -112,7 +112,7 @@ void TFAddition::FormShow() {
             stage.listCaptions[l]->setVisible(alwaysShown);
         }
     }
-    try {
+    runShowingErrors(this, [&] {
         NameLookup names = browser_.nameLookup();
         const std::vector<StageContents> contents = stageContents(selection_.record, selection_.hit.stageCount, names);
         for (std::size_t s = 0; s < contents.size() && s < panels_.size(); ++s) {
@@ -135,9 +135,7 @@ void TFAddition::FormShow() {
                 }
             }
         }
-    } catch (const std::exception& error) {
-        showError(this, error);
-    }
+    });
 }
 
 void TFAddition::listClicked(int stage, ParticipantKind kind, QListWidget* list, QListWidgetItem* item) {

@@ -2,27 +2,22 @@
 #include <iostream>
 #include <string>
 
-#include "platform/errors.h"
 #include "platform/stream.h"
 #include "tools/sdr_builder.h"
+#include "tools/tool_main.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "Usage: make-sdr DESCRIPTION SDR-FOLDER\n"
-                     "Writes the reaction base folder SDR-FOLDER (\"База.sdr\", name files, term lists,\n"
-                     "\"R_info.txt\", bibliography and pictures) from the text file DESCRIPTION.\n\n"
-                  << tools::kSdrDescriptionFormat;
-        return 2;
-    }
-    try {
+    const std::string usage = "Usage: make-sdr DESCRIPTION SDR-FOLDER\n"
+                              "Writes the reaction base folder SDR-FOLDER (\"База.sdr\", name files, term lists,\n"
+                              "\"R_info.txt\", bibliography and pictures) from the text file DESCRIPTION.\n\n" +
+                              std::string(tools::kSdrDescriptionFormat) + "\n";
+    return tools::runTool("make-sdr", usage, [&] {
+        if (argc != 3) throw tools::UsageError("a description file and a folder are needed");
         const std::vector<std::byte> bytes = platform::readWholeFile(argv[1]);
         const std::string description(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const tools::SdrBuildSummary summary = tools::buildSdrFolder(description, argv[1], argv[2]);
         std::cout << argv[2] << ": " << summary.reactions << " reactions, " << summary.picturesWritten << " of "
                   << summary.picturesNamed << " pictures written\n";
         return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "make-sdr: " << e.what() << "\n";
-        return 1;
-    }
+    });
 }

@@ -1,24 +1,21 @@
 // make-urb: writes a formula index and its term dictionaries from an SD file.
 #include <iostream>
+#include <string>
 
+#include "tools/tool_main.h"
 #include "tools/urb_builder.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "Usage: make-urb IN.sdf OUT.urb\n"
-                     "Writes the formula index OUT.urb from the structures of IN.sdf, with their search indices\n"
-                     "and InChIKeys, and the term dictionaries \"comp.KEY\" beside it.\n\n"
-                  << tools::kUrbSdItemsHelp;
-        return 2;
-    }
-    try {
+    const std::string usage = std::string("Usage: make-urb IN.sdf OUT.urb\n"
+                                          "Writes the formula index OUT.urb from the structures of IN.sdf, with their search indices\n"
+                                          "and InChIKeys, and the term dictionaries \"comp.KEY\" beside it.\n\n") +
+                              tools::kUrbSdItemsHelp + "\n";
+    return tools::runTool("make-urb", usage, [&] {
+        if (argc != 3) throw tools::UsageError("an SD file and an index file are needed");
         const tools::UrbBuildSummary summary = tools::makeUrb(argv[1], argv[2]);
         std::cout << argv[2] << ": " << summary.structures << " structures, " << summary.formulas << " formulas, "
                   << summary.references << " references, " << summary.reactions << " reactions, "
                   << summary.dictionaries << " dictionaries\n";
         return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "make-urb: " << e.what() << "\n";
-        return 1;
-    }
+    });
 }

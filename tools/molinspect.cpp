@@ -1,33 +1,38 @@
 // molinspect FILE...: what the molecule model perceives in molfiles and SD files, one JSON object
 // per record and line, for tests and for comparisons with other toolkits. Records are numbered
-// from 1 in each file.
+// from 1 in each file. A file that cannot be read is reported and the next one is still read.
 #include <fstream>
 #include <iostream>
 
 #include "geometry/inchi_binding.h"
+#include "platform/errors.h"
 #include "tools/molinspect_records.h"
+#include "tools/tool_main.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: molinspect FILE...\n";
-        return 1;
-    }
-    geometry::installInChIBinding();
-    int status = 0;
-    for (int k = 1; k < argc; ++k) {
-        std::ifstream in(argv[k], std::ios::binary);
-        if (!in) {
-            std::cerr << "molinspect: cannot open " << argv[k] << '\n';
-            status = 1;
-            continue;
+    constexpr const char* kUsage =
+        "Usage: molinspect FILE...\n"
+        "Prints one JSON object per record of each molfile or SD file; a record that cannot be read\n"
+        "or perceived gets an \"error\" object. A file that cannot be read counts as a failure.\n";
+    return tools::runTool("molinspect", kUsage, [&] {
+        if (argc < 2) throw tools::UsageError("a file is needed");
+        geometry::installInChIBinding();
+        int status = 0;
+        for (int k = 1; k < argc; ++k) {
+            std::ifstream in(argv[k], std::ios::binary);
+            if (!in) {
+                std::cerr << "molinspect: cannot open " << argv[k] << '\n';
+                status = tools::kExitFailure;
+                continue;
+            }
+            try {
+                tools::inspectRecords(in, std::cout);
+            } catch (const platform::Exception& e) {
+                std::cerr << "molinspect: " << argv[k] << ": " << e.what() << '\n';
+                status = tools::kExitFailure;
+            }
         }
-        try {
-            tools::inspectRecords(in, std::cout);
-        } catch (const std::exception& e) {
-            std::cerr << "molinspect: " << argv[k] << ": " << e.what() << '\n';
-            status = 1;
-        }
-    }
-    std::cout.flush();
-    return std::cout ? status : 1;
+        std::cout.flush();
+        return std::cout ? status : tools::kExitFailure;
+    });
 }

@@ -1,7 +1,6 @@
 #include "tools/molinspect_records.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "core/chem_codes.h"
@@ -119,7 +118,7 @@ int inspectRecords(std::istream& in, std::ostream& out) {
         const int record = static_cast<int>(r.number);
         std::string line;
         try {
-            if (!r.ok) throw std::runtime_error(r.error);
+            if (!r.ok) throw platform::EInOutError(r.error);
             JsonWriter json(line);
             json.beginObject();
             json.key("record");
@@ -128,7 +127,7 @@ int inspectRecords(std::istream& in, std::ostream& out) {
             json.value(r.name);
             writeMolecule(json, *r.molecule);
             json.endObject();
-        } catch (const std::exception& e) {
+        } catch (const platform::Exception& e) {
             // One record that cannot be perceived is reported on its own line; the next is still read.
             line.clear();
             JsonWriter json(line);

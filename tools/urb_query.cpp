@@ -2,8 +2,8 @@
 // found, one a line, in increasing order. With --within the search runs within a previous result,
 // given as a file of ids (such as an earlier run printed, or --save wrote: the save holds the term
 // rows of a term search too, which a search within a term search compares as the program's window
-// does). A search that finds nothing prints no id and says so on the error stream; errors give a
-// message and exit code 1.
+// does). A search that finds nothing prints no id and says so on the error stream. Exit codes as
+// tools/tool_main.h says.
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -18,6 +18,7 @@
 #include "core/text_file.h"
 #include "geometry/inchi_binding.h"
 #include "platform/atomic_file.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -43,9 +44,19 @@ struct Arguments {
     std::optional<std::string> save;
 };
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using tools::UsageError;
+
+app::TTermRecord parseTerm(const std::string& text) {
+    const auto colon = text.find(':');
+    app::TTermRecord term;
+    if (colon == std::string::npos || colon == 0) throw UsageError("--term takes KEY:CODE");
+    term.Key = text.substr(0, colon);
+    const std::string_view code = std::string_view(text).substr(colon + 1);
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), term.Code);
+    if (code.empty() || error != std::errc() || end != code.data() + code.size())
+        throw UsageError("--term takes KEY:CODE with a decimal code");
+    return term;
+}
 
 Arguments parseArguments(int argc, char** argv) {
     Arguments arguments;
@@ -76,6 +87,7 @@ Arguments parseArguments(int argc, char** argv) {
     if (arguments.file.empty() || arguments.kind.empty()) throw UsageError("an index file and a search are needed");
     if (arguments.stereo && arguments.kind != "inchikey" && arguments.kind != "exact")
         throw UsageError("--stereo goes with --inchikey or --exact");
+    if (arguments.kind == "term") parseTerm(arguments.value);  // a malformed term is a usage error, found first
     return arguments;
 }
 
@@ -130,18 +142,6 @@ std::unique_ptr<core::TSimpleMolecule> readMolfile(const std::string& fileName) 
     return molecule;
 }
 
-app::TTermRecord parseTerm(const std::string& text) {
-    const auto colon = text.find(':');
-    app::TTermRecord term;
-    if (colon == std::string::npos || colon == 0) throw UsageError("--term takes KEY:CODE");
-    term.Key = text.substr(0, colon);
-    const std::string_view code = std::string_view(text).substr(colon + 1);
-    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), term.Code);
-    if (code.empty() || error != std::errc() || end != code.data() + code.size())
-        throw UsageError("--term takes KEY:CODE with a decimal code");
-    return term;
-}
-
 bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool within) {
     if (arguments.kind == "formula") {
         core::TElementCounts minimum{}, maximum{};
@@ -168,14 +168,8 @@ bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool w
 }  // namespace
 
 int main(int argc, char** argv) {
-    Arguments arguments;
-    try {
-        arguments = parseArguments(argc, argv);
-    } catch (const UsageError& e) {
-        std::cerr << "urb-query: " << e.what() << "\n" << kUsage;
-        return 1;
-    }
-    try {
+    return tools::runTool("urb-query", kUsage, [&] {
+        const Arguments arguments = parseArguments(argc, argv);
         geometry::installInChIBinding();
         auto engine = app::TFormulaUkazatel::createFromFile(arguments.file);
         if (arguments.within) {
@@ -196,9 +190,6 @@ int main(int argc, char** argv) {
         if (arguments.save) saveResult(*engine, *arguments.save);
         for (const std::int32_t id : app::resultStructureIds(*engine)) std::cout << id << '\n';
         std::cout.flush();
-        return std::cout ? 0 : 1;
-    } catch (const std::exception& e) {
-        std::cerr << "urb-query: " << e.what() << '\n';
-        return 1;
-    }
+        return std::cout ? 0 : tools::kExitFailure;
+    });
 }

@@ -125,20 +125,34 @@ TEST(UrbQuery, ExactSearchOfADrawnStructure) {
     EXPECT_EQ(run(index + " --exact " + cis + " --stereo --within " + quoted(folder / "missing.ids")).status, 1);
 }
 
-TEST(UrbQuery, ErrorsGiveExitCodeOne) {
+TEST(UrbQuery, UsageErrorsGiveTwoAndFailuresOne) {
     const auto folder = testFolder();
     const std::string index = quoted(writeSearchFixture(folder));
     std::ofstream(folder / "bad.ids") << "3\nthree\n";
     std::ofstream(folder / "bad-row.ids") << "3\nrow 999\n";
     std::ofstream(folder / "not.urb") << "not an index";
-    for (const std::string& arguments : std::vector<std::string>
-         {index, index + " --name", index + " --term A12", index + " --formula 'C>'", index + " --stereo --name x",
-          index + " --name x --within " + quoted(folder / "bad.ids"), index + " --name x --within " + quoted(folder / "bad-row.ids"),
-          index + " --exact " + quoted(folder / "missing.mol"), index + " --stereo --term A:12", quoted(folder / "not.urb") + " --name x",
-          quoted(folder / "missing.urb") + " --name x", index + " --fragment " + quoted(folder / "missing.mol")}) {
-        SCOPED_TRACE(arguments);
-        const Outcome result = run(arguments);
-        EXPECT_EQ(result.status, 1);
+    struct Case {
+        std::string arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {index, 2},
+        {index + " --name", 2},
+        {index + " --term A12", 2},
+        {index + " --stereo --name x", 2},
+        {index + " --stereo --term A:12", 2},
+        {index + " --formula 'C>'", 1},
+        {index + " --name x --within " + quoted(folder / "bad.ids"), 1},
+        {index + " --name x --within " + quoted(folder / "bad-row.ids"), 1},
+        {index + " --exact " + quoted(folder / "missing.mol"), 1},
+        {quoted(folder / "not.urb") + " --name x", 1},
+        {quoted(folder / "missing.urb") + " --name x", 1},
+        {index + " --fragment " + quoted(folder / "missing.mol"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, "");
     }
 }

@@ -1,0 +1,69 @@
+// Every command-line tool from outside, as a script sees it: 2 and the usage text (which names the
+// exit codes) for arguments it does not take, 1 for a failure, 0 when done.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string said;  // standard output and error together
+};
+
+Outcome run(const std::string& command) {
+    Outcome result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::array<char, 256> buffer{};
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) result.said += buffer.data();
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+TEST(ToolExitCodes, UsageErrorsGiveTwoAndFailuresOne) {
+    const std::string missing = quoted(std::string(TEST_DATA) + "/no such file");
+    const std::string nowhere = quoted(std::string(TEST_DATA) + "/no such folder/out");
+    const std::string molfile = quoted(std::string(TEST_DATA) + "/alanine.mol");
+    struct Case {
+        std::string command;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {MAKE_SDR, 2},
+        {std::string(MAKE_SDR) + " one two three", 2},
+        {std::string(MAKE_SDR) + " " + missing + " " + nowhere, 1},
+        {MAKE_URB, 2},
+        {std::string(MAKE_URB) + " " + missing + " " + nowhere, 1},
+        {std::string(MAKE_URB) + " " + molfile + " " + nowhere, 1},
+        {MOLINSPECT, 2},
+        {std::string(MOLINSPECT) + " " + missing, 1},
+        {std::string(MOLINSPECT) + " " + molfile + " " + missing, 1},
+        {std::string(MOLINSPECT) + " " + molfile, 0},
+        {URB_QUERY, 2},
+        {std::string(URB_QUERY) + " " + missing + " --colour red", 2},
+        {std::string(URB_QUERY) + " " + missing + " --term A12", 2},
+        {std::string(URB_QUERY) + " " + missing + " --name x", 1},
+        {std::string(URB_QUERY) + " " + molfile + " --name x", 1},
+#ifdef FUZZ_REPLAY
+        {FUZZ_REPLAY, 2},
+        {std::string(FUZZ_REPLAY) + " " + missing, 1},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome result = run(c.command);
+        EXPECT_EQ(result.status, c.status) << result.said;
+        if (c.status == 2) {
+            EXPECT_NE(result.said.find("1 failure, 2 usage error"), std::string::npos) << result.said;
+        }
+    }
+}
+
+}  // namespace

@@ -218,7 +218,8 @@ struct TDrawMolecule::StrokedBond {
 void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
     if (BondN == 0 || BondN > nBonds()) return;
     const CanvasState saved(Canvas);
-    try {
+    // One bad bond must not stop the picture, whatever it raises; the canvas is put back by CanvasState.
+    platform::absorbAnyFailure([&] {
         if (fBMPenWidth > 0) {
             platform::Pen pen = Canvas.pen();
             pen.width = fBMPenWidth;
@@ -273,9 +274,7 @@ void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
             default: break;
         }
         DrawBondQueryMarks(Canvas, bond);
-    } catch (const std::exception&) {
-        // One bad bond must not stop the picture; the canvas is put back by CanvasState.
-    }
+    }, [](const std::exception&) {});
 }
 
 // The snapped line and a parallel line (two for a triple bond) towards the rest of the neighbours

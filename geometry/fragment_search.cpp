@@ -13,6 +13,7 @@
 #include "geometry/screens.h"
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
+#include "platform/scope_exit.h"
 
 namespace geometry {
 
@@ -567,15 +568,8 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
         for (std::int32_t& d : FQueryChirality) d = d == 1 ? 2 : d == 2 ? 1 : d;
     };
     mirror();
-    bool found = false;
-    try {
-        found = searchOnce(S, accept);
-    } catch (...) {
-        mirror();
-        throw;
-    }
-    mirror();
-    return found;
+    const platform::ScopeExit mirrorBack(mirror);
+    return searchOnce(S, accept);
 }
 
 bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept) {

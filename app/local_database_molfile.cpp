@@ -136,7 +136,7 @@ std::string writeLines(core::TSimpleMolecule& mol) {
         std::string symbol;
         if ((atom.Special & kAtomListBits) != 0) symbol = "L";
         else if (isRAtom(atom.NA)) symbol = "*";
-        else if (atom.NA > 200) symbol = "C";
+        else if (atom.NA > kLastNonQueryCode) symbol = "C";
         else symbol = core::TAtomArray::SymbolOfAtom(atom.NA);
         if (symbol.empty() || symbol.size() > 3) throw Refusal("atom without symbol");
         if (symbol.size() == 1) symbol += ' ';

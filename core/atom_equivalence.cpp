@@ -14,7 +14,6 @@ using namespace chem;
 namespace {
 
 // Atom codes with a meaning of their own in a match.
-constexpr int kLastQueryCode = 200;  // codes above are the query atoms M, X, A, Q
 constexpr int kNoAtom = 255;
 
 constexpr int kAtomListCapacity = 30;
@@ -61,7 +60,7 @@ bool TAtomArray::AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAt
     if (IOPT11 && SAtom.IZ != QAtom.IZ) return false;
     if (s == kNoAtom) return false;
     if (CompareHard) return s == q && SAtom.Special == qFlags;
-    if (s > kLastQueryCode && s != q) return false;
+    if (s > kLastNonQueryCode && s != q) return false;
     if ((qFlags & kExactlyCoordinatedBit) != 0 && int{SAtom.NB} - int{SNHydr} != int{QAtom.NB}) return false;
     if ((qFlags & kUnsaturatedBit) != 0 && !IsUnsaturated) return false;
     if ((qFlags & kSaturatedBit) != 0 && IsUnsaturated) return false;

@@ -29,6 +29,8 @@ inline constexpr std::uint8_t kGroupAtom = 139;  // an abbreviation group; Group
 inline constexpr std::uint8_t kRAtomBase = 140;
 inline constexpr std::uint8_t kFirstRAtom = 141;
 inline constexpr std::uint8_t kLastRAtom = 149;
+// Codes above this one are query atoms, which match by class rather than by code.
+inline constexpr std::uint8_t kLastNonQueryCode = 200;
 // Query atoms: any metal (M), any halogen (X), any atom (A), any atom but carbon and hydrogen (Q).
 inline constexpr std::uint8_t kAnyMetal = 211;
 inline constexpr std::uint8_t kAnyHalogen = 212;

@@ -266,7 +266,7 @@ std::uint32_t TEditedMolecule::startAtom() const {
     if (n > 2) {
         auto hetero = [&](std::uint32_t a) {
             const int code = FAtom.GetPeriodicPosition(a);
-            return code <= 200 && code != kCarbon;
+            return code <= kLastNonQueryCode && code != kCarbon;
         };
         for (std::uint32_t c = 2; c <= n; ++c) {
             const bool more = QueryBk.GetNB(c) > QueryBk.GetNB(start);

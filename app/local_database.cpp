@@ -11,6 +11,7 @@
 
 #include "core/text_fields.h"
 #include "geometry/search_indices.h"
+#include "platform/errors.h"
 #include "platform/text_codec.h"
 
 namespace app {
@@ -135,13 +136,9 @@ core::TDateTime fromCalendar(const std::tm& tm) {
 
 // Dates are shown and read in the user's date and time format.
 const std::locale& userLocale() {
-    static const std::locale locale = [] {
-        try {
-            return std::locale("");
-        } catch (const std::runtime_error&) {
-            return std::locale::classic();
-        }
-    }();
+    // An environment naming no installed locale falls back to the classic one.
+    static const std::locale locale = platform::absorbAnyFailure([] { return std::locale(""); },
+                                                                 [](const std::exception&) { return std::locale::classic(); });
     return locale;
 }
 

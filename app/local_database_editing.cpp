@@ -60,7 +60,8 @@ std::int32_t TLocalDatabaseManager::EditRecord(std::int32_t LogicalEN, TAllEntry
     const std::int32_t physical = physicalOf(LogicalEN);
     if (physical < 1) return 3;
     if (DM.PhysicalEN() != physical) return 4;
-    try {
+    // The caller sees a return code only: any failure of the write, whatever raised it, is 3.
+    return platform::absorbAnyFailure([&] {
         DM.SetEditDate(nowAsDateTime());
         platform::MemoryStream block;
         DM.SaveToStreamDB(block);
@@ -79,9 +80,7 @@ std::int32_t TLocalDatabaseManager::EditRecord(std::int32_t LogicalEN, TAllEntry
         }
         storeIndexValues(DM, physical);
         return 0;
-    } catch (const std::exception&) {
-        return 3;
-    }
+    }, [](const std::exception&) { return 3; });
 }
 
 std::int32_t TLocalDatabaseManager::DeleteRecord(std::int32_t LogicalEN) {
@@ -89,7 +88,8 @@ std::int32_t TLocalDatabaseManager::DeleteRecord(std::int32_t LogicalEN) {
     if (!FCanModify) return 2;
     const std::int32_t physical = physicalOf(LogicalEN);
     if (physical < 1) return 3;
-    try {
+    // As in EditRecord: any failure, whatever raised it, is return code 3.
+    return platform::absorbAnyFailure([&] {
         const std::uint64_t start = FRecordAddresses[static_cast<std::size_t>(physical)];
         const std::uint64_t end = FRecordAddresses[static_cast<std::size_t>(physical) + 1];
         rewriteFile(start, end, {});
@@ -109,9 +109,7 @@ std::int32_t TLocalDatabaseManager::DeleteRecord(std::int32_t LogicalEN) {
                 values);
         for (auto& order : FindexFieldsEnumerator) order.clear();
         return 0;
-    } catch (const std::exception&) {
-        return 3;
-    }
+    }, [](const std::exception&) { return 3; });
 }
 
 void TLocalDatabaseManager::EditHeader() {

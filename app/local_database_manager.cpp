@@ -27,6 +27,25 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 
 bool isReadOnlyFile(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) != 0; }
 
+// The base's own file: a failure to open it names the file as the user knows it.
+std::unique_ptr<platform::FileStream> openBaseFile(const std::filesystem::path& path, const std::string& source) {
+    try {
+        return std::make_unique<platform::FileStream>(path, platform::FileStream::Mode::Read);
+    } catch (const platform::EInOutError&) {
+        throw platform::EInOutError(cannotOpenFileMessage(source));
+    }
+}
+
+// Reads a block of the base: outside data that does not parse means the file is damaged.
+template <typename Read>
+void readBaseBlock(const std::string& source, Read&& read) {
+    try {
+        read();
+    } catch (const platform::ParseError& e) {
+        failDamagedFile(source, e.what());
+    }
+}
+
 }  // namespace
 
 std::string cannotOpenFileMessage(const std::string& fileName) {
@@ -41,17 +60,8 @@ TLocalDatabaseManager::TLocalDatabaseManager(std::filesystem::path AFileName, co
                                              TProgressEvent AProgress)
     : FFileName(std::move(AFileName)), FSource(FFileName.string()) {
     if (!ANewFieldList) {
-        std::unique_ptr<platform::FileStream> file;
-        try {
-            file = std::make_unique<platform::FileStream>(FFileName, platform::FileStream::Mode::Read);
-        } catch (const platform::EInOutError&) {
-            throw platform::EInOutError(cannotOpenFileMessage(FSource));
-        }
-        try {
-            FHeaderMan.LoadFromStream(*file, FSource);
-        } catch (const platform::ParseError& e) {
-            failDamagedFile(FSource, e.what());
-        }
+        const std::unique_ptr<platform::FileStream> file = openBaseFile(FFileName, FSource);
+        readBaseBlock(FSource, [&] { FHeaderMan.LoadFromStream(*file, FSource); });
     } else if (ANewFieldList->Count() == 1 && ANewFieldList->number(0) == 0) {
         importSdFile(ANewFieldList->Strings(0), AProgress);
     } else {
@@ -85,12 +95,7 @@ std::unique_ptr<TAllEntry> TLocalDatabaseManager::CreateAllEntry() const {
 void TLocalDatabaseManager::LoadRecordAddresses() {
     FRecordAddresses.clear();
     FSelection.clear();
-    std::unique_ptr<platform::FileStream> file;
-    try {
-        file = std::make_unique<platform::FileStream>(FFileName, platform::FileStream::Mode::Read);
-    } catch (const platform::EInOutError&) {
-        throw platform::EInOutError(cannotOpenFileMessage(FSource));
-    }
+    const std::unique_ptr<platform::FileStream> file = openBaseFile(FFileName, FSource);
     const std::uint64_t fileSize = file->size();
     FRecordAddresses.push_back(0);
     std::uint64_t end = 0;
@@ -147,11 +152,7 @@ bool TLocalDatabaseManager::ReadRecord(std::int32_t LogicalEN, TAllEntry& DM) co
     if (physical < 1) return false;
     platform::FileStream file(FFileName, platform::FileStream::Mode::Read);
     file.seek(FRecordAddresses[static_cast<std::size_t>(physical)]);
-    try {
-        DM.LoadFromStreamDB(file, FSource);
-    } catch (const platform::ParseError& e) {
-        failDamagedFile(FSource, e.what());
-    }
+    readBaseBlock(FSource, [&] { DM.LoadFromStreamDB(file, FSource); });
     DM.SetPhysicalEN(physical);
     return true;
 }
@@ -164,12 +165,10 @@ void TLocalDatabaseManager::forEachRecord(
     platform::FileStream file(FFileName, platform::FileStream::Mode::Read);
     file.seek(FRecordAddresses[1]);
     for (std::int32_t p = 1; p <= count; ++p) {
-        try {
+        readBaseBlock(FSource, [&] {
             file.seek(FRecordAddresses[static_cast<std::size_t>(p)]);
             record.LoadFromStreamDB(file, FSource);
-        } catch (const platform::ParseError& e) {
-            failDamagedFile(FSource, e.what());
-        }
+        });
         record.SetPhysicalEN(p);
         if (!visit(p, record)) return;
     }
@@ -275,7 +274,9 @@ std::int32_t TLocalDatabaseManager::AppendSingleRecord(TAllEntry& DM) {
     if (FReadOnly) return 1;
     if (!FCanModify) return 2;
     const std::uint64_t before = FRecordAddresses.back();
-    try {
+    // The caller sees a return code only: any failure, whatever raised it, cuts the file back to
+    // its last whole block and answers 3.
+    return platform::absorbAnyFailure([&] {
         // A block cut by an interrupted append would sit in front of the new one and make it
         // unreachable: the file is cut back to its last whole block first.
         if (std::filesystem::file_size(FFileName) != before) std::filesystem::resize_file(FFileName, before);
@@ -299,7 +300,7 @@ std::int32_t TLocalDatabaseManager::AppendSingleRecord(TAllEntry& DM) {
         FSelection.push_back(PhysicalRecordNumber());
         storeIndexValues(DM, 0);
         return 0;
-    } catch (const std::exception&) {
+    }, [&](const std::exception&) {
         std::error_code ignored;
         if (std::filesystem::file_size(FFileName, ignored) > before) std::filesystem::resize_file(FFileName, before, ignored);
         if (FRecordAddresses.size() > 1 && FRecordAddresses.back() > before) {
@@ -307,7 +308,7 @@ std::int32_t TLocalDatabaseManager::AppendSingleRecord(TAllEntry& DM) {
             if (!FSelection.empty() && FSelection.back() > PhysicalRecordNumber()) FSelection.pop_back();
         }
         return 3;
-    }
+    });
 }
 
 // ---- indexes ----

@@ -18,6 +18,7 @@
 #include "core/molfile_groups.h"
 #include "core/text_fields.h"
 #include "core/text_file.h"
+#include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
 
@@ -471,11 +472,9 @@ private:
 }  // namespace
 
 std::string MoleculeToMolfile(core::TSimpleMolecule& molecule) {
-    try {
-        return writeLines(molecule);
-    } catch (const std::exception&) {
-        return {};
-    }
+    // A molecule that cannot be written, whatever the cause, answers empty.
+    return platform::absorbAnyFailure([&] { return writeLines(molecule); },
+                                      [](const std::exception&) { return std::string(); });
 }
 
 bool MolfileToMolecule(core::TSimpleMolecule& molecule, std::string_view text) {
@@ -485,12 +484,17 @@ bool MolfileToMolecule(core::TSimpleMolecule& molecule, std::string_view text) {
     work->SetCalculateAtomicStereodescriptors(molecule.CalculateAtomicStereodescriptors());
     work->SetgroupImportEnabled(molecule.groupImportEnabled());
     work->SetscaleCoor(molecule.scaleCoor());
-    try {
-        ReducedReader(*work, text).read();
-    } catch (const std::exception&) {
-        molecule.SetLastError(work->GetLastError().empty() ? std::string(kReadError) : work->GetLastError());
-        return false;
-    }
+    // The answer is false plus the last error, whatever the reader raised.
+    const bool read = platform::absorbAnyFailure(
+        [&] {
+            ReducedReader(*work, text).read();
+            return true;
+        },
+        [&](const std::exception&) {
+            molecule.SetLastError(work->GetLastError().empty() ? std::string(kReadError) : work->GetLastError());
+            return false;
+        });
+    if (!read) return false;
     molecule.MoleculeCopy(work.get());
     molecule.SetLastError(work->GetLastError());
     return true;

@@ -194,12 +194,13 @@ const StructureBaseEntry* RegisterStructureBase(const std::filesystem::path& fil
 
 CompoundBaseRegistration RegisterCompoundBaseAtStart() {
     CompoundBaseRegistration result;
-    try {
-        const std::filesystem::path base = platform::findIgnoringCase(platform::programFolder(), "comp.ldb");
-        result.registered = !base.empty() && RegisterStructureBase(base, false) != nullptr;
-    } catch (const std::exception& e) {
-        result.error = e.what();
-    }
+    // The program starts without the base whatever went wrong; the error is shown, not raised.
+    platform::absorbAnyFailure(
+        [&] {
+            const std::filesystem::path base = platform::findIgnoringCase(platform::programFolder(), "comp.ldb");
+            result.registered = !base.empty() && RegisterStructureBase(base, false) != nullptr;
+        },
+        [&](const std::exception& e) { result.error = e.what(); });
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "app/structure_base_registry.h"
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
+#include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 
@@ -64,13 +65,18 @@ int main(int argc, char** argv) {
     if (!dataFolder.isEmpty()) platform::setProgramFolder(std::filesystem::path(dataFolder.toStdString()));
 
     std::unique_ptr<ProgramState> state;
-    try {
-        state = std::make_unique<ProgramState>();
-    } catch (const std::exception& error) {
-        std::cerr << "quorvex: " << error.what() << '\n';
-        platform::qt::showError(nullptr, error);
-        return 1;
-    }
+    // Whatever stops the start is reported, on the error stream and in a box, and ends the program.
+    const bool started = platform::absorbAnyFailure(
+        [&] {
+            state = std::make_unique<ProgramState>();
+            return true;
+        },
+        [](const std::exception& error) {
+            std::cerr << "quorvex: " << error.what() << '\n';
+            platform::qt::showError(nullptr, error);
+            return false;
+        });
+    if (!started) return 1;
     int result = 0;
     {
         app::TFormFormula window(options.positionalArguments());

@@ -33,6 +33,7 @@
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
 #include "platform/scaled_canvas.h"
+#include "platform/scope_exit.h"
 #include "platform/string_table.h"
 
 namespace app {
@@ -71,14 +72,19 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// Every handler runs through here: an error ends the handler and is shown, never escapes into
-// the event loop.
-template <typename Handler> void guarded(QWidget* window, Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        platform::qt::showError(window, error);
-    }
+// Every handler runs through here: a failure of any kind ends the handler and is shown, never
+// escapes into the event loop. True when the handler finished.
+template <typename Handler>
+bool runShowingErrors(QWidget* window, Handler&& handler) {
+    return platform::absorbAnyFailure(
+        [&] {
+            handler();
+            return true;
+        },
+        [&](const std::exception& error) {
+            platform::qt::showError(window, error);
+            return false;
+        });
 }
 
 QSettings userSettings() {
@@ -481,17 +487,18 @@ void TFormFormula::WMLoadData() {
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }
-    try {
+    const bool loaded = runShowingErrors(this, [&] {
+        // A failed load leaves no half-made engine behind, and the splash is gone before the error shows.
+        const platform::ScopeFailure forget([&] {
+            fUK.reset();
+            model_->reset(nullptr);
+            PanelSplash->hide();
+        });
         WaitCursor wait;
         fUK = TFormulaUkazatel::createFromFile(file);
         model_->reset(fUK.get());
-    } catch (const std::exception& error) {
-        fUK.reset();
-        model_->reset(nullptr);
-        PanelSplash->hide();
-        platform::qt::showError(this, error);
-        return;
-    }
+    });
+    if (!loaded) return;
     PanelSplash->hide();
     setEngineCommandsEnabled(true);
 }
@@ -538,7 +545,7 @@ void TFormFormula::ReportNothingFound() {
 
 void TFormFormula::SpeedFormulaSearchClick() {
     if (fUK == nullptr) return;
-    guarded(this, [&] {
+    runShowingErrors(this, [&] {
         const auto query = platform::qt::askText(this, "Поиск по молекулярной формуле",
                                                  "В запросе используйте тире для указания диапазона.\n"
                                                  "Регистр букв имеют значение! Пример: C8-9H12Zn");
@@ -556,7 +563,7 @@ void TFormFormula::SpeedFormulaSearchClick() {
 
 void TFormFormula::SpeedNameSearchClick() {
     if (fUK == nullptr) return;
-    guarded(this, [&] {
+    runShowingErrors(this, [&] {
         const auto query = platform::qt::askText(this, "Поиск по систематическому и тривиальному названию",
                                                  "Фрагмент названия (нечувствительно к регистру)");
         if (!query) return;
@@ -567,7 +574,7 @@ void TFormFormula::SpeedNameSearchClick() {
 
 void TFormFormula::SpeedTermSearchClick() {
     if (fUK == nullptr) return;
-    guarded(this, [&] {
+    runShowingErrors(this, [&] {
         TFormDisplayList picker(this);
         std::vector<TTermRecord> terms;
         picker.SetDataVA(kTermSearchKeys, &terms, kFirstTermKey);
@@ -583,7 +590,7 @@ void TFormFormula::SpeedTermSearchClick() {
 
 void TFormFormula::SpeedClearClick() {
     if (fUK == nullptr) return;
-    guarded(this, [&] {
+    runShowingErrors(this, [&] {
         WaitCursor wait;
         fUK->clearSearchResuts();
         resetTree();
@@ -594,7 +601,7 @@ void TFormFormula::SpeedClearClick() {
 
 void TFormFormula::SpeedInternetClick() {
     if (fUK == nullptr || fStrNo <= 0) return;
-    guarded(this, [&] {
+    runShowingErrors(this, [&] {
         const std::vector<std::string>* searches = exchange::goodURLs();
         if (searches == nullptr || searches->empty()) {
             const std::string url = std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) +
@@ -610,7 +617,7 @@ void TFormFormula::InternetMenuClick(int tag) {
     const std::vector<std::string>* searches = exchange::goodURLs();
     if (fUK == nullptr || fStrNo <= 0 || searches == nullptr || tag < 0 || static_cast<std::size_t>(tag) >= searches->size())
         return;
-    guarded(this, [&] {
+    runShowingErrors(this, [&] {
         const exchange::WebSearch search = exchange::splitWebSearch((*searches)[static_cast<std::size_t>(tag)]);
         const std::string url = exchange::formatSearchUrl(search.urlFormat, fUK->getInChIey(fStrNo));
         platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
@@ -705,7 +712,7 @@ void TFormFormula::TreeViewChange(const QModelIndex& node) {
     ImageInfo->hide();
     const TResultNodeData* data = model_->nodeData(node);
     if (data != nullptr && fUK != nullptr) {
-        guarded(this, [&] {
+        runShowingErrors(this, [&] {
             switch (data->kind) {
                 case kStructureNode: showStructure(*data); break;
                 case kReferenceNode: showReference(*data); break;
@@ -738,14 +745,13 @@ void TFormFormula::showStructure(const TResultNodeData& node) {
         return fUK->getStructureNameMetafile(node.idStructure, size.width() / dpi,
                                              (size.height() - MemoName->height()) / dpi, names);
     };
-    std::unique_ptr<platform::Metafile> picture;
-    try {
-        picture = draw();
-    } catch (const std::exception&) {
+    // A picture that cannot be drawn at this size, whatever the reason, is drawn again fitted to the window.
+    std::unique_ptr<platform::Metafile> picture = platform::absorbAnyFailure(draw, [&](const std::exception&) {
         fitPicture();
-        picture = draw();
+        auto fitted = draw();
         platform::qt::showMessage(this, QMessageBox::Information, message(platform::strings::MainPictureTooLarge));
-    }
+        return fitted;
+    });
     const std::size_t bar = names.find('|');
     const std::string shown = bar == std::string::npos
                                   ? names

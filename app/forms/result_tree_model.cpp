@@ -6,6 +6,7 @@
 
 #include "app/formula_index.h"
 #include "core/formula.h"
+#include "platform/errors.h"
 
 namespace app {
 
@@ -46,14 +47,20 @@ void ResultTreeModel::reset(TFormulaUkazatel* engine) {
     root_ = std::make_unique<Node>();
     root_->fetched = true;
     if (engine_ != nullptr) {
-        try {
-            root_->children = makeChildren(*root_);
-        } catch (const std::exception& error) {
-            root_->children.clear();
-            endResetModel();
-            if (errorHandler_) errorHandler_(error);
-            return;
-        }
+        // The view cannot take an exception: a failure of the engine, of any kind, leaves the tree
+        // empty and goes to the error handler once the reset is over.
+        const bool listed = platform::absorbAnyFailure(
+            [&] {
+                root_->children = makeChildren(*root_);
+                return true;
+            },
+            [&](const std::exception& error) {
+                root_->children.clear();
+                endResetModel();
+                if (errorHandler_) errorHandler_(error);
+                return false;
+            });
+        if (!listed) return;
     }
     endResetModel();
 }
@@ -191,12 +198,17 @@ void ResultTreeModel::fetchMore(const QModelIndex& parent) {
     Node* node = nodeOf(parent);
     node->fetched = true;
     std::vector<std::unique_ptr<Node>> children;
-    try {
-        children = makeChildren(*node);
-    } catch (const std::exception& error) {
-        if (errorHandler_) errorHandler_(error);
-        return;
-    }
+    // As in reset: any failure of the engine goes to the error handler, never to the view.
+    const bool listed = platform::absorbAnyFailure(
+        [&] {
+            children = makeChildren(*node);
+            return true;
+        },
+        [&](const std::exception& error) {
+            if (errorHandler_) errorHandler_(error);
+            return false;
+        });
+    if (!listed) return;
     if (children.empty()) {
         // The view asked because the node promised children; say that it has none after all.
         emit dataChanged(parent, parent);

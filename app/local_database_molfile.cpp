@@ -73,26 +73,8 @@ std::string programName() {
     return name.empty() ? "quorvex" : name;
 }
 
-class RestoreOnExit {
-public:
-    explicit RestoreOnExit(core::TSimpleMolecule& mol) : mol_(mol) {}
-    ~RestoreOnExit() {
-        if (copy_) mol_.MoleculeCopy(copy_.get());
-    }
-    RestoreOnExit(const RestoreOnExit&) = delete;
-    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
-    void keep() {
-        copy_ = mol_.Create();
-        copy_->MoleculeCopy(&mol_);
-    }
-
-private:
-    core::TSimpleMolecule& mol_;
-    std::unique_ptr<core::TSimpleMolecule> copy_;
-};
-
 std::string writeLines(core::TSimpleMolecule& mol) {
-    RestoreOnExit restore(mol);
+    core::RestoreOnExit restore(mol);
     bool hasGroups = false;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const int code = mol.atoms().GetPeriodicPosition(a);

@@ -102,25 +102,6 @@ private:
     std::size_t count_ = 0;
 };
 
-// Undoes the expansion of groups when the write is over, however it ends.
-class RestoreOnExit {
-public:
-    explicit RestoreOnExit(TSimpleMolecule& mol) : mol_(mol) {}
-    ~RestoreOnExit() {
-        if (copy_) mol_.MoleculeCopy(copy_.get());
-    }
-    RestoreOnExit(const RestoreOnExit&) = delete;
-    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
-    void keep() {
-        copy_ = mol_.Create();
-        copy_->MoleculeCopy(&mol_);
-    }
-
-private:
-    TSimpleMolecule& mol_;
-    std::unique_ptr<TSimpleMolecule> copy_;
-};
-
 // The "G" lines that name group atoms and R atoms that stay unexpanded: the atom, its one
 // neighbour when it has exactly one, and the name on the next line.
 void nameUnexpandedAtoms(const TSimpleMolecule& mol, std::vector<std::string>& out) {

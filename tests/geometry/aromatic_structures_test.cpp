@@ -15,7 +15,7 @@
 #include "core/text_file.h"
 #include "geometry/inchi_binding.h"
 #include "platform/program_folder.h"
-#include "tests/support/inchi_binding_scope.h"
+#include "tests/geometry/inchi_library_fixture.h"
 
 namespace geometry {
 namespace {
@@ -78,20 +78,7 @@ std::vector<int> hydrogenCounts(const TSimpleMolecule& mol) {
     return out;
 }
 
-class AromaticStructures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        installInChIBinding();
-        ASSERT_TRUE(LoadInChILibrary()) << "the InChI library (libinchi1) is needed for these tests";
-    }
-    void TearDown() override {
-        setInChILibraryNames({});
-        platform::setProgramFolder({});
-    }
-
-private:
-    core::testing::InChIBindingScope previous_{core::inChIBinding()};
-};
+using AromaticStructures = testing::InChILibraryTest;
 
 TEST_F(AromaticStructures, KekuleAndAromaticDrawingsAgree) {
     for (const char* file : {"aromatic_pairs_kekule.sdf", "aromatic_pairs_aromatic.sdf"}) {

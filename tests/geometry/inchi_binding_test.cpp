@@ -20,7 +20,7 @@
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
-#include "tests/support/inchi_binding_scope.h"
+#include "tests/geometry/inchi_library_fixture.h"
 
 namespace geometry {
 namespace {
@@ -144,21 +144,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-class InChIBindingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        installInChIBinding();
-        ASSERT_TRUE(LoadInChILibrary()) << "the InChI library (libinchi1) is needed for these tests";
-    }
-    void TearDown() override {
-        setInChILibraryNames({});
-        platform::setProgramFolder({});
-    }
-
-private:
-    // Whatever binding was registered before the test is registered again after it.
-    core::testing::InChIBindingScope previous_{core::inChIBinding()};
-};
+using InChIBindingTest = testing::InChILibraryTest;
 
 TEST_F(InChIBindingTest, StandardKeysOfSmallMolecules) {
     struct Case {

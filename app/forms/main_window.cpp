@@ -15,7 +15,6 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +33,7 @@
 #include "platform/qt/painter_canvas.h"
 #include "platform/scaled_canvas.h"
 #include "platform/scope_exit.h"
+#include "platform/settings_store.h"
 #include "platform/string_table.h"
 
 namespace app {
@@ -85,11 +85,6 @@ bool runShowingErrors(QWidget* window, Handler&& handler) {
             platform::qt::showError(window, error);
             return false;
         });
-}
-
-QSettings userSettings() {
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Ostrelin", program.isEmpty() ? "quorvex" : program);
 }
 
 QToolButton* speedButton(const char* name, const QString& caption, const QString& hint, QWidget* parent) {
@@ -192,7 +187,8 @@ TFormFormula::TFormFormula(const QStringList& arguments, QWidget* parent) : QWid
 }
 
 TFormFormula::~TFormFormula() {
-    writeSettings();
+    // A settings file that cannot be written costs the settings, not the program's orderly exit.
+    platform::absorbAnyFailure([this] { writeSettings(); }, [](const std::exception&) {});
     // The model refers to the engine: it lets go first.
     model_->reset(nullptr);
     fUK.reset();
@@ -413,20 +409,18 @@ double TFormFormula::dotsPerInch() const { return logicalDpiX() > 0 ? logicalDpi
 // ---- settings and scale ----
 
 void TFormFormula::readSettings() {
-    QSettings settings = userSettings();
-    settings.beginGroup(toQString(kSettingsSection));
-    if (const auto scale = readSettingNumber(settings.value(toQString(kScaleKey)).toString().toStdString()))
+    const platform::SettingsStore settings(platform::programSettingsKey());
+    if (const auto scale = readSettingNumber(settings.readString(kSettingsSection, kScaleKey, "")))
         fOriginalScale = *scale;
-    if (const auto height = readSettingNumber(settings.value(toQString(kLineHeightKey)).toString().toStdString()))
+    if (const auto height = readSettingNumber(settings.readString(kSettingsSection, kLineHeightKey, "")))
         if (*height >= kSmallestLineHeight && *height <= kLargestLineHeight) fInitialLineHeight = *height;
 }
 
 void TFormFormula::writeSettings() const {
-    QSettings settings = userSettings();
-    settings.beginGroup(toQString(kSettingsSection));
-    settings.setValue(toQString(kScaleKey), toQString(writeSettingNumber(fOriginalScale)));
-    settings.setValue(toQString(kLineHeightKey), toQString(writeSettingNumber(fInitialLineHeight)));
-    settings.sync();
+    platform::SettingsStore settings(platform::programSettingsKey());
+    settings.writeString(kSettingsSection, kScaleKey, writeSettingNumber(fOriginalScale));
+    settings.writeString(kSettingsSection, kLineHeightKey, writeSettingNumber(fInitialLineHeight));
+    settings.save();
 }
 
 // Scales the window by factor: its font, its fixed heights and its size follow fOriginalScale, and

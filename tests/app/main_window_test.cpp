@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTest>
 #include <deque>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "exchange/good_urls.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "platform/qt/desktop.h"
 #include "platform/text_codec.h"
 #include "tests/support/pictures.h"
@@ -41,7 +41,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = testFolder();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((folder_ / "settings").string()));
+        platform::setUserConfigFolder(folder_ / "settings");
         platform::setProgramFolder(folder_);
         platform::qt::setModalRunner([this](QDialog& dialog) { return answer(dialog); });
         platform::qt::setAddressSink([this](const QUrl& address) { addresses_.push_back(address.toEncoded().toStdString()); });
@@ -51,6 +51,7 @@ protected:
         platform::qt::setModalRunner({});
         platform::qt::setAddressSink({});
         FreeTermDictionaries();
+        platform::setUserConfigFolder({});
         exchange::FreeGoodURLs();
         platform::setProgramFolder({});
     }
@@ -356,9 +357,9 @@ TEST_F(MainWindow, StoredScaleIsTakenToTheNearestStepAndStoredInTheCLocale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         {
-            QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Ostrelin",
-                               QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-            settings.setValue("SETTING/SCALE", QString::fromUtf8(c.stored));
+            platform::SettingsStore settings(platform::programSettingsKey());
+            settings.writeString("SETTING", "SCALE", c.stored);
+            settings.save();
         }
         TFormFormula window;
         EXPECT_DOUBLE_EQ(window.scale(), c.scale);
@@ -371,10 +372,9 @@ TEST_F(MainWindow, StoredScaleIsTakenToTheNearestStepAndStoredInTheCLocale) {
         window.UpDownScaleChangingEx(false);
         EXPECT_NEAR(window.scale(), 4.77, 0.01);
     }
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Ostrelin",
-                       QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-    EXPECT_EQ(settings.value("SETTING/SCALE").toString().toStdString(), "4.76837158203125");
-    EXPECT_EQ(settings.value("SETTING/HEIGHT").toString().toStdString(), "18");
+    const platform::SettingsStore settings(platform::programSettingsKey());
+    EXPECT_EQ(settings.readString("SETTING", "SCALE", ""), "4.76837158203125");
+    EXPECT_EQ(settings.readString("SETTING", "HEIGHT", ""), "18");
 }
 
 TEST_F(MainWindow, AFirstArgumentLLogsTheUserOffWhenTheWindowIsGone) {

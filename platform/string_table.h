@@ -6,8 +6,27 @@
 namespace platform {
 
 namespace strings {
+// The structure display control: its context menu, item n captioned by StructureMenuCaption + n
+// and hinted by StructureMenuHint + n (n = 1..19), and its commands' messages.
+inline constexpr int StructureMenuCaption = 2000;
+inline constexpr int StructureMenuHint = 2030;
+inline constexpr int StructureBadFileFormat = 2064;
+inline constexpr int StructureSaveTitle = 2065;
+inline constexpr int StructureMetafileFilter = 2066;
+inline constexpr int StructureCannotSave = 2067;
+inline constexpr int StructureRegisterTitle = 2068;
+inline constexpr int StructureLibraryFilter = 2069;
+inline constexpr int StructureLibraryRefusedStart = 2070;
+inline constexpr int StructureLibraryRefusedEnd = 2071;
+inline constexpr int PasteWindowInsert = 2073;
+inline constexpr int PasteWindowDelete = 2074;
+inline constexpr int PasteWindowSpace = 2075;
+inline constexpr int SyntaxNoError = 2076;
+inline constexpr int SyntaxErrorsMarked = 2077;
+inline constexpr int StructureAbsent = 2078;
 inline constexpr int TemplateFileTypeName = 2201;
 inline constexpr int TemplateFileExtension = 2202;
+inline constexpr int StructureOpenTitle = 2205;
 // Editing limits.
 inline constexpr int FragmentAtomsOverLimit = 2208;
 inline constexpr int FragmentBondsOverLimit = 2209;

@@ -62,9 +62,9 @@ std::unique_ptr<TDrawMolecule> naphthalene() {
     Sketch s(*mol);
     const auto a = s.ring(6, 0, 0);
     const auto b = s.ring(6, kRoot3, 0);
-    s.kekule(a);
-    s.bond(b[2], b[3], 2);
-    s.bond(b[4], b[5], 2);
+    s.kekule(a);  // the shared bond a[4]-a[5] is double: the second ring's other two follow it
+    s.bond(b[3], b[4], 2);
+    s.bond(b[5], b[0], 2);
     s.finish();
     return mol;
 }

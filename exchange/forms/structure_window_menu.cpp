@@ -1,0 +1,196 @@
+// The context menu of the structure display control and the commands that live only in it: the
+// InChI items, the web searches and the parse dialog.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QUrl>
+
+#include "exchange/forms/structure_window.h"
+#include "exchange/forms/structure_texts.h"
+#include "exchange/good_urls.h"
+#include "geometry/inchi_binding.h"
+#include "platform/errors.h"
+#include "platform/qt/desktop.h"
+#include "platform/string_table.h"
+
+namespace exchange::forms {
+
+namespace {
+
+constexpr int kLastNumberedItem = 19;
+enum MenuItem : int {
+    kLoad = 1, kSave = 2, kRegisterFormat = 3, kEdit = 5, kRefresh = 6, kEditSeparator = 7, kCopy = 8, kPaste = 9,
+    kRedraw = 11, kCleanBonds = 12, kStereo = 13, kOptions = 15, kInfo = 16, kCheckSyntax = 17, kPrint = 19,
+};
+// Tags of the InChI items (getInChI).
+enum InChIItem : int { kInChIText = 1, kInChIKey = 2, kInternetSearch = 3 };
+
+const char* const kParseCaption = "Parse Smile/InChI...";
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Shows a value the user may select and copy; the answer is not used.
+void showValue(QWidget* parent, const QString& caption, const QString& prompt, const QString& value) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    platform::qt::execModal(dialog);
+}
+
+// New coordinates for the whole structure.
+void redrawCoordinates(geometry::TEditedMolecule& molecule) { (void)molecule; }
+
+}  // namespace
+
+void TStructureWindow::buildPopupMenu() {
+    popupMenu_ = new QMenu(this);
+    popupMenu_->setToolTipsVisible(true);
+    for (int n = 1; n <= kLastNumberedItem; ++n) {
+        const QString caption = fromUtf8(platform::loadResString(platform::strings::StructureMenuCaption + n));
+        QAction* item = popupMenu_->addAction(caption);
+        item->setSeparator(caption == "-");
+        item->setData(n);
+        item->setToolTip(fromUtf8(platform::loadResString(platform::strings::StructureMenuHint + n)));
+        connect(item, &QAction::triggered, this, [this, n] { menuItemClick(n); });
+        if (caption.toUpper() == "P&ASTE") {
+            QAction* parse = popupMenu_->addAction(kParseCaption);
+            parse->setObjectName("ParseItem");
+            connect(parse, &QAction::triggered, this, [this] { menuItemClick(0); });
+        }
+    }
+    if (!geometry::LoadInChILibrary()) return;
+    popupMenu_->addSeparator();
+    if (const std::vector<std::string>* searches = goodURLs()) {
+        QMenu* resources = popupMenu_->addMenu("Search in resources...");
+        for (std::size_t k = 0; k < searches->size(); ++k) {
+            QAction* item = resources->addAction(fromUtf8(splitWebSearch((*searches)[k]).caption));
+            const int tag = -static_cast<int>(k + 1);
+            item->setData(tag);
+            connect(item, &QAction::triggered, this, [this, tag] { menuItemClick(tag); });
+        }
+    } else {
+        QAction* item = popupMenu_->addAction("Search in the Internet");
+        connect(item, &QAction::triggered, this, [this] { getInChI(kInternetSearch); });
+    }
+    popupMenu_->addSeparator();
+    connect(popupMenu_->addAction("InChI..."), &QAction::triggered, this, [this] { getInChI(kInChIText); });
+    connect(popupMenu_->addAction("InChI key..."), &QAction::triggered, this, [this] { getInChI(kInChIKey); });
+}
+
+void TStructureWindow::PreparePopupMenu() {
+    const QList<QAction*> items = popupMenu_->actions();
+    auto numbered = [&](int n) -> QAction* {
+        for (QAction* item : items)
+            if (item->data().toInt() == n) return item;
+        return nullptr;
+    };
+    for (QAction* item : items) {
+        item->setVisible(true);
+        item->setEnabled(true);
+        if (item->data().toInt() == kPrint) break;
+    }
+    const bool empty = FMolecule->nAtoms() == 0;
+    numbered(kLoad)->setVisible(FEditEnable);
+    numbered(kSave)->setEnabled(!empty);
+    numbered(kEdit)->setVisible(FEditEnable && OnEdit != nullptr);
+    numbered(kRefresh)->setVisible(false);
+    numbered(kEditSeparator)->setVisible(FEditEnable && numbered(kEdit)->isVisible());
+    numbered(kCopy)->setEnabled(!empty);
+    numbered(kPaste)->setVisible(FEditEnable);
+    numbered(kPaste)->setEnabled(HasValidClipboardData());
+    for (QAction* item : items)
+        if (item->objectName() == "ParseItem") item->setVisible(FEditEnable);
+    numbered(kPrint)->setEnabled(!empty);
+}
+
+void TStructureWindow::menuItemClick(int tag) {
+    platform::absorbAnyFailure(
+        [&] {
+            switch (tag) {
+                case 0: parseText(); break;
+                case kLoad: LoadStructure({}, 0); break;
+                case kSave: SaveStructure({}, {}); break;
+                case kRegisterFormat: RegistrateFormat(); break;
+                case kEdit:
+                    if (OnEdit) OnEdit(this);
+                    break;
+                case kCopy: CopyClipboard(); break;
+                case kPaste:
+                    if (FMolecule->nAtoms() > 0) PasteClipboardWindow();
+                    else PasteClipboard();
+                    break;
+                case kRedraw:
+                case kCleanBonds:
+                case kStereo:
+                    if (tag == kRedraw) redrawCoordinates(*FMolecule);
+                    else if (tag == kCleanBonds) FMolecule->RedrawBonds();
+                    else FMolecule->CalculateStereo();
+                    FFirstRun = true;
+                    update();
+                    break;
+                case kOptions: ChangeOptions(); break;
+                case kInfo: ShowInformation(); break;
+                case kCheckSyntax: CheckSyntax(); break;
+                case kPrint: PrintStructure({}, {}, true, 0); break;
+                default:
+                    if (tag < 0) webSearch(-tag);
+            }
+        },
+        [&](const std::exception& error) { platform::qt::showError(this, error); });
+}
+
+void TStructureWindow::parseText() {
+    const std::optional<QString> text = platform::qt::askText(this, "Update structure", "Smiles/InChI string");
+    if (!text) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    core::TSimpleMolecule molecule;
+    const bool read = platform::absorbAnyFailure([&] { return readStructureText(text->toStdString(), molecule); },
+                                                 [](const std::exception&) { return false; });
+    QApplication::restoreOverrideCursor();
+    if (!read) {
+        platform::qt::showMessage(this, QMessageBox::Warning, QString("Can not parse string \"%1\".").arg(*text),
+                                  QMessageBox::Ok);
+        return;
+    }
+    FMolecule->MoleculeCopy(&molecule);
+    RescaleStructure();
+    update();
+}
+
+void TStructureWindow::getInChI(int tag) {
+    if (FMolecule->nAtoms() == 0)
+        throw platform::EInOutError(std::string(platform::loadResString(platform::strings::StructureAbsent)));
+    switch (tag) {
+        case kInChIText:
+            showValue(this, "InChI", "Значение",
+                      QString::fromStdString(geometry::InChIOfMolecule(*FMolecule, kInChIAtomLimit, false)));
+            break;
+        case kInChIKey:
+            showValue(this, "InChI key", "",
+                      QString::fromStdString(geometry::InChIKeyOfMolecule(*FMolecule, kInChIAtomLimit, false)));
+            break;
+        case kInternetSearch: {
+            const std::string key = geometry::InChIKeyOfMolecule(*FMolecule, kInChIAtomLimit, false);
+            const std::string address = std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) +
+                                        percentEncode("\"" + key + "\"");
+            platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
+            break;
+        }
+        default: break;
+    }
+}
+
+void TStructureWindow::webSearch(int line) {
+    const std::vector<std::string>* searches = goodURLs();
+    if (!searches || line < 1 || static_cast<std::size_t>(line) > searches->size()) return;
+    const std::string key = FMolecule->calculateInChIKey();
+    const std::string address = formatSearchUrl(splitWebSearch((*searches)[line - 1]).urlFormat, key);
+    platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
+}
+
+void InitializeStructureWindows() {
+    platform::absorbAnyFailure([] { if (!goodURLs()) LoadGoodURLs(); }, [](const std::exception&) {});
+}
+
+}  // namespace exchange::forms

@@ -1,0 +1,333 @@
+#include "exchange/forms/structure_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+#include "platform/program_folder.h"
+#include "platform/qt/desktop.h"
+#include "platform/settings_store.h"
+#include "tests/support/pictures.h"
+#include "tests/support/structures.h"
+
+namespace exchange::forms {
+namespace {
+
+using geometry::testing::commonStructures;
+
+std::unique_ptr<geometry::TDrawMolecule> structureNamed(std::string_view name) {
+    for (auto& entry : commonStructures())
+        if (entry.name == name) return std::move(entry.molecule);
+    ADD_FAILURE() << "no structure " << name;
+    return std::make_unique<geometry::TDrawMolecule>();
+}
+
+struct Selection {
+    int key = -1, x = 0, y = 0, atom = -1, bond = -1;
+    Qt::MouseButtons buttons;
+};
+
+class StructureWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUserConfigFolder(std::filesystem::path(BUILD_FOLDER) / "structure_window_settings");
+        std::filesystem::remove_all(std::filesystem::path(BUILD_FOLDER) / "structure_window_settings");
+        platform::qt::setModalRunner([this](QDialog& dialog) {
+            dialogs_.push_back(dialog.windowTitle().toStdString());
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override {
+        platform::qt::setModalRunner({});
+        platform::setUserConfigFolder({});
+    }
+    // A shown control of size w x h with the structure, painted once so that its atoms stand at
+    // their device positions.
+    std::unique_ptr<TStructureWindow> shownWindow(std::string_view structure, int w = 400, int h = 300) {
+        auto window = std::make_unique<TStructureWindow>();
+        window->resize(w, h);
+        window->move(400, 300);  // room for an enlarged view on every side
+        window->ReadMolecule(structureNamed(structure).get());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->grab();
+        return window;
+    }
+    static QPoint atomAt(const TStructureWindow& window, int atom) {
+        const auto& mol = *window.FMolecule;
+        return {mol.XRoundForDC(mol.atoms().GetXCoor(atom)), mol.YRoundForDC(mol.atoms().GetYCoor(atom))};
+    }
+    static QPoint bondMiddle(const TStructureWindow& window, int bond) {
+        const auto& mol = *window.FMolecule;
+        return (atomAt(window, mol.bonds().GetAtomNumber(bond, 1)) + atomAt(window, mol.bonds().GetAtomNumber(bond, 2))) / 2;
+    }
+    static void recordSelections(TStructureWindow& window, std::vector<Selection>& into) {
+        window.OnSelection = [&into](QWidget*, int key, TShiftState shift, int x, int y, int atom, int bond) {
+            into.push_back({key, x, y, atom, bond, shift.buttons});
+        };
+    }
+    static int pasteWindows(const TStructureWindow& window) {
+        int count = 0;
+        for (const QObject* child : window.children()) count += dynamic_cast<const TStructureWindow*>(child) != nullptr;
+        return count;
+    }
+    static QAction* item(const TStructureWindow& window, const QString& caption) {
+        for (QAction* action : window.PopupMenu()->actions())
+            if (action->text() == caption) return action;
+        return nullptr;
+    }
+    std::vector<std::string> dialogs_;
+};
+
+TEST_F(StructureWindowTest, NaphthaleneIsDrawnFittedIntoTheClientArea) {
+    auto window = shownWindow("naphthalene");
+    const QImage picture = platform::qt::testing::screenshot(*window, "structure_window_naphthalene");
+    EXPECT_GT(platform::qt::testing::darkPixels(picture), 300);
+    // Ten bonds: the drawing fills 15 % to 85 % of the width and 10 % to 90 % of the height.
+    int minX = 10000, maxX = -1, minY = 10000, maxY = -1;
+    for (int a = 1; a <= 10; ++a) {
+        const QPoint p = atomAt(*window, a);
+        minX = std::min(minX, p.x()), maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y()), maxY = std::max(maxY, p.y());
+    }
+    EXPECT_GE(minX, 60 - 2);
+    EXPECT_LE(maxX, 340 + 2);
+    EXPECT_GE(minY, 30 - 2);
+    EXPECT_LE(maxY, 270 + 2);
+    EXPECT_TRUE(maxX - minX > 270 || maxY - minY > 230) << "the structure does not fill its band";
+}
+
+TEST_F(StructureWindowTest, ASmallControlShowsTheFormulaAndItsEnlargedViewTheStructure) {
+    auto window = shownWindow("naphthalene", 200, 60);
+    window->SetMinSizeToShowHint(80);
+    const QImage small = window->grab().toImage();
+    EXPECT_GT(platform::qt::testing::darkPixels(small), 20);  // C10H8 in one line
+    QEnterEvent enter(QPointF(2, 30), QPointF(2, 30), window->mapToGlobal(QPointF(2, 30)));
+    QApplication::sendEvent(window.get(), &enter);
+    ASSERT_NE(window->DataHint(), nullptr);
+    const QImage view = window->DataHint()->grab().toImage();
+    EXPECT_GE(view.height(), 150);
+    EXPECT_GT(platform::qt::testing::darkPixels(view), 200);
+    // Entered near the left edge: the view stands left of the control, one pixel off it.
+    EXPECT_EQ(window->DataHint()->geometry().right() + 2, window->mapToGlobal(QPoint(0, 0)).x());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window.get(), &leave);
+    EXPECT_EQ(window->DataHint(), nullptr);
+}
+
+TEST_F(StructureWindowTest, ThePointerHighlightsTheAtomOrBondUnderItAndAClickReportsIt) {
+    auto window = shownWindow("naphthalene");
+    std::vector<Selection> selections;
+    recordSelections(*window, selections);
+    window->SetHighlightAtom(true);
+    window->SetHighlightBond(true);
+
+    QTest::mouseMove(window.get(), atomAt(*window, 3) + QPoint(2, 1));
+    EXPECT_EQ(window->HighlightAtomNo(), 3);
+    EXPECT_EQ(window->HighlightBondNo(), 0);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, atomAt(*window, 3) + QPoint(2, 1));
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0].atom, 3);
+    EXPECT_EQ(selections[0].bond, 0);
+    EXPECT_TRUE(selections[0].buttons & Qt::LeftButton);
+
+    QTest::mouseMove(window.get(), bondMiddle(*window, 5));
+    EXPECT_EQ(window->HighlightAtomNo(), 0);
+    EXPECT_EQ(window->HighlightBondNo(), 5);
+    QTest::mouseClick(window.get(), Qt::MiddleButton, {}, bondMiddle(*window, 5));
+    ASSERT_EQ(selections.size(), 2u);
+    EXPECT_EQ(selections[1].bond, 5);
+
+    // Far from everything nothing is highlighted, and a left click on empty space is not reported.
+    QTest::mouseMove(window.get(), QPoint(5, 5));
+    EXPECT_EQ(window->HighlightAtomNo() + window->HighlightBondNo(), 0);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(selections.size(), 2u);
+    // Unless empty space is to be reported too.
+    window->SetEmptyNotify(true);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(selections.size(), 3u);
+    EXPECT_EQ(selections[2].atom, 0);
+    EXPECT_EQ(selections[2].x, 5);
+}
+
+TEST_F(StructureWindowTest, WithoutTrackingOrWhileAHandlerRunsNothingIsHighlighted) {
+    auto window = shownWindow("naphthalene");
+    std::vector<Selection> selections;
+    recordSelections(*window, selections);
+    QTest::mouseMove(window.get(), atomAt(*window, 2));
+    EXPECT_EQ(window->HighlightAtomNo(), 0);
+    window->SetHighlightAtom(true);
+    window->SetNotificationEnable(false);
+    QTest::mouseMove(window.get(), atomAt(*window, 2) + QPoint(1, 0));
+    EXPECT_EQ(window->HighlightAtomNo(), 0);
+}
+
+TEST_F(StructureWindowTest, ARightClickOnEmptySpaceOpensTheMenuOrReportsIt) {
+    auto window = shownWindow("naphthalene");
+    std::vector<Selection> selections;
+    recordSelections(*window, selections);
+    window->SetEmptyNotify(true);
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(window->PopupMenu()->isVisible());
+    EXPECT_TRUE(selections.empty());
+    window->PopupMenu()->hide();
+    window->SetShowPopupMenu(false);
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0].atom, 0);
+    EXPECT_EQ(selections[0].bond, 0);
+}
+
+TEST_F(StructureWindowTest, TheMenuOffersWhatTheStructureAndTheSwitchesAllow) {
+    TStructureWindow window;
+    struct Case {
+        const char* name;
+        bool atoms, editEnable, onEdit;
+        std::vector<std::pair<QString, bool>> visible, enabled;
+    };
+    const Case cases[] = {
+        {"empty",
+         false, true, false,
+         {{"&Load...", true}, {"&Edit...", false}, {"&Refresh", false}, {"P&aste", true}, {"Parse Smile/InChI...", true}},
+         {{"&Save as...", false}, {"&Copy", false}, {"&Print...", false}, {"Re&draw", true}}},
+        {"a structure and an editor",
+         true, true, true,
+         {{"&Load...", true}, {"&Edit...", true}, {"&Refresh", false}},
+         {{"&Save as...", true}, {"&Copy", true}, {"&Print...", true}}},
+        {"no editing",
+         true, false, true,
+         {{"&Load...", false}, {"&Edit...", false}, {"&Refresh", false}, {"P&aste", false}, {"Parse Smile/InChI...", false},
+          {"&Options...", true}},
+         {{"&Copy", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.atoms) window.ReadMolecule(structureNamed("ethanol").get());
+        else window.Clear();
+        window.SetEditEnable(c.editEnable);
+        window.OnEdit = c.onEdit ? TNotifyEvent([](QWidget*) {}) : TNotifyEvent();
+        window.PreparePopupMenu();
+        for (const auto& [caption, shown] : c.visible) {
+            ASSERT_NE(item(window, caption), nullptr) << caption.toStdString();
+            EXPECT_EQ(item(window, caption)->isVisible(), shown) << caption.toStdString();
+        }
+        for (const auto& [caption, on] : c.enabled) EXPECT_EQ(item(window, caption)->isEnabled(), on) << caption.toStdString();
+        // The separator after "&Edit..." goes with it.
+        const QList<QAction*> actions = window.PopupMenu()->actions();
+        EXPECT_EQ(actions[6]->isSeparator() && actions[6]->isVisible(), item(window, "&Edit...")->isVisible());
+    }
+}
+
+TEST_F(StructureWindowTest, PasteWindowKeysAddSubstituteOrDropTheStructure) {
+    struct Case {
+        Qt::Key key;
+        std::uint32_t atoms;
+        bool modified;
+    };
+    const Case cases[] = {{Qt::Key_Insert, 13, true}, {Qt::Key_Space, 3, true}, {Qt::Key_Delete, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto target = shownWindow("naphthalene");
+        TStructureWindow* paste = target->OpenPasteWindow(*structureNamed("ethanol"));
+        EXPECT_TRUE(target->FIsChild);
+        EXPECT_EQ(paste->contentsRect().size(), QSize(180, 150));
+        platform::qt::testing::screenshot(*target, "structure_window_paste_window");
+        QTest::keyClick(paste, c.key);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(target->FMolecule->nAtoms(), c.atoms);
+        EXPECT_EQ(target->IsModified(), c.modified);
+        EXPECT_FALSE(target->FIsChild) << "the paste window is freed";
+        EXPECT_EQ(pasteWindows(*target), 0);
+    }
+}
+
+TEST_F(StructureWindowTest, APasteWindowThatLosesTheFocusMergesOnce) {
+    auto target = shownWindow("naphthalene");
+    TStructureWindow* paste = target->OpenPasteWindow(*structureNamed("ethanol"));
+    paste->setFocus();
+    target->ClosePasteWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target->FMolecule->nAtoms(), 13u);
+    EXPECT_TRUE(target->IsModified());
+    EXPECT_EQ(pasteWindows(*target), 0);
+}
+
+TEST_F(StructureWindowTest, ACopiedStructurePastesIntoAnotherControlAndIntoAPasteWindowThere) {
+    auto source = shownWindow("naphthalene");
+    source->CopyClipboard();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasImage());
+    EXPECT_TRUE(data->hasFormat(kSvgMimeType));
+    EXPECT_TRUE(data->hasFormat(kConnectionMatrixMimeType));
+    EXPECT_TRUE(data->hasFormat(kMolfileMimeType));
+
+    TStructureWindow empty;
+    int loads = 0;
+    empty.OnPasteLoadChange = [&](QWidget*) { ++loads; };
+    EXPECT_TRUE(empty.HasValidClipboardData());
+    empty.PasteClipboard();
+    EXPECT_EQ(empty.FMolecule->nAtoms(), 10u);
+    EXPECT_EQ(empty.FMolecule->nBonds(), 11u);
+    EXPECT_TRUE(empty.IsModified());
+    EXPECT_GE(loads, 1);
+
+    auto full = shownWindow("ethanol");
+    full->PasteClipboardWindow();
+    EXPECT_TRUE(full->FIsChild);
+    EXPECT_EQ(full->FMolecule->nAtoms(), 3u) << "the target is unchanged until the paste window is decided";
+    full->ClosePasteWindow();
+}
+
+TEST_F(StructureWindowTest, ClipboardFormsThatCannotBeReadPasteNothing) {
+    struct Case {
+        const char* name;
+        const char* format;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"molfile cut in its atom block", kMolfileMimeType, QByteArray("\r\n  test\r\n\r\n  2  1  0  0  0  0  0  0  0  0999 V2000\r\n    0.0000")},
+        {"connection matrix of a few bytes", kConnectionMatrixMimeType, QByteArray("\x09\x04\x00\x00\xff", 5)},
+        {"plain words", "text/plain", QByteArray("no structure here")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = new QMimeData;
+        data->setData(c.format, c.bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        auto window = shownWindow("ethanol");
+        int loads = 0;
+        window->OnPasteLoadChange = [&](QWidget*) { ++loads; };
+        window->PasteClipboard();
+        EXPECT_EQ(window->FMolecule->nAtoms(), 3u);
+        EXPECT_FALSE(window->IsModified());
+        EXPECT_EQ(loads, 0);
+    }
+}
+
+TEST_F(StructureWindowTest, StoredDisplayOptionsAreReadIntoTheMolecule) {
+    platform::SettingsStore store(platform::programSettingsKey());
+    store.writeInteger("StrDisplay", "BackColor", 0x00FFFF);
+    store.writeInteger("StrDisplay", "HydrogenShow", 2);
+    store.writeInteger("StrDisplay", "StereoDisplay", 7);  // no such choice: left as it is
+    store.writeString("StrDispaly", "FontName", "DejaVu Serif");
+    store.writeInteger("StrDispaly", "FontHeight", -20);
+    store.writeInteger("StrDispaly", "FondWeight", 700);
+    store.save();
+    TStructureWindow window;
+    window.readRegistryOptions();
+    EXPECT_EQ(window.ColorBack(), 0x00FFFFu);
+    EXPECT_EQ(window.ShowHydrogen(), core::hs_Hetero);
+    EXPECT_EQ(window.StereoNotes(), core::st_Color);
+    EXPECT_EQ(window.font().family(), "DejaVu Serif");
+    EXPECT_TRUE(window.font().bold());
+    EXPECT_EQ(window.FMolecule->StructureLogFont().height, -20);
+}
+
+}  // namespace
+}  // namespace exchange::forms

@@ -3,6 +3,7 @@
 // from 1 in each file. A file that cannot be read is reported and the next one is still read.
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
@@ -25,8 +26,13 @@ int main(int argc, char** argv) {
                 status = tools::kExitFailure;
                 continue;
             }
+            const std::string path = argv[k];
+            const bool smiles = path.size() > 4 && path.compare(path.size() - 4, 4, ".smi") == 0;
             try {
-                tools::inspectRecords(in, std::cout);
+                if (smiles)
+                    tools::inspectSmiles(in, std::cout);
+                else
+                    tools::inspectRecords(in, std::cout);
             } catch (const platform::Exception& e) {
                 std::cerr << "molinspect: " << argv[k] << ": " << e.what() << '\n';
                 status = tools::kExitFailure;

@@ -7,6 +7,7 @@
 #include "core/molecule.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
+#include "exchange/smiles_reader.h"
 #include "geometry/search_indices.h"
 #include "geometry/screens.h"
 #include "platform/errors.h"
@@ -110,38 +111,66 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
     json.endArray();
 }
 
+// One line for a record: what the model perceives in the molecule read, or the reason it was not
+// read (an empty reason: read) or cannot be perceived. The next record is read either way.
+void writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol,
+                 const std::string& failure) {
+    std::string line;
+    try {
+        if (!failure.empty()) throw platform::EInOutError(failure);
+        JsonWriter json(line);
+        json.beginObject();
+        json.key("record");
+        json.value(record);
+        json.key("name");
+        json.value(name);
+        writeMolecule(json, *mol);
+        json.endObject();
+    } catch (const platform::Exception& e) {
+        line.clear();
+        JsonWriter json(line);
+        json.beginObject();
+        json.key("record");
+        json.value(record);
+        json.key("error");
+        json.value(e.what());
+        json.endObject();
+    }
+    out << line << '\n';
+}
+
 }  // namespace
 
 int inspectRecords(std::istream& in, std::ostream& out) {
     core::TextReader reader(in);
     const std::size_t records = core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
-        const int record = static_cast<int>(r.number);
-        std::string line;
-        try {
-            if (!r.ok) throw platform::EInOutError(r.error);
-            JsonWriter json(line);
-            json.beginObject();
-            json.key("record");
-            json.value(record);
-            json.key("name");
-            json.value(r.name);
-            writeMolecule(json, *r.molecule);
-            json.endObject();
-        } catch (const platform::Exception& e) {
-            // One record that cannot be perceived is reported on its own line; the next is still read.
-            line.clear();
-            JsonWriter json(line);
-            json.beginObject();
-            json.key("record");
-            json.value(record);
-            json.key("error");
-            json.value(e.what());
-            json.endObject();
-        }
-        out << line << '\n';
+        writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error);
         return true;
     });
     return static_cast<int>(records);
+}
+
+int inspectSmiles(std::istream& in, std::ostream& out) {
+    int record = 0;
+    std::string text;
+    while (std::getline(in, text)) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        ++record;
+        // The name follows the SMILES after blanks.
+        const std::size_t blank = text.find_first_of(" \t");
+        std::string name = blank == std::string::npos ? std::string() : text.substr(blank);
+        const std::size_t start = name.find_first_not_of(" \t");
+        name = start == std::string::npos ? std::string() : name.substr(start);
+        TSimpleMolecule mol;
+        std::string problem;
+        try {
+            if (!exchange::ReadSmiles(text, mol, true, &problem) && problem.empty()) problem = "not SMILES";
+        } catch (const platform::Exception& e) {
+            problem = e.what();
+        }
+        writeRecord(out, record, name, &mol, problem);
+    }
+    return record;
 }
 
 }  // namespace tools

@@ -11,5 +11,7 @@ namespace tools {
 // "error": "..."} for a record that cannot be read, after which the next record is read.
 // Returns the number of records.
 int inspectRecords(std::istream& in, std::ostream& out);
+// The same for a SMILES file: one SMILES a line, optionally followed by blanks and a name.
+int inspectSmiles(std::istream& in, std::ostream& out);
 
 }  // namespace tools

@@ -1,0 +1,53 @@
+// SMILES reading with layout, per molecule, on drug-like structures (aromatic rings with [nH],
+// stereocentres, marked double bonds, charges). A reference toolkit's MolFromSmiles plus
+// Compute2DCoords is the yardstick for molecules per second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/molecule.h"
+#include "exchange/smiles_reader.h"
+
+namespace {
+
+const std::vector<std::string>& drugLike() {
+    static const std::vector<std::string> texts = {
+        "CC(=O)Oc1ccccc1C(=O)O",
+        "CN1C=NC2=C1C(=O)N(C(=O)N2C)C",
+        "CC(C)Cc1ccc(cc1)[C@@H](C)C(=O)O",
+        "N[C@@H](Cc1c[nH]c2ccccc12)C(=O)O",
+        "CC1=C(C(=O)N(N1C)c2ccccc2)N(C)CS(=O)(=O)[O-].[Na+]",
+        "COc1ccc2[nH]cc(CCNC(C)=O)c2c1",
+        "C[C@H]1CC[C@@H]2[C@@H](C)C(=O)O[C@@H]3O[C@@]4(C)CC[C@@H]1[C@]32OO4",
+        "CC/C=C\\C/C=C\\C/C=C\\CCCCCCCC(=O)O",
+        "O=C(O)c1cn(C2CC2)c2cc(N3CCNCC3)c(F)cc2c1=O",
+        "c1ccc2c(c1)ccc1ccccc12",
+    };
+    return texts;
+}
+
+void BM_ReadSmilesWithLayout(benchmark::State& state) {
+    const std::vector<std::string>& texts = drugLike();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        core::TSimpleMolecule mol;
+        benchmark::DoNotOptimize(exchange::ReadSmiles(texts[k++ % texts.size()], mol, true));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ReadSmilesWithLayout);
+
+// A long chain: the parser's cost per atom, with no aromatic or stereo work.
+void BM_ReadLongChain(benchmark::State& state) {
+    std::string text;
+    for (int k = 0; k < state.range(0); ++k) text += k % 10 == 0 ? "C(O)" : "C";
+    for (auto _ : state) {
+        core::TSimpleMolecule mol;
+        benchmark::DoNotOptimize(exchange::ReadSmiles(text, mol, false));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_ReadLongChain)->Arg(100)->Arg(1000);
+
+}  // namespace

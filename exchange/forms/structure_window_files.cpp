@@ -43,6 +43,5 @@ void TStructureWindow::PrintStructure(const std::string&, const std::string&, bo
 void TStructureWindow::RegistrateFormat() {}
 std::unique_ptr<platform::Metafile> TStructureWindow::GetPrintPage(int) { return nullptr; }
 bool TStructureWindow::ChangeOptions(const std::string&) { return false; }
-void TStructureWindow::ShowInformation() {}
 
 }  // namespace exchange::forms

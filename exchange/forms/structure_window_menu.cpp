@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "exchange/forms/structure_window.h"
+#include "exchange/forms/structure_info.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/good_urls.h"
 #include "geometry/inchi_binding.h"
@@ -187,6 +188,12 @@ void TStructureWindow::webSearch(int line) {
     const std::string key = FMolecule->calculateInChIKey();
     const std::string address = formatSearchUrl(splitWebSearch((*searches)[line - 1]).urlFormat, key);
     platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
+}
+
+void TStructureWindow::ShowInformation() {
+    TStrInfo info(this);
+    info.SetMolecule(FMolecule.get());
+    platform::qt::execModal(info);
 }
 
 void InitializeStructureWindows() {

@@ -42,6 +42,5 @@ bool TStructureWindow::SaveStructure(const std::string&, const std::string&) { r
 void TStructureWindow::PrintStructure(const std::string&, const std::string&, bool, int) {}
 void TStructureWindow::RegistrateFormat() {}
 std::unique_ptr<platform::Metafile> TStructureWindow::GetPrintPage(int) { return nullptr; }
-bool TStructureWindow::ChangeOptions(const std::string&) { return false; }
 
 }  // namespace exchange::forms

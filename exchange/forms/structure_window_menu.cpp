@@ -6,11 +6,13 @@
 #include <QUrl>
 
 #include "exchange/forms/structure_window.h"
+#include "exchange/forms/options_dialog.h"
 #include "exchange/forms/structure_info.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/good_urls.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
+#include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/string_table.h"
 
@@ -188,6 +190,29 @@ void TStructureWindow::webSearch(int line) {
     const std::string key = FMolecule->calculateInChIKey();
     const std::string address = formatSearchUrl(splitWebSearch((*searches)[line - 1]).urlFormat, key);
     platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
+}
+
+bool TStructureWindow::ChangeOptions(const std::string& HelpFile) {
+    (void)HelpFile;  // the dialog has its own help file
+    TEOptions dialog(this);
+    dialog.SetHelpFile((platform::programFolder() / "str.hlp").string());
+    geometry::TEditedMolecule& mol = *FMolecule;
+    dialog.SetReferenceColor(&mol);
+    dialog.SetIOPT1(OptionRef<core::TOption1Flags>::of(&mol.FIOPT1));
+    dialog.SetIOPT2(OptionRef<bool>::of(&mol.FIOPT2));
+    dialog.SetFontCheck({[&mol] { return mol.FontScaling(); }, [&mol](bool v) { mol.SetFontScaling(v); }});
+    dialog.SetIOPT3(OptionRef<core::TOption3Flags>::of(&mol.FIOPT3));
+    dialog.SetIOPT4(OptionRef<bool>::of(&mol.FIOPT4));
+    dialog.SetIOPT5(OptionRef<core::TOption5Flags>::of(&mol.FIOPT5));
+    dialog.SetIOPT7(OptionRef<bool>::of(&mol.FIOPT7));
+    dialog.SetIOPT8(OptionRef<bool>::of(&mol.FIOPT8));
+    dialog.SetIOPT16(OptionRef<std::uint8_t>::of(&mol.FIOPT16));
+    dialog.SetMolecule(&mol);
+    dialog.SetApplyEnable(mol.nAtoms() > 0);
+    const bool confirmed = platform::qt::execModal(dialog) == QDialog::Accepted;
+    if (confirmed) setFont(fontOfLogFont(mol.StructureLogFont()));
+    RescaleStructure();
+    return confirmed;
 }
 
 void TStructureWindow::ShowInformation() {

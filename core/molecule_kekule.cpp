@@ -163,6 +163,139 @@ private:
     std::uint32_t stamp_ = 0;
 };
 
+// The bonds of each atom; false when a bond names an atom outside the arrays or an atom has more
+// than kMaxKekuleBonds.
+bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+               std::size_t m, std::vector<AtomBonds>& atomBonds) {
+    atomBonds.assign(n, AtomBonds{});
+    for (std::size_t b = 0; b < m; ++b)
+        for (std::int32_t end : {firstAtom[b], secondAtom[b]}) {
+            if (end < 0 || static_cast<std::size_t>(end) >= n) return false;
+            AtomBonds& at = atomBonds[static_cast<std::size_t>(end)];
+            if (at.count == kMaxKekuleBonds) return false;
+            at.bond[static_cast<std::size_t>(at.count++)] = static_cast<int>(b);
+        }
+    return true;
+}
+
+void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence) {
+    if (bondCount > targetValence)
+        throw platform::EAlgorithmError(platform::formatMessage(
+            platform::loadResString(platform::strings::KekuleBondsOverValency),
+            {std::to_string(bondCount), std::to_string(atom), std::to_string(targetValence)}));
+}
+
+// What KekulizeBonds found, with what a caller that splits the arrays into independent parts needs
+// to combine the parts as one run over the whole arrays would have ended.
+struct KekuleOutcome {
+    int code = kKekuleAssigned;
+    bool forcedCut = false;  // the forced orders stopped at an atom with more than 3 left for one bond
+    bool overMaxValence = false;
+    bool walked = false;      // an alternating walk ran
+    bool overTarget = false;  // some atom ends above its target valence
+};
+
+KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
+                             std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds) {
+    const std::size_t n = atomBonds.size();
+    KekuleOutcome outcome;
+    auto other = [&](int b, std::size_t a) {
+        return static_cast<std::size_t>(firstAtom[b]) == a ? static_cast<std::size_t>(secondAtom[b])
+                                                           : static_cast<std::size_t>(firstAtom[b]);
+    };
+    auto bondsOf = [&](std::size_t a) {
+        return std::span<const int>(atomBonds[a].bond.data(), static_cast<std::size_t>(atomBonds[a].count));
+    };
+    // The sum of an atom's orders, an open bond counted as 1.
+    auto orderSum = [&](std::size_t a) {
+        int sum = 0;
+        for (int b : bondsOf(a)) sum += order[b] == 0 ? 1 : order[b];
+        return sum;
+    };
+
+    // Forced orders: an atom with one open bond, or with as many open bonds as valence left.
+    std::vector<std::size_t> pass(n), next;
+    for (std::size_t a = 0; a < n; ++a) pass[a] = a;
+    bool forcedDone = false;
+    while (!pass.empty() && !forcedDone) {
+        next.clear();
+        for (std::size_t a : pass) {
+            int open = 0, assigned = 0, openBond = -1;
+            for (int b : bondsOf(a)) {
+                if (order[b] == 0) {
+                    ++open;
+                    openBond = b;
+                } else {
+                    assigned += order[b];
+                }
+            }
+            int left = targetValence[a] - assigned;
+            if (open == 1 && left > 0) {
+                if (left > 3) {
+                    forcedDone = true;
+                    outcome.forcedCut = true;
+                    break;
+                }
+                order[openBond] = std::min(left, 2);
+                next.push_back(other(openBond, a));
+            } else if (open >= 2 && open == left) {
+                for (int b : bondsOf(a))
+                    if (order[b] == 0) {
+                        order[b] = 1;
+                        next.push_back(other(b, a));
+                    }
+            }
+        }
+        pass.swap(next);
+    }
+    for (std::size_t a = 0; a < n; ++a)
+        if (orderSum(a) > maxValence[a]) {
+            outcome.code = kKekuleOverValence;
+            outcome.overMaxValence = true;
+            return outcome;
+        }
+
+    // Alternating walks from the first open bond until every bond has an order.
+    auto openCount = [&] { return std::count(order.begin(), order.end(), 0); };
+    auto room = [&](std::size_t a) { return targetValence[a] - orderSum(a); };
+    std::ptrdiff_t before = openCount();
+    std::size_t seedFrom = 0;
+    while (before > 0) {
+        while (order[seedFrom] != 0) ++seedFrom;
+        std::vector<std::pair<std::size_t, int>> walk{{static_cast<std::size_t>(firstAtom[seedFrom]), 1}}, ahead;
+        while (!walk.empty()) {
+            ahead.clear();
+            for (const auto& [a, reachedBy] : walk) {
+                bool doubled = false;
+                for (int b : bondsOf(a)) {
+                    if (order[b] != 0) continue;
+                    const std::size_t o = other(b, a);
+                    int value = reachedBy == 1 ? 2 : 1;
+                    if (value == 2 && (doubled || room(a) <= 0 || room(o) <= 0)) value = 1;
+                    order[b] = value;
+                    if (value == 2) doubled = true;
+                    ahead.emplace_back(o, value);
+                }
+            }
+            walk.swap(ahead);
+        }
+        outcome.walked = true;
+        for (std::size_t a = 0; a < n; ++a)
+            if (orderSum(a) > targetValence[a]) {
+                outcome.code = kKekuleOverValence;
+                outcome.overTarget = true;
+                return outcome;
+            }
+        const std::ptrdiff_t after = openCount();
+        if (after >= before) break;
+        before = after;
+    }
+    if (!outcome.walked)
+        for (std::size_t a = 0; a < n && !outcome.overTarget; ++a) outcome.overTarget = orderSum(a) > targetValence[a];
+    return outcome;
+}
+
 // ---- the heteroatom pre-pass and the arrays of AlternateAromaticBonds ----
 
 class AromaticAssignment {
@@ -351,21 +484,25 @@ private:
         candidates_.insert(candidates_.end(), inFiveRing.begin(), inFiveRing.end());
     }
 
-    bool complete(const std::vector<std::int32_t>& order, const std::vector<std::int32_t>& target) const {
-        std::vector<std::int32_t> sum(n_, 0);
-        for (std::uint32_t b = 0; b < m_; ++b) {
-            sum[first_[b]] += order[b];
-            sum[second_[b]] += order[b];
-        }
-        return sum == target;
-    }
-
     // Attempt k lets the last k candidates keep a hydrogen (and the gap closer any other that must).
     // An assignment that leaves an atom short describes another compound (a pyrrole turned into a
     // 2H-pyrrole), so it is used only when no attempt reaches every valence.
     bool attempt() {
+        std::optional<std::vector<std::int32_t>> chosen;
+        if (!attemptByRingSystem(chosen)) chosen = attemptWhole();
+        if (!chosen) return false;
+        for (std::uint32_t b = 1; b <= m_; ++b) {
+            const int type = fixed_[b - 1] != 0 ? types_[b] : (*chosen)[b - 1];
+            mol_.bonds().SetBondType(b, type);
+        }
+        return true;
+    }
+
+    // The attempts run over the whole arrays: the reference the ring systems must agree with, and
+    // the way taken where they cannot tell.
+    std::optional<std::vector<std::int32_t>> attemptWhole() const {
         const TAtomArray& atoms = mol_.atoms();
-        std::optional<std::vector<std::int32_t>> chosen, firstShort;
+        std::optional<std::vector<std::int32_t>> firstShort;
         for (std::size_t k = 0; k <= candidates_.size(); ++k) {
             std::vector<std::int32_t> target = target_;
             std::vector<std::uint8_t> keepsHydrogen(n_, 0);
@@ -377,19 +514,190 @@ private:
             std::vector<std::int32_t> order = order_;
             if (KekulizeBonds(target, maxValence_, first_, second_, order) != kKekuleAssigned) continue;
             GapCloser(target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen).run();
-            if (complete(order, target)) {
-                chosen = std::move(order);
-                break;
-            }
+            if (complete(order, target)) return order;
             if (!firstShort) firstShort = std::move(order);
         }
-        if (!chosen) chosen = std::move(firstShort);
-        if (!chosen) return false;
-        for (std::uint32_t b = 1; b <= m_; ++b) {
-            const int type = fixed_[b - 1] != 0 ? types_[b] : (*chosen)[b - 1];
-            mol_.bonds().SetBondType(b, type);
+        return firstShort;
+    }
+
+    // A ring system: the atoms joined by open bonds, with every bond of theirs. Its arrays are
+    // numbered as the whole ones are, in the same order, so that the assignment walks them alike; a
+    // fixed bond to an atom outside ends at an atom of its own that has exactly that bond's order.
+    struct RingSystem {
+        std::vector<std::uint32_t> atoms;   // whole-array numbers, ascending
+        std::vector<std::uint32_t> bonds;   // whole-array numbers, ascending
+        std::vector<std::uint8_t> inside;   // per bond: both ends are atoms of the system
+        std::vector<std::int32_t> first, second, order, fixed, target, maxValence;
+        std::vector<std::uint8_t> hydrogenRank;
+        std::vector<AtomBonds> atomBonds;
+        std::vector<std::uint32_t> candidates;  // local numbers of the atoms that may keep a hydrogen
+        // The state of the attempt last run on the system.
+        std::vector<std::int32_t> result;
+        KekuleOutcome outcome;
+        bool complete = false;
+    };
+
+    // The attempts of attemptWhole, each ring system reworked only when a candidate of its own is
+    // added, so that the work follows the ring systems rather than the whole molecule each time.
+    // The parts combine as the whole run would: an atom above its valence fails an attempt, one
+    // above its target fails it once any walk ran. False when a forced pass stopped early, which
+    // would have cut the others short as well: attemptWhole decides then.
+    bool attemptByRingSystem(std::optional<std::vector<std::int32_t>>& chosen) const {
+        const TAtomArray& atoms = mol_.atoms();
+        std::vector<AtomBonds> atomBonds;
+        if (!listBonds(n_, first_, second_, m_, atomBonds)) return true;  // no attempt could run
+        std::vector<RingSystem> systems;
+        std::vector<std::int32_t> systemOf(n_, -1);
+        bool restComplete = true;  // the atoms outside every ring system are at their target
+        splitRingSystems(atomBonds, systems, systemOf, restComplete);
+
+        std::vector<std::uint8_t> kept(n_, 0);
+        std::vector<std::int32_t> target = target_;
+        int overMaxValence = 0, walked = 0, overTarget = 0, incomplete = 0;
+        auto count = [&](const RingSystem& system, int sign) {
+            overMaxValence += sign * system.outcome.overMaxValence;
+            walked += sign * system.outcome.walked;
+            overTarget += sign * system.outcome.overTarget;
+            incomplete += sign * !system.complete;
+        };
+        auto rework = [&](RingSystem& system) {
+            std::vector<std::int32_t> localTarget = system.target;
+            std::vector<std::uint8_t> keepsHydrogen(system.target.size(), 0);
+            for (std::uint32_t local : system.candidates) {
+                const std::uint32_t whole = system.atoms[local];
+                if (!kept[whole]) continue;
+                keepsHydrogen[local] = 1;
+                localTarget[local] = target[whole];
+            }
+            system.result = system.order;
+            system.outcome = kekulizeListed(localTarget, system.maxValence, system.first, system.second, system.result,
+                                            system.atomBonds);
+            system.complete = false;
+            if (system.outcome.code != kKekuleAssigned) return;
+            GapCloser(localTarget, system.first, system.second, system.fixed, system.result, system.hydrogenRank,
+                      keepsHydrogen)
+                .run();
+            system.complete = complete(system, localTarget);
+        };
+        auto assemble = [&] {
+            std::vector<std::int32_t> order = order_;
+            for (const RingSystem& system : systems)
+                for (std::size_t b = 0; b < system.bonds.size(); ++b)
+                    if (system.inside[b]) order[system.bonds[b]] = system.result[b];
+            return order;
+        };
+
+        for (std::size_t a = 0; a < n_; ++a) checkBondCount(atomBonds[a].count, a, target[a]);
+        for (RingSystem& system : systems) {
+            rework(system);
+            if (system.outcome.forcedCut) return false;
+            count(system, 1);
         }
+        std::optional<std::vector<std::int32_t>> firstShort;
+        for (std::size_t k = 0; k <= candidates_.size(); ++k) {
+            if (k > 0) {  // attempt k adds the candidate k-th from the end
+                const std::uint32_t a = candidates_[candidates_.size() - k] - 1;
+                kept[a] = 1;
+                if (static_cast<std::int32_t>(atoms.GetNB(a + 1)) < target[a]) --target[a];
+                checkBondCount(atomBonds[a].count, a, target[a]);
+                RingSystem& system = systems[static_cast<std::size_t>(systemOf[a])];
+                count(system, -1);
+                rework(system);
+                if (system.outcome.forcedCut) return false;
+                count(system, 1);
+            }
+            if (overMaxValence > 0 || (walked > 0 && overTarget > 0)) continue;
+            if (incomplete == 0 && restComplete) {
+                chosen = assemble();
+                return true;
+            }
+            if (!firstShort) firstShort = assemble();
+        }
+        chosen = std::move(firstShort);
         return true;
+    }
+
+    void splitRingSystems(const std::vector<AtomBonds>& atomBonds, std::vector<RingSystem>& systems,
+                          std::vector<std::int32_t>& systemOf, bool& restComplete) const {
+        // Atoms joined by open bonds, found breadth first from the lowest numbered one.
+        for (std::uint32_t start = 0; start < n_; ++start) {
+            if (systemOf[start] >= 0) continue;
+            bool open = false;
+            for (int k = 0; k < atomBonds[start].count && !open; ++k) open = fixed_[atomBonds[start].bond[k]] == 0;
+            if (!open) continue;
+            const auto index = static_cast<std::int32_t>(systems.size());
+            RingSystem& system = systems.emplace_back();
+            systemOf[start] = index;
+            system.atoms.push_back(start);
+            for (std::size_t i = 0; i < system.atoms.size(); ++i) {
+                const AtomBonds& at = atomBonds[system.atoms[i]];
+                for (int k = 0; k < at.count; ++k) {
+                    const auto b = static_cast<std::size_t>(at.bond[k]);
+                    if (fixed_[b] != 0) continue;
+                    for (std::int32_t end : {first_[b], second_[b]})
+                        if (systemOf[end] < 0) {
+                            systemOf[end] = index;
+                            system.atoms.push_back(static_cast<std::uint32_t>(end));
+                        }
+                }
+            }
+            std::sort(system.atoms.begin(), system.atoms.end());
+        }
+        std::vector<std::int32_t> local(n_, -1), sum(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            sum[first_[b]] += order_[b];
+            sum[second_[b]] += order_[b];
+        }
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf[a] < 0 && sum[a] != target_[a]) restComplete = false;
+        for (RingSystem& system : systems) {
+            const auto index = systemOf[system.atoms.front()];
+            const std::size_t real = system.atoms.size();
+            for (std::size_t i = 0; i < real; ++i) {
+                const std::uint32_t a = system.atoms[i];
+                local[a] = static_cast<std::int32_t>(i);
+                system.target.push_back(target_[a]);
+                system.maxValence.push_back(maxValence_[a]);
+                system.hydrogenRank.push_back(hydrogenRank_[a]);
+                if (hydrogenRank_[a] != 0) system.candidates.push_back(static_cast<std::uint32_t>(i));
+                for (int k = 0; k < atomBonds[a].count; ++k) system.bonds.push_back(static_cast<std::uint32_t>(atomBonds[a].bond[k]));
+            }
+            std::sort(system.bonds.begin(), system.bonds.end());
+            system.bonds.erase(std::unique(system.bonds.begin(), system.bonds.end()), system.bonds.end());
+            for (std::uint32_t b : system.bonds) {
+                const bool firstIn = systemOf[first_[b]] == index, secondIn = systemOf[second_[b]] == index;
+                system.inside.push_back(firstIn && secondIn);
+                auto end = [&](bool in, std::int32_t atom) {
+                    if (in) return local[atom];
+                    system.target.push_back(order_[b]);  // an atom of its own with this bond alone
+                    system.maxValence.push_back(order_[b]);
+                    system.hydrogenRank.push_back(0);
+                    return static_cast<std::int32_t>(system.target.size() - 1);
+                };
+                system.first.push_back(end(firstIn, first_[b]));
+                system.second.push_back(end(secondIn, second_[b]));
+                system.order.push_back(order_[b]);
+                system.fixed.push_back(fixed_[b]);
+            }
+            listBonds(system.target.size(), system.first, system.second, system.bonds.size(), system.atomBonds);
+        }
+    }
+
+    bool complete(const std::vector<std::int32_t>& order, const std::vector<std::int32_t>& target) const {
+        std::vector<std::int32_t> sum(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            sum[first_[b]] += order[b];
+            sum[second_[b]] += order[b];
+        }
+        return sum == target;
+    }
+    static bool complete(const RingSystem& system, const std::vector<std::int32_t>& target) {
+        std::vector<std::int32_t> sum(target.size(), 0);
+        for (std::size_t b = 0; b < system.result.size(); ++b) {
+            sum[static_cast<std::size_t>(system.first[b])] += system.result[b];
+            sum[static_cast<std::size_t>(system.second[b])] += system.result[b];
+        }
+        return sum == target;
     }
 
     TSimpleMolecule& mol_;
@@ -643,102 +951,10 @@ int KekulizeBonds(std::span<const std::int32_t> targetValence, std::span<const s
     const std::size_t n = std::min(targetValence.size(), maxValence.size());
     const std::size_t m = order.size();
     if (firstAtom.size() < m || secondAtom.size() < m) return kKekuleBadArrays;
-    std::vector<AtomBonds> atomBonds(n);
-    for (std::size_t b = 0; b < m; ++b)
-        for (std::int32_t end : {firstAtom[b], secondAtom[b]}) {
-            if (end < 0 || static_cast<std::size_t>(end) >= n) return kKekuleBadArrays;
-            AtomBonds& at = atomBonds[static_cast<std::size_t>(end)];
-            if (at.count == kMaxKekuleBonds) return kKekuleBadArrays;
-            at.bond[static_cast<std::size_t>(at.count++)] = static_cast<int>(b);
-        }
-    for (std::size_t a = 0; a < n; ++a)
-        if (atomBonds[a].count > targetValence[a])
-            throw platform::EAlgorithmError(platform::formatMessage(
-                platform::loadResString(platform::strings::KekuleBondsOverValency),
-                {std::to_string(atomBonds[a].count), std::to_string(a), std::to_string(targetValence[a])}));
-
-    auto other = [&](int b, std::size_t a) {
-        return static_cast<std::size_t>(firstAtom[b]) == a ? static_cast<std::size_t>(secondAtom[b])
-                                                           : static_cast<std::size_t>(firstAtom[b]);
-    };
-    auto bondsOf = [&](std::size_t a) {
-        return std::span<const int>(atomBonds[a].bond.data(), static_cast<std::size_t>(atomBonds[a].count));
-    };
-    // The sum of an atom's orders, an open bond counted as 1.
-    auto orderSum = [&](std::size_t a) {
-        int sum = 0;
-        for (int b : bondsOf(a)) sum += order[b] == 0 ? 1 : order[b];
-        return sum;
-    };
-
-    // Forced orders: an atom with one open bond, or with as many open bonds as valence left.
-    std::vector<std::size_t> pass(n), next;
-    for (std::size_t a = 0; a < n; ++a) pass[a] = a;
-    bool forcedDone = false;
-    while (!pass.empty() && !forcedDone) {
-        next.clear();
-        for (std::size_t a : pass) {
-            int open = 0, assigned = 0, openBond = -1;
-            for (int b : bondsOf(a)) {
-                if (order[b] == 0) {
-                    ++open;
-                    openBond = b;
-                } else {
-                    assigned += order[b];
-                }
-            }
-            int left = targetValence[a] - assigned;
-            if (open == 1 && left > 0) {
-                if (left > 3) {
-                    forcedDone = true;
-                    break;
-                }
-                order[openBond] = std::min(left, 2);
-                next.push_back(other(openBond, a));
-            } else if (open >= 2 && open == left) {
-                for (int b : bondsOf(a))
-                    if (order[b] == 0) {
-                        order[b] = 1;
-                        next.push_back(other(b, a));
-                    }
-            }
-        }
-        pass.swap(next);
-    }
-    for (std::size_t a = 0; a < n; ++a)
-        if (orderSum(a) > maxValence[a]) return kKekuleOverValence;
-
-    // Alternating walks from the first open bond until every bond has an order.
-    auto openCount = [&] { return std::count(order.begin(), order.end(), 0); };
-    auto room = [&](std::size_t a) { return targetValence[a] - orderSum(a); };
-    std::ptrdiff_t before = openCount();
-    std::size_t seedFrom = 0;
-    while (before > 0) {
-        while (order[seedFrom] != 0) ++seedFrom;
-        std::vector<std::pair<std::size_t, int>> walk{{static_cast<std::size_t>(firstAtom[seedFrom]), 1}}, ahead;
-        while (!walk.empty()) {
-            ahead.clear();
-            for (const auto& [a, reachedBy] : walk) {
-                bool doubled = false;
-                for (int b : bondsOf(a)) {
-                    if (order[b] != 0) continue;
-                    const std::size_t o = other(b, a);
-                    int value = reachedBy == 1 ? 2 : 1;
-                    if (value == 2 && (doubled || room(a) <= 0 || room(o) <= 0)) value = 1;
-                    order[b] = value;
-                    if (value == 2) doubled = true;
-                    ahead.emplace_back(o, value);
-                }
-            }
-            walk.swap(ahead);
-        }
-        for (std::size_t a = 0; a < n; ++a)
-            if (orderSum(a) > targetValence[a]) return kKekuleOverValence;
-        const std::ptrdiff_t after = openCount();
-        if (after >= before) break;
-        before = after;
-    }
-    return kKekuleAssigned;
+    std::vector<AtomBonds> atomBonds;
+    if (!listBonds(n, firstAtom, secondAtom, m, atomBonds)) return kKekuleBadArrays;
+    for (std::size_t a = 0; a < n; ++a) checkBondCount(atomBonds[a].count, a, targetValence[a]);
+    return kekulizeListed(targetValence, maxValence, firstAtom, secondAtom, order, atomBonds).code;
 }
 
 bool AlternateAromaticBonds(TSimpleMolecule& mol) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/text_file.h"
+#include "exchange/smiles_reader.h"
 #include "platform/errors.h"
 
 namespace exchange::forms {
@@ -31,9 +32,13 @@ bool readMolfileText(std::string_view text, core::TSimpleMolecule& molecule) {
 }
 
 bool readStructureText(const std::string& text, core::TSimpleMolecule& molecule) {
-    (void)text;
-    (void)molecule;
-    return false;
+    core::TSimpleMolecule read;
+    // A text that is no SMILES either way (refused, or an atom that cannot be read) gives nothing.
+    const bool smiles = platform::absorbAnyFailure([&] { return ReadSmiles(text, read, true); },
+                                                   [](const std::exception&) { return false; });
+    if (!smiles || read.nAtoms() == 0) return false;
+    molecule.MoleculeCopy(&read);
+    return true;
 }
 
 }  // namespace exchange::forms

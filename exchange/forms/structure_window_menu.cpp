@@ -7,6 +7,7 @@
 
 #include "exchange/forms/structure_window.h"
 #include "exchange/forms/options_dialog.h"
+#include "exchange/forms/print_preview.h"
 #include "exchange/forms/structure_info.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/good_urls.h"
@@ -104,7 +105,7 @@ void TStructureWindow::PreparePopupMenu() {
     numbered(kPaste)->setEnabled(HasValidClipboardData());
     for (QAction* item : items)
         if (item->objectName() == "ParseItem") item->setVisible(FEditEnable);
-    numbered(kPrint)->setEnabled(!empty);
+    numbered(kPrint)->setEnabled(!empty && hasPrinter());
 }
 
 void TStructureWindow::menuItemClick(int tag) {

@@ -284,6 +284,15 @@ TEST_F(StructureWindowTest, ACopiedStructurePastesIntoAnotherControlAndIntoAPast
     full->ClosePasteWindow();
 }
 
+TEST_F(StructureWindowTest, SmilesTextDoesNotOfferPasteButAPasteStartedAnywayReadsIt) {
+    QGuiApplication::clipboard()->setText("c1ccccc1O phenol");
+    TStructureWindow window;
+    EXPECT_FALSE(window.HasValidClipboardData());
+    window.PasteClipboard();
+    EXPECT_EQ(window.FMolecule->nAtoms(), 7u);
+    EXPECT_TRUE(window.IsModified());
+}
+
 TEST_F(StructureWindowTest, ClipboardFormsThatCannotBeReadPasteNothing) {
     struct Case {
         const char* name;
@@ -293,7 +302,7 @@ TEST_F(StructureWindowTest, ClipboardFormsThatCannotBeReadPasteNothing) {
     const Case cases[] = {
         {"molfile cut in its atom block", kMolfileMimeType, QByteArray("\r\n  test\r\n\r\n  2  1  0  0  0  0  0  0  0  0999 V2000\r\n    0.0000")},
         {"connection matrix of a few bytes", kConnectionMatrixMimeType, QByteArray("\x09\x04\x00\x00\xff", 5)},
-        {"plain words", "text/plain", QByteArray("no structure here")},
+        {"words", "text/plain", QByteArray("xylene, not drawn")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

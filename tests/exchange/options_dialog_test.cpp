@@ -17,7 +17,8 @@ namespace {
 class OptionsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto folder = std::filesystem::path(BUILD_FOLDER) / "options_dialog_settings";
+        const auto folder = std::filesystem::path(BUILD_FOLDER) / "options_dialog_settings" /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         platform::setUserConfigFolder(folder);
         window_.ReadMolecule(geometry::testing::benzene().get());

@@ -34,7 +34,8 @@ int pdfPages(const QString& file) {
 class PrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pdf_ = QString::fromStdString((std::filesystem::path(BUILD_FOLDER) / "printed.pdf").string());
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        pdf_ = QString::fromStdString((std::filesystem::path(BUILD_FOLDER) / (test + ".pdf")).string());
         QFile::remove(pdf_);
         currentPrinter().setOutputFormat(QPrinter::PdfFormat);
         currentPrinter().setOutputFileName(pdf_);

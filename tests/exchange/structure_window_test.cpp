@@ -1,4 +1,5 @@
 #include "exchange/forms/structure_window.h"
+#include "exchange/forms/print_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,13 @@ struct Selection {
 class StructureWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::setUserConfigFolder(std::filesystem::path(BUILD_FOLDER) / "structure_window_settings");
-        std::filesystem::remove_all(std::filesystem::path(BUILD_FOLDER) / "structure_window_settings");
+        // Each test a folder of its own: the tests run side by side.
+        const auto folder = std::filesystem::path(BUILD_FOLDER) / "structure_window_settings" /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        platform::setUserConfigFolder(folder);
+        currentPrinter().setOutputFormat(QPrinter::PdfFormat);  // a printer, whatever the machine has
+        currentPrinter().setOutputFileName(QString::fromStdString((folder / "printed.pdf").string()));
         platform::qt::setModalRunner([this](QDialog& dialog) {
             dialogs_.push_back(dialog.windowTitle().toStdString());
             return int(QDialog::Rejected);

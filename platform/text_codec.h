@@ -24,5 +24,9 @@ std::string toCp1251Field(std::string_view text, std::size_t width);
 // Upper case of ASCII letters and of Cyrillic letters, as Windows upper-cases in code page 1251.
 std::string upperCaseUtf8(std::string_view text);
 std::string lowerCaseUtf8(std::string_view text);
+// Enhanced Metafiles keep their texts in UTF-16. A malformed byte, a code past the last
+// character and an unpaired surrogate become U+FFFD.
+std::u16string utf8ToUtf16(std::string_view text);
+std::string utf16ToUtf8(std::u16string_view text);
 
 }  // namespace platform

@@ -28,3 +28,10 @@ TEST(TextCodec, CaseFoldingKnowsCyrillic) {
     EXPECT_EQ(upperCaseUtf8("бензол ёж"), "БЕНЗОЛ ЁЖ");
     EXPECT_EQ(lowerCaseUtf8("SDR\\База.SDR"), "sdr\\база.sdr");
 }
+
+TEST(TextCodec, Utf16PairsAndUnpairedHalves) {
+    EXPECT_EQ(utf8ToUtf16("Бр𝄞"), (std::u16string{u'Б', u'р', 0xD834, 0xDD1E}));
+    EXPECT_EQ(utf16ToUtf8(utf8ToUtf16("C6H5Br Бромбензол 𝄞")), "C6H5Br Бромбензол 𝄞");
+    EXPECT_EQ(utf16ToUtf8(std::u16string{0xD834, u'a', 0xDD1E}), "\xEF\xBF\xBD" "a\xEF\xBF\xBD");  // halves alone
+    EXPECT_EQ(utf8ToUtf16("a\xC3"), (std::u16string{u'a', 0xFFFD}));
+}

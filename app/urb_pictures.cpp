@@ -56,7 +56,8 @@ int recommendedFontHeight(int fontHeight) {
 }
 
 std::unique_ptr<platform::Metafile> newPicture(double width, double height) {
-    return std::make_unique<platform::Metafile>(platform::Size{toUnits(width), toUnits(height)});
+    return std::make_unique<platform::Metafile>(platform::Size{toUnits(width), toUnits(height)},
+                                                static_cast<int>(kPictureUnitsPerInch));
 }
 
 // The drawing options of a formula-index picture: the metafile shows stereo as marks.

@@ -33,7 +33,7 @@ void DrawIntoMetafile(benchmark::State& state) {
     geometry::TDrawMolecule mol;
     mol.MoleculeCopy(model.get());
     for (auto _ : state) {
-        platform::Metafile picture(platform::Size{8 * 254, 3 * 254});
+        platform::Metafile picture(platform::Size{8 * 254, 3 * 254}, 254);
         mol.MetafileSave(picture, 0, 0, 8, 3, nullptr, -30, false, 0);
         benchmark::DoNotOptimize(picture.records().size());
     }

@@ -15,27 +15,31 @@ namespace platform {
 
 namespace {
 
-// libEMF's reference device has 3.2 pixels per millimetre; the header frame is in 0.01 mm.
-constexpr double kHundredthsOfMillimetrePerPixel = 100.0 / 3.2;
+// The header frame is in hundredths of a millimetre.
+constexpr double kHundredthsOfMillimetrePerInch = 2540;
 
 COLORREF colorRef(Color c) { return RGB(c.red, c.green, c.blue); }
 
-// UTF-8 to UTF-16; a malformed byte, and a code past the last character, become U+FFFD.
-std::vector<WCHAR> utf16Of(std::string_view text) {
-    std::vector<WCHAR> result;
-    for (std::size_t at = 0; at < text.size();) {
+// The text in UTF-16 and the advance of each of its units: a character's advance goes with its
+// first unit, the second unit of a pair advances by nothing.
+struct WideText {
+    std::vector<WCHAR> units;
+    std::vector<INT> advances;
+};
+WideText wideTextOf(std::string_view text, const std::vector<int>& characterAdvances) {
+    WideText wide;
+    std::size_t character = 0;
+    for (std::size_t at = 0; at < text.size(); ++character) {
         char32_t c;
-        at += decodeUtf8(text, at, c);
-        if (c > 0x10FFFF) c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            result.push_back(static_cast<WCHAR>(0xD800 + (c >> 10)));
-            result.push_back(static_cast<WCHAR>(0xDC00 + (c & 0x3FF)));
-        } else {
-            result.push_back(static_cast<WCHAR>(c));
+        const std::size_t length = decodeUtf8(text, at, c);
+        const std::u16string units = utf8ToUtf16(text.substr(at, length));
+        at += length;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            wide.units.push_back(static_cast<WCHAR>(units[i]));
+            wide.advances.push_back(i == 0 && character < characterAdvances.size() ? characterAdvances[character] : 0);
         }
     }
-    return result;
+    return wide;
 }
 
 struct FileCloser {
@@ -85,7 +89,7 @@ public:
         description.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
         description.lfItalic = font.italic ? 1 : 0;
         description.lfCharSet = DEFAULT_CHARSET;
-        const std::vector<WCHAR> face = utf16Of(font.name);
+        const std::u16string face = utf8ToUtf16(font.name);
         for (std::size_t i = 0; i < face.size() && i + 1 < LF_FACESIZE; ++i) description.lfFaceName[i] = face[i];
         replace(font_, CreateFontIndirectW(&description));
         font_value_ = font;
@@ -121,9 +125,12 @@ public:
     }
     void operator()(const records::Text& r) {
         use(r.font);
-        const std::vector<WCHAR> text = utf16Of(r.text);
-        if (text.empty()) return;
-        ExtTextOutW(dc_, r.topLeft.x, r.topLeft.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+        // The widths measured when the text was recorded go with it, so a player lays the
+        // characters out as the screen does instead of guessing from its own fonts.
+        WideText text = wideTextOf(r.text, r.advances);
+        if (text.units.empty()) return;
+        ExtTextOutW(dc_, r.topLeft.x, r.topLeft.y, 0, nullptr, text.units.data(), static_cast<UINT>(text.units.size()),
+                    text.advances.data());
     }
 
 private:
@@ -155,13 +162,18 @@ std::vector<std::byte> Metafile::toEmf() const {
     if (!scratch) throw EInOutError("Cannot create a scratch file for the metafile");
 
     const Size size = extent();
-    const RECT frame{0, 0, roundClamped<LONG>(size.width * kHundredthsOfMillimetrePerPixel),
-                     roundClamped<LONG>(size.height * kHundredthsOfMillimetrePerPixel)};
+    const double perUnit = kHundredthsOfMillimetrePerInch / unitsPerInch_;
+    const RECT frame{0, 0, roundClamped<LONG>(size.width * perUnit), roundClamped<LONG>(size.height * perUnit)};
     HDC dc = CreateEnhMetaFileWithFILEA(0, scratch.get(), size.width > 0 && size.height > 0 ? &frame : nullptr, nullptr);
     if (dc == 0) throw EInOutError("Cannot start a metafile");
     {
         EmfRecorder recorder(dc);
-        SetMapMode(dc, MM_TEXT);
+        // Our units onto the reference device's pixels, exactly: a unit is 1/unitsPerInch inch
+        // and the device has HORZRES pixels in HORZSIZE millimetres, so 10 * HORZSIZE * unitsPerInch
+        // units span 254 * HORZRES pixels.
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 10 * GetDeviceCaps(dc, HORZSIZE) * unitsPerInch_, 10 * GetDeviceCaps(dc, VERTSIZE) * unitsPerInch_, nullptr);
+        SetViewportExtEx(dc, 254 * GetDeviceCaps(dc, HORZRES), 254 * GetDeviceCaps(dc, VERTRES), nullptr);
         SetBkMode(dc, TRANSPARENT);
         SetTextAlign(dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);
         const ScopeFailure discard([dc] { DeleteEnhMetaFile(CloseEnhMetaFileWithFILE(dc)); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/atomic_file.h"
+#include "platform/text_codec.h"
 
 namespace platform {
 
@@ -95,7 +96,18 @@ void Metafile::arc(const Rect& bounds, Point start, Point end) {
 }
 
 void Metafile::textOut(Point topLeft, std::string_view text) {
-    records_.emplace_back(records::Text{font(), topLeft, std::string(text), textExtent(text)});
+    // Each character's advance is what it adds to the measured width of the text before it, so
+    // the advances add up to the width of the whole text, kerning included.
+    std::vector<int> advances;
+    int before = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c;
+        at += decodeUtf8(text, at, c);
+        const int width = textExtent(text.substr(0, at)).width;
+        advances.push_back(width - before);
+        before = width;
+    }
+    records_.emplace_back(records::Text{font(), topLeft, std::string(text), textExtent(text), std::move(advances)});
 }
 
 Size Metafile::textExtent(std::string_view text) {

@@ -1,7 +1,7 @@
 #pragma once
 // A recorded picture: drawing on a Metafile stores the calls, with the pen, brush and font of
 // each, and play() repeats them on any canvas (screen, image, printer, another metafile).
-// Saved, it is an Enhanced Metafile (.emf) whose device units are the recorded pixels.
+// Saved, it is an Enhanced Metafile (.emf) whose frame is the recorded units at their size.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -18,7 +18,8 @@ struct Polyline { Pen pen; std::vector<Point> points; };
 struct Polygon { Pen pen; Brush brush; std::vector<Point> points; };
 struct Ellipse { Pen pen; Brush brush; Rect bounds; };
 struct Arc { Pen pen; Rect bounds; Point start, end; };
-struct Text { Font font; Point topLeft; std::string text; Size extent; };  // extent as measured when recorded
+// extent and the advance of each character as measured when recorded
+struct Text { Font font; Point topLeft; std::string text; Size extent; std::vector<int> advances; };
 }  // namespace records
 
 using MetafileRecord =
@@ -26,9 +27,13 @@ using MetafileRecord =
 
 class Metafile : public Canvas {
 public:
-    // frame: the picture's size in pixels; an empty frame stands for the bounds of what is drawn.
-    explicit Metafile(Size frame = {}) : frame_(frame) {}
+    static constexpr int kScreenUnitsPerInch = 96;
+    // frame: the picture's size in its units; an empty frame stands for the bounds of what is
+    // drawn. unitsPerInch: pixels of the screen (96), or finer units (254 for print-quality pictures).
+    explicit Metafile(Size frame = {}, int unitsPerInch = kScreenUnitsPerInch)
+        : frame_(frame), unitsPerInch_(unitsPerInch > 0 ? unitsPerInch : kScreenUnitsPerInch) {}
 
+    int unitsPerInch() const { return unitsPerInch_; }
     Size frame() const { return frame_; }
     void setFrame(Size frame) { frame_ = frame; }
     // The frame, or when it is empty the right-bottom corner of everything drawn (pictures start at 0, 0).
@@ -61,6 +66,7 @@ public:
 
 private:
     Size frame_;
+    int unitsPerInch_;
     Canvas* measurer_ = nullptr;
     std::vector<MetafileRecord> records_;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/metafile.h"
 #include "platform/qt/page_picture.h"
+#include "platform/qt/painter_canvas.h"
 
 namespace tools {
 
@@ -71,13 +72,14 @@ std::string trimmed(std::string_view text) {
 }
 
 // Formulas joined by "+", an arrow, then the products: "C6H6 + Br2 = C6H5Br + HBr".
-platform::Metafile schemePicture(std::string_view equation) {
+platform::Metafile schemePicture(std::string_view equation, platform::Canvas& measurer) {
     const std::size_t equals = equation.find('=');
     const std::vector<std::string> reactants = split(equation.substr(0, equals), "+");
     const std::vector<std::string> products =
         equals == std::string_view::npos ? std::vector<std::string>{} : split(equation.substr(equals + 1), "+");
 
     platform::Metafile picture;
+    picture.setMeasuringCanvas(&measurer);
     const int lineHeight = kFormulaFont.pixelHeight();
     const int baseY = kMargin + lineHeight / 2;
     int x = kMargin;
@@ -104,16 +106,18 @@ platform::Metafile schemePicture(std::string_view equation) {
     x += 72;
     side(products);
     picture.setFrame({x + kMargin, baseY + lineHeight * 2 + kMargin});
+    picture.setMeasuringCanvas(nullptr);
     return picture;
 }
 
 // A ring drawn above the name and formula: "Бензол\nC6H6" (the formula line may be missing).
-platform::Metafile structurePicture(std::string_view description) {
+platform::Metafile structurePicture(std::string_view description, platform::Canvas& measurer) {
     const std::vector<std::string> lines = split(description, "\n");
     const std::string name = trimmed(lines.front());
     const std::string formula = lines.size() > 1 ? trimmed(lines[1]) : std::string();
 
     platform::Metafile picture;
+    picture.setMeasuringCanvas(&measurer);
     picture.setFont(kNameFont);
     const int nameWidth = picture.textExtent(name).width;
     const int formulaWidth = formulaText(picture, {0, 0}, formula, kFormulaFont, false);
@@ -137,6 +141,7 @@ platform::Metafile structurePicture(std::string_view description) {
     picture.setFont(kNameFont);
     picture.textOut({centreX - nameWidth / 2, y}, name);
     picture.setFrame({width, y + picture.textExtent(name).height + kMargin});
+    picture.setMeasuringCanvas(nullptr);
     return picture;
 }
 
@@ -171,12 +176,18 @@ QImage pagePicture(std::string_view text) {
 }  // namespace
 
 bool writeSdrPicture(const SdrPicture& picture) {
+    // Texts measured in the fonts the screen shows them in, so that the picture's character
+    // widths are the screen's.
+    ensureGuiApplication();
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    platform::qt::PainterCanvas measurer(painter);
     switch (picture.kind) {
         case SdrPictureKind::ReactionScheme:
-            schemePicture(picture.description).saveAsEmf(picture.file);
+            schemePicture(picture.description, measurer).saveAsEmf(picture.file);
             return true;
         case SdrPictureKind::Structure:
-            structurePicture(picture.description).saveAsEmf(picture.file);
+            structurePicture(picture.description, measurer).saveAsEmf(picture.file);
             return true;
         case SdrPictureKind::PagePicture:
             platform::qt::writeJpegPicture(pagePicture(picture.description), picture.file);

@@ -163,7 +163,7 @@ TEST(MetafileSave, RecordsIntoAMetafileThatSavesAsEmf) {
     auto structures = testing::commonStructures();
     for (auto& [name, mol] : structures) {
         SCOPED_TRACE(name);
-        platform::Metafile picture(platform::Size{3 * 254, 2 * 254});
+        platform::Metafile picture(platform::Size{3 * 254, 2 * 254}, 254);
         mol->MetafileSave(picture, 0, 0, 3, 2, nullptr, -30, false, 0);
         EXPECT_FALSE(picture.empty());
         const auto bytes = picture.toEmf();

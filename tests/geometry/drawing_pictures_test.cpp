@@ -10,7 +10,10 @@
 #include <filesystem>
 
 #include "geometry/drawing/draw_molecule.h"
+#include "platform/emf_player.h"
 #include "platform/metafile.h"
+#include "platform/recording_canvas.h"
+#include "platform/scaled_canvas.h"
 #include "platform/qt/emf_picture.h"
 #include "platform/qt/painter_canvas.h"
 #include "tests/support/pictures.h"
@@ -20,33 +23,34 @@ namespace geometry {
 namespace {
 
 using platform::qt::testing::inkShare;
-using platform::qt::testing::matches;
 
-std::string fixed4(int v) { return std::to_string(v) + ".0000"; }
-
-TEST(DrawingPictures, TheSavedEmfShowsTheSameLinesAndTexts) {
+TEST(DrawingPictures, TheSavedEmfPlaysBackTheSameLinesAndTexts) {
     auto structures = testing::commonStructures();
-    for (const int index : {0, 4, 7}) {  // ethanol, benzene, caffeine
-        auto& [name, mol] = structures[static_cast<std::size_t>(index)];
+    for (auto& [name, mol] : structures) {
         SCOPED_TRACE(name);
-        platform::Metafile picture(platform::Size{3 * 254, 2 * 254});
+        platform::Metafile picture(platform::Size{3 * 254, 2 * 254}, 254);
         mol->MetafileSave(picture, 0, 0, 3, 2, nullptr, -40, false, 0);
-        std::vector<std::string> texts, lines;
+        std::vector<std::string> texts;
+        std::vector<std::vector<platform::Point>> lines;
         for (const auto& record : picture.records()) {
             if (const auto* t = std::get_if<platform::records::Text>(&record)) texts.push_back(t->text);
-            if (const auto* l = std::get_if<platform::records::Line>(&record))
-                lines.push_back("M " + fixed4(l->from.x) + "," + fixed4(l->from.y) + " L " + fixed4(l->to.x) + "," +
-                                fixed4(l->to.y));
+            if (const auto* l = std::get_if<platform::records::Line>(&record)) lines.push_back({l->from, l->to});
         }
         ASSERT_FALSE(lines.empty());
-        const auto emf = picture.toEmf();
-        const QByteArray svg = platform::qt::emfToSvg(emf, name + std::string(".emf"));
-        EXPECT_EQ(matches(svg, R"(<!\[CDATA\[(.*?)\]\]>)"), texts);
-        const auto paths = matches(svg, R"(<path d="([^"]*)\")");
-        for (const std::string& line : lines) {
-            const bool found = std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.find(line) != std::string::npos; });
-            EXPECT_TRUE(found) << line;
+        // Played onto a target in the recorded units, the records come back where they were.
+        const auto player = platform::EmfPlayer::read(picture.toEmf(), name + std::string(".emf"));
+        EXPECT_EQ(player.size(), (platform::Size{3 * 96, 2 * 96}));
+        platform::RecordingCanvas played;
+        player.play(played, {0, 0, 3 * 254, 2 * 254});
+        std::vector<std::vector<platform::Point>> playedLines;
+        std::string playedText, recordedText;
+        for (const auto& p : played.primitives()) {
+            if (p.kind == platform::DrawnPrimitive::Kind::Line) playedLines.push_back(p.points);
+            if (p.kind == platform::DrawnPrimitive::Kind::Text) playedText += p.text;
         }
+        for (const auto& t : texts) recordedText += t;
+        EXPECT_EQ(playedLines, lines);
+        EXPECT_EQ(playedText, recordedText);
     }
 }
 
@@ -104,7 +108,7 @@ TEST(DrawingPictures, CommonStructuresAreDrawnAsPngPictures) {
         EXPECT_TRUE(image.save(base + ".png"));
         EXPECT_GT(inkShare(image), 0.003);
 
-        platform::Metafile picture(platform::Size{4 * 254, 3 * 254});
+        platform::Metafile picture(platform::Size{4 * 254, 3 * 254}, 254);
         {
             // Labels measured by a real font engine, as on the screen.
             QImage scratch(1, 1, QImage::Format_RGB32);
@@ -123,6 +127,17 @@ TEST(DrawingPictures, CommonStructuresAreDrawnAsPngPictures) {
         }
         EXPECT_TRUE(metafileImage.save(base + "_emf.png"));
         EXPECT_GT(inkShare(metafileImage), 0.003);
+        // The recorded picture drawn directly at the same scale: the player loses nothing.
+        QImage directImage(600, 450, QImage::Format_RGB32);
+        directImage.fill(Qt::white);
+        {
+            QPainter painter(&directImage);
+            painter.setRenderHint(QPainter::Antialiasing);
+            platform::qt::PainterCanvas canvas(painter);
+            platform::ScaledCanvas scaled(canvas, 150.0 / 254);
+            picture.play(scaled);
+        }
+        EXPECT_NEAR(inkShare(metafileImage), inkShare(directImage), 0.15 * inkShare(directImage));
 
         TDrawMolecule vector;
         vector.MoleculeCopy(mol.get());

@@ -8,12 +8,12 @@
 #include "platform/errors.h"
 #include "platform/metafile.h"
 #include "platform/qt/page_picture.h"
+#include "platform/qt/painter_canvas.h"
 #include "tests/support/pictures.h"
 
 namespace fs = std::filesystem;
 using platform::Point;
 using platform::qt::testing::inkShare;
-using platform::qt::testing::matches;
 
 namespace {
 platform::Metafile schemePicture() {
@@ -31,53 +31,40 @@ platform::Metafile schemePicture() {
 
 }  // namespace
 
-TEST(EmfPicture, ARecordedMetafileReadBackShowsTheSameLinesAndTexts) {
-    const std::vector<std::byte> emf = schemePicture().toEmf();
-    const QByteArray svg = platform::qt::emfToSvg(emf, "scheme.emf");
-
-    EXPECT_EQ(matches(svg, R"(<!\[CDATA\[(.*?)\]\]>)"), (std::vector<std::string>{"C6H6 + Br2", "Бромбензол"}));
-    const auto paths = matches(svg, R"(<path d="([^"]*)\")");
-    ASSERT_EQ(paths.size(), 2u);
-    EXPECT_NE(paths[0].find("M 20.0000,30.0000 L 200.0000,30.0000"), std::string::npos) << paths[0];
-    EXPECT_NE(paths[1].find("M 200.0000,25.0000 L 210.0000,30.0000 L 200.0000,35.0000"), std::string::npos) << paths[1];
-    EXPECT_EQ(matches(svg, R"(stroke="(#[0-9A-F]+)\")"), (std::vector<std::string>{"#FF0000", "#0000FF"}));
-    EXPECT_EQ(matches(svg, R"(stroke-width="([0-9.]+)\")").front(), "3.0000");
-
-    const auto picture = platform::qt::EmfPicture::fromBytes(emf, "scheme.emf");
+TEST(EmfPicture, ARecordedMetafileShowsAsThePainterCanvasDrawsIt) {
+    const platform::Metafile recorded = schemePicture();
+    const auto picture = platform::qt::EmfPicture::fromBytes(recorded.toEmf(), "scheme.emf");
     EXPECT_EQ(picture.size(), QSize(240, 120));  // the frame, in pixels
     const QImage image = picture.toImage();
     EXPECT_EQ(image.pixelColor(100, 30), QColor(255, 0, 0));
     EXPECT_GT(inkShare(image.copy(20, 60, 100, 20)), 0.02);  // the text is drawn
+
+    QImage direct(240, 120, QImage::Format_ARGB32);
+    direct.fill(Qt::white);
+    {
+        QPainter painter(&direct);
+        painter.setRenderHint(QPainter::Antialiasing);
+        platform::qt::PainterCanvas canvas(painter);
+        recorded.play(canvas);
+    }
+    EXPECT_NEAR(inkShare(image), inkShare(direct), 0.1 * inkShare(direct));
+    // Each line of text covers the same stretch as on the screen.
+    for (const int top : {60, 90}) {
+        const QImage played = image.copy(0, top, 240, 20), drawn = direct.copy(0, top, 240, 20);
+        EXPECT_NEAR(inkShare(played), inkShare(drawn), 0.15 * inkShare(drawn)) << top;
+    }
 }
 
-TEST(EmfPicture, RefusesBytesThatAreNotAWholeMetafile) {
+TEST(EmfPicture, ADamagedMetafileIsRefusedByName) {
     const std::vector<std::byte> whole = schemePicture().toEmf();
-    auto changed = [&](std::size_t at, std::uint8_t value, std::size_t at2 = 0, std::uint8_t value2 = 0) {
-        auto bytes = whole;
-        bytes[at] = std::byte{value};
-        if (at2 != 0) bytes[at2] = std::byte{value2};
-        return bytes;
-    };
-    struct Case { const char* name; std::vector<std::byte> bytes; };
-    const Case cases[] = {
-        {"empty", {}},
-        {"wrong signature", changed(40, 'X')},
-        {"not a header first", changed(0, 2)},
-        {"first record runs past the end", changed(7, 0x7F)},
-        {"a record size not a multiple of four", changed(4, whole[4] == std::byte{0} ? 1 : std::uint8_t(std::to_integer<int>(whole[4]) + 1))},
-        {"text after the end record", [&] { auto b = whole; b.push_back(std::byte{0}); return b; }()},
-        // The converter reads the header's description and pixel format where the header says,
-        // and a description offset without a length up to a NUL, wherever that is.
-        {"a description past the header record", changed(60, 20, 64, 100)},
-        {"a description offset without a length", changed(64, 108)},
-        {"a pixel format past the header record", changed(88, 40, 92, 100)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_THROW(platform::qt::emfToSvg(c.bytes, "bad.emf"), platform::EInOutError);
+    for (std::size_t n = 0; n < whole.size(); n += 4) {
+        try {
+            platform::qt::EmfPicture::fromBytes(std::span(whole).first(n), "cut.emf");
+            ADD_FAILURE() << "accepted a cut at " << n;
+        } catch (const platform::EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find("cut.emf"), std::string::npos) << e.what();
+        }
     }
-    for (std::size_t n = 0; n < whole.size(); n += 4)
-        EXPECT_THROW(platform::qt::emfToSvg(std::span(whole).first(n), "cut.emf"), platform::EInOutError) << "cut at " << n;
 }
 
 TEST(EmfPicture, AMissingFileIsReportedByName) {

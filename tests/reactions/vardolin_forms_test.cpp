@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/qt/emf_picture.h"
 #include "reactions/forms/main_form.h"
 #include "reactions/forms/query_forms.h"
 #include "reactions/forms/reaction_card_form.h"
@@ -182,6 +183,30 @@ TEST_F(VardolinForms, APictureOfThePreviousReactionNeverStays) {
     fs::remove_all(root_ / "SDR" / "Pics" / "RX000001" / "REACT" / "2.emf");
     openCard("C6H5CH3");  // reaction 2 of the same source, its scheme now missing
     EXPECT_EQ(form_->FPict->Label13->text().toStdString(), "2");
+    EXPECT_TRUE(form_->FPict->Image1->isEmpty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("2.emf"), std::string::npos) << messages_[0];
+}
+
+// Every scheme and structure picture of the base, through our player: it has the size its
+// frame gives and shows its lines and texts. A picture cut short is refused on the card with a
+// message naming it, and the card goes on.
+TEST_F(VardolinForms, EveryPictureOfTheBaseIsPlayedAndACutOneIsRefused) {
+    int pictures = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root_ / "SDR" / "Pics")) {
+        if (entry.path().extension() != ".emf") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++pictures;
+        const auto picture = platform::qt::EmfPicture::fromFile(entry.path());
+        EXPECT_GT(picture.size().width(), 40);
+        EXPECT_GT(picture.size().height(), 20);
+        EXPECT_GT(platform::qt::testing::darkPixels(picture.toImage()), 40);
+    }
+    EXPECT_GT(pictures, 10);
+
+    const fs::path scheme = root_ / "SDR" / "Pics" / "RX000001" / "REACT" / "2.emf";
+    fs::resize_file(scheme, fs::file_size(scheme) / 2);
+    openCard("C6H5CH3");
     EXPECT_TRUE(form_->FPict->Image1->isEmpty());
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("2.emf"), std::string::npos) << messages_[0];

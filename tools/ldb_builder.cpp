@@ -7,6 +7,7 @@
 #include "core/text_file.h"
 #include "platform/errors.h"
 #include "platform/text_codec.h"
+#include "tools/tool_main.h"
 
 namespace tools {
 
@@ -18,7 +19,8 @@ const char* const kLdbUsage =
     "               without that item gets its position in IN.sdf (1, 2, ...), the number the formula\n"
     "               index built from the same file gives it.\n"
     "  --name ITEM  the value of data item ITEM is also stored as the name \"SN\".\n"
-    "SD records that cannot be imported are listed; the exit code is then 1.\n";
+    "SD records that cannot be imported are listed; the exit code is then 1. Without any record\n"
+    "imported the base is not written.\n";
 
 namespace {
 
@@ -75,21 +77,26 @@ std::string withKeys(std::istream& in, const LdbBuildOptions& options) {
 
 LdbBuildSummary makeLdb(const std::filesystem::path& sdFile, const std::filesystem::path& ldbFile,
                         const LdbBuildOptions& options) {
+    const std::filesystem::path folder = ldbFile.parent_path().empty() ? "." : ldbFile.parent_path();
+    const std::filesystem::path keyedSd = folder / (ldbFile.filename().string() + ".keys.sdf");
+    const std::filesystem::path temporary = folder / (ldbFile.filename().string() + ".tmp");
+    for (const auto& written : {ldbFile, keyedSd, temporary}) refuseToOverwrite(sdFile, written);
     std::ifstream in(sdFile, std::ios::binary);
     if (!in) throw platform::EInOutError(app::cannotOpenFileMessage(sdFile.string()));
     const std::string keyed = withKeys(in, options);
 
-    const std::filesystem::path folder = ldbFile.parent_path().empty() ? "." : ldbFile.parent_path();
-    const std::filesystem::path keyedSd = folder / (ldbFile.filename().string() + ".keys.sdf");
-    const std::filesystem::path temporary = folder / (ldbFile.filename().string() + ".tmp");
+    // The import opens its base as it finds it: a temporary that a killed run left would be
+    // imported into, so it goes before the run, as both go after it.
     struct Cleanup {
         std::filesystem::path a, b;
-        ~Cleanup() {
+        void remove() const {
             std::error_code ignored;
             std::filesystem::remove(a, ignored);
             std::filesystem::remove(b, ignored);
         }
+        ~Cleanup() { remove(); }
     } cleanup{keyedSd, temporary};
+    cleanup.remove();
     {
         std::ofstream out(keyedSd, std::ios::binary);
         out << keyed;
@@ -103,7 +110,9 @@ LdbBuildSummary makeLdb(const std::filesystem::path& sdFile, const std::filesyst
         summary.records = manager.PhysicalRecordNumber();
         summary.failures = manager.ImportFailures();
     }
+    if (summary.records == 0) return summary;  // a base of nothing is not written
     std::filesystem::rename(temporary, ldbFile);
+    summary.written = true;
     return summary;
 }
 

@@ -22,12 +22,14 @@ struct LdbBuildOptions {
 struct LdbBuildSummary {
     std::int32_t records = 0;                 // records in the base
     std::vector<app::ImportFailure> failures;  // SD records that did not become records
+    bool written = false;                      // false when no record was imported
 };
 
 extern const char* const kLdbUsage;
 
-// Writes the base whole or not at all (a temporary beside it, renamed into place). EInOutError when
-// the SD file cannot be read or the base cannot be written.
+// Writes the base whole or not at all (a temporary beside it, renamed into place), and not at
+// all without a record. UsageError when the base or its temporaries would replace the SD file;
+// EInOutError when the SD file cannot be read or the base cannot be written.
 LdbBuildSummary makeLdb(const std::filesystem::path& sdFile, const std::filesystem::path& ldbFile,
                         const LdbBuildOptions& options = {});
 

@@ -22,13 +22,11 @@ int main(int argc, char** argv) {
         if (files.size() != 2) throw tools::UsageError("an SD file and a compound base are needed");
         if (options.idItem.empty()) throw tools::UsageError("--id needs a data item");
         const tools::LdbBuildSummary summary = tools::makeLdb(files[0], files[1], options);
-        std::cout << files[1] << ": " << summary.records << " records\n";
         for (const app::ImportFailure& failure : summary.failures)
             std::cerr << "make-ldb: SD record " << failure.sdRecord << " left out: " << failure.reason << "\n";
-        if (!summary.failures.empty()) {
-            std::cerr << "make-ldb: " << summary.failures.size() << " SD records left out\n";
-            return tools::kExitFailure;
-        }
-        return 0;
+        if (summary.written) std::cout << files[1] << ": " << summary.records << " records\n";
+        else std::cerr << "make-ldb: " << files[0] << ": no record to store; " << files[1] << " is not written\n";
+        const int status = tools::reportRecords("make-ldb", static_cast<std::size_t>(summary.records), summary.failures.size());
+        return summary.written ? status : tools::kExitFailure;
     });
 }

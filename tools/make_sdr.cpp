@@ -15,9 +15,16 @@ int main(int argc, char** argv) {
         if (argc != 3) throw tools::UsageError("a description file and a folder are needed");
         const std::vector<std::byte> bytes = platform::readWholeFile(argv[1]);
         const std::string description(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        const tools::SdrBuildSummary summary = tools::buildSdrFolder(description, argv[1], argv[2]);
+        tools::SdrBuildSummary summary;
+        try {
+            summary = tools::buildSdrFolder(description, argv[1], argv[2], {.input = argv[1]});
+        } catch (const tools::SdrDescriptionError& error) {
+            std::cerr << "make-sdr: " << error.what() << "\nmake-sdr: " << argv[2] << " is not written\n";
+            tools::reportRecords("make-sdr", error.reactionsBefore, 1);
+            return tools::kExitFailure;
+        }
         std::cout << argv[2] << ": " << summary.reactions << " reactions, " << summary.picturesWritten << " of "
                   << summary.picturesNamed << " pictures written\n";
-        return 0;
+        return tools::reportRecords("make-sdr", summary.reactions, 0);
     });
 }

@@ -8,14 +8,22 @@
 int main(int argc, char** argv) {
     const std::string usage = std::string("Usage: make-urb IN.sdf OUT.urb\n"
                                           "Writes the formula index OUT.urb from the structures of IN.sdf, with their search indices\n"
-                                          "and InChIKeys, and the term dictionaries \"comp.KEY\" beside it.\n\n") +
+                                          "and InChIKeys, and the term dictionaries \"comp.KEY\" beside it. When a record cannot be read,\n"
+                                          "nothing is written.\n\n") +
                               tools::kUrbSdItemsHelp + "\n";
     return tools::runTool("make-urb", usage, [&] {
         if (argc != 3) throw tools::UsageError("an SD file and an index file are needed");
         const tools::UrbBuildSummary summary = tools::makeUrb(argv[1], argv[2]);
-        std::cout << argv[2] << ": " << summary.structures << " structures, " << summary.formulas << " formulas, "
-                  << summary.references << " references, " << summary.reactions << " reactions, "
-                  << summary.dictionaries << " dictionaries\n";
-        return 0;
+        for (const std::string& failure : summary.failures) std::cerr << "make-urb: " << failure << '\n';
+        if (summary.written)
+            std::cout << argv[2] << ": " << summary.structures << " structures, " << summary.formulas << " formulas, "
+                      << summary.references << " references, " << summary.reactions << " reactions, "
+                      << summary.dictionaries << " dictionaries\n";
+        else if (summary.failures.empty())
+            std::cerr << "make-urb: " << argv[1] << ": no structure to index; " << argv[2] << " is not written\n";
+        else
+            std::cerr << "make-urb: " << argv[2] << " is not written\n";
+        const int status = tools::reportRecords("make-urb", summary.structures, summary.failures.size());
+        return summary.written ? status : tools::kExitFailure;
     });
 }

@@ -14,11 +14,13 @@ int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "Usage: molinspect FILE...\n"
         "Prints one JSON object per record of each molfile or SD file; a record that cannot be read\n"
-        "or perceived gets an \"error\" object. A file that cannot be read counts as a failure.\n";
+        "or perceived gets an \"error\" object. A file that cannot be read, a record that fails and an\n"
+        "input without records count as failures.\n";
     return tools::runTool("molinspect", kUsage, [&] {
         if (argc < 2) throw tools::UsageError("a file is needed");
         geometry::installInChIBinding();
         int status = 0;
+        tools::InspectedRecords total;
         for (int k = 1; k < argc; ++k) {
             std::ifstream in(argv[k], std::ios::binary);
             if (!in) {
@@ -29,16 +31,22 @@ int main(int argc, char** argv) {
             const std::string path = argv[k];
             const bool smiles = path.size() > 4 && path.compare(path.size() - 4, 4, ".smi") == 0;
             try {
-                if (smiles)
-                    tools::inspectSmiles(in, std::cout);
-                else
-                    tools::inspectRecords(in, std::cout);
+                const tools::InspectedRecords counts =
+                    smiles ? tools::inspectSmiles(in, std::cout) : tools::inspectRecords(in, std::cout);
+                total.read += counts.read;
+                total.failed += counts.failed;
             } catch (const platform::Exception& e) {
                 std::cerr << "molinspect: " << argv[k] << ": " << e.what() << '\n';
                 status = tools::kExitFailure;
             }
         }
         std::cout.flush();
+        if (total.read == 0 && total.failed == 0) {
+            std::cerr << "molinspect: no record to read\n";
+            status = tools::kExitFailure;
+        }
+        if (tools::reportRecords("molinspect", static_cast<std::size_t>(total.read), static_cast<std::size_t>(total.failed)) != 0)
+            status = tools::kExitFailure;
         return std::cout ? status : tools::kExitFailure;
     });
 }

@@ -113,9 +113,11 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
 
 // One line for a record: what the model perceives in the molecule read, or the reason it was not
 // read (an empty reason: read) or cannot be perceived. The next record is read either way.
-void writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol,
+// Returns whether the record was read and perceived.
+bool writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol,
                  const std::string& failure) {
     std::string line;
+    bool read = true;
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
         JsonWriter json(line);
@@ -135,22 +137,28 @@ void writeRecord(std::ostream& out, int record, const std::string& name, TSimple
         json.key("error");
         json.value(e.what());
         json.endObject();
+        read = false;
     }
     out << line << '\n';
+    return read;
 }
+
+void count(InspectedRecords& counts, bool read) { ++(read ? counts.read : counts.failed); }
 
 }  // namespace
 
-int inspectRecords(std::istream& in, std::ostream& out) {
+InspectedRecords inspectRecords(std::istream& in, std::ostream& out) {
     core::TextReader reader(in);
-    const std::size_t records = core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
-        writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error);
+    InspectedRecords counts;
+    core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
+        count(counts, writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error));
         return true;
     });
-    return static_cast<int>(records);
+    return counts;
 }
 
-int inspectSmiles(std::istream& in, std::ostream& out) {
+InspectedRecords inspectSmiles(std::istream& in, std::ostream& out) {
+    InspectedRecords counts;
     int record = 0;
     std::string text;
     while (std::getline(in, text)) {
@@ -168,9 +176,9 @@ int inspectSmiles(std::istream& in, std::ostream& out) {
         } catch (const platform::Exception& e) {
             problem = e.what();
         }
-        writeRecord(out, record, name, &mol, problem);
+        count(counts, writeRecord(out, record, name, &mol, problem));
     }
-    return record;
+    return counts;
 }
 
 }  // namespace tools

@@ -9,9 +9,12 @@ namespace tools {
 // Reads every record of the text and writes one line per record: {"record": n, "name": ...,
 // "atoms": [...], "bonds": [...], "formula", "weight", "inchikey", "screens"}, or {"record": n,
 // "error": "..."} for a record that cannot be read, after which the next record is read.
-// Returns the number of records.
-int inspectRecords(std::istream& in, std::ostream& out);
+struct InspectedRecords {
+    int read = 0;    // records written out with what the model perceives
+    int failed = 0;  // records written out as an error
+};
+InspectedRecords inspectRecords(std::istream& in, std::ostream& out);
 // The same for a SMILES file: one SMILES a line, optionally followed by blanks and a name.
-int inspectSmiles(std::istream& in, std::ostream& out);
+InspectedRecords inspectSmiles(std::istream& in, std::ostream& out);
 
 }  // namespace tools

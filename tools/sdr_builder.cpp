@@ -14,6 +14,7 @@
 #include "reactions/result_tree.h"
 #include "reactions/sdr_folder.h"
 #include "tools/sdr_pictures.h"
+#include "tools/tool_main.h"
 
 namespace tools {
 
@@ -59,6 +60,10 @@ Example:
   catalyst: 1 | Железо
   term: E001 | Галогенирование
 )";
+
+SdrDescriptionError::SdrDescriptionError(const std::string& source, std::uint64_t line, const std::string& message,
+                                         std::size_t reactionsBefore)
+    : ParseError(source, Unit::Line, line, message), reactionsBefore(reactionsBefore) {}
 
 namespace {
 
@@ -128,39 +133,51 @@ public:
         finishReaction();
     }
 
-    SdrBuildSummary write(const std::filesystem::path& sdr) {
+    SdrBuildSummary write(const std::filesystem::path& sdr, const std::filesystem::path& input) {
         SdrBuildSummary summary;
         std::vector<std::byte> base;
         for (const reactions::ReactionRecord& record : records_) {
             const std::vector<std::byte> bytes = reactions::encodeReactionRecord(record);
             base.insert(base.end(), bytes.begin(), bytes.end());
         }
-        std::filesystem::create_directories(sdr / "Texts" / "TERMS");
-        platform::writeFileAtomically(sdr / "База.sdr", base);
-        writeLines(sdr / "R_info.txt", info_);
-        writeLines(sdr / "Texts" / "F_999.txt", negative_);
-        writeLines(sdr / "Texts" / "Gloss_Names.txt", glossary_);
-        writeLines(sdr / "Texts" / "Gloss_Names_.txt", glossaryPictureNames_);
+        // The base first: it is renamed into place last, once its texts stand.
+        std::vector<std::pair<std::filesystem::path, std::string>> files{
+            {sdr / "База.sdr", std::string(reinterpret_cast<const char*>(base.data()), base.size())},
+            {sdr / "R_info.txt", linesText(info_)},
+            {sdr / "Texts" / "F_999.txt", linesText(negative_)},
+            {sdr / "Texts" / "Gloss_Names.txt", linesText(glossary_)},
+            {sdr / "Texts" / "Gloss_Names_.txt", linesText(glossaryPictureNames_)}};
         for (const char group : {'E', 'Y', 'Z'})
-            writeLines(sdr / "Texts" / "TERMS" / (std::string(1, group) + ".txt"), termLists_[group]);
+            files.push_back({sdr / "Texts" / "TERMS" / (std::string(1, group) + ".txt"), linesText(termLists_[group])});
         for (const auto& [folder, texts] : folders_) {
-            std::filesystem::create_directories(sdr / "Texts" / folder);
-            writeLines(sdr / "Texts" / folder / "Names.txt", texts.names);
-            writeLines(sdr / "Texts" / folder / "Библио.txt", texts.bibliography);
+            files.push_back({sdr / "Texts" / folder / "Names.txt", linesText(texts.names)});
+            files.push_back({sdr / "Texts" / folder / "Библио.txt", linesText(texts.bibliography)});
         }
-        for (const SdrPicture& picture : pictures_) {
-            const SdrPicture placed{sdr / picture.file, picture.kind, picture.description};
-            std::filesystem::create_directories(placed.file.parent_path());
+        std::vector<SdrPicture> placed;
+        for (const SdrPicture& picture : pictures_) placed.push_back({sdr / picture.file, picture.kind, picture.description});
+        if (!input.empty()) {
+            for (const auto& [file, text] : files) refuseToOverwrite(input, file);
+            for (const SdrPicture& picture : placed) refuseToOverwrite(input, picture.file);
+        }
+
+        platform::AtomicFileGroup group;
+        for (const auto& [file, text] : files) {
+            std::filesystem::create_directories(file.parent_path());
+            group.add(file, std::as_bytes(std::span(text.data(), text.size())));
+        }
+        for (const SdrPicture& picture : placed) {
+            std::filesystem::create_directories(picture.file.parent_path());
             ++summary.picturesNamed;
-            if (options_.drawPictures && writeSdrPicture(placed)) ++summary.picturesWritten;
+            if (options_.drawPictures && writeSdrPicture(picture)) ++summary.picturesWritten;
         }
+        group.commit();
         summary.reactions = records_.size();
         return summary;
     }
 
 private:
     [[noreturn]] void fail(const std::string& message) const {
-        throw ParseError(source_, ParseError::Unit::Line, line_, message);
+        throw SdrDescriptionError(source_, line_, message, records_.size());
     }
 
     std::int32_t number(std::string_view text, std::string_view what) const {
@@ -336,10 +353,10 @@ private:
     }
 
     // Windows-1251 lines with CRLF ends, as the base's own tools wrote them.
-    static void writeLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+    static std::string linesText(const std::vector<std::string>& lines) {
         std::string text;
         for (const std::string& line : lines) text += platform::utf8ToCp1251(line) + "\r\n";
-        platform::writeFileAtomically(file, std::as_bytes(std::span(text.data(), text.size())));
+        return text;
     }
 
     std::string source_;
@@ -364,7 +381,7 @@ SdrBuildSummary buildSdrFolder(std::string_view description, const std::string& 
                                const std::filesystem::path& sdrFolder, SdrBuildOptions options) {
     Builder builder(source, options);
     builder.parse(description);
-    return builder.write(sdrFolder);
+    return builder.write(sdrFolder, options.input);
 }
 
 }  // namespace tools

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace tools {
 
 // The description's format, as make-sdr's usage text shows it.
@@ -14,6 +16,13 @@ extern const std::string_view kSdrDescriptionFormat;
 
 struct SdrBuildOptions {
     bool drawPictures = true;  // off: the base names its pictures but no picture file is written
+    std::filesystem::path input;  // when given, the description's file, which no written file may replace
+};
+
+// A fault of the description, at its line; the reactions before it were read.
+struct SdrDescriptionError : platform::ParseError {
+    SdrDescriptionError(const std::string& source, std::uint64_t line, const std::string& message, std::size_t reactionsBefore);
+    std::size_t reactionsBefore;
 };
 
 struct SdrBuildSummary {
@@ -22,8 +31,9 @@ struct SdrBuildSummary {
     std::size_t picturesWritten = 0;
 };
 
-// Raises platform::ParseError naming the description line at fault; files are each written
-// whole (atomically), and none is written when the description has a fault.
+// Raises SdrDescriptionError naming the description line at fault, and then writes nothing; the
+// base and its texts are renamed into place only when all of them (and the pictures) are
+// written. UsageError when a file to write is options.input.
 SdrBuildSummary buildSdrFolder(std::string_view description, const std::string& source,
                                const std::filesystem::path& sdrFolder, SdrBuildOptions options = {});
 

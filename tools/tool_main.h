@@ -2,8 +2,11 @@
 // The one translation of a command-line tool's errors into its exit code and message: 0 done,
 // 1 a failure (a file that cannot be read or written, data that does not read), 2 a usage error
 // (arguments the tool does not take). Every tool's usage text ends with kExitCodes.
+#include <cstddef>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/errors.h"
@@ -18,6 +21,30 @@ inline constexpr std::string_view kExitCodes = "Exit code: 0 done, 1 failure, 2 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Whether two paths name one file: the same path written differently, or links to one file.
+inline bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    const auto full = [](const std::filesystem::path& p) {
+        std::error_code ignored;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(p, ignored), ignored);
+    };
+    return full(a) == full(b);
+}
+
+// Refuses, before anything is written, to write over a file the tool reads.
+inline void refuseToOverwrite(const std::filesystem::path& input, const std::filesystem::path& output) {
+    if (sameFile(input, output))
+        throw UsageError("\"" + output.string() + "\" is also an input; nothing is written");
+}
+
+// The closing line of every tool that reads records, on the error stream: how many were read and
+// how many failed. The exit code: 1 when any failed.
+inline int reportRecords(std::string_view name, std::size_t read, std::size_t failed) {
+    std::cerr << name << ": " << read << " records read, " << failed << " failed\n";
+    return failed == 0 ? 0 : kExitFailure;
+}
 
 // Runs a tool's body, whose result is the exit code. A UsageError prints "name: message" and the
 // usage text and gives 2; any other failure prints "name: message" and gives 1, since nothing may

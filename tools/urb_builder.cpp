@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/text_codec.h"
+#include "tools/tool_main.h"
 
 namespace tools {
 
@@ -434,7 +435,7 @@ std::string referenceLabelOf(const std::string& reference) {
     return label;
 }
 
-UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source) {
+UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source, std::vector<std::string>* failures) {
     core::TextReader reader(in);
     UrbBuildInput build;
     struct PendingReaction {
@@ -442,42 +443,62 @@ UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source) {
         std::size_t carrier;
     };
     std::vector<PendingReaction> pending;
-    core::readSdRecords(reader, {}, [&](core::SdRecord& record) {
-        if (!record.ok) failAt(source, record.firstLine, "record " + std::to_string(record.number) + ": " + record.error);
-        UrbStructureInput structure;
-        structure.molecule = std::move(record.molecule);
-        structure.name = trimmed(record.name);
-        for (DataItem& item : readDataItems(reader)) {
-            if (item.name == "NAME") {
-                if (!item.lines.empty()) structure.name = trimmed(item.lines[0]);
-            } else if (item.name == "REFS") {
-                for (const std::string& line : item.lines) structure.references.push_back(trimmed(line));
-            } else if (item.name == "TERMS") {
-                for (std::size_t i = 0; i < item.lines.size(); ++i)
-                    structure.terms.push_back(parseTermUse(item.lines[i], source, item.firstLine + i));
-            } else if (item.name == "GLOSSARY") {
-                structure.glossaryOnly = true;
-            } else if (item.name == "DICTIONARY") {
-                for (std::size_t i = 0; i < item.lines.size(); ++i) {
-                    std::string rest = item.lines[i];
-                    UrbDictionaryEntry entry;
-                    entry.key = firstWord(rest);
-                    if (!parseInt(firstWord(rest), entry.code) || entry.code < 0 || entry.code > 99999 || rest.empty())
-                        failAt(source, item.firstLine + i, "dictionary line is not \"KEY CODE text\" with a code of 0 to 99999");
-                    entry.text = rest;
-                    build.dictionary.push_back(entry);
-                }
-            } else if (item.name.starts_with("REACTION")) {
-                pending.push_back({std::move(item), build.structures.size()});
-            }
+    // A record at fault raises, or with failures given is noted there and left out.
+    auto attempt = [&](auto&& work) {
+        if (failures == nullptr) return work();
+        try {
+            work();
+        } catch (const ParseError& error) {
+            failures->push_back(error.what());
         }
-        build.structures.push_back(std::move(structure));
+    };
+    std::size_t records = 0;
+    core::readSdRecords(reader, {}, [&](core::SdRecord& record) {
+        ++records;
+        attempt([&] {
+            // The data items belong to the record whether or not its structure reads.
+            std::vector<DataItem> items = readDataItems(reader);
+            if (!record.ok) failAt(source, record.firstLine, "record " + std::to_string(record.number) + ": " + record.error);
+            UrbStructureInput structure;
+            structure.molecule = std::move(record.molecule);
+            structure.name = trimmed(record.name);
+            std::vector<UrbDictionaryEntry> dictionary;
+            std::vector<PendingReaction> reactions;
+            for (DataItem& item : items) {
+                if (item.name == "NAME") {
+                    if (!item.lines.empty()) structure.name = trimmed(item.lines[0]);
+                } else if (item.name == "REFS") {
+                    for (const std::string& line : item.lines) structure.references.push_back(trimmed(line));
+                } else if (item.name == "TERMS") {
+                    for (std::size_t i = 0; i < item.lines.size(); ++i)
+                        structure.terms.push_back(parseTermUse(item.lines[i], source, item.firstLine + i));
+                } else if (item.name == "GLOSSARY") {
+                    structure.glossaryOnly = true;
+                } else if (item.name == "DICTIONARY") {
+                    for (std::size_t i = 0; i < item.lines.size(); ++i) {
+                        std::string rest = item.lines[i];
+                        UrbDictionaryEntry entry;
+                        entry.key = firstWord(rest);
+                        if (!parseInt(firstWord(rest), entry.code) || entry.code < 0 || entry.code > 99999 || rest.empty())
+                            failAt(source, item.firstLine + i, "dictionary line is not \"KEY CODE text\" with a code of 0 to 99999");
+                        entry.text = rest;
+                        dictionary.push_back(entry);
+                    }
+                } else if (item.name.starts_with("REACTION")) {
+                    reactions.push_back({std::move(item), build.structures.size()});
+                }
+            }
+            build.dictionary.insert(build.dictionary.end(), dictionary.begin(), dictionary.end());
+            for (PendingReaction& reaction : reactions) pending.push_back(std::move(reaction));
+            build.structures.push_back(std::move(structure));
+        });
         return true;
     });
-    // Reactions are read last: they may name records further on.
-    const auto structures = static_cast<std::int32_t>(build.structures.size());
+    // Reactions are read last: they may name records further on. Their participants are numbered
+    // as the records of the file.
+    const auto structures = static_cast<std::int32_t>(std::min<std::size_t>(records, 0x7FFFFFFF));
     for (const PendingReaction& reaction : pending)
-        parseReaction(reaction.item, build.structures[reaction.carrier], structures, build.reactions, source);
+        attempt([&] { parseReaction(reaction.item, build.structures[reaction.carrier], structures, build.reactions, source); });
     return build;
 }
 
@@ -512,9 +533,12 @@ std::vector<std::byte> buildUrb(UrbBuildInput& input, const UrbBuildOptions& opt
     return {file.data().begin(), file.data().end()};
 }
 
-std::size_t writeTermDictionaries(const std::filesystem::path& folder, const std::vector<UrbDictionaryEntry>& dictionary) {
+namespace {
+// The dictionary files, by file name ("comp." + key), as their bytes.
+std::map<std::string, std::string> dictionaryFiles(const std::vector<UrbDictionaryEntry>& dictionary) {
     std::map<std::string, std::vector<const UrbDictionaryEntry*>> byKey;
     for (const UrbDictionaryEntry& entry : dictionary) byKey[entry.key].push_back(&entry);
+    std::map<std::string, std::string> files;
     for (const auto& [key, entries] : byKey) {
         std::ostringstream text;
         core::TextWriter writer(text, core::TextEncoding::Windows1251);
@@ -524,24 +548,48 @@ std::size_t writeTermDictionaries(const std::filesystem::path& folder, const std
             code.insert(0, 5 - code.size(), '0');
             writer.writeLine(code + " " + entry->text);
         }
-        const std::string bytes = text.str();
-        platform::writeFileAtomically(folder / ("comp." + key),
-                                      {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()});
+        files["comp." + key] = text.str();
     }
-    return byKey.size();
+    return files;
+}
+
+void addDictionaries(platform::AtomicFileGroup& group, const std::filesystem::path& folder,
+                     const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files)
+        group.add(folder / name, {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()});
+}
+}  // namespace
+
+std::size_t writeTermDictionaries(const std::filesystem::path& folder, const std::vector<UrbDictionaryEntry>& dictionary) {
+    const auto files = dictionaryFiles(dictionary);
+    platform::AtomicFileGroup group;
+    addDictionaries(group, folder, files);
+    group.commit();
+    return files.size();
 }
 
 UrbBuildSummary makeUrb(const std::filesystem::path& sdFile, const std::filesystem::path& urbFile,
                         const UrbBuildOptions& options) {
+    refuseToOverwrite(sdFile, urbFile);
     const std::vector<std::byte> bytes = platform::readWholeFile(sdFile);
     std::istringstream in(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    UrbBuildInput input = readUrbSdFile(in, sdFile.string());
-    const std::vector<std::byte> index = buildUrb(input, options);
-    platform::writeFileAtomically(urbFile, index);
     UrbBuildSummary summary;
+    UrbBuildInput input = readUrbSdFile(in, sdFile.string(), &summary.failures);
     summary.structures = input.structures.size();
     summary.reactions = input.reactions.size();
-    summary.dictionaries = writeTermDictionaries(urbFile.parent_path().empty() ? "." : urbFile.parent_path(), input.dictionary);
+    // Structure k must be record k, and an index of nothing helps no one: nothing is written.
+    if (!summary.failures.empty() || input.structures.empty()) return summary;
+    const std::vector<std::byte> index = buildUrb(input, options);
+    const auto dictionaries = dictionaryFiles(input.dictionary);
+    const std::filesystem::path folder = urbFile.parent_path().empty() ? "." : urbFile.parent_path();
+    for (const auto& [name, text] : dictionaries) refuseToOverwrite(sdFile, folder / name);
+    // The index stands under its name only with all its dictionaries beside it.
+    platform::AtomicFileGroup group;
+    group.add(urbFile, index);
+    addDictionaries(group, folder, dictionaries);
+    group.commit();
+    summary.written = true;
+    summary.dictionaries = dictionaries.size();
     const app::UrbFile loaded(std::make_unique<platform::MemoryStream>(index), urbFile.string());
     summary.formulas = static_cast<std::size_t>(loaded.formulaCount());
     summary.references = static_cast<std::size_t>(loaded.referenceCount());

@@ -65,8 +65,9 @@ struct UrbBuildOptions {
 extern const char* const kUrbSdItemsHelp;
 
 // Reads an SD file with the data items of kUrbSdItemsHelp. ParseError naming the record and line of a
-// structure or data item that cannot be read.
-UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source);
+// structure or data item that cannot be read; with failures given, such a record is noted there
+// (its error text) and left out, and the next one is read.
+UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source, std::vector<std::string>* failures = nullptr);
 
 // The label under which a reference is listed: the first 13 characters of its description, padded.
 std::string referenceLabelOf(const std::string& reference);
@@ -76,18 +77,23 @@ std::string referenceLabelOf(const std::string& reference);
 // structure, a reaction in a reference that no structure lists, too many items).
 std::vector<std::byte> buildUrb(UrbBuildInput& input, const UrbBuildOptions& options = {});
 
-// Writes "comp." + key into folder for every key of the dictionary, each file whole or not at all.
+// Writes "comp." + key into folder for every key of the dictionary, all of them or none.
 // Returns the number of files written.
 std::size_t writeTermDictionaries(const std::filesystem::path& folder, const std::vector<UrbDictionaryEntry>& dictionary);
 
 struct UrbBuildSummary {
+    std::vector<std::string> failures;  // the records that could not be read
+    bool written = false;
     std::size_t structures = 0;
     std::size_t formulas = 0;
     std::size_t references = 0;
     std::size_t reactions = 0;
     std::size_t dictionaries = 0;
 };
-// What make-urb does: reads the SD file, writes the index atomically and the dictionaries beside it.
+// What make-urb does: reads the SD file and writes the index and the dictionaries beside it, all
+// renamed into place only when every one is complete. Nothing is written when a record fails
+// (the summary lists them) or no structure is read. UsageError when the index or a dictionary
+// would replace the SD file; EInOutError when a file cannot be read or written.
 UrbBuildSummary makeUrb(const std::filesystem::path& sdFile, const std::filesystem::path& urbFile,
                         const UrbBuildOptions& options = {});
 

@@ -18,6 +18,7 @@
 #include "core/text_file.h"
 #include "geometry/inchi_binding.h"
 #include "platform/atomic_file.h"
+#include "tools/previous_result.h"
 #include "tools/tool_main.h"
 
 namespace {
@@ -33,7 +34,8 @@ constexpr const char* kUsage =
     "  --fragment MOLFILE     structures that contain the molfile's structure\n"
     "  --term KEY:CODE        a subject term, as \"A:12\"\n"
     "Prints the ids of the structures found, one a line, increasing. --save writes the result, with\n"
-    "the term rows of a term search (lines \"row N\"), for a later --within.\n";
+    "the term rows of a term search (lines \"row N\"), for a later --within; it may not be the index\n"
+    "or the molfile of the search. The error stream closes with the number of structures found.\n";
 
 struct Arguments {
     std::string file;
@@ -88,38 +90,17 @@ Arguments parseArguments(int argc, char** argv) {
     if (arguments.stereo && arguments.kind != "inchikey" && arguments.kind != "exact")
         throw UsageError("--stereo goes with --inchikey or --exact");
     if (arguments.kind == "term") parseTerm(arguments.value);  // a malformed term is a usage error, found first
+    if (arguments.save) {
+        tools::refuseToOverwrite(arguments.file, *arguments.save);
+        if (arguments.kind == "exact" || arguments.kind == "fragment") tools::refuseToOverwrite(arguments.value, *arguments.save);
+    }
     return arguments;
 }
 
-std::int32_t readId(std::string_view text, const std::string& source, int line) {
-    std::int32_t id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || id < 1)
-        throw std::runtime_error(source + ", line " + std::to_string(line) + ": not a structure id");
-    return id;
-}
-
-// A previous result: structure ids, one a line, and the term rows of a term search as "row N".
-struct PreviousResult {
-    std::vector<std::int32_t> ids, rows;
-};
-
-PreviousResult readPrevious(const std::string& fileName) {
+tools::PreviousResult readPrevious(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + fileName);
-    PreviousResult previous;
-    std::string line;
-    constexpr std::string_view kRow = "row ";
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        const auto last = line.find_last_not_of(" \t");
-        std::string_view text = std::string_view(line).substr(first, last - first + 1);
-        if (text.starts_with(kRow)) previous.rows.push_back(readId(text.substr(kRow.size()), fileName, number));
-        else previous.ids.push_back(readId(text, fileName, number));
-    }
-    return previous;
+    return tools::readPreviousResult(in, fileName);
 }
 
 void saveResult(const app::TFormulaUkazatel& engine, const std::string& fileName) {
@@ -173,11 +154,11 @@ int main(int argc, char** argv) {
         geometry::installInChIBinding();
         auto engine = app::TFormulaUkazatel::createFromFile(arguments.file);
         if (arguments.within) {
-            const PreviousResult previous = readPrevious(*arguments.within);
+            const tools::PreviousResult previous = readPrevious(*arguments.within);
             if (previous.ids.empty()) {
                 if (arguments.save) platform::writeFileAtomically(*arguments.save, {});
                 std::cerr << "По запросу ничего не найдено.\n";
-                return 0;
+                return tools::reportRecords("urb-query", 0, 0);
             }
             engine->setFoundStructures(previous.ids, previous.rows);
         }
@@ -185,11 +166,13 @@ int main(int argc, char** argv) {
             // An empty save, so that a search within it finds nothing rather than an older result.
             if (arguments.save) platform::writeFileAtomically(*arguments.save, {});
             std::cerr << "По запросу ничего не найдено.\n";
-            return 0;
+            return tools::reportRecords("urb-query", 0, 0);
         }
         if (arguments.save) saveResult(*engine, *arguments.save);
-        for (const std::int32_t id : app::resultStructureIds(*engine)) std::cout << id << '\n';
+        const std::vector<std::int32_t> found = app::resultStructureIds(*engine);
+        for (const std::int32_t id : found) std::cout << id << '\n';
         std::cout.flush();
-        return std::cout ? 0 : tools::kExitFailure;
+        if (!std::cout) return tools::kExitFailure;
+        return tools::reportRecords("urb-query", found.size(), 0);
     });
 }

@@ -2,28 +2,15 @@
 // exit codes) for arguments it does not take, 1 for a failure, 0 when done.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
+
+#include "tests/tools/command.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string said;  // standard output and error together
-};
-
-Outcome run(const std::string& command) {
-    Outcome result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 256> buffer{};
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) result.said += buffer.data();
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using tools::testing::Outcome;
+using tools::testing::run;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 

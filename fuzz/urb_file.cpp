@@ -1,15 +1,79 @@
 // The formula-index loader on arbitrary bytes: a file is refused with an input/output error or
 // loaded with tables whose ids all hold, and every entry it names is then read or refused, never
-// read outside the file.
+// read outside the file. Every search kind then runs over what the loader accepted, alone and
+// within the previous result, and finds only structures of the index.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include <sstream>
+
+#include "app/formula_index.h"
 #include "app/urb_file.h"
+#include "core/formula.h"
 #include "core/molecule.h"
+#include "core/text_file.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
+
+namespace {
+
+// Ethane: a fragment that most stored structures hold, so that their records are built and matched.
+std::unique_ptr<core::TSimpleMolecule> fragmentQuery() {
+    std::istringstream text("\n  query\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                            "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                            "    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                            "  1  2  1  0  0  0  0\nM  END\n");
+    core::TextReader reader(text);
+    auto query = std::make_unique<core::TSimpleMolecule>();
+    std::string name, comment;
+    if (!query->SDFLoad(reader, name, comment, nullptr, false, nullptr, false)) std::abort();
+    query->DefineConn();
+    query->AllAboutCycles();
+    return query;
+}
+
+void searchAll(std::span<const std::uint8_t> bytes, const app::UrbFile& loaded) {
+    app::TFormulaUkazatel engine(
+        std::make_unique<app::UrbFile>(std::make_unique<platform::MemoryStream>(std::as_bytes(bytes)), "fuzz.urb"));
+    const auto checkResult = [&] {
+        for (std::int32_t id : engine.structureIndexList())
+            if (id < 1 || id > loaded.structureCount()) std::abort();
+        for (std::int32_t row : engine.refIndexList())
+            if (row < 1 || row > loaded.termRowCount()) std::abort();
+    };
+    // A damaged record met by a search is the index's input/output error, and the result stays.
+    const auto search = [&](auto&& run) {
+        for (const bool within : {false, true}) {
+            try {
+                run(within);
+            } catch (const platform::EInOutError&) {
+            }
+            checkResult();
+        }
+    };
+    core::TElementCounts minimum{}, maximum{};
+    bool nonOrganic = false;
+    if (!core::ParseFormulaRangeQuery("C0-40H0-80", minimum, maximum, true, nonOrganic)) std::abort();
+    search([&](bool within) { engine.formulaSearch(minimum, maximum, within); });
+    search([&](bool within) { engine.nameSearch("a", within); });
+    std::string key = "XLYOFNOQVPJJNP";
+    try {
+        if (loaded.structureCount() > 0) key = engine.getInChIey(1);
+    } catch (const platform::EInOutError&) {
+    }
+    search([&](bool within) { engine.structureSearch(key, within, within); });
+    const auto query = fragmentQuery();
+    search([&](bool within) { engine.subStructureSearch(*query, within); });
+    std::vector<app::TTermRecord> terms{{"A", 1, {}}};
+    for (const app::UrbTerm& term : loaded.tables().fTermsList) terms.push_back({term.code, term.number, {}});
+    if (terms.size() > 4) terms.resize(4);
+    search([&](bool within) { engine.termSearch(terms, within); });
+    engine.clearSearchResuts();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace app;
@@ -60,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     }
     for (std::int32_t row = 1; row <= file->termRowCount(); ++row) attempt([&] { file->getTermComment(row); });
+    searchAll(std::span(data, size), *file);
     return 0;
 }

@@ -55,6 +55,49 @@ TEST(EmfPicture, ARecordedMetafileShowsAsThePainterCanvasDrawsIt) {
     }
 }
 
+// The columns from the first to the last that hold a dark pixel.
+std::pair<int, int> darkColumns(const QImage& image) {
+    int first = image.width(), last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y).lightness() < 128) {
+                first = std::min(first, x), last = std::max(last, x);
+                break;
+            }
+    return {first, last};
+}
+
+// Labels recorded with the screen's font keep the screen's spacing in the metafile: the same
+// stretch of the picture as the text drawn directly.
+TEST(EmfPicture, LabelsKeepTheSpacingOfTheScreenFont) {
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter measuring(&scratch);
+    platform::qt::PainterCanvas measurer(measuring);
+    const platform::Font font{.name = "DejaVu Sans", .pixelSize = 20};
+    for (const char* label : {"CH3", "H3C", "COOH", "Бромбензол"}) {
+        SCOPED_TRACE(label);
+        platform::Metafile recorded({240, 40});
+        recorded.setMeasuringCanvas(&measurer);
+        recorded.setFont(font);
+        recorded.textOut({10, 5}, label);
+        recorded.setMeasuringCanvas(nullptr);
+        const QImage played = platform::qt::EmfPicture::fromBytes(recorded.toEmf(), "label.emf").toImage();
+
+        QImage direct(240, 40, QImage::Format_ARGB32);
+        direct.fill(Qt::white);
+        {
+            QPainter painter(&direct);
+            platform::qt::PainterCanvas canvas(painter);
+            canvas.setFont(font);
+            canvas.textOut({10, 5}, label);
+        }
+        const auto [playedFirst, playedLast] = darkColumns(played);
+        const auto [directFirst, directLast] = darkColumns(direct);
+        EXPECT_NEAR(playedFirst, directFirst, 1);
+        EXPECT_NEAR(playedLast, directLast, 1);
+    }
+}
+
 TEST(EmfPicture, ADamagedMetafileIsRefusedByName) {
     const std::vector<std::byte> whole = schemePicture().toEmf();
     for (std::size_t n = 0; n < whole.size(); n += 4) {

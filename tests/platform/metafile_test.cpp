@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/byte_reader.h"
 #include "platform/errors.h"
+#include "platform/stream.h"
 
 namespace fs = std::filesystem;
 using platform::Metafile;
@@ -104,6 +106,28 @@ TEST(Metafile, ExtentIsTheFrameOrTheFarCornerOfTheDrawing) {
     EXPECT_EQ(far.height, 40 + recorded.textExtent("HBr").height);
     recorded.setFrame({300, 200});
     EXPECT_EQ(recorded.extent(), (platform::Size{300, 200}));
+}
+
+// The header frame, in hundredths of a millimetre, is the picture's size in its own units.
+TEST(Metafile, TheSavedFrameIsThePictureInItsUnits) {
+    struct Case { platform::Size size; int unitsPerInch; std::int32_t width, height; };
+    const Case cases[] = {
+        {{254, 127}, 254, 2540, 1270},  // a tenth of a millimetre a unit
+        {{96, 48}, 96, 2540, 1270},     // screen pixels
+        {{762, 508}, 254, 7620, 5080},
+    };
+    for (const Case& c : cases) {
+        Metafile recorded(c.size, c.unitsPerInch);
+        recorded.line({0, 0}, {10, 10});
+        const std::vector<std::byte> bytes = recorded.toEmf();
+        platform::MemoryStream stream(bytes);
+        platform::ByteReader in(stream, "frame.emf");
+        in.skip(24);
+        EXPECT_EQ(in.i32(), 0);
+        EXPECT_EQ(in.i32(), 0);
+        EXPECT_EQ(in.i32(), c.width) << c.unitsPerInch;
+        EXPECT_EQ(in.i32(), c.height) << c.unitsPerInch;
+    }
 }
 
 TEST(Metafile, SavesAnEnhancedMetafileWholeOrNotAtAll) {

@@ -1,10 +1,13 @@
 // File, picture and print commands of the structure display control.
+#include <QFile>
 #include <QFileDialog>
+#include <filesystem>
 #include <QImage>
 #include <QPainter>
 
 #include "core/common.h"
 #include "exchange/forms/print_preview.h"
+#include "exchange/forms/structure_open_dialog.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
 #include "platform/atomic_file.h"
@@ -38,6 +41,8 @@ private:
     platform::qt::PainterCanvas canvas_;
 };
 constexpr double kScreenPixelsPerInch = 96;
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 }  // namespace
 
 std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafile(double X1, double Y1, double X2, double Y2) {
@@ -55,15 +60,167 @@ std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafile(double X1,
 
 bool TStructureWindow::SaveBuiltinFormat(const std::string& FileName, const std::string& FormatName,
                                          core::TSimpleMolecule& Molecule) {
-    (void)FormatName;
-    const std::string text = molfileTextOf(Molecule);
+    const StructureTextFormat* format = builtinStructureFormat(FormatName);
+    if (!format) return false;
+    const std::string text = format->write(Molecule);
     platform::writeFileAtomically(FileName, std::as_bytes(std::span(text.data(), text.size())));
     return true;
 }
 
-// Commands still to be built on the dialogs that follow.
-bool TStructureWindow::LoadStructure(const std::string&, int) { return false; }
-bool TStructureWindow::SaveStructure(const std::string&, const std::string&) { return false; }
+// ---- loading ----
+
+namespace {
+
+std::string fileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string badFormat(const std::string& file) {
+    return std::string(platform::loadResString(platform::strings::StructureBadFileFormat)) + file;
+}
+
+std::string cannotSave(const std::string& file) {
+    return std::string(platform::loadResString(platform::strings::StructureCannotSave)) + file;
+}
+
+QByteArray fileBytes(const std::string& file) {
+    QFile in(QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly)) throw platform::EInOutError(badFormat(file));
+    return in.readAll();
+}
+
+// The structure of a file by the open dialog's file type; EInOutError "Bad file format: " + file
+// when the file cannot be read as that type.
+std::unique_ptr<geometry::TEditedMolecule> loadStructureFile(const std::string& file, int filterIndex) {
+    auto molecule = std::make_unique<geometry::TEditedMolecule>();
+    const QByteArray bytes = fileBytes(file);
+    const auto& formats = builtinStructureFormats();
+    bool read = false;
+    try {
+        if (filterIndex == 1)
+            read = readNativeStructure(std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))), *molecule);
+        else if (filterIndex >= 2 && filterIndex - 2 < static_cast<int>(formats.size()))
+            read = formats[filterIndex - 2].read(std::string_view(bytes.constData(), bytes.size()), *molecule);
+    } catch (const platform::Exception&) {
+        read = false;
+    }
+    if (!read) throw platform::EInOutError(badFormat(file));
+    return molecule;
+}
+
+}  // namespace
+
+bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterIndex) {
+    std::string file = FileName;
+    int filter = FilterIndex;
+    if (file.empty() || filter < 1) {
+        TStructureOpenDialog dialog(this);
+        if (!file.empty()) dialog.selectFile(QString::fromStdString(file));
+        if (platform::qt::execModal(dialog) != QDialog::Accepted) return false;
+        file = dialog.FileName().toStdString();
+        filter = dialog.FilterIndex();
+        if (file.empty()) return false;
+    }
+    LastStructureOpen() = {std::filesystem::path(file).parent_path().string(), filter};
+    const std::unique_ptr<geometry::TEditedMolecule> loaded = loadStructureFile(file, filter);
+    loaded->SetMoleculeName(fileNameOnly(file));
+    if (FMolecule->nAtoms() > 0) {
+        OpenPasteWindow(*loaded);
+    } else {
+        ReadMolecule(loaded.get());
+        FParentMolecule = nullptr;  // the loaded molecule does not outlive this call
+        SetIsModified(true);
+    }
+    if (OnPasteLoadChange) OnPasteLoadChange(this);
+    return true;
+}
+
+// ---- saving ----
+
+namespace {
+
+enum SaveTarget { kNoTarget = 0, kTemplateFile = 1, kMetafileFile = 2, kSvgFile = 3, kFirstBuiltinFile = 4 };
+const char* const kMetafileName = "Windows metafile";
+const char* const kSvgName = "Scalable vector graphic (*.svg)";
+
+struct SaveChoice {
+    QString name;
+    QString extension;
+};
+
+std::vector<SaveChoice> saveChoices() {
+    std::vector<SaveChoice> choices;
+    choices.push_back({fromUtf8(platform::loadResString(platform::strings::TemplateFileTypeName)),
+                       fromUtf8(platform::loadResString(platform::strings::TemplateFileExtension))});
+    choices.push_back({kMetafileName, "emf"});
+    choices.push_back({kSvgName, "svg"});
+    for (const StructureTextFormat& format : builtinStructureFormats())
+        choices.push_back({QString::fromStdString(format.name), QString::fromStdString(format.extension)});
+    return choices;
+}
+
+}  // namespace
+
+bool TStructureWindow::SaveStructure(const std::string& FileName, const std::string& FormatName) {
+    if (!FMolecule) return false;
+    const std::vector<SaveChoice> choices = saveChoices();
+    int target = kNoTarget;
+    if (!FileName.empty() && !FormatName.empty()) {
+        // Names are compared whole: a name that merely occurs inside another names nothing.
+        if (FormatName == platform::loadResString(platform::strings::TemplateFileTypeName)) target = kTemplateFile;
+        else if (FormatName == kMetafileName) target = kMetafileFile;
+    }
+    std::string file = FileName;
+    if (target == kNoTarget) {
+        QFileDialog dialog(this, fromUtf8(platform::loadResString(platform::strings::StructureSaveTitle)));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList filters;
+        for (const SaveChoice& choice : choices) filters << choice.name + " (*." + choice.extension + ")";
+        dialog.setNameFilters(filters);
+        if (!LastStructureSave().folder.empty()) dialog.setDirectory(QString::fromStdString(LastStructureSave().folder));
+        const int last = LastStructureSave().filterIndex;
+        if (last >= 1 && last <= filters.size()) dialog.selectNameFilter(filters[last - 1]);
+        if (!file.empty()) dialog.selectFile(QString::fromStdString(file));
+        if (platform::qt::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        file = dialog.selectedFiles().front().toStdString();
+        target = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        if (target < 1) return false;
+    }
+    LastStructureSave() = {std::filesystem::path(file).parent_path().string(), target};
+    if (!std::filesystem::path(file).has_extension() || std::filesystem::path(file).extension() == ".")
+        file = std::filesystem::path(file).replace_extension(choices[target - 1].extension.toStdString()).string();
+    try {
+        switch (target) {
+            case kTemplateFile: {
+                const std::vector<std::byte> bytes = nativeStructureBytes(*FMolecule);
+                platform::writeFileAtomically(file, bytes);
+                return true;
+            }
+            case kMetafileFile: {
+                const auto picture = PrepareMetafile(0, 0, 3, 3);
+                if (!picture) throw platform::EInOutError(cannotSave(file));
+                picture->saveAsEmf(file);
+                return true;
+            }
+            case kSvgFile: {
+                geometry::TDrawMolecule copy;
+                copy.MoleculeCopy(FMolecule.get());
+                copy.CopyAllOptions(FMolecule.get());
+                std::vector<std::string> lines;
+                copy.SVGSave(lines, nullptr, "", 600, 400, 0, "", 0, false);
+                std::string text;
+                for (const std::string& line : lines) text += line + "\n";
+                platform::writeFileAtomically(file, std::as_bytes(std::span(text.data(), text.size())));
+                return true;
+            }
+            default:
+                return SaveBuiltinFormat(file, choices[target - 1].name.toStdString(), *FMolecule);
+        }
+    } catch (const platform::Exception&) {
+        throw platform::EInOutError(cannotSave(file));
+    }
+}
+
+
 void TStructureWindow::RegistrateFormat() {}
 
 // The page: the printer's paper (turned to the printer's orientation when it reports it the other

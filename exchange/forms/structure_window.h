@@ -191,6 +191,8 @@ public:
 
     // The molecule shown; the control owns it for its whole life.
     std::unique_ptr<geometry::TEditedMolecule> FMolecule;
+    // The help file of the control's dialogs (there is no help viewer behind it here).
+    std::string HelpFile;
     // A paste window is open inside this control.
     bool FIsChild = false;
     // A paste window merges into its target when it loses the focus; cleared by a key decision.

@@ -8,6 +8,10 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <fstream>
+
+#include "exchange/good_urls.h"
+#include "geometry/inchi_binding.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/settings_store.h"
@@ -342,6 +346,93 @@ TEST_F(StructureWindowTest, StoredDisplayOptionsAreReadIntoTheMolecule) {
     EXPECT_EQ(window.font().family(), "DejaVu Serif");
     EXPECT_TRUE(window.font().bold());
     EXPECT_EQ(window.FMolecule->StructureLogFont().height, -20);
+}
+
+}  // namespace
+}  // namespace exchange::forms
+
+namespace exchange::forms {
+namespace {
+
+class StructureWindowSearches : public StructureWindowTest {
+protected:
+    void TearDown() override {
+        FreeGoodURLs();
+        platform::setProgramFolder({});
+        geometry::setInChILibraryNames({});
+        platform::qt::setAddressSink({});
+        StructureWindowTest::TearDown();
+    }
+    static QMenu* submenu(const TStructureWindow& window, const QString& caption) {
+        for (QAction* action : window.PopupMenu()->actions())
+            if (action->text() == caption) return action->menu();
+        return nullptr;
+    }
+};
+
+TEST_F(StructureWindowSearches, WebSearchLinesBecomeSortedItemsThatSendTheKeyEncoded) {
+    const auto folder = std::filesystem::path(BUILD_FOLDER) / "good_urls_menu";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "GoodURLs.txt") << "Zeta\thttps://z.example/?k=%s&again=%s&literal=%d\nalpha\thttps://a.example/%s\n";
+    platform::setProgramFolder(folder);
+    LoadGoodURLs();
+    std::vector<std::string> addresses;
+    platform::qt::setAddressSink([&](const QUrl& address) { addresses.push_back(address.toEncoded().toStdString()); });
+    TStructureWindow window;
+    window.ReadMolecule(geometry::testing::ethanol().get());
+    QMenu* searches = submenu(window, "Search in resources...");
+    ASSERT_NE(searches, nullptr);
+    ASSERT_EQ(searches->actions().size(), 2);
+    EXPECT_EQ(searches->actions()[0]->text(), "alpha");
+    searches->actions()[1]->trigger();
+    ASSERT_EQ(addresses.size(), 1u);
+    const std::string key = "LFQSCWFLJHTTHZ-UHFFFAOYSA-N";  // ethanol
+    EXPECT_EQ(addresses[0], "https://z.example/?k=" + key + "&again=" + key + "&literal=%d");
+    EXPECT_EQ(item(window, "Search in the Internet"), nullptr);
+}
+
+TEST_F(StructureWindowSearches, WithoutAListTheInternetIsSearchedAndWithoutTheLibraryNothing) {
+    std::vector<std::string> addresses;
+    platform::qt::setAddressSink([&](const QUrl& address) { addresses.push_back(address.toEncoded().toStdString()); });
+    {
+        TStructureWindow window;
+        window.ReadMolecule(geometry::testing::ethanol().get());
+        ASSERT_NE(item(window, "Search in the Internet"), nullptr);
+        ASSERT_NE(item(window, "InChI key..."), nullptr);
+        item(window, "Search in the Internet")->trigger();
+        ASSERT_EQ(addresses.size(), 1u);
+        EXPECT_NE(addresses[0].find("/search?q=%22LFQSCWFLJHTTHZ-UHFFFAOYSA-N%22"), std::string::npos) << addresses[0];
+    }
+    geometry::setInChILibraryNames({"libno-such-inchi.so"});
+    TStructureWindow window;
+    EXPECT_EQ(item(window, "Search in the Internet"), nullptr);
+    EXPECT_EQ(item(window, "InChI..."), nullptr);
+    EXPECT_EQ(submenu(window, "Search in resources..."), nullptr);
+}
+
+TEST_F(StructureWindowTest, AMovableControlShowsItsFrameAroundAnUnchangedClientAndFollowsADrag) {
+    QWidget parent;
+    parent.resize(600, 400);
+    auto* window = new TStructureWindow(&parent);
+    window->setGeometry(100, 100, 200, 150);
+    window->SetSize_and_Move(true);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const QRect client = window->contentsRect().translated(window->pos());
+    QEnterEvent enter(QPointF(100, 75), QPointF(100, 75), window->mapToGlobal(QPointF(100, 75)));
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(window->IsFramed());
+    EXPECT_EQ(window->contentsRect().translated(window->pos()), client);
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100, 75));
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 95), window->mapToGlobal(QPointF(130, 95)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(130, 95));
+    EXPECT_EQ(window->contentsRect().translated(window->pos()), client.translated(30, 20));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window, &leave);
+    EXPECT_FALSE(window->IsFramed());
+    EXPECT_EQ(window->contentsRect().size(), client.size());
 }
 
 }  // namespace

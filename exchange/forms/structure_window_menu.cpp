@@ -188,7 +188,8 @@ void TStructureWindow::getInChI(int tag) {
 void TStructureWindow::webSearch(int line) {
     const std::vector<std::string>* searches = goodURLs();
     if (!searches || line < 1 || static_cast<std::size_t>(line) > searches->size()) return;
-    const std::string key = FMolecule->calculateInChIKey();
+    const std::string key = geometry::InChIKeyOfMolecule(*FMolecule, kInChIAtomLimit, false);
+    if (key.size() == 27) FMolecule->SetinChIKey(key);  // kept with the structure, as a computed key is
     const std::string address = formatSearchUrl(splitWebSearch((*searches)[line - 1]).urlFormat, key);
     platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
 }

@@ -387,7 +387,8 @@ TEST_F(StructureWindowSearches, WebSearchLinesBecomeSortedItemsThatSendTheKeyEnc
     searches->actions()[1]->trigger();
     ASSERT_EQ(addresses.size(), 1u);
     const std::string key = "LFQSCWFLJHTTHZ-UHFFFAOYSA-N";  // ethanol
-    EXPECT_EQ(addresses[0], "https://z.example/?k=" + key + "&again=" + key + "&literal=%d");
+    // "%d" is no place for anything: it stays a literal text (a percent sign, encoded).
+    EXPECT_EQ(addresses[0], "https://z.example/?k=" + key + "&again=" + key + "&literal=%25d");
     EXPECT_EQ(item(window, "Search in the Internet"), nullptr);
 }
 

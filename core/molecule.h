@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -409,6 +410,79 @@ public:
     // The greatest eccentricity of an atom, walking through atoms other than hydrogen only (a hydrogen
     // atom may start a walk); 0 without atoms. Reads NB and AC.
     std::int32_t MaxChainLength() const;
+
+    // ---- ring systems and ring statistics (molecule_ring_systems.cpp) ----
+    //
+    // The ring set of these operations: for every bond in ascending order the smallest ring through it
+    // (VaweBond), as its bond numbers sorted ascending, each distinct ring once, in the order found.
+    // CyclesCalculate, collectRingAtoms and cyclesStatistic read DB: run AllAboutCycles first.
+
+    // polyAtomList := the atoms of fused, spiro and bridged ring systems, and (largeCycleSize >= 3) of
+    // rings of at least largeCycleSize bonds; ascending, each once. Runs DefineConn; leaves every
+    // bond's Special at 0.
+    void findPolycycles(TInt32List& polyAtomList, std::int32_t largeCycleSize);
+    // Counts the ring set, its aromatic five- and six-membered rings and, unless NCondenced is -1 on
+    // entry, the systems of rings joined by shared bonds. ringList (when given) receives the rings
+    // that share no bond with another (all of them with NCondenced -1), as sorted bond lists.
+    void CyclesCalculate(std::int32_t& NTotalCycles, std::int32_t& NAromFive, std::int32_t& NAromSix,
+                         std::int32_t& NCondenced, std::vector<std::unique_ptr<TInt32List>>* ringList) const;
+    // The sizes of the first three rings, smallest first, joined by "+" ("m" for more than 7 bonds),
+    // with a final "+" when there are more. Runs DefineConn, DetermineFormula and AllAboutCycles.
+    std::string nameCycles();
+    // atomList := atNo and the atoms joined to it through ring bonds (DB of 2 or more), in the order
+    // found; empty for fewer than three atoms or an invalid atNo.
+    void collectRingAtoms(std::int32_t atNo, TInt32List& atomList) const;
+    // One bond list per ring part that joins an1 and an2, longest first; empty when none does.
+    void findCyclesBetweenAtoms(std::int32_t an1, std::int32_t an2,
+                                std::vector<std::unique_ptr<TInt32List>>& fragmentList);
+    // Counts the rings not covered by the others into counters (by size n at index n when the array
+    // reaches past n, else at 2; aromatic five-membered ones at 0, other aromatic ones at 1) and,
+    // when details holds 3 entries per ring, size, unsaturated bonds and unsaturated bonds leaving
+    // the ring at 3i..3i+2. dropMarked leaves out rings touching an atom of non-zero AEnumerator.
+    // Only adds to the counters; returns the number of rings kept.
+    std::int32_t cyclesStatistic(std::span<std::int32_t> counters, std::span<std::int32_t> details,
+                                 bool dropMarked) const;
+    // Cuts the molecule down to its ring skeleton, peeling off rings of fewer than 8 bonds that share
+    // exactly one bond with the rest, repeatedly; chains and atoms left alone are deleted.
+    void removeCondensedCycles();
+
+    // ---- geometric transformations and layout measures (molecule_layout_measures.cpp) ----
+    //
+    // On RX, RY (y grows downward). NB and AC must be current where neighbours are read.
+
+    // Turns List[1..NB] (every atom when List is null) about (Xc, Yc) by the angle from (Xo, Yo) to
+    // (Xn, Yn), both seen from the centre; distances from the centre stay.
+    void RotateFragment1(std::uint16_t NB, double Xc, double Yc, double Xo, double Yo, double Xn, double Yn,
+                         const TListar* List);
+    // Swaps the two substituents that bonds CHB1 and CHB2 hang on their common atom; 1 (nothing
+    // changed) when the bonds share no atom, else 0.
+    std::int32_t ExchangeBonds(std::int32_t CHB1, std::int32_t CHB2);
+    // Mirrors the structure (or list[1..nb]) in x and then in y where that puts more heteroatoms
+    // right and down; wedges starting at a mirrored atom change sense with each mirror.
+    void changeHeteroRightDown(const TListar* list, std::int32_t nb);
+    // Mirrors the atoms of the listed bonds across the line through an1 and an2; their wedges change
+    // sense.
+    void flipAroundAxes(std::int32_t an1, std::int32_t an2, const TInt32List& bondList);
+    // Moves the side of the bond's first atom by delta along the bond; nothing for a ring bond.
+    void increaseBondLength(std::int32_t bn, double delta);
+    double interatomicDistance(std::int32_t an1, std::int32_t an2) const;
+    // Scales the drawing so that the mean bond length (outliers left out) becomes bLength (1.0 below
+    // 0.0001); returns the root-mean-square deviation of the new bond lengths from 1, or bLength
+    // itself when there is nothing to scale.
+    double normalizeBondLength(double bLength);
+    // The extent in x (in y) in average bond lengths, never below 1.
+    double normalizedStructureWidth() const;
+    double normalizedStructureHeight() const;
+    // Crowding around single chain bonds next to branched carbons.
+    std::int32_t getNGauscheCarbons() const;
+    // Aromatic-ring bonds both of whose atoms carry a single chain bond.
+    std::int32_t getNOrtho() const;
+    // Larger is better: minus the crossings and near-coincident atom pairs (the registered crossing
+    // counter, core/layout_services.h), plus wedges and either bonds at double bonds.
+    std::int32_t qualityIndex() const;
+    // Where the bond's neighbouring bonds lie: 0 undetermined, 1 on opposite sides, 2 on the side away
+    // from the centre (xC, yC; both 0: the centroid), 3 on the centre's side.
+    std::int32_t getRingBondDirection(std::int32_t bondNo, double xC, double yC) const;
 
     // ---- versioned record (molecule_record.cpp) ----
     //

@@ -253,6 +253,7 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
 
     const Vec here = position(FAtom, AN);
     bool degenerate = false;
+    bool written = false;
     double best = 0;
     for (const RingAtBond& r : rings) {
         const std::uint32_t other = FBond.GetAtomNumber(r.bond, 1) == AN ? FBond.GetAtomNumber(r.bond, 2)
@@ -270,9 +271,11 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
             best = nearest;
             XV = -d.x / l;
             YV = -d.y / l;
+            written = true;
         }
     }
-    return !degenerate;
+    // Coordinates that are not numbers compare false everywhere: no direction was chosen then.
+    return written && !degenerate;
 }
 
 std::uint32_t TSimpleMolecule::FarthestNeighbour(std::uint32_t atom, std::uint32_t excluded) const {

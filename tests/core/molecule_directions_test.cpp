@@ -134,6 +134,16 @@ TEST(RingAtomUnitVector, RefusesAnAtomOutsideTwoRingBonds) {
     EXPECT_EQ(y, 7);
 }
 
+TEST(RingAtomUnitVector, AnswersFalseWhenItChoseNoDirection) {
+    // Atom 1 in a ring whose two other atoms lie on one point, with the molecule's centroid (the
+    // unconnected atom 4 pulls it) exactly where both ring bonds would continue: no candidate lies
+    // farther from it than 0, so none is chosen, and the answer must say so.
+    auto mol = molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 1, 0}, {"C", -6, 0}}, {{1, 2}, {2, 3}, {3, 1}});
+    double x = 7, y = 7;
+    EXPECT_FALSE(mol->RingAtomUnitVector(1, 0, x, y, nullptr));
+    EXPECT_EQ(x, 7);
+}
+
 TEST(FarthestNeighbour, NeedsTwoNeighbours) {
     auto mol = molecule({{"C"}, at("C", 0), at("C", 90, 60, 0), at("C", 180)}, {{1, 2}, {2, 3}, {1, 4}});
     // Centroid at (15, 7.5): of atom 1's neighbours 2 (at 30, 0) and 4 (at -30, 0), 4 is farther.

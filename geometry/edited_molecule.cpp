@@ -25,46 +25,6 @@ using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
 
-// Atom equivalence by coordination spheres, the way the layout code computes it.
-class SphereLayoutHelpers final : public LayoutHelpers {
-public:
-    void CalculateEquivalenceClasses(const TSimpleMolecule& molIn, TLongListar& classes, bool skeleton) const override {
-        TSimpleMolecule mol;
-        mol.MoleculeCopy(&molIn);
-        if (skeleton) {
-            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-                mol.atoms().SetPeriodicPosition(a, kCarbon);
-                mol.atoms().SetValency(a, 4);
-                mol.atoms().SetRadical(a, 0);
-                mol.atoms().SetCharge(a, 0);
-            }
-            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, kSingleBond);
-        }
-        mol.DefineConn();
-        mol.DetermineFormula();
-        const std::uint32_t n = mol.nAtoms();
-        std::vector<std::uint16_t> A(n + 1, 0);
-        std::vector<std::uint8_t> B(mol.nBonds() + 1, 0);
-        for (std::uint32_t a = 1; a <= n; ++a) A[a] = AllAtAtom(mol, a);
-        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) B[b] = BondConversion(mol, b);
-        TBondConnection BK;
-        mol.DefineBondConnection(BK);
-        std::vector<std::vector<std::int32_t>> spheres(n + 1);
-        for (std::uint32_t a = 1; a <= n; ++a)
-            FragmentSecond(mol, static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 65535)),
-                           static_cast<std::uint16_t>(a), 0, A, B, BK, spheres[a]);
-        classes.ReDim(n);
-        for (std::uint32_t a = 1; a <= n; ++a) classes.PutData(a, 0);
-        std::int32_t next = 0;
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            if (classes.GetData(a) != 0) continue;
-            classes.PutData(a, ++next);
-            for (std::uint32_t j = a + 1; j <= n; ++j)
-                if (classes.GetData(j) == 0 && spheres[j] == spheres[a]) classes.PutData(j, next);
-        }
-    }
-};
-
 struct Vec {
     double x = 0, y = 0;
 };
@@ -77,11 +37,6 @@ Vec unitFrom(const TSimpleMolecule& mol, std::uint32_t from, std::uint32_t to) {
 }
 
 }  // namespace
-
-const LayoutHelpers& defaultLayoutHelpers() {
-    static const SphereLayoutHelpers helpers;
-    return helpers;
-}
 
 // ---- class ----
 

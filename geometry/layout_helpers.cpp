@@ -1,0 +1,574 @@
+// Crossings, flips, stretches, wedge normalisation, fragment packing and the atom equivalence
+// classes of the layout code.
+#include "geometry/layout_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/chem_codes.h"
+#include "core/inchi_requests.h"
+#include "core/layout_services.h"
+#include "core/plane_vector.h"
+#include "geometry/search_indices.h"
+#include "platform/errors.h"
+
+namespace geometry {
+
+using namespace core::chem;
+using core::PlaneVector;
+using core::TBondConnection;
+using core::TLongListar;
+using core::TSimpleMolecule;
+
+namespace {
+
+constexpr double kNoOffset = 1e9;
+constexpr double kNearZero = 1e-9;
+constexpr int kMaxSubsetCandidates = 16;
+
+// 1 / d, and v / d, with a difference too small to divide by standing for +-1e9.
+double reciprocal(double d) { return std::abs(d) <= kNearZero ? (d < 0 ? -kNoOffset : kNoOffset) : 1 / d; }
+double quotient(double v, double d) { return std::abs(d) <= kNearZero ? v * (d < 0 ? -kNoOffset : kNoOffset) : v / d; }
+
+bool finitePoint(PlaneVector p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Whether v lies in [a, b] widened by tolerance, and by the rounding of the intersection: a crossing
+// of a horizontal and a vertical bond lands on the horizontal bond's y only up to the last bits.
+bool within(double v, double a, double b, double tolerance) {
+    const double slack = tolerance + 1e-9 * (1 + std::max(std::abs(a), std::abs(b)));
+    return v >= std::min(a, b) - slack && v <= std::max(a, b) + slack;
+}
+
+class SphereLayoutHelpers final : public LayoutHelpers {
+public:
+    void CalculateEquivalenceClasses(const TSimpleMolecule& mol, TLongListar& classes, bool skeleton) const override {
+        geometry::CalculateEquivalenceClasses(mol, classes, skeleton);
+    }
+};
+
+std::vector<std::uint32_t> reachedFrom(const TSimpleMolecule& mol, std::uint32_t start, std::uint32_t excluded) {
+    core::TInt32List list;
+    std::uint16_t n = 0;
+    bool test = false;
+    mol.MakeFragment(n, list, start, excluded, test);
+    return {list.items().begin(), list.items().end()};
+}
+
+// Chain double bonds whose drawing gives them E or Z.
+std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
+    std::vector<bool> defined(mol.nBonds() + 1, false);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) >= 2) continue;
+        std::uint16_t ez = 0;
+        mol.AnalizeZE(static_cast<std::uint16_t>(b), ez);
+        defined[b] = ez != 0;
+    }
+    return defined;
+}
+
+std::int32_t crossingsAtSixth(const TSimpleMolecule& mol) { return CountCrossings(mol, false, mol.AverageBondLength() / 6); }
+
+}  // namespace
+
+// ---- equivalence classes ----
+
+void CalculateEquivalenceClasses(const TSimpleMolecule& molIn, TLongListar& classes, bool skeleton,
+                                 std::vector<std::vector<std::int32_t>>* sphereLists) {
+    TSimpleMolecule mol;
+    mol.MoleculeCopy(&molIn);
+    if (skeleton) {
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            mol.atoms().SetPeriodicPosition(a, kCarbon);
+            mol.atoms().SetValency(a, 4);
+            mol.atoms().SetRadical(a, 0);
+            mol.atoms().SetCharge(a, 0);
+        }
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, kSingleBond);
+    }
+    mol.DefineConn();
+    mol.DetermineFormula();
+    const std::uint32_t n = mol.nAtoms();
+    std::vector<std::uint16_t> A(n + 1, 0);
+    std::vector<std::uint8_t> B(mol.nBonds() + 1, 0);
+    for (std::uint32_t a = 1; a <= n; ++a) A[a] = AllAtAtom(mol, a);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) B[b] = BondConversion(mol, b);
+    TBondConnection BK;
+    mol.DefineBondConnection(BK);
+    std::vector<std::vector<std::int32_t>> spheres(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a)
+        FragmentSecond(mol, static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 65535)), static_cast<std::uint16_t>(a), 0,
+                       A, B, BK, spheres[a]);
+    classes.ReDim(n);
+    for (std::uint32_t a = 1; a <= n; ++a) classes.PutData(a, 0);
+    std::int32_t next = 0;
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (classes.GetData(a) != 0) continue;
+        classes.PutData(a, ++next);
+        for (std::uint32_t j = a + 1; j <= n; ++j)
+            if (classes.GetData(j) == 0 && spheres[j] == spheres[a]) classes.PutData(j, next);
+    }
+    if (sphereLists != nullptr) sphereLists->assign(spheres.begin() + 1, spheres.end());
+}
+
+const LayoutHelpers& defaultLayoutHelpers() {
+    static const SphereLayoutHelpers helpers;
+    return helpers;
+}
+
+// ---- crossings ----
+
+double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP) {
+    const double margin = 0.1 * std::hypot(xB - xA, yB - yA);
+    if (std::abs(yB - yA) < 1e-8) return kNoOffset;
+    if (!(yP > std::min(yA, yB) - margin && yP < std::max(yA, yB) + margin)) return kNoOffset;
+    const double t = std::clamp(xA + (yP - yA) * (xB - xA) / (yB - yA), std::min(xA, xB) - margin, std::max(xA, xB) + margin);
+    return t - xP;
+}
+
+bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                   double y4) {
+    // Each line as a y + b x + c = 0.
+    const double a1 = reciprocal(y2 - y1), b1 = -reciprocal(x2 - x1), c1 = quotient(x1, x2 - x1) - quotient(y1, y2 - y1);
+    const double a2 = reciprocal(y4 - y3), b2 = -reciprocal(x4 - x3), c2 = quotient(x3, x4 - x3) - quotient(y3, y4 - y3);
+    const double det = a1 * b2 - a2 * b1;
+    const double yNumerator = b1 * c2 - b2 * c1, xNumerator = a2 * c1 - a1 * c2;
+    const bool parallel = std::abs(det) <= kNearZero;
+    const double y = parallel ? (yNumerator < 0 ? -kNoOffset : kNoOffset) : yNumerator / det;
+    const double x = parallel ? (xNumerator < 0 ? -kNoOffset : kNoOffset) : xNumerator / det;
+    if (within(x, x1, x2, tolerance) && within(y, y1, y2, tolerance) && within(x, x3, x4, tolerance) &&
+        within(y, y3, y4, tolerance))
+        return true;
+    return std::abs(BondPointOffset(x3, y3, x4, y4, x1, y1)) < tolerance ||
+           std::abs(BondPointOffset(x3, y3, x4, y4, x2, y2)) < tolerance ||
+           std::abs(BondPointOffset(x1, y1, x2, y2, x3, y3)) < tolerance ||
+           std::abs(BondPointOffset(x1, y1, x2, y2, x4, y4)) < tolerance;
+}
+
+bool BondsCross(const TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_t bond2, double tolerance) {
+    const core::TAtomArray& atoms = mol.atoms();
+    const PlaneVector p1 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond1, 1));
+    const PlaneVector p2 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond1, 2));
+    const PlaneVector p3 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond2, 1));
+    const PlaneVector p4 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond2, 2));
+    auto apart = [tolerance](double a1, double a2, double b1, double b2) {
+        return (a1 > std::max(b1, b2) + tolerance && a2 > std::max(b1, b2) + tolerance) ||
+               (a1 < std::min(b1, b2) - tolerance && a2 < std::min(b1, b2) - tolerance);
+    };
+    if (apart(p1.x, p2.x, p3.x, p4.x) || apart(p1.y, p2.y, p3.y, p4.y)) return false;
+    return SegmentsCross(tolerance, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y);
+}
+
+std::int32_t CountCrossings(const TSimpleMolecule& mol, bool stopAtFirst, double closeness) {
+    const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
+    if (m < 2) return 0;
+    // A bond naming no atom, or an atom without a finite position, cannot be judged; it is passed
+    // over instead of ending the count.
+    std::vector<bool> usableAtom(n + 1, false);
+    for (std::uint32_t a = 1; a <= n; ++a) usableAtom[a] = finitePoint(core::atomPosition(mol.atoms(), a));
+    std::vector<bool> usableBond(m + 1, false);
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        usableBond[b] = validAtom(a1, n) && validAtom(a2, n) && usableAtom[a1] && usableAtom[a2];
+    }
+    std::int32_t count = 0;
+    for (std::uint32_t i = 1; i <= m; ++i) {
+        if (!usableBond[i]) continue;
+        const std::uint32_t i1 = mol.bonds().GetAtomNumber(i, 1), i2 = mol.bonds().GetAtomNumber(i, 2);
+        for (std::uint32_t j = i + 1; j <= m; ++j) {
+            if (!usableBond[j]) continue;
+            const std::uint32_t j1 = mol.bonds().GetAtomNumber(j, 1), j2 = mol.bonds().GetAtomNumber(j, 2);
+            if (i1 == j1 || i1 == j2 || i2 == j1 || i2 == j2) continue;
+            if (!BondsCross(mol, i, j, closeness)) continue;
+            ++count;
+            if (stopAtFirst) return count;
+        }
+    }
+    if (closeness > 0)
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            if (!usableAtom[i]) continue;
+            const PlaneVector pi = core::atomPosition(mol.atoms(), i);
+            for (std::uint32_t j = i + 1; j <= n; ++j) {
+                if (!usableAtom[j] || core::length(core::atomPosition(mol.atoms(), j) - pi) >= 2 * closeness) continue;
+                ++count;
+                if (stopAtFirst) return count;
+            }
+        }
+    return count;
+}
+
+void installCrossingCounter() { core::setCrossingCounter(&CountCrossings); }
+
+// ---- flips and stretches ----
+
+void FlipAboutBond(TSimpleMolecule& mol, std::uint32_t bond) {
+    if (bond == 0 || bond > mol.nBonds()) return;
+    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
+    if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms())) return;
+    const PlaneVector origin = core::atomPosition(mol.atoms(), first);
+    const PlaneVector along = core::atomPosition(mol.atoms(), second) - origin;
+    if (core::length(along) < 1e-6) return;
+    const std::vector<std::uint32_t> side = reachedFrom(mol, second, first);
+    if (side.size() <= 1) return;
+    const PlaneVector u = core::unit(along);
+    const double c = u.x * u.x - u.y * u.y, s = 2 * u.x * u.y;
+    for (std::uint32_t a : side) {
+        const PlaneVector d = core::atomPosition(mol.atoms(), a) - origin;
+        core::placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
+    }
+}
+
+void StretchBond(TSimpleMolecule& mol, std::uint32_t bond) {
+    if (bond == 0 || bond > mol.nBonds()) return;
+    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
+    if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms())) return;
+    PlaneVector shift = core::atomPosition(mol.atoms(), first) - core::atomPosition(mol.atoms(), second);
+    if (shift.x == 0 && shift.y == 0) shift = {1, 1};
+    for (std::uint32_t a : reachedFrom(mol, first, second))
+        core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
+}
+
+std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    const std::uint32_t m = mol.nBonds();
+    const std::vector<bool> keepSense = definedDoubleBonds(mol);
+    std::vector<std::uint32_t> flippable;
+    for (std::uint32_t b = 1; b <= m; ++b)
+        if (mol.bonds().GetCyclic(b) == 0 && !keepSense[b]) flippable.push_back(b);
+
+    std::int32_t best = crossingsAtSixth(mol);
+    TSimpleMolecule kept;
+    kept.MoleculeCopy(&mol);
+    // Greedy flips, each kept only when it lowers the count.
+    for (bool improved = best > 0; improved && best > 0;) {
+        improved = false;
+        for (std::uint32_t b : flippable) {
+            FlipAboutBond(mol, b);
+            const std::int32_t count = crossingsAtSixth(mol);
+            if (count < best) {
+                best = count;
+                kept.MoleculeCopy(&mol);
+                improved = true;
+            } else {
+                mol.MoleculeCopy(&kept);
+            }
+        }
+    }
+    mol.DefineConn();
+
+    if (best > 0) {
+        // Every combination of the flips that can change the picture, when there are few.
+        TLongListar classes;
+        CalculateEquivalenceClasses(mol, classes, true);
+        auto unequalOthers = [&](std::uint32_t atom, std::uint32_t far) {
+            std::int32_t seen = 0;
+            for (int k = 1; k <= mol.atoms().GetNB(atom); ++k) {
+                const std::uint32_t x = mol.atoms().GetAC(atom, k);
+                if (x == far) continue;
+                if (seen != 0 && classes.GetData(x) != seen) return true;
+                seen = classes.GetData(x);
+            }
+            return false;
+        };
+        std::vector<std::uint32_t> candidates;
+        for (std::uint32_t b : flippable) {
+            const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+            const int nb1 = mol.atoms().GetNB(a1), nb2 = mol.atoms().GetNB(a2);
+            if (nb1 < 2 || nb2 < 2) continue;
+            if ((nb1 == 2 && nb2 == 2) || (nb1 > 2 && unequalOthers(a1, a2)) || (nb2 > 2 && unequalOthers(a2, a1)))
+                candidates.push_back(b);
+        }
+        if (!candidates.empty() && candidates.size() <= kMaxSubsetCandidates) {
+            TSimpleMolecule bestLayout;
+            bestLayout.MoleculeCopy(&kept);
+            const std::uint32_t subsets = 1u << candidates.size();
+            for (std::uint32_t subset = 0; subset < subsets && best > 0; ++subset) {
+                mol.MoleculeCopy(&kept);
+                mol.DefineConn();
+                for (std::size_t k = 0; k < candidates.size(); ++k)
+                    if ((subset >> k) & 1u) FlipAboutBond(mol, candidates[k]);
+                const std::int32_t count = crossingsAtSixth(mol);
+                if (count < best) {
+                    best = count;
+                    bestLayout.MoleculeCopy(&mol);
+                }
+            }
+            mol.MoleculeCopy(&bestLayout);
+            mol.DefineConn();
+            mol.AllAboutCycles();
+        }
+    }
+
+    // Stretching a chain bond, alone or with a flip, while that helps.
+    std::vector<std::uint32_t> chainBonds;
+    for (std::uint32_t b = 1; b <= m; ++b)
+        if (mol.bonds().GetCyclic(b) == 0) chainBonds.push_back(b);
+    while (best > 0) {
+        std::uint32_t bestBond = 0;
+        bool withFlip = false;
+        std::int32_t lowest = best;
+        TSimpleMolecule trial;
+        for (std::uint32_t b : chainBonds) {
+            trial.MoleculeCopy(&mol);
+            trial.DefineConn();
+            StretchBond(trial, b);
+            std::int32_t count = crossingsAtSixth(trial);
+            if (count < lowest) {
+                lowest = count;
+                bestBond = b;
+                withFlip = false;
+            }
+            if (keepSense[b]) continue;
+            FlipAboutBond(trial, b);
+            count = crossingsAtSixth(trial);
+            if (count < lowest) {
+                lowest = count;
+                bestBond = b;
+                withFlip = true;
+            }
+        }
+        if (bestBond == 0) break;
+        StretchBond(mol, bestBond);
+        if (withFlip) FlipAboutBond(mol, bestBond);
+        best = lowest;
+    }
+    return best;
+}
+
+// ---- wedges ----
+
+namespace {
+
+// The InChIKey of mol, or empty when the library cannot give one.
+std::string inChIKeyOf(TSimpleMolecule& mol) {
+    try {
+        mol.DetermineFormula();
+        mol.DefineConn();
+        return mol.calculateInChIKey();
+    } catch (const platform::EInOutError&) {
+        return {};
+    }
+}
+
+bool hydrogenAt(const TSimpleMolecule& mol, std::uint32_t b, std::uint32_t centre) {
+    return mol.atoms().GetPeriodicPosition(mol.bonds().getOppositeAtomNo(b, centre)) == kHydrogen;
+}
+
+// Turns bond b to start at centre with the given type, and makes w single.
+void moveWedge(TSimpleMolecule& mol, std::uint32_t w, std::uint32_t b, std::uint32_t centre, int type) {
+    const std::uint16_t other = mol.bonds().getOppositeAtomNo(b, centre);
+    mol.bonds().SetAtomNumber(b, 1, static_cast<std::uint16_t>(centre));
+    mol.bonds().SetAtomNumber(b, 2, other);
+    mol.bonds().SetBondType(b, type);
+    mol.bonds().SetBondType(w, kSingleBond);
+}
+
+bool moveWedges(TSimpleMolecule& mol) {
+    TBondConnection bk;
+    mol.DefineBondConnection(bk);
+    bool changed = false;
+    const auto opposite = [](int type) { return type == kWedgeUp ? kWedgeDown : kWedgeUp; };
+    for (std::uint32_t pass = 0, moved = 1; moved != 0 && pass <= mol.nBonds(); ++pass) {
+        moved = 0;
+        for (std::uint32_t w = 1; w <= mol.nBonds(); ++w) {
+            const int type = mol.bonds().GetBondType(w);
+            if (!isWedge(type)) continue;
+            const std::uint32_t c = mol.bonds().GetAtomNumber(w, 1);
+            int wedges = 0;
+            bool plain = true;
+            std::uint32_t hydrogenBond = 0, firstChain = 0;
+            const int bonds = bk.GetNB(c);
+            for (int k = 1; k <= bonds; ++k) {
+                const std::uint32_t b = bk.GetBN(c, k);
+                const int t = mol.bonds().GetBondType(b);
+                if (isWedge(t)) ++wedges;
+                else if (t != kSingleBond) plain = false;
+                if (hydrogenAt(mol, b, c)) hydrogenBond = b;
+                if (firstChain == 0 && b != w && mol.bonds().GetCyclic(b) < 2) firstChain = b;
+            }
+            if (!plain || wedges != 1) continue;
+            if (bonds == 4 && hydrogenBond != 0) {
+                if (hydrogenBond == w) continue;
+                moveWedge(mol, w, hydrogenBond, c, opposite(type));
+            } else if (mol.atoms().GetPeriodicPosition(c) == kCarbon && bonds == 3 && mol.bonds().GetCyclic(w) >= 5) {
+                if (hydrogenBond != 0) moveWedge(mol, w, hydrogenBond, c, opposite(type));
+                else if (firstChain != 0) moveWedge(mol, w, firstChain, c, type);
+                else continue;
+            } else {
+                continue;
+            }
+            ++moved;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool clearWedgesAtNonCentres(TSimpleMolecule& mol, const TLongListar& classes) {
+    bool changed = false;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (!isWedge(mol.bonds().GetBondType(b))) continue;
+        const std::uint32_t c = mol.bonds().GetAtomNumber(b, 1);
+        if (mol.atoms().GetNB(c) != 4) continue;
+        std::vector<std::int32_t> seen;
+        for (int k = 1; k <= 4; ++k) seen.push_back(classes.GetData(mol.atoms().GetAC(c, k)));
+        std::sort(seen.begin(), seen.end());
+        if (std::unique(seen.begin(), seen.end()) - seen.begin() > 2) continue;
+        mol.bonds().SetBondType(b, kSingleBond);
+        changed = true;
+    }
+    return changed;
+}
+
+bool clearEitherBondsAtPlainDoubleBonds(TSimpleMolecule& mol, const TLongListar& classes) {
+    TBondConnection bk;
+    mol.DefineBondConnection(bk);
+    const std::uint32_t n = mol.nAtoms();
+    std::vector<bool> stereogenic(n + 1, false), noted(mol.nBonds() + 1, false);
+    auto endPasses = [&](std::uint32_t atom, std::uint32_t doubleBond) {
+        const int nb = mol.atoms().GetNB(atom);
+        if (nb != 2 && nb != 3) return false;
+        for (int k = 1; k <= bk.GetNB(atom); ++k) {
+            const std::uint32_t b = bk.GetBN(atom, k);
+            const int t = mol.bonds().GetBondType(b);
+            if (b != doubleBond && (t == kDoubleBond || t == kTripleBond)) return false;
+        }
+        if (nb == 2) return true;
+        const std::uint32_t far = mol.bonds().getOppositeAtomNo(doubleBond, atom);
+        std::vector<std::int32_t> others;
+        for (int k = 1; k <= nb; ++k)
+            if (mol.atoms().GetAC(atom, k) != far) others.push_back(classes.GetData(mol.atoms().GetAC(atom, k)));
+        return others.size() == 2 && others[0] != others[1];
+    };
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) >= 2) continue;
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (endPasses(a1, b) && endPasses(a2, b)) {
+            stereogenic[a1] = stereogenic[a2] = true;
+            continue;
+        }
+        for (std::uint32_t end : {a1, a2})
+            for (int k = 1; k <= bk.GetNB(end); ++k)
+                if (mol.bonds().GetBondType(bk.GetBN(end, k)) == kEitherBond) noted[bk.GetBN(end, k)] = true;
+    }
+    bool changed = false;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (noted[b] && !stereogenic[mol.bonds().GetAtomNumber(b, 1)] && !stereogenic[mol.bonds().GetAtomNumber(b, 2)]) {
+            mol.bonds().SetBondType(b, kSingleBond);
+            changed = true;
+        }
+    return changed;
+}
+
+}  // namespace
+
+bool NormalizeWedgeBonds(TSimpleMolecule& mol) {
+    core::InChIBinding* binding = core::inChIBinding();
+    if (binding == nullptr || !binding->LoadInChILibrary()) return false;
+    const std::string key = inChIKeyOf(mol);
+    if (key.empty()) return false;
+    mol.AllAboutCycles();
+    bool changed = false;
+    TSimpleMolecule before;
+    // Each step stands on its own: one that changes the key is undone, whatever the others did.
+    auto keepIfSameKey = [&](bool stepChanged) {
+        if (!stepChanged) return;
+        if (inChIKeyOf(mol) == key) {
+            changed = true;
+            before.MoleculeCopy(&mol);
+        } else {
+            mol.MoleculeCopy(&before);
+            mol.DefineConn();
+            mol.AllAboutCycles();
+        }
+    };
+    before.MoleculeCopy(&mol);
+    keepIfSameKey(moveWedges(mol));
+    TLongListar classes;
+    CalculateEquivalenceClasses(mol, classes, false);
+    mol.DefineConn();
+    keepIfSameKey(clearWedgesAtNonCentres(mol, classes));
+    mol.DefineConn();
+    keepIfSameKey(clearEitherBondsAtPlainDoubleBonds(mol, classes));
+    mol.DefineConn();
+    return changed;
+}
+
+// ---- packing ----
+
+bool PointInRect(const FragmentRect& rect, float x, float y) {
+    return x >= rect.x && x <= rect.x + rect.width && y >= rect.y && y <= rect.y + rect.height;
+}
+
+bool RectOverlapsPlaced(const std::vector<FragmentRect>& rects, std::size_t n, float y, float x) {
+    const FragmentRect& r = rects[n];
+    // Whole rectangles, bounds included: a rectangle inside another, or crossing it without a corner
+    // inside, overlaps too.
+    for (std::size_t k = 0; k < n; ++k) {
+        const FragmentRect& p = rects[k];
+        if (x <= p.x + p.width && p.x <= x + r.width && y <= p.y + p.height && p.y <= y + r.height) return true;
+    }
+    return false;
+}
+
+void PlaceFragmentRect(std::vector<FragmentRect>& rects, std::size_t n, float ratio) {
+    if (n == 0 || n >= rects.size()) return;
+    float left = rects[0].x, top = rects[0].y, right = rects[0].x + rects[0].width, bottom = rects[0].y + rects[0].height;
+    for (std::size_t k = 1; k < n; ++k) {
+        left = std::min(left, rects[k].x);
+        top = std::min(top, rects[k].y);
+        right = std::max(right, rects[k].x + rects[k].width);
+        bottom = std::max(bottom, rects[k].y + rects[k].height);
+    }
+    FragmentRect& r = rects[n];
+    double best = 1'000'000;
+    float placeX = 0, placeY = 0;
+    auto score = [&](float x, float y) {
+        const double width = std::max(right, x + r.width) - std::min(left, x);
+        const double height = std::max(bottom, y + r.height) - std::min(top, y);
+        const double proportion = width > 0 ? height / width : 1.0;
+        if (std::abs(proportion - ratio) < best) {
+            best = std::abs(proportion - ratio);
+            placeX = x;
+            placeY = y;
+        }
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        const FragmentRect& b = rects[k];
+        for (const auto& [x, y] : {std::pair{b.x + b.width + 1, b.y}, std::pair{b.x, b.y + b.height + 1}}) {
+            if (RectOverlapsPlaced(rects, n, y, x)) continue;
+            if (x >= left && x + r.width <= right && y >= top && y + r.height <= bottom) {
+                r.x = x;
+                r.y = y;
+                return;
+            }
+            score(x, y);
+        }
+    }
+    score(right, 0);
+    score(0, bottom);
+    r.x = placeX;
+    r.y = placeY;
+}
+
+void PackFragmentRects(std::vector<FragmentRect>& rects, float ratio) {
+    const std::size_t count = rects.size();
+    if (count < 2) return;
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count; ++j)
+            if (rects[j].width > rects[i].width) std::swap(rects[i], rects[j]);
+    for (std::size_t k = 2; k < count; ++k)
+        if (rects[k].height > rects[1].height) std::swap(rects[1], rects[k]);
+    FragmentRect& r1 = rects[0];
+    FragmentRect& r2 = rects[1];
+    auto proportion = [](double height, double width) { return width > 0 ? height / width : 1.0; };
+    const double side = proportion(std::max(r1.height, r2.height), r1.width + r2.width);
+    const double stacked = proportion(r1.height + r2.height, r1.width);
+    if (std::abs(side - ratio) >= std::abs(stacked - ratio)) r2.y = r1.height;
+    else if (r1.height > r2.height) r2.x = r1.width;
+    else r1.x = r2.width;
+    for (std::size_t n = 2; n < count; ++n) PlaceFragmentRect(rects, n, ratio);
+}
+
+}  // namespace geometry

@@ -14,6 +14,10 @@
 //   molecule_jme.cpp          JME text and the big-endian molecule stream
 //   molecule_variant.cpp      connection-matrix stream and the structure Variant
 //   molecule_rings.cpp        ring perception, aromaticity and the cyclic values DB
+//   molecule_ring_systems.cpp ring systems, ring counts and names, the ring skeleton
+//   molecule_layout_measures.cpp  turning, mirroring, stretching; layout measures
+//   molecule_redraw.cpp       2-D coordinate generation
+//   molecule_decomposition.cpp  cutting a molecule into ring systems and the rest
 //   molecule_record.cpp       the versioned record (formula index, structure lists)
 //   molecule_plain_record.cpp the plain record and record files (templates)
 //   molecule_ring_centres.cpp bond straightening and ring centres
@@ -483,6 +487,53 @@ public:
     // Where the bond's neighbouring bonds lie: 0 undetermined, 1 on opposite sides, 2 on the side away
     // from the centre (xC, yC; both 0: the centroid), 3 on the centre's side.
     std::int32_t getRingBondDirection(std::int32_t bondNo, double xC, double yC) const;
+
+    // ---- 2-D coordinate generation (molecule_redraw.cpp) ----
+    //
+    // Rule-based layout with bond length 1: rings as regular polygons, chains as zig-zags,
+    // substituents fanned out at fixed angles. NB and AC must be current (DefineConn).
+
+    // New RX, RY for the listed atoms (ListAtomClean[1..AtomClean]) laid out along the listed bonds
+    // (ListBondClean[1..BondClean]). SPN 0-2: centred on the listed atoms' old centroid, unlisted
+    // atoms fixed and rescaled with them; 3: anchored at atom SCHA1, bond SCHB1 keeping its direction
+    // and length; 4: unlisted atoms fixed, rescaled to bond length 1 about their centroid, the listed
+    // atoms laid out among them; 5 and above: centred on SCHA1's old position. Repeated atoms, atoms
+    // or bonds that do not exist, and bonds to unlisted atoms are passed over. Afterwards chain double
+    // bonds keep the E/Z and wedge roots the R/S that the drawing gave them before (wedges turned
+    // where needed), IOPT7 pushes apart listed atoms closer than a bond in x and y, and RedrawSulfur
+    // runs. Nothing happens with no atom or no bond listed.
+    void Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
+                const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7);
+    // The whole molecule (mode 1); runs DefineConn, DetermineFormula and AllAboutCycles first. A
+    // molecule without bonds keeps its coordinates.
+    void RedrawMolecule();
+    // Puts the two terminal double-bonded atoms of a four-connected non-carbon centre (a sulfone)
+    // opposite each other, swapping one with a chain substituent. Runs DefineConn, DetermineFormula
+    // and AllAboutCycles.
+    void RedrawSulfur();
+
+    // ---- decomposition for template redraw (molecule_decomposition.cpp) ----
+
+    // Cuts the molecule at the chain bonds that touch its fused ring systems (rings below 8 bonds)
+    // and hands the pieces to list (emptied first): UserData 1 for a ring-system piece, Chiral 1 for
+    // the one holding the lowest polycyclic atom. The molecule becomes the cut molecule: AEnumerator
+    // and BEnumerator the old numbers, AStereo the wedge parities, chain BStereo the Z/E values,
+    // AFColor the cut numbers (one per byte; a pseudo-atom of code 138 stands for the ring atom of a
+    // one-sided cut). False, molecule untouched, without a ring system, or when the cuts do not fit
+    // (more than four at one atom or more than 255 in all). smDivided is not read.
+    bool decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMolecule>>& list, TSimpleMolecule* smDivided);
+    // Cuts off acyclic substituents joined to ring atoms through saturated carbons (not CF3): each
+    // becomes a molecule of molList (when given), the ring atoms that lost one get radical 1. Bond
+    // colours are lost. DB must be current.
+    void removeAcyclicNonSP3(std::vector<std::unique_ptr<TSimpleMolecule>>* molList);
+    // list (emptied first) receives the ring systems of the molecule (ring bonds only, more than two
+    // atoms); the molecule is unchanged. DB must be current.
+    void decomposeForCyclic(std::vector<std::unique_ptr<TSimpleMolecule>>& list) const;
+    // A carbon of valency other than 2 with single (or stereo single) bonds only; bonds from bk when
+    // given, else from the bond list.
+    bool isSP3carbon(std::int32_t atomNo, const TBondConnection* bk) const;
+    // Whether some member of lists holds the same non-empty sequence as list.
+    static bool ContainsEqualList(const std::vector<std::unique_ptr<TInt32List>>& lists, const TInt32List& list);
 
     // ---- versioned record (molecule_record.cpp) ----
     //

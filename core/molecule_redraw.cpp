@@ -1,0 +1,698 @@
+// Rule-based 2-D coordinates: rings as regular polygons, chains as zig-zags, substituents fanned out
+// at fixed angles, all with bond length 1, then moved, turned or rescaled back by the mode.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "core/chem_codes.h"
+#include "core/molecule.h"
+#include "core/plane_vector.h"
+
+namespace core {
+
+using namespace chem;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+enum StepKind : int { kSeed = 0, kChainAtom = 1, kRingOnAtom = 2, kRingOnBond = 3, kBridgingRing = 4 };
+
+struct Step {
+    StepKind kind = kSeed;
+    std::uint32_t atom = 0;
+    std::uint32_t anchor = 0, secondAnchor = 0;
+    int count = 0;
+    int group = -1;  // ring steps: the ring's new atoms in plan order
+};
+
+struct RingEntry {
+    std::vector<std::uint16_t> bonds;  // in ring order
+    std::vector<std::uint32_t> atoms;  // in cyclic order
+    bool used = false;
+};
+
+PlaneVector nonZero(PlaneVector v) { return v.x == 0 && v.y == 0 ? PlaneVector{1, 0} : v; }
+
+int sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// Everything one Redraw call works with.
+class Layout {
+public:
+    Layout(TSimpleMolecule& mol, std::vector<std::uint32_t> atoms, std::vector<std::uint32_t> bonds, std::uint16_t mode,
+           std::uint32_t anchorAtom, std::uint32_t anchorBond)
+        : mol_(mol), A_(mol.atoms()), B_(mol.bonds()), listedAtoms_(std::move(atoms)), listedBonds_(std::move(bonds)),
+          mode_(mode), anchorAtom_(anchorAtom), anchorBond_(anchorBond) {
+        const std::uint32_t n = A_.NAtoms();
+        listed_.assign(n + 1, false);
+        for (std::uint32_t a : listedAtoms_) listed_[a] = true;
+        placed_.assign(n + 1, false);
+    }
+
+    void run(bool pushApart);
+
+private:
+    bool fixesUnlisted() const { return mode_ <= 2 || mode_ == 4; }
+    bool anchored() const { return mode_ == 3 || mode_ >= 5; }
+    PlaneVector at(std::uint32_t a) const { return atomPosition(A_, a); }
+    void put(std::uint32_t a, PlaneVector p) { placeAtom(A_, a, p); }
+
+    void buildRings();
+    void centreAndScale();
+    void resetPlaced();
+    void plan();
+    bool planRing();
+    void planOneAtom();
+    std::uint32_t seedAtom() const;
+    void walk();
+    void placeChainAtom(std::uint32_t anchor, std::uint32_t atom);
+    void placeRing(const Step& step);
+    PlaneVector placedSum(std::uint32_t a, int& placedCount) const;
+    PlaneVector ringSide(std::uint32_t a1, std::uint32_t a2) const;
+    double clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const;
+    std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
+    void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
+
+    TSimpleMolecule& mol_;
+    TAtomArray& A_;
+    TBondArray& B_;
+    std::vector<std::uint32_t> listedAtoms_, listedBonds_;
+    std::uint16_t mode_;
+    std::uint32_t anchorAtom_, anchorBond_;
+    std::vector<bool> listed_, placed_;
+    TBondConnection bk_;
+    std::vector<RingEntry> rings_;
+    std::vector<Step> steps_;
+    std::vector<std::vector<std::uint32_t>> groups_;
+    PlaneVector centre_;
+    double scale_ = 1;
+    PlaneVector anchorDirection_{1, 0};
+};
+
+std::uint32_t Layout::bondBetween(std::uint32_t a1, std::uint32_t a2) const {
+    for (int k = 1; k <= bk_.GetNB(a1); ++k) {
+        const std::uint32_t b = bk_.GetBN(a1, k);
+        if (B_.getOppositeAtomNo(b, a1) == a2) return b;
+    }
+    return 0;
+}
+
+void Layout::buildRings() {
+    mol_.DefineBondConnection(bk_);
+    const std::uint32_t size = mol_.ListarSize();
+    TListar ringBonds(size), pa(size), pb(size), od(size), curBond(size), curAtom(size);
+    for (std::uint32_t b : listedBonds_) {
+        std::uint16_t ringSize = 0;
+        mol_.VaweBond(static_cast<std::uint16_t>(b), bk_, ringSize, ringBonds, &pa, &pb, &od, &curBond, &curAtom);
+        if (ringSize < 3) continue;
+        RingEntry ring;
+        for (std::uint16_t i = 1; i <= ringSize; ++i) ring.bonds.push_back(ringBonds.GetData(i));
+        if (std::any_of(rings_.begin(), rings_.end(), [&](const RingEntry& r) { return r.bonds == ring.bonds; })) continue;
+        const std::uint16_t b1 = ring.bonds[0], b2 = ring.bonds[1];
+        std::uint32_t a = B_.GetAtomNumber(b1, 1);
+        if (a != B_.GetAtomNumber(b2, 1) && a != B_.GetAtomNumber(b2, 2)) a = B_.GetAtomNumber(b1, 2);
+        ring.atoms.push_back(a);
+        for (std::size_t i = 1; i < ring.bonds.size(); ++i) {
+            a = B_.getOppositeAtomNo(ring.bonds[i], a);
+            ring.atoms.push_back(a);
+        }
+        // With nothing fixed, a ring that leaves the listed atoms cannot be drawn from them.
+        if (!fixesUnlisted() && std::any_of(ring.atoms.begin(), ring.atoms.end(), [&](std::uint32_t x) { return !listed_[x]; }))
+            continue;
+        rings_.push_back(std::move(ring));
+    }
+}
+
+void Layout::centreAndScale() {
+    auto meanLength = [&](bool wantListed, double& shortest, int& count) {
+        double sum = 0;
+        count = 0;
+        shortest = 1e10;
+        std::vector<bool> listedBond(B_.NBonds() + 1, false);
+        for (std::uint32_t b : listedBonds_) listedBond[b] = true;
+        for (std::uint32_t b = 1; b <= B_.NBonds(); ++b) {
+            if (listedBond[b] != wantListed) continue;
+            const double l = mol_.BondLength(b);
+            sum += l;
+            shortest = std::min(shortest, l);
+            ++count;
+        }
+        return count == 0 ? 0.0 : sum / count;
+    };
+    auto centroidOf = [&](bool wantListed, int& count) {
+        PlaneVector sum;
+        count = 0;
+        for (std::uint32_t a = 1; a <= A_.NAtoms(); ++a)
+            if (listed_[a] == wantListed) {
+                sum = sum + at(a);
+                ++count;
+            }
+        return count == 0 ? sum : sum * (1.0 / count);
+    };
+    int count = 0;
+    double shortest = 0;
+    if (anchored()) {
+        centre_ = at(anchorAtom_);
+        scale_ = anchorBond_ != 0 ? mol_.BondLength(anchorBond_) : 0;
+        if (anchorBond_ != 0) {
+            const std::uint32_t other = B_.getOppositeAtomNo(anchorBond_, anchorAtom_);
+            // A bond of length 0 has no direction to keep: keep the x axis.
+            if (length(at(other) - centre_) > 0) anchorDirection_ = unit(at(other) - centre_);
+        }
+    } else if (mode_ == 4) {
+        centre_ = centroidOf(false, count);
+        if (count == 0) centre_ = centroidOf(true, count);
+        const double mean = meanLength(false, shortest, count);
+        scale_ = count == 0 ? 0 : (5 * shortest < mean ? mean : shortest);
+    } else {
+        centre_ = centroidOf(true, count);
+        scale_ = meanLength(true, shortest, count);
+    }
+    // A scale of (nearly) zero would divide the drawing by zero.
+    if (!(scale_ >= 0.01)) scale_ = 1.0;
+}
+
+void Layout::resetPlaced() {
+    for (std::uint32_t a = 1; a < placed_.size(); ++a) placed_[a] = fixesUnlisted() && !listed_[a];
+}
+
+bool Layout::planRing() {
+    RingEntry* best = nullptr;
+    int bestPlaced = 0;
+    for (RingEntry& ring : rings_) {
+        if (ring.used) continue;
+        const int p = static_cast<int>(std::count_if(ring.atoms.begin(), ring.atoms.end(), [&](std::uint32_t a) { return placed_[a]; }));
+        if (p == 0) continue;
+        if (best == nullptr || p > bestPlaced || (p == bestPlaced && ring.atoms.size() < best->atoms.size())) {
+            best = &ring;
+            bestPlaced = p;
+        }
+    }
+    if (best == nullptr) return false;
+    best->used = true;
+    const std::size_t size = best->atoms.size();
+    if (bestPlaced == static_cast<int>(size)) return false;
+    std::vector<std::uint32_t> cycle = best->atoms;
+    while (!(placed_[cycle.front()] && !placed_[cycle.back()])) std::rotate(cycle.begin(), cycle.begin() + 1, cycle.end());
+    const int p = bestPlaced;
+    const StepKind kind = p == 1 ? kRingOnAtom : p == 2 ? kRingOnBond : kBridgingRing;
+    const int group = static_cast<int>(groups_.size());
+    groups_.emplace_back(cycle.begin() + p, cycle.end());
+    for (std::size_t i = static_cast<std::size_t>(p); i < size; ++i) {
+        // A placed atom among the new ones (the ring's placed atoms need not be one run) keeps its
+        // place; the ring's geometry still counts it.
+        if (placed_[cycle[i]]) continue;
+        steps_.push_back({kind, cycle[i], cycle[static_cast<std::size_t>(p) - 1], cycle[0], static_cast<int>(size) - p, group});
+        placed_[cycle[i]] = true;
+    }
+    return true;
+}
+
+std::uint32_t Layout::seedAtom() const {
+    if (anchored()) {
+        const std::uint32_t last = listedAtoms_.back();
+        if (!placed_[last]) return last;
+    } else {
+        const RingEntry* smallest = nullptr;
+        for (const RingEntry& ring : rings_)
+            if (!ring.used && (smallest == nullptr || ring.atoms.size() < smallest->atoms.size())) smallest = &ring;
+        if (smallest != nullptr && !placed_[smallest->atoms.front()]) return smallest->atoms.front();
+    }
+    // Every further component starts at its first unplaced atom.
+    for (std::uint32_t a : listedAtoms_)
+        if (!placed_[a]) return a;
+    return 0;
+}
+
+void Layout::planOneAtom() {
+    for (std::uint32_t a : listedAtoms_) {
+        if (placed_[a]) continue;
+        for (int k = 1; k <= A_.GetNB(a); ++k) {
+            const std::uint32_t x = A_.GetAC(a, k);
+            if (!placed_[x]) continue;
+            steps_.push_back({kChainAtom, a, x});
+            placed_[a] = true;
+            return;
+        }
+    }
+    const std::uint32_t seed = seedAtom();
+    if (seed == 0) return;
+    steps_.push_back({kSeed, seed});
+    placed_[seed] = true;
+}
+
+void Layout::plan() {
+    const std::size_t wanted = listedAtoms_.size();
+    while (steps_.size() < wanted) {
+        const std::size_t before = steps_.size();
+        while (steps_.size() < wanted && planRing()) {
+        }
+        if (steps_.size() < wanted) planOneAtom();
+        if (steps_.size() == before) break;  // every listed atom is planned
+    }
+}
+
+PlaneVector Layout::placedSum(std::uint32_t a, int& placedCount) const {
+    PlaneVector sum;
+    placedCount = 0;
+    for (int k = 1; k <= A_.GetNB(a); ++k) {
+        const std::uint32_t p = A_.GetAC(a, k);
+        if (!placed_[p]) continue;
+        sum = sum + (at(a) - at(p));
+        ++placedCount;
+    }
+    return sum;
+}
+
+void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
+    const PlaneVector here = at(anchor);
+    const int nb = A_.GetNB(anchor);
+    int placedCount = 0;
+    PlaneVector sum = placedSum(anchor, placedCount);
+    PlaneVector m;
+    for (int k = 1; k <= nb; ++k) {
+        const std::uint32_t p = A_.GetAC(anchor, k);
+        if (!placed_[p]) continue;
+        for (int j = 1; j <= A_.GetNB(p); ++j) {
+            const std::uint32_t z = A_.GetAC(p, j);
+            if (placed_[z]) m = m + (at(p) - at(z));
+        }
+    }
+    if (std::abs(sum.x) <= 1e-5 && std::abs(sum.y) <= 1e-5) {
+        const std::uint32_t b = bondBetween(anchor, atom);
+        double x = 0, y = 0;
+        if (b != 0 && mol_.RingAtomUnitVector(anchor, b, x, y, &bk_)) sum = {x, y};
+        else sum = m;
+    }
+    sum = nonZero(sum);
+    const double alpha = (nb - placedCount - 1) * kPi / nb;
+    auto placeAt = [&](std::uint32_t x, PlaneVector direction) {
+        put(x, here + direction);
+        placed_[x] = true;
+    };
+    // Neighbours placed here besides the planned atom must be atoms this call may move.
+    auto free = [&](std::uint32_t x) { return !placed_[x] && listed_[x]; };
+
+    if (nb == 4 && A_.GetPeriodicPosition(anchor) == kCarbon) {
+        std::uint32_t b1 = 0, b2 = 0, lastFree = 0;
+        int terminals = 0;
+        for (int k = 1; k <= nb; ++k) {
+            const std::uint32_t x = A_.GetAC(anchor, k);
+            if (!free(x)) continue;
+            lastFree = x;
+            if (A_.GetNB(x) == 1) ++terminals;
+            else if (b1 == 0) b1 = x;
+            else b2 = x;
+        }
+        if (b1 == 0 && terminals == 3) {
+            b1 = lastFree;
+            terminals = 2;
+        }
+        if (terminals == 2 && b1 != 0) {
+            placeAt(b1, unit(turn(sum, kPi / 3)));
+            if (b2 != 0) placeAt(b2, unit(turn(sum, -kPi / 3)));
+            sum = nonZero(placedSum(anchor, placedCount));
+            double theta = kPi / 6;
+            for (int k = 1; k <= nb; ++k) {
+                const std::uint32_t x = A_.GetAC(anchor, k);
+                if (!free(x)) continue;
+                placeAt(x, unit(turn(sum, theta)));
+                theta = -theta;
+            }
+            if (!placed_[atom]) placeAt(atom, unit(turn(sum, theta)));
+            return;
+        }
+    }
+    if (placedCount == 2 && (nb == 4 || nb == 5)) {
+        int ringBonds = 0, lastRing = 0;
+        for (int k = 1; k <= bk_.GetNB(anchor); ++k) {
+            const int ring = B_.GetCyclic(bk_.GetBN(anchor, k));
+            if (ring > 1 && ring != 5) {
+                ++ringBonds;
+                lastRing = ring;
+            }
+        }
+        if (ringBonds == 2) {
+            double theta = nb == 4 && lastRing != 4 ? kPi / 6 : kPi / 3;
+            placeAt(atom, unit(turn(sum, theta)));
+            bool first = true;
+            for (int k = 1; k <= nb; ++k) {
+                const std::uint32_t x = A_.GetAC(anchor, k);
+                if (!free(x)) continue;
+                placeAt(x, unit(turn(sum, -theta)));
+                if (first) theta = 0;
+                first = false;
+            }
+            return;
+        }
+    }
+    int effective = nb;
+    if (bk_.GetNB(anchor) == 2) {
+        const int t1 = B_.GetBondType(bk_.GetBN(anchor, 1)), t2 = B_.GetBondType(bk_.GetBN(anchor, 2));
+        const bool carbon = A_.GetPeriodicPosition(anchor) == kCarbon;
+        if (t1 == kTripleBond || t2 == kTripleBond || (t1 == kDoubleBond && t2 == kDoubleBond && carbon)) effective = 3;
+        if (effective == 2 && !carbon) {
+            const std::uint32_t n1 = A_.GetAC(anchor, 1), n2 = A_.GetAC(anchor, 2);
+            auto heavyHub = [&](std::uint32_t x) { return A_.GetNB(x) >= 4 && A_.GetPeriodicPosition(x) != kCarbon; };
+            if (heavyHub(n1) && heavyHub(n2)) effective = 3;
+        }
+    }
+    double theta = alpha;
+    if (effective == 2) {
+        m = nonZero(m);
+        const double c = sum.y * m.x - sum.x * m.y;
+        theta = c < 0 ? -kPi / 3 : kPi / 3;
+    }
+    placeAt(atom, unit(turn(sum, theta)));
+}
+
+PlaneVector Layout::ringSide(std::uint32_t a1, std::uint32_t a2) const {
+    if (at(a1).x == at(a2).x && at(a1).y == at(a2).y) return {1, 1};
+    const PlaneVector t = unit(at(a1) - at(a2));
+    int vote = 0;
+    for (const auto& [end, other] : {std::pair{a1, a2}, std::pair{a2, a1}})
+        for (int k = 1; k <= A_.GetNB(end); ++k) {
+            const std::uint32_t q = A_.GetAC(end, k);
+            if (q == other || !placed_[q]) continue;
+            const PlaneVector d = at(q) - at(end);
+            vote += sign(d.x * t.y - d.y * t.x);
+        }
+    const int s = vote < 0 ? -1 : 1;
+    return {-t.y * s, t.x * s};
+}
+
+// The smallest distance from the new positions to the atoms placed so far (those of fresh that are
+// placed keep their own places and do not count).
+double Layout::clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const {
+    double nearest = 1e9;
+    for (std::uint32_t a = 1; a < placed_.size(); ++a) {
+        if (!placed_[a] || std::find(fresh.begin(), fresh.end(), a) != fresh.end()) continue;
+        for (const PlaneVector& p : positions) nearest = std::min(nearest, length(p - at(a)));
+    }
+    return nearest;
+}
+
+void Layout::placeRing(const Step& step) {
+    const std::vector<std::uint32_t>& fresh = groups_[static_cast<std::size_t>(step.group)];
+    const int k = step.count;
+    std::vector<PlaneVector> positions;
+    if (step.kind == kRingOnAtom) {
+        const std::uint32_t a = step.anchor;
+        int placedCount = 0;
+        const PlaneVector sum = nonZero(placedSum(a, placedCount));
+        const int nb = A_.GetNB(a);
+        const PlaneVector dir = unit(turn(sum, (nb - placedCount - 2) * kPi / nb));
+        const int n = k + 1;
+        const double radius = 1 / (2 * std::sin(kPi / n));
+        const PlaneVector centre = at(a) + dir * radius;
+        const PlaneVector w = at(a) - centre;
+        for (int i = 1; i <= k; ++i) positions.push_back(centre + turn(w, i * 2 * kPi / n));
+    } else {
+        const std::uint32_t a1 = step.anchor, a2 = step.secondAnchor;
+        const double d = length(at(a1) - at(a2));
+        int n = k + 2, extra = 0;
+        double h = 0;
+        if (step.kind == kRingOnBond) {
+            h = d * std::cos(kPi / n) / (2 * std::sin(kPi / n));
+        } else {
+            extra = static_cast<int>(std::lround(d + 0.51));
+            n = k + 2 + extra;
+            const double r1 = d / (2 * std::sin((k + 1) * kPi / n));
+            h = std::sqrt(std::max(0.0, r1 * r1 - d * d / 4));
+        }
+        auto arc = [&](PlaneVector dir, bool reversed) {
+            const PlaneVector centre = (at(a1) + at(a2)) * 0.5 + dir * h;
+            const PlaneVector w = at(a1) - centre;
+            double phi = 2 * kPi / n;
+            const PlaneVector check = centre + turn(w, (extra + 1) * phi);
+            if (std::abs(check.x - at(a2).x) <= 0.01 && std::abs(check.y - at(a2).y) <= 0.01) phi = -phi;
+            if (reversed) phi = -phi;
+            std::vector<PlaneVector> result;
+            for (int i = 1; i <= k; ++i) result.push_back(centre + turn(w, i * phi));
+            return result;
+        };
+        const PlaneVector side = ringSide(a1, a2);
+        positions = arc(side, false);
+        // The side the neighbours vote for may still be crowded (a bridge, a ring drawn round): the
+        // other side, or the other way round the centre, is taken when it leaves the new atoms
+        // clearly more room.
+        double room = clearance(positions, fresh);
+        for (const auto& [dir, reversed] : {std::pair{side * -1, false}, std::pair{side, true}, std::pair{side * -1, true}}) {
+            if (room >= 0.5) break;
+            std::vector<PlaneVector> other = arc(dir, reversed);
+            const double otherRoom = clearance(other, fresh);
+            if (otherRoom > room) {
+                positions = std::move(other);
+                room = otherRoom;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < fresh.size() && i < positions.size(); ++i) {
+        const std::uint32_t x = fresh[i];
+        // An atom a chain step already put down keeps its place; the others still get theirs.
+        if (placed_[x]) continue;
+        put(x, positions[i]);
+        placed_[x] = true;
+    }
+}
+
+void Layout::walk() {
+    std::vector<bool> groupDone(groups_.size(), false);
+    for (const Step& step : steps_) {
+        switch (step.kind) {
+        case kSeed:
+            placed_[step.atom] = true;
+            rescale(step.atom);
+            break;
+        case kChainAtom:
+            if (!placed_[step.atom]) placeChainAtom(step.anchor, step.atom);
+            break;
+        default:
+            if (groupDone[static_cast<std::size_t>(step.group)]) break;
+            groupDone[static_cast<std::size_t>(step.group)] = true;
+            placeRing(step);
+            break;
+        }
+    }
+}
+
+void Layout::run(bool pushApart) {
+    buildRings();
+    centreAndScale();
+    resetPlaced();
+    plan();
+    resetPlaced();
+    if (fixesUnlisted())
+        for (std::uint32_t a = 1; a <= A_.NAtoms(); ++a)
+            if (!listed_[a]) rescale(a);
+    walk();
+
+    double q = 0;
+    for (std::uint32_t b : listedBonds_) q += mol_.BondLength(b);
+    q /= static_cast<double>(listedBonds_.size());
+    if (!(q > 0)) q = 1;
+    PlaneVector g;
+    for (std::uint32_t a : listedAtoms_) g = g + at(a);
+    g = g * (1.0 / static_cast<double>(listedAtoms_.size()));
+
+    if (pushApart)
+        for (std::size_t i = 0; i < listedAtoms_.size(); ++i)
+            for (std::size_t j = i + 1; j < listedAtoms_.size(); ++j) {
+                const std::uint32_t ai = listedAtoms_[i], aj = listedAtoms_[j];
+                const PlaneVector pi = at(ai), pj = at(aj);
+                if (!(std::abs(pi.x - pj.x) < q && std::abs(pi.y - pj.y) < q)) continue;
+                const PlaneVector w = pj - (pi + pj) * 0.5;
+                const double wl = length(w);
+                if (wl > 0.001) {
+                    const PlaneVector shift = w * (q / (2 * wl));
+                    put(aj, pj + shift);
+                    put(ai, pi - shift);
+                } else {
+                    put(aj, pj + PlaneVector{q, q});
+                }
+            }
+
+    if (mode_ == 3) {
+        const PlaneVector pivot = at(anchorAtom_);
+        PlaneVector u{1, 0};
+        if (anchorBond_ != 0) {
+            const PlaneVector towards = at(B_.getOppositeAtomNo(anchorBond_, anchorAtom_)) - pivot;
+            if (length(towards) > 0) u = unit(towards);
+        }
+        const double c = dot(u, anchorDirection_), s = cross(u, anchorDirection_);
+        const double factor = scale_ / q;
+        for (std::uint32_t a : listedAtoms_) {
+            const PlaneVector d = at(a) - pivot;
+            put(a, PlaneVector{(c * d.x - s * d.y) * factor, (s * d.x + c * d.y) * factor});
+        }
+        g = {0, 0};
+    }
+    if (mode_ != 4)
+        for (std::uint32_t a : listedAtoms_) put(a, at(a) + (centre_ - g));
+}
+
+// The listed atoms, each once and existing; the listed bonds, each once, existing, and joining two
+// listed atoms. Callers build proper lists; anything else is dropped rather than left to stall the
+// plan.
+void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16_t atomCount, const TListar& bondList,
+                std::uint16_t bondCount, std::vector<std::uint32_t>& atoms, std::vector<std::uint32_t>& bonds) {
+    const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
+    std::vector<bool> listed(n + 1, false), bondListed(m + 1, false);
+    for (std::uint32_t i = 1; i <= atomCount && i <= atomList.MaxIndex(); ++i) {
+        const std::uint32_t a = atomList.GetData(i);
+        if (!validAtom(a, n) || listed[a]) continue;
+        listed[a] = true;
+        atoms.push_back(a);
+    }
+    for (std::uint32_t i = 1; i <= bondCount && i <= bondList.MaxIndex(); ++i) {
+        const std::uint32_t b = bondList.GetData(i);
+        if (b == 0 || b > m || bondListed[b]) continue;
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (!validAtom(a1, n) || !validAtom(a2, n) || !listed[a1] || !listed[a2]) continue;
+        bondListed[b] = true;
+        bonds.push_back(b);
+    }
+}
+
+// Mirrors the part beyond a double bond's second atom across the bond's line, when that part holds
+// only atoms this call may move.
+bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<bool>& movable) {
+    for (int end = 2; end >= 1; --end) {
+        const std::uint32_t pivot = mol.bonds().GetAtomNumber(bond, 3 - end), start = mol.bonds().GetAtomNumber(bond, end);
+        TInt32List side;
+        std::uint16_t count = 0;
+        bool ring = false;
+        mol.MakeFragment(count, side, start, pivot, ring);
+        if (ring || std::any_of(side.items().begin(), side.items().end(), [&](std::int32_t a) { return !movable[a]; })) continue;
+        const PlaneVector origin = atomPosition(mol.atoms(), pivot);
+        const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
+        if (length(along) == 0) return false;
+        const PlaneVector u = unit(along);
+        const double c = u.x * u.x - u.y * u.y, s = 2 * u.x * u.y;
+        for (std::int32_t a : side.items()) {
+            const PlaneVector d = atomPosition(mol.atoms(), a) - origin;
+            placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
+                             const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1,
+                             bool IOPT7) {
+    if (AtomClean == 0 || BondClean == 0) return;
+    std::vector<std::uint32_t> atoms, bonds;
+    cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, atoms, bonds);
+    if (atoms.empty() || bonds.empty()) return;
+    const bool anchored = SPN == 3 || SPN >= 5;
+    if (anchored && !validAtom(SCHA1, FAtom.NAtoms())) return;
+    std::uint32_t anchorBond = SCHB1;
+    if (anchored && (anchorBond == 0 || anchorBond > FBond.NBonds() ||
+                     (FBond.GetAtomNumber(anchorBond, 1) != SCHA1 && FBond.GetAtomNumber(anchorBond, 2) != SCHA1)))
+        anchorBond = 0;
+    AllAboutCycles();
+
+    // The configurations the drawing gives before the layout, kept aside (not in any record field).
+    const std::uint32_t n = FAtom.NAtoms();
+    std::vector<std::uint16_t> recordedRS(n + 1, 0);
+    for (std::uint32_t b : bonds) {
+        if (!isWedge(FBond.GetBondType(b))) continue;
+        const std::uint32_t root = FBond.GetAtomNumber(b, 1);
+        std::uint16_t rs = 0;
+        if (recordedRS[root] == 0 && AnalizeRS(static_cast<std::uint16_t>(root), rs, false)) recordedRS[root] = rs;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> recordedZE;
+    for (std::uint32_t b : bonds) {
+        if (FBond.GetBondType(b) != kDoubleBond || FBond.GetCyclic(b) >= 2) continue;
+        std::uint16_t ze = 0;
+        AnalizeZE(static_cast<std::uint16_t>(b), ze);
+        if (ze != 0) recordedZE.emplace_back(b, ze);
+    }
+
+    Layout(*this, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
+
+    // A chain double bond the layout drew the other way round is mirrored back before the wedges
+    // are judged, so that the wedge check below sees the final drawing.
+    std::vector<bool> movable(n + 1, false);
+    for (std::uint32_t a : atoms) movable[a] = true;
+    for (const auto& [b, ze] : recordedZE) {
+        std::uint16_t now = 0;
+        AnalizeZE(static_cast<std::uint16_t>(b), now);
+        if (now != 0 && now != ze) mirrorBeyond(*this, b, movable);
+    }
+    RedrawSulfur();
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (recordedRS[a] == 0) continue;
+        std::uint16_t rs = 0;
+        AnalizeRS(static_cast<std::uint16_t>(a), rs, false);
+        if (rs == recordedRS[a]) continue;
+        for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+            if (FBond.GetAtomNumber(b, 1) != a) continue;
+            const int type = FBond.GetBondType(b);
+            if (type == kWedgeUp) FBond.SetBondType(b, kWedgeDown);
+            else if (type == kWedgeDown) FBond.SetBondType(b, kWedgeUp);
+        }
+    }
+}
+
+void TSimpleMolecule::RedrawMolecule() {
+    if (FAtom.NAtoms() == 0) return;
+    DefineConn();
+    DetermineFormula();
+    AllAboutCycles();
+    const std::uint32_t n = std::min<std::uint32_t>(FAtom.NAtoms(), 65535), m = std::min<std::uint32_t>(FBond.NBonds(), 65535);
+    if (m == 0) return;
+    TListar atoms(n), bonds(m);
+    for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
+    for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
+    const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
+    Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, FIOPT7);
+}
+
+void TSimpleMolecule::RedrawSulfur() {
+    DefineConn();
+    DetermineFormula();
+    AllAboutCycles();
+    TBondConnection bk;
+    DefineBondConnection(bk);
+    for (std::uint32_t x = 1; x <= FAtom.NAtoms(); ++x) {
+        if (FAtom.GetNB(x) != 4 || FAtom.GetPeriodicPosition(x) == kCarbon) continue;
+        std::uint32_t o[2] = {0, 0}, ob[2] = {0, 0};
+        int recorded = 0;
+        bool disqualified = false;
+        for (int k = 1; k <= bk.GetNB(x); ++k) {
+            const std::uint32_t b = bk.GetBN(x, k);
+            if (FBond.GetBondType(b) != kDoubleBond) continue;
+            if (FBond.GetCyclic(b) > 1) disqualified = true;
+            const std::uint32_t end = FBond.getOppositeAtomNo(b, x);
+            if (FAtom.GetNB(end) == 1 && GetNH(static_cast<std::int32_t>(end)) == 0) {
+                if (recorded < 2) {
+                    o[recorded] = end;
+                    ob[recorded] = b;
+                }
+                ++recorded;
+            }
+        }
+        if (disqualified || recorded != 2) continue;
+        const PlaneVector centre = atomPosition(FAtom, x);
+        const PlaneVector d1 = atomPosition(FAtom, o[0]) - centre, d2 = atomPosition(FAtom, o[1]) - centre;
+        if (length(d1) == 0 || length(d2) == 0) continue;
+        if (dot(d1, d2) / (length(d1) * length(d2)) <= -0.9) continue;
+        std::uint32_t r = 0;
+        for (int k = 1; k <= bk.GetNB(x) && r == 0; ++k) {
+            const std::uint32_t b = bk.GetBN(x, k);
+            if (b != ob[0] && b != ob[1] && FBond.GetCyclic(b) < 2) r = b;
+        }
+        if (r == 0) continue;
+        const PlaneVector ds = atomPosition(FAtom, FBond.getOppositeAtomNo(r, x)) - centre;
+        if (length(ds) == 0) continue;
+        const double cosine = dot(ds, d1) / (length(d1) * length(ds));
+        ExchangeBonds(static_cast<std::int32_t>(r), static_cast<std::int32_t>(cosine < -0.9 ? ob[1] : ob[0]));
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,196 @@
+// Rule-based 2-D coordinates: the whole-molecule layout, the modes, the stereo kept, bad lists.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/chem_codes.h"
+#include "core/molecule.h"
+#include "tests/support/molecule_builder.h"
+
+namespace core {
+namespace {
+
+using testing::AtomSpec;
+using testing::BondSpec;
+using testing::molecule;
+
+std::unique_ptr<TSimpleMolecule> carbons(int atoms, const std::vector<BondSpec>& bonds) {
+    return molecule(std::vector<AtomSpec>(static_cast<std::size_t>(atoms), AtomSpec{"C"}), bonds);
+}
+
+// Descriptors the drawing gives: R/S of every wedge root, E/Z of every chain double bond.
+std::vector<std::uint16_t> stereoOf(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    std::vector<std::uint16_t> result;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        std::uint16_t value = 0;
+        if (chem::isWedge(mol.bonds().GetBondType(b))) mol.AnalizeRS(mol.bonds().GetAtomNumber(b, 1), value, false);
+        else if (mol.bonds().GetBondType(b) == chem::kDoubleBond && mol.bonds().GetCyclic(b) < 2) mol.AnalizeZE(static_cast<std::uint16_t>(b), value);
+        result.push_back(value);
+    }
+    return result;
+}
+
+// The layout rules every molecule of the table must meet.
+void expectCleanLayout(TSimpleMolecule& mol, double lengthTolerance, double closest) {
+    double mean = 0;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mean += mol.BondLength(b);
+    mean /= mol.nBonds();
+    EXPECT_NEAR(mean, 1.0, 0.15);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        EXPECT_NEAR(mol.BondLength(b), mean, lengthTolerance * mean) << "bond " << b;
+    for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+        for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+            EXPECT_GE(mol.interatomicDistance(i, j), closest * mean) << "atoms " << i << " and " << j;
+}
+
+// Norbornane: the six-ring 1-6 bridged by atom 7 between 1 and 4.
+std::unique_ptr<TSimpleMolecule> norbornane() {
+    return carbons(7, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 4}});
+}
+
+// (E)-pent-2-ene drawn Z on purpose, and a wedged centre: C1-C2(=C3-C4-C5)... built by hand.
+std::unique_ptr<TSimpleMolecule> drawnZ() {
+    return molecule({{"C", 0, 0}, {"C", 0.87, 0.5}, {"C", 1.73, 0}, {"C", 1.73, -1}, {"C", 2.6, -1.5}},
+                    {{1, 2}, {2, 3, 2}, {3, 4}, {4, 5}});
+}
+
+// (R or S)-bromochlorofluoromethane drawn with a wedge to fluorine, on a chain so that the layout moves it.
+std::unique_ptr<TSimpleMolecule> wedgedCentre() {
+    return molecule({{"C", 0, 0}, {"F", 1, 0}, {"Cl", -0.5, 0.87}, {"Br", -0.5, -0.87}, {"C", 0, 1.2}, {"C", 1, 2}},
+                    {{1, 2, 9}, {1, 3}, {1, 4}, {1, 5}, {5, 6}});
+}
+
+TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
+    struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; double lengthTolerance = 0.10; double closest = 0.5; };
+    Case cases[] = {
+        {"hexane", testing::chain(6, 0)},
+        {"2,2-dimethylbutane", carbons(6, {{1, 2}, {2, 3}, {3, 4}, {2, 5}, {2, 6}})},
+        {"hex-3-yne", molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}, {3, 4, 3}, {4, 5}, {5, 6}})},
+        {"benzene", testing::ring(6)},
+        {"naphthalene", testing::polyacene(2)},
+        {"anthracene", testing::polyacene(3)},
+        {"spiro[4.5]decane", carbons(10, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {1, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 1}})},
+        // The rules draw the second bridge on a circle over the first ring's chord: its bonds are
+        // shorter than the ring bonds and its atoms come within 0.45 bond of the bridge atom.
+        {"norbornane", norbornane(), 0.25, 0.4},
+        {"cyclododecane", testing::ring(12)},
+        {"cyclohexyl on a chain", carbons(9, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 8}, {8, 9}})},
+        {"Z double bond", drawnZ()},
+        {"stereocentre", wedgedCentre()},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint16_t> before = stereoOf(*c.mol);
+        c.mol->RedrawMolecule();
+        expectCleanLayout(*c.mol, c.lengthTolerance, c.closest);
+        EXPECT_EQ(stereoOf(*c.mol), before);
+    }
+}
+
+TEST(RedrawMolecule, FollowsTheRulesForSmallCases) {
+    // Two atoms: a horizontal bond of length 1 centred on the old centroid.
+    auto pair = molecule({{"C", 10, 10}, {"O", 10, 40}}, {{1, 2}});
+    pair->RedrawMolecule();
+    EXPECT_NEAR(pair->atoms().GetXCoor(1), 9.5, 1e-9);
+    EXPECT_NEAR(pair->atoms().GetXCoor(2), 10.5, 1e-9);
+    EXPECT_NEAR(pair->atoms().GetYCoor(1), 25, 1e-9);
+    EXPECT_NEAR(pair->atoms().GetYCoor(2), 25, 1e-9);
+
+    // Butane: a 120 degree zig-zag, the ends on opposite sides of the middle bond.
+    auto butane = testing::chain(4, 0);
+    butane->RedrawMolecule();
+    EXPECT_NEAR(butane->interatomicDistance(1, 3), std::sqrt(3.0), 1e-9);
+    EXPECT_NEAR(butane->interatomicDistance(1, 4), std::sqrt(7.0), 1e-9);
+
+    // A molecule of atoms without bonds keeps its coordinates.
+    auto lone = molecule({{"Na", 3, 4}, {"Cl", 5, 6}}, {});
+    lone->RedrawMolecule();
+    EXPECT_EQ(lone->atoms().GetXCoor(2), 5);
+}
+
+TEST(Redraw, KeepsGroupIdsWhateverTheirSize) {
+    // The stereo record used to be kept in GroupID x 10, which overflows above 6552.
+    auto mol = wedgedCentre();
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
+        TSingleAtom atom = mol->atoms().GetData(a);
+        atom.GroupID = static_cast<std::uint16_t>(60000 + a);
+        mol->atoms().PutData(a, atom);
+    }
+    mol->RedrawMolecule();
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) EXPECT_EQ(mol->atoms().GetData(a).GroupID, 60000 + a);
+}
+
+TEST(Redraw, LaysOutWhatItCanOfListsWithRepeatsAndStrayBonds) {
+    auto mol = testing::chain(5, 0);
+    // Atom 2 listed twice, atom 5 missing, bond 4 (to atom 5) listed anyway, bond 9 does not exist.
+    const std::vector<std::uint16_t> atomItems{1, 2, 2, 3, 4}, bondItems{1, 2, 3, 4, 9};
+    TListar atoms(5), bonds(5);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        atoms.PutData(i + 1, atomItems[i]);
+        bonds.PutData(i + 1, bondItems[i]);
+    }
+    const std::uint16_t atomCount = 5, bondCount = 5;
+    mol->atoms().SetXCoor(5, 77);
+    mol->Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, false);
+    for (std::uint32_t b = 1; b <= 3; ++b) EXPECT_NEAR(mol->BondLength(b), mol->BondLength(1), 1e-9);
+    EXPECT_GT(mol->BondLength(1), 0);
+}
+
+TEST(Redraw, AnchoredModeKeepsTheAnchorBond) {
+    // A propyl fragment (atoms 2-4) hanging on atom 1 through bond 1, drawn crumpled.
+    auto mol = molecule({{"O", 100, 100}, {"C", 100, 130}, {"C", 101, 131}, {"C", 102, 129}}, {{1, 2}, {2, 3}, {3, 4}});
+    TListar atoms(4), bonds(3);
+    for (std::uint16_t a = 1; a <= 4; ++a) atoms.PutData(a, a);
+    for (std::uint16_t b = 1; b <= 3; ++b) bonds.PutData(b, b);
+    const std::uint16_t atomCount = 4, bondCount = 3;
+    mol->Redraw(atoms, bonds, atomCount, bondCount, 3, 1, 1, false);
+    EXPECT_NEAR(mol->atoms().GetXCoor(1), 100, 1e-9);
+    EXPECT_NEAR(mol->atoms().GetYCoor(1), 100, 1e-9);
+    EXPECT_NEAR(mol->atoms().GetXCoor(2), 100, 1e-9);
+    EXPECT_NEAR(mol->atoms().GetYCoor(2), 130, 1e-9);
+    EXPECT_NEAR(mol->BondLength(2), 30, 1e-9);
+    EXPECT_NEAR(mol->BondLength(3), 30, 1e-9);
+}
+
+TEST(Redraw, TemplateModeLaysOutListedAtomsAmongFixedOnes) {
+    // A fixed ring of four (bond length 30) and a chain of two listed atoms on it.
+    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"C", 30, 30}, {"C", 0, 30}, {"C"}, {"C"}},
+                        {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {2, 5}, {5, 6}});
+    TListar atoms(2), bonds(2);
+    atoms.PutData(1, 5);
+    atoms.PutData(2, 6);
+    bonds.PutData(1, 5);
+    bonds.PutData(2, 6);
+    const std::uint16_t atomCount = 2, bondCount = 2;
+    mol->Redraw(atoms, bonds, atomCount, bondCount, 4, 0, 0, false);
+    for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) EXPECT_NEAR(mol->BondLength(b), 1, 1e-9) << "bond " << b;
+    EXPECT_GT(mol->interatomicDistance(5, 3), 1.2);
+}
+
+TEST(Redraw, PlacesRingsBeyondTheOldFixedTableSizes) {
+    auto mol = testing::polyacene(400);  // 3,600 ring-atom entries
+    mol->RedrawMolecule();
+    for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) ASSERT_NEAR(mol->BondLength(b), 1, 1e-6) << "bond " << b;
+}
+
+TEST(Redraw, PushesApartAtomsOnOnePointWhenAsked) {
+    // Two separate pairs on one spot: their seeds coincide.
+    auto mol = molecule({{"C"}, {"C"}, {"O"}, {"O"}}, {{1, 2}, {3, 4}});
+    mol->FIOPT7 = true;
+    mol->RedrawMolecule();
+    for (std::uint32_t i = 1; i <= 4; ++i)
+        for (std::uint32_t j = i + 1; j <= 4; ++j) EXPECT_GT(mol->interatomicDistance(i, j), 0.1) << i << ", " << j;
+}
+
+TEST(RedrawSulfur, PutsTheTwoOxygensOppositeEachOther) {
+    // Dimethyl sulfone drawn as a cross with the oxygens at right angles.
+    auto mol = molecule({{"S", 0, 0}, {"O", 1, 0}, {"O", 0, 1}, {"C", -1, 0}, {"C", 0, -1}}, {{1, 2, 2}, {1, 3, 2}, {1, 4}, {1, 5}});
+    mol->RedrawSulfur();
+    EXPECT_NEAR(mol->interatomicDistance(2, 3), 2, 1e-9);
+}
+
+}  // namespace
+}  // namespace core

@@ -12,16 +12,23 @@
 
 int main(int argc, char** argv) {
     constexpr const char* kUsage =
-        "Usage: molinspect FILE...\n"
+        "Usage: molinspect [--layout] FILE...\n"
         "Prints one JSON object per record of each molfile or SD file; a record that cannot be read\n"
         "or perceived gets an \"error\" object. A file that cannot be read, a record that fails and an\n"
-        "input without records count as failures.\n";
+        "input without records count as failures. --layout lays every record out anew (new 2-D\n"
+        "coordinates) before it is printed.\n";
     return tools::runTool("molinspect", kUsage, [&] {
-        if (argc < 2) throw tools::UsageError("a file is needed");
+        tools::InspectOptions options;
+        int first = 1;
+        if (first < argc && std::string(argv[first]) == "--layout") {
+            options.layout = true;
+            ++first;
+        }
+        if (first >= argc) throw tools::UsageError("a file is needed");
         geometry::installInChIBinding();
         int status = 0;
         tools::InspectedRecords total;
-        for (int k = 1; k < argc; ++k) {
+        for (int k = first; k < argc; ++k) {
             std::ifstream in(argv[k], std::ios::binary);
             if (!in) {
                 std::cerr << "molinspect: cannot open " << argv[k] << '\n';
@@ -32,7 +39,7 @@ int main(int argc, char** argv) {
             const bool smiles = path.size() > 4 && path.compare(path.size() - 4, 4, ".smi") == 0;
             try {
                 const tools::InspectedRecords counts =
-                    smiles ? tools::inspectSmiles(in, std::cout) : tools::inspectRecords(in, std::cout);
+                    smiles ? tools::inspectSmiles(in, std::cout, options) : tools::inspectRecords(in, std::cout, options);
                 total.read += counts.read;
                 total.failed += counts.failed;
             } catch (const platform::Exception& e) {

@@ -115,11 +115,12 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
 // read (an empty reason: read) or cannot be perceived. The next record is read either way.
 // Returns whether the record was read and perceived.
 bool writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol,
-                 const std::string& failure) {
+                 const std::string& failure, InspectOptions options) {
     std::string line;
     bool read = true;
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
+        if (options.layout) mol->RedrawMolecule();
         JsonWriter json(line);
         json.beginObject();
         json.key("record");
@@ -147,17 +148,17 @@ void count(InspectedRecords& counts, bool read) { ++(read ? counts.read : counts
 
 }  // namespace
 
-InspectedRecords inspectRecords(std::istream& in, std::ostream& out) {
+InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOptions options) {
     core::TextReader reader(in);
     InspectedRecords counts;
     core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
-        count(counts, writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error));
+        count(counts, writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error, options));
         return true;
     });
     return counts;
 }
 
-InspectedRecords inspectSmiles(std::istream& in, std::ostream& out) {
+InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptions options) {
     InspectedRecords counts;
     int record = 0;
     std::string text;
@@ -176,7 +177,7 @@ InspectedRecords inspectSmiles(std::istream& in, std::ostream& out) {
         } catch (const platform::Exception& e) {
             problem = e.what();
         }
-        count(counts, writeRecord(out, record, name, &mol, problem));
+        count(counts, writeRecord(out, record, name, &mol, problem, options));
     }
     return counts;
 }

@@ -13,8 +13,11 @@ struct InspectedRecords {
     int read = 0;    // records written out with what the model perceives
     int failed = 0;  // records written out as an error
 };
-InspectedRecords inspectRecords(std::istream& in, std::ostream& out);
+struct InspectOptions {
+    bool layout = false;  // every molecule is laid out anew (RedrawMolecule) before it is printed
+};
+InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOptions options = {});
 // The same for a SMILES file: one SMILES a line, optionally followed by blanks and a name.
-InspectedRecords inspectSmiles(std::istream& in, std::ostream& out);
+InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptions options = {});
 
 }  // namespace tools

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -109,10 +110,10 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::vector<Json> inspect(const std::string& text) {
+std::vector<Json> inspect(const std::string& text, tools::InspectOptions options = {}) {
     std::istringstream in(text);
     std::ostringstream out;
-    tools::inspectRecords(in, out);
+    tools::inspectRecords(in, out, options);
     std::vector<Json> lines;
     std::istringstream back(out.str());
     for (std::string line; std::getline(back, line);) lines.push_back(JsonParser(line).parseWhole());
@@ -146,6 +147,21 @@ TEST(Molinspect, OneParsableLinePerRecordAndAnErrorLineForABrokenOne) {
     EXPECT_FALSE(records[1].has("atoms"));
     EXPECT_EQ(records[2]["name"].text(), "ammonium");
     EXPECT_EQ(records[2]["atoms"][0]["charge"].number(), 1);
+}
+
+TEST(Molinspect, LayoutGivesEveryRecordNewCoordinates) {
+    const std::string text = fixture("broken_middle.sdf");
+    const std::vector<Json> drawn = inspect(text), laidOut = inspect(text, {.layout = true});
+    ASSERT_EQ(laidOut.size(), drawn.size());
+    EXPECT_FALSE(laidOut[1].has("atoms")) << "a broken record stays an error";
+    // The first record: three atoms at unit bond length now, whatever the file drew.
+    const Json& atoms = laidOut[0]["atoms"];
+    auto distance = [&](std::size_t i, std::size_t j) {
+        return std::hypot(atoms[i]["x"].number() - atoms[j]["x"].number(), atoms[i]["y"].number() - atoms[j]["y"].number());
+    };
+    EXPECT_NEAR(distance(0, 1), 1, 1e-6);
+    EXPECT_NEAR(distance(1, 2), 1, 1e-6);
+    EXPECT_NE(atoms[1]["y"].number(), drawn[0]["atoms"][1]["y"].number());
 }
 
 TEST(Molinspect, StereoIsotopesAndNamesThatNeedEscaping) {

@@ -73,6 +73,7 @@ private:
     double clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const;
     std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
     void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
+    void placeSeedClear(std::uint32_t seed);
 
     TSimpleMolecule& mol_;
     TAtomArray& A_;
@@ -363,6 +364,10 @@ void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
         m = nonZero(m);
         const double c = sum.y * m.x - sum.x * m.y;
         theta = c < 0 ? -kPi / 3 : kPi / 3;
+        // The zig-zag turns the other way where its side is taken by atoms already drawn.
+        const std::vector<std::uint32_t> self{atom};
+        const double room = clearance({here + unit(turn(sum, theta))}, self);
+        if (room < 0.5 && clearance({here + unit(turn(sum, -theta))}, self) > room) theta = -theta;
     }
     placeAt(atom, unit(turn(sum, theta)));
 }
@@ -402,12 +407,29 @@ void Layout::placeRing(const Step& step) {
         int placedCount = 0;
         const PlaneVector sum = nonZero(placedSum(a, placedCount));
         const int nb = A_.GetNB(a);
-        const PlaneVector dir = unit(turn(sum, (nb - placedCount - 2) * kPi / nb));
+        const PlaneVector ruleDirection = unit(turn(sum, (nb - placedCount - 2) * kPi / nb));
         const int n = k + 1;
         const double radius = 1 / (2 * std::sin(kPi / n));
-        const PlaneVector centre = at(a) + dir * radius;
-        const PlaneVector w = at(a) - centre;
-        for (int i = 1; i <= k; ++i) positions.push_back(centre + turn(w, i * 2 * kPi / n));
+        auto polygon = [&](PlaneVector dir) {
+            const PlaneVector centre = at(a) + dir * radius;
+            const PlaneVector w = at(a) - centre;
+            std::vector<PlaneVector> result;
+            for (int i = 1; i <= k; ++i) result.push_back(centre + turn(w, i * 2 * kPi / n));
+            return result;
+        };
+        positions = polygon(ruleDirection);
+        // Where the rule's direction runs the ring into atoms already drawn (two rings on one atom),
+        // the ring is turned about its atom to the nearest direction that leaves it room.
+        double room = clearance(positions, fresh);
+        for (const double angle : {kPi / 6, -kPi / 6, kPi / 3, -kPi / 3, kPi / 2, -kPi / 2, 2 * kPi / 3, -2 * kPi / 3}) {
+            if (room >= 0.5) break;
+            std::vector<PlaneVector> other = polygon(turn(ruleDirection, angle));
+            const double otherRoom = clearance(other, fresh);
+            if (otherRoom > room + 1e-9) {
+                positions = std::move(other);
+                room = otherRoom;
+            }
+        }
     } else {
         const std::uint32_t a1 = step.anchor, a2 = step.secondAnchor;
         const double d = length(at(a1) - at(a2));
@@ -457,13 +479,28 @@ void Layout::placeRing(const Step& step) {
     }
 }
 
+// A further component whose seed falls on the drawing so far (a salt read without coordinates has
+// every atom on one point) starts two bonds right of it instead.
+void Layout::placeSeedClear(std::uint32_t seed) {
+    double right = 0;
+    bool any = false, crowded = false;
+    for (std::uint32_t a = 1; a < placed_.size(); ++a) {
+        if (!placed_[a]) continue;
+        right = any ? std::max(right, at(a).x) : at(a).x;
+        any = true;
+        crowded = crowded || length(at(a) - at(seed)) < 1.5;
+    }
+    if (crowded) put(seed, {right + 2, at(seed).y});
+}
+
 void Layout::walk() {
     std::vector<bool> groupDone(groups_.size(), false);
     for (const Step& step : steps_) {
         switch (step.kind) {
         case kSeed:
-            placed_[step.atom] = true;
             rescale(step.atom);
+            placeSeedClear(step.atom);
+            placed_[step.atom] = true;
             break;
         case kChainAtom:
             if (!placed_[step.atom]) placeChainAtom(step.anchor, step.atom);

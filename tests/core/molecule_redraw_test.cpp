@@ -46,6 +46,20 @@ void expectCleanLayout(TSimpleMolecule& mol, double lengthTolerance, double clos
             EXPECT_GE(mol.interatomicDistance(i, j), closest * mean) << "atoms " << i << " and " << j;
 }
 
+// Phenyl rings on the atoms of a chain: on atom k of the chain a benzene ring joined by its atom 1.
+std::unique_ptr<TSimpleMolecule> phenyls(int chain, const std::vector<std::uint16_t>& carriers) {
+    auto mol = testing::chain(chain, 0);
+    for (std::uint16_t carrier : carriers) {
+        const auto first = static_cast<std::uint16_t>(mol->nAtoms() + 1);
+        for (int i = 0; i < 6; ++i) testing::addAtom(*mol, {"C"});
+        for (std::uint16_t i = 0; i < 6; ++i)
+            testing::addBond(*mol, {static_cast<std::uint16_t>(first + i), static_cast<std::uint16_t>(first + (i + 1) % 6), static_cast<std::uint8_t>(i % 2 == 0 ? 2 : 1)});
+        testing::addBond(*mol, {carrier, first});
+    }
+    mol->DefineConn();
+    return mol;
+}
+
 // Norbornane: the six-ring 1-6 bridged by atom 7 between 1 and 4.
 std::unique_ptr<TSimpleMolecule> norbornane() {
     return carbons(7, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 4}});
@@ -79,6 +93,9 @@ TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
         {"cyclododecane", testing::ring(12)},
         {"cyclohexyl on a chain", carbons(9, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 8}, {8, 9}})},
         {"Z double bond", drawnZ()},
+        {"triphenylmethane", phenyls(1, {1, 1, 1})},
+        {"1,1,2-triphenylpropane", phenyls(3, {1, 1, 2})},
+        {"a salt read without coordinates", molecule({{"C"}, {"O"}, {"N"}, {"C"}}, {{1, 2}, {3, 4}})},
         {"stereocentre", wedgedCentre()},
     };
     for (Case& c : cases) {

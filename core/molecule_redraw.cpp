@@ -74,6 +74,13 @@ private:
     std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
     void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
     void placeSeedClear(std::uint32_t seed);
+    std::size_t branchSize(std::uint32_t start, std::uint32_t excluded) const {
+        TInt32List branch;
+        std::uint16_t count = 0;
+        bool ring = false;
+        mol_.MakeFragment(count, branch, start, excluded, ring);
+        return static_cast<std::size_t>(branch.Count());
+    }
 
     TSimpleMolecule& mol_;
     TAtomArray& A_;
@@ -311,8 +318,27 @@ void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
             terminals = 2;
         }
         if (terminals == 2 && b1 != 0) {
-            placeAt(b1, unit(turn(sum, kPi / 3)));
-            if (b2 != 0) placeAt(b2, unit(turn(sum, -kPi / 3)));
+            // A chain going on through the centre zig-zags like any other chain (a fixed turn would
+            // curl a run of CF2 groups into a ring); a tert-butyl end keeps the fixed turn.
+            double turnTo = kPi / 3;
+            if (A_.GetNB(b1) > 1) {
+                // Opposite the atom before the previous one, across the bond that leads here.
+                std::uint32_t previous = 0, beforePrevious = 0;
+                for (int k = 1; k <= nb && previous == 0; ++k)
+                    if (placed_[A_.GetAC(anchor, k)]) previous = A_.GetAC(anchor, k);
+                for (int k = 1; previous != 0 && k <= A_.GetNB(previous) && beforePrevious == 0; ++k) {
+                    const std::uint32_t z = A_.GetAC(previous, k);
+                    if (z != anchor && placed_[z]) beforePrevious = z;
+                }
+                if (beforePrevious != 0) {
+                    const PlaneVector axis = here - at(previous);
+                    const double before = cross(axis, at(beforePrevious) - at(previous));
+                    const double after = cross(axis, here + unit(turn(sum, turnTo)) - at(previous));
+                    if (before * after > 0) turnTo = -turnTo;
+                }
+            }
+            placeAt(b1, unit(turn(sum, turnTo)));
+            if (b2 != 0) placeAt(b2, unit(turn(sum, -turnTo)));
             sum = nonZero(placedSum(anchor, placedCount));
             double theta = kPi / 6;
             for (int k = 1; k <= nb; ++k) {
@@ -360,6 +386,29 @@ void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
         }
     }
     double theta = alpha;
+    if (effective == 3 && nb == 3 && placedCount == 1) {
+        // A branch point of a chain: of its two new neighbours the larger branch goes on trans to
+        // the atom before the previous one, so that a chain with side groups zig-zags instead of
+        // turning the same way at every branch.
+        std::uint32_t previous = 0, beforePrevious = 0, otherNew = 0;
+        for (int k = 1; k <= nb; ++k) {
+            const std::uint32_t x = A_.GetAC(anchor, k);
+            if (placed_[x]) previous = x;
+            else if (x != atom) otherNew = x;
+        }
+        for (int k = 1; previous != 0 && k <= A_.GetNB(previous) && beforePrevious == 0; ++k) {
+            const std::uint32_t z = A_.GetAC(previous, k);
+            if (z != anchor && placed_[z]) beforePrevious = z;
+        }
+        if (beforePrevious != 0 && otherNew != 0) {
+            const bool larger = branchSize(atom, anchor) >= branchSize(otherNew, anchor);
+            const PlaneVector axis = here - at(previous);
+            const double before = cross(axis, at(beforePrevious) - at(previous));
+            const double after = cross(axis, here + unit(turn(sum, theta)) - at(previous));
+            const bool trans = before * after < 0;
+            if (trans != larger) theta = -theta;
+        }
+    }
     if (effective == 2) {
         m = nonZero(m);
         const double c = sum.y * m.x - sum.x * m.y;

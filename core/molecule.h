@@ -910,9 +910,10 @@ public:
     // geometry. Name and Comment receive header lines 1 and 3, Texts (when given) the structure
     // comments with their position words, LineLog (when given) every line read. NoChargeRepair false
     // turns a drawn S+ O- into S=O and gives an ammonium nitrogen its hydrogens as atoms, after all
-    // charges are in place. NoEndCheck false requires the "M  END" line; true lets a record end at an
-    // SD data item, "$$$$" or the end of the file. Where the next line is a data item or "$$$$":
-    // true, an empty molecule, nothing consumed. The SD data items are the caller's to read.
+    // charges are in place. A record may end without "M  END", at an SD data item, "$$$$" or the end
+    // of the file, whatever NoEndCheck says (kept for callers); a "$$$$" line is never read as part of
+    // a record. Where the next line is a data item or "$$$$": true, an empty molecule, nothing
+    // consumed. The SD data items are the caller's to read.
     virtual bool SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
                          bool NoChargeRepair, TStringList* LineLog, bool NoEndCheck);
     // The V3000 connection table only (atoms, bonds, atom parities, chiral flag), from the line after

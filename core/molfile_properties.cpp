@@ -34,14 +34,13 @@ void raiseValency(TSingleAtom& atom, long by) {
 
 }  // namespace
 
-void MolfileReader::readProperties(const ReadOptions& options) {
+void MolfileReader::readProperties() {
     if (endSeen_) return;
-    const auto missingEnd = [&] {
-        if (!options.noEndCheck) failAt(lineNumber() + 1, "the record ends without an \"M  END\" line");
-    };
     for (;;) {
-        // The block stays within its record: a data item or "$$$$" ends it unread.
-        if (atEnd() || nextIsDataItemOrSeparator()) return missingEnd();
+        // The block stays within its record: a data item, "$$$$" or the end of the text ends it
+        // unread. Many writers leave out "M  END"; the connection table is whole by then, so the
+        // record is read as it stands, and its property lines, when it has any, still count.
+        if (atEnd() || nextIsDataItemOrSeparator()) return;
         const std::string line = requireLine();
         const std::string upper = upperAscii(line);
         if (startsWith(upper, "M  END")) {

@@ -18,6 +18,14 @@ namespace molfile {
 namespace {
 
 constexpr int kMaxListEntries = 30;
+// Where the fields of a line end: the counts line through its version, an atom line through its
+// charge, a bond line through its stereo mark, a list line through its count (then four columns for
+// each entry).
+constexpr std::size_t kCountsThroughVersion = 39;
+constexpr std::size_t kAtomLineThroughCharge = 39;
+constexpr std::size_t kBondLineThroughStereo = 12;
+constexpr std::size_t kListLineBeforeEntries = 10;
+constexpr std::size_t kListEntryWidth = 4;
 // A comment position outside this square cannot be packed into two signed 16-bit thousandths.
 constexpr double kCommentPositionLimit = 32.5;
 
@@ -56,7 +64,9 @@ bool MolfileReader::nextLine(std::string& line) {
         pending_.reset();
         return true;
     }
-    if (!in_.readLine(line)) return false;
+    // "$$$$" closes an SD record and is never a line of one: a record cut short leaves it, and so
+    // the next record, to the caller.
+    if (in_.nextStartsWith("$$$$") || !in_.readLine(line)) return false;
     if (lineLog_ != nullptr) lineLog_->Add(line);
     return true;
 }
@@ -65,6 +75,11 @@ std::string MolfileReader::requireLine() {
     std::string line;
     if (!nextLine(line)) failAt(lineNumber() + 1, text(message::UnexpectedEnd));
     return line;
+}
+
+void MolfileReader::requireWholeLastLine(const std::string& line, std::size_t width) {
+    if (line.size() < width && (atEnd() || nextIsDataItemOrSeparator()))
+        fail(text(message::UnexpectedEnd) + " (the record ends inside this line)");
 }
 
 std::uint64_t MolfileReader::lineNumber() const { return in_.lineNumber() - (pending_ ? 1 : 0); }
@@ -135,7 +150,7 @@ void MolfileReader::readRecord(std::string& name, std::string& comment, TStringL
     }
     checkTopologyAndConnect();
     mol_.correctBadStereo();
-    readProperties(options);
+    readProperties();
     if (!options.noChargeRepair) repairCharges();
     complete();
 }
@@ -170,6 +185,7 @@ bool MolfileReader::isCountsLine(const std::string& line) {
 }
 
 void MolfileReader::readCounts(const std::string& line) {
+    requireWholeLastLine(line, kCountsThroughVersion);
     atomCount_ = requireField(columns(line, 1, 3), message::AtomCount);
     if (atomCount_ > kMaxAtoms) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
     bondCount_ = requireField(columns(line, 4, 6), message::BondCount);
@@ -189,6 +205,7 @@ void MolfileReader::readAtoms() {
     parities.SetCount(static_cast<std::int32_t>(n));
     for (std::uint32_t i = 1; i <= n; ++i) {
         const std::string line = requireLine();
+        requireWholeLastLine(line, kAtomLineThroughCharge);
         TSingleAtom atom{};
         TAtomArray::AtomZero(atom);
 
@@ -259,6 +276,7 @@ void MolfileReader::readBonds() {
     accepted.reserve(static_cast<std::size_t>(bondCount_));
     for (long k = 1; k <= bondCount_; ++k) {
         const std::string line = requireLine();
+        requireWholeLastLine(line, kBondLineThroughStereo);
         TSingleBond bond{};
         TBondArray::BondZero(bond);
         const auto a1 = optionalField(columns(line, 1, 3), message::BondAtom);
@@ -298,12 +316,15 @@ void MolfileReader::readBonds() {
 
 void MolfileReader::readAtomLists() {
     for (int k = 0; k < listAtoms_; ++k) {
+        // A record that ends here was cut short: its lists are lost.
+        if (atEnd() || nextIsDataItemOrSeparator()) failAt(lineNumber() + 1, text(message::UnexpectedEnd));
         // A property line where a list line should be ends the block without being consumed.
-        if (atEnd() || nextStartsWith("M  ")) {
+        if (nextStartsWith("M  ")) {
             warn(text(message::ListAtom) + "(missing list line)");
             return;
         }
         const std::string line = requireLine();
+        requireWholeLastLine(line, kListLineBeforeEntries);
         std::string field = columns(line, 1, 3);
         TrimBlanks(field);
         const auto atomNumber = parseInteger(field);
@@ -318,6 +339,8 @@ void MolfileReader::readAtomLists() {
             warn(text(message::EmptyList));
             return;
         }
+        requireWholeLastLine(line, kListLineBeforeEntries +
+                                           kListEntryWidth * static_cast<std::size_t>(std::min<long>(*count, kMaxListEntries)));
         const auto index = static_cast<std::uint32_t>(*atomNumber);
         TSingleAtom atom = mol_.atoms().GetData(index);
         if (upperAscii(columns(line, 5, 5)) == "T") {
@@ -360,7 +383,7 @@ void MolfileReader::checkTopologyAndConnect() {
 // ---- the molecule's surface ----
 
 bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
-                              bool NoChargeRepair, TStringList* LineLog, bool NoEndCheck) {
+                              bool NoChargeRepair, TStringList* LineLog, bool /*NoEndCheck*/) {
     FLastError.clear();
     MoleculeZero();
     FAtomicDescriptors.Clear();
@@ -369,7 +392,7 @@ bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Com
     Comment.clear();
     return molfile::readOrReport(*this, [&] {
         molfile::MolfileReader reader(*this, F, LineLog);
-        reader.readRecord(Name, Comment, Texts, molfile::ReadOptions{NoChargeRepair, NoEndCheck});
+        reader.readRecord(Name, Comment, Texts, molfile::ReadOptions{NoChargeRepair});
     });
 }
 

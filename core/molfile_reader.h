@@ -60,9 +60,6 @@ void applyChargeCode(TSingleAtom& atom, long code);
 
 struct ReadOptions {
     bool noChargeRepair = false;
-    // False: a record must end with its "M  END" line. True: it may also end at an SD data item,
-    // "$$$$" or the end of the file.
-    bool noEndCheck = false;
 };
 
 // Both molfile surfaces' failure path: runs read; a ParseError leaves the molecule empty (its
@@ -97,6 +94,9 @@ private:
     // Lines: every line read goes to the log; lineNumber() is the file's last line handed out.
     bool nextLine(std::string& line);
     std::string requireLine();  // ParseError "Unexpected end of file" at the end
+    // A record may end without "M  END" right after its table; a last table line that stops short
+    // of width columns there was cut, and its fields lost: ParseError.
+    void requireWholeLastLine(const std::string& line, std::size_t width);
     bool nextIsDataItemOrSeparator();
     bool nextStartsWith(std::string_view prefix);
     bool atEnd();
@@ -124,7 +124,7 @@ private:
     void readV3000Bonds();
 
     // Property block and completion (molfile_properties.cpp).
-    void readProperties(const ReadOptions& options);
+    void readProperties();
     void applyEntries(std::string_view keyword, const std::vector<std::string>& entries);
     void readGroupLine(const std::string& line);
     void startGroupWork();

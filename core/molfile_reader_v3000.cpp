@@ -59,9 +59,10 @@ std::string MolfileReader::readV3000Line() {
 
 void MolfileReader::readV3000Table() {
     bool inTable = false;
-    // Atoms the COUNTS line announces exist only once an atom block has filled them.
-    bool atomsRead = false;
-    while (!atEnd()) {
+    // Atoms and bonds the COUNTS line announces exist only once their blocks have filled them.
+    bool atomsRead = false, bondsRead = false;
+    // A table without "END CTAB" or "M  END" ends with its record, at a data item or "$$$$".
+    while (!atEnd() && !nextIsDataItemOrSeparator()) {
         const std::string line = readV3000Line();
         const std::string upper = upperAscii(line);
         if (startsWith(upper, "M  END")) {
@@ -79,6 +80,7 @@ void MolfileReader::readV3000Table() {
         } else if (!inTable) {
             continue;
         } else if (first == "COUNTS") {
+            if (tokens.size() < 5) fail("the COUNTS line needs the numbers of atoms and bonds");
             atomCount_ = requireField(tokens.size() > 3 ? tokens[3] : "", message::AtomCount);
             if (atomCount_ > kMaxAtoms) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
             bondCount_ = requireField(tokens.size() > 4 ? tokens[4] : "", message::BondCount);
@@ -91,7 +93,7 @@ void MolfileReader::readV3000Table() {
             mol_.atomicDescriptors().Clear();
             mol_.atomicDescriptors().SetCount(static_cast<std::int32_t>(atomCount_));
             v3000CountsSeen_ = true;
-            atomsRead = false;
+            atomsRead = bondsRead = false;
         } else if (first == "BEGIN" && (second == "ATOM" || second == "BOND")) {
             // Without the counts the block has no atoms to fill.
             if (!v3000CountsSeen_) fail("the " + second + " block comes before the COUNTS line");
@@ -100,12 +102,15 @@ void MolfileReader::readV3000Table() {
                 atomsRead = true;
             } else {
                 readV3000Bonds();
+                bondsRead = true;
             }
         }
     }
     if (!v3000CountsSeen_) failAt(lineNumber(), "the V3000 record has no COUNTS line");
     if (atomCount_ > 0 && !atomsRead)
         fail("the COUNTS line announces " + std::to_string(atomCount_) + " atoms, but the record has no atom block");
+    if (bondCount_ > 0 && !bondsRead)
+        fail("the COUNTS line announces " + std::to_string(bondCount_) + " bonds, but the record has no bond block");
 }
 
 void MolfileReader::readV3000Atoms() {

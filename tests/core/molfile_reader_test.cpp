@@ -142,8 +142,9 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
         {"bond block cut short", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2), 8, "Unexpected end of file"},
         {"bond joining an atom to itself", header() + counts(2, 1) + atom("C") + atom("C") + bond(2, 2) + end(), 7, "to itself"},
         {"bond given twice", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2) + bond(2, 1) + end(), 8, "again"},
-        {"record without M  END", header() + counts(1, 0) + atom("C"), 6, "M  END"},
-        {"record running into a data item", header() + counts(1, 0) + atom("C") + ">  <ID>\n1\n\n$$$$\n", 6, "M  END"},
+        {"atom block cut by the end of the record", header() + counts(2, 0) + atom("C") + "$$$$\n", 6, "Unexpected end of file"},
+        {"last bond line cut", header() + counts(2, 1) + atom("C") + atom("C") + "  1  2  1", 7, "ends inside this line"},
+        {"last atom line cut", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 Cl  0", 5, "ends inside this line"},
     };
     expectEachFaultAt(cases);
 }
@@ -165,15 +166,74 @@ TEST(MolfileReader, NonFatalMessagesStayAfterASuccessfulRead) {
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 9: bond line names atom 9")) << r.mol->GetLastError();
 }
 
-TEST(MolfileReader, EveryTruncationFailsCleanly) {
-    for (const char* fixture : {"alanine.mol", "atom_lists.mol", "alanine_v3000.mol"}) {
+// A record may end without "M  END", so a cut after its connection table reads the table whole.
+// A cut inside the table loses atoms, bonds or lists and fails cleanly; within the table's last line
+// it may only drop blank fields that the line would have ended with.
+TEST(MolfileReader, ACutRecordFailsUnlessItsTableIsWhole) {
+    const struct {
+        const char* fixture;
+        const char* tableEnd;  // the text the table ends with
+    } fixtures[] = {{"alanine.mol", "  4  6  1  0  0  0  0\n"},
+                    {"atom_lists.mol", "  4 T    1  16\n"},
+                    {"alanine_v3000.mol", "M  V30 END BOND\n"}};
+    for (const auto& [fixture, tableEnd] : fixtures) {
         const std::string whole = readFixture(fixture);
+        const ReadResult full = readRecord(whole);
+        ASSERT_TRUE(full.ok) << fixture;
+        const std::size_t lastLine = whole.find(tableEnd);
+        ASSERT_NE(lastLine, std::string::npos) << fixture;
+        const std::size_t afterTable = lastLine + std::string_view(tableEnd).size();
         for (std::size_t n = 0; n < whole.find("M  END"); ++n) {
+            SCOPED_TRACE(std::string(fixture) + " cut after " + std::to_string(n) + " bytes");
             const ReadResult r = readRecord(whole.substr(0, n));
-            EXPECT_FALSE(r.ok) << fixture << " cut after " << n << " bytes";
-            EXPECT_EQ(r.mol->nAtoms(), 0u);
+            if (n >= afterTable) {
+                ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+                expectSameStructure(*r.mol, *full.mol);
+            } else if (r.ok) {
+                EXPECT_GE(n, lastLine);
+                expectSameStructure(*r.mol, *full.mol);
+            } else {
+                EXPECT_EQ(r.mol->nAtoms(), 0u);
+            }
         }
     }
+}
+
+// Without "M  END" a record ends at the end of the text, at a data item or at "$$$$", and reads as
+// it does with the line: its property lines count all the same.
+TEST(MolfileReader, RecordsWithoutMEndReadAsTheyDoWithIt) {
+    const std::string ammonium = header() + counts(1, 0) + atom("N") + "M  CHG  1   1   1\n";
+    const std::string v3000 = header() + "  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 2 1 0 0 0\n" +
+                              "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 O 1.5 0 0 0\nM  V30 END ATOM\n" +
+                              "M  V30 BEGIN BOND\nM  V30 1 2 1 2\nM  V30 END BOND\n";
+    const struct {
+        const char* name;
+        std::string record, after;
+    } cases[] = {
+        {"at the end of the text", header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2), ""},
+        {"at a data item", header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2), ">  <ID>\n1\n\n$$$$\n"},
+        {"at the record separator", header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2), "$$$$\n"},
+        {"with a charge line", ammonium, ">  <ID>\n1\n\n"},
+        {"V3000 without END CTAB", v3000, "$$$$\n"},
+        {"V3000 with END CTAB", v3000 + "M  V30 END CTAB\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult with = readRecord(c.record + end() + c.after);
+        ASSERT_TRUE(with.ok) << with.mol->GetLastError();
+        std::istringstream in(c.record + c.after);
+        TextReader reader(in);
+        TSimpleMolecule without;
+        std::string name, comment;
+        ASSERT_TRUE(without.SDFLoad(reader, name, comment, nullptr, false, nullptr, false)) << without.GetLastError();
+        expectSameStructure(without, *with.mol);
+        EXPECT_EQ(name, "case");
+        // What follows the record is left to the caller.
+        std::string next;
+        reader.readLine(next);
+        EXPECT_EQ(next, c.after.substr(0, c.after.find('\n')));
+    }
+    EXPECT_EQ(readRecord(ammonium).mol->atoms().GetCharge(1), 1);
 }
 
 TEST(MolfileReader, RecordsWithoutHeaderLinesAndAtDataItems) {
@@ -275,14 +335,33 @@ TEST(SDFile, ABrokenRecordIsReportedAndTheNextOneRead) {
     EXPECT_EQ(records[2].name, "ammonium");
 }
 
-TEST(SDFile, ARecordWithoutMEndIsAnErrorOfThatRecordOnly) {
+TEST(SDFile, ARecordWithoutMEndIsReadAndTheFileStaysInStep) {
     const std::vector<RecordOutcome> records = readSD(readFixture("missing_end.sdf"));
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_TRUE(records[0].ok);
-    EXPECT_FALSE(records[1].ok);
-    EXPECT_TRUE(contains(records[1].error, "M  END")) << records[1].error;
-    EXPECT_TRUE(records[2].ok);
-    EXPECT_EQ(records[2].name, "ammonium");
+    const std::string names[] = {"ethanol", "no end", "ammonium"};
+    const std::uint32_t atoms[] = {3, 2, 5};  // the ammonium nitrogen gets its hydrogens as atoms
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        EXPECT_TRUE(records[k].ok) << records[k].error;
+        EXPECT_EQ(records[k].name, names[k]);
+        EXPECT_EQ(records[k].atoms, atoms[k]);
+    }
+}
+
+// A record cut inside its table is an error of its own; the "$$$$" after it is not taken for a
+// line of the table, so the record behind it is read whole.
+TEST(SDFile, ARecordCutInsideItsTableLeavesTheNextRecordWhole) {
+    const std::string text = header("cut") + counts(3, 2) + atom("C") + atom("C") + "$$$$\n" + header("second") +
+                             counts(1, 0) + atom("N") + "$$$$\n" + header("third") + counts(2, 1) + atom("C") +
+                             atom("O") + "  1  2  2  0\n" + "$$$$\n";
+    const std::vector<RecordOutcome> records = readSD(text);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_FALSE(records[0].ok);
+    EXPECT_TRUE(contains(records[0].error, "Unexpected end of file")) << records[0].error;
+    EXPECT_EQ(records[1].name, "second");
+    EXPECT_TRUE(records[1].ok) << records[1].error;
+    EXPECT_EQ(records[2].name, "third");
+    EXPECT_TRUE(records[2].ok) << records[2].error;
+    EXPECT_EQ(records[2].atoms, 2u);
 }
 
 TEST(SDFile, AGroupLineAtTheEndOfARecordLeavesTheSeparatorToTheNextRecord) {
@@ -290,8 +369,8 @@ TEST(SDFile, AGroupLineAtTheEndOfARecordLeavesTheSeparatorToTheNextRecord) {
                              header("second") + counts(1, 0) + atom("N") + end() + "$$$$\n";
     const std::vector<RecordOutcome> records = readSD(text);
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_FALSE(records[0].ok);
-    EXPECT_TRUE(contains(records[0].error, "M  END")) << records[0].error;
+    EXPECT_TRUE(records[0].ok) << records[0].error;
+    EXPECT_EQ(records[0].name, "first");
     EXPECT_TRUE(records[1].ok) << records[1].error;
     EXPECT_EQ(records[1].name, "second");
 }
@@ -318,14 +397,11 @@ TEST(SDFile, TheRecordWalkLeavesTheDataItemsToTheCallerAndStopsWhenAsked) {
         std::string line, items;
         while (!reader.nextStartsWith("$$$$") && reader.readLine(line)) items += line + "|";
         seen.push_back({r.number, r.firstLine, r.ok, r.name, items});
-        if (!r.ok) {
-            EXPECT_TRUE(contains(r.error, "M  END")) << r.error;
-        }
         return true;
     });
     EXPECT_EQ(count, 3u);
     const std::vector<Seen> expected = {{1, 1, true, "first", ">  <ID>|7||"},
-                                        {2, 11, false, "second", ">  <ID>|8||"},
+                                        {2, 11, true, "second", ">  <ID>|8||"},
                                         {3, 20, true, "third", ""}};
     EXPECT_EQ(seen, expected);
 

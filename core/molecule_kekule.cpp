@@ -311,6 +311,7 @@ public:
         buildArrays();
         saturate();
         targetsAndCandidates();
+        findRingSystems();
         return attempt();
     }
 
@@ -502,7 +503,7 @@ private:
     // the way taken where they cannot tell.
     std::optional<std::vector<std::int32_t>> attemptWhole() const {
         const TAtomArray& atoms = mol_.atoms();
-        std::optional<std::vector<std::int32_t>> firstShort;
+        std::optional<std::vector<std::int32_t>> firstComplete, firstShort;
         for (std::size_t k = 0; k <= candidates_.size(); ++k) {
             std::vector<std::int32_t> target = target_;
             std::vector<std::uint8_t> keepsHydrogen(n_, 0);
@@ -514,10 +515,84 @@ private:
             std::vector<std::int32_t> order = order_;
             if (KekulizeBonds(target, maxValence_, first_, second_, order) != kKekuleAssigned) continue;
             GapCloser(target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen).run();
-            if (complete(order, target)) return order;
-            if (!firstShort) firstShort = std::move(order);
+            if (complete(order, target)) {
+                if (aromaticSextets(order, keepsHydrogen)) return order;
+                if (!firstComplete) firstComplete = std::move(order);
+            } else if (!firstShort) {
+                firstShort = std::move(order);
+            }
         }
-        return firstShort;
+        return firstComplete ? firstComplete : firstShort;
+    }
+
+    // Whether every ring system with a nitrogen of a five-membered ring that may keep a hydrogen has
+    // 4n + 2 pi electrons: one per atom with a double bond in the system, two per atom that keeps a
+    // hydrogen or a negative charge instead, two per heteroatom beside it whose bonds are single.
+    // A porphyrin can reach every valence with no NH at all, as a 24-electron macrocycle of
+    // another compound; its two NH give the 26 electrons of the real one.
+    bool aromaticSextets(const std::vector<std::int32_t>& order, const std::vector<std::uint8_t>& keepsHydrogen) const {
+        std::vector<std::uint8_t> doubled(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b)
+            if (fixed_[b] == 0 && order[b] == 2) doubled[first_[b]] = doubled[second_[b]] = 1;
+        std::vector<int> electrons = lonePairsBeside_;
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] >= 0) electrons[systemOf_[a]] += piElectrons(a, doubled[a] != 0, keepsHydrogen[a] != 0);
+        for (std::size_t system = 0; system < electrons.size(); ++system)
+            if (hasFiveRingCandidate_[system] && electrons[system] % 4 != 2) return false;
+        return true;
+    }
+
+    int piElectrons(std::uint32_t atom, bool doubled, bool keepsHydrogen) const {
+        if (doubled) return 1;
+        return keepsHydrogen || mol_.atoms().GetCharge(atom + 1) < 0 ? 2 : 0;
+    }
+
+    // The ring systems: atoms joined by open bonds, numbered from the lowest atom. Beside them,
+    // heteroatoms drawn aromatic whose bonds all became single (furan's O, N-methylpyrrole's N).
+    void findRingSystems() {
+        systemOf_.assign(n_, -1);
+        std::vector<std::vector<std::uint32_t>> bondsAt(n_);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            bondsAt[first_[b]].push_back(b);
+            bondsAt[second_[b]].push_back(b);
+        }
+        int count = 0;
+        for (std::uint32_t start = 0; start < n_; ++start) {
+            if (systemOf_[start] >= 0) continue;
+            bool open = false;
+            for (std::uint32_t b : bondsAt[start]) open = open || fixed_[b] == 0;
+            if (!open) continue;
+            std::vector<std::uint32_t> queue{start};
+            systemOf_[start] = count;
+            for (std::size_t i = 0; i < queue.size(); ++i)
+                for (std::uint32_t b : bondsAt[queue[i]]) {
+                    if (fixed_[b] != 0) continue;
+                    for (std::int32_t end : {first_[b], second_[b]})
+                        if (systemOf_[end] < 0) {
+                            systemOf_[end] = count;
+                            queue.push_back(static_cast<std::uint32_t>(end));
+                        }
+                }
+            ++count;
+        }
+        lonePairsBeside_.assign(static_cast<std::size_t>(count), 0);
+        hasFiveRingCandidate_.assign(static_cast<std::size_t>(count), 0);
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] >= 0 && hydrogenRank_[a] == 2) hasFiveRingCandidate_[systemOf_[a]] = 1;
+        const TAtomArray& atoms = mol_.atoms();
+        for (std::uint32_t a = 0; a < n_; ++a) {
+            if (systemOf_[a] >= 0) continue;
+            const int code = atoms.GetPeriodicPosition(a + 1);
+            if (code != kNitrogen && code != kOxygen && code != kSulfur && code != 34) continue;
+            int drawnAromatic = 0, system = -1;
+            for (std::uint32_t b : bondsAt[a]) {
+                if (mol_.bonds().GetBondType(b + 1) != kAromaticBond) continue;
+                ++drawnAromatic;
+                const std::int32_t other = first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b];
+                if (system < 0) system = systemOf_[other];
+            }
+            if (drawnAromatic >= 2 && system >= 0) lonePairsBeside_[static_cast<std::size_t>(system)] += 2;
+        }
     }
 
     // A ring system: the atoms joined by open bonds, with every bond of theirs. Its arrays are
@@ -535,6 +610,7 @@ private:
         std::vector<std::int32_t> result;
         KekuleOutcome outcome;
         bool complete = false;
+        bool sextets = true;  // see aromaticSextets
     };
 
     // The attempts of attemptWhole, each ring system reworked only when a candidate of its own is
@@ -547,18 +623,18 @@ private:
         std::vector<AtomBonds> atomBonds;
         if (!listBonds(n_, first_, second_, m_, atomBonds)) return true;  // no attempt could run
         std::vector<RingSystem> systems;
-        std::vector<std::int32_t> systemOf(n_, -1);
         bool restComplete = true;  // the atoms outside every ring system are at their target
-        splitRingSystems(atomBonds, systems, systemOf, restComplete);
+        splitRingSystems(atomBonds, systems, restComplete);
 
         std::vector<std::uint8_t> kept(n_, 0);
         std::vector<std::int32_t> target = target_;
-        int overMaxValence = 0, walked = 0, overTarget = 0, incomplete = 0;
+        int overMaxValence = 0, walked = 0, overTarget = 0, incomplete = 0, withoutSextets = 0;
         auto count = [&](const RingSystem& system, int sign) {
             overMaxValence += sign * system.outcome.overMaxValence;
             walked += sign * system.outcome.walked;
             overTarget += sign * system.outcome.overTarget;
             incomplete += sign * !system.complete;
+            withoutSextets += sign * !system.sextets;
         };
         auto rework = [&](RingSystem& system) {
             std::vector<std::int32_t> localTarget = system.target;
@@ -573,11 +649,13 @@ private:
             system.outcome = kekulizeListed(localTarget, system.maxValence, system.first, system.second, system.result,
                                             system.atomBonds);
             system.complete = false;
+            system.sextets = true;
             if (system.outcome.code != kKekuleAssigned) return;
             GapCloser(localTarget, system.first, system.second, system.fixed, system.result, system.hydrogenRank,
                       keepsHydrogen)
                 .run();
             system.complete = complete(system, localTarget);
+            system.sextets = aromaticSextets(system, keepsHydrogen);
         };
         auto assemble = [&] {
             std::vector<std::int32_t> order = order_;
@@ -593,14 +671,14 @@ private:
             if (system.outcome.forcedCut) return false;
             count(system, 1);
         }
-        std::optional<std::vector<std::int32_t>> firstShort;
+        std::optional<std::vector<std::int32_t>> firstComplete, firstShort;
         for (std::size_t k = 0; k <= candidates_.size(); ++k) {
             if (k > 0) {  // attempt k adds the candidate k-th from the end
                 const std::uint32_t a = candidates_[candidates_.size() - k] - 1;
                 kept[a] = 1;
                 if (static_cast<std::int32_t>(atoms.GetNB(a + 1)) < target[a]) --target[a];
                 checkBondCount(atomBonds[a].count, a, target[a]);
-                RingSystem& system = systems[static_cast<std::size_t>(systemOf[a])];
+                RingSystem& system = systems[static_cast<std::size_t>(systemOf_[a])];
                 count(system, -1);
                 rework(system);
                 if (system.outcome.forcedCut) return false;
@@ -608,50 +686,33 @@ private:
             }
             if (overMaxValence > 0 || (walked > 0 && overTarget > 0)) continue;
             if (incomplete == 0 && restComplete) {
-                chosen = assemble();
-                return true;
+                if (withoutSextets == 0) {
+                    chosen = assemble();
+                    return true;
+                }
+                if (!firstComplete) firstComplete = assemble();
+            } else if (!firstShort) {
+                firstShort = assemble();
             }
-            if (!firstShort) firstShort = assemble();
         }
-        chosen = std::move(firstShort);
+        chosen = firstComplete ? std::move(firstComplete) : std::move(firstShort);
         return true;
     }
 
     void splitRingSystems(const std::vector<AtomBonds>& atomBonds, std::vector<RingSystem>& systems,
-                          std::vector<std::int32_t>& systemOf, bool& restComplete) const {
-        // Atoms joined by open bonds, found breadth first from the lowest numbered one.
-        for (std::uint32_t start = 0; start < n_; ++start) {
-            if (systemOf[start] >= 0) continue;
-            bool open = false;
-            for (int k = 0; k < atomBonds[start].count && !open; ++k) open = fixed_[atomBonds[start].bond[k]] == 0;
-            if (!open) continue;
-            const auto index = static_cast<std::int32_t>(systems.size());
-            RingSystem& system = systems.emplace_back();
-            systemOf[start] = index;
-            system.atoms.push_back(start);
-            for (std::size_t i = 0; i < system.atoms.size(); ++i) {
-                const AtomBonds& at = atomBonds[system.atoms[i]];
-                for (int k = 0; k < at.count; ++k) {
-                    const auto b = static_cast<std::size_t>(at.bond[k]);
-                    if (fixed_[b] != 0) continue;
-                    for (std::int32_t end : {first_[b], second_[b]})
-                        if (systemOf[end] < 0) {
-                            systemOf[end] = index;
-                            system.atoms.push_back(static_cast<std::uint32_t>(end));
-                        }
-                }
-            }
-            std::sort(system.atoms.begin(), system.atoms.end());
-        }
+                          bool& restComplete) const {
+        systems.resize(lonePairsBeside_.size());
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] >= 0) systems[static_cast<std::size_t>(systemOf_[a])].atoms.push_back(a);
         std::vector<std::int32_t> local(n_, -1), sum(n_, 0);
         for (std::uint32_t b = 0; b < m_; ++b) {
             sum[first_[b]] += order_[b];
             sum[second_[b]] += order_[b];
         }
         for (std::uint32_t a = 0; a < n_; ++a)
-            if (systemOf[a] < 0 && sum[a] != target_[a]) restComplete = false;
+            if (systemOf_[a] < 0 && sum[a] != target_[a]) restComplete = false;
         for (RingSystem& system : systems) {
-            const auto index = systemOf[system.atoms.front()];
+            const auto index = systemOf_[system.atoms.front()];
             const std::size_t real = system.atoms.size();
             for (std::size_t i = 0; i < real; ++i) {
                 const std::uint32_t a = system.atoms[i];
@@ -665,7 +726,7 @@ private:
             std::sort(system.bonds.begin(), system.bonds.end());
             system.bonds.erase(std::unique(system.bonds.begin(), system.bonds.end()), system.bonds.end());
             for (std::uint32_t b : system.bonds) {
-                const bool firstIn = systemOf[first_[b]] == index, secondIn = systemOf[second_[b]] == index;
+                const bool firstIn = systemOf_[first_[b]] == index, secondIn = systemOf_[second_[b]] == index;
                 system.inside.push_back(firstIn && secondIn);
                 auto end = [&](bool in, std::int32_t atom) {
                     if (in) return local[atom];
@@ -691,6 +752,19 @@ private:
         }
         return sum == target;
     }
+    bool aromaticSextets(const RingSystem& system, const std::vector<std::uint8_t>& keepsHydrogen) const {
+        const std::size_t index = static_cast<std::size_t>(systemOf_[system.atoms.front()]);
+        if (!hasFiveRingCandidate_[index]) return true;
+        std::vector<std::uint8_t> doubled(system.target.size(), 0);
+        for (std::size_t b = 0; b < system.result.size(); ++b)
+            if (system.fixed[b] == 0 && system.result[b] == 2)
+                doubled[static_cast<std::size_t>(system.first[b])] = doubled[static_cast<std::size_t>(system.second[b])] = 1;
+        int electrons = lonePairsBeside_[index];
+        for (std::size_t i = 0; i < system.atoms.size(); ++i)
+            electrons += piElectrons(system.atoms[i], doubled[i] != 0, keepsHydrogen[i] != 0);
+        return electrons % 4 == 2;
+    }
+
     static bool complete(const RingSystem& system, const std::vector<std::int32_t>& target) {
         std::vector<std::int32_t> sum(target.size(), 0);
         for (std::size_t b = 0; b < system.result.size(); ++b) {
@@ -708,6 +782,9 @@ private:
     std::vector<std::int32_t> open_, fixedSum_, target_, maxValence_;  // per atom, from 0
     std::vector<std::uint32_t> candidates_;  // atoms that may keep a hydrogen
     std::vector<std::uint8_t> hydrogenRank_;  // per atom from 0: 0 no candidate, 2 one in a five-membered ring
+    std::vector<std::int32_t> systemOf_;      // per atom from 0: its ring system, -1 none
+    std::vector<int> lonePairsBeside_;        // per ring system: electrons of the heteroatoms beside it
+    std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
 };
 
 // ---- the ring rules of AlternateRingBonds ----

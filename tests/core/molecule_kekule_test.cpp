@@ -90,6 +90,18 @@ std::vector<Aromatic> aromatics() {
          ringBonds({1, 2, 3, 4, 5, 6}) + std::vector<BondSpec>{{1, 7}}, {0, 1, 1, 1, 1, 1, 3}, "C6 H8 N", 0, 1},
         {"pyridinium", atoms({"N", "C", "C", "C", "C", "C"}), ringBonds({1, 2, 3, 4, 5, 6}), {1, 1, 1, 1, 1, 1}, "", 0,
          1},
+        // Even ring systems that every valence also fits without NH, as 8 and 24 pi electrons of
+        // other compounds: the real ones keep two NH each.
+        {"1,4-dihydropyrrolo[3,2-b]pyrrole", atoms({"N", "C", "C", "C", "N", "C", "C", "C"}),
+         ringBonds({1, 2, 3, 4, 8}) + std::vector<BondSpec>{{4, 5, A}, {5, 6, A}, {6, 7, A}, {7, 8, A}},
+         {1, 1, 1, 0, 1, 1, 1, 0}, "C6 H6 N2"},
+        {"porphine", atoms({"C", "C", "C", "N", "C", "C", "C", "C", "C", "C", "N", "C", "C", "C", "C", "C", "N", "C", "C",
+                            "C", "C", "C", "C", "N"}),
+         {{1, 2, A},   {2, 3, A},   {3, 4, A},   {4, 5, A},   {5, 6, A},   {6, 7, A},   {7, 8, A},
+          {8, 9, A},   {9, 10, A},  {10, 11, A}, {10, 12, A}, {12, 13, A}, {13, 14, A}, {14, 15, A},
+          {15, 16, A}, {16, 17, A}, {16, 18, A}, {18, 19, A}, {19, 20, A}, {20, 21, A}, {21, 22, A},
+          {22, 23, A}, {22, 24, A}, {5, 1, A},   {23, 3, A},  {11, 7, A},  {17, 13, A}, {24, 19, A}},
+         {1, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1}, "C20 H14 N4"},
     };
 }
 

@@ -50,6 +50,9 @@ const std::vector<Expected>& expected() {
         {"tropylium", "C7 H7", 91.133, {1, 1, 1, 1, 1, 1, 1}, "OJOSABWCUVCSTQ-UHFFFAOYSA-N"},
         {"cyclopentadienide", "C5 H5", 65.095, {1, 1, 1, 1, 1}, "SINKOGOPEQSHQD-UHFFFAOYSA-N"},
         {"p-benzoquinone", "C6 H4 O2", 108.096, {0, 0, 1, 1, 0, 0, 1, 1}, "AZQWKYJCGOJGHM-UHFFFAOYSA-N"},
+        // The aromatic drawing also fits a macrocycle without NH, C20H12N4, another compound.
+        {"porphine", "C20 H14 N4", 310.360, {1, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1},
+         "RKCAIXNGYQCCAL-CEVVSZFKSA-N"},
     };
     return table;
 }

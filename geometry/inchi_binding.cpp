@@ -13,11 +13,11 @@
 
 #include "core/chem_codes.h"
 #include "core/inchi_requests.h"
+#include "core/molecule_kekule.h"
 #include "geometry/search_indices.h"
 #include "platform/dynamic_library.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
-#include "platform/random.h"
 
 namespace geometry {
 
@@ -39,9 +39,8 @@ const std::vector<std::string> kDefaultLibraryNames = {"libinchi.so.1", "libinch
 constexpr const char* kFixedHOptions = "-FixedH -DoNotAddH -ChiralFlagON ";
 constexpr const char* kStandardOptions = "-DoNotAddH -ChiralFlagON ";
 
-// The same molecule must always give the same key: the few random choices made while hydrogens are
-// placed come from a generator seeded alike on every call.
-constexpr std::uint32_t kHydrogenPlacementSeed = 20100509;
+// The bond stereo value of a double bond drawn "either": its geometry is left open.
+constexpr std::uint8_t kEitherDoubleBond = 3;
 
 struct Library {
     std::unique_ptr<platform::DynamicLibrary> module;
@@ -157,15 +156,18 @@ S_CHAR libraryBondStereo(const core::TSingleBond& bond, const std::vector<std::u
         case kWedgeDown: return INCHI_BOND_STEREO_SINGLE_1DOWN;
         case kEitherBond: return INCHI_BOND_STEREO_SINGLE_1EITHER;
         case kDoubleBond:
-            return atEitherBond[bond.AT[0]] || atEitherBond[bond.AT[1]] ? INCHI_BOND_STEREO_DOUBLE_EITHER
-                                                                       : INCHI_BOND_STEREO_NONE;
+            return bond.BStereo == kEitherDoubleBond || atEitherBond[bond.AT[0]] || atEitherBond[bond.AT[1]]
+                       ? INCHI_BOND_STEREO_DOUBLE_EITHER
+                       : INCHI_BOND_STEREO_NONE;
         default:
             return INCHI_BOND_STEREO_NONE;
     }
 }
 
 // One record per atom, in atom order; empty when an atom would get more neighbours than a record
-// holds. The molecule carries all its hydrogens as atoms and its bond ends are valid.
+// holds. The hydrogens the molecule does not hold as atoms go as each atom's implicit count (the
+// library's own field): placed as atoms, their coordinates would fix geometries the drawing never
+// gave, such as that of an imine's NH. The molecule's bond ends are valid.
 std::vector<inchi_Atom> inputRecords(const core::TSimpleMolecule& molecule) {
     const core::TAtomArray& atoms = molecule.atoms();
     const core::TBondArray& bonds = molecule.bonds();
@@ -183,6 +185,7 @@ std::vector<inchi_Atom> inputRecords(const core::TSimpleMolecule& molecule) {
         record.radical = libraryRadical(atom);
         record.charge = atom.NC;
         record.isotopic_mass = isotopicMass(atom);
+        record.num_iso_H[0] = static_cast<S_CHAR>(std::clamp(molecule.GetImplicitNH(static_cast<std::int32_t>(a)), 0, 15));
     }
     std::vector<std::uint8_t> atEitherBond(atoms.NAtoms() + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
@@ -208,7 +211,8 @@ std::vector<inchi_Atom> inputRecords(const core::TSimpleMolecule& molecule) {
 }
 
 // The copy the library is given: deuterium and tritium as hydrogen isotopes, coordination bonds
-// gone, every hydrogen an atom. Nothing when the hydrogens cannot all be added.
+// gone, aromatic bonds in a Kekule structure where one fits (the hydrogen counts come from it all
+// the same).
 std::unique_ptr<core::TSimpleMolecule> libraryCopy(const core::TSimpleMolecule& molecule) {
     auto copy = std::make_unique<core::TSimpleMolecule>();
     copy->MoleculeCopy(&molecule);
@@ -219,18 +223,17 @@ std::unique_ptr<core::TSimpleMolecule> libraryCopy(const core::TSimpleMolecule& 
         atoms.SetPeriodicPosition(a, kHydrogen);
         atoms.SetIzotopDifference(a, code == kDeuterium ? 1 : 2);
     }
-    bool aromatic = false;
     core::TBondArray& bonds = copy->bonds();
-    for (std::uint32_t b = bonds.NBonds(); b >= 1; --b) {
-        const int type = bonds.GetBondType(b);
-        if (type == kCoordinationBond) bonds.Delete(b, 1);
-        else if (type == kAromaticBond) aromatic = true;
-    }
+    for (std::uint32_t b = bonds.NBonds(); b >= 1; --b)
+        if (bonds.GetBondType(b) == kCoordinationBond) bonds.Delete(b, 1);
     copy->DefineConn();
-    copy->DetermineFormula();
-    platform::RandomGenerator random(kHydrogenPlacementSeed);
-    const bool added = aromatic ? copy->AddAllHydrogensAromatic(true, random) : copy->AddAllHydrogens(true, random);
-    if (!added) return nullptr;
+    if (copy->hasAromatic()) {
+        core::TSimpleMolecule kekule;
+        kekule.MoleculeCopy(copy.get());
+        if (core::AlternateAromaticBonds(kekule) && kekule.nBonds() == copy->nBonds())
+            for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) bonds.SetBondType(b, kekule.bonds().GetBondType(b));
+        copy->DefineConn();
+    }
     return copy;
 }
 
@@ -281,8 +284,6 @@ std::string MoleculeToInChI(const core::TSimpleMolecule& molecule, bool fixedH) 
         if (!eligibleBond(molecule.bonds().GetBondType(b))) return {};
 
     const auto copy = libraryCopy(molecule);
-    // Hydrogens can take a molecule past what the library accepts; its count field is 16-bit.
-    if (!copy || copy->nAtoms() > kInChILibraryAtomLimit) return {};
     std::vector<inchi_Atom> records = inputRecords(*copy);
     if (records.size() != copy->nAtoms()) return {};
 

@@ -16,7 +16,7 @@
 
 namespace geometry {
 
-// The most atoms, added hydrogens included, that the library is given.
+// The most atoms that the library is given; hydrogens the drawing does not hold go as counts.
 inline constexpr std::uint32_t kInChILibraryAtomLimit = 1024;
 
 // True when the library is loaded, loading it on the first call that finds it; false, quietly, when
@@ -29,9 +29,9 @@ std::string loadedInChILibrary();
 std::string missingInChILibraryMessage();
 
 // The InChI text: standard, or with fixedH the non-standard one with the fixed-hydrogen layer.
-// Empty when the molecule is not one the library can take (more than kInChILibraryAtomLimit atoms
-// with its hydrogens, codes other than elements, deuterium and tritium, query atoms or query bonds,
-// hydrogens that cannot be added) or the library reports an error. EInChIException "InChI library
+// Empty when the molecule is not one the library can take (more than kInChILibraryAtomLimit atoms,
+// codes other than elements, deuterium and tritium, query atoms or query bonds) or the library
+// reports an error. EInChIException "InChI library
 // was not loaded" without the library.
 std::string MoleculeToInChI(const core::TSimpleMolecule& molecule, bool fixedH);
 // The same with every exception absorbed (empty text).

@@ -272,6 +272,44 @@ TEST_F(InChIBindingTest, CoordinationBondsAndEitherBondsAsTheLibraryReadsThem) {
     EXPECT_EQ(open, "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3");
 }
 
+// Standard keys, as another toolkit computes them from the same molfiles: a double bond gets an E
+// or Z layer only where the drawing fixes its geometry. An "either" double bond leaves it open, and
+// so does the NH of an imine that the drawing does not hold; a drawn NH, an oxime's OH side and a
+// drawn pair of 2-butenes fix it.
+TEST_F(InChIBindingTest, DoubleBondGeometryOnlyWhereTheDrawingGivesIt) {
+    const std::vector<Atom> butene = {{"C", 0, 0}, {"C", 0.866, 0.5}, {"C", 1.732, 0}, {"C", 2.598, 0.5}};
+    const std::vector<Atom> imine = {{"C", 0, 0}, {"C", 0.866, 0.5}, {"N", 1.732, 0}};
+    const struct {
+        const char* name;
+        std::string molfile;
+        const char* key;
+    } cases[] = {
+        {"2-butene drawn either", molfile(butene, {{1, 2}, {2, 3, 2, 3}, {3, 4}}), "IAQRGUVFOMOMEM-UHFFFAOYSA-N"},
+        {"ethanimine", molfile(imine, {{1, 2}, {2, 3, 2}}), "MPAYEWNVIPXRDP-UHFFFAOYSA-N"},
+        {"ethanimine with its NH drawn", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"N", 1.732, 0}, {"H", 2.598, 0.5}},
+                                                 {{1, 2}, {2, 3, 2}, {3, 4}}),
+         "MPAYEWNVIPXRDP-NSCUHMNNSA-N"},
+        {"acetaldoxime", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"N", 1.732, 0}, {"O", 2.598, 0.5}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
+         "FZENGILVLUJGJX-NSCUHMNNSA-N"},
+        {"(E)-2-butene", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"C", 1.866, 0.5}, {"C", 2.732, 1}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
+         "IAQRGUVFOMOMEM-ONEGZZNKSA-N"},
+        {"(Z)-2-butene", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"C", 1.866, 0.5}, {"C", 2.732, 0}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
+         "IAQRGUVFOMOMEM-ARJAWSKDSA-N"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mol = read(c.molfile);
+        EXPECT_EQ(MoleculeToInChIKey(*mol, false), c.key) << MoleculeToInChI(*mol, false);
+    }
+
+    // A double bond of the model marked either, whatever its drawing, is sent as either.
+    auto drawnE = read(cases[4].molfile);
+    core::TSingleBond middle = drawnE->bonds().GetData(2);
+    middle.BStereo = 3;
+    drawnE->bonds().PutData(2, middle);
+    EXPECT_EQ(MoleculeToInChIKey(*drawnE, false), "IAQRGUVFOMOMEM-UHFFFAOYSA-N");
+}
+
 TEST_F(InChIBindingTest, LibraryKeysWithinTheLimitAndSubstituteKeysAbove) {
     // Polyynes carry two hydrogens, so 400 carbon atoms stay within what the library takes.
     auto within = chain(400, true);
@@ -295,13 +333,11 @@ TEST_F(InChIBindingTest, LibraryKeysWithinTheLimitAndSubstituteKeysAbove) {
     EXPECT_EQ(stored->UnC2(), 0);
 }
 
-TEST_F(InChIBindingTest, HydrogensThatTakeAMoleculePastTheLibraryGiveTheSubstituteKey) {
-    // C340H682 is 1022 atoms; C341H684 is 1025, more than the library is given.
-    auto fits = chain(340);
-    EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*fits, 2000, false), kInChIKeyForm));
-    auto tooMany = chain(341);
-    EXPECT_EQ(MoleculeToInChI(*tooMany, false), "");
-    EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*tooMany, 2000, false), kSubstituteKeyForm));
+TEST_F(InChIBindingTest, ImplicitHydrogensDoNotTakeAMoleculePastTheLibrary) {
+    // C341H684 would be 1025 atoms with its hydrogens placed; they go as counts, so 341 atoms are sent.
+    auto alkane = chain(341);
+    EXPECT_EQ(MoleculeToInChI(*alkane, false).rfind("InChI=1S/C341H684/", 0), 0u);
+    EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*alkane, 2000, false), kInChIKeyForm));
     auto large = chain(1030);
     EXPECT_EQ(MoleculeToInChI(*large, false), "");
     EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*large, 2000, false), kSubstituteKeyForm));

@@ -26,6 +26,9 @@ constexpr int kAromaticSixRing = 3;
 constexpr int kRandomAttempts = 10;
 constexpr int kRandomSwaps = 100;
 constexpr int kMaxSearchSteps = 1000;
+// Up to these, the hydrogen attempts run over the whole molecule rather than ring system by ring system.
+constexpr std::size_t kFewCandidates = 4;
+constexpr std::size_t kFewRingSystems = 4;
 
 int radicalOf(const TSingleAtom& atom) { return atom.RL & kRadicalBits; }
 
@@ -490,7 +493,10 @@ private:
     // 2H-pyrrole), so it is used only when no attempt reaches every valence.
     bool attempt() {
         std::optional<std::vector<std::int32_t>> chosen;
-        if (!attemptByRingSystem(chosen)) chosen = attemptWhole();
+        // Both ways give the same answer; the ring systems pay for their setup only where many
+        // attempts over many systems would repeat work.
+        const bool small = candidates_.size() <= kFewCandidates && lonePairsBeside_.size() <= kFewRingSystems;
+        if (small || !attemptByRingSystem(chosen)) chosen = attemptWhole();
         if (!chosen) return false;
         for (std::uint32_t b = 1; b <= m_; ++b) {
             const int type = fixed_[b - 1] != 0 ? types_[b] : (*chosen)[b - 1];
@@ -551,21 +557,32 @@ private:
     // heteroatoms drawn aromatic whose bonds all became single (furan's O, N-methylpyrrole's N).
     void findRingSystems() {
         systemOf_.assign(n_, -1);
-        std::vector<std::vector<std::uint32_t>> bondsAt(n_);
+        // Every bond of the arrays at each atom, in bond order, in one block.
+        std::vector<std::uint32_t> from(n_ + 1, 0), bonds(2 * std::size_t{m_});
         for (std::uint32_t b = 0; b < m_; ++b) {
-            bondsAt[first_[b]].push_back(b);
-            bondsAt[second_[b]].push_back(b);
+            ++from[first_[b] + 1];
+            ++from[second_[b] + 1];
         }
+        for (std::uint32_t a = 0; a < n_; ++a) from[a + 1] += from[a];
+        std::vector<std::uint32_t> filled(from.begin(), from.end() - 1);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            bonds[filled[first_[b]]++] = b;
+            bonds[filled[second_[b]]++] = b;
+        }
+        const auto bondCount = [&](std::uint32_t a) { return static_cast<int>(from[a + 1] - from[a]); };
+        const auto bondAt = [&](std::uint32_t a, int k) { return bonds[from[a] + static_cast<std::uint32_t>(k) - 1]; };
         int count = 0;
+        std::vector<std::uint32_t> queue;
         for (std::uint32_t start = 0; start < n_; ++start) {
             if (systemOf_[start] >= 0) continue;
             bool open = false;
-            for (std::uint32_t b : bondsAt[start]) open = open || fixed_[b] == 0;
+            for (int k = 1; k <= bondCount(start) && !open; ++k) open = fixed_[bondAt(start, k)] == 0;
             if (!open) continue;
-            std::vector<std::uint32_t> queue{start};
+            queue.assign(1, start);
             systemOf_[start] = count;
             for (std::size_t i = 0; i < queue.size(); ++i)
-                for (std::uint32_t b : bondsAt[queue[i]]) {
+                for (int k = 1; k <= bondCount(queue[i]); ++k) {
+                    const std::uint32_t b = bondAt(queue[i], k);
                     if (fixed_[b] != 0) continue;
                     for (std::int32_t end : {first_[b], second_[b]})
                         if (systemOf_[end] < 0) {
@@ -585,7 +602,8 @@ private:
             const int code = atoms.GetPeriodicPosition(a + 1);
             if (code != kNitrogen && code != kOxygen && code != kSulfur && code != 34) continue;
             int drawnAromatic = 0, system = -1;
-            for (std::uint32_t b : bondsAt[a]) {
+            for (int k = 1; k <= bondCount(a); ++k) {
+                const std::uint32_t b = bondAt(a, k);
                 if (mol_.bonds().GetBondType(b + 1) != kAromaticBond) continue;
                 ++drawnAromatic;
                 const std::int32_t other = first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b];
@@ -1039,10 +1057,7 @@ bool AlternateAromaticBonds(TSimpleMolecule& mol) {
     if (!mol.hasAromatic()) return true;
     bool ringValues = false;
     for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = mol.bonds().GetCyclic(b) >= 2;
-    if (!ringValues) {
-        mol.DefineConn();
-        mol.AllAboutCycles();
-    }
+    if (!ringValues) mol.AllAboutCycles();
     // Bonds with an end that names no atom cannot take part; DefineConn has emptied such a molecule.
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
         if (!validAtom(mol.bonds().GetAtomNumber(b, 1), mol.nAtoms()) ||

@@ -5,6 +5,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/molecule_kekule.h"
 #include "core/string_list.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
@@ -375,6 +376,10 @@ void MolfileReader::readComments(TStringList* texts) {
 
 void MolfileReader::checkTopologyAndConnect() {
     if (const auto problem = mol_.topologyProblem()) fail(*problem);
+    // The blocks ahead need the neighbours only. Valences wait for the completion, which connects
+    // again once charges and radicals are in place: a Kekule structure worked out now would be
+    // worked out again for every charged record.
+    const DrawnBondValences drawn;
     mol_.DefineConn();
 }
 

@@ -162,6 +162,7 @@ void SmilesParser::parse() {
         if (isDigit(c) || c == '%') {
             // A text that opens with a ring label names no atom: an empty structure.
             if (atoms_.empty()) break;
+            if (previous_ < 0) notSmiles("a ring label at position " + std::to_string(pos_ + 1) + " follows no atom");
             ringLabels();
             continue;
         }

@@ -125,6 +125,7 @@ TEST(SmilesReader, TextThatIsNotSmilesLeavesTheMoleculeAlone) {
         {"ring bond onto its own atom", "C11", "own atom"},
         {"sixteenth bond", "C(C)(C)(C)(C)(C)(C)(C)(C)(C)(C)(C)(C)(C)(C)(C)C", "more than 15 bonds"},
         {"ninth open label", "C123456789", "open ring labels"},
+        {"ring label after a leading branch", "(O)1CC1", "follows no atom"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

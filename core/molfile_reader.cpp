@@ -56,6 +56,15 @@ void applyChargeCode(TSingleAtom& atom, long code) {
     }
 }
 
+std::optional<std::uint8_t> bondTypeOfMolfile(long type) {
+    switch (type) {
+        case 1: case 2: case 3: case 4: case 5: case 7: case 8: return static_cast<std::uint8_t>(type);
+        case 6: return kAnyBond;
+        case 9: return kCoordinationBond;
+        default: return std::nullopt;
+    }
+}
+
 MolfileReader::MolfileReader(TSimpleMolecule& mol, TextReader& in, TStringList* lineLog, std::string source)
     : mol_(mol), in_(in), lineLog_(lineLog), source_(std::move(source)) {}
 
@@ -253,12 +262,16 @@ void MolfileReader::readAtoms() {
         if (!massDifference) fail(text(message::Isotope) + " " + field);
         atom.IZ = static_cast<std::int8_t>(clampTo(*massDifference, -127, 127));
 
-        applyChargeCode(atom, requireField(columns(line, 37, 39), message::Charge));
+        // Codes 1-7 are charges, 4 and 9 radicals; any other code names nothing this reader could keep.
+        const long chargeCode = requireField(columns(line, 37, 39), message::Charge);
+        if (chargeCode < 0 || chargeCode == 8 || chargeCode > 9) fail(text(message::Charge) + " " + std::to_string(chargeCode));
+        applyChargeCode(atom, chargeCode);
 
         if (const auto parity = optionalField(columns(line, 40, 42), 0))
             parities.setAsLongint(static_cast<std::int32_t>(i - 1), static_cast<std::int32_t>(clampTo(*parity, 0, 3)));
 
         const long valence = requireField(columns(line, 49, 51), message::Valency);
+        if (valence < 0 || valence > 15) fail(text(message::Valency) + " " + std::to_string(valence));
         if (valence == 0)
             atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         else if (valence == 15)
@@ -290,13 +303,14 @@ void MolfileReader::readBonds() {
                  std::to_string(atomCount_) + "; the bond is dropped");
             continue;
         }
-        if (*type < kSingleBond || *type > kEitherBond) {
+        const std::optional<std::uint8_t> modelType = bondTypeOfMolfile(*type);
+        if (!modelType) {
             warn(text(message::BondType) + " " + std::to_string(*type) + "; the bond is dropped");
             continue;
         }
         bond.AT[0] = static_cast<std::uint16_t>(*a1);
         bond.AT[1] = static_cast<std::uint16_t>(*a2);
-        bond.TB = static_cast<std::uint8_t>(*type);
+        bond.TB = *modelType;
         // Wedge flags belong to single bonds; on any other bond a stray flag is not read.
         if (bond.TB == kSingleBond) {
             if (*stereo == 1) bond.TB = kWedgeUp;

@@ -58,6 +58,11 @@ inline constexpr long kMaxBonds = 2000;
 // Decodes the atom block's charge code into the atom (charge or radical); 0 changes nothing.
 void applyChargeCode(TSingleAtom& atom, long code);
 
+// The model's bond type for a molfile bond type, by meaning: the coordination bond (9) is the model's
+// type 6, "single or aromatic" (6) becomes the query bond "any"; a hydrogen bond (10) and unknown
+// types have none. Wedges come from the stereo field alone.
+std::optional<std::uint8_t> bondTypeOfMolfile(long type);
+
 struct ReadOptions {
     bool noChargeRepair = false;
 };

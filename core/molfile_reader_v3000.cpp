@@ -190,11 +190,11 @@ void MolfileReader::readV3000Bonds() {
         if (tokens.size() < 4) fail("a bond line needs an index, a type and two atoms");
         if (parseInteger(tokens[0]) != m) fail("bond index " + tokens[0] + " where bond " + std::to_string(m) + " stands");
         const auto type = parseInteger(tokens[1]);
-        // Type 9, the coordination bond, is this model's type 6; the others have no counterpart.
-        if (!type || *type < 1 || *type > 9) fail(text(message::BondType) + " " + tokens[1]);
+        const std::optional<std::uint8_t> modelType = type ? bondTypeOfMolfile(*type) : std::nullopt;
+        if (!modelType) fail(text(message::BondType) + " " + tokens[1]);
         TSingleBond bond{};
         TBondArray::BondZero(bond);
-        bond.TB = static_cast<std::uint8_t>(*type == 9 ? int{kCoordinationBond} : *type);
+        bond.TB = *modelType;
         for (int end = 0; end < 2; ++end) {
             const auto atom = parseInteger(tokens[2 + static_cast<std::size_t>(end)]);
             if (!atom || *atom < 1 || *atom > atomCount_)

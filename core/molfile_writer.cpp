@@ -28,6 +28,7 @@ namespace {
 constexpr std::uint32_t kMaxWrittenAtoms = 999;
 constexpr std::uint32_t kMaxWrittenBonds = 999;
 constexpr std::size_t kEntriesPerLine = 8;
+constexpr int kMolfileCoordinationBond = 9;
 constexpr std::string_view kProgramLine = "  -ISIS-  -- Vexil -- ";
 // The atom block's mass difference has two columns.
 constexpr int kSmallestMassDifference = -9;
@@ -293,6 +294,7 @@ void addBondBlock(const TSimpleMolecule& mol, const TBondConnection& table, std:
         if (type == kWedgeUp) type = kSingleBond, stereo = 1;
         else if (type == kWedgeDown) type = kSingleBond, stereo = 6;
         else if (type == kEitherBond) type = kSingleBond, stereo = 4;
+        else if (type == kCoordinationBond) type = kMolfileCoordinationBond;
         else if (type == kDoubleBond) {
             const auto eitherAt = [&](std::uint32_t atom) {
                 for (int n = 1; n <= table.GetNB(atom); ++n)
@@ -341,13 +343,11 @@ void addCommentBlock(const TStringList& texts, double smallestY, std::vector<std
 void addPropertyBlock(const TSimpleMolecule& mol, bool isotopeLines, const std::vector<std::string>& groupLines,
                       std::vector<std::string>& lines) {
     const TAtomArray& atoms = mol.atoms();
-    std::vector<long> attachments;
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        if (atoms.GetRC(a)) attachments.push_back(a);
-    if (!attachments.empty()) {
-        std::string line = "M  APO" + field(static_cast<long>(attachments.size()), 3);
-        for (long a : attachments) line += field(a, 4) + "   1";
-        lines.push_back(line);
+    {
+        EntryLines attachments("APO", lines);
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+            if (atoms.GetRC(a)) attachments.add(a, 1);
+        attachments.flush();
     }
     EntryLines charges("CHG", lines), radicals("RAD", lines), substitutions("SUB", lines);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {

@@ -119,7 +119,6 @@ TEST(MolfileReader, FieldsBeyondTheirRecordRangeAreClampedNotWrapped) {
         {"charge line below it", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 -300\n" + end(), -7, 0},
         {"isotope line far above the element", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 500\n" + end(), 0, 127},
         {"isotope line far below it", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -900\n" + end(), 0, -127},
-        {"charge code far out of the table", header() + counts(1, 0) + atom("C", "0.0000", 200) + end(), -7, 0},
         {"charge line at the lowest long", header() + counts(1, 0) + atom("C", "0.0000", 0, 0, 2) + "M  CHG  1   1 -9223372036854775808\n" + end(), -7, 0},
         {"isotope line at the lowest long", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -9223372036854775808\n" + end(), 0, -127},
     };
@@ -137,6 +136,8 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
         {"letters in a coordinate", header() + counts(1, 0) + atom("C", "1.x000") + end(), 5, "X--coordinate"},
         {"letters in the atom count", header() + "  x  0  0  0  0  0  0  0  0  0999 V2000\n", 4, "number of atoms"},
         {"letters in the charge field", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  x  0  0  0  0\n" + end(), 5, "charge"},
+        {"charge code out of the table", header() + counts(1, 0) + atom("C", "0.0000", 200) + end(), 5, "charge"},
+        {"charge code 8", header() + counts(1, 0) + atom("C", "0.0000", 8) + end(), 5, "charge"},
         {"letters in the mass difference", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   x  0  0  0  0  0\n" + end(), 5, "isotope"},
         {"atom block cut short", header() + counts(2, 0) + atom("C"), 6, "Unexpected end of file"},
         {"bond block cut short", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2), 8, "Unexpected end of file"},

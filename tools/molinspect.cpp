@@ -1,10 +1,14 @@
-// molinspect FILE...: what the molecule model perceives in molfiles and SD files, one JSON object
-// per record and line, for tests and for comparisons with other toolkits. Records are numbered
+// molinspect FILE...: what the molecule model perceives in structure files, one JSON object per
+// structure and line, for tests and for comparisons with other toolkits. The file's extension names
+// its type: .mol and .sdf (and any other), .smi (one SMILES a line, blanks and a name after it), .hin,
+// .smd, .jdx and .cs (JCAMP-CS), .qst (query structure). Records are numbered
 // from 1 in each file. A file that cannot be read is reported and the next one is still read.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "exchange/structure_files.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "tools/molinspect_records.h"
@@ -13,10 +17,10 @@
 int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "Usage: molinspect [--layout] FILE...\n"
-        "Prints one JSON object per record of each molfile or SD file; a record that cannot be read\n"
-        "or perceived gets an \"error\" object. A file that cannot be read, a record that fails and an\n"
-        "input without records count as failures. --layout lays every record out anew (new 2-D\n"
-        "coordinates) before it is printed.\n";
+        "Prints one JSON object per structure of each file (.mol, .sdf, .smi, .hin, .smd, .jdx, .cs,\n"
+        ".qst, by extension); a structure that cannot be read or perceived gets an \"error\" object.\n"
+        "A file that cannot be read, a structure that fails and an input without structures count as\n"
+        "failures. --layout lays every structure out anew (new 2-D coordinates) before it is printed.\n";
     return tools::runTool("molinspect", kUsage, [&] {
         tools::InspectOptions options;
         int first = 1;
@@ -35,11 +39,14 @@ int main(int argc, char** argv) {
                 status = tools::kExitFailure;
                 continue;
             }
-            const std::string path = argv[k];
-            const bool smiles = path.size() > 4 && path.compare(path.size() - 4, 4, ".smi") == 0;
+            const std::filesystem::path path = argv[k];
+            const std::string format = exchange::FormatNameOfFile(path);
             try {
                 const tools::InspectedRecords counts =
-                    smiles ? tools::inspectSmiles(in, std::cout, options) : tools::inspectRecords(in, std::cout, options);
+                    path.extension() == ".smi" ? tools::inspectSmiles(in, std::cout, options)
+                    : format.empty() || format == exchange::kMolfileFormat
+                        ? tools::inspectRecords(in, std::cout, options)
+                        : tools::inspectStructures(in, std::cout, format, options);
                 total.read += counts.read;
                 total.failed += counts.failed;
             } catch (const platform::Exception& e) {

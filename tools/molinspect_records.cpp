@@ -1,13 +1,20 @@
 #include "tools/molinspect_records.h"
 
 #include <cmath>
+#include <iterator>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
+#include "exchange/jcamp_exchange.h"
+#include "exchange/other_formats.h"
 #include "exchange/smiles_reader.h"
+#include "exchange/structure_files.h"
 #include "geometry/search_indices.h"
 #include "geometry/screens.h"
 #include "platform/errors.h"
@@ -178,6 +185,43 @@ InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptio
             problem = e.what();
         }
         count(counts, writeRecord(out, record, name, &mol, problem, options));
+    }
+    return counts;
+}
+
+InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::string_view formatName,
+                                   InspectOptions options) {
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> texts;
+    if (formatName == exchange::kHinFormat) {
+        // A HIN file's molecules each end with an "endmol" line.
+        std::string text;
+        std::istringstream lines(bytes);
+        std::string line;
+        while (std::getline(lines, line)) {
+            text += line + '\n';
+            std::string head = line.substr(0, 6);
+            for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (head == "endmol") texts.push_back(std::exchange(text, {}));
+        }
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos) texts.push_back(text);
+    } else {
+        for (const exchange::StructureFileIndex::Range& r : exchange::FindStructureRanges(bytes, formatName))
+            texts.push_back(bytes.substr(r.offset, r.length));
+    }
+    InspectedRecords counts;
+    int record = 0;
+    for (const std::string& text : texts) {
+        ++record;
+        TSimpleMolecule mol;
+        std::string problem;
+        bool read = false;
+        if (formatName == exchange::kHinFormat) read = exchange::ReadHin(mol, text);
+        else if (formatName == exchange::kSmdFormat) read = exchange::ReadSmd(mol, text);
+        else if (formatName == exchange::kJcampFormat) read = exchange::ReadJcampCS(mol, text, nullptr);
+        else if (formatName == exchange::kQueryStructureFormat) read = exchange::ReadQueryStructure(mol, text);
+        if (!read) problem = "not a structure of the type " + std::string(formatName);
+        count(counts, writeRecord(out, record, mol.JCAMPTitle(), &mol, problem, options));
     }
     return counts;
 }

@@ -3,6 +3,7 @@
 // perceives in it.
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 namespace tools {
 
@@ -19,5 +20,9 @@ struct InspectOptions {
 InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOptions options = {});
 // The same for a SMILES file: one SMILES a line, optionally followed by blanks and a name.
 InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptions options = {});
+// The same for the other structure files of the file dialogs, by their type's name: every block of a
+// JCAMP-CS file, every molecule of a HIN file, the structure of an SMD or query-structure file.
+InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::string_view formatName,
+                                   InspectOptions options = {});
 
 }  // namespace tools

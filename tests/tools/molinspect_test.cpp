@@ -178,4 +178,40 @@ TEST(Molinspect, StereoIsotopesAndNamesThatNeedEscaping) {
     EXPECT_EQ(isotopes[0]["atoms"][1]["isotope"].number(), 37);
 }
 
+std::vector<Json> parsedLines(const std::string& printed) {
+    std::vector<Json> lines;
+    std::istringstream back(printed);
+    for (std::string line; std::getline(back, line);) lines.push_back(JsonParser(line).parseWhole());
+    return lines;
+}
+
+// Every structure file type prints the keys a molfile prints; SMILES lines are laid out.
+TEST(Molinspect, EveryStructureFormatPrintsTheKeysOfAMolfile) {
+    const std::vector<Json> molfile = inspect(fixture("alanine.mol"));
+    ASSERT_EQ(molfile.size(), 1u);
+    const auto& keys = std::get<std::map<std::string, Json>>(molfile[0].value);
+
+    std::ostringstream smiles;
+    std::istringstream smilesIn("N[C@@H](C)C(=O)O alanine\nC(C\nCCO\n");
+    tools::inspectSmiles(smilesIn, smiles);
+    const std::vector<Json> fromSmiles = parsedLines(smiles.str());
+    ASSERT_EQ(fromSmiles.size(), 3u);
+    EXPECT_EQ(fromSmiles[0]["name"].text(), "alanine");
+    EXPECT_EQ(fromSmiles[0]["atoms"][1]["rs"].text(), "S");
+    EXPECT_TRUE(fromSmiles[1].has("error"));
+    for (const auto& [key, value] : keys) EXPECT_TRUE(fromSmiles[0].has(key)) << key;
+
+    const std::string hinMolecule =
+        "mol 1\natom 1 - C ** - 0 0 0 0 1 2 s\natom 2 - O ** - 0 1.4 0 0 1 1 s\nendmol 1\n";
+    std::ostringstream hin;
+    std::istringstream hinIn("forcefield mm+\n" + hinMolecule + hinMolecule);
+    tools::inspectStructures(hinIn, hin, "HIN (HyperCube Inc.)");
+    const std::vector<Json> fromHin = parsedLines(hin.str());
+    ASSERT_EQ(fromHin.size(), 2u);
+    for (const Json& record : fromHin) {
+        EXPECT_EQ(record["formula"].text(), "C H4 O");
+        for (const auto& [key, value] : keys) EXPECT_TRUE(record.has(key)) << key;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,377 @@
+#include "exchange/other_formats.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/atom_array.h"
+#include "core/bond_array.h"
+#include "core/chem_codes.h"
+#include "exchange/molfile_exchange.h"
+#include "platform/errors.h"
+#include "platform/numeric.h"
+#include "platform/stream.h"
+
+namespace exchange {
+
+namespace {
+
+using core::TSimpleMolecule;
+using namespace core::chem;
+
+constexpr std::uint32_t kMaxAtoms = 65535;
+constexpr int kLowestCharge = -7, kHighestCharge = 8;
+constexpr int kMaxValency = 8;
+constexpr int kMaxExponent = 15;
+
+// A reader's fault: the text is not of the format; the target stays as it was.
+struct Unreadable {};
+[[noreturn]] void unreadable() { throw Unreadable{}; }
+
+std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+        const std::size_t start = pos;
+        while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') ++pos;
+        if (pos > start) out.push_back(line.substr(start, pos - start));
+    }
+    return out;
+}
+
+double number(std::string_view token) {
+    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (token.empty() || error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
+        unreadable();
+    return value;
+}
+
+long wholeNumber(std::string_view token, long low, long high) {
+    const double value = std::nearbyint(number(token));
+    if (value < low || value > high) unreadable();
+    return static_cast<long>(value);
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string fixed4(double value) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::isfinite(value) ? value : 0.0,
+                                   std::chars_format::fixed, 4).ptr;
+    std::string text(digits, end);
+    return text == "-0.0000" ? "0.0000" : text;
+}
+
+std::string padded(long value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() > width) unreadable();  // the writer's refusal: a value wider than its field
+    return std::string(width - text.size(), ' ') + text;
+}
+
+std::string symbolField(const TSimpleMolecule& mol, std::uint32_t a, bool simplifyQuery) {
+    const int code = mol.atoms().GetPeriodicPosition(a);
+    return simplifyQuery && code > kLastNonQueryCode ? "C" : mol.atoms().GetAtomName(a);
+}
+
+// The copy a writer works on: groups expanded, connections current; the caller's molecule stays.
+void prepareCopy(TSimpleMolecule& work, const TSimpleMolecule& source) {
+    work.MoleculeCopy(&source);
+    work.RemoveGroups(true, false, nullptr);
+    work.DefineConn();
+}
+
+constexpr char kHinLetters[] = "?sdtaicsnuwe";  // by bond type 1-11; 7 has no letter of its own
+
+int hinBondType(char letter) {
+    switch (std::tolower(static_cast<unsigned char>(letter))) {
+        case 'a': return kAromaticBond;
+        case 'c': return kCoordinationBond;
+        case 'd': return kDoubleBond;
+        case 'e': return kEitherBond;
+        case 'i': return kSingleOrDoubleBond;
+        case 'n': return kAnyBond;
+        case 's': return kSingleBond;
+        case 't': return kTripleBond;
+        case 'u': return kWedgeUp;
+        case 'w': return kWedgeDown;
+        default: unreadable();
+    }
+}
+
+// Builds the molecule read into work and hands it to the target, once every bond names an atom.
+bool completeRead(TSimpleMolecule& target, TSimpleMolecule& work) {
+    if (work.topologyProblem()) unreadable();
+    work.DefineConn();
+    target.MoleculeCopy(&work);
+    target.DefineConn();
+    target.DetermineFormula();
+    return true;
+}
+
+}  // namespace
+
+void WriteHin(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) {
+    Text.clear();
+    if (Molecule.nAtoms() == 0) return;
+    TSimpleMolecule work;
+    prepareCopy(work, Molecule);
+    std::string out;
+    for (const char* line : {"forcefield mm+", "sys 0", "view 40 0.2680774 55 15 1 0 0 0 1 0 0 0 1 -5.7437 6.511499 -55",
+                             "mol 1"})
+        AppendLine(out, line);
+    std::vector<std::vector<std::uint32_t>> bondsAt(work.nAtoms() + 1);
+    for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
+        for (int end = 1; end <= 2; ++end) bondsAt[work.bonds().GetAtomNumber(b, end)].push_back(b);
+    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+        std::string line = "atom " + std::to_string(a) + " - " + symbolField(work, a, SimplifyQuery) + " ** - " +
+                           std::to_string(work.atoms().GetCharge(a)) + ' ' + fixed4(work.atoms().GetXCoor(a)) + ' ' +
+                           fixed4(work.atoms().GetYCoor(a)) + ' ' + fixed4(work.atoms().GetZCoor(a)) + ' ' +
+                           std::to_string(bondsAt[a].size());
+        for (std::uint32_t b : bondsAt[a]) {
+            int type = work.bonds().GetBondType(b);
+            if (SimplifyQuery && type > kAromaticBond) type = kSingleBond;
+            // A wedge is told where it starts; its other end lists a plain bond.
+            if (isStereoBond(type) && work.bonds().GetAtomNumber(b, 1) != a) type = kSingleBond;
+            line += ' ' + std::to_string(work.bonds().getOppositeAtomNo(b, a)) + ' ' + kHinLetters[type];
+        }
+        AppendLine(out, line);
+    }
+    AppendLine(out, "endmol 1");
+    Text = std::move(out);
+}
+
+bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
+    if (Text.empty()) return false;
+    try {
+        TSimpleMolecule work;
+        std::string rest(Text), line;
+        struct PendingBond {
+            std::uint32_t from, to;
+            int type;
+        };
+        std::vector<PendingBond> bonds;
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> bondOfPair;  // smaller atom first
+        std::vector<core::TSingleAtom> atoms;
+        bool ended = false;
+        while (!TakeFirstLine(rest, line)) {
+            const std::string head = upper(std::string_view(line).substr(0, 4));
+            if (head.starts_with("END")) {
+                ended = true;
+                break;
+            }
+            if (head != "ATOM") continue;
+            const std::vector<std::string_view> t = tokens(std::string_view(line).substr(4));
+            // number, name, symbol, type, flags, charge, x, y, z, bond count, pairs
+            if (t.size() < 10) unreadable();
+            const std::string symbol(t[2]);
+            int code = 0;
+            for (int c = 1; c <= 255 && code == 0; ++c)
+                if (core::TAtomArray::SymbolOfAtom(c) == symbol) code = c;
+            if (code == 0 || atoms.size() == kMaxAtoms) unreadable();
+            core::TSingleAtom atom;
+            core::TAtomArray::AtomZero(atom);
+            atom.NA = static_cast<std::uint8_t>(code);
+            atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
+            atom.NC = static_cast<std::int8_t>(wholeNumber(t[5], kLowestCharge, kHighestCharge));
+            atom.RX = number(t[6]);
+            atom.RY = number(t[7]);
+            atom.RZ = number(t[8]);
+            atoms.push_back(atom);
+            const auto current = static_cast<std::uint32_t>(atoms.size());
+            const long count = wholeNumber(t[9], 0, core::kMaxAtomNeighbours);
+            if (t.size() < 10 + 2 * static_cast<std::size_t>(count)) unreadable();
+            for (long k = 0; k < count; ++k) {
+                const auto other = static_cast<std::uint32_t>(wholeNumber(t[10 + 2 * k], 1, kMaxAtoms));
+                const int type = hinBondType(t[11 + 2 * k].front());
+                const auto pair = std::minmax(current, other);
+                const auto [known, added] = bondOfPair.try_emplace({pair.first, pair.second}, bonds.size());
+                if (added) {
+                    bonds.push_back({current, other, type});
+                } else if (PendingBond& bond = bonds[known->second]; isStereoBond(type) && bond.type == kSingleBond) {
+                    // The atom where a wedge starts names it; its other end listed it as a plain bond.
+                    bond = {current, other, type};
+                }
+            }
+        }
+        if (!ended || atoms.empty()) return false;
+        for (const PendingBond& bond : bonds)
+            if (bond.to > atoms.size() || bond.to == bond.from) unreadable();
+        work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+        for (const PendingBond& bond : bonds) {
+            core::TSingleBond record;
+            core::TBondArray::BondZero(record);
+            record.TB = static_cast<std::uint8_t>(bond.type);
+            record.AT[0] = static_cast<std::uint16_t>(bond.from);
+            record.AT[1] = static_cast<std::uint16_t>(bond.to);
+            work.bonds().Append(&record, 1);
+        }
+        return completeRead(Molecule, work);
+    } catch (const Unreadable&) {
+        return false;
+    }
+}
+
+void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) {
+    Text.clear();
+    if (Molecule.nAtoms() == 0) return;
+    try {
+        TSimpleMolecule work;
+        prepareCopy(work, Molecule);
+        std::string out;
+        AppendLine(out, ">STRT");
+        AppendLine(out, ">CT");
+        AppendLine(out, std::to_string(work.nAtoms()) + ' ' + std::to_string(work.nBonds()) + " (A2,5I4) (6I4)");
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+            std::string symbol = symbolField(work, a, SimplifyQuery);
+            if (symbol.size() > 2) unreadable();
+            symbol.resize(2, ' ');
+            const int charge = work.atoms().GetCharge(a);
+            const int hydrogens = std::max(0, work.atoms().GetValency(a) - work.atoms().GetCurrValence(a) -
+                                                  std::abs(charge) - work.atoms().GetRadical(a));
+            AppendLine(out, symbol + padded(hydrogens, 4) + padded(0, 4) + padded(charge, 4) +
+                                padded(work.atoms().GetData(a).RL, 4) + padded(work.atoms().GetIzotopDifference(a), 4));
+        }
+        for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
+            int type = work.bonds().GetBondType(b), code = 0;
+            if (type == kWedgeUp) type = kSingleBond, code = 1;
+            else if (type == kWedgeDown) type = kSingleBond, code = 6;
+            else if (type == kEitherBond) type = kSingleBond, code = 4;
+            else if (SimplifyQuery && type >= kAromaticBond && type <= kAnyBond) type = kSingleBond;
+            AppendLine(out, padded(work.bonds().GetAtomNumber(b, 1), 4) + padded(work.bonds().GetAtomNumber(b, 2), 4) +
+                                padded(type, 4) + padded(code, 4));
+        }
+        AppendLine(out, ">CO");
+        AppendLine(out, "5 (3I12)");
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+            std::string line;
+            for (double c : {work.atoms().GetXCoor(a), work.atoms().GetYCoor(a), work.atoms().GetZCoor(a)}) {
+                if (!std::isfinite(c) || std::abs(c * 100000) > 9.9e10) unreadable();
+                line += padded(static_cast<long>(std::nearbyint(c * 100000)), 12);
+            }
+            AppendLine(out, line);
+        }
+        Text = std::move(out);
+    } catch (const Unreadable&) {
+        Text.clear();
+    }
+}
+
+bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
+    if (Text.empty()) return false;
+    try {
+        std::string rest(Text), line;
+        auto next = [&]() -> const std::string& {
+            if (TakeFirstLine(rest, line)) unreadable();
+            return line;
+        };
+        while (!next().starts_with(">STRT")) {}
+        while (!next().starts_with(">CT")) {}
+        const std::vector<std::string_view> counts = tokens(next());
+        if (counts.size() < 2) unreadable();
+        const auto atomCount = static_cast<std::uint32_t>(wholeNumber(counts[0], 0, kMaxAtoms));
+        const auto bondCount = static_cast<std::uint32_t>(wholeNumber(counts[1], 0, kMaxAtoms));
+        std::vector<core::TSingleAtom> atoms;
+        std::vector<int> valency;
+        for (std::uint32_t a = 0; a < atomCount; ++a) {
+            const std::string& text = next();
+            std::string symbol(std::string_view(text).substr(0, 2));
+            while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
+            while (!symbol.empty() && symbol.front() == ' ') symbol.erase(0, 1);
+            int code = 0;
+            for (int c = 1; c <= 255; ++c) {
+                const std::string known = core::TAtomArray::SymbolOfAtom(c);
+                if (!known.empty() && known.size() == symbol.size() && upper(known) == upper(symbol)) code = c;
+            }
+            if (code == 0) unreadable();
+            const std::vector<std::string_view> t = tokens(std::string_view(text).substr(std::min<std::size_t>(2, text.size())));
+            if (t.size() < 5) unreadable();
+            core::TSingleAtom atom;
+            core::TAtomArray::AtomZero(atom);
+            atom.NA = static_cast<std::uint8_t>(code);
+            const long hydrogens = wholeNumber(t[0], 0, kMaxValency);
+            atom.NC = static_cast<std::int8_t>(wholeNumber(t[2], kLowestCharge, kHighestCharge));
+            const bool radical = wholeNumber(t[3], -255, 255) == 1;
+            if (radical) atom.RL = 1;
+            atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127));
+            atoms.push_back(atom);
+            valency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
+        }
+        std::vector<core::TSingleBond> bonds;
+        for (std::uint32_t b = 0; b < bondCount; ++b) {
+            const std::vector<std::string_view> t = tokens(next());
+            if (t.size() < 4) unreadable();
+            core::TSingleBond bond;
+            core::TBondArray::BondZero(bond);
+            bond.AT[0] = static_cast<std::uint16_t>(wholeNumber(t[0], 1, atomCount));
+            bond.AT[1] = static_cast<std::uint16_t>(wholeNumber(t[1], 1, atomCount));
+            bond.TB = static_cast<std::uint8_t>(wholeNumber(t[2], 1, kEitherBond));
+            switch (wholeNumber(t[3], -255, 255)) {
+                case 1: bond.TB = kWedgeUp; break;
+                case 6: bond.TB = kWedgeDown; break;
+                case 4: bond.TB = kEitherBond; break;
+                case 2: bond.BStereo = 2; break;
+                case 3: bond.BStereo = 1; break;
+                default: break;
+            }
+            for (int end = 0; end < 2; ++end) valency[bond.AT[end] - 1] += core::TBondArray::GetValence(bond.TB);
+            bonds.push_back(bond);
+        }
+        while (!next().starts_with(">CO")) {}
+        const std::vector<std::string_view> format = tokens(next());
+        if (format.empty()) unreadable();
+        const long exponent = wholeNumber(format[0], -kMaxExponent, kMaxExponent);
+        const double divisor = exponent > 0 ? std::pow(10.0, static_cast<double>(exponent)) : 1.0;
+        for (core::TSingleAtom& atom : atoms) {
+            const std::vector<std::string_view> t = tokens(next());
+            if (t.size() < 2) unreadable();
+            atom.RX = number(t[0]) / divisor;
+            atom.RY = number(t[1]) / divisor;
+        }
+        for (std::size_t a = 0; a < atoms.size(); ++a)
+            atoms[a].NV = static_cast<std::uint8_t>(
+                std::clamp(std::min(valency[a], core::TAtomArray::ValencyOfAtom(atoms[a].NA)), 0, kMaxValency));
+        TSimpleMolecule work;
+        if (!atoms.empty()) work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+        if (!bonds.empty()) work.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
+        return completeRead(Molecule, work);
+    } catch (const Unreadable&) {
+        return false;
+    }
+}
+
+void WriteQueryStructure(TSimpleMolecule& Molecule, std::string& Text) {
+    platform::MemoryStream stream;
+    Molecule.SaveToStreamSpecialEx(stream, 0, 0);
+    const std::span<const std::byte> bytes = stream.data();
+    Text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+bool ReadQueryStructure(TSimpleMolecule& Molecule, std::string_view Text) {
+    std::vector<std::byte> bytes(Text.size());
+    if (!Text.empty()) std::memcpy(bytes.data(), Text.data(), Text.size());
+    platform::MemoryStream stream(std::move(bytes));
+    const std::unique_ptr<TSimpleMolecule> work = Molecule.Create();
+    std::int32_t l1 = 0, l2 = 0;
+    try {
+        if (work->LoadFromStreamSpecialEx(stream, l1, l2) <= 0) return false;
+    } catch (const platform::EInOutError&) {
+        return false;
+    }
+    Molecule.MoleculeCopy(work.get());
+    return true;
+}
+
+}  // namespace exchange

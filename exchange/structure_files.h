@@ -1,0 +1,81 @@
+#pragma once
+// Structure files of the file dialogs as whole files: the built-in types by name, the structures of
+// a file that holds several (an SD file's records, a JCAMP-CS file's blocks), loading one of them,
+// telling a file's type and number of structures, and writing a structure back into its place.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/molecule.h"
+#include "core/string_list.h"
+
+namespace exchange {
+
+inline constexpr std::string_view kMolfileFormat = "MOL (Molfile MDL)";
+inline constexpr std::string_view kJcampFormat = "JCAMP-CS";
+inline constexpr std::string_view kHinFormat = "HIN (HyperCube Inc.)";
+inline constexpr std::string_view kSmdFormat = "SMD (Standard Molecular Data)";
+inline constexpr std::string_view kQueryStructureFormat = "Query structure";
+
+// The built-in type a file name's extension stands for ("mol" and "sdf", "cs" and "jdx", "hin",
+// "smd", "qst", in any case); empty for any other.
+std::string FormatNameOfFile(const std::filesystem::path& FileName);
+
+// Where each structure of a file lies, found in one pass, so that stepping through the structures
+// reads each one alone. SD file: a record runs to and including its "$$$$" line (a last record may
+// end with the file). JCAMP-CS: a structure is a block from its "##TITLE" line to its "##END" line.
+// Other types: the whole file is one structure.
+class StructureFileIndex {
+public:
+    // EInOutError when the file cannot be read.
+    StructureFileIndex(const std::filesystem::path& FileName, std::string_view FormatName);
+
+    struct Range {
+        std::uint64_t offset = 0, length = 0;
+        bool endsRecord = false;  // an SD record closed by its "$$$$" line
+    };
+    int count() const { return static_cast<int>(ranges_.size()); }
+    // Structure n, counted from 1.
+    const Range& range(int n) const { return ranges_.at(static_cast<std::size_t>(n - 1)); }
+    std::string text(int n) const;
+    std::uint64_t fileSize() const { return size_; }
+
+private:
+    std::filesystem::path file_;
+    std::vector<Range> ranges_;
+    std::uint64_t size_ = 0;
+};
+
+// Where each structure of a file's bytes lies, as StructureFileIndex finds it.
+std::vector<StructureFileIndex::Range> FindStructureRanges(std::string_view Bytes, std::string_view FormatName);
+
+// The number of lines before structure N of an SD or JCAMP-CS file; 0 for structure 1 and for
+// other types; -1 when the file has no structure N or cannot be read.
+int FindStructureInFile(const std::filesystem::path& FileName, std::string_view FormatName, int N);
+
+// Replaces the molecule by structure N of the file, read by its format's reader (the header list,
+// for molfiles and JCAMP-CS, receives the structure's surroundings). The reader's result: false,
+// the molecule untouched, for an empty name, a structure the file does not hold, a file that cannot
+// be read, a format that is not built in, or a structure the reader refuses.
+bool LoadStructureNumber(const std::filesystem::path& FileName, std::string_view FormatName, int N,
+                         core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
+bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view FormatName, int N,
+                         core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
+
+// The file's type, by trying the readers on a small file and by its record lines on a large one
+// (else by its extension), and its number of structures: the "$$$$" lines of an SD file, the atom
+// tables of a JCAMP-CS file, 0 for the other types. Empty and 0 for a file that cannot be read.
+void IdentifyStructureFile(const std::filesystem::path& FileName, int& Count, std::string& FormatName);
+
+// Writes the molecule into the file: HIN and SMD files are written whole; in an SD or JCAMP-CS file
+// the molecule replaces structure N (or follows the last one when N is past it), and every other
+// byte of the file stays as it was. An SD record is written as its molfile, "M  END", the header
+// list's data items and, where the record stood in an SD file, one "$$$$" line. The file is replaced
+// whole or not at all. False for empty names, a format that is not built in, a molecule the writer
+// refuses, or a file that cannot be read or written.
+bool SaveStructureToFile(core::TSimpleMolecule& Molecule, const std::filesystem::path& FileName,
+                         std::string_view FormatName, core::TStringList* HeaderList, int N);
+
+}  // namespace exchange

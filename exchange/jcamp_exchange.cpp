@@ -74,8 +74,13 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
     core::TextReader reader(in);
     std::int32_t block = 0, crossBlock = 0;
     core::TStringList names, values;
-    work.JCAMP_Load(reader, block, crossBlock, &names, &values, nullptr);
-    if (work.nAtoms() == 0) return false;
+    try {
+        work.JCAMP_Load(reader, block, crossBlock, &names, &values, nullptr);
+    } catch (const platform::EInOutError&) {
+        return false;
+    }
+    // A bond listed twice, or to its own atom, makes no molecule.
+    if (work.nAtoms() == 0 || work.topologyProblem()) return false;
     Molecule.MoleculeCopy(&work);
     Molecule.DefineConn();
     Molecule.DetermineFormula();

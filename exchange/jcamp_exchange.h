@@ -17,7 +17,7 @@ void WriteJcampCS(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList
 // Replaces the molecule by the first block of Text; "##END=" may be missing. The header list, when
 // given, receives every label of no table but those the writer writes itself (title, version, date,
 // time, owner, data type, formula, raster size), as "##LABEL= value" lines. False, with the molecule untouched, for a
-// text from which no atom can be read.
+// text from which no atom can be read, or whose bonds repeat one another or join an atom to itself.
 bool ReadJcampCS(core::TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList);
 // Removes "$$" and everything after it.
 void CutJcampComment(std::string& Line);

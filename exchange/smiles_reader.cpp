@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/atom_array.h"
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
+#include "geometry/layout_helpers.h"
 #include "platform/errors.h"
 
 namespace exchange {
@@ -373,18 +373,12 @@ void SmilesParser::addBond(int first, int second, int order, char direction) {
 
 // ---- building the molecule ----
 
-// Every layout of this reader goes through these two calls. Atoms on a circle: no three lie on one
-// line, so every wedge and every double bond reads unambiguously.
+// Every layout of this reader goes through these two calls.
 void layOut(TSimpleMolecule& molecule) {
-    const std::uint32_t n = molecule.nAtoms();
-    const double radius = core::DefaultBondLength * n / (2 * std::numbers::pi);
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        const double angle = 2 * std::numbers::pi * (a - 1) / n;
-        molecule.atoms().SetXCoor(a, radius * std::cos(angle));
-        molecule.atoms().SetYCoor(a, radius * std::sin(angle));
-    }
+    molecule.DefineConn();
+    molecule.RedrawMolecule();
 }
-void normalizeWedges(TSimpleMolecule& molecule) { (void)molecule; }
+void normalizeWedges(TSimpleMolecule& molecule) { geometry::NormalizeWedgeBonds(molecule); }
 
 // Parities of a centre whose neighbours, ranked in the order the text names them (an implicit
 // hydrogen last), turn as "@" and as "@@" say.

@@ -1,35 +1,69 @@
-// The formula-index engine on an index of 100 000 structures: opening it, and each search kind.
-// BENCH_URB names a ready index to use; else the index is written by make-urb's library from the
-// structures of BENCH_SDF, or from generated ring systems with side chains and heteroatoms, into
-// the temporary folder (once per run). The fragment searches report the share of records that
-// their screens rejected before any molecule was built.
+// The formula-index engine on an index of 100 000 structures (BENCH_STRUCTURES for another size):
+// opening it, and each search kind. BENCH_URB names a ready index to use; else the index is written
+// by make-urb's library from the structures of BENCH_SDF (each once, the first ones), or from
+// generated ring systems with side chains and heteroatoms, into the temporary folder (once per
+// run); generated structures are also written to "formula_index_bench.sdf" there, so that
+// compare_rdkit.py searches the very same structures. The fragment searches report the hits and the
+// share of records that their screens rejected before any molecule was built.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <span>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/formula_index.h"
 #include "bench/bench_molecules.h"
 #include "core/formula.h"
+#include "core/text_file.h"
+#include "exchange/smiles_reader.h"
 #include "platform/atomic_file.h"
 #include "platform/random.h"
 #include "tools/urb_builder.h"
 
 namespace {
 
-constexpr int kStructures = 100000;
+int structureCount() {
+    static const int count = [] {
+        const char* text = std::getenv("BENCH_STRUCTURES");
+        const int wanted = text == nullptr ? 0 : std::atoi(text);
+        return wanted > 0 ? wanted : 100000;
+    }();
+    return count;
+}
 
 using bench::appendAtom;
 using bench::appendBond;
 
+// A substituent: its atoms, the first bonded to the ring, and its bonds (atom places from 1).
+struct Substituent {
+    std::vector<int> atoms;
+    std::vector<std::array<int, 3>> bonds;
+};
+const Substituent kSubstituents[] = {
+    {{6}, {}}, {{6}, {}}, {{7}, {}}, {{8}, {}}, {{16}, {}}, {{9}, {}}, {{17}, {}}, {{35}, {}},
+    {{6, 8}, {{1, 2, 2}}},                          // formyl
+    {{6, 8, 8}, {{1, 2, 2}, {1, 3, 1}}},            // carboxyl
+    {{6, 8, 7}, {{1, 2, 2}, {1, 3, 1}}},            // amide
+    {{6, 7}, {{1, 2, 3}}},                          // nitrile
+    {{6, 6}, {{1, 2, 2}}},                          // vinyl
+    {{8, 6, 6, 8}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}}},  // hydroxyethoxy
+    {{6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 1}}},  // isobutyl
+    {{15}, {}},
+};
+
 // One to three five- or six-membered rings (benzene, pyridine, cyclohexane, furan-like) joined by
-// short chains, with a few N, O, S, halogen and carbon substituents.
+// short chains, with a few N, O, S, halogen, carbon and small functional groups as substituents.
 std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& random) {
     auto mol = std::make_unique<core::TSimpleMolecule>();
-    const int substituents[] = {6, 6, 7, 8, 16, 9, 17, 35};
+    constexpr int kKinds = static_cast<int>(std::size(kSubstituents));
     std::uint32_t previous = 0;
     const int rings = 1 + random.below(3);
     for (int r = 0; r < rings; ++r) {
@@ -46,10 +80,18 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
             appendBond(*mol, mol->nAtoms(), first + 2, 1);
         }
         previous = first + 3;
-        const int count = random.below(4);
+        // Substituents keep off the ring places 2 and 3 that join rings, so that no carbon of an
+        // aromatic ring gets five bonds (other toolkits refuse such a structure).
+        const std::uint32_t places[] = {1, 4, 5};
+        const int count = std::min(random.below(4), size - 3);
         for (int s = 0; s < count; ++s) {
-            appendAtom(*mol, substituents[random.below(8)], 3.0 * r + s, 3);
-            appendBond(*mol, first + 1 + static_cast<std::uint32_t>(s), mol->nAtoms(), 1);
+            const Substituent& group = kSubstituents[random.below(kKinds)];
+            const std::uint32_t base = mol->nAtoms();
+            for (std::size_t a = 0; a < group.atoms.size(); ++a)
+                appendAtom(*mol, group.atoms[a], 3.0 * r + s + 0.5 * static_cast<double>(a), 3 + static_cast<double>(a));
+            appendBond(*mol, first + places[s], base + 1, 1);
+            for (const auto& b : group.bonds)
+                appendBond(*mol, base + static_cast<std::uint32_t>(b[0]), base + static_cast<std::uint32_t>(b[1]), b[2]);
         }
     }
     mol->DefineConn();
@@ -67,16 +109,22 @@ std::filesystem::path benchIndex() {
     if (const char* ready = std::getenv("BENCH_URB")) return ready;
     static const std::filesystem::path written = [] {
         platform::RandomGenerator random(20240611);
-        auto molecules = bench::readBenchSdf(false, kStructures);
+        auto molecules = bench::readBenchSdf(false, static_cast<std::size_t>(structureCount()));
+        const int count = molecules.empty() ? structureCount() : static_cast<int>(molecules.size());
+        std::ostringstream sd;
+        core::TextWriter sdWriter(sd, core::TextEncoding::Utf8, "\n");
         const char* words[] = {"бензол", "пиридин", "кислота", "эфир", "амин", "фенол", "хлорид", "тиофен"};
         tools::UrbBuildInput input;
-        for (int k = 0; k < kStructures; ++k) {
+        for (int k = 0; k < count; ++k) {
             tools::UrbStructureInput structure;
             if (molecules.empty()) {
                 structure.molecule = generated(random);
+                if (!structure.molecule->SDFSave(sdWriter, key(k), "", nullptr, 0, true))
+                    throw std::runtime_error("generated structure " + std::to_string(k) + " cannot be written");
+                sdWriter.writeLine("M  END");
+                sdWriter.writeLine("$$$$");
             } else {
-                structure.molecule = std::make_unique<core::TSimpleMolecule>();
-                structure.molecule->MoleculeCopy(molecules[static_cast<std::size_t>(k) % molecules.size()].get());
+                structure.molecule = std::move(molecules[static_cast<std::size_t>(k)]);
             }
             structure.molecule->SetinChIKey(key(k));
             structure.name = std::string(words[random.below(8)]) + "-" + std::to_string(k) + "|" + words[random.below(8)];
@@ -91,6 +139,11 @@ std::filesystem::path benchIndex() {
         const auto bytes = tools::buildUrb(input, options);
         const auto file = std::filesystem::temp_directory_path() / "formula_index_bench.urb";
         platform::writeFileAtomically(file, bytes);
+        if (molecules.empty()) {
+            const std::string text = sd.str();
+            platform::writeFileAtomically(std::filesystem::temp_directory_path() / "formula_index_bench.sdf",
+                                          std::as_bytes(std::span(text.data(), text.size())));
+        }
         return file;
     }();
     return written;
@@ -143,35 +196,56 @@ void BM_ExactSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Ring fragments as queries: benzene, pyridine, chlorobenzene.
-std::unique_ptr<core::TSimpleMolecule> ringQuery(int heteroAtom, int substituent) {
+// The twenty everyday fragments, as SMILES that compare_rdkit.py gives RDKit too (Kekule rings, so
+// that both read the same bonds).
+struct FragmentQuery {
+    const char* name;
+    const char* smiles;
+};
+constexpr FragmentQuery kFragmentQueries[] = {
+    {"benzene", "C1=CC=CC=C1"},        {"cyclohexane", "C1CCCCC1"},
+    {"carbonyl", "C=O"},               {"amide", "NC=O"},
+    {"carboxyl", "C(=O)O"},            {"OCCO", "OCCO"},
+    {"Cl", "Cl"},                      {"Br", "Br"},
+    {"S", "S"},                        {"pyridine", "C1=CC=NC=C1"},
+    {"naphthalene", "C1=CC=C2C=CC=CC2=C1"}, {"nitrile", "C#N"},
+    {"nitro", "[N+](=O)[O-]"},         {"isobutyl", "CC(C)C"},
+    {"furan", "C1=COC=C1"},            {"cyclohexanol", "OC1CCCCC1"},
+    {"ethylenediamine", "NCCN"},       {"P", "P"},
+    {"acrolein", "C=CC=O"},            {"chlorobenzene", "ClC1=CC=CC=C1"},
+};
+
+std::unique_ptr<core::TSimpleMolecule> smilesQuery(const char* smiles) {
     auto mol = std::make_unique<core::TSimpleMolecule>();
-    for (int k = 0; k < 6; ++k) appendAtom(*mol, k == 0 && heteroAtom != 0 ? heteroAtom : 6, k % 3, k / 3);
-    for (int k = 0; k < 6; ++k) appendBond(*mol, 1 + k, 1 + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
-    if (substituent != 0) {
-        appendAtom(*mol, substituent, 4, 0);
-        appendBond(*mol, 4, 7, 1);
-    }
+    std::string problem;
+    if (!exchange::ReadSmiles(smiles, *mol, false, &problem))
+        throw std::runtime_error(std::string("query ") + smiles + ": " + problem);
     mol->DefineConn();
     mol->AllAboutCycles();
     return mol;
 }
 
-void BM_FragmentSearch(benchmark::State& state, int heteroAtom, int substituent) {
-    engine().subStructureSearch(*ringQuery(heteroAtom, substituent), false);  // the stored screens are read once
+// One query over the whole index. The label carries the SMILES, for compare_rdkit.py.
+void BM_FragmentQuery(benchmark::State& state, const FragmentQuery* fragment) {
+    engine().subStructureSearch(*smilesQuery(fragment->smiles), false);  // the stored screens are read once
     for (auto _ : state) {
-        auto query = ringQuery(heteroAtom, substituent);
+        auto query = smilesQuery(fragment->smiles);
         engine().clearSearchResuts();
         benchmark::DoNotOptimize(engine().subStructureSearch(*query, false));
     }
     const auto& counts = engine().lastFragmentSearchCounts();
     state.counters["rejected_by_screens"] =
         counts.tested == 0 ? 0.0 : static_cast<double>(counts.rejectedByScreens) / static_cast<double>(counts.tested);
-    state.counters["found"] = static_cast<double>(engine().structureIndexList().size());
+    state.counters["hits"] = static_cast<double>(engine().structureIndexList().size());
+    state.counters["structures"] = engine().file().structureCount();
+    state.SetLabel(fragment->smiles);
 }
-BENCHMARK_CAPTURE(BM_FragmentSearch, benzene, 0, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FragmentSearch, pyridine, 7, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FragmentSearch, chlorobenzene, 0, 17)->Unit(benchmark::kMillisecond);
+const bool fragmentQueriesRegistered = [] {
+    for (const auto& fragment : kFragmentQueries)
+        benchmark::RegisterBenchmark((std::string("BM_FragmentQuery/") + fragment.name).c_str(), BM_FragmentQuery, &fragment)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 // The first fragment search of a run also reads every record's screens from the file.
 void BM_FragmentSearchFirst(benchmark::State& state) {
@@ -179,7 +253,7 @@ void BM_FragmentSearchFirst(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = app::TFormulaUkazatel::createFromFile(file);
-        auto query = ringQuery(0, 17);
+        auto query = smilesQuery("ClC1=CC=CC=C1");
         state.ResumeTiming();
         benchmark::DoNotOptimize(fresh->subStructureSearch(*query, false));
     }

@@ -1,0 +1,36 @@
+#pragma once
+// Angles and snapping shared by the editing operations (inside the editor library).
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "core/molecule.h"
+
+namespace editor::geometry_steps {
+
+inline constexpr double kDegrees = 180 / std::numbers::pi;
+
+// The direction of a unit vector in degrees, growing with y (downwards on the screen); a vector
+// pointing left (x at or below -0.999) gives +180 or -180 by the sign of y.
+inline double directionAngle(double x, double y) {
+    if (x <= -0.999) return 2 * std::atan(y > 0 ? 1e9 : -1e9) * kDegrees;
+    return 2 * std::atan(y / (x + 1)) * kDegrees;
+}
+
+// To the nearest multiple of 30 degrees (halves to even).
+inline double snap30(double degrees) { return std::nearbyint(degrees / 30) * 30; }
+
+struct Vector {
+    double x = 0, y = 0;
+};
+
+// (x, y) turned about (cx, cy) by degrees.
+inline Vector turned(double x, double y, double cx, double cy, double degrees) {
+    const double a = degrees / kDegrees, c = std::cos(a), s = std::sin(a);
+    return {cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c};
+}
+
+// The distance from an atom to its first neighbour, or the default bond length without one.
+double referenceLength(const core::TSimpleMolecule& mol, std::uint32_t atom);
+
+}  // namespace editor::geometry_steps

@@ -93,15 +93,22 @@ protected:
         mol.DefineConn();
         return static_cast<std::uint16_t>(mol.nBonds());
     }
-    // A regular ring of n carbons with bond length 30 around (cx, cy); its atoms in order.
+    // A regular ring of n carbons with bond length 30 around (cx, cy); its atoms in order. Atoms
+    // and bonds already drawn where the ring's fall are the ring's.
     std::vector<std::uint16_t> ring(int n, double cx, double cy, double startDegrees = 90) {
         const double radius = 30 / (2 * std::sin(M_PI / n));
         std::vector<std::uint16_t> atoms;
         for (int k = 0; k < n; ++k) {
             const double r = (startDegrees + 360.0 * k / n) * M_PI / 180;
-            atoms.push_back(atom("C", cx + radius * std::cos(r), cy - radius * std::sin(r)));
+            const double ax = cx + radius * std::cos(r), ay = cy - radius * std::sin(r);
+            std::uint16_t found = 0;
+            for (std::uint32_t a = 1; a <= mol.nAtoms() && found == 0; ++a)
+                if (std::hypot(x(static_cast<std::uint16_t>(a)) - ax, y(static_cast<std::uint16_t>(a)) - ay) < 1e-3)
+                    found = static_cast<std::uint16_t>(a);
+            atoms.push_back(found != 0 ? found : atom("C", ax, ay));
         }
-        for (int k = 0; k < n; ++k) bond(atoms[k], atoms[(k + 1) % n]);
+        for (int k = 0; k < n; ++k)
+            if (mol.bondNumber(atoms[k], atoms[(k + 1) % n]) < 0) bond(atoms[k], atoms[(k + 1) % n]);
         return atoms;
     }
     // A chain of carbons from (x, y) to the right, 30 pixels apart.

@@ -22,8 +22,6 @@ namespace strings = platform::strings;
 
 namespace {
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
-
 // Element lists hold at most 30 codes.
 constexpr std::size_t kElementListSize = 30;
 // A rubber-band bond needs this much |dx| + |dy|.

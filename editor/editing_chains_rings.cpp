@@ -15,8 +15,6 @@ namespace strings = platform::strings;
 
 namespace {
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
-
 // New atoms within this many pixels (squared) of old ones merge into them.
 constexpr int kMergeSquared = 9;
 constexpr int kSmallestRing = 3;

@@ -1,10 +1,13 @@
 #pragma once
-// Angles and snapping shared by the editing operations (inside the editor library).
+// What the editing operations share inside the editor library: angles and snapping, bond checks
+// and the texts of the string table.
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 
 #include "core/molecule.h"
+#include "platform/string_table.h"
 
 namespace editor::geometry_steps {
 
@@ -29,6 +32,10 @@ inline Vector turned(double x, double y, double cx, double cy, double degrees) {
     const double a = degrees / kDegrees, c = std::cos(a), s = std::sin(a);
     return {cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c};
 }
+
+inline std::string text(int id) { return std::string(platform::loadResString(id)); }
+
+inline bool validBond(const core::TSimpleMolecule& mol, std::uint32_t bond) { return bond != 0 && bond <= mol.nBonds(); }
 
 // The distance from an atom to its first neighbour, or the default bond length without one.
 double referenceLength(const core::TSimpleMolecule& mol, std::uint32_t atom);

@@ -19,10 +19,6 @@ namespace strings = platform::strings;
 
 namespace {
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
-
-bool validBond(const core::TSimpleMolecule& mol, std::uint32_t bond) { return bond != 0 && bond <= mol.nBonds(); }
-
 // The step of the enlarge and reduce commands: the fourth root of 2.
 const double kSizeStep = std::pow(2.0, 0.25);
 // Turns in depth and in the plane: pixels of horizontal movement per radian, slower with Ctrl.

@@ -4,6 +4,7 @@
 
 #include "core/chem_codes.h"
 #include "editor/commands.h"
+#include "editor/editing_geometry.h"
 #include "editor/editing_surface.h"
 #include "editor/layout_calls.h"
 #include "platform/string_table.h"
@@ -11,11 +12,10 @@
 namespace editor {
 
 using namespace core::chem;
+using namespace geometry_steps;
 namespace strings = platform::strings;
 
 namespace {
-
-std::string text(int id) { return std::string(platform::loadResString(id)); }
 
 std::uint16_t perceivedRS(const core::TSimpleMolecule& mol, std::uint16_t atom) {
     std::uint16_t rs = 0;

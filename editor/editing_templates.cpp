@@ -17,10 +17,6 @@ namespace strings = platform::strings;
 
 namespace {
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
-
-bool validBond(const core::TSimpleMolecule& mol, std::uint32_t bond) { return bond != 0 && bond <= mol.nBonds(); }
-
 Vector position(const core::TSimpleMolecule& mol, std::uint32_t atom) {
     return {mol.atoms().GetXCoor(atom), mol.atoms().GetYCoor(atom)};
 }

@@ -211,9 +211,7 @@ void EditingSurface::MakePoli(TSelection& Sel) {
     }
     if (onBond) mergeNewAtoms(oldAtoms);
     mol_.DefineConn();
-    fitToWorkingArea();
-    view_.invalidateAll();
-    view_.setModified();
+    settle(true);
 }
 
 void EditingSurface::mergeNewAtoms(std::uint32_t oldAtoms) {

@@ -87,11 +87,7 @@ protected:
         if (!validAtom(atom, mol_.nAtoms())) return {};
         return {mol_.XRoundForDC(mol_.atoms().GetXCoor(atom)), mol_.YRoundForDC(mol_.atoms().GetYCoor(atom))};
     }
-    void settle(bool fit) {
-        if (fit) surface_.fitToWorkingArea();
-        surface_.view().invalidateAll();
-        surface_.view().setModified();
-    }
+    void settle(bool fit) { surface_.settle(fit); }
 
     EditingSurface& surface_;
     geometry::TEditedMolecule& mol_;
@@ -299,9 +295,7 @@ void EditingSurface::Rotate(TSelection& Sel) {
         }
         default: return;
     }
-    fitToWorkingArea();
-    view_.invalidateAll();
-    view_.setModified();
+    settle(true);
 }
 
 void EditingSurface::ZROT(TSelection& Sel) {
@@ -348,9 +342,7 @@ void EditingSurface::Mirror(TSelection& Sel) {
             break;
         default: return;
     }
-    fitToWorkingArea();
-    view_.invalidateAll();
-    view_.setModified();
+    settle(true);
 }
 
 void EditingSurface::Resize(TSelection& Sel) {
@@ -442,8 +434,7 @@ void EditingSurface::Resize(TSelection& Sel) {
         }
         default: return;
     }
-    view_.invalidateAll();
-    view_.setModified();
+    settle(false);
 }
 
 void EditingSurface::IconDelete(TSelection& Sel) {
@@ -459,8 +450,7 @@ void EditingSurface::IconDelete(TSelection& Sel) {
         default: return;
     }
     mol_.DefineConn();
-    view_.invalidateAll();
-    view_.setModified();
+    settle(false);
 }
 
 }  // namespace editor

@@ -206,9 +206,7 @@ void EditingSurface::CleanAll(TSelection& Selection) {
         if (atomCount > 0)
             layout::redraw(mol_, atoms, bonds, atomCount, bondCount, Selection.CHA1, Selection.CHB1, mode, mol_.FIOPT7);
     }
-    fitToWorkingArea();
-    view_.invalidateAll();
-    view_.setModified();
+    settle(true);
 }
 
 void EditingSurface::FlipSmall(core::TListar& List, std::uint16_t CHB, std::uint16_t NB) {
@@ -228,9 +226,7 @@ void EditingSurface::FlipSmall(core::TListar& List, std::uint16_t CHB, std::uint
     }
     NB = static_cast<std::uint16_t>(std::min<std::uint32_t>(NB, List.MaxIndex()));
     mirrorAcross(List, NB, a1, a2);
-    fitToWorkingArea();
-    view_.invalidateAll();
-    view_.setModified();
+    settle(true);
 }
 
 void EditingSurface::mirrorAcross(const core::TListar& atoms, std::uint16_t count, std::uint16_t a1, std::uint16_t a2) {

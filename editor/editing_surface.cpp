@@ -161,6 +161,12 @@ void EditingSurface::fitIntoWindow() {
     view_.invalidateAll();
 }
 
+void EditingSurface::settle(bool fit) {
+    if (fit) fitToWorkingArea();
+    view_.invalidateAll();
+    view_.setModified();
+}
+
 void EditingSurface::error(const std::string& text) { prompter_.showMessage(MessageKind::Error, text); }
 
 std::string EditingSurface::setPrompt(const std::string& text) {

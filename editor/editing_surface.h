@@ -138,6 +138,8 @@ public:
     void fitToWorkingArea();
     // Fits it whatever the boundaries and the option say.
     void fitIntoWindow();
+    // How most operations end: fitted to the working area (when fit), repainted, marked modified.
+    void settle(bool fit);
     // Marks the atom with an error box and starts the timer that clears it.
     void markErrorBox(std::uint32_t atom);
     void error(const std::string& text);

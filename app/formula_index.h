@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/name_grams.h"
 #include "app/reaction_data.h"
 #include "app/term_record.h"
 #include "app/urb_file.h"
@@ -237,6 +238,7 @@ private:
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
     // Read on the first search that needs them and kept, since the tables never change.
     std::vector<std::string> upperNames_;                          // [id - 1]: name in upper case
+    std::unique_ptr<NameGrams> nameGrams_;                         // of upperNames_, built with them
     // [formula number]: the formula's (atom code, count) entries as the formula parser reads its text.
     std::vector<std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
     std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words

@@ -242,12 +242,18 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
         upperNames_.reserve(static_cast<std::size_t>(file_->structureCount()));
         for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
             upperNames_.push_back(platform::upperCaseUtf8(file_->structureName(s)));
+        nameGrams_ = std::make_unique<NameGrams>(upperNames_);
     }
     HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
-    for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
-        if (upperNames_[static_cast<std::size_t>(s - 1)].find(query) == std::string::npos) continue;
+    const auto test = [&](std::int32_t s) {
+        if (upperNames_[static_cast<std::size_t>(s - 1)].find(query) == std::string::npos) return;
         hits.addFormula(formulaIndexOfStructure(s));
         hits.addStructure(s);
+    };
+    if (const auto candidates = nameGrams_->candidates(query)) {
+        std::ranges::for_each(*candidates, test);
+    } else {
+        for (std::int32_t s = 1; s <= file_->structureCount(); ++s) test(s);
     }
     if (hits.structures.empty()) return false;
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);

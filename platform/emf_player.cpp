@@ -1,7 +1,9 @@
 #include "platform/emf_player.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <variant>
@@ -335,8 +337,13 @@ private:
             for (const std::string& c : characters) {
                 const int advance = in_.i32();
                 if (withHeights) in_.skip(4);
-                if (c.empty() && !text.glyphs.empty()) text.glyphs.back().advance += advance;
-                else text.glyphs.push_back({c, advance});
+                if (c.empty() && !text.glyphs.empty()) {
+                    // The two units of a pair make one character; their widths add, held to the range.
+                    int& pair = text.glyphs.back().advance;
+                    pair = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{pair} + advance, INT32_MIN, INT32_MAX));
+                } else {
+                    text.glyphs.push_back({c, advance});
+                }
             }
         }
         if (!text.text.empty()) out.emplace_back(std::move(text));

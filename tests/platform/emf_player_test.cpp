@@ -29,17 +29,24 @@ public:
         for (std::int32_t f : fields) out_.i32(f);
         return *this;
     }
-    // A text of one-byte characters, each advance given.
-    EmfBuilder& text(Point at, std::string_view characters, std::initializer_list<std::int32_t> advances) {
+    // A text of one-byte characters (or of UTF-16 units), each advance given.
+    EmfBuilder& text(Point at, std::u16string_view units, std::initializer_list<std::int32_t> advances) {
+        std::string bytes;
+        for (char16_t u : units) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        return text(at, bytes, advances, 84, units.size());
+    }
+    EmfBuilder& text(Point at, std::string_view characters, std::initializer_list<std::int32_t> advances,
+                     std::uint32_t type = 83, std::size_t count = 0) {
+        if (count == 0) count = characters.size();
         const auto padded = (characters.size() + 3) / 4 * 4;
         const std::uint32_t textOffset = 76, widthsOffset = advances.size() == 0 ? 0 : 76 + static_cast<std::uint32_t>(padded);
-        out_.u32(83);
+        out_.u32(type);
         out_.u32(static_cast<std::uint32_t>(76 + padded + 4 * advances.size()));
         for (int i = 0; i < 4; ++i) out_.i32(0);  // bounds
         out_.u32(1);                             // graphics mode
         out_.f32(1), out_.f32(1);
         out_.i32(at.x), out_.i32(at.y);
-        out_.u32(static_cast<std::uint32_t>(characters.size()));
+        out_.u32(static_cast<std::uint32_t>(count));
         out_.u32(textOffset);
         out_.u32(0);                             // options
         for (int i = 0; i < 4; ++i) out_.i32(0);  // clipping box
@@ -232,6 +239,12 @@ TEST(EmfPlayer, TextsKeepTheirCharacterWidthsAndAlignment) {
 
     const auto centred = played(EmfBuilder().record(kSetTextAlign, {6}).text({50, 20}, "OH", {10, 20}).bytes());
     EXPECT_EQ(centred.front().points.front().x, 35);  // half of the 30 pixels to the left
+
+    // The two units of a pair are one character; their widths add, even past the range of a width.
+    const auto pair = played(EmfBuilder().text({10, 20}, u"a\U0001D11Eb", {10, -2147483000, -2000, 5}).bytes());
+    ASSERT_EQ(pair.size(), 3u);
+    EXPECT_EQ(pair[1].text, "\U0001D11E");
+    EXPECT_EQ(pair[1].points.front().x, 20);
 
     // Without widths the text is one call, measured by the canvas.
     const auto whole = played(EmfBuilder().text({10, 20}, "CH3", {}).bytes());

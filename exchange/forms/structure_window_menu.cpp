@@ -43,7 +43,7 @@ void showValue(QWidget* parent, const QString& caption, const QString& prompt, c
 }
 
 // New coordinates for the whole structure.
-void redrawCoordinates(geometry::TEditedMolecule& molecule) { (void)molecule; }
+void redrawCoordinates(geometry::TEditedMolecule& molecule) { molecule.RedrawMolecule(); }
 
 }  // namespace
 

@@ -232,6 +232,23 @@ TEST_F(StructureWindowTest, TheMenuOffersWhatTheStructureAndTheSwitchesAllow) {
     }
 }
 
+TEST_F(StructureWindowTest, RedrawGivesAScrambledDrawingEvenBonds) {
+    auto window = shownWindow("naphthalene");
+    auto& mol = *window->FMolecule;
+    const double scrambled[][2] = {{0, 0}, {5, 1}, {2, 7}, {9, 9}, {1, 4}, {7, 2}, {3, 3}, {8, 5}, {4, 8}, {6, 6}};
+    for (std::uint32_t a = 1; a <= 10; ++a) mol.atoms().SetXCoor(a, scrambled[a - 1][0]), mol.atoms().SetYCoor(a, scrambled[a - 1][1]);
+    item(*window, "Re&draw")->trigger();
+    double shortest = 1e300, longest = 0;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const auto a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        const double length = std::hypot(mol.atoms().GetXCoor(a1) - mol.atoms().GetXCoor(a2),
+                                         mol.atoms().GetYCoor(a1) - mol.atoms().GetYCoor(a2));
+        shortest = std::min(shortest, length), longest = std::max(longest, length);
+    }
+    EXPECT_LT(longest / shortest, 1.1);
+    EXPECT_FALSE(window->IsModified());
+}
+
 TEST_F(StructureWindowTest, PasteWindowKeysAddSubstituteOrDropTheStructure) {
     struct Case {
         Qt::Key key;

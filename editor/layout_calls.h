@@ -12,8 +12,8 @@
 namespace editor::layout {
 
 // One bond list per separate path from an1 to an2, each with the bonds that hang on it; empty when
-// the atoms are not connected. A bond joining the two atoms is no path.
-std::vector<core::TInt32List> pathsBetweenAtoms(const core::TSimpleMolecule& mol, std::uint32_t an1, std::uint32_t an2);
+// the atoms are not connected.
+std::vector<core::TInt32List> pathsBetweenAtoms(core::TSimpleMolecule& mol, std::uint32_t an1, std::uint32_t an2);
 // Mirrors the atoms of the listed bonds across the line through an1 and an2 and exchanges up and
 // down wedges among those bonds.
 void flipAcrossAxis(core::TSimpleMolecule& mol, std::uint32_t an1, std::uint32_t an2, const core::TInt32List& bonds);

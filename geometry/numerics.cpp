@@ -1,0 +1,302 @@
+#include "geometry/numerics.h"
+
+#include <array>
+#include <cmath>
+
+namespace geometry {
+
+namespace {
+
+const std::array<const char*, 23> kMathMessages = {
+    "No error",
+    "Argument domain error",
+    "Function singularity",
+    "Overflow range error",
+    "Underflow range error",
+    "Total loss of precision",
+    "Partial loss of precision",
+    "Non-convergence",
+    "Quasi-singular matrix",
+    "Incompatible matrix dimensions",
+    "Matrix not positive definite",
+    "Non-convergence",
+    "Quasi-singular hessian matrix",
+    "Too high Marquardt parameter",
+    "Max. number of parameters exceeded",
+    "Initial parameter equal to zero",
+    "Return from subroutine Cobyla because the maxfun limit has been reached",
+    "Return from procedure Cobyla because rounding errors are becoming damaging.",
+    "Degenerate gradient",
+    "LinSimplex:bad input constraint counts",
+    "Bad input tableau in LinSimplex",
+    "LinSimplex: bad variables count",
+    "File input/output error",
+};
+
+int mathErrorCode = kMathOk;
+std::string mathErrorMessage = kMathMessages[0];
+
+constexpr int kMaxSweeps = 30;
+
+// Adds the rotation (c, s) of columns first and second to the rows lb..ub of M.
+void rotateColumns(TMatrix& M, int lb, int ub, int first, int second, double c, double s) {
+    for (int j = lb; j <= ub; ++j) {
+        const double y = M[j][first];
+        const double z = M[j][second];
+        M[j][first] = y * c + z * s;
+        M[j][second] = z * c - y * s;
+    }
+}
+
+// A negligible value beside the norm of the bidiagonal: adding it changes nothing.
+bool negligible(double value, double anorm) { return std::fabs(value) + anorm == anorm; }
+
+}  // namespace
+
+void AllocVector(TVector& V, int Ub) {
+    V.clear();
+    if (Ub >= 0) V.assign(static_cast<std::size_t>(Ub) + 1, 0.0);
+}
+
+void AllocMatrix(TMatrix& A, int Ub1, int Ub2) {
+    A.clear();
+    if (Ub1 < 0 || Ub2 < 0) return;
+    A.assign(static_cast<std::size_t>(Ub1) + 1, TVector(static_cast<std::size_t>(Ub2) + 1, 0.0));
+}
+
+bool IsNearZero(double X, double Eps) { return std::fabs(X) < (Eps < 0 ? kMachineEpsilon : Eps); }
+
+void SetMathError(int Code, const std::string& Msg) {
+    mathErrorCode = Code;
+    if (!Msg.empty() || Code < 0 || Code >= static_cast<int>(kMathMessages.size()))
+        mathErrorMessage = Msg;
+    else
+        mathErrorMessage = kMathMessages[static_cast<std::size_t>(Code)];
+}
+
+int MathErr() { return mathErrorCode; }
+const std::string& MathErrMessage() { return mathErrorMessage; }
+
+double FloatMax(double X, double Y) { return X >= Y ? X : Y; }
+int IntMin(int X, int Y) { return X <= Y ? X : Y; }
+double SignTransfer(double A, double B) { return A >= 0 ? std::fabs(B) : -std::fabs(B); }
+
+double Hypotenuse(double X, double Y) {
+    SetMathError(kMathOk);
+    const double ax = std::fabs(X);
+    const double ay = std::fabs(Y);
+    if (ax > ay) return ax * std::sqrt(1.0 + (ay / ax) * (ay / ax));
+    if (IsNearZero(ay)) return 0.0;
+    return ay * std::sqrt(1.0 + (ax / ay) * (ax / ay));
+}
+
+// Golub-Reinsch: Householder reduction to bidiagonal form, accumulation of both factors, then
+// implicitly shifted QR sweeps on the bidiagonal.
+void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V) {
+    if (Ub1 < Ub2) {
+        SetMathError(kMathIncompatibleDimensions);
+        return;
+    }
+    const int m = Ub1;
+    const int n = Ub2;
+    TVector work;
+    AllocVector(work, n);
+    double g = 0.0, scale = 0.0, anorm = 0.0;
+    int l = Lb;
+    for (int i = Lb; i <= n; ++i) {
+        l = i + 1;
+        work[i] = scale * g;
+        g = 0.0;
+        double s = 0.0;
+        scale = 0.0;
+        for (int k = i; k <= m; ++k) scale += std::fabs(A[k][i]);
+        if (scale != 0.0) {
+            for (int k = i; k <= m; ++k) {
+                A[k][i] /= scale;
+                s += A[k][i] * A[k][i];
+            }
+            double f = A[i][i];
+            g = -SignTransfer(f, std::sqrt(s));
+            const double h = f * g - s;
+            A[i][i] = f - g;
+            for (int j = l; j <= n; ++j) {
+                s = 0.0;
+                for (int k = i; k <= m; ++k) s += A[k][i] * A[k][j];
+                f = s / h;
+                for (int k = i; k <= m; ++k) A[k][j] += f * A[k][i];
+            }
+            for (int k = i; k <= m; ++k) A[k][i] *= scale;
+        }
+        S[i] = scale * g;
+        g = 0.0;
+        s = 0.0;
+        scale = 0.0;
+        if (i != n) {
+            for (int k = l; k <= n; ++k) scale += std::fabs(A[i][k]);
+            if (scale != 0.0) {
+                for (int k = l; k <= n; ++k) {
+                    A[i][k] /= scale;
+                    s += A[i][k] * A[i][k];
+                }
+                const double f = A[i][l];
+                g = -SignTransfer(f, std::sqrt(s));
+                const double h = f * g - s;
+                A[i][l] = f - g;
+                for (int k = l; k <= n; ++k) work[k] = A[i][k] / h;
+                for (int j = l; j <= m; ++j) {
+                    s = 0.0;
+                    for (int k = l; k <= n; ++k) s += A[j][k] * A[i][k];
+                    for (int k = l; k <= n; ++k) A[j][k] += s * work[k];
+                }
+                for (int k = l; k <= n; ++k) A[i][k] *= scale;
+            }
+        }
+        anorm = FloatMax(anorm, std::fabs(S[i]) + std::fabs(work[i]));
+    }
+
+    for (int i = n; i >= Lb; --i) {
+        if (i < n) {
+            if (g != 0.0) {
+                for (int j = l; j <= n; ++j) V[j][i] = (A[i][j] / A[i][l]) / g;
+                for (int j = l; j <= n; ++j) {
+                    double s = 0.0;
+                    for (int k = l; k <= n; ++k) s += A[i][k] * V[k][j];
+                    for (int k = l; k <= n; ++k) V[k][j] += s * V[k][i];
+                }
+            }
+            for (int j = l; j <= n; ++j) V[i][j] = V[j][i] = 0.0;
+        }
+        V[i][i] = 1.0;
+        g = work[i];
+        l = i;
+    }
+
+    for (int i = n; i >= Lb; --i) {
+        l = i + 1;
+        g = S[i];
+        for (int j = l; j <= n; ++j) A[i][j] = 0.0;
+        if (g != 0.0) {
+            g = 1.0 / g;
+            for (int j = l; j <= n; ++j) {
+                double s = 0.0;
+                for (int k = l; k <= m; ++k) s += A[k][i] * A[k][j];
+                const double f = (s / A[i][i]) * g;
+                for (int k = i; k <= m; ++k) A[k][j] += f * A[k][i];
+            }
+            for (int j = i; j <= m; ++j) A[j][i] *= g;
+        } else {
+            for (int j = i; j <= m; ++j) A[j][i] = 0.0;
+        }
+        A[i][i] += 1.0;
+    }
+
+    for (int k = n; k >= Lb; --k) {
+        for (int sweep = 1;; ++sweep) {
+            bool cancel = true;
+            int nm = Lb;
+            for (l = k; l >= Lb; --l) {
+                nm = l - 1;
+                // work[Lb] is always 0, so the loop stops at Lb before nm leaves the range.
+                if (negligible(work[l], anorm)) {
+                    cancel = false;
+                    break;
+                }
+                if (negligible(S[nm], anorm)) break;
+            }
+            if (cancel) {
+                double c = 0.0, s = 1.0;
+                for (int i = l; i <= k; ++i) {
+                    const double f = s * work[i];
+                    work[i] = c * work[i];
+                    if (negligible(f, anorm)) break;
+                    g = S[i];
+                    double h = Hypotenuse(f, g);
+                    S[i] = h;
+                    h = 1.0 / h;
+                    c = g * h;
+                    s = -f * h;
+                    rotateColumns(A, Lb, m, nm, i, c, s);
+                }
+            }
+            double z = S[k];
+            if (l == k) {
+                if (z < 0.0) {
+                    S[k] = -z;
+                    for (int j = Lb; j <= n; ++j) V[j][k] = -V[j][k];
+                }
+                break;
+            }
+            if (sweep >= kMaxSweeps) {
+                SetMathError(kMathNonConvergence);
+                return;
+            }
+            double x = S[l];
+            nm = k - 1;
+            double y = S[nm];
+            g = work[nm];
+            double h = work[k];
+            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+            g = Hypotenuse(f, 1.0);
+            f = ((x - z) * (x + z) + h * ((y / (f + SignTransfer(f, g))) - h)) / x;
+            double c = 1.0, s = 1.0;
+            for (int j = l; j <= nm; ++j) {
+                const int i = j + 1;
+                g = work[i];
+                y = S[i];
+                h = s * g;
+                g = c * g;
+                z = Hypotenuse(f, h);
+                work[j] = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y *= c;
+                rotateColumns(V, Lb, n, j, i, c, s);
+                z = Hypotenuse(f, h);
+                S[j] = z;
+                if (z != 0.0) {
+                    z = 1.0 / z;
+                    c = f * z;
+                    s = h * z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                rotateColumns(A, Lb, m, j, i, c, s);
+            }
+            work[l] = 0.0;
+            work[k] = f;
+            S[k] = x;
+        }
+    }
+    SetMathError(kMathOk);
+}
+
+void ZeroSmallSingularValues(TVector& S, int Lb, int Ub, double Tol) {
+    if (Ub < Lb) return;
+    double largest = S[Lb];
+    for (int i = Lb + 1; i <= Ub; ++i) largest = FloatMax(largest, S[i]);
+    const double threshold = Tol * largest;
+    for (int i = Lb; i <= Ub; ++i)
+        if (S[i] < threshold) S[i] = 0.0;
+}
+
+void SolveBySingularValues(const TMatrix& U, const TVector& S, const TMatrix& V, const TVector& B, int Lb,
+                           int Ub1, int Ub2, TVector& X) {
+    TVector t;
+    AllocVector(t, Ub2);
+    for (int j = Lb; j <= Ub2; ++j) {
+        if (S[j] <= 0.0) continue;
+        double sum = 0.0;
+        for (int i = Lb; i <= Ub1; ++i) sum += U[i][j] * B[i];
+        t[j] = sum / S[j];
+    }
+    for (int j = Lb; j <= Ub2; ++j) {
+        double sum = 0.0;
+        for (int k = Lb; k <= Ub2; ++k) sum += V[j][k] * t[k];
+        X[j] = sum;
+    }
+}
+
+}  // namespace geometry

@@ -36,6 +36,8 @@ TEST(ToolExitCodes, UsageErrorsGiveTwoAndFailuresOne) {
         {std::string(MOLINSPECT) + " " + missing, 1},
         {std::string(MOLINSPECT) + " " + molfile + " " + missing, 1},
         {std::string(MOLINSPECT) + " " + molfile, 0},
+        {MAKE_REDRAW_TEMPLATES, 2},
+        {std::string(MAKE_REDRAW_TEMPLATES) + " " + nowhere, 1},
         {URB_QUERY, 2},
         {std::string(URB_QUERY) + " " + missing + " --colour red", 2},
         {std::string(URB_QUERY) + " " + missing + " --term A12", 2},

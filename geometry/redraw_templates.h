@@ -1,0 +1,22 @@
+#pragma once
+// The built-in ring-system templates of the whole-molecule layout: skeletons of bridged and cage
+// polycycles, macrocycles and the fullerene, drawn once (tools/make_redraw_templates authors the
+// table) and matched as fragment queries.
+#include <span>
+#include <string_view>
+
+namespace geometry {
+
+enum class RedrawTemplateKind { Bridged, Cage, Macrocycle, Fullerene };
+
+struct RedrawTemplateEntry {
+    std::string_view name;
+    RedrawTemplateKind kind;
+    int ringCount;                 // independent rings: bonds - atoms + 1
+    std::string_view coordinates;  // TSimpleMolecule::setCoordinatesString form
+};
+
+// The table, in the order the tool wrote it.
+std::span<const RedrawTemplateEntry> BuiltInRedrawTemplates();
+
+}  // namespace geometry

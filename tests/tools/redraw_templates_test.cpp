@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "geometry/redraw_templates.h"
+#include "tools/redraw_template_check.h"
+
+namespace {
+
+using geometry::RedrawTemplateKind;
+
+TEST(RedrawTemplates, EveryTemplatePassesTheChecks) {
+    for (const auto& entry : geometry::BuiltInRedrawTemplates()) {
+        SCOPED_TRACE(std::string(entry.name));
+        for (const std::string& problem : tools::templateProblems(entry)) ADD_FAILURE() << problem;
+    }
+}
+
+TEST(RedrawTemplates, CoverBridgedCagesMacrocyclesAndTheFullerene) {
+    std::set<int> macrocycles;
+    std::set<RedrawTemplateKind> kinds;
+    bool fullerene = false;
+    for (const auto& entry : geometry::BuiltInRedrawTemplates()) {
+        kinds.insert(entry.kind);
+        core::TSimpleMolecule skeleton;
+        skeleton.setCoordinatesString(entry.coordinates);
+        if (entry.kind == RedrawTemplateKind::Macrocycle) macrocycles.insert(static_cast<int>(skeleton.nAtoms()));
+        if (entry.kind == RedrawTemplateKind::Fullerene)
+            fullerene = skeleton.nAtoms() == 60 && skeleton.nBonds() == 90 && entry.ringCount == 31;
+    }
+    EXPECT_EQ(kinds.size(), 4u);
+    for (int n = 12; n <= 24; ++n) EXPECT_TRUE(macrocycles.count(n)) << n << "-membered ring";
+    EXPECT_TRUE(fullerene);
+}
+
+TEST(RedrawTemplates, ChecksFindTheFaultsOfABadDrawing) {
+    // Four-atom rows: a square 1-2-3-4 drawn at the corners of a unit square, and its faults.
+    struct Case {
+        const char* name;
+        std::string coordinates;
+        RedrawTemplateKind kind;
+        int rings;
+        std::string says;
+    };
+    const std::string square = "04A00000000A99990000A99999999A00009999";
+    const std::string ringBonds = "040102020303040401";
+    const Case cases[] = {
+        {"bowtie: two bonds cross", "04A00000000A99990000A00009999A99999999" + ringBonds, RedrawTemplateKind::Macrocycle,
+         1, "crossings"},
+        {"wrong ring count", square + ringBonds, RedrawTemplateKind::Macrocycle, 2, "rings instead of 2"},
+        {"a long diagonal bond in a bridged system", square + "0501020203030404010103", RedrawTemplateKind::Bridged, 2,
+         "has length"},
+        {"two atoms on one spot", "04A00000000A99990000A00000001A00009999" + ringBonds, RedrawTemplateKind::Cage, 1,
+         "almost coincide"},
+        {"not a coordinate string", "04A00", RedrawTemplateKind::Cage, 1, "does not parse"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const geometry::RedrawTemplateEntry entry{c.name, c.kind, c.rings, c.coordinates};
+        const auto problems = tools::templateProblems(entry);
+        bool found = false;
+        for (const auto& p : problems) found = found || p.find(c.says) != std::string::npos;
+        EXPECT_TRUE(found) << (problems.empty() ? std::string("no problem found") : problems.front());
+    }
+    const std::string squareRing = square + ringBonds;
+    const geometry::RedrawTemplateEntry good{"square", RedrawTemplateKind::Macrocycle, 1, squareRing};
+    const auto problems = tools::templateProblems(good);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "tools/redraw_template_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/plane_vector.h"
+#include "platform/errors.h"
+
+namespace tools {
+
+namespace {
+
+using core::PlaneVector;
+
+bool segmentsCross(PlaneVector p1, PlaneVector p2, PlaneVector q1, PlaneVector q2) {
+    const PlaneVector r = p2 - p1, s = q2 - q1;
+    const double denominator = core::cross(r, s);
+    if (std::fabs(denominator) < 1e-12) return false;
+    const double t = core::cross(q1 - p1, s) / denominator;
+    const double u = core::cross(q1 - p1, r) / denominator;
+    constexpr double kEdge = 1e-6;
+    return t > kEdge && t < 1 - kEdge && u > kEdge && u < 1 - kEdge;
+}
+
+constexpr double kLengthTolerance = 0.05;
+
+// A cage has no drawing without crossings whose bonds are all equal (a prism's inner and outer
+// triangles cannot both have unit sides): its bonds stay within the range of lengths the template
+// fit works with, half to twice the mean. The fullerene's drawing ranges wider still, from the
+// pentagon in the middle to the one around everything.
+bool allowedLength(double length, geometry::RedrawTemplateKind kind) {
+    switch (kind) {
+        case geometry::RedrawTemplateKind::Bridged:
+        case geometry::RedrawTemplateKind::Macrocycle: return std::fabs(length - 1.0) <= kLengthTolerance;
+        case geometry::RedrawTemplateKind::Cage: return length >= 0.5 && length <= 2.0;
+        case geometry::RedrawTemplateKind::Fullerene: return length > 0.0;
+    }
+    return false;
+}
+
+}  // namespace
+
+int countTemplateCrossings(const core::TSimpleMolecule& skeleton) {
+    const auto& bonds = skeleton.bonds();
+    const auto& atoms = skeleton.atoms();
+    int count = 0;
+    for (std::uint32_t i = 1; i <= skeleton.nBonds(); ++i)
+        for (std::uint32_t j = i + 1; j <= skeleton.nBonds(); ++j) {
+            const auto a1 = bonds.GetAtomNumber(i, 1), a2 = bonds.GetAtomNumber(i, 2);
+            const auto b1 = bonds.GetAtomNumber(j, 1), b2 = bonds.GetAtomNumber(j, 2);
+            if (a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2) continue;
+            if (segmentsCross(core::atomPosition(atoms, a1), core::atomPosition(atoms, a2),
+                              core::atomPosition(atoms, b1), core::atomPosition(atoms, b2)))
+                ++count;
+        }
+    return count;
+}
+
+std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind,
+                                          int ringCount) {
+    std::vector<std::string> problems;
+    if (skeleton.nBonds() == 0) return {"no bonds"};
+    double mean = 0;
+    for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b) mean += skeleton.BondLength(b);
+    mean /= skeleton.nBonds();
+    for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a)
+        core::placeAtom(skeleton.atoms(), a, core::atomPosition(skeleton.atoms(), a) * (1.0 / mean));
+    const int crossings = countTemplateCrossings(skeleton);
+    if (crossings > 0) problems.push_back(std::to_string(crossings) + " crossings");
+    for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b)
+        if (!allowedLength(skeleton.BondLength(b), kind))
+            problems.push_back("bond " + std::to_string(b) + " has length " + std::to_string(skeleton.BondLength(b)));
+    double shortest = skeleton.BondLength(1);
+    for (std::uint32_t b = 2; b <= skeleton.nBonds(); ++b) shortest = std::min(shortest, skeleton.BondLength(b));
+    for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a)
+        for (std::uint32_t c = a + 1; c <= skeleton.nAtoms(); ++c)
+            if (skeleton.interatomicDistance(a, c) < std::min(1.0, shortest) / 3.0)
+                problems.push_back("atoms " + std::to_string(a) + " and " + std::to_string(c) + " almost coincide");
+    const int rings = static_cast<int>(skeleton.nBonds()) - static_cast<int>(skeleton.nAtoms()) + 1;
+    if (rings != ringCount)
+        problems.push_back(std::to_string(rings) + " rings instead of " + std::to_string(ringCount));
+    return problems;
+}
+
+std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry) {
+    core::TSimpleMolecule skeleton;
+    try {
+        skeleton.setCoordinatesString(entry.coordinates);
+    } catch (const platform::Exception& error) {
+        return {std::string("does not parse: ") + error.what()};
+    }
+    skeleton.DefineConn();
+    if (!skeleton.MoleculeIsSingleFragment()) return {"falls apart"};
+    return templateProblems(skeleton, entry.kind, entry.ringCount);
+}
+
+}  // namespace tools

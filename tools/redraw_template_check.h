@@ -1,0 +1,26 @@
+#pragma once
+// What every built-in ring-system template must satisfy, checked by the tool that authors the
+// table and by the tests that read it back.
+#include <string>
+#include <vector>
+
+#include "core/molecule.h"
+#include "geometry/redraw_templates.h"
+
+namespace tools {
+
+// Bonds that cross (pairs of bonds without a common atom whose segments meet).
+int countTemplateCrossings(const core::TSimpleMolecule& skeleton);
+
+// The problems of a drawn skeleton, none when it is fit for the table: ringCount independent rings,
+// no crossings, no two atoms closer than a third of a bond (of the shortest bond, when that is
+// shorter than the mean), and bonds of the mean length within 5 %. Cages, which have no drawing
+// without crossings whose bonds are all equal, keep their bonds between half and twice the mean;
+// the fullerene's bonds are bounded only by the distance rule. The skeleton is rescaled to unit mean
+// bond length.
+std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind,
+                                          int ringCount);
+// The same for a table row, which must parse first.
+std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry);
+
+}  // namespace tools

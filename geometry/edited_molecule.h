@@ -9,6 +9,8 @@
 //   edited_molecule_editing.cpp  adding and deleting atoms, bonds, groups, fragments, brackets;
 //                                fused rings, templates and whole molecules
 //   fragment_search.cpp          query preparation and the fragment search
+//   edited_molecule_embeddings.cpp  templates placed on an atom or a bond, molecules combined, the
+//                                query lists and ring-system cut-down of the embedding operations
 //
 // Query use: set the search options on the query object (FIOPT10, FIOPT11, FIOPT12, FIOPT13,
 // CompareHard, RejectAnyInStructure, IncludedList, FormulaFilterDone, ignoreStereo), call
@@ -38,6 +40,13 @@ inline constexpr std::uint32_t kEditedAtomLimit = 999;
 inline constexpr std::uint32_t kEditedBondLimit = 2000;
 
 class TEditedMolecule;
+
+// A unit direction turned to the nearest multiple of 30 degrees (halves to even).
+void SnapDirection(double& x, double& y);
+// The index of the first list whose items all equal the first items of list; -1 when none.
+std::int32_t IndexOfEqualIntList(const std::vector<core::TInt32List>& lists, const core::TInt32List& list);
+// Mean of values (0 when empty) and their sample standard deviation (0 for fewer than two).
+void MeanAndDeviation(const std::vector<double>& values, double& mean, double& deviation);
 
 // Told by the embedding enumeration after every bond assignment (with the query bond just tried).
 using TNoticeAssignEvent =
@@ -138,6 +147,29 @@ public:
     // Brackets at atoms AN1 and AN2; an existing bracket at the same two atoms is changed instead.
     void AddBrackets(int AN1, int AN2, int BracketType, int UnitType, int GroupNo);
     void DeleteBrackets(int BN);
+
+    // ---- templates, combination and embeddings (edited_molecule_embeddings.cpp) ----
+
+    // Places the template fragmentMol, scaled to this molecule's bonds: on atom thisAN (thisAN > 0) at
+    // the template's atom smAN, bonded to it (isAddition) or merged into it; or, for thisAN <= 0 and
+    // thisBN >= 1, fused onto bond thisBN by the template's bond smBN. The template atom's free
+    // direction is turned onto this atom's (snapped to 30 degrees). Numbers that name nothing change
+    // nothing; EIntOverflow from AddFragment passes.
+    void addAsTemplate(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN,
+                       std::int32_t thisBN, std::int32_t smBN, bool isAddition);
+    // Attaches MolAdd's atom ANAdd to atom ANHere, by a new bond or, with IsFreeze, by merging the two
+    // atoms. False, nothing changed, for an empty molecule or an atom number that names nothing.
+    bool CombineMolecules(std::int32_t ANHere, const TEditedMolecule& MolAdd, std::int32_t ANAdd, bool IsFreeze);
+    // One prepared query (radicals kept, charges and isotopes compared, stereo ignored) per connected
+    // fragment of SM, largest first; EMList is emptied first.
+    static void PrepareQueryList(std::vector<std::unique_ptr<TEditedMolecule>>& EMList, const core::TSimpleMolecule& SM);
+    // Cuts the molecule down to its rings that hold a heteroatom (chain double bonds at ring atoms
+    // stay with DeleteDoubleAttached alone); true when atoms were deleted.
+    bool RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSingleAttached);
+    // For the query atoms 1.. with map[k] the matched atom of molecule: the cosines between the
+    // directions of each pair from the two centroids, and the mean sine of those angles.
+    void MatchOrientationCosines(const core::TSimpleMolecule& molecule, const std::vector<std::int32_t>& map,
+                                 double& meanSine, std::vector<double>& cosines) const;
 
     // ---- normalisation shared by editing and matching (edited_molecule.cpp) ----
 

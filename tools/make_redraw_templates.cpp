@@ -36,7 +36,6 @@ struct Seed {
     int atoms = 0;
     std::vector<Bond> bonds;
     std::vector<PlaneVector> placed;  // hand-placed atoms (1-based, entry 0 unused), or empty
-    std::string given;                // a drawing taken as it is
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -293,6 +292,7 @@ struct Drawing {
     double measure = 0;
     std::vector<std::string> problems;
     int crossings = 0;
+    RedrawTemplateKind kind = RedrawTemplateKind::Bridged;
 };
 
 // Crossings are the worst fault of a drawing, then the count of other problems, then the measure.
@@ -312,6 +312,7 @@ Drawing refine(const Seed& seed, const std::vector<PlaneVector>& at, bool fit) {
     Drawing out;
     out.problems = tools::templateProblems(checked, seed.kind, seed.rings());
     out.crossings = tools::countTemplateCrossings(checked);
+    out.kind = seed.kind;
     out.measure = geometry::TemplateGeometryMeasure(checked);
     core::TListar listed;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
@@ -322,17 +323,31 @@ Drawing refine(const Seed& seed, const std::vector<PlaneVector>& at, bool fit) {
         }
     }
     out.coordinates = mol.GetCoordinatesString(&listed);
+    // The table holds four digits a coordinate: the drawing is judged as it reads back.
+    const geometry::RedrawTemplateEntry entry{seed.name, seed.kind, seed.rings(), out.coordinates};
+    out.problems = tools::templateProblems(entry);
+    core::TSimpleMolecule readBack;
+    readBack.setCoordinatesString(out.coordinates);
+    out.crossings = tools::countTemplateCrossings(readBack);
     return out;
 }
 
-Drawing drawSeed(const Seed& seed) {
-    if (!seed.given.empty()) {
-        core::TSimpleMolecule mol;
-        mol.setCoordinatesString(seed.given);
-        mol.DefineConn();
-        Drawing out{seed.given, 0, tools::templateProblems(mol, seed.kind, seed.rings())};
-        return out;
+// The atoms a drawing marks as exactly coordinated: the letters of its atoms in the string.
+std::string exactAtoms(const std::string& coordinates) {
+    std::string letters;
+    for (std::size_t at = 2; at + 9 <= coordinates.size() && letters.size() < 99; at += 9) {
+        if (coordinates[at] != 'A' && coordinates[at] != 'E') break;
+        letters += coordinates[at];
     }
+    return letters;
+}
+
+// The best drawing, then the best passing drawing for each other set of exactly coordinated atoms
+// (at most kDrawingsPerSkeleton in all): a skeleton drawn with another ring outside leaves other
+// atoms free for substituents, and the layout tries each drawing in turn.
+constexpr std::size_t kDrawingsPerSkeleton = 3;
+
+std::vector<Drawing> drawSeed(const Seed& seed) {
     std::vector<std::vector<PlaneVector>> starts;
     if (!seed.placed.empty()) starts.push_back(seed.placed);
     if (seed.kind == RedrawTemplateKind::Fullerene) {
@@ -340,18 +355,30 @@ Drawing drawSeed(const Seed& seed) {
     } else if (seed.placed.empty()) {
         for (const auto& cycle : cyclesOf(seed, 24, 400)) starts.push_back(barycentricDrawing(seed, cycle));
     }
-    Drawing best;
-    bool found = false;
     const std::size_t barycentric = starts.size();
     for (std::size_t i = 0; i < barycentric; ++i)
         for (double bondWeight : {1.0, 10.0, 100.0}) starts.push_back(stressDrawing(seed, starts[i], bondWeight));
+    // Other drawings of a bridged system keep its atoms apart but not its bonds equal: they are
+    // checked as cages are.
+    Seed other = seed;
+    if (other.kind == RedrawTemplateKind::Bridged) other.kind = RedrawTemplateKind::Cage;
+    std::vector<Drawing> all;
     for (const auto& start : starts)
         for (bool fit : {true, false}) {
-            Drawing d = refine(seed, start, fit && seed.kind != RedrawTemplateKind::Fullerene);
-            const bool better = !found || rank(d) < rank(best);
-            if (better) best = d, found = true;
+            all.push_back(refine(seed, start, fit && seed.kind != RedrawTemplateKind::Fullerene));
+            if (other.kind != seed.kind) all.push_back(refine(other, start, fit));
         }
-    return best;
+    std::stable_sort(all.begin(), all.end(), [](const Drawing& a, const Drawing& b) { return rank(a) < rank(b); });
+    std::vector<Drawing> chosen;
+    std::set<std::string> patterns;
+    for (const Drawing& d : all) {
+        if (!chosen.empty() && !d.problems.empty()) break;
+        if (chosen.empty() && d.kind != seed.kind) continue;
+        if (!patterns.insert(exactAtoms(d.coordinates)).second) continue;
+        chosen.push_back(d);
+        if (chosen.size() == kDrawingsPerSkeleton || seed.kind == RedrawTemplateKind::Macrocycle) break;
+    }
+    return chosen;
 }
 
 std::string kindName(RedrawTemplateKind kind) {
@@ -373,14 +400,17 @@ int run(int argc, char** argv) {
            "constexpr RedrawTemplateEntry kTemplates[] = {\n";
     int failures = 0;
     for (const Seed& seed : seeds()) {
-        const Drawing d = drawSeed(seed);
+        const std::vector<Drawing> drawings = drawSeed(seed);
+        const Drawing& d = drawings.front();
         for (const auto& p : d.problems) std::cerr << seed.name << ": " << p << '\n';
         if (!d.problems.empty()) {
             ++failures;
             continue;
         }
-        out << "    {\"" << seed.name << "\", RedrawTemplateKind::" << kindName(seed.kind) << ", " << seed.rings()
-            << ",\n     \"" << d.coordinates << "\"},\n";
+        for (std::size_t k = 0; k < drawings.size(); ++k)
+            out << "    {\"" << seed.name << (k == 0 ? std::string() : ", drawing " + std::to_string(k + 1))
+                << "\", RedrawTemplateKind::" << kindName(drawings[k].kind) << ", " << seed.rings() << ",\n     \""
+                << drawings[k].coordinates << "\"},\n";
     }
     out << "};\n\n}  // namespace\n\nstd::span<const RedrawTemplateEntry> BuiltInRedrawTemplates() { return kTemplates; }\n\n"
            "}  // namespace geometry\n";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -14,10 +15,14 @@
 #include "core/chem_codes.h"
 #include "core/inchi_requests.h"
 #include "core/molecule_kekule.h"
+#include "geometry/fine_redraw.h"
+#include "geometry/layout_helpers.h"
 #include "geometry/search_indices.h"
 #include "platform/dynamic_library.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/random.h"
+#include "platform/scope_exit.h"
 
 namespace geometry {
 
@@ -32,6 +37,8 @@ using FreeInChIFunction = decltype(&::FreeINCHI);
 using InChIKeyFunction = decltype(&::GetINCHIKeyFromINCHI);
 using StdInChIKeyFunction = decltype(&::GetStdINCHIKeyFromStdINCHI);
 using CheckInChIFunction = decltype(&::CheckINCHI);
+using StructFromInChIFunction = decltype(&::GetStructFromINCHI);
+using FreeStructFunction = decltype(&::FreeStructFromINCHI);
 
 const std::vector<std::string> kDefaultLibraryNames = {"libinchi.so.1", "libinchi.so"};
 
@@ -51,6 +58,8 @@ struct Library {
     InChIKeyFunction getINCHIKeyFromINCHI = nullptr;
     StdInChIKeyFunction getStdINCHIKeyFromStdINCHI = nullptr;
     CheckInChIFunction checkINCHI = nullptr;  // optional: only the validity check needs it
+    StructFromInChIFunction getStructFromINCHI = nullptr;  // optional: only structures from InChI need them
+    FreeStructFunction freeStructFromINCHI = nullptr;
 };
 
 // One binding for the program. The library is not reentrant, so its calls are serialised too.
@@ -70,6 +79,8 @@ std::unique_ptr<Library> bindLibrary(const std::string& file) {
     result->getINCHIKeyFromINCHI = m.function<InChIKeyFunction>("GetINCHIKeyFromINCHI");
     result->getStdINCHIKeyFromStdINCHI = m.function<StdInChIKeyFunction>("GetStdINCHIKeyFromStdINCHI");
     result->checkINCHI = m.function<CheckInChIFunction>("CheckINCHI");
+    result->getStructFromINCHI = m.function<StructFromInChIFunction>("GetStructFromINCHI");
+    result->freeStructFromINCHI = m.function<FreeStructFunction>("FreeStructFromINCHI");
     // A file of that name that is not the InChI library (or too old a one) would be called through
     // empty addresses: it counts as not found.
     if (!result->getINCHI || !result->getStdINCHI || !result->freeINCHI || !result->freeStdINCHI ||
@@ -243,6 +254,168 @@ std::string hex8(std::uint32_t value) {
     return text;
 }
 
+
+// ---- structures from InChI ----
+
+constexpr const char* kStructureOptions = "-W60";
+
+// Our isotope difference of a library atom: the library gives the mass number itself, or
+// ISOTOPIC_SHIFT_FLAG plus the difference from the element's average mass.
+std::int8_t isotopeDifference(AT_NUM mass, int code) {
+    if (mass == 0) return 0;
+    long difference = 0;
+    if (mass >= ISOTOPIC_SHIFT_FLAG - ISOTOPIC_SHIFT_MAX) {
+        difference = static_cast<long>(mass) - ISOTOPIC_SHIFT_FLAG;
+    } else {
+        const long nominal = std::lround(core::TAtomArray::MassOfAtom(code));
+        if (nominal <= 0) return 0;
+        difference = static_cast<long>(mass) - nominal;
+    }
+    // -128 marks "no isotope" in our records; no real isotope lies that far from the average.
+    return static_cast<std::int8_t>(std::clamp(difference, -127L, 127L));
+}
+
+// Our radical code of the library's: the inverse of libraryRadical (a singlet counts as a biradical).
+int ourRadical(S_CHAR radical) {
+    switch (radical) {
+        case INCHI_RADICAL_DOUBLET: return 1;
+        case INCHI_RADICAL_TRIPLET: case INCHI_RADICAL_SINGLET: return 2;
+        default: return 0;
+    }
+}
+
+int ourBondType(S_CHAR type) {
+    switch (type) {
+        case INCHI_BOND_TYPE_DOUBLE: return kDoubleBond;
+        case INCHI_BOND_TYPE_TRIPLE: return kTripleBond;
+        case INCHI_BOND_TYPE_ALTERN: return kAromaticBond;
+        default: return kSingleBond;
+    }
+}
+
+std::uint32_t atomWithEnumerator(const core::TSimpleMolecule& mol, std::uint32_t enumerator) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        if (mol.atoms().GetData(a).AEnumerator == enumerator) return a;
+    return 0;
+}
+
+// The molfile parity (1 or 2, relative to the neighbours in ascending atom number, an implicit
+// hydrogen counting as the highest) of a centre whose library parity is given for its neighbours in
+// the library's order. Library parity 'e' means X, Y, Z clockwise seen from W for {W, X, Y, Z}; the
+// molfile's 1 means the three lowest clockwise with the highest away from the viewer. Both are signs
+// of the same alternating form, so they differ by the sign of the permutation between the orders.
+int molfileParity(const std::array<std::uint32_t, 4>& neighbours, int libraryParity) {
+    std::array<std::uint32_t, 4> order = neighbours;
+    int swaps = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j + 1 < 4 - i; ++j)
+            if (order[j] > order[j + 1]) std::swap(order[j], order[j + 1]), ++swaps;
+    const bool even = libraryParity == INCHI_PARITY_EVEN;
+    return (even == (swaps % 2 == 0)) ? 1 : 2;
+}
+
+void addAtomsFromLibrary(const inchi_OutputStruct& out, core::TSimpleMolecule& mol, platform::RandomGenerator& random) {
+    bool spread = false;
+    for (AT_NUM i = 0; i < out.num_atoms; ++i) {
+        const inchi_Atom& record = out.atom[i];
+        core::TSingleAtom atom{};
+        core::TAtomArray::AtomZero(atom);
+        const std::string symbol(record.elname, ::strnlen(record.elname, sizeof record.elname));
+        atom.NA = static_cast<std::uint8_t>(core::TAtomArray::PositionOfAtom(symbol));
+        atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(atom.NA));
+        atom.NC = record.charge;
+        atom.RL = static_cast<std::uint8_t>(ourRadical(record.radical));
+        atom.IZ = isotopeDifference(record.isotopic_mass, atom.NA);
+        atom.RX = record.x;
+        atom.RY = -record.y;
+        atom.AEnumerator = static_cast<std::uint16_t>(i + 1);
+        spread = spread || std::fabs(record.x) > 0.1 || std::fabs(record.y) > 0.1;
+        mol.atoms().Append(&atom, 1);
+    }
+    if (!spread)
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            mol.atoms().SetXCoor(a, random.below(10));
+            mol.atoms().SetYCoor(a, random.below(10));
+        }
+    for (AT_NUM i = 0; i < out.num_atoms; ++i) {
+        const inchi_Atom& record = out.atom[i];
+        for (AT_NUM k = 0; k < record.num_bonds; ++k) {
+            const std::int32_t from = i + 1, to = record.neighbor[k] + 1;
+            if (to < 1 || to > out.num_atoms || to == from || mol.bondNumber(from, to) >= 0) continue;
+            core::TSingleBond bond{};
+            core::TBondArray::BondZero(bond);
+            bond.AT[0] = static_cast<std::uint16_t>(from);
+            bond.AT[1] = static_cast<std::uint16_t>(to);
+            bond.TB = static_cast<std::uint8_t>(ourBondType(record.bond_type[k]));
+            mol.bonds().Append(&bond, 1);
+        }
+    }
+    // Isotopic hydrogens the library keeps as counts become atoms: our records carry isotopes on atoms.
+    for (AT_NUM i = 0; i < out.num_atoms; ++i)
+        for (int isotope = 2; isotope <= NUM_H_ISOTOPES; ++isotope)
+            for (int k = 0; k < out.atom[i].num_iso_H[isotope]; ++k) {
+                core::TSingleAtom atom{};
+                core::TAtomArray::AtomZero(atom);
+                atom.NA = kHydrogen;
+                atom.NV = 1;
+                atom.IZ = static_cast<std::int8_t>(isotope - 1);
+                atom.RX = mol.atoms().GetXCoor(i + 1) + random.unit();
+                atom.RY = mol.atoms().GetYCoor(i + 1) + random.unit();
+                mol.atoms().Append(&atom, 1);
+                core::TSingleBond bond{};
+                core::TBondArray::BondZero(bond);
+                bond.AT[0] = static_cast<std::uint16_t>(i + 1);
+                bond.AT[1] = static_cast<std::uint16_t>(mol.nAtoms());
+                mol.bonds().Append(&bond, 1);
+            }
+}
+
+void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimpleMolecule& mol) {
+    for (const inchi_Stereo0D& entry : stereo) {
+        const int parity = entry.parity & 7;
+        if (entry.type != INCHI_StereoType_DoubleBond || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN))
+            continue;
+        std::array<std::uint32_t, 4> atom{};
+        for (int k = 0; k < 4; ++k) atom[k] = atomWithEnumerator(mol, entry.neighbor[k] + 1u);
+        if (std::find(atom.begin(), atom.end(), 0u) != atom.end()) continue;
+        const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(atom[1]), static_cast<std::int32_t>(atom[2]));
+        if (bond < 0 || mol.bonds().GetBondType(bond) != kDoubleBond || mol.bonds().GetCyclic(bond) >= 2) continue;
+        auto unit = [&](std::uint32_t from, std::uint32_t to) {
+            const double dx = mol.atoms().GetXCoor(to) - mol.atoms().GetXCoor(from);
+            const double dy = mol.atoms().GetYCoor(to) - mol.atoms().GetYCoor(from);
+            const double l = std::hypot(dx, dy);
+            return std::pair{l > 0 ? dx / l : 0.0, l > 0 ? dy / l : 0.0};
+        };
+        const auto [ux, uy] = unit(atom[1], atom[0]);
+        const auto [wx, wy] = unit(atom[2], atom[3]);
+        const double side = ux * wx + uy * wy;
+        if ((side < 0 && parity == INCHI_PARITY_ODD) || (side > 0 && parity == INCHI_PARITY_EVEN))
+            FlipAboutBond(mol, static_cast<std::uint32_t>(bond));
+        std::uint16_t ze = 0;
+        mol.AnalizeZE(static_cast<std::uint16_t>(bond), ze);
+        mol.bonds().SetStereo(bond, ze);
+    }
+    for (const inchi_Stereo0D& entry : stereo) {
+        const int parity = entry.parity & 7;
+        if (entry.type != INCHI_StereoType_Tetrahedral || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN))
+            continue;
+        const std::uint32_t centre = atomWithEnumerator(mol, entry.central_atom + 1u);
+        if (centre == 0) continue;
+        // The centre standing among its own neighbours is an implicit hydrogen: it counts as highest.
+        std::array<std::uint32_t, 4> neighbours{};
+        bool known = true;
+        for (int k = 0; k < 4; ++k) {
+            if (entry.neighbor[k] == entry.central_atom) {
+                neighbours[k] = std::numeric_limits<std::uint32_t>::max();
+                continue;
+            }
+            neighbours[k] = atomWithEnumerator(mol, entry.neighbor[k] + 1u);
+            known = known && neighbours[k] != 0;
+        }
+        if (known) mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(centre), molfileParity(neighbours, parity), false);
+    }
+}
+
 class LibraryInChIBinding : public core::InChIBinding {
 public:
     bool LoadInChILibrary() override { return geometry::LoadInChILibrary(); }
@@ -361,6 +534,58 @@ std::string SubstituteInChIKey(const core::TSimpleMolecule& molecule) {
                       "-" + hex8(weightBits);
     key.resize(core::kInChIKeyLength, '0');
     return key;
+}
+
+
+void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
+                       platform::RandomGenerator& random) {
+    if (!LoadInChILibrary()) {
+        message = "InChI library was not loaded";
+        return;
+    }
+    message.clear();
+    molecule.MoleculeZero();
+    if (text.empty()) return;
+    std::string inchi = text;
+    std::string options = kStructureOptions;
+    inchi_InputINCHI input{inchi.data(), options.data()};
+    std::vector<inchi_Stereo0D> stereo;
+    {
+        std::lock_guard lock(libraryMutex);
+        if (!library || !library->getStructFromINCHI || !library->freeStructFromINCHI) {
+            message = "InChI library was not loaded";
+            return;
+        }
+        inchi_OutputStruct output{};
+        const int code = library->getStructFromINCHI(&input, &output);
+        // The library's output is released whatever happens while it is read.
+        const platform::ScopeExit release([&] { library->freeStructFromINCHI(&output); });
+        if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING) {
+            message = output.szLog != nullptr ? output.szLog : "";
+            return;
+        }
+        addAtomsFromLibrary(output, molecule, random);
+        if (output.stereo0D != nullptr) stereo.assign(output.stereo0D, output.stereo0D + output.num_stereo0D);
+    }
+    molecule.DefineConn();
+    molecule.DetermineFormula();
+    molecule.AllAboutCycles();
+    molecule.RedrawMolecule();
+    molecule.DefineConn();
+    molecule.AllAboutCycles();
+    applyLibraryStereo(stereo, molecule);
+    molecule.EnumerateHydrogenStereobonds();
+    molecule.RemoveExplicitHydrogens();
+    FineRedrawMolecule(molecule, random);
+    molecule.DefineConn();
+    for (std::uint32_t b = 1; b <= molecule.nBonds(); ++b) {
+        const std::uint16_t wanted = molecule.bonds().GetStereo(b);
+        if (wanted == 0) continue;
+        std::uint16_t now = 0;
+        molecule.AnalizeZE(static_cast<std::uint16_t>(b), now);
+        if (now != wanted) FlipAboutBond(molecule, b);
+        molecule.bonds().SetStereo(b, 0);
+    }
 }
 
 std::optional<int> CheckInChI(const std::string& text, bool strict) {

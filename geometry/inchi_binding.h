@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/molecule.h"
+#include "platform/random.h"
 
 namespace geometry {
 
@@ -52,6 +53,13 @@ std::string InChIKeyOfMolecule(const core::TSimpleMolecule& molecule, std::int32
 // digits each (two's complement), joined by "-", and "0". Empty for a molecule without atoms.
 // Errors of the index computation propagate.
 std::string SubstituteInChIKey(const core::TSimpleMolecule& molecule);
+
+// The structure an InChI text describes, laid out anew (FineRedrawMolecule) with its double-bond
+// geometry and wedges set from the text's stereo layers and its isotopes kept. message is empty on
+// success; the library's log text (molecule empty) when the library refuses the text; "InChI library
+// was not loaded" (molecule untouched) without the library. An empty text leaves an empty molecule.
+void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
+                       platform::RandomGenerator& random = platform::RandomGenerator::shared());
 
 // The library's verdict on a text (CheckINCHI: 0 standard InChI, -1 non-standard, above 0 not an
 // InChI); nothing without the library.

@@ -1,0 +1,642 @@
+#include "geometry/fine_redraw.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "core/chem_codes.h"
+#include "geometry/redraw_templates.h"
+#include "platform/errors.h"
+
+namespace geometry {
+
+using core::TListar;
+using core::TSimpleMolecule;
+using namespace core::chem;
+
+namespace {
+
+// The label that marks the stand-in for the core while a substituent piece is laid out; atom labels
+// of the working copies are atom numbers, so it cannot be met otherwise.
+constexpr std::string_view kPlaceholderLabel = "core";
+constexpr std::int32_t kNoCrossingsYet = 10'000'000;
+constexpr float kPackingRatio = 0.6666667f;
+
+struct StereoRecord {
+    std::uint16_t descriptor = 0;
+    std::uint32_t bond = 0;
+    std::uint32_t centre = 0;
+    bool repeated = false;
+};
+
+void perceive(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    mol.DetermineFormula();
+    mol.AllAboutCycles();
+}
+
+void scaleBy(TSimpleMolecule& mol, double factor) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        mol.atoms().SetXCoor(a, mol.atoms().GetXCoor(a) * factor);
+        mol.atoms().SetYCoor(a, mol.atoms().GetYCoor(a) * factor);
+    }
+}
+
+// Scales to average bond length target (nothing without bonds).
+void scaleToBondLength(TSimpleMolecule& mol, double target) {
+    if (mol.nBonds() == 0) return;
+    const double length = mol.AverageBondLength();
+    if (length > 0 && std::isfinite(length)) scaleBy(mol, target / length);
+}
+
+std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates() {
+    std::vector<std::unique_ptr<TEditedMolecule>> list;
+    for (const RedrawTemplateEntry& entry : BuiltInRedrawTemplates()) {
+        TSimpleMolecule scratch;
+        scratch.setCoordinatesString(entry.coordinates);
+        perceive(scratch);
+        // At the editor's bond length, so that placing pieces on the core merges nothing by accident.
+        scaleToBondLength(scratch, core::DefaultBondLength);
+        auto query = std::make_unique<TEditedMolecule>();
+        query->PrepareQuery(&scratch, true);
+        query->FIOPT10 = false;
+        query->FIOPT11 = false;
+        query->FIOPT12 = core::ss_Ignore;
+        query->FIOPT13 = core::sb_EqualDouble;
+        list.push_back(std::move(query));
+    }
+    // The whole atom count orders them (templates of 256 atoms and more included), then the bonds.
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        if (a->nAtoms() != b->nAtoms()) return a->nAtoms() > b->nAtoms();
+        return a->nBonds() > b->nBonds();
+    });
+    return list;
+}
+
+std::int32_t ringCount(const TSimpleMolecule& mol) {
+    return static_cast<std::int32_t>(mol.nBonds()) - static_cast<std::int32_t>(mol.nAtoms()) + 1;
+}
+
+// The fragment's atom matched to each template atom (index by template atom, 0 unused), or empty when
+// the match does not carry every template bond onto a bond of the fragment.
+std::vector<std::uint32_t> templateImages(const TEditedMolecule& T, const TSimpleMolecule& F) {
+    std::vector<std::uint32_t> image(T.nAtoms() + 1, 0);
+    const TListar& match = T.QueryMatch();
+    for (std::uint32_t q = 1; q <= T.nAtoms(); ++q) {
+        const std::uint32_t s = q <= match.MaxIndex() ? match.GetData(q) : 0;
+        if (s == 0 || s > F.nAtoms()) return {};
+        image[q] = s;
+    }
+    for (std::uint32_t b = 1; b <= T.nBonds(); ++b)
+        if (F.bondNumber(image[T.bonds().GetAtomNumber(b, 1)], image[T.bonds().GetAtomNumber(b, 2)]) < 0) return {};
+    return image;
+}
+
+std::uint32_t atomWithEnumerator(const TSimpleMolecule& mol, std::uint16_t enumerator) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        if (mol.atoms().GetData(a).AEnumerator == enumerator) return a;
+    throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+}
+
+std::uint32_t atomWithLabel(const TSimpleMolecule& mol, std::string_view label) {
+    for (std::uint32_t a = mol.nAtoms(); a >= 1; --a)
+        if (mol.atoms().GetANum(a) == label) return a;
+    return 0;
+}
+
+// The rule layout, with a stand-in atom bonded to the attachment atom so that the piece leaves room
+// for the core it will hang on.
+void ruleLayout(TEditedMolecule& F, std::int32_t attachmentAtom) {
+    if (attachmentAtom <= 0 || static_cast<std::uint32_t>(attachmentAtom) > F.nAtoms()) {
+        F.RedrawMolecule();
+        return;
+    }
+    core::TSingleAtom atom{};
+    core::TAtomArray::AtomZero(atom);
+    atom.NV = 4;
+    atom.AEnumerator = 0;
+    F.atoms().Append(&atom, 1);
+    const auto placeholder = static_cast<std::uint16_t>(F.nAtoms());
+    F.atoms().SetANum(placeholder, kPlaceholderLabel);
+    core::TSingleBond bond{};
+    core::TBondArray::BondZero(bond);
+    bond.AT[0] = static_cast<std::uint16_t>(attachmentAtom);
+    bond.AT[1] = placeholder;
+    F.bonds().Append(&bond, 1);
+    F.DefineConn();
+    F.RedrawMolecule();
+    const std::uint32_t found = atomWithLabel(F, kPlaceholderLabel);
+    if (found == 0) {
+        // The layout lost the stand-in: the piece is laid out on its own.
+        F.RedrawMolecule();
+        return;
+    }
+    F.deleteAtom(static_cast<std::int32_t>(found), true);
+}
+
+// C with the atoms in the order given (new number k + 1 for order[k]) and every bond renumbered.
+void renumbered(const TSimpleMolecule& F, const std::vector<std::uint32_t>& order, TEditedMolecule& C) {
+    C.MoleculeZero();
+    std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const core::TSingleAtom atom = F.atoms().GetData(order[k]);
+        C.atoms().Append(&atom, 1);
+        number[order[k]] = static_cast<std::uint16_t>(k + 1);
+    }
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        core::TSingleBond bond = F.bonds().GetData(b);
+        bond.AT[0] = number[bond.AT[0]];
+        bond.AT[1] = number[bond.AT[1]];
+        C.bonds().Append(&bond, 1);
+    }
+    perceive(C);
+}
+
+// Moves the component of atom into out (a fresh molecule of the same records) and leaves the rest.
+void extractComponent(const TSimpleMolecule& from, std::uint32_t atom, TEditedMolecule& out) {
+    std::unique_ptr<TSimpleMolecule> piece = from.ExtractFragment(atom, nullptr);
+    out.MoleculeZero();
+    if (piece) out.MoleculeCopy(piece.get());
+    perceive(out);
+}
+
+// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along the direction (of
+// twelve) whose new atom lies farthest from C's atoms, the piece turned to leave along it.
+void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom) {
+    double length = 0;
+    for (int k = 1; k <= C.atoms().GetNB(coreAtom); ++k) {
+        const double d = C.interatomicDistance(static_cast<std::int32_t>(coreAtom), C.atoms().GetAC(coreAtom, k));
+        if (length == 0 || d < length) length = d;
+    }
+    if (length <= 0) length = core::DefaultBondLength;
+    const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
+    double bestAngle = 0, bestClearance = -1;
+    for (int step = 0; step < 12; ++step) {
+        const double angle = step * std::numbers::pi / 6;
+        const double x = cx + length * std::cos(angle), y = cy + length * std::sin(angle);
+        double clearance = std::numeric_limits<double>::max();
+        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a)
+            if (a != coreAtom) clearance = std::min(clearance, std::hypot(C.atoms().GetXCoor(a) - x, C.atoms().GetYCoor(a) - y));
+        if (clearance > bestClearance) bestClearance = clearance, bestAngle = angle;
+    }
+    const double dx = std::cos(bestAngle), dy = std::sin(bestAngle);
+    double ux = 1, uy = 0;
+    P.UnitVector(pieceAtom, ux, uy);
+    // Turn (-ux, -uy) onto (dx, dy) and scale the piece to the core's bonds.
+    const double c = -ux * dx - uy * dy, sn = -ux * dy + uy * dx;
+    const double scale = P.nBonds() > 0 ? length / P.AverageBondLength() : 1.0;
+    const double px = P.atoms().GetXCoor(pieceAtom), py = P.atoms().GetYCoor(pieceAtom);
+    const std::uint32_t offset = C.nAtoms();
+    for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) {
+        core::TSingleAtom atom = P.atoms().GetData(a);
+        const double x = (atom.RX - px) * scale, y = (atom.RY - py) * scale;
+        atom.RX = cx + length * dx + x * c - y * sn;
+        atom.RY = cy + length * dy + x * sn + y * c;
+        C.atoms().Append(&atom, 1);
+    }
+    for (std::uint32_t b = 1; b <= P.nBonds(); ++b) {
+        core::TSingleBond bond = P.bonds().GetData(b);
+        bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + offset);
+        bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + offset);
+        C.bonds().Append(&bond, 1);
+    }
+    core::TSingleBond link{};
+    core::TBondArray::BondZero(link);
+    link.AT[0] = static_cast<std::uint16_t>(coreAtom);
+    link.AT[1] = static_cast<std::uint16_t>(offset + pieceAtom);
+    C.bonds().Append(&link, 1);
+    C.DefineConn();
+}
+
+// Lays F out around template T, whose match against F is current.
+void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image) {
+    const std::uint32_t n = F.nAtoms();
+    std::vector<bool> core(n + 1, false);
+    for (std::uint32_t q = 1; q < image.size(); ++q) {
+        F.atoms().SetXCoor(image[q], T.atoms().GetXCoor(q));
+        F.atoms().SetYCoor(image[q], T.atoms().GetYCoor(q));
+        core[image[q]] = true;
+    }
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (core[a]) order.push_back(a);
+    const std::uint32_t coreCount = static_cast<std::uint32_t>(order.size());
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (!core[a]) order.push_back(a);
+    TEditedMolecule C;
+    renumbered(F, order, C);
+
+    struct Piece {
+        std::unique_ptr<TEditedMolecule> molecule;
+        std::uint16_t coreEnumerator = 0, outerEnumerator = 0;
+    };
+    std::vector<Piece> pieces;
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (std::uint32_t b = C.nBonds(); b >= 1 && !cut; --b) {
+            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+            if (C.bonds().GetCyclic(b) >= 2 || (a1 <= coreCount) == (a2 <= coreCount)) continue;
+            const std::uint32_t coreAtom = a1 <= coreCount ? a1 : a2, outer = a1 <= coreCount ? a2 : a1;
+            Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(coreAtom).AEnumerator,
+                        C.atoms().GetData(outer).AEnumerator};
+            C.DeleteBond(b);
+            C.DefineConn();
+            extractComponent(C, outer, *piece.molecule);
+            TEditedMolecule rest;
+            extractComponent(C, coreAtom, rest);
+            C.MoleculeCopy(&rest);
+            perceive(C);
+            pieces.push_back(std::move(piece));
+            cut = true;
+        }
+    }
+
+    // Atoms held to the core by ring bonds only are drawn around it; the core stays.
+    if (C.nAtoms() > coreCount) {
+        TListar atoms, bonds;
+        std::uint16_t atomCount = 0, bondCount = 0;
+        for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
+            atoms.ReDim(++atomCount);
+            atoms.PutData(atomCount, static_cast<std::uint16_t>(a));
+        }
+        for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
+            if (C.bonds().GetAtomNumber(b, 1) > coreCount || C.bonds().GetAtomNumber(b, 2) > coreCount) {
+                bonds.ReDim(++bondCount);
+                bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
+            }
+        C.Redraw(atoms, bonds, atomCount, bondCount, 4, 0, 0, false);
+    }
+
+    for (Piece& piece : pieces) {
+        TEditedMolecule& P = *piece.molecule;
+        LayoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)));
+        const std::uint32_t coreAtom = atomWithEnumerator(C, piece.coreEnumerator);
+        const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
+        const std::uint32_t before = C.nAtoms();
+        TEditedMolecule saved;
+        saved.MoleculeCopy(&C);
+        C.addAsTemplate(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), 0, 0, true);
+        if (C.nAtoms() != before + P.nAtoms()) {
+            // The piece landed on atoms of the core and was merged into them: it goes instead where
+            // it keeps farthest from everything drawn so far.
+            C.MoleculeCopy(&saved);
+            C.DefineConn();
+            attachClear(C, coreAtom, P, pieceAtom);
+        }
+        if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+        if (C.atoms().GetData(before + 1).AEnumerator != 0) continue;  // placed with its own records
+        // The piece's atoms were appended in the order of its walk from pieceAtom.
+        TListar walk(P.nAtoms());
+        std::uint16_t count = 0;
+        bool reached = false;
+        P.MakeFragment(count, walk, pieceAtom, 0, reached);
+        for (std::uint16_t k = 1; k <= count; ++k) {
+            core::TSingleAtom atom = C.atoms().GetData(before + k);
+            atom.AEnumerator = P.atoms().GetData(walk.GetData(k)).AEnumerator;
+            C.atoms().PutData(before + k, atom);
+        }
+    }
+    F.MoleculeCopy(&C);
+    F.DefineConn();
+    F.AllAboutCycles();
+}
+
+// ---- orientation ----
+
+struct OrientationTrial {
+    int verticalBonds = 0;
+    double x0 = 0, y0 = 0, width = 0, height = 0, c = 0, s = 1;
+};
+
+OrientationTrial measureOrientation(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds,
+                                    std::uint32_t trialBond, double p, double q) {
+    OrientationTrial out;
+    const std::uint32_t first = mol.bonds().GetAtomNumber(trialBond, 1), second = mol.bonds().GetAtomNumber(trialBond, 2);
+    out.x0 = mol.atoms().GetXCoor(second);
+    out.y0 = mol.atoms().GetYCoor(second);
+    const double dx = mol.atoms().GetXCoor(first) - out.x0, dy = mol.atoms().GetYCoor(first) - out.y0;
+    const double length = std::hypot(dx, dy);
+    if (length > 0) {
+        const double t = dx / length, v = dy / length;
+        out.c = t * q + v * p;
+        out.s = t * p - v * q;
+    }
+    auto mapped = [&](std::uint32_t a, double& X, double& Y) {
+        const double x = mol.atoms().GetXCoor(a) - out.x0, y = mol.atoms().GetYCoor(a) - out.y0;
+        X = x * out.s + y * out.c;
+        Y = x * out.c - y * out.s;
+    };
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    for (std::uint32_t b : bonds) {
+        double X[2], Y[2];
+        for (int e = 0; e < 2; ++e) {
+            mapped(mol.bonds().GetAtomNumber(b, e + 1), X[e], Y[e]);
+            minX = std::min(minX, X[e]), maxX = std::max(maxX, X[e]);
+            minY = std::min(minY, Y[e]), maxY = std::max(maxY, Y[e]);
+        }
+        const double ddx = X[1] - X[0], ddy = Y[1] - Y[0];
+        if (std::fabs(ddy) > 0 && std::fabs(ddx / ddy) < 0.02) ++out.verticalBonds;
+    }
+    if (!bonds.empty()) out.width = maxX - minX, out.height = maxY - minY;
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
+    static const std::vector<std::unique_ptr<TEditedMolecule>> templates = buildTemplates();
+    return templates;
+}
+
+bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const TSimpleMolecule& molecule) {
+    const std::vector<std::uint32_t> image = templateImages(templateMol, molecule);
+    if (image.empty()) return true;
+    std::vector<bool> atomMarked(molecule.nAtoms() + 1, false), bondMarked(molecule.nBonds() + 1, false);
+    for (std::uint32_t q = 1; q < image.size(); ++q) atomMarked[image[q]] = true;
+    for (std::uint32_t b = 1; b <= templateMol.nBonds(); ++b)
+        bondMarked[molecule.bondNumber(image[templateMol.bonds().GetAtomNumber(b, 1)],
+                                       image[templateMol.bonds().GetAtomNumber(b, 2)])] = true;
+    for (std::uint32_t b = 1; b <= molecule.nBonds(); ++b)
+        if (!bondMarked[b] && atomMarked[molecule.bonds().GetAtomNumber(b, 1)] &&
+            atomMarked[molecule.bonds().GetAtomNumber(b, 2)])
+            return true;
+    return false;
+}
+
+std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom) {
+    perceive(F);
+    const auto& templates = RedrawTemplates();
+    const std::int32_t rings = ringCount(F);
+    for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size() && rings > 0; ++i) {
+        const TEditedMolecule& T = *templates[i];
+        if (T.nAtoms() > F.nAtoms() || ringCount(T) > rings) continue;
+        // The search belongs to the template object; the list is built once and only read otherwise.
+        auto& query = const_cast<TEditedMolecule&>(T);
+        if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;
+        const std::vector<std::uint32_t> image = templateImages(T, F);
+        layoutAroundTemplate(F, T, image);
+        return static_cast<std::int32_t>(i) + 1;
+    }
+    ruleLayout(F, attachmentAtom);
+    return -1;
+}
+
+void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atoms) {
+    std::vector<bool> selected(mol.nAtoms() + 1, atoms == nullptr);
+    if (atoms != nullptr)
+        for (std::uint32_t a : *atoms)
+            if (a >= 1 && a <= mol.nAtoms()) selected[a] = true;
+    std::vector<std::uint32_t> S, R;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (!selected[mol.bonds().GetAtomNumber(b, 1)] || !selected[mol.bonds().GetAtomNumber(b, 2)]) continue;
+        S.push_back(b);
+        if (mol.bonds().GetCyclic(b) > 1) R.push_back(b);
+    }
+    if (R.empty()) R = S;
+    if (R.empty()) return;
+
+    std::uint32_t keyBond = 0;
+    for (std::uint32_t a = 1; a <= mol.nAtoms() && keyBond == 0; ++a) {
+        if (!selected[a] || mol.atoms().GetPeriodicPosition(a) == kCarbon || mol.atoms().GetNB(a) != 4) continue;
+        std::uint32_t highest = 0;
+        bool ringBond = false;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+            if (mol.bonds().GetAtomNumber(b, 1) == a || mol.bonds().GetAtomNumber(b, 2) == a) {
+                highest = b;
+                ringBond = ringBond || mol.bonds().GetCyclic(b) > 1;
+            }
+        if (!ringBond) keyBond = highest;
+    }
+    for (std::uint32_t b = 1; b <= mol.nBonds() && keyBond == 0; ++b)
+        if (selected[mol.bonds().GetAtomNumber(b, 1)] && mol.bonds().GetCyclic(b) == 5) keyBond = b;
+
+    OrientationTrial kept;
+    if (keyBond != 0) {
+        kept = measureOrientation(mol, S, keyBond, 1, 0);
+        if (kept.height > kept.width) kept = measureOrientation(mol, S, keyBond, 0, 1);
+    } else {
+        double best = 0;
+        OrientationTrial last;
+        auto trial = [&](std::uint32_t b, double p, double q) {
+            last = measureOrientation(mol, R, b, p, q);
+            const double score = last.width * (1.0 + last.verticalBonds / 10.0);
+            if (score > best) best = score, kept = last;
+        };
+        for (std::uint32_t b : R) trial(b, std::numbers::sqrt3 / 2, 0.5);
+        for (std::uint32_t b : R) trial(b, 1, 0);
+        // The kept map with the origin of the last trial made.
+        kept.x0 = last.x0;
+        kept.y0 = last.y0;
+    }
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (!selected[a]) continue;
+        const double x = mol.atoms().GetXCoor(a) - kept.x0, y = mol.atoms().GetYCoor(a) - kept.y0;
+        mol.atoms().SetXCoor(a, x * kept.s + y * kept.c);
+        mol.atoms().SetYCoor(a, x * kept.c - y * kept.s);
+    }
+}
+
+void PlaceFragmentInRect(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, double margin,
+                         const FragmentRect& rect) {
+    if (atoms.empty()) return;
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    for (std::uint32_t a : atoms) {
+        minX = std::min(minX, mol.atoms().GetXCoor(a)), maxX = std::max(maxX, mol.atoms().GetXCoor(a));
+        minY = std::min(minY, mol.atoms().GetYCoor(a)), maxY = std::max(maxY, mol.atoms().GetYCoor(a));
+    }
+    const double dx = maxX - minX, dy = maxY - minY;
+    if (dx == 0 && dy == 0) {
+        for (std::uint32_t a : atoms) {
+            mol.atoms().SetXCoor(a, rect.x + rect.width / 2.0);
+            mol.atoms().SetYCoor(a, rect.y + rect.height / 2.0);
+        }
+        return;
+    }
+    const double rx = dx > 0 ? (rect.width - 2 * margin) / dx : 0, ry = dy > 0 ? (rect.height - 2 * margin) / dy : 0;
+    const double r = dx == 0 ? ry : dy == 0 ? rx : std::min(rx, ry);
+    for (std::uint32_t a : atoms) {
+        mol.atoms().SetXCoor(a, r * (mol.atoms().GetXCoor(a) - minX) + margin + rect.x);
+        mol.atoms().SetYCoor(a, r * (mol.atoms().GetYCoor(a) - minY) + margin + rect.y);
+    }
+}
+
+void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
+    const std::uint32_t n = M.nAtoms();
+    if (n == 0) return;
+    M.DefineConn();
+    double minX = M.atoms().GetXCoor(1), maxX = minX, minY = M.atoms().GetYCoor(1), maxY = minY;
+    for (std::uint32_t a = 2; a <= n; ++a) {
+        minX = std::min(minX, M.atoms().GetXCoor(a)), maxX = std::max(maxX, M.atoms().GetXCoor(a));
+        minY = std::min(minY, M.atoms().GetYCoor(a)), maxY = std::max(maxY, M.atoms().GetYCoor(a));
+    }
+    if (maxX - minX < 0.01 && maxY - minY < 0.01)
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            M.atoms().SetXCoor(a, random.below(static_cast<int>(n)));
+            M.atoms().SetYCoor(a, random.below(static_cast<int>(n)));
+        }
+    const double targetLength = M.AverageBondLength();
+
+    TEditedMolecule W;
+    W.MoleculeCopy(&M);
+    for (std::uint32_t a = 1; a <= n; ++a) W.atoms().SetANum(a, std::to_string(a));
+
+    std::vector<StereoRecord> stereo;
+    for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
+        const int type = M.bonds().GetBondType(b);
+        if (type != kWedgeUp && type != kWedgeDown) continue;
+        StereoRecord record{0, b, M.bonds().GetAtomNumber(b, 1), false};
+        M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false);
+        if (record.descriptor == 0) continue;
+        record.repeated = std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
+        stereo.push_back(record);
+    }
+
+    W.DefineConn();
+    std::vector<std::unique_ptr<TEditedMolecule>> fragments;
+    {
+        std::vector<bool> reached(n + 1, false);
+        TListar list(n);
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            if (reached[a]) continue;
+            std::uint16_t count = 0;
+            bool test = false;
+            W.MakeFragment(count, list, a, 0, test);
+            for (std::uint16_t k = 1; k <= count; ++k) reached[list.GetData(k)] = true;
+            auto fragment = std::make_unique<TEditedMolecule>();
+            std::unique_ptr<TSimpleMolecule> piece = W.ExtractFragment(a, nullptr);
+            fragment->MoleculeCopy(piece.get());
+            fragment->DefineConn();
+            fragments.push_back(std::move(fragment));
+        }
+    }
+
+    for (auto& fragment : fragments) {
+        TEditedMolecule& F = *fragment;
+        for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
+            core::TSingleAtom atom = F.atoms().GetData(a);
+            atom.AEnumerator = static_cast<std::uint16_t>(a);
+            F.atoms().PutData(a, atom);
+        }
+        std::int32_t best = kNoCrossingsYet;
+        TEditedMolecule B;
+        B.MoleculeCopy(&F);
+        for (std::int32_t J = 0; J >= 0;) {
+            perceive(F);
+            for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+                std::uint16_t ze = 0;
+                if (F.bonds().GetBondType(b) == kDoubleBond && F.bonds().GetCyclic(b) == 0)
+                    F.AnalizeZE(static_cast<std::uint16_t>(b), ze);
+                F.bonds().SetStereo(b, ze);
+            }
+            TEditedMolecule before;
+            before.MoleculeCopy(&F);
+            try {
+                J = LayoutFragment(F, J, 0);
+            } catch (const platform::Exception&) {
+                // A template layout that went wrong: this fragment gets the rule layout instead.
+                F.MoleculeCopy(&before);
+                F.RedrawMolecule();
+                J = -1;
+            }
+            F.DefineConn();
+            for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+                const std::uint16_t wanted = F.bonds().GetStereo(b);
+                if (wanted == 0) continue;
+                std::uint16_t now = 0;
+                F.AnalizeZE(static_cast<std::uint16_t>(b), now);
+                if (now != wanted) FlipAboutBond(F, b);
+            }
+            for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().SetStereo(b, 0);
+            const std::int32_t score = MinimizeCrossings(F);
+            if (score < best) {
+                B.MoleculeCopy(&F);
+                best = score;
+            } else {
+                F.MoleculeCopy(&B);
+            }
+            if (best == 0) J = -1;
+        }
+        F.DefineConn();
+        OrientFragment(F, nullptr);
+        scaleToBondLength(F, targetLength);
+        F.changeHeteroRightDown(nullptr, 0);
+    }
+
+    // Join the fragments and pack them side by side.
+    W.MoleculeZero();
+    std::vector<FragmentRect> rects;
+    for (const auto& fragment : fragments) {
+        const auto offset = static_cast<std::uint16_t>(W.nAtoms());
+        double fx0 = 0, fx1 = 0, fy0 = 0, fy1 = 0;
+        for (std::uint32_t a = 1; a <= fragment->nAtoms(); ++a) {
+            const core::TSingleAtom atom = fragment->atoms().GetData(a);
+            if (a == 1) fx0 = fx1 = atom.RX, fy0 = fy1 = atom.RY;
+            fx0 = std::min(fx0, atom.RX), fx1 = std::max(fx1, atom.RX);
+            fy0 = std::min(fy0, atom.RY), fy1 = std::max(fy1, atom.RY);
+            W.atoms().Append(&atom, 1);
+        }
+        for (std::uint32_t b = 1; b <= fragment->nBonds(); ++b) {
+            core::TSingleBond bond = fragment->bonds().GetData(b);
+            bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + offset);
+            bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + offset);
+            W.bonds().Append(&bond, 1);
+        }
+        FragmentRect rect;
+        rect.firstAtom = offset + 1;
+        rect.width = static_cast<float>(fx1 - fx0);
+        rect.height = static_cast<float>(fy1 - fy0);
+        rects.push_back(rect);
+    }
+    W.DefineConn();
+    if (fragments.size() > 1) {
+        const double H = W.AverageBondLength();
+        for (FragmentRect& rect : rects) rect.width += static_cast<float>(H), rect.height += static_cast<float>(H);
+        PackFragmentRects(rects, kPackingRatio);
+        TListar list(W.nAtoms());
+        for (const FragmentRect& rect : rects) {
+            std::uint16_t count = 0;
+            bool test = false;
+            W.MakeFragment(count, list, static_cast<std::uint32_t>(rect.firstAtom), 0, test);
+            std::vector<std::uint32_t> atoms;
+            for (std::uint16_t k = 1; k <= count; ++k) atoms.push_back(list.GetData(k));
+            PlaceFragmentInRect(W, atoms, H / 2, rect);
+        }
+    }
+    scaleToBondLength(W, targetLength);
+
+    // Every atom of M must be named once by the working copy before anything is written.
+    if (W.nAtoms() != n) throw platform::EAlgorithmError("Logic error");
+    std::vector<std::uint32_t> source(n + 1, 0);
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        const std::string label = W.atoms().GetANum(k);
+        std::uint32_t i = 0;
+        const auto [end, error] = std::from_chars(label.data(), label.data() + label.size(), i);
+        if (error != std::errc() || end != label.data() + label.size() || i < 1 || i > n || source[i] != 0)
+            throw platform::EAlgorithmError("Logic error");
+        source[i] = k;
+    }
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        M.atoms().SetXCoor(i, W.atoms().GetXCoor(source[i]));
+        M.atoms().SetYCoor(i, W.atoms().GetYCoor(source[i]));
+    }
+
+    M.DefineConn();
+    for (const StereoRecord& record : stereo) {
+        if (record.repeated) continue;
+        std::uint16_t now = 0;
+        M.AnalizeRS(static_cast<std::uint16_t>(M.bonds().GetAtomNumber(record.bond, 1)), now, false);
+        if (now == 0 || now == record.descriptor) continue;
+        for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
+            if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
+            const int type = M.bonds().GetBondType(b);
+            if (type == kWedgeUp) M.bonds().SetBondType(b, kWedgeDown);
+            else if (type == kWedgeDown) M.bonds().SetBondType(b, kWedgeUp);
+        }
+    }
+}
+
+}  // namespace geometry

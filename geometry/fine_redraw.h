@@ -1,0 +1,46 @@
+#pragma once
+// Whole-molecule 2-D coordinates of drawing quality: each connected fragment is laid out with its ring
+// systems taken from the built-in templates (geometry/redraw_templates.h) where one fits and the
+// molecule model's own layout elsewhere, alternatives are compared by their bond crossings, each
+// fragment is turned into its preferred orientation and the fragments are packed side by side. Only
+// coordinates (and, to keep configurations, wedge senses) of the caller's molecule change.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/molecule.h"
+#include "geometry/edited_molecule.h"
+#include "geometry/layout_helpers.h"
+#include "platform/random.h"
+
+namespace geometry {
+
+// New coordinates for the whole molecule, at its present average bond length (1 without bonds).
+// Atom order, atom and bond records stay; wedge types may be swapped so that every stereocentre keeps
+// its R/S, and acyclic double bonds keep their E/Z. A molecule whose atoms all lie on one spot gets
+// whole-number random start coordinates from random first. EAlgorithmError "Logic error", with the
+// molecule as it was, when the working copy no longer names every atom once.
+void FineRedrawMolecule(core::TSimpleMolecule& molecule,
+                        platform::RandomGenerator& random = platform::RandomGenerator::shared());
+
+// The prepared templates, built on first use: more atoms first, then more bonds.
+const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates();
+
+// Lays out one connected fragment with the first template, from index first on, that fits it (the
+// rule layout when none does); returns the index after the template used, or -1 when none was.
+// attachmentAtom > 0 marks the atom by which the fragment will be bonded to a larger core.
+std::int32_t LayoutFragment(TEditedMolecule& fragment, std::int32_t first, std::int32_t attachmentAtom);
+
+// Whether molecule has a bond between two atoms the template matched that no template bond matched
+// (the last FragmentSearch of the template against molecule).
+bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const core::TSimpleMolecule& molecule);
+
+// Turns and mirrors the listed atoms (all with no list) into the preferred orientation: rings, or the
+// whole drawing, wide rather than tall, bonds at 30 degrees and horizontal preferred.
+void OrientFragment(core::TSimpleMolecule& molecule, const std::vector<std::uint32_t>* atoms);
+
+// Moves the listed atoms into the packed rectangle, margin inside its sides.
+void PlaceFragmentInRect(core::TSimpleMolecule& molecule, const std::vector<std::uint32_t>& atoms, double margin,
+                         const FragmentRect& rect);
+
+}  // namespace geometry

@@ -1,0 +1,139 @@
+#include "geometry/fine_redraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "exchange/smiles_reader.h"
+#include "geometry/layout_helpers.h"
+#include "platform/errors.h"
+
+namespace geometry {
+namespace {
+
+void readSmiles(const char* smiles, core::TSimpleMolecule& mol) {
+    std::string problem;
+    ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, false, &problem)) << problem;
+    mol.DefineConn();
+}
+
+// R/S of every atom a wedge starts at, by atom number.
+std::map<std::uint32_t, std::uint16_t> configurations(const core::TSimpleMolecule& mol) {
+    std::map<std::uint32_t, std::uint16_t> out;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const int type = mol.bonds().GetBondType(b);
+        if (type != 9 && type != 10) continue;
+        const auto centre = mol.bonds().GetAtomNumber(b, 1);
+        std::uint16_t rs = 0;
+        mol.AnalizeRS(centre, rs, false);
+        if (rs != 0) out[centre] = rs;
+    }
+    return out;
+}
+
+TEST(FineRedraw, PolycyclesComeOutWithoutCrossingsAndKeepTheirStereo) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+    };
+    const Case cases[] = {
+        {"adamantane", "C1C2CC3CC1CC(C2)C3"},
+        {"cubane", "C12C3C4C1C5C2C3C45"},
+        {"camphor", "C[C@@]12CC[C@@H](C1(C)C)CC2=O"},
+        {"testosterone", "C[C@]12CC[C@H]3[C@@H](CCC4=CC(=O)CC[C@]34C)[C@@H]1CC[C@@H]2O"},
+        {"[2.2]paracyclophane", "C1Cc2ccc(cc2)CCc3ccc1cc3"},
+        {"C60", "C12=C3C4=C5C6=C1C7=C8C9=C1C%10=C%11C(=C29)C3=C2C3=C4C4=C5C5=C9C6=C7C6=C7C8=C1C1=C8C%10=C%10C%11="
+                "C2C2=C3C3=C4C4=C5C5=C%11C%12=C(C6=C95)C7=C1C1=C%12C5=C%11C4=C3C3=C5C(=C81)C%10=C23"},
+        {"norbornene with an E side chain", "C1CC2CC1C=C2/C=C/C(C)=O"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        readSmiles(c.smiles, mol);
+        const auto before = configurations(mol);
+        const std::uint32_t atoms = mol.nAtoms(), bonds = mol.nBonds();
+        FineRedrawMolecule(mol);
+        ASSERT_EQ(mol.nAtoms(), atoms);
+        ASSERT_EQ(mol.nBonds(), bonds);
+        mol.DefineConn();
+        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        EXPECT_EQ(configurations(mol), before);
+        for (std::uint32_t a = 1; a <= atoms; ++a) EXPECT_TRUE(std::isfinite(mol.atoms().GetXCoor(a)));
+    }
+}
+
+TEST(FineRedraw, EmptyAndStackedMolecules) {
+    core::TSimpleMolecule empty;
+    FineRedrawMolecule(empty);
+    EXPECT_EQ(empty.nAtoms(), 0u);
+
+    // Every atom on one spot: a start from whole-number random coordinates (the same for the same
+    // generator), then a layout at the average bond length of that start.
+    core::TSimpleMolecule stacked;
+    readSmiles("CCO.CN", stacked);
+    for (std::uint32_t a = 1; a <= stacked.nAtoms(); ++a) {
+        stacked.atoms().SetXCoor(a, 0);
+        stacked.atoms().SetYCoor(a, 0);
+    }
+    core::TSimpleMolecule again;
+    again.MoleculeCopy(&stacked);
+    platform::RandomGenerator random(5), same(5);
+    FineRedrawMolecule(stacked, random);
+    FineRedrawMolecule(again, same);
+    stacked.DefineConn();
+    for (std::uint32_t a = 1; a <= stacked.nAtoms(); ++a) EXPECT_EQ(stacked.atoms().GetXCoor(a), again.atoms().GetXCoor(a));
+    EXPECT_GT(stacked.AverageBondLength(), 0.5);
+    EXPECT_EQ(CountCrossings(stacked, false, 0.25 * stacked.AverageBondLength()), 0);
+}
+
+}  // namespace
+}  // namespace geometry
+
+// ---- structures from InChI ----
+
+#include "tests/geometry/inchi_library_fixture.h"
+
+namespace geometry {
+namespace {
+
+using StructureFromInChI = testing::InChILibraryTest;
+
+TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
+    const char* cases[] = {
+        "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",                 // L-alanine
+        "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m1/s1",                 // D-alanine
+        "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+",                                    // E-2-butene
+        "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3-",                                    // Z-2-butene
+        "InChI=1S/C4H6O6/c5-1(3(7)8)2(6)4(9)10/h1-2,5-6H,(H,7,8)(H,9,10)/t1-,2-/m1/s1",  // tartaric acid
+        "InChI=1S/C10H16O/c1-9(2)7-4-5-10(9,3)8(11)6-7/h7H,4-6H2,1-3H3/t7-,10+/m1/s1",  // camphor
+        "InChI=1S/CH4O/c1-2/h2H,1H3/i1+1",                                             // 13C-methanol
+        "InChI=1S/CH4/h1H4/i1D",                                                       // monodeuteromethane
+        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D2",                                      // ethanol-1,1-d2
+    };
+    for (const char* inchi : cases) {
+        SCOPED_TRACE(inchi);
+        core::TSimpleMolecule mol;
+        std::string message = "not cleared";
+        platform::RandomGenerator random(11);
+        MoleculeFromInChI(inchi, mol, message, random);
+        EXPECT_EQ(message, "");
+        ASSERT_GT(mol.nAtoms(), 0u);
+        EXPECT_EQ(MoleculeToInChI(mol, false), inchi);
+    }
+}
+
+TEST_F(StructureFromInChI, RefusedTextGivesTheLibraryLogAndNoAtoms) {
+    core::TSimpleMolecule mol;
+    std::string message;
+    MoleculeFromInChI("InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3", mol, message);
+    ASSERT_GT(mol.nAtoms(), 0u);
+    MoleculeFromInChI("InChI=1S/garbage", mol, message);
+    EXPECT_EQ(mol.nAtoms(), 0u);
+    EXPECT_FALSE(message.empty());
+    MoleculeFromInChI("", mol, message);
+    EXPECT_EQ(message, "");
+}
+
+}  // namespace
+}  // namespace geometry

@@ -498,7 +498,9 @@ public:
     // atoms fixed and rescaled with them; 3: anchored at atom SCHA1, bond SCHB1 keeping its direction
     // and length; 4: unlisted atoms fixed, rescaled to bond length 1 about their centroid, the listed
     // atoms laid out among them; 5 and above: centred on SCHA1's old position. Repeated atoms, atoms
-    // or bonds that do not exist, and bonds to unlisted atoms are passed over. Afterwards chain double
+    // or bonds that do not exist, and bonds to unlisted atoms are passed over. In modes 0-2 (up to 300
+    // listed atoms) parts beyond chain single bonds are then mirrored while that lowers the count of
+    // atoms closer than half a bond and of crossing bonds. Afterwards chain double
     // bonds keep the E/Z and wedge roots the R/S that the drawing gave them before (wedges turned
     // where needed), IOPT7 pushes apart listed atoms closer than a bond in x and y, and RedrawSulfur
     // runs. Nothing happens with no atom or no bond listed.

@@ -665,6 +665,77 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<bo
     return false;
 }
 
+// Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross.
+int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
+             double bondLength) {
+    const TAtomArray& A = mol.atoms();
+    int count = 0;
+    const double limit = bondLength / 2;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        for (std::size_t j = i + 1; j < atoms.size(); ++j)
+            if (length(atomPosition(A, atoms[i]) - atomPosition(A, atoms[j])) < limit) ++count;
+    auto side = [](PlaneVector a, PlaneVector b, PlaneVector c) { return sign(cross(b - a, c - a)); };
+    for (std::size_t i = 0; i < bonds.size(); ++i) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(bonds[i], 1), a2 = mol.bonds().GetAtomNumber(bonds[i], 2);
+        for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+            const std::uint32_t b1 = mol.bonds().GetAtomNumber(bonds[j], 1), b2 = mol.bonds().GetAtomNumber(bonds[j], 2);
+            if (a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2) continue;
+            const PlaneVector p1 = atomPosition(A, a1), p2 = atomPosition(A, a2), p3 = atomPosition(A, b1), p4 = atomPosition(A, b2);
+            const int s1 = side(p1, p2, p3), s2 = side(p1, p2, p4), s3 = side(p3, p4, p1), s4 = side(p3, p4, p2);
+            if (s1 * s2 < 0 && s3 * s4 < 0) ++count;
+        }
+    }
+    return count;
+}
+
+// The rules place each atom looking only at its neighbours, so distant parts can meet: the part
+// beyond a chain single bond is mirrored across it while that lowers the count of crowded atom
+// pairs and crossings. Mirroring about a single bond keeps every E/Z; the wedges are judged after.
+void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
+                     const std::vector<bool>& movable) {
+    constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
+    if (atoms.size() > kLargest || bonds.empty()) return;
+    double bondLength = 0;
+    for (std::uint32_t b : bonds) bondLength += mol.BondLength(b);
+    bondLength /= static_cast<double>(bonds.size());
+    int best = crowding(mol, atoms, bonds, bondLength);
+    for (int pass = 0; pass < 4 && best > 0; ++pass) {
+        bool improved = false;
+        for (std::uint32_t b : bonds) {
+            if (best == 0) break;
+            if (mol.bonds().GetCyclic(b) != 0 || mol.bonds().GetBondType(b) == kDoubleBond || mol.bonds().GetBondType(b) == kTripleBond) continue;
+            const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, 1), start = mol.bonds().GetAtomNumber(b, 2);
+            TInt32List side;
+            std::uint16_t count = 0;
+            bool ring = false;
+            mol.MakeFragment(count, side, start, pivot, ring);
+            if (ring || side.Count() < 2 ||
+                std::any_of(side.items().begin(), side.items().end(), [&](std::int32_t a) { return !movable[a]; }))
+                continue;
+            const PlaneVector origin = atomPosition(mol.atoms(), pivot);
+            const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
+            if (length(along) == 0) continue;
+            const PlaneVector u = unit(along);
+            const double c = u.x * u.x - u.y * u.y, s2 = 2 * u.x * u.y;
+            std::vector<PlaneVector> before;
+            for (std::int32_t a : side.items()) {
+                const PlaneVector p = atomPosition(mol.atoms(), a);
+                before.push_back(p);
+                const PlaneVector d = p - origin;
+                placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s2, d.x * s2 - d.y * c});
+            }
+            const int now = crowding(mol, atoms, bonds, bondLength);
+            if (now < best) {
+                best = now;
+                improved = true;
+            } else {
+                for (std::size_t i = 0; i < before.size(); ++i) placeAtom(mol.atoms(), side.getAsLongint(static_cast<std::int32_t>(i)), before[i]);
+            }
+        }
+        if (!improved) break;
+    }
+}
+
 }  // namespace
 
 void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
@@ -701,10 +772,11 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
 
     Layout(*this, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
-    // A chain double bond the layout drew the other way round is mirrored back before the wedges
-    // are judged, so that the wedge check below sees the final drawing.
     std::vector<bool> movable(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
+    if (SPN <= 2) relieveCrowding(*this, atoms, bonds, movable);
+    // A chain double bond the layout drew the other way round is mirrored back before the wedges
+    // are judged, so that the wedge check below sees the final drawing.
     for (const auto& [b, ze] : recordedZE) {
         std::uint16_t now = 0;
         AnalizeZE(static_cast<std::uint16_t>(b), now);

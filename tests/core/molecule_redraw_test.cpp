@@ -107,6 +107,20 @@ TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
     }
 }
 
+TEST(RedrawMolecule, MirrorsAPartThatTheRulesRunIntoAnother) {
+    // Three rings joined by oxygens through a ring atom with two chain bonds: each ring is placed
+    // well from its neighbours, yet the rules put the third ring's fluorine on the first ring.
+    std::vector<AtomSpec> atoms;
+    for (const char* symbol : {"C", "C", "C", "C", "C", "O", "F", "C", "C", "C", "C", "C", "C", "O", "O", "S",
+                               "C", "C", "C", "C", "C", "C", "O", "N", "F"})
+        atoms.push_back({symbol});
+    auto mol = molecule(atoms, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {2, 6}, {4, 7}, {8, 9, 2}, {9, 10}, {10, 11, 2},
+                                {11, 12}, {12, 13, 2}, {13, 8}, {4, 14}, {14, 10}, {9, 15}, {11, 16}, {17, 18, 2},
+                                {18, 19}, {19, 20, 2}, {20, 21}, {21, 22, 2}, {22, 17}, {11, 23}, {23, 19}, {18, 24}, {20, 25}});
+    mol->RedrawMolecule();
+    expectCleanLayout(*mol, 0.10, 0.5);
+}
+
 TEST(RedrawMolecule, FollowsTheRulesForSmallCases) {
     // Two atoms: a horizontal bond of length 1 centred on the old centroid.
     auto pair = molecule({{"C", 10, 10}, {"O", 10, 40}}, {{1, 2}});

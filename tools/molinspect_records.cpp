@@ -15,6 +15,7 @@
 #include "exchange/other_formats.h"
 #include "exchange/smiles_reader.h"
 #include "exchange/structure_files.h"
+#include "geometry/fine_redraw.h"
 #include "geometry/search_indices.h"
 #include "geometry/screens.h"
 #include "platform/errors.h"
@@ -127,7 +128,7 @@ bool writeRecord(std::ostream& out, int record, const std::string& name, TSimple
     bool read = true;
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
-        if (options.layout) mol->RedrawMolecule();
+        if (options.layout) geometry::FineRedrawMolecule(*mol);
         JsonWriter json(line);
         json.beginObject();
         json.key("record");

@@ -574,9 +574,10 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
         double fx0 = 0, fx1 = 0, fy0 = 0, fy1 = 0;
         for (std::uint32_t a = 1; a <= fragment->nAtoms(); ++a) {
             const core::TSingleAtom atom = fragment->atoms().GetData(a);
-            if (a == 1) fx0 = fx1 = atom.RX, fy0 = fy1 = atom.RY;
-            fx0 = std::min(fx0, atom.RX), fx1 = std::max(fx1, atom.RX);
-            fy0 = std::min(fy0, atom.RY), fy1 = std::max(fy1, atom.RY);
+            const double x = atom.RX, y = atom.RY;  // the record is packed: no references to its fields
+            if (a == 1) fx0 = fx1 = x, fy0 = fy1 = y;
+            fx0 = std::min(fx0, x), fx1 = std::max(fx1, x);
+            fy0 = std::min(fy0, y), fy1 = std::max(fy1, y);
             W.atoms().Append(&atom, 1);
         }
         for (std::uint32_t b = 1; b <= fragment->nBonds(); ++b) {

@@ -1,60 +1,7 @@
-// Connection-matrix streams from the clipboard and from query-structure files: whatever the bytes,
-// the reader either refuses them with an empty molecule or builds a molecule the model can hold,
-// and what it built, once written (which holds isotopes and codes to what the current record
-// keeps), reads and writes back to the same stream.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <span>
-#include <vector>
-
-#include "core/molecule.h"
-#include "platform/errors.h"
-#include "platform/stream.h"
-
-namespace {
-
-std::vector<std::byte> saved(core::TSimpleMolecule& mol, std::int32_t L1, std::int32_t L2, std::int32_t& length) {
-    platform::MemoryStream out;
-    length = mol.SaveToStreamSpecialEx(out, L1, L2);
-    if (length >= 0 && static_cast<std::uint64_t>(length) != out.size()) std::abort();
-    return {out.data().begin(), out.data().end()};
-}
-
-}  // namespace
+// The connection-matrix stream around the versioned record.
+#include "fuzz/connection_matrix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    platform::MemoryStream in(std::span(reinterpret_cast<const std::byte*>(data), size));
-    core::TSimpleMolecule mol;
-    std::int32_t L1 = 0, L2 = 0, read = 0;
-    try {
-        read = mol.LoadFromStreamSpecialEx(in, L1, L2);
-    } catch (const platform::EInOutError&) {
-        if (mol.nAtoms() != 0 || mol.nBonds() != 0) std::abort();
-        return 0;
-    }
-    if (read < 0) {
-        if (mol.nAtoms() != 0 || mol.nBonds() != 0) std::abort();
-        return 0;
-    }
-    if (static_cast<std::uint64_t>(read) != in.position()) std::abort();
-    if (mol.topologyProblem()) std::abort();
-
-    std::int32_t written = 0;
-    const std::vector<std::byte> first = saved(mol, L1, L2, written);
-    if (written < 0) return 0;  // more than the record's fields hold
-    std::vector<std::byte> previous = first;
-    for (int round = 0; round < 2; ++round) {
-        platform::MemoryStream again(previous);
-        core::TSimpleMolecule copy;
-        std::int32_t L1again = 0, L2again = 0;
-        if (copy.LoadFromStreamSpecialEx(again, L1again, L2again) != static_cast<std::int32_t>(previous.size()))
-            std::abort();
-        if (L1again != L1 || L2again != L2) std::abort();
-        std::int32_t rewritten = 0;
-        std::vector<std::byte> next = saved(copy, L1, L2, rewritten);
-        if (round == 1 && next != previous) std::abort();
-        previous = std::move(next);
-    }
-    return 0;
+    return fuzz::checkConnectionMatrix(data, size, &core::TSimpleMolecule::LoadFromStreamSpecialEx,
+                                       &core::TSimpleMolecule::SaveToStreamSpecialEx);
 }

@@ -34,15 +34,21 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // A value is one line of the file: backslashes and line breaks are escaped as they are by
-// QSettings, which wrote these files before.
+// QSettings, which wrote these files before. Reading trims blanks and takes off one pair of
+// enclosing quotes, so a value with blanks at an end, or quotes at both, is written quoted.
 std::string escaped(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool quoted = !text.empty() && (blank(text.front()) || blank(text.back()) ||
+                                          (text.size() >= 2 && text.front() == '"' && text.back() == '"'));
     std::string out;
+    if (quoted) out += '"';
     for (char c : text) {
         if (c == '\\') out += "\\\\";
         else if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else out += c;
     }
+    if (quoted) out += '"';
     return out;
 }
 
@@ -134,8 +140,10 @@ void SettingsStore::load() {
             continue;
         }
         const std::size_t equals = text.find('=');
-        if (!section || equals == std::string_view::npos || equals == 0) continue;
-        writeString(section->name, trimmed(text.substr(0, equals)), unescaped(trimmed(text.substr(equals + 1))));
+        if (!section || equals == std::string_view::npos) continue;
+        const std::string_view name = trimmed(text.substr(0, equals));
+        if (name.empty()) continue;
+        writeString(section->name, name, unescaped(trimmed(text.substr(equals + 1))));
     }
 }
 

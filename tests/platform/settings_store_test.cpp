@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -59,11 +60,23 @@ TEST_F(SettingsStoreTest, ValuesSurviveASaveWithTheirTypesAndNamesIgnoreCase) {
     EXPECT_EQ(SettingsStore("Software\\Ostrelin\\Quorvex").readInteger("StrDisplay", "ForeColor", 0), 1);
 }
 
+TEST_F(SettingsStoreTest, ValuesWithBlanksOrQuotesAtTheirEndsComeBackAsTheyWere) {
+    const std::vector<std::string> values = {"  padded  ", "\tlead", "trail ", "\"quoted\"", "\"", "\"half", " \" ", ""};
+    {
+        SettingsStore store("Software\\Ostrelin\\Quorvex");
+        for (std::size_t k = 0; k < values.size(); ++k) store.writeString("Texts", "T" + std::to_string(k), values[k]);
+        store.save();
+    }
+    const SettingsStore store("Software\\Ostrelin\\Quorvex");
+    for (std::size_t k = 0; k < values.size(); ++k)
+        EXPECT_EQ(store.readString("Texts", "T" + std::to_string(k), "missing"), values[k]) << "value " << k;
+}
+
 TEST_F(SettingsStoreTest, TextThatIsNoNumberReadsAsTheDefaultAndDamagedLinesCostOnlyThemselves) {
     const auto file = SettingsStore::fileOfKey("Software\\Ostrelin\\Test");
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << "orphan=1\n[StrDisplay\nRunLabel=yes\n[StrDisplay]\r\nHydrogenShow= 2 \r\n"
-                           "=3\nStereoDisplay=1x\nAtomNumber=99999999999999999999\n; comment\nBackColor=0\n";
+                           "=3\n\r=4\nStereoDisplay=1x\nAtomNumber=99999999999999999999\n; comment\nBackColor=0\n";
     const SettingsStore store("Software\\Ostrelin\\Test");
     EXPECT_EQ(store.readInteger("StrDisplay", "HydrogenShow", 7), 2);
     EXPECT_EQ(store.readInteger("StrDisplay", "StereoDisplay", 7), 7);
@@ -71,6 +84,7 @@ TEST_F(SettingsStoreTest, TextThatIsNoNumberReadsAsTheDefaultAndDamagedLinesCost
     EXPECT_FALSE(store.readBool("StrDisplay", "BackColor", true));
     EXPECT_TRUE(store.readBool("StrDisplay", "RunLabel", true));  // its section line was damaged
     EXPECT_FALSE(store.readValue("StrDisplay", "orphan"));
+    EXPECT_FALSE(store.readValue("StrDisplay", "")) << "a value without a name";
 }
 
 }  // namespace

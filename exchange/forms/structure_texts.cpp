@@ -4,41 +4,50 @@
 
 #include "core/common.h"
 #include "core/text_file.h"
+#include "exchange/molfile_exchange.h"
 #include "exchange/smiles_reader.h"
+#include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 
 namespace exchange::forms {
 
 std::string molfileTextOf(const core::TSimpleMolecule& molecule) {
-    core::TSimpleMolecule copy;  // the writer expands groups on the way and wants a molecule of its own
+    core::TSimpleMolecule copy;
     copy.MoleculeCopy(&molecule);
-    copy.DefineConn();
-    std::ostringstream out;
-    core::TextWriter writer(out);
-    if (!copy.SDFSave(writer, copy.MoleculeName(), "", nullptr, 0, true))
-        throw platform::EInOutError("the structure cannot be written as a molfile: " + copy.GetLastError());
-    writer.writeLine("M  END");
-    return out.str();
+    std::string text;
+    // Query atoms and bonds are written as plain ones: the programs that take the text know none.
+    WriteMolfileV2000(copy, nullptr, true, text);
+    if (text.empty()) throw platform::EInOutError("the structure cannot be written as a molfile: " + copy.GetLastError());
+    return text;
 }
 
 bool readMolfileText(std::string_view text, core::TSimpleMolecule& molecule) {
-    std::istringstream in{std::string(text)};
-    core::TextReader reader(in);
     core::TSimpleMolecule read;
-    std::string name, comment;
-    if (!read.SDFLoad(reader, name, comment, nullptr, false, nullptr, false) || read.nAtoms() == 0) return false;
-    read.SetMoleculeName(name);
+    if (!ReadMolfile(read, text, nullptr) || read.nAtoms() == 0) return false;
     molecule.MoleculeCopy(&read);
     return true;
 }
 
 bool readStructureText(const std::string& text, core::TSimpleMolecule& molecule) {
     core::TSimpleMolecule read;
-    // A text that is no SMILES either way (refused, or an atom that cannot be read) gives nothing.
-    const bool smiles = platform::absorbAnyFailure([&] { return ReadSmiles(text, read, true); },
-                                                   [](const std::exception&) { return false; });
-    if (!smiles || read.nAtoms() == 0) return false;
+    // A text the library takes for a standard InChI but cannot turn into atoms is tried as SMILES,
+    // as any other text; a molecule half built by a failure is dropped.
+    const bool inchi = geometry::LoadInChILibrary() && geometry::CheckInChI(text, false) == 0 &&
+                       platform::absorbAnyFailure(
+                           [&] {
+                               std::string message;
+                               geometry::MoleculeFromInChI(text, read, message);
+                               return read.nAtoms() > 0;
+                           },
+                           [](const std::exception&) { return false; });
+    if (!inchi) {
+        read.MoleculeZero();
+        // A text that is no SMILES either way (refused, or an atom that cannot be read) gives nothing.
+        const bool smiles = platform::absorbAnyFailure([&] { return ReadSmiles(text, read, true); },
+                                                       [](const std::exception&) { return false; });
+        if (!smiles || read.nAtoms() == 0) return false;
+    }
     molecule.MoleculeCopy(&read);
     return true;
 }

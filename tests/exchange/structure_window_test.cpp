@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputDialog>
 #include <QMimeData>
 #include <QTest>
 
@@ -318,6 +319,88 @@ TEST_F(StructureWindowTest, SmilesTextDoesNotOfferPasteButAPasteStartedAnywayRea
     window.PasteClipboard();
     EXPECT_EQ(window.FMolecule->nAtoms(), 7u);
     EXPECT_TRUE(window.IsModified());
+}
+
+// The clipboard and the parse dialog read a text alike: a standard InChI through the library, any
+// other text (and an InChI the library cannot build) as SMILES.
+TEST_F(StructureWindowTest, TextsArePastedAndParsedAsInChIFirstThenAsSmiles) {
+    ASSERT_TRUE(geometry::LoadInChILibrary());
+    struct Case {
+        const char* name;
+        const char* text;
+        bool offersPaste;
+        std::uint32_t atoms;  // 0: nothing is read
+        const char* formula;
+    };
+    const Case cases[] = {
+        {"standard InChI", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3", true, 3, "C2 H6 O"},
+        {"InChI with isotopes", "InChI=1S/CH4O/c1-2/h2H,1H3/i1+1", true, 2, "C H4 O"},
+        {"SMILES", "OCC", false, 3, "C2 H6 O"},
+        {"an unclosed branch", "CC(C", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText(c.text);
+        TStructureWindow pasted;
+        EXPECT_EQ(pasted.HasValidClipboardData(), c.offersPaste);
+        pasted.PasteClipboard();
+        EXPECT_EQ(pasted.FMolecule->nAtoms(), c.atoms);
+        EXPECT_EQ(pasted.IsModified(), c.atoms > 0);
+
+        auto parsed = shownWindow("naphthalene");
+        std::vector<QString> messages;
+        platform::qt::setModalRunner([&](QDialog& dialog) {
+            if (auto* input = dynamic_cast<QInputDialog*>(&dialog)) {
+                input->setTextValue(c.text);
+                return int(QDialog::Accepted);
+            }
+            if (auto* box = dynamic_cast<QMessageBox*>(&dialog)) messages.push_back(box->text());
+            return int(QDialog::Rejected);
+        });
+        item(*parsed, "Parse Smile/InChI...")->trigger();
+        if (c.atoms > 0) {
+            EXPECT_EQ(parsed->FMolecule->nAtoms(), c.atoms);
+            EXPECT_EQ(parsed->FMolecule->DetermineFormula(), c.formula);
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_EQ(parsed->FMolecule->nAtoms(), 10u) << "the shown structure stays";
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], QString("Can not parse string \"%1\".").arg(c.text));
+        }
+        EXPECT_FALSE(parsed->IsModified());
+    }
+}
+
+TEST_F(StructureWindowTest, MolfilesOnTheClipboardAreReadInEitherVersionUpToTheirZeroByte) {
+    const std::string v3000 =
+        "\r\n  other program\r\n\r\n  0  0  0  0  0  0  0  0  0  0999 V3000\r\n"
+        "M  V30 BEGIN CTAB\r\nM  V30 COUNTS 3 2 0 0 0\r\nM  V30 BEGIN ATOM\r\n"
+        "M  V30 1 O 1.299038 -0.250000 0.000000 0\r\nM  V30 2 C 0.000000 0.500000 0.000000 0\r\n"
+        "M  V30 3 C -1.299038 -0.250000 0.000000 0\r\nM  V30 END ATOM\r\nM  V30 BEGIN BOND\r\n"
+        "M  V30 1 1 1 2\r\nM  V30 2 1 2 3\r\nM  V30 END BOND\r\nM  V30 END CTAB\r\nM  END\r\n";
+    auto naphthalene = shownWindow("naphthalene");
+    naphthalene->CopyClipboard();
+    const QByteArray copied = QGuiApplication::clipboard()->mimeData()->data(kMolfileMimeType);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::uint32_t atoms;
+    };
+    const Case cases[] = {
+        {"V3000 from another program", QByteArray::fromStdString(v3000), 3},
+        {"V2000 as copied, with slack after its zero byte", copied + QByteArray("garbage\0\0", 9), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = new QMimeData;
+        data->setData(kMolfileMimeType, c.bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        TStructureWindow window;
+        EXPECT_TRUE(window.HasValidClipboardData());
+        window.PasteClipboard();
+        EXPECT_EQ(window.FMolecule->nAtoms(), c.atoms);
+        EXPECT_TRUE(window.IsModified());
+    }
 }
 
 TEST_F(StructureWindowTest, ClipboardFormsThatCannotBeReadPasteNothing) {

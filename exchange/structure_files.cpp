@@ -6,6 +6,8 @@
 #include <span>
 #include <iterator>
 
+#include "core/common.h"
+#include "exchange/exchange_formats.h"
 #include "exchange/jcamp_exchange.h"
 #include "exchange/molfile_exchange.h"
 #include "exchange/other_formats.h"
@@ -105,15 +107,6 @@ std::size_t linesIn(std::string_view bytes) {
     return lines;
 }
 
-bool readStructure(std::string_view format, std::string_view text, TSimpleMolecule& molecule,
-                   core::TStringList* headerList) {
-    if (format == kMolfileFormat) return ReadMolfile(molecule, text, headerList);
-    if (format == kJcampFormat) return ReadJcampCS(molecule, text, headerList);
-    if (format == kHinFormat) return ReadHin(molecule, text);
-    if (format == kSmdFormat) return ReadSmd(molecule, text);
-    return false;
-}
-
 bool endsWithLineBreak(std::string_view text) { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
 
 }  // namespace
@@ -122,13 +115,42 @@ std::vector<StructureFileIndex::Range> FindStructureRanges(std::string_view Byte
     return structureRanges(Bytes, FormatName);
 }
 
+bool ReadStructureText(std::string_view FormatName, std::string_view Text, TSimpleMolecule& Molecule,
+                       core::TStringList* HeaderList) {
+    if (FormatName == kMolfileFormat) return ReadMolfile(Molecule, Text, HeaderList);
+    if (FormatName == kJcampFormat) return ReadJcampCS(Molecule, Text, HeaderList);
+    if (FormatName == kHinFormat) return ReadHin(Molecule, Text);
+    if (FormatName == kSmdFormat) return ReadSmd(Molecule, Text);
+    if (FormatName == kQueryStructureFormat) return ReadQueryStructure(Molecule, Text);
+    return false;
+}
+
+std::string WriteStructureText(std::string_view FormatName, TSimpleMolecule& Molecule, core::TStringList* HeaderList) {
+    std::string text;
+    if (FormatName == kMolfileFormat) WriteMolfileV2000(Molecule, HeaderList, false, text);
+    else if (FormatName == kJcampFormat) WriteJcampCS(Molecule, HeaderList, false, text);
+    else if (FormatName == kHinFormat) WriteHin(Molecule, false, text);
+    else if (FormatName == kSmdFormat) WriteSmd(Molecule, false, text);
+    else if (FormatName == kQueryStructureFormat) WriteQueryStructure(Molecule, text);
+    return text;
+}
+
 std::string FormatNameOfFile(const std::filesystem::path& FileName) {
-    const std::string extension = upper(FileName.extension().string());
-    if (extension == ".MOL" || extension == ".SDF") return std::string(kMolfileFormat);
-    if (extension == ".CS" || extension == ".JDX") return std::string(kJcampFormat);
-    if (extension == ".HIN") return std::string(kHinFormat);
-    if (extension == ".SMD") return std::string(kSmdFormat);
-    if (extension == ".QST") return std::string(kQueryStructureFormat);
+    const std::string name = FileName.filename().string();
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
+    core::TrimBlanks(extension);
+    if (extension.empty()) return {};
+    extension = upper(extension);
+    if (extension == upper(core::TemplateFileExtension())) return core::TemplateFileTypeName();
+    if (extension == "MOL" || extension == "SDF") return std::string(kMolfileFormat);
+    if (extension == "CS" || extension == "JDX") return std::string(kJcampFormat);
+    if (extension == "HIN") return std::string(kHinFormat);
+    if (extension == "SMD") return std::string(kSmdFormat);
+    if (extension == "QST") return std::string(kQueryStructureFormat);
+    for (const TExchangeFormat& format : ExchangeFormats())
+        for (const std::string& listed : SplitExtensions(upper(format.Extensions)))
+            if (listed == extension) return format.FormatName;
     return {};
 }
 
@@ -170,7 +192,7 @@ bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view Forma
                          TSimpleMolecule& Molecule, core::TStringList* HeaderList) {
     if (N < 1 || N > Index.count()) return false;
     try {
-        return readStructure(FormatName, Index.text(N), Molecule, HeaderList);
+        return ReadStructureText(FormatName, Index.text(N), Molecule, HeaderList);
     } catch (const platform::EInOutError&) {
         return false;
     }
@@ -232,16 +254,14 @@ bool SaveStructureToFile(TSimpleMolecule& Molecule, const std::filesystem::path&
     std::string record;
     try {
         if (FormatName == kHinFormat || FormatName == kSmdFormat) {
-            if (FormatName == kHinFormat) WriteHin(Molecule, false, record);
-            else WriteSmd(Molecule, false, record);
+            record = WriteStructureText(FormatName, Molecule, nullptr);
             if (record.empty()) return false;
             platform::writeFileAtomically(FileName, std::as_bytes(std::span(record)));
             return true;
         }
         if (FormatName != kMolfileFormat && FormatName != kJcampFormat) return false;
         const bool molfile = FormatName == kMolfileFormat;
-        if (molfile) WriteMolfileV2000(Molecule, HeaderList, false, record);
-        else WriteJcampCS(Molecule, HeaderList, false, record);
+        record = WriteStructureText(FormatName, Molecule, HeaderList);
         if (record.empty()) return false;
 
         const std::string bytes = readWholeFile(FileName);

@@ -19,9 +19,19 @@ inline constexpr std::string_view kHinFormat = "HIN (HyperCube Inc.)";
 inline constexpr std::string_view kSmdFormat = "SMD (Standard Molecular Data)";
 inline constexpr std::string_view kQueryStructureFormat = "Query structure";
 
-// The built-in type a file name's extension stands for ("mol" and "sdf", "cs" and "jdx", "hin",
-// "smd", "qst", in any case); empty for any other.
+// The format a file name's extension stands for, in any case (a name without "." is taken whole):
+// the template files' own, a built-in type ("mol" and "sdf", "cs" and "jdx", "hin", "smd", "qst"), or
+// the first listed exchange format whose extensions hold it; empty for any other.
 std::string FormatNameOfFile(const std::filesystem::path& FileName);
+
+// Replaces the molecule by the text read in a built-in format (names as above, exactly); false, the
+// molecule untouched, when the reader refuses it or the name is no built-in format. The header list
+// as ReadMolfile and ReadJcampCS keep it.
+bool ReadStructureText(std::string_view FormatName, std::string_view Text, core::TSimpleMolecule& Molecule,
+                       core::TStringList* HeaderList);
+// The molecule as text of a built-in format; empty when the writer refuses it or the name is no
+// built-in format.
+std::string WriteStructureText(std::string_view FormatName, core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
 
 // Where each structure of a file lies, found in one pass, so that stepping through the structures
 // reads each one alone. SD file: a record runs to and including its "$$$$" line (a last record may

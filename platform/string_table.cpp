@@ -81,6 +81,8 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::EditorDistanceTooShort, "Distance is too short to make bond"},
     {strings::TemplateFileTypeName, "Templates"},
     {strings::TemplateFileExtension, "tpl"},
+    {strings::ExchangeBadFormat, "Bad format of file: "},
+    {strings::ExchangeCannotSave, "Can not save to file: "},
     {strings::StructureOpenTitle, "Load chemical structure"},
     {strings::FragmentAtomsOverLimit, "Number of atoms in molecule and added fragment exceed overall maximum"},
     {strings::FragmentBondsOverLimit, "Number of bonds in molecule and added fragment exceed overall maximum"},

@@ -49,6 +49,9 @@ inline constexpr int EditorMassTooLow = 2099;
 inline constexpr int EditorDistanceTooShort = 2100;
 inline constexpr int TemplateFileTypeName = 2201;
 inline constexpr int TemplateFileExtension = 2202;
+// Exchange-format host: a file that its format's reader refuses, a file that cannot be written.
+inline constexpr int ExchangeBadFormat = 2203;
+inline constexpr int ExchangeCannotSave = 2204;
 inline constexpr int StructureOpenTitle = 2205;
 // Editing limits.
 inline constexpr int FragmentAtomsOverLimit = 2208;

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "core/common.h"
+#include "exchange/exchange_formats.h"
 #include "exchange/forms/print_preview.h"
 #include "exchange/forms/structure_open_dialog.h"
 #include "exchange/forms/structure_texts.h"
@@ -220,8 +221,23 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
     }
 }
 
-
-void TStructureWindow::RegistrateFormat() {}
+void TStructureWindow::RegistrateFormat() {
+    if (!FMolecule) return;
+    QFileDialog dialog(this, fromUtf8(platform::loadResString(platform::strings::StructureRegisterTitle)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The table's filter reads "name|pattern".
+    const QStringList filter = fromUtf8(platform::loadResString(platform::strings::StructureLibraryFilter)).split('|');
+    dialog.setNameFilter(filter.size() == 2 ? filter[0] + " (" + filter[1] + ")" : filter.join(""));
+    if (platform::qt::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string library = dialog.selectedFiles().front().toStdString();
+    if (AddExchangeFormatDll(library)) return;
+    platform::qt::showMessage(this, QMessageBox::Critical,
+                              fromUtf8(platform::loadResString(platform::strings::StructureLibraryRefusedStart)) +
+                                  QString::fromStdString(library) +
+                                  fromUtf8(platform::loadResString(platform::strings::StructureLibraryRefusedEnd)),
+                              QMessageBox::Ok);
+}
 
 // The page: the printer's paper (turned to the printer's orientation when it reports it the other
 // way), the header at the top margin and the structure below it.

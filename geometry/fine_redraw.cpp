@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <numbers>
 #include <string>
 
 #include "core/chem_codes.h"
+#include "geometry/clean_database.h"
 #include "geometry/redraw_templates.h"
 #include "platform/errors.h"
 
@@ -55,7 +57,9 @@ void scaleToBondLength(TSimpleMolecule& mol, double target) {
 
 std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates() {
     std::vector<std::unique_ptr<TEditedMolecule>> list;
-    for (const RedrawTemplateEntry& entry : BuiltInRedrawTemplates()) {
+    // The records of a template database replace the built-in set.
+    if (const TCleanDatabase* database = RedrawDatabase(); database != nullptr) database->fillQueryData(list);
+    else for (const RedrawTemplateEntry& entry : BuiltInRedrawTemplates()) {
         TSimpleMolecule scratch;
         scratch.setCoordinatesString(entry.coordinates);
         perceive(scratch);
@@ -108,11 +112,13 @@ std::uint32_t atomWithLabel(const TSimpleMolecule& mol, std::string_view label) 
     return 0;
 }
 
-// The rule layout, with a stand-in atom bonded to the attachment atom so that the piece leaves room
-// for the core it will hang on.
-void ruleLayout(TEditedMolecule& F, std::int32_t attachmentAtom) {
+// A layout of the whole fragment, with a stand-in atom bonded to the attachment atom so that the
+// piece leaves room for the core it will hang on. The stand-in is found again by its label, whatever
+// order the layout leaves the atoms in.
+template <typename Layout>
+void layoutWithPlaceholder(TEditedMolecule& F, std::int32_t attachmentAtom, const Layout& layout) {
     if (attachmentAtom <= 0 || static_cast<std::uint32_t>(attachmentAtom) > F.nAtoms()) {
-        F.RedrawMolecule();
+        layout();
         return;
     }
     core::TSingleAtom atom{};
@@ -128,7 +134,7 @@ void ruleLayout(TEditedMolecule& F, std::int32_t attachmentAtom) {
     bond.AT[1] = placeholder;
     F.bonds().Append(&bond, 1);
     F.DefineConn();
-    F.RedrawMolecule();
+    layout();
     const std::uint32_t found = atomWithLabel(F, kPlaceholderLabel);
     if (found == 0) {
         // The layout lost the stand-in: the piece is laid out on its own.
@@ -347,9 +353,24 @@ OrientationTrial measureOrientation(const TSimpleMolecule& mol, const std::vecto
 
 }  // namespace
 
-const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
-    static const std::vector<std::unique_ptr<TEditedMolecule>> templates = buildTemplates();
+namespace {
+
+std::optional<std::vector<std::unique_ptr<TEditedMolecule>>>& templateList() {
+    static std::optional<std::vector<std::unique_ptr<TEditedMolecule>>> templates;
     return templates;
+}
+
+}  // namespace
+
+const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
+    auto& templates = templateList();
+    if (!templates) templates = buildTemplates();
+    return *templates;
+}
+
+void ResetRedrawTemplates() {
+    templateList().reset();
+    ResetRedrawDatabase();
 }
 
 bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const TSimpleMolecule& molecule) {
@@ -367,8 +388,11 @@ bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const TSimple
     return false;
 }
 
-std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom) {
-    perceive(F);
+namespace {
+
+// The first template, from index first on, that fits F: F is laid out around it and the index after
+// it returned; -1 when none fits.
+std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first) {
     const auto& templates = RedrawTemplates();
     const std::int32_t rings = ringCount(F);
     for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size() && rings > 0; ++i) {
@@ -381,7 +405,28 @@ std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
         layoutAroundTemplate(F, T, image);
         return static_cast<std::int32_t>(i) + 1;
     }
-    ruleLayout(F, attachmentAtom);
+    return -1;
+}
+
+}  // namespace
+
+std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom) {
+    perceive(F);
+    TCleanDatabase* database = RedrawDatabase();
+    if (database != nullptr && !PolycycleSkeletonKeys(F).empty()) {
+        TEditedMolecule before;
+        before.MoleculeCopy(&F);
+        try {
+            layoutWithPlaceholder(F, attachmentAtom, [&] { database->redrawMolecule(F); });
+            return -1;
+        } catch (const platform::Exception&) {
+            // Parts that did not join again: the fragment as it was takes the template list.
+            F.MoleculeCopy(&before);
+            perceive(F);
+        }
+    }
+    if (const std::int32_t next = layoutByTemplateList(F, first); next >= 0) return next;
+    layoutWithPlaceholder(F, attachmentAtom, [&] { F.RedrawMolecule(); });
     return -1;
 }
 

@@ -23,12 +23,16 @@ namespace geometry {
 void FineRedrawMolecule(core::TSimpleMolecule& molecule,
                         platform::RandomGenerator& random = platform::RandomGenerator::shared());
 
-// The prepared templates, built on first use: more atoms first, then more bonds.
+// The prepared templates, built on first use from the template database when the program folder
+// holds one (geometry/clean_database.h), else from the built-in set: more atoms first, then more bonds.
 const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates();
+// Tests: forget the templates and the database, so that the next layout looks for them again.
+void ResetRedrawTemplates();
 
-// Lays out one connected fragment with the first template, from index first on, that fits it (the
-// rule layout when none does); returns the index after the template used, or -1 when none was.
-// attachmentAtom > 0 marks the atom by which the fragment will be bonded to a larger core.
+// Lays out one connected fragment: through the template database when one is loaded and the fragment
+// holds a polycycle; otherwise, or when that fails, with the first template, from index first on,
+// that fits it (the rule layout when none does). Returns the index after the template used, or -1
+// when none was. attachmentAtom > 0 marks the atom by which the fragment will be bonded to a larger core.
 std::int32_t LayoutFragment(TEditedMolecule& fragment, std::int32_t first, std::int32_t attachmentAtom);
 
 // Whether molecule has a bond between two atoms the template matched that no template bond matched

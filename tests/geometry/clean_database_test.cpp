@@ -1,0 +1,439 @@
+#include "geometry/clean_database.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+#include "exchange/smiles_reader.h"
+#include "geometry/fine_redraw.h"
+#include "geometry/redraw_templates.h"
+#include "platform/atomic_file.h"
+#include "platform/byte_reader.h"
+#include "platform/errors.h"
+#include "platform/program_folder.h"
+#include "tests/geometry/inchi_library_fixture.h"
+#include "tests/geometry/search_test_support.h"
+
+namespace geometry {
+namespace {
+
+namespace fs = std::filesystem;
+using core::TSimpleMolecule;
+
+// The database of the fixture SD file: naphthalene twice (once with a methyl group), the norbornane
+// skeleton twice (norbornane, camphor), adamantane, indole, estrone and phenanthrene.
+void fillFromFixture(TCleanDatabase& database) {
+    for (const auto& structure : testing::loadSdFile(TEST_DATA "/redraw_base_fixture.sdf"))
+        database.processMolecule(*structure.mol, false);
+    database.quickSort();
+}
+
+std::vector<std::byte> bytesOf(TCleanDatabase& database) {
+    platform::MemoryStream out;
+    database.saveToStream(out);
+    return {out.data().begin(), out.data().end()};
+}
+
+void load(TCleanDatabase& database, const std::vector<std::byte>& bytes) {
+    platform::MemoryStream in(bytes);
+    database.loadFromStream(in);
+}
+
+void readSmiles(const char* smiles, TSimpleMolecule& mol) {
+    std::string problem;
+    ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, false, &problem)) << problem;
+    mol.DefineConn();
+}
+
+// The distances between all pairs of the listed atoms, in units of their mean bond length, sorted:
+// equal for two drawings that differ by a turn, a mirror, a shift and a scale.
+std::vector<double> shapeOf(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms) {
+    double bondSum = 0;
+    int bonds = 0;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const auto a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (std::find(atoms.begin(), atoms.end(), a1) == atoms.end() || std::find(atoms.begin(), atoms.end(), a2) == atoms.end())
+            continue;
+        bondSum += mol.interatomicDistance(a1, a2);
+        ++bonds;
+    }
+    std::vector<double> distances;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        for (std::size_t j = i + 1; j < atoms.size(); ++j)
+            distances.push_back(mol.interatomicDistance(atoms[i], atoms[j]) / (bondSum / bonds));
+    std::sort(distances.begin(), distances.end());
+    return distances;
+}
+
+void expectSameShape(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-6) << "distance " << k;
+}
+
+std::vector<std::uint32_t> allAtoms(const TSimpleMolecule& mol) {
+    std::vector<std::uint32_t> atoms(mol.nAtoms());
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) atoms[a - 1] = a;
+    return atoms;
+}
+
+// The atoms of the molecule's polycycle (fused rings of fewer than 8 bonds).
+std::vector<std::uint32_t> polycycleAtoms(TSimpleMolecule& mol) {
+    core::TInt32List list;
+    mol.findPolycycles(list, 8);
+    return {list.items().begin(), list.items().end()};
+}
+
+// The shortest distance between two atoms, in units of the mean bond length.
+double closestApproach(const TSimpleMolecule& mol) {
+    double closest = std::numeric_limits<double>::max();
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        for (std::uint32_t b = a + 1; b <= mol.nAtoms(); ++b) closest = std::min(closest, mol.interatomicDistance(a, b));
+    return closest / mol.AverageBondLength();
+}
+
+void scramble(TSimpleMolecule& mol) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        mol.atoms().SetXCoor(a, (a * 37) % 11);
+        mol.atoms().SetYCoor(a, (a * 53) % 7);
+    }
+}
+
+class CleanDatabaseTest : public testing::InChILibraryTest {
+protected:
+    void SetUp() override {
+        InChILibraryTest::SetUp();
+        fillFromFixture(database_);
+    }
+    const TCleanInfoList& recordOf(const char* smiles) {
+        TSimpleMolecule mol;
+        readSmiles(smiles, mol);
+        const auto keys = PolycycleSkeletons(mol, false);
+        EXPECT_EQ(keys.size(), 1u);
+        std::int32_t from = -1, to = -1;
+        database_.findQuickCarbon(SkeletonKeyOf(*keys.front()), from, to);
+        EXPECT_GE(from, 0) << smiles;
+        return database_.record(database_.carbonInChIEnumerator()[static_cast<std::size_t>(std::max(from, 0))]);
+    }
+    TCleanDatabase database_;
+};
+
+// ---- building, writing and reading ----
+
+TEST_F(CleanDatabaseTest, EachSkeletonIsFiledOnceWithItsOccurrencesAndAUnitDrawing) {
+    ASSERT_EQ(database_.recordCount(), 6);
+    EXPECT_EQ(recordOf("c1ccc2ccccc2c1").fNOccurence, 2);
+    EXPECT_EQ(recordOf("C1CC2CCC1C2").fNOccurence, 2);
+    EXPECT_EQ(recordOf("C1C2CC3CC1CC(C2)C3").fNOccurence, 1);
+    for (std::int32_t k = 0; k < database_.recordCount(); ++k) {
+        const TCleanInfoList& r = database_.record(k);
+        SCOPED_TRACE(r.inChIKeyCarbon());
+        // At unit length by the geometry measure's own mean, which leaves outlying bonds out.
+        EXPECT_NEAR(r.fTopo.AverageBondLength(), 1.0, 0.15);
+        EXPECT_EQ(r.fUVX.size(), r.fTopo.nAtoms());
+        EXPECT_EQ(r.fSymmList.size(), r.fTopo.nAtoms());
+        // The oxygen key differs from the carbon key exactly when some atom has no free direction.
+        bool crowded = false;
+        for (std::uint32_t a = 1; a <= r.fTopo.nAtoms(); ++a) crowded = crowded || !r.hasFreeDirection(a, 0.01);
+        EXPECT_EQ(r.inChIKeyOxygen() != r.inChIKeyCarbon(), crowded);
+    }
+    // Naphthalene's symmetry: three classes of atoms.
+    const auto& symmetry = recordOf("c1ccc2ccccc2c1").fSymmList;
+    EXPECT_EQ(*std::max_element(symmetry.begin(), symmetry.end()), 3);
+}
+
+TEST_F(CleanDatabaseTest, KeyIndexesFallAndFindEveryRecord) {
+    const auto& carbon = database_.carbonInChIEnumerator();
+    for (std::size_t k = 1; k < carbon.size(); ++k) {
+        const TCleanInfoList& before = database_.record(carbon[k - 1]);
+        const TCleanInfoList& after = database_.record(carbon[k]);
+        EXPECT_GE(CompareSkeletonKeys(before.fTopoInchiCarbon, after.fTopoInchiCarbon), 0);
+    }
+    for (std::int32_t k = 0; k < database_.recordCount(); ++k) {
+        const TCleanInfoList& r = database_.record(k);
+        std::int32_t from = -1, to = -1;
+        database_.findQuickCarbon(r.fTopoInchiCarbon, from, to);
+        ASSERT_GE(from, 0);
+        EXPECT_TRUE(std::find(carbon.begin() + from, carbon.begin() + to + 1, k) != carbon.begin() + to + 1);
+        const std::int32_t position = database_.findQuickOxygen(r.fTopoInchiOxygen);
+        ASSERT_GE(position, 0);
+        EXPECT_EQ(database_.record(database_.oxygenInChIEnumerator()[static_cast<std::size_t>(position)]).fTopoInchiOxygen,
+                  r.fTopoInchiOxygen);
+        EXPECT_EQ(database_.carbonInChIReference(r.fTopoInchiCarbon)->nAtoms(), database_.record(carbon[static_cast<std::size_t>(from)]).fTopo.nAtoms());
+    }
+    // Lower-case letters find the same records; an absent key finds none.
+    SkeletonKey lower = database_.record(0).fTopoInchiCarbon;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::int32_t from = -1, to = -1;
+    database_.findQuickCarbon(lower, from, to);
+    EXPECT_GE(from, 0);
+    SkeletonKey absent;
+    absent.fill('Z');
+    database_.findQuickCarbon(absent, from, to);
+    EXPECT_EQ(from, -1);
+    EXPECT_EQ(to, -1);
+    EXPECT_EQ(database_.findQuickOxygen(absent), -1);
+    EXPECT_EQ(database_.carbonInChIReference(absent), nullptr);
+}
+
+void expectEqualRecords(const TCleanInfoList& a, const TCleanInfoList& b) {
+    EXPECT_EQ(a.fTopoInchiCarbon, b.fTopoInchiCarbon);
+    EXPECT_EQ(a.fTopoInchiOxygen, b.fTopoInchiOxygen);
+    EXPECT_EQ(a.fNOccurence, b.fNOccurence);
+    EXPECT_EQ(a.fQuality, b.fQuality);
+    EXPECT_EQ(a.fUVX, b.fUVX);
+    EXPECT_EQ(a.fUVY, b.fUVY);
+    EXPECT_EQ(a.fSymmList, b.fSymmList);
+    ASSERT_EQ(a.fTopo.nAtoms(), b.fTopo.nAtoms());
+    ASSERT_EQ(a.fTopo.nBonds(), b.fTopo.nBonds());
+    for (std::uint32_t i = 1; i <= a.fTopo.nAtoms(); ++i) {
+        EXPECT_EQ(a.fTopo.atoms().GetXCoor(i), b.fTopo.atoms().GetXCoor(i));
+        EXPECT_EQ(a.fTopo.atoms().GetYCoor(i), b.fTopo.atoms().GetYCoor(i));
+        EXPECT_EQ(a.fTopo.atoms().GetPeriodicPosition(i), b.fTopo.atoms().GetPeriodicPosition(i));
+    }
+    for (std::uint32_t i = 1; i <= a.fTopo.nBonds(); ++i) {
+        EXPECT_EQ(a.fTopo.bonds().GetAtomNumber(i, 1), b.fTopo.bonds().GetAtomNumber(i, 1));
+        EXPECT_EQ(a.fTopo.bonds().GetAtomNumber(i, 2), b.fTopo.bonds().GetAtomNumber(i, 2));
+    }
+}
+
+TEST_F(CleanDatabaseTest, ReadsBackWhatItWrote) {
+    const std::vector<std::byte> bytes = bytesOf(database_);
+    TCleanDatabase again;
+    load(again, bytes);
+    ASSERT_EQ(again.recordCount(), database_.recordCount());
+    EXPECT_EQ(again.carbonInChIEnumerator(), database_.carbonInChIEnumerator());
+    EXPECT_EQ(again.oxygenInChIEnumerator(), database_.oxygenInChIEnumerator());
+    for (std::int32_t k = 0; k < database_.recordCount(); ++k) {
+        SCOPED_TRACE(k);
+        expectEqualRecords(again.record(k), database_.record(k));
+    }
+    EXPECT_EQ(bytesOf(again), bytes);
+}
+
+TEST_F(CleanDatabaseTest, AVersionOneFileHasNoCorrectedFlags) {
+    // Version 1: the same records without the corrected byte.
+    platform::MemoryStream out;
+    platform::ByteWriter w(out);
+    w.u32(kRedrawDatabaseMagic);
+    w.u32(1);
+    w.i32(database_.recordCount());
+    for (std::int32_t k : database_.carbonInChIEnumerator()) w.i32(k);
+    for (std::int32_t k : database_.oxygenInChIEnumerator()) w.i32(k);
+    for (std::int32_t k = 0; k < database_.recordCount(); ++k) {
+        platform::MemoryStream record;
+        database_.record(k).saveToStream(record);
+        const auto bytes = record.data();
+        w.bytes(bytes.subspan(0, 12));
+        w.bytes(bytes.subspan(13));
+    }
+    TCleanDatabase again;
+    load(again, {out.data().begin(), out.data().end()});
+    ASSERT_EQ(again.recordCount(), database_.recordCount());
+    for (std::int32_t k = 0; k < database_.recordCount(); ++k) {
+        EXPECT_FALSE(again.record(k).fManuallyCorrected);
+        expectEqualRecords(again.record(k), database_.record(k));
+    }
+}
+
+std::vector<std::byte> withI32(std::vector<std::byte> bytes, std::size_t at, std::int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::byte>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+TEST_F(CleanDatabaseTest, RefusesDamagedFilesWhole) {
+    const std::vector<std::byte> good = bytesOf(database_);
+    const std::size_t n = static_cast<std::size_t>(database_.recordCount());
+    const std::size_t carbonAt = 12, oxygenAt = 12 + 4 * n, firstRecord = 12 + 8 * n;
+    std::vector<std::byte> nanQuality = good;
+    const auto nan = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
+    for (int i = 0; i < 8; ++i) nanQuality[firstRecord + 4 + static_cast<std::size_t>(i)] = static_cast<std::byte>((nan >> (8 * i)) & 0xFF);
+    std::vector<std::byte> trailing = good;
+    trailing.push_back(std::byte{0});
+    struct Case {
+        const char* name;
+        std::vector<std::byte> bytes;
+        std::string_view says;
+    };
+    const Case cases[] = {
+        {"wrong magic number", withI32(good, 0, 0x12345678), "wrong magic"},
+        {"more records than the file holds", withI32(good, 8, 1000), "records announced"},
+        {"a negative record count", withI32(good, 8, -1), "negative count"},
+        {"an index naming a record twice", withI32(good, carbonAt, database_.carbonInChIEnumerator()[1]), "carbon key index"},
+        {"an index naming a record past the end", withI32(good, oxygenAt, static_cast<std::int32_t>(n)), "oxygen key index"},
+        {"a negative record number", withI32(good, oxygenAt, -1), "oxygen key index"},
+        {"a quality that is no number", nanQuality, "finite"},
+        {"bytes after the last record", trailing, "after the last record"},
+        {"empty", {}, "end of data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCleanDatabase database;
+        fillFromFixture(database);
+        try {
+            load(database, c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::EInOutError& e) {
+            const std::string_view what = e.what();
+            EXPECT_TRUE(what.starts_with(kNotRedrawDatabase)) << what;
+            EXPECT_NE(what.find(c.says), std::string_view::npos) << what;
+        }
+        EXPECT_EQ(database.recordCount(), 0);
+    }
+}
+
+TEST_F(CleanDatabaseTest, EveryTruncationIsRefused) {
+    const std::vector<std::byte> good = bytesOf(database_);
+    for (std::size_t size = 0; size < good.size(); ++size) {
+        TCleanDatabase database;
+        EXPECT_THROW(load(database, {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)}), platform::EInOutError)
+            << "cut after " << size << " bytes";
+    }
+}
+
+// ---- the database of a run ----
+
+class RunDatabaseTest : public CleanDatabaseTest {
+protected:
+    void SetUp() override {
+        CleanDatabaseTest::SetUp();
+        folder_ = fs::temp_directory_path() / ("redraw_database_test_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        platform::setProgramFolder(folder_);
+        ResetRedrawTemplates();
+    }
+    void TearDown() override {
+        fs::remove_all(folder_);
+        ResetRedrawTemplates();
+        CleanDatabaseTest::TearDown();
+    }
+    void install(const std::vector<std::byte>& bytes) {
+        platform::writeFileAtomically(folder_ / kRedrawDatabaseFileName, bytes);
+        ResetRedrawTemplates();
+    }
+    fs::path folder_;
+};
+
+TEST_F(RunDatabaseTest, ADatabaseBesideTheProgramReplacesTheBuiltInTemplates) {
+    EXPECT_EQ(RedrawDatabase(), nullptr);
+    EXPECT_EQ(RedrawTemplates().size(), BuiltInRedrawTemplates().size());
+    install(bytesOf(database_));
+    ASSERT_NE(RedrawDatabase(), nullptr);
+    EXPECT_EQ(RedrawTemplates().size(), static_cast<std::size_t>(database_.recordCount()));
+}
+
+TEST_F(RunDatabaseTest, ABadFileLeavesTheBuiltInTemplatesInUse) {
+    std::vector<std::byte> bad = bytesOf(database_);
+    bad.resize(bad.size() / 2);
+    install(bad);
+    EXPECT_EQ(RedrawDatabase(), nullptr);
+    EXPECT_EQ(RedrawTemplates().size(), BuiltInRedrawTemplates().size());
+    TSimpleMolecule mol;
+    readSmiles("C1C2CC3CC1CC(C2)C3", mol);
+    FineRedrawMolecule(mol);
+    EXPECT_GT(closestApproach(mol), 0.5);
+}
+
+TEST_F(RunDatabaseTest, MoleculesLaidOutThroughTheDatabaseTakeTheirRecordsDrawing) {
+    install(bytesOf(database_));
+    const char* cases[] = {"C[C@]12CC[C@H]3[C@@H](CCc4cc(O)ccc34)[C@@H]1CCC2=O", "CC1(C)C2CCC1(C)C(=O)C2",
+                           "OCc1ccc2ccccc2c1", "C1C2CC3CC1CC(C2)C3"};
+    for (const char* smiles : cases) {
+        SCOPED_TRACE(smiles);
+        TSimpleMolecule mol;
+        readSmiles(smiles, mol);
+        const TCleanInfoList& r = recordOf(smiles);
+        scramble(mol);
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        mol.AllAboutCycles();
+        expectSameShape(shapeOf(mol, polycycleAtoms(mol)), shapeOf(r.fTopo, allAtoms(r.fTopo)));
+        EXPECT_GT(closestApproach(mol), std::min(0.5, closestApproach(r.fTopo)) - 1e-6);
+    }
+}
+
+// ---- the redraw itself ----
+
+TEST_F(CleanDatabaseTest, RedrawKeepsTheMoleculeAndGivesItsCoreTheStoredDrawing) {
+    TSimpleMolecule mol;
+    readSmiles("CC1(C)C2CCC1(C)C(=O)C2", mol);
+    TSimpleMolecule before;
+    before.MoleculeCopy(&mol);
+    scramble(mol);
+    database_.redrawMolecule(mol);
+    ASSERT_EQ(mol.nAtoms(), before.nAtoms());
+    ASSERT_EQ(mol.nBonds(), before.nBonds());
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) EXPECT_EQ(mol.atoms().GetPeriodicPosition(a), before.atoms().GetPeriodicPosition(a));
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        EXPECT_EQ(mol.bonds().GetBondType(b), before.bonds().GetBondType(b));
+        EXPECT_EQ(mol.bonds().GetAtomNumber(b, 1), before.bonds().GetAtomNumber(b, 1));
+    }
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    const TCleanInfoList& r = recordOf("C1CC2CCC1C2");
+    expectSameShape(shapeOf(mol, polycycleAtoms(mol)), shapeOf(r.fTopo, allAtoms(r.fTopo)));
+    EXPECT_GT(closestApproach(mol), 0.3);
+}
+
+TEST_F(CleanDatabaseTest, JoinsSubstituentsAndRingSystemsAtTheirCuts) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+    };
+    const Case cases[] = {
+        {"one substituent", "CCCc1ccc2ccccc2c1"},
+        {"two substituents at one ring atom", "CC1(CC)CC2CCC1C2"},
+        {"two ring systems bonded directly", "c1ccc2cc(-c3ccc4ccccc4c3)ccc2c1"},
+        {"two ring systems joined by a chain", "c1ccc2cc(CCc3ccc4ccccc4c3)ccc2c1"},
+        {"a skeleton found after peeling a six-membered ring", "c1ccc2cc3ccccc3cc2c1"},
+        {"a skeleton found after peeling a five-membered ring", "C1CC2CC3CCCC3CC2C1"},
+        {"no stored skeleton", "CC1CCC2(CC1)CCCC2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimpleMolecule mol;
+        readSmiles(c.smiles, mol);
+        scramble(mol);
+        const std::uint32_t atoms = mol.nAtoms();
+        ASSERT_NO_THROW(database_.redrawMolecule(mol));
+        ASSERT_EQ(mol.nAtoms(), atoms);
+        mol.DefineConn();
+        EXPECT_GT(closestApproach(mol), 0.3);
+        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        // Rings drawn back on a peeled skeleton are as regular as the rest.
+        mol.AllAboutCycles();
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+            if (mol.bonds().GetCyclic(b) >= 2) EXPECT_NEAR(mol.BondLength(b), 1.0, 0.2) << "bond " << b;
+    }
+}
+
+TEST_F(CleanDatabaseTest, AMoleculeWithoutPolycycleTakesTheRuleLayout) {
+    TSimpleMolecule mol;
+    readSmiles("CCc1ccccc1", mol);
+    scramble(mol);
+    database_.redrawMolecule(mol);
+    mol.DefineConn();
+    EXPECT_NEAR(mol.AverageBondLength(), 1.0, 0.05);
+    EXPECT_GT(closestApproach(mol), 0.5);
+}
+
+TEST_F(CleanDatabaseTest, CutsTheMarksCannotHoldAreRefusedBeforeAnythingIsJoined) {
+    // A ring-fusion sulfur of a naphthalene-like skeleton with five chain substituents: a fifth cut
+    // at one atom would be lost.
+    TSimpleMolecule mol;
+    readSmiles("C1CC2CCCC[S]2(C)(C)(C)(C)(C)C1", mol);
+    scramble(mol);
+    try {
+        database_.redrawMolecule(mol);
+        ADD_FAILURE() << "joined";
+    } catch (const platform::EAlgorithmError& e) {
+        EXPECT_STREQ(e.what(), "Make molecule-bad algorithm");
+    }
+}
+
+}  // namespace
+}  // namespace geometry

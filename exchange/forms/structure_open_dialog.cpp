@@ -3,10 +3,12 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 #include <filesystem>
 
 #include "core/molecule.h"
-#include "exchange/forms/structure_texts.h"
+#include "exchange/exchange_formats.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
@@ -95,16 +97,42 @@ StructureDialogState& LastStructureSave() {
     return state;
 }
 
+QString nameFilterOf(const StructureFileType& type) { return type.name + " (" + type.patterns.join(' ') + ")"; }
+
+StructureFileType templateFileType() {
+    return {fromUtf8(core::TemplateFileTypeName()), {"*." + fromUtf8(core::TemplateFileExtension())}, {}};
+}
+
+std::vector<StructureFileType> builtinFileTypes() {
+    std::vector<StructureFileType> types;
+    for (std::size_t k = 0; k < BuiltinFormatNames.size(); ++k)
+        types.push_back({fromUtf8(BuiltinFormatNames[k]), {"*." + fromUtf8(BuiltinFormatExtensions[k])},
+                         std::string(BuiltinFormatNames[k])});
+    return types;
+}
+
+std::vector<StructureFileType> libraryFileTypes(std::initializer_list<std::int32_t> formatTypes) {
+    std::vector<StructureFileType> types;
+    for (const TExchangeFormat& format : ExchangeFormats()) {
+        if (std::find(formatTypes.begin(), formatTypes.end(), format.FormatType) == formatTypes.end()) continue;
+        QStringList patterns;
+        for (const std::string& extension : SplitExtensions(format.Extensions)) patterns << "*." + QString::fromStdString(extension);
+        types.push_back({QString::fromStdString(format.FormatName), patterns, format.FormatName});
+    }
+    return types;
+}
+
+std::vector<StructureFileType> structureOpenTypes() {
+    std::vector<StructureFileType> types = {templateFileType()};
+    std::ranges::copy(builtinFileTypes(), std::back_inserter(types));
+    types[kFirstBuiltinFilterIndex - 1].patterns << "*.sdf";  // SD files are read as molfiles
+    std::ranges::copy(libraryFileTypes({kImportFormat, kOtherImportFormat}), std::back_inserter(types));
+    return types;
+}
+
 QStringList structureOpenFilters() {
     QStringList filters;
-    filters << fromUtf8(platform::loadResString(platform::strings::TemplateFileTypeName)) + " (*." +
-                   fromUtf8(platform::loadResString(platform::strings::TemplateFileExtension)) + ")";
-    bool first = true;
-    for (const StructureTextFormat& format : builtinStructureFormats()) {
-        filters << QString::fromStdString(format.name) + " (*." + QString::fromStdString(format.extension) +
-                       (first ? " *.sdf)" : ")");
-        first = false;
-    }
+    for (const StructureFileType& type : structureOpenTypes()) filters << nameFilterOf(type);
     return filters;
 }
 
@@ -124,25 +152,27 @@ TStructureOpenDialog::~TStructureOpenDialog() {
 }
 
 void TStructureOpenDialog::DrawPreview(QWidget* Sender, platform::Canvas& Canvas) {
-    geometry::TDrawMolecule molecule;
-    const QString file = SelectedFileName();
+    const std::string file = SelectedFileName().toStdString();
     const int index = SelectedFilter();
-    const bool read = platform::absorbAnyFailure(
-        [&] {
-            QFile in(file);
-            if (!in.open(QIODevice::ReadOnly)) return false;
-            if (index == 1) {
-                const QByteArray bytes = in.readAll();
-                return readNativeStructure(std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
-                                           molecule);
-            }
-            const auto& formats = builtinStructureFormats();
-            if (index < 2 || index - 2 >= static_cast<int>(formats.size())) return false;
+    const std::vector<StructureFileType> types = structureOpenTypes();
+    // Whatever a reader or a library raises leaves the view blank: the preview is a courtesy.
+    const std::unique_ptr<geometry::TDrawMolecule> read = platform::absorbAnyFailure(
+        [&]() -> std::unique_ptr<geometry::TDrawMolecule> {
+            if (index == kTemplateFilterIndex) return LoadNativeStructureFile(file);
+            if (index < 1 || index > static_cast<int>(types.size())) return nullptr;
+            const std::string& format = types[index - 1].format;
+            if (index >= kFirstLibraryFilterIndex) return ImportViaFormatDLL(file, format);
+            QFile in(QString::fromStdString(file));
+            if (!in.open(QIODevice::ReadOnly)) return nullptr;
             const QByteArray bytes = in.read(kPreviewBytes);
-            return formats[index - 2].read(std::string_view(bytes.constData(), bytes.size()), molecule);
+            auto molecule = std::make_unique<geometry::TDrawMolecule>();
+            if (!ReadStructureText(format, std::string_view(bytes.constData(), bytes.size()), *molecule, nullptr)) return nullptr;
+            return molecule;
         },
-        [](const std::exception&) { return false; });
-    if (!read || molecule.nAtoms() == 0) return;
+        [](const std::exception&) { return std::unique_ptr<geometry::TDrawMolecule>(); });
+    if (!read) return;
+    geometry::TDrawMolecule& molecule = *read;
+    if (molecule.nAtoms() == 0) return;
     const int width = Sender->width(), height = Sender->height();
     platform::Font font{"Times New Roman", 12};
     font.pixelSize = 12;

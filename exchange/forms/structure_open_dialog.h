@@ -6,8 +6,11 @@
 // file with the reader of the selected type.
 #include <QFileDialog>
 #include <QTimer>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "exchange/forms/auto_size_window.h"
 
@@ -70,7 +73,23 @@ private:
     std::string FDirStore;
 };
 
-// The open dialog's filters: the program's own record type, then the built-in formats.
+// A file type of the structure file dialogs: its name, its file name patterns ("*.mol") and the
+// format name its files are read or written with (empty for the program's own types).
+struct StructureFileType {
+    QString name;
+    QStringList patterns;
+    std::string format;
+};
+// The type as a file dialog lists it: "name (*.a *.b)".
+QString nameFilterOf(const StructureFileType& type);
+// The types both structure file dialogs list: the program's own record files, the five built-in
+// formats in their order, and the listed library formats of the given format types in list order.
+StructureFileType templateFileType();
+std::vector<StructureFileType> builtinFileTypes();
+std::vector<StructureFileType> libraryFileTypes(std::initializer_list<std::int32_t> formatTypes);
+// The open dialog's file types in filter order: 1 the program's own record files, 2 to 6 the
+// built-in formats, from 7 the listed formats of the exchange-format libraries that read files.
+std::vector<StructureFileType> structureOpenTypes();
 QStringList structureOpenFilters();
 
 }  // namespace exchange::forms

@@ -117,7 +117,7 @@ bool TStructureWindow::ReadClipboardMolecule(geometry::TEditedMolecule& Molecule
         }
     }
     if (!read && data->hasText() && !data->text().trimmed().isEmpty())
-        read = readStructureText(data->text().trimmed().toStdString(), Molecule);
+        read = readInChIOrSmiles(data->text().trimmed().toStdString(), Molecule);
     if (read && OnPasteLoadChange) OnPasteLoadChange(this);
     return read;
 }

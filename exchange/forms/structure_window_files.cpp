@@ -1,20 +1,25 @@
 // File, picture and print commands of the structure display control.
-#include <QFile>
 #include <QFileDialog>
-#include <filesystem>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <optional>
 
 #include "core/common.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/forms/print_preview.h"
+#include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_open_dialog.h"
-#include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
+#include "exchange/structure_files.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
+#include "platform/stream.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
 #include "platform/string_table.h"
@@ -61,11 +66,7 @@ std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafile(double X1,
 
 bool TStructureWindow::SaveBuiltinFormat(const std::string& FileName, const std::string& FormatName,
                                          core::TSimpleMolecule& Molecule) {
-    const StructureTextFormat* format = builtinStructureFormat(FormatName);
-    if (!format) return false;
-    const std::string text = format->write(Molecule);
-    platform::writeFileAtomically(FileName, std::as_bytes(std::span(text.data(), text.size())));
-    return true;
+    return SaveBuiltinFormatFile(FileName, FormatName, Molecule);
 }
 
 // ---- loading ----
@@ -82,100 +83,132 @@ std::string cannotSave(const std::string& file) {
     return std::string(platform::loadResString(platform::strings::StructureCannotSave)) + file;
 }
 
-QByteArray fileBytes(const std::string& file) {
-    QFile in(QString::fromStdString(file));
-    if (!in.open(QIODevice::ReadOnly)) throw platform::EInOutError(badFormat(file));
-    return in.readAll();
+// A file to load: its open-dialog type and, in a file of several structures, the one chosen
+// (0: the file is read by its type's reader as a whole).
+struct StructureFileChoice {
+    std::string file;
+    int filterIndex = 0;
+    std::string numberedFormat;
+    int number = 0;
+};
+
+// Asks for the file and, for a file of several structures, which of them. Nothing when either is
+// cancelled; an error on the way is shown and leaves what was chosen until then.
+std::optional<StructureFileChoice> askStructureFile(QWidget* parent, const std::string& startFile) {
+    std::optional<StructureFileChoice> choice;
+    try {
+        TStructureOpenDialog dialog(parent);
+        if (!startFile.empty()) dialog.selectFile(QString::fromStdString(startFile));
+        if (platform::qt::execModal(dialog) != QDialog::Accepted || dialog.FileName().isEmpty()) return std::nullopt;
+        choice = StructureFileChoice{dialog.FileName().toStdString(), dialog.FilterIndex(), {}, 0};
+        if (choice->filterIndex == kTemplateFilterIndex) return choice;
+        int count = 0;
+        std::string format;
+        IdentifyStructureFile(choice->file, count, format);
+        if (format.empty() || count <= 1) return choice;
+        TFormStructureNumber picker(parent, format, choice->file, count);
+        if (platform::qt::execModal(picker) != QDialog::Accepted) return std::nullopt;
+        choice->numberedFormat = format;
+        choice->number = picker.rxStrNum->value();
+    } catch (const std::exception& error) {
+        platform::qt::showError(parent, error);
+    }
+    return choice;
 }
 
-// The structure of a file by the open dialog's file type; EInOutError "Bad file format: " + file
-// when the file cannot be read as that type.
-std::unique_ptr<geometry::TEditedMolecule> loadStructureFile(const std::string& file, int filterIndex) {
-    auto molecule = std::make_unique<geometry::TEditedMolecule>();
-    const QByteArray bytes = fileBytes(file);
-    const auto& formats = builtinStructureFormats();
-    bool read = false;
-    try {
-        if (filterIndex == 1)
-            read = readNativeStructure(std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))), *molecule);
-        else if (filterIndex >= 2 && filterIndex - 2 < static_cast<int>(formats.size()))
-            read = formats[filterIndex - 2].read(std::string_view(bytes.constData(), bytes.size()), *molecule);
-    } catch (const platform::Exception&) {
-        read = false;
+// The structure the choice names; null when an exchange-format library reads none. The loaders'
+// errors as they raise them.
+std::unique_ptr<geometry::TDrawMolecule> loadChosenStructure(const StructureFileChoice& choice) {
+    if (choice.number > 0) {
+        auto molecule = std::make_unique<geometry::TDrawMolecule>();
+        if (!LoadStructureNumber(choice.file, choice.numberedFormat, choice.number, *molecule, nullptr))
+            throw platform::EInOutError(badFormat(choice.file));
+        return molecule;
     }
-    if (!read) throw platform::EInOutError(badFormat(file));
-    return molecule;
+    if (choice.filterIndex == kTemplateFilterIndex) return LoadNativeStructureFile(choice.file);
+    const std::vector<StructureFileType> types = structureOpenTypes();
+    if (choice.filterIndex < 1 || choice.filterIndex > static_cast<int>(types.size()))
+        throw platform::EInOutError(badFormat(choice.file));
+    const std::string& format = types[choice.filterIndex - 1].format;
+    if (choice.filterIndex >= kFirstLibraryFilterIndex) return ImportViaFormatDLL(choice.file, format);
+    return LoadBuiltinFormatFile(choice.file, format);
 }
 
 }  // namespace
 
 bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterIndex) {
-    std::string file = FileName;
-    int filter = FilterIndex;
-    if (file.empty() || filter < 1) {
-        TStructureOpenDialog dialog(this);
-        if (!file.empty()) dialog.selectFile(QString::fromStdString(file));
-        if (platform::qt::execModal(dialog) != QDialog::Accepted) return false;
-        file = dialog.FileName().toStdString();
-        filter = dialog.FilterIndex();
-        if (file.empty()) return false;
+    if (!FMolecule) return false;
+    std::optional<StructureFileChoice> choice;
+    if (!FileName.empty() && FilterIndex >= 1) choice = StructureFileChoice{FileName, FilterIndex, {}, 0};
+    else choice = askStructureFile(this, FileName);
+    if (!choice) return false;
+    LastStructureOpen() = {std::filesystem::path(choice->file).parent_path().string(), choice->filterIndex};
+    std::unique_ptr<geometry::TDrawMolecule> loaded;
+    try {
+        loaded = loadChosenStructure(*choice);
+    } catch (const platform::Exception&) {
+        throw platform::EInOutError(badFormat(choice->file));
     }
-    LastStructureOpen() = {std::filesystem::path(file).parent_path().string(), filter};
-    const std::unique_ptr<geometry::TEditedMolecule> loaded = loadStructureFile(file, filter);
-    loaded->SetMoleculeName(fileNameOnly(file));
-    if (FMolecule->nAtoms() > 0) {
+    // A structure already shown is never replaced by a load: the loaded one comes in a paste window.
+    if (loaded && FMolecule->nAtoms() > 0) {
         OpenPasteWindow(*loaded);
-    } else {
+    } else if (loaded) {
+        loaded->SetMoleculeName(fileNameOnly(choice->file));
         ReadMolecule(loaded.get());
         FParentMolecule = nullptr;  // the loaded molecule does not outlive this call
         SetIsModified(true);
     }
     if (OnPasteLoadChange) OnPasteLoadChange(this);
-    return true;
+    return loaded != nullptr;
 }
 
 // ---- saving ----
 
 namespace {
 
-enum SaveTarget { kNoTarget = 0, kTemplateFile = 1, kMetafileFile = 2, kSvgFile = 3, kFirstBuiltinFile = 4 };
+// The save dialog's types counted from 1; 4 to 8 are the built-in formats.
+enum SaveTarget { kNoTarget = 0, kTemplateFile = 1, kMetafileFile = 2, kSvgFile = 3, kFirstExportFile = 9 };
 const char* const kMetafileName = "Windows metafile";
 const char* const kSvgName = "Scalable vector graphic (*.svg)";
 
-struct SaveChoice {
-    QString name;
-    QString extension;
-};
+// The save dialog's file types in filter order: template files, picture, SVG, the built-in formats
+// and the listed formats of the exchange-format libraries that write files.
+std::vector<StructureFileType> saveTypes() {
+    std::vector<StructureFileType> types = {templateFileType(), {kMetafileName, {"*.emf"}, {}}, {kSvgName, {"*.svg"}, {}}};
+    std::ranges::copy(builtinFileTypes(), std::back_inserter(types));
+    std::ranges::copy(libraryFileTypes({kExportFormat, kOtherExportFormat}), std::back_inserter(types));
+    return types;
+}
 
-std::vector<SaveChoice> saveChoices() {
-    std::vector<SaveChoice> choices;
-    choices.push_back({fromUtf8(platform::loadResString(platform::strings::TemplateFileTypeName)),
-                       fromUtf8(platform::loadResString(platform::strings::TemplateFileExtension))});
-    choices.push_back({kMetafileName, "emf"});
-    choices.push_back({kSvgName, "svg"});
-    for (const StructureTextFormat& format : builtinStructureFormats())
-        choices.push_back({QString::fromStdString(format.name), QString::fromStdString(format.extension)});
-    return choices;
+// The target a format name names without a dialog: the template files, the picture or a listed
+// export format, compared whole (a name that merely occurs inside another names nothing).
+int namedSaveTarget(const std::vector<StructureFileType>& types, const std::string& formatName) {
+    if (formatName == core::TemplateFileTypeName()) return kTemplateFile;
+    if (formatName == kMetafileName) return kMetafileFile;
+    for (std::size_t k = kFirstExportFile - 1; k < types.size(); ++k)
+        if (types[k].format == formatName) return static_cast<int>(k) + 1;
+    return kNoTarget;
+}
+
+// The extension a file of the type gets when its name has none: the first of its patterns.
+std::string defaultExtension(const StructureFileType& type) {
+    return type.patterns.isEmpty() ? std::string() : type.patterns.front().mid(2).toStdString();
 }
 
 }  // namespace
 
 bool TStructureWindow::SaveStructure(const std::string& FileName, const std::string& FormatName) {
     if (!FMolecule) return false;
-    const std::vector<SaveChoice> choices = saveChoices();
+    const std::vector<StructureFileType> types = saveTypes();
     int target = kNoTarget;
-    if (!FileName.empty() && !FormatName.empty()) {
-        // Names are compared whole: a name that merely occurs inside another names nothing.
-        if (FormatName == platform::loadResString(platform::strings::TemplateFileTypeName)) target = kTemplateFile;
-        else if (FormatName == kMetafileName) target = kMetafileFile;
-    }
+    if (!FileName.empty() && !FormatName.empty()) target = namedSaveTarget(types, FormatName);
     std::string file = FileName;
-    if (target == kNoTarget) {
+    if (target == kNoTarget || core::TestFileAccess(file) == 2) {
         QFileDialog dialog(this, fromUtf8(platform::loadResString(platform::strings::StructureSaveTitle)));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         QStringList filters;
-        for (const SaveChoice& choice : choices) filters << choice.name + " (*." + choice.extension + ")";
+        for (const StructureFileType& type : types) filters << nameFilterOf(type);
         dialog.setNameFilters(filters);
         if (!LastStructureSave().folder.empty()) dialog.setDirectory(QString::fromStdString(LastStructureSave().folder));
         const int last = LastStructureSave().filterIndex;
@@ -187,13 +220,20 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
         if (target < 1) return false;
     }
     LastStructureSave() = {std::filesystem::path(file).parent_path().string(), target};
+    const StructureFileType& type = types[target - 1];
     if (!std::filesystem::path(file).has_extension() || std::filesystem::path(file).extension() == ".")
-        file = std::filesystem::path(file).replace_extension(choices[target - 1].extension.toStdString()).string();
+        file = std::filesystem::path(file).replace_extension(defaultExtension(type)).string();
+    // A writer that refuses the structure is told as a file that cannot be written: never a quiet false.
+    const auto refused = [&] {
+        platform::qt::showMessage(this, QMessageBox::Critical, QString::fromStdString(cannotSave(file)), QMessageBox::Ok);
+        return false;
+    };
     try {
         switch (target) {
             case kTemplateFile: {
-                const std::vector<std::byte> bytes = nativeStructureBytes(*FMolecule);
-                platform::writeFileAtomically(file, bytes);
+                platform::MemoryStream record;
+                if (!FMolecule->SaveToFileEx(record)) return refused();
+                platform::writeFileAtomically(file, record.data());
                 return true;
             }
             case kMetafileFile: {
@@ -214,7 +254,8 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
                 return true;
             }
             default:
-                return SaveBuiltinFormat(file, choices[target - 1].name.toStdString(), *FMolecule);
+                if (target >= kFirstExportFile) return ExportViaFormatDLL(file, type.format, *FMolecule);
+                return SaveBuiltinFormat(file, type.format, *FMolecule) || refused();
         }
     } catch (const platform::Exception&) {
         throw platform::EInOutError(cannotSave(file));

@@ -149,7 +149,7 @@ void TStructureWindow::parseText() {
     if (!text) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     core::TSimpleMolecule molecule;
-    const bool read = platform::absorbAnyFailure([&] { return readStructureText(text->toStdString(), molecule); },
+    const bool read = platform::absorbAnyFailure([&] { return readInChIOrSmiles(text->toStdString(), molecule); },
                                                  [](const std::exception&) { return false; });
     QApplication::restoreOverrideCursor();
     if (!read) {

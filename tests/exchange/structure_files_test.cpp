@@ -4,11 +4,16 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include <fstream>
+
 #include "exchange/forms/structure_open_dialog.h"
+#include "exchange/exchange_formats.h"
+#include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
 #include "platform/errors.h"
 #include "platform/qt/desktop.h"
+#include "platform/settings_store.h"
 #include "tests/support/pictures.h"
 #include "tests/support/structures.h"
 
@@ -33,10 +38,20 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
+        platform::setUserConfigFolder(folder_ / "config");
+        exchange::InitExchangeFormats();
         window_.resize(300, 200);
         window_.ReadMolecule(naphthalene().get());
     }
-    void TearDown() override { platform::qt::setModalRunner({}); }
+    void TearDown() override {
+        platform::qt::setModalRunner({});
+        exchange::FreeExchangeFormats();
+        platform::setUserConfigFolder({});
+    }
+    std::filesystem::path write(const std::string& name, const std::string& text) const {
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+        return folder_ / name;
+    }
     // The save dialog answers with this file and file type.
     void answerSaveDialog(const std::filesystem::path& file, const QString& filterStart) {
         platform::qt::setModalRunner([this, file, filterStart](QDialog& dialog) {
@@ -74,12 +89,12 @@ TEST_F(StructureFilesTest, SavedStructuresLoadBackAndALoadIntoAShownStructureOpe
         const char* file;
         int filterIndex;
     };
-    const Case cases[] = {{"Templates", "saved", 1}, {"MOL", "saved", 2}, {"JCAMP", "saved", 3}};
+    const Case cases[] = {{"Templates", "saved", 1}, {"MOL", "saved", 2}, {"JCAMP", "saved", 3},
+                          {"HIN", "saved", 4},       {"SMD", "saved", 5}, {"Query structure", "saved", 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
         answerSaveDialog(folder_ / c.file, c.filter);
         ASSERT_TRUE(window_.SaveStructure({}, {}));
-        const auto written = std::filesystem::directory_iterator(folder_);
         std::filesystem::path saved;
         for (const auto& entry : std::filesystem::directory_iterator(folder_))
             if (entry.path().stem() == c.file && (saved.empty() || entry.last_write_time() > std::filesystem::last_write_time(saved)))
@@ -126,12 +141,13 @@ TEST_F(StructureFilesTest, FilesThatCannotBeReadOrWrittenAreNamedInTheError) {
         EXPECT_EQ(std::string(error.what()), "Bad file format: " + broken.string());
     }
     EXPECT_EQ(empty.FMolecule->nAtoms(), 0u);
-    const auto unwritable = folder_ / "no such folder" / "picture.emf";
+    // The name is usable; the name it gets with its extension is a folder.
+    std::filesystem::create_directories(folder_ / "picture.emf");
     try {
-        window_.SaveStructure(unwritable.string(), "Windows metafile");
+        window_.SaveStructure((folder_ / "picture").string(), "Windows metafile");
         ADD_FAILURE() << "written";
     } catch (const platform::EInOutError& error) {
-        EXPECT_EQ(std::string(error.what()), "Can not save to file: " + unwritable.string());
+        EXPECT_EQ(std::string(error.what()), "Can not save to file: " + (folder_ / "picture.emf").string());
     }
 }
 
@@ -144,7 +160,7 @@ TEST_F(StructureFilesTest, TheOpenDialogPreviewsTheSelectedFileWithTheSelectedTy
     out.close();
 
     TStructureOpenDialog dialog(nullptr);
-    EXPECT_EQ(dialog.nameFilters().size(), static_cast<qsizetype>(1 + builtinStructureFormats().size()));
+    EXPECT_EQ(dialog.nameFilters().size(), 6) << "own records and the five built-in formats";
     EXPECT_EQ(dialog.windowTitle(), "Load chemical structure");
     int changes = 0;
     dialog.FileChange = [&] { ++changes; };
@@ -165,6 +181,121 @@ TEST_F(StructureFilesTest, TheOpenDialogPreviewsTheSelectedFileWithTheSelectedTy
     EXPECT_EQ(changes, 2);
     ASSERT_NE(dialog.HintView(), nullptr);
     EXPECT_LE(platform::qt::testing::darkPixels(dialog.HintView()->grab().toImage()), border) << "a molfile is no JCAMP-CS";
+}
+
+// The open dialog answers with this file and file type, the structure number dialog with the number
+// (0: Cancel).
+void answerOpenDialogs(const std::filesystem::path& file, int filterIndex, int number, std::vector<std::string>& asked) {
+    platform::qt::setModalRunner([=, &asked](QDialog& dialog) {
+        asked.push_back(dialog.windowTitle().toStdString());
+        if (auto* open = dynamic_cast<TStructureOpenDialog*>(&dialog)) {
+            open->SetFilterIndex(filterIndex);
+            open->currentChanged(QString::fromStdString(file.string()));
+            return int(QDialog::Accepted);
+        }
+        if (auto* picker = dynamic_cast<TFormStructureNumber*>(&dialog)) {
+            EXPECT_EQ(picker->rxStrNum->maximum(), 3);
+            if (number == 0) return int(QDialog::Rejected);
+            picker->rxStrNum->setValue(number);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+}
+
+TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesAShownStructure) {
+    std::string sd;
+    for (const auto& [name, molecule] : geometry::testing::commonStructures())
+        if (name == std::string_view("ethanol") || name == std::string_view("naphthalene") || name == std::string_view("benzene"))
+            sd += molfileTextOf(*molecule) + "$$$$\r\n";
+    const auto file = write("three.sdf", sd);
+    geometry::TDrawMolecule second;
+    ASSERT_TRUE(exchange::LoadStructureNumber(file, exchange::kMolfileFormat, 2, second, nullptr));
+    const std::uint32_t secondAtoms = second.nAtoms();
+
+    struct Case {
+        const char* name;
+        bool shown;
+        int number;
+        bool loaded;
+        std::uint32_t atoms, pasted;  // in the control, in a paste window
+    };
+    const Case cases[] = {
+        {"into an empty control", false, 2, true, secondAtoms, 0},
+        {"into a shown structure", true, 2, true, 3, secondAtoms},
+        {"the number cancelled", false, 0, false, 0, 0},
+        {"the number cancelled over a shown structure", true, 0, false, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStructureWindow window;
+        if (c.shown) window.ReadMolecule(geometry::testing::ethanol().get());
+        int loads = 0;
+        window.OnPasteLoadChange = [&](QWidget*) { ++loads; };
+        std::vector<std::string> asked;
+        answerOpenDialogs(file, 2, c.number, asked);
+        EXPECT_EQ(window.LoadStructure({}, 0), c.loaded);
+        EXPECT_EQ(asked, (std::vector<std::string>{"Load chemical structure", "Multiply structures-select a structure"}));
+        EXPECT_EQ(loads, c.loaded ? 1 : 0);
+        EXPECT_EQ(window.FMolecule->nAtoms(), c.atoms);
+        EXPECT_EQ(window.IsModified(), c.loaded && !c.shown);
+        EXPECT_EQ(window.FIsChild, c.pasted > 0);
+        std::uint32_t pasted = 0;
+        for (const QObject* child : window.children())
+            if (const auto* paste = dynamic_cast<const TStructureWindow*>(child)) pasted += paste->FMolecule->nAtoms();
+        EXPECT_EQ(pasted, c.pasted);
+        if (c.loaded && !c.shown) EXPECT_EQ(window.FMolecule->MoleculeName(), "three.sdf");
+    }
+    // A file of one structure is read by its type's reader without a question.
+    TStructureWindow window;
+    std::vector<std::string> asked;
+    answerOpenDialogs(write("one.mol", molfileTextOf(*geometry::testing::ethanol())), 2, 0, asked);
+    EXPECT_TRUE(window.LoadStructure({}, 0));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(window.FMolecule->nAtoms(), 3u);
+}
+
+TEST_F(StructureFilesTest, ListedLibraryFormatsJoinTheDialogsAndReadAndWriteThroughTheirLibraries) {
+    ASSERT_TRUE(exchange::AddExchangeFormatDll(IMPORT_LIBRARY));
+    ASSERT_TRUE(exchange::AddExchangeFormatDll(EXPORT_LIBRARY));
+    const QStringList open = structureOpenFilters();
+    ASSERT_EQ(open.size(), 7);
+    EXPECT_EQ(open[1], "MOL (Molfile MDL) (*.mol *.sdf)");
+    EXPECT_EQ(open[6], "Answer table (*.tan *.tab)");
+
+    // The export format, named, writes without a dialog and gives a bare name its extension.
+    platform::qt::setModalRunner([this](QDialog&) { return ++dialogs_, int(QDialog::Rejected); });
+    EXPECT_TRUE(window_.SaveStructure((folder_ / "listed").string(), "Answer list"));
+    EXPECT_EQ(dialogs_, 0);
+    std::ifstream listed(folder_ / "listed.lst");
+    std::string first;
+    std::getline(listed, first);
+    EXPECT_EQ(first, "NATOMS\t10");
+
+    // The import format is the open dialog's seventh type.
+    const auto table = write("ethanol.tan",
+                             "NATOMS\t3\nNBONDS\t2\n"
+                             "ATOM[1]COORX\t0\nATOM[1]COORY\t0\nATOM[2]COORX\t1.5\nATOM[2]COORY\t0\n"
+                             "ATOM[3]ATYPE\tO\nATOM[3]COORX\t2.25\nATOM[3]COORY\t1.0\n"
+                             "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\nBOND[2]BATOM1\t2\nBOND[2]BATOM2\t3\n");
+    TStructureWindow empty;
+    EXPECT_TRUE(empty.LoadStructure(table.string(), 7));
+    EXPECT_EQ(empty.FMolecule->nAtoms(), 3u);
+    // The preview reads with the library too; what the library raises leaves the view blank.
+    TStructureOpenDialog dialog(nullptr);
+    dialog.SetFilterIndex(7);
+    dialog.currentChanged(QString::fromStdString(table.string()));
+    ASSERT_NE(dialog.HintView(), nullptr);
+    const int border = 4 * 150 - 4;
+    EXPECT_GT(platform::qt::testing::darkPixels(dialog.HintView()->grab().toImage()), border + 50);
+    dialog.currentChanged(QString::fromStdString(write("huge.tan", "NATOMS\t5000\n").string()));
+    ASSERT_NE(dialog.HintView(), nullptr);
+    EXPECT_LE(platform::qt::testing::darkPixels(dialog.HintView()->grab().toImage()), border);
+
+    // A table the library makes nothing of loads nothing, and says so by its answer.
+    TStructureWindow other;
+    EXPECT_FALSE(other.LoadStructure(write("nothing.tan", "NATOMS\t0\n").string(), 7));
+    EXPECT_EQ(other.FMolecule->nAtoms(), 0u);
 }
 
 }  // namespace

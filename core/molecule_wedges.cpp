@@ -320,7 +320,11 @@ bool TSimpleMolecule::EnumerateHydrogenStereobonds() {
             double best = -2;
             for (int k = 1; k <= bk.GetNB(a); ++k) {
                 const std::uint16_t b = bk.GetBN(a, k);
-                if (FBond.GetBondType(b) != kSingleBond || !(BondLength(b) > 0)) continue;
+                // Never onto another hydrogen: the wedge would again end at an atom removed with
+                // the hydrogens (and, bonds met later being moved again, could come back here).
+                if (FBond.GetBondType(b) != kSingleBond || !(BondLength(b) > 0) ||
+                    FAtom.GetPeriodicPosition(FBond.getOppositeAtomNo(b, a)) == kHydrogen)
+                    continue;
                 const double cosine = dot(unitVector(FAtom, a, FBond.getOppositeAtomNo(b, a)), toHydrogen);
                 if (cosine > best) {
                     best = cosine;

@@ -28,12 +28,19 @@ constexpr std::string_view kPlaceholderLabel = "core";
 constexpr std::int32_t kNoCrossingsYet = 10'000'000;
 constexpr float kPackingRatio = 0.6666667f;
 
+// A wedged centre's R/S or, where the ranking cannot tell its neighbours apart (CH3 against CD3,
+// cis- and trans-1,4-disubstituted rings), its parity relative to the neighbours' atom numbers.
 struct StereoRecord {
     std::uint16_t descriptor = 0;
+    std::int32_t parity = 0;
     std::uint32_t bond = 0;
     std::uint32_t centre = 0;
     bool repeated = false;
 };
+
+std::int32_t wedgeParity(const TSimpleMolecule& mol, const StereoRecord& record) {
+    return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(record.centre), static_cast<std::int32_t>(record.bond), false);
+}
 
 void perceive(TSimpleMolecule& mol) {
     mol.DefineConn();
@@ -533,9 +540,10 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
     for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
         const int type = M.bonds().GetBondType(b);
         if (type != kWedgeUp && type != kWedgeDown) continue;
-        StereoRecord record{0, b, M.bonds().GetAtomNumber(b, 1), false};
+        StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
         M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false);
-        if (record.descriptor == 0) continue;
+        if (record.descriptor == 0) record.parity = wedgeParity(M, record);
+        if (record.descriptor == 0 && record.parity == 0) continue;
         record.repeated = std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
         stereo.push_back(record);
     }
@@ -673,9 +681,14 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
     M.DefineConn();
     for (const StereoRecord& record : stereo) {
         if (record.repeated) continue;
-        std::uint16_t now = 0;
-        M.AnalizeRS(static_cast<std::uint16_t>(M.bonds().GetAtomNumber(record.bond, 1)), now, false);
-        if (now == 0 || now == record.descriptor) continue;
+        if (record.descriptor != 0) {
+            std::uint16_t now = 0;
+            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false);
+            if (now == 0 || now == record.descriptor) continue;
+        } else {
+            const std::int32_t parity = wedgeParity(M, record);
+            if (parity == 0 || parity == record.parity) continue;
+        }
         for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
             if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
             const int type = M.bonds().GetBondType(b);

@@ -16,9 +16,10 @@
 namespace geometry {
 
 // New coordinates for the whole molecule, at its present average bond length (1 without bonds).
-// Atom order, atom and bond records stay; wedge types may be swapped so that every stereocentre keeps
-// its R/S, and acyclic double bonds keep their E/Z. A molecule whose atoms all lie on one spot gets
-// whole-number random start coordinates from random first. EAlgorithmError "Logic error", with the
+// Atom order, atom and bond records stay; wedge types may be swapped so that every wedged centre keeps
+// its R/S (its parity where R/S cannot rank the neighbours), and acyclic double bonds keep their E/Z.
+// A molecule whose atoms all lie on one spot gets whole-number random start coordinates from random
+// first. EAlgorithmError "Logic error", with the
 // molecule as it was, when the working copy no longer names every atom once.
 void FineRedrawMolecule(core::TSimpleMolecule& molecule,
                         platform::RandomGenerator& random = platform::RandomGenerator::shared());

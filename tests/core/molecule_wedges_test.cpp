@@ -224,6 +224,16 @@ TEST(WedgeRepair, HydrogenWedgesMoveToAnotherBond) {
     EXPECT_DOUBLE_EQ(mol->atoms().GetXCoor(2), -10);
     EXPECT_DOUBLE_EQ(mol->atoms().GetYCoor(2), 11);
 
+    // Another hydrogen (D 3) lies nearest the wedged hydrogen's direction: the wedge goes to Cl all
+    // the same, never onto a bond that ends at a hydrogen (it would be lost with the hydrogens).
+    auto withDeuterium = molecule({{"C", 0, 0}, {"H", -30, 0}, {"H", -25, 15}, {"F", 30, 0}, {"Cl", -5, -29}},
+                                  {{1, 2, kWedgeUp}, {1, 3}, {1, 4}, {1, 5}});
+    TSingleAtom deuterium = withDeuterium->atoms().GetData(3);
+    deuterium.IZ = 1;
+    withDeuterium->atoms().PutData(3, deuterium);
+    EXPECT_TRUE(withDeuterium->EnumerateHydrogenStereobonds());
+    EXPECT_EQ(bondTypes(*withDeuterium), (std::vector<int>{1, 1, 1, kWedgeDown}));
+
     // A second wedge at the centre: the hydrogen wedge only becomes single.
     auto two = molecule({{"C", 0, 0}, {"H", -30, 0}, {"F", 30, 0}, {"Cl", -20, 22}},
                         {{1, 2, kEitherBond}, {1, 3, kWedgeUp}, {1, 4}});

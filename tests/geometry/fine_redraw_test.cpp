@@ -110,6 +110,9 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         "InChI=1S/CH4O/c1-2/h2H,1H3/i1+1",                                             // 13C-methanol
         "InChI=1S/CH4/h1H4/i1D",                                                       // monodeuteromethane
         "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D2",                                      // ethanol-1,1-d2
+        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m1/s1",                             // a CHD stereocentre
+        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m0/s1",                             // its mirror image
+        "InChI=1S/C3H9N/c1-3(2)4/h3H,4H2,1-2H3/i1D3/t3-/m1/s1",                        // chiral by CD3 against CH3
     };
     for (const char* inchi : cases) {
         SCOPED_TRACE(inchi);
@@ -120,6 +123,38 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         EXPECT_EQ(message, "");
         ASSERT_GT(mol.nAtoms(), 0u);
         EXPECT_EQ(MoleculeToInChI(mol, false), inchi);
+    }
+}
+
+// Centres whose neighbours R/S cannot rank apart keep their configuration too; the InChI, read from
+// the wedges and the new drawing, tells.
+TEST_F(StructureFromInChI, RedrawKeepsCentresThatRSCannotName) {
+    const char* cases[] = {
+        "C[C@H]1CC[C@@H](C)CC1",       // cis-1,4-dimethylcyclohexane
+        "C[C@H]1CC[C@H](C)CC1",        // trans
+        "[2H]C([2H])([2H])[C@@H](N)C",  // chiral by the isotopes alone
+    };
+    for (const char* smiles : cases) {
+        SCOPED_TRACE(smiles);
+        core::TSimpleMolecule mol;
+        readSmiles(smiles, mol);
+        const std::string before = MoleculeToInChI(mol, false);
+        ASSERT_NE(before.find("/t"), std::string::npos) << before;
+        // The same configuration drawn mirrored, wedges reversed: the new layout does not follow
+        // the drawing it starts from, so one of the two comes out mirrored and needs its wedges turned.
+        core::TSimpleMolecule mirrored;
+        mirrored.MoleculeCopy(&mol);
+        for (std::uint32_t a = 1; a <= mirrored.nAtoms(); ++a) mirrored.atoms().SetXCoor(a, -mirrored.atoms().GetXCoor(a));
+        for (std::uint32_t b = 1; b <= mirrored.nBonds(); ++b)
+            if (const int type = mirrored.bonds().GetBondType(b); type == 9 || type == 10)
+                mirrored.bonds().SetBondType(b, type == 9 ? 10 : 9);
+        mirrored.DefineConn();
+        ASSERT_EQ(MoleculeToInChI(mirrored, false), before);
+        for (core::TSimpleMolecule* drawing : {&mol, &mirrored}) {
+            FineRedrawMolecule(*drawing);
+            drawing->DefineConn();
+            EXPECT_EQ(MoleculeToInChI(*drawing, false), before) << (drawing == &mol ? "as read" : "mirrored");
+        }
     }
 }
 

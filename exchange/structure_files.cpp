@@ -26,10 +26,16 @@ constexpr std::string_view kRecordEnd = "$$$$";
 constexpr std::string_view kLineBreak = "\r\n";
 
 std::string readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw platform::EInOutError("Cannot open \"" + file.string() + "\"");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw platform::EInOutError("Cannot read \"" + file.string() + "\"");
+    std::error_code error;
+    std::ifstream in;
+    // Only a plain file tells its size; a folder or a device is no structure file.
+    if (std::filesystem::is_regular_file(file, error)) in.open(file, std::ios::binary | std::ios::ate);
+    if (!in.is_open()) throw platform::EInOutError("Cannot open \"" + file.string() + "\"");
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw platform::EInOutError("Cannot read \"" + file.string() + "\"");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.seekg(0) || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw platform::EInOutError("Cannot read \"" + file.string() + "\"");
     return bytes;
 }
 
@@ -69,14 +75,16 @@ bool isJcampEnd(std::string_view upperLine) {
 std::vector<StructureFileIndex::Range> structureRanges(std::string_view bytes, std::string_view format) {
     std::vector<StructureFileIndex::Range> ranges;
     if (format == kMolfileFormat) {
+        // Only "$$$$" at the start of a line ends a record; searching for it skips the lines between.
         std::size_t start = 0;
-        forEachLine(bytes, [&](const Line& line) {
-            if (line.text.starts_with(kRecordEnd)) {
-                ranges.push_back({start, line.next - start, true});
-                start = line.next;
-            }
-            return true;
-        });
+        for (std::size_t at = bytes.find(kRecordEnd); at != std::string_view::npos; at = bytes.find(kRecordEnd, at + 1)) {
+            if (at > 0 && bytes[at - 1] != '\n' && bytes[at - 1] != '\r') continue;
+            const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+            const std::size_t next = end == bytes.size() ? end : end + (bytes.substr(end, 2) == kLineBreak ? 2 : 1);
+            ranges.push_back({start, next - start, true});
+            start = next;
+            at = next - 1;
+        }
         const std::string_view tail = bytes.substr(start);
         if (tail.find_first_not_of(" \t\r\n") != std::string_view::npos) ranges.push_back({start, tail.size(), false});
     } else if (format == kJcampFormat) {

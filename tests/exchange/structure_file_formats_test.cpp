@@ -229,6 +229,30 @@ TEST_F(StructureFiles, FindsTheLinesBeforeEachStructure) {
     EXPECT_EQ(exchange::FindStructureInFile(sd, exchange::kHinFormat, 5), 0);
 }
 
+TEST(StructureRanges, OnlyARecordEndAtTheStartOfALineEndsAnSdRecord) {
+    using Range = exchange::StructureFileIndex::Range;
+    struct Case { const char* name; std::string bytes; std::vector<Range> ranges; };
+    const Case cases[] = {
+        {"CR LF", "a\r\n$$$$\r\nb\r\n$$$$\r\n", {{0, 9, true}, {9, 9, true}}},
+        {"LF and CR alone", "a\n$$$$\rb\r$$$$\n", {{0, 7, true}, {7, 7, true}}},
+        {"inside a data value", "a\n> <X>\nx$$$$\n$$$$\n", {{0, 19, true}}},
+        {"longer than the mark", "$$$$$$$$\nb\n", {{0, 9, true}, {9, 2, false}}},
+        {"last line without a break", "a\n$$$$", {{0, 6, true}}},
+        {"blank tail", "a\n$$$$\n \r\n", {{0, 7, true}}},
+        {"no mark", "a\nb\n", {{0, 4, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Range> ranges = exchange::FindStructureRanges(c.bytes, exchange::kMolfileFormat);
+        ASSERT_EQ(ranges.size(), c.ranges.size());
+        for (std::size_t k = 0; k < ranges.size(); ++k) {
+            EXPECT_EQ(ranges[k].offset, c.ranges[k].offset) << k;
+            EXPECT_EQ(ranges[k].length, c.ranges[k].length) << k;
+            EXPECT_EQ(ranges[k].endsRecord, c.ranges[k].endsRecord) << k;
+        }
+    }
+}
+
 // ---- JCAMP-CS ----
 
 TEST(JcampExchange, KeepsIsotopesAndUnknownLabelsAndWritesFromACopy) {

@@ -1,15 +1,32 @@
-// The whole-molecule layout over thousands of molecules without coordinates: time per molecule, and
-// the quality a chemist sees, as counters: crossings per molecule (bond pairs that cross) and the
-// share of molecules with two atoms closer than half a bond. BENCH_SDF names an SD file to lay out
-// instead of the generated molecules (its coordinates are wiped first).
+// The two layouts over thousands of molecules: the molecule model's rule layout (RedrawMolecule) and
+// the whole-molecule layout (FineRedrawMolecule, ring-system templates). Time per molecule, and the
+// quality a chemist sees, as counters: crossings per molecule (bond pairs that cross), close atom
+// pairs per molecule (closer than half the average bond) and the share of molecules with any.
+// The molecules: BENCH_SMILES names a SMILES file (one structure a line, as the reader takes it),
+// else BENCH_SDF an SD file (its coordinates are wiped first), else 3 000 are generated. Each layout's
+// drawings of the last run go to "layout_bench_fine.sdf" and "layout_bench_rule.sdf" in the temporary
+// folder, each record named by its place in the input and carrying its own time ("layout_ms"), so
+// that compare_layout_rdkit.py can measure RDKit's layout of the same molecules the same way.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <span>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "bench/bench_molecules.h"
 #include "core/molecule.h"
+#include "core/text_file.h"
+#include "exchange/smiles_reader.h"
+#include "geometry/fine_redraw.h"
 #include "geometry/layout_helpers.h"
+#include "platform/atomic_file.h"
 #include "platform/random.h"
 
 namespace {
@@ -54,51 +71,115 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
     return mol;
 }
 
-std::vector<std::unique_ptr<TSimpleMolecule>> molecules() {
-    std::vector<std::unique_ptr<TSimpleMolecule>> result = bench::readBenchSdf();
-    if (result.empty()) {
-        platform::RandomGenerator random(20261212);
-        for (int i = 0; i < 3000; ++i) result.push_back(generatedMolecule(random));
-    }
-    for (auto& mol : result)
-        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
-            mol->atoms().SetXCoor(a, 0);
-            mol->atoms().SetYCoor(a, 0);
+// The structures of a SMILES file, in its order; lines the reader refuses are passed over.
+std::vector<std::unique_ptr<TSimpleMolecule>> readSmilesFile(const char* path) {
+    std::vector<std::unique_ptr<TSimpleMolecule>> result;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        auto mol = std::make_unique<TSimpleMolecule>();
+        try {
+            if (!exchange::ReadSmiles(line, *mol, false) || mol->nAtoms() == 0) continue;
+        } catch (const std::exception&) {
+            continue;
         }
+        result.push_back(std::move(mol));
+    }
     return result;
 }
 
-bool crowded(const TSimpleMolecule& mol) {
-    const double half = mol.AverageBondLength() / 2;
-    for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
-        for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
-            if (mol.interatomicDistance(i, j) < half) return true;
-    return false;
+// The molecules as the reader or generator gives them: the SMILES reader draws stereocentres (so
+// that their wedges mean something) and leaves the rest on one spot.
+const std::vector<std::unique_ptr<TSimpleMolecule>>& molecules() {
+    static const std::vector<std::unique_ptr<TSimpleMolecule>> list = [] {
+        if (const char* path = std::getenv("BENCH_SMILES")) return readSmilesFile(path);
+        std::vector<std::unique_ptr<TSimpleMolecule>> result = bench::readBenchSdf();
+        if (result.empty()) {
+            platform::RandomGenerator random(20261212);
+            for (int i = 0; i < 3000; ++i) result.push_back(generatedMolecule(random));
+        }
+        for (auto& mol : result)
+            for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
+                mol->atoms().SetXCoor(a, 0);
+                mol->atoms().SetYCoor(a, 0);
+            }
+        return result;
+    }();
+    return list;
 }
 
-void BM_RedrawMolecule(benchmark::State& state) {
-    const std::vector<std::unique_ptr<TSimpleMolecule>> originals = molecules();
-    TSimpleMolecule work;
-    double crossings = 0, crowdedMolecules = 0, laidOut = 0;
+int closePairs(const TSimpleMolecule& mol) {
+    const double half = mol.AverageBondLength() / 2;
+    int count = 0;
+    for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+        for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+            if (mol.interatomicDistance(i, j) < half) ++count;
+    return count;
+}
+
+struct LaidOut {
+    std::unique_ptr<TSimpleMolecule> molecule;
+    double milliseconds = 0;
+};
+
+// Each record named by its place in the input, with its layout time as a data item.
+void writeDrawings(const std::vector<LaidOut>& drawings, const char* fileName) {
+    std::ostringstream sd;
+    core::TextWriter writer(sd, core::TextEncoding::Utf8, "\n");
+    for (std::size_t k = 0; k < drawings.size(); ++k) {
+        // A molecule no record holds (over 999 atoms) is left out; the names keep the rest matched.
+        if (!drawings[k].molecule->SDFSave(writer, std::to_string(k + 1), "", nullptr, 0, true)) continue;
+        writer.writeLine("M  END");
+        writer.writeLine("> <layout_ms>");
+        writer.writeLine(std::to_string(drawings[k].milliseconds));
+        writer.writeLine("");
+        writer.writeLine("$$$$");
+    }
+    const std::string text = sd.str();
+    platform::writeFileAtomically(std::filesystem::temp_directory_path() / fileName,
+                                  std::as_bytes(std::span(text.data(), text.size())));
+}
+
+void measureLayout(benchmark::State& state, const std::function<void(TSimpleMolecule&)>& layout, const char* fileName) {
+    const auto& originals = molecules();
+    std::vector<LaidOut> drawings(originals.size());
+    double crossings = 0, close = 0, crowdedMolecules = 0, laidOut = 0;
     for (auto _ : state) {
-        crossings = crowdedMolecules = laidOut = 0;
-        for (const auto& original : originals) {
-            work.MoleculeCopy(original.get());
-            work.RedrawMolecule();
+        crossings = close = crowdedMolecules = laidOut = 0;
+        for (std::size_t k = 0; k < originals.size(); ++k) {
+            auto work = std::make_unique<TSimpleMolecule>();
+            work->MoleculeCopy(originals[k].get());
+            const auto started = std::chrono::steady_clock::now();
+            layout(*work);
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
             state.PauseTiming();
-            if (work.nBonds() > 0) {
-                crossings += geometry::CountCrossings(work, false, 0);
-                crowdedMolecules += crowded(work) ? 1 : 0;
+            if (work->nBonds() > 0) {
+                crossings += geometry::CountCrossings(*work, false, 0);
+                const int pairs = closePairs(*work);
+                close += pairs;
+                crowdedMolecules += pairs > 0 ? 1 : 0;
                 ++laidOut;
             }
+            drawings[k] = {std::move(work), took.count()};
             state.ResumeTiming();
         }
     }
+    writeDrawings(drawings, fileName);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(originals.size()));
     state.counters["molecules"] = laidOut;
     state.counters["crossings_per_molecule"] = laidOut > 0 ? crossings / laidOut : 0;
+    state.counters["close_pairs_per_molecule"] = laidOut > 0 ? close / laidOut : 0;
     state.counters["crowded_share"] = laidOut > 0 ? crowdedMolecules / laidOut : 0;
 }
+
+void BM_RedrawMolecule(benchmark::State& state) {
+    measureLayout(state, [](TSimpleMolecule& mol) { mol.RedrawMolecule(); }, "layout_bench_rule.sdf");
+}
 BENCHMARK(BM_RedrawMolecule)->Unit(benchmark::kMillisecond);
+
+void BM_FineRedrawMolecule(benchmark::State& state) {
+    platform::RandomGenerator random(7);
+    measureLayout(state, [&](TSimpleMolecule& mol) { geometry::FineRedrawMolecule(mol, random); }, "layout_bench_fine.sdf");
+}
+BENCHMARK(BM_FineRedrawMolecule)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""The two layouts of bench_layout beside RDKit's Compute2DCoords, by class of molecule.
+
+Runs bench_layout (BM_RedrawMolecule and BM_FineRedrawMolecule) over a SMILES file (default RDKit's
+own 5 000 NCI structures, when present) or, with --generated, over the benchmark's own molecules.
+Then reads the drawings the benchmark wrote (layout_bench_rule.sdf and layout_bench_fine.sdf in the
+temporary folder), lays the very same molecules out with RDKit's Compute2DCoords, and measures all
+three drawings with the same code: bond pairs that cross, atom pairs closer than half the mean bond
+length, and time per molecule. Debian's python3-rdkit is needed; run by hand, never in CI:
+
+    bench/compare_layout_rdkit.py build/bench/bench_layout [--smiles FILE | --generated]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+NCI_SMILES = "/usr/share/RDKit/Data/NCI/first_5K.smi"
+CLOSE = 0.5          # atom pairs closer than this many mean bond lengths are close
+MACROCYCLE = 12      # a ring of this many atoms or more makes a macrocycle
+
+
+def import_rdkit():
+    try:
+        from rdkit import Chem  # noqa: F401
+    except ImportError:
+        if sys.executable != "/usr/bin/python3":
+            # Debian's package is built for the system interpreter.
+            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+        sys.exit("python3-rdkit is not installed (apt-get install python3-rdkit)")
+    from rdkit import Chem, RDLogger
+    from rdkit.Chem import rdDepictor
+    RDLogger.DisableLog("rdApp.*")
+    return Chem, rdDepictor
+
+
+def run_ours(binary, smiles, repetitions):
+    env = dict(os.environ)
+    env.pop("BENCH_SDF", None)
+    if smiles:
+        env["BENCH_SMILES"] = smiles
+    else:
+        env.pop("BENCH_SMILES", None)
+    command = [binary, "--benchmark_filter=BM_(Fine)?RedrawMolecule$", "--benchmark_format=json",
+               "--benchmark_min_time=0", f"--benchmark_repetitions={repetitions}"]
+    out = subprocess.run(command, env=env, check=True, capture_output=True, text=True).stdout
+    rows = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        name = b["run_name"]
+        ms = b["real_time"] / b["molecules"]
+        rows[name] = min(rows.get(name, ms), ms)
+    return rows
+
+
+def read_drawings(Chem, path):
+    """Molecules by their place in the input, with the time the benchmark took for each."""
+    drawings = {}
+    for mol in Chem.SDMolSupplier(path, sanitize=False, removeHs=False):
+        if mol is None:
+            continue
+        mol.UpdatePropertyCache(strict=False)
+        # The smallest set of smallest rings, which the classes below read; nothing else is perceived.
+        Chem.SanitizeMol(mol, Chem.SanitizeFlags.SANITIZE_SYMMRINGS, catchErrors=True)
+        drawings[int(mol.GetProp("_Name"))] = (mol, float(mol.GetProp("layout_ms")))
+    return drawings
+
+
+def segments_cross(p, q, r, s):
+    def orient(a, b, c):
+        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+    d1, d2, d3, d4 = orient(r, s, p), orient(r, s, q), orient(p, q, r), orient(p, q, s)
+    eps = 1e-9
+    return ((d1 > eps and d2 < -eps) or (d1 < -eps and d2 > eps)) and \
+           ((d3 > eps and d4 < -eps) or (d3 < -eps and d4 > eps))
+
+
+def quality(mol):
+    """(crossing bond pairs, close atom pairs) of the molecule's 2-D drawing."""
+    conf = mol.GetConformer()
+    xy = [(conf.GetAtomPosition(i).x, conf.GetAtomPosition(i).y) for i in range(mol.GetNumAtoms())]
+    bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
+    if not bonds:
+        return 0, 0
+    mean = sum(((xy[a][0] - xy[b][0]) ** 2 + (xy[a][1] - xy[b][1]) ** 2) ** 0.5 for a, b in bonds) / len(bonds)
+    crossings = 0
+    for i in range(len(bonds)):
+        a, b = bonds[i]
+        for j in range(i + 1, len(bonds)):
+            c, d = bonds[j]
+            if len({a, b, c, d}) == 4 and segments_cross(xy[a], xy[b], xy[c], xy[d]):
+                crossings += 1
+    limit = (CLOSE * mean) ** 2
+    close = 0
+    for i in range(len(xy)):
+        for j in range(i + 1, len(xy)):
+            if (xy[i][0] - xy[j][0]) ** 2 + (xy[i][1] - xy[j][1]) ** 2 < limit:
+                close += 1
+    return crossings, close
+
+
+def molecule_class(Chem, mol):
+    if len(Chem.GetMolFrags(mol)) > 1:
+        return "several fragments"
+    rings = mol.GetRingInfo()
+    if rings.NumRings() == 0:
+        return "acyclic"
+    if any(len(r) >= MACROCYCLE for r in rings.AtomRings()):
+        return "macrocycle"
+    ring_bonds = [set(r) for r in rings.BondRings()]
+    shared = [len(ring_bonds[i] & ring_bonds[j]) for i in range(len(ring_bonds)) for j in range(i + 1, len(ring_bonds))]
+    if any(n > 1 for n in shared):
+        return "bridged or cage"
+    if any(n == 1 for n in shared):
+        return "fused rings"
+    return "separate rings"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary", help="bench_layout")
+    parser.add_argument("--smiles", help=f"a SMILES file (default {NCI_SMILES})")
+    parser.add_argument("--generated", action="store_true", help="the benchmark's generated molecules instead")
+    parser.add_argument("--repetitions", type=int, default=1)
+    args = parser.parse_args()
+    Chem, rdDepictor = import_rdkit()
+
+    smiles = None if args.generated else (args.smiles or NCI_SMILES)
+    if smiles and not os.path.exists(smiles):
+        sys.exit(f"{smiles}: no such file (give --smiles FILE or --generated)")
+    ours_ms = run_ours(args.binary, smiles, args.repetitions)
+    folder = tempfile.gettempdir()
+    rule = read_drawings(Chem, os.path.join(folder, "layout_bench_rule.sdf"))
+    fine = read_drawings(Chem, os.path.join(folder, "layout_bench_fine.sdf"))
+
+    stats = {}  # class -> layout -> [molecules, crossings, close pairs, molecules with either, ms]
+    def add(cls, layout, crossings, close, ms):
+        row = stats.setdefault(cls, {}).setdefault(layout, [0, 0, 0, 0, 0.0])
+        row[0] += 1
+        row[1] += crossings
+        row[2] += close
+        row[3] += 1 if crossings or close else 0
+        row[4] += ms
+
+    for key, (mol, fine_ms) in sorted(fine.items()):
+        if mol.GetNumBonds() == 0 or key not in rule:
+            continue
+        cls = molecule_class(Chem, mol)
+        for layout, drawn, ms in (("rule", rule[key][0], rule[key][1]), ("fine", mol, fine_ms)):
+            add(cls, layout, *quality(drawn), ms)
+        theirs = Chem.Mol(mol)
+        theirs.RemoveAllConformers()
+        started = time.perf_counter()
+        rdDepictor.Compute2DCoords(theirs)
+        ms = (time.perf_counter() - started) * 1000
+        add(cls, "rdkit", *quality(theirs), ms)
+
+    layouts = ("rule", "fine", "rdkit")
+    total = {layout: [0, 0, 0, 0, 0.0] for layout in layouts}
+    print(f"{smiles or 'generated molecules'}: benchmark time per molecule "
+          + ", ".join(f"{name.removeprefix('BM_')} {ms:.3f} ms" for name, ms in ours_ms.items()))
+    print(f"per molecule: crossing bond pairs, atom pairs closer than {CLOSE} bond, share of molecules with either, ms")
+    print(f"{'class':<19}{'count':>6}" + "".join(f"{layout + ' cross':>12}{'close':>7}{'bad':>7}{'ms':>8}" for layout in layouts))
+    for cls in sorted(stats, key=lambda c: -stats[c]["fine"][0]):
+        line = f"{cls:<19}{stats[cls]['fine'][0]:>6}"
+        for layout in layouts:
+            row = stats[cls][layout]
+            for k in range(5):
+                total[layout][k] += row[k]
+            n = row[0]
+            line += f"{row[1] / n:>12.3f}{row[2] / n:>7.3f}{row[3] / n * 100:>6.1f}%{row[4] / n:>8.3f}"
+        print(line)
+    n = total["fine"][0]
+    line = f"{'all':<19}{n:>6}"
+    for layout in layouts:
+        row = total[layout]
+        line += f"{row[1] / n:>12.3f}{row[2] / n:>7.3f}{row[3] / n * 100:>6.1f}%{row[4] / n:>8.3f}"
+    print(line)
+    print("ms: each molecule's own time (ours as the benchmark measured it, RDKit's around Compute2DCoords)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+#pragma once
+// "Amino Acids": twenty buttons, one per amino acid of the template file's record 6. Focusing a
+// button shows that amino acid cut out of the record with its attachment atom boxed, the nitrogen
+// or the oxygen as the radio group says; clicking it closes with 1. The caller then reads the
+// display molecule and the attachment atom.
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "core/molecule.h"
+#include "editor/forms/modal_dialog.h"
+#include "exchange/forms/structure_window.h"
+
+namespace editor::forms {
+
+class TAminoAcids : public TModalDialog {
+public:
+    // Reads record 6 of FileName. A file without a usable record leaves every amino acid button
+    // disabled and the display empty, so nothing can be chosen (the editor does not offer the
+    // dialog then).
+    TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem::path& FileName);
+
+    bool usable() const { return FUsable; }
+    // Whether the attachment is the nitrogen (false: the oxygen).
+    bool IsNitrogen() const { return RadioNitrogen->isChecked(); }
+    // The attachment atom in the display molecule; 0 while nothing is shown.
+    int SelectedAtom() const { return FSelectedAtom; }
+    const std::string& AminoName() const { return FAminoName; }
+    geometry::TEditedMolecule& displayMolecule() { return *StructureWindow1->FMolecule; }
+
+    // Shows amino acid tag (1..20).
+    void EnterNotify(int tag);
+    void RadioAtomClick();
+
+    std::array<QPushButton*, 20> Buttons{};
+    QPushButton* BitCancel = nullptr;
+    QGroupBox* RadioAtom = nullptr;
+    QRadioButton* RadioNitrogen = nullptr;
+    QRadioButton* RadioOxygen = nullptr;
+    exchange::forms::TStructureWindow* StructureWindow1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ButtonClickNotify(int tag);
+    void boxAtom(int atom, bool boxed);
+
+    core::TSimpleMolecule FMolecule;
+    bool FUsable = false;
+    int FShown = 0;  // the tag shown, 0 for none
+    int FSelectedAtom = 0;
+    int FNitrogenEnumerator = 0, FOxygenEnumerator = 0;
+    std::string FAminoName;
+};
+
+}  // namespace editor::forms

@@ -1,0 +1,64 @@
+#pragma once
+// The periodic table as a panel of 116 colour buttons in the short-period form, which scale with
+// the panel, and the modal "Periodic Table" dialog that returns the element clicked.
+#include <QFrame>
+#include <QPushButton>
+#include <QRect>
+#include <functional>
+#include <vector>
+
+#include "editor/forms/color_button.h"
+#include "editor/forms/modal_dialog.h"
+
+namespace editor::forms {
+
+inline constexpr int kPeriodicTableElements = 116;
+
+// Sender: the table; ButtonN: the element number.
+using TMTClickNotifyEvent = std::function<void(QWidget* Sender, int ButtonN)>;
+
+class TMTable : public QFrame {
+public:
+    // The size the design positions are given in.
+    static constexpr int FInitialWidth = 350;
+    static constexpr int FInitialHeight = 360;
+
+    explicit TMTable(QWidget* AOwner = nullptr);
+
+    // False: each button in its class colour (alkali metals red, main groups yellow, transition
+    // metals aqua, the rest lime); true: every button plain.
+    bool ButtonColor() const { return FButtonColor; }
+    void SetButtonColor(bool value);
+    // The button of element n (1..116).
+    TColorButton* button(int element) const { return buttons_.at(element - 1); }
+
+    TMTClickNotifyEvent OnBtnClick;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buttonClick(TColorButton* button);
+
+    bool FButtonColor = false;
+    std::vector<TColorButton*> buttons_;
+    // Every child's design rectangle, in the order of the children.
+    std::vector<std::pair<QWidget*, QRect>> FInitialRect;
+};
+
+class TMTDialog : public TMDIChildForm {
+public:
+    explicit TMTDialog(QWidget* parent = nullptr);
+
+    // True: buttons in their class colours; false: plain.
+    bool ColorType() const { return FColorType; }
+    void SetColorType(bool value);
+
+    TMTable* MTable1 = nullptr;
+    QPushButton* BitCancel = nullptr;
+
+private:
+    bool FColorType = true;
+};
+
+}  // namespace editor::forms

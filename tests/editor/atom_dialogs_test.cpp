@@ -1,0 +1,252 @@
+// The periodic table, R-group, number and amino acid dialogs driven by the mouse and keyboard: the
+// modal result each closes with and what the caller reads afterwards; a screenshot of each.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "core/chem_codes.h"
+#include "editor/forms/amino_acids_dialog.h"
+#include "editor/forms/choice_dialogs.h"
+#include "editor/forms/periodic_table.h"
+#include "editor/predefined_templates.h"
+#include "platform/stream.h"
+#include "tests/support/pictures.h"
+#include "tools/editor_data.h"
+
+namespace editor::forms {
+namespace {
+
+using platform::qt::testing::screenshot;
+
+void showAndWait(QWidget& widget) {
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+}
+
+TEST(PeriodicTableDialog, AClickOnAnElementClosesWithTwoThousandAndItsNumber) {
+    for (const int element : {1, 26, 58, 103, 116}) {
+        SCOPED_TRACE(element);
+        TMTDialog dialog;
+        showAndWait(dialog);
+        if (element == 26) screenshot(dialog, "periodic_table_dialog");
+        QTest::mouseClick(dialog.MTable1->button(element), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), 2000 + element);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    TMTDialog dialog;
+    showAndWait(dialog);
+    QTest::mouseClick(dialog.BitCancel, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), kModalCancel);
+    TMTDialog escaped;
+    showAndWait(escaped);
+    QTest::keyClick(&escaped, Qt::Key_Escape);
+    EXPECT_EQ(escaped.result(), kModalCancel);
+}
+
+TEST(PeriodicTableDialog, ButtonsStandInTheShortPeriodForm) {
+    struct Case {
+        int element;
+        const char* symbol;
+        QRect design;
+        QColor color;
+    };
+    const QColor red(255, 0, 0), yellow(255, 255, 0), aqua(0, 255, 255), lime(0, 255, 0);
+    const Case cases[] = {
+        {1, "H", {10, 10, 29, 24}, red},     {2, "He", {310, 10, 29, 24}, red},   {6, "C", {100, 35, 29, 24}, yellow},
+        {26, "Fe", {220, 85, 29, 24}, aqua}, {29, "Cu", {10, 110, 29, 24}, aqua}, {36, "Kr", {310, 110, 29, 24}, yellow},
+        {72, "Hf", {100, 185, 29, 24}, aqua}, {111, "Rg", {310, 235, 29, 24}, lime}, {58, "Ce", {14, 300, 22, 22}, lime},
+        {71, "Lu", {313, 300, 22, 22}, lime}, {90, "Th", {14, 325, 22, 22}, lime},
+    };
+    TMTable table;
+    table.resize(TMTable::FInitialWidth, TMTable::FInitialHeight);
+    showAndWait(table);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(table.button(c.element)->text(), c.symbol);
+        EXPECT_EQ(table.button(c.element)->geometry(), c.design);
+        EXPECT_EQ(table.button(c.element)->Color(), c.color);
+    }
+
+    table.resize(700, 720);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(table.button(c.element)->geometry(),
+                  QRect(2 * c.design.left(), 2 * c.design.top(), 2 * c.design.width(), 2 * c.design.height()));
+    }
+}
+
+TEST(PeriodicTableDialog, PlainColoursAndBack) {
+    TMTDialog dialog;
+    const QColor face = dialog.MTable1->palette().color(QPalette::Button);
+    dialog.SetColorType(false);
+    for (int element = 1; element <= kPeriodicTableElements; ++element)
+        ASSERT_EQ(dialog.MTable1->button(element)->Color(), face) << element;
+    dialog.SetColorType(true);
+    EXPECT_EQ(dialog.MTable1->button(1)->Color(), QColor(255, 0, 0));
+    EXPECT_EQ(dialog.MTable1->button(26)->Color(), QColor(0, 255, 255));
+    EXPECT_EQ(dialog.MTable1->button(92)->Color(), QColor(0, 255, 0));
+}
+
+TEST(RGroupDialog, EachButtonClosesWithOneAndTellsItsNumber) {
+    for (const int k : {1, 9}) {
+        TFormSelectR dialog;
+        showAndWait(dialog);
+        if (k == 9) screenshot(dialog, "r_group_dialog");
+        QTest::mouseClick(dialog.SpeedR[k - 1], Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), kModalOk);
+        EXPECT_EQ(dialog.Selected(), k);
+        EXPECT_EQ(core::chem::kFirstRAtom - 1 + dialog.Selected(), 140 + k);
+    }
+    TFormSelectR dialog;
+    showAndWait(dialog);
+    QTest::mouseClick(dialog.BitCancel, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), kModalCancel);
+    EXPECT_EQ(dialog.Selected(), 0);
+}
+
+TEST(NumberDialog, OkTakesANumberWithinTheBoundsAndAnythingElseIsCancel) {
+    struct Case {
+        const char* typed;
+        int result;
+    };
+    const Case cases[] = {{"6", 2006}, {"100", 2100}, {"3", 2003}, {"2", 2}, {"101", 2}, {"abc", 2}, {"", 2},
+                          {"6x", 2}, {" 7 ", 2007}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TNumberDialog dialog;
+        dialog.SetMinValue(3);
+        dialog.SetMaxValue(100);
+        dialog.SetTitle("Cycle size: ");
+        showAndWait(dialog);
+        dialog.NumberText->clear();
+        QTest::keyClicks(dialog.NumberText, c.typed);
+        QTest::mouseClick(dialog.BitOK, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), c.result);
+        EXPECT_EQ(dialog.Selection(), c.result > 2000 ? c.result - 2000 : 0);
+    }
+}
+
+TEST(NumberDialog, TheValenceListHoldsZeroToSevenAndADoubleClickChooses) {
+    TNumberDialog dialog;
+    dialog.SetMinValue(0);
+    dialog.SetMaxValue(7);
+    dialog.NumberText->setText("4");
+    dialog.SetTitle("Valence: ");
+    ASSERT_EQ(dialog.NumberList->count(), 8);
+    for (int n = 0; n <= 7; ++n) EXPECT_EQ(dialog.NumberList->item(n)->text(), QString::number(n));
+    showAndWait(dialog);
+    screenshot(dialog, "number_dialog");
+    QListWidgetItem* five = dialog.NumberList->item(5);
+    const QPoint at = dialog.NumberList->visualItemRect(five).center();
+    QTest::mouseClick(dialog.NumberList->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(dialog.NumberList->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(dialog.result(), 2005);
+}
+
+TEST(NumberDialog, BoundsTooFarApartLeaveTheListAsItWas) {
+    TNumberDialog dialog;
+    dialog.SetMinValue(1);
+    dialog.SetMaxValue(1000);
+    EXPECT_EQ(dialog.NumberList->count(), 1000);
+    dialog.SetMaxValue(1001);
+    EXPECT_EQ(dialog.NumberList->count(), 1000);
+}
+
+class AminoAcidsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::path(BUILD_FOLDER) / "amino_acids" /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        tools::writeEditorData(folder);
+        file = folder / kTemplateFileName;
+        ASSERT_EQ(readTemplateRecord(file, kAminoAcidRecord, record), TemplateRecordProblem::None);
+    }
+    void showActive(QWidget& dialog) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    // The display atom that stands for atom `original` of record 6 once amino acid tag is shown.
+    int shownNumber(int tag, int original) {
+        core::TListar enumerator;
+        record.ExtractFragment(aminoAcids()[tag - 1].nitrogen, &enumerator);
+        return enumerator.GetData(original);
+    }
+
+    std::filesystem::path folder, file;
+    core::TSimpleMolecule record;
+};
+
+TEST_F(AminoAcidsDialogTest, TheFocusedAminoAcidIsShownWithItsAttachmentBoxed) {
+    TAminoAcids dialog(nullptr, true, file);
+    showActive(dialog);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.AminoName(), "Gly") << "glycine comes first and is shown as the dialog opens";
+
+    constexpr int kCys = 18;
+    dialog.Buttons[kCys - 1]->setFocus();
+    QApplication::processEvents();
+    const AminoAcid& cys = aminoAcids()[kCys - 1];
+    geometry::TEditedMolecule& shown = dialog.displayMolecule();
+    EXPECT_EQ(dialog.AminoName(), "Cys");
+    EXPECT_EQ(shown.nAtoms(), 8u) << "seven heavy atoms and the alpha hydrogen";
+    const int nitrogen = shownNumber(kCys, cys.nitrogen), oxygen = shownNumber(kCys, cys.oxygen);
+    EXPECT_EQ(dialog.SelectedAtom(), nitrogen);
+    EXPECT_EQ(shown.atoms().GetPeriodicPosition(nitrogen), core::chem::kNitrogen);
+    EXPECT_EQ(shown.atoms().GetABColor(nitrogen), dialog.StructureWindow1->ColorLabels());
+    screenshot(dialog, "amino_acids_dialog");
+
+    QTest::mouseClick(dialog.RadioOxygen, Qt::LeftButton);
+    EXPECT_EQ(dialog.SelectedAtom(), oxygen);
+    EXPECT_EQ(shown.atoms().GetPeriodicPosition(oxygen), core::chem::kOxygen);
+    EXPECT_EQ(shown.atoms().GetABColor(oxygen), dialog.StructureWindow1->ColorLabels());
+    EXPECT_EQ(shown.atoms().GetABColor(nitrogen), geometry::kNoColor);
+    EXPECT_FALSE(dialog.IsNitrogen());
+
+    QTest::mouseClick(dialog.Buttons[kCys - 1], Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), kModalOk);
+    EXPECT_EQ(dialog.SelectedAtom(), oxygen);
+}
+
+TEST_F(AminoAcidsDialogTest, CancelAfterBrowsingChoosesNothing) {
+    TAminoAcids dialog(nullptr, false, file);
+    showActive(dialog);
+    for (int tag : {3, 7, 20}) {
+        dialog.Buttons[tag - 1]->setFocus();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(dialog.AminoName(), "Pro");
+    EXPECT_EQ(dialog.SelectedAtom(), shownNumber(20, aminoAcids()[19].oxygen));
+    QTest::mouseClick(dialog.BitCancel, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), kModalCancel);
+}
+
+TEST_F(AminoAcidsDialogTest, AShortTemplateFileOffersNothingToChoose) {
+    // Five records: the sixth, the amino acids, is missing.
+    const std::vector<std::byte> whole = platform::readWholeFile(file);
+    platform::MemoryStream in(whole);
+    for (int n = 1; n <= 5; ++n) {
+        core::TSimpleMolecule skipped;
+        ASSERT_GT(skipped.LoadFromStream(in, true, false), 0);
+    }
+    const std::filesystem::path shortFile = folder / "short.tpl";
+    std::ofstream(shortFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(in.position()));
+
+    TAminoAcids dialog(nullptr, true, shortFile);
+    EXPECT_FALSE(dialog.usable());
+    showActive(dialog);
+    for (QPushButton* button : dialog.Buttons) EXPECT_FALSE(button->isEnabled());
+    QTest::mouseClick(dialog.Buttons[0], Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.displayMolecule().nAtoms(), 0u);
+    EXPECT_EQ(dialog.SelectedAtom(), 0);
+}
+
+}  // namespace
+}  // namespace editor::forms

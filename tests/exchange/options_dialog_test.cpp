@@ -65,6 +65,26 @@ TEST_F(OptionsDialogTest, ApplyThenCancelReturnsEveryValueAsItWas) {
     EXPECT_EQ(mol.LineWidth(), 0.005);
 }
 
+TEST_F(OptionsDialogTest, ClickingApplyShowsTheChangeInTheControlAndCancelTakesItBack) {
+    const auto foreground = window_.ColorForeground();
+    geometry::TColor applied = foreground;
+    bool hydrogensApplied = false;
+    const bool accepted = changeOptions([&](TEOptions& dialog) {
+        dialog.MainPage->setCurrentIndex(0);
+        dialog.ColorGrids[0]->SetFColor(Qt::red);
+        dialog.HydrogenCombo->setCurrentIndex(2);
+        QTest::mouseClick(dialog.ButtonApply, Qt::LeftButton);
+        applied = window_.ColorForeground();
+        hydrogensApplied = window_.ShowHydrogen() != core::hs_On;
+        QTest::mouseClick(dialog.ButtonCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(applied, fromQColor(Qt::red)) << "Apply reaches the control while the dialog is open";
+    EXPECT_TRUE(hydrogensApplied);
+    EXPECT_EQ(window_.ColorForeground(), foreground);
+    EXPECT_EQ(window_.ShowHydrogen(), core::hs_On);
+}
+
 TEST_F(OptionsDialogTest, OkWritesTheOptionsAndStoresThemForTheUser) {
     const bool accepted = changeOptions([](TEOptions& dialog) {
         dialog.ColorGrids[1]->SetFColor(QColor(250, 250, 5));  // nearest grid colour: yellow

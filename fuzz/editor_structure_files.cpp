@@ -1,5 +1,6 @@
 // The editor's files of named structures, "TEMPL1.BIN" and "*.ctl": whatever the bytes, the
-// readers end, keep whole entries only, and what they kept writes and reads back alike.
+// readers end and keep whole entries only; what they kept is written, read back whole and written
+// again alike (a name byte that Windows-1251 leaves undefined changes once, on the first pass).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,9 +25,8 @@ void check(std::span<const std::byte> bytes, Reader read, Writer write) {
     const editor::NamedStructures again = read(written, "again");
     if (!again.damage.empty() || again.entries.size() != first.entries.size()) std::abort();
     for (std::size_t k = 0; k < again.entries.size(); ++k)
-        if (again.entries[k].name != first.entries[k].name ||
-            again.entries[k].molecule->nAtoms() != first.entries[k].molecule->nAtoms())
-            std::abort();
+        if (again.entries[k].molecule->nAtoms() != first.entries[k].molecule->nAtoms()) std::abort();
+    if (write(again.entries) != written) std::abort();
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The controls that offer the editor's commands: palette buttons on the pages of the editor window,
+// items of its popup menus, and the shortcut of each button. Shortcuts are stored key codes (the
+// virtual key in the low byte, 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt), one command per key.
+#include <QToolButton>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace editor::forms {
+
+// The pages of the palette, in tab order.
+enum class Page {
+    File, Edit, Templates, Draw, Atoms, Bonds, Special, Query, Stereo, Size, Move, Rotate, Delete, Attributes,
+    Redraw, Options, Help,
+};
+inline constexpr int kPageCount = 17;
+// The popup menus of the category buttons (tags -1 to -16, in this order), then the one without a button.
+enum class Popup {
+    File, Edit, Templates, Draw, Atoms, Bonds, Query, Stereo, Size, Move, Rotate, Delete, Attributes, Redraw,
+    Options, Help, Special, None,
+};
+inline constexpr int kCategoryCount = 16;
+
+struct CommandControl {
+    std::uint16_t tag;
+    Page page;
+    const char* button;  // the palette button's name; null for a command offered by a menu item only
+    Popup popup;
+    const char* menuItem;  // null without a menu item
+    const char* caption;   // hint of the button and caption of the item ("&" marks the item's key)
+    const char* glyph;     // the short text the button shows
+    std::uint16_t shortCut;
+};
+
+std::span<const CommandControl> commandControls();
+// Captions of the pages and names of the popup menus.
+const char* pageCaption(Page page);
+const char* popupName(Popup popup);
+
+// A palette button: a command number as its tag, a hint "caption|prompt" and a shortcut.
+class TShortSpeedButton : public QToolButton {
+public:
+    explicit TShortSpeedButton(QWidget* parent = nullptr);
+    int Tag = 0;
+    std::uint16_t ShortCut = 0;
+    std::string Hint;
+};
+
+}  // namespace editor::forms

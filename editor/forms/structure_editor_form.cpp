@@ -1,0 +1,576 @@
+#include "editor/forms/structure_editor_form.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "core/chem_codes.h"
+#include "core/groups_library.h"
+#include "editor/commands.h"
+#include "platform/program_folder.h"
+#include "platform/string_table.h"
+
+namespace editor::forms {
+
+namespace {
+
+namespace strings = platform::strings;
+
+std::string text(int id) { return std::string(platform::loadResString(id)); }
+
+// The program-wide keyboard switch, shared by every editor window.
+bool keyboardSwitch = true;
+
+constexpr int kPageHeight = 51;
+constexpr int kMenuButtonsHeight = 33;
+constexpr int kSpeedBarWidth = 71;
+constexpr int kStatusHeight = 27;
+constexpr int kButtonStep = 24;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The hint of a button up to its first "|".
+std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
+
+}  // namespace
+
+bool TStructureEditorForm::keyboardEnabled() { return keyboardSwitch; }
+
+TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::path folder)
+    : QWidget(parent), FFilePath(folder.empty() ? platform::programFolder() : std::move(folder)),
+      dialogs_(std::make_unique<DialogPrompter>(this)) {
+    setObjectName("TStructureEditorForm");
+    buildLayout();
+    StructureWindow1->setPrompter(&prompter());
+    model_ = std::make_unique<CommandModel>(StructureWindow1->surface(), static_cast<CommandHost&>(*this));
+    bindGlossary();
+    FHelpFile = (FFilePath / "str.hlp").string();
+    keyboardSwitch = true;
+    scanTemplateStreamFiles();
+    FCustomTemplatePosition = AddTemplate->geometry().right() + 2;
+    FCustomAtomPosition = AddAtom->geometry().right() + 2;
+    readSettings();
+    FAccelTable = loadAcceleratorTable();
+    RebuildSpeedBar(settings_.speedButtons);
+    model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, 6, "C");
+
+    StructureWindow1->OnModify = [this](QWidget*) { surfaceModified(); };
+    StructureWindow1->OnSelection = [this](QWidget*, int key, exchange::forms::TShiftState shift, int x, int y, int atom,
+                                           int bond) {
+        SurfaceClick click;
+        click.bracket = key;
+        click.button = (shift.buttons & Qt::LeftButton) ? 1 : 2;
+        click.shift = (shift.keys & Qt::ShiftModifier) != 0;
+        click.ctrl = (shift.keys & Qt::ControlModifier) != 0;
+        click.position = {x, y};
+        click.atom = static_cast<std::uint16_t>(atom);
+        click.bond = static_cast<std::uint16_t>(bond);
+        model_->Click(click);
+    };
+    StructureWindow1->FCommandChange = [this](const std::string& line) {
+        const QStringList before = RLMessage->RText();
+        RLMessage->SetRText({qs(line)});
+        return before.isEmpty() ? std::string() : before.join(QString()).toStdString();
+    };
+    StructureWindow1->GroupSelection = [this](QWidget*, int atom, int x, int y, int group) { groupSelected(atom, x, y, group); };
+    StructureWindow1->installEventFilter(this);
+    rxSpinRecord->installEventFilter(this);
+    LabelModified->clear();
+    loadNamedTemplates();
+    LoadCustomControls();
+    ComboGroup->addItems(qs(core::GroupLibraryGetNames()).split('\n', Qt::SkipEmptyParts));
+    UpdateCommandStates();
+    refreshFormulaInformation();
+}
+
+TStructureEditorForm::~TStructureEditorForm() {
+    SaveEditorSettings();
+    // The surface's hooks call back into this window: they go before its members do.
+    StructureWindow1->OnModify = nullptr;
+    StructureWindow1->OnSelection = nullptr;
+    StructureWindow1->FCommandChange = nullptr;
+    StructureWindow1->GroupSelection = nullptr;
+    StructureWindow1->setPrompter(nullptr);
+}
+
+void TStructureEditorForm::setPrompter(Prompter* prompter) {
+    prompter_ = prompter;
+    StructureWindow1->setPrompter(&this->prompter());
+}
+
+Prompter& TStructureEditorForm::prompter() { return prompter_ != nullptr ? *prompter_ : *dialogs_; }
+
+// ---- layout ----
+
+TShortSpeedButton* TStructureEditorForm::makeButton(QWidget* parent, int tag, const std::string& hint, const QString& glyph) {
+    auto* button = new TShortSpeedButton(parent);
+    button->Tag = tag;
+    button->Hint = hint;
+    button->setText(glyph);
+    button->setToolTip(qs(shortHint(hint)));
+    QObject::connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
+    return button;
+}
+
+void TStructureEditorForm::buildLayout() {
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+    ChemistryPage = new QTabWidget(this);
+    ChemistryPage->setObjectName("ChemistryPage");
+    ChemistryPage->setFixedHeight(kPageHeight + 24);
+    PanelMenuButtons = new QWidget(this);
+    PanelMenuButtons->setObjectName("PanelMenuButtons");
+    PanelMenuButtons->setFixedHeight(kMenuButtonsHeight);
+    PanelMenuButtons->hide();
+    whole->addWidget(ChemistryPage);
+    whole->addWidget(PanelMenuButtons);
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    PanelSpeedBar = new QWidget(this);
+    PanelSpeedBar->setFixedWidth(kSpeedBarWidth);
+    auto* left = new QVBoxLayout(PanelSpeedBar);
+    left->setContentsMargins(2, 2, 2, 2);
+    PanelEdit = new QWidget(PanelSpeedBar);
+    auto* edit = new QVBoxLayout(PanelEdit);
+    edit->setContentsMargins(0, 0, 0, 0);
+    CheckBoxChiral = new QCheckBox("Chir&al", PanelEdit);
+    SpeedChangeMenu = new QPushButton("Change kind of tooolbars", PanelEdit);
+    SpeedChangeMenu->setCheckable(true);
+    SpeedChangeMenu->setToolTip(SpeedChangeMenu->text());
+    SpeedChangeMenu->setText("Menu");
+    BitOK = new QPushButton("OK", PanelEdit);
+    BitOK->setDefault(true);
+    BitCancel = new QPushButton("Cancel", PanelEdit);
+    LabelModified = new QLabel(PanelEdit);
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBoxChiral, SpeedChangeMenu, BitOK, BitCancel, LabelModified})
+        edit->addWidget(w);
+    PanelMultidata = new QWidget(PanelSpeedBar);
+    auto* multi = new QVBoxLayout(PanelMultidata);
+    multi->setContentsMargins(0, 0, 0, 0);
+    multi->addWidget(new QLabel("Record no&.", PanelMultidata));
+    rxSpinRecord = new QSpinBox(PanelMultidata);
+    rxSpinRecord->setRange(0, 1 << 30);
+    multi->addWidget(rxSpinRecord);
+    BitNew = new QPushButton("N&ew", PanelMultidata);
+    multi->addWidget(BitNew);
+    PanelMultidata->hide();
+    SpeedBar = new QScrollArea(PanelSpeedBar);
+    SpeedBar->setObjectName("SpeedBar");
+    speedBarContents_ = new QWidget;
+    SpeedBar->setWidget(speedBarContents_);
+    SpeedBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    left->addWidget(PanelEdit);
+    left->addWidget(PanelMultidata);
+    left->addWidget(SpeedBar, 1);
+    StructureWindow1 = new TEditStructure(this);
+    StructureWindow1->setObjectName("StructureWindow1");
+    StructureWindow1->SetShowPopupMenu(false);
+    StructureWindow1->setMouseTracking(true);
+    middle->addWidget(PanelSpeedBar);
+    middle->addWidget(StructureWindow1, 1);
+    whole->addLayout(middle, 1);
+    buildStatusBar();
+    whole->addWidget(RLCommand->parentWidget());
+    ComboGroup = new QComboBox(this);
+    ComboGroup->hide();
+
+    buildPalette();
+    QObject::connect(BitOK, &QPushButton::clicked, this, [this] { BitOKClick(); });
+    QObject::connect(BitCancel, &QPushButton::clicked, this, [this] { BitCancelClick(); });
+    QObject::connect(BitNew, &QPushButton::clicked, this, [this] { BitNewClick(); });
+    QObject::connect(SpeedChangeMenu, &QPushButton::toggled, this, [this] { SpeedChangeMenuClick(); });
+    QObject::connect(CheckBoxChiral, &QCheckBox::clicked, this, [this] { StructureWindow1->SetIsModified(true); });
+    QObject::connect(ChemistryPage, &QTabWidget::currentChanged, this, [this] { UpdateCommandStates(); });
+    QObject::connect(rxSpinRecord, &QSpinBox::valueChanged, this, [this] { rxSpinRecordChange(); });
+    QObject::connect(ComboGroup, &QComboBox::activated, this, [this] {
+        ComboGroupChange();
+        model_->FinishPendingInput();
+    });
+}
+
+void TStructureEditorForm::buildStatusBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName("PanelStatusBar");
+    bar->setFixedHeight(kStatusHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    RLCommand = new exchange::forms::TRString(bar);
+    RLCommand->setFixedWidth(112);
+    RLMessage = new exchange::forms::TRString(bar);
+    RLInfo = new exchange::forms::TRString(bar);
+    RLInfo->setFixedWidth(148);
+    RLInfo->OnEnd = [this](QWidget*) { refreshFormulaInformation(); };
+    row->addWidget(RLCommand);
+    row->addWidget(RLMessage, 1);
+    row->addWidget(RLInfo);
+}
+
+void TStructureEditorForm::buildPalette() {
+    for (int p = 0; p < kPageCount; ++p) {
+        pages_[p] = new QWidget;
+        ChemistryPage->addTab(pages_[p], pageCaption(static_cast<Page>(p)));
+    }
+    for (int m = 0; m <= kCategoryCount; ++m) {
+        popups_[m] = new QMenu(this);
+        popups_[m]->setObjectName(popupName(static_cast<Popup>(m)));
+        QObject::connect(popups_[m], &QMenu::aboutToShow, this, [this, m] {
+            if (m != static_cast<int>(Popup::Special)) FCommandPopupStore = std::string(popupName(static_cast<Popup>(m))).substr(5);
+        });
+    }
+    std::array<int, kPageCount> next{};
+    for (const CommandControl& c : commandControls()) {
+        if (c.button != nullptr) {
+            const int p = static_cast<int>(c.page);
+            TShortSpeedButton* button = makeButton(pages_[p], c.tag, std::string(c.caption), QString::fromUtf8(c.glyph));
+            button->setObjectName(c.button);
+            button->ShortCut = c.shortCut;
+            QString tip = QString::fromUtf8(c.caption).remove('&');
+            button->Hint = tip.toStdString();
+            button->setToolTip(tip);
+            button->move(next[p], 2);
+            next[p] += kButtonStep;
+            paletteButtons_.push_back(button);
+        }
+        if (c.menuItem != nullptr) {
+            QAction* item = popups_[static_cast<int>(c.popup)]->addAction(QString::fromUtf8(c.caption));
+            item->setObjectName(c.menuItem);
+            item->setData(c.tag);
+            QObject::connect(item, &QAction::triggered, this, [this, item] { CommandClick(item); });
+            menuItems_.push_back(item);
+        }
+    }
+    // The glossary is reached only through a speed-bar copy.
+    paletteButton(command::GlossaryTemplates)->hide();
+    menuItem("Glossary1")->setVisible(false);
+    next[static_cast<int>(Page::Templates)] -= kButtonStep;
+
+    AddTemplate = makeButton(page(Page::Templates), 0, "Add...", "Add...");
+    AddTemplate->setObjectName("AddTemplate");
+    AddTemplate->setFixedWidth(40);
+    AddTemplate->move(next[static_cast<int>(Page::Templates)] + 6, 2);
+    QObject::disconnect(AddTemplate, nullptr, this, nullptr);
+    AddAtom = makeButton(page(Page::Atoms), 0, "Add...", "Add...");
+    AddAtom->setObjectName("AddAtom");
+    AddAtom->setFixedWidth(40);
+    AddAtom->move(next[static_cast<int>(Page::Atoms)] + 6, 2);
+    QObject::disconnect(AddAtom, nullptr, this, nullptr);
+    QObject::connect(AddAtom, &QToolButton::clicked, this, [this] {
+        runDialog([this] {
+            if (const std::optional<std::string> symbol = prompter().askText("Periodic table", "Element:", ""))
+                AddCustomAtom(core::TAtomArray::PositionOfAtom(*symbol));
+        });
+    });
+    Custom1 = popupMenu(Popup::Templates)->addMenu("C&ustom");
+    Custom1->setObjectName("Custom1");
+    QAction* add = Custom1->addAction("&Add...");
+    add->setObjectName("Add1");
+    MenuCustomSeparator = Custom1->addSeparator();
+    MenuCustomSeparator->setVisible(false);
+    CheckShowHint = new QCheckBox("Show hints", page(Page::Options));
+    CheckShowHint->setChecked(true);
+    CheckShowHint->move(next[static_cast<int>(Page::Options)] + 8, 4);
+    Showhints1 = popupMenu(Popup::Options)->addAction("Show &hints");
+    Showhints1->setCheckable(true);
+    Showhints1->setChecked(true);
+    QObject::connect(CheckShowHint, &QCheckBox::clicked, this, [this] { CheckShowHintClick(false); });
+    QObject::connect(Showhints1, &QAction::triggered, this, [this] { CheckShowHintClick(true); });
+
+    auto* categories = new QHBoxLayout(PanelMenuButtons);
+    categories->setContentsMargins(2, 2, 2, 2);
+    categories->setSpacing(1);
+    for (int m = 0; m < kCategoryCount; ++m) {
+        const char* name = popupName(static_cast<Popup>(m));
+        TShortSpeedButton* button = makeButton(PanelMenuButtons, -(m + 1), std::string(name + 5), QString::fromUtf8(name + 5, 2));
+        button->setFixedSize(25, 25);
+        button->setObjectName(QString("ShortSpeed") + name);
+        categories->addWidget(button);
+        paletteButtons_.push_back(button);
+    }
+    categories->addStretch();
+    ChemistryPage->setCurrentIndex(static_cast<int>(Page::Edit));
+}
+
+TShortSpeedButton* TStructureEditorForm::paletteButton(int tag) const {
+    for (TShortSpeedButton* b : paletteButtons_)
+        if (b->Tag == tag) return b;
+    return nullptr;
+}
+
+QAction* TStructureEditorForm::menuItem(const char* name) const {
+    for (QAction* item : menuItems_)
+        if (item->objectName() == name) return item;
+    return nullptr;
+}
+
+std::vector<TShortSpeedButton*> TStructureEditorForm::speedBarButtons() const {
+    std::vector<TShortSpeedButton*> buttons;
+    for (QObject* child : speedBarContents_->children())
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(child)) buttons.push_back(b);
+    return buttons;
+}
+
+void TStructureEditorForm::SpeedChangeMenuClick() {
+    ChemistryPage->setVisible(!SpeedChangeMenu->isChecked());
+    PanelMenuButtons->setVisible(SpeedChangeMenu->isChecked());
+}
+
+void TStructureEditorForm::CheckShowHintClick(bool fromMenu) {
+    if (fromMenu) CheckShowHint->setChecked(Showhints1->isChecked());
+    else Showhints1->setChecked(CheckShowHint->isChecked());
+    const bool on = CheckShowHint->isChecked();
+    for (TShortSpeedButton* b : paletteButtons_) b->setToolTip(on ? qs(shortHint(b->Hint)) : QString());
+}
+
+// ---- settings ----
+
+void TStructureEditorForm::readSettings() {
+    const EditorSettings defaults = settingsOf(*StructureWindow1->FMolecule, FFilePath);
+    try {
+        const platform::SettingsStore store(kEditorSettingsKey);
+        settings_ = readEditorSettings(store, defaults);
+    } catch (const std::exception&) {
+        settings_ = defaults;  // unreadable settings keep the defaults
+    }
+    std::vector<std::string> loaded;
+    for (const std::string& path : settings_.customTemplates)
+        if (AddCustomTemplateFile(path)) loaded.push_back(path);
+    settings_.customTemplates = loaded;
+    for (const int code : settings_.customAtoms) AddCustomAtom(code);
+    applySettings(settings_, *StructureWindow1->FMolecule);
+    StructureWindow1->setFont(exchange::forms::fontOfLogFont(settings_.font));
+    FHelpFile = settings_.helpFile;
+    if (CheckShowHint->isChecked() != settings_.showHint) {
+        CheckShowHint->setChecked(settings_.showHint);
+        CheckShowHintClick(false);
+    }
+    FAutoCheckSyntax = settings_.autoCheckSyntax;
+    FPeriodicColor = settings_.periodicTableColor;
+    FNSpeedButtons = static_cast<int>(settings_.speedButtons.size());
+    const std::filesystem::path templates = platform::findIgnoringCase(FFilePath, "VEXIL.TPL");
+    FTemplateName = templates.empty() ? std::string() : templates.string();
+}
+
+void TStructureEditorForm::SaveEditorSettings() {
+    EditorSettings s = settingsOf(*StructureWindow1->FMolecule, FFilePath);
+    s.autoCheckSyntax = FAutoCheckSyntax;
+    s.periodicTableColor = FPeriodicColor;
+    for (QObject* child : page(Page::Templates)->children())
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == 6 && b->x() > AddTemplate->x())
+            s.customTemplates.push_back(shortHint(b->Hint));
+    for (QObject* child : page(Page::Atoms)->children())
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == 24)
+            s.customAtoms.push_back(core::TAtomArray::PositionOfAtom(shortHint(b->Hint)));
+    for (TShortSpeedButton* b : speedBarButtons()) s.speedButtons.push_back(b->Tag);
+    try {
+        platform::SettingsStore store(kEditorSettingsKey);
+        writeEditorSettings(store, s);
+        store.save();
+    } catch (const std::exception&) {
+        // Settings that cannot be written are left as they were.
+    }
+}
+
+// ---- speed bar ----
+
+void TStructureEditorForm::RebuildSpeedBar(const std::vector<int>& numbers) {
+    for (TShortSpeedButton* b : speedBarButtons()) delete b;
+    int y = 2;
+    int made = 0;
+    for (std::size_t k = 0; k < numbers.size() && k < kMaxSpeedButtons; ++k) {
+        const TShortSpeedButton* source = paletteButton(numbers[k]);
+        if (source == nullptr) continue;  // a command without a palette button has no picture to copy
+        TShortSpeedButton* copy = makeButton(speedBarContents_, source->Tag, source->Hint, source->text());
+        copy->setAutoRaise(false);
+        copy->move(2, y);
+        copy->show();
+        y += copy->height() + 2;
+        ++made;
+    }
+    speedBarContents_->resize(kSpeedBarWidth - 6, y);
+    SpeedBar->setVisible(made > 0);
+    FNSpeedButtons = made;
+}
+
+// ---- status lines and availability ----
+
+void TStructureEditorForm::ShowCommandStatus(const std::string& first, const std::string& second, const std::string& message) {
+    RLCommand->SetRText({qs(first), qs(second)});
+    RLMessage->SetRText({qs(message)});
+}
+
+void TStructureEditorForm::ShowSelectionPrompt() {
+    const TSelection& s = model_->selection();
+    TEditStructure& surface = *StructureWindow1;
+    if (s.FirstDone) {
+        surface.SetHighlightAtom(s.SecondAtomSelection);
+        surface.SetHighlightBond(s.SecondBondSelection);
+        surface.SetEmptyNotify(s.SecondEmptySelection);
+        surface.SetHighlightBracket(s.SecondBracketSelection);
+        ShowCommandStatus(s.CM4, s.CM5, s.CM6);
+    } else {
+        surface.SetHighlightAtom(s.IsAtomSelection);
+        surface.SetHighlightBond(s.IsBondSelection);
+        surface.SetEmptyNotify(s.IsEmptySelection);
+        surface.SetHighlightBracket(s.IsBracketSelection);
+        ShowCommandStatus(s.CM1, s.CM2, s.CM3);
+    }
+    surface.setToolTip(RLMessage->RText().join(QString()));
+}
+
+bool TStructureEditorForm::IsCommandEnabled(int number) const {
+    CommandContext c = model_->context();
+    c.modified = StructureWindow1->IsModified();
+    c.clipboardHasStructure = StructureWindow1->HasValidClipboardData();
+    c.templateFileFound = !FTemplateName.empty();
+    c.glossaryBound = glossaryBound();
+    return editor::IsCommandEnabled(number, c);
+}
+
+void TStructureEditorForm::UpdateCommandStates() {
+    if (!model_) return;
+    for (TShortSpeedButton* b : paletteButtons_) b->setEnabled(IsCommandEnabled(b->Tag));
+    for (QAction* item : menuItems_) item->setEnabled(IsCommandEnabled(item->data().toInt()));
+    for (TShortSpeedButton* b : speedBarButtons()) b->setEnabled(IsCommandEnabled(b->Tag));
+}
+
+void TStructureEditorForm::surfaceModified() {
+    UpdateCommandStates();
+    LabelModified->setText(StructureWindow1->IsModified() ? "Modified" : QString());
+    if (OnModify) OnModify(this);
+}
+
+void TStructureEditorForm::refreshFormulaInformation() {
+    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    QStringList lines{qs(text(strings::EditorBruttoFormula))};
+    if (mol.nAtoms() > 0) {
+        mol.DefineConn();
+        mol.DetermineFormula();
+    }
+    const core::TFormula& formula = mol.BFormula();
+    for (int k = 0; k < formula.ND && mol.nAtoms() > 0; ++k) {
+        lines << qs(core::TAtomArray::SymbolOfAtom(formula.EList[k])) << QString();
+        if (formula.ENumber[k] > 1) lines << QString("&%1").arg(formula.ENumber[k]) << QString();
+    }
+    if (formula.IQ != 0) lines << QString() << "+" << "?" << QString();
+    lines << QString() << qs(text(strings::EditorMolecularWeight))
+          << QString::number(mol.nAtoms() > 0 ? mol.MolWeight() : 0.0, 'f', 2) << qs(text(strings::EditorComposition));
+    const double weight = mol.MolWeight();
+    for (int k = 0; k < formula.ND && weight > 0 && mol.nAtoms() > 0; ++k) {
+        const double share = core::TAtomArray::MassOfAtom(formula.EList[k]) * formula.ENumber[k] * 100 / weight;
+        lines << QString() << qs(core::TAtomArray::SymbolOfAtom(formula.EList[k])) + "-" << QString::number(share, 'f', 2)
+              << "%;  ";
+    }
+    RLInfo->SetRText(lines);
+}
+
+// ---- CommandHost ----
+
+void TStructureEditorForm::pendingInputFinished() {
+    ComboGroup->hide();
+    keyboardSwitch = true;
+    BitOK->setDefault(true);
+}
+
+void TStructureEditorForm::beep() { QApplication::beep(); }
+
+bool TStructureEditorForm::modifierHeld() const {
+    return (QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+}
+
+void TStructureEditorForm::clearHighlight() { StructureWindow1->update(); }
+
+void TStructureEditorForm::afterOperation() {
+    // The surface looks again at what lies under the pointer now that the structure changed.
+    const QPoint at = StructureWindow1->mapFromGlobal(QCursor::pos());
+    QMouseEvent move(QEvent::MouseMove, at, StructureWindow1->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    if (!StructureWindow1->surface().dragging()) QApplication::sendEvent(StructureWindow1, &move);
+    refreshFormulaInformation();
+}
+
+std::optional<int> TStructureEditorForm::askRGroup() {
+    const std::optional<std::string> answer = prompter().askText("R-group", "R number (1 to 9):", "1");
+    if (!answer || answer->size() != 1 || (*answer)[0] < '1' || (*answer)[0] > '9') return std::nullopt;
+    return (*answer)[0] - '0';
+}
+
+void TStructureEditorForm::hideBracketsWindow() {}
+void TStructureEditorForm::showBracketsWindow() {}
+void TStructureEditorForm::bracketAdded(int) {}
+void TStructureEditorForm::bracketChosen(int) {}
+
+void TStructureEditorForm::runDialog(const std::function<void()>& dialog) {
+    keyboardSwitch = false;
+    try {
+        dialog();
+    } catch (...) {
+        keyboardSwitch = true;
+        throw;
+    }
+    keyboardSwitch = true;
+}
+
+// ---- the group-name box ----
+
+void TStructureEditorForm::groupSelected(int atom, int x, int y, int group) {
+    FGroupAtomStore = atom;
+    ComboGroup->move(x + StructureWindow1->x() - 8, y + StructureWindow1->y() - 8);
+    const std::string name = group < 1 ? std::string("Me") : core::GroupLibraryGetSingleName(group, 0);
+    const int index = ComboGroup->findText(qs(name));
+    if (index >= 0) ComboGroup->setCurrentIndex(index);
+    ComboGroup->show();
+    ComboGroup->raise();
+    BitOK->setDefault(false);
+    keyboardSwitch = false;
+    ComboGroupChange();
+}
+
+void TStructureEditorForm::ComboGroupChange() {
+    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    if (FGroupAtomStore < 1 || static_cast<std::uint32_t>(FGroupAtomStore) > mol.nAtoms()) return;
+    int group = 0;
+    try {
+        group = std::max(0, core::GroupLibraryGetIndex(ComboGroup->currentText().toStdString()));
+    } catch (const std::exception&) {
+        group = 0;
+    }
+    if (group > 0 && mol.atoms().GetPeriodicPosition(FGroupAtomStore) == core::chem::kGroupAtom)
+    {
+        core::TSingleAtom atom = mol.atoms().GetData(FGroupAtomStore);
+        atom.GroupID = static_cast<std::uint16_t>(group);
+        mol.atoms().PutData(FGroupAtomStore, atom);
+    }
+    StructureWindow1->update();
+}
+
+// ---- keys ----
+
+bool TStructureEditorForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyDown(key->key(), key->modifiers())) return true;
+    }
+    if (watched == StructureWindow1 && event->type() == QEvent::Enter) ShowSelectionPrompt();
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        if (auto* button = dynamic_cast<TShortSpeedButton*>(watched); button && (button->Tag == 6 || button->Tag == 24)) {
+            customControlMouseDown(button);
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TStructureEditorForm::keyPressEvent(QKeyEvent* event) {
+    if (!FormKeyDown(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
+}
+
+void TStructureEditorForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    StructureWindow1->setFocus();
+}
+
+}  // namespace editor::forms

@@ -1,0 +1,223 @@
+#pragma once
+// The structure editor's window: the palette of numbered commands on pages (or behind category
+// buttons), the speed bar, the editing surface, the status line and the panel of OK, Cancel and
+// record stepping. The command model without a window (editor/command_model.h) does what each
+// command does; this window offers the commands, runs their dialogs and the commands that need the
+// window (files, clipboard, printing), keeps the settings, and maps keys to commands.
+//
+// The topics are defined in:
+//   structure_editor_form.cpp            creation, layout, settings, status lines, availability
+//   structure_editor_form_commands.cpp   command clicks, dialogs, immediate window commands, keys
+//   structure_editor_form_templates.cpp  custom templates, named templates, structure lists,
+//                                        the glossary library, OK, Cancel, New and the autosave
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/accelerators.h"
+#include "editor/command_model.h"
+#include "editor/editor_settings.h"
+#include "editor/forms/command_controls.h"
+#include "editor/forms/edit_structure.h"
+#include "editor/template_files.h"
+#include "exchange/forms/structure_info.h"
+#include "platform/dynamic_library.h"
+
+namespace editor::forms {
+
+// The glossary library's entry and the callback through which it hands a structure back:
+// the data pointer first, then an unused value, the attachment atom and bond, and the address of
+// the structure Variant's bytes and their count.
+extern "C" {
+using TGlossaryCallback = void (*)(void* data, std::int32_t unused, std::int32_t atom, std::int32_t bond,
+                                   const std::uint8_t* variant, std::int32_t variantSize);
+using TDisplayFromAX = void (*)(std::intptr_t mainWindow, TGlossaryCallback callback, void* data);
+}
+inline constexpr const char* kGlossaryLibrary = "Glossary.dll";
+inline constexpr const char* kGlossaryEntry = "DisplayFromAX";
+
+// The events the host sets (the host panel and the modal editor dialog).
+using TNotifyEvent = std::function<void(QWidget* Sender)>;
+using TNewClickEvent = std::function<void(QWidget* Sender, bool& CanAdd)>;
+using TRecordChangeEvent = std::function<void(QWidget* Sender, int RecordNo, bool& CanChange)>;
+
+class TStructureEditorForm : public QWidget, private CommandHost {
+public:
+    // folder: where the editor's files are looked up (the program folder when empty).
+    explicit TStructureEditorForm(QWidget* parent = nullptr, std::filesystem::path folder = {});
+    ~TStructureEditorForm() override;
+
+    // ---- the parts ----
+
+    TEditStructure* StructureWindow1 = nullptr;
+    QTabWidget* ChemistryPage = nullptr;
+    QWidget* PanelMenuButtons = nullptr;
+    QWidget* PanelSpeedBar = nullptr;
+    QWidget* PanelEdit = nullptr;
+    QWidget* PanelMultidata = nullptr;
+    QScrollArea* SpeedBar = nullptr;
+    QCheckBox* CheckBoxChiral = nullptr;
+    QPushButton* SpeedChangeMenu = nullptr;
+    QPushButton* BitOK = nullptr;
+    QPushButton* BitCancel = nullptr;
+    QPushButton* BitNew = nullptr;
+    QLabel* LabelModified = nullptr;
+    QSpinBox* rxSpinRecord = nullptr;
+    QCheckBox* CheckShowHint = nullptr;
+    QComboBox* ComboGroup = nullptr;
+    exchange::forms::TRString* RLCommand = nullptr;
+    exchange::forms::TRString* RLMessage = nullptr;
+    exchange::forms::TRString* RLInfo = nullptr;
+    TShortSpeedButton* AddTemplate = nullptr;
+    TShortSpeedButton* AddAtom = nullptr;
+
+    CommandModel& commands() { return *model_; }
+    // The palette button and the menu item of a command; null when there is none.
+    TShortSpeedButton* paletteButton(int tag) const;
+    QAction* menuItem(const char* name) const;
+    QMenu* popupMenu(Popup popup) const { return popups_.at(static_cast<int>(popup)); }
+    QWidget* page(Page p) const { return pages_.at(static_cast<int>(p)); }
+    // The speed bar's buttons, top to bottom.
+    std::vector<TShortSpeedButton*> speedBarButtons() const;
+    QStringList messageLines() const { return RLMessage->RText(); }
+    QStringList commandLines() const { return RLCommand->RText(); }
+
+    // ---- commands ----
+
+    // A palette button, speed-bar copy or menu item was clicked (its tag and its caption).
+    void CommandClick(QObject* sender);
+    void SelectCommand(std::uint16_t number, const std::string& caption, const core::TSimpleMolecule* molecule,
+                       std::uint16_t bond, std::uint16_t parameter, const std::string& parameterText);
+    void ShowCommandStatus(const std::string& first, const std::string& second, const std::string& message);
+    void ShowSelectionPrompt() override;
+    void UpdateCommandStates() override;
+    bool IsCommandEnabled(int number) const;
+    // The keyboard handling of the window (its key preview).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Whether keys are handled: off while a dialog of the editor or the group-name box is open.
+    static bool keyboardEnabled();
+
+    // ---- templates, lists, OK (structure_editor_form_templates.cpp) ----
+
+    void BitOKClick();
+    void BitCancelClick();
+    void BitNewClick();
+    // F4: the autosaved structure replaces the drawing, read aside first: a missing or damaged
+    // file leaves the drawing and is reported.
+    void ReloadAutosave();
+    bool AddCustomTemplateFile(const std::string& path);
+    bool AddTemplateStreamFile(const std::string& path);
+    void AddCustomAtom(int atomCode);
+    // A structure-list entry (its position among all entries) replaces the drawing, undoably.
+    void LoadListEntry(int position);
+    const std::vector<NamedStructure>& namedTemplates() const { return FAddTemplates; }
+    const std::vector<QMenu*>& structureListMenus() const { return fPopupList; }
+    // Files that could not be read whole at creation: shown nowhere, kept for the host to tell.
+    const std::vector<std::string>& damagedFiles() const { return damagedFiles_; }
+    bool glossaryBound() const { return fGlossaryDisplay != nullptr; }
+    // What the glossary hands back: armed as command 799.
+    void glossaryStructure(std::int32_t atom, std::int32_t bond, std::span<const std::byte> variant);
+
+    // ---- the host's part ----
+
+    TNotifyEvent OnOKClick, OnCancelClick, OnModify;
+    TNewClickEvent OnNewClick;
+    TRecordChangeEvent OnRecordChange;
+    std::string FFileName, FFormatName;
+    int FCurrentRecord = 0;
+    int FDataCount = 0;
+    std::string FHelpFile;
+    std::filesystem::path FFilePath;
+    std::string FTemplateName;
+    bool FPeriodicColor = false;
+    bool FAutoCheckSyntax = true;
+    bool FIsNitrogen = true;
+    int FNSpeedButtons = 0;
+
+    // Every message box of the window goes through here; null gives them back to the dialogs.
+    void setPrompter(Prompter* prompter);
+    Prompter& prompter();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // CommandHost
+    void pendingInputFinished() override;
+    void beep() override;
+    bool modifierHeld() const override;
+    void clearHighlight() override;
+    void afterOperation() override;
+    std::optional<int> askRGroup() override;
+    void hideBracketsWindow() override;
+    void showBracketsWindow() override;
+    void bracketAdded(int bracketNo) override;
+    void bracketChosen(int bracketNo) override;
+
+    void buildLayout();
+    void buildPalette();
+    void buildStatusBar();
+    TShortSpeedButton* makeButton(QWidget* parent, int tag, const std::string& hint, const QString& glyph);
+    void readSettings();
+    void SaveEditorSettings();
+    void RebuildSpeedBar(const std::vector<int>& numbers);
+    void refreshFormulaInformation();
+    void SpeedChangeMenuClick();
+    void CheckShowHintClick(bool fromMenu);
+    void surfaceModified();
+    void openCategoryMenu(int tag);
+    // The window's immediate commands (files, clipboard, syntax); false for any other number.
+    bool runWindowCommand(std::uint16_t number);
+    void SaveCurrentStructure();
+    void openStructureFile();
+    void newStructure();
+    void groupSelected(int atom, int x, int y, int group);
+    void ComboGroupChange();
+    void rxSpinRecordChange();
+    void runDialog(const std::function<void()>& dialog);
+    // Custom controls (structure_editor_form_templates.cpp).
+    void bindGlossary();
+    void loadNamedTemplates();
+    void LoadCustomControls();
+    void scanTemplateStreamFiles();
+    void customTemplateClick(const std::string& path);
+    void customControlMouseDown(TShortSpeedButton* button);
+    TShortSpeedButton* placeTemplateButton(const std::string& hint, const core::TSimpleMolecule* picture);
+
+    std::unique_ptr<CommandModel> model_;
+    std::array<QWidget*, kPageCount> pages_{};
+    std::array<QMenu*, kCategoryCount + 1> popups_{};
+    std::vector<TShortSpeedButton*> paletteButtons_;
+    std::vector<QAction*> menuItems_;
+    QMenu* Custom1 = nullptr;
+    QAction* MenuCustomSeparator = nullptr;
+    QAction* Showhints1 = nullptr;
+    QWidget* speedBarContents_ = nullptr;
+    std::vector<AcceleratorRow> FAccelTable;
+    std::string FCommandPopupStore;
+    int FCustomTemplatePosition = 0, FCustomAtomPosition = 0;
+    int FGroupAtomStore = 0;
+    std::vector<NamedStructure> FAddTemplates;
+    std::vector<QMenu*> fPopupList;
+    std::vector<std::unique_ptr<core::TSimpleMolecule>> fMolLoad;
+    std::unique_ptr<platform::DynamicLibrary> fHLibGlossary;
+    TDisplayFromAX fGlossaryDisplay = nullptr;
+    std::vector<std::string> damagedFiles_;
+    EditorSettings settings_;
+    Prompter* prompter_ = nullptr;
+    std::unique_ptr<DialogPrompter> dialogs_;
+};
+
+}  // namespace editor::forms

@@ -1,0 +1,359 @@
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <charconv>
+
+#include "core/string_list.h"
+#include "editor/commands.h"
+#include "editor/forms/structure_editor_form.h"
+#include "exchange/forms/structure_number.h"
+#include "exchange/forms/structure_open_dialog.h"
+#include "exchange/structure_files.h"
+#include "platform/errors.h"
+#include "platform/string_table.h"
+
+namespace editor::forms {
+
+namespace {
+
+namespace strings = platform::strings;
+
+std::string text(int id) { return std::string(platform::loadResString(id)); }
+std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
+std::string withoutFirstAmpersand(std::string s) {
+    if (const auto at = s.find('&'); at != std::string::npos) s.erase(at, 1);
+    return s;
+}
+
+constexpr std::uint16_t kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
+constexpr int kVirtualF1 = 0x70, kVirtualF4 = 0x73, kVirtualPageUp = 0x21, kVirtualPageDown = 0x22;
+
+// The stored code of a key (letters, digits, function keys and the keys the palette uses).
+std::uint16_t virtualKeyOf(int key, Qt::KeyboardModifiers modifiers) {
+    const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>(key);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::uint16_t>(keypad ? 0x60 + (key - Qt::Key_0) : key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::uint16_t>(kVirtualF1 + (key - Qt::Key_F1));
+    // Shift with a digit gives its symbol; the stored code is the digit's key (a US keyboard's symbols).
+    static constexpr int kShiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,      Qt::Key_At,       Qt::Key_NumberSign,
+                                             Qt::Key_Dollar,     Qt::Key_Percent,     Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                             Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+    for (int digit = 0; digit < 10; ++digit)
+        if (key == kShiftedDigits[digit] && !keypad) return static_cast<std::uint16_t>('0' + digit);
+    switch (key) {
+        case Qt::Key_Backspace: return 0x08;
+        case Qt::Key_Space: return 0x20;
+        case Qt::Key_PageUp: return kVirtualPageUp;
+        case Qt::Key_PageDown: return kVirtualPageDown;
+        case Qt::Key_End: return 0x23;
+        case Qt::Key_Home: return 0x24;
+        case Qt::Key_Up: return 0x26;
+        case Qt::Key_Down: return 0x28;
+        case Qt::Key_Delete: return 0x2E;
+        case Qt::Key_Plus: return keypad ? 0x6B : 0xBB;
+        case Qt::Key_Equal: return 0xBB;
+        case Qt::Key_Minus: return keypad ? 0x6D : 0xBD;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// ---- clicks ----
+
+void TStructureEditorForm::CommandClick(QObject* sender) {
+    int tag = 0;
+    std::string caption, category;
+    if (auto* button = dynamic_cast<TShortSpeedButton*>(sender)) {
+        tag = button->Tag;
+        caption = shortHint(button->Hint);
+        const int pageIndex = ChemistryPage->indexOf(button->parentWidget());
+        if (pageIndex >= 0) category = ChemistryPage->tabText(pageIndex).toStdString();
+    } else if (auto* item = dynamic_cast<QAction*>(sender)) {
+        tag = item->data().toInt();
+        caption = withoutFirstAmpersand(item->text().toStdString());
+        category = FCommandPopupStore;
+    }
+    if (tag < 1) {
+        openCategoryMenu(tag);
+        return;
+    }
+    if (!category.empty()) category = withoutFirstAmpersand(category) + ": ";
+    ShowCommandStatus(category, caption, "");
+    const auto number = static_cast<std::uint16_t>(tag);
+    switch (number) {
+        case command::DrawCycle:
+        case command::AttributesValence: {
+            const bool ring = number == command::DrawCycle;
+            const int low = ring ? 3 : 0, high = ring ? 100 : 7;
+            const std::string title = text(ring ? strings::EditorCycleSizeTitle : strings::EditorValenceTitle);
+            std::optional<std::string> answer;
+            runDialog([&] { answer = prompter().askText(title, title, ring ? "6" : "4"); });
+            int n = -1;
+            if (answer) std::from_chars(answer->data(), answer->data() + answer->size(), n);
+            if (n >= low && n <= high)
+                SelectCommand(number, title, nullptr, 0, static_cast<std::uint16_t>(n), std::to_string(n));
+            break;
+        }
+        case command::AtomPeriodic: {
+            std::optional<std::string> answer;
+            runDialog([&] { answer = prompter().askText("Periodic table", "Element:", ""); });
+            const int element = answer ? core::TAtomArray::PositionOfAtom(*answer) : 0;
+            if (element >= 1 && element <= 116)
+                SelectCommand(number, text(strings::EditorAtomCaption), nullptr, 0, static_cast<std::uint16_t>(element),
+                              core::TAtomArray::SymbolOfAtom(element));
+            break;
+        }
+        case command::GlossaryTemplates:
+            if (fGlossaryDisplay != nullptr)
+                fGlossaryDisplay(reinterpret_cast<std::intptr_t>(window()), [](void* data, std::int32_t, std::int32_t atom,
+                                                                                std::int32_t bond, const std::uint8_t* variant,
+                                                                                std::int32_t size) {
+                    if (data == nullptr || variant == nullptr || size < 0) return;
+                    static_cast<TStructureEditorForm*>(data)->glossaryStructure(
+                        atom, bond, {reinterpret_cast<const std::byte*>(variant), static_cast<std::size_t>(size)});
+                }, this);
+            break;
+        case 801: newStructure(); break;
+        case 802: openStructureFile(); break;
+        case 806:
+            StructureWindow1->PrintStructure(FFileName, FHelpFile, true, 29);
+            break;
+        case 807: {
+            QPrinter printer;
+            QPrintDialog dialog(&printer, this);
+            dialog.exec();
+            break;
+        }
+        case 817: StructureWindow1->ChangeOptions(FHelpFile); break;
+        case 819: StructureWindow1->RegistrateFormat(); break;
+        case 821:
+        case 822:
+        case 824:
+        case 825:
+            break;  // the help file is a WinHelp file: there is no viewer for it here
+        case command::Ring:
+        case command::StereoRing:
+        case command::CondencedRings:
+        case command::ChainIons:
+        case command::Groups:
+        case command::UserDefine:
+        case command::ScreenTemplates:
+        case command::AtomAmin:
+        case command::SpeedFastTemplates:
+        case 818:
+        case 826:
+            break;  // their dialogs are not there yet
+        default: SelectCommand(number, category, nullptr, 0, 0, caption);
+    }
+    ShowSelectionPrompt();
+}
+
+void TStructureEditorForm::openCategoryMenu(int tag) {
+    const int m = -tag - 1;
+    if (m < 0 || m >= kCategoryCount) return;
+    FCommandPopupStore = std::string(popupName(static_cast<Popup>(m))).substr(5);
+    const QPoint below = PanelMenuButtons->mapToGlobal(QPoint(0, PanelMenuButtons->height()));
+    popups_[m]->popup(QPoint(QCursor::pos().x(), below.y()));
+}
+
+void TStructureEditorForm::SelectCommand(std::uint16_t number, const std::string& caption,
+                                         const core::TSimpleMolecule* molecule, std::uint16_t bond, std::uint16_t parameter,
+                                         const std::string& parameterText) {
+    if (model_->RunImmediate(number) || runWindowCommand(number)) {
+        refreshFormulaInformation();
+        return;
+    }
+    model_->SelectArmedCommand(number, caption, molecule, bond, parameter, parameterText);
+}
+
+bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
+    TEditStructure& surface = *StructureWindow1;
+    TSelection& s = model_->selection();
+    switch (number) {
+        case 804:
+            model_->withCompassHidden([this] { SaveCurrentStructure(); });
+            ShowSelectionPrompt();
+            return true;
+        case 805:
+            model_->withCompassHidden([this, &surface] {
+                if (surface.FMolecule->nAtoms() == 0) return;
+                surface.FMolecule->SetChiral(CheckBoxChiral->isChecked());
+                surface.SaveStructure({}, {});
+            });
+            ShowSelectionPrompt();
+            return true;
+        case 806: return true;
+        case 812:
+            model_->FinishPendingInput();
+            model_->PushUndo();
+            surface.Cut();
+            s.FirstDone = false;
+            ShowSelectionPrompt();
+            if (s.CommandNo == command::Grid) model_->RestoreCommand();
+            return true;
+        case 814:
+            model_->withCompassHidden([&surface] { surface.CopyClipboard(); });
+            UpdateCommandStates();
+            ShowSelectionPrompt();
+            return true;
+        case 815:
+            model_->FinishPendingInput();
+            model_->PushUndo();
+            if (surface.FMolecule->nAtoms() > 0) surface.PasteClipboardWindow();
+            else surface.PasteClipboard();
+            s.FirstDone = false;
+            ShowSelectionPrompt();
+            return true;
+        case 816:
+            model_->withCompassHidden([&surface] { surface.CheckSyntax(); });
+            ShowSelectionPrompt();
+            return true;
+        default: return false;
+    }
+}
+
+void TStructureEditorForm::SaveCurrentStructure() {
+    TEditStructure& surface = *StructureWindow1;
+    if (surface.FMolecule->nAtoms() == 0 || model_->FEditType == etNone) return;
+    surface.FMolecule->SetChiral(CheckBoxChiral->isChecked());
+    const QString format = QString::fromStdString(FFormatName).toUpper();
+    if (format == "CLIPBOARD") {
+        surface.CopyClipboard();
+    } else if (!FFileName.empty() && !FFormatName.empty()) {
+        if (!exchange::SaveStructureToFile(*surface.FMolecule, FFileName, FFormatName, nullptr, FCurrentRecord))
+            prompter().showMessage(MessageKind::Error,
+                                   platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
+    } else {
+        surface.SaveStructure(FFileName, FFormatName);
+    }
+}
+
+void TStructureEditorForm::newStructure() {
+    // New on an empty surface changes nothing and takes no snapshot.
+    if (StructureWindow1->FMolecule->nAtoms() == 0) return;
+    model_->FinishPendingInput();
+    model_->PushUndo();
+    StructureWindow1->Clear();
+    refreshFormulaInformation();
+}
+
+void TStructureEditorForm::openStructureFile() {
+    exchange::forms::TStructureOpenDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string file = dialog.FileName().toStdString();
+    const int filter = dialog.FilterIndex();
+    exchange::forms::LastStructureOpen() = {QFileInfo(dialog.FileName()).absolutePath().toStdString(), filter};
+    if (filter <= 1) {
+        model_->PushUndo();
+        StructureWindow1->LoadStructure(file, 1);
+        return;
+    }
+    int count = 0;
+    std::string format;
+    exchange::IdentifyStructureFile(file, count, format);
+    if (format.empty()) return;
+    int n = 1;
+    if (count >= 2) {
+        exchange::forms::TFormStructureNumber picker(this, format, file, count);
+        if (picker.exec() != QDialog::Accepted) return;
+        n = picker.rxStrNum->value();
+    }
+    // Read aside: a structure that does not read leaves the drawing and the undo stack as they were.
+    geometry::TEditedMolecule loaded;
+    if (!exchange::LoadStructureNumber(file, format, n, loaded, nullptr)) return;
+    model_->FinishPendingInput();
+    model_->PushUndo();
+    StructureWindow1->FMolecule->MoleculeCopy(&loaded);
+    StructureWindow1->FMolecule->DefineConn();
+    StructureWindow1->RescaleStructure();
+    StructureWindow1->SetIsModified(true);
+}
+
+// ---- record stepping ----
+
+void TStructureEditorForm::rxSpinRecordChange() {
+    const int n = rxSpinRecord->value();
+    if (n < 1 || n > FDataCount || n == FCurrentRecord) return;
+    bool canChange = true;
+    if (OnRecordChange) OnRecordChange(this, n, canChange);
+    if (!canChange) return;
+    if (FFileName.empty()) {
+        FCurrentRecord = n;
+        return;
+    }
+    TEditStructure& surface = *StructureWindow1;
+    if (surface.IsModified() &&
+        !exchange::SaveStructureToFile(*surface.FMolecule, FFileName, FFormatName, nullptr, FCurrentRecord)) {
+        // The edits would be lost with the next record: the current one stays.
+        prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
+        const QSignalBlocker quiet(rxSpinRecord);
+        rxSpinRecord->setValue(FCurrentRecord);
+        return;
+    }
+    geometry::TEditedMolecule loaded;
+    if (exchange::LoadStructureNumber(FFileName, FFormatName, n, loaded, nullptr)) {
+        surface.FMolecule->MoleculeCopy(&loaded);
+        surface.FMolecule->DefineConn();
+        surface.SetIsModified(false);
+        surface.RescaleStructure();
+        surfaceModified();
+        FCurrentRecord = n;
+    }
+    UpdateCommandStates();
+}
+
+// ---- keys ----
+
+bool TStructureEditorForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (!keyboardEnabled()) return false;
+    const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier, alt = modifiers & Qt::AltModifier;
+    const std::uint16_t vk = virtualKeyOf(key, modifiers);
+    if (vk == 0) return false;
+    if (rxSpinRecord->hasFocus() && (vk == kVirtualPageUp || vk == kVirtualPageDown) && !shift && !ctrl && !alt) {
+        rxSpinRecord->setValue(rxSpinRecord->value() + (vk == kVirtualPageUp ? -1 : 1));
+        return true;
+    }
+    const std::uint16_t shortCut = vk | (shift ? kShift : 0) | (ctrl ? kCtrl : 0) | (alt ? kAlt : 0);
+    for (TShortSpeedButton* button : paletteButtons_)
+        if (button->ShortCut == shortCut && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    if (const AcceleratorRow* row = matchAccelerator(FAccelTable, vk, shift, ctrl, alt)) {
+        std::string prompt;
+        if (const TShortSpeedButton* button = paletteButton(row->command); button && button->isEnabled())
+            prompt = button->Hint;
+        else
+            for (QAction* item : menuItems_)
+                if (item->data().toInt() == row->command && item->isEnabled()) {
+                    prompt = item->text().toStdString();
+                    break;
+                }
+        if (!prompt.empty()) {
+            prompt = shortHint(withoutFirstAmpersand(prompt));
+            std::uint16_t command = row->command;
+            std::string parameterText;
+            if (command == command::AtomD) {
+                parameterText = core::TAtomArray::SymbolOfAtom(row->additional);
+                prompt = text(strings::EditorAtomCaption);
+                command = command::AtomPeriodic;
+            } else if (row->additional != 0) {
+                parameterText = std::to_string(row->additional);
+                prompt += ": ";
+            }
+            SelectCommand(command, prompt, nullptr, 0, row->additional, parameterText);
+            return true;
+        }
+    }
+    if (vk == kVirtualF4 && !shift && !ctrl && !alt) {
+        ReloadAutosave();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace editor::forms

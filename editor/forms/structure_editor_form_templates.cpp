@@ -1,0 +1,330 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "editor/commands.h"
+#include "editor/forms/structure_editor_form.h"
+#include "exchange/forms/structure_open_dialog.h"
+#include "platform/errors.h"
+#include "platform/program_folder.h"
+#include "platform/qt/painter_canvas.h"
+#include "platform/stream.h"
+#include "platform/string_table.h"
+
+namespace editor::forms {
+
+namespace {
+
+namespace strings = platform::strings;
+
+std::string text(int id) { return std::string(platform::loadResString(id)); }
+std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
+
+constexpr int kGlyphSize = 20;
+constexpr int kButtonStep = 24;
+
+// The bonds of a structure as a button's picture; a null icon when there is nothing to draw.
+QIcon glyphOf(const core::TSimpleMolecule* molecule) {
+    if (molecule == nullptr || molecule->nAtoms() == 0) return {};
+    geometry::TDrawMolecule drawing;
+    drawing.MoleculeCopy(molecule);
+    drawing.DefineConn();
+    std::unique_ptr<platform::Metafile> picture;
+    try {
+        picture = drawing.CreateBitmap(kGlyphSize, kGlyphSize, geometry::sb_Minimal);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!picture) return {};
+    QImage image(kGlyphSize, kGlyphSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    platform::qt::PainterCanvas canvas(painter);
+    picture->play(canvas);
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The files of a folder with an extension (any case), in name order.
+std::vector<std::filesystem::path> filesWithExtension(const std::filesystem::path& folder, std::string extension) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error)) continue;
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext == extension) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::byte> readFileOrNothing(const std::filesystem::path& file, std::string& problem) {
+    try {
+        return platform::readWholeFile(file);
+    } catch (const std::exception& e) {
+        problem = e.what();
+        return {};
+    }
+}
+
+}  // namespace
+
+// ---- the glossary library ----
+
+void TStructureEditorForm::bindGlossary() {
+    fHLibGlossary = platform::DynamicLibrary::open(kGlossaryLibrary);
+    if (fHLibGlossary) fGlossaryDisplay = fHLibGlossary->function<TDisplayFromAX>(kGlossaryEntry);
+}
+
+void TStructureEditorForm::glossaryStructure(std::int32_t atom, std::int32_t bond, std::span<const std::byte> variant) {
+    geometry::TEditedMolecule received;
+    try {
+        received.VariantToMolecule(variant);
+    } catch (const std::exception& e) {
+        prompter().showMessage(MessageKind::Error, e.what());
+        return;
+    }
+    model_->SelectArmedCommand(command::GlossaryTemplates, {}, &received, static_cast<std::uint16_t>(std::max(bond, 0)),
+                               static_cast<std::uint16_t>(std::max(atom, 0)), {});
+}
+
+// ---- template buttons ----
+
+TShortSpeedButton* TStructureEditorForm::placeTemplateButton(const std::string& hint, const core::TSimpleMolecule* picture) {
+    QWidget* templates = page(Page::Templates);
+    TShortSpeedButton* button = makeButton(templates, 6, hint, QString());
+    QObject::disconnect(button, nullptr, this, nullptr);
+    const std::string path = shortHint(hint);
+    QObject::connect(button, &QToolButton::clicked, this, [this, path] { customTemplateClick(path); });
+    button->installEventFilter(this);
+    button->setAutoRaise(false);
+    button->setIcon(glyphOf(picture));
+    button->show();
+    QAction* item = Custom1->addAction(QString::fromStdString(std::filesystem::path(path).filename().string()));
+    item->setToolTip(QString::fromStdString(hint));
+    QObject::connect(item, &QAction::triggered, this, [this, path] { customTemplateClick(path); });
+    MenuCustomSeparator->setVisible(true);
+    return button;
+}
+
+bool TStructureEditorForm::AddTemplateStreamFile(const std::string& path) {
+    if (path.empty()) return false;
+    std::string problem;
+    const std::vector<std::byte> bytes = readFileOrNothing(path, problem);
+    core::TSimpleMolecule molecule;
+    platform::MemoryStream stream(bytes);
+    if (problem.empty() && molecule.LoadFromStream(stream, true, true) < 0) molecule.MoleculeZero();
+    if (!problem.empty()) damagedFiles_.push_back(problem);
+    // The stream files stand left of the Add button, which moves right for each.
+    placeTemplateButton(path, &molecule)->move(AddTemplate->x(), 2);
+    AddTemplate->move(AddTemplate->x() + kButtonStep, AddTemplate->y());
+    return true;
+}
+
+bool TStructureEditorForm::AddCustomTemplateFile(const std::string& path) {
+    if (path.empty()) return false;
+    std::string problem;
+    const std::vector<std::byte> bytes = readFileOrNothing(path, problem);
+    if (!problem.empty()) return false;
+    core::TSimpleMolecule molecule;
+    bool read = false;
+    try {
+        platform::MemoryStream plain(bytes);
+        read = molecule.LoadFromStream(plain, true, true) > 0;
+    } catch (const platform::Exception&) {
+        read = false;
+    }
+    if (!read) {
+        try {
+            platform::MemoryStream versioned(bytes);
+            read = molecule.LoadFromStreamEx(versioned, true, true) > 0;
+        } catch (const platform::Exception&) {
+            read = false;
+        }
+    }
+    if (!read) return false;
+    placeTemplateButton(path + "|" + text(strings::EditorDeleteCustomHint), &molecule)->move(FCustomTemplatePosition, 2);
+    FCustomTemplatePosition += kButtonStep;
+    return true;
+}
+
+void TStructureEditorForm::scanTemplateStreamFiles() {
+    for (const std::filesystem::path& file : filesWithExtension(FFilePath, ".ttp")) AddTemplateStreamFile(file.string());
+}
+
+void TStructureEditorForm::customTemplateClick(const std::string& path) {
+    // The template dialog is not there yet: the file's first structure is armed as the template.
+    std::string problem;
+    const std::vector<std::byte> bytes = readFileOrNothing(path, problem);
+    core::TSimpleMolecule molecule;
+    platform::MemoryStream stream(bytes);
+    try {
+        if (!problem.empty() || molecule.LoadFromStream(stream, true, true) <= 0) return;
+    } catch (const platform::Exception&) {
+        return;
+    }
+    SelectCommand(command::Ring, text(strings::EditorTemplateCaption), &molecule, 0, 0, path);
+    ShowSelectionPrompt();
+}
+
+void TStructureEditorForm::AddCustomAtom(int atomCode) {
+    if (atomCode < 1 || atomCode > kLastCustomAtomCode) return;
+    QWidget* atoms = page(Page::Atoms);
+    const std::string symbol = core::TAtomArray::SymbolOfAtom(atomCode);
+    TShortSpeedButton* button =
+        makeButton(atoms, 24, symbol + "|" + text(strings::EditorDeleteCustomHint), QString::fromStdString(symbol));
+    QObject::disconnect(button, nullptr, this, nullptr);
+    QObject::connect(button, &QToolButton::clicked, this, [this, atomCode, symbol] {
+        SelectCommand(command::AtomPeriodic, text(strings::EditorAtomCaption), nullptr, 0,
+                      static_cast<std::uint16_t>(atomCode), symbol);
+        ShowSelectionPrompt();
+    });
+    button->installEventFilter(this);
+    button->setAutoRaise(false);
+    button->move(FCustomAtomPosition, 2);
+    FCustomAtomPosition += kButtonStep;
+    button->show();
+}
+
+void TStructureEditorForm::customControlMouseDown(TShortSpeedButton* button) {
+    const std::string question = text(strings::EditorDeleteCustomQuestion) + shortHint(button->Hint);
+    if (QMessageBox::question(this, QString(), QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    QWidget* holder = button->parentWidget();
+    const int x = button->x();
+    for (QObject* child : holder->children())
+        if (auto* other = dynamic_cast<QWidget*>(child); other && other != button && other->x() > x)
+            other->move(other->x() - kButtonStep, other->y());
+    (holder == page(Page::Templates) ? FCustomTemplatePosition : FCustomAtomPosition) -= kButtonStep;
+    button->deleteLater();
+    button->hide();
+    button->setParent(nullptr);
+}
+
+// ---- named templates and structure lists ----
+
+void TStructureEditorForm::loadNamedTemplates() {
+    const std::filesystem::path file = platform::findIgnoringCase(FFilePath, kNamedTemplatesFile);
+    if (file.empty()) return;
+    std::string problem;
+    const std::vector<std::byte> bytes = readFileOrNothing(file, problem);
+    NamedStructures read = readNamedTemplates(bytes, file.filename().string());
+    if (!problem.empty()) damagedFiles_.push_back(problem);
+    if (!read.damage.empty()) damagedFiles_.push_back(read.damage);
+    FAddTemplates = std::move(read.entries);
+    QMenu* menu = popupMenu(Popup::Templates);
+    const QList<QAction*> items = menu->actions();
+    QAction* before = items.size() > 5 ? items[5] : nullptr;
+    // Each entry goes in after the five set items: the menu shows the file's last entry first.
+    for (std::size_t k = 0; k < FAddTemplates.size(); ++k) {
+        auto* item = new QAction(QString::fromStdString(FAddTemplates[k].name), menu);
+        item->setData(static_cast<int>(k + 1));
+        menu->insertAction(before, item);
+        before = item;
+        QObject::connect(item, &QAction::triggered, this, [this, k] {
+            SelectCommand(command::Ring, text(strings::EditorTemplateCaption), FAddTemplates[k].molecule.get(), 0, 0,
+                          FAddTemplates[k].name);
+            ShowSelectionPrompt();
+        });
+    }
+}
+
+void TStructureEditorForm::LoadCustomControls() {
+    int x = 0;
+    for (QObject* child : page(Page::File)->children())
+        if (auto* w = dynamic_cast<QWidget*>(child)) x = std::max(x, w->geometry().right() + 1);
+    x += 16;
+    for (const std::filesystem::path& file : filesWithExtension(FFilePath, kStructureListExtension)) {
+        std::string problem;
+        const std::vector<std::byte> bytes = readFileOrNothing(file, problem);
+        NamedStructures read = readStructureList(bytes, file.filename().string());
+        if (!problem.empty()) damagedFiles_.push_back(problem);
+        if (!read.damage.empty()) damagedFiles_.push_back(read.damage);
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QString::fromStdString(file.stem().string()));
+        fPopupList.push_back(menu);
+        auto* button = new TShortSpeedButton(page(Page::File));
+        button->Hint = file.stem().string();
+        button->setToolTip(QString::fromStdString(button->Hint));
+        button->Tag = static_cast<int>(fPopupList.size() - 1);
+        button->setObjectName(QString::fromStdString("List_" + file.stem().string()));
+        button->move(x, 2);
+        button->setIcon(glyphOf(read.entries.empty() ? nullptr : read.entries.front().molecule.get()));
+        x += button->width() + 4;
+        QObject::connect(button, &QToolButton::clicked, this,
+                         [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+        for (NamedStructure& entry : read.entries) {
+            const int position = static_cast<int>(fMolLoad.size());
+            QAction* item = menu->addAction(QString::fromStdString(entry.name));
+            item->setData(position);
+            QObject::connect(item, &QAction::triggered, this, [this, position] { LoadListEntry(position); });
+            fMolLoad.push_back(std::move(entry.molecule));
+        }
+    }
+}
+
+void TStructureEditorForm::LoadListEntry(int position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= fMolLoad.size()) return;
+    model_->FinishPendingInput();
+    model_->PushUndo();
+    StructureWindow1->FMolecule->MoleculeCopy(fMolLoad[position].get());
+    StructureWindow1->FMolecule->DefineConn();
+    StructureWindow1->RescaleStructure();
+    StructureWindow1->SetIsModified(true);
+    for (QMenu* menu : fPopupList)
+        for (QAction* item : menu->actions())
+            if (item->data().toInt() == position) QApplication::clipboard()->setText(item->text());
+    refreshFormulaInformation();
+}
+
+// ---- OK, Cancel, New, the autosaved structure ----
+
+void TStructureEditorForm::BitOKClick() {
+    model_->FinishPendingInput();
+    try {
+        writeAutosave(FFilePath / kAutosaveFile, *StructureWindow1->FMolecule);
+    } catch (const std::exception&) {
+        // A folder without write access keeps its last autosave; OK goes on.
+    }
+    if (OnOKClick) OnOKClick(this);
+}
+
+void TStructureEditorForm::BitCancelClick() {
+    model_->FinishPendingInput();
+    if (OnCancelClick) OnCancelClick(this);
+}
+
+void TStructureEditorForm::BitNewClick() {
+    if (!OnNewClick) return;
+    bool canAdd = true;
+    OnNewClick(this, canAdd);
+    if (!canAdd) return;
+    StructureWindow1->SetIsModified(false);
+    LabelModified->clear();
+    ++FDataCount;
+    FCurrentRecord = FDataCount;
+}
+
+void TStructureEditorForm::ReloadAutosave() {
+    core::TSimpleMolecule loaded;
+    try {
+        readAutosave(FFilePath / kAutosaveFile, loaded);
+    } catch (const std::exception& e) {
+        prompter().showMessage(MessageKind::Error, e.what());
+        return;
+    }
+    model_->FinishPendingInput();
+    model_->PushUndo();
+    StructureWindow1->FMolecule->MoleculeCopy(&loaded);
+    StructureWindow1->FMolecule->DefineConn();
+    StructureWindow1->RescaleStructure();
+    StructureWindow1->SetIsModified(true);
+    refreshFormulaInformation();
+}
+
+}  // namespace editor::forms

@@ -1,0 +1,291 @@
+// The editor window driven by QTest: its settings, the commands its menu items and keys arm, the
+// snapshots its own commands take, the autosaved structure, named templates and structure lists.
+#include "editor/forms/structure_editor_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "editor/commands.h"
+#include "platform/settings_store.h"
+#include "platform/stream.h"
+#include "platform/string_table.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/support/pictures.h"
+
+namespace editor::forms {
+namespace {
+
+namespace strings = platform::strings;
+
+std::string text(int id) { return std::string(platform::loadResString(id)); }
+
+std::unique_ptr<core::TSimpleMolecule> chain(int atoms, int firstCode = 6) {
+    auto m = std::make_unique<core::TSimpleMolecule>();
+    for (int k = 0; k < atoms; ++k) {
+        core::TSingleAtom a{};
+        core::TAtomArray::AtomZero(a);
+        a.NA = static_cast<std::uint8_t>(k == 0 ? firstCode : 6);
+        a.RX = 30 * k;
+        a.RY = 15 * (k % 2);
+        m->atoms().Append(&a, 1);
+        if (k > 0) {
+            core::TSingleBond b{};
+            core::TBondArray::BondZero(b);
+            b.AT[0] = static_cast<std::uint16_t>(k);
+            b.AT[1] = static_cast<std::uint16_t>(k + 1);
+            b.TB = 1;
+            m->bonds().Append(&b, 1);
+        }
+    }
+    m->DefineConn();
+    m->DetermineFormula();
+    return m;
+}
+
+void writeBytes(const std::filesystem::path& file, const std::vector<std::byte>& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::path(BUILD_FOLDER) / "editor_window" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(root);
+        folder = root / "program";
+        std::filesystem::create_directories(folder);
+        platform::setUserConfigFolder(root / "config");
+    }
+    void TearDown() override {
+        window.reset();
+        platform::setUserConfigFolder({});
+    }
+    void open() {
+        parent = std::make_unique<QWidget>();
+        window = std::make_unique<TStructureEditorForm>(parent.get(), folder);
+        window->setPrompter(&prompter);
+        window->resize(760, 520);
+        parent->resize(760, 520);
+        parent->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
+    }
+    platform::SettingsStore settings() { return platform::SettingsStore(kEditorSettingsKey); }
+    void writeSettings(const std::string& text) {
+        const auto file = platform::SettingsStore::fileOfKey(kEditorSettingsKey);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    geometry::TEditedMolecule& mol() { return *window->StructureWindow1->FMolecule; }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(window->StructureWindow1, key, modifiers); }
+    const TSelection& current() { return window->commands().selection(); }
+    void draw(int atoms) {
+        mol().MoleculeCopy(chain(atoms).get());
+        mol().DefineConn();
+        window->UpdateCommandStates();
+    }
+
+    std::filesystem::path root, folder;
+    testing::ScriptedPrompter prompter;
+    std::unique_ptr<QWidget> parent;
+    std::unique_ptr<TStructureEditorForm> window;
+};
+
+TEST_F(EditorWindowTest, OpensWithDefaultsArmsCarbonAndWritesEverySettingWhenClosed) {
+    open();
+    EXPECT_EQ(current().CommandNo, command::AtomC);
+    EXPECT_EQ(window->commandLines(), (QStringList{"Atom: ", "C"}));
+    EXPECT_EQ(window->FHelpFile, (folder / "str.hlp").string());
+    EXPECT_TRUE(window->speedBarButtons().empty());
+    EXPECT_EQ(window->ChemistryPage->currentIndex(), static_cast<int>(Page::Edit));
+    EXPECT_FALSE(window->paletteButton(command::GlossaryTemplates)->isVisible());
+    EXPECT_FALSE(window->paletteButton(809)->isEnabled()) << "nothing to undo";
+    EXPECT_FALSE(window->paletteButton(601)->isEnabled()) << "no VEXIL.TPL";
+    EXPECT_FALSE(window->paletteButton(799)->isEnabled()) << "no glossary library";
+    draw(6);
+    window->StructureWindow1->RescaleStructure();
+    platform::qt::testing::screenshot(*parent, "editor_window");
+    window.reset();
+    const platform::SettingsStore stored = settings();
+    for (const auto& [section, name] : std::vector<std::pair<const char*, const char*>>{
+             {"CUSTOM", "NTemplates"}, {"FONT", "Name"}, {"COLORS", "UnknownStereo"}, {"DISPLAY", "HydrogenShow"},
+             {"OPERATE", "FlipElsewhere"}, {"SEARCH", "StereoSearch"}, {"METAFILE", "LineWidth"}, {"SPEEDBUTTONS", "Number"}})
+        EXPECT_TRUE(stored.readValue(section, name)) << section << " " << name;
+    EXPECT_FALSE(stored.readValue("HELP", "FileName"));
+}
+
+TEST_F(EditorWindowTest, SpeedBarTakesCommandsWithButtonsAndCustomAtomsOutsideTheTableAreDropped) {
+    std::string text = "[SPEEDBUTTONS]\nNumber=4\nButton1=614\nButton2=803\nButton3=799\nButton4=-5\n"
+                       "[CUSTOM]\nNAtoms=2\nAtom1=5\nAtom2=203\n";
+    writeSettings(text);
+    open();
+    const auto buttons = window->speedBarButtons();
+    ASSERT_EQ(buttons.size(), 3u) << "803 has no control";
+    EXPECT_EQ(buttons[0]->Tag, 614);
+    EXPECT_EQ(buttons[1]->Tag, 799);
+    EXPECT_FALSE(buttons[1]->isEnabled()) << "the glossary is not bound";
+    EXPECT_EQ(buttons[2]->Tag, -5);
+
+    buttons[0]->click();
+    EXPECT_EQ(current().CommandNo, command::AtomC);
+    window.reset();
+    const platform::SettingsStore stored = settings();
+    EXPECT_EQ(stored.readInteger("CUSTOM", "NAtoms", -1), 1);
+    EXPECT_EQ(stored.readInteger("CUSTOM", "Atom1", -1), 5);
+    EXPECT_FALSE(stored.readValue("CUSTOM", "Atom2"));
+    EXPECT_EQ(stored.readInteger("SPEEDBUTTONS", "Number", -1), 3);
+}
+
+TEST_F(EditorWindowTest, TheCisTransMenuItemArmsTheCisTransQuery) {
+    open();
+    draw(3);
+    window->menuItem("CisTrans1")->trigger();
+    EXPECT_EQ(current().CommandNo, 644);
+    EXPECT_EQ(current().TransferNumber, parameter::CisTransBond);
+    EXPECT_EQ(window->commandLines().value(1), "Cis/trans");
+    window->menuItem("Chain2")->trigger();
+    EXPECT_EQ(current().TransferNumber, parameter::ChainBond);
+}
+
+TEST_F(EditorWindowTest, KeysArmCommandsThroughButtonsAndAccelerators) {
+    open();
+    draw(3);
+    press(Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(current().CommandNo, command::DrawCycle);
+    EXPECT_EQ(current().TransferNumber, 7);
+    EXPECT_EQ(window->commandLines(), (QStringList{"Cycle size: ", "7"}));
+
+    for (int time = 0; time < 2; ++time) {
+        press(Qt::Key_B);
+        EXPECT_EQ(current().CommandNo, command::AtomPeriodic);
+        EXPECT_EQ(current().TransferNumber, 5);
+        EXPECT_EQ(window->commandLines(), (QStringList{"Atom: ", "B"}));
+    }
+    press(Qt::Key_N);
+    EXPECT_EQ(current().CommandNo, 616);
+    press(Qt::Key_ParenRight, Qt::ShiftModifier);
+    EXPECT_EQ(current().CommandNo, command::AttributesValence);
+    EXPECT_EQ(current().TransferNumber, 0);
+    press(Qt::Key_2);
+    EXPECT_EQ(current().CommandNo, 633);
+}
+
+TEST_F(EditorWindowTest, CtrlSAndCtrlCRunOneCommandEach) {
+    open();
+    draw(3);
+    window->FFormatName = "Clipboard";
+    window->StructureWindow1->SetIsModified(true);
+    window->UpdateCommandStates();
+    QApplication::clipboard()->clear();
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(window->StructureWindow1->HasValidClipboardData()) << "saved to the clipboard";
+    EXPECT_EQ(current().CommandNo, command::AtomC) << "no template dialog armed or opened";
+    QApplication::clipboard()->clear();
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(current().CommandNo, command::AtomC);
+    EXPECT_TRUE(window->StructureWindow1->HasValidClipboardData());
+}
+
+TEST_F(EditorWindowTest, NumpadPlusOnAnEmptyStructureArmsNoChargeCommand) {
+    open();
+    press(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(current().CommandNo, command::AtomC);
+    draw(2);
+    press(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(current().CommandNo, command::AttributesChargePlus);
+}
+
+TEST_F(EditorWindowTest, NewTakesASnapshotAndUndoBringsTheDrawingBack) {
+    open();
+    draw(4);
+    window->paletteButton(801)->click();
+    EXPECT_EQ(mol().nAtoms(), 0u);
+    ASSERT_TRUE(window->paletteButton(809)->isEnabled());
+    window->paletteButton(809)->click();
+    EXPECT_EQ(mol().nAtoms(), 4u);
+    window->paletteButton(835)->click();
+    EXPECT_EQ(mol().nAtoms(), 0u);
+    window->paletteButton(809)->click();
+    EXPECT_EQ(mol().nAtoms(), 4u) << "undo, redo, undo";
+}
+
+TEST_F(EditorWindowTest, AutosaveIsWrittenAtOkAndReloadedWithF4OnlyWhenItReads) {
+    open();
+    press(Qt::Key_F4);
+    ASSERT_EQ(prompter.messages.size(), 1u) << "no autosave yet: the reader's error";
+    EXPECT_EQ(mol().nAtoms(), 0u);
+
+    draw(3);
+    bool confirmed = false;
+    window->OnOKClick = [&](QWidget*) { confirmed = true; };
+    window->BitOK->click();
+    EXPECT_TRUE(confirmed);
+    ASSERT_TRUE(std::filesystem::exists(folder / kAutosaveFile));
+    draw(5);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(mol().nAtoms(), 5u) << "Ctrl+F4 is no reload";
+    press(Qt::Key_F4);
+    EXPECT_EQ(mol().nAtoms(), 3u);
+    window->commands().UndoLastAction();
+    EXPECT_EQ(mol().nAtoms(), 5u) << "the reload took a snapshot";
+
+    std::ofstream(folder / kAutosaveFile, std::ios::trunc) << "\x02";
+    press(Qt::Key_F4);
+    EXPECT_EQ(mol().nAtoms(), 5u) << "a damaged autosave leaves the drawing";
+    EXPECT_EQ(prompter.messages.size(), 2u);
+}
+
+TEST_F(EditorWindowTest, NamedTemplatesStandInTheMenuLastFirstAfterTheSets) {
+    std::vector<NamedStructure> entries;
+    entries.push_back({"A", chain(1)});
+    entries.push_back({"B", chain(2)});
+    entries.push_back({"C", chain(3)});
+    std::vector<std::byte> bytes = writeNamedTemplates(entries);
+    bytes.insert(bytes.end(), {std::byte{9}, std::byte{0}, std::byte{0}, std::byte{0}, std::byte{'D'}});
+    writeBytes(folder / "TEMPL1.BIN", bytes);
+    open();
+    ASSERT_EQ(window->namedTemplates().size(), 3u);
+    EXPECT_EQ(window->damagedFiles().size(), 1u) << "the torn last entry";
+    const QList<QAction*> items = window->popupMenu(Popup::Templates)->actions();
+    ASSERT_GE(items.size(), 8);
+    EXPECT_EQ(items[4]->objectName(), "Groups1");
+    EXPECT_EQ(items[5]->text(), "C");
+    EXPECT_EQ(items[6]->text(), "B");
+    EXPECT_EQ(items[7]->text(), "A");
+    draw(1);
+    items[6]->trigger();
+    EXPECT_EQ(current().CommandNo, command::Ring);
+    EXPECT_EQ(current().TempMol->nAtoms(), 2u);
+}
+
+TEST_F(EditorWindowTest, StructureListsBecomeButtonsWhoseEntriesReplaceTheDrawingUndoably) {
+    std::vector<NamedStructure> entries;
+    entries.push_back({"methanol", chain(2, 8)});
+    entries.push_back({"propane", chain(3)});
+    writeBytes(folder / "solvents.ctl", writeStructureList(entries));
+    std::vector<std::byte> damaged = writeStructureList(entries);
+    damaged.resize(damaged.size() - 3);
+    writeBytes(folder / "torn.ctl", damaged);
+    writeBytes(folder / "nonsense.ctl", {std::byte{0xFF}, std::byte{0xFF}, std::byte{1}});
+    open();
+    ASSERT_EQ(window->structureListMenus().size(), 3u) << "damaged lists do not stop the editor";
+    EXPECT_EQ(window->damagedFiles().size(), 2u);
+    const QMenu* solvents = window->structureListMenus()[1];
+    ASSERT_EQ(solvents->actions().size(), 2);
+    EXPECT_EQ(solvents->actions()[1]->text(), "propane");
+    EXPECT_EQ(window->structureListMenus()[2]->actions().size(), 1) << "torn.ctl keeps its whole first entry";
+
+    draw(5);
+    solvents->actions()[1]->trigger();
+    EXPECT_EQ(mol().nAtoms(), 3u);
+    EXPECT_EQ(QApplication::clipboard()->text(), "propane");
+    window->commands().UndoLastAction();
+    EXPECT_EQ(mol().nAtoms(), 5u);
+}
+
+}  // namespace
+}  // namespace editor::forms

@@ -86,6 +86,41 @@ TEST_F(PrintTest, TheControlPrintsOnePageWithTheDocumentNameInItsHeader) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Naphthalene"), texts.end());
 }
 
+TEST_F(PrintTest, TheControlsPageTurnsWithThePrinterAndKeepsItsMargins) {
+    TStructureWindow window;
+    window.resize(300, 200);
+    EXPECT_EQ(window.GetPrintPage(1), nullptr) << "nothing to print";
+    window.ReadMolecule(geometry::testing::benzene().get());
+    struct Case {
+        QPageLayout::Orientation orientation;
+        bool wide;
+        int left, top;  // margins in 1/254 inch
+    };
+    const Case cases[] = {{QPageLayout::Portrait, false, 254, 51}, {QPageLayout::Landscape, true, 51, 254}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        currentPrinter().setPageOrientation(c.orientation);
+        const auto page = window.GetPrintPage(1);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->frame().width > page->frame().height, c.wide);
+        // The first line is the header's rule from margin to margin; the bonds lie below the header.
+        std::vector<platform::records::Line> lines;
+        for (const auto& record : page->records())
+            if (const auto* line = std::get_if<platform::records::Line>(&record)) lines.push_back(*line);
+        ASSERT_GT(lines.size(), 6u) << "the rule and the ring";
+        EXPECT_EQ(lines[0].from.x, c.left);
+        EXPECT_EQ(lines[0].to.x, page->frame().width - 51);
+        EXPECT_GT(lines[0].from.y, c.top);
+        for (std::size_t k = 1; k < lines.size(); ++k)
+            for (const platform::Point& p : {lines[k].from, lines[k].to}) {
+                EXPECT_GE(p.x, c.left);
+                EXPECT_LE(p.x, page->frame().width - 51);
+                EXPECT_GE(p.y, c.top + 152);
+                EXPECT_LE(p.y, page->frame().height - 51);
+            }
+    }
+}
+
 TEST_F(PrintTest, APreviewNeedsASourceAndPages) {
     std::vector<int> asked;
     EXPECT_THROW(TFormPrintSet(nullptr, TGetMetafile(), 1), EPrintFormContent);

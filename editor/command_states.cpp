@@ -36,6 +36,9 @@ bool IsCommandEnabled(int number, const CommandContext& c) {
         case 835: return c.redoAvailable;
         case 798: return c.fastTemplatesExist || atoms;
         case 799: return c.glossaryBound;
+        // The amino acids are cut out of the template file: a file without them would hand out a
+        // wrong or missing fragment.
+        case 625: return c.aminoAcidsAvailable;
         default: return true;
     }
 }

@@ -15,6 +15,7 @@ struct CommandContext {
     bool templateFileFound = false;    // the predefined template sets
     bool fastTemplatesExist = false;   // the fast-template index has entries
     bool glossaryBound = false;
+    bool aminoAcidsAvailable = false;  // the template file holds every amino acid
 };
 
 bool IsCommandEnabled(int number, const CommandContext& context);

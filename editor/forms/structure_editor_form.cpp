@@ -11,6 +11,7 @@
 #include "core/chem_codes.h"
 #include "core/groups_library.h"
 #include "editor/commands.h"
+#include "editor/predefined_templates.h"
 #include "platform/program_folder.h"
 #include "platform/string_table.h"
 
@@ -54,6 +55,7 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     FCustomTemplatePosition = AddTemplate->geometry().right() + 2;
     FCustomAtomPosition = AddAtom->geometry().right() + 2;
     readSettings();
+    fastTemplates();
     FAccelTable = loadAcceleratorTable();
     RebuildSpeedBar(settings_.speedButtons);
     model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, 6, "C");
@@ -261,10 +263,7 @@ void TStructureEditorForm::buildPalette() {
     AddAtom->move(next[static_cast<int>(Page::Atoms)] + 6, 2);
     QObject::disconnect(AddAtom, nullptr, this, nullptr);
     QObject::connect(AddAtom, &QToolButton::clicked, this, [this] {
-        runDialog([this] {
-            if (const std::optional<std::string> symbol = prompter().askText("Periodic table", "Element:", ""))
-                AddCustomAtom(core::TAtomArray::PositionOfAtom(*symbol));
-        });
+        if (const int element = askElement(); element > 0) AddCustomAtom(element);
     });
     Custom1 = popupMenu(Popup::Templates)->addMenu("C&ustom");
     Custom1->setObjectName("Custom1");
@@ -354,6 +353,7 @@ void TStructureEditorForm::readSettings() {
     FNSpeedButtons = static_cast<int>(settings_.speedButtons.size());
     const std::filesystem::path templates = platform::findIgnoringCase(FFilePath, "VEXIL.TPL");
     FTemplateName = templates.empty() ? std::string() : templates.string();
+    aminoAcidsAvailable_ = !FTemplateName.empty() && aminoAcidsAvailable(FTemplateName);
 }
 
 void TStructureEditorForm::SaveEditorSettings() {
@@ -429,6 +429,8 @@ bool TStructureEditorForm::IsCommandEnabled(int number) const {
     c.clipboardHasStructure = StructureWindow1->HasValidClipboardData();
     c.templateFileFound = !FTemplateName.empty();
     c.glossaryBound = glossaryBound();
+    c.aminoAcidsAvailable = aminoAcidsAvailable_;
+    c.fastTemplatesExist = fastTemplates_ && fastTemplates_->count() > 0;
     return editor::IsCommandEnabled(number, c);
 }
 
@@ -491,12 +493,6 @@ void TStructureEditorForm::afterOperation() {
     QMouseEvent move(QEvent::MouseMove, at, StructureWindow1->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     if (!StructureWindow1->surface().dragging()) QApplication::sendEvent(StructureWindow1, &move);
     refreshFormulaInformation();
-}
-
-std::optional<int> TStructureEditorForm::askRGroup() {
-    const std::optional<std::string> answer = prompter().askText("R-group", "R number (1 to 9):", "1");
-    if (!answer || answer->size() != 1 || (*answer)[0] < '1' || (*answer)[0] > '9') return std::nullopt;
-    return (*answer)[0] - '0';
 }
 
 void TStructureEditorForm::hideBracketsWindow() {}

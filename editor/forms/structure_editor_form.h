@@ -27,6 +27,7 @@
 #include "editor/accelerators.h"
 #include "editor/command_model.h"
 #include "editor/editor_settings.h"
+#include "editor/fast_templates.h"
 #include "editor/forms/command_controls.h"
 #include "editor/forms/edit_structure.h"
 #include "editor/template_files.h"
@@ -187,6 +188,10 @@ private:
     void ComboGroupChange();
     void rxSpinRecordChange();
     void runDialog(const std::function<void()>& dialog);
+    // The periodic table: the element chosen, 0 when cancelled.
+    int askElement();
+    // The fast-template index of "FTempl.tdb", read once.
+    const TFastTemplates& fastTemplates();
     // Custom controls (structure_editor_form_templates.cpp).
     void bindGlossary();
     void loadNamedTemplates();
@@ -215,6 +220,8 @@ private:
     std::unique_ptr<platform::DynamicLibrary> fHLibGlossary;
     TDisplayFromAX fGlossaryDisplay = nullptr;
     std::vector<std::string> damagedFiles_;
+    std::unique_ptr<TFastTemplates> fastTemplates_;
+    bool aminoAcidsAvailable_ = false;
     EditorSettings settings_;
     Prompter* prompter_ = nullptr;
     std::unique_ptr<DialogPrompter> dialogs_;

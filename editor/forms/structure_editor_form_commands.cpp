@@ -8,6 +8,10 @@
 
 #include "core/string_list.h"
 #include "editor/commands.h"
+#include "editor/fast_templates.h"
+#include "editor/forms/amino_acids_dialog.h"
+#include "editor/forms/choice_dialogs.h"
+#include "editor/forms/periodic_table.h"
 #include "editor/forms/structure_editor_form.h"
 #include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_open_dialog.h"
@@ -88,23 +92,34 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
         case command::DrawCycle:
         case command::AttributesValence: {
             const bool ring = number == command::DrawCycle;
-            const int low = ring ? 3 : 0, high = ring ? 100 : 7;
             const std::string title = text(ring ? strings::EditorCycleSizeTitle : strings::EditorValenceTitle);
-            std::optional<std::string> answer;
-            runDialog([&] { answer = prompter().askText(title, title, ring ? "6" : "4"); });
-            int n = -1;
-            if (answer) std::from_chars(answer->data(), answer->data() + answer->size(), n);
-            if (n >= low && n <= high)
+            TNumberDialog dialog(this);
+            dialog.SetMinValue(ring ? 3 : 0);
+            dialog.SetMaxValue(ring ? 100 : 7);
+            dialog.NumberText->setText(ring ? "6" : "4");
+            dialog.SetTitle(QString::fromStdString(title));
+            int result = kModalCancel;
+            runDialog([&] { result = dialog.exec(); });
+            if (result >= kModalNumberBase) {
+                const int n = result - kModalNumberBase;
                 SelectCommand(number, title, nullptr, 0, static_cast<std::uint16_t>(n), std::to_string(n));
+            }
             break;
         }
-        case command::AtomPeriodic: {
-            std::optional<std::string> answer;
-            runDialog([&] { answer = prompter().askText("Periodic table", "Element:", ""); });
-            const int element = answer ? core::TAtomArray::PositionOfAtom(*answer) : 0;
-            if (element >= 1 && element <= 116)
+        case command::AtomPeriodic:
+            if (const int element = askElement(); element > 0)
                 SelectCommand(number, text(strings::EditorAtomCaption), nullptr, 0, static_cast<std::uint16_t>(element),
                               core::TAtomArray::SymbolOfAtom(element));
+            break;
+        case command::AtomAmin: {
+            TAminoAcids dialog(this, FIsNitrogen, FTemplateName);
+            int result = kModalCancel;
+            if (dialog.usable()) runDialog([&] { result = dialog.exec(); });
+            if (result == kModalOk) {
+                FIsNitrogen = dialog.IsNitrogen();
+                SelectCommand(number, category, &dialog.displayMolecule(), 0,
+                              static_cast<std::uint16_t>(dialog.SelectedAtom()), caption);
+            }
             break;
         }
         case command::GlossaryTemplates:
@@ -142,7 +157,6 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
         case command::Groups:
         case command::UserDefine:
         case command::ScreenTemplates:
-        case command::AtomAmin:
         case command::SpeedFastTemplates:
         case 818:
         case 826:
@@ -273,6 +287,31 @@ void TStructureEditorForm::openStructureFile() {
     StructureWindow1->SetIsModified(true);
 }
 
+int TStructureEditorForm::askElement() {
+    TMTDialog dialog(this);
+    dialog.SetColorType(FPeriodicColor);
+    int result = kModalCancel;
+    runDialog([&] { result = dialog.exec(); });
+    const int element = result - kModalNumberBase;
+    return element >= 1 && element <= 116 ? element : 0;
+}
+
+std::optional<int> TStructureEditorForm::askRGroup() {
+    TFormSelectR dialog(this);
+    int result = kModalCancel;
+    runDialog([&] { result = dialog.exec(); });
+    if (result != kModalOk || dialog.Selected() < 1) return std::nullopt;
+    return dialog.Selected();
+}
+
+const TFastTemplates& TStructureEditorForm::fastTemplates() {
+    if (!fastTemplates_) {
+        fastTemplates_ = std::make_unique<TFastTemplates>(FFilePath / "FTempl.tdb");
+        fastTemplates_->load();
+    }
+    return *fastTemplates_;
+}
+
 // ---- record stepping ----
 
 void TStructureEditorForm::rxSpinRecordChange() {
@@ -353,7 +392,12 @@ bool TStructureEditorForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         ReloadAutosave();
         return true;
     }
-    return false;
+    core::TSimpleMolecule fastTemplate;
+    std::int16_t bond = 0, atom = 0;
+    if (!LoadFastTemplate(static_cast<std::int16_t>(shortCut), fastTemplates(), fastTemplate, bond, atom)) return false;
+    SelectCommand(command::Ring, "Fast templates", &fastTemplate, static_cast<std::uint16_t>(std::max<int>(bond, 0)),
+                  static_cast<std::uint16_t>(std::max<int>(atom, 0)), {});
+    return true;
 }
 
 }  // namespace editor::forms

@@ -342,6 +342,8 @@ TEST(CommandStates, AvailabilityFollowsTheStructureAndTheHistory) {
         {799, {.atoms = 5}, false},
         {799, {.glossaryBound = true}, true},
         {612, {.atoms = 999}, true},
+        {625, {.atoms = 3}, false},
+        {625, {.aminoAcidsAvailable = true}, true},
         {-3, {}, true},
     };
     for (const Case& c : cases) {

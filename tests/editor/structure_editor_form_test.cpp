@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
 #include "editor/commands.h"
+#include "editor/fast_templates.h"
+#include "editor/forms/choice_dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
@@ -197,6 +200,37 @@ TEST_F(EditorWindowTest, NumpadPlusOnAnEmptyStructureArmsNoChargeCommand) {
     draw(2);
     press(Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(current().CommandNo, command::AttributesChargePlus);
+}
+
+TEST_F(EditorWindowTest, FastTemplatesArmTheTemplateCommandByTheirKey) {
+    {
+        TFastTemplates index(folder / "FTempl.tdb");
+        index.load();
+        auto propane = chain(3);
+        ASSERT_EQ(index.add(static_cast<std::int16_t>(0x4000 | 'Q'), *propane, 2, 0), TFastTemplates::AddResult::Added);
+    }
+    open();
+    EXPECT_TRUE(window->paletteButton(command::SpeedFastTemplates)->isEnabled()) << "the index has entries";
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(current().CommandNo, command::Ring);
+    EXPECT_EQ(current().CHA2, 2);
+    EXPECT_EQ(current().TempMol->nAtoms(), 3u);
+    EXPECT_EQ(window->commandLines().value(0), "Fast templates");
+}
+
+TEST_F(EditorWindowTest, TheRingButtonAsksTheSizeInTheNumberDialog) {
+    open();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<TNumberDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->NumberText->setText("8");
+        dialog->BitOK->click();
+    });
+    window->paletteButton(command::DrawCycle)->click();
+    EXPECT_EQ(current().CommandNo, command::DrawCycle);
+    EXPECT_EQ(current().TransferNumber, 8);
+    EXPECT_EQ(window->commandLines(), (QStringList{"Cycle size: ", "8"}));
+    EXPECT_TRUE(TStructureEditorForm::keyboardEnabled()) << "keys handled again after the dialog";
 }
 
 TEST_F(EditorWindowTest, NewTakesASnapshotAndUndoBringsTheDrawingBack) {

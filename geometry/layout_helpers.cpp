@@ -67,7 +67,77 @@ std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
     return defined;
 }
 
-std::int32_t crossingsAtSixth(const TSimpleMolecule& mol) { return CountCrossings(mol, false, mol.AverageBondLength() / 6); }
+bool bondsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4, double tolerance) {
+    auto apart = [tolerance](double a1, double a2, double b1, double b2) {
+        return (a1 > std::max(b1, b2) + tolerance && a2 > std::max(b1, b2) + tolerance) ||
+               (a1 < std::min(b1, b2) - tolerance && a2 < std::min(b1, b2) - tolerance);
+    };
+    if (apart(p1.x, p2.x, p3.x, p4.x) || apart(p1.y, p2.y, p3.y, p4.y)) return false;
+    return SegmentsCross(tolerance, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y);
+}
+
+// The count of CountCrossings, ended once it reaches limit. Positions and bond ends are read once:
+// the flip searches count thousands of trial drawings, and only ask whether one beats the best.
+std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
+    const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
+    if (m < 2) return 0;
+    // A bond naming no atom, or an atom without a finite position, cannot be judged; it is passed
+    // over instead of ending the count.
+    std::vector<PlaneVector> position(n + 1);
+    std::vector<bool> usableAtom(n + 1, false);
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        position[a] = core::atomPosition(mol.atoms(), a);
+        usableAtom[a] = finitePoint(position[a]);
+    }
+    struct Ends { std::uint32_t first, second; };
+    std::vector<Ends> bonds;
+    bonds.reserve(m);
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (validAtom(a1, n) && validAtom(a2, n) && usableAtom[a1] && usableAtom[a2]) bonds.push_back({a1, a2});
+    }
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < bonds.size(); ++i) {
+        const Ends bi = bonds[i];
+        for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+            const Ends bj = bonds[j];
+            if (bi.first == bj.first || bi.first == bj.second || bi.second == bj.first || bi.second == bj.second) continue;
+            if (!bondsCrossAt(position[bi.first], position[bi.second], position[bj.first], position[bj.second], closeness))
+                continue;
+            if (++count >= limit) return count;
+        }
+    }
+    if (closeness > 0) {
+        const double reach = 2 * closeness;
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            if (!usableAtom[i]) continue;
+            for (std::uint32_t j = i + 1; j <= n; ++j) {
+                if (!usableAtom[j]) continue;
+                const PlaneVector d = position[j] - position[i];
+                // Farther along one axis is farther: the length is only taken for near pairs.
+                if (std::abs(d.x) >= reach || std::abs(d.y) >= reach || core::length(d) >= reach) continue;
+                if (++count >= limit) return count;
+            }
+        }
+    }
+    return count;
+}
+
+// The count the flip searches minimise, ended at limit (a trial that reaches it cannot beat it).
+std::int32_t crossingsAtSixth(const TSimpleMolecule& mol, std::int32_t limit) {
+    return countCrossingsUpTo(mol, mol.AverageBondLength() / 6, limit);
+}
+
+std::vector<PlaneVector> positionsOf(const TSimpleMolecule& mol) {
+    std::vector<PlaneVector> out(mol.nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) out[a] = core::atomPosition(mol.atoms(), a);
+    return out;
+}
+
+// Flips and stretches move atoms only: a trial is undone by putting the positions back.
+void placeAll(TSimpleMolecule& mol, const std::vector<PlaneVector>& positions) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) core::placeAtom(mol.atoms(), a, positions[a]);
+}
 
 }  // namespace
 
@@ -147,69 +217,37 @@ bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2,
 
 bool BondsCross(const TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_t bond2, double tolerance) {
     const core::TAtomArray& atoms = mol.atoms();
-    const PlaneVector p1 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond1, 1));
-    const PlaneVector p2 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond1, 2));
-    const PlaneVector p3 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond2, 1));
-    const PlaneVector p4 = core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond2, 2));
-    auto apart = [tolerance](double a1, double a2, double b1, double b2) {
-        return (a1 > std::max(b1, b2) + tolerance && a2 > std::max(b1, b2) + tolerance) ||
-               (a1 < std::min(b1, b2) - tolerance && a2 < std::min(b1, b2) - tolerance);
-    };
-    if (apart(p1.x, p2.x, p3.x, p4.x) || apart(p1.y, p2.y, p3.y, p4.y)) return false;
-    return SegmentsCross(tolerance, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y);
+    return bondsCrossAt(core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond1, 1)),
+                        core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond1, 2)),
+                        core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond2, 1)),
+                        core::atomPosition(atoms, mol.bonds().GetAtomNumber(bond2, 2)), tolerance);
 }
 
 std::int32_t CountCrossings(const TSimpleMolecule& mol, bool stopAtFirst, double closeness) {
-    const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
-    if (m < 2) return 0;
-    // A bond naming no atom, or an atom without a finite position, cannot be judged; it is passed
-    // over instead of ending the count.
-    std::vector<bool> usableAtom(n + 1, false);
-    for (std::uint32_t a = 1; a <= n; ++a) usableAtom[a] = finitePoint(core::atomPosition(mol.atoms(), a));
-    std::vector<bool> usableBond(m + 1, false);
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        usableBond[b] = validAtom(a1, n) && validAtom(a2, n) && usableAtom[a1] && usableAtom[a2];
-    }
-    std::int32_t count = 0;
-    for (std::uint32_t i = 1; i <= m; ++i) {
-        if (!usableBond[i]) continue;
-        const std::uint32_t i1 = mol.bonds().GetAtomNumber(i, 1), i2 = mol.bonds().GetAtomNumber(i, 2);
-        for (std::uint32_t j = i + 1; j <= m; ++j) {
-            if (!usableBond[j]) continue;
-            const std::uint32_t j1 = mol.bonds().GetAtomNumber(j, 1), j2 = mol.bonds().GetAtomNumber(j, 2);
-            if (i1 == j1 || i1 == j2 || i2 == j1 || i2 == j2) continue;
-            if (!BondsCross(mol, i, j, closeness)) continue;
-            ++count;
-            if (stopAtFirst) return count;
-        }
-    }
-    if (closeness > 0)
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            if (!usableAtom[i]) continue;
-            const PlaneVector pi = core::atomPosition(mol.atoms(), i);
-            for (std::uint32_t j = i + 1; j <= n; ++j) {
-                if (!usableAtom[j] || core::length(core::atomPosition(mol.atoms(), j) - pi) >= 2 * closeness) continue;
-                ++count;
-                if (stopAtFirst) return count;
-            }
-        }
-    return count;
+    return countCrossingsUpTo(mol, closeness, stopAtFirst ? 1 : std::numeric_limits<std::int32_t>::max());
 }
 
 void installCrossingCounter() { core::setCrossingCounter(&CountCrossings); }
 
 // ---- flips and stretches ----
 
-void FlipAboutBond(TSimpleMolecule& mol, std::uint32_t bond) {
-    if (bond == 0 || bond > mol.nBonds()) return;
+namespace {
+
+// The atoms a flip about the bond mirrors (empty for none): they depend on the bonds alone, so a
+// search that flips the same bonds again and again finds them once.
+std::vector<std::uint32_t> flipSide(const TSimpleMolecule& mol, std::uint32_t bond) {
+    if (bond == 0 || bond > mol.nBonds()) return {};
     const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
-    if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms())) return;
+    if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms())) return {};
+    return reachedFrom(mol, second, first);
+}
+
+void flipAcross(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint32_t>& side) {
+    if (side.size() <= 1) return;
+    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
     const PlaneVector origin = core::atomPosition(mol.atoms(), first);
     const PlaneVector along = core::atomPosition(mol.atoms(), second) - origin;
     if (core::length(along) < 1e-6) return;
-    const std::vector<std::uint32_t> side = reachedFrom(mol, second, first);
-    if (side.size() <= 1) return;
     const PlaneVector u = core::unit(along);
     const double c = u.x * u.x - u.y * u.y, s = 2 * u.x * u.y;
     for (std::uint32_t a : side) {
@@ -217,6 +255,10 @@ void FlipAboutBond(TSimpleMolecule& mol, std::uint32_t bond) {
         core::placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
     }
 }
+
+}  // namespace
+
+void FlipAboutBond(TSimpleMolecule& mol, std::uint32_t bond) { flipAcross(mol, bond, flipSide(mol, bond)); }
 
 void StretchBond(TSimpleMolecule& mol, std::uint32_t bond) {
     if (bond == 0 || bond > mol.nBonds()) return;
@@ -237,21 +279,24 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
     for (std::uint32_t b = 1; b <= m; ++b)
         if (mol.bonds().GetCyclic(b) == 0 && !keepSense[b]) flippable.push_back(b);
 
-    std::int32_t best = crossingsAtSixth(mol);
-    TSimpleMolecule kept;
-    kept.MoleculeCopy(&mol);
+    constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
+    std::int32_t best = crossingsAtSixth(mol, kUnbounded);
+    std::vector<PlaneVector> kept = positionsOf(mol);
+    std::vector<std::vector<std::uint32_t>> side(m + 1);  // by bond number
+    if (best > 0)
+        for (std::uint32_t b : flippable) side[b] = flipSide(mol, b);
     // Greedy flips, each kept only when it lowers the count.
     for (bool improved = best > 0; improved && best > 0;) {
         improved = false;
         for (std::uint32_t b : flippable) {
-            FlipAboutBond(mol, b);
-            const std::int32_t count = crossingsAtSixth(mol);
+            flipAcross(mol, b, side[b]);
+            const std::int32_t count = crossingsAtSixth(mol, best);
             if (count < best) {
                 best = count;
-                kept.MoleculeCopy(&mol);
+                kept = positionsOf(mol);
                 improved = true;
             } else {
-                mol.MoleculeCopy(&kept);
+                placeAll(mol, kept);
             }
         }
     }
@@ -280,21 +325,19 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
                 candidates.push_back(b);
         }
         if (!candidates.empty() && candidates.size() <= kMaxSubsetCandidates) {
-            TSimpleMolecule bestLayout;
-            bestLayout.MoleculeCopy(&kept);
+            std::vector<PlaneVector> bestLayout = kept;
             const std::uint32_t subsets = 1u << candidates.size();
             for (std::uint32_t subset = 0; subset < subsets && best > 0; ++subset) {
-                mol.MoleculeCopy(&kept);
-                mol.DefineConn();
+                placeAll(mol, kept);
                 for (std::size_t k = 0; k < candidates.size(); ++k)
-                    if ((subset >> k) & 1u) FlipAboutBond(mol, candidates[k]);
-                const std::int32_t count = crossingsAtSixth(mol);
+                    if ((subset >> k) & 1u) flipAcross(mol, candidates[k], side[candidates[k]]);
+                const std::int32_t count = crossingsAtSixth(mol, best);
                 if (count < best) {
                     best = count;
-                    bestLayout.MoleculeCopy(&mol);
+                    bestLayout = positionsOf(mol);
                 }
             }
-            mol.MoleculeCopy(&bestLayout);
+            placeAll(mol, bestLayout);
             mol.DefineConn();
             mol.AllAboutCycles();
         }
@@ -313,7 +356,7 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
             trial.MoleculeCopy(&mol);
             trial.DefineConn();
             StretchBond(trial, b);
-            std::int32_t count = crossingsAtSixth(trial);
+            std::int32_t count = crossingsAtSixth(trial, lowest);
             if (count < lowest) {
                 lowest = count;
                 bestBond = b;
@@ -321,7 +364,7 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
             }
             if (keepSense[b]) continue;
             FlipAboutBond(trial, b);
-            count = crossingsAtSixth(trial);
+            count = crossingsAtSixth(trial, lowest);
             if (count < lowest) {
                 lowest = count;
                 bestBond = b;

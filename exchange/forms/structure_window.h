@@ -94,7 +94,16 @@ public:
 
     // ---- files, pictures, printing (structure_window_files.cpp) ----
 
+    // Loads the file as the open dialog's type FilterIndex (1 own records, 2 to 6 the built-in
+    // formats, from 7 the listed import libraries); without a file or type, the open dialog asks, and
+    // for a file of several structures the structure number dialog. Into a control that shows atoms
+    // the structure comes in a paste window. True when a structure was read; EInOutError "Bad file
+    // format: " + file name when the file cannot be read as that type.
     bool LoadStructure(const std::string& FileName, int FilterIndex);
+    // Saves without a dialog when FormatName names the template files, the picture or a listed export
+    // format and the file name is usable; otherwise the save dialog asks. A name without extension
+    // gets the type's. True when the file was written; EInOutError "Can not save to file: " + file
+    // name when it cannot be written, an error box and false when a writer refuses the structure.
     bool SaveStructure(const std::string& FileName, const std::string& FormatName);
     // The structure in an X2 by Y2 inch picture (X1, Y1, X2, Y2 in inches, units of 1/254 inch);
     // none without atoms.

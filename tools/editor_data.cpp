@@ -225,10 +225,11 @@ std::vector<std::pair<std::string, std::unique_ptr<editor::TTextMolecule>>> samp
     std::vector<std::pair<std::string, std::unique_ptr<editor::TTextMolecule>>> templates;
     for (const Sample& sample : samples) {
         const std::unique_ptr<Molecule> structure = fromSmiles(sample.smiles);
-        const auto [width, height] = normalise(*structure);
+        normalise(*structure);
         auto labelled = std::make_unique<editor::TTextMolecule>();
         labelled->MoleculeCopy(structure.get());
-        labelled->AddText(sample.label, 0, static_cast<int>(std::lround(height + core::DefaultBondLength)));
+        // At the drawing's top left corner, which the picture's fitting keeps in view.
+        labelled->AddText(sample.label, 0, 0);
         templates.emplace_back(sample.file, std::move(labelled));
     }
     return templates;

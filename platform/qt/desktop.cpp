@@ -30,6 +30,13 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, Q
     execModal(box);
 }
 
+bool askYesNo(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    return execModal(box) == QMessageBox::Yes;
+}
+
 void showError(QWidget* parent, const std::exception& error) {
     showMessage(parent, QMessageBox::Critical, QString::fromUtf8(error.what()), QMessageBox::Ok);
 }

@@ -18,6 +18,8 @@ int execModal(QDialog& dialog);
 // A message box of the given icon with one button; the caption is the application's name.
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                  QMessageBox::StandardButton button = QMessageBox::Close);
+// A question with Yes and No buttons; true only for Yes (closing the box answers No).
+bool askYesNo(QWidget* parent, const QString& text);
 // An error as the application's error report shows it: its message in an error box.
 void showError(QWidget* parent, const std::exception& error);
 

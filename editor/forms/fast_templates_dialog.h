@@ -1,0 +1,67 @@
+#pragma once
+// "Templates database": browses, re-keys and deletes the fast templates, and adds the editor's
+// current structure as a new one. The right half shows that structure; a click on an atom or a
+// bond of it adds it with the accelerator in the hot-key field. The left half shows one stored
+// record with its attachment framed. Every change reaches the file and the editor's index at once.
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "core/molecule.h"
+#include "editor/fast_templates.h"
+#include "editor/forms/modal_dialog.h"
+#include "editor/forms/shortcut_keys.h"
+#include "exchange/forms/structure_window.h"
+#include "platform/errors.h"
+
+namespace editor::forms {
+
+// The dialog was opened without an index of fast templates.
+struct TNotInitialized : platform::Exception {
+    using platform::Exception::Exception;
+};
+
+class TFormFastTemplates : public TModalDialog {
+public:
+    // AMol: the structure that may be added (copied); AFastTemplates: the editor's index, which
+    // must outlive the dialog. Raises TNotInitialized without an index.
+    TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolecule* AMol, TFastTemplates* AFastTemplates);
+    ~TFormFastTemplates() override;
+
+    // Shows the record whose number the spin box holds.
+    void rsRecordNoChange();
+    // Deletes the record shown, after the user said Yes.
+    void BitDeleteClick();
+    // Adds the structure on the right with the atom and bond clicked.
+    void StructureWindow1Selection(int SelectedAtom, int SelectedBond);
+
+    int LastRecord() const { return FLastRecord; }
+    int HighlightAtom() const { return FHighlightAtom; }
+    int HighlightBond() const { return FHighlightBond; }
+
+    QSpinBox* rsRecordNo = nullptr;
+    THotKeyEdit* HotKey1 = nullptr;
+    QPushButton* BitDelete = nullptr;
+    exchange::forms::TStructureWindow* StructureWindow2 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label3 = nullptr;
+    exchange::forms::TStructureWindow* StructureWindow1 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void done(int result) override;
+
+private:
+    void StructureWindow2Paint(platform::Canvas& canvas);
+    void storeChangedShortcut();
+    void narrowToLeftHalf();
+    void updateControls();
+    void showError(int id, std::initializer_list<std::string> args);
+
+    TFastTemplates* FFastTemplates;
+    int FLastRecord = -1;
+    int FHighlightAtom = 0, FHighlightBond = 0;
+};
+
+}  // namespace editor::forms

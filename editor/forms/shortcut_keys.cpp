@@ -1,0 +1,100 @@
+#include "editor/forms/shortcut_keys.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <algorithm>
+#include <iterator>
+
+namespace editor::forms {
+
+namespace {
+
+struct KeyCode {
+    Qt::Key key;
+    std::uint8_t code;  // the virtual key code
+};
+
+// Letters, digits and F1..F24 are ranges (below); these are the other keys.
+constexpr KeyCode kKeys[] = {
+    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},        {Qt::Key_Return, 0x0D},     {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Pause, 0x13},     {Qt::Key_Escape, 0x1B},     {Qt::Key_Space, 0x20},      {Qt::Key_PageUp, 0x21},
+    {Qt::Key_PageDown, 0x22},  {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},       {Qt::Key_Left, 0x25},
+    {Qt::Key_Up, 0x26},        {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},       {Qt::Key_Insert, 0x2D},
+    {Qt::Key_Delete, 0x2E},    {Qt::Key_Asterisk, 0x6A},   {Qt::Key_Plus, 0x6B},       {Qt::Key_Semicolon, 0xBA},
+    {Qt::Key_Equal, 0xBB},     {Qt::Key_Comma, 0xBC},      {Qt::Key_Minus, 0xBD},      {Qt::Key_Period, 0xBE},
+    {Qt::Key_Slash, 0xBF},     {Qt::Key_QuoteLeft, 0xC0},  {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_Backslash, 0xDC},
+    {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+};
+constexpr int kVirtualF1 = 0x70, kFunctionKeys = 24;
+
+}  // namespace
+
+std::uint8_t virtualKeyOf(Qt::Key key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<std::uint8_t>(key);  // the virtual codes of letters and digits are their ASCII codes
+    if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFunctionKeys) return static_cast<std::uint8_t>(kVirtualF1 + (key - Qt::Key_F1));
+    const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const KeyCode& k) { return k.key == key; });
+    return found == std::end(kKeys) ? 0 : found->code;
+}
+
+Qt::Key keyOfVirtualKey(std::uint8_t code) {
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return static_cast<Qt::Key>(code);
+    if (code >= kVirtualF1 && code < kVirtualF1 + kFunctionKeys) return static_cast<Qt::Key>(Qt::Key_F1 + (code - kVirtualF1));
+    const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [code](const KeyCode& k) { return k.code == code; });
+    return found == std::end(kKeys) ? Qt::Key_unknown : found->key;
+}
+
+std::int16_t shortCutOf(QKeyCombination key) {
+    const std::uint8_t code = virtualKeyOf(key.key());
+    if (code == 0) return 0;
+    std::uint16_t value = code;
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+    if (modifiers & Qt::ShiftModifier) value |= kShortCutShift;
+    if (modifiers & Qt::ControlModifier) value |= kShortCutCtrl;
+    if (modifiers & Qt::AltModifier) value |= kShortCutAlt;
+    return static_cast<std::int16_t>(value);
+}
+
+QKeyCombination keyOfShortCut(std::int16_t shortCut) {
+    const auto value = static_cast<std::uint16_t>(shortCut);
+    const Qt::Key key = keyOfVirtualKey(static_cast<std::uint8_t>(value & 0xFF));
+    if (key == Qt::Key_unknown) return QKeyCombination(Qt::Key_unknown);
+    Qt::KeyboardModifiers modifiers;
+    if (value & kShortCutShift) modifiers |= Qt::ShiftModifier;
+    if (value & kShortCutCtrl) modifiers |= Qt::ControlModifier;
+    if (value & kShortCutAlt) modifiers |= Qt::AltModifier;
+    return QKeyCombination(modifiers, key);
+}
+
+QString ShortCutToText(std::int16_t shortCut) {
+    const QKeyCombination key = keyOfShortCut(shortCut);
+    if (key.key() == Qt::Key_unknown) return {};
+    return QKeySequence(key).toString(QKeySequence::PortableText);
+}
+
+THotKeyEdit::THotKeyEdit(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void THotKeyEdit::SetHotKey(std::int16_t value) {
+    hotKey_ = value;
+    setText(ShortCutToText(value));
+}
+
+void THotKeyEdit::keyPressEvent(QKeyEvent* event) {
+    const auto key = static_cast<Qt::Key>(event->key());
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && modifiers == Qt::NoModifier) {
+        SetHotKey(0);
+        return;
+    }
+    const std::int16_t value = shortCutOf(QKeyCombination(modifiers, key));
+    if (value != 0) SetHotKey(value);
+}
+
+}  // namespace editor::forms

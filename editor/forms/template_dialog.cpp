@@ -1,0 +1,135 @@
+#include "editor/forms/template_dialog.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "editor/predefined_templates.h"
+#include "editor/text_molecule.h"
+#include "platform/errors.h"
+#include "platform/stream.h"
+#include "platform/string_table.h"
+
+namespace editor::forms {
+
+namespace {
+
+constexpr geometry::TColor kFuchsia = 0xFF00FF, kLime = 0x00FF00, kAqua = 0xFFFF00;
+
+std::string message(int id, std::initializer_list<std::string> args) {
+    return platform::formatMessage(platform::loadResString(id), args);
+}
+
+}  // namespace
+
+TTemplateDialog::TTemplateDialog(QWidget* parent) : TMDIChildForm(parent) {
+    resize(645, 450);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    FAtomSelection = FBondSelection = true;
+    FFirstString = platform::loadResString(platform::strings::EditorTemplateCaption);
+    FCommandMessage = platform::loadResString(platform::strings::EditorPromptAtomOrBond);
+
+    StructureWindow1 = new exchange::forms::TStructureWindow(this);
+    StructureWindow1->SetEditEnable(false);
+    StructureWindow1->SetShowPopupMenu(false);
+    StructureWindow1->SetHighlightAtom(true);
+    StructureWindow1->SetHighlightBond(true);
+    StructureWindow1->SetAutoFontScale(true);
+    StructureWindow1->SetColor_R_E(kFuchsia);
+    StructureWindow1->SetColor_S_Z(kLime);
+    StructureWindow1->SetColorUndefined(kAqua);
+    geometry::LogFont font = StructureWindow1->FMolecule->StructureLogFont();
+    font.faceName = "Times New Roman";
+    font.height = -12;
+    StructureWindow1->FMolecule->SetStructureLogFont(font);
+    StructureWindow1->OnSelection = [this](QWidget*, int, exchange::forms::TShiftState, int, int, int atom, int bond) {
+        StructureWindow1Selection(atom, bond);
+    };
+
+    Panel1 = new QWidget(this);
+    Panel1->setFixedHeight(34);
+    BitBtn1 = new QPushButton("Cancel", Panel1);
+    BitBtn1->setFixedSize(97, 25);
+    auto* panelRow = new QHBoxLayout(Panel1);
+    panelRow->setContentsMargins(4, 4, 4, 4);
+    panelRow->addStretch();
+    panelRow->addWidget(BitBtn1);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(StructureWindow1, 1);
+    column->addWidget(Panel1);
+    setMinimumSize(BitBtn1->width() + 120, Panel1->height() + 100);
+}
+
+void TTemplateDialog::SetTitle(const QString& value) {
+    setWindowTitle(value);
+    FSecondString = value.toStdString();
+}
+
+bool TTemplateDialog::FillFromPredefined(int TemplateNo, const std::filesystem::path& FileName) {
+    failure_.clear();
+    switch (readTemplateRecord(FileName, TemplateNo, *StructureWindow1->FMolecule)) {
+        case TemplateRecordProblem::None:
+            StructureWindow1->RescaleStructure();
+            return true;
+        case TemplateRecordProblem::FileUnreadable:
+            failure_ = message(platform::strings::EditorTemplateFileUnreadable, {FileName.string()});
+            return false;
+        case TemplateRecordProblem::RecordMissing:
+            failure_ = message(platform::strings::EditorTemplateRecordMissing,
+                               {FileName.string(), std::to_string(TemplateNo)});
+            return false;
+    }
+    return false;
+}
+
+bool TTemplateDialog::FillFromFile(const std::string& FileName, int FilterIndex) {
+    failure_.clear();
+    try {
+        StructureWindow1->LoadStructure(FileName, FilterIndex);
+    } catch (const platform::Exception& error) {
+        failure_ = error.what();
+        return false;
+    }
+    SetTitle(QString::fromStdString(StructureWindow1->FMolecule->MoleculeName()));
+    return hasTemplate();
+}
+
+bool TTemplateDialog::FillFromTextNameFile(const std::filesystem::path& FileName) {
+    failure_.clear();
+    auto labelled = std::make_unique<TTextMolecule>();
+    labelled->CopyAllOptions(StructureWindow1->FMolecule.get());
+    std::vector<std::byte> bytes;
+    try {
+        bytes = platform::readWholeFile(FileName);
+    } catch (const platform::EInOutError&) {
+        failure_ = message(platform::strings::EditorTemplateFileUnreadable, {FileName.string()});
+        return false;
+    }
+    platform::MemoryStream in(bytes);
+    if (labelled->LoadFromStream(in, true, true) < 0) {
+        failure_ = message(platform::strings::EditorTemplateFileDamaged, {FileName.string(), labelled->GetLastError()});
+        return false;
+    }
+    StructureWindow1->FMolecule = std::move(labelled);
+    StructureWindow1->RescaleStructure();
+    if (!hasTemplate())
+        failure_ = message(platform::strings::EditorTemplateFileDamaged, {FileName.string(), "it holds no structure"});
+    return hasTemplate();
+}
+
+bool TTemplateDialog::FillFromMolecule(const core::TSimpleMolecule* Molecule) {
+    failure_.clear();
+    StructureWindow1->ReadMolecule(Molecule);
+    return hasTemplate();
+}
+
+void TTemplateDialog::StructureWindow1Selection(int SelectedAtom, int SelectedBond) {
+    FSelectedAtom = SelectedAtom;
+    FSelectedBond = SelectedBond;
+    done(kModalOk);
+}
+
+}  // namespace editor::forms

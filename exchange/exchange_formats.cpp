@@ -190,18 +190,22 @@ void LoadExchangeFormats() {
             if (!AddExchangeFormatDll(*path)) changed = true;
         }
         if (AddRegisteredStructureFormats()) changed = true;
-        if (!changed) return;
-        int i = 0;
-        for (const TExchangeFormat& format : ExchangeFormats()) {
-            ++i;
-            settings.writeString(kSettingsSection, "Extension" + std::to_string(i), format.Extensions);
-            settings.writeString(kSettingsSection, "ChemFormat" + std::to_string(i), format.LibraryPath);
-        }
-        settings.writeInteger(kSettingsSection, "Number", i);
-        settings.save();
+        if (changed) SaveExchangeFormats();
     } catch (const platform::Exception&) {
         // The list stays as far as it came; the settings are tried again with the next window.
     }
+}
+
+void SaveExchangeFormats() {
+    platform::SettingsStore settings(kSettingsKey);
+    int i = 0;
+    for (const TExchangeFormat& format : ExchangeFormats()) {
+        ++i;
+        settings.writeString(kSettingsSection, "Extension" + std::to_string(i), format.Extensions);
+        settings.writeString(kSettingsSection, "ChemFormat" + std::to_string(i), format.LibraryPath);
+    }
+    settings.writeInteger(kSettingsSection, "Number", i);
+    settings.save();
 }
 
 int FilterIndexOfFormat(std::string_view FormatName) {

@@ -73,6 +73,9 @@ const TExchangeFormat* FindExchangeFormat(std::string_view FormatName, std::int3
 // a kept library could not be listed or a registry format was added. Settings that cannot be read or
 // written leave the list as far as it came.
 void LoadExchangeFormats();
+// Writes the list into the settings, so that a library registered in this run is listed in the next;
+// EInOutError when they cannot be written.
+void SaveExchangeFormats();
 
 // The open dialog's filter index of a format name: 1 the template files, 2 to 6 the built-in formats,
 // from 7 the listed formats of types 1 and 2 (the last of that name); 0 for none.

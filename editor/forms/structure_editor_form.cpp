@@ -12,6 +12,7 @@
 #include "core/groups_library.h"
 #include "editor/commands.h"
 #include "editor/predefined_templates.h"
+#include "exchange/exchange_formats.h"
 #include "platform/program_folder.h"
 #include "platform/string_table.h"
 
@@ -45,6 +46,8 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     : QWidget(parent), FFilePath(folder.empty() ? platform::programFolder() : std::move(folder)),
       dialogs_(std::make_unique<DialogPrompter>(this)) {
     setObjectName("TStructureEditorForm");
+    // Every new window takes the exchange formats kept in the settings and the plug-in registry.
+    exchange::LoadExchangeFormats();
     buildLayout();
     StructureWindow1->setPrompter(&prompter());
     model_ = std::make_unique<CommandModel>(StructureWindow1->surface(), static_cast<CommandHost&>(*this));

@@ -272,7 +272,10 @@ void TStructureWindow::RegistrateFormat() {
     dialog.setNameFilter(filter.size() == 2 ? filter[0] + " (" + filter[1] + ")" : filter.join(""));
     if (platform::qt::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string library = dialog.selectedFiles().front().toStdString();
-    if (AddExchangeFormatDll(library)) return;
+    if (AddExchangeFormatDll(library)) {
+        SaveExchangeFormats();
+        return;
+    }
     platform::qt::showMessage(this, QMessageBox::Critical,
                               fromUtf8(platform::loadResString(platform::strings::StructureLibraryRefusedStart)) +
                                   QString::fromStdString(library) +

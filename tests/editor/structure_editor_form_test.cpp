@@ -14,6 +14,7 @@
 #include "editor/commands.h"
 #include "editor/fast_templates.h"
 #include "editor/forms/choice_dialogs.h"
+#include "exchange/exchange_formats.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
@@ -319,6 +320,21 @@ TEST_F(EditorWindowTest, StructureListsBecomeButtonsWhoseEntriesReplaceTheDrawin
     EXPECT_EQ(QApplication::clipboard()->text(), "propane");
     window->commands().UndoLastAction();
     EXPECT_EQ(mol().nAtoms(), 5u);
+}
+
+TEST_F(EditorWindowTest, EachNewWindowListsTheExchangeFormatsKeptInTheSettings) {
+    exchange::InitExchangeFormats();
+    platform::SettingsStore kept("Software\\Ostrelin\\Vexil");
+    kept.writeInteger("EXCHANGEFORMATS", "Number", 1);
+    kept.writeString("EXCHANGEFORMATS", "ChemFormat1", IMPORT_LIBRARY);
+    kept.save();
+    open();
+    ASSERT_EQ(exchange::ExchangeFormats().size(), 1u);
+    EXPECT_EQ(exchange::ExchangeFormats().front().LibraryPath, IMPORT_LIBRARY);
+    window.reset();
+    open();
+    EXPECT_EQ(exchange::ExchangeFormats().size(), 1u);
+    exchange::FreeExchangeFormats();
 }
 
 }  // namespace

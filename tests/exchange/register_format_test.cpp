@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QFileDialog>
 #include <QMessageBox>
 
 #include "exchange/exchange_formats.h"
 #include "exchange/forms/structure_window.h"
 #include "platform/qt/desktop.h"
+#include "platform/settings_store.h"
 #include "tests/support/molecule_builder.h"
 
 namespace exchange::forms {
 namespace {
 
-TEST(RegisterFormat, TheChosenLibraryIsListedOnceAndARefusalIsShown) {
+TEST(RegisterFormat, TheChosenLibraryIsListedOnceKeptForTheNextRunAndARefusalIsShown) {
+    const std::filesystem::path config = std::filesystem::path(BUILD_FOLDER) / "register_format" / "config";
+    std::filesystem::remove_all(config);
+    platform::setUserConfigFolder(config);
     InitExchangeFormats();
     TStructureWindow window;
     auto mol = core::testing::molecule({{"C"}}, {});
@@ -32,6 +38,9 @@ TEST(RegisterFormat, TheChosenLibraryIsListedOnceAndARefusalIsShown) {
     EXPECT_EQ(filters, QStringList{"Shared library (*.so)"});
     ASSERT_EQ(ExchangeFormats().size(), 1u);
     EXPECT_TRUE(messages.isEmpty());
+    InitExchangeFormats();
+    LoadExchangeFormats();
+    ASSERT_EQ(ExchangeFormats().size(), 1u) << "the next run lists the library again";
 
     window.RegistrateFormat();
     EXPECT_EQ(ExchangeFormats().size(), 1u);
@@ -40,6 +49,7 @@ TEST(RegisterFormat, TheChosenLibraryIsListedOnceAndARefusalIsShown) {
                                     .arg(IMPORT_LIBRARY));
     platform::qt::setModalRunner({});
     FreeExchangeFormats();
+    platform::setUserConfigFolder({});
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "core/chem_codes.h"
@@ -90,6 +90,86 @@ std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates() {
 
 std::int32_t ringCount(const TSimpleMolecule& mol) {
     return static_cast<std::int32_t>(mol.nBonds()) - static_cast<std::int32_t>(mol.nAtoms()) + 1;
+}
+
+struct RingSystemSize {
+    std::uint32_t atoms = 0, bonds = 0;
+    std::int32_t rings() const { return static_cast<std::int32_t>(bonds) - static_cast<std::int32_t>(atoms) + 1; }
+    bool holds(const RingSystemSize& other) const {
+        return atoms >= other.atoms && bonds >= other.bonds && rings() >= other.rings();
+    }
+};
+
+// The sizes of the ring systems of mol: its bonds that lie on a cycle (those that are no bridge, so
+// rings of any size count, whatever ring perception covers), grouped by the atoms they share.
+std::vector<RingSystemSize> ringSystemSizes(const TSimpleMolecule& mol) {
+    const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> next(n + 1);  // (atom, bond)
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
+        next[a1].push_back({a2, b});
+        next[a2].push_back({a1, b});
+    }
+    // Bridges by depth-first entry times and the lowest time reachable, walked without recursion.
+    std::vector<std::uint32_t> entry(n + 1, 0), low(n + 1, 0), parentBond(n + 1, 0);
+    std::vector<bool> bridge(m + 1, false);
+    std::uint32_t clock = 0;
+    for (std::uint32_t root = 1; root <= n; ++root) {
+        if (entry[root] != 0) continue;
+        std::vector<std::pair<std::uint32_t, std::size_t>> stack{{root, 0}};
+        entry[root] = low[root] = ++clock;
+        while (!stack.empty()) {
+            auto& [atom, k] = stack.back();
+            if (k < next[atom].size()) {
+                const auto [to, bond] = next[atom][k++];
+                if (bond == parentBond[atom]) continue;
+                if (entry[to] != 0) {
+                    low[atom] = std::min(low[atom], entry[to]);
+                } else {
+                    entry[to] = low[to] = ++clock;
+                    parentBond[to] = bond;
+                    stack.push_back({to, 0});
+                }
+                continue;
+            }
+            const std::uint32_t done = atom;
+            stack.pop_back();
+            if (stack.empty()) break;
+            const std::uint32_t parent = stack.back().first;
+            low[parent] = std::min(low[parent], low[done]);
+            if (low[done] > entry[parent]) bridge[parentBond[done]] = true;
+        }
+    }
+    // Ring bonds joined through their atoms.
+    std::vector<std::uint32_t> group(n + 1);
+    for (std::uint32_t a = 0; a <= n; ++a) group[a] = a;
+    auto root = [&](std::uint32_t a) {
+        while (group[a] != a) a = group[a] = group[group[a]];
+        return a;
+    };
+    std::vector<std::uint32_t> ringBonds;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        for (const auto& [to, bond] : next[a])
+            if (!bridge[bond] && a < to) {
+                group[root(a)] = root(to);
+                ringBonds.push_back(bond);
+            }
+    std::vector<std::int32_t> index(n + 1, -1);
+    std::vector<RingSystemSize> sizes;
+    std::vector<bool> counted(n + 1, false);
+    for (std::uint32_t bond : ringBonds)
+        for (int end = 1; end <= 2; ++end) {
+            const std::uint32_t a = mol.bonds().GetAtomNumber(bond, end), r = root(a);
+            if (index[r] < 0) {
+                index[r] = static_cast<std::int32_t>(sizes.size());
+                sizes.emplace_back();
+            }
+            RingSystemSize& size = sizes[static_cast<std::size_t>(index[r])];
+            if (end == 1) ++size.bonds;
+            if (!counted[a]) counted[a] = true, ++size.atoms;
+        }
+    return sizes;
 }
 
 // The fragment's atom matched to each template atom (index by template atom, 0 unused), or empty when
@@ -367,6 +447,27 @@ std::optional<std::vector<std::unique_ptr<TEditedMolecule>>>& templateList() {
     return templates;
 }
 
+// For each template of the list: a template that is one ring system can only match inside a ring
+// system at least as large (atoms, bonds and rings); others need nothing of that kind.
+using TemplateNeeds = std::vector<std::optional<RingSystemSize>>;
+std::optional<TemplateNeeds>& templateNeedList() {
+    static std::optional<TemplateNeeds> needs;
+    return needs;
+}
+
+const TemplateNeeds& templateRingSystems() {
+    auto& needs = templateNeedList();
+    if (!needs) {
+        needs.emplace();
+        for (const auto& T : RedrawTemplates()) {
+            const std::vector<RingSystemSize> systems = ringSystemSizes(*T);
+            const bool whole = systems.size() == 1 && systems[0].atoms == T->nAtoms() && systems[0].bonds == T->nBonds();
+            needs->push_back(whole ? std::optional(systems[0]) : std::nullopt);
+        }
+    }
+    return *needs;
+}
+
 }  // namespace
 
 const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
@@ -377,6 +478,7 @@ const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
 
 void ResetRedrawTemplates() {
     templateList().reset();
+    templateNeedList().reset();
     ResetRedrawDatabase();
 }
 
@@ -402,9 +504,15 @@ namespace {
 std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first) {
     const auto& templates = RedrawTemplates();
     const std::int32_t rings = ringCount(F);
-    for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size() && rings > 0; ++i) {
+    if (rings <= 0) return -1;
+    const auto& needs = templateRingSystems();
+    const std::vector<RingSystemSize> systems = ringSystemSizes(F);
+    for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
         if (T.nAtoms() > F.nAtoms() || ringCount(T) > rings) continue;
+        // The subgraph search is the costly part: a template no ring system can hold is not searched.
+        if (needs.size() == templates.size() && needs[i] && std::none_of(systems.begin(), systems.end(), [&](const RingSystemSize& s) { return s.holds(*needs[i]); }))
+            continue;
         // The search belongs to the template object; the list is built once and only read otherwise.
         auto& query = const_cast<TEditedMolecule&>(T);
         if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;

@@ -214,4 +214,75 @@ TEST(Molinspect, EveryStructureFormatPrintsTheKeysOfAMolfile) {
     }
 }
 
+// Bond pairs of a printed record that cross (sharing no atom), and atom pairs closer than a fifth of
+// the mean bond.
+struct DrawingFaults {
+    int crossings = 0, stackedAtoms = 0;
+};
+DrawingFaults faultsOf(const Json& record) {
+    const Json& atoms = record["atoms"];
+    const Json& bonds = record["bonds"];
+    struct Point { double x, y; };
+    std::vector<Point> at;
+    for (std::size_t k = 0; k < atoms.size(); ++k) at.push_back({atoms[k]["x"].number(), atoms[k]["y"].number()});
+    std::vector<std::pair<std::size_t, std::size_t>> ends;
+    double total = 0;
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+        ends.emplace_back(static_cast<std::size_t>(bonds[k]["atoms"][0].number()) - 1,
+                          static_cast<std::size_t>(bonds[k]["atoms"][1].number()) - 1);
+        total += std::hypot(at[ends.back().first].x - at[ends.back().second].x, at[ends.back().first].y - at[ends.back().second].y);
+    }
+    auto turn = [&](Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    DrawingFaults faults;
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        for (std::size_t j = i + 1; j < ends.size(); ++j) {
+            const auto [p, q] = ends[i];
+            const auto [r, t] = ends[j];
+            if (p == r || p == t || q == r || q == t) continue;
+            if (turn(at[p], at[q], at[r]) * turn(at[p], at[q], at[t]) < 0 && turn(at[r], at[t], at[p]) * turn(at[r], at[t], at[q]) < 0)
+                ++faults.crossings;
+        }
+    const double near = ends.empty() ? 0 : total / static_cast<double>(ends.size()) / 5;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        for (std::size_t j = i + 1; j < at.size(); ++j)
+            if (std::hypot(at[i].x - at[j].x, at[i].y - at[j].y) < near) ++faults.stackedAtoms;
+    return faults;
+}
+
+// Each kind of structure the layout meets, read from SMILES and laid out: none of them has to be
+// drawn with a crossing (the cages and C60 included, whose templates draw them flat).
+TEST(Molinspect, LayoutDrawsEveryKindOfStructureWithoutCrossings) {
+    const char* const rows[] = {
+        "CC(C)CC(C(=O)OCC)C(CC(C)C)OC(C)=O branched_chain",
+        "CC(=O)OC[C@H](OC(C)=O)[C@@H](OC(C)=O)[C@H](OC(C)=O)COC(C)=O crowded_chain",
+        "C/C=C/C(=O)N[C@@H](Cc1ccccc1)C(=O)O E_and_R_S",
+        "C[C@]12CC[C@H]3[C@@H](CCc4cc(O)ccc34)[C@@H]1CCC2=O steroid",
+        "c1ccc2cc3ccccc3cc2c1 anthracene",
+        "C1CCC2(CC1)CCCC2 spiro",
+        "C[C@@]12CC[C@@H](C1(C)C)CC2=O camphor",
+        "C1C2CC3CC1CC(C2)C3 adamantane",
+        "C12C3C4C1C5C2C3C45 cubane",
+        "C1CCCCCOCCCCCC1OC cyclododecane_ring_with_side_chain",
+        "C1COCCOCCOCCOCCOCCO1 18-crown-6",
+        "C1Cc2ccc(cc2)CCc3ccc1cc3 paracyclophane",
+        "C12=C3C4=C5C6=C1C7=C8C9=C1C%10=C%11C(=C29)C3=C2C3=C4C4=C5C5=C9C6=C7C6=C7C8=C1C1=C8C%10=C%10C%11="
+        "C2C2=C3C3=C4C4=C5C5=C%11C%12=C(C6=C95)C7=C1C1=C%12C5=C%11C4=C3C3=C5C(=C81)C%10=C23 C60",
+        "C[N+](C)(C)C.[Cl-].OC(=O)c1ccccc1 salt_and_acid",
+    };
+    std::string text;
+    for (const char* row : rows) text += std::string(row) + "\n";
+    std::istringstream in(text);
+    std::ostringstream out;
+    tools::inspectSmiles(in, out, {.layout = true});
+    const std::vector<Json> records = parsedLines(out.str());
+    ASSERT_EQ(records.size(), std::size(rows));
+    for (const Json& record : records) {
+        ASSERT_TRUE(record.has("atoms")) << out.str();
+        SCOPED_TRACE(record["name"].text());
+        const DrawingFaults faults = faultsOf(record);
+        EXPECT_EQ(faults.crossings, 0);
+        EXPECT_EQ(faults.stackedAtoms, 0);
+    }
+}
+
 }  // namespace

@@ -126,8 +126,8 @@ std::vector<SkeletonKey> PolycycleSkeletonKeys(const TSimpleMolecule& molecule) 
 TCleanInfoList::TCleanInfoList() = default;
 TCleanInfoList::~TCleanInfoList() = default;
 
-bool TCleanInfoList::hasFreeDirection(std::uint32_t atom, double threshold) const {
-    return std::fabs(fUVX[atom - 1]) + std::fabs(fUVY[atom - 1]) > threshold;
+double TCleanInfoList::freeDirectionLength(std::uint32_t atom) const {
+    return std::fabs(fUVX[atom - 1]) + std::fabs(fUVY[atom - 1]);
 }
 
 // Layout after the keys: the plain molecule record, then X, Y, UVX, UVY and the symmetry classes.
@@ -212,7 +212,7 @@ void TCleanInfoList::setMolecule(const TSimpleMolecule& smIn, bool moveAtoms) {
     marked.MoleculeCopy(&fTopo);
     bool changed = false;
     for (std::uint32_t a = 1; a <= n; ++a) {
-        if (hasFreeDirection(a, kNoFreeDirectionForKey)) continue;
+        if (freeDirectionLength(a) >= kNoFreeDirectionForKey) continue;
         core::TSingleAtom atom = marked.atoms().GetData(a);
         atom.NA = kOxygen;
         atom.NV = kNoImplicitHydrogens;
@@ -235,7 +235,7 @@ TEditedMolecule& TCleanInfoList::query() {
     for (std::uint32_t a = 1; a <= copy.nAtoms(); ++a) {
         core::TSingleAtom atom = copy.atoms().GetData(a);
         atom.AEnumerator = static_cast<std::uint16_t>(a);
-        atom.NA = hasFreeDirection(a, kNoFreeDirectionForQuery) ? kAnyAtom : kCarbon;
+        atom.NA = freeDirectionLength(a) <= kNoFreeDirectionForQuery ? kCarbon : kAnyAtom;
         copy.atoms().PutData(a, atom);
     }
     copy.DefineConn();
@@ -254,6 +254,7 @@ TCleanDatabase::TCleanDatabase() = default;
 TCleanDatabase::~TCleanDatabase() = default;
 
 void TCleanDatabase::clear() {
+    fOccurenceEnumerator.clear();
     fDataList.clear();
     fTempDataList.clear();
     fCarbonInChIEnumerator.clear();

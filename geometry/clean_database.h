@@ -77,8 +77,8 @@ public:
 
     std::string inChIKeyCarbon() const { return {fTopoInchiCarbon.begin(), fTopoInchiCarbon.end()}; }
     std::string inChIKeyOxygen() const { return {fTopoInchiOxygen.begin(), fTopoInchiOxygen.end()}; }
-    // Whether atom i (1-based) has a free direction for a substituent.
-    bool hasFreeDirection(std::uint32_t atom, double threshold) const;
+    // |UVX| + |UVY| of atom i (1-based): near 0 where no substituent has room.
+    double freeDirectionLength(std::uint32_t atom) const;
     // The prepared fragment query of the skeleton, built on first use: atoms with a free direction
     // match any atom, the others carbon only; atom i carries enumerator i.
     TEditedMolecule& query();
@@ -131,8 +131,37 @@ public:
     // skeleton becomes a pending record; a known one counts one more occurrence and takes the new
     // drawing when that measures strictly better.
     void processMolecule(const core::TSimpleMolecule& smIn, bool removeCondenced);
+    // Files a skeleton given as coordinates and 0-based bond lists (bond i joins an1List[i] and
+    // an2List[i]); the coordinate lists are scaled to unit average bond length with it. EInOutError
+    // for lists of different lengths or a bond naming no atom.
+    void processMolecule(std::vector<double>& xCoor, std::vector<double>& yCoor, const std::vector<std::int32_t>& an1List,
+                         const std::vector<std::int32_t>& an2List);
+    // Adds the skeletons of another database of fewer than 250 atoms: a known carbon key adds its
+    // occurrences, an unknown one is copied in.
+    void mergeDatabase(const TCleanDatabase& basetoAdd);
     // Moves the pending records into the database and rebuilds both key indexes.
     void quickSort();
+    // The occurrence index: record numbers by falling occurrence count. Until it is built, and after
+    // records are removed, record positions below are record numbers.
+    void orderByOccurence();
+    const std::vector<std::int32_t>& occurenceEnumerator() const { return fOccurenceEnumerator; }
+    // The record at occurrence position n takes over the occurrences of every later record with the
+    // same carbon key, whose counts become 0.
+    void removeDubli(std::int32_t sortedOccurenceRecordNo);
+    // Removes the records that occur nowhere and rebuilds the key indexes.
+    void removeZeroReference();
+    // Replaces a record's drawing by sm's (same skeleton; marked as corrected by hand) unless the
+    // database is read-only; returns recordNo. EInOutError "Cannot update records-different
+    // scaffolds." for another skeleton; EListError for a position that names no record.
+    std::int32_t recordEdit(std::int32_t recordNo, const core::TSimpleMolecule& sm);
+    // What a record holds, for display: its skeleton with the atoms without room for a substituent
+    // made oxygen, the keys, quality, occurrences, the corrected flag and the free directions. For a
+    // position that names no record sm is empty and QI and occurence are -1.
+    void getData(std::int32_t recordNo, core::TSimpleMolecule& sm, std::string& carbonInChI, std::string& oxygenInChI,
+                 double& QI, std::int32_t& occurence, bool& manuallyCheck, std::vector<double>* uvX,
+                 std::vector<double>* uvY) const;
+    bool readOnly() const { return fReadOnly; }
+    void setReadOnly(bool value) { fReadOnly = value; }
 
     std::int32_t recordCount() const { return static_cast<std::int32_t>(fOxygenInChIEnumerator.size()); }
     // Record recordNo (0-based, file order).
@@ -154,8 +183,10 @@ private:
 
     std::vector<std::unique_ptr<TCleanInfoList>> fDataList;
     std::vector<std::unique_ptr<TCleanInfoList>> fTempDataList;
-    std::vector<std::int32_t> fCarbonInChIEnumerator, fOxygenInChIEnumerator;
+    std::int32_t recordAt(std::int32_t position) const;
+    std::vector<std::int32_t> fCarbonInChIEnumerator, fOxygenInChIEnumerator, fOccurenceEnumerator;
     bool fMoveAtoms = true;
+    bool fReadOnly = false;
 };
 
 // The database of this run: read from the program folder on the first call; null when the file is

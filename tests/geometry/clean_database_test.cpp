@@ -109,7 +109,8 @@ protected:
         InChILibraryTest::SetUp();
         fillFromFixture(database_);
     }
-    const TCleanInfoList& recordOf(const char* smiles) {
+    // The number of the (first) record of the molecule's skeleton.
+    std::int32_t recordNumberOf(const char* smiles) {
         TSimpleMolecule mol;
         readSmiles(smiles, mol);
         const auto keys = PolycycleSkeletons(mol, false);
@@ -117,8 +118,9 @@ protected:
         std::int32_t from = -1, to = -1;
         database_.findQuickCarbon(SkeletonKeyOf(*keys.front()), from, to);
         EXPECT_GE(from, 0) << smiles;
-        return database_.record(database_.carbonInChIEnumerator()[static_cast<std::size_t>(std::max(from, 0))]);
+        return database_.carbonInChIEnumerator()[static_cast<std::size_t>(std::max(from, 0))];
     }
+    const TCleanInfoList& recordOf(const char* smiles) { return database_.record(recordNumberOf(smiles)); }
     TCleanDatabase database_;
 };
 
@@ -138,7 +140,7 @@ TEST_F(CleanDatabaseTest, EachSkeletonIsFiledOnceWithItsOccurrencesAndAUnitDrawi
         EXPECT_EQ(r.fSymmList.size(), r.fTopo.nAtoms());
         // The oxygen key differs from the carbon key exactly when some atom has no free direction.
         bool crowded = false;
-        for (std::uint32_t a = 1; a <= r.fTopo.nAtoms(); ++a) crowded = crowded || !r.hasFreeDirection(a, 0.01);
+        for (std::uint32_t a = 1; a <= r.fTopo.nAtoms(); ++a) crowded = crowded || r.freeDirectionLength(a) < 0.01;
         EXPECT_EQ(r.inChIKeyOxygen() != r.inChIKeyCarbon(), crowded);
     }
     // Naphthalene's symmetry: three classes of atoms.
@@ -293,6 +295,119 @@ TEST_F(CleanDatabaseTest, EveryTruncationIsRefused) {
         EXPECT_THROW(load(database, {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)}), platform::EInOutError)
             << "cut after " << size << " bytes";
     }
+}
+
+// ---- maintenance ----
+
+std::int32_t positionOf(const TCleanDatabase& database, std::int32_t recordNo) {
+    const auto& order = database.occurenceEnumerator();
+    return static_cast<std::int32_t>(std::find(order.begin(), order.end(), recordNo) - order.begin());
+}
+
+TEST_F(CleanDatabaseTest, MergingCountsKnownSkeletonsAndCopiesNewOnes) {
+    TCleanDatabase empty;
+    empty.mergeDatabase(database_);
+    ASSERT_EQ(empty.recordCount(), database_.recordCount());
+    TCleanDatabase twice;
+    fillFromFixture(twice);
+    twice.mergeDatabase(database_);
+    ASSERT_EQ(twice.recordCount(), database_.recordCount());
+    for (std::int32_t k = 0; k < database_.recordCount(); ++k) {
+        const TCleanInfoList& r = database_.record(k);
+        std::int32_t from = -1, to = -1;
+        empty.findQuickCarbon(r.fTopoInchiCarbon, from, to);
+        ASSERT_GE(from, 0);
+        expectEqualRecords(empty.record(empty.carbonInChIEnumerator()[static_cast<std::size_t>(from)]), r);
+        EXPECT_EQ(twice.record(k).fNOccurence, 2 * r.fNOccurence);
+    }
+}
+
+TEST_F(CleanDatabaseTest, DuplicatesAreFoldedIntoTheMostFrequentAndRemoved) {
+    // Two records made to share a carbon key: naphthalene's (2 occurrences) and adamantane's (1).
+    const std::int32_t naphthalene = recordNumberOf("c1ccc2ccccc2c1");
+    const std::int32_t adamantane = recordNumberOf("C1C2CC3CC1CC(C2)C3");
+    database_.record(adamantane).fTopoInchiCarbon = database_.record(naphthalene).fTopoInchiCarbon;
+    database_.orderByOccurence();
+    const auto& order = database_.occurenceEnumerator();
+    for (std::size_t p = 1; p < order.size(); ++p)
+        EXPECT_GE(database_.record(order[p - 1]).fNOccurence, database_.record(order[p]).fNOccurence);
+    database_.removeDubli(positionOf(database_, naphthalene));
+    EXPECT_EQ(database_.record(naphthalene).fNOccurence, 3);
+    EXPECT_EQ(database_.record(adamantane).fNOccurence, 0);
+    database_.removeZeroReference();
+    EXPECT_EQ(database_.recordCount(), 5);
+    EXPECT_TRUE(database_.occurenceEnumerator().empty());
+    for (std::int32_t k = 0; k < database_.recordCount(); ++k) EXPECT_GT(database_.record(k).fNOccurence, 0);
+    TCleanDatabase again;
+    load(again, bytesOf(database_));
+    EXPECT_EQ(again.recordCount(), 5);
+}
+
+TEST_F(CleanDatabaseTest, ARecordTakesAHandDrawingOfItsOwnSkeletonOnly) {
+    const std::int32_t naphthalene = recordNumberOf("c1ccc2ccccc2c1");
+    TSimpleMolecule drawing, other;
+    readSmiles("C1CCC2CCCCC2C1", drawing);
+    drawing.RedrawMolecule();
+    readSmiles("C1C2CC3CC1CC(C2)C3", other);
+    other.RedrawMolecule();
+
+    database_.setReadOnly(true);
+    EXPECT_EQ(database_.recordEdit(naphthalene, drawing), naphthalene);
+    EXPECT_FALSE(database_.record(naphthalene).fManuallyCorrected);
+    database_.setReadOnly(false);
+    try {
+        database_.recordEdit(naphthalene, other);
+        ADD_FAILURE() << "accepted another skeleton";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_STREQ(e.what(), "Cannot update records-different scaffolds.");
+    }
+    EXPECT_THROW(database_.recordEdit(database_.recordCount(), drawing), platform::EListError);
+    EXPECT_EQ(database_.recordEdit(naphthalene, drawing), naphthalene);
+    const TCleanInfoList& edited = database_.record(naphthalene);
+    EXPECT_TRUE(edited.fManuallyCorrected);
+    EXPECT_EQ(edited.fNOccurence, 2);
+
+    TSimpleMolecule shown;
+    std::string carbon, oxygen;
+    double quality = 0;
+    std::int32_t occurrences = 0;
+    bool corrected = false;
+    std::vector<double> uvX;
+    database_.getData(naphthalene, shown, carbon, oxygen, quality, occurrences, corrected, &uvX, nullptr);
+    EXPECT_EQ(carbon, edited.inChIKeyCarbon());
+    EXPECT_EQ(occurrences, 2);
+    EXPECT_TRUE(corrected);
+    EXPECT_EQ(uvX, edited.fUVX);
+    EXPECT_EQ(shown.nAtoms(), edited.fTopo.nAtoms());
+    EXPECT_EQ(shown.nBonds(), edited.fTopo.nBonds());
+    database_.getData(database_.recordCount(), shown, carbon, oxygen, quality, occurrences, corrected, nullptr, nullptr);
+    EXPECT_EQ(shown.nAtoms(), 0u);
+    EXPECT_EQ(quality, -1);
+    EXPECT_EQ(occurrences, -1);
+}
+
+TEST_F(CleanDatabaseTest, ASkeletonGivenAsCoordinatesIsScaledAndFiled) {
+    // Naphthalene at a bond length of 30.
+    TSimpleMolecule drawing;
+    readSmiles("C1CCC2CCCCC2C1", drawing);
+    drawing.RedrawMolecule();
+    std::vector<double> x, y;
+    std::vector<std::int32_t> from, to;
+    for (std::uint32_t a = 1; a <= drawing.nAtoms(); ++a) {
+        x.push_back(30 * drawing.atoms().GetXCoor(a));
+        y.push_back(30 * drawing.atoms().GetYCoor(a));
+    }
+    for (std::uint32_t b = 1; b <= drawing.nBonds(); ++b) {
+        from.push_back(drawing.bonds().GetAtomNumber(b, 1) - 1);
+        to.push_back(drawing.bonds().GetAtomNumber(b, 2) - 1);
+    }
+    std::vector<std::int32_t> pastTheEnd = to;
+    pastTheEnd.back() = static_cast<std::int32_t>(x.size());
+    EXPECT_THROW(database_.processMolecule(x, y, from, pastTheEnd), platform::EInOutError);
+    database_.processMolecule(x, y, from, to);
+    EXPECT_NEAR(std::hypot(x[from[0]] - x[to[0]], y[from[0]] - y[to[0]]), 1.0, 0.1);
+    EXPECT_EQ(database_.pendingCount(), 0u);
+    EXPECT_EQ(recordOf("c1ccc2ccccc2c1").fNOccurence, 3);
 }
 
 // ---- the database of a run ----

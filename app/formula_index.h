@@ -28,14 +28,20 @@
 #include <string_view>
 #include <vector>
 
+#include "app/chunked_scan.h"
 #include "app/name_grams.h"
 #include "app/reaction_data.h"
 #include "app/term_record.h"
 #include "app/urb_file.h"
 #include "core/formula.h"
 #include "core/molecule.h"
+#include "geometry/path_fingerprint.h"
 #include "geometry/screens.h"
 #include "platform/metafile.h"
+
+namespace geometry {
+class TEditedMolecule;
+}
 
 namespace app {
 
@@ -192,8 +198,17 @@ public:
     struct FragmentSearchCounts {
         std::int64_t tested = 0;
         std::int64_t rejectedByScreens = 0;
+        std::int64_t rejectedByFingerprints = 0;  // of those the screens let pass
     };
     const FragmentSearchCounts& lastFragmentSearchCounts() const { return fragmentCounts_; }
+
+    // How the fragment search runs: on threads threads (0: one per core), and with or without the
+    // path fingerprints as a second prefilter. Neither changes what it finds.
+    struct FragmentSearchOptions {
+        unsigned threads = 0;
+        bool fingerprints = true;
+    };
+    void setFragmentSearchOptions(const FragmentSearchOptions& options) { fragmentOptions_ = options; }
 
 private:
     struct Results {
@@ -201,6 +216,11 @@ private:
     };
 
     std::int32_t formulaIndexOfStructure(std::int32_t structureId) const;
+    // The path fingerprint of every structure, as normalizer's normalisation leaves it; built on
+    // the first fragment search.
+    void buildFingerprints(const geometry::TEditedMolecule& normalizer);
+    // The structures in chunks over the threads the fragment search options say.
+    ChunkedScan fragmentScan(std::size_t structures) const;
     std::int32_t formulaNumberOf(std::int32_t structureId) const;
     const UrbReactionEntry& reactions(std::int32_t idReferat);
     std::unique_ptr<core::TSimpleMolecule> readStoredMolecule(std::int32_t structureId);
@@ -242,6 +262,8 @@ private:
     // [formula number]: the formula's (atom code, count) entries as the formula parser reads its text.
     std::vector<std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
     std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words
+    std::vector<geometry::PathFingerprint> fingerprints_;          // [id - 1]; all bits set: record unreadable
+    FragmentSearchOptions fragmentOptions_;
 };
 
 }  // namespace app

@@ -8,9 +8,12 @@
 #include <optional>
 
 #include "app/formula_index.h"
+#include "app/chunked_scan.h"
 #include "app/term_dictionaries.h"
 #include "geometry/edited_molecule.h"
+#include "geometry/path_fingerprint.h"
 #include "geometry/screens.h"
+#include "platform/errors.h"
 #include "platform/text_codec.h"
 
 namespace app {
@@ -277,41 +280,124 @@ bool TFormulaUkazatel::structureSearch(std::string_view inChIKey, bool hasStereo
 bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool searchInFound) {
     fragmentCounts_ = {};
     if (sm.nAtoms() == 0) return false;
+    // Each thread matches with a query of its own, prepared the same way from the drawn molecule.
+    core::TSimpleMolecule drawn;
+    drawn.MoleculeCopy(&sm);
+    const auto prepare = [](geometry::TEditedMolecule& query, core::TSimpleMolecule& mol) {
+        query.SetIsQuery(true);
+        query.CalculateAllIndeces(mol);
+        const int prepared = query.PrepareQuery(&mol, true);
+        return prepared == 0 || prepared == -4;
+    };
     geometry::TEditedMolecule query;
-    query.SetIsQuery(true);
-    query.CalculateAllIndeces(sm);
-    if (const int prepared = query.PrepareQuery(&sm, true); prepared != 0 && prepared != -4) return false;
+    if (!prepare(query, sm)) return false;
     const geometry::ScreenWords queryScreens = geometry::moleculeScreens(sm);
 
+    const std::int32_t count = file_->structureCount();
     // The stored screens are read once, from the records alone, and kept: every record meets the
     // screen test before any molecule is built.
     if (storedScreens_.empty()) {
         std::vector<geometry::ScreenWords> screens;
-        screens.reserve(static_cast<std::size_t>(file_->structureCount()));
-        for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
+        screens.reserve(static_cast<std::size_t>(count));
+        for (std::int32_t s = 1; s <= count; ++s) {
             const auto identifiers = file_->readIdentifiers(s);
             screens.push_back(identifiers.screens);
         }
         storedScreens_ = std::move(screens);
     }
+    const UrbStructureEntries& entries = file_->structureEntries();
+    const bool useFingerprints = fragmentOptions_.fingerprints;
+    if (useFingerprints) buildFingerprints(query);
+    const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(query);
 
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
-    geometry::TDrawMolecule work;
-    FragmentSearchCounts counts;
-    for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
-        ++counts.tested;
-        if (!geometry::ScreensContain(storedScreens_[static_cast<std::size_t>(s - 1)], queryScreens)) {
-            ++counts.rejectedByScreens;
-            continue;
+    const ChunkedScan scan = fragmentScan(static_cast<std::size_t>(count));
+    struct Worker {
+        geometry::TEditedMolecule* query = nullptr;
+        std::unique_ptr<geometry::TEditedMolecule> own;
+        core::TSimpleMolecule structure;
+    };
+    std::vector<Worker> workers(std::min<std::size_t>(scan.threads, std::max<std::size_t>(scan.chunkCount(), 1)));
+    workers[0].query = &query;
+    for (std::size_t w = 1; w < workers.size(); ++w) {
+        core::TSimpleMolecule mol;
+        mol.MoleculeCopy(&drawn);
+        workers[w].own = std::make_unique<geometry::TEditedMolecule>();
+        prepare(*workers[w].own, mol);
+        workers[w].query = workers[w].own.get();
+    }
+    struct ChunkResult {
+        std::vector<std::int32_t> hits;
+        FragmentSearchCounts counts;
+    };
+    std::vector<ChunkResult> chunks(scan.chunkCount());
+    runChunkedScan(scan, query.stopToken(), [&](unsigned w, std::size_t chunk, std::size_t begin, std::size_t end, std::stop_token) {
+        Worker& worker = workers[w];
+        ChunkResult& result = chunks[chunk];
+        for (std::size_t k = begin; k < end; ++k) {
+            ++result.counts.tested;
+            if (!geometry::ScreensContain(storedScreens_[k], queryScreens)) {
+                ++result.counts.rejectedByScreens;
+                continue;
+            }
+            if (useFingerprints && !geometry::FingerprintContains(fingerprints_[k], queryPrint)) {
+                ++result.counts.rejectedByFingerprints;
+                continue;
+            }
+            const auto s = static_cast<std::int32_t>(k + 1);
+            entries.readMolecule(s, worker.structure);
+            if (worker.query->FragmentSearchInPlace(worker.structure)) result.hits.push_back(s);
         }
-        file_->readStructure(s, work);
-        if (!query.FragmentSearch(&work, nullptr)) continue;
-        hits.addFormula(formulaIndexOfStructure(s));
-        hits.addStructure(s);
+    });
+
+    HitCollector hits(static_cast<std::size_t>(count), file_->tables().fformulaEnumerator.size());
+    FragmentSearchCounts counts;
+    for (const ChunkResult& chunk : chunks) {
+        counts.tested += chunk.counts.tested;
+        counts.rejectedByScreens += chunk.counts.rejectedByScreens;
+        counts.rejectedByFingerprints += chunk.counts.rejectedByFingerprints;
+        for (const std::int32_t s : chunk.hits) {
+            hits.addFormula(formulaIndexOfStructure(s));
+            hits.addStructure(s);
+        }
     }
     fragmentCounts_ = counts;
     if (hits.structures.empty()) return false;
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
+}
+
+ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {
+    const unsigned threads = fragmentOptions_.threads == 0 ? defaultScanThreads() : fragmentOptions_.threads;
+    // Some sixteen chunks a thread: a thread that meets slow structures takes fewer chunks.
+    return {.count = structures, .chunkSize = std::max<std::size_t>(16, structures / (std::size_t{threads} * 16)), .threads = threads};
+}
+
+void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normalizer) {
+    if (!fingerprints_.empty()) return;
+    const UrbStructureEntries& entries = file_->structureEntries();
+    std::vector<geometry::PathFingerprint> prints(static_cast<std::size_t>(entries.count()));
+    const ChunkedScan scan = fragmentScan(prints.size());
+    struct Worker {
+        core::TSimpleMolecule structure;
+        geometry::PathFingerprinter fingerprinter;
+    };
+    std::vector<Worker> workers(std::max(1u, scan.threads));
+    runChunkedScan(scan, {}, [&](unsigned w, std::size_t, std::size_t begin, std::size_t end, std::stop_token) {
+        Worker& worker = workers[w];
+        for (std::size_t k = begin; k < end; ++k) {
+            // A record that cannot be read passes the prefilter: the search then meets its damage
+            // exactly when it did without fingerprints.
+            const bool read = platform::absorbAnyFailure(
+                [&] {
+                    entries.readMolecule(static_cast<std::int32_t>(k + 1), worker.structure);
+                    normalizer.normalizeForSearch(worker.structure);
+                    return true;
+                },
+                [](const std::exception&) { return false; });
+            if (read) prints[k] = worker.fingerprinter.structure(worker.structure);
+            else prints[k].fill(~std::uint64_t{0});
+        }
+    });
+    fingerprints_ = std::move(prints);
 }
 
 bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool searchInFound) {

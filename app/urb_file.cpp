@@ -277,6 +277,37 @@ void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& mol
     if (displayName != nullptr) *displayName = std::move(name);
 }
 
+const UrbStructureEntries& UrbFile::structureEntries() {
+    if (!structureEntries_) {
+        const std::size_t length = tables_.fstructures.empty() ? 0 : static_cast<std::size_t>(tables_.fstructures.back().endOffset);
+        fStreamFile->seek(static_cast<std::uint64_t>(tables_.fstrOffset));
+        platform::ByteReader in(*fStreamFile, source_);
+        std::vector<std::byte> section = readOrDamaged(source_, [&] { return in.bytes(length); });
+        structureEntries_ = std::make_unique<UrbStructureEntries>(std::move(section), tables_.fstructures, source_);
+    }
+    return *structureEntries_;
+}
+
+UrbStructureEntries::UrbStructureEntries(std::vector<std::byte> section, const std::vector<UrbStructureRecord>& records,
+                                         std::string source)
+    : section_(std::move(section)), records_(records), source_(std::move(source)) {}
+
+void UrbStructureEntries::readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const {
+    const UrbStructureRecord& record = rowOf(records_, structureId);
+    const std::size_t begin = structureId == 1 ? 0 : static_cast<std::size_t>(records_[static_cast<std::size_t>(structureId) - 2].endOffset);
+    const auto end = static_cast<std::size_t>(record.endOffset);
+    platform::SpanStream entry(std::span<const std::byte>(section_).subspan(begin, end - begin));
+    const std::int32_t length = molecule.LoadFromStreamEx(entry, true, true);
+    if (length < 0)
+        throwDamaged(source_, "structure " + std::to_string(structureId) + ": molecule record unreadable (field " +
+                                  std::to_string(length) + ")");
+    // The display name that follows: its length and bytes must fit the entry.
+    std::array<std::uint8_t, 2> size{};
+    const bool fits = entry.read(size.data(), size.size()) == size.size() &&
+                      entry.remaining() >= std::size_t{size[0]} + (std::size_t{size[1]} << 8);
+    if (!fits) throwDamaged(source_, "structure " + std::to_string(structureId) + ": display name runs past the entry");
+}
+
 std::string UrbFile::readDisplayName(std::int32_t structureId) {
     platform::MemoryStream entry(structureEntryBytes(structureId));
     core::TSimpleMolecule::TRecordIdentifiers identifiers;

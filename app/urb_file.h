@@ -125,6 +125,24 @@ struct UrbReactionEntry {
     std::vector<std::unique_ptr<TReactionData>> records;
 };
 
+// The structure entries of an index held in memory, for the fragment search: it decodes its
+// candidates here, from several threads at once.
+class UrbStructureEntries {
+public:
+    UrbStructureEntries(std::vector<std::byte> section, const std::vector<UrbStructureRecord>& records, std::string source);
+
+    std::int32_t count() const { return static_cast<std::int32_t>(records_.size()); }
+    // The molecule record of the structure into molecule, with connection table and formula, as
+    // UrbFile::readStructure reads it, and damage refused as there (the display name's length is
+    // checked, the name is not read). Const: threads may share one.
+    void readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const;
+
+private:
+    std::vector<std::byte> section_;  // the structure section, from its start to the last entry's end
+    const std::vector<UrbStructureRecord>& records_;
+    std::string source_;
+};
+
 class UrbFile {
 public:
     // Opens the file read-only and loads its tables. UrbFileError for a file that is not a formula
@@ -167,6 +185,8 @@ public:
     core::TSimpleMolecule::TRecordIdentifiers readIdentifiers(std::int32_t structureId);
     // The raw bytes of the structure entry (record and display name).
     std::vector<std::byte> structureEntryBytes(std::int32_t structureId);
+    // Every structure entry, read with one read on the first call and kept.
+    const UrbStructureEntries& structureEntries();
 
     UrbBibliography readBibliography(std::int32_t referenceId);
     // The participant list and reaction records of the reference (no caching here).
@@ -184,6 +204,7 @@ private:
     std::unique_ptr<platform::Stream> fStreamFile;
     std::string source_;
     UrbTables tables_;
+    std::unique_ptr<UrbStructureEntries> structureEntries_;
 };
 
 // The reaction cache of the engine: the reactions of one reference at a time, kept until another

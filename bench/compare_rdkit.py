@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The twenty fragment queries of bench_formula_index beside RDKit's SubstructLibrary.
 
-Runs bench_formula_index's fragment queries (BM_FragmentQuery/*), then RDKit's SubstructLibrary with
+Runs bench_formula_index's fragment queries on one thread (BM_FragmentQuery/*) and on every core
+(BM_FragmentQueryAllCores/*), then RDKit's SubstructLibrary with
 pattern fingerprints over the same SD file (the one the benchmark generated, or BENCH_SDF), with one
 thread and with every core, and prints the times and hits side by side. Debian's python3-rdkit is
 installed with apt-get when it is missing. Run by hand, never in CI:
@@ -36,7 +37,7 @@ def run_ours(binary, structures, repetitions):
     env = dict(os.environ)
     if structures:
         env["BENCH_STRUCTURES"] = str(structures)
-    command = [binary, "--benchmark_filter=BM_FragmentQuery/", "--benchmark_format=json",
+    command = [binary, "--benchmark_filter=BM_FragmentQuery(AllCores)?/", "--benchmark_format=json",
                "--benchmark_min_time=0", f"--benchmark_repetitions={repetitions}"]
     if repetitions > 1:
         command.append("--benchmark_report_aggregates_only=true")
@@ -45,9 +46,11 @@ def run_ours(binary, structures, repetitions):
     for b in json.loads(out)["benchmarks"]:
         if repetitions > 1 and b.get("aggregate_name") != "median":
             continue
-        name = b["run_name"].split("/", 1)[1]
-        rows[name] = {"smiles": b["label"], "ms": b["real_time"], "hits": int(b["hits"]),
-                      "rejected": b["rejected_by_screens"], "structures": int(b["structures"])}
+        kind, name = b["run_name"].split("/", 1)
+        row = rows.setdefault(name, {"smiles": b["label"], "hits": int(b["hits"]),
+                                     "rejected": b["rejected_by_screens"] + b.get("rejected_by_fingerprints", 0),
+                                     "structures": int(b["structures"])})
+        row["all_ms" if kind.endswith("AllCores") else "ms"] = b["real_time"]
     return rows
 
 
@@ -94,25 +97,25 @@ def main():
     cores = os.cpu_count() or 1
     print(f"{sd_path}: {indexed} structures in our index, {len(library)} in RDKit's library "
           f"({unread} records RDKit refused, {load_s:.1f} s to load); RDKit {cores} threads for 'all cores'")
-    header = f"{'query':<16}{'ours ms':>9}{'screened':>9}{'hits':>8}{'rdkit1 ms':>10}{'rdkitN ms':>10}{'hits':>8}{'1:ours':>8}"
+    header = (f"{'query':<16}{'ours1 ms':>9}{'oursN ms':>9}{'filtered':>9}{'hits':>8}"
+              f"{'rdkit1 ms':>10}{'rdkitN ms':>10}{'hits':>8}{'1:ours1':>8}{'N:oursN':>8}")
     print(header)
-    ratios = []
-    sums = [0.0, 0.0, 0.0]
+    sums = [0.0, 0.0, 0.0, 0.0]
     for name, row in ours.items():
         query = Chem.MolFromSmiles(row["smiles"])
         one, hits = rdkit_time(library, query, 1, args.repetitions)
         many, _ = rdkit_time(library, query, -1, args.repetitions)
         ratio = one / row["ms"] if row["ms"] > 0 else float("inf")
-        ratios.append(ratio)
-        sums[0] += row["ms"]
-        sums[1] += one
-        sums[2] += many
-        print(f"{name:<16}{row['ms']:>9.1f}{row['rejected'] * 100:>8.0f}%{row['hits']:>8}"
-              f"{one:>10.1f}{many:>10.1f}{hits:>8}{ratio:>8.2f}")
+        ratio_all = many / row["all_ms"] if row["all_ms"] > 0 else float("inf")
+        for k, value in enumerate((row["ms"], row["all_ms"], one, many)):
+            sums[k] += value
+        print(f"{name:<16}{row['ms']:>9.1f}{row['all_ms']:>9.1f}{row['rejected'] * 100:>8.0f}%{row['hits']:>8}"
+              f"{one:>10.1f}{many:>10.1f}{hits:>8}{ratio:>8.2f}{ratio_all:>8.2f}")
     n = len(ours)
-    print(f"{'mean':<16}{sums[0] / n:>9.1f}{'':>17}{sums[1] / n:>10.1f}{sums[2] / n:>10.1f}{'':>8}"
-          f"{sums[1] / sums[0]:>8.2f}")
-    print("1:ours is RDKit's one-thread time over ours (above 1: ours is faster); mean row: ratio of the means")
+    print(f"{'mean':<16}{sums[0] / n:>9.1f}{sums[1] / n:>9.1f}{'':>17}{sums[2] / n:>10.1f}{sums[3] / n:>10.1f}{'':>8}"
+          f"{sums[2] / sums[0]:>8.2f}{sums[3] / sums[1]:>8.2f}")
+    print("filtered: share the screens and fingerprints reject; 1:ours1 is RDKit's one-thread time over ours on one")
+    print("thread, N:oursN RDKit's on every core over ours on every core (above 1: ours is faster); mean row: ratio of the means")
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@
 #include "exchange/smiles_reader.h"
 #include "platform/atomic_file.h"
 #include "platform/random.h"
+#include "tools/generated_structures.h"
 #include "tools/urb_builder.h"
 
 namespace {
@@ -37,65 +38,6 @@ int structureCount() {
         return wanted > 0 ? wanted : 100000;
     }();
     return count;
-}
-
-using bench::appendAtom;
-using bench::appendBond;
-
-// A substituent: its atoms, the first bonded to the ring, and its bonds (atom places from 1).
-struct Substituent {
-    std::vector<int> atoms;
-    std::vector<std::array<int, 3>> bonds;
-};
-const Substituent kSubstituents[] = {
-    {{6}, {}}, {{6}, {}}, {{7}, {}}, {{8}, {}}, {{16}, {}}, {{9}, {}}, {{17}, {}}, {{35}, {}},
-    {{6, 8}, {{1, 2, 2}}},                          // formyl
-    {{6, 8, 8}, {{1, 2, 2}, {1, 3, 1}}},            // carboxyl
-    {{6, 8, 7}, {{1, 2, 2}, {1, 3, 1}}},            // amide
-    {{6, 7}, {{1, 2, 3}}},                          // nitrile
-    {{6, 6}, {{1, 2, 2}}},                          // vinyl
-    {{8, 6, 6, 8}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}}},  // hydroxyethoxy
-    {{6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 1}}},  // isobutyl
-    {{15}, {}},
-};
-
-// One to three five- or six-membered rings (benzene, pyridine, cyclohexane, furan-like) joined by
-// short chains, with a few N, O, S, halogen, carbon and small functional groups as substituents.
-std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& random) {
-    auto mol = std::make_unique<core::TSimpleMolecule>();
-    constexpr int kKinds = static_cast<int>(std::size(kSubstituents));
-    std::uint32_t previous = 0;
-    const int rings = 1 + random.below(3);
-    for (int r = 0; r < rings; ++r) {
-        const int size = 5 + random.below(2);
-        const bool aromatic = size == 6 && random.below(3) != 0;
-        const std::uint32_t first = mol->nAtoms() + 1;
-        for (int k = 0; k < size; ++k)
-            appendAtom(*mol, k == 0 && random.below(4) == 0 ? (size == 5 ? 8 : 7) : 6, 3.0 * r + k % 3, k / 3);
-        for (int k = 0; k < size; ++k)
-            appendBond(*mol, first + k, first + (k + 1) % size, aromatic && k % 2 == 0 ? 2 : 1);
-        if (previous != 0) {
-            appendAtom(*mol, random.below(3) == 0 ? 8 : 6, 3.0 * r - 1, 2);
-            appendBond(*mol, previous, mol->nAtoms(), 1);
-            appendBond(*mol, mol->nAtoms(), first + 2, 1);
-        }
-        previous = first + 3;
-        // Substituents keep off the ring places 2 and 3 that join rings, so that no carbon of an
-        // aromatic ring gets five bonds (other toolkits refuse such a structure).
-        const std::uint32_t places[] = {1, 4, 5};
-        const int count = std::min(random.below(4), size - 3);
-        for (int s = 0; s < count; ++s) {
-            const Substituent& group = kSubstituents[random.below(kKinds)];
-            const std::uint32_t base = mol->nAtoms();
-            for (std::size_t a = 0; a < group.atoms.size(); ++a)
-                appendAtom(*mol, group.atoms[a], 3.0 * r + s + 0.5 * static_cast<double>(a), 3 + static_cast<double>(a));
-            appendBond(*mol, first + places[s], base + 1, 1);
-            for (const auto& b : group.bonds)
-                appendBond(*mol, base + static_cast<std::uint32_t>(b[0]), base + static_cast<std::uint32_t>(b[1]), b[2]);
-        }
-    }
-    mol->DefineConn();
-    return mol;
 }
 
 std::string key(int k) {
@@ -118,7 +60,7 @@ std::filesystem::path benchIndex() {
         for (int k = 0; k < count; ++k) {
             tools::UrbStructureInput structure;
             if (molecules.empty()) {
-                structure.molecule = generated(random);
+                structure.molecule = tools::generatedStructure(random);
                 if (!structure.molecule->SDFSave(sdWriter, key(k), "", nullptr, 0, true))
                     throw std::runtime_error("generated structure " + std::to_string(k) + " cannot be written");
                 sdWriter.writeLine("M  END");
@@ -196,25 +138,6 @@ void BM_ExactSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The twenty everyday fragments, as SMILES that compare_rdkit.py gives RDKit too (Kekule rings, so
-// that both read the same bonds).
-struct FragmentQuery {
-    const char* name;
-    const char* smiles;
-};
-constexpr FragmentQuery kFragmentQueries[] = {
-    {"benzene", "C1=CC=CC=C1"},        {"cyclohexane", "C1CCCCC1"},
-    {"carbonyl", "C=O"},               {"amide", "NC=O"},
-    {"carboxyl", "C(=O)O"},            {"OCCO", "OCCO"},
-    {"Cl", "Cl"},                      {"Br", "Br"},
-    {"S", "S"},                        {"pyridine", "C1=CC=NC=C1"},
-    {"naphthalene", "C1=CC=C2C=CC=CC2=C1"}, {"nitrile", "C#N"},
-    {"nitro", "[N+](=O)[O-]"},         {"isobutyl", "CC(C)C"},
-    {"furan", "C1=COC=C1"},            {"cyclohexanol", "OC1CCCCC1"},
-    {"ethylenediamine", "NCCN"},       {"P", "P"},
-    {"acrolein", "C=CC=O"},            {"chlorobenzene", "ClC1=CC=CC=C1"},
-};
-
 std::unique_ptr<core::TSimpleMolecule> smilesQuery(const char* smiles) {
     auto mol = std::make_unique<core::TSimpleMolecule>();
     std::string problem;
@@ -225,25 +148,34 @@ std::unique_ptr<core::TSimpleMolecule> smilesQuery(const char* smiles) {
     return mol;
 }
 
-// One query over the whole index. The label carries the SMILES, for compare_rdkit.py.
-void BM_FragmentQuery(benchmark::State& state, const FragmentQuery* fragment) {
-    engine().subStructureSearch(*smilesQuery(fragment->smiles), false);  // the stored screens are read once
+// One query over the whole index, on one thread or on every core. The label carries the SMILES,
+// for compare_rdkit.py.
+void BM_FragmentQuery(benchmark::State& state, const tools::EverydayFragment* fragment, unsigned threads) {
+    engine().setFragmentSearchOptions({.threads = threads});
+    engine().subStructureSearch(*smilesQuery(fragment->smiles), false);  // screens and fingerprints are made once
     for (auto _ : state) {
         auto query = smilesQuery(fragment->smiles);
         engine().clearSearchResuts();
         benchmark::DoNotOptimize(engine().subStructureSearch(*query, false));
     }
     const auto& counts = engine().lastFragmentSearchCounts();
-    state.counters["rejected_by_screens"] =
-        counts.tested == 0 ? 0.0 : static_cast<double>(counts.rejectedByScreens) / static_cast<double>(counts.tested);
+    const auto share = [&](std::int64_t part) {
+        return counts.tested == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(counts.tested);
+    };
+    state.counters["rejected_by_screens"] = share(counts.rejectedByScreens);
+    state.counters["rejected_by_fingerprints"] = share(counts.rejectedByFingerprints);
     state.counters["hits"] = static_cast<double>(engine().structureIndexList().size());
     state.counters["structures"] = engine().file().structureCount();
     state.SetLabel(fragment->smiles);
 }
 const bool fragmentQueriesRegistered = [] {
-    for (const auto& fragment : kFragmentQueries)
-        benchmark::RegisterBenchmark((std::string("BM_FragmentQuery/") + fragment.name).c_str(), BM_FragmentQuery, &fragment)
+    for (const auto& fragment : tools::kEverydayFragments) {
+        benchmark::RegisterBenchmark((std::string("BM_FragmentQuery/") + fragment.name).c_str(), BM_FragmentQuery, &fragment, 1u)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_FragmentQueryAllCores/") + fragment.name).c_str(), BM_FragmentQuery,
+                                     &fragment, 0u)
+            ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

@@ -228,6 +228,12 @@ public:
     // empty structure, a search stopped through the stop token (Cancelled then tells), and any error
     // during the search (its text in GetLastError).
     virtual bool FragmentSearch(const core::TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel);
+    // FragmentSearch on a structure the caller gives up: it is normalised and marked in place,
+    // which saves the copy when the caller reads each structure into a scratch molecule anyway.
+    bool FragmentSearchInPlace(core::TSimpleMolecule& structure);
+    // The structure as the match sees it (what FragmentSearch does to its copy): connections built,
+    // groups expanded, semipolar bonds raised (FIOPT13), isotopes as FIOPT11 says.
+    void normalizeForSearch(core::TSimpleMolecule& structure) const;
     // A request to stop, checked between start atoms and during the backtracking; the sub-queries
     // share it. A default token never stops.
     void setStopToken(std::stop_token token) { stopToken_ = std::move(token); }
@@ -315,6 +321,8 @@ private:
     void planChiralityChecks();
     // FragmentSearch on a copy of the structure, whatever it raises.
     bool searchCopyOf(const core::TSimpleMolecule& Molecule1, core::TVirtArray* BondLabel);
+    bool searchNormalized(core::TSimpleMolecule& S, core::TVirtArray* BondLabel);
+    bool searchable(const core::TSimpleMolecule* Molecule1);
     // The search on a structure already copied and normalised; accept is asked for every match
     // found, and the search goes on to the next match while it says no.
     bool searchPrepared(core::TSimpleMolecule& S, const std::function<bool()>& accept);

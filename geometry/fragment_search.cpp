@@ -436,12 +436,16 @@ void TEditedMolecule::planChiralityChecks() {
 
 // ---- the search ----
 
-bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel) {
+bool TEditedMolecule::searchable(const TSimpleMolecule* Molecule1) {
     cancelled_ = stopToken_.stop_requested();
     if (cancelled_) return false;
     if (Molecule1 == nullptr || Molecule1->nAtoms() == 0) return false;
     const bool oneAtom = nAtoms() == 1 && listsCreated_;
-    if (!FIsQueryPrepare && !oneAtom) return false;
+    return FIsQueryPrepare || oneAtom;
+}
+
+bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel) {
+    if (!searchable(Molecule1)) return false;
     // Any error during the search, a failed resize too, answers no match.
     return platform::absorbAnyFailure([&] { return searchCopyOf(*Molecule1, BondLabel); },
                                       [&](const std::exception& error) {
@@ -450,11 +454,29 @@ bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVi
                                       });
 }
 
+bool TEditedMolecule::FragmentSearchInPlace(TSimpleMolecule& structure) {
+    if (!searchable(&structure)) return false;
+    return platform::absorbAnyFailure(
+        [&] {
+            normalizeForSearch(structure);
+            return searchNormalized(structure, nullptr);
+        },
+        [&](const std::exception& error) {
+            SetLastError(error.what());
+            return false;
+        });
+}
+
 bool TEditedMolecule::searchCopyOf(const TSimpleMolecule& Molecule1, core::TVirtArray* BondLabel) {
     // The search normalises the structure and marks atoms; it does so on its own copy.
     if (!searchCopy_) searchCopy_ = std::make_unique<TSimpleMolecule>();
     TSimpleMolecule& S = *searchCopy_;
     S.MoleculeCopy(&Molecule1);
+    normalizeForSearch(S);
+    return searchNormalized(S, BondLabel);
+}
+
+void TEditedMolecule::normalizeForSearch(TSimpleMolecule& S) const {
     S.DefineConn();
     for (std::uint32_t a = 1; a <= S.nAtoms(); ++a)
         if (S.atoms().GetPeriodicPosition(a) == kGroupAtom) {
@@ -465,6 +487,9 @@ bool TEditedMolecule::searchCopyOf(const TSimpleMolecule& Molecule1, core::TVirt
     S.DefineConn();
     if (FIOPT11) isotopicHydrogensApart(S);
     else forgetIsotopes(S);
+}
+
+bool TEditedMolecule::searchNormalized(TSimpleMolecule& S, core::TVirtArray* BondLabel) {
     searchSteps_ = 0;
 
     // Components after the first find their match among the atoms the earlier ones leave free;

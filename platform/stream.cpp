@@ -46,6 +46,17 @@ void MemoryStream::seek(std::uint64_t position) {
     position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, data_.size()));
 }
 
+std::size_t SpanStream::read(void* buffer, std::size_t count) {
+    const std::size_t n = std::min(count, data_.size() - position_);
+    if (n > 0) std::memcpy(buffer, data_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+void SpanStream::seek(std::uint64_t position) {
+    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, data_.size()));
+}
+
 void MemoryStream::clear() {
     data_.clear();
     position_ = 0;

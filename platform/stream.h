@@ -46,6 +46,23 @@ private:
     std::size_t position_ = 0;
 };
 
+// Reads bytes that the caller owns and keeps alive; writes nothing. Decodes records straight out of
+// a buffer, where a MemoryStream would copy them first.
+class SpanStream : public Stream {
+public:
+    explicit SpanStream(std::span<const std::byte> bytes) : data_(bytes) {}
+
+    std::size_t read(void* buffer, std::size_t count) override;
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    std::uint64_t position() const override { return position_; }
+    void seek(std::uint64_t position) override;  // past the end clamps to the end
+    std::uint64_t size() const override { return data_.size(); }
+
+private:
+    std::span<const std::byte> data_;
+    std::size_t position_ = 0;
+};
+
 class FileStream : public Stream {
 public:
     enum class Mode { Read, Create, ReadWrite };

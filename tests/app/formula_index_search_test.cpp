@@ -9,9 +9,14 @@
 #include "app/formula_index.h"
 #include "core/formula.h"
 #include "geometry/edited_molecule.h"
+#include "exchange/smiles_reader.h"
 #include "platform/errors.h"
+#include "platform/random.h"
+#include "platform/stream.h"
 #include "tests/app/urb_fixture.h"
 #include "tests/support/search_fixture.h"
+#include "tools/generated_structures.h"
+#include "tools/urb_builder.h"
 
 namespace app::testing {
 namespace {
@@ -346,6 +351,55 @@ TEST(FormulaIndexSearchStored, WithinATermSearchEveryStoredStructureIsFound) {
     // Structures 1 and 3 both have an "л" in their names.
     ASSERT_TRUE(engine.nameSearch("л", true));
     EXPECT_EQ(engine.structureIndexList(), (Ids{1, 3}));
+}
+
+}  // namespace
+}  // namespace app::testing
+
+namespace app::testing {
+namespace {
+
+// The fragment search on several threads with the path fingerprints as a second prefilter finds
+// what the plain serial scan finds, in the same order, for the everyday fragments over generated
+// structures (enough of them for many chunks of work).
+TEST(FormulaIndexFragmentScan, ThreadsAndFingerprintsFindWhatTheSerialScanFinds) {
+    platform::RandomGenerator random(20240611);
+    tools::UrbBuildInput input;
+    for (int k = 0; k < 600; ++k) {
+        tools::UrbStructureInput structure;
+        structure.molecule = tools::generatedStructure(random);
+        char key[32];
+        std::snprintf(key, sizeof key, "GENER%09d-%08dSA-N", k, k);
+        structure.molecule->SetinChIKey(key);
+        structure.name = "generated " + std::to_string(k);
+        structure.references = {"reference " + std::to_string(k % 7)};
+        input.structures.push_back(std::move(structure));
+    }
+    tools::UrbBuildOptions options;
+    options.computeKeys = false;
+    TFormulaUkazatel engine(
+        std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(tools::buildUrb(input, options)), "generated.urb"));
+
+    std::int64_t rejectedByFingerprints = 0;
+    for (const tools::EverydayFragment& fragment : tools::kEverydayFragments) {
+        SCOPED_TRACE(fragment.name);
+        const auto search = [&](TFormulaUkazatel::FragmentSearchOptions how) {
+            core::TSimpleMolecule query;
+            std::string problem;
+            EXPECT_TRUE(exchange::ReadSmiles(fragment.smiles, query, false, &problem)) << problem;
+            query.DefineConn();
+            query.AllAboutCycles();
+            engine.setFragmentSearchOptions(how);
+            engine.clearSearchResuts();
+            const bool found = engine.subStructureSearch(query, false);
+            return std::pair(found, listsOf(engine));
+        };
+        const auto serial = search({.threads = 1, .fingerprints = false});
+        EXPECT_EQ(search({.threads = 4, .fingerprints = true}), serial);
+        rejectedByFingerprints += engine.lastFragmentSearchCounts().rejectedByFingerprints;
+        EXPECT_EQ(search({.threads = 1, .fingerprints = true}), serial);
+    }
+    EXPECT_GT(rejectedByFingerprints, 0);  // the fingerprints did take part
 }
 
 }  // namespace

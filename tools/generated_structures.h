@@ -1,0 +1,34 @@
+#pragma once
+// Generated structures for indexes of any size, and the everyday fragment queries searched in
+// them: the benchmark's index and the tests that compare ways of searching it share them.
+#include <memory>
+
+#include "core/molecule.h"
+#include "platform/random.h"
+
+namespace tools {
+
+// One to three five- or six-membered rings (benzene, pyridine, cyclohexane, furan-like) joined by
+// short chains, with a few N, O, S, halogen, carbon and small functional groups as substituents;
+// connection table built.
+std::unique_ptr<core::TSimpleMolecule> generatedStructure(platform::RandomGenerator& random);
+
+// Twenty everyday fragments as SMILES (Kekule rings, so that other toolkits read the same bonds).
+struct EverydayFragment {
+    const char* name;
+    const char* smiles;
+};
+inline constexpr EverydayFragment kEverydayFragments[] = {
+    {"benzene", "C1=CC=CC=C1"},        {"cyclohexane", "C1CCCCC1"},
+    {"carbonyl", "C=O"},               {"amide", "NC=O"},
+    {"carboxyl", "C(=O)O"},            {"OCCO", "OCCO"},
+    {"Cl", "Cl"},                      {"Br", "Br"},
+    {"S", "S"},                        {"pyridine", "C1=CC=NC=C1"},
+    {"naphthalene", "C1=CC=C2C=CC=CC2=C1"}, {"nitrile", "C#N"},
+    {"nitro", "[N+](=O)[O-]"},         {"isobutyl", "CC(C)C"},
+    {"furan", "C1=COC=C1"},            {"cyclohexanol", "OC1CCCCC1"},
+    {"ethylenediamine", "NCCN"},       {"P", "P"},
+    {"acrolein", "C=CC=O"},            {"chlorobenzene", "ClC1=CC=CC=C1"},
+};
+
+}  // namespace tools

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "editor/forms/picking_window.h"
 #include "platform/qt/desktop.h"
 #include "platform/string_table.h"
 
@@ -41,14 +42,7 @@ TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolec
     Label3 = new QLabel("Click at atom or a bond to add to database", this);
     Label3->adjustSize();
     StructureWindow1 = new exchange::forms::TStructureWindow(this);
-    StructureWindow1->SetEditEnable(false);
-    StructureWindow1->SetShowPopupMenu(false);
-    StructureWindow1->SetHighlightAtom(true);
-    StructureWindow1->SetHighlightBond(true);
-    StructureWindow1->SetAutoFontScale(true);
-    StructureWindow1->OnSelection = [this](QWidget*, int, exchange::forms::TShiftState, int, int, int atom, int bond) {
-        StructureWindow1Selection(atom, bond);
-    };
+    makePickingWindow(*StructureWindow1, [this](int atom, int bond) { StructureWindow1Selection(atom, bond); });
     // The form may be narrowed to its left half, which holds the record and its preview.
     setMinimumSize(BitDelete->geometry().right() + 1 + 4, 24 + 22 + 120);
     resize(491, 275);

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace editor::forms {
 
@@ -20,32 +21,53 @@ constexpr KeyCode kKeys[] = {
     {Qt::Key_Pause, 0x13},     {Qt::Key_Escape, 0x1B},     {Qt::Key_Space, 0x20},      {Qt::Key_PageUp, 0x21},
     {Qt::Key_PageDown, 0x22},  {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},       {Qt::Key_Left, 0x25},
     {Qt::Key_Up, 0x26},        {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},       {Qt::Key_Insert, 0x2D},
-    {Qt::Key_Delete, 0x2E},    {Qt::Key_Asterisk, 0x6A},   {Qt::Key_Plus, 0x6B},       {Qt::Key_Semicolon, 0xBA},
+    {Qt::Key_Delete, 0x2E},    {Qt::Key_Semicolon, 0xBA}, {Qt::Key_Plus, 0xBB},
     {Qt::Key_Equal, 0xBB},     {Qt::Key_Comma, 0xBC},      {Qt::Key_Minus, 0xBD},      {Qt::Key_Period, 0xBE},
     {Qt::Key_Slash, 0xBF},     {Qt::Key_QuoteLeft, 0xC0},  {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_Backslash, 0xDC},
     {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
 };
-constexpr int kVirtualF1 = 0x70, kFunctionKeys = 24;
+// The keypad's keys: its digits from 0x60, and these.
+constexpr KeyCode kKeypadKeys[] = {{Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B}, {Qt::Key_Minus, 0x6D}};
+constexpr int kVirtualF1 = 0x70, kFunctionKeys = 24, kVirtualKeypad0 = 0x60;
+// What Shift makes of the digits 0..9.
+constexpr Qt::Key kShiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,      Qt::Key_At,        Qt::Key_NumberSign,
+                                      Qt::Key_Dollar,     Qt::Key_Percent,     Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                      Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+
+std::uint8_t codeIn(std::span<const KeyCode> table, Qt::Key key) {
+    const auto found = std::find_if(table.begin(), table.end(), [key](const KeyCode& k) { return k.key == key; });
+    return found == table.end() ? 0 : found->code;
+}
 
 }  // namespace
 
-std::uint8_t virtualKeyOf(Qt::Key key) {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return static_cast<std::uint8_t>(key);  // the virtual codes of letters and digits are their ASCII codes
+std::uint8_t virtualKeyOf(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<std::uint8_t>(keypad ? kVirtualKeypad0 + (key - Qt::Key_0) : key);
+    // The virtual codes of letters and digits are their ASCII codes.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint8_t>(key);
     if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFunctionKeys) return static_cast<std::uint8_t>(kVirtualF1 + (key - Qt::Key_F1));
-    const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const KeyCode& k) { return k.key == key; });
-    return found == std::end(kKeys) ? 0 : found->code;
+    if (keypad)
+        if (const std::uint8_t code = codeIn(kKeypadKeys, key)) return code;
+    for (int digit = 0; digit < 10; ++digit)
+        if (key == kShiftedDigits[digit]) return static_cast<std::uint8_t>('0' + digit);
+    return codeIn(kKeys, key);
 }
 
 Qt::Key keyOfVirtualKey(std::uint8_t code) {
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return static_cast<Qt::Key>(code);
+    if (code >= kVirtualKeypad0 && code < kVirtualKeypad0 + 10) return static_cast<Qt::Key>(Qt::Key_0 + (code - kVirtualKeypad0));
     if (code >= kVirtualF1 && code < kVirtualF1 + kFunctionKeys) return static_cast<Qt::Key>(Qt::Key_F1 + (code - kVirtualF1));
-    const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [code](const KeyCode& k) { return k.code == code; });
-    return found == std::end(kKeys) ? Qt::Key_unknown : found->key;
+    for (const std::span<const KeyCode> table : {std::span<const KeyCode>(kKeys), std::span<const KeyCode>(kKeypadKeys)}) {
+        const auto found = std::find_if(table.begin(), table.end(), [code](const KeyCode& k) { return k.code == code; });
+        if (found != table.end()) return found->key;
+    }
+    return Qt::Key_unknown;
 }
 
 std::int16_t shortCutOf(QKeyCombination key) {
-    const std::uint8_t code = virtualKeyOf(key.key());
+    const std::uint8_t code = virtualKeyOf(key.key(), key.keyboardModifiers());
     if (code == 0) return 0;
     std::uint16_t value = code;
     const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();

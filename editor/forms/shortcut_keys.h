@@ -14,8 +14,10 @@ inline constexpr std::uint16_t kShortCutCtrl = 0x4000;
 inline constexpr std::uint16_t kShortCutAlt = 0x8000;
 
 // The one table between Qt's keys and the virtual key codes that the editor's files and string
-// table store: 0 and Qt::Key_unknown for what it does not hold.
-std::uint8_t virtualKeyOf(Qt::Key key);
+// table store: 0 and Qt::Key_unknown for what it does not hold. With the keypad modifier, digits,
+// plus, minus and the asterisk are the keypad's keys; the symbols that Shift makes of the digits
+// (of a US keyboard) are the digits' keys.
+std::uint8_t virtualKeyOf(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 Qt::Key keyOfVirtualKey(std::uint8_t code);
 // The stored form of a key combination; 0 for a key the table does not hold.
 std::int16_t shortCutOf(QKeyCombination key);

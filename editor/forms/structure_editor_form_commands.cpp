@@ -13,6 +13,7 @@
 #include "editor/forms/choice_dialogs.h"
 #include "editor/forms/periodic_table.h"
 #include "editor/forms/structure_editor_form.h"
+#include "editor/forms/shortcut_keys.h"
 #include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_open_dialog.h"
 #include "exchange/structure_files.h"
@@ -32,37 +33,7 @@ std::string withoutFirstAmpersand(std::string s) {
     return s;
 }
 
-constexpr std::uint16_t kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
-constexpr int kVirtualF1 = 0x70, kVirtualF4 = 0x73, kVirtualPageUp = 0x21, kVirtualPageDown = 0x22;
-
-// The stored code of a key (letters, digits, function keys and the keys the palette uses).
-std::uint16_t virtualKeyOf(int key, Qt::KeyboardModifiers modifiers) {
-    const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>(key);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::uint16_t>(keypad ? 0x60 + (key - Qt::Key_0) : key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::uint16_t>(kVirtualF1 + (key - Qt::Key_F1));
-    // Shift with a digit gives its symbol; the stored code is the digit's key (a US keyboard's symbols).
-    static constexpr int kShiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,      Qt::Key_At,       Qt::Key_NumberSign,
-                                             Qt::Key_Dollar,     Qt::Key_Percent,     Qt::Key_AsciiCircum, Qt::Key_Ampersand,
-                                             Qt::Key_Asterisk,   Qt::Key_ParenLeft};
-    for (int digit = 0; digit < 10; ++digit)
-        if (key == kShiftedDigits[digit] && !keypad) return static_cast<std::uint16_t>('0' + digit);
-    switch (key) {
-        case Qt::Key_Backspace: return 0x08;
-        case Qt::Key_Space: return 0x20;
-        case Qt::Key_PageUp: return kVirtualPageUp;
-        case Qt::Key_PageDown: return kVirtualPageDown;
-        case Qt::Key_End: return 0x23;
-        case Qt::Key_Home: return 0x24;
-        case Qt::Key_Up: return 0x26;
-        case Qt::Key_Down: return 0x28;
-        case Qt::Key_Delete: return 0x2E;
-        case Qt::Key_Plus: return keypad ? 0x6B : 0xBB;
-        case Qt::Key_Equal: return 0xBB;
-        case Qt::Key_Minus: return keypad ? 0x6D : 0xBD;
-        default: return 0;
-    }
-}
+constexpr int kVirtualF4 = 0x73, kVirtualPageUp = 0x21, kVirtualPageDown = 0x22;
 
 }  // namespace
 
@@ -350,13 +321,13 @@ void TStructureEditorForm::rxSpinRecordChange() {
 bool TStructureEditorForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (!keyboardEnabled()) return false;
     const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier, alt = modifiers & Qt::AltModifier;
-    const std::uint16_t vk = virtualKeyOf(key, modifiers);
+    const std::uint16_t vk = virtualKeyOf(static_cast<Qt::Key>(key), modifiers);
     if (vk == 0) return false;
     if (rxSpinRecord->hasFocus() && (vk == kVirtualPageUp || vk == kVirtualPageDown) && !shift && !ctrl && !alt) {
         rxSpinRecord->setValue(rxSpinRecord->value() + (vk == kVirtualPageUp ? -1 : 1));
         return true;
     }
-    const std::uint16_t shortCut = vk | (shift ? kShift : 0) | (ctrl ? kCtrl : 0) | (alt ? kAlt : 0);
+    const std::uint16_t shortCut = vk | (shift ? kShortCutShift : 0) | (ctrl ? kShortCutCtrl : 0) | (alt ? kShortCutAlt : 0);
     for (TShortSpeedButton* button : paletteButtons_)
         if (button->ShortCut == shortCut && button->isEnabled()) {
             button->click();

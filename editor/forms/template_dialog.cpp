@@ -5,6 +5,7 @@
 
 #include "editor/predefined_templates.h"
 #include "editor/text_molecule.h"
+#include "editor/forms/picking_window.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
@@ -29,11 +30,7 @@ TTemplateDialog::TTemplateDialog(QWidget* parent) : TMDIChildForm(parent) {
     FCommandMessage = platform::loadResString(platform::strings::EditorPromptAtomOrBond);
 
     StructureWindow1 = new exchange::forms::TStructureWindow(this);
-    StructureWindow1->SetEditEnable(false);
-    StructureWindow1->SetShowPopupMenu(false);
-    StructureWindow1->SetHighlightAtom(true);
-    StructureWindow1->SetHighlightBond(true);
-    StructureWindow1->SetAutoFontScale(true);
+    makePickingWindow(*StructureWindow1, [this](int atom, int bond) { StructureWindow1Selection(atom, bond); });
     StructureWindow1->SetColor_R_E(kFuchsia);
     StructureWindow1->SetColor_S_Z(kLime);
     StructureWindow1->SetColorUndefined(kAqua);
@@ -41,9 +38,6 @@ TTemplateDialog::TTemplateDialog(QWidget* parent) : TMDIChildForm(parent) {
     font.faceName = "Times New Roman";
     font.height = -12;
     StructureWindow1->FMolecule->SetStructureLogFont(font);
-    StructureWindow1->OnSelection = [this](QWidget*, int, exchange::forms::TShiftState, int, int, int atom, int bond) {
-        StructureWindow1Selection(atom, bond);
-    };
 
     Panel1 = new QWidget(this);
     Panel1->setFixedHeight(34);

@@ -310,13 +310,28 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     if (useFingerprints) buildFingerprints(query);
     const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(query);
 
-    const ChunkedScan scan = fragmentScan(static_cast<std::size_t>(count));
+    // The prefilters take nanoseconds a structure and run here; the candidates they leave are
+    // matched on the threads.
+    FragmentSearchCounts counts;
+    std::vector<std::int32_t> candidates;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+        ++counts.tested;
+        if (!geometry::ScreensContain(storedScreens_[k], queryScreens)) {
+            ++counts.rejectedByScreens;
+        } else if (useFingerprints && !geometry::FingerprintContains(fingerprints_[k], queryPrint)) {
+            ++counts.rejectedByFingerprints;
+        } else {
+            candidates.push_back(static_cast<std::int32_t>(k + 1));
+        }
+    }
+
+    const ChunkedScan scan = fragmentScan(candidates.size());
     struct Worker {
         geometry::TEditedMolecule* query = nullptr;
         std::unique_ptr<geometry::TEditedMolecule> own;
         core::TSimpleMolecule structure;
     };
-    std::vector<Worker> workers(std::min<std::size_t>(scan.threads, std::max<std::size_t>(scan.chunkCount(), 1)));
+    std::vector<Worker> workers(std::clamp<std::size_t>(scan.chunkCount(), 1, scan.threads));
     workers[0].query = &query;
     for (std::size_t w = 1; w < workers.size(); ++w) {
         core::TSimpleMolecule mol;
@@ -325,41 +340,21 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
         prepare(*workers[w].own, mol);
         workers[w].query = workers[w].own.get();
     }
-    struct ChunkResult {
-        std::vector<std::int32_t> hits;
-        FragmentSearchCounts counts;
-    };
-    std::vector<ChunkResult> chunks(scan.chunkCount());
+    std::vector<std::vector<std::int32_t>> chunkHits(scan.chunkCount());
     runChunkedScan(scan, query.stopToken(), [&](unsigned w, std::size_t chunk, std::size_t begin, std::size_t end, std::stop_token) {
         Worker& worker = workers[w];
-        ChunkResult& result = chunks[chunk];
         for (std::size_t k = begin; k < end; ++k) {
-            ++result.counts.tested;
-            if (!geometry::ScreensContain(storedScreens_[k], queryScreens)) {
-                ++result.counts.rejectedByScreens;
-                continue;
-            }
-            if (useFingerprints && !geometry::FingerprintContains(fingerprints_[k], queryPrint)) {
-                ++result.counts.rejectedByFingerprints;
-                continue;
-            }
-            const auto s = static_cast<std::int32_t>(k + 1);
-            entries.readMolecule(s, worker.structure);
-            if (worker.query->FragmentSearchInPlace(worker.structure)) result.hits.push_back(s);
+            entries.readMolecule(candidates[k], worker.structure);
+            if (worker.query->FragmentSearchInPlace(worker.structure)) chunkHits[chunk].push_back(candidates[k]);
         }
     });
 
     HitCollector hits(static_cast<std::size_t>(count), file_->tables().fformulaEnumerator.size());
-    FragmentSearchCounts counts;
-    for (const ChunkResult& chunk : chunks) {
-        counts.tested += chunk.counts.tested;
-        counts.rejectedByScreens += chunk.counts.rejectedByScreens;
-        counts.rejectedByFingerprints += chunk.counts.rejectedByFingerprints;
-        for (const std::int32_t s : chunk.hits) {
+    for (const auto& found : chunkHits)
+        for (const std::int32_t s : found) {
             hits.addFormula(formulaIndexOfStructure(s));
             hits.addStructure(s);
         }
-    }
     fragmentCounts_ = counts;
     if (hits.structures.empty()) return false;
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);

@@ -7,6 +7,7 @@
 
 #include "app/stream_texts.h"
 #include "core/int_lists.h"
+#include "core/record_layout.h"
 #include "platform/byte_reader.h"
 #include "platform/string_table.h"
 #include "platform/text_codec.h"
@@ -297,10 +298,18 @@ void UrbStructureEntries::readMolecule(std::int32_t structureId, core::TSimpleMo
     const std::size_t begin = structureId == 1 ? 0 : static_cast<std::size_t>(records_[static_cast<std::size_t>(structureId) - 2].endOffset);
     const auto end = static_cast<std::size_t>(record.endOffset);
     platform::SpanStream entry(std::span<const std::byte>(section_).subspan(begin, end - begin));
-    const std::int32_t length = molecule.LoadFromStreamEx(entry, true, true);
-    if (length < 0)
+    const auto unreadable = [&](std::int32_t field) {
         throwDamaged(source_, "structure " + std::to_string(structureId) + ": molecule record unreadable (field " +
-                                  std::to_string(length) + ")");
+                                  std::to_string(field) + ")");
+    };
+    // The search builds the connections itself and needs no formula; the bonds are checked as the
+    // connecting read checks them, and refused with the same field.
+    const std::int32_t length = molecule.LoadFromStreamEx(entry, true, false);
+    if (length < 0) unreadable(length);
+    if (molecule.topologyProblem()) {
+        molecule.MoleculeZero();
+        unreadable(core::record::kBondWordField);
+    }
     // The display name that follows: its length and bytes must fit the entry.
     std::array<std::uint8_t, 2> size{};
     const bool fits = entry.read(size.data(), size.size()) == size.size() &&

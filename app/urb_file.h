@@ -132,9 +132,9 @@ public:
     UrbStructureEntries(std::vector<std::byte> section, const std::vector<UrbStructureRecord>& records, std::string source);
 
     std::int32_t count() const { return static_cast<std::int32_t>(records_.size()); }
-    // The molecule record of the structure into molecule, with connection table and formula, as
-    // UrbFile::readStructure reads it, and damage refused as there (the display name's length is
-    // checked, the name is not read). Const: threads may share one.
+    // The molecule record of the structure into molecule, atoms and bonds as UrbFile::readStructure
+    // reads them (no connection table, no formula), and damage refused as there (the display
+    // name's length is checked, the name is not read). Const: threads may share one.
     void readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const;
 
 private:

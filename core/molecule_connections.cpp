@@ -257,6 +257,23 @@ std::optional<std::string> TSimpleMolecule::topologyProblem() const {
     const std::uint32_t n = FAtom.NAtoms(), m = FBond.NBonds();
     if (n > kMaxNumbered) return std::to_string(n) + " atoms; at most 65535 can be numbered";
     if (m > kMaxNumbered) return std::to_string(m) + " bonds; at most 65535 can be numbered";
+    // Every record read is checked: a sound molecule is told apart without allocating (scratch kept
+    // per thread), and only a faulty one is walked again below for its message.
+    {
+        thread_local std::vector<std::uint8_t> degreeOf;
+        thread_local std::vector<std::uint32_t> pairs;
+        degreeOf.assign(n + 1, 0);
+        pairs.clear();
+        bool sound = true;
+        for (std::uint32_t b = 1; b <= m && sound; ++b) {
+            const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+            sound = validAtom(a1, n) && validAtom(a2, n) && a1 != a2 && ++degreeOf[a1] <= kMaxAtomNeighbours &&
+                    ++degreeOf[a2] <= kMaxAtomNeighbours;
+            pairs.push_back(std::min(a1, a2) << 16 | std::max(a1, a2));
+        }
+        std::sort(pairs.begin(), pairs.end());
+        if (sound && std::adjacent_find(pairs.begin(), pairs.end()) == pairs.end()) return std::nullopt;
+    }
     std::vector<std::uint8_t> degree(n + 1, 0);
     std::unordered_map<std::uint32_t, std::uint32_t> firstBondOfPair;
     for (std::uint32_t b = 1; b <= m; ++b) {

@@ -478,13 +478,18 @@ bool TEditedMolecule::searchCopyOf(const TSimpleMolecule& Molecule1, core::TVirt
 
 void TEditedMolecule::normalizeForSearch(TSimpleMolecule& S) const {
     S.DefineConn();
-    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a)
-        if (S.atoms().GetPeriodicPosition(a) == kGroupAtom) {
-            S.RemoveGroups(false, true, nullptr);
-            break;
-        }
-    if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(S);
-    S.DefineConn();
+    bool groups = false, charges = false;
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) {
+        groups = groups || S.atoms().GetPeriodicPosition(a) == kGroupAtom;
+        charges = charges || S.atoms().GetCharge(a) != 0;
+    }
+    if (groups) S.RemoveGroups(false, true, nullptr);
+    // Semipolar bonds join charged atoms: without charges (and groups that may bring some) the
+    // molecule stays as it is, and so do its connections.
+    if (groups || charges) {
+        if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(S);
+        S.DefineConn();
+    }
     if (FIOPT11) isotopicHydrogensApart(S);
     else forgetIsotopes(S);
 }

@@ -9,6 +9,7 @@
 #include "app/formula_index.h"
 #include "core/formula.h"
 #include "geometry/edited_molecule.h"
+#include "geometry/screens.h"
 #include "exchange/smiles_reader.h"
 #include "platform/errors.h"
 #include "platform/random.h"
@@ -359,6 +360,33 @@ TEST(FormulaIndexSearchStored, WithinATermSearchEveryStoredStructureIsFound) {
 namespace app::testing {
 namespace {
 
+std::unique_ptr<core::TSimpleMolecule> smilesQuery(const char* smiles) {
+    auto query = std::make_unique<core::TSimpleMolecule>();
+    std::string problem;
+    EXPECT_TRUE(exchange::ReadSmiles(smiles, *query, false, &problem)) << problem;
+    query->DefineConn();
+    query->AllAboutCycles();
+    return query;
+}
+
+// The plain scan: the screen test, then every structure read whole and matched on a copy.
+Ids plainScan(UrbFile& file, const char* smiles) {
+    auto drawn = smilesQuery(smiles);
+    geometry::TEditedMolecule query;
+    query.SetIsQuery(true);
+    query.CalculateAllIndeces(*drawn);
+    query.PrepareQuery(drawn.get(), true);
+    const geometry::ScreenWords screens = geometry::moleculeScreens(*drawn);
+    Ids hits;
+    for (std::int32_t s = 1; s <= file.structureCount(); ++s) {
+        if (!geometry::ScreensContain(file.readIdentifiers(s).screens, screens)) continue;
+        geometry::TDrawMolecule structure;
+        file.readStructure(s, structure);
+        if (query.FragmentSearch(&structure, nullptr)) hits.push_back(s);
+    }
+    return hits;
+}
+
 // The fragment search on several threads with the path fingerprints as a second prefilter finds
 // what the plain serial scan finds, in the same order, for the everyday fragments over generated
 // structures (enough of them for many chunks of work).
@@ -384,17 +412,13 @@ TEST(FormulaIndexFragmentScan, ThreadsAndFingerprintsFindWhatTheSerialScanFinds)
     for (const tools::EverydayFragment& fragment : tools::kEverydayFragments) {
         SCOPED_TRACE(fragment.name);
         const auto search = [&](TFormulaUkazatel::FragmentSearchOptions how) {
-            core::TSimpleMolecule query;
-            std::string problem;
-            EXPECT_TRUE(exchange::ReadSmiles(fragment.smiles, query, false, &problem)) << problem;
-            query.DefineConn();
-            query.AllAboutCycles();
             engine.setFragmentSearchOptions(how);
             engine.clearSearchResuts();
-            const bool found = engine.subStructureSearch(query, false);
+            const bool found = engine.subStructureSearch(*smilesQuery(fragment.smiles), false);
             return std::pair(found, listsOf(engine));
         };
         const auto serial = search({.threads = 1, .fingerprints = false});
+        EXPECT_EQ(serial.second.structures, plainScan(engine.file(), fragment.smiles));
         EXPECT_EQ(search({.threads = 4, .fingerprints = true}), serial);
         rejectedByFingerprints += engine.lastFragmentSearchCounts().rejectedByFingerprints;
         EXPECT_EQ(search({.threads = 1, .fingerprints = true}), serial);

@@ -70,7 +70,9 @@ ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query) {
 // ---- opening ----
 
 std::unique_ptr<TFormulaUkazatel> TFormulaUkazatel::createFromFile(const std::filesystem::path& fileName) {
-    return std::make_unique<TFormulaUkazatel>(std::make_unique<UrbFile>(fileName));
+    auto engine = std::make_unique<TFormulaUkazatel>(std::make_unique<UrbFile>(fileName));
+    engine->indexPath_ = fileName;
+    return engine;
 }
 
 TFormulaUkazatel::TFormulaUkazatel(std::unique_ptr<UrbFile> file) : file_(std::move(file)) { buildIndexes(); }

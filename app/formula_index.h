@@ -216,8 +216,9 @@ private:
     };
 
     std::int32_t formulaIndexOfStructure(std::int32_t structureId) const;
-    // The path fingerprint of every structure, as normalizer's normalisation leaves it; built on
-    // the first fragment search.
+    // The path fingerprint of every structure, as normalizer's normalisation leaves it: on the
+    // first fragment search, from the cache file of an index opened from a file, else built on
+    // every core (and the cache file written).
     void buildFingerprints(const geometry::TEditedMolecule& normalizer);
     // The structures in chunks over the threads the fragment search options say.
     ChunkedScan fragmentScan(std::size_t structures) const;
@@ -234,6 +235,7 @@ private:
     bool intersectWithStored(Results& found, const Results& stored) const;
 
     std::unique_ptr<UrbFile> file_;
+    std::filesystem::path indexPath_;  // the file opened by createFromFile; empty for a stream
 
     // Caches of the tree: the sorted structures of one formula and references of one structure.
     std::vector<NamedId> fTemporaryNames;

@@ -9,11 +9,14 @@
 
 #include "app/formula_index.h"
 #include "app/chunked_scan.h"
+#include "app/fingerprint_cache.h"
 #include "app/term_dictionaries.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/path_fingerprint.h"
 #include "geometry/screens.h"
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/stream.h"
 #include "platform/text_codec.h"
 
 namespace app {
@@ -369,6 +372,22 @@ ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {
 void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normalizer) {
     if (!fingerprints_.empty()) return;
     const UrbStructureEntries& entries = file_->structureEntries();
+    std::optional<FingerprintCacheKey> key;
+    if (!indexPath_.empty()) key = fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(entries.count()));
+    const std::filesystem::path cacheFile = key ? fingerprintCacheFile(indexPath_) : std::filesystem::path();
+    if (key) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(cacheFile, error)) {
+            auto cached = platform::absorbAnyFailure(
+                [&] { return readFingerprintCache(platform::readWholeFile(cacheFile), *key); },
+                [](const std::exception&) { return std::optional<std::vector<geometry::PathFingerprint>>(); });
+            if (cached) {
+                fingerprints_ = std::move(*cached);
+                return;
+            }
+        }
+    }
+
     std::vector<geometry::PathFingerprint> prints(static_cast<std::size_t>(entries.count()));
     const ChunkedScan scan = fragmentScan(prints.size());
     struct Worker {
@@ -392,6 +411,16 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
             else prints[k].fill(~std::uint64_t{0});
         }
     });
+    if (key) {
+        // A cache that cannot be written costs the next run this build, nothing more.
+        platform::absorbAnyFailure(
+            [&] {
+                std::filesystem::create_directories(cacheFile.parent_path());
+                platform::writeFileAtomically(cacheFile, writeFingerprintCache(*key, prints));
+                return true;
+            },
+            [](const std::exception&) { return false; });
+    }
     fingerprints_ = std::move(prints);
 }
 

@@ -86,6 +86,12 @@ std::filesystem::path userConfigFolder() {
 
 void setUserConfigFolder(const std::filesystem::path& folder) { configFolderOverride() = folder; }
 
+std::filesystem::path userCacheFolder() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache";
+    return std::filesystem::temp_directory_path();
+}
+
 std::string programSettingsKey() {
     std::string name = programFileName().stem().string();
     if (name.empty()) name = "quorvex";

@@ -17,6 +17,8 @@ namespace platform {
 // "$XDG_CONFIG_HOME", else "$HOME/.config"; tests point it elsewhere (an empty path restores it).
 std::filesystem::path userConfigFolder();
 void setUserConfigFolder(const std::filesystem::path& folder);
+// "$XDG_CACHE_HOME", else "$HOME/.cache": files a program can always build again.
+std::filesystem::path userCacheFolder();
 
 // "Software\Ostrelin\" followed by the running program's file name without folder and extension.
 std::string programSettingsKey();

@@ -54,10 +54,13 @@ std::optional<std::vector<std::int32_t>> NameGrams::candidates(std::string_view 
         const auto g = static_cast<std::size_t>(found - grams_.begin());
         lists.push_back({ids_.data() + offsets_[g], ids_.data() + offsets_[g + 1]});
     }
-    // The shortest list first, each next one only probed: the work follows the rarest trigram.
+    // The shortest list first, the next ones only probed: the work follows the rarest trigrams. A
+    // probe costs about what the caller's substring test of a candidate costs, and the lists after
+    // the shortest three seldom cut the candidates much, so they are left to that test.
+    constexpr std::size_t kProbedLists = 3;
     std::sort(lists.begin(), lists.end(), [](const List& a, const List& b) { return a.end - a.begin < b.end - b.begin; });
     std::vector<std::int32_t> result(lists.front().begin, lists.front().end);
-    for (std::size_t l = 1; l < lists.size() && !result.empty(); ++l)
+    for (std::size_t l = 1; l < std::min(lists.size(), kProbedLists) && !result.empty(); ++l)
         std::erase_if(result, [&](std::int32_t id) { return !std::binary_search(lists[l].begin, lists[l].end, id); });
     return result;
 }

@@ -16,7 +16,7 @@ public:
     // names[k] is the upper-cased name of structure k + 1.
     explicit NameGrams(const std::vector<std::string>& names);
 
-    // The structure ids (ascending) whose names hold every trigram of fragment: a superset of those
+    // Structure ids (ascending) whose names hold the fragment's rarest trigrams: a superset of those
     // that hold fragment. Nothing for a fragment shorter than three bytes, which no trigram covers.
     std::optional<std::vector<std::int32_t>> candidates(std::string_view fragment) const;
 

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "app/stream_texts.h"
+#include "core/common.h"
 #include "core/int_lists.h"
 #include "core/record_layout.h"
 #include "platform/byte_reader.h"
@@ -102,7 +103,11 @@ void UrbFile::load() {
     platform::Stream& file = *fStreamFile;
     const std::int64_t size = static_cast<std::int64_t>(file.size());
     file.seek(0);
-    platform::ByteReader in(file, source_);
+    // The tables are read field by field from the start: through a read-ahead buffer, since a
+    // file read for each field made up a quarter of the opening.
+    core::TReadAheadBuffer readAhead;
+    core::record::ReadAheadStream tables(file, readAhead);
+    platform::ByteReader in(tables, source_);
     UrbTables t;
     readOrDamaged(source_, [&] {
         if (in.u32() != kUrbMagic) damaged("wrong magic number");
@@ -216,16 +221,17 @@ void UrbFile::load() {
         // comment and are ignored.
         if (t.fCommentOffset > 0) {
             file.seek(static_cast<std::uint64_t>(t.fCommentOffset));
+            platform::ByteReader comments(file, source_);
             std::int32_t shift = 0;
             while (static_cast<std::int64_t>(file.position()) < size - 4) {
-                const std::int32_t row = in.i32();
+                const std::int32_t row = comments.i32();
                 if (row < 0 || static_cast<std::size_t>(row) >= rows)
                     damaged("comment at " + std::to_string(t.fCommentOffset + shift) + " for term row " + std::to_string(row + std::int64_t{1}));
                 shift += 4;
                 t.fTermNumber.push_back(row + 1);
                 t.fTermShift.push_back(shift);
-                const std::uint8_t length = in.u8();
-                in.skip(length);
+                const std::uint8_t length = comments.u8();
+                comments.skip(length);
                 shift += length + 1;
             }
             std::vector<std::size_t> order(t.fTermNumber.size());

@@ -105,12 +105,34 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
     return length;
 }
 
+static_assert(std::ranges::all_of(kHighHalf, [](char32_t c) { return c < 0x10000; }));
+
 std::string cp1251ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    // Every text of an index passes here when it opens: the length is counted first and the bytes
+    // written in place (appending byte by byte took half the opening). Windows-1251 lies in the
+    // Basic Multilingual Plane: one to three bytes a character.
+    const auto highHalf = [](unsigned char b) { return kHighHalf[b - 0x80]; };
+    std::size_t length = 0;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        appendUtf8(out, b < 0x80 ? char32_t(b) : kHighHalf[b - 0x80]);
+        length += b < 0x80 ? 1 : highHalf(b) < 0x800 ? 2 : 3;
+    }
+    std::string out(length, '\0');
+    char* at = out.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *at++ = c;
+            continue;
+        }
+        const char32_t cp = highHalf(b);
+        if (cp < 0x800) {
+            *at++ = static_cast<char>(0xC0 | (cp >> 6));
+        } else {
+            *at++ = static_cast<char>(0xE0 | (cp >> 12));
+            *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     return out;
 }

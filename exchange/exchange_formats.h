@@ -28,7 +28,6 @@ inline constexpr std::int32_t kExportFormat = 10;
 inline constexpr std::int32_t kOtherExportFormat = 11;
 
 inline constexpr std::size_t kLongestFormatName = 30;
-inline constexpr std::size_t kLongestLibraryPath = 255;
 
 struct TExchangeFormat {
     std::int32_t FormatType = 0;

@@ -160,8 +160,7 @@ public:
         std::vector<std::optional<int>> hydrogens(static_cast<std::size_t>(*atomCount));
         for (int a = 1; a <= *atomCount; ++a) readAtom(*mol, a, hydrogens[a - 1]);
         for (int b = 1; b <= bondCount; ++b) readBond(*mol, b);
-        std::string name = answer("TEXT");
-        mol->SetMoleculeName(platform::cp1251ToUtf8(name));
+        mol->SetMoleculeName(platform::cp1251ToUtf8(answer("TEXT")));
         if (upper(answer("CHIRAL")) == "CHIRAL") mol->SetChiral(1);
         finish(*mol, hydrogens);
         return mol;

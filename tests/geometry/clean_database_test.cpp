@@ -471,6 +471,17 @@ TEST_F(RunDatabaseTest, MoleculesLaidOutThroughTheDatabaseTakeTheirRecordsDrawin
     }
 }
 
+TEST_F(RunDatabaseTest, AFragmentTheDatabaseCannotJoinIsLaidOutOtherwise) {
+    install(bytesOf(database_));
+    TSimpleMolecule mol;
+    readSmiles("CC1CCC2CCCC[S]2(C)(C)(C)(C)(C)C1", mol);
+    scramble(mol);
+    const std::uint32_t atoms = mol.nAtoms();
+    ASSERT_NO_THROW(FineRedrawMolecule(mol));
+    ASSERT_EQ(mol.nAtoms(), atoms);
+    EXPECT_GT(closestApproach(mol), 0.1);
+}
+
 // ---- the redraw itself ----
 
 TEST_F(CleanDatabaseTest, RedrawKeepsTheMoleculeAndGivesItsCoreTheStoredDrawing) {
@@ -537,16 +548,30 @@ TEST_F(CleanDatabaseTest, AMoleculeWithoutPolycycleTakesTheRuleLayout) {
 }
 
 TEST_F(CleanDatabaseTest, CutsTheMarksCannotHoldAreRefusedBeforeAnythingIsJoined) {
-    // A ring-fusion sulfur of a naphthalene-like skeleton with five chain substituents: a fifth cut
-    // at one atom would be lost.
-    TSimpleMolecule mol;
-    readSmiles("C1CC2CCCC[S]2(C)(C)(C)(C)(C)C1", mol);
-    scramble(mol);
-    try {
-        database_.redrawMolecule(mol);
-        ADD_FAILURE() << "joined";
-    } catch (const platform::EAlgorithmError& e) {
-        EXPECT_STREQ(e.what(), "Make molecule-bad algorithm");
+    // A cut number is one byte and an atom holds four: a fifth cut at one atom, or a 256th cut,
+    // would leave parts behind.
+    std::string ring = "C1(C)";
+    for (int k = 0; k < 258; ++k) ring += "C(C)";
+    ring += "C1(C)";
+    struct Case {
+        const char* name;
+        std::string smiles;
+    };
+    const Case cases[] = {
+        {"five chain bonds at a ring-fusion atom", "C1CC2CCCC[S]2(C)(C)(C)(C)(C)C1"},
+        {"260 cuts", ring},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimpleMolecule mol;
+        readSmiles(c.smiles.c_str(), mol);
+        scramble(mol);
+        try {
+            database_.redrawMolecule(mol);
+            ADD_FAILURE() << "joined";
+        } catch (const platform::EAlgorithmError& e) {
+            EXPECT_STREQ(e.what(), "Make molecule-bad algorithm");
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "editor/template_files.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace editor {
 namespace {
@@ -140,29 +141,8 @@ TEST_F(EditorSettingsTest, TheSpeedBarKeepsTwoHundredEntriesAndStaleOnesGo) {
     EXPECT_FALSE(settings.readValue("SPEEDBUTTONS", "Button250"));
 }
 
-// Molecules for the files: a methyl cation and ethanol's skeleton, as the editor draws them.
-std::unique_ptr<core::TSimpleMolecule> chain(int atoms) {
-    auto m = std::make_unique<core::TSimpleMolecule>();
-    for (int k = 0; k < atoms; ++k) {
-        core::TSingleAtom a{};
-        core::TAtomArray::AtomZero(a);
-        a.NA = k == atoms - 1 && atoms > 1 ? 8 : 6;
-        a.RX = 30 * k;
-        a.RY = 15 * (k % 2);
-        m->atoms().Append(&a, 1);
-        if (k > 0) {
-            core::TSingleBond b{};
-            core::TBondArray::BondZero(b);
-            b.AT[0] = static_cast<std::uint16_t>(k);
-            b.AT[1] = static_cast<std::uint16_t>(k + 1);
-            b.TB = 1;
-            m->bonds().Append(&b, 1);
-        }
-    }
-    m->DefineConn();
-    m->DetermineFormula();
-    return m;
-}
+// Molecules for the files: a methyl and ethanol's skeleton, as the editor draws them.
+std::unique_ptr<core::TSimpleMolecule> chain(int atoms) { return testing::chainMolecule(atoms, 6, atoms > 1); }
 
 std::vector<NamedStructure> entries() {
     std::vector<NamedStructure> list;

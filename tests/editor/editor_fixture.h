@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,31 @@
 #include "editor/selection.h"
 
 namespace editor::testing {
+
+// A chain of atoms 30 apart in a zigzag, joined by single bonds: the first of code firstCode, the
+// last an oxygen when lastOxygen, carbons between; connections and formula built.
+inline std::unique_ptr<core::TSimpleMolecule> chainMolecule(int atoms, int firstCode = 6, bool lastOxygen = false) {
+    auto m = std::make_unique<core::TSimpleMolecule>();
+    for (int k = 0; k < atoms; ++k) {
+        core::TSingleAtom a{};
+        core::TAtomArray::AtomZero(a);
+        a.NA = static_cast<std::uint8_t>(k == 0 ? firstCode : (lastOxygen && k == atoms - 1 ? 8 : 6));
+        a.RX = 30 * k;
+        a.RY = 15 * (k % 2);
+        m->atoms().Append(&a, 1);
+        if (k > 0) {
+            core::TSingleBond b{};
+            core::TBondArray::BondZero(b);
+            b.AT[0] = static_cast<std::uint16_t>(k);
+            b.AT[1] = static_cast<std::uint16_t>(k + 1);
+            b.TB = 1;
+            m->bonds().Append(&b, 1);
+        }
+    }
+    m->DefineConn();
+    m->DetermineFormula();
+    return m;
+}
 
 class RecordingView : public SurfaceView {
 public:

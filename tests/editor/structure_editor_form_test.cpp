@@ -28,28 +28,7 @@ namespace strings = platform::strings;
 
 std::string text(int id) { return std::string(platform::loadResString(id)); }
 
-std::unique_ptr<core::TSimpleMolecule> chain(int atoms, int firstCode = 6) {
-    auto m = std::make_unique<core::TSimpleMolecule>();
-    for (int k = 0; k < atoms; ++k) {
-        core::TSingleAtom a{};
-        core::TAtomArray::AtomZero(a);
-        a.NA = static_cast<std::uint8_t>(k == 0 ? firstCode : 6);
-        a.RX = 30 * k;
-        a.RY = 15 * (k % 2);
-        m->atoms().Append(&a, 1);
-        if (k > 0) {
-            core::TSingleBond b{};
-            core::TBondArray::BondZero(b);
-            b.AT[0] = static_cast<std::uint16_t>(k);
-            b.AT[1] = static_cast<std::uint16_t>(k + 1);
-            b.TB = 1;
-            m->bonds().Append(&b, 1);
-        }
-    }
-    m->DefineConn();
-    m->DetermineFormula();
-    return m;
-}
+std::unique_ptr<core::TSimpleMolecule> chain(int atoms, int firstCode = 6) { return testing::chainMolecule(atoms, firstCode); }
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::byte>& bytes) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -49,6 +50,15 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     // Every new window takes the exchange formats kept in the settings and the plug-in registry.
     exchange::LoadExchangeFormats();
     buildLayout();
+    brackets_ = new TFormBracketsSetting(this);
+    brackets_->setWindowFlags(Qt::Tool);
+    brackets_->SetBracketArray(&StructureWindow1->FMolecule->brackets(), [this] {
+        StructureWindow1->FMolecule->DefineConn();
+        StructureWindow1->update();
+        bracketWindowWrites_ = true;
+        StructureWindow1->SetIsModified(true);
+        bracketWindowWrites_ = false;
+    });
     StructureWindow1->setPrompter(&prompter());
     model_ = std::make_unique<CommandModel>(StructureWindow1->surface(), static_cast<CommandHost&>(*this));
     bindGlossary();
@@ -445,6 +455,9 @@ void TStructureEditorForm::UpdateCommandStates() {
 }
 
 void TStructureEditorForm::surfaceModified() {
+    // A bracket the brackets window was editing may be gone or another one now (unless the change
+    // is the brackets window's own).
+    if (!bracketWindowWrites_) brackets_->MoleculeChanged();
     UpdateCommandStates();
     LabelModified->setText(StructureWindow1->IsModified() ? "Modified" : QString());
     if (OnModify) OnModify(this);
@@ -498,10 +511,20 @@ void TStructureEditorForm::afterOperation() {
     refreshFormulaInformation();
 }
 
-void TStructureEditorForm::hideBracketsWindow() {}
-void TStructureEditorForm::showBracketsWindow() {}
-void TStructureEditorForm::bracketAdded(int) {}
-void TStructureEditorForm::bracketChosen(int) {}
+void TStructureEditorForm::hideBracketsWindow() { brackets_->hide(); }
+
+void TStructureEditorForm::showBracketsWindow() {
+    if (!bracketsPlaced_) {
+        // The first time in the window's life it goes to the right edge of the screen.
+        const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+        brackets_->move(screen.right() - brackets_->frameGeometry().width(), 0);
+        bracketsPlaced_ = true;
+    }
+    brackets_->show();
+}
+
+void TStructureEditorForm::bracketAdded(int bracketNo) { brackets_->SafeChangeAndFill(bracketNo); }
+void TStructureEditorForm::bracketChosen(int bracketNo) { brackets_->SetCurrentBracket(bracketNo); }
 
 void TStructureEditorForm::runDialog(const std::function<void()>& dialog) {
     keyboardSwitch = false;

@@ -28,6 +28,7 @@
 #include "editor/command_model.h"
 #include "editor/editor_settings.h"
 #include "editor/fast_templates.h"
+#include "editor/forms/brackets_dialog.h"
 #include "editor/forms/command_controls.h"
 #include "editor/forms/edit_structure.h"
 #include "editor/template_files.h"
@@ -92,6 +93,7 @@ public:
     std::vector<TShortSpeedButton*> speedBarButtons() const;
     QStringList messageLines() const { return RLMessage->RText(); }
     QStringList commandLines() const { return RLCommand->RText(); }
+    TFormBracketsSetting* bracketsWindow() const { return brackets_; }
 
     // ---- commands ----
 
@@ -221,6 +223,9 @@ private:
     TDisplayFromAX fGlossaryDisplay = nullptr;
     std::vector<std::string> damagedFiles_;
     std::unique_ptr<TFastTemplates> fastTemplates_;
+    TFormBracketsSetting* brackets_ = nullptr;
+    bool bracketsPlaced_ = false;
+    bool bracketWindowWrites_ = false;
     bool aminoAcidsAvailable_ = false;
     EditorSettings settings_;
     Prompter* prompter_ = nullptr;

@@ -213,6 +213,22 @@ TEST_F(EditorWindowTest, TheRingButtonAsksTheSizeInTheNumberDialog) {
     EXPECT_TRUE(TStructureEditorForm::keyboardEnabled()) << "keys handled again after the dialog";
 }
 
+TEST_F(EditorWindowTest, TheBracketsWindowForgetsItsBracketWhenTheMoleculeChanges) {
+    open();
+    draw(3);
+    window->paletteButton(command::ShortSpeedRandom)->click();
+    EXPECT_TRUE(window->bracketsWindow()->isVisible());
+    window->commands().Click({.atom = 1});
+    window->commands().Click({.atom = 3});
+    ASSERT_EQ(mol().brackets().MaxIndex(), 1u);
+    EXPECT_EQ(window->bracketsWindow()->CurrentBracket(), 1);
+    window->paletteButton(809)->click();
+    EXPECT_EQ(mol().brackets().MaxIndex(), 0u);
+    EXPECT_EQ(window->bracketsWindow()->CurrentBracket(), 0) << "the undone bracket is no longer edited";
+    window->paletteButton(command::AtomC)->click();
+    EXPECT_FALSE(window->bracketsWindow()->isVisible());
+}
+
 TEST_F(EditorWindowTest, NewTakesASnapshotAndUndoBringsTheDrawingBack) {
     open();
     draw(4);

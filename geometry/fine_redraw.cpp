@@ -633,7 +633,8 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
         minX = std::min(minX, M.atoms().GetXCoor(a)), maxX = std::max(maxX, M.atoms().GetXCoor(a));
         minY = std::min(minY, M.atoms().GetYCoor(a)), maxY = std::max(maxY, M.atoms().GetYCoor(a));
     }
-    if (maxX - minX < 0.01 && maxY - minY < 0.01)
+    const bool randomStart = maxX - minX < 0.01 && maxY - minY < 0.01;
+    if (randomStart)
         for (std::uint32_t a = 1; a <= n; ++a) {
             M.atoms().SetXCoor(a, random.below(static_cast<int>(n)));
             M.atoms().SetYCoor(a, random.below(static_cast<int>(n)));
@@ -642,6 +643,10 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
 
     TEditedMolecule W;
     W.MoleculeCopy(&M);
+    // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
+    // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
+    // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
+    if (randomStart) scaleToBondLength(W, 1.0);
     for (std::uint32_t a = 1; a <= n; ++a) W.atoms().SetANum(a, std::to_string(a));
 
     std::vector<StereoRecord> stereo;

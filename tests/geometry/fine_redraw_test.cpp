@@ -87,6 +87,28 @@ TEST(FineRedraw, EmptyAndStackedMolecules) {
     EXPECT_EQ(CountCrossings(stacked, false, 0.25 * stacked.AverageBondLength()), 0);
 }
 
+// A molecule without coordinates starts from random whole numbers, bonds several units long; the
+// layout must not depend on that scale (fused rings came out folded onto each other from half the
+// starts).
+TEST(FineRedraw, StackedFusedRingsComeOutUntangledFromAnyStart) {
+    core::TSimpleMolecule read;
+    readSmiles("OC(=O)C1=C(C=CC=C1)C2=C3C=CC(=O)C(=C3OC4=C2C=CC(=C4Br)O)Br", read);  // a xanthene dye
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        core::TSimpleMolecule mol;
+        mol.MoleculeCopy(&read);
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            mol.atoms().SetXCoor(a, 0);
+            mol.atoms().SetYCoor(a, 0);
+        }
+        platform::RandomGenerator random(seed);
+        FineRedrawMolecule(mol, random);
+        mol.DefineConn();
+        // No crossing bonds and no two atoms closer than half a bond.
+        EXPECT_EQ(CountCrossings(mol, false, mol.AverageBondLength() / 4), 0);
+    }
+}
+
 }  // namespace
 }  // namespace geometry
 

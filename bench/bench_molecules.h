@@ -13,29 +13,12 @@
 #include "core/sd_file.h"
 #include "core/text_file.h"
 #include "platform/random.h"
+#include "tools/generated_structures.h"
 
 namespace bench {
 
-// Appends an atom of the element code with its usual valency; returns its number.
-inline std::uint32_t appendAtom(core::TSimpleMolecule& mol, int code, double x = 0, double y = 0) {
-    core::TSingleAtom atom{};
-    core::TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(code);
-    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
-    atom.RX = x;
-    atom.RY = y;
-    mol.atoms().Append(&atom, 1);
-    return mol.nAtoms();
-}
-
-inline void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    mol.bonds().Append(&bond, 1);
-}
+using tools::appendAtom;
+using tools::appendBond;
 
 // The molecules of an SD file, at most limit of them; records that cannot be read or hold no atoms
 // are passed over. Empty when the file cannot be opened.

@@ -8,26 +8,6 @@ namespace tools {
 
 namespace {
 
-std::uint32_t appendAtom(core::TSimpleMolecule& mol, int code, double x, double y) {
-    core::TSingleAtom atom{};
-    core::TAtomArray::AtomZero(atom);
-    atom.NA = static_cast<std::uint8_t>(code);
-    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
-    atom.RX = x;
-    atom.RY = y;
-    mol.atoms().Append(&atom, 1);
-    return mol.nAtoms();
-}
-
-void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    mol.bonds().Append(&bond, 1);
-}
-
 // A substituent: its atoms, the first bonded to the ring, and its bonds (atom places from 1).
 struct Substituent {
     std::vector<int> atoms;

@@ -1,12 +1,35 @@
 #pragma once
-// Generated structures for indexes of any size, and the everyday fragment queries searched in
-// them: the benchmark's index and the tests that compare ways of searching it share them.
+// Generated structures for indexes of any size, the atom and bond appenders they are built with,
+// and the everyday fragment queries searched in them: the benchmark's index and the tests that
+// compare ways of searching it share them.
+#include <cstdint>
 #include <memory>
 
 #include "core/molecule.h"
 #include "platform/random.h"
 
 namespace tools {
+
+// Appends an atom of the element code with its usual valency; returns its number.
+inline std::uint32_t appendAtom(core::TSimpleMolecule& mol, int code, double x = 0, double y = 0) {
+    core::TSingleAtom atom{};
+    core::TAtomArray::AtomZero(atom);
+    atom.NA = static_cast<std::uint8_t>(code);
+    atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
+    atom.RX = x;
+    atom.RY = y;
+    mol.atoms().Append(&atom, 1);
+    return mol.nAtoms();
+}
+
+inline void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) {
+    core::TSingleBond bond{};
+    core::TBondArray::BondZero(bond);
+    bond.AT[0] = static_cast<std::uint16_t>(a1);
+    bond.AT[1] = static_cast<std::uint16_t>(a2);
+    bond.TB = static_cast<std::uint8_t>(type);
+    mol.bonds().Append(&bond, 1);
+}
 
 // One to three five- or six-membered rings (benzene, pyridine, cyclohexane, furan-like) joined by
 // short chains, with a few N, O, S, halogen, carbon and small functional groups as substituents;

@@ -68,7 +68,7 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     FCustomTemplatePosition = AddTemplate->geometry().right() + 2;
     FCustomAtomPosition = AddAtom->geometry().right() + 2;
     readSettings();
-    fastTemplates();
+    fastTemplatesIndex();
     FAccelTable = loadAcceleratorTable();
     RebuildSpeedBar(settings_.speedButtons);
     model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, 6, "C");
@@ -124,6 +124,7 @@ Prompter& TStructureEditorForm::prompter() { return prompter_ != nullptr ? *prom
 TShortSpeedButton* TStructureEditorForm::makeButton(QWidget* parent, int tag, const std::string& hint, const QString& glyph) {
     auto* button = new TShortSpeedButton(parent);
     button->Tag = tag;
+    button->setProperty("Tag", tag);
     button->Hint = hint;
     button->setText(glyph);
     button->setToolTip(qs(shortHint(hint)));

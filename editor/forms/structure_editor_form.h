@@ -37,6 +37,8 @@
 
 namespace editor::forms {
 
+class TTemplateDialog;
+
 // The glossary library's entry and the callback through which it hands a structure back:
 // the data pointer first, then an unused value, the attachment atom and bond, and the address of
 // the structure Variant's bytes and their count.
@@ -193,7 +195,11 @@ private:
     // The periodic table: the element chosen, 0 when cancelled.
     int askElement();
     // The fast-template index of "FTempl.tdb", read once.
-    const TFastTemplates& fastTemplates();
+    TFastTemplates& fastTemplatesIndex();
+    // A template dialog titled title, filled by fill; when the user picks an atom or a bond of the
+    // template, number is armed with it. A source that gives nothing shows no dialog.
+    void runTemplateDialog(const std::string& title, const std::function<bool(TTemplateDialog&)>& fill,
+                           std::uint16_t number, const std::string& caption);
     // Custom controls (structure_editor_form_templates.cpp).
     void bindGlossary();
     void loadNamedTemplates();

@@ -10,7 +10,12 @@
 #include "editor/commands.h"
 #include "editor/fast_templates.h"
 #include "editor/forms/amino_acids_dialog.h"
+#include "editor/forms/about_box.h"
 #include "editor/forms/choice_dialogs.h"
+#include "editor/forms/fast_templates_dialog.h"
+#include "editor/forms/speedbar_setup.h"
+#include "editor/forms/template_dialog.h"
+#include "exchange/version_info.h"
 #include "editor/forms/periodic_table.h"
 #include "editor/forms/structure_editor_form.h"
 #include "editor/forms/shortcut_keys.h"
@@ -128,10 +133,42 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
         case command::Groups:
         case command::UserDefine:
         case command::ScreenTemplates:
+            runTemplateDialog(caption, [this, number](TTemplateDialog& dialog) {
+                if (number <= command::Groups) return dialog.FillFromPredefined(number - 600, FTemplateName);
+                if (number == command::UserDefine) return dialog.FillFromFile({}, 0);
+                return dialog.FillFromMolecule(StructureWindow1->FMolecule.get());
+            }, number, category);
+            break;
         case command::SpeedFastTemplates:
-        case 818:
-        case 826:
-            break;  // their dialogs are not there yet
+            model_->FinishPendingInput();
+            runDialog([this] {
+                TFormFastTemplates dialog(this, StructureWindow1->FMolecule.get(), &fastTemplatesIndex());
+                dialog.exec();
+            });
+            UpdateCommandStates();
+            break;
+        case 818: {
+            std::vector<int> list;
+            for (const TShortSpeedButton* b : speedBarButtons()) list.push_back(b->Tag);
+            TSpeedbarSetup dialog(this, collectSpeedButtons(*this), list);
+            int result = kModalCancel;
+            runDialog([&] { result = dialog.exec(); });
+            if (result == kModalOk) {
+                RebuildSpeedBar(dialog.SpeedList());
+                UpdateCommandStates();
+            }
+            break;
+        }
+        case 826: {
+            const exchange::ProgramVersionInfo& version = exchange::programVersionInfo();
+            TAboutBoxDlg about;
+            about.ProductName = QString::fromStdString(version.ProductName);
+            about.Version = QString::fromStdString(version.FileVersion);
+            about.Copyright = QString::fromStdString(version.LegalCopyright);
+            about.Comments = QString::fromStdString(version.Comments);
+            about.Execute(this);
+            break;
+        }
         default: SelectCommand(number, category, nullptr, 0, 0, caption);
     }
     ShowSelectionPrompt();
@@ -258,6 +295,22 @@ void TStructureEditorForm::openStructureFile() {
     StructureWindow1->SetIsModified(true);
 }
 
+void TStructureEditorForm::runTemplateDialog(const std::string& title, const std::function<bool(TTemplateDialog&)>& fill,
+                                             std::uint16_t number, const std::string& caption) {
+    TTemplateDialog dialog(this);
+    dialog.SetTitle(QString::fromStdString(title));
+    // A template source that gives nothing is said, not shown as an empty dialog.
+    if (!fill(dialog)) {
+        if (!dialog.FailureMessage().empty()) prompter().showMessage(MessageKind::Error, dialog.FailureMessage());
+        return;
+    }
+    int result = kModalCancel;
+    runDialog([&] { result = dialog.exec(); });
+    if (result != kModalOk) return;
+    SelectCommand(number, caption, &dialog.displayMolecule(), static_cast<std::uint16_t>(dialog.SelectedBond()),
+                  static_cast<std::uint16_t>(dialog.SelectedAtom()), dialog.Title().toStdString());
+}
+
 int TStructureEditorForm::askElement() {
     TMTDialog dialog(this);
     dialog.SetColorType(FPeriodicColor);
@@ -275,7 +328,7 @@ std::optional<int> TStructureEditorForm::askRGroup() {
     return dialog.Selected();
 }
 
-const TFastTemplates& TStructureEditorForm::fastTemplates() {
+TFastTemplates& TStructureEditorForm::fastTemplatesIndex() {
     if (!fastTemplates_) {
         fastTemplates_ = std::make_unique<TFastTemplates>(FFilePath / "FTempl.tdb");
         fastTemplates_->load();
@@ -365,7 +418,7 @@ bool TStructureEditorForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
     core::TSimpleMolecule fastTemplate;
     std::int16_t bond = 0, atom = 0;
-    if (!LoadFastTemplate(static_cast<std::int16_t>(shortCut), fastTemplates(), fastTemplate, bond, atom)) return false;
+    if (!LoadFastTemplate(static_cast<std::int16_t>(shortCut), fastTemplatesIndex(), fastTemplate, bond, atom)) return false;
     SelectCommand(command::Ring, "Fast templates", &fastTemplate, static_cast<std::uint16_t>(std::max<int>(bond, 0)),
                   static_cast<std::uint16_t>(std::max<int>(atom, 0)), {});
     return true;

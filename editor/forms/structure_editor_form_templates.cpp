@@ -8,6 +8,7 @@
 
 #include "editor/commands.h"
 #include "editor/forms/structure_editor_form.h"
+#include "editor/forms/template_dialog.h"
 #include "exchange/forms/structure_open_dialog.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
@@ -157,17 +158,11 @@ void TStructureEditorForm::scanTemplateStreamFiles() {
 }
 
 void TStructureEditorForm::customTemplateClick(const std::string& path) {
-    // The template dialog is not there yet: the file's first structure is armed as the template.
-    std::string problem;
-    const std::vector<std::byte> bytes = readFileOrNothing(path, problem);
-    core::TSimpleMolecule molecule;
-    platform::MemoryStream stream(bytes);
-    try {
-        if (!problem.empty() || molecule.LoadFromStream(stream, true, true) <= 0) return;
-    } catch (const platform::Exception&) {
-        return;
-    }
-    SelectCommand(command::Ring, text(strings::EditorTemplateCaption), &molecule, 0, 0, path);
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    runTemplateDialog(path, [&](TTemplateDialog& dialog) {
+        return extension == ".TTP" ? dialog.FillFromTextNameFile(path) : dialog.FillFromFile(path, 1);
+    }, command::Ring, text(strings::EditorTemplateCaption));
     ShowSelectionPrompt();
 }
 
@@ -227,8 +222,9 @@ void TStructureEditorForm::loadNamedTemplates() {
         menu->insertAction(before, item);
         before = item;
         QObject::connect(item, &QAction::triggered, this, [this, k] {
-            SelectCommand(command::Ring, text(strings::EditorTemplateCaption), FAddTemplates[k].molecule.get(), 0, 0,
-                          FAddTemplates[k].name);
+            runTemplateDialog(FAddTemplates[k].name, [this, k](TTemplateDialog& dialog) {
+                return dialog.FillFromMolecule(FAddTemplates[k].molecule.get());
+            }, command::Ring, text(strings::EditorTemplateCaption));
             ShowSelectionPrompt();
         });
     }

@@ -14,6 +14,7 @@
 #include "editor/commands.h"
 #include "editor/fast_templates.h"
 #include "editor/forms/choice_dialogs.h"
+#include "editor/forms/template_dialog.h"
 #include "exchange/exchange_formats.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
@@ -287,6 +288,13 @@ TEST_F(EditorWindowTest, NamedTemplatesStandInTheMenuLastFirstAfterTheSets) {
     EXPECT_EQ(items[6]->text(), "B");
     EXPECT_EQ(items[7]->text(), "A");
     draw(1);
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<TTemplateDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Title(), "B");
+        EXPECT_EQ(dialog->displayMolecule().nAtoms(), 2u);
+        dialog->done(kModalOk);
+    });
     items[6]->trigger();
     EXPECT_EQ(current().CommandNo, command::Ring);
     EXPECT_EQ(current().TempMol->nAtoms(), 2u);

@@ -66,6 +66,9 @@ TFormBracketsSetting::TFormBracketsSetting(QWidget* parent)
     adaptToType();
 }
 
+// The edit loses the focus while the window is taken apart: that is no end of editing to check.
+TFormBracketsSetting::~TFormBracketsSetting() { EditSRU->blockSignals(true); }
+
 void TFormBracketsSetting::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_) return;

@@ -23,6 +23,7 @@ inline constexpr int kSruBracket = 16;
 class TFormBracketsSetting : public QWidget {
 public:
     explicit TFormBracketsSetting(QWidget* parent = nullptr);
+    ~TFormBracketsSetting() override;
 
     // The bracket array of the edited molecule (not owned) and the notification raised after every
     // change written to a bracket; the current bracket is forgotten.

@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ inline constexpr const char* kGlossaryEntry = "DisplayFromAX";
 using TNotifyEvent = std::function<void(QWidget* Sender)>;
 using TNewClickEvent = std::function<void(QWidget* Sender, bool& CanAdd)>;
 using TRecordChangeEvent = std::function<void(QWidget* Sender, int RecordNo, bool& CanChange)>;
+
+// What a host lets the editor do: only show the structure, edit it, or edit a query.
+enum TxEditType { etNone, etInplaceStructure, etInplaceQuery };
+// Which click on the drawing asks a host to activate the editor.
+enum TxActivateType { atxNone, atxClick, atxDblClk };
+// The text formats a host exchanges structures in.
+enum TxTextFormatID { tfNone, tfMolfile, tfJCAMP, tfSMD, tfHIN };
 
 class TStructureEditorForm : public QWidget, private CommandHost {
 public:
@@ -153,6 +161,61 @@ public:
     void setPrompter(Prompter* prompter);
     Prompter& prompter();
 
+    // ---- the component interface for hosts (structure_editor_form_interface.cpp) ----
+    //
+    // The panel rule (applyPanelRule) shows the editing panels, the palette and the record stepping
+    // that the edit type, the active state, the New button and the record count call for. A text
+    // getter first sets the molecule's chiral flag from CheckBoxChiral; a text setter that reads
+    // the text ticks the box after the molecule's flag, clears the modified flag, renumbers,
+    // rescales and tells the host once, and one that cannot read it changes nothing but says so.
+
+    TxEditType Get_EditType() const { return FEditType; }
+    void Set_EditType(TxEditType value);
+    TxActivateType Get_ActivateType() const { return FActivateType; }
+    void Set_ActivateType(TxActivateType value);
+    bool Get_ActiveState() const { return FActiveState; }
+    void Set_ActiveState(bool value);
+    bool Get_CanDeactivate() const { return FCanDeactivate; }
+    void Set_CanDeactivate(bool value) { FCanDeactivate = value; }
+    bool Get_ShowNew() const { return FShowNew; }
+    void Set_ShowNew(bool value);
+    int Get_DataCount() const { return FDataCount; }
+    void Set_DataCount(int value) { FDataCount = value; }
+    int Get_CurrentRecord() const { return FCurrentRecord; }
+    void Set_CurrentRecord(int value) { FCurrentRecord = value; }
+    bool Get_Modified() const;
+    void Set_Modified(bool value);
+    const std::string& Get_FileName() const { return FFileName; }
+    void Set_FileName(const std::string& value);
+    // The molecule Variant; the molecule's own chiral flag travels in it, the check box is not read.
+    std::vector<std::byte> Get_Molecule();
+    void Set_Molecule(std::span<const std::byte> value);
+    std::string Get_Structure_MOL();
+    std::string Get_Structure_JCAMP();
+    std::string Get_Structure_SMD();
+    std::string Get_Structure_HIN();
+    std::string Get_Structure_JME();
+    void Set_Structure_MOL(const std::string& value);
+    void Set_Structure_JCAMP(const std::string& value);
+    void Set_Structure_SMD(const std::string& value);
+    void Set_Structure_HIN(const std::string& value);
+    // No picture is made for hosts.
+    int Get_Structure_WMF() const { return 0; }
+    bool SaveAsFile(const std::string& StrFileName, const std::string& StrFormatName);
+    bool SaveFile();
+    void AcceptChanges(bool IsStrModified);
+    // One clipboard entry: the surface's structure formats and, for a text format, that text beside them.
+    void CopyToClipboard(TxTextFormatID StrFormat);
+    void PasteFromClipboard();
+    void PrintOut();
+    void PrintPreview();
+    void SetDatabaseCommunication(int TotalCount, int CurrentRecord);
+    void ActivateTemplate();
+    void MakeActive(bool IsActive, bool IsCancel);
+    // Sets the molecule's chiral flag from CheckBoxChiral.
+    void syncChiral();
+    void applyPanelRule();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -236,6 +299,18 @@ private:
     EditorSettings settings_;
     Prompter* prompter_ = nullptr;
     std::unique_ptr<DialogPrompter> dialogs_;
+
+    // The component interface's state.
+    void afterLoad();
+    void setStructureText(const std::function<bool(core::TSimpleMolecule&)>& read, int errorId);
+    void showActivationHint();
+    TxEditType FEditType = etInplaceStructure;
+    TxActivateType FActivateType = atxDblClk;
+    bool FActiveState = true;
+    bool FShowNew = false;
+    bool FCanDeactivate = false;
+    std::string FHint;
+    std::unique_ptr<core::TSimpleMolecule> FStoreMolecule;
 };
 
 }  // namespace editor::forms

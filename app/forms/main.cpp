@@ -12,6 +12,7 @@
 #include "app/structure_base_registry.h"
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
+#include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
@@ -23,6 +24,7 @@ namespace {
 class ProgramState {
 public:
     ProgramState() {
+        geometry::installInChIBinding();
         exchange::LoadGoodURLs();
         app::LoadTermDictionaries();
         // Nothing reads "comp.bin" afterwards, and a read-only folder is normal here: a failure to

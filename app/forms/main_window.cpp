@@ -25,6 +25,8 @@
 #include "app/stage_pictures.h"
 #include "app/window_settings.h"
 #include "core/formula.h"
+#include "core/inchi_requests.h"
+#include "editor/forms/structure_editor_dialog.h"
 #include "exchange/good_urls.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
@@ -301,10 +303,6 @@ void TFormFormula::buildToolsPanel() {
         zoom->setSizePolicy(policy);
     }
     SpeedVelard->setEnabled(false);
-    // The structure searches draw their query in the structure editor, which this program does not
-    // have yet.
-    SpeedExactSearch->setEnabled(false);
-    SpeedFragmentSearch->setEnabled(false);
 }
 
 // The splash shown while the data load, the name memo and the picture of a structure.
@@ -381,6 +379,8 @@ void TFormFormula::connectCommands() {
     TimerScale->setInterval(kScaleDelayMs);
 
     connect(SpeedFormulaSearch, &QToolButton::clicked, this, [this] { SpeedFormulaSearchClick(); });
+    connect(SpeedExactSearch, &QToolButton::clicked, this, [this] { SpeedExactSearchClick(); });
+    connect(SpeedFragmentSearch, &QToolButton::clicked, this, [this] { SpeedFragmentSearchClick(); });
     connect(SpeedNameSearch, &QToolButton::clicked, this, [this] { SpeedNameSearchClick(); });
     connect(SpeedTermSearch, &QToolButton::clicked, this, [this] { SpeedTermSearchClick(); });
     connect(SpeedClear, &QToolButton::clicked, this, [this] { SpeedClearClick(); });
@@ -499,8 +499,9 @@ void TFormFormula::WMLoadData() {
 
 // Without an engine (before the load, or after a failed one) nothing that asks it may run.
 void TFormFormula::setEngineCommandsEnabled(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{SpeedFormulaSearch, SpeedNameSearch, SpeedTermSearch,
-                                                      SpeedInternet, SpeedClear, CheckFound})
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedFormulaSearch, SpeedExactSearch, SpeedFragmentSearch,
+                                                      SpeedNameSearch, SpeedTermSearch, SpeedInternet, SpeedClear,
+                                                      CheckFound})
         w->setEnabled(enabled);
     if (!enabled) SpeedVelard->setEnabled(false);
 }
@@ -552,6 +553,51 @@ void TFormFormula::SpeedFormulaSearchClick() {
         }
         finishSearch([&] { return fUK->formulaSearch(minimum, maximum, CheckFound->isChecked()); },
                      [&] { return fUK->NStrForFormula(); });
+    });
+}
+
+std::unique_ptr<core::TSimpleMolecule> TFormFormula::drawnStructure(bool isQuery) {
+    editor::forms::TFormSEDialog dialog(this);
+    dialog.SetIsQuery(isQuery);
+    if (platform::qt::execModal(dialog) != editor::forms::kModalOk) return nullptr;
+    auto drawn = std::make_unique<core::TSimpleMolecule>();
+    drawn->SetStructure(dialog.Molecule());
+    drawn->DefineConn();
+    drawn->AllAboutCycles();
+    return drawn;
+}
+
+// The key is compared whole when the query has a wedge, else by its skeleton block.
+void TFormFormula::SpeedExactSearchClick() {
+    if (fUK == nullptr) return;
+    runShowingErrors(this, [&] {
+        core::InChIBinding* binding = core::inChIBinding();
+        if (binding == nullptr || !binding->LoadInChILibrary()) {
+            platform::qt::showMessage(this, QMessageBox::Warning, message(platform::strings::UrbNoInChILibrary));
+            return;
+        }
+        const std::unique_ptr<core::TSimpleMolecule> drawn = drawnStructure(false);
+        if (drawn == nullptr) return;
+        ExactStructureQuery query;
+        try {
+            WaitCursor wait;
+            query = exactStructureQuery(*drawn);
+        } catch (const platform::EInOutError& refused) {
+            platform::qt::showMessage(this, QMessageBox::Warning, QString::fromUtf8(refused.what()));
+            return;
+        }
+        finishSearch([&] { return fUK->structureSearch(query.inChIKey, query.hasStereo, CheckFound->isChecked()); },
+                     [&] { return fUK->getStructureCount(); });
+    });
+}
+
+void TFormFormula::SpeedFragmentSearchClick() {
+    if (fUK == nullptr) return;
+    runShowingErrors(this, [&] {
+        const std::unique_ptr<core::TSimpleMolecule> drawn = drawnStructure(true);
+        if (drawn == nullptr) return;
+        finishSearch([&] { return fUK->subStructureSearch(*drawn, CheckFound->isChecked()); },
+                     [&] { return fUK->getStructureCount(); });
     });
 }
 

@@ -58,6 +58,8 @@ public:
     // The handlers, named after their controls, public so that tests drive them as a user would.
     void WMLoadData();
     void SpeedFormulaSearchClick();
+    void SpeedExactSearchClick();
+    void SpeedFragmentSearchClick();
     void SpeedNameSearchClick();
     void SpeedTermSearchClick();
     void SpeedClearClick();
@@ -138,6 +140,9 @@ private:
     void resetTree();
     void finishSearch(const std::function<bool()>& search, const std::function<std::int32_t()>& structures);
     void ReportNothingFound();
+    // The structure drawn in the modal editor dialog, its connections and rings built; nothing when
+    // the dialog ends otherwise than with OK.
+    std::unique_ptr<core::TSimpleMolecule> drawnStructure(bool isQuery);
     void FormResize();
     void fitPicture();
     void redisplay();

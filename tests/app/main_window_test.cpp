@@ -16,6 +16,11 @@
 
 #include "app/forms/term_picker.h"
 #include "app/term_dictionaries.h"
+#include "editor/forms/structure_editor_dialog.h"
+#include "core/chem_codes.h"
+#include "geometry/inchi_binding.h"
+#include "tests/support/inchi_binding_scope.h"
+#include "tests/support/molecule_builder.h"
 #include "exchange/good_urls.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
@@ -86,6 +91,18 @@ protected:
             queries_.pop_front();
             return QDialog::Accepted;
         }
+        if (auto* editor = dynamic_cast<editor::forms::TFormSEDialog*>(&dialog)) {
+            ++editorsOpened_;
+            editorWasQuery_ = editor->IsQuery();
+            if (!drawInEditor_) return editor::forms::kModalCancel;
+            // Offscreen windows do not stack: the pointer finds the first window under it, so the
+            // dialog stands clear of the main window.
+            editor->move(window_->frameGeometry().bottomLeft() + QPoint(0, 10));
+            editor->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+            drawInEditor_(*editor);
+            return editor->result();
+        }
         if (auto* picker = dynamic_cast<TFormDisplayList*>(&dialog)) {
             for (int row = 0; row < picker->ListTerms->count(); ++row) {
                 QListWidgetItem* item = picker->ListTerms->item(row);
@@ -129,7 +146,52 @@ protected:
     std::vector<std::string> messages_, prompts_, addresses_;
     std::deque<std::string> queries_;
     std::string termToTick_;
+    // Draws in the structure editor dialog and closes it; none: the dialog is cancelled.
+    std::function<void(editor::forms::TFormSEDialog&)> drawInEditor_;
+    int editorsOpened_ = 0;
+    bool editorWasQuery_ = false;
 };
+
+// What a chemist does in the editor dialog.
+namespace drawing {
+
+using editor::forms::TFormSEDialog;
+
+QPoint at(TFormSEDialog& dialog, std::uint32_t atom) {
+    const geometry::TEditedMolecule& mol = *dialog.SEActive->SE->StructureWindow1->FMolecule;
+    return {mol.XRoundForDC(mol.atoms().GetXCoor(atom)), mol.YRoundForDC(mol.atoms().GetYCoor(atom))};
+}
+
+void clickAt(TFormSEDialog& dialog, QPoint p) {
+    QWidget* surface = dialog.SEActive->SE->StructureWindow1;
+    QTest::mouseMove(surface, p + QPoint(17, 23));
+    QTest::mouseMove(surface, p);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, p);
+}
+
+// A six-membered ring from its key, then every second ring bond made double.
+void benzene(TFormSEDialog& dialog) {
+    auto* surface = dialog.SEActive->SE->StructureWindow1;
+    const geometry::TEditedMolecule& mol = *surface->FMolecule;
+    QTest::keyClick(surface, Qt::Key_6, Qt::ControlModifier);
+    clickAt(dialog, {surface->width() / 2, surface->height() / 2});
+    QTest::keyClick(surface, Qt::Key_2);
+
+    for (std::uint32_t b : {1u, 3u, 5u})
+        clickAt(dialog, (at(dialog, mol.bonds().GetAtomNumber(b, 1)) + at(dialog, mol.bonds().GetAtomNumber(b, 2))) / 2);
+}
+
+void ok(TFormSEDialog& dialog) { QTest::mouseClick(dialog.SEActive->SE->BitOK, Qt::LeftButton); }
+
+// The molecule handed in as a Variant, then OK.
+std::function<void(TFormSEDialog&)> structure(std::shared_ptr<core::TSimpleMolecule> molecule) {
+    return [molecule](TFormSEDialog& dialog) {
+        dialog.SetMolecule(molecule->Structure());
+        ok(dialog);
+    };
+}
+
+}  // namespace drawing
 
 const std::vector<std::string> kAllFormulas{"C2H6O", "C4H8",  "C5H5N",  "C6H6",   "C7H8",  "C8H10",
                                             "C8H12", "C8H14", "C9H12", "C9H12O", "C10H12"};
@@ -143,8 +205,8 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
     for (QWidget* button : {static_cast<QWidget*>(window.SpeedFormulaSearch), static_cast<QWidget*>(window.SpeedNameSearch),
                             static_cast<QWidget*>(window.SpeedTermSearch), static_cast<QWidget*>(window.SpeedClear)})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    EXPECT_FALSE(window.SpeedExactSearch->isEnabled());
-    EXPECT_FALSE(window.SpeedFragmentSearch->isEnabled());
+    EXPECT_TRUE(window.SpeedExactSearch->isEnabled());
+    EXPECT_TRUE(window.SpeedFragmentSearch->isEnabled());
 
     const QModelIndex formula = node({}, "C6H6");
     select(formula);
@@ -262,6 +324,68 @@ TEST_F(MainWindow, SearchesRebuildTheTreeAndReportWhatTheyFound) {
     window.SpeedNameSearchClick();  // cancelled: no query left
     EXPECT_EQ(messages_.size(), shownMessages + 1);
     EXPECT_EQ(captions(model), kAllFormulas);
+}
+
+TEST_F(MainWindow, FragmentDrawnInTheEditorFindsEveryBenzeneRing) {
+    TFormFormula& window = openFixture();
+    drawInEditor_ = [this](editor::forms::TFormSEDialog& dialog) {
+        drawing::benzene(dialog);
+        EXPECT_FALSE(platform::qt::testing::isBlank(platform::qt::testing::screenshot(dialog, "quorvex_fragment_query")));
+        drawing::ok(dialog);
+    };
+    window.SpeedFragmentSearchClick();
+    EXPECT_TRUE(editorWasQuery_);
+    EXPECT_EQ(lastMessage(), "Найдено 6 молекулярных формул и 7 структур.");
+    EXPECT_EQ(captions(*window.treeModel()), (std::vector<std::string>{"C6H6", "C7H8", "C8H10", "C9H12", "C9H12O", "C10H12"}));
+    EXPECT_EQ(captions(*window.treeModel(), node({}, "C8H10")), (std::vector<std::string>{"Этилбензол", "о-Ксилол"}));
+    select(node(node({}, "C7H8"), "Толуол"));
+    screenshot("fragment_hits");
+
+    // Cancelled, or OK on nothing drawn: the results stay, and an empty query says it found nothing.
+    const std::size_t shownMessages = messages_.size();
+    drawInEditor_ = nullptr;
+    window.SpeedFragmentSearchClick();
+    EXPECT_EQ(messages_.size(), shownMessages);
+    drawInEditor_ = drawing::ok;
+    window.SpeedFragmentSearchClick();
+    EXPECT_EQ(lastMessage(), "По запросу ничего не найдено.");
+    EXPECT_EQ(captions(*window.treeModel()).size(), 6u);
+}
+
+TEST_F(MainWindow, ExactStructureComparesTheWholeKeyOnlyForAWedge) {
+    geometry::installInChIBinding();
+    if (!geometry::LoadInChILibrary()) GTEST_SKIP() << "no InChI library";
+    TFormFormula& window = openFixture();
+    std::shared_ptr<core::TSimpleMolecule> cis = fixtureMolecule(9);
+    drawInEditor_ = drawing::structure(cis);
+    window.SpeedExactSearchClick();
+    EXPECT_FALSE(editorWasQuery_);
+    EXPECT_EQ(lastMessage(), "Найдено 1 молекулярных формул и 2 структур.") << "both butenes share the skeleton";
+    EXPECT_EQ(captions(*window.treeModel(), node({}, "C4H8")), (std::vector<std::string>{"ТРАНС-БУТЕН-2", "цис-Бутен-2"}));
+
+    cis->bonds().SetBondType(2, core::chem::kWedgeUp);  // a methyl bond
+    window.SpeedExactSearchClick();
+    EXPECT_EQ(lastMessage(), "Найдено 1 молекулярных формул и 1 структур.");
+    EXPECT_EQ(captions(*window.treeModel(), node({}, "C4H8")), std::vector<std::string>{"цис-Бутен-2"});
+
+    drawInEditor_ = drawing::ok;
+    window.SpeedExactSearchClick();
+    EXPECT_EQ(lastMessage(), "По запросу ничего не найдено.") << "an empty drawing has no key";
+}
+
+TEST_F(MainWindow, WithoutTheInChILibraryOnlyTheExactSearchRefuses) {
+    TFormFormula& window = openFixture();
+    core::testing::InChIBindingScope none(nullptr);
+    drawInEditor_ = [](editor::forms::TFormSEDialog& dialog) {
+        drawing::benzene(dialog);
+        drawing::ok(dialog);
+    };
+    window.SpeedExactSearchClick();
+    EXPECT_EQ(editorsOpened_, 0);
+    EXPECT_EQ(lastMessage(), "Не найдена библиотека libInChI.dll - поиск невозможен.");
+    window.SpeedFragmentSearchClick();
+    EXPECT_EQ(editorsOpened_, 1);
+    EXPECT_EQ(lastMessage(), "Найдено 6 молекулярных формул и 7 структур.");
 }
 
 TEST_F(MainWindow, WebSearchesTakeTheKeyEncodedAndTheCatalogueTheIdentifier) {

@@ -230,6 +230,26 @@ TEST_F(EditorDialogTest, NewButtonAndRecordsFollowTheHandlers) {
     EXPECT_FALSE(editor().PanelMultidata->isVisible());
 }
 
+// Page Down steps one record whichever way it comes: from the record box itself (the editor's own
+// key handling) or to the dialog with the focus outside the editor (passed on by the dialog).
+TEST_F(EditorDialogTest, AKeyReachesTheEditorOnce) {
+    open();
+    std::vector<int> asked;
+    dialog->SetDBCommunication(5, 1, [&](QWidget* sender, int record, bool&) {
+        EXPECT_EQ(sender, dialog.get());
+        asked.push_back(record);
+    });
+    editor().rxSpinRecord->setFocus();
+    QTest::keyClick(editor().rxSpinRecord, Qt::Key_PageDown);
+    EXPECT_EQ(asked, std::vector<int>{2});
+    EXPECT_EQ(editor().Get_CurrentRecord(), 2);
+
+    dialog->setFocus();
+    QTest::keyClick(dialog.get(), Qt::Key_6, Qt::ControlModifier);
+    EXPECT_EQ(editor().commands().selection().CommandNo, command::DrawCycle);
+    EXPECT_EQ(asked, std::vector<int>{2});
+}
+
 TEST_F(EditorDialogTest, NardoIniShowsTheFormulaAndTheChiralBox) {
     struct Case { const char* file; bool formula, chiral; };
     const Case cases[] = {

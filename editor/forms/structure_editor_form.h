@@ -242,6 +242,8 @@ private:
     void SaveEditorSettings();
     void RebuildSpeedBar(const std::vector<int>& numbers);
     void refreshFormulaInformation();
+    // Replaces the drawing with a copy of the molecule, after a snapshot, so that undo brings it back.
+    void replaceDrawing(const core::TSimpleMolecule* molecule);
     void SpeedChangeMenuClick();
     void CheckShowHintClick(bool fromMenu);
     void surfaceModified();

@@ -287,12 +287,7 @@ void TStructureEditorForm::openStructureFile() {
     // Read aside: a structure that does not read leaves the drawing and the undo stack as they were.
     geometry::TEditedMolecule loaded;
     if (!exchange::LoadStructureNumber(file, format, n, loaded, nullptr)) return;
-    model_->FinishPendingInput();
-    model_->PushUndo();
-    StructureWindow1->FMolecule->MoleculeCopy(&loaded);
-    StructureWindow1->FMolecule->DefineConn();
-    StructureWindow1->RescaleStructure();
-    StructureWindow1->SetIsModified(true);
+    replaceDrawing(&loaded);
 }
 
 void TStructureEditorForm::runTemplateDialog(const std::string& title, const std::function<bool(TTemplateDialog&)>& fill,

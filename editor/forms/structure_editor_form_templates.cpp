@@ -264,14 +264,18 @@ void TStructureEditorForm::LoadCustomControls() {
     }
 }
 
-void TStructureEditorForm::LoadListEntry(int position) {
-    if (position < 0 || static_cast<std::size_t>(position) >= fMolLoad.size()) return;
+void TStructureEditorForm::replaceDrawing(const core::TSimpleMolecule* molecule) {
     model_->FinishPendingInput();
     model_->PushUndo();
-    StructureWindow1->FMolecule->MoleculeCopy(fMolLoad[position].get());
+    StructureWindow1->FMolecule->MoleculeCopy(molecule);
     StructureWindow1->FMolecule->DefineConn();
     StructureWindow1->RescaleStructure();
     StructureWindow1->SetIsModified(true);
+}
+
+void TStructureEditorForm::LoadListEntry(int position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= fMolLoad.size()) return;
+    replaceDrawing(fMolLoad[position].get());
     for (QMenu* menu : fPopupList)
         for (QAction* item : menu->actions())
             if (item->data().toInt() == position) QApplication::clipboard()->setText(item->text());
@@ -314,12 +318,7 @@ void TStructureEditorForm::ReloadAutosave() {
         prompter().showMessage(MessageKind::Error, e.what());
         return;
     }
-    model_->FinishPendingInput();
-    model_->PushUndo();
-    StructureWindow1->FMolecule->MoleculeCopy(&loaded);
-    StructureWindow1->FMolecule->DefineConn();
-    StructureWindow1->RescaleStructure();
-    StructureWindow1->SetIsModified(true);
+    replaceDrawing(&loaded);
     refreshFormulaInformation();
 }
 

@@ -79,6 +79,12 @@ TFormulaUkazatel::TFormulaUkazatel(std::unique_ptr<UrbFile> file) : file_(std::m
 
 TFormulaUkazatel::~TFormulaUkazatel() = default;
 
+std::span<const std::int32_t> IdGroups::of(std::int32_t key) const {
+    if (key < 1 || static_cast<std::size_t>(key) > keyCount()) return {};
+    const auto k = static_cast<std::size_t>(key);
+    return std::span(ids_).subspan(start_[k], start_[k + 1] - start_[k]);
+}
+
 void TFormulaUkazatel::buildIndexes() {
     const UrbTables& tables = file_->tables();
     const std::size_t formulas = tables.fformulaList.size();
@@ -88,25 +94,22 @@ void TFormulaUkazatel::buildIndexes() {
         if (number >= 1 && static_cast<std::size_t>(number) <= formulas)
             formulaIndexOfNumber_[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
     }
-    structuresOfFormula_.assign(formulas + 1, {});
     formulaHasNonGlossary_.assign(formulas + 1, 0);
-    for (std::size_t k = 0; k < tables.fstructures.size(); ++k) {
-        const UrbStructureRecord& record = tables.fstructures[k];
+    for (const UrbStructureRecord& record : tables.fstructures) {
         const auto number = static_cast<std::size_t>(record.formulaNumber);
-        if (number < 1 || number > formulas) continue;  // the loader refuses such files; kept safe here
-        structuresOfFormula_[number].push_back(static_cast<std::int32_t>(k + 1));
-        if (record.isNonGlossary()) formulaHasNonGlossary_[number] = 1;
+        if (number >= 1 && number <= formulas && record.isNonGlossary()) formulaHasNonGlossary_[number] = 1;
     }
+    // The loader refuses a formula number or structure id outside its table; kept safe here.
+    structuresOfFormula_ = IdGroups(formulas, tables.fstructures.size(),
+                                    [&](std::size_t k) { return tables.fstructures[k].formulaNumber; });
     const std::size_t structures = tables.fstructures.size();
-    rowsOfStructure_.assign(structures + 1, {});
-    for (std::size_t t = 0; t < tables.ftermRefStr.size(); ++t) {
-        const auto s = static_cast<std::size_t>(tables.ftermRefStr[t].structureId);
-        if (s >= 1 && s <= structures) rowsOfStructure_[s].push_back(static_cast<std::int32_t>(t + 1));
-    }
+    rowsOfStructure_ = IdGroups(structures, tables.ftermRefStr.size(),
+                                [&](std::size_t t) { return tables.ftermRefStr[t].structureId; });
     referenceCountOfStructure_.assign(structures + 1, 0);
+    std::vector<std::int32_t> references;
     for (std::size_t s = 1; s <= structures; ++s) {
-        std::vector<std::int32_t> references;
-        for (const std::int32_t row : rowsOfStructure_[s]) references.push_back(file_->termRow(row).referenceId);
+        references.clear();
+        for (const std::int32_t row : rowsOfStructure_.of(s)) references.push_back(file_->termRow(row).referenceId);
         std::sort(references.begin(), references.end());
         referenceCountOfStructure_[s] =
             static_cast<std::int32_t>(std::unique(references.begin(), references.end()) - references.begin());
@@ -145,7 +148,7 @@ std::string TFormulaUkazatel::getFormula(std::int32_t k) const { return file_->f
 
 const std::vector<std::int32_t>& TFormulaUkazatel::resultCountByFormula() const {
     if (resultCountByFormula_.empty()) {
-        resultCountByFormula_.assign(structuresOfFormula_.size(), 0);
+        resultCountByFormula_.assign(structuresOfFormula_.keyCount() + 1, 0);
         for (const std::int32_t s : fStructureIndexList) {
             const auto number = static_cast<std::size_t>(formulaNumberOf(s));
             if (number < resultCountByFormula_.size()) ++resultCountByFormula_[number];
@@ -155,9 +158,9 @@ const std::vector<std::int32_t>& TFormulaUkazatel::resultCountByFormula() const 
 }
 
 std::int32_t TFormulaUkazatel::getNStructuresForFormula(std::int32_t formulaNo) const {
-    if (formulaNo < 1 || static_cast<std::size_t>(formulaNo) >= structuresOfFormula_.size()) return 0;
+    if (formulaNo < 1 || static_cast<std::size_t>(formulaNo) > structuresOfFormula_.keyCount()) return 0;
     const auto number = static_cast<std::size_t>(formulaNo);
-    if (fStructureIndexList.empty()) return static_cast<std::int32_t>(structuresOfFormula_[number].size());
+    if (fStructureIndexList.empty()) return static_cast<std::int32_t>(structuresOfFormula_.of(formulaNo).size());
     return resultCountByFormula()[number];
 }
 
@@ -178,8 +181,7 @@ std::int32_t TFormulaUkazatel::getNStructuresForFormulaes(std::span<const std::i
 void TFormulaUkazatel::fillStrNames(std::int32_t formulaNo, std::vector<NamedId>& names) const {
     auto add = [&](std::int32_t s) { names.push_back({file_->structureName(s), s}); };
     if (fStructureIndexList.empty()) {
-        if (formulaNo >= 1 && static_cast<std::size_t>(formulaNo) < structuresOfFormula_.size())
-            for (const std::int32_t s : structuresOfFormula_[static_cast<std::size_t>(formulaNo)]) add(s);
+        for (const std::int32_t s : structuresOfFormula_.of(formulaNo)) add(s);
     } else {
         for (const std::int32_t s : fStructureIndexList)
             if (formulaNumberOf(s) == formulaNo) add(s);
@@ -238,8 +240,7 @@ void TFormulaUkazatel::fillReferatNames(std::int32_t strNo, std::vector<NamedId>
         names.push_back({file_->referenceLabel(termRow.referenceId), termRow.referenceId});
     };
     if (fRefIndexList.empty()) {
-        if (strNo >= 1 && static_cast<std::size_t>(strNo) < rowsOfStructure_.size())
-            for (const std::int32_t row : rowsOfStructure_[static_cast<std::size_t>(strNo)]) consider(row);
+        for (const std::int32_t row : rowsOfStructure_.of(strNo)) consider(row);
     } else {
         for (const std::int32_t row : fRefIndexList) consider(row);
     }
@@ -259,8 +260,7 @@ std::string TFormulaUkazatel::getReferatName(std::int32_t idReferat) const { ret
 
 bool TFormulaUkazatel::isGlossaryItem(std::int32_t idReferat, std::int32_t idStructure) {
     if (getNReactions(idReferat, idStructure) > 0) return false;
-    if (idStructure < 1 || static_cast<std::size_t>(idStructure) >= rowsOfStructure_.size()) return true;
-    for (const std::int32_t row : rowsOfStructure_[static_cast<std::size_t>(idStructure)]) {
+    for (const std::int32_t row : rowsOfStructure_.of(idStructure)) {
         const UrbTermRow& termRow = file_->termRow(row);
         if (termRow.referenceId == idReferat && termRow.termIndex >= 0) return false;
     }
@@ -285,8 +285,7 @@ void TFormulaUkazatel::getTermsBibliography(std::int32_t strNo, std::int32_t ref
         texts.push_back({std::move(text), row});
     };
     if (fRefIndexList.empty()) {
-        if (strNo >= 1 && static_cast<std::size_t>(strNo) < rowsOfStructure_.size())
-            for (const std::int32_t row : rowsOfStructure_[static_cast<std::size_t>(strNo)]) consider(row);
+        for (const std::int32_t row : rowsOfStructure_.of(strNo)) consider(row);
     } else {
         for (const std::int32_t row : fRefIndexList) consider(row);
     }

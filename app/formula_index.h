@@ -62,6 +62,36 @@ inline constexpr std::uint32_t kMaxQueryAtoms = 2000;
 // the system's message when the InChI library is missing or the query has more than 2000 atoms.
 ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query);
 
+// The items (1-based ids) of each key 1..keys, ascending, in one flat list: item i + 1 belongs to
+// key keyOf(i); items whose key is outside 1..keys belong to none.
+class IdGroups {
+public:
+    IdGroups() = default;
+    // keyOf(i) is the key of item i + 1 (a template, so that it is inlined in the two passes).
+    template <class KeyOf>
+    IdGroups(std::size_t keys, std::size_t items, KeyOf keyOf) : start_(keys + 2, 0) {
+        // Two passes (count, then place) instead of a list of its own for every key.
+        const auto keyOfItem = [&](std::size_t i) {
+            const std::int32_t key = keyOf(i);
+            return key >= 1 && static_cast<std::size_t>(key) <= keys ? static_cast<std::size_t>(key) : 0;
+        };
+        for (std::size_t i = 0; i < items; ++i)
+            if (const std::size_t key = keyOfItem(i)) ++start_[key + 1];
+        for (std::size_t key = 1; key < start_.size(); ++key) start_[key] += start_[key - 1];
+        ids_.resize(start_.back());
+        std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+        for (std::size_t i = 0; i < items; ++i)
+            if (const std::size_t key = keyOfItem(i)) ids_[next[key]++] = static_cast<std::int32_t>(i + 1);
+    }
+    std::size_t keyCount() const { return start_.empty() ? 0 : start_.size() - 2; }
+    // None for a key outside 1..keyCount().
+    std::span<const std::int32_t> of(std::int32_t key) const;
+
+private:
+    std::vector<std::size_t> start_;  // [key]: where its items begin in ids_; [keys + 1]: the end
+    std::vector<std::int32_t> ids_;
+};
+
 class TFormulaUkazatel;
 // The structure ids the result tree shows, ascending: those of S, or with S empty every structure
 // of the formulas shown.
@@ -253,9 +283,9 @@ private:
 
     // Built once at load, so that the tree's questions cost nothing per structure of the index.
     std::vector<std::int32_t> formulaIndexOfNumber_;               // [formula number]: first place, -1 none
-    std::vector<std::vector<std::int32_t>> structuresOfFormula_;   // [formula number]: ids ascending
+    IdGroups structuresOfFormula_;                                 // formula number -> structure ids
     std::vector<char> formulaHasNonGlossary_;                      // [formula number]
-    std::vector<std::vector<std::int32_t>> rowsOfStructure_;       // [structure id]: term rows ascending
+    IdGroups rowsOfStructure_;                                     // structure id -> term rows
     std::vector<std::int32_t> referenceCountOfStructure_;          // [structure id]: distinct references
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
     // Read on the first search that needs them and kept, since the tables never change.

@@ -203,7 +203,7 @@ std::int32_t TFormulaUkazatel::getStructureCount() const {
     return fStructureIndexList.empty() ? file_->structureCount() : static_cast<std::int32_t>(fStructureIndexList.size());
 }
 
-std::string TFormulaUkazatel::getInChIey(std::int32_t idStruct) const { return file_->structure(idStruct).inChIKey; }
+std::string TFormulaUkazatel::getInChIey(std::int32_t idStruct) const { return file_->inChIKey(idStruct); }
 
 bool TFormulaUkazatel::structureIsNonGlossary(std::int32_t structureIndex) const {
     return file_->structure(structureIndex).isNonGlossary();

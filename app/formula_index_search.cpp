@@ -267,10 +267,14 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
 
 bool TFormulaUkazatel::structureSearch(std::string_view inChIKey, bool hasStereo, bool searchInFound) {
     if (inChIKey.empty()) return false;
-    const std::string_view wanted = hasStereo ? inChIKey : inChIKey.substr(0, std::min(inChIKey.size(), kSkeletonBlockLength));
+    // Compared as the file stores its keys; a key that the file's code page cannot hold matches none.
+    const std::string storedKey = platform::utf8ToCp1251(inChIKey);
+    if (platform::cp1251ToUtf8(storedKey) != inChIKey) return false;
+    const std::string_view stored = storedKey;
+    const std::string_view wanted = hasStereo ? stored : stored.substr(0, std::min(stored.size(), kSkeletonBlockLength));
     HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
     for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
-        const std::string_view key = file_->structure(s).inChIKey;
+        const std::string_view key = file_->storedInChIKey(s);
         const bool equal = hasStereo ? key == wanted : key.substr(0, std::min(key.size(), kSkeletonBlockLength)) == wanted;
         if (!equal) continue;
         hits.addFormula(formulaIndexOfStructure(s));

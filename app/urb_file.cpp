@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <numeric>
+#include <span>
 
 #include "app/stream_texts.h"
 #include "core/common.h"
@@ -30,10 +31,43 @@ constexpr std::size_t kSmallestReactionRecord = 3 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + 
 
 std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 
-std::string fixedText(platform::ByteReader& in, std::size_t width) {
-    std::string bytes(width, '\0');
-    in.bytes(bytes.data(), width);
-    return platform::cp1251ToUtf8(bytes);
+// A table of fixed-size rows, read whole with one read and taken apart in memory: reading field by
+// field through the stream was a third of the opening. The reader has checked the row count
+// against the bytes left, so every field lies inside.
+class FixedRows {
+public:
+    FixedRows(platform::ByteReader& in, std::size_t rows, std::size_t rowSize) : bytes_(in.bytes(rows * rowSize)) {}
+
+    std::int32_t i32() {
+        std::uint32_t value = 0;
+        for (std::size_t i = 4; i-- > 0;) value = (value << 8) | std::to_integer<std::uint32_t>(bytes_[at_ + i]);
+        at_ += 4;
+        return static_cast<std::int32_t>(value);
+    }
+    std::string_view text(std::size_t width) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes_.data()) + at_, width);
+        at_ += width;
+        return text;
+    }
+    void copy(std::span<std::byte> destination) {
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), destination.size(), destination.begin());
+        at_ += destination.size();
+    }
+
+private:
+    std::vector<std::byte> bytes_;
+    std::size_t at_ = 0;
+};
+
+// Texts with a two-byte length into texts, through one scratch buffer.
+void readLongTexts(platform::ByteReader& in, std::size_t count, UrbTexts& texts) {
+    texts.reserve(count, 0);
+    std::string bytes;
+    for (std::size_t k = 0; k < count; ++k) {
+        bytes.resize(in.u16());
+        in.bytes(bytes.data(), bytes.size());
+        texts.add(bytes);
+    }
 }
 
 // A term at its first decimal digit: the text before it is the code, the rest its number.
@@ -54,7 +88,7 @@ UrbTerm splitTerm(std::string text) {
     return term;
 }
 
-template <typename T> const T& rowOf(const std::vector<T>& table, std::int64_t id) {
+template <typename Table> decltype(auto) rowOf(const Table& table, std::int64_t id) {
     if (id < 1 || static_cast<std::uint64_t>(id) > table.size())
         core::TInt32List::Error("List index out of bounds (%d)", id);
     return table[static_cast<std::size_t>(id - 1)];
@@ -76,6 +110,18 @@ auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
 }
 
 }  // namespace
+
+void UrbTexts::reserve(std::size_t texts, std::size_t bytes) {
+    starts_.reserve(texts + 1);
+    bytes_.reserve(bytes);
+}
+
+void UrbTexts::add(std::string_view stored) {
+    bytes_.append(stored);
+    starts_.push_back(bytes_.size());
+}
+
+std::string UrbTexts::operator[](std::size_t k) const { return platform::cp1251ToUtf8(stored(k)); }
 
 UrbFileError::UrbFileError(const std::string& message, std::string detail)
     : platform::EInOutError(message), detail_(std::move(detail)) {}
@@ -131,13 +177,17 @@ void UrbFile::load() {
         sectionInFile(t.fCommentOffset, "comment");
 
         const std::size_t references = in.count(in.i32(), kReferenceLabelSize);
-        t.freferats.reserve(references);
-        for (std::size_t r = 0; r < references; ++r) t.freferats.push_back(fixedText(in, kReferenceLabelSize));
+        {
+            FixedRows labels(in, references, kReferenceLabelSize);
+            t.freferats.reserve(references, references * kReferenceLabelSize);
+            for (std::size_t r = 0; r < references; ++r) t.freferats.add(labels.text(kReferenceLabelSize));
+        }
 
         // Entry k of an address list is the entry of reference k + 2; reference 1 starts its section.
         const auto readAddresses = [&](std::int32_t section, std::int64_t smallestEntry, const char* name) {
             std::vector<std::int32_t> list(in.count(in.i32(), 4));
-            for (std::int32_t& entry : list) entry = in.i32();
+            FixedRows entries(in, list.size(), 4);
+            for (std::int32_t& entry : list) entry = entries.i32();
             if (references > 0 && list.size() < references - 1)
                 damaged(std::string(name) + " address list of " + std::to_string(list.size()) + " entries for " +
                         std::to_string(references) + " references");
@@ -154,15 +204,17 @@ void UrbFile::load() {
 
         const std::size_t structures = in.count(in.i32(), kStructureRecordSize);
         t.fstructures.resize(structures);
+        t.fstructureKeys.reserve(structures, structures * core::kInChIKeyLength);
+        FixedRows structureRows(in, structures, kStructureRecordSize);
         std::int64_t entryStart = 0;
         for (std::size_t n = 0; n < structures; ++n) {
             UrbStructureRecord& record = t.fstructures[n];
-            record.inChIKey = fixedText(in, core::kInChIKeyLength);
-            in.bytes(record.spare.data(), record.spare.size());
-            record.formulaNumber = in.i32();
-            record.stored = in.i32();
-            record.endOffset = in.i32();
-            record.nonGlossaryFlag = in.i32();
+            t.fstructureKeys.add(structureRows.text(core::kInChIKeyLength));
+            structureRows.copy(std::as_writable_bytes(std::span(record.spare)));
+            record.formulaNumber = structureRows.i32();
+            record.stored = structureRows.i32();
+            record.endOffset = structureRows.i32();
+            record.nonGlossaryFlag = structureRows.i32();
             if (record.endOffset - entryStart < kSmallestStructureEntry || t.fstrOffset + std::int64_t{record.endOffset} > size)
                 damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
                         std::to_string(record.endOffset) + " does not fit the structure section");
@@ -171,11 +223,12 @@ void UrbFile::load() {
 
         const std::size_t rows = in.count(in.i32(), kTermRowSize);
         t.ftermRefStr.resize(rows);
+        FixedRows termRows(in, rows, kTermRowSize);
         for (std::size_t row = 0; row < rows; ++row) {
             UrbTermRow& termRow = t.ftermRefStr[row];
-            termRow.structureId = in.i32();
-            termRow.referenceId = in.i32();
-            termRow.termIndex = in.i32();
+            termRow.structureId = termRows.i32();
+            termRow.referenceId = termRows.i32();
+            termRow.termIndex = termRows.i32();
             if (termRow.structureId < 1 || static_cast<std::size_t>(termRow.structureId) > structures)
                 damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
             if (termRow.referenceId < 1 || static_cast<std::size_t>(termRow.referenceId) > references)
@@ -183,7 +236,8 @@ void UrbFile::load() {
         }
 
         t.fformulaEnumerator.resize(in.count(in.i32(), 4));
-        for (std::int32_t& number : t.fformulaEnumerator) number = in.i32();
+        FixedRows enumerator(in, t.fformulaEnumerator.size(), 4);
+        for (std::int32_t& number : t.fformulaEnumerator) number = enumerator.i32();
 
         const std::size_t formulas = in.count(in.i32(), 1 + 4);
         t.fformulaList.resize(formulas);
@@ -195,8 +249,7 @@ void UrbFile::load() {
         const std::size_t names = in.count(in.i32(), 2);
         if (names != structures)
             damaged(std::to_string(names) + " structure names for " + std::to_string(structures) + " structures");
-        t.fstrNamesList.reserve(names);
-        for (std::size_t n = 0; n < names; ++n) t.fstrNamesList.push_back(readLongText(in));
+        readLongTexts(in, names, t.fstrNamesList);
 
         const std::size_t terms = in.count(in.i32(), 1);
         t.fTermsList.reserve(terms);
@@ -252,9 +305,14 @@ void UrbFile::load() {
 
 const UrbStructureRecord& UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
 const UrbTermRow& UrbFile::termRow(std::int32_t row) const { return rowOf(tables_.ftermRefStr, row); }
-const std::string& UrbFile::referenceLabel(std::int32_t referenceId) const { return rowOf(tables_.freferats, referenceId); }
+std::string UrbFile::inChIKey(std::int32_t structureId) const { return rowOf(tables_.fstructureKeys, structureId); }
+std::string_view UrbFile::storedInChIKey(std::int32_t structureId) const {
+    rowOf(tables_.fstructures, structureId);
+    return tables_.fstructureKeys.stored(static_cast<std::size_t>(structureId) - 1);
+}
+std::string UrbFile::referenceLabel(std::int32_t referenceId) const { return rowOf(tables_.freferats, referenceId); }
 const UrbFormulaEntry& UrbFile::formula(std::int32_t formulaNumber) const { return rowOf(tables_.fformulaList, formulaNumber); }
-const std::string& UrbFile::structureName(std::int32_t structureId) const { return rowOf(tables_.fstrNamesList, structureId); }
+std::string UrbFile::structureName(std::int32_t structureId) const { return rowOf(tables_.fstrNamesList, structureId); }
 const UrbTerm& UrbFile::term(std::int32_t termIndex) const { return rowOf(tables_.fTermsList, std::int64_t{termIndex} + 1); }
 
 std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_t structureId) const {

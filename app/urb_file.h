@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,8 +59,8 @@ std::string urbTooNewMessage(std::int32_t version);  // above 8: names the file'
 // One structure record. In the file: 27 key characters, 20 spare bytes, i32 formula number, i32
 // stored integer, i32 end offset (relative to the structure section, just past this structure's
 // entry), i32 flag (1: ordinary structure; anything else: glossary-only).
+// The key is kept apart, in UrbTables::fstructureKeys.
 struct UrbStructureRecord {
-    std::string inChIKey;  // the 27 stored characters as they stand
     std::array<std::byte, kStructureSpareSize> spare{};  // stored, never interpreted
     std::int32_t formulaNumber = 0;
     std::int32_t stored = 0;                             // stored, never interpreted
@@ -90,6 +91,24 @@ struct UrbTerm {
     std::int32_t number = 0;
 };
 
+// The texts of one table, kept in one buffer as the file stores them (Windows-1251) and converted to
+// UTF-8 when asked for: an index holds hundreds of thousands of them, and converting each into a
+// string of its own was most of the opening.
+class UrbTexts {
+public:
+    void reserve(std::size_t texts, std::size_t bytes);
+    void add(std::string_view stored);
+    std::size_t size() const { return starts_.size() - 1; }
+    std::string operator[](std::size_t k) const;  // UTF-8
+    std::string_view stored(std::size_t k) const {
+        return std::string_view(bytes_).substr(starts_[k], starts_[k + 1] - starts_[k]);
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::size_t> starts_{0};
+};
+
 // The in-memory tables, with what loading puts in them. Every id in them has been checked.
 struct UrbTables {
     std::int32_t fDataVersion = 0;
@@ -97,11 +116,12 @@ struct UrbTables {
     std::int32_t frefOffset = 0;
     std::int32_t fReacOffset = 0;
     std::int32_t fCommentOffset = 0;                 // 0 when the file has no comment section
-    std::vector<std::string> freferats;             // [r - 1]: label of reference id r, 13 characters
+    UrbTexts freferats;                             // [r - 1]: label of reference id r, 13 characters
     std::vector<UrbStructureRecord> fstructures;    // [n - 1]: structure id n
+    UrbTexts fstructureKeys;                        // [n - 1]: InChIKey of structure id n, 27 characters as stored
     std::vector<UrbTermRow> ftermRefStr;            // [t - 1]: term row t
     std::vector<UrbFormulaEntry> fformulaList;      // [k]: formula number k + 1
-    std::vector<std::string> fstrNamesList;         // [k]: name of structure id k + 1
+    UrbTexts fstrNamesList;                         // [k]: name of structure id k + 1
     std::vector<UrbTerm> fTermsList;                // [i]: term index i
     std::vector<std::int32_t> fformulaEnumerator;   // [formula index]: formula number
     std::vector<std::int32_t> fbiblAddresses;       // [k]: bibliography entry of reference k + 2
@@ -166,9 +186,11 @@ public:
     // Table rows by id; EListError "List index out of bounds (%d)" for an id outside its table.
     const UrbStructureRecord& structure(std::int32_t structureId) const;
     const UrbTermRow& termRow(std::int32_t row) const;
-    const std::string& referenceLabel(std::int32_t referenceId) const;  // 13 characters
+    std::string inChIKey(std::int32_t structureId) const;             // 27 characters
+    std::string_view storedInChIKey(std::int32_t structureId) const;  // the same, as stored (Windows-1251)
+    std::string referenceLabel(std::int32_t referenceId) const;       // 13 characters
     const UrbFormulaEntry& formula(std::int32_t formulaNumber) const;
-    const std::string& structureName(std::int32_t structureId) const;   // from the names table
+    std::string structureName(std::int32_t structureId) const;        // from the names table
     const UrbTerm& term(std::int32_t termIndex) const;
 
     // ---- lazy reads: each seeks in the open file; data that breaks its entry raises UrbFileError ----

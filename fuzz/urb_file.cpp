@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     for (std::int32_t number : t.fformulaEnumerator)
         if (number < 1 || number > file->formulaCount()) std::abort();
-    if (t.fstrNamesList.size() != t.fstructures.size()) std::abort();
+    if (t.fstrNamesList.size() != t.fstructures.size() || t.fstructureKeys.size() != t.fstructures.size()) std::abort();
 
     // A damaged entry is refused with the index's input/output error; anything else (a list error
     // from an id the loader let through, a conversion error) is a fault the fuzzer must see.
@@ -103,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (std::int32_t s = 1; s <= file->structureCount(); ++s) {
         if (file->formula(file->structure(s).formulaNumber).text.size() > 255) std::abort();
+        if (file->storedInChIKey(s).size() != core::kInChIKeyLength) std::abort();
         attempt([&] {
             core::TSimpleMolecule molecule;
             file->readStructure(s, molecule);

@@ -14,7 +14,7 @@ namespace {
 
 const QString kNoName = QStringLiteral("<Название отсутствует>");
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 core::TFormula parsedFormula(const std::string& text) {
     std::string rest = text;

@@ -3,6 +3,7 @@
 // reactions need real molecules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -139,6 +140,35 @@ TEST(FormulaIndexTree, ATermSearchRestrictsTheReferencesShown) {
     ASSERT_TRUE(engine->termSearch(std::vector<TTermRecord>{{"A1x", 0, ""}}, false));  // term 3: row 4
     EXPECT_EQ(engine->getNReferats(1), 1);
     EXPECT_EQ(engine->getReferatIndex(1, 0), 2);
+}
+
+TEST(FormulaIndexTree, KeysAreComparedInTheCodePageTheFileStoresThem) {
+    // Structure 2's key with its first character changed in the file; the search is given UTF-8.
+    struct Case {
+        const char* stored;  // Windows-1251
+        std::string searched;
+        bool stereo;
+        bool found;
+    };
+    const Case cases[] = {
+        {"\xC6", "Ж" + kKey2.substr(1), true, true},
+        {"\xC6", "Ж" + kKey2.substr(1, 13), false, true},
+        {"?", "?" + kKey2.substr(1), true, true},
+        // A character the code page cannot hold matches nothing, not the '?' it would be written as.
+        {"?", "中" + kKey2.substr(1), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.searched);
+        std::vector<std::byte> bytes = goldenIndex().file.bytes();
+        const auto at = std::search(bytes.begin(), bytes.end(), kKey2.begin(), kKey2.end(),
+                                    [](std::byte b, char k) { return b == static_cast<std::byte>(k); });
+        ASSERT_NE(at, bytes.end());
+        *at = static_cast<std::byte>(c.stored[0]);
+        TFormulaUkazatel engine(std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(bytes), "golden"));
+        EXPECT_EQ(engine.getInChIey(2), platform::cp1251ToUtf8(c.stored) + kKey2.substr(1));
+        EXPECT_EQ(engine.structureSearch(c.searched, c.stereo, false), c.found);
+        EXPECT_EQ(engine.structureIndexList(), c.found ? Ids{2} : Ids{});
+    }
 }
 
 class FormulaIndexStructures : public ::testing::Test {

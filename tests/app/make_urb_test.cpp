@@ -202,8 +202,8 @@ TEST(MakeUrb, TheSampleCompoundsBuildAnIndexWhoseEveryEntryReads) {
     EXPECT_GE(file.structureCount(), 300);
     std::map<std::string, std::string> keys;
     for (std::int32_t s = 1; s <= file.structureCount(); ++s) {
-        EXPECT_EQ(file.structure(s).inChIKey.size(), 27u) << s;
-        keys[file.structureName(s)] = file.structure(s).inChIKey;
+        EXPECT_EQ(file.inChIKey(s).size(), 27u) << s;
+        keys[file.structureName(s)] = file.inChIKey(s);
     }
     // Stereoisomers share the first block of their keys, and only that, when the library gives keys.
     if (geometry::LoadInChILibrary()) {

@@ -42,10 +42,12 @@ TEST(UrbFile, LoadsEveryTableOfTheGoldenIndex) {
     EXPECT_EQ(t.fDataVersion, 8);
     EXPECT_EQ(t.fstrOffset, static_cast<std::int32_t>(golden.file.at("tables end")));
     EXPECT_EQ(t.fCommentOffset, static_cast<std::int32_t>(golden.file.at("comments")));
-    EXPECT_EQ(t.freferats, (std::vector<std::string>{"ZhOrKh 85 21:", "Tetrahedron  "}));
+    ASSERT_EQ(file.referenceCount(), 2);
+    EXPECT_EQ(file.referenceLabel(1), "ZhOrKh 85 21:");
+    EXPECT_EQ(file.referenceLabel(2), "Tetrahedron  ");
     ASSERT_EQ(file.structureCount(), 3);
-    EXPECT_EQ(file.structure(1).inChIKey, testing::kKey1);
-    EXPECT_EQ(file.structure(2).inChIKey, testing::kKey2);
+    EXPECT_EQ(file.inChIKey(1), testing::kKey1);
+    EXPECT_EQ(file.inChIKey(2), testing::kKey2);
     EXPECT_EQ(file.structure(1).formulaNumber, 2);
     EXPECT_EQ(file.structure(2).formulaNumber, 1);
     EXPECT_EQ(file.structure(1).stored, -5);

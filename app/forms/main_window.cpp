@@ -26,6 +26,7 @@
 #include "app/window_settings.h"
 #include "core/formula.h"
 #include "core/inchi_requests.h"
+#include "core/record_layout.h"
 #include "editor/forms/structure_editor_dialog.h"
 #include "exchange/good_urls.h"
 #include "platform/errors.h"
@@ -560,8 +561,18 @@ std::unique_ptr<core::TSimpleMolecule> TFormFormula::drawnStructure(bool isQuery
     editor::forms::TFormSEDialog dialog(this);
     dialog.SetIsQuery(isQuery);
     if (platform::qt::execModal(dialog) != editor::forms::kModalOk) return nullptr;
+    const std::vector<std::byte> structure = dialog.Molecule();
+    // A drawing too large for the structure record comes back empty: searching for it would report
+    // that nothing was found.
+    const std::uint32_t drawnAtoms = dialog.SEActive->SE->StructureWindow1->FMolecule->nAtoms();
+    if (structure.empty() && drawnAtoms > 0) {
+        platform::qt::showMessage(this, QMessageBox::Warning,
+                                  toQString(platform::formatMessage(platform::loadResString(platform::strings::UrbQueryTooLarge),
+                                                                    {std::to_string(drawnAtoms), std::to_string(core::record::kMaxBondEnd)})));
+        return nullptr;
+    }
     auto drawn = std::make_unique<core::TSimpleMolecule>();
-    drawn->SetStructure(dialog.Molecule());
+    drawn->SetStructure(structure);
     drawn->DefineConn();
     drawn->AllAboutCycles();
     return drawn;

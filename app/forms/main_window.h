@@ -141,7 +141,8 @@ private:
     void finishSearch(const std::function<bool()>& search, const std::function<std::int32_t()>& structures);
     void ReportNothingFound();
     // The structure drawn in the modal editor dialog, its connections and rings built; nothing when
-    // the dialog ends otherwise than with OK.
+    // the dialog ends otherwise than with OK, or when the drawing is too large for the structure record
+    // (the user is told).
     std::unique_ptr<core::TSimpleMolecule> drawnStructure(bool isQuery);
     void FormResize();
     void fitPicture();

@@ -373,6 +373,22 @@ TEST_F(MainWindow, ExactStructureComparesTheWholeKeyOnlyForAWedge) {
     EXPECT_EQ(lastMessage(), "По запросу ничего не найдено.") << "an empty drawing has no key";
 }
 
+TEST_F(MainWindow, ADrawingTooLargeForTheStructureRecordIsRefusedNotSearched) {
+    TFormFormula& window = openFixture();
+    drawInEditor_ = [](editor::forms::TFormSEDialog& dialog) {
+        // 1100 carbons in a row: more than a bond end of the record can name.
+        std::vector<core::testing::AtomSpec> atoms;
+        std::vector<core::testing::BondSpec> bonds;
+        for (int i = 0; i < 1100; ++i) atoms.push_back({"C", i * 1.0, 0});
+        for (int i = 1; i < 1100; ++i) bonds.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
+        core::testing::build(*dialog.SEActive->SE->StructureWindow1->FMolecule, atoms, bonds);
+        drawing::ok(dialog);
+    };
+    window.SpeedFragmentSearchClick();
+    EXPECT_EQ(lastMessage(), "Число атомов в структуре: 1100 превышает максимальное число атомов в поисковом запросе: 1023.");
+    EXPECT_EQ(captions(*window.treeModel()), kAllFormulas);
+}
+
 TEST_F(MainWindow, WithoutTheInChILibraryOnlyTheExactSearchRefuses) {
     TFormFormula& window = openFixture();
     core::testing::InChIBindingScope none(nullptr);

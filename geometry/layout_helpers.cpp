@@ -78,6 +78,8 @@ bool bondsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4
 
 // The count of CountCrossings, ended once it reaches limit. Positions and bond ends are read once:
 // the flip searches count thousands of trial drawings, and only ask whether one beats the best.
+// Bonds and atoms are swept from left to right, so that only pairs that overlap along x are
+// compared; the pairs passed over are exactly those the comparison would find apart.
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
     const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
     if (m < 2) return 0;
@@ -85,37 +87,54 @@ std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, st
     // over instead of ending the count.
     std::vector<PlaneVector> position(n + 1);
     std::vector<bool> usableAtom(n + 1, false);
+    std::vector<std::uint32_t> atomsByX;
+    atomsByX.reserve(n);
     for (std::uint32_t a = 1; a <= n; ++a) {
         position[a] = core::atomPosition(mol.atoms(), a);
         usableAtom[a] = finitePoint(position[a]);
+        if (usableAtom[a]) atomsByX.push_back(a);
     }
-    struct Ends { std::uint32_t first, second; };
-    std::vector<Ends> bonds;
+    struct Span {
+        std::uint32_t bond, first, second;
+        double minX, maxX;
+    };
+    std::vector<Span> bonds;
     bonds.reserve(m);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        if (validAtom(a1, n) && validAtom(a2, n) && usableAtom[a1] && usableAtom[a2]) bonds.push_back({a1, a2});
+        if (!validAtom(a1, n) || !validAtom(a2, n) || !usableAtom[a1] || !usableAtom[a2]) continue;
+        const auto [left, right] = std::minmax(position[a1].x, position[a2].x);
+        bonds.push_back({b, a1, a2, left, right});
     }
+    std::sort(bonds.begin(), bonds.end(), [](const Span& u, const Span& v) { return u.minX < v.minX; });
     std::int32_t count = 0;
     for (std::size_t i = 0; i < bonds.size(); ++i) {
-        const Ends bi = bonds[i];
+        const Span bi = bonds[i];
         for (std::size_t j = i + 1; j < bonds.size(); ++j) {
-            const Ends bj = bonds[j];
+            const Span bj = bonds[j];
+            // Wholly to the left of bj, as bondsCrossAt judges it with either bond first, and so of
+            // every bond after bj.
+            if (bi.maxX < bj.minX - closeness && bj.minX > bi.maxX + closeness) break;
             if (bi.first == bj.first || bi.first == bj.second || bi.second == bj.first || bi.second == bj.second) continue;
-            if (!bondsCrossAt(position[bi.first], position[bi.second], position[bj.first], position[bj.second], closeness))
+            // In bond order, as the pairs always were compared.
+            const Span& u = bi.bond < bj.bond ? bi : bj;
+            const Span& v = bi.bond < bj.bond ? bj : bi;
+            if (!bondsCrossAt(position[u.first], position[u.second], position[v.first], position[v.second], closeness))
                 continue;
             if (++count >= limit) return count;
         }
     }
     if (closeness > 0) {
         const double reach = 2 * closeness;
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            if (!usableAtom[i]) continue;
-            for (std::uint32_t j = i + 1; j <= n; ++j) {
-                if (!usableAtom[j]) continue;
-                const PlaneVector d = position[j] - position[i];
+        std::sort(atomsByX.begin(), atomsByX.end(),
+                  [&](std::uint32_t u, std::uint32_t v) { return position[u].x < position[v].x; });
+        for (std::size_t i = 0; i < atomsByX.size(); ++i) {
+            const PlaneVector at = position[atomsByX[i]];
+            for (std::size_t j = i + 1; j < atomsByX.size(); ++j) {
+                const PlaneVector d = position[atomsByX[j]] - at;
+                if (d.x >= reach) break;  // and so every atom after it
                 // Farther along one axis is farther: the length is only taken for near pairs.
-                if (std::abs(d.x) >= reach || std::abs(d.y) >= reach || core::length(d) >= reach) continue;
+                if (std::abs(d.y) >= reach || core::length(d) >= reach) continue;
                 if (++count >= limit) return count;
             }
         }

@@ -38,6 +38,7 @@
 #include "platform/scope_exit.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
+#include "platform/qt/text.h"
 
 namespace app {
 
@@ -63,7 +64,7 @@ constexpr double kPictureUnitsPerInch = 254;
 constexpr const char* kTermSearchKeys = "ABCGHIJKLMNOPQRTTUVWX1234";
 constexpr const char* kFirstTermKey = "A";
 
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+using platform::qt::toQString;
 QString message(int id) { return toQString(platform::loadResString(id)); }
 
 // The hourglass for as long as a long operation runs, whatever way it ends.

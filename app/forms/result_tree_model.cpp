@@ -7,6 +7,7 @@
 #include "app/formula_index.h"
 #include "core/formula.h"
 #include "platform/errors.h"
+#include "platform/qt/text.h"
 
 namespace app {
 
@@ -14,7 +15,7 @@ namespace {
 
 const QString kNoName = QStringLiteral("<Название отсутствует>");
 
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+using platform::qt::toQString;
 
 core::TFormula parsedFormula(const std::string& text) {
     std::string rest = text;

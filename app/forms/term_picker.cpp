@@ -17,6 +17,7 @@
 
 #include "platform/errors.h"
 #include "platform/text_codec.h"
+#include "platform/qt/text.h"
 
 namespace app {
 
@@ -27,7 +28,7 @@ std::function<void(const QString&)>& messageSink() {
     return sink;
 }
 
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+using platform::qt::toQString;
 
 // The characters of a UTF-8 text, each as a text of its own.
 std::vector<std::string> characters(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/numeric.h"
+#include "platform/qt/text.h"
 
 namespace platform::qt {
 
@@ -17,7 +18,6 @@ QPolygon toQPolygon(std::span<const Point> points) {
     return polygon;
 }
 
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Angle in degrees, counter-clockwise on screen, of the point of the ellipse (radii rx, ry) that
 // the ray from its centre in direction (dx, dy) meets, measured as Qt measures arcs.

@@ -1,4 +1,5 @@
 #include "reactions/forms/form_support.h"
+#include "platform/qt/text.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,7 +19,6 @@ std::function<void(const QUrl&)>& addressSink() {
 }
 }  // namespace
 
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* namedLabel(const char* name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/qt/text.h"
 #include "reactions/reaction_record.h"
 #include "reactions/result_tree.h"
 
@@ -24,7 +25,7 @@ struct CardSelection {
     ReactionRecord record;  // the card's own copy of the record
 };
 
-QString toQString(std::string_view text);
+using platform::qt::toQString;
 
 // A label whose object name is its component's name on the form.
 QLabel* namedLabel(const char* name, const QString& text, QWidget* parent);

@@ -163,8 +163,11 @@ void MolfileReader::readV3000Atoms() {
                 if (*radical >= 0 && *radical <= 3)
                     atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | (*radical == 0 ? 0 : *radical == 2 ? 1 : 2));
         if (const auto value = option(options, "VAL"))
-            if (const auto valence = parseInteger(*value); valence && *valence != 0)
-                atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : clampTo(*valence, 0, 255));
+            if (const auto valence = parseInteger(*value); valence && *valence != 0) {
+                // -1 is zero valence, 1-14 a valence: what the atom block of the older form can hold too.
+                if (*valence < -1 || *valence > 14) fail(text(message::Valency) + " " + *value);
+                atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : *valence);
+            }
         if (const auto value = option(options, "MASS"))
             if (const auto mass = parseDecimal(*value); mass && *mass > 0)
                 atom.IZ = static_cast<std::int8_t>(

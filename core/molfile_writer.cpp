@@ -271,6 +271,9 @@ double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, cons
         long valence = atom.NV == TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
         if ((atom.NA == kNitrogen && atom.NV > 3 && atom.NC == 1) || (atom.NA == kBoron && atom.NV > 3 && atom.NC == -1))
             valence = 0;
+        // The field holds 1-14, and 15 for zero: a larger valence would read back as zero or not at all.
+        if (valence > 14 && atom.NV != 0)
+            throw Refusal("the valence " + std::to_string(atom.NV) + " of atom " + std::to_string(a) + " does not fit the atom block");
         std::string line = decimalField((atom.RX - placement.cx) * k) + decimalField(y) +
                            decimalField((atom.RZ - placement.cz) * k) + " " + symbol + field(difference, 2) +
                            field(code, 3) + field(parity, 3) + (isV2000 ? field(0, 3) : std::string(3, ' ')) +

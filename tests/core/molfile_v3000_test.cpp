@@ -82,6 +82,8 @@ TEST(MolfileV3000, ReportsTheLineOfEachFault) {
         {"more atoms than announced", v3000("M  V30 COUNTS 1 0 0 0 0\n" + atoms), 9, "more atoms"},
         {"atoms out of order", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 2 C 0 0 0 0\nM  V30 END ATOM\n"), 8, "atom index 2"},
         {"a coordinate that is no number", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 y 0 0\nM  V30 END ATOM\n"), 8, "Y-coordinate"},
+        {"a valence above 14", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 VAL=15\nM  V30 END ATOM\n"), 8, "valency 15"},
+        {"a valence below -1", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 VAL=-2\nM  V30 END ATOM\n"), 8, "valency -2"},
         {"bond to a missing atom", v3000("M  V30 COUNTS 2 1 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 3\nM  V30 END BOND\n"), 12, "names atom 3"},
         {"bond of an unknown type", v3000("M  V30 COUNTS 2 1 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 12 1 2\nM  V30 END BOND\n"), 12, "bond's type"},
         {"bond given twice", v3000("M  V30 COUNTS 2 2 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 1 2 1\nM  V30 END BOND\n"), 15, "again"},

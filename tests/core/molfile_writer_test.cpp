@@ -70,13 +70,16 @@ TEST(MolfileWriter, ValenceField) {
         {"carbon of valency 4", "C", 4, 0, "  0"},
         {"carbon of valency 3", "C", 3, 0, "  3"},
         {"valency 0", "C", 0, 0, " 15"},
+        {"valency 14, the largest the field holds", "C", 14, 0, " 14"},
         {"ammonium nitrogen", "N", 4, 1, "  0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto mol = molecule({{c.symbol}}, {});
-        mol->atoms().SetValency(1, c.valency);
-        mol->atoms().SetCharge(1, c.charge);
+        TSingleAtom atom = mol->atoms().GetData(1);  // readers keep valences above what SetValency takes
+        atom.NV = static_cast<std::uint8_t>(c.valency);
+        atom.NC = static_cast<std::int8_t>(c.charge);
+        mol->atoms().PutData(1, atom);
         EXPECT_EQ(linesOf(write(*mol).text)[4].substr(48, 3), c.field);
     }
 }
@@ -176,6 +179,11 @@ TEST(MolfileWriter, RefusesWhatNoRecordHoldsAndWritesNothing) {
     auto dangling = molecule({{"C"}, {"C"}}, {});
     addBond(*dangling, {1, 3});
     cases.push_back({"a bond to a missing atom", std::move(dangling)});
+    auto overvalent = molecule({{"C"}}, {});
+    TSingleAtom atom = overvalent->atoms().GetData(1);
+    atom.NV = 15;
+    overvalent->atoms().PutData(1, atom);
+    cases.push_back({"a valence the field cannot hold", std::move(overvalent)});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Written w = write(*c.mol);

@@ -665,23 +665,44 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<bo
     return false;
 }
 
-// Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross.
+// Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Counted
+// after every trial mirroring: positions and bond ends are read once, and the atoms are swept from
+// left to right, so that only pairs nearer than the limit along x are measured (a pair farther along
+// one axis is no nearer in the plane).
 int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
              double bondLength) {
     const TAtomArray& A = mol.atoms();
     int count = 0;
     const double limit = bondLength / 2;
-    for (std::size_t i = 0; i < atoms.size(); ++i)
-        for (std::size_t j = i + 1; j < atoms.size(); ++j)
-            if (length(atomPosition(A, atoms[i]) - atomPosition(A, atoms[j])) < limit) ++count;
+    std::vector<PlaneVector> byX;
+    byX.reserve(atoms.size());
+    // A pair with a coordinate that is not finite is never near; such atoms would also break the order.
+    for (std::uint32_t a : atoms)
+        if (const PlaneVector p = atomPosition(A, a); std::isfinite(p.x) && std::isfinite(p.y)) byX.push_back(p);
+    std::sort(byX.begin(), byX.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
+    for (std::size_t i = 0; i < byX.size(); ++i)
+        for (std::size_t j = i + 1; j < byX.size(); ++j) {
+            const PlaneVector d = byX[j] - byX[i];
+            if (d.x >= limit) break;
+            if (std::abs(d.y) < limit && length(d) < limit) ++count;
+        }
+    struct Ends {
+        std::uint32_t a1, a2;
+        PlaneVector p1, p2;
+    };
+    std::vector<Ends> ends;
+    ends.reserve(bonds.size());
+    for (std::uint32_t b : bonds) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        ends.push_back({a1, a2, atomPosition(A, a1), atomPosition(A, a2)});
+    }
     auto side = [](PlaneVector a, PlaneVector b, PlaneVector c) { return sign(cross(b - a, c - a)); };
-    for (std::size_t i = 0; i < bonds.size(); ++i) {
-        const std::uint32_t a1 = mol.bonds().GetAtomNumber(bonds[i], 1), a2 = mol.bonds().GetAtomNumber(bonds[i], 2);
-        for (std::size_t j = i + 1; j < bonds.size(); ++j) {
-            const std::uint32_t b1 = mol.bonds().GetAtomNumber(bonds[j], 1), b2 = mol.bonds().GetAtomNumber(bonds[j], 2);
-            if (a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2) continue;
-            const PlaneVector p1 = atomPosition(A, a1), p2 = atomPosition(A, a2), p3 = atomPosition(A, b1), p4 = atomPosition(A, b2);
-            const int s1 = side(p1, p2, p3), s2 = side(p1, p2, p4), s3 = side(p3, p4, p1), s4 = side(p3, p4, p2);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const Ends& u = ends[i];
+        for (std::size_t j = i + 1; j < ends.size(); ++j) {
+            const Ends& v = ends[j];
+            if (u.a1 == v.a1 || u.a1 == v.a2 || u.a2 == v.a1 || u.a2 == v.a2) continue;
+            const int s1 = side(u.p1, u.p2, v.p1), s2 = side(u.p1, u.p2, v.p2), s3 = side(v.p1, v.p2, u.p1), s4 = side(v.p1, v.p2, u.p2);
             if (s1 * s2 < 0 && s3 * s4 < 0) ++count;
         }
     }

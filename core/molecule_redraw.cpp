@@ -2,7 +2,9 @@
 // at fixed angles, all with bond length 1, then moved, turned or rescaled back by the mode.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -666,26 +668,16 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<bo
 }
 
 // Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Counted
-// after every trial mirroring: positions and bond ends are read once, and the atoms are swept from
-// left to right, so that only pairs nearer than the limit along x are measured (a pair farther along
-// one axis is no nearer in the plane).
+// after every trial mirroring: positions and bond ends are read once.
 int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
              double bondLength) {
     const TAtomArray& A = mol.atoms();
     int count = 0;
     const double limit = bondLength / 2;
-    std::vector<PlaneVector> byX;
-    byX.reserve(atoms.size());
-    // A pair with a coordinate that is not finite is never near; such atoms would also break the order.
-    for (std::uint32_t a : atoms)
-        if (const PlaneVector p = atomPosition(A, a); std::isfinite(p.x) && std::isfinite(p.y)) byX.push_back(p);
-    std::sort(byX.begin(), byX.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
-    for (std::size_t i = 0; i < byX.size(); ++i)
-        for (std::size_t j = i + 1; j < byX.size(); ++j) {
-            const PlaneVector d = byX[j] - byX[i];
-            if (d.x >= limit) break;
-            if (std::abs(d.y) < limit && length(d) < limit) ++count;
-        }
+    std::vector<PlaneVector> points;
+    points.reserve(atoms.size());
+    for (std::uint32_t a : atoms) points.push_back(atomPosition(A, a));
+    count += countNearPairs(std::move(points), limit, std::numeric_limits<std::int32_t>::max());
     struct Ends {
         std::uint32_t a1, a2;
         PlaneVector p1, p2;

@@ -1,8 +1,10 @@
 #pragma once
 // Plane vectors in the molecule's internal coordinates (x to the right, y downward), for the layout
 // code that places, turns and mirrors atoms.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/atom_array.h"
 
@@ -34,6 +36,24 @@ inline PlaneVector atomPosition(const TAtomArray& atoms, std::uint32_t a) { retu
 inline void placeAtom(TAtomArray& atoms, std::uint32_t a, PlaneVector p) {
     atoms.SetXCoor(a, p.x);
     atoms.SetYCoor(a, p.y);
+}
+
+// The pairs of points nearer than reach, counted up to limit (the count then stops at limit). A
+// point that is not finite is near nothing. The layouts count crowded atoms after every trial move:
+// the points are swept from left to right, so only pairs nearer than reach along x are measured (a
+// pair farther along one axis is no nearer in the plane).
+inline std::int32_t countNearPairs(std::vector<PlaneVector> points, double reach, std::int32_t limit) {
+    std::erase_if(points, [](PlaneVector p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
+    std::sort(points.begin(), points.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j) {
+            const PlaneVector d = points[j] - points[i];
+            if (d.x >= reach) break;  // and so every point after it
+            if (std::abs(d.y) >= reach || length(d) >= reach) continue;
+            if (++count >= limit) return count;
+        }
+    return count;
 }
 
 }  // namespace core

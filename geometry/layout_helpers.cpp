@@ -78,8 +78,8 @@ bool bondsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4
 
 // The count of CountCrossings, ended once it reaches limit. Positions and bond ends are read once:
 // the flip searches count thousands of trial drawings, and only ask whether one beats the best.
-// Bonds and atoms are swept from left to right, so that only pairs that overlap along x are
-// compared; the pairs passed over are exactly those the comparison would find apart.
+// Bonds are swept from left to right, so that only pairs that overlap along x are compared; the
+// pairs passed over are exactly those the comparison would find apart.
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
     const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
     if (m < 2) return 0;
@@ -87,12 +87,9 @@ std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, st
     // over instead of ending the count.
     std::vector<PlaneVector> position(n + 1);
     std::vector<bool> usableAtom(n + 1, false);
-    std::vector<std::uint32_t> atomsByX;
-    atomsByX.reserve(n);
     for (std::uint32_t a = 1; a <= n; ++a) {
         position[a] = core::atomPosition(mol.atoms(), a);
         usableAtom[a] = finitePoint(position[a]);
-        if (usableAtom[a]) atomsByX.push_back(a);
     }
     struct Span {
         std::uint32_t bond, first, second;
@@ -124,21 +121,8 @@ std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, st
             if (++count >= limit) return count;
         }
     }
-    if (closeness > 0) {
-        const double reach = 2 * closeness;
-        std::sort(atomsByX.begin(), atomsByX.end(),
-                  [&](std::uint32_t u, std::uint32_t v) { return position[u].x < position[v].x; });
-        for (std::size_t i = 0; i < atomsByX.size(); ++i) {
-            const PlaneVector at = position[atomsByX[i]];
-            for (std::size_t j = i + 1; j < atomsByX.size(); ++j) {
-                const PlaneVector d = position[atomsByX[j]] - at;
-                if (d.x >= reach) break;  // and so every atom after it
-                // Farther along one axis is farther: the length is only taken for near pairs.
-                if (std::abs(d.y) >= reach || core::length(d) >= reach) continue;
-                if (++count >= limit) return count;
-            }
-        }
-    }
+    if (closeness > 0)
+        count += core::countNearPairs(std::vector<PlaneVector>(position.begin() + 1, position.end()), 2 * closeness, limit - count);
     return count;
 }
 

@@ -30,7 +30,7 @@ public:
     // The attachment atom in the display molecule; 0 while nothing is shown.
     int SelectedAtom() const { return FSelectedAtom; }
     const std::string& AminoName() const { return FAminoName; }
-    geometry::TEditedMolecule& displayMolecule() { return *StructureWindow1->FMolecule; }
+    geometry::TEditedMolecule& displayMolecule() { return StructureWindow1->Document().molecule(); }
 
     // Shows amino acid tag (1..20).
     void EnterNotify(int tag);

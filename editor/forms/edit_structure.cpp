@@ -50,7 +50,7 @@ std::optional<std::string> DialogPrompter::askText(const std::string& caption, c
 
 TEditStructure::TEditStructure(QWidget* parent)
     : TStructureWindow(parent), dialogs_(this),
-      surface_(std::make_unique<EditingSurface>(*FMolecule, static_cast<SurfaceView&>(*this), static_cast<Prompter&>(*this))) {
+      surface_(std::make_unique<EditingSurface>(molecule(), static_cast<SurfaceView&>(*this), static_cast<Prompter&>(*this))) {
     surface_->FCommandChange = [this](const std::string& text) { return FCommandChange ? FCommandChange(text) : std::string(); };
     surface_->GroupSelection = [this](int atom, int x, int y, int group) {
         if (GroupSelection) GroupSelection(this, atom, x, y, group);
@@ -87,7 +87,7 @@ void TEditStructure::paintOverlay(QPainter& painter) const {
     for (const Segment& s : overlay.indicators) painter.drawLine(qPoint(s.from), qPoint(s.to));
     if (overlay.highlightedAtom != 0) {
         platform::qt::PainterCanvas canvas(painter);
-        FMolecule->InvertAtom(overlay.highlightedAtom, FMolecule->FontBoxSize(), canvas);
+        molecule().InvertAtom(overlay.highlightedAtom, molecule().FontBoxSize(), canvas);
     }
 }
 
@@ -97,10 +97,10 @@ void TEditStructure::paintCompass(QPainter& painter) const {
     painter.save();
     painter.translate(contentsRect().topLeft());
     const QColor colour = exchange::forms::toQColor(ColorLabels());
-    const std::uint32_t n = FMolecule->nAtoms();
+    const std::uint32_t n = molecule().nAtoms();
     for (std::uint32_t a = n - surface_->compassPoints() + 1; a <= n; ++a)
-        painter.fillRect(FMolecule->XRoundForDC(FMolecule->atoms().GetXCoor(a)) - 1,
-                         FMolecule->YRoundForDC(FMolecule->atoms().GetYCoor(a)) - 1, 3, 3, colour);
+        painter.fillRect(molecule().XRoundForDC(molecule().atoms().GetXCoor(a)) - 1,
+                         molecule().YRoundForDC(molecule().atoms().GetYCoor(a)) - 1, 3, 3, colour);
     painter.restore();
 }
 
@@ -114,15 +114,15 @@ QImage TEditStructure::pictureUnderDrag() const {
     canvas.setBrush({geometry::toColor(ColorBack())});
     const std::vector<std::uint16_t> moving = surface_->drag()->movingAtoms();
     if (moving.empty()) {
-        FMolecule->FragmentOut(canvas, nullptr, nullptr, BondLabels());
+        molecule().FragmentOut(canvas, nullptr, nullptr, BondLabels());
         return picture;
     }
     core::TListar atoms(static_cast<std::uint32_t>(moving.size()));
     for (std::size_t k = 0; k < moving.size(); ++k) atoms.PutData(static_cast<std::uint32_t>(k + 1), moving[k]);
-    core::TListar bonds(std::max<std::uint32_t>(FMolecule->nBonds(), 1));
+    core::TListar bonds(std::max<std::uint32_t>(molecule().nBonds(), 1));
     std::uint16_t bondCount = 0;
     canvas.setPen({geometry::toColor(ColorBack())});
-    FMolecule->SaveWithout(canvas, {0, 0, picture.width(), picture.height()}, static_cast<std::uint16_t>(moving.size()),
+    molecule().SaveWithout(canvas, {0, 0, picture.width(), picture.height()}, static_cast<std::uint16_t>(moving.size()),
                            bondCount, bonds, atoms);
     return picture;
 }
@@ -189,7 +189,7 @@ bool TEditStructure::event(QEvent* event) {
 platform::Size TEditStructure::clientSize() const { return {ClientRect().width(), ClientRect().height()}; }
 
 platform::Size TEditStructure::letterSize() const {
-    const QFontMetrics metrics(exchange::forms::fontOfLogFont(FMolecule->ScaledLogFont()));
+    const QFontMetrics metrics(exchange::forms::fontOfLogFont(molecule().ScaledLogFont()));
     return {metrics.horizontalAdvance(QStringLiteral("H")), metrics.height()};
 }
 

@@ -47,13 +47,13 @@ TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolec
     setMinimumSize(BitDelete->geometry().right() + 1 + 4, 24 + 22 + 120);
     resize(491, 275);
 
-    if (AMol != nullptr) StructureWindow1->FMolecule->MoleculeCopy(AMol);
+    if (AMol != nullptr) StructureWindow1->Document().molecule().MoleculeCopy(AMol);
     StructureWindow1->RescaleStructure();
     updateControls();
     connect(rsRecordNo, &QSpinBox::valueChanged, this, [this] { rsRecordNoChange(); });
     connect(BitDelete, &QPushButton::clicked, this, [this] { BitDeleteClick(); });
     if (FFastTemplates->count() > 0) rsRecordNoChange();
-    if (StructureWindow1->FMolecule->nAtoms() == 0) narrowToLeftHalf();
+    if (StructureWindow1->Document().empty()) narrowToLeftHalf();
 }
 
 TFormFastTemplates::~TFormFastTemplates() = default;
@@ -73,7 +73,7 @@ void TFormFastTemplates::updateControls() {
         rsRecordNo->setMaximum(std::max(1, count));
     }
     BitDelete->setEnabled(count > 0);
-    HotKey1->setEnabled(BitDelete->isEnabled() || StructureWindow1->FMolecule->nAtoms() > 0);
+    HotKey1->setEnabled(BitDelete->isEnabled() || !StructureWindow1->Document().empty());
 }
 
 void TFormFastTemplates::narrowToLeftHalf() { resize(Bevel1->x(), height()); }
@@ -98,7 +98,7 @@ void TFormFastTemplates::showError(int id, std::initializer_list<std::string> ar
 void TFormFastTemplates::StructureWindow1Selection(int SelectedAtom, int SelectedBond) {
     const std::int16_t shortCut = HotKey1->HotKey();
     try {
-        switch (FFastTemplates->add(shortCut, *StructureWindow1->FMolecule, SelectedAtom, SelectedBond)) {
+        switch (FFastTemplates->add(shortCut, StructureWindow1->Document().molecule(), SelectedAtom, SelectedBond)) {
             case TFastTemplates::AddResult::ShortcutEmpty:
                 showError(platform::strings::FastTemplateShortcutEmpty, {});
                 return;
@@ -128,7 +128,7 @@ void TFormFastTemplates::rsRecordNoChange() {
     StructureWindow2->Clear();
     std::int16_t atom = 0, bond = 0;
     FHighlightAtom = FHighlightBond = 0;
-    if (FFastTemplates->read(n, *StructureWindow2->FMolecule, atom, bond)) {
+    if (FFastTemplates->read(n, StructureWindow2->Document().molecule(), atom, bond)) {
         FHighlightAtom = static_cast<std::uint16_t>(atom);
         FHighlightBond = static_cast<std::uint16_t>(bond);
     }
@@ -160,7 +160,7 @@ void TFormFastTemplates::BitDeleteClick() {
     if (count == 0) {
         StructureWindow2->Clear();
         HotKey1->SetHotKey(0);
-        if (StructureWindow1->FMolecule->nAtoms() == 0) done(kModalCancel);
+        if (StructureWindow1->Document().empty()) done(kModalCancel);
         return;
     }
     {
@@ -171,7 +171,7 @@ void TFormFastTemplates::BitDeleteClick() {
 }
 
 void TFormFastTemplates::StructureWindow2Paint(platform::Canvas& canvas) {
-    const geometry::TEditedMolecule& mol = *StructureWindow2->FMolecule;
+    const geometry::TEditedMolecule& mol = StructureWindow2->Document().molecule();
     std::vector<std::uint32_t> framed;
     if (FHighlightBond >= 1 && static_cast<std::uint32_t>(FHighlightBond) <= mol.nBonds()) {
         framed = {mol.bonds().GetAtomNumber(FHighlightBond, 1), mol.bonds().GetAtomNumber(FHighlightBond, 2)};

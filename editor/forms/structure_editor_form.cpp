@@ -52,8 +52,8 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     buildLayout();
     brackets_ = new TFormBracketsSetting(this);
     brackets_->setWindowFlags(Qt::Tool);
-    brackets_->SetBracketArray(&StructureWindow1->FMolecule->brackets(), [this] {
-        StructureWindow1->FMolecule->DefineConn();
+    brackets_->SetBracketArray(&StructureWindow1->Document().molecule().brackets(), [this] {
+        StructureWindow1->Document().molecule().DefineConn();
         StructureWindow1->update();
         bracketWindowWrites_ = true;
         StructureWindow1->SetIsModified(true);
@@ -343,7 +343,7 @@ void TStructureEditorForm::CheckShowHintClick(bool fromMenu) {
 // ---- settings ----
 
 void TStructureEditorForm::readSettings() {
-    const EditorSettings defaults = settingsOf(*StructureWindow1->FMolecule, FFilePath);
+    const EditorSettings defaults = settingsOf(StructureWindow1->Document().molecule(), FFilePath);
     try {
         const platform::SettingsStore store(kEditorSettingsKey);
         settings_ = readEditorSettings(store, defaults);
@@ -355,7 +355,7 @@ void TStructureEditorForm::readSettings() {
         if (AddCustomTemplateFile(path)) loaded.push_back(path);
     settings_.customTemplates = loaded;
     for (const int code : settings_.customAtoms) AddCustomAtom(code);
-    applySettings(settings_, *StructureWindow1->FMolecule);
+    applySettings(settings_, StructureWindow1->Document().molecule());
     StructureWindow1->setFont(exchange::forms::fontOfLogFont(settings_.font));
     FHelpFile = settings_.helpFile;
     if (CheckShowHint->isChecked() != settings_.showHint) {
@@ -371,7 +371,7 @@ void TStructureEditorForm::readSettings() {
 }
 
 void TStructureEditorForm::SaveEditorSettings() {
-    EditorSettings s = settingsOf(*StructureWindow1->FMolecule, FFilePath);
+    EditorSettings s = settingsOf(StructureWindow1->Document().molecule(), FFilePath);
     s.autoCheckSyntax = FAutoCheckSyntax;
     s.periodicTableColor = FPeriodicColor;
     for (QObject* child : page(Page::Templates)->children())
@@ -465,7 +465,7 @@ void TStructureEditorForm::surfaceModified() {
 }
 
 void TStructureEditorForm::refreshFormulaInformation() {
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
     QStringList lines{qs(text(strings::EditorBruttoFormula))};
     if (mol.nAtoms() > 0) {
         mol.DefineConn();
@@ -554,7 +554,7 @@ void TStructureEditorForm::groupSelected(int atom, int x, int y, int group) {
 }
 
 void TStructureEditorForm::ComboGroupChange() {
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
     if (FGroupAtomStore < 1 || static_cast<std::uint32_t>(FGroupAtomStore) > mol.nAtoms()) return;
     int group = 0;
     try {

@@ -109,7 +109,7 @@ void TStructureEditorForm::Set_FileName(const std::string& value) {
     FDataCount = count;
     FCurrentRecord = 1;
     applyPanelRule();
-    if (exchange::LoadStructureNumber(FFileName, FFormatName, 1, *StructureWindow1->FMolecule, nullptr)) afterLoad();
+    if (StructureWindow1->Document().load(FFileName, FFormatName, 1)) afterLoad();
 }
 
 bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std::string& StrFormatName) {
@@ -118,11 +118,10 @@ bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std:
 }
 
 bool TStructureEditorForm::SaveFile() {
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
-    if (mol.nAtoms() == 0 || FEditType == etNone) return false;
+    if (StructureWindow1->Document().empty() || FEditType == etNone) return false;
     syncChiral();
     if (!FFileName.empty() && !FFormatName.empty())
-        return exchange::SaveStructureToFile(mol, FFileName, FFormatName, nullptr, FCurrentRecord);
+        return StructureWindow1->Document().save(FFileName, FFormatName, FCurrentRecord);
     return StructureWindow1->SaveStructure(FFileName, FFormatName);
 }
 
@@ -135,11 +134,11 @@ void TStructureEditorForm::SetDatabaseCommunication(int TotalCount, int CurrentR
 
 // ---- the structure as a Variant and as texts ----
 
-void TStructureEditorForm::syncChiral() { StructureWindow1->FMolecule->SetChiral(CheckBoxChiral->isChecked() ? 1 : 0); }
+void TStructureEditorForm::syncChiral() { StructureWindow1->Document().molecule().SetChiral(CheckBoxChiral->isChecked() ? 1 : 0); }
 
 // The host hears of a structure that was loaded, unmodified, renumbered and fitted to the window.
 void TStructureEditorForm::afterLoad() {
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
     StructureWindow1->SetIsModified(false);
     renumberAtoms(mol);
     StructureWindow1->RescaleStructure();
@@ -147,10 +146,10 @@ void TStructureEditorForm::afterLoad() {
     refreshFormulaInformation();
 }
 
-std::vector<std::byte> TStructureEditorForm::Get_Molecule() { return StructureWindow1->FMolecule->Structure(); }
+std::vector<std::byte> TStructureEditorForm::Get_Molecule() { return StructureWindow1->Document().molecule().Structure(); }
 
 void TStructureEditorForm::Set_Molecule(std::span<const std::byte> value) {
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
     mol.SetStructure(value);
     StructureWindow1->SetIsModified(false);
     renumberAtoms(mol);
@@ -162,39 +161,39 @@ void TStructureEditorForm::Set_Molecule(std::span<const std::byte> value) {
 std::string TStructureEditorForm::Get_Structure_MOL() {
     syncChiral();
     std::string out;
-    exchange::WriteMolfileV2000(*StructureWindow1->FMolecule, nullptr, false, out);
+    exchange::WriteMolfileV2000(StructureWindow1->Document().molecule(), nullptr, false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_JCAMP() {
     syncChiral();
     std::string out;
-    exchange::WriteJcampCS(*StructureWindow1->FMolecule, nullptr, false, out);
+    exchange::WriteJcampCS(StructureWindow1->Document().molecule(), nullptr, false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_SMD() {
     syncChiral();
     std::string out;
-    exchange::WriteSmd(*StructureWindow1->FMolecule, false, out);
+    exchange::WriteSmd(StructureWindow1->Document().molecule(), false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_HIN() {
     syncChiral();
     std::string out;
-    exchange::WriteHin(*StructureWindow1->FMolecule, false, out);
+    exchange::WriteHin(StructureWindow1->Document().molecule(), false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_JME() {
     syncChiral();
-    return StructureWindow1->FMolecule->GetJMEString();
+    return StructureWindow1->Document().molecule().GetJMEString();
 }
 
 // A text that cannot be read leaves the molecule, the box and the modified flag as they were.
 void TStructureEditorForm::setStructureText(const std::function<bool(core::TSimpleMolecule&)>& read, int errorId) {
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
     if (!read(mol)) {
         prompter().showMessage(MessageKind::Error, text(errorId));
         return;
@@ -224,7 +223,7 @@ void TStructureEditorForm::Set_Structure_HIN(const std::string& value) {
 // ---- clipboard and printing ----
 
 void TStructureEditorForm::CopyToClipboard(TxTextFormatID StrFormat) {
-    if (StructureWindow1->FMolecule->nAtoms() == 0) return;
+    if (StructureWindow1->Document().empty()) return;
     StructureWindow1->CopyClipboard();
     std::string shown;
     switch (StrFormat) {
@@ -250,7 +249,7 @@ void TStructureEditorForm::PasteFromClipboard() {
     }
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const std::string pasted = data != nullptr && data->hasText() ? data->text().toStdString() : std::string();
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
     const bool read = !pasted.empty() && (exchange::ReadHin(mol, pasted) || exchange::ReadMolfile(mol, pasted, nullptr) ||
                                           exchange::ReadJcampCS(mol, pasted, nullptr) || exchange::ReadSmd(mol, pasted));
     if (!read) {
@@ -280,7 +279,7 @@ void TStructureEditorForm::ActivateTemplate() {
 void TStructureEditorForm::MakeActive(bool IsActive, bool IsCancel) {
     if (IsActive == FActiveState) return;
     FActiveState = IsActive;
-    geometry::TEditedMolecule& mol = *StructureWindow1->FMolecule;
+    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
     if (IsActive) {
         FStoreMolecule = std::make_unique<core::TSimpleMolecule>();
         FStoreMolecule->MoleculeCopy(&mol);

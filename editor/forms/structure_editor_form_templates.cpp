@@ -267,8 +267,8 @@ void TStructureEditorForm::LoadCustomControls() {
 void TStructureEditorForm::replaceDrawing(const core::TSimpleMolecule* molecule) {
     model_->FinishPendingInput();
     model_->PushUndo();
-    StructureWindow1->FMolecule->MoleculeCopy(molecule);
-    StructureWindow1->FMolecule->DefineConn();
+    StructureWindow1->Document().molecule().MoleculeCopy(molecule);
+    StructureWindow1->Document().molecule().DefineConn();
     StructureWindow1->RescaleStructure();
     StructureWindow1->SetIsModified(true);
 }
@@ -287,7 +287,7 @@ void TStructureEditorForm::LoadListEntry(int position) {
 void TStructureEditorForm::BitOKClick() {
     model_->FinishPendingInput();
     try {
-        writeAutosave(FFilePath / kAutosaveFile, *StructureWindow1->FMolecule);
+        writeAutosave(FFilePath / kAutosaveFile, StructureWindow1->Document().molecule());
     } catch (const std::exception&) {
         // A folder without write access keeps its last autosave; OK goes on.
     }

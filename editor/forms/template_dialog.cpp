@@ -29,15 +29,15 @@ TTemplateDialog::TTemplateDialog(QWidget* parent) : TMDIChildForm(parent) {
     FFirstString = platform::loadResString(platform::strings::EditorTemplateCaption);
     FCommandMessage = platform::loadResString(platform::strings::EditorPromptAtomOrBond);
 
-    StructureWindow1 = new exchange::forms::TStructureWindow(this);
+    StructureWindow1 = new exchange::forms::TStructureWindow(document_, this);
     makePickingWindow(*StructureWindow1, [this](int atom, int bond) { StructureWindow1Selection(atom, bond); });
     StructureWindow1->SetColor_R_E(kFuchsia);
     StructureWindow1->SetColor_S_Z(kLime);
     StructureWindow1->SetColorUndefined(kAqua);
-    geometry::LogFont font = StructureWindow1->FMolecule->StructureLogFont();
+    geometry::LogFont font = document_->labelFont();
     font.faceName = "Times New Roman";
     font.height = -12;
-    StructureWindow1->FMolecule->SetStructureLogFont(font);
+    document_->setLabelFont(font);
 
     Panel1 = new QWidget(this);
     Panel1->setFixedHeight(34);
@@ -64,7 +64,7 @@ void TTemplateDialog::SetTitle(const QString& value) {
 
 bool TTemplateDialog::FillFromPredefined(int TemplateNo, const std::filesystem::path& FileName) {
     failure_.clear();
-    switch (readTemplateRecord(FileName, TemplateNo, *StructureWindow1->FMolecule)) {
+    switch (readTemplateRecord(FileName, TemplateNo, document_->molecule())) {
         case TemplateRecordProblem::None:
             StructureWindow1->RescaleStructure();
             return true;
@@ -87,14 +87,14 @@ bool TTemplateDialog::FillFromFile(const std::string& FileName, int FilterIndex)
         failure_ = error.what();
         return false;
     }
-    SetTitle(QString::fromStdString(StructureWindow1->FMolecule->MoleculeName()));
+    SetTitle(QString::fromStdString(document_->molecule().MoleculeName()));
     return hasTemplate();
 }
 
 bool TTemplateDialog::FillFromTextNameFile(const std::filesystem::path& FileName) {
     failure_.clear();
     auto labelled = std::make_unique<TTextMolecule>();
-    labelled->CopyAllOptions(StructureWindow1->FMolecule.get());
+    labelled->CopyAllOptions(&document_->molecule());
     std::vector<std::byte> bytes;
     try {
         bytes = platform::readWholeFile(FileName);
@@ -107,7 +107,7 @@ bool TTemplateDialog::FillFromTextNameFile(const std::filesystem::path& FileName
         failure_ = message(platform::strings::EditorTemplateFileDamaged, {FileName.string(), labelled->GetLastError()});
         return false;
     }
-    StructureWindow1->FMolecule = std::move(labelled);
+    document_->adopt(std::move(labelled));
     StructureWindow1->RescaleStructure();
     if (!hasTemplate())
         failure_ = message(platform::strings::EditorTemplateFileDamaged, {FileName.string(), "it holds no structure"});

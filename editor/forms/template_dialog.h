@@ -36,7 +36,7 @@ public:
     int SelectedAtom() const { return FSelectedAtom; }
     int SelectedBond() const { return FSelectedBond; }
     // The template shown; the editor arms its template command with it.
-    geometry::TEditedMolecule& displayMolecule() { return *StructureWindow1->FMolecule; }
+    geometry::TEditedMolecule& displayMolecule() { return document_->molecule(); }
 
     exchange::forms::TStructureWindow* StructureWindow1 = nullptr;
     QWidget* Panel1 = nullptr;
@@ -44,8 +44,9 @@ public:
 
 private:
     void StructureWindow1Selection(int SelectedAtom, int SelectedBond);
-    bool hasTemplate() const { return StructureWindow1->FMolecule->nAtoms() > 0; }
+    bool hasTemplate() const { return !document_->empty(); }
 
+    std::shared_ptr<exchange::StructureDocument> document_ = std::make_shared<exchange::StructureDocument>();
     int FSelectedAtom = 0;
     int FSelectedBond = 0;
     std::string failure_;

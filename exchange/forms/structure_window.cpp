@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "core/common.h"
-#include "exchange/display_options.h"
 #include "platform/numeric.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
@@ -61,17 +60,24 @@ geometry::LogFont logFontOf(const QFont& font) {
 // ---- creation ----
 
 TStructureWindow::TStructureWindow(QWidget* parent)
-    : TAutoSizeWindow(parent), FMolecule(std::make_unique<geometry::TEditedMolecule>()) {
+    : TStructureWindow(std::make_shared<exchange::StructureDocument>(), parent) {}
+
+TStructureWindow::TStructureWindow(std::shared_ptr<exchange::StructureDocument> document, QWidget* parent)
+    : TAutoSizeWindow(parent), document_(std::move(document)) {
+    modifiedListener_ = document_->addModifiedListener([this] {
+        if (OnModify) OnModify(this);
+    });
     setAutoFillBackground(false);
     setFocusPolicy(Qt::ClickFocus);
     resize(100, 100);
     SetPaintHint([this](QWidget* view, platform::Canvas& canvas) { DrawStructure(canvas, view->size(), false); });
-    setFont(fontOfLogFont(FMolecule->StructureLogFont()));
+    setFont(fontOfLogFont(document_->labelFont()));
     buildPopupMenu();
     SetAutoRescalePicture(true);
 }
 
 TStructureWindow::~TStructureWindow() {
+    document_->removeModifiedListener(modifiedListener_);
     if (TStructureWindow* target = PasteTarget()) target->FIsChild = false;
 }
 
@@ -82,19 +88,15 @@ TStructureWindow* TStructureWindow::PasteTarget() const { return dynamic_cast<TS
 void TStructureWindow::ReadMolecule(const core::TSimpleMolecule* ParMol) {
     if (!ParMol) return;
     FParentMolecule = ParMol;
-    FMolecule->MoleculeCopy(ParMol);
-    geometry::TEditedMolecule indices;
-    indices.CalculateAllIndeces(*FMolecule);
+    document_->show(*ParMol);
     FFirstRun = true;
     update();
 }
 
 void TStructureWindow::Clear() {
-    const bool hadAtoms = FMolecule->nAtoms() > 0;
-    FMolecule->ClearMolecule();
     FHighlightAtom = FHighlightBond = FHighlightBracket = 0;
+    document_->clear();
     update();
-    if (hadAtoms) SetIsModified(true);
 }
 
 void TStructureWindow::RescaleStructure() {
@@ -103,17 +105,8 @@ void TStructureWindow::RescaleStructure() {
     update();
 }
 
-void TStructureWindow::TakeNewStructure() {
-    geometry::TEditedMolecule indices;
-    indices.CalculateAllIndeces(*FMolecule);
-    FHighlightAtom = FHighlightBond = FHighlightBracket = 0;
-    FFirstRun = true;
-    update();
-    SetIsModified(true);
-}
-
 void TStructureWindow::CheckSyntax() {
-    if (FMolecule->CheckSyntax()) {
+    if (molecule().CheckSyntax()) {
         platform::qt::showMessage(this, QMessageBox::Information, fromUtf8(platform::loadResString(platform::strings::SyntaxNoError)),
                                   QMessageBox::Ok);
         return;
@@ -123,16 +116,16 @@ void TStructureWindow::CheckSyntax() {
     repaint();
     platform::qt::showMessage(this, QMessageBox::Critical,
                               fromUtf8(platform::loadResString(platform::strings::SyntaxErrorsMarked)), QMessageBox::Ok);
-    FMolecule->atoms().ClearBColor();
+    molecule().atoms().ClearBColor();
     update();
 }
 
 void TStructureWindow::readRegistryOptions() {
     platform::absorbAnyFailure(
         [&] {
-            setFont(fontOfLogFont(FMolecule->StructureLogFont()));
-            readDisplayOptions(*FMolecule);
-            setFont(fontOfLogFont(FMolecule->StructureLogFont()));
+            setFont(fontOfLogFont(document_->labelFont()));
+            document_->readStoredDisplayOptions();
+            setFont(fontOfLogFont(document_->labelFont()));
             FFontInstalled = true;
             update();
         },
@@ -160,7 +153,7 @@ void TStructureWindow::Paint(QPainter& painter) {
 
 void TStructureWindow::installFont() {
     if (FFontInstalled) return;
-    FMolecule->SetStructureLogFont(logFontOf(font()));
+    document_->setLabelFont(logFontOf(font()));
     FFontInstalled = true;
 }
 
@@ -169,18 +162,18 @@ void TStructureWindow::DrawStructure(platform::Canvas& Canvas, QSize clientSize,
     Canvas.setFont(canvasFont);
     Canvas.setBrush({geometry::toColor(ColorBack())});
     if (clientSize.height() <= MinSizeToShowHint()) {
-        FMolecule->DisplayFormula(Canvas, clientSize.height());
+        molecule().DisplayFormula(Canvas, clientSize.height());
     } else {
         if (!ownCanvas) FFirstRun = true;
         if (FFirstRun) {
-            const int bonds = static_cast<int>(FMolecule->nBonds());
+            const int bonds = static_cast<int>(molecule().nBonds());
             const double band = bonds <= 2 ? 0.25 : bonds <= 6 ? 0.20 : 0.15;
-            FMolecule->RectResize(clientSize.width() * band, clientSize.height() * 0.10,
+            molecule().RectResize(clientSize.width() * band, clientSize.height() * 0.10,
                                   clientSize.width() * (1 - band), clientSize.height() * 0.90, false);
         }
         installFont();
         if (ownCanvas) FFirstRun = false;
-        FMolecule->FragmentOut(Canvas, nullptr, nullptr, FBondLabels.get());
+        molecule().FragmentOut(Canvas, nullptr, nullptr, FBondLabels.get());
         drawHighlight(Canvas);
         if (FHighlightColor) drawColorBoxes(Canvas);
     }
@@ -198,14 +191,14 @@ void TStructureWindow::DrawStructure(platform::Canvas& Canvas, QSize clientSize,
 }
 
 void TStructureWindow::drawHighlight(platform::Canvas& canvas) const {
-    const auto box = FMolecule->FontBoxSize();
-    if (FHighlightAtom) FMolecule->InvertAtom(FHighlightAtom, box, canvas);
-    if (FHighlightBond && static_cast<std::uint32_t>(FHighlightBond) <= FMolecule->nBonds()) {
-        FMolecule->InvertAtom(FMolecule->bonds().GetAtomNumber(FHighlightBond, 1), box, canvas);
-        FMolecule->InvertAtom(FMolecule->bonds().GetAtomNumber(FHighlightBond, 2), box, canvas);
+    const auto box = molecule().FontBoxSize();
+    if (FHighlightAtom) molecule().InvertAtom(FHighlightAtom, box, canvas);
+    if (FHighlightBond && static_cast<std::uint32_t>(FHighlightBond) <= molecule().nBonds()) {
+        molecule().InvertAtom(molecule().bonds().GetAtomNumber(FHighlightBond, 1), box, canvas);
+        molecule().InvertAtom(molecule().bonds().GetAtomNumber(FHighlightBond, 2), box, canvas);
     }
-    if (FHighlightBracket && static_cast<std::uint32_t>(FHighlightBracket) <= FMolecule->brackets().MaxIndex())
-        FMolecule->InvertBracket(FHighlightBracket, canvas);
+    if (FHighlightBracket && static_cast<std::uint32_t>(FHighlightBracket) <= molecule().brackets().MaxIndex())
+        molecule().InvertBracket(FHighlightBracket, canvas);
 }
 
 // The boxes are drawn not-xor, so that drawing a list twice takes its boxes away again.
@@ -214,12 +207,12 @@ void TStructureWindow::drawColorBoxes(platform::Canvas& canvas) const {
     const platform::Pen pen = canvas.pen();
     const platform::Brush brush = canvas.brush();
     canvas.setPenMode(platform::PenMode::NotXor);
-    const int b = FMolecule->FontBoxSize();
-    for (std::uint32_t i = 1; i <= FHighlightColor->MaxIndex() && i <= FMolecule->nAtoms(); ++i) {
+    const int b = molecule().FontBoxSize();
+    for (std::uint32_t i = 1; i <= FHighlightColor->MaxIndex() && i <= molecule().nAtoms(); ++i) {
         const auto color = static_cast<geometry::TColor>(FHighlightColor->GetData(i));
         if (color == 0) continue;
-        const int x = FMolecule->XRoundForDC(FMolecule->atoms().GetXCoor(i));
-        const int y = FMolecule->YRoundForDC(FMolecule->atoms().GetYCoor(i));
+        const int x = molecule().XRoundForDC(molecule().atoms().GetXCoor(i));
+        const int y = molecule().YRoundForDC(molecule().atoms().GetYCoor(i));
         canvas.setPen({geometry::toColor(color)});
         canvas.setBrush({geometry::toColor(color)});
         canvas.rectangle({x - b, y - b, x + b, y + b});
@@ -236,9 +229,9 @@ void TStructureWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void TStructureWindow::fitOnResize() {
-    if (AutoStructureScale() && FMolecule) {
+    if (AutoStructureScale()) {
         const QSize client = ClientRect().size();
-        FMolecule->RectResize(client.width() * 0.15, client.height() * 0.10, client.width() * 0.85,
+        molecule().RectResize(client.width() * 0.15, client.height() * 0.10, client.width() * 0.85,
                               client.height() * 0.90, false);
         update();
     }
@@ -255,8 +248,8 @@ void TStructureWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void TStructureWindow::TrackHover(QPoint M) {
     if (!FIsHighlightAtom && !FIsHighlightBond && !FIsHighlightBracket) return;
-    if (!FMolecule || FMolecule->FontBoxSize() == 0 || !OnSelection) return;
-    const auto& mol = *FMolecule;
+    if (molecule().FontBoxSize() == 0 || !OnSelection) return;
+    const auto& mol = molecule();
     auto X = [&](std::uint32_t atom) { return mol.XRoundForDC(mol.atoms().GetXCoor(atom)); };
     auto Y = [&](std::uint32_t atom) { return mol.YRoundForDC(mol.atoms().GetYCoor(atom)); };
     int r = std::max<int>(mol.FontBoxSize(), 6);
@@ -375,8 +368,8 @@ void TStructureWindow::mousePressEvent(QMouseEvent* event) {
 
 TStructureWindow* TStructureWindow::OpenPasteWindow(const core::TSimpleMolecule& Molecule) {
     auto* window = new TStructureWindow(this);
-    window->FMolecule->MoleculeCopy(&Molecule);
-    window->FMolecule->CopyAllOptions(FMolecule.get());
+    window->molecule().MoleculeCopy(&Molecule);
+    window->molecule().CopyAllOptions(&molecule());
     window->setFont(font());
     window->SetSize_and_Move(true);
     window->SetAutoFontScale(true);
@@ -389,7 +382,7 @@ TStructureWindow* TStructureWindow::OpenPasteWindow(const core::TSimpleMolecule&
     window->SetSizeDataHint(0);
     window->setGeometry(contentsRect().left(), contentsRect().top(), 180, 150);
     geometry::TEditedMolecule indices;
-    indices.CalculateAllIndeces(*window->FMolecule);
+    indices.CalculateAllIndeces(window->molecule());
     FIsChild = true;
     window->show();
     window->setFocus(Qt::OtherFocusReason);
@@ -418,9 +411,9 @@ void TStructureWindow::keyPressEvent(QKeyEvent* event) {
         target->setFocus(Qt::OtherFocusReason);
         if (key == Qt::Key_Insert) {
             const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-            if (target->FMolecule->AddMolecule(origin.x(), origin.y(), 1.0, *FMolecule)) target->SetIsModified(true);
+            if (target->molecule().AddMolecule(origin.x(), origin.y(), 1.0, molecule())) target->SetIsModified(true);
         } else if (key == Qt::Key_Space) {
-            target->FMolecule->MoleculeCopy(FMolecule.get());
+            target->molecule().MoleculeCopy(&molecule());
             target->SetIsModified(true);
         }
         target->FinishPasteWindow(this);
@@ -439,7 +432,7 @@ void TStructureWindow::focusOutEvent(QFocusEvent* event) {
     if (target && FIsCopyEnabled && isVisible()) {
         FIsCopyEnabled = false;
         const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-        if (target->FMolecule->AddMolecule(origin.x(), origin.y(), 1.0, *FMolecule)) target->SetIsModified(true);
+        if (target->molecule().AddMolecule(origin.x(), origin.y(), 1.0, molecule())) target->SetIsModified(true);
         target->update();
         TAutoSizeWindow::focusOutEvent(event);
         target->FinishPasteWindow(this);
@@ -450,14 +443,9 @@ void TStructureWindow::focusOutEvent(QFocusEvent* event) {
 
 // ---- properties ----
 
-void TStructureWindow::SetIsModified(bool Value) {
-    FIsModified = Value;
-    if (Value && OnModify) OnModify(this);
-}
-
 void TStructureWindow::SetAutoRescalePicture(bool value) {
     FAutoRescalePicture = value;
-    FMolecule->SetAutoScaleStructure(value);
+    molecule().SetAutoScaleStructure(value);
 }
 
 void TStructureWindow::SetBondLabels(const core::TVirtArray* value) {
@@ -481,59 +469,59 @@ void TStructureWindow::SetHiglightColor(const core::TLongListar* value) {
     update();
 }
 
-void TStructureWindow::setColor(int index, geometry::TColor value) {
-    FMolecule->SetReferenceColor(index, value);
+void TStructureWindow::setColor(geometry::ReferenceColor which, geometry::TColor value) {
+    document_->setColor(which, value);
     update();
 }
 
-geometry::TColor TStructureWindow::ColorForeground() const { return FMolecule->GetReferenceColor(geometry::kForegroundColor); }
+geometry::TColor TStructureWindow::ColorForeground() const { return document_->color(geometry::kForegroundColor); }
 void TStructureWindow::SetColorForeground(geometry::TColor value) { setColor(geometry::kForegroundColor, value); }
-geometry::TColor TStructureWindow::ColorBack() const { return FMolecule->GetReferenceColor(geometry::kBackgroundColor); }
+geometry::TColor TStructureWindow::ColorBack() const { return document_->color(geometry::kBackgroundColor); }
 void TStructureWindow::SetColorBack(geometry::TColor value) { setColor(geometry::kBackgroundColor, value); }
-geometry::TColor TStructureWindow::ColorLabels() const { return FMolecule->GetReferenceColor(geometry::kHighlightColor); }
+geometry::TColor TStructureWindow::ColorLabels() const { return document_->color(geometry::kHighlightColor); }
 void TStructureWindow::SetColorLabels(geometry::TColor value) { setColor(geometry::kHighlightColor, value); }
-geometry::TColor TStructureWindow::Color_R_E() const { return FMolecule->GetReferenceColor(geometry::kStereoColorER); }
+geometry::TColor TStructureWindow::Color_R_E() const { return document_->color(geometry::kStereoColorER); }
 void TStructureWindow::SetColor_R_E(geometry::TColor value) { setColor(geometry::kStereoColorER, value); }
-geometry::TColor TStructureWindow::Color_S_Z() const { return FMolecule->GetReferenceColor(geometry::kStereoColorZS); }
+geometry::TColor TStructureWindow::Color_S_Z() const { return document_->color(geometry::kStereoColorZS); }
 void TStructureWindow::SetColor_S_Z(geometry::TColor value) { setColor(geometry::kStereoColorZS, value); }
-geometry::TColor TStructureWindow::ColorUndefined() const { return FMolecule->GetReferenceColor(geometry::kStereoColorEither); }
+geometry::TColor TStructureWindow::ColorUndefined() const { return document_->color(geometry::kStereoColorEither); }
 void TStructureWindow::SetColorUndefined(geometry::TColor value) { setColor(geometry::kStereoColorEither, value); }
 
-bool TStructureWindow::AutoFontScale() const { return FMolecule && FMolecule->FontScaling(); }
+bool TStructureWindow::AutoFontScale() const { return molecule().FontScaling(); }
 void TStructureWindow::SetAutoFontScale(bool value) {
-    FMolecule->SetFontScaling(value);
+    molecule().SetFontScaling(value);
     update();
 }
-core::TOption1Flags TStructureWindow::ShowHydrogen() const { return FMolecule ? FMolecule->FIOPT1 : core::hs_On; }
+core::TOption1Flags TStructureWindow::ShowHydrogen() const { return molecule().FIOPT1; }
 void TStructureWindow::SetShowHydrogen(core::TOption1Flags value) {
-    FMolecule->FIOPT1 = value;
+    molecule().FIOPT1 = value;
     update();
 }
-bool TStructureWindow::ShowStereoBond() const { return FMolecule ? FMolecule->FIOPT2 : true; }
+bool TStructureWindow::ShowStereoBond() const { return molecule().FIOPT2; }
 void TStructureWindow::SetShowStereoBond(bool value) {
-    FMolecule->FIOPT2 = value;
+    molecule().FIOPT2 = value;
     update();
 }
-core::TOption3Flags TStructureWindow::StereoNotes() const { return FMolecule ? FMolecule->FIOPT3 : core::st_Color; }
+core::TOption3Flags TStructureWindow::StereoNotes() const { return molecule().FIOPT3; }
 void TStructureWindow::SetStereoNotes(core::TOption3Flags value) {
-    FMolecule->FIOPT3 = value;
+    molecule().FIOPT3 = value;
     update();
 }
-bool TStructureWindow::ShowNumbers() const { return FMolecule && FMolecule->FIOPT4; }
+bool TStructureWindow::ShowNumbers() const { return molecule().FIOPT4; }
 void TStructureWindow::SetShowNumbers(bool value) {
-    FMolecule->FIOPT4 = value;
+    molecule().FIOPT4 = value;
     update();
 }
-core::TOption5Flags TStructureWindow::LineSpacing() const { return FMolecule ? FMolecule->FIOPT5 : core::ls_Normal; }
+core::TOption5Flags TStructureWindow::LineSpacing() const { return molecule().FIOPT5; }
 void TStructureWindow::SetLineSpacing(core::TOption5Flags value) {
-    FMolecule->FIOPT5 = value;
+    molecule().FIOPT5 = value;
     update();
 }
-bool TStructureWindow::AtomShift() const { return FMolecule && FMolecule->FIOPT7; }
-void TStructureWindow::SetAtomShift(bool value) { FMolecule->FIOPT7 = value; }
-bool TStructureWindow::AutoStructureScale() const { return FMolecule && FMolecule->FIOPT8; }
+bool TStructureWindow::AtomShift() const { return molecule().FIOPT7; }
+void TStructureWindow::SetAtomShift(bool value) { molecule().FIOPT7 = value; }
+bool TStructureWindow::AutoStructureScale() const { return molecule().FIOPT8; }
 void TStructureWindow::SetAutoStructureScale(bool value) {
-    FMolecule->FIOPT8 = value;
+    molecule().FIOPT8 = value;
     QTimer::singleShot(0, this, [this] { fitOnResize(); });
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The structure display control: the window in which every structure of the program is shown. It
-// owns one edited molecule, draws it fitted to its client area, highlights the atom, bond or bracket
+// paints a structure document (the molecule with its display options and modified flag, which the
+// control makes for itself unless its owner hands one over), fitted to its client area, highlights the atom, bond or bracket
 // under the pointer, reports clicks on them to its owner and offers a context menu of file,
 // clipboard, redraw, options, information, syntax-check, print, InChI and web-search commands. A
 // structure loaded or pasted into a control that already shows atoms arrives in a paste window: a
 // small movable control inside it, merged, substituted or dropped by a key or by losing the focus.
 //
-// The display options are the molecule's (option bytes, colours, label font), so that the control,
-// the drawing code and the options dialog share one set of values.
+// The display options are the document's molecule's (option bytes, colours, label font), so that
+// the control, the drawing code and the options dialog share one set of values.
 //
 // The topics are defined in:
 //   structure_window.cpp            painting, hover, mouse, paste windows, properties
@@ -25,6 +26,7 @@
 
 #include "core/virt_array.h"
 #include "exchange/forms/auto_size_window.h"
+#include "exchange/structure_document.h"
 #include "geometry/edited_molecule.h"
 #include "platform/metafile.h"
 
@@ -60,10 +62,15 @@ public:
     // The most atoms other than hydrogen of a structure whose InChI is asked for.
     static constexpr int kInChIAtomLimit = 400;
 
+    // A control over a document of its own.
     explicit TStructureWindow(QWidget* parent = nullptr);
+    // A control over the owner's document, which it keeps alive as long as it paints it.
+    explicit TStructureWindow(std::shared_ptr<exchange::StructureDocument> document, QWidget* parent = nullptr);
     ~TStructureWindow() override;
 
     // ---- the structure ----
+
+    exchange::StructureDocument& Document() const { return *document_; }
 
     // Shows a copy of ParMol (remembered as the parent molecule, not owned) with its search indices,
     // refitted; does not mark the control modified. Null does nothing.
@@ -145,8 +152,9 @@ public:
     void SetAutoRescalePicture(bool value);
     bool NotificationEnable() const { return FNotificationEnable; }
     void SetNotificationEnable(bool value) { FNotificationEnable = value; }
-    bool IsModified() const { return FIsModified; }
-    void SetIsModified(bool Value);
+    // The document's flag; marking it modified, here or in the document, calls OnModify.
+    bool IsModified() const { return document_->modified(); }
+    void SetIsModified(bool Value) { document_->setModified(Value); }
     int HighlightAtomNo() const { return FHighlightAtom; }
     int HighlightBondNo() const { return FHighlightBond; }
     int HighlightBracketNo() const { return FHighlightBracket; }
@@ -158,7 +166,7 @@ public:
     void SetHiglightColor(const core::TLongListar* value);
     const core::TSimpleMolecule* ParentMolecule() const { return FParentMolecule; }
 
-    // Display options, kept in the molecule.
+    // Display options, kept in the document's molecule.
     geometry::TColor ColorForeground() const;
     void SetColorForeground(geometry::TColor value);
     geometry::TColor ColorBack() const;
@@ -198,8 +206,6 @@ public:
     TNotifyEvent OnEdit;
     TNotifyEvent OnPasteLoadChange;
 
-    // The molecule shown; the control owns it for its whole life.
-    std::unique_ptr<geometry::TEditedMolecule> FMolecule;
     // The help file of the control's dialogs (there is no help viewer behind it here).
     std::string HelpFile;
     // A paste window is open inside this control.
@@ -230,8 +236,7 @@ protected:
     void TrackHover(QPoint client);
     // After a paste-window decision: refit, repaint, and free the window once its events are done.
     void FinishPasteWindow(TStructureWindow* window);
-    // Marks the structure changed by a paste, a load or a merge: indices, refit, repaint, modified.
-    void TakeNewStructure();
+    geometry::TEditedMolecule& molecule() const { return document_->molecule(); }
 
     bool FIsHighlightAtom = false, FIsHighlightBond = false, FIsHighlightBracket = false;
     bool FEmptyNotify = false;
@@ -246,14 +251,13 @@ protected:
     int FHighlightAtom = 0, FHighlightBond = 0, FHighlightBracket = 0;
     const core::TSimpleMolecule* FParentMolecule = nullptr;
     bool FNotificationEnable = true;
-    bool FIsModified = false;
 
 private:
     void buildPopupMenu();
     void menuItemClick(int tag);
     void parseText();
     void webSearch(int line);
-    void setColor(int index, geometry::TColor value);
+    void setColor(geometry::ReferenceColor which, geometry::TColor value);
     void drawHighlight(platform::Canvas& canvas) const;
     void drawColorBoxes(platform::Canvas& canvas) const;
     void installFont();
@@ -261,6 +265,8 @@ private:
     // Ctrl+Shift+click: the structure's InChIKey goes on the clipboard as text.
     void copyInChIKeyToClipboard();
 
+    std::shared_ptr<exchange::StructureDocument> document_;
+    int modifiedListener_ = 0;
     QMenu* popupMenu_ = nullptr;
 };
 

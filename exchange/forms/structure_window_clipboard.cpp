@@ -76,8 +76,8 @@ void TStructureWindow::CopyClipboard() {
         data->setData(kSvgMimeType, pictureSvg(*picture, pictureSize));
     }
     platform::MemoryStream matrix;
-    if (FMolecule->SaveToStreamSpecialEx(matrix, 0, 0) >= 0) data->setData(kConnectionMatrixMimeType, bytesOf(matrix.data()));
-    QByteArray molfile = QByteArray::fromStdString(molfileTextOf(*FMolecule));
+    if (molecule().SaveToStreamSpecialEx(matrix, 0, 0) >= 0) data->setData(kConnectionMatrixMimeType, bytesOf(matrix.data()));
+    QByteArray molfile = QByteArray::fromStdString(molfileTextOf(molecule()));
     molfile.append('\0');
     data->setData(kMolfileMimeType, molfile);
     QGuiApplication::clipboard()->setMimeData(data.release());
@@ -125,8 +125,10 @@ bool TStructureWindow::ReadClipboardMolecule(geometry::TEditedMolecule& Molecule
 void TStructureWindow::PasteClipboard() {
     geometry::TEditedMolecule pasted;
     if (!ReadClipboardMolecule(pasted)) return;
-    FMolecule->MoleculeCopy(&pasted);
-    TakeNewStructure();
+    FHighlightAtom = FHighlightBond = FHighlightBracket = 0;
+    FFirstRun = true;
+    update();
+    Document().replace(pasted);
     if (OnPasteLoadChange) OnPasteLoadChange(this);
 }
 
@@ -153,7 +155,7 @@ void TStructureWindow::ClosePasteWindow() {
 
 void TStructureWindow::copyInChIKeyToClipboard() {
     if (!geometry::LoadInChILibrary()) return;
-    const std::string key = geometry::InChIKeyOfMolecule(*FMolecule, kInChIAtomLimit, false);
+    const std::string key = geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false);
     QGuiApplication::clipboard()->setText(QString::fromStdString(key));
 }
 

@@ -19,7 +19,6 @@
 #include "platform/errors.h"
 #include "platform/numeric.h"
 #include "platform/scope_exit.h"
-#include "platform/stream.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
 #include "platform/string_table.h"
@@ -52,14 +51,14 @@ QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 }  // namespace
 
 std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafile(double X1, double Y1, double X2, double Y2) {
-    if (!FMolecule || FMolecule->nAtoms() == 0) return nullptr;
+    if (molecule().nAtoms() == 0) return nullptr;
     auto picture = std::make_unique<platform::Metafile>(
         platform::Size{platform::roundOr<int>(kMetafileUnitsPerInch * X2, 0), platform::roundOr<int>(kMetafileUnitsPerInch * Y2, 0)});
     const int fontHeight = platform::roundOr<int>(
-        std::abs(FMolecule->StructureLogFont().height) * kMetafileUnitsPerInch / kScreenPixelsPerInch, 0);
+        std::abs(molecule().StructureLogFont().height) * kMetafileUnitsPerInch / kScreenPixelsPerInch, 0);
     TextMeasurer measurer(*picture);
     // A picture is wanted even when a part of it cannot be drawn: what was drawn is kept.
-    platform::absorbAnyFailure([&] { FMolecule->MetafileSave(*picture, X1, Y1, X2, Y2, nullptr, fontHeight, false, 0); },
+    platform::absorbAnyFailure([&] { molecule().MetafileSave(*picture, X1, Y1, X2, Y2, nullptr, fontHeight, false, 0); },
                                [](const std::exception&) {});
     return picture;
 }
@@ -137,7 +136,6 @@ std::unique_ptr<geometry::TDrawMolecule> loadChosenStructure(const StructureFile
 }  // namespace
 
 bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterIndex) {
-    if (!FMolecule) return false;
     std::optional<StructureFileChoice> choice;
     if (!FileName.empty() && FilterIndex >= 1) choice = StructureFileChoice{FileName, FilterIndex, {}, 0};
     else choice = askStructureFile(this, FileName);
@@ -150,13 +148,14 @@ bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterInde
         throw platform::EInOutError(badFormat(choice->file));
     }
     // A structure already shown is never replaced by a load: the loaded one comes in a paste window.
-    if (loaded && FMolecule->nAtoms() > 0) {
+    if (loaded && molecule().nAtoms() > 0) {
         OpenPasteWindow(*loaded);
     } else if (loaded) {
         loaded->SetMoleculeName(fileNameOnly(choice->file));
-        ReadMolecule(loaded.get());
         FParentMolecule = nullptr;  // the loaded molecule does not outlive this call
-        SetIsModified(true);
+        FFirstRun = true;
+        update();
+        document_->replace(*loaded);
     }
     if (OnPasteLoadChange) OnPasteLoadChange(this);
     return loaded != nullptr;
@@ -198,7 +197,6 @@ std::string defaultExtension(const StructureFileType& type) {
 }  // namespace
 
 bool TStructureWindow::SaveStructure(const std::string& FileName, const std::string& FormatName) {
-    if (!FMolecule) return false;
     const std::vector<StructureFileType> types = saveTypes();
     int target = kNoTarget;
     if (!FileName.empty() && !FormatName.empty()) target = namedSaveTarget(types, FormatName);
@@ -231,9 +229,9 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
     try {
         switch (target) {
             case kTemplateFile: {
-                platform::MemoryStream record;
-                if (!FMolecule->SaveToFileEx(record)) return refused();
-                platform::writeFileAtomically(file, record.data());
+                const std::vector<std::byte> record = document_->templateRecord();
+                if (record.empty()) return refused();
+                platform::writeFileAtomically(file, record);
                 return true;
             }
             case kMetafileFile: {
@@ -244,8 +242,8 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
             }
             case kSvgFile: {
                 geometry::TDrawMolecule copy;
-                copy.MoleculeCopy(FMolecule.get());
-                copy.CopyAllOptions(FMolecule.get());
+                copy.MoleculeCopy(&molecule());
+                copy.CopyAllOptions(&molecule());
                 std::vector<std::string> lines;
                 copy.SVGSave(lines, nullptr, "", 600, 400, 0, "", 0, false);
                 std::string text;
@@ -254,8 +252,8 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
                 return true;
             }
             default:
-                if (target >= kFirstExportFile) return ExportViaFormatDLL(file, type.format, *FMolecule);
-                return SaveBuiltinFormat(file, type.format, *FMolecule) || refused();
+                if (target >= kFirstExportFile) return ExportViaFormatDLL(file, type.format, molecule());
+                return SaveBuiltinFormat(file, type.format, molecule()) || refused();
         }
     } catch (const platform::Exception&) {
         throw platform::EInOutError(cannotSave(file));
@@ -263,7 +261,6 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
 }
 
 void TStructureWindow::RegistrateFormat() {
-    if (!FMolecule) return;
     QFileDialog dialog(this, fromUtf8(platform::loadResString(platform::strings::StructureRegisterTitle)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -287,7 +284,7 @@ void TStructureWindow::RegistrateFormat() {
 // way), the header at the top margin and the structure below it.
 std::unique_ptr<platform::Metafile> TStructureWindow::GetPrintPage(int PageNo) {
     (void)PageNo;  // the structure is one page
-    if (!FMolecule || FMolecule->nAtoms() == 0 || !hasPrinter()) return nullptr;
+    if (molecule().nAtoms() == 0 || !hasPrinter()) return nullptr;
     QSizeF paper = paperInches(currentPrinter());
     const bool landscape = currentPrinter().pageLayout().orientation() == QPageLayout::Landscape;
     if ((landscape && paper.width() < paper.height()) || (!landscape && paper.width() > paper.height())) paper.transpose();
@@ -301,8 +298,8 @@ std::unique_ptr<platform::Metafile> TStructureWindow::GetPrintPage(int PageNo) {
     DrawPageHeader(FDocumentNameStore, true, core::MissingInteger, units(left), units(top), units(w - margin - left), 152, *page);
     const int controlWidth = std::max(1, ClientRect().width());
     const int fontHeight = platform::roundOr<int>(
-        std::abs(FMolecule->StructureLogFont().height) * kMetafileUnitsPerInch * w / controlWidth, 0);
-    FMolecule->MetafileSave(*page, left, top + 0.6, w - margin, h - margin, nullptr, fontHeight, false, 0);
+        std::abs(molecule().StructureLogFont().height) * kMetafileUnitsPerInch * w / controlWidth, 0);
+    molecule().MetafileSave(*page, left, top + 0.6, w - margin, h - margin, nullptr, fontHeight, false, 0);
     return page;
 }
 

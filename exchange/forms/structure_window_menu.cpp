@@ -94,7 +94,7 @@ void TStructureWindow::PreparePopupMenu() {
         item->setEnabled(true);
         if (item->data().toInt() == kPrint) break;
     }
-    const bool empty = FMolecule->nAtoms() == 0;
+    const bool empty = molecule().nAtoms() == 0;
     numbered(kLoad)->setVisible(FEditEnable);
     numbered(kSave)->setEnabled(!empty);
     numbered(kEdit)->setVisible(FEditEnable && OnEdit != nullptr);
@@ -121,15 +121,15 @@ void TStructureWindow::menuItemClick(int tag) {
                     break;
                 case kCopy: CopyClipboard(); break;
                 case kPaste:
-                    if (FMolecule->nAtoms() > 0) PasteClipboardWindow();
+                    if (molecule().nAtoms() > 0) PasteClipboardWindow();
                     else PasteClipboard();
                     break;
                 case kRedraw:
                 case kCleanBonds:
                 case kStereo:
-                    if (tag == kRedraw) redrawCoordinates(*FMolecule);
-                    else if (tag == kCleanBonds) FMolecule->RedrawBonds();
-                    else FMolecule->CalculateStereo();
+                    if (tag == kRedraw) redrawCoordinates(molecule());
+                    else if (tag == kCleanBonds) molecule().RedrawBonds();
+                    else molecule().CalculateStereo();
                     FFirstRun = true;
                     update();
                     break;
@@ -148,8 +148,8 @@ void TStructureWindow::parseText() {
     const std::optional<QString> text = platform::qt::askText(this, "Update structure", "Smiles/InChI string");
     if (!text) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    core::TSimpleMolecule molecule;
-    const bool read = platform::absorbAnyFailure([&] { return readInChIOrSmiles(text->toStdString(), molecule); },
+    core::TSimpleMolecule parsed;
+    const bool read = platform::absorbAnyFailure([&] { return readInChIOrSmiles(text->toStdString(), parsed); },
                                                  [](const std::exception&) { return false; });
     QApplication::restoreOverrideCursor();
     if (!read) {
@@ -157,25 +157,25 @@ void TStructureWindow::parseText() {
                                   QMessageBox::Ok);
         return;
     }
-    FMolecule->MoleculeCopy(&molecule);
+    molecule().MoleculeCopy(&parsed);
     RescaleStructure();
     update();
 }
 
 void TStructureWindow::getInChI(int tag) {
-    if (FMolecule->nAtoms() == 0)
+    if (molecule().nAtoms() == 0)
         throw platform::EInOutError(std::string(platform::loadResString(platform::strings::StructureAbsent)));
     switch (tag) {
         case kInChIText:
             showValue(this, "InChI", "Значение",
-                      QString::fromStdString(geometry::InChIOfMolecule(*FMolecule, kInChIAtomLimit, false)));
+                      QString::fromStdString(geometry::InChIOfMolecule(molecule(), kInChIAtomLimit, false)));
             break;
         case kInChIKey:
             showValue(this, "InChI key", "",
-                      QString::fromStdString(geometry::InChIKeyOfMolecule(*FMolecule, kInChIAtomLimit, false)));
+                      QString::fromStdString(geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false)));
             break;
         case kInternetSearch: {
-            const std::string key = geometry::InChIKeyOfMolecule(*FMolecule, kInChIAtomLimit, false);
+            const std::string key = geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false);
             const std::string address = std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) +
                                         percentEncode("\"" + key + "\"");
             platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
@@ -188,8 +188,8 @@ void TStructureWindow::getInChI(int tag) {
 void TStructureWindow::webSearch(int line) {
     const std::vector<std::string>* searches = goodURLs();
     if (!searches || line < 1 || static_cast<std::size_t>(line) > searches->size()) return;
-    const std::string key = geometry::InChIKeyOfMolecule(*FMolecule, kInChIAtomLimit, false);
-    if (key.size() == 27) FMolecule->SetinChIKey(key);  // kept with the structure, as a computed key is
+    const std::string key = geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false);
+    if (key.size() == 27) molecule().SetinChIKey(key);  // kept with the structure, as a computed key is
     const std::string address = formatSearchUrl(splitWebSearch((*searches)[line - 1]).urlFormat, key);
     platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
 }
@@ -198,7 +198,7 @@ bool TStructureWindow::ChangeOptions(const std::string& HelpFile) {
     (void)HelpFile;  // the dialog has its own help file
     TEOptions dialog(this);
     dialog.SetHelpFile((platform::programFolder() / "str.hlp").string());
-    geometry::TEditedMolecule& mol = *FMolecule;
+    geometry::TEditedMolecule& mol = molecule();
     dialog.SetReferenceColor(&mol);
     dialog.SetIOPT1(OptionRef<core::TOption1Flags>::of(&mol.FIOPT1));
     dialog.SetIOPT2(OptionRef<bool>::of(&mol.FIOPT2));
@@ -219,7 +219,7 @@ bool TStructureWindow::ChangeOptions(const std::string& HelpFile) {
 
 void TStructureWindow::ShowInformation() {
     TStrInfo info(this);
-    info.SetMolecule(FMolecule.get());
+    info.SetMolecule(&molecule());
     platform::qt::execModal(info);
 }
 

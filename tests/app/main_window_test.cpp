@@ -158,7 +158,7 @@ namespace drawing {
 using editor::forms::TFormSEDialog;
 
 QPoint at(TFormSEDialog& dialog, std::uint32_t atom) {
-    const geometry::TEditedMolecule& mol = *dialog.SEActive->SE->StructureWindow1->FMolecule;
+    const geometry::TEditedMolecule& mol = dialog.SEActive->SE->StructureWindow1->Document().molecule();
     return {mol.XRoundForDC(mol.atoms().GetXCoor(atom)), mol.YRoundForDC(mol.atoms().GetYCoor(atom))};
 }
 
@@ -172,7 +172,7 @@ void clickAt(TFormSEDialog& dialog, QPoint p) {
 // A six-membered ring from its key, then every second ring bond made double.
 void benzene(TFormSEDialog& dialog) {
     auto* surface = dialog.SEActive->SE->StructureWindow1;
-    const geometry::TEditedMolecule& mol = *surface->FMolecule;
+    const geometry::TEditedMolecule& mol = surface->Document().molecule();
     QTest::keyClick(surface, Qt::Key_6, Qt::ControlModifier);
     clickAt(dialog, {surface->width() / 2, surface->height() / 2});
     QTest::keyClick(surface, Qt::Key_2);
@@ -381,7 +381,7 @@ TEST_F(MainWindow, ADrawingTooLargeForTheStructureRecordIsRefusedNotSearched) {
         std::vector<core::testing::BondSpec> bonds;
         for (int i = 0; i < 1100; ++i) atoms.push_back({"C", i * 1.0, 0});
         for (int i = 1; i < 1100; ++i) bonds.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
-        core::testing::build(*dialog.SEActive->SE->StructureWindow1->FMolecule, atoms, bonds);
+        core::testing::build(dialog.SEActive->SE->StructureWindow1->Document().molecule(), atoms, bonds);
         drawing::ok(dialog);
     };
     window.SpeedFragmentSearchClick();

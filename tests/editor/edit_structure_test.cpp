@@ -58,7 +58,7 @@ protected:
         platform::setUserConfigFolder({});
     }
 
-    geometry::TEditedMolecule& mol() { return *surface->FMolecule; }
+    geometry::TEditedMolecule& mol() { return surface->Document().molecule(); }
     QPoint at(std::uint32_t atom) {
         return {mol().XRoundForDC(mol().atoms().GetXCoor(atom)), mol().YRoundForDC(mol().atoms().GetYCoor(atom))};
     }

@@ -62,7 +62,7 @@ protected:
     }
     TStructureEditorForm& editor() { return *dialog->SEActive->SE; }
     TEditStructure& surface() { return *editor().StructureWindow1; }
-    geometry::TEditedMolecule& mol() { return *surface().FMolecule; }
+    geometry::TEditedMolecule& mol() { return surface().Document().molecule(); }
     QPoint at(std::uint32_t atom) {
         return {mol().XRoundForDC(mol().atoms().GetXCoor(atom)), mol().YRoundForDC(mol().atoms().GetYCoor(atom))};
     }

@@ -27,7 +27,7 @@ using platform::qt::testing::screenshot;
 
 // Where atom `atom` of a display control's molecule is drawn.
 QPoint atomPoint(const exchange::forms::TStructureWindow& window, std::uint32_t atom) {
-    const geometry::TEditedMolecule& mol = *window.FMolecule;
+    const geometry::TEditedMolecule& mol = window.Document().molecule();
     return QPoint(mol.XRoundForDC(mol.atoms().GetXCoor(atom)), mol.YRoundForDC(mol.atoms().GetYCoor(atom))) +
            window.contentsRect().topLeft();
 }
@@ -194,10 +194,10 @@ TEST_F(FastTemplatesDialogTest, AClickOnAnAtomAddsTheStructureUnderTheAccelerato
 
     ASSERT_EQ(index->count(), 1u);
     EXPECT_EQ(index->item(1), (FastTemplateItem{0x4045, 3, 0, 0}));
-    EXPECT_EQ(dialog.StructureWindow1->FMolecule->nAtoms(), 0u) << "the structure went into the file";
+    EXPECT_EQ(dialog.StructureWindow1->Document().molecule().nAtoms(), 0u) << "the structure went into the file";
     EXPECT_EQ(dialog.LastRecord(), 1);
     EXPECT_EQ(dialog.HighlightAtom(), 3);
-    EXPECT_EQ(dialog.StructureWindow2->FMolecule->nAtoms(), 3u);
+    EXPECT_EQ(dialog.StructureWindow2->Document().molecule().nAtoms(), 3u);
     EXPECT_TRUE(dialog.BitDelete->isEnabled());
     EXPECT_EQ(dialog.width(), leftHalf) << "narrowed to the left half";
     screenshot(dialog, "fast_templates_dialog_record");
@@ -218,7 +218,7 @@ TEST_F(FastTemplatesDialogTest, AnEmptyOrUsedAcceleratorIsRefusedWithItsMessage)
         clickAt(dialog.StructureWindow1, atomPoint(*dialog.StructureWindow1, 1));
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1], "Choose an accelerator for the template first");
-        EXPECT_EQ(dialog.StructureWindow1->FMolecule->nAtoms(), 3u);
+        EXPECT_EQ(dialog.StructureWindow1->Document().molecule().nAtoms(), 3u);
     }
     EXPECT_EQ(index->count(), 1u);
     EXPECT_EQ(fileBytes(), before);

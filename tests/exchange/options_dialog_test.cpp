@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(OptionsDialogTest, ApplyThenCancelReturnsEveryValueAsItWas) {
-    auto& mol = *window_.FMolecule;
+    auto& mol = window_.Document().molecule();
     mol.SetWMFCyclicDistance(-0.0173);  // an inch value that a single-precision copy would not keep
     const geometry::LogFont font = mol.StructureLogFont();
     const auto foreground = window_.ColorForeground();
@@ -160,7 +160,7 @@ TEST_F(OptionsDialogTest, ALampRestoresItsTabOnlyWhenItIsRed) {
 }
 
 TEST_F(OptionsDialogTest, DistancesSwitchUnitsAndBackWhereTheDrawingHasAnExtent) {
-    window_.FMolecule->SetWMFAcyclicDistance(-0.02);
+    window_.Document().molecule().SetWMFAcyclicDistance(-0.02);
     changeOptions([](TEOptions& dialog) {
         dialog.DistanceUnits[0][1]->setChecked(true);
         EXPECT_EQ(dialog.SpinAcyclic->maximum(), 50);
@@ -172,7 +172,7 @@ TEST_F(OptionsDialogTest, DistancesSwitchUnitsAndBackWhereTheDrawingHasAnExtent)
     });
     // One atom has no extent: the value stays as it is, in the other unit's range.
     core::TSimpleMolecule single;
-    geometry::testing::Sketch(*window_.FMolecule).at(0, 0, "N");
+    geometry::testing::Sketch(window_.Document().molecule()).at(0, 0, "N");
     changeOptions([](TEOptions& dialog) {
         const double before = dialog.SpinCyclic->value();
         dialog.DistanceUnits[1][0]->setChecked(true);

@@ -104,10 +104,10 @@ TEST_F(StructureFilesTest, SavedStructuresLoadBackAndALoadIntoAShownStructureOpe
         int loads = 0;
         empty.OnPasteLoadChange = [&](QWidget*) { ++loads; };
         ASSERT_TRUE(empty.LoadStructure(saved.string(), c.filterIndex));
-        EXPECT_EQ(empty.FMolecule->nAtoms(), 10u);
-        EXPECT_EQ(empty.FMolecule->nBonds(), 11u);
+        EXPECT_EQ(empty.Document().molecule().nAtoms(), 10u);
+        EXPECT_EQ(empty.Document().molecule().nBonds(), 11u);
         EXPECT_TRUE(empty.IsModified());
-        EXPECT_EQ(empty.FMolecule->MoleculeName(), saved.filename().string());
+        EXPECT_EQ(empty.Document().molecule().MoleculeName(), saved.filename().string());
         EXPECT_EQ(loads, 1);
         std::filesystem::remove(saved);
     }
@@ -118,7 +118,7 @@ TEST_F(StructureFilesTest, SavedStructuresLoadBackAndALoadIntoAShownStructureOpe
     shown->ReadMolecule(geometry::testing::ethanol().get());
     ASSERT_TRUE(shown->LoadStructure(mol.string(), 2));
     EXPECT_TRUE(shown->FIsChild);
-    EXPECT_EQ(shown->FMolecule->nAtoms(), 3u);
+    EXPECT_EQ(shown->Document().molecule().nAtoms(), 3u);
 }
 
 TEST_F(StructureFilesTest, SvgIsWrittenThroughTheDialog) {
@@ -140,7 +140,7 @@ TEST_F(StructureFilesTest, FilesThatCannotBeReadOrWrittenAreNamedInTheError) {
     } catch (const platform::EInOutError& error) {
         EXPECT_EQ(std::string(error.what()), "Bad file format: " + broken.string());
     }
-    EXPECT_EQ(empty.FMolecule->nAtoms(), 0u);
+    EXPECT_EQ(empty.Document().molecule().nAtoms(), 0u);
     // The name is usable; the name it gets with its extension is a folder.
     std::filesystem::create_directories(folder_ / "picture.emf");
     try {
@@ -153,7 +153,7 @@ TEST_F(StructureFilesTest, FilesThatCannotBeReadOrWrittenAreNamedInTheError) {
 
 TEST_F(StructureFilesTest, TheOpenDialogPreviewsTheSelectedFileWithTheSelectedTypesReader) {
     const auto mol = folder_ / "naphthalene.mol";
-    const std::string text = molfileTextOf(*window_.FMolecule);
+    const std::string text = molfileTextOf(window_.Document().molecule());
     QFile out(QString::fromStdString(mol.string()));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(text.data(), static_cast<qint64>(text.size()));
@@ -237,14 +237,14 @@ TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesA
         EXPECT_EQ(window.LoadStructure({}, 0), c.loaded);
         EXPECT_EQ(asked, (std::vector<std::string>{"Load chemical structure", "Multiply structures-select a structure"}));
         EXPECT_EQ(loads, c.loaded ? 1 : 0);
-        EXPECT_EQ(window.FMolecule->nAtoms(), c.atoms);
+        EXPECT_EQ(window.Document().molecule().nAtoms(), c.atoms);
         EXPECT_EQ(window.IsModified(), c.loaded && !c.shown);
         EXPECT_EQ(window.FIsChild, c.pasted > 0);
         std::uint32_t pasted = 0;
         for (const QObject* child : window.children())
-            if (const auto* paste = dynamic_cast<const TStructureWindow*>(child)) pasted += paste->FMolecule->nAtoms();
+            if (const auto* paste = dynamic_cast<const TStructureWindow*>(child)) pasted += paste->Document().molecule().nAtoms();
         EXPECT_EQ(pasted, c.pasted);
-        if (c.loaded && !c.shown) EXPECT_EQ(window.FMolecule->MoleculeName(), "three.sdf");
+        if (c.loaded && !c.shown) EXPECT_EQ(window.Document().molecule().MoleculeName(), "three.sdf");
     }
     // A file of one structure is read by its type's reader without a question.
     TStructureWindow window;
@@ -252,7 +252,7 @@ TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesA
     answerOpenDialogs(write("one.mol", molfileTextOf(*geometry::testing::ethanol())), 2, 0, asked);
     EXPECT_TRUE(window.LoadStructure({}, 0));
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(window.FMolecule->nAtoms(), 3u);
+    EXPECT_EQ(window.Document().molecule().nAtoms(), 3u);
 }
 
 TEST_F(StructureFilesTest, ListedLibraryFormatsJoinTheDialogsAndReadAndWriteThroughTheirLibraries) {
@@ -280,7 +280,7 @@ TEST_F(StructureFilesTest, ListedLibraryFormatsJoinTheDialogsAndReadAndWriteThro
                              "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\nBOND[2]BATOM1\t2\nBOND[2]BATOM2\t3\n");
     TStructureWindow empty;
     EXPECT_TRUE(empty.LoadStructure(table.string(), 7));
-    EXPECT_EQ(empty.FMolecule->nAtoms(), 3u);
+    EXPECT_EQ(empty.Document().molecule().nAtoms(), 3u);
     // The preview reads with the library too; what the library raises leaves the view blank.
     TStructureOpenDialog dialog(nullptr);
     dialog.SetFilterIndex(7);
@@ -295,7 +295,7 @@ TEST_F(StructureFilesTest, ListedLibraryFormatsJoinTheDialogsAndReadAndWriteThro
     // A table the library makes nothing of loads nothing, and says so by its answer.
     TStructureWindow other;
     EXPECT_FALSE(other.LoadStructure(write("nothing.tan", "NATOMS\t0\n").string(), 7));
-    EXPECT_EQ(other.FMolecule->nAtoms(), 0u);
+    EXPECT_EQ(other.Document().molecule().nAtoms(), 0u);
 }
 
 }  // namespace

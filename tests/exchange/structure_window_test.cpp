@@ -68,11 +68,11 @@ protected:
         return window;
     }
     static QPoint atomAt(const TStructureWindow& window, int atom) {
-        const auto& mol = *window.FMolecule;
+        const auto& mol = window.Document().molecule();
         return {mol.XRoundForDC(mol.atoms().GetXCoor(atom)), mol.YRoundForDC(mol.atoms().GetYCoor(atom))};
     }
     static QPoint bondMiddle(const TStructureWindow& window, int bond) {
-        const auto& mol = *window.FMolecule;
+        const auto& mol = window.Document().molecule();
         return (atomAt(window, mol.bonds().GetAtomNumber(bond, 1)) + atomAt(window, mol.bonds().GetAtomNumber(bond, 2))) / 2;
     }
     static void recordSelections(TStructureWindow& window, std::vector<Selection>& into) {
@@ -235,7 +235,7 @@ TEST_F(StructureWindowTest, TheMenuOffersWhatTheStructureAndTheSwitchesAllow) {
 
 TEST_F(StructureWindowTest, RedrawGivesAScrambledDrawingEvenBonds) {
     auto window = shownWindow("naphthalene");
-    auto& mol = *window->FMolecule;
+    auto& mol = window->Document().molecule();
     const double scrambled[][2] = {{0, 0}, {5, 1}, {2, 7}, {9, 9}, {1, 4}, {7, 2}, {3, 3}, {8, 5}, {4, 8}, {6, 6}};
     for (std::uint32_t a = 1; a <= 10; ++a) mol.atoms().SetXCoor(a, scrambled[a - 1][0]), mol.atoms().SetYCoor(a, scrambled[a - 1][1]);
     item(*window, "Re&draw")->trigger();
@@ -267,7 +267,7 @@ TEST_F(StructureWindowTest, PasteWindowKeysAddSubstituteOrDropTheStructure) {
         QTest::keyClick(paste, c.key);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        EXPECT_EQ(target->FMolecule->nAtoms(), c.atoms);
+        EXPECT_EQ(target->Document().molecule().nAtoms(), c.atoms);
         EXPECT_EQ(target->IsModified(), c.modified);
         EXPECT_FALSE(target->FIsChild) << "the paste window is freed";
         EXPECT_EQ(pasteWindows(*target), 0);
@@ -280,7 +280,7 @@ TEST_F(StructureWindowTest, APasteWindowThatLosesTheFocusMergesOnce) {
     paste->setFocus();
     target->ClosePasteWindow();
     QCoreApplication::processEvents();
-    EXPECT_EQ(target->FMolecule->nAtoms(), 13u);
+    EXPECT_EQ(target->Document().molecule().nAtoms(), 13u);
     EXPECT_TRUE(target->IsModified());
     EXPECT_EQ(pasteWindows(*target), 0);
 }
@@ -300,15 +300,15 @@ TEST_F(StructureWindowTest, ACopiedStructurePastesIntoAnotherControlAndIntoAPast
     empty.OnPasteLoadChange = [&](QWidget*) { ++loads; };
     EXPECT_TRUE(empty.HasValidClipboardData());
     empty.PasteClipboard();
-    EXPECT_EQ(empty.FMolecule->nAtoms(), 10u);
-    EXPECT_EQ(empty.FMolecule->nBonds(), 11u);
+    EXPECT_EQ(empty.Document().molecule().nAtoms(), 10u);
+    EXPECT_EQ(empty.Document().molecule().nBonds(), 11u);
     EXPECT_TRUE(empty.IsModified());
     EXPECT_GE(loads, 1);
 
     auto full = shownWindow("ethanol");
     full->PasteClipboardWindow();
     EXPECT_TRUE(full->FIsChild);
-    EXPECT_EQ(full->FMolecule->nAtoms(), 3u) << "the target is unchanged until the paste window is decided";
+    EXPECT_EQ(full->Document().molecule().nAtoms(), 3u) << "the target is unchanged until the paste window is decided";
     full->ClosePasteWindow();
 }
 
@@ -317,7 +317,7 @@ TEST_F(StructureWindowTest, SmilesTextDoesNotOfferPasteButAPasteStartedAnywayRea
     TStructureWindow window;
     EXPECT_FALSE(window.HasValidClipboardData());
     window.PasteClipboard();
-    EXPECT_EQ(window.FMolecule->nAtoms(), 7u);
+    EXPECT_EQ(window.Document().molecule().nAtoms(), 7u);
     EXPECT_TRUE(window.IsModified());
 }
 
@@ -344,7 +344,7 @@ TEST_F(StructureWindowTest, TextsArePastedAndParsedAsInChIFirstThenAsSmiles) {
         TStructureWindow pasted;
         EXPECT_EQ(pasted.HasValidClipboardData(), c.offersPaste);
         pasted.PasteClipboard();
-        EXPECT_EQ(pasted.FMolecule->nAtoms(), c.atoms);
+        EXPECT_EQ(pasted.Document().molecule().nAtoms(), c.atoms);
         EXPECT_EQ(pasted.IsModified(), c.atoms > 0);
 
         auto parsed = shownWindow("naphthalene");
@@ -359,11 +359,11 @@ TEST_F(StructureWindowTest, TextsArePastedAndParsedAsInChIFirstThenAsSmiles) {
         });
         item(*parsed, "Parse Smile/InChI...")->trigger();
         if (c.atoms > 0) {
-            EXPECT_EQ(parsed->FMolecule->nAtoms(), c.atoms);
-            EXPECT_EQ(parsed->FMolecule->DetermineFormula(), c.formula);
+            EXPECT_EQ(parsed->Document().molecule().nAtoms(), c.atoms);
+            EXPECT_EQ(parsed->Document().molecule().DetermineFormula(), c.formula);
             EXPECT_TRUE(messages.empty());
         } else {
-            EXPECT_EQ(parsed->FMolecule->nAtoms(), 10u) << "the shown structure stays";
+            EXPECT_EQ(parsed->Document().molecule().nAtoms(), 10u) << "the shown structure stays";
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0], QString("Can not parse string \"%1\".").arg(c.text));
         }
@@ -398,7 +398,7 @@ TEST_F(StructureWindowTest, MolfilesOnTheClipboardAreReadInEitherVersionUpToThei
         TStructureWindow window;
         EXPECT_TRUE(window.HasValidClipboardData());
         window.PasteClipboard();
-        EXPECT_EQ(window.FMolecule->nAtoms(), c.atoms);
+        EXPECT_EQ(window.Document().molecule().nAtoms(), c.atoms);
         EXPECT_TRUE(window.IsModified());
     }
 }
@@ -423,7 +423,7 @@ TEST_F(StructureWindowTest, ClipboardFormsThatCannotBeReadPasteNothing) {
         int loads = 0;
         window->OnPasteLoadChange = [&](QWidget*) { ++loads; };
         window->PasteClipboard();
-        EXPECT_EQ(window->FMolecule->nAtoms(), 3u);
+        EXPECT_EQ(window->Document().molecule().nAtoms(), 3u);
         EXPECT_FALSE(window->IsModified());
         EXPECT_EQ(loads, 0);
     }
@@ -445,7 +445,7 @@ TEST_F(StructureWindowTest, StoredDisplayOptionsAreReadIntoTheMolecule) {
     EXPECT_EQ(window.StereoNotes(), core::st_Color);
     EXPECT_EQ(window.font().family(), "DejaVu Serif");
     EXPECT_TRUE(window.font().bold());
-    EXPECT_EQ(window.FMolecule->StructureLogFont().height, -20);
+    EXPECT_EQ(window.Document().molecule().StructureLogFont().height, -20);
 }
 
 }  // namespace

@@ -565,7 +565,7 @@ std::unique_ptr<core::TSimpleMolecule> TFormFormula::drawnStructure(bool isQuery
     const std::vector<std::byte> structure = dialog.Molecule();
     // A drawing too large for the structure record comes back empty: searching for it would report
     // that nothing was found.
-    const std::uint32_t drawnAtoms = dialog.SEActive->SE->StructureWindow1->Document().molecule().nAtoms();
+    const std::uint32_t drawnAtoms = dialog.SEActive->SE->Document().molecule().nAtoms();
     if (structure.empty() && drawnAtoms > 0) {
         platform::qt::showMessage(this, QMessageBox::Warning,
                                   toQString(platform::formatMessage(platform::loadResString(platform::strings::UrbQueryTooLarge),

@@ -49,7 +49,10 @@ std::optional<std::string> DialogPrompter::askText(const std::string& caption, c
 }
 
 TEditStructure::TEditStructure(QWidget* parent)
-    : TStructureWindow(parent), dialogs_(this),
+    : TEditStructure(std::make_shared<exchange::StructureDocument>(), parent) {}
+
+TEditStructure::TEditStructure(std::shared_ptr<exchange::StructureDocument> document, QWidget* parent)
+    : TStructureWindow(std::move(document), parent), dialogs_(this),
       surface_(std::make_unique<EditingSurface>(molecule(), static_cast<SurfaceView&>(*this), static_cast<Prompter&>(*this))) {
     surface_->FCommandChange = [this](const std::string& text) { return FCommandChange ? FCommandChange(text) : std::string(); };
     surface_->GroupSelection = [this](int atom, int x, int y, int group) {

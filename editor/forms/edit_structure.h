@@ -37,6 +37,8 @@ private:
 class TEditStructure : public exchange::forms::TStructureWindow, private SurfaceView, private Prompter {
 public:
     explicit TEditStructure(QWidget* parent = nullptr);
+    // A surface over the owner's document.
+    explicit TEditStructure(std::shared_ptr<exchange::StructureDocument> document, QWidget* parent = nullptr);
     ~TEditStructure() override;
 
     // The operations without the window; the editor window calls them through here.

@@ -108,7 +108,7 @@ std::vector<std::byte> TFormSEDialog::Molecule() {
 void TFormSEDialog::SetMolecule(std::span<const std::byte> value) {
     SEActive->SetMolecule(value);
     const QSignalBlocker quiet(SEActive->SE->CheckBoxChiral);
-    SEActive->SE->CheckBoxChiral->setChecked(SEActive->SE->StructureWindow1->Document().molecule().Chiral() != 0);
+    SEActive->SE->CheckBoxChiral->setChecked(SEActive->SE->Document().molecule().Chiral() != 0);
 }
 
 void TFormSEDialog::SetOnNewClick(TNewClickEvent handler) {

@@ -52,11 +52,11 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     buildLayout();
     brackets_ = new TFormBracketsSetting(this);
     brackets_->setWindowFlags(Qt::Tool);
-    brackets_->SetBracketArray(&StructureWindow1->Document().molecule().brackets(), [this] {
-        StructureWindow1->Document().molecule().DefineConn();
+    brackets_->SetBracketArray(&document_->molecule().brackets(), [this] {
+        document_->molecule().DefineConn();
         StructureWindow1->update();
         bracketWindowWrites_ = true;
-        StructureWindow1->SetIsModified(true);
+        document_->setModified(true);
         bracketWindowWrites_ = false;
     });
     StructureWindow1->setPrompter(&prompter());
@@ -184,7 +184,7 @@ void TStructureEditorForm::buildLayout() {
     left->addWidget(PanelEdit);
     left->addWidget(PanelMultidata);
     left->addWidget(SpeedBar, 1);
-    StructureWindow1 = new TEditStructure(this);
+    StructureWindow1 = new TEditStructure(document_, this);
     StructureWindow1->setObjectName("StructureWindow1");
     StructureWindow1->SetShowPopupMenu(false);
     StructureWindow1->setMouseTracking(true);
@@ -201,7 +201,7 @@ void TStructureEditorForm::buildLayout() {
     QObject::connect(BitCancel, &QPushButton::clicked, this, [this] { BitCancelClick(); });
     QObject::connect(BitNew, &QPushButton::clicked, this, [this] { BitNewClick(); });
     QObject::connect(SpeedChangeMenu, &QPushButton::toggled, this, [this] { SpeedChangeMenuClick(); });
-    QObject::connect(CheckBoxChiral, &QCheckBox::clicked, this, [this] { StructureWindow1->SetIsModified(true); });
+    QObject::connect(CheckBoxChiral, &QCheckBox::clicked, this, [this] { document_->setModified(true); });
     QObject::connect(ChemistryPage, &QTabWidget::currentChanged, this, [this] { UpdateCommandStates(); });
     QObject::connect(rxSpinRecord, &QSpinBox::valueChanged, this, [this] { rxSpinRecordChange(); });
     QObject::connect(ComboGroup, &QComboBox::activated, this, [this] {
@@ -343,7 +343,7 @@ void TStructureEditorForm::CheckShowHintClick(bool fromMenu) {
 // ---- settings ----
 
 void TStructureEditorForm::readSettings() {
-    const EditorSettings defaults = settingsOf(StructureWindow1->Document().molecule(), FFilePath);
+    const EditorSettings defaults = settingsOf(document_->molecule(), FFilePath);
     try {
         const platform::SettingsStore store(kEditorSettingsKey);
         settings_ = readEditorSettings(store, defaults);
@@ -355,7 +355,7 @@ void TStructureEditorForm::readSettings() {
         if (AddCustomTemplateFile(path)) loaded.push_back(path);
     settings_.customTemplates = loaded;
     for (const int code : settings_.customAtoms) AddCustomAtom(code);
-    applySettings(settings_, StructureWindow1->Document().molecule());
+    applySettings(settings_, document_->molecule());
     StructureWindow1->setFont(exchange::forms::fontOfLogFont(settings_.font));
     FHelpFile = settings_.helpFile;
     if (CheckShowHint->isChecked() != settings_.showHint) {
@@ -371,7 +371,7 @@ void TStructureEditorForm::readSettings() {
 }
 
 void TStructureEditorForm::SaveEditorSettings() {
-    EditorSettings s = settingsOf(StructureWindow1->Document().molecule(), FFilePath);
+    EditorSettings s = settingsOf(document_->molecule(), FFilePath);
     s.autoCheckSyntax = FAutoCheckSyntax;
     s.periodicTableColor = FPeriodicColor;
     for (QObject* child : page(Page::Templates)->children())
@@ -439,7 +439,7 @@ void TStructureEditorForm::ShowSelectionPrompt() {
 
 bool TStructureEditorForm::IsCommandEnabled(int number) const {
     CommandContext c = model_->context();
-    c.modified = StructureWindow1->IsModified();
+    c.modified = document_->modified();
     c.clipboardHasStructure = StructureWindow1->HasValidClipboardData();
     c.templateFileFound = !FTemplateName.empty();
     c.glossaryBound = glossaryBound();
@@ -460,12 +460,12 @@ void TStructureEditorForm::surfaceModified() {
     // is the brackets window's own).
     if (!bracketWindowWrites_) brackets_->MoleculeChanged();
     UpdateCommandStates();
-    LabelModified->setText(StructureWindow1->IsModified() ? "Modified" : QString());
+    LabelModified->setText(document_->modified() ? "Modified" : QString());
     if (OnModify) OnModify(this);
 }
 
 void TStructureEditorForm::refreshFormulaInformation() {
-    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
+    geometry::TEditedMolecule& mol = document_->molecule();
     QStringList lines{qs(text(strings::EditorBruttoFormula))};
     if (mol.nAtoms() > 0) {
         mol.DefineConn();
@@ -554,7 +554,7 @@ void TStructureEditorForm::groupSelected(int atom, int x, int y, int group) {
 }
 
 void TStructureEditorForm::ComboGroupChange() {
-    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
+    geometry::TEditedMolecule& mol = document_->molecule();
     if (FGroupAtomStore < 1 || static_cast<std::uint32_t>(FGroupAtomStore) > mol.nAtoms()) return;
     int group = 0;
     try {

@@ -71,6 +71,8 @@ public:
 
     // ---- the parts ----
 
+    // The structure edited; the editing surface paints it.
+    exchange::StructureDocument& Document() const { return *document_; }
     TEditStructure* StructureWindow1 = nullptr;
     QTabWidget* ChemistryPage = nullptr;
     QWidget* PanelMenuButtons = nullptr;
@@ -312,6 +314,7 @@ private:
     bool FShowNew = false;
     bool FCanDeactivate = false;
     std::string FHint;
+    std::shared_ptr<exchange::StructureDocument> document_ = std::make_shared<exchange::StructureDocument>();
     std::unique_ptr<core::TSimpleMolecule> FStoreMolecule;
 };
 

@@ -136,13 +136,13 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             runTemplateDialog(caption, [this, number](TTemplateDialog& dialog) {
                 if (number <= command::Groups) return dialog.FillFromPredefined(number - 600, FTemplateName);
                 if (number == command::UserDefine) return dialog.FillFromFile({}, 0);
-                return dialog.FillFromMolecule(&StructureWindow1->Document().molecule());
+                return dialog.FillFromMolecule(&document_->molecule());
             }, number, category);
             break;
         case command::SpeedFastTemplates:
             model_->FinishPendingInput();
             runDialog([this] {
-                TFormFastTemplates dialog(this, &StructureWindow1->Document().molecule(), &fastTemplatesIndex());
+                TFormFastTemplates dialog(this, &document_->molecule(), &fastTemplatesIndex());
                 dialog.exec();
             });
             UpdateCommandStates();
@@ -202,8 +202,8 @@ bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
             return true;
         case 805:
             model_->withCompassHidden([this, &surface] {
-                if (surface.Document().empty()) return;
-                surface.Document().molecule().SetChiral(CheckBoxChiral->isChecked());
+                if (document_->empty()) return;
+                document_->molecule().SetChiral(CheckBoxChiral->isChecked());
                 surface.SaveStructure({}, {});
             });
             ShowSelectionPrompt();
@@ -225,7 +225,7 @@ bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
         case 815:
             model_->FinishPendingInput();
             model_->PushUndo();
-            if (!surface.Document().empty()) surface.PasteClipboardWindow();
+            if (!document_->empty()) surface.PasteClipboardWindow();
             else surface.PasteClipboard();
             s.FirstDone = false;
             ShowSelectionPrompt();
@@ -240,13 +240,13 @@ bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
 
 void TStructureEditorForm::SaveCurrentStructure() {
     TEditStructure& surface = *StructureWindow1;
-    if (surface.Document().empty() || model_->FEditType == etNone) return;
-    surface.Document().molecule().SetChiral(CheckBoxChiral->isChecked());
+    if (document_->empty() || model_->FEditType == etNone) return;
+    document_->molecule().SetChiral(CheckBoxChiral->isChecked());
     const QString format = QString::fromStdString(FFormatName).toUpper();
     if (format == "CLIPBOARD") {
         surface.CopyClipboard();
     } else if (!FFileName.empty() && !FFormatName.empty()) {
-        if (!surface.Document().save(FFileName, FFormatName, FCurrentRecord))
+        if (!document_->save(FFileName, FFormatName, FCurrentRecord))
             prompter().showMessage(MessageKind::Error,
                                    platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
     } else {
@@ -256,7 +256,7 @@ void TStructureEditorForm::SaveCurrentStructure() {
 
 void TStructureEditorForm::newStructure() {
     // New on an empty surface changes nothing and takes no snapshot.
-    if (StructureWindow1->Document().empty()) return;
+    if (document_->empty()) return;
     model_->FinishPendingInput();
     model_->PushUndo();
     StructureWindow1->Clear();
@@ -344,8 +344,8 @@ void TStructureEditorForm::rxSpinRecordChange() {
         return;
     }
     TEditStructure& surface = *StructureWindow1;
-    if (surface.IsModified() &&
-        !surface.Document().save(FFileName, FFormatName, FCurrentRecord)) {
+    if (document_->modified() &&
+        !document_->save(FFileName, FFormatName, FCurrentRecord)) {
         // The edits would be lost with the next record: the current one stays.
         prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
         const QSignalBlocker quiet(rxSpinRecord);
@@ -354,9 +354,9 @@ void TStructureEditorForm::rxSpinRecordChange() {
     }
     geometry::TEditedMolecule loaded;
     if (exchange::LoadStructureNumber(FFileName, FFormatName, n, loaded, nullptr)) {
-        surface.Document().molecule().MoleculeCopy(&loaded);
-        surface.Document().molecule().DefineConn();
-        surface.SetIsModified(false);
+        document_->molecule().MoleculeCopy(&loaded);
+        document_->molecule().DefineConn();
+        document_->setModified(false);
         surface.RescaleStructure();
         surfaceModified();
         FCurrentRecord = n;

@@ -79,9 +79,9 @@ void TStructureEditorForm::Set_ShowNew(bool value) {
     applyPanelRule();
 }
 
-bool TStructureEditorForm::Get_Modified() const { return StructureWindow1 != nullptr && StructureWindow1->IsModified(); }
+bool TStructureEditorForm::Get_Modified() const { return document_->modified(); }
 
-void TStructureEditorForm::Set_Modified(bool value) { StructureWindow1->SetIsModified(value); }
+void TStructureEditorForm::Set_Modified(bool value) { document_->setModified(value); }
 
 // ---- files ----
 
@@ -105,11 +105,11 @@ void TStructureEditorForm::Set_FileName(const std::string& value) {
     }
     FFileName = value;
     FFormatName = format;
-    StructureWindow1->SetIsModified(false);
+    document_->setModified(false);
     FDataCount = count;
     FCurrentRecord = 1;
     applyPanelRule();
-    if (StructureWindow1->Document().load(FFileName, FFormatName, 1)) afterLoad();
+    if (document_->load(FFileName, FFormatName, 1)) afterLoad();
 }
 
 bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std::string& StrFormatName) {
@@ -118,10 +118,10 @@ bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std:
 }
 
 bool TStructureEditorForm::SaveFile() {
-    if (StructureWindow1->Document().empty() || FEditType == etNone) return false;
+    if (document_->empty() || FEditType == etNone) return false;
     syncChiral();
     if (!FFileName.empty() && !FFormatName.empty())
-        return StructureWindow1->Document().save(FFileName, FFormatName, FCurrentRecord);
+        return document_->save(FFileName, FFormatName, FCurrentRecord);
     return StructureWindow1->SaveStructure(FFileName, FFormatName);
 }
 
@@ -134,24 +134,24 @@ void TStructureEditorForm::SetDatabaseCommunication(int TotalCount, int CurrentR
 
 // ---- the structure as a Variant and as texts ----
 
-void TStructureEditorForm::syncChiral() { StructureWindow1->Document().molecule().SetChiral(CheckBoxChiral->isChecked() ? 1 : 0); }
+void TStructureEditorForm::syncChiral() { document_->molecule().SetChiral(CheckBoxChiral->isChecked() ? 1 : 0); }
 
 // The host hears of a structure that was loaded, unmodified, renumbered and fitted to the window.
 void TStructureEditorForm::afterLoad() {
-    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
-    StructureWindow1->SetIsModified(false);
+    geometry::TEditedMolecule& mol = document_->molecule();
+    document_->setModified(false);
     renumberAtoms(mol);
     StructureWindow1->RescaleStructure();
     surfaceModified();
     refreshFormulaInformation();
 }
 
-std::vector<std::byte> TStructureEditorForm::Get_Molecule() { return StructureWindow1->Document().molecule().Structure(); }
+std::vector<std::byte> TStructureEditorForm::Get_Molecule() { return document_->molecule().Structure(); }
 
 void TStructureEditorForm::Set_Molecule(std::span<const std::byte> value) {
-    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
+    geometry::TEditedMolecule& mol = document_->molecule();
     mol.SetStructure(value);
-    StructureWindow1->SetIsModified(false);
+    document_->setModified(false);
     renumberAtoms(mol);
     LabelModified->clear();
     StructureWindow1->RescaleStructure();
@@ -161,39 +161,39 @@ void TStructureEditorForm::Set_Molecule(std::span<const std::byte> value) {
 std::string TStructureEditorForm::Get_Structure_MOL() {
     syncChiral();
     std::string out;
-    exchange::WriteMolfileV2000(StructureWindow1->Document().molecule(), nullptr, false, out);
+    exchange::WriteMolfileV2000(document_->molecule(), nullptr, false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_JCAMP() {
     syncChiral();
     std::string out;
-    exchange::WriteJcampCS(StructureWindow1->Document().molecule(), nullptr, false, out);
+    exchange::WriteJcampCS(document_->molecule(), nullptr, false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_SMD() {
     syncChiral();
     std::string out;
-    exchange::WriteSmd(StructureWindow1->Document().molecule(), false, out);
+    exchange::WriteSmd(document_->molecule(), false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_HIN() {
     syncChiral();
     std::string out;
-    exchange::WriteHin(StructureWindow1->Document().molecule(), false, out);
+    exchange::WriteHin(document_->molecule(), false, out);
     return out;
 }
 
 std::string TStructureEditorForm::Get_Structure_JME() {
     syncChiral();
-    return StructureWindow1->Document().molecule().GetJMEString();
+    return document_->molecule().GetJMEString();
 }
 
 // A text that cannot be read leaves the molecule, the box and the modified flag as they were.
 void TStructureEditorForm::setStructureText(const std::function<bool(core::TSimpleMolecule&)>& read, int errorId) {
-    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
+    geometry::TEditedMolecule& mol = document_->molecule();
     if (!read(mol)) {
         prompter().showMessage(MessageKind::Error, text(errorId));
         return;
@@ -223,7 +223,7 @@ void TStructureEditorForm::Set_Structure_HIN(const std::string& value) {
 // ---- clipboard and printing ----
 
 void TStructureEditorForm::CopyToClipboard(TxTextFormatID StrFormat) {
-    if (StructureWindow1->Document().empty()) return;
+    if (document_->empty()) return;
     StructureWindow1->CopyClipboard();
     std::string shown;
     switch (StrFormat) {
@@ -249,7 +249,7 @@ void TStructureEditorForm::PasteFromClipboard() {
     }
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const std::string pasted = data != nullptr && data->hasText() ? data->text().toStdString() : std::string();
-    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
+    geometry::TEditedMolecule& mol = document_->molecule();
     const bool read = !pasted.empty() && (exchange::ReadHin(mol, pasted) || exchange::ReadMolfile(mol, pasted, nullptr) ||
                                           exchange::ReadJcampCS(mol, pasted, nullptr) || exchange::ReadSmd(mol, pasted));
     if (!read) {
@@ -279,7 +279,7 @@ void TStructureEditorForm::ActivateTemplate() {
 void TStructureEditorForm::MakeActive(bool IsActive, bool IsCancel) {
     if (IsActive == FActiveState) return;
     FActiveState = IsActive;
-    geometry::TEditedMolecule& mol = StructureWindow1->Document().molecule();
+    geometry::TEditedMolecule& mol = document_->molecule();
     if (IsActive) {
         FStoreMolecule = std::make_unique<core::TSimpleMolecule>();
         FStoreMolecule->MoleculeCopy(&mol);
@@ -291,7 +291,7 @@ void TStructureEditorForm::MakeActive(bool IsActive, bool IsCancel) {
         mol.MoleculeCopy(FStoreMolecule.get());
         renumberAtoms(mol);
         StructureWindow1->RescaleStructure();
-        StructureWindow1->SetIsModified(false);
+        document_->setModified(false);
         LabelModified->clear();
         refreshFormulaInformation();
     }

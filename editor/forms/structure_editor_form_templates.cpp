@@ -267,10 +267,10 @@ void TStructureEditorForm::LoadCustomControls() {
 void TStructureEditorForm::replaceDrawing(const core::TSimpleMolecule* molecule) {
     model_->FinishPendingInput();
     model_->PushUndo();
-    StructureWindow1->Document().molecule().MoleculeCopy(molecule);
-    StructureWindow1->Document().molecule().DefineConn();
+    document_->molecule().MoleculeCopy(molecule);
+    document_->molecule().DefineConn();
     StructureWindow1->RescaleStructure();
-    StructureWindow1->SetIsModified(true);
+    document_->setModified(true);
 }
 
 void TStructureEditorForm::LoadListEntry(int position) {
@@ -287,7 +287,7 @@ void TStructureEditorForm::LoadListEntry(int position) {
 void TStructureEditorForm::BitOKClick() {
     model_->FinishPendingInput();
     try {
-        writeAutosave(FFilePath / kAutosaveFile, StructureWindow1->Document().molecule());
+        writeAutosave(FFilePath / kAutosaveFile, document_->molecule());
     } catch (const std::exception&) {
         // A folder without write access keeps its last autosave; OK goes on.
     }
@@ -304,7 +304,7 @@ void TStructureEditorForm::BitNewClick() {
     bool canAdd = true;
     OnNewClick(this, canAdd);
     if (!canAdd) return;
-    StructureWindow1->SetIsModified(false);
+    document_->setModified(false);
     LabelModified->clear();
     ++FDataCount;
     FCurrentRecord = FDataCount;

@@ -14,7 +14,7 @@ TSEClassInternal::TSEClassInternal(QWidget* owner) : QFrame(owner) {
 }
 
 void TSEClassInternal::SetStructure_JME(const std::string& value) {
-    geometry::TEditedMolecule& mol = SE->StructureWindow1->Document().molecule();
+    geometry::TEditedMolecule& mol = SE->Document().molecule();
     mol.SetJMEString(value);
     mol.DefineConn();
     SE->StructureWindow1->update();

@@ -158,7 +158,7 @@ namespace drawing {
 using editor::forms::TFormSEDialog;
 
 QPoint at(TFormSEDialog& dialog, std::uint32_t atom) {
-    const geometry::TEditedMolecule& mol = dialog.SEActive->SE->StructureWindow1->Document().molecule();
+    const geometry::TEditedMolecule& mol = dialog.SEActive->SE->Document().molecule();
     return {mol.XRoundForDC(mol.atoms().GetXCoor(atom)), mol.YRoundForDC(mol.atoms().GetYCoor(atom))};
 }
 
@@ -381,7 +381,7 @@ TEST_F(MainWindow, ADrawingTooLargeForTheStructureRecordIsRefusedNotSearched) {
         std::vector<core::testing::BondSpec> bonds;
         for (int i = 0; i < 1100; ++i) atoms.push_back({"C", i * 1.0, 0});
         for (int i = 1; i < 1100; ++i) bonds.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + 1)});
-        core::testing::build(dialog.SEActive->SE->StructureWindow1->Document().molecule(), atoms, bonds);
+        core::testing::build(dialog.SEActive->SE->Document().molecule(), atoms, bonds);
         drawing::ok(dialog);
     };
     window.SpeedFragmentSearchClick();

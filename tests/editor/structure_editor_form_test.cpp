@@ -64,7 +64,7 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-    geometry::TEditedMolecule& mol() { return window->StructureWindow1->Document().molecule(); }
+    geometry::TEditedMolecule& mol() { return window->Document().molecule(); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(window->StructureWindow1, key, modifiers); }
     const TSelection& current() { return window->commands().selection(); }
     void draw(int atoms) {

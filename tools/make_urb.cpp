@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     const std::string usage = std::string("Usage: make-urb IN.sdf OUT.urb\n"
                                           "Writes the formula index OUT.urb from the structures of IN.sdf, with their search indices\n"
                                           "and InChIKeys, and the term dictionaries \"comp.KEY\" beside it. When a record cannot be read,\n"
-                                          "nothing is written.\n\n") +
+                                          "nothing is written. A record with 3-D coordinates is stored as a 2-D drawing: hydrogens\n"
+                                          "that the drawing does not need become counts, and the molecule is laid out anew.\n\n") +
                               tools::kUrbSdItemsHelp + "\n";
     return tools::runTool("make-urb", usage, [&] {
         if (argc != 3) throw tools::UsageError("an SD file and an index file are needed");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "core/formula.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
+#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
 #include "geometry/search_indices.h"
 #include "platform/atomic_file.h"
@@ -197,6 +199,25 @@ void parseReaction(const DataItem& item, const UrbStructureInput& carrier, std::
                                            std::to_string(carrier.references.size()));
     reaction.reference = carrier.references[static_cast<std::size_t>(referenceNumber) - 1];
     reactions.push_back(std::move(reaction));
+}
+
+// Whether any atom lies off the plane: a record from a 3-D file, whose x and y are a projection.
+bool hasDepth(const core::TSimpleMolecule& molecule) {
+    constexpr double kFlat = 1e-4;  // molfiles write four decimals
+    for (std::uint32_t a = 1; a <= molecule.nAtoms(); ++a)
+        if (std::abs(molecule.atoms().GetZCoor(a)) > kFlat) return true;
+    return false;
+}
+
+// The index shows a stored structure as it is: a projection of 3-D coordinates is no drawing (atoms
+// on top of each other, every hydrogen an atom). The hydrogens a drawing does not need become their
+// atoms' counts, as the editor's command removes them (a wedge on a hydrogen moves to another bond
+// of its centre), and the whole molecule is laid out anew in the plane, keeping its wedged centres.
+void drawInThePlane(core::TSimpleMolecule& molecule) {
+    molecule.fastRemoveHydrogens(true, true);
+    molecule.removeStereoHydrogens();
+    geometry::FineRedrawMolecule(molecule);
+    for (std::uint32_t a = 1; a <= molecule.nAtoms(); ++a) molecule.atoms().SetZCoor(a, 0);
 }
 
 // The formula as the tree shows it: Hill order, no blanks.
@@ -461,6 +482,7 @@ UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source, std::ve
             if (!record.ok) failAt(source, record.firstLine, "record " + std::to_string(record.number) + ": " + record.error);
             UrbStructureInput structure;
             structure.molecule = std::move(record.molecule);
+            if (hasDepth(*structure.molecule)) drawInThePlane(*structure.molecule);
             structure.name = trimmed(record.name);
             std::vector<UrbDictionaryEntry> dictionary;
             std::vector<PendingReaction> reactions;

@@ -66,7 +66,8 @@ extern const char* const kUrbSdItemsHelp;
 
 // Reads an SD file with the data items of kUrbSdItemsHelp. ParseError naming the record and line of a
 // structure or data item that cannot be read; with failures given, such a record is noted there
-// (its error text) and left out, and the next one is read.
+// (its error text) and left out, and the next one is read. A record with 3-D coordinates becomes a
+// drawing: the hydrogens it does not need folded into counts, laid out anew in the plane.
 UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source, std::vector<std::string>* failures = nullptr);
 
 // The label under which a reference is listed: the first 13 characters of its description, padded.

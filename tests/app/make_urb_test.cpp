@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -185,6 +186,42 @@ TEST(MakeUrb, WritesTheIndexAndItsDictionariesToFiles) {
     const std::string text = platform::cp1251ToUtf8(std::string(reinterpret_cast<const char*>(dictionary.data()), dictionary.size()));
     EXPECT_EQ(text, "00012 ИК-спектр\r\n00007 ЯМР-спектр\r\n");
     std::filesystem::remove_all(folder);
+}
+
+// A record from a 3-D file (a ligand as docking sets hold it, every hydrogen an atom) is stored as a
+// drawing: hydrogens become counts, the atoms lie in the plane apart from each other, bonds of one
+// length; the formula and the key are those of the molecule. A flat record keeps its coordinates.
+TEST(MakeUrb, ARecordWithDepthIsStoredAsADrawing) {
+    const std::vector<std::byte> sd = platform::readWholeFile(std::filesystem::path(TEST_DATA) / "anilinopyrimidine_3d.sdf");
+    std::istringstream in(std::string(reinterpret_cast<const char*>(sd.data()), sd.size()) + sdFile());
+    UrbBuildInput build = readUrbSdFile(in, "anilinopyrimidine_3d.sdf");
+    const core::TSimpleMolecule& flat = *build.structures[1].molecule;
+    EXPECT_DOUBLE_EQ(flat.atoms().GetXCoor(2), 1.3);
+    EXPECT_DOUBLE_EQ(flat.atoms().GetYCoor(2), -0.75);  // the model's y runs down
+
+    const core::TSimpleMolecule& drawn = *build.structures[0].molecule;
+    ASSERT_EQ(drawn.nAtoms(), 13u) << "10 carbons and 3 nitrogens, no hydrogen atom";
+    const auto position = [&](std::uint32_t a) { return std::pair(drawn.atoms().GetXCoor(a), drawn.atoms().GetYCoor(a)); };
+    const auto distance = [&](std::uint32_t a, std::uint32_t b) {
+        const auto [xa, ya] = position(a);
+        const auto [xb, yb] = position(b);
+        return std::hypot(xa - xb, ya - yb);
+    };
+    double shortest = 1e9, longest = 0;
+    for (std::uint32_t b = 1; b <= drawn.nBonds(); ++b) {
+        const double length = distance(drawn.bonds().GetAtomNumber(b, 1), drawn.bonds().GetAtomNumber(b, 2));
+        shortest = std::min(shortest, length);
+        longest = std::max(longest, length);
+    }
+    EXPECT_LT(longest, shortest * 1.05);
+    for (std::uint32_t a = 1; a <= drawn.nAtoms(); ++a) {
+        EXPECT_EQ(drawn.atoms().GetZCoor(a), 0.0) << a;
+        for (std::uint32_t b = a + 1; b <= drawn.nAtoms(); ++b) EXPECT_GT(distance(a, b), 0.8 * shortest) << a << "-" << b;
+    }
+
+    app::UrbFile file = load(buildUrb(build));
+    EXPECT_EQ(file.formula(file.structure(1).formulaNumber).text, "C10H9N3");
+    if (geometry::LoadInChILibrary()) EXPECT_EQ(file.inChIKey(1), "XGXNTJHZPBRBHJ-UHFFFAOYSA-N");
 }
 
 }  // namespace

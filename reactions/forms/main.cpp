@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include "platform/program_folder.h"
+#include "platform/qt/translations.h"
 #include "reactions/forms/main_form.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName("Vardolin");
+    platform::qt::installQtTranslations(application);
     QCommandLineParser options;
     options.setApplicationDescription("Программа поиска химических реакций");
     options.addHelpOption();

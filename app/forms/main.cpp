@@ -8,46 +8,16 @@
 #include <iostream>
 
 #include "app/forms/main_window.h"
-#include "app/stage_pictures.h"
-#include "app/structure_base_registry.h"
-#include "app/term_dictionaries.h"
-#include "exchange/good_urls.h"
-#include "geometry/inchi_binding.h"
+#include "app/forms/program_state.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
-
-namespace {
-
-// The lists the window relies on, loaded before it exists and freed after it is gone, in the
-// reverse order.
-class ProgramState {
-public:
-    ProgramState() {
-        geometry::installInChIBinding();
-        exchange::LoadGoodURLs();
-        app::LoadTermDictionaries();
-        // Nothing reads "comp.bin" afterwards, and a read-only folder is normal here: a failure to
-        // write it is reported and the program goes on.
-        const app::CompoundBaseRegistration registration = app::RegisterCompoundBaseAtStart();
-        if (!registration.error.empty()) std::cerr << "quorvex: " << registration.error << '\n';
-        app::openCompoundBase();
-    }
-    ~ProgramState() {
-        app::closeCompoundBase();
-        app::ClearStructureBaseRegistry();
-        app::FreeTermDictionaries();
-        exchange::FreeGoodURLs();
-    }
-    ProgramState(const ProgramState&) = delete;
-    ProgramState& operator=(const ProgramState&) = delete;
-};
-
-}  // namespace
+#include "platform/qt/translations.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName("Quorvex");
+    platform::qt::installQtTranslations(application);
     QCommandLineParser options;
     options.setApplicationDescription("Система поиска структурных данных");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
@@ -66,11 +36,11 @@ int main(int argc, char** argv) {
     if (dataFolder.isEmpty()) dataFolder = qEnvironmentVariable("QUORVEX_FOLDER");
     if (!dataFolder.isEmpty()) platform::setProgramFolder(std::filesystem::path(dataFolder.toStdString()));
 
-    std::unique_ptr<ProgramState> state;
+    std::unique_ptr<app::ProgramState> state;
     // Whatever stops the start is reported, on the error stream and in a box, and ends the program.
     const bool started = platform::absorbAnyFailure(
         [&] {
-            state = std::make_unique<ProgramState>();
+            state = std::make_unique<app::ProgramState>();
             return true;
         },
         [](const std::exception& error) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/forms/program_state.h"
 #include "app/forms/term_picker.h"
 #include "app/reaction_info.h"
 #include "app/stage_pictures.h"
@@ -119,6 +120,14 @@ std::filesystem::path firstDataFile(const std::filesystem::path& folder) {
     return {};
 }
 
+// "help.doc" of the program folder; empty when there is none.
+std::filesystem::path helpFile() {
+    const std::filesystem::path help = platform::findIgnoringCase(platform::programFolder(), "help.doc");
+    std::error_code error;
+    if (help.empty() || !std::filesystem::is_regular_file(help, error)) return {};
+    return help;
+}
+
 }  // namespace
 
 // ---- the picture area ----
@@ -188,6 +197,8 @@ TFormFormula::TFormFormula(const QStringList& arguments, QWidget* parent) : QWid
         }
     }
     setEngineCommandsEnabled(false);
+    // A folder without documentation has nothing for "?" to open.
+    SpeedHelp->setEnabled(!helpFile().empty());
 }
 
 TFormFormula::~TFormFormula() {
@@ -433,12 +444,27 @@ void TFormFormula::applyScale(double factor) {
     setFont(scaled);
     PanelTools->setFixedHeight(std::max(1, platform::roundOr<int>(kToolsHeight * fOriginalScale, kToolsHeight)));
     PanelMemo->setFixedHeight(std::max(1, platform::roundOr<int>(kMemoHeight * fOriginalScale, kMemoHeight)));
-    QList<int> sizes = Splitter1->sizes();
-    if (!sizes.isEmpty()) sizes[0] = platform::roundOr<int>(sizes[0] * factor, kTreePanelWidth);
-    QSize size(platform::roundOr<int>(width() * factor, kDesignWidth), platform::roundOr<int>(height() * factor, kDesignHeight));
-    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
-    Splitter1->setSizes(sizes);
+    // The steps scale the sizes as they were before the screen or a minimum cut them, so that a step
+    // back gives the window back as it was; a size the user has set since starts anew.
+    const QList<int> sizes = Splitter1->sizes();
+    const int treeWidth = sizes.isEmpty() ? 0 : sizes[0];
+    if (size() != appliedSize_) scaledSize_ = size();
+    if (treeWidth != appliedTreeWidth_) scaledTreeWidth_ = treeWidth;
+    scaledSize_ *= factor;
+    scaledTreeWidth_ *= factor;
+    QSize target(platform::roundOr<int>(scaledSize_.width(), kDesignWidth),
+                 platform::roundOr<int>(scaledSize_.height(), kDesignHeight));
+    if (const QScreen* screen = this->screen()) target = target.boundedTo(screen->availableGeometry().size());
+    // The minimum size follows the new font first: a step down would otherwise stop at the larger
+    // font's minimum.
+    layout()->activate();
+    resize(target);
+    // The splitter takes the window's new width before its panes are sized.
+    layout()->activate();
+    const int tree = platform::roundOr<int>(scaledTreeWidth_, kTreePanelWidth);
+    Splitter1->setSizes({tree, std::max(1, Splitter1->width() - Splitter1->handleWidth() - tree)});
+    appliedSize_ = size();
+    appliedTreeWidth_ = Splitter1->sizes()[0];
     setLineHeight(std::max(1, platform::roundOr<int>(fInitialLineHeight * fOriginalScale, kDesignLineHeight)));
 }
 
@@ -479,21 +505,29 @@ void TFormFormula::WMLoadData() {
     const std::filesystem::path folder = platform::programFolder();
     const std::filesystem::path file = firstDataFile(folder);
     if (file.empty()) {
-        platform::qt::showMessage(this, QMessageBox::Warning, message(platform::strings::MainNoDataFile), QMessageBox::Ok);
+        const std::string text(platform::loadResString(platform::strings::MainNoDataFile));
+        platform::qt::showMessage(this, QMessageBox::Warning, toQString(aboutFile(folder / "*.urb", text)), QMessageBox::Ok);
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }
-    const bool loaded = runShowingErrors(this, [&] {
-        // A failed load leaves no half-made engine behind, and the splash is gone before the error shows.
-        const platform::ScopeFailure forget([&] {
-            fUK.reset();
-            model_->reset(nullptr);
-            PanelSplash->hide();
+    // The engine's messages do not say which file they are about; the box does.
+    const bool loaded = platform::absorbAnyFailure(
+        [&] {
+            // A failed load leaves no half-made engine behind, and the splash is gone before the error shows.
+            const platform::ScopeFailure forget([&] {
+                fUK.reset();
+                model_->reset(nullptr);
+                PanelSplash->hide();
+            });
+            WaitCursor wait;
+            fUK = TFormulaUkazatel::createFromFile(file);
+            model_->reset(fUK.get());
+            return true;
+        },
+        [&](const std::exception& error) {
+            platform::qt::showMessage(this, QMessageBox::Critical, toQString(aboutFile(file, error.what())), QMessageBox::Ok);
+            return false;
         });
-        WaitCursor wait;
-        fUK = TFormulaUkazatel::createFromFile(file);
-        model_->reset(fUK.get());
-    });
     if (!loaded) return;
     PanelSplash->hide();
     setEngineCommandsEnabled(true);
@@ -502,17 +536,23 @@ void TFormFormula::WMLoadData() {
 // Without an engine (before the load, or after a failed one) nothing that asks it may run.
 void TFormFormula::setEngineCommandsEnabled(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{SpeedFormulaSearch, SpeedExactSearch, SpeedFragmentSearch,
-                                                      SpeedNameSearch, SpeedTermSearch, SpeedInternet, SpeedClear,
-                                                      CheckFound})
+                                                      SpeedNameSearch, SpeedTermSearch, SpeedClear, CheckFound})
         w->setEnabled(enabled);
-    if (!enabled) SpeedVelard->setEnabled(false);
+    if (!enabled) {
+        SpeedInternet->setEnabled(false);
+        SpeedVelard->setEnabled(false);
+    }
 }
 
 // ---- searches ----
 
+// The new results start at the top of the tree with nothing selected: the previous selection's
+// details go with it (a reset model says nothing to the tree's current-item signal).
 void TFormFormula::resetTree() {
-    fLastNode = QPersistentModelIndex();
     model_->reset(fUK.get());
+    TreeViewChange(QModelIndex());
+    TreeView->scrollToTop();
+    TreeView->horizontalScrollBar()->setValue(0);
 }
 
 // Runs a search with the hourglass; a search that found something rebuilds the tree and says how
@@ -685,9 +725,8 @@ void TFormFormula::SpeedVelardClick() {
 }
 
 void TFormFormula::SpeedHelpClick() {
-    const std::filesystem::path help = platform::findIgnoringCase(platform::programFolder(), "help.doc");
-    std::error_code error;
-    if (help.empty() || !std::filesystem::is_regular_file(help, error)) return;
+    const std::filesystem::path help = helpFile();
+    if (help.empty()) return;
     platform::qt::openAddress(QUrl::fromLocalFile(toQString(help.string())));
 }
 
@@ -775,6 +814,7 @@ void TFormFormula::TreeViewChange(const QModelIndex& node) {
         });
     }
     SpeedVelard->setEnabled(!fSID2.empty());
+    SpeedInternet->setEnabled(fUK != nullptr && fStrNo > 0);
     setUpdatesEnabled(true);
 }
 

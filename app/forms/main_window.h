@@ -168,6 +168,11 @@ private:
     TReactionData fRR{kHighestRecordDataVersion};
     std::int32_t fCurrentReferatNo = 0, fCurrentReactionIndex = 0, fCurrentStructureIndex = 0;
     double fOriginalScale = 1;
+    // What the scale steps aim at, and what the window got (applyScale).
+    QSizeF scaledSize_;
+    QSize appliedSize_;
+    double scaledTreeWidth_ = 0;
+    int appliedTreeWidth_ = 0;
     double fInitialLineHeight = 0;
     bool fResizeIgnore = false;
     bool fSplitterDisplay = false;

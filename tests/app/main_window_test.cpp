@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <deque>
+#include <set>
 #include <fstream>
 
+#include "app/forms/program_state.h"
 #include "app/forms/term_picker.h"
+#include "app/local_database_manager.h"
 #include "app/term_dictionaries.h"
 #include "editor/forms/structure_editor_dialog.h"
 #include "core/chem_codes.h"
@@ -29,6 +33,7 @@
 #include "platform/text_codec.h"
 #include "tests/support/pictures.h"
 #include "tests/support/search_fixture.h"
+#include "tools/editor_data.h"
 
 namespace app::testing {
 namespace {
@@ -136,7 +141,37 @@ protected:
         window_->TreeView->setCurrentIndex(index);
         QApplication::processEvents();
     }
+    // The node at the end of a path of captions from the top of the tree.
+    QModelIndex at(const std::vector<std::string>& captions) {
+        QModelIndex index;
+        for (const std::string& caption : captions) index = node(index, caption);
+        return index;
+    }
+    static std::vector<std::string> path(std::vector<std::string> parent, const std::string& caption) {
+        parent.push_back(caption);
+        return parent;
+    }
     bool shown(const QWidget* widget) const { return widget->isVisibleTo(window_.get()); }
+
+    // What the right half shows for a node: the detail panels that are on screen (the others are
+    // not), whether the catalogue button is on, the structure the web search would look up.
+    struct Level {
+        const char* screenshot = "";
+        std::vector<std::string> path;
+        std::set<std::string> panels;
+        std::int32_t structure = -1;
+        bool catalogue = false;
+        std::function<void(TFormFormula&)> holds = [](TFormFormula&) {};
+    };
+    void expectDetails(const Level& level) {
+        for (const char* panel : {"PanelMemo", "PanelScroll", "SpeedZoom", "Speed100", "PanelTerms", "MemoBibliography", "ImageInfo"}) {
+            EXPECT_EQ(shown(window_->findChild<QWidget*>(panel)), level.panels.contains(panel)) << panel;
+        }
+        EXPECT_EQ(window_->shownStructure(), level.structure);
+        EXPECT_EQ(window_->SpeedVelard->isEnabled(), level.catalogue);
+        EXPECT_EQ(window_->SpeedInternet->isEnabled(), level.structure > 0);
+        level.holds(*window_);
+    }
     void screenshot(const std::string& name) {
         EXPECT_FALSE(platform::qt::testing::isBlank(platform::qt::testing::screenshot(*window_, "quorvex_" + name)));
     }
@@ -203,78 +238,63 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
     EXPECT_FALSE(shown(window.PanelSplash));
     EXPECT_EQ(captions(*window.treeModel()), kAllFormulas);
     for (QWidget* button : {static_cast<QWidget*>(window.SpeedFormulaSearch), static_cast<QWidget*>(window.SpeedNameSearch),
-                            static_cast<QWidget*>(window.SpeedTermSearch), static_cast<QWidget*>(window.SpeedClear)})
+                            static_cast<QWidget*>(window.SpeedTermSearch), static_cast<QWidget*>(window.SpeedClear),
+                            static_cast<QWidget*>(window.SpeedExactSearch), static_cast<QWidget*>(window.SpeedFragmentSearch)})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    EXPECT_TRUE(window.SpeedExactSearch->isEnabled());
-    EXPECT_TRUE(window.SpeedFragmentSearch->isEnabled());
 
-    const QModelIndex formula = node({}, "C6H6");
-    select(formula);
-    EXPECT_FALSE(shown(window.PanelMemo));
-    EXPECT_FALSE(shown(window.PanelScroll));
-    EXPECT_FALSE(shown(window.PanelTerms));
-    EXPECT_FALSE(window.SpeedVelard->isEnabled());
-    EXPECT_EQ(window.shownStructure(), -1);
-    screenshot("1_formula");
-
-    const QModelIndex structure = node(formula, "бензол|Benzene");
-    select(structure);
-    EXPECT_TRUE(shown(window.PanelMemo));
-    EXPECT_TRUE(shown(window.PanelScroll));
-    EXPECT_TRUE(shown(window.SpeedZoom));
-    EXPECT_EQ(window.MemoName->toPlainText().toStdString(),
-              "Систематическое название: бензол\nТривиальное название: Benzene");
-    ASSERT_NE(window.ImageStructure->picture(), nullptr);
-    EXPECT_FALSE(window.ImageStructure->picture()->empty());
-    EXPECT_EQ(window.shownStructure(), 1);
-    screenshot("2_structure");
-
-    const QModelIndex reference = firstChild(structure);
-    select(reference);
-    EXPECT_FALSE(shown(window.PanelScroll));
-    EXPECT_TRUE(shown(window.PanelTerms));
-    EXPECT_TRUE(shown(window.MemoBibliography));
-    EXPECT_EQ(window.MemoBibliography->toPlainText().toStdString(), "Ж. орг. химии 1985, 21, 512");
-    ASSERT_EQ(window.ListTerms->count(), 1);
-    EXPECT_EQ(window.ListTerms->item(0)->text().toStdString(), "ИК-спектры поглощения: в газе");
-    EXPECT_TRUE(window.SpeedVelard->isEnabled());
-    EXPECT_EQ(window.shownStructure(), 1);
-    screenshot("3_reference");
-
-    const QModelIndex reaction = node(reference, "C6H6+C2H6O = C8H10");
-    select(reaction);
-    EXPECT_TRUE(shown(window.PanelScroll));
-    EXPECT_FALSE(shown(window.PanelTerms));
-    ASSERT_NE(window.ImageStructure->picture(), nullptr);
-    EXPECT_FALSE(window.SpeedVelard->isEnabled());
-    EXPECT_EQ(window.shownStructure(), 1);
-    screenshot("4_reaction");
-
-    const QModelIndex information = node(reaction, "Сведения о реакции");
-    EXPECT_EQ(captions(*window.treeModel(), reaction),
-              (std::vector<std::string>{"Сведения о реакции", "Стадия 1", "Стадия 2"}));
-    select(information);
-    EXPECT_TRUE(shown(window.PanelTerms));
-    EXPECT_TRUE(shown(window.ImageInfo));
-    EXPECT_FALSE(shown(window.MemoBibliography));
-    // The information picture holds the comment and the product line whole.
-    const QFontMetrics metrics(window.Label1->font());
-    EXPECT_GT(window.ImageInfo->pixmap().width(), metrics.horizontalAdvance("Продукт: информация о выходе отсутствует"));
-    EXPECT_GE(window.ImageInfo->pixmap().height(), 3 * metrics.height());
-    EXPECT_EQ(window.ListTerms->count(), 0);
-    EXPECT_EQ(window.shownStructure(), -1);
-    screenshot("5_reaction_info");
-
-    // Stage 2: ethanol as solvent at 80; the picture keeps its own size and is not zoomed.
-    select(node(reaction, "Стадия 2"));
-    EXPECT_FALSE(shown(window.PanelTerms));
-    EXPECT_TRUE(shown(window.PanelScroll));
-    EXPECT_FALSE(shown(window.SpeedZoom));
-    ASSERT_NE(window.ImageStructure->picture(), nullptr);
-    const platform::Size stageSize = window.ImageStructure->picture()->extent();
-    EXPECT_EQ(window.ImageStructure->size(), QSize(stageSize.width, stageSize.height));
-    EXPECT_EQ(window.shownStructure(), -1);
-    screenshot("6_stage");
+    const std::vector<std::string> benzene{"C6H6", "бензол|Benzene"};
+    const std::vector<std::string> reference = path(benzene, "Ж. орг. химии");
+    const std::vector<std::string> reaction = path(reference, "C6H6+C2H6O = C8H10");
+    const Level levels[] = {
+        {.screenshot = "1_formula", .path = {"C6H6"}},
+        {.screenshot = "2_structure", .path = benzene, .panels = {"PanelMemo", "PanelScroll", "SpeedZoom", "Speed100"}, .structure = 1,
+         .holds =
+             [](TFormFormula& w) {
+                 EXPECT_EQ(w.MemoName->toPlainText().toStdString(),
+                           "Систематическое название: бензол\nТривиальное название: Benzene");
+                 ASSERT_NE(w.ImageStructure->picture(), nullptr);
+                 EXPECT_FALSE(w.ImageStructure->picture()->empty());
+             }},
+        {.screenshot = "3_reference", .path = reference, .panels = {"PanelTerms", "MemoBibliography"}, .structure = 1,
+         .catalogue = true,
+         .holds =
+             [](TFormFormula& w) {
+                 EXPECT_EQ(w.MemoBibliography->toPlainText().toStdString(), "Ж. орг. химии 1985, 21, 512");
+                 ASSERT_EQ(w.ListTerms->count(), 1);
+                 EXPECT_EQ(w.ListTerms->item(0)->text().toStdString(), "ИК-спектры поглощения: в газе");
+             }},
+        {.screenshot = "4_reaction", .path = reaction, .panels = {"PanelScroll", "SpeedZoom", "Speed100"}, .structure = 1,
+         .holds =
+             [](TFormFormula& w) {
+                 ASSERT_NE(w.ImageStructure->picture(), nullptr);
+                 const QModelIndex shown = w.TreeView->currentIndex();
+                 EXPECT_EQ(captions(*w.treeModel(), shown),
+                           (std::vector<std::string>{"Сведения о реакции", "Стадия 1", "Стадия 2"}));
+             }},
+        // The information picture holds the comment and the product line whole.
+        {.screenshot = "5_reaction_info", .path = path(reaction, "Сведения о реакции"), .panels = {"PanelTerms", "ImageInfo"},
+         .holds =
+             [](TFormFormula& w) {
+                 const QFontMetrics metrics(w.Label1->font());
+                 EXPECT_GT(w.ImageInfo->pixmap().width(), metrics.horizontalAdvance("Продукт: информация о выходе отсутствует"));
+                 EXPECT_GE(w.ImageInfo->pixmap().height(), 3 * metrics.height());
+                 EXPECT_EQ(w.ListTerms->count(), 0);
+             }},
+        // Stage 2: ethanol as solvent at 80; the picture keeps its own size and is not zoomed.
+        {.screenshot = "6_stage", .path = path(reaction, "Стадия 2"), .panels = {"PanelScroll"},
+         .holds =
+             [](TFormFormula& w) {
+                 ASSERT_NE(w.ImageStructure->picture(), nullptr);
+                 const platform::Size size = w.ImageStructure->picture()->extent();
+                 EXPECT_EQ(w.ImageStructure->size(), QSize(size.width, size.height));
+             }},
+    };
+    for (const Level& level : levels) {
+        SCOPED_TRACE(level.screenshot);
+        select(at(level.path));
+        expectDetails(level);
+        screenshot(level.screenshot);
+    }
     EXPECT_TRUE(messages_.empty()) << lastMessage();
 }
 
@@ -327,8 +347,12 @@ TEST_F(MainWindow, SearchesRebuildTheTreeAndReportWhatTheyFound) {
 }
 
 TEST_F(MainWindow, FragmentDrawnInTheEditorFindsEveryBenzeneRing) {
+    // The sample folder holds the editor's data files: its template sets are offered.
+    tools::writeEditorData(folder_);
     TFormFormula& window = openFixture();
     drawInEditor_ = [this](editor::forms::TFormSEDialog& dialog) {
+        for (int templateSet = 601; templateSet <= 605; ++templateSet)
+            EXPECT_TRUE(dialog.SEActive->SE->paletteButton(templateSet)->isEnabled()) << templateSet;
         drawing::benzene(dialog);
         EXPECT_FALSE(platform::qt::testing::isBlank(platform::qt::testing::screenshot(dialog, "quorvex_fragment_query")));
         drawing::ok(dialog);
@@ -462,7 +486,7 @@ TEST_F(MainWindow, WithoutADataFileItSaysSoAndCloses) {
     std::filesystem::create_directory(folder_ / "folder.urb");
     std::ofstream(folder_ / ".hidden.urb") << "hidden";
     TFormFormula& window = open();
-    EXPECT_EQ(messages_, std::vector<std::string>{"Не найден файл с данными. Программа будет закрыта."});
+    EXPECT_EQ(messages_, std::vector<std::string>{(folder_ / "*.urb").string() + ": Не найден файл с данными. Программа будет закрыта."});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
     EXPECT_EQ(window.engine(), nullptr);
 }
@@ -471,6 +495,7 @@ TEST_F(MainWindow, ADamagedIndexIsReportedAndNothingAsksTheMissingEngine) {
     std::ofstream(folder_ / "damaged.urb", std::ios::binary) << std::string("\x4E\x99\x2C\x86\x08\x00\x00\x00\x01", 9);
     TFormFormula& window = open();
     ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(lastMessage(), (folder_ / "damaged.urb").string() + ": Данные не являются формульным указателем или запорчен файл");
     EXPECT_EQ(window.engine(), nullptr);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(shown(window.PanelSplash));
@@ -563,6 +588,151 @@ TEST_F(MainWindow, ZoomDoublesThePictureAreaUpToItsCap) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.TimerScale->isActive(); }, 2000));
     QApplication::processEvents();
     screenshot("7_scaled");
+}
+
+// After a search of any kind the new results stand alone: the publication shown before is gone
+// from the right half, and neither the web search nor the catalogue offers to look it up.
+TEST_F(MainWindow, EverySearchClearsTheDetailsOfWhatWasShownBefore) {
+    geometry::installInChIBinding();
+    const bool withInChI = geometry::LoadInChILibrary();
+    TFormFormula& window = openFixture();
+    std::shared_ptr<core::TSimpleMolecule> cisButene = fixtureMolecule(9);
+    struct Search {
+        std::string kind;
+        std::function<void()> run;
+        std::string says;
+    };
+    const Search searches[] = {
+        {"formula", [&] { queries_ = {"C8H10"}; window.SpeedFormulaSearchClick(); }, "Найдено 1 молекулярных формул и 2 структур."},
+        {"name", [&] { queries_ = {"бензол"}; window.SpeedNameSearchClick(); }, "Найдено 2 молекулярных формул и 2 структур."},
+        {"term", [&] { termToTick_ = "ИК-спектры поглощения"; window.SpeedTermSearchClick(); },
+         "Найдено 2 молекулярных формул и 2 структур."},
+        {"fragment",
+         [&] {
+             drawInEditor_ = [](editor::forms::TFormSEDialog& dialog) {
+                 drawing::benzene(dialog);
+                 drawing::ok(dialog);
+             };
+             window.SpeedFragmentSearchClick();
+         },
+         "Найдено 6 молекулярных формул и 7 структур."},
+        {"within_found",
+         [&] {
+             window.CheckFound->setChecked(true);
+             queries_ = {"КСИЛ"};
+             window.SpeedNameSearchClick();
+             window.CheckFound->setChecked(false);
+         },
+         "Найдено 1 молекулярных формул и 1 структур."},
+        {"exact",
+         [&] {
+             drawInEditor_ = drawing::structure(cisButene);
+             window.SpeedExactSearchClick();
+         },
+         "Найдено 1 молекулярных формул и 2 структур."},
+        {"clear", [&] { window.SpeedClearClick(); }, ""},
+    };
+    for (const Search& search : searches) {
+        SCOPED_TRACE(search.kind);
+        if (search.kind == "exact" && !withInChI) continue;
+        // A publication of the first structure is shown (the structure itself when it lists none).
+        const QModelIndex structure = firstChild(firstChild({}));
+        const QModelIndex publication = firstChild(structure);
+        select(publication.isValid() ? publication : structure);
+        ASSERT_GT(window.shownStructure(), 0);
+        ASSERT_TRUE(window.SpeedInternet->isEnabled());
+        const std::size_t shownMessages = messages_.size();
+        search.run();
+        if (!search.says.empty()) EXPECT_EQ(lastMessage(), search.says);
+        EXPECT_EQ(messages_.size(), shownMessages + (search.says.empty() ? 0 : 1));
+        expectDetails({});
+        EXPECT_FALSE(window.TreeView->currentIndex().isValid());
+        screenshot("search_" + search.kind);
+    }
+}
+
+TEST_F(MainWindow, NewResultsStartAtTheTopOfTheTree) {
+    TFormFormula& window = openFixture();
+    window.resize(window.width(), window.minimumHeight());
+    QApplication::processEvents();
+    QScrollBar* bar = window.TreeView->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the formulas fill more than the tree shows";
+    bar->setValue(bar->maximum());
+    window.SpeedClearClick();  // the same formulas again, as a new list
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// Steps there and back give back the window as it was: one step up and one down in either order,
+// two of each, also where the screen or the minimum size cut a step between.
+TEST_F(MainWindow, ScaleStepsThereAndBackGiveBackTheSameWindow) {
+    writeSearchFixture(folder_);
+    {
+        // Three steps down to start with: the test's screen is 800 pixels wide.
+        platform::SettingsStore settings(platform::programSettingsKey());
+        settings.writeString("SETTING", "SCALE", "0.512");
+        settings.save();
+    }
+    TFormFormula& window = open();
+    window.resize(window.minimumWidth() + 40, 400);
+    QApplication::processEvents();
+    const QSize size = window.size();
+    const int treeWidth = window.Splitter1->sizes()[0];
+    const std::vector<std::vector<bool>> walks{{true, false}, {false, true}, {true, true, false, false}};
+    for (const std::vector<bool>& walk : walks) {
+        SCOPED_TRACE(::testing::Message() << walk.size() << " steps, the first " << (walk[0] ? "up" : "down"));
+        for (const bool up : walk) {
+            window.UpDownScaleChangingEx(up);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.TimerScale->isActive(); }, 2000));
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(window.size(), size);
+        EXPECT_EQ(window.Splitter1->sizes()[0], treeWidth);
+        EXPECT_NEAR(window.scale(), 0.512, 1e-9);
+    }
+}
+
+TEST_F(MainWindow, HelpIsOfferedOnlyWhenTheFolderHasAHelpFile) {
+    EXPECT_FALSE(openFixture().SpeedHelp->isEnabled());
+    window_.reset();
+    std::ofstream(folder_ / "Help.doc") << "documentation";
+    TFormFormula& window = open();
+    ASSERT_TRUE(window.SpeedHelp->isEnabled());
+    QTest::mouseClick(window.SpeedHelp, Qt::LeftButton);
+    ASSERT_EQ(addresses_.size(), 1u);
+    EXPECT_NE(addresses_[0].find("Help.doc"), std::string::npos) << addresses_[0];
+}
+
+// Start-up, before the window: a compound base that cannot be read stops the program with a
+// message that names it; a "comp.bin" that cannot be written is said, and the program goes on.
+TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
+    writeSearchFixture(folder_);
+    std::ofstream(folder_ / "comp.ldb", std::ios::binary) << "not a compound base at all";
+    try {
+        ProgramState state;
+        ADD_FAILURE() << "a damaged comp.ldb was opened";
+    } catch (const platform::EInOutError& error) {
+        EXPECT_EQ(std::string(error.what()), (folder_ / "comp.ldb").string() + ": Это не локальные данные!");
+    }
+    EXPECT_TRUE(messages_.empty()) << lastMessage();
+
+    std::filesystem::remove(folder_ / "comp.ldb");
+    {
+        core::TStringList fields;
+        fields.Add("STRUCTURE", kFieldStructure);
+        fields.Add("II", kFieldInteger);
+        TLocalDatabaseManager base(folder_ / "comp.ldb", &fields);
+    }
+    std::filesystem::create_directories(folder_ / "comp.bin" / "in the way");
+    {
+        ProgramState state;
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(lastMessage().find((folder_ / "comp.bin").string()), std::string::npos) << lastMessage();
+        EXPECT_TRUE(lastMessage().ends_with("\nПрограмма продолжит работу.")) << lastMessage();
+        messages_.clear();
+        EXPECT_NE(open().engine(), nullptr);
+        window_.reset();
+    }
 }
 
 }  // namespace

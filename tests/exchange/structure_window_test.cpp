@@ -22,6 +22,7 @@
 namespace exchange::forms {
 namespace {
 
+using exchange::StructureDocument;
 using geometry::testing::commonStructures;
 
 std::unique_ptr<geometry::TDrawMolecule> structureNamed(std::string_view name) {
@@ -109,6 +110,27 @@ TEST_F(StructureWindowTest, NaphthaleneIsDrawnFittedIntoTheClientArea) {
     EXPECT_GE(minY, 30 - 2);
     EXPECT_LE(maxY, 270 + 2);
     EXPECT_TRUE(maxX - minX > 270 || maxY - minY > 230) << "the structure does not fill its band";
+}
+
+// The owner's document: an edit made on it is news to the control's owner, and it outlives the
+// control, which stops listening when it goes.
+TEST_F(StructureWindowTest, AControlOverItsOwnersDocumentHearsItsEditsAndLeavesItWhole) {
+    auto document = std::make_shared<StructureDocument>();
+    int modifications = 0;
+    auto window = std::make_unique<TStructureWindow>(document);
+    window->OnModify = [&](QWidget*) { ++modifications; };
+
+    document->replace(*structureNamed("naphthalene"));
+    EXPECT_EQ(modifications, 1);
+    EXPECT_TRUE(window->IsModified());
+    window->Clear();
+    EXPECT_EQ(modifications, 2);
+    EXPECT_TRUE(document->empty()) << "the control cleared the owner's structure, not a copy";
+
+    window.reset();
+    document->replace(*structureNamed("naphthalene"));
+    EXPECT_EQ(modifications, 2);
+    EXPECT_EQ(document->molecule().nAtoms(), 10u);
 }
 
 TEST_F(StructureWindowTest, ASmallControlShowsTheFormulaAndItsEnlargedViewTheStructure) {

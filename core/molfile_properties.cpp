@@ -55,6 +55,8 @@ void MolfileReader::readProperties() {
                     applyEntries(keyword, std::vector<std::string>(tokens.begin() + 2, tokens.end()));
         } else if (startsWith(line, "G ") && !mol_.EnumeratorExport()) {
             readGroupLine(line);
+        } else if (startsWith(upper, "A ")) {
+            readAliasLine(line);
         }
     }
 }
@@ -103,6 +105,17 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
         }
         mol_.atoms().PutData(a, atom);
     }
+}
+
+// "A  aaa" and the alias on the next line: the atom's label, as much of it as a label holds. The
+// alias line is always taken, so that its text is never read as a property line.
+void MolfileReader::readAliasLine(const std::string& line) {
+    if (atEnd() || nextIsDataItemOrSeparator()) return;
+    const std::string alias = requireLine();
+    const std::vector<std::string> numbers = words(std::string_view(line).substr(1));
+    const long atom = !numbers.empty() ? parseInteger(numbers[0]).value_or(0) : 0;
+    if (atom < 1 || atom > static_cast<long>(mol_.nAtoms())) return;
+    mol_.atoms().SetANum(static_cast<std::uint32_t>(atom), alias);
 }
 
 void MolfileReader::startGroupWork() {

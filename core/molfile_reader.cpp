@@ -27,6 +27,7 @@ constexpr std::size_t kAtomLineThroughCharge = 39;
 constexpr std::size_t kBondLineThroughStereo = 12;
 constexpr std::size_t kListLineBeforeEntries = 10;
 constexpr std::size_t kListEntryWidth = 4;
+constexpr long kMolfileHydrogenBond = 10;
 // A comment position outside this square cannot be packed into two signed 16-bit thousandths.
 constexpr double kCommentPositionLimit = 32.5;
 
@@ -135,19 +136,27 @@ std::optional<long> MolfileReader::optionalField(const std::string& field, int m
 // ---- one record ----
 
 void MolfileReader::readRecord(std::string& name, std::string& comment, TStringList* texts, const ReadOptions& options) {
-    if (nextIsDataItemOrSeparator()) return;
-
     std::string countsLine;
-    bool countsFound = false;
-    for (int k = 1; k <= 3 && !countsFound; ++k) {
-        std::string line;
-        if (!nextLine(line)) break;
-        if (k == 1) name = line;
-        if (k == 3) comment = line;
-        countsFound = isCountsLine(line);
-        if (countsFound) countsLine = line;
+    if (options.headerLines) {
+        for (int k = 1; k <= *options.headerLines; ++k) {
+            std::string line = requireLine();
+            if (k == 1) name = std::move(line);
+            else if (k == 3) comment = std::move(line);
+        }
+        countsLine = requireLine();
+    } else {
+        if (nextIsDataItemOrSeparator()) return;
+        bool countsFound = false;
+        for (int k = 1; k <= 3 && !countsFound; ++k) {
+            std::string line;
+            if (!nextLine(line)) break;
+            if (k == 1) name = line;
+            if (k == 3) comment = line;
+            countsFound = isCountsLine(line);
+            if (countsFound) countsLine = line;
+        }
+        if (!countsFound) countsLine = requireLine();
     }
-    if (!countsFound) countsLine = requireLine();
 
     readCounts(countsLine);
     if (v3000_) {
@@ -293,30 +302,32 @@ void MolfileReader::readBonds() {
         requireWholeLastLine(line, kBondLineThroughStereo);
         TSingleBond bond{};
         TBondArray::BondZero(bond);
-        const auto a1 = optionalField(columns(line, 1, 3), message::BondAtom);
-        const auto a2 = a1 ? optionalField(columns(line, 4, 6), message::BondAtom) : std::nullopt;
-        const auto type = a2 ? optionalField(columns(line, 7, 9), message::BondType) : std::nullopt;
-        const auto stereo = type ? optionalField(columns(line, 10, 12), message::BondStereo) : std::nullopt;
-        if (!stereo) continue;
-        if (*a1 < 1 || *a1 > atomCount_ || *a2 < 1 || *a2 > atomCount_) {
-            warn("bond line names atom " + std::to_string(*a1 < 1 || *a1 > atomCount_ ? *a1 : *a2) + " of " +
-                 std::to_string(atomCount_) + "; the bond is dropped");
-            continue;
-        }
-        const std::optional<std::uint8_t> modelType = bondTypeOfMolfile(*type);
+        // A bond that names no atom of the record, or a type or mark that is not a number, would
+        // leave a molecule other than the file's: the read stops at the line.
+        const long a1 = requireField(columns(line, 1, 3), message::BondAtom);
+        const long a2 = requireField(columns(line, 4, 6), message::BondAtom);
+        for (const long a : {a1, a2})
+            if (a < 1 || a > atomCount_)
+                fail(text(message::BondAtom) + " " + std::to_string(a) + " (the record has " + std::to_string(atomCount_) +
+                     " atoms)");
+        const long type = requireField(columns(line, 7, 9), message::BondType);
+        const long stereo = requireField(columns(line, 10, 12), message::BondStereo);
+        const std::optional<std::uint8_t> modelType = bondTypeOfMolfile(type);
         if (!modelType) {
-            warn(text(message::BondType) + " " + std::to_string(*type) + "; the bond is dropped");
+            // A hydrogen bond is a bond type of the format that the model has no type for.
+            if (type != kMolfileHydrogenBond) fail(text(message::BondType) + " " + std::to_string(type));
+            warn(text(message::BondType) + " " + std::to_string(type) + "; the bond is dropped");
             continue;
         }
-        bond.AT[0] = static_cast<std::uint16_t>(*a1);
-        bond.AT[1] = static_cast<std::uint16_t>(*a2);
+        bond.AT[0] = static_cast<std::uint16_t>(a1);
+        bond.AT[1] = static_cast<std::uint16_t>(a2);
         bond.TB = *modelType;
         // Wedge flags belong to single bonds; on any other bond a stray flag is not read.
         if (bond.TB == kSingleBond) {
-            if (*stereo == 1) bond.TB = kWedgeUp;
-            if (*stereo == 4) bond.TB = kEitherBond;
-            if (*stereo == 6) bond.TB = kWedgeDown;
-        } else if (bond.TB == kDoubleBond && *stereo == 3) {
+            if (stereo == 1) bond.TB = kWedgeUp;
+            if (stereo == 4) bond.TB = kEitherBond;
+            if (stereo == 6) bond.TB = kWedgeDown;
+        } else if (bond.TB == kDoubleBond && stereo == 3) {
             bond.BStereo = 3;
         }
         if (const auto topology = optionalField(columns(line, 16, 18), 0)) {
@@ -411,7 +422,9 @@ bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Com
     Comment.clear();
     return molfile::readOrReport(*this, [&] {
         molfile::MolfileReader reader(*this, F, LineLog);
-        reader.readRecord(Name, Comment, Texts, molfile::ReadOptions{NoChargeRepair});
+        molfile::ReadOptions options;
+        options.noChargeRepair = NoChargeRepair;
+        reader.readRecord(Name, Comment, Texts, options);
     });
 }
 

@@ -54,6 +54,8 @@ std::string text(int id);
 // The largest counts a record may announce.
 inline constexpr long kMaxAtoms = 999;
 inline constexpr long kMaxBonds = 2000;
+// A V3000 counts line has no field width: its counts are bounded by the model's atom numbers only.
+inline constexpr long kMaxV3000Count = 65535;
 
 // Decodes the atom block's charge code into the atom (charge or radical); 0 changes nothing.
 void applyChargeCode(TSingleAtom& atom, long code);
@@ -65,6 +67,9 @@ std::optional<std::uint8_t> bondTypeOfMolfile(long type);
 
 struct ReadOptions {
     bool noChargeRepair = false;
+    // When given, exactly this many header lines (0-3) stand before the counts line: a caller that
+    // has found the counts line itself, so that both agree on which line it is.
+    std::optional<int> headerLines;
 };
 
 // Both molfile surfaces' failure path: runs read; a ParseError leaves the molecule empty (its
@@ -132,6 +137,7 @@ private:
     void readProperties();
     void applyEntries(std::string_view keyword, const std::vector<std::string>& entries);
     void readGroupLine(const std::string& line);
+    void readAliasLine(const std::string& line);
     void startGroupWork();
     void repairCharges();
     void complete();

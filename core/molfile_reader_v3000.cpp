@@ -82,9 +82,9 @@ void MolfileReader::readV3000Table() {
         } else if (first == "COUNTS") {
             if (tokens.size() < 5) fail("the COUNTS line needs the numbers of atoms and bonds");
             atomCount_ = requireField(tokens.size() > 3 ? tokens[3] : "", message::AtomCount);
-            if (atomCount_ > kMaxAtoms) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
+            if (atomCount_ > kMaxV3000Count) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
             bondCount_ = requireField(tokens.size() > 4 ? tokens[4] : "", message::BondCount);
-            if (bondCount_ > kMaxBonds) fail(text(message::BondCount) + " " + std::to_string(bondCount_));
+            if (bondCount_ > kMaxV3000Count) fail(text(message::BondCount) + " " + std::to_string(bondCount_));
             if (tokens.size() > 7)
                 if (const auto chiral = parseInteger(tokens[7]))
                     mol_.SetChiral(static_cast<std::uint8_t>(clampTo(*chiral, 0, 255)));

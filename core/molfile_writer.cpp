@@ -187,13 +187,14 @@ void addHeaderBlock(const TSimpleMolecule& mol, const std::string& name, const s
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
         if ((mol.atoms().GetSpecial(a) & kAtomListBits) != 0) ++listAtoms;
 
-    // A name line that starts like an SD data item or "$$$$" would end the record for a
-    // reader before it began; a blank in front keeps it a name.
-    std::string nameLine = oneLine(name);
+    // A name line that starts like an SD data item or "$$$$", or a comment line that starts like
+    // "$$$$", would end the record for a reader before it began; a blank in front keeps it a header line.
+    std::string nameLine = oneLine(name), commentLine = oneLine(comment);
     if (nameLine.compare(0, 1, ">") == 0 || nameLine.compare(0, 4, "$$$$") == 0) nameLine.insert(0, " ");
+    if (commentLine.compare(0, 4, "$$$$") == 0) commentLine.insert(0, " ");
     lines.push_back(nameLine);
     lines.push_back(!name.empty() && comment.empty() ? std::string() : std::string(kProgramLine));
-    lines.push_back(oneLine(comment));
+    lines.push_back(commentLine);
     const long lastField = propLines >= 0 && propLines <= 999 ? propLines : 999;
     std::string counts = field(mol.nAtoms(), 3) + field(mol.nBonds(), 3) + field(listAtoms, 3) + field(0, 3) +
                          field(mol.Chiral(), 3) + field(commentCount, 3);
@@ -351,6 +352,11 @@ void addPropertyBlock(const TSimpleMolecule& mol, bool isotopeLines, const std::
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
             if (atoms.GetRC(a)) attachments.add(a, 1);
         attachments.flush();
+        // The substitution line tells unsaturated carbons only; this line keeps the flag of every atom.
+        EntryLines unsaturated("UNS", lines);
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+            if ((atoms.GetSpecial(a) & kUnsaturatedBit) != 0) unsaturated.add(a, 1);
+        unsaturated.flush();
     }
     EntryLines charges("CHG", lines), radicals("RAD", lines), substitutions("SUB", lines);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {

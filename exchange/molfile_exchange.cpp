@@ -1,10 +1,13 @@
 #include "exchange/molfile_exchange.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/molfile_reader.h"
 #include "core/text_file.h"
 #include "platform/errors.h"
 
@@ -21,16 +24,13 @@ constexpr std::string_view kReadFailed = "Error read chemical structure";
 constexpr int kMaxCount = 999;
 constexpr int kHeaderLines = 3;
 constexpr int kFirstDataItemEntry = 3;
+// The format's code for the model's coordination bond (6 means "single or aromatic" there).
+constexpr int kMolfileCoordinationBond = 9;
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
-}
-
-std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
-    if (first >= line.size()) return {};
-    return line.substr(first, count);
 }
 
 }  // namespace
@@ -101,8 +101,12 @@ void WriteMolfileV2000(TSimpleMolecule& Molecule, core::TStringList* HeaderList,
         for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
             if (work.bonds().GetBondType(b) == kCoordinationBond) work.bonds().SetBondType(b, kSingleBond);
     }
+    // A name or comment line that looks like a counts line would be taken for one when read back;
+    // blanks in its first field keep it a header line.
     const auto entry = [&](int index) {
-        return HeaderList != nullptr && HeaderList->Count() > index ? HeaderList->Strings(index) : std::string();
+        std::string line = HeaderList != nullptr && HeaderList->Count() > index ? HeaderList->Strings(index) : std::string();
+        if (IsCountsLine(line)) line.insert(0, "   ");
+        return line;
     };
     std::ostringstream out;
     core::TextWriter writer(out);
@@ -117,31 +121,106 @@ void WriteMolfileV2000(TSimpleMolecule& Molecule, core::TStringList* HeaderList,
     Text = out.str();
 }
 
+void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
+                       std::string& Text) {
+    Text.clear();
+    if (Molecule.nAtoms() == 0) return;
+    TSimpleMolecule work;
+    work.MoleculeCopy(&Molecule);
+    work.RemoveGroups(true, false, nullptr);
+    work.DefineConn();
+    const auto entry = [&](int index) {
+        std::string line = HeaderList != nullptr && HeaderList->Count() > index ? HeaderList->Strings(index) : std::string();
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        if (IsCountsLine(line)) line.insert(0, "   ");
+        if (line.starts_with(">") || line.starts_with(kRecordEnd)) line.insert(0, " ");
+        return line;
+    };
+    std::string out;
+    AppendLine(out, entry(0));
+    AppendLine(out, "  -ISIS-  -- Vexil -- ");
+    AppendLine(out, entry(1));
+    AppendLine(out, "  0  0  0     0  0            999 V3000");
+    AppendLine(out, "M  V30 BEGIN CTAB");
+    AppendLine(out, "M  V30 COUNTS " + std::to_string(work.nAtoms()) + " " + std::to_string(work.nBonds()) + " 0 0 " +
+                        std::to_string(work.Chiral() != 0 ? 1 : 0));
+    AppendLine(out, "M  V30 BEGIN ATOM");
+    const auto number = [](double value) {
+        char digits[64];
+        const auto end = std::to_chars(digits, digits + sizeof digits, std::isfinite(value) ? value : 0.0,
+                                       std::chars_format::fixed, 4).ptr;
+        std::string text(digits, end);
+        return text == "-0.0000" ? std::string("0.0000") : text;
+    };
+    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+        const core::TSingleAtom atom = work.atoms().GetData(a);
+        std::string type;
+        if ((atom.Special & kAtomListBits) != 0) {
+            if ((atom.Special & kNotListBit) != 0) type = "NOT ";
+            type += "[";
+            for (std::uint8_t code : atom.AList)
+                if (code != 0) type += core::TAtomArray::SymbolOfAtom(code) + ",";
+            type.back() = ']';
+        } else {
+            type = SimplifyQuery && atom.NA > kLastNonQueryCode ? std::string("C") : work.atoms().GetAtomName(a);
+            if (type.empty()) type = "A";
+        }
+        std::string line = "M  V30 " + std::to_string(a) + " " + type + " " + number(atom.RX) + " " + number(-atom.RY) +
+                           " " + number(atom.RZ) + " 0";
+        if (atom.NC != 0) line += " CHG=" + std::to_string(atom.NC);
+        const int radical = atom.RL & kRadicalBits;
+        if (radical != 0) line += radical == 1 ? " RAD=2" : " RAD=3";
+        if (atom.NV != core::TAtomArray::ValencyOfAtom(atom.NA)) line += " VAL=" + std::to_string(atom.NV == 0 ? -1 : atom.NV);
+        if (atom.IZ != kNoIsotope && atom.IZ != 0)
+            line += " MASS=" + std::to_string(std::lround(core::TAtomArray::MassOfAtom(atom.NA)) + atom.IZ);
+        AppendLine(out, line);
+    }
+    AppendLine(out, "M  V30 END ATOM");
+    if (work.nBonds() > 0) {
+        AppendLine(out, "M  V30 BEGIN BOND");
+        for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
+            const core::TSingleBond bond = work.bonds().GetData(b);
+            int type = bond.TB, configuration = 0;
+            if (type == kWedgeUp) type = kSingleBond, configuration = 1;
+            else if (type == kEitherBond) type = kSingleBond, configuration = 2;
+            else if (type == kWedgeDown) type = kSingleBond, configuration = 3;
+            else if (type == kCoordinationBond) type = SimplifyQuery ? kSingleBond : kMolfileCoordinationBond;
+            else if (type == kDoubleBond && bond.BStereo == 3) configuration = 2;
+            std::string line = "M  V30 " + std::to_string(b) + " " + std::to_string(type) + " " +
+                               std::to_string(bond.AT[0]) + " " + std::to_string(bond.AT[1]);
+            if (configuration != 0) line += " CFG=" + std::to_string(configuration);
+            AppendLine(out, line);
+        }
+        AppendLine(out, "M  V30 END BOND");
+    }
+    AppendLine(out, "M  V30 END CTAB");
+    AppendLine(out, kEndLine);
+    Text = std::move(out);
+}
+
 bool ReadMolfile(TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList) {
     if (HeaderList != nullptr) HeaderList->Clear();
     if (Text.empty()) return false;
     Molecule.SetLastError({});
-    // The counts line may come early: the header lines before it are taken as they stand and the
-    // missing ones are empty, so that the model's reader meets the layout it expects.
-    std::string rest(Text);
+    // The counts line may come early; the lines before it are the header. The model's reader is told
+    // how many there are, so that it cannot take another line for the counts line than this one.
+    std::string rest(Text), line;
     std::vector<std::string> header;
-    std::string line;
-    while (header.size() < kHeaderLines) {
-        std::string copy = rest;
-        if (TakeFirstLine(copy, line) || IsCountsLine(line)) break;
-        header.push_back(line);
-        rest = std::move(copy);
-    }
+    while (header.size() < kHeaderLines && !TakeFirstLine(rest, line) && !IsCountsLine(line)) header.push_back(line);
+    const int headerLines = static_cast<int>(header.size());
     header.resize(kHeaderLines);
-    std::string normalised;
-    for (const std::string& h : header) AppendLine(normalised, h);
-    normalised += rest;
 
     TSimpleMolecule work;
-    std::istringstream in(normalised);
+    std::istringstream in{std::string(Text)};
     core::TextReader reader(in);
     std::string name, comment;
-    if (!work.SDFLoad(reader, name, comment, nullptr, false, nullptr, true)) {
+    core::molfile::ReadOptions options;
+    options.headerLines = headerLines;
+    const bool read = core::molfile::readOrReport(work, [&] {
+        core::molfile::MolfileReader(work, reader, nullptr).readRecord(name, comment, nullptr, options);
+    });
+    if (!read) {
         Molecule.SetLastError(work.GetLastError().empty() ? std::string(kReadFailed) : work.GetLastError());
         return false;
     }

@@ -39,6 +39,14 @@ bool IsCountsLine(std::string_view Line);
 void WriteMolfileV2000(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
                        std::string& Text);
 
+// Text := the molecule as a V3000 molfile through "M  END", for records that a V2000 counts line
+// cannot hold (more than 999 atoms or bonds). It carries what the V3000 reader reads: elements and
+// atom lists, coordinates, charges, radicals, valences, isotopes, bond types and wedges; groups are
+// written expanded. Name and comment lines as for WriteMolfileV2000. The molecule is never changed;
+// Text is empty for a molecule without atoms.
+void WriteMolfileV3000(const core::TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
+                       std::string& Text);
+
 // Replaces the molecule by the first record of Text (V2000 or V3000; the counts line may stand on any
 // of the first four lines, and a missing "M  END" ends the record at its last block). True when the
 // molecule was replaced; a message that did not stop the read (an unknown atom symbol) stays in its

@@ -143,6 +143,15 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
         {"bond block cut short", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2), 8, "Unexpected end of file"},
         {"bond joining an atom to itself", header() + counts(2, 1) + atom("C") + atom("C") + bond(2, 2) + end(), 7, "to itself"},
         {"bond given twice", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2) + bond(2, 1) + end(), 8, "again"},
+        {"bond to atom 0", header() + counts(2, 1) + atom("C") + atom("C") + bond(0, 2) + end(), 7, "bond definition 0"},
+        {"bond to the atom past the last", header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 3) + end(), 7,
+         "bond definition 3 (the record has 2 atoms)"},
+        {"bond type 0", header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2, 0) + end(), 7, "bond's type 0"},
+        {"bond type 12", header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2, 12) + end(), 7, "bond's type 12"},
+        {"letters in a bond's atom", header() + counts(2, 1) + atom("C") + atom("C") + "  1  x  1  0\n" + end(), 7,
+         "bond definition x"},
+        {"letters in a bond's stereo mark", header() + counts(2, 1) + atom("C") + atom("C") + "  1  2  1  u\n" + end(), 7,
+         "stereo bond description u"},
         {"atom block cut by the end of the record", header() + counts(2, 0) + atom("C") + "$$$$\n", 6, "Unexpected end of file"},
         {"last bond line cut", header() + counts(2, 1) + atom("C") + atom("C") + "  1  2  1", 7, "ends inside this line"},
         {"last atom line cut", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 Cl  0", 5, "ends inside this line"},
@@ -159,12 +168,12 @@ TEST(MolfileReader, AFailedReadLeavesAnEmptyMoleculeAndSaysWhereAndWhy) {
 
 TEST(MolfileReader, NonFatalMessagesStayAfterASuccessfulRead) {
     const ReadResult r = readRecord(header() + counts(3, 2) + atom("Qz") + atom("C") + atom("C") + bond(1, 2) +
-                                    bond(2, 9) + end());
+                                    bond(2, 3, 10) + end());
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), 213);  // "A"
-    EXPECT_EQ(r.mol->nBonds(), 1u);
+    EXPECT_EQ(r.mol->nBonds(), 1u);  // a hydrogen bond has no bond type of the model
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 5: Illegal atomic symbol- Qz")) << r.mol->GetLastError();
-    EXPECT_TRUE(contains(r.mol->GetLastError(), "line 9: bond line names atom 9")) << r.mol->GetLastError();
+    EXPECT_TRUE(contains(r.mol->GetLastError(), "line 9: Illegal bond's type 10; the bond is dropped")) << r.mol->GetLastError();
 }
 
 // A record may end without "M  END", so a cut after its connection table reads the table whole.

@@ -73,8 +73,8 @@ TEST(MolfileV3000, ReportsTheLineOfEachFault) {
     const FaultCase cases[] = {
         {"atom block before the counts", v3000(atoms), 6, "before the COUNTS line"},
         {"no counts at all", v3000(""), 6, "no COUNTS line"},
-        {"too many atoms announced", v3000("M  V30 COUNTS 1000 0 0 0 0\n"), 6, "number of atoms"},
-        {"too many bonds announced", v3000("M  V30 COUNTS 2 2001 0 0 0\n"), 6, "number of bonds"},
+        {"more atoms announced than atom numbers", v3000("M  V30 COUNTS 65536 0 0 0 0\n"), 6, "number of atoms"},
+        {"more bonds announced than can be", v3000("M  V30 COUNTS 2 65536 0 0 0\n"), 6, "number of bonds"},
         {"letters in the atom count", v3000("M  V30 COUNTS x 0 0 0 0\n"), 6, "number of atoms"},
         {"fewer atoms than announced", v3000("M  V30 COUNTS 3 0 0 0 0\n" + atoms), 10, "holds 2 atoms"},
         {"atoms announced and no atom block", v3000("M  V30 COUNTS 2 0 0 0 0\n"), 7, "no atom block"},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/chem_codes.h"
+#include "core/common.h"
 #include "exchange/jcamp_exchange.h"
 #include "exchange/molfile_exchange.h"
 #include "exchange/other_formats.h"
@@ -97,6 +98,61 @@ TEST(MolfileExchange, FindsTheCountsLineOnAnyOfTheFirstFourLines) {
         EXPECT_EQ(mol.atoms().GetPeriodicPosition(1), kNitrogen);
         ASSERT_GE(list.Count(), 3);
     }
+}
+
+TEST(MolfileExchange, HeaderLinesThatLookLikeRecordLinesAreWrittenSoThatTheyReadBackAsHeaderLines) {
+    struct Case {
+        std::string name, comment;
+    };
+    const Case cases[] = {
+        {"  0  0  0  0  0  5  0999 V3", ""},     // a counts line
+        {"name", "$$$$ and more"},               // a record end
+        {"> <ID>", "100200300400500600700 V2000"},  // a data item, and a counts line of full fields
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " / " + c.comment);
+        TSimpleMolecule mol;
+        fromSmiles(mol, "CN");
+        core::TStringList header;
+        header.Add(c.name);
+        header.Add(c.comment);
+        std::string text;
+        exchange::WriteMolfileV2000(mol, &header, false, text);
+        ASSERT_FALSE(text.empty());
+        TSimpleMolecule back;
+        core::TStringList read;
+        ASSERT_TRUE(exchange::ReadMolfile(back, text, &read)) << back.GetLastError() << "\n" << text;
+        EXPECT_EQ(back.nAtoms(), 2u);
+        ASSERT_GE(read.Count(), 2);
+        // Blanks in front are how the writer tells a header line from the line it resembles.
+        std::string name = read.Strings(0), comment = read.Strings(1), wrote = c.name;
+        for (std::string* text : {&name, &comment, &wrote}) core::TrimBlanks(*text);
+        EXPECT_EQ(name, wrote);
+        EXPECT_EQ(comment, c.comment);
+    }
+    // The fuzzer's text: a record end where the comment line stands cuts the record short.
+    const std::string found = std::string(27, '>') + "0  0  0  0  0  5  0999 V3\xA5\x08" + "0\n  0\n$$$$ \xEE";
+    TSimpleMolecule mol;
+    fromSmiles(mol, "CCO");
+    EXPECT_FALSE(exchange::ReadMolfile(mol, found, nullptr));
+    EXPECT_EQ(mol.nAtoms(), 3u);
+    EXPECT_NE(mol.GetLastError().find("line 3"), std::string::npos) << mol.GetLastError();
+}
+
+TEST(MolfileExchange, AliasLinesLabelTheirAtomsAndUnsaturatedFlagsSurviveARoundTrip) {
+    TSimpleMolecule mol;
+    ASSERT_TRUE(exchange::ReadMolfile(mol, header() + counts(2, 1) + atom("C") + atom("N", 0, 0, 1) + bond(1, 2, 1) +
+                                               "A    2\r\nNHBoc-protected\r\nM  UNS  1   2   1\r\n" + end(), nullptr))
+        << mol.GetLastError();
+    EXPECT_EQ(mol.atoms().GetANum(2), "NHBoc-prot");  // as much as a label holds
+    EXPECT_EQ(mol.atoms().GetANum(1), "");
+    std::string text;
+    exchange::WriteMolfileV2000(mol, nullptr, false, text);
+    EXPECT_NE(text.find("M  UNS  1   2   1"), std::string::npos) << text;
+    TSimpleMolecule back;
+    ASSERT_TRUE(exchange::ReadMolfile(back, text, nullptr));
+    EXPECT_NE(back.atoms().GetSpecial(2) & kUnsaturatedBit, 0);
+    EXPECT_EQ(back.atoms().GetSpecial(1) & kUnsaturatedBit, 0);
 }
 
 TEST(MolfileExchange, AnUnknownSymbolReadsAsAnyAtomAndSaysSo) {

@@ -7,12 +7,19 @@
 
 namespace exchange::forms {
 
+namespace {
+constexpr std::uint32_t kLargestV2000Count = 999;
+}  // namespace
+
 std::string molfileTextOf(const core::TSimpleMolecule& molecule) {
     core::TSimpleMolecule copy;
     copy.MoleculeCopy(&molecule);
     std::string text;
     // Query atoms and bonds are written as plain ones: the programs that take the text know none.
     WriteMolfileV2000(copy, nullptr, true, text);
+    // A record whose counts the V2000 counts line cannot hold goes as V3000, which has no such limit.
+    if (text.empty() && (copy.nAtoms() > kLargestV2000Count || copy.nBonds() > kLargestV2000Count))
+        WriteMolfileV3000(copy, nullptr, true, text);
     if (text.empty()) throw platform::EInOutError("the structure cannot be written as a molfile: " + copy.GetLastError());
     return text;
 }

@@ -8,8 +8,8 @@
 
 namespace exchange::forms {
 
-// The molecule as molfile V2000 text, CR LF line ends, through "M  END"; EInOutError when the
-// molecule cannot be written as a molfile.
+// The molecule as molfile V2000 text, CR LF line ends, through "M  END" (V3000 for a molecule of
+// more than 999 atoms or bonds); EInOutError when the molecule cannot be written as a molfile.
 std::string molfileTextOf(const core::TSimpleMolecule& molecule);
 // Reads the first record of a molfile text into molecule; true when a structure was read. A text
 // that is not read leaves molecule as it was.

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <optional>
 
 #include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
@@ -77,10 +78,17 @@ void TStructureWindow::CopyClipboard() {
     }
     platform::MemoryStream matrix;
     if (molecule().SaveToStreamSpecialEx(matrix, 0, 0) >= 0) data->setData(kConnectionMatrixMimeType, bytesOf(matrix.data()));
-    QByteArray molfile = QByteArray::fromStdString(molfileTextOf(molecule()));
-    molfile.append('\0');
-    data->setData(kMolfileMimeType, molfile);
+    // A structure that no molfile holds still goes on the clipboard in the other forms.
+    std::optional<platform::EInOutError> unwritable;
+    try {
+        QByteArray molfile = QByteArray::fromStdString(molfileTextOf(molecule()));
+        molfile.append('\0');
+        data->setData(kMolfileMimeType, molfile);
+    } catch (const platform::EInOutError& error) {
+        unwritable = error;
+    }
     QGuiApplication::clipboard()->setMimeData(data.release());
+    if (unwritable) throw *unwritable;
 }
 
 void TStructureWindow::Cut() {

@@ -61,6 +61,7 @@ class HostBlock {
 public:
     HostBlock() : bytes_(kExchangeBlockSize, '\0'), block_{bytes_.data(), bytes_.size()} {}
     ExchangeBlock* get() { return &block_; }
+    void clear() { std::fill(bytes_.begin(), bytes_.end(), '\0'); }
     // Text and its NUL from the start; false when they do not fit.
     bool put(std::string_view text) {
         if (text.size() >= bytes_.size()) return false;
@@ -268,9 +269,15 @@ std::unique_ptr<geometry::TDrawMolecule> ImportViaFormatDLL(const std::string& F
         HostBlock fileBlock, queryBlock;
         if (!fileBlock.put(FileName)) throw platform::EInOutError("the file name is too long");
         return ReadStructureAnswers([&](const std::string& query) {
+            // The block starts clean for every query, and a block that still holds the query after
+            // the call holds no answer: a library that writes nothing must not have its question
+            // read back as what it said.
+            queryBlock.clear();
             queryBlock.put(query);
             getData(queryBlock.get(), fileBlock.get());
-            return queryBlock.text();
+            std::string answer = queryBlock.text();
+            if (answer == query) answer.clear();
+            return answer;
         });
     } catch (const platform::Exception&) {
         throw platform::EInOutError(badFormat(FileName));

@@ -1,6 +1,6 @@
 // An exchange-format library for the tests, built once as an import and once as an export library.
 // Import: the file it is asked about is a table of answers, one "QUERY<TAB>ANSWER" line each; a query
-// the table lacks gets the empty answer. Export: it asks the program every query about the molecule
+// the table lacks gets the empty answer, or none at all when the table has a line "SILENT". Export: it asks the program every query about the molecule
 // (or the queries of "<file>.queries", one a line, each optionally followed by a tab and the size of
 // the block to ask it in) and writes "QUERY<TAB>ANSWER" lines, the second text of an element or
 // isotope answer after a "|"; an answer that wrote past its block is marked "OVERRUN". An export to a file that cannot be
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,19 @@ void putText(ExchangeBlock* block, const std::string& text) {
     block->text[length] = '\0';
 }
 
-std::string answerFromTable(const std::string& file, const std::string& query) {
+// The answer the table holds for the query; nothing when it lacks the query. silent: the table holds
+// a line "SILENT".
+std::optional<std::string> answerFromTable(const std::string& file, const std::string& query, bool& silent) {
     std::ifstream in(file);
     std::string line;
+    std::optional<std::string> answer;
+    silent = false;
     while (std::getline(in, line)) {
         const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos && line.compare(0, tab, query) == 0) return line.substr(tab + 1);
+        if (line == "SILENT") silent = true;
+        if (!answer && tab != std::string::npos && line.compare(0, tab, query) == 0) answer = line.substr(tab + 1);
     }
-    return {};
+    return answer;
 }
 
 struct Query {
@@ -88,7 +94,11 @@ __attribute__((visibility("default"))) void GetChemFormatName(ExchangeBlock* blo
 
 #ifdef IMPORT_FORMAT
 __attribute__((visibility("default"))) void GetStructureData(ExchangeBlock* query, ExchangeBlock* fileName) {
-    putText(query, answerFromTable(fileName->text, query->text));
+    bool silent = false;
+    const std::optional<std::string> answer = answerFromTable(fileName->text, query->text, silent);
+    // A silent table leaves the block as it came for the queries it lacks, as a library that writes
+    // no answer does.
+    if (answer || !silent) putText(query, answer.value_or(""));
 }
 #else
 __attribute__((visibility("default"))) std::int16_t PutStructureData(const char* fileName, StructureQueryCallback ask) {

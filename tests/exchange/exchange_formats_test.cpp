@@ -136,6 +136,20 @@ TEST_F(ExchangeFormatHost, ImportAsksTheLibraryAboutTheFile) {
     }
 }
 
+TEST_F(ExchangeFormatHost, AQueryTheLibraryLeavesUnansweredIsNoAnswer) {
+    ASSERT_TRUE(AddExchangeFormatDll(IMPORT_LIBRARY));
+    // Each query finds the block clean, and the query itself left in it is not read as an answer:
+    // the name would be "TEXT" and the coordinates words.
+    const auto mol = ImportViaFormatDLL(write("silent.tan", "SILENT\nNATOMS\t2\nNBONDS\t1\nATOM[1]ATYPE\tN\n"
+                                                          "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\n"),
+                                        kImportName);
+    ASSERT_NE(mol, nullptr);
+    EXPECT_EQ(mol->MoleculeName(), "");
+    EXPECT_EQ(mol->atoms().GetPeriodicPosition(1), core::chem::kNitrogen);
+    EXPECT_EQ(mol->atoms().GetCharge(1), 0);
+    EXPECT_EQ(mol->nBonds(), 1u);
+}
+
 TEST_F(ExchangeFormatHost, ImportThroughALibraryThatIsGoneGivesNothing) {
     ASSERT_TRUE(AddExchangeFormatDll(IMPORT_LIBRARY));
     ExchangeFormats().back().LibraryPath = path("removed-since.so");

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "exchange/good_urls.h"
+#include "exchange/smiles_reader.h"
 #include "geometry/inchi_binding.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
@@ -391,6 +392,22 @@ TEST_F(StructureWindowTest, TextsArePastedAndParsedAsInChIFirstThenAsSmiles) {
         }
         EXPECT_FALSE(parsed->IsModified());
     }
+}
+
+TEST_F(StructureWindowTest, AStructureTooLargeForAV2000MolfileIsCopiedInEveryFormThatHoldsIt) {
+    TStructureWindow source;
+    ASSERT_TRUE(exchange::ReadSmiles(std::string(1010, 'C'), source.Document().molecule(), false));
+    source.CopyClipboard();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasImage());
+    EXPECT_TRUE(data->hasFormat(kConnectionMatrixMimeType));
+    ASSERT_TRUE(data->hasFormat(kMolfileMimeType));
+    EXPECT_TRUE(data->data(kMolfileMimeType).contains("M  V30 COUNTS 1010 1009"));
+    TStructureWindow pasted;
+    pasted.PasteClipboard();
+    EXPECT_EQ(pasted.Document().molecule().nAtoms(), 1010u);
+    EXPECT_EQ(pasted.Document().molecule().nBonds(), 1009u);
 }
 
 TEST_F(StructureWindowTest, MolfilesOnTheClipboardAreReadInEitherVersionUpToTheirZeroByte) {

@@ -9,15 +9,18 @@
 
 namespace exchange {
 
-// Text := the molecule as one block, "##TITLE=" to "##END=", with the header list's lines (labels
-// of no table, "##LABEL= value", as ReadJcampCS leaves them) written after "##JCAMP-CS=". Written
-// from a copy: the molecule is never changed. Empty for a molecule without atoms.
+// Text := the molecule as one block, "##TITLE=" to "##END=": version, the header list's lines (as
+// ReadJcampCS leaves them) right after it, date and time (UTC), formula, the atom, bond, charge,
+// radical, stereocentre and double-bond tables and the coordinate raster with its factor. Written from
+// a copy: the molecule is never changed. Empty for a molecule without atoms or of more than 999 atoms.
 void WriteJcampCS(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
                   std::string& Text);
 // Replaces the molecule by the first block of Text; "##END=" may be missing. The header list, when
-// given, receives every label of no table but those the writer writes itself (title, version, date,
-// time, owner, data type, formula, raster size), as "##LABEL= value" lines. False, with the molecule untouched, for a
-// text from which no atom can be read, or whose bonds repeat one another or join an atom to itself.
+// given, receives every label of no table and none the writer writes itself, with the lines that
+// follow it up to the next label. Raster numbers without a factor are brought to a drawing's size.
+// False, with the molecule untouched and its last error naming the line, for a text from which no
+// atom can be read, of more than 999 atoms, or whose bonds name atoms it lacks, repeat one another or
+// join an atom to itself.
 bool ReadJcampCS(core::TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList);
 // Removes "$$" and everything after it.
 void CutJcampComment(std::string& Line);

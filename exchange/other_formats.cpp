@@ -30,9 +30,44 @@ constexpr int kLowestCharge = -7, kHighestCharge = 8;
 constexpr int kMaxValency = 8;
 constexpr int kMaxExponent = 15;
 
-// A reader's fault: the text is not of the format; the target stays as it was.
-struct Unreadable {};
-[[noreturn]] void unreadable() { throw Unreadable{}; }
+// A reader's fault: the text is not of the format; the target stays as it was and its last error
+// says what was wrong (the reader adds the line).
+struct Unreadable {
+    std::string message;
+};
+[[noreturn]] void unreadable(std::string message) { throw Unreadable{std::move(message)}; }
+
+// The lines of a text one by one, counted from 1, so that a fault can name its line.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : rest_(text) {}
+    // False at the end of the text.
+    bool next() {
+        if (TakeFirstLine(rest_, line_)) return false;
+        ++number_;
+        return true;
+    }
+    // The next line; at the end of the text a fault that says what was still expected.
+    const std::string& require(std::string_view expected) {
+        if (!next()) {
+            ++number_;
+            unreadable("the text ends before " + std::string(expected));
+        }
+        return line_;
+    }
+    const std::string& line() const { return line_; }
+    std::uint64_t number() const { return number_; }
+
+private:
+    std::string rest_, line_;
+    std::uint64_t number_ = 0;
+};
+
+// The failure of a text reader: the molecule keeps its structure and gets the reason.
+bool refuse(TSimpleMolecule& molecule, std::string_view format, std::uint64_t line, const std::string& message) {
+    molecule.SetLastError(platform::ParseError(std::string(format), platform::ParseError::Unit::Line, line, message).what());
+    return false;
+}
 
 std::vector<std::string_view> tokens(std::string_view line) {
     std::vector<std::string_view> out;
@@ -46,18 +81,21 @@ std::vector<std::string_view> tokens(std::string_view line) {
     return out;
 }
 
-double number(std::string_view token) {
+double number(std::string_view token, std::string_view what) {
+    const std::string_view written = token;
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     double value = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (token.empty() || error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
-        unreadable();
+        unreadable("the " + std::string(what) + " \"" + std::string(written) + "\" is not a number");
     return value;
 }
 
-long wholeNumber(std::string_view token, long low, long high) {
-    const double value = std::nearbyint(number(token));
-    if (value < low || value > high) unreadable();
+long wholeNumber(std::string_view token, long low, long high, std::string_view what) {
+    const double value = std::nearbyint(number(token, what));
+    if (value < low || value > high)
+        unreadable("the " + std::string(what) + " " + std::string(token) + " is not a whole number from " + std::to_string(low) +
+                   " to " + std::to_string(high));
     return static_cast<long>(value);
 }
 
@@ -77,7 +115,7 @@ std::string fixed4(double value) {
 
 std::string padded(long value, std::size_t width) {
     std::string text = std::to_string(value);
-    if (text.size() > width) unreadable();  // the writer's refusal: a value wider than its field
+    if (text.size() > width) unreadable("the value " + text + " is wider than its field");  // the writer's refusal
     return std::string(width - text.size(), ' ') + text;
 }
 
@@ -107,13 +145,13 @@ int hinBondType(char letter) {
         case 't': return kTripleBond;
         case 'u': return kWedgeUp;
         case 'w': return kWedgeDown;
-        default: unreadable();
+        default: unreadable("the bond letter \"" + std::string(1, letter) + "\" is none of a c d e i n s t u w");
     }
 }
 
 // Builds the molecule read into work and hands it to the target, once every bond names an atom.
 bool completeRead(TSimpleMolecule& target, TSimpleMolecule& work) {
-    if (work.topologyProblem()) unreadable();
+    if (const auto problem = work.topologyProblem()) unreadable(*problem);
     work.DefineConn();
     target.MoleculeCopy(&work);
     target.DefineConn();
@@ -155,60 +193,64 @@ void WriteHin(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
 
 bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
     if (Text.empty()) return false;
+    Lines lines(Text);
     try {
         TSimpleMolecule work;
-        std::string rest(Text), line;
         struct PendingBond {
             std::uint32_t from, to;
             int type;
+            std::uint64_t line;
         };
         std::vector<PendingBond> bonds;
         std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> bondOfPair;  // smaller atom first
         std::vector<core::TSingleAtom> atoms;
-        bool ended = false;
-        while (!TakeFirstLine(rest, line)) {
+        for (;;) {
+            const std::string& line = lines.require("its \"endmol\" line");
             const std::string head = upper(std::string_view(line).substr(0, 4));
-            if (head.starts_with("END")) {
-                ended = true;
-                break;
-            }
+            if (head.starts_with("END")) break;
             if (head != "ATOM") continue;
             const std::vector<std::string_view> t = tokens(std::string_view(line).substr(4));
             // number, name, symbol, type, flags, charge, x, y, z, bond count, pairs
-            if (t.size() < 10) unreadable();
+            if (t.size() < 10) unreadable("an atom record needs ten fields before its bonds, this one has " + std::to_string(t.size()));
             const std::string symbol(t[2]);
             int code = 0;
             for (int c = 1; c <= 255 && code == 0; ++c)
                 if (core::TAtomArray::SymbolOfAtom(c) == symbol) code = c;
-            if (code == 0 || atoms.size() == kMaxAtoms) unreadable();
+            if (code == 0) unreadable("\"" + symbol + "\" is no element symbol (symbols are compared with their case)");
+            if (atoms.size() == kMaxAtoms) unreadable("more than " + std::to_string(kMaxAtoms) + " atoms");
             core::TSingleAtom atom;
             core::TAtomArray::AtomZero(atom);
             atom.NA = static_cast<std::uint8_t>(code);
             atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
-            atom.NC = static_cast<std::int8_t>(wholeNumber(t[5], kLowestCharge, kHighestCharge));
-            atom.RX = number(t[6]);
-            atom.RY = number(t[7]);
-            atom.RZ = number(t[8]);
+            atom.NC = static_cast<std::int8_t>(wholeNumber(t[5], kLowestCharge, kHighestCharge, "charge"));
+            atom.RX = number(t[6], "x coordinate");
+            atom.RY = number(t[7], "y coordinate");
+            atom.RZ = number(t[8], "z coordinate");
             atoms.push_back(atom);
             const auto current = static_cast<std::uint32_t>(atoms.size());
-            const long count = wholeNumber(t[9], 0, core::kMaxAtomNeighbours);
-            if (t.size() < 10 + 2 * static_cast<std::size_t>(count)) unreadable();
+            const long count = wholeNumber(t[9], 0, core::kMaxAtomNeighbours, "bond count");
+            if (t.size() < 10 + 2 * static_cast<std::size_t>(count))
+                unreadable("the atom record announces " + std::to_string(count) + " bonds but lists fewer");
             for (long k = 0; k < count; ++k) {
-                const auto other = static_cast<std::uint32_t>(wholeNumber(t[10 + 2 * k], 1, kMaxAtoms));
+                const auto other = static_cast<std::uint32_t>(wholeNumber(t[10 + 2 * k], 1, kMaxAtoms, "bonded atom"));
                 const int type = hinBondType(t[11 + 2 * k].front());
                 const auto pair = std::minmax(current, other);
                 const auto [known, added] = bondOfPair.try_emplace({pair.first, pair.second}, bonds.size());
                 if (added) {
-                    bonds.push_back({current, other, type});
+                    bonds.push_back({current, other, type, lines.number()});
                 } else if (PendingBond& bond = bonds[known->second]; isStereoBond(type) && bond.type == kSingleBond) {
                     // The atom where a wedge starts names it; its other end listed it as a plain bond.
-                    bond = {current, other, type};
+                    bond = {current, other, type, lines.number()};
                 }
             }
         }
-        if (!ended || atoms.empty()) return false;
-        for (const PendingBond& bond : bonds)
-            if (bond.to > atoms.size() || bond.to == bond.from) unreadable();
+        if (atoms.empty()) unreadable("the text has no atom record before its end line");
+        for (const PendingBond& bond : bonds) {
+            if (bond.to > atoms.size() || bond.to == bond.from)
+                return refuse(Molecule, "HIN", bond.line,
+                              "a bond of atom " + std::to_string(bond.from) + " names atom " + std::to_string(bond.to) +
+                                  (bond.to == bond.from ? ", itself" : ", which no atom record defines"));
+        }
         work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
         for (const PendingBond& bond : bonds) {
             core::TSingleBond record;
@@ -219,8 +261,8 @@ bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
             work.bonds().Append(&record, 1);
         }
         return completeRead(Molecule, work);
-    } catch (const Unreadable&) {
-        return false;
+    } catch (const Unreadable& fault) {
+        return refuse(Molecule, "HIN", lines.number(), fault.message);
     }
 }
 
@@ -236,7 +278,7 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
         AppendLine(out, std::to_string(work.nAtoms()) + ' ' + std::to_string(work.nBonds()) + " (A2,5I4) (6I4)");
         for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
             std::string symbol = symbolField(work, a, SimplifyQuery);
-            if (symbol.size() > 2) unreadable();
+            if (symbol.size() > 2) unreadable("the symbol " + symbol + " is wider than two columns");
             symbol.resize(2, ' ');
             const int charge = work.atoms().GetCharge(a);
             const int hydrogens = std::max(0, work.atoms().GetValency(a) - work.atoms().GetCurrValence(a) -
@@ -258,7 +300,7 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
         for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
             std::string line;
             for (double c : {work.atoms().GetXCoor(a), work.atoms().GetYCoor(a), work.atoms().GetZCoor(a)}) {
-                if (!std::isfinite(c) || std::abs(c * 100000) > 9.9e10) unreadable();
+                if (!std::isfinite(c) || std::abs(c * 100000) > 9.9e10) unreadable("a coordinate does not fit twelve columns");
                 line += padded(static_cast<long>(std::nearbyint(c * 100000)), 12);
             }
             AppendLine(out, line);
@@ -271,22 +313,18 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
 
 bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
     if (Text.empty()) return false;
+    Lines lines(Text);
     try {
-        std::string rest(Text), line;
-        auto next = [&]() -> const std::string& {
-            if (TakeFirstLine(rest, line)) unreadable();
-            return line;
-        };
-        while (!next().starts_with(">STRT")) {}
-        while (!next().starts_with(">CT")) {}
-        const std::vector<std::string_view> counts = tokens(next());
-        if (counts.size() < 2) unreadable();
-        const auto atomCount = static_cast<std::uint32_t>(wholeNumber(counts[0], 0, kMaxAtoms));
-        const auto bondCount = static_cast<std::uint32_t>(wholeNumber(counts[1], 0, kMaxAtoms));
+        while (!lines.require("a \">STRT\" line").starts_with(">STRT")) {}
+        while (!lines.require("a \">CT\" line").starts_with(">CT")) {}
+        const std::vector<std::string_view> counts = tokens(lines.require("the counts line"));
+        if (counts.size() < 2) unreadable("the counts line needs the numbers of atoms and bonds");
+        const auto atomCount = static_cast<std::uint32_t>(wholeNumber(counts[0], 0, kMaxAtoms, "atom count"));
+        const auto bondCount = static_cast<std::uint32_t>(wholeNumber(counts[1], 0, kMaxAtoms, "bond count"));
         std::vector<core::TSingleAtom> atoms;
         std::vector<int> valency;
         for (std::uint32_t a = 0; a < atomCount; ++a) {
-            const std::string& text = next();
+            const std::string& text = lines.require("atom line " + std::to_string(a + 1) + " of " + std::to_string(atomCount));
             std::string symbol(std::string_view(text).substr(0, 2));
             while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
             while (!symbol.empty() && symbol.front() == ' ') symbol.erase(0, 1);
@@ -295,30 +333,31 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
                 const std::string known = core::TAtomArray::SymbolOfAtom(c);
                 if (!known.empty() && known.size() == symbol.size() && upper(known) == upper(symbol)) code = c;
             }
-            if (code == 0) unreadable();
+            if (code == 0) unreadable("\"" + symbol + "\" is no element symbol");
             const std::vector<std::string_view> t = tokens(std::string_view(text).substr(std::min<std::size_t>(2, text.size())));
-            if (t.size() < 5) unreadable();
+            if (t.size() < 5) unreadable("an atom line needs a symbol and five numbers");
             core::TSingleAtom atom;
             core::TAtomArray::AtomZero(atom);
             atom.NA = static_cast<std::uint8_t>(code);
-            const long hydrogens = wholeNumber(t[0], 0, kMaxValency);
-            atom.NC = static_cast<std::int8_t>(wholeNumber(t[2], kLowestCharge, kHighestCharge));
-            const bool radical = wholeNumber(t[3], -255, 255) == 1;
+            const long hydrogens = wholeNumber(t[0], 0, kMaxValency, "hydrogen count");
+            atom.NC = static_cast<std::int8_t>(wholeNumber(t[2], kLowestCharge, kHighestCharge, "charge"));
+            const bool radical = wholeNumber(t[3], -255, 255, "radical") == 1;
             if (radical) atom.RL = 1;
-            atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127));
+            atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127, "isotope difference"));
             atoms.push_back(atom);
             valency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
         }
         std::vector<core::TSingleBond> bonds;
         for (std::uint32_t b = 0; b < bondCount; ++b) {
-            const std::vector<std::string_view> t = tokens(next());
-            if (t.size() < 4) unreadable();
+            const std::vector<std::string_view> t =
+                tokens(lines.require("bond line " + std::to_string(b + 1) + " of " + std::to_string(bondCount)));
+            if (t.size() < 4) unreadable("a bond line needs two atoms, a type and a stereo code");
             core::TSingleBond bond;
             core::TBondArray::BondZero(bond);
-            bond.AT[0] = static_cast<std::uint16_t>(wholeNumber(t[0], 1, atomCount));
-            bond.AT[1] = static_cast<std::uint16_t>(wholeNumber(t[1], 1, atomCount));
-            bond.TB = static_cast<std::uint8_t>(wholeNumber(t[2], 1, kEitherBond));
-            switch (wholeNumber(t[3], -255, 255)) {
+            bond.AT[0] = static_cast<std::uint16_t>(wholeNumber(t[0], 1, atomCount, "bond atom"));
+            bond.AT[1] = static_cast<std::uint16_t>(wholeNumber(t[1], 1, atomCount, "bond atom"));
+            bond.TB = static_cast<std::uint8_t>(wholeNumber(t[2], 1, kEitherBond, "bond type"));
+            switch (wholeNumber(t[3], -255, 255, "stereo code")) {
                 case 1: bond.TB = kWedgeUp; break;
                 case 6: bond.TB = kWedgeDown; break;
                 case 4: bond.TB = kEitherBond; break;
@@ -329,26 +368,29 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             for (int end = 0; end < 2; ++end) valency[bond.AT[end] - 1] += core::TBondArray::GetValence(bond.TB);
             bonds.push_back(bond);
         }
-        while (!next().starts_with(">CO")) {}
-        const std::vector<std::string_view> format = tokens(next());
-        if (format.empty()) unreadable();
-        const long exponent = wholeNumber(format[0], -kMaxExponent, kMaxExponent);
+        while (!lines.require("a \">CO\" line").starts_with(">CO")) {}
+        const std::vector<std::string_view> format = tokens(lines.require("the coordinate format line"));
+        if (format.empty()) unreadable("the coordinate format line is empty");
+        const long exponent = wholeNumber(format[0], -kMaxExponent, kMaxExponent, "coordinate exponent");
         const double divisor = exponent > 0 ? std::pow(10.0, static_cast<double>(exponent)) : 1.0;
+        std::uint32_t a = 0;
         for (core::TSingleAtom& atom : atoms) {
-            const std::vector<std::string_view> t = tokens(next());
-            if (t.size() < 2) unreadable();
-            atom.RX = number(t[0]) / divisor;
-            atom.RY = number(t[1]) / divisor;
+            ++a;
+            const std::vector<std::string_view> t =
+                tokens(lines.require("coordinate line " + std::to_string(a) + " of " + std::to_string(atomCount)));
+            if (t.size() < 2) unreadable("a coordinate line needs x and y");
+            atom.RX = number(t[0], "x coordinate") / divisor;
+            atom.RY = number(t[1], "y coordinate") / divisor;
         }
-        for (std::size_t a = 0; a < atoms.size(); ++a)
-            atoms[a].NV = static_cast<std::uint8_t>(
-                std::clamp(std::min(valency[a], core::TAtomArray::ValencyOfAtom(atoms[a].NA)), 0, kMaxValency));
+        for (std::size_t k = 0; k < atoms.size(); ++k)
+            atoms[k].NV = static_cast<std::uint8_t>(
+                std::clamp(std::min(valency[k], core::TAtomArray::ValencyOfAtom(atoms[k].NA)), 0, kMaxValency));
         TSimpleMolecule work;
         if (!atoms.empty()) work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
         if (!bonds.empty()) work.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
         return completeRead(Molecule, work);
-    } catch (const Unreadable&) {
-        return false;
+    } catch (const Unreadable& fault) {
+        return refuse(Molecule, "SMD", lines.number(), fault.message);
     }
 }
 
@@ -366,8 +408,12 @@ bool ReadQueryStructure(TSimpleMolecule& Molecule, std::string_view Text) {
     const std::unique_ptr<TSimpleMolecule> work = Molecule.Create();
     std::int32_t l1 = 0, l2 = 0;
     try {
-        if (work->LoadFromStreamSpecialEx(stream, l1, l2) <= 0) return false;
-    } catch (const platform::EInOutError&) {
+        if (work->LoadFromStreamSpecialEx(stream, l1, l2) <= 0) {
+            Molecule.SetLastError("query structure: the stream holds no structure");
+            return false;
+        }
+    } catch (const platform::EInOutError& error) {
+        Molecule.SetLastError(std::string("query structure: ") + error.what());
         return false;
     }
     Molecule.MoleculeCopy(work.get());

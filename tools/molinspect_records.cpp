@@ -221,7 +221,9 @@ InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::str
         else if (formatName == exchange::kSmdFormat) read = exchange::ReadSmd(mol, text);
         else if (formatName == exchange::kJcampFormat) read = exchange::ReadJcampCS(mol, text, nullptr);
         else if (formatName == exchange::kQueryStructureFormat) read = exchange::ReadQueryStructure(mol, text);
-        if (!read) problem = "not a structure of the type " + std::string(formatName);
+        if (!read)
+            problem = "not a structure of the type " + std::string(formatName) +
+                      (mol.GetLastError().empty() ? std::string() : ": " + mol.GetLastError());
         count(counts, writeRecord(out, record, mol.JCAMPTitle(), &mol, problem, options));
     }
     return counts;

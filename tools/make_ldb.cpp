@@ -6,7 +6,7 @@
 #include "tools/tool_main.h"
 
 int main(int argc, char** argv) {
-    return tools::runTool("make-ldb", tools::kLdbUsage, [&] {
+    return tools::runTool("make-ldb", tools::kLdbUsage, argc, argv, {"--id", "--name"}, [&] {
         tools::LdbBuildOptions options;
         std::vector<std::string> files;
         for (int i = 1; i < argc; ++i) {

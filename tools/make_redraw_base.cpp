@@ -9,7 +9,7 @@
 #include "tools/tool_main.h"
 
 int main(int argc, char** argv) {
-    return tools::runTool("make-redraw-base", tools::kRedrawBaseUsage, [&] {
+    return tools::runTool("make-redraw-base", tools::kRedrawBaseUsage, argc, argv, {"--peel"}, [&] {
         bool peel = false;
         std::vector<std::string> files;
         for (int i = 1; i < argc; ++i) {

@@ -28,7 +28,7 @@ using core::PlaneVector;
 using geometry::RedrawTemplateKind;
 using Bond = std::pair<int, int>;
 
-constexpr std::string_view kUsage = "usage: make-redraw-templates OUTPUT.cpp\n";
+constexpr std::string_view kUsage = "Usage: make-redraw-templates OUTPUT.cpp\n";
 
 struct Seed {
     std::string name;
@@ -424,5 +424,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return tools::runTool("make-redraw-templates", kUsage, [&] { return run(argc, argv); });
+    return tools::runTool("make-redraw-templates", kUsage, argc, argv, {}, [&] { return run(argc, argv); });
 }

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
                               "Writes the reaction base folder SDR-FOLDER (\"База.sdr\", name files, term lists,\n"
                               "\"R_info.txt\", bibliography and pictures) from the text file DESCRIPTION.\n\n" +
                               std::string(tools::kSdrDescriptionFormat) + "\n";
-    return tools::runTool("make-sdr", usage, [&] {
+    return tools::runTool("make-sdr", usage, argc, argv, {}, [&] {
         if (argc != 3) throw tools::UsageError("a description file and a folder are needed");
         const std::vector<std::byte> bytes = platform::readWholeFile(argv[1]);
         const std::string description(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
                                           "nothing is written. A record with 3-D coordinates is stored as a 2-D drawing: hydrogens\n"
                                           "that the drawing does not need become counts, and the molecule is laid out anew.\n\n") +
                               tools::kUrbSdItemsHelp + "\n";
-    return tools::runTool("make-urb", usage, [&] {
+    return tools::runTool("make-urb", usage, argc, argv, {}, [&] {
         if (argc != 3) throw tools::UsageError("an SD file and an index file are needed");
         const tools::UrbBuildSummary summary = tools::makeUrb(argv[1], argv[2]);
         for (const std::string& failure : summary.failures) std::cerr << "make-urb: " << failure << '\n';

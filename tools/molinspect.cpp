@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         ".qst, by extension); a structure that cannot be read or perceived gets an \"error\" object.\n"
         "A file that cannot be read, a structure that fails and an input without structures count as\n"
         "failures. --layout lays every structure out anew (new 2-D coordinates) before it is printed.\n";
-    return tools::runTool("molinspect", kUsage, [&] {
+    return tools::runTool("molinspect", kUsage, argc, argv, {"--layout"}, [&] {
         tools::InspectOptions options;
         int first = 1;
         if (first < argc && std::string(argv[first]) == "--layout") {

@@ -2,7 +2,9 @@
 // The one translation of a command-line tool's errors into its exit code and message: 0 done,
 // 1 a failure (a file that cannot be read or written, data that does not read), 2 a usage error
 // (arguments the tool does not take). Every tool's usage text ends with kExitCodes.
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -64,6 +66,29 @@ int runTool(std::string_view name, std::string_view usage, Body&& body) {
             std::cerr << name << ": " << error.what() << '\n';
             return kExitFailure;
         });
+}
+
+// runTool for a tool's command line: "--help" (or "-h") anywhere prints the usage on the output
+// stream and gives 0 without running the body; an argument that starts with "--" and is none of the
+// tool's options is a usage error, found before the body runs.
+template <typename Body>
+int runTool(std::string_view name, std::string_view usage, int argc, char** argv,
+            std::initializer_list<std::string_view> options, Body&& body) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << usage << kExitCodes;
+            return std::cout.flush() ? 0 : kExitFailure;
+        }
+    }
+    return runTool(name, usage, [&] {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view argument = argv[i];
+            if (argument.starts_with("--") && std::find(options.begin(), options.end(), argument) == options.end())
+                throw UsageError("unknown option " + std::string(argument));
+        }
+        return body();
+    });
 }
 
 }  // namespace tools

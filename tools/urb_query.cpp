@@ -149,7 +149,9 @@ bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool w
 }  // namespace
 
 int main(int argc, char** argv) {
-    return tools::runTool("urb-query", kUsage, [&] {
+    const std::initializer_list<std::string_view> options = {"--formula", "--name",   "--inchikey", "--exact", "--fragment",
+                                                             "--term",    "--stereo", "--within",   "--save"};
+    return tools::runTool("urb-query", kUsage, argc, argv, options, [&] {
         const Arguments arguments = parseArguments(argc, argv);
         geometry::installInChIBinding();
         auto engine = app::TFormulaUkazatel::createFromFile(arguments.file);

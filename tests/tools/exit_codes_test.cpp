@@ -63,4 +63,18 @@ TEST(ToolExitCodes, UsageErrorsGiveTwoAndFailuresOne) {
     }
 }
 
+TEST(ToolExitCodes, EveryToolAnswersHelpWithItsUsageAndAnUnknownOptionWithTwo) {
+    for (const char* tool : {MAKE_SDR, MAKE_URB, MAKE_LDB, MOLINSPECT, MAKE_REDRAW_TEMPLATES, MAKE_REDRAW_BASE, URB_QUERY}) {
+        SCOPED_TRACE(tool);
+        const Outcome help = run(std::string(tool) + " --help");
+        EXPECT_EQ(help.status, 0) << help.said;
+        EXPECT_NE(help.said.find("Usage:"), std::string::npos) << help.said;
+        EXPECT_EQ(help.said.find("cannot open"), std::string::npos) << help.said;
+        const Outcome unknown = run(std::string(tool) + " --no-such-option x y");
+        EXPECT_EQ(unknown.status, 2) << unknown.said;
+        EXPECT_NE(unknown.said.find("unknown option --no-such-option"), std::string::npos) << unknown.said;
+        EXPECT_NE(unknown.said.find("Usage:"), std::string::npos) << unknown.said;
+    }
+}
+
 }  // namespace

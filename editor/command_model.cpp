@@ -6,6 +6,7 @@
 #include "editor/command_table.h"
 #include "editor/commands.h"
 #include "geometry/fine_redraw.h"
+#include "platform/errors.h"
 #include "platform/string_table.h"
 
 namespace editor {
@@ -389,7 +390,7 @@ void CommandModel::RedoLastAction() {
     std::optional<std::uint16_t> compassAtom;
     try {
         compassAtom = undo_.redo(surface_.molecule(), compassCentreOfCurrent());
-    } catch (const std::exception& e) {
+    } catch (const platform::Exception& e) {
         surface_.error(e.what());
         return;
     }

@@ -15,6 +15,7 @@
 #include "editor/editing_surface.h"
 #include "editor/selection.h"
 #include "editor/undo_stack.h"
+#include "platform/scope_exit.h"
 
 namespace editor {
 
@@ -138,13 +139,8 @@ template <typename F> void CommandModel::withCompassHidden(F&& f) {
         return;
     }
     surface_.DeleteCompass();
-    try {
-        f();
-    } catch (...) {
-        surface_.RestoreCompass();
-        throw;
-    }
-    surface_.RestoreCompass();
+    const platform::ScopeExit restore([this] { surface_.RestoreCompass(); });
+    f();
 }
 
 }  // namespace editor

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/common.h"
+#include "platform/errors.h"
 #include "platform/program_folder.h"
 
 namespace editor {
@@ -14,10 +15,10 @@ namespace {
 constexpr const char* kPlacementKeys[] = {"LEFT", "TOP", "WIDTH", "HEIGHT"};
 
 std::int64_t overlap(const ScreenRect& a, const ScreenRect& b) {
-    const std::int64_t w = std::min<std::int64_t>(std::int64_t{a.left} + a.width, std::int64_t{b.left} + b.width) -
-                           std::max(a.left, b.left);
-    const std::int64_t h = std::min<std::int64_t>(std::int64_t{a.top} + a.height, std::int64_t{b.top} + b.height) -
-                           std::max(a.top, b.top);
+    const std::int64_t w =
+        std::min<std::int64_t>(std::int64_t{a.left} + a.width, std::int64_t{b.left} + b.width) - std::max(a.left, b.left);
+    const std::int64_t h =
+        std::min<std::int64_t>(std::int64_t{a.top} + a.height, std::int64_t{b.top} + b.height) - std::max(a.top, b.top);
     return w > 0 && h > 0 ? w * h : 0;
 }
 
@@ -30,7 +31,7 @@ DialogDisplayOptions readDialogDisplayOptions(const std::filesystem::path& progr
         const platform::SettingsStore options = platform::SettingsStore::ofFile(file);
         return {options.readBool(kDialogOptionsSection, "VisibleFormula", false),
                 options.readBool(kDialogOptionsSection, "VisibleChiral", false)};
-    } catch (const std::exception&) {
+    } catch (const platform::Exception&) {
         return {};  // an unreadable file hides both, as a missing one does
     }
 }
@@ -39,8 +40,7 @@ std::optional<ScreenRect> readDialogPlacement(const platform::SettingsStore& sto
     int values[4];
     for (int k = 0; k < 4; ++k) {
         const std::int64_t value = store.readInteger(kDialogOptionsSection, kPlacementKeys[k], core::MissingInteger);
-        if (value == core::MissingInteger || value < std::numeric_limits<int>::min() ||
-            value > std::numeric_limits<int>::max())
+        if (value == core::MissingInteger || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
             return std::nullopt;
         values[k] = static_cast<int>(value);
     }
@@ -64,8 +64,10 @@ ScreenRect keptOnScreen(const ScreenRect& placement, std::span<const ScreenRect>
     ScreenRect kept = placement;
     kept.width = std::clamp(kept.width, 1, std::max(1, best->width));
     kept.height = std::clamp(kept.height, 1, std::max(1, best->height));
-    kept.left = static_cast<int>(std::clamp<std::int64_t>(kept.left, best->left, std::int64_t{best->left} + best->width - kept.width));
-    kept.top = static_cast<int>(std::clamp<std::int64_t>(kept.top, best->top, std::int64_t{best->top} + best->height - kept.height));
+    kept.left =
+        static_cast<int>(std::clamp<std::int64_t>(kept.left, best->left, std::int64_t{best->left} + best->width - kept.width));
+    kept.top =
+        static_cast<int>(std::clamp<std::int64_t>(kept.top, best->top, std::int64_t{best->top} + best->height - kept.height));
     return kept;
 }
 

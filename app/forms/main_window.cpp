@@ -77,20 +77,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// Every handler runs through here: a failure of any kind ends the handler and is shown, never
-// escapes into the event loop. True when the handler finished.
-template <typename Handler>
-bool runShowingErrors(QWidget* window, Handler&& handler) {
-    return platform::absorbAnyFailure(
-        [&] {
-            handler();
-            return true;
-        },
-        [&](const std::exception& error) {
-            platform::qt::showError(window, error);
-            return false;
-        });
-}
+using platform::qt::runShowingErrors;
 
 QToolButton* speedButton(const char* name, const QString& caption, const QString& hint, QWidget* parent) {
     auto* button = new QToolButton(parent);

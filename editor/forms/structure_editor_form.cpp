@@ -14,7 +14,9 @@
 #include "editor/commands.h"
 #include "editor/predefined_templates.h"
 #include "exchange/exchange_formats.h"
+#include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/scope_exit.h"
 #include "platform/string_table.h"
 
 namespace editor::forms {
@@ -347,7 +349,7 @@ void TStructureEditorForm::readSettings() {
     try {
         const platform::SettingsStore store(kEditorSettingsKey);
         settings_ = readEditorSettings(store, defaults);
-    } catch (const std::exception&) {
+    } catch (const platform::Exception&) {
         settings_ = defaults;  // unreadable settings keep the defaults
     }
     std::vector<std::string> loaded;
@@ -381,13 +383,15 @@ void TStructureEditorForm::SaveEditorSettings() {
         if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == 24)
             s.customAtoms.push_back(core::TAtomArray::PositionOfAtom(shortHint(b->Hint)));
     for (TShortSpeedButton* b : speedBarButtons()) s.speedButtons.push_back(b->Tag);
-    try {
-        platform::SettingsStore store(kEditorSettingsKey);
-        writeEditorSettings(store, s);
-        store.save();
-    } catch (const std::exception&) {
-        // Settings that cannot be written are left as they were.
-    }
+    // Called as the window closes, where nothing may escape: settings that cannot be written are
+    // left as they were.
+    platform::absorbAnyFailure(
+        [&] {
+            platform::SettingsStore store(kEditorSettingsKey);
+            writeEditorSettings(store, s);
+            store.save();
+        },
+        [](const std::exception&) {});
 }
 
 // ---- speed bar ----
@@ -529,13 +533,8 @@ void TStructureEditorForm::bracketChosen(int bracketNo) { brackets_->SetCurrentB
 
 void TStructureEditorForm::runDialog(const std::function<void()>& dialog) {
     keyboardSwitch = false;
-    try {
-        dialog();
-    } catch (...) {
-        keyboardSwitch = true;
-        throw;
-    }
-    keyboardSwitch = true;
+    const platform::ScopeExit restore([this] { keyboardSwitch = true; });
+    dialog();
 }
 
 // ---- the group-name box ----
@@ -556,12 +555,7 @@ void TStructureEditorForm::groupSelected(int atom, int x, int y, int group) {
 void TStructureEditorForm::ComboGroupChange() {
     geometry::TEditedMolecule& mol = document_->molecule();
     if (FGroupAtomStore < 1 || static_cast<std::uint32_t>(FGroupAtomStore) > mol.nAtoms()) return;
-    int group = 0;
-    try {
-        group = std::max(0, core::GroupLibraryGetIndex(ComboGroup->currentText().toStdString()));
-    } catch (const std::exception&) {
-        group = 0;
-    }
+    const int group = std::max(0, core::GroupLibraryGetIndex(ComboGroup->currentText().toStdString()));
     if (group > 0 && mol.atoms().GetPeriodicPosition(FGroupAtomStore) == core::chem::kGroupAtom)
     {
         core::TSingleAtom atom = mol.atoms().GetData(FGroupAtomStore);

@@ -37,8 +37,8 @@ QIcon glyphOf(const core::TSimpleMolecule* molecule) {
     std::unique_ptr<platform::Metafile> picture;
     try {
         picture = drawing.CreateBitmap(kGlyphSize, kGlyphSize, geometry::sb_Minimal);
-    } catch (const std::exception&) {
-        return {};
+    } catch (const platform::Exception&) {
+        return {};  // a structure that cannot be drawn leaves its button without a picture
     }
     if (!picture) return {};
     QImage image(kGlyphSize, kGlyphSize, QImage::Format_ARGB32_Premultiplied);
@@ -64,12 +64,12 @@ std::vector<std::filesystem::path> filesWithExtension(const std::filesystem::pat
 }
 
 std::vector<std::byte> readFileOrNothing(const std::filesystem::path& file, std::string& problem) {
-    try {
-        return platform::readWholeFile(file);
-    } catch (const std::exception& e) {
-        problem = e.what();
-        return {};
-    }
+    // Whatever stops the reading (a folder of that name too) costs only this file.
+    return platform::absorbAnyFailure([&] { return platform::readWholeFile(file); },
+                                      [&](const std::exception& error) {
+                                          problem = error.what();
+                                          return std::vector<std::byte>{};
+                                      });
 }
 
 }  // namespace
@@ -83,12 +83,17 @@ void TStructureEditorForm::bindGlossary() {
 
 void TStructureEditorForm::glossaryStructure(std::int32_t atom, std::int32_t bond, std::span<const std::byte> variant) {
     geometry::TEditedMolecule received;
-    try {
-        received.VariantToMolecule(variant);
-    } catch (const std::exception& e) {
-        prompter().showMessage(MessageKind::Error, e.what());
-        return;
-    }
+    // Called back from the library's C code: nothing may pass back through it.
+    const bool read = platform::absorbAnyFailure(
+        [&] {
+            received.VariantToMolecule(variant);
+            return true;
+        },
+        [&](const std::exception& error) {
+            prompter().showMessage(MessageKind::Error, error.what());
+            return false;
+        });
+    if (!read) return;
     model_->SelectArmedCommand(command::GlossaryTemplates, {}, &received, static_cast<std::uint16_t>(std::max(bond, 0)),
                                static_cast<std::uint16_t>(std::max(atom, 0)), {});
 }
@@ -286,11 +291,9 @@ void TStructureEditorForm::LoadListEntry(int position) {
 
 void TStructureEditorForm::BitOKClick() {
     model_->FinishPendingInput();
-    try {
-        writeAutosave(FFilePath / kAutosaveFile, document_->molecule());
-    } catch (const std::exception&) {
-        // A folder without write access keeps its last autosave; OK goes on.
-    }
+    // A folder without write access keeps its last autosave; OK goes on.
+    platform::absorbAnyFailure([this] { writeAutosave(FFilePath / kAutosaveFile, document_->molecule()); },
+                               [](const std::exception&) {});
     if (OnOKClick) OnOKClick(this);
 }
 
@@ -311,15 +314,14 @@ void TStructureEditorForm::BitNewClick() {
 }
 
 void TStructureEditorForm::ReloadAutosave() {
-    core::TSimpleMolecule loaded;
-    try {
-        readAutosave(FFilePath / kAutosaveFile, loaded);
-    } catch (const std::exception& e) {
-        prompter().showMessage(MessageKind::Error, e.what());
-        return;
-    }
-    replaceDrawing(&loaded);
-    refreshFormulaInformation();
+    platform::absorbAnyFailure(
+        [this] {
+            core::TSimpleMolecule loaded;
+            readAutosave(FFilePath / kAutosaveFile, loaded);
+            replaceDrawing(&loaded);
+            refreshFormulaInformation();
+        },
+        [this](const std::exception& error) { prompter().showMessage(MessageKind::Error, error.what()); });
 }
 
 }  // namespace editor::forms

@@ -95,7 +95,7 @@ struct StructureFileChoice {
 // cancelled; an error on the way is shown and leaves what was chosen until then.
 std::optional<StructureFileChoice> askStructureFile(QWidget* parent, const std::string& startFile) {
     std::optional<StructureFileChoice> choice;
-    try {
+    const auto ask = [&]() -> std::optional<StructureFileChoice> {
         TStructureOpenDialog dialog(parent);
         if (!startFile.empty()) dialog.selectFile(QString::fromStdString(startFile));
         if (platform::qt::execModal(dialog) != QDialog::Accepted || dialog.FileName().isEmpty()) return std::nullopt;
@@ -109,10 +109,12 @@ std::optional<StructureFileChoice> askStructureFile(QWidget* parent, const std::
         if (platform::qt::execModal(picker) != QDialog::Accepted) return std::nullopt;
         choice->numberedFormat = format;
         choice->number = picker.rxStrNum->value();
-    } catch (const std::exception& error) {
+        return choice;
+    };
+    return platform::absorbAnyFailure(ask, [&](const std::exception& error) {
         platform::qt::showError(parent, error);
-    }
-    return choice;
+        return choice;
+    });
 }
 
 // The structure the choice names; null when an exchange-format library reads none. The loaders'

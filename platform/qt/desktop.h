@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/errors.h"
+
 namespace platform::qt {
 
 // Runs a modal dialog and returns its result (QDialog::exec, or the test's runner).
@@ -22,6 +24,22 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
 bool askYesNo(QWidget* parent, const QString& text);
 // An error as the application's error report shows it: its message in an error box.
 void showError(QWidget* parent, const std::exception& error);
+
+// Every event handler's work runs through here: a failure of any kind ends the work and is shown
+// (by showError, or by the program's own way of showing errors), never escapes into the event loop.
+// True when the work finished.
+template <typename Work, typename Show = void (*)(QWidget*, const std::exception&)>
+bool runShowingErrors(QWidget* parent, Work&& work, Show show = &showError) {
+    return platform::absorbAnyFailure(
+        [&] {
+            work();
+            return true;
+        },
+        [&](const std::exception& error) {
+            show(parent, error);
+            return false;
+        });
+}
 
 // An input box with a caption, a prompt and an empty line; nothing when it is cancelled.
 std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt);

@@ -9,16 +9,11 @@
 namespace reactions {
 
 namespace {
-std::function<void(const QString&)>& messageSink() {
-    static std::function<void(const QString&)> sink;
-    return sink;
-}
 std::function<void(const QUrl&)>& addressSink() {
     static std::function<void(const QUrl&)> sink;
     return sink;
 }
 }  // namespace
-
 
 QLabel* namedLabel(const char* name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -26,9 +21,7 @@ QLabel* namedLabel(const char* name, const QString& text, QWidget* parent) {
     return label;
 }
 
-ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setCursor(Qt::PointingHandCursor);
-}
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setCursor(Qt::PointingHandCursor); }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
@@ -36,20 +29,7 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void showMessage(QWidget* parent, const QString& text) {
-    if (messageSink()) {
-        messageSink()(text);
-        return;
-    }
-    QMessageBox::information(parent, QApplication::applicationName(), text);
-}
-
-void showError(QWidget* parent, const std::exception& error) {
-    const QString text = QString::fromUtf8(error.what());
-    if (messageSink()) {
-        messageSink()(text);
-        return;
-    }
-    QMessageBox::critical(parent, QApplication::applicationName(), text);
+    platform::qt::showMessage(parent, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 void openAddress(const QUrl& address) {
@@ -60,7 +40,19 @@ void openAddress(const QUrl& address) {
     QDesktopServices::openUrl(address);
 }
 
-void setMessageSink(std::function<void(const QString&)> sink) { messageSink() = std::move(sink); }
+void setMessageSink(std::function<void(const QString&)> sink) {
+    if (!sink) {
+        platform::qt::setModalRunner({});
+        return;
+    }
+    platform::qt::setModalRunner([sink = std::move(sink)](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            sink(box->text());
+            return static_cast<int>(QMessageBox::Ok);
+        }
+        return dialog.exec();
+    });
+}
 void setAddressSink(std::function<void(const QUrl&)> sink) { addressSink() = std::move(sink); }
 
 }  // namespace reactions

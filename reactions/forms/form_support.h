@@ -5,12 +5,11 @@
 #include <QLabel>
 #include <QString>
 #include <QUrl>
-#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/errors.h"
+#include "platform/qt/desktop.h"
 #include "platform/qt/text.h"
 #include "reactions/reaction_record.h"
 #include "reactions/result_tree.h"
@@ -42,26 +41,14 @@ protected:
 
 // A plain message box with the program's fixed texts.
 void showMessage(QWidget* parent, const QString& text);
-// A file or data error, as the application's error report shows it.
-void showError(QWidget* parent, const std::exception& error);
-// Runs an event handler's work and shows any failure with showError: nothing may leave an event
-// handler. True when the work finished.
-template <typename Work>
-bool runShowingErrors(QWidget* parent, Work&& work) {
-    return platform::absorbAnyFailure(
-        [&] {
-            work();
-            return true;
-        },
-        [&](const std::exception& error) {
-            showError(parent, error);
-            return false;
-        });
-}
+// Errors are shown as every window of ours shows them (platform::qt::showError), and event
+// handlers run through platform::qt::runShowingErrors.
+using platform::qt::runShowingErrors;
 // Hands a web or file address to the desktop.
 void openAddress(const QUrl& address);
 
-// Tests route messages and addresses here instead; an empty function restores the real ones.
+// Tests route message boxes (messages and errors) and addresses here instead; an empty function
+// restores the real ones.
 void setMessageSink(std::function<void(const QString&)> sink);
 void setAddressSink(std::function<void(const QUrl&)> sink);
 

@@ -1,14 +1,17 @@
 #include "exchange/forms/option_widgets.h"
 
 #include <QAbstractItemView>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QGuiApplication>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/numeric.h"
 
@@ -29,11 +32,10 @@ struct NamedColor {
     QRgb rgb;
 };
 const NamedColor kNamedColors[] = {
-    {"clBlack", 0x000000},  {"clMaroon", 0x800000},     {"clGreen", 0x008000},   {"clOlive", 0x808000},
-    {"clNavy", 0x000080},   {"clPurple", 0x800080},     {"clTeal", 0x008080},    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0xFF0000},        {"clLime", 0x00FF00},    {"clYellow", 0xFFFF00},
-    {"clBlue", 0x0000FF},   {"clFuchsia", 0xFF00FF},    {"clAqua", 0x00FFFF},    {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0}, {"clMedGray", 0xA0A0A4},
+    {"clBlack", 0x000000},  {"clMaroon", 0x800000},     {"clGreen", 0x008000},   {"clOlive", 0x808000},   {"clNavy", 0x000080},
+    {"clPurple", 0x800080}, {"clTeal", 0x008080},       {"clGray", 0x808080},    {"clSilver", 0xC0C0C0},  {"clRed", 0xFF0000},
+    {"clLime", 0x00FF00},   {"clYellow", 0xFFFF00},     {"clBlue", 0x0000FF},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},
+    {"clWhite", 0xFFFFFF},  {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0},   {"clMedGray", 0xA0A0A4},
 };
 
 }  // namespace
@@ -150,9 +152,7 @@ TColorComboBox::TColorComboBox(QWidget* parent) : QComboBox(parent) {
     }
 }
 
-QColor TColorComboBox::Color() const {
-    return currentIndex() < 0 ? QColor(Qt::white) : currentData().value<QColor>();
-}
+QColor TColorComboBox::Color() const { return currentIndex() < 0 ? QColor(Qt::white) : currentData().value<QColor>(); }
 
 void TColorComboBox::SetColor(const QColor& color) {
     for (int k = 0; k < count(); ++k)
@@ -182,7 +182,8 @@ void TComboScaled::showPopup() {
     const QFontMetrics metrics(font());
     for (int k = 0; k < count(); ++k) widest = std::max(widest, metrics.horizontalAdvance(itemText(k)));
     int wanted = FOffset + widest + 4 + 2 * view()->frameWidth();
-    if (count() > maxVisibleItems()) wanted += view()->verticalScrollBar() ? view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    if (count() > maxVisibleItems())
+        wanted += view()->verticalScrollBar() ? view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     view()->setMinimumWidth(std::max(width(), wanted));
     QComboBox::showPopup();
 }
@@ -190,45 +191,54 @@ void TComboScaled::showPopup() {
 // ---- font panel ----
 
 TNonModalFontDialog::TNonModalFontDialog(QWidget* parent) : QWidget(parent) {
-    auto label = [this](const char* text, int x, int y) {
-        auto* l = new QLabel(text, this);
-        l->move(x, y);
-        return l;
-    };
-    label("&Font", 8, 8)->setBuddy(FontList = new QFontComboBox(this));
-    FontList->setGeometry(8, 32, 175, 24);
+    FontList = new QFontComboBox;
     FontList->setToolTip("Change font");
     FontList->setFontFilters(QFontComboBox::ScalableFonts);
-    label("Font st&yle:", 190, 8)->setBuddy(FontStyle = new QComboBox(this));
-    FontStyle->setGeometry(190, 32, 89, 24);
+    FontStyle = new QComboBox;
     FontStyle->setToolTip("Font style selection");
     for (const char* style : kStandardStyles) FontStyle->addItem(style);
-    label("&Size:", 286, 8)->setBuddy(FontSize = new QComboBox(this));
-    FontSize->setGeometry(286, 32, 60, 24);
+    FontSize = new QComboBox;
     FontSize->setToolTip("Font size selection");
     for (int size : kStandardSizes) FontSize->addItem(QString::number(size));
-    auto* effects = new QGroupBox("Effects", this);
-    effects->setGeometry(8, 72, 138, 121);
-    CheckStrikeout = new QCheckBox("Stri&keout", effects);
-    CheckStrikeout->setGeometry(8, 20, 114, 20);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const char* captions[] = {"&Font", "Font st&yle:", "&Size:"};
+    QComboBox* combos[] = {FontList, FontStyle, FontSize};
+    for (int column = 0; column < 3; ++column) {
+        auto* caption = new QLabel(captions[column]);
+        caption->setBuddy(combos[column]);
+        grid->addWidget(caption, 0, column);
+        grid->addWidget(combos[column], 1, column);
+    }
+
+    auto* effects = new QGroupBox("Effects");
+    CheckStrikeout = new QCheckBox("Stri&keout");
     CheckStrikeout->setToolTip("Put/Remove strikeout");
-    CheckUnderline = new QCheckBox("&Underline", effects);
-    CheckUnderline->setGeometry(8, 44, 114, 20);
+    CheckUnderline = new QCheckBox("&Underline");
     CheckUnderline->setToolTip("Put/Remove underline");
-    (new QLabel("&Color:", effects))->setGeometry(8, 68, 114, 16);
-    SelectColor = new TColorComboBox(effects);
-    SelectColor->setGeometry(8, 88, 122, 24);
+    SelectColor = new TColorComboBox;
     SelectColor->setToolTip("Text Color selection");
     SelectColor->setCurrentIndex(0);
-    auto* sample = new QGroupBox("Sample", this);
-    sample->setGeometry(153, 72, 193, 73);
-    LabelSample = new QLabel("AaBbYyZz", sample);
-    LabelSample->setGeometry(8, 18, 177, 49);
+    auto* colourCaption = new QLabel("&Color:");
+    colourCaption->setBuddy(SelectColor);
+    auto* effectsColumn = new QVBoxLayout(effects);
+    for (QWidget* widget : std::initializer_list<QWidget*>{CheckStrikeout, CheckUnderline, colourCaption, SelectColor})
+        effectsColumn->addWidget(widget);
+    grid->addWidget(effects, 2, 0, Qt::AlignTop);
+
+    auto* sample = new QGroupBox("Sample");
+    LabelSample = new QLabel("AaBbYyZz");
     LabelSample->setAlignment(Qt::AlignCenter);
     LabelSample->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     LabelSample->setLineWidth(2);
     LabelSample->setToolTip("Selected font is shown here");
-    setFixedSize(354, 201);
+    // A large size is cut to the sample's box instead of widening the panel.
+    LabelSample->setMinimumSize(177, 49);
+    LabelSample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    (new QVBoxLayout(sample))->addWidget(LabelSample);
+    grid->addWidget(sample, 2, 1, 1, 2, Qt::AlignTop);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(3, 1);
     connect(FontList, &QFontComboBox::currentFontChanged, this, [this] { changed(); });
     connect(FontStyle, &QComboBox::currentIndexChanged, this, [this] { changed(); });
     connect(FontSize, &QComboBox::currentIndexChanged, this, [this] { changed(); });

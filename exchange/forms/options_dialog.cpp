@@ -2,8 +2,8 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -38,8 +38,8 @@ void selectItem(QComboBox* combo, int item) {
     if (item >= 0 && item <= 2) combo->setCurrentIndex(item);
 }
 
-QDoubleSpinBox* doubleSpin(QWidget* parent, double min, double max, double step, int decimals) {
-    auto* spin = new QDoubleSpinBox(parent);
+QDoubleSpinBox* doubleSpin(double min, double max, double step, int decimals) {
+    auto* spin = new QDoubleSpinBox;
     spin->setRange(min, max);
     spin->setSingleStep(step);
     spin->setDecimals(decimals);
@@ -69,38 +69,77 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     auto* layout = new QVBoxLayout(this);
     MainPage = new QTabWidget(this);
     layout->addWidget(MainPage);
+    buildFontTab(addTab("&Font", kFontTab));
+    buildColorsTab(addTab("&Colors", kColorsTab));
+    buildViewTab(addTab("&View", kViewTab));
+    buildEditTab(addTab("&Edit", kEditTab));
+    buildMetafileTab(addTab("&Metafile", kMetafileTab));
+    buildSearchTab(addTab("&Search", kSearchTab));
+    layout->addLayout(buildButtons());
+    connect(MainPage, &QTabWidget::currentChanged, this, [this] { updateApply(); });
+    notifying_ = false;
+}
 
-    // Font
-    QWidget* page = addTab("&Font", kFontTab);
-    NonModalFontDialog1 = new TNonModalFontDialog(page);
-    NonModalFontDialog1->move(4, 24);
+TEOptions::~TEOptions() = default;
+
+// A page with its "Refresh" lamp at the top right; the tab's controls go into the layout below it.
+QVBoxLayout* TEOptions::addTab(const char* caption, Tab tab) {
+    auto* page = new QWidget;
+    MainPage->addTab(page, caption);
+    auto* refreshLabel = new QLabel("Refresh");
+    refreshLabel->setObjectName("RefreshLabel");
+    Lights[tab] = new TGraphicLight;
+    Lights[tab]->SetActiveLight(alGray);
+    Lights[tab]->SetDarkLite(false);
+    Lights[tab]->OnClick = [this, tab] { refresh(tab); };
+    auto* lamp = new QVBoxLayout;
+    lamp->setSpacing(2);
+    lamp->addWidget(refreshLabel, 0, Qt::AlignHCenter);
+    lamp->addWidget(Lights[tab], 0, Qt::AlignHCenter);
+    auto* top = new QHBoxLayout;
+    top->addStretch();
+    top->addLayout(lamp);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(12, 4, 12, 12);
+    layout->addLayout(top);
+    return layout;
+}
+
+void TEOptions::buildFontTab(QVBoxLayout* page) {
+    NonModalFontDialog1 = new TNonModalFontDialog;
     NonModalFontDialog1->OnChange = [this] {
         changed(kFontTab);
         rebuildPreview();
     };
+    page->addWidget(NonModalFontDialog1);
+    page->addStretch();
+}
 
-    // Colours
-    page = addTab("&Colors", kColorsTab);
-    const char* colourCaptions[] = {"&Foreground", "&Background", "&Label", "&R or E stereo", "&S or Z stereo", "&Unknown stereo"};
-    const char* colourHints[] = {"Atoms and bonds will be drawn with this color", "Background color of structure window",
-                                 "Auxillary information will be displayed using this color",
-                                 "R-Atoms and E-bonds will be drawn with this color",
-                                 "S-Atoms and Z-bonds will be drawn with this color",
-                                 "Atoms and bonds with unknown stereo attributes will be drawn with this color"};
+void TEOptions::buildColorsTab(QVBoxLayout* page) {
+    const char* captions[] = {"&Foreground", "&Background", "&Label", "&R or E stereo", "&S or Z stereo", "&Unknown stereo"};
+    const char* hints[] = {"Atoms and bonds will be drawn with this color",
+                           "Background color of structure window",
+                           "Auxillary information will be displayed using this color",
+                           "R-Atoms and E-bonds will be drawn with this color",
+                           "S-Atoms and Z-bonds will be drawn with this color",
+                           "Atoms and bonds with unknown stereo attributes will be drawn with this color"};
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(22);
     for (int k = 0; k < 6; ++k) {
-        auto* caption = new QLabel(colourCaptions[k], page);
-        caption->move(16 + 110 * (k % 3), 24 + 120 * (k / 3));
-        ColorGrids[k] = new TSelectedColorGrid(page);
-        ColorGrids[k]->move(16 + 110 * (k % 3), 42 + 120 * (k / 3));
-        ColorGrids[k]->setToolTip(colourHints[k]);
+        auto* caption = new QLabel(captions[k]);
+        ColorGrids[k] = new TSelectedColorGrid;
+        ColorGrids[k]->setToolTip(hints[k]);
         ColorGrids[k]->OnChange = [this] { changed(kColorsTab); };
         caption->setBuddy(ColorGrids[k]);
+        grid->addWidget(caption, 2 * (k / 3), k % 3);
+        grid->addWidget(ColorGrids[k], 2 * (k / 3) + 1, k % 3);
     }
+    grid->setColumnStretch(3, 1);
+    page->addLayout(grid);
+    page->addStretch();
+}
 
-    // View
-    page = addTab("&View", kViewTab);
-    auto* view = new QGridLayout;
-    view->setContentsMargins(12, 28, 12, 12);
+void TEOptions::buildViewTab(QVBoxLayout* page) {
     CheckRunLabel = new QCheckBox("Stop running string");
     HydrogenCombo = new TBitmapCombo;
     HydrogenCombo->setItems({"Show", "Hide", "Hetero"});
@@ -119,6 +158,7 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     CheckAutoFit->setToolTip("Auto-fit the structure if the structure window is resized. Recommended is On");
     CheckFontScale = new QCheckBox("&Auto Scale Font");
     CheckFontScale->setToolTip("Auto-scale the text if the structure window is resized. Recommended is On");
+    auto* view = new QGridLayout;
     view->addWidget(CheckRunLabel, 0, 0, 1, 2);
     view->addWidget(new QLabel("Default &hydrogens"), 1, 0);
     view->addWidget(HydrogenCombo, 1, 1);
@@ -132,16 +172,14 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     view->addWidget(CheckFontScale, 7, 0, 1, 2);
     view->setRowStretch(8, 1);
     linkBuddies(view);
-    page->setLayout(view);
+    page->addLayout(view);
     for (QComboBox* combo : {HydrogenCombo, DoubleCombo, StereoCombo})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { changed(kViewTab); });
     for (QCheckBox* check : {CheckRunLabel, CheckStereoBond, CheckAtomNumbers, CheckAutoFit, CheckFontScale})
         connect(check, &QCheckBox::toggled, this, [this] { changed(kViewTab); });
+}
 
-    // Edit
-    page = addTab("&Edit", kEditTab);
-    auto* edit = new QGridLayout;
-    edit->setContentsMargins(12, 28, 12, 12);
+void TEOptions::buildEditTab(QVBoxLayout* page) {
     CheckAtomShift = new QCheckBox("&Redraw: Automatically move atoms if atom coordinates are the same");
     CheckAtomShift->setToolTip("Recommended is Off");
     CheckFlip = new QCheckBox("&Flip command: Available at any stage of edition");
@@ -155,6 +193,7 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     SpinCompass = new QSpinBox;
     SpinCompass->setRange(3, 36);
     SpinCompass->setValue(12);
+    auto* edit = new QGridLayout;
     edit->addWidget(CheckAtomShift, 0, 0, 1, 2);
     edit->addWidget(CheckFlip, 1, 0, 1, 2);
     edit->addWidget(CheckSyntax, 2, 0, 1, 2);
@@ -167,22 +206,21 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     edit->addWidget(SpinCompass, 5, 1);
     edit->setRowStretch(6, 1);
     linkBuddies(edit);
-    page->setLayout(edit);
+    page->addLayout(edit);
     for (QCheckBox* check : {CheckAtomShift, CheckFlip, CheckSyntax, CheckTable})
         connect(check, &QCheckBox::toggled, this, [this] { changed(kEditTab); });
     for (QSpinBox* spin : {SpinBondRedraw, SpinCompass})
         connect(spin, &QSpinBox::valueChanged, this, [this] { changed(kEditTab); });
+}
 
-    // Metafile
-    page = addTab("&Metafile", kMetafileTab);
-    auto* metafile = new QGridLayout;
-    metafile->setContentsMargins(12, 28, 12, 12);
-    SpinAngle = doubleSpin(page, 0.1, 30, 0.5, 1);
+void TEOptions::buildMetafileTab(QVBoxLayout* page) {
+    SpinAngle = doubleSpin(0.1, 30, 0.5, 1);
     SpinAngle->setToolTip("Recommended - 10 degrees");
-    SpinEither = doubleSpin(page, 0.001, 0.2, 0.001, 3);
+    SpinEither = doubleSpin(0.001, 0.2, 0.001, 3);
     SpinEither->setToolTip("Recommended value - 0.05 inches");
-    SpinWidth = doubleSpin(page, 0.001, 0.1, 0.001, 3);
+    SpinWidth = doubleSpin(0.001, 0.1, 0.001, 3);
     SpinWidth->setToolTip("Recommended value - 0.015 inches");
+    auto* metafile = new QGridLayout;
     metafile->addWidget(new QLabel("&Up/Down bond angle (degrees)"), 0, 0);
     metafile->addWidget(SpinAngle, 0, 1);
     metafile->addWidget(new QLabel("&EITHER bond amplitude (inches)"), 1, 0);
@@ -195,12 +233,12 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
                                    "Recommended value 0.015 inches"};
     QDoubleSpinBox** distanceSpins[] = {&SpinAcyclic, &SpinCyclic, &SpinTriple};
     for (int d = 0; d < 3; ++d) {
-        auto* group = new QGroupBox(distanceCaptions[d], page);
+        auto* group = new QGroupBox(distanceCaptions[d]);
         auto* row = new QHBoxLayout(group);
         DistanceUnits[d] = {new QRadioButton("Inches"), new QRadioButton("Per cents")};
         row->addWidget(DistanceUnits[d][0]);
         row->addWidget(DistanceUnits[d][1]);
-        *distanceSpins[d] = doubleSpin(page, 0.001, 0.1, 0.001, 3);
+        *distanceSpins[d] = doubleSpin(0.001, 0.1, 0.001, 3);
         (*distanceSpins[d])->setToolTip(distanceHints[d]);
         row->addWidget(*distanceSpins[d]);
         metafile->addWidget(group, 4 + d, 0, 1, 2);
@@ -211,25 +249,25 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     }
     for (QDoubleSpinBox* spin : {SpinAngle, SpinEither, SpinWidth, SpinAcyclic, SpinCyclic, SpinTriple})
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this] {
-            if (!FNotificationEnable) return;
+            if (!notifying_) return;
             changed(kMetafileTab);
             writeMetafileValues();
             rebuildPreview();
         });
-    auto* scroll = new QScrollArea(page);
-    scroll->setFixedSize(209, 185);
+    // The preview is drawn at its size on paper, two inches wide; the view onto it may grow.
+    auto* scroll = new QScrollArea;
+    scroll->setMinimumSize(209, 185);
     PaintBox1 = new QWidget;
     PaintBox1->setFixedSize(450, 450);
     PaintBox1->installEventFilter(this);
     scroll->setWidget(PaintBox1);
     metafile->addWidget(scroll, 0, 2, 8, 1);
+    metafile->setColumnStretch(2, 1);
     linkBuddies(metafile);
-    page->setLayout(metafile);
+    page->addLayout(metafile);
+}
 
-    // Search
-    page = addTab("&Search", kSearchTab);
-    auto* search = new QGridLayout;
-    search->setContentsMargins(12, 28, 12, 12);
+void TEOptions::buildSearchTab(QVBoxLayout* page) {
     ComboCharge = new TBitmapCombo;
     ComboCharge->setItems({"ch_Yes", "ch_No"});
     ComboCharge->setToolTip("Recommended - Yes");
@@ -242,18 +280,20 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     ComboSemipolar = new TBitmapCombo;
     ComboSemipolar->setItems({"Unique", "AsDouble"});
     ComboSemipolar->setToolTip("Recommended value - Equal Double");
-    const char* searchCaptions[] = {"&Charge sensitivity", "&Isotope sensitivity", "&Stereo sensitivity", "Semi&polar bond"};
-    TBitmapCombo* searchCombos[] = {ComboCharge, ComboIsotope, ComboStereo, ComboSemipolar};
+    const char* captions[] = {"&Charge sensitivity", "&Isotope sensitivity", "&Stereo sensitivity", "Semi&polar bond"};
+    TBitmapCombo* combos[] = {ComboCharge, ComboIsotope, ComboStereo, ComboSemipolar};
+    auto* search = new QGridLayout;
     for (int k = 0; k < 4; ++k) {
-        search->addWidget(new QLabel(searchCaptions[k]), k, 0);
-        search->addWidget(searchCombos[k], k, 1);
-        connect(searchCombos[k], &QComboBox::currentIndexChanged, this, [this] { changed(kSearchTab); });
+        search->addWidget(new QLabel(captions[k]), k, 0);
+        search->addWidget(combos[k], k, 1);
+        connect(combos[k], &QComboBox::currentIndexChanged, this, [this] { changed(kSearchTab); });
     }
     search->setRowStretch(4, 1);
     linkBuddies(search);
-    page->setLayout(search);
+    page->addLayout(search);
+}
 
-    // Buttons
+QHBoxLayout* TEOptions::buildButtons() {
     auto* buttons = new QHBoxLayout;
     ButtonOK = new QPushButton("OK");
     ButtonCancel = new QPushButton("Cancel");
@@ -261,33 +301,13 @@ TEOptions::TEOptions(QWidget* owner) : QDialog(owner) {
     ButtonHelp = new QPushButton("&Help");
     buttons->addStretch();
     for (QPushButton* button : {ButtonOK, ButtonCancel, ButtonApply, ButtonHelp}) buttons->addWidget(button);
-    layout->addLayout(buttons);
     ButtonOK->setDefault(true);
     ButtonHelp->setEnabled(false);  // there is no help system behind it here
+    ButtonApply->setEnabled(false);
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
     connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
-    connect(MainPage, &QTabWidget::currentChanged, this, [this] { updateApply(); });
-    ButtonApply->setEnabled(false);
-    FNotificationEnable = false;
-}
-
-TEOptions::~TEOptions() = default;
-
-QWidget* TEOptions::addTab(const char* caption, Tab tab) {
-    auto* page = new QWidget;
-    MainPage->addTab(page, caption);
-    auto* refreshLabel = new QLabel("Refresh", page);
-    refreshLabel->setObjectName("RefreshLabel");
-    Lights[tab] = new TGraphicLight(page);
-    Lights[tab]->SetActiveLight(alGray);
-    Lights[tab]->SetDarkLite(false);
-    Lights[tab]->OnClick = [this, tab] { refresh(tab); };
-    // Top right of the page, whatever its width.
-    page->installEventFilter(this);
-    refreshLabel->move(420, 2);
-    Lights[tab]->move(430, 18);
-    return page;
+    return buttons;
 }
 
 void TEOptions::changed(Tab tab) { Lights[tab]->SetActiveLight(alRed); }
@@ -295,151 +315,151 @@ void TEOptions::changed(Tab tab) { Lights[tab]->SetActiveLight(alRed); }
 // ---- handing over ----
 
 void TEOptions::SetReferenceColor(geometry::TDrawMolecule* colours) {
-    FColours = colours;
+    colours_ = colours;
     if (!colours) return;
     for (int k = 0; k < 6; ++k) {
-        FTReferenceColor[k] = colours->GetReferenceColor(k + 1);
-        ColorGrids[k]->SetFColor(toQColor(FTReferenceColor[k]));
+        opening_.colours[k] = colours->GetReferenceColor(k + 1);
+        ColorGrids[k]->SetFColor(toQColor(opening_.colours[k]));
     }
 }
 
 void TEOptions::SetIOPT1(OptionRef<core::TOption1Flags> value) {
-    FPIOPT1 = std::move(value);
-    if (FPIOPT1) FTIOPT1 = FPIOPT1.get();
+    hydrogenDisplay_ = std::move(value);
+    if (hydrogenDisplay_) opening_.hydrogenDisplay = hydrogenDisplay_.get();
     showViewCopies();
 }
 void TEOptions::SetIOPT2(OptionRef<bool> value) {
-    FPIOPT2 = std::move(value);
-    if (FPIOPT2) FTIOPT2 = FPIOPT2.get();
+    stereoBonds_ = std::move(value);
+    if (stereoBonds_) opening_.stereoBonds = stereoBonds_.get();
     showViewCopies();
 }
 void TEOptions::SetIOPT3(OptionRef<core::TOption3Flags> value) {
-    FPIOPT3 = std::move(value);
-    if (FPIOPT3) FTIOPT3 = FPIOPT3.get();
+    stereoDisplay_ = std::move(value);
+    if (stereoDisplay_) opening_.stereoDisplay = stereoDisplay_.get();
     showViewCopies();
 }
 void TEOptions::SetIOPT4(OptionRef<bool> value) {
-    FPIOPT4 = std::move(value);
-    if (FPIOPT4) FTIOPT4 = FPIOPT4.get();
+    atomNumbers_ = std::move(value);
+    if (atomNumbers_) opening_.atomNumbers = atomNumbers_.get();
     showViewCopies();
 }
 void TEOptions::SetIOPT5(OptionRef<core::TOption5Flags> value) {
-    FPIOPT5 = std::move(value);
-    if (FPIOPT5) FTIOPT5 = FPIOPT5.get();
+    doubleBondSpacing_ = std::move(value);
+    if (doubleBondSpacing_) opening_.doubleBondSpacing = doubleBondSpacing_.get();
     showViewCopies();
 }
 void TEOptions::SetIOPT8(OptionRef<bool> value) {
-    FPIOPT8 = std::move(value);
-    if (FPIOPT8) FTIOPT8 = FPIOPT8.get();
+    autoFit_ = std::move(value);
+    if (autoFit_) opening_.autoFit = autoFit_.get();
     showViewCopies();
 }
 void TEOptions::SetFontCheck(OptionRef<bool> value) {
-    FPFontCheck = std::move(value);
-    if (FPFontCheck) FTFontCheck = FPFontCheck.get();
+    fontScale_ = std::move(value);
+    if (fontScale_) opening_.fontScale = fontScale_.get();
     showViewCopies();
 }
 void TEOptions::SetIOPT7(OptionRef<bool> value) {
-    FPIOPT7 = std::move(value);
-    if (FPIOPT7) FTIOPT7 = FPIOPT7.get();
+    atomShift_ = std::move(value);
+    if (atomShift_) opening_.atomShift = atomShift_.get();
     showEditCopies();
 }
 void TEOptions::SetIOPT9(OptionRef<bool> value) {
-    FPIOPT9 = std::move(value);
-    if (FPIOPT9) FTIOPT9 = FPIOPT9.get();
+    flipAnyStage_ = std::move(value);
+    if (flipAnyStage_) opening_.flipAnyStage = flipAnyStage_.get();
     showEditCopies();
 }
 void TEOptions::SetSyntax(OptionRef<bool> value) {
-    FPSyntax = std::move(value);
-    if (FPSyntax) FTSyntax = FPSyntax.get();
+    autoCheckSyntax_ = std::move(value);
+    if (autoCheckSyntax_) opening_.autoCheckSyntax = autoCheckSyntax_.get();
     showEditCopies();
 }
 void TEOptions::SetMTable(OptionRef<bool> value) {
-    FPTable = std::move(value);
-    if (FPTable) FTTable = FPTable.get();
+    tableColours_ = std::move(value);
+    if (tableColours_) opening_.tableColours = tableColours_.get();
     showEditCopies();
 }
 void TEOptions::SetIOPT15(OptionRef<std::uint8_t> value) {
-    FPIOPT15 = std::move(value);
-    if (FPIOPT15) FTIOPT15 = FPIOPT15.get();
+    compassPoints_ = std::move(value);
+    if (compassPoints_) opening_.compassPoints = compassPoints_.get();
     showEditCopies();
 }
 void TEOptions::SetIOPT16(OptionRef<std::uint8_t> value) {
-    FPIOPT16 = std::move(value);
-    if (FPIOPT16) FTIOPT16 = FPIOPT16.get();
+    bondRedrawRatio_ = std::move(value);
+    if (bondRedrawRatio_) opening_.bondRedrawRatio = bondRedrawRatio_.get();
     showEditCopies();
 }
 void TEOptions::SetIOPT10(OptionRef<bool> value) {
-    FPIOPT10 = std::move(value);
-    if (FPIOPT10) FTIOPT10 = FPIOPT10.get();
+    chargeSensitive_ = std::move(value);
+    if (chargeSensitive_) opening_.chargeSensitive = chargeSensitive_.get();
     showSearchCopies();
 }
 void TEOptions::SetIOPT11(OptionRef<bool> value) {
-    FPIOPT11 = std::move(value);
-    if (FPIOPT11) FTIOPT11 = FPIOPT11.get();
+    isotopeSensitive_ = std::move(value);
+    if (isotopeSensitive_) opening_.isotopeSensitive = isotopeSensitive_.get();
     showSearchCopies();
 }
 void TEOptions::SetIOPT12(OptionRef<core::TOption12Flags> value) {
-    FPIOPT12 = std::move(value);
-    if (FPIOPT12) FTIOPT12 = FPIOPT12.get();
+    stereoSearch_ = std::move(value);
+    if (stereoSearch_) opening_.stereoSearch = stereoSearch_.get();
     showSearchCopies();
 }
 void TEOptions::SetIOPT13(OptionRef<core::TOption13Flags> value) {
-    FPIOPT13 = std::move(value);
-    if (FPIOPT13) FTIOPT13 = FPIOPT13.get();
+    semipolarBond_ = std::move(value);
+    if (semipolarBond_) opening_.semipolarBond = semipolarBond_.get();
     showSearchCopies();
 }
 
 void TEOptions::showViewCopies() {
     CheckRunLabel->setChecked(stopRunningLabels());
-    if (FPIOPT1) selectItem(HydrogenCombo, hydrogenItem(FTIOPT1));
-    if (FPIOPT3) selectItem(StereoCombo, stereoItem(FTIOPT3));
-    if (FPIOPT5) selectItem(DoubleCombo, static_cast<int>(FTIOPT5));
-    if (FPIOPT2) CheckStereoBond->setChecked(FTIOPT2);
-    if (FPIOPT4) CheckAtomNumbers->setChecked(FTIOPT4);
-    if (FPIOPT8) CheckAutoFit->setChecked(FTIOPT8);
-    if (FPFontCheck) CheckFontScale->setChecked(FTFontCheck);
+    if (hydrogenDisplay_) selectItem(HydrogenCombo, hydrogenItem(opening_.hydrogenDisplay));
+    if (stereoDisplay_) selectItem(StereoCombo, stereoItem(opening_.stereoDisplay));
+    if (doubleBondSpacing_) selectItem(DoubleCombo, static_cast<int>(opening_.doubleBondSpacing));
+    if (stereoBonds_) CheckStereoBond->setChecked(opening_.stereoBonds);
+    if (atomNumbers_) CheckAtomNumbers->setChecked(opening_.atomNumbers);
+    if (autoFit_) CheckAutoFit->setChecked(opening_.autoFit);
+    if (fontScale_) CheckFontScale->setChecked(opening_.fontScale);
 }
 
 void TEOptions::showEditCopies() {
-    if (FPIOPT7) CheckAtomShift->setChecked(FTIOPT7);
-    if (FPIOPT9) CheckFlip->setChecked(FTIOPT9);
-    if (FPSyntax) CheckSyntax->setChecked(FTSyntax);
-    if (FPTable) CheckTable->setChecked(FTTable);
-    if (FPIOPT15) SpinCompass->setValue(FTIOPT15);
-    if (FPIOPT16) SpinBondRedraw->setValue(FTIOPT16);
+    if (atomShift_) CheckAtomShift->setChecked(opening_.atomShift);
+    if (flipAnyStage_) CheckFlip->setChecked(opening_.flipAnyStage);
+    if (autoCheckSyntax_) CheckSyntax->setChecked(opening_.autoCheckSyntax);
+    if (tableColours_) CheckTable->setChecked(opening_.tableColours);
+    if (compassPoints_) SpinCompass->setValue(opening_.compassPoints);
+    if (bondRedrawRatio_) SpinBondRedraw->setValue(opening_.bondRedrawRatio);
 }
 
 void TEOptions::showSearchCopies() {
-    if (FPIOPT10) ComboCharge->setCurrentIndex(FTIOPT10 ? 0 : 1);
-    if (FPIOPT11) ComboIsotope->setCurrentIndex(FTIOPT11 ? 0 : 1);
-    if (FPIOPT12) selectItem(ComboStereo, static_cast<int>(FTIOPT12));
-    if (FPIOPT13) ComboSemipolar->setCurrentIndex(FTIOPT13 == core::sb_Unique ? 0 : 1);
+    if (chargeSensitive_) ComboCharge->setCurrentIndex(opening_.chargeSensitive ? 0 : 1);
+    if (isotopeSensitive_) ComboIsotope->setCurrentIndex(opening_.isotopeSensitive ? 0 : 1);
+    if (stereoSearch_) selectItem(ComboStereo, static_cast<int>(opening_.stereoSearch));
+    if (semipolarBond_) ComboSemipolar->setCurrentIndex(opening_.semipolarBond == core::sb_Unique ? 0 : 1);
 }
 
 void TEOptions::SetMolecule(geometry::TEditedMolecule* molecule) {
-    FMolecule = molecule;
+    molecule_ = molecule;
     if (!molecule) return;
-    FLineWidth = molecule->LineWidth();
-    FCenterRatio = molecule->WMFCyclicDistance();
-    FCenterRatio1 = molecule->WMFAcyclicDistance();
-    FCenterRatio2 = molecule->WMFTripleDistance();
-    FSAngle = molecule->WedgeAngle();
-    FSoR = molecule->WavyStep();
+    opening_.lineWidth = molecule->LineWidth();
+    opening_.cyclicDistance = molecule->WMFCyclicDistance();
+    opening_.acyclicDistance = molecule->WMFAcyclicDistance();
+    opening_.tripleDistance = molecule->WMFTripleDistance();
+    opening_.wedgeAngle = molecule->WedgeAngle();
+    opening_.wavyStep = molecule->WavyStep();
     showMetafileCopies();
-    FNotificationEnable = true;
-    FTLogFont = molecule->StructureLogFont();
-    NonModalFontDialog1->SetLogFont(FTLogFont);
+    notifying_ = true;
+    opening_.font = molecule->StructureLogFont();
+    NonModalFontDialog1->SetLogFont(opening_.font);
     rebuildPreview();
 }
 
 void TEOptions::SetApplyEnable(bool value) {
-    FApplyEnable = value;
+    applyEnabled_ = value;
     updateApply();
 }
 
 void TEOptions::updateApply() {
     const int tab = MainPage->currentIndex();
-    ButtonApply->setEnabled(FApplyEnable && (tab == kFontTab || tab == kColorsTab || tab == kViewTab));
+    ButtonApply->setEnabled(applyEnabled_ && (tab == kFontTab || tab == kColorsTab || tab == kViewTab));
 }
 
 // ---- metafile values ----
@@ -462,69 +482,69 @@ void TEOptions::setDistanceRange(int distance, bool perCents) {
 }
 
 void TEOptions::showMetafileCopies() {
-    const bool notify = FNotificationEnable;
-    FNotificationEnable = false;
-    SpinWidth->setValue(FLineWidth);
-    const double distances[] = {FCenterRatio1, FCenterRatio, FCenterRatio2};
+    const bool notify = notifying_;
+    notifying_ = false;
+    SpinWidth->setValue(opening_.lineWidth);
+    const double distances[] = {opening_.acyclicDistance, opening_.cyclicDistance, opening_.tripleDistance};
     for (int d = 0; d < 3; ++d) {
         const bool perCents = distances[d] > 0;
         DistanceUnits[d][perCents ? 1 : 0]->setChecked(true);
         setDistanceRange(d, perCents);
         distanceSpin(d)->setValue(std::fabs(distances[d]));
     }
-    SpinAngle->setValue(FSAngle);
-    SpinEither->setValue(FSoR);
-    FNotificationEnable = notify;
+    SpinAngle->setValue(opening_.wedgeAngle);
+    SpinEither->setValue(opening_.wavyStep);
+    notifying_ = notify;
 }
 
 // A distance in inches is stored negative, one in per cents of the bond length positive.
 void TEOptions::writeMetafileValues() {
-    if (!FMolecule) return;
-    FMolecule->SetLineWidth(SpinWidth->value());
+    if (!molecule_) return;
+    molecule_->SetLineWidth(SpinWidth->value());
     auto stored = [&](int d) { return DistanceUnits[d][0]->isChecked() ? -distanceSpin(d)->value() : distanceSpin(d)->value(); };
-    FMolecule->SetWMFAcyclicDistance(stored(0));
-    FMolecule->SetWMFCyclicDistance(stored(1));
-    FMolecule->SetWMFTripleDistance(stored(2));
-    FMolecule->SetWedgeAngle(SpinAngle->value());
-    FMolecule->SetWavyStep(SpinEither->value());
+    molecule_->SetWMFAcyclicDistance(stored(0));
+    molecule_->SetWMFCyclicDistance(stored(1));
+    molecule_->SetWMFTripleDistance(stored(2));
+    molecule_->SetWedgeAngle(SpinAngle->value());
+    molecule_->SetWavyStep(SpinEither->value());
 }
 
 // Per cents are of the picture's bond length relative to the drawing's extent: a drawing without
 // extent (one atom, every atom on one point) has no such length, and its value is kept as it is.
 void TEOptions::switchUnits(int distance, bool toPerCents) {
-    if (!FMolecule || !FNotificationEnable) return;
-    double reference = FMolecule->AverageBondLength() / kMetafileUnitsPerInch;
-    if (FMolecule->nAtoms() > 0) {
+    if (!molecule_ || !notifying_) return;
+    double reference = molecule_->AverageBondLength() / kMetafileUnitsPerInch;
+    if (molecule_->nAtoms() > 0) {
         double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-        for (std::uint32_t a = 1; a <= FMolecule->nAtoms(); ++a) {
-            minX = std::min(minX, FMolecule->atoms().GetXCoor(a)), maxX = std::max(maxX, FMolecule->atoms().GetXCoor(a));
-            minY = std::min(minY, FMolecule->atoms().GetYCoor(a)), maxY = std::max(maxY, FMolecule->atoms().GetYCoor(a));
+        for (std::uint32_t a = 1; a <= molecule_->nAtoms(); ++a) {
+            minX = std::min(minX, molecule_->atoms().GetXCoor(a)), maxX = std::max(maxX, molecule_->atoms().GetXCoor(a));
+            minY = std::min(minY, molecule_->atoms().GetYCoor(a)), maxY = std::max(maxY, molecule_->atoms().GetYCoor(a));
         }
         const double extent = std::max(maxX - minX, maxY - minY);
         reference = extent > 0 ? reference * kMetafileUnitsPerInch / extent : 0;
     }
     QDoubleSpinBox* spin = distanceSpin(distance);
     const double value = spin->value();
-    const bool notify = FNotificationEnable;
-    FNotificationEnable = false;
+    const bool notify = notifying_;
+    notifying_ = false;
     setDistanceRange(distance, toPerCents);
     if (std::isfinite(reference) && reference > 0) spin->setValue(toPerCents ? value * 100 / reference : value * reference / 100);
     else spin->setValue(value);
-    FNotificationEnable = notify;
+    notifying_ = notify;
     changed(kMetafileTab);
     writeMetafileValues();
     rebuildPreview();
 }
 
 void TEOptions::rebuildPreview() {
-    if (!FMolecule || FMolecule->nAtoms() == 0) return;
-    FMolecule->SetStructureLogFont(NonModalFontDialog1->LogFont());
+    if (!molecule_ || molecule_->nAtoms() == 0) return;
+    molecule_->SetStructureLogFont(NonModalFontDialog1->LogFont());
     const int side = platform::roundOr<int>(kPreviewInches * kMetafileUnitsPerInch, 508);
-    FMetafile = std::make_unique<platform::Metafile>(platform::Size{side, side});
+    preview_ = std::make_unique<platform::Metafile>(platform::Size{side, side});
     const int fontHeight =
-        platform::roundOr<int>(std::abs(FMolecule->StructureLogFont().height) * kMetafileUnitsPerInch / screenDotsPerInch(), 0);
+        platform::roundOr<int>(std::abs(molecule_->StructureLogFont().height) * kMetafileUnitsPerInch / screenDotsPerInch(), 0);
     platform::absorbAnyFailure(
-        [&] { FMolecule->MetafileSave(*FMetafile, 0, 0, kPreviewInches, kPreviewInches, nullptr, fontHeight, false, 0); },
+        [&] { molecule_->MetafileSave(*preview_, 0, 0, kPreviewInches, kPreviewInches, nullptr, fontHeight, false, 0); },
         [](const std::exception&) {});
     PaintBox1->update();
 }
@@ -539,16 +559,17 @@ void TEOptions::invalidateOwner() {
 }
 
 void TEOptions::writeShared() {
-    if (FMolecule) FMolecule->SetStructureLogFont(NonModalFontDialog1->LogFont());
-    if (FColours)
-        for (int k = 0; k < 6; ++k) FColours->SetReferenceColor(k + 1, fromQColor(ColorGrids[k]->ForegroundColor()));
-    if (FPIOPT1 && HydrogenCombo->currentIndex() >= 0) FPIOPT1.set(hydrogenOf(HydrogenCombo->currentIndex()));
-    if (FPIOPT3 && StereoCombo->currentIndex() >= 0) FPIOPT3.set(stereoOf(StereoCombo->currentIndex()));
-    if (FPIOPT5 && DoubleCombo->currentIndex() >= 0) FPIOPT5.set(static_cast<core::TOption5Flags>(DoubleCombo->currentIndex()));
-    if (FPIOPT2) FPIOPT2.set(CheckStereoBond->isChecked());
-    if (FPFontCheck) FPFontCheck.set(CheckFontScale->isChecked());
-    if (FPIOPT4) FPIOPT4.set(CheckAtomNumbers->isChecked());
-    if (FPIOPT8) FPIOPT8.set(CheckAutoFit->isChecked());
+    if (molecule_) molecule_->SetStructureLogFont(NonModalFontDialog1->LogFont());
+    if (colours_)
+        for (int k = 0; k < 6; ++k) colours_->SetReferenceColor(k + 1, fromQColor(ColorGrids[k]->ForegroundColor()));
+    if (hydrogenDisplay_ && HydrogenCombo->currentIndex() >= 0) hydrogenDisplay_.set(hydrogenOf(HydrogenCombo->currentIndex()));
+    if (stereoDisplay_ && StereoCombo->currentIndex() >= 0) stereoDisplay_.set(stereoOf(StereoCombo->currentIndex()));
+    if (doubleBondSpacing_ && DoubleCombo->currentIndex() >= 0)
+        doubleBondSpacing_.set(static_cast<core::TOption5Flags>(DoubleCombo->currentIndex()));
+    if (stereoBonds_) stereoBonds_.set(CheckStereoBond->isChecked());
+    if (fontScale_) fontScale_.set(CheckFontScale->isChecked());
+    if (atomNumbers_) atomNumbers_.set(CheckAtomNumbers->isChecked());
+    if (autoFit_) autoFit_.set(CheckAutoFit->isChecked());
 }
 
 void TEOptions::ButtonApplyClick() {
@@ -558,17 +579,18 @@ void TEOptions::ButtonApplyClick() {
 
 void TEOptions::ButtonOKClick() {
     writeShared();
-    if (FPIOPT7) FPIOPT7.set(CheckAtomShift->isChecked());
-    if (FPIOPT9) FPIOPT9.set(CheckFlip->isChecked());
-    if (FPSyntax) FPSyntax.set(CheckSyntax->isChecked());
-    if (FPTable) FPTable.set(CheckTable->isChecked());
-    if (FPIOPT15) FPIOPT15.set(static_cast<std::uint8_t>(SpinCompass->value()));
-    if (FPIOPT16) FPIOPT16.set(static_cast<std::uint8_t>(SpinBondRedraw->value()));
-    if (FPIOPT10) FPIOPT10.set(ComboCharge->currentIndex() == 0);
-    if (FPIOPT11) FPIOPT11.set(ComboIsotope->currentIndex() == 0);
-    if (FPIOPT12 && ComboStereo->currentIndex() >= 0) FPIOPT12.set(static_cast<core::TOption12Flags>(ComboStereo->currentIndex()));
-    if (FPIOPT13 && ComboSemipolar->currentIndex() >= 0)
-        FPIOPT13.set(ComboSemipolar->currentIndex() == 0 ? core::sb_Unique : core::sb_EqualDouble);
+    if (atomShift_) atomShift_.set(CheckAtomShift->isChecked());
+    if (flipAnyStage_) flipAnyStage_.set(CheckFlip->isChecked());
+    if (autoCheckSyntax_) autoCheckSyntax_.set(CheckSyntax->isChecked());
+    if (tableColours_) tableColours_.set(CheckTable->isChecked());
+    if (compassPoints_) compassPoints_.set(static_cast<std::uint8_t>(SpinCompass->value()));
+    if (bondRedrawRatio_) bondRedrawRatio_.set(static_cast<std::uint8_t>(SpinBondRedraw->value()));
+    if (chargeSensitive_) chargeSensitive_.set(ComboCharge->currentIndex() == 0);
+    if (isotopeSensitive_) isotopeSensitive_.set(ComboIsotope->currentIndex() == 0);
+    if (stereoSearch_ && ComboStereo->currentIndex() >= 0)
+        stereoSearch_.set(static_cast<core::TOption12Flags>(ComboStereo->currentIndex()));
+    if (semipolarBond_ && ComboSemipolar->currentIndex() >= 0)
+        semipolarBond_.set(ComboSemipolar->currentIndex() == 0 ? core::sb_Unique : core::sb_EqualDouble);
     invalidateOwner();
     setStopRunningLabels(CheckRunLabel->isChecked());
     StoredDisplayOptions stored;
@@ -587,33 +609,33 @@ void TEOptions::ButtonOKClick() {
 }
 
 void TEOptions::ButtonCancelClick() {
-    if (FMolecule) FMolecule->SetStructureLogFont(FTLogFont);
-    if (FColours)
-        for (int k = 0; k < 6; ++k) FColours->SetReferenceColor(k + 1, FTReferenceColor[k]);
-    if (FPIOPT1) FPIOPT1.set(FTIOPT1);
-    if (FPIOPT2) FPIOPT2.set(FTIOPT2);
-    if (FPIOPT3) FPIOPT3.set(FTIOPT3);
-    if (FPIOPT4) FPIOPT4.set(FTIOPT4);
-    if (FPIOPT5) FPIOPT5.set(FTIOPT5);
-    if (FPIOPT7) FPIOPT7.set(FTIOPT7);
-    if (FPIOPT8) FPIOPT8.set(FTIOPT8);
-    if (FPIOPT9) FPIOPT9.set(FTIOPT9);
-    if (FPIOPT10) FPIOPT10.set(FTIOPT10);
-    if (FPIOPT11) FPIOPT11.set(FTIOPT11);
-    if (FPIOPT12) FPIOPT12.set(FTIOPT12);
-    if (FPIOPT13) FPIOPT13.set(FTIOPT13);
-    if (FPIOPT15) FPIOPT15.set(FTIOPT15);
-    if (FPIOPT16) FPIOPT16.set(FTIOPT16);
-    if (FPFontCheck) FPFontCheck.set(FTFontCheck);
-    if (FPSyntax) FPSyntax.set(FTSyntax);
-    if (FPTable) FPTable.set(FTTable);
-    if (FMolecule) {
-        FMolecule->SetLineWidth(FLineWidth);
-        FMolecule->SetWMFCyclicDistance(FCenterRatio);
-        FMolecule->SetWMFAcyclicDistance(FCenterRatio1);
-        FMolecule->SetWMFTripleDistance(FCenterRatio2);
-        FMolecule->SetWedgeAngle(FSAngle);
-        FMolecule->SetWavyStep(FSoR);
+    if (molecule_) molecule_->SetStructureLogFont(opening_.font);
+    if (colours_)
+        for (int k = 0; k < 6; ++k) colours_->SetReferenceColor(k + 1, opening_.colours[k]);
+    if (hydrogenDisplay_) hydrogenDisplay_.set(opening_.hydrogenDisplay);
+    if (stereoBonds_) stereoBonds_.set(opening_.stereoBonds);
+    if (stereoDisplay_) stereoDisplay_.set(opening_.stereoDisplay);
+    if (atomNumbers_) atomNumbers_.set(opening_.atomNumbers);
+    if (doubleBondSpacing_) doubleBondSpacing_.set(opening_.doubleBondSpacing);
+    if (atomShift_) atomShift_.set(opening_.atomShift);
+    if (autoFit_) autoFit_.set(opening_.autoFit);
+    if (flipAnyStage_) flipAnyStage_.set(opening_.flipAnyStage);
+    if (chargeSensitive_) chargeSensitive_.set(opening_.chargeSensitive);
+    if (isotopeSensitive_) isotopeSensitive_.set(opening_.isotopeSensitive);
+    if (stereoSearch_) stereoSearch_.set(opening_.stereoSearch);
+    if (semipolarBond_) semipolarBond_.set(opening_.semipolarBond);
+    if (compassPoints_) compassPoints_.set(opening_.compassPoints);
+    if (bondRedrawRatio_) bondRedrawRatio_.set(opening_.bondRedrawRatio);
+    if (fontScale_) fontScale_.set(opening_.fontScale);
+    if (autoCheckSyntax_) autoCheckSyntax_.set(opening_.autoCheckSyntax);
+    if (tableColours_) tableColours_.set(opening_.tableColours);
+    if (molecule_) {
+        molecule_->SetLineWidth(opening_.lineWidth);
+        molecule_->SetWMFCyclicDistance(opening_.cyclicDistance);
+        molecule_->SetWMFAcyclicDistance(opening_.acyclicDistance);
+        molecule_->SetWMFTripleDistance(opening_.tripleDistance);
+        molecule_->SetWedgeAngle(opening_.wedgeAngle);
+        molecule_->SetWavyStep(opening_.wavyStep);
     }
     invalidateOwner();
     reject();
@@ -625,21 +647,21 @@ void TEOptions::refresh(Tab tab) {
     if (Lights[tab]->ActiveLight() != alRed) return;
     switch (tab) {
         case kFontTab:
-            if (FMolecule) NonModalFontDialog1->SetLogFont(FTLogFont);
+            if (molecule_) NonModalFontDialog1->SetLogFont(opening_.font);
             break;
         case kColorsTab:
-            if (FColours)
-                for (int k = 0; k < 6; ++k) ColorGrids[k]->SetFColor(toQColor(FTReferenceColor[k]));
+            if (colours_)
+                for (int k = 0; k < 6; ++k) ColorGrids[k]->SetFColor(toQColor(opening_.colours[k]));
             break;
         case kViewTab: showViewCopies(); break;
         case kEditTab: showEditCopies(); break;
         case kSearchTab: showSearchCopies(); break;
         case kMetafileTab:
-            if (!FMolecule) break;
-            FNotificationEnable = false;
+            if (!molecule_) break;
+            notifying_ = false;
             showMetafileCopies();
             writeMetafileValues();
-            FNotificationEnable = true;
+            notifying_ = true;
             rebuildPreview();
             break;
     }
@@ -650,38 +672,30 @@ bool TEOptions::eventFilter(QObject* watched, QEvent* event) {
     if (watched == PaintBox1 && event->type() == QEvent::Paint) {
         QPainter painter(PaintBox1);
         painter.fillRect(PaintBox1->rect(), Qt::white);
-        if (FMetafile) {
+        if (preview_) {
             platform::qt::PainterCanvas canvas(painter);
-            const double side = FMetafile->frame().width;
+            const double side = preview_->frame().width;
             platform::ScaledCanvas scaled(canvas, side > 0 ? PaintBox1->width() / side : 1);
-            FMetafile->play(scaled);
+            preview_->play(scaled);
         }
         return true;
     }
-    if (event->type() == QEvent::Resize)
-        for (TGraphicLight* light : Lights)
-            if (light && light->parentWidget() == watched) {
-                auto* page = static_cast<QWidget*>(watched);
-                light->move(page->width() - light->width() - 12, 20);
-                if (auto* label = page->findChild<QLabel*>("RefreshLabel", Qt::FindDirectChildrenOnly))
-                    label->move(page->width() - label->sizeHint().width() - 4, 2);
-            }
     return QDialog::eventFilter(watched, event);
 }
 
 void TEOptions::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!FFirstRun) return;
-    FFirstRun = false;
+    if (!firstShow_) return;
+    firstShow_ = false;
     for (TGraphicLight* light : Lights) light->SetActiveLight(alGray);
-    CheckFlip->setVisible(static_cast<bool>(FPIOPT9));
-    CheckSyntax->setVisible(static_cast<bool>(FPSyntax));
-    CheckTable->setVisible(static_cast<bool>(FPTable));
-    SpinCompass->setVisible(static_cast<bool>(FPIOPT15));
-    if (auto* label = findChild<QLabel*>("LabelCompass")) label->setVisible(static_cast<bool>(FPIOPT15));
-    MainPage->setTabVisible(kSearchTab, FPIOPT10 || FPIOPT11 || FPIOPT12 || FPIOPT13);
-    MainPage->setTabVisible(kFontTab, FMolecule != nullptr);
-    MainPage->setTabVisible(kMetafileTab, FMolecule != nullptr && FMolecule->nAtoms() > 0);
+    CheckFlip->setVisible(static_cast<bool>(flipAnyStage_));
+    CheckSyntax->setVisible(static_cast<bool>(autoCheckSyntax_));
+    CheckTable->setVisible(static_cast<bool>(tableColours_));
+    SpinCompass->setVisible(static_cast<bool>(compassPoints_));
+    if (auto* label = findChild<QLabel*>("LabelCompass")) label->setVisible(static_cast<bool>(compassPoints_));
+    MainPage->setTabVisible(kSearchTab, chargeSensitive_ || isotopeSensitive_ || stereoSearch_ || semipolarBond_);
+    MainPage->setTabVisible(kFontTab, molecule_ != nullptr);
+    MainPage->setTabVisible(kMetafileTab, molecule_ != nullptr && molecule_->nAtoms() > 0);
     updateApply();
 }
 

@@ -9,10 +9,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <array>
 #include <functional>
 #include <optional>
@@ -27,7 +29,9 @@ template <typename T> struct OptionRef {
     std::function<T()> get;
     std::function<void(T)> set;
     explicit operator bool() const { return get && set; }
-    static OptionRef of(T* variable) { return {[variable] { return *variable; }, [variable](T v) { *variable = v; }}; }
+    static OptionRef of(T* variable) {
+        return {[variable] { return *variable; }, [variable](T v) { *variable = v; }};
+    }
 };
 
 class TEOptions : public QDialog {
@@ -81,12 +85,37 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Paints the preview, and keeps each tab's lamp at the top right of its page.
+    // Paints the preview.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum Tab { kFontTab, kColorsTab, kViewTab, kEditTab, kMetafileTab, kSearchTab };
-    QWidget* addTab(const char* caption, Tab tab);
+    // The values handed over, as they were then: what Cancel and the lamps bring back.
+    struct Opening {
+        std::array<geometry::TColor, 6> colours{};
+        geometry::LogFont font;
+        core::TOption1Flags hydrogenDisplay = core::hs_On;
+        core::TOption3Flags stereoDisplay = core::st_Color;
+        core::TOption5Flags doubleBondSpacing = core::ls_Normal;
+        bool stereoBonds = false, atomNumbers = false, autoFit = false, fontScale = false;
+        bool atomShift = false, flipAnyStage = false, autoCheckSyntax = false, tableColours = false;
+        std::uint8_t compassPoints = 12, bondRedrawRatio = 10;
+        bool chargeSensitive = false, isotopeSensitive = false;
+        core::TOption12Flags stereoSearch = core::ss_Exact;
+        core::TOption13Flags semipolarBond = core::sb_Unique;
+        // The molecule's metafile values, kept whole so that Cancel restores them exactly.
+        double lineWidth = 0, cyclicDistance = 0, acyclicDistance = 0, tripleDistance = 0, wedgeAngle = 0, wavyStep = 0;
+    };
+
+    // One builder a tab; addTab makes the page with its lamp and returns the layout for the controls.
+    QVBoxLayout* addTab(const char* caption, Tab tab);
+    void buildFontTab(QVBoxLayout* page);
+    void buildColorsTab(QVBoxLayout* page);
+    void buildViewTab(QVBoxLayout* page);
+    void buildEditTab(QVBoxLayout* page);
+    void buildMetafileTab(QVBoxLayout* page);
+    void buildSearchTab(QVBoxLayout* page);
+    QHBoxLayout* buildButtons();
     void changed(Tab tab);
     void refresh(Tab tab);
     void showViewCopies();
@@ -103,30 +132,22 @@ private:
     QDoubleSpinBox* distanceSpin(int distance) const;
 
     std::string helpFile_;
-    bool FFirstRun = true, FNotificationEnable = false, FApplyEnable = false;
-    geometry::TDrawMolecule* FColours = nullptr;
-    std::array<geometry::TColor, 6> FTReferenceColor{};
-    geometry::LogFont FTLogFont;
-    OptionRef<core::TOption1Flags> FPIOPT1;
-    OptionRef<bool> FPIOPT2, FPIOPT4, FPIOPT7, FPIOPT8, FPIOPT9, FPIOPT10, FPIOPT11, FPFontCheck, FPSyntax, FPTable;
-    OptionRef<core::TOption3Flags> FPIOPT3;
-    OptionRef<core::TOption5Flags> FPIOPT5;
-    OptionRef<core::TOption12Flags> FPIOPT12;
-    OptionRef<core::TOption13Flags> FPIOPT13;
-    OptionRef<std::uint8_t> FPIOPT15, FPIOPT16;
-    core::TOption1Flags FTIOPT1 = core::hs_On;
-    bool FTIOPT2 = false, FTIOPT4 = false, FTIOPT7 = false, FTIOPT8 = false, FTIOPT9 = false, FTIOPT10 = false,
-         FTIOPT11 = false, FTFontCheck = false, FTSyntax = false, FTTable = false;
-    core::TOption3Flags FTIOPT3 = core::st_Color;
-    core::TOption5Flags FTIOPT5 = core::ls_Normal;
-    core::TOption12Flags FTIOPT12 = core::ss_Exact;
-    core::TOption13Flags FTIOPT13 = core::sb_Unique;
-    std::uint8_t FTIOPT15 = 12, FTIOPT16 = 10;
-    // The molecule's metafile values at opening, kept whole so that Cancel restores them exactly:
-    // line width, the cyclic, acyclic and triple distances, wedge angle, either-bond amplitude.
-    double FLineWidth = 0, FCenterRatio = 0, FCenterRatio1 = 0, FCenterRatio2 = 0, FSAngle = 0, FSoR = 0;
-    geometry::TEditedMolecule* FMolecule = nullptr;
-    std::unique_ptr<platform::Metafile> FMetafile;
+    bool firstShow_ = true;
+    bool notifying_ = false;  // off while the dialog itself sets the metafile values
+    bool applyEnabled_ = false;
+    geometry::TDrawMolecule* colours_ = nullptr;
+    OptionRef<core::TOption1Flags> hydrogenDisplay_;
+    OptionRef<core::TOption3Flags> stereoDisplay_;
+    OptionRef<core::TOption5Flags> doubleBondSpacing_;
+    OptionRef<bool> stereoBonds_, atomNumbers_, autoFit_, fontScale_;
+    OptionRef<bool> atomShift_, flipAnyStage_, autoCheckSyntax_, tableColours_;
+    OptionRef<std::uint8_t> compassPoints_, bondRedrawRatio_;
+    OptionRef<bool> chargeSensitive_, isotopeSensitive_;
+    OptionRef<core::TOption12Flags> stereoSearch_;
+    OptionRef<core::TOption13Flags> semipolarBond_;
+    Opening opening_;
+    geometry::TEditedMolecule* molecule_ = nullptr;
+    std::unique_ptr<platform::Metafile> preview_;
 };
 
 }  // namespace exchange::forms

@@ -129,8 +129,12 @@ TEST_F(OptionsDialogTest, OnlyWhatWasHandedOverIsShownAndApplyOnlyOnTheDisplayTa
         platform::qt::testing::screenshot(dialog, "options_dialog_metafile");
         dialog.MainPage->setCurrentIndex(0);
         platform::qt::testing::screenshot(dialog, "options_dialog_font");
+        dialog.MainPage->setCurrentIndex(1);
+        platform::qt::testing::screenshot(dialog, "options_dialog_colors");
         dialog.MainPage->setCurrentIndex(2);
         platform::qt::testing::screenshot(dialog, "options_dialog_view");
+        dialog.MainPage->setCurrentIndex(3);
+        platform::qt::testing::screenshot(dialog, "options_dialog_edit");
         dialog.ButtonCancelClick();
     });
     window_.Clear();

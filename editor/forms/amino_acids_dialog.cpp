@@ -2,64 +2,75 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "editor/predefined_templates.h"
 
 namespace editor::forms {
 
-namespace {
-constexpr int kPanelWidth = 233;
-}
-
-TAminoAcids::TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem::path& FileName)
-    : TModalDialog(AOwner) {
+TAminoAcids::TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem::path& FileName) : TModalDialog(AOwner) {
     setWindowTitle("Amino Acids");
-    resize(501, 272);
-    setMinimumSize(kPanelWidth + 100, 272);
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
 
-    FUsable = readTemplateRecord(FileName, kAminoAcidRecord, FMolecule) == TemplateRecordProblem::None &&
-              aminoAcidRecordUsable(FMolecule);
+    usable_ =
+        readTemplateRecord(FileName, kAminoAcidRecord, record_) == TemplateRecordProblem::None && aminoAcidRecordUsable(record_);
 
-    auto* panel = new QWidget(this);
-    panel->setGeometry(0, 0, kPanelWidth, 272);
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(7);
     for (const AminoAcid& acid : aminoAcids()) {
-        auto* button = new QPushButton(acid.caption, panel);
-        const int row = (acid.tag - 1) / 4, column = (acid.tag - 1) % 4;
-        button->setGeometry(8 + 56 * column, 8 + 40 * row, 49, 33);
+        auto* button = new QPushButton(acid.caption);
+        // As narrow as the caption allows, so that the structure gets the rest of the width.
+        const QFontMetrics metrics(bold);
+        button->setMinimumSize(std::max(49, metrics.horizontalAdvance(button->text()) + 14), std::max(33, metrics.height() + 14));
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         button->setToolTip(acid.name);
-        button->setEnabled(FUsable);
+        button->setEnabled(usable_);
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, tag = acid.tag] { ButtonClickNotify(tag); });
+        buttons->addWidget(button, (acid.tag - 1) / 4, (acid.tag - 1) % 4);
         Buttons[acid.tag - 1] = button;
     }
-    RadioAtom = new QGroupBox("Atom to be added", panel);
-    RadioAtom->setGeometry(8, 208, 118, 58);
-    RadioNitrogen = new QRadioButton("Nitrogen", RadioAtom);
-    RadioNitrogen->setGeometry(8, 16, 100, 18);
-    RadioOxygen = new QRadioButton("Oxygen", RadioAtom);
-    RadioOxygen->setGeometry(8, 36, 100, 18);
+    RadioAtom = new QGroupBox("Atom to be added");
+    RadioNitrogen = new QRadioButton("Nitrogen");
+    RadioOxygen = new QRadioButton("Oxygen");
+    auto* atoms = new QVBoxLayout(RadioAtom);
+    atoms->addWidget(RadioNitrogen);
+    atoms->addWidget(RadioOxygen);
     (IsNitrogen ? RadioNitrogen : RadioOxygen)->setChecked(true);
     connect(RadioNitrogen, &QRadioButton::toggled, this, [this] { RadioAtomClick(); });
-    BitCancel = new QPushButton("Cancel", panel);
+    BitCancel = new QPushButton("Cancel");
     BitCancel->setToolTip("Skip the dialog execution");
-    BitCancel->setGeometry(128, 236, 97, 25);
     connect(BitCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(RadioAtom);
+    bottom->addWidget(BitCancel, 0, Qt::AlignBottom);
+    auto* panel = new QVBoxLayout;
+    panel->addLayout(buttons);
+    panel->addStretch();
+    panel->addLayout(bottom);
 
     StructureWindow1 = new exchange::forms::TStructureWindow(this);
-    StructureWindow1->setGeometry(kPanelWidth, 0, 501 - kPanelWidth, 272);
+    StructureWindow1->setMinimumWidth(100);
     StructureWindow1->setToolTip("Aminoacid structure");
     StructureWindow1->SetEditEnable(false);
     StructureWindow1->SetShowPopupMenu(false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 0, 0);
+    layout->addLayout(panel);
+    layout->addWidget(StructureWindow1, 1);
+    resize(501, 272);
 }
 
 void TAminoAcids::showEvent(QShowEvent* event) {
     TModalDialog::showEvent(event);
-    StructureWindow1->setGeometry(kPanelWidth, 0, width() - kPanelWidth, height());
     // Glycine comes first in tab order, so it is shown as the dialog opens.
-    if (FUsable && FShown == 0) Buttons[0]->setFocus();
+    if (usable_ && shown_ == 0) Buttons[0]->setFocus();
 }
 
 bool TAminoAcids::eventFilter(QObject* watched, QEvent* event) {
@@ -70,38 +81,38 @@ bool TAminoAcids::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAminoAcids::EnterNotify(int tag) {
-    if (tag < 1 || tag > kAminoAcidCount || !FUsable) return;
+    if (tag < 1 || tag > kAminoAcidCount || !usable_) return;
     const AminoAcid& acid = aminoAcids()[tag - 1];
-    FAminoName = acid.caption;
+    aminoName_ = acid.caption;
     core::TListar enumerator;
-    const std::unique_ptr<core::TSimpleMolecule> fragment = FMolecule.ExtractFragment(acid.nitrogen, &enumerator);
+    const std::unique_ptr<core::TSimpleMolecule> fragment = record_.ExtractFragment(acid.nitrogen, &enumerator);
     if (!fragment) return;
     geometry::TEditedMolecule& shown = displayMolecule();
     shown.MoleculeZero();
     shown.MoleculeCopy(fragment.get());
-    FNitrogenEnumerator = enumerator.GetData(acid.nitrogen);
-    FOxygenEnumerator = enumerator.GetData(acid.oxygen);
-    FSelectedAtom = RadioOxygen->isChecked() ? FOxygenEnumerator : FNitrogenEnumerator;
-    FShown = tag;
-    boxAtom(FSelectedAtom, true);
+    nitrogenAtom_ = enumerator.GetData(acid.nitrogen);
+    oxygenAtom_ = enumerator.GetData(acid.oxygen);
+    selectedAtom_ = RadioOxygen->isChecked() ? oxygenAtom_ : nitrogenAtom_;
+    shown_ = tag;
+    boxAtom(selectedAtom_, true);
     shown.DefineConn();
     StructureWindow1->RescaleStructure();
 }
 
 void TAminoAcids::RadioAtomClick() {
-    if (FShown == 0) return;
-    const int atom = RadioOxygen->isChecked() ? FOxygenEnumerator : FNitrogenEnumerator;
-    if (atom == FSelectedAtom) return;
-    boxAtom(FSelectedAtom, false);
+    if (shown_ == 0) return;
+    const int atom = RadioOxygen->isChecked() ? oxygenAtom_ : nitrogenAtom_;
+    if (atom == selectedAtom_) return;
+    boxAtom(selectedAtom_, false);
     boxAtom(atom, true);
-    FSelectedAtom = atom;
+    selectedAtom_ = atom;
     StructureWindow1->update();
 }
 
 void TAminoAcids::ButtonClickNotify(int tag) {
     // A click always chooses the amino acid clicked, also when another one is shown.
-    if (tag != FShown) EnterNotify(tag);
-    if (FSelectedAtom != 0 && tag == FShown) done(kModalOk);
+    if (tag != shown_) EnterNotify(tag);
+    if (selectedAtom_ != 0 && tag == shown_) done(kModalOk);
 }
 
 void TAminoAcids::boxAtom(int atom, bool boxed) {

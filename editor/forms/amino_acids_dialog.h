@@ -24,12 +24,12 @@ public:
     // dialog then).
     TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem::path& FileName);
 
-    bool usable() const { return FUsable; }
+    bool usable() const { return usable_; }
     // Whether the attachment is the nitrogen (false: the oxygen).
     bool IsNitrogen() const { return RadioNitrogen->isChecked(); }
     // The attachment atom in the display molecule; 0 while nothing is shown.
-    int SelectedAtom() const { return FSelectedAtom; }
-    const std::string& AminoName() const { return FAminoName; }
+    int SelectedAtom() const { return selectedAtom_; }
+    const std::string& AminoName() const { return aminoName_; }
     geometry::TEditedMolecule& displayMolecule() { return StructureWindow1->Document().molecule(); }
 
     // Shows amino acid tag (1..20).
@@ -51,12 +51,12 @@ private:
     void ButtonClickNotify(int tag);
     void boxAtom(int atom, bool boxed);
 
-    core::TSimpleMolecule FMolecule;
-    bool FUsable = false;
-    int FShown = 0;  // the tag shown, 0 for none
-    int FSelectedAtom = 0;
-    int FNitrogenEnumerator = 0, FOxygenEnumerator = 0;
-    std::string FAminoName;
+    core::TSimpleMolecule record_;  // the template file's record of amino acids
+    bool usable_ = false;
+    int shown_ = 0;  // the tag shown, 0 for none
+    int selectedAtom_ = 0;
+    int nitrogenAtom_ = 0, oxygenAtom_ = 0;  // the shown amino acid's attachment atoms
+    std::string aminoName_;
 };
 
 }  // namespace editor::forms

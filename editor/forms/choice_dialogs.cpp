@@ -10,26 +10,33 @@ namespace editor::forms {
 
 TFormSelectR::TFormSelectR(QWidget* parent) : TModalDialog(parent) {
     setWindowTitle("Attached abbreviation selection");
-    setFixedSize(309, 79);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(3);
     for (int k = 1; k <= 9; ++k) {
-        auto* button = new QToolButton(this);
+        auto* button = new QToolButton;
         button->setText(QString("R%1").arg(k));
-        button->setGeometry(2 + 34 * (k - 1), 2, 31, 31);
+        button->setMinimumSize(31, 31);
         connect(button, &QToolButton::clicked, this, [this, k] { SpeedR1Click(k); });
+        row->addWidget(button);
         SpeedR[k - 1] = button;
     }
-    BitCancel = new QPushButton("Cancel", this);
-    BitCancel->setGeometry(309 - 97 - 4, 79 - 25 - 6, 97, 25);
+    BitCancel = new QPushButton("Cancel");
     connect(BitCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 4, 6);
+    layout->addLayout(row);
+    layout->addWidget(BitCancel, 0, Qt::AlignRight);
+    // As small as its buttons at the font in use, and not resized by hand.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TFormSelectR::SpeedR1Click(int tag) {
-    FSelected = tag;
+    selected_ = tag;
     done(kModalOk);
 }
 
 TNumberDialog::TNumberDialog(QWidget* parent) : TMDIChildForm(parent) {
-    setFixedSize(187, 177);
+    resize(187, 177);
     FCommandMessage = platform::loadResString(platform::strings::EditorNumberMessage);
     NumberText = new QLineEdit(this);
     NumberList = new QListWidget(this);
@@ -54,20 +61,20 @@ TNumberDialog::TNumberDialog(QWidget* parent) : TMDIChildForm(parent) {
 }
 
 void TNumberDialog::SetMinValue(int value) {
-    FMinValue = value;
+    minValue_ = value;
     fillList();
 }
 
 void TNumberDialog::SetMaxValue(int value) {
-    FMaxValue = value;
+    maxValue_ = value;
     fillList();
 }
 
 void TNumberDialog::fillList() {
-    if (FMaxValue < FMinValue || static_cast<long long>(FMaxValue) - FMinValue >= 1000) return;
+    if (maxValue_ < minValue_ || static_cast<long long>(maxValue_) - minValue_ >= 1000) return;
     const QSignalBlocker quiet(NumberList);
     NumberList->clear();
-    for (int n = FMinValue; n <= FMaxValue; ++n) NumberList->addItem(QString::number(n));
+    for (int n = minValue_; n <= maxValue_; ++n) NumberList->addItem(QString::number(n));
 }
 
 void TNumberDialog::SetTitle(const QString& value) {
@@ -79,11 +86,11 @@ void TNumberDialog::BitOKClick() {
     const std::string text = NumberText->text().trimmed().toStdString();
     int n = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || n < FMinValue || n > FMaxValue) {
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || n < minValue_ || n > maxValue_) {
         done(kModalCancel);
         return;
     }
-    FSelection = n;
+    selection_ = n;
     done(kModalNumberBase + n);
 }
 

@@ -16,7 +16,7 @@ class TFormSelectR : public TModalDialog {
 public:
     explicit TFormSelectR(QWidget* parent = nullptr);
 
-    int Selected() const { return FSelected; }
+    int Selected() const { return selected_; }
 
     std::array<QToolButton*, 9> SpeedR{};
     QPushButton* BitCancel = nullptr;
@@ -24,24 +24,24 @@ public:
 private:
     void SpeedR1Click(int tag);
 
-    int FSelected = 0;
+    int selected_ = 0;
 };
 
 // A list of the numbers MinValue..MaxValue with a line above it. OK or a double click closes with
-// 2000 + the number in the line when it lies within the bounds (FSelection := it), and as Cancel
+// 2000 + the number in the line when it lies within the bounds (Selection() tells it), and as Cancel
 // (2) otherwise.
 class TNumberDialog : public TMDIChildForm {
 public:
     explicit TNumberDialog(QWidget* parent = nullptr);
 
-    int MinValue() const { return FMinValue; }
+    int MinValue() const { return minValue_; }
     void SetMinValue(int value);
-    int MaxValue() const { return FMaxValue; }
+    int MaxValue() const { return maxValue_; }
     void SetMaxValue(int value);
     QString Title() const { return windowTitle(); }
     void SetTitle(const QString& value);
     // The number chosen; 0 before a choice.
-    int Selection() const { return FSelection; }
+    int Selection() const { return selection_; }
 
     void BitOKClick();
 
@@ -53,8 +53,8 @@ public:
 private:
     void fillList();
 
-    int FMinValue = 0, FMaxValue = 0;
-    int FSelection = 0;
+    int minValue_ = 0, maxValue_ = 0;
+    int selection_ = 0;
 };
 
 }  // namespace editor::forms

@@ -1,7 +1,10 @@
 #include "editor/forms/fast_templates_dialog.h"
 
-#include <QResizeEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <initializer_list>
 
 #include "editor/forms/picking_window.h"
 #include "platform/qt/desktop.h"
@@ -14,37 +17,51 @@ constexpr platform::Color kFrameColor{0, 0, 255};
 }
 
 TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolecule* AMol, TFastTemplates* AFastTemplates)
-    : TModalDialog(AOwner), FFastTemplates(AFastTemplates) {
-    if (FFastTemplates == nullptr)
+    : TModalDialog(AOwner), index_(AFastTemplates) {
+    if (index_ == nullptr)
         throw TNotInitialized(std::string(platform::loadResString(platform::strings::FastTemplatesNotInitialized)));
     setWindowTitle("Templates database");
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
-    auto* recordLabel = new QLabel("&Record", this);
-    recordLabel->setGeometry(8, 6, 60, 16);
-    rsRecordNo = new QSpinBox(this);
-    rsRecordNo->setGeometry(8, 24, 60, 22);
+    auto* recordLabel = new QLabel("&Record");
+    rsRecordNo = new QSpinBox;
     rsRecordNo->setRange(1, 1);
+    rsRecordNo->setMinimumWidth(60);
     recordLabel->setBuddy(rsRecordNo);
-    auto* keyLabel = new QLabel("&Accelerator", this);
-    keyLabel->setGeometry(76, 6, 100, 16);
-    HotKey1 = new THotKeyEdit(this);
-    HotKey1->setGeometry(76, 24, 110, 22);
+    auto* keyLabel = new QLabel("&Accelerator");
+    HotKey1 = new THotKeyEdit;
+    HotKey1->setMinimumWidth(110);
     keyLabel->setBuddy(HotKey1);
-    BitDelete = new QPushButton("&Delete", this);
-    BitDelete->setGeometry(194, 22, 75, 25);
+    BitDelete = new QPushButton("&Delete");
+    auto* record = new QGridLayout;
+    record->addWidget(recordLabel, 0, 0);
+    record->addWidget(rsRecordNo, 1, 0);
+    record->addWidget(keyLabel, 0, 1);
+    record->addWidget(HotKey1, 1, 1);
+    record->addWidget(BitDelete, 1, 2);
+    record->setColumnStretch(3, 1);
     StructureWindow2 = new exchange::forms::TStructureWindow(this);
     StructureWindow2->SetEditEnable(false);
     StructureWindow2->SetShowPopupMenu(false);
     StructureWindow2->OnPaint = [this](QWidget*, platform::Canvas& canvas) { StructureWindow2Paint(canvas); };
-    Bevel1 = new QFrame(this);
+    auto* left = new QVBoxLayout;
+    left->addLayout(record);
+    left->addWidget(StructureWindow2, 1);
+
+    Bevel1 = new QFrame;
     Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    Label3 = new QLabel("Click at atom or a bond to add to database", this);
-    Label3->adjustSize();
+    Label3 = new QLabel("Click at atom or a bond to add to database");
     StructureWindow1 = new exchange::forms::TStructureWindow(this);
     makePickingWindow(*StructureWindow1, [this](int atom, int bond) { StructureWindow1Selection(atom, bond); });
-    // The form may be narrowed to its left half, which holds the record and its preview.
-    setMinimumSize(BitDelete->geometry().right() + 1 + 4, 24 + 22 + 120);
+    auto* right = new QVBoxLayout;
+    right->addWidget(Label3);
+    right->addWidget(StructureWindow1, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(left, 1);
+    layout->addWidget(Bevel1);
+    layout->addLayout(right, 1);
     resize(491, 275);
 
     if (AMol != nullptr) StructureWindow1->Document().molecule().MoleculeCopy(AMol);
@@ -52,7 +69,7 @@ TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolec
     updateControls();
     connect(rsRecordNo, &QSpinBox::valueChanged, this, [this] { rsRecordNoChange(); });
     connect(BitDelete, &QPushButton::clicked, this, [this] { BitDeleteClick(); });
-    if (FFastTemplates->count() > 0) rsRecordNoChange();
+    if (index_->count() > 0) rsRecordNoChange();
     if (StructureWindow1->Document().empty()) narrowToLeftHalf();
 }
 
@@ -66,7 +83,7 @@ void TFormFastTemplates::done(int result) {
 }
 
 void TFormFastTemplates::updateControls() {
-    const auto count = static_cast<int>(FFastTemplates->count());
+    const auto count = static_cast<int>(index_->count());
     rsRecordNo->setEnabled(count > 1);
     {
         const QSignalBlocker quiet(rsRecordNo);
@@ -76,17 +93,14 @@ void TFormFastTemplates::updateControls() {
     HotKey1->setEnabled(BitDelete->isEnabled() || !StructureWindow1->Document().empty());
 }
 
-void TFormFastTemplates::narrowToLeftHalf() { resize(Bevel1->x(), height()); }
-
-void TFormFastTemplates::resizeEvent(QResizeEvent* event) {
-    TModalDialog::resizeEvent(event);
-    const int w = width(), h = height();
-    const int bevel = std::max(w / 2, BitDelete->geometry().right() + 1 + 4);
-    Bevel1->setGeometry(bevel, 0, 2, h);
-    const int top = 52;
-    StructureWindow2->setGeometry(4, top, std::max(0, bevel - 2 - 4), std::max(0, h - 4 - top));
-    Label3->move(bevel + 8, 8);
-    StructureWindow1->setGeometry(bevel + 4, top, std::max(0, w - 4 - (bevel + 4)), std::max(0, h - 4 - top));
+// Without a structure to add, the right half has nothing to offer: the form keeps its left half,
+// which holds the record and its preview.
+void TFormFastTemplates::narrowToLeftHalf() {
+    layout()->activate();
+    const int leftHalf = Bevel1->x();
+    for (QWidget* part : std::initializer_list<QWidget*>{Bevel1, Label3, StructureWindow1}) part->hide();
+    layout()->activate();
+    resize(leftHalf, height());
 }
 
 void TFormFastTemplates::showError(int id, std::initializer_list<std::string> args) {
@@ -98,64 +112,61 @@ void TFormFastTemplates::showError(int id, std::initializer_list<std::string> ar
 void TFormFastTemplates::StructureWindow1Selection(int SelectedAtom, int SelectedBond) {
     const std::int16_t shortCut = HotKey1->HotKey();
     try {
-        switch (FFastTemplates->add(shortCut, StructureWindow1->Document().molecule(), SelectedAtom, SelectedBond)) {
-            case TFastTemplates::AddResult::ShortcutEmpty:
-                showError(platform::strings::FastTemplateShortcutEmpty, {});
-                return;
+        switch (index_->add(shortCut, StructureWindow1->Document().molecule(), SelectedAtom, SelectedBond)) {
+            case TFastTemplates::AddResult::ShortcutEmpty: showError(platform::strings::FastTemplateShortcutEmpty, {}); return;
             case TFastTemplates::AddResult::ShortcutUsed:
                 showError(platform::strings::FastTemplateShortcutUsed, {ShortCutToText(shortCut).toStdString()});
                 return;
-            case TFastTemplates::AddResult::Added:
-                break;
+            case TFastTemplates::AddResult::Added: break;
         }
     } catch (const platform::Exception&) {
         showError(platform::strings::FastTemplateCannotSave, {});
         return;
     }
     StructureWindow1->Clear();
-    FLastRecord = -1;
+    lastRecord_ = -1;
     updateControls();
     narrowToLeftHalf();
-    rsRecordNo->setValue(static_cast<int>(FFastTemplates->count()));
+    rsRecordNo->setValue(static_cast<int>(index_->count()));
     rsRecordNoChange();
 }
 
 void TFormFastTemplates::rsRecordNoChange() {
     const int n = rsRecordNo->value();
-    if (n == FLastRecord || n < 1 || static_cast<std::size_t>(n) > FFastTemplates->count()) return;
+    if (n == lastRecord_ || n < 1 || static_cast<std::size_t>(n) > index_->count()) return;
     platform::absorbAnyFailure([this] { storeChangedShortcut(); },
                                [this](const std::exception& error) { platform::qt::showError(this, error); });
     StructureWindow2->Clear();
     std::int16_t atom = 0, bond = 0;
-    FHighlightAtom = FHighlightBond = 0;
-    if (FFastTemplates->read(n, StructureWindow2->Document().molecule(), atom, bond)) {
-        FHighlightAtom = static_cast<std::uint16_t>(atom);
-        FHighlightBond = static_cast<std::uint16_t>(bond);
+    highlightAtom_ = highlightBond_ = 0;
+    if (index_->read(n, StructureWindow2->Document().molecule(), atom, bond)) {
+        highlightAtom_ = static_cast<std::uint16_t>(atom);
+        highlightBond_ = static_cast<std::uint16_t>(bond);
     }
     StructureWindow2->RescaleStructure();
-    HotKey1->SetHotKey(FFastTemplates->item(n).ShortCut);
-    FLastRecord = n;
+    HotKey1->SetHotKey(index_->item(n).ShortCut);
+    lastRecord_ = n;
 }
 
 void TFormFastTemplates::storeChangedShortcut() {
-    if (FLastRecord < 1 || static_cast<std::size_t>(FLastRecord) > FFastTemplates->count()) return;
+    if (lastRecord_ < 1 || static_cast<std::size_t>(lastRecord_) > index_->count()) return;
     // A shortcut that another record has is dropped without a word, as the field only shows it.
-    FFastTemplates->rekey(FLastRecord, HotKey1->HotKey());
+    index_->rekey(lastRecord_, HotKey1->HotKey());
 }
 
 void TFormFastTemplates::BitDeleteClick() {
     const int n = rsRecordNo->value();
-    if (n < 1 || static_cast<std::size_t>(n) > FFastTemplates->count()) return;
+    if (n < 1 || static_cast<std::size_t>(n) > index_->count()) return;
     if (!platform::qt::askYesNo(this, QString::fromUtf8(platform::loadResString(platform::strings::FastTemplateRemoveWarning))))
         return;
     try {
-        FFastTemplates->remove(n);
+        index_->remove(n);
     } catch (const platform::Exception& error) {
         platform::qt::showError(this, error);
         return;
     }
-    FLastRecord = -1;
-    const auto count = static_cast<int>(FFastTemplates->count());
+    lastRecord_ = -1;
+    const auto count = static_cast<int>(index_->count());
     updateControls();
     if (count == 0) {
         StructureWindow2->Clear();
@@ -173,10 +184,10 @@ void TFormFastTemplates::BitDeleteClick() {
 void TFormFastTemplates::StructureWindow2Paint(platform::Canvas& canvas) {
     const geometry::TEditedMolecule& mol = StructureWindow2->Document().molecule();
     std::vector<std::uint32_t> framed;
-    if (FHighlightBond >= 1 && static_cast<std::uint32_t>(FHighlightBond) <= mol.nBonds()) {
-        framed = {mol.bonds().GetAtomNumber(FHighlightBond, 1), mol.bonds().GetAtomNumber(FHighlightBond, 2)};
-    } else if (FHighlightAtom >= 1 && static_cast<std::uint32_t>(FHighlightAtom) <= mol.nAtoms()) {
-        framed = {static_cast<std::uint32_t>(FHighlightAtom)};
+    if (highlightBond_ >= 1 && static_cast<std::uint32_t>(highlightBond_) <= mol.nBonds()) {
+        framed = {mol.bonds().GetAtomNumber(highlightBond_, 1), mol.bonds().GetAtomNumber(highlightBond_, 2)};
+    } else if (highlightAtom_ >= 1 && static_cast<std::uint32_t>(highlightAtom_) <= mol.nAtoms()) {
+        framed = {static_cast<std::uint32_t>(highlightAtom_)};
     }
     const int box = mol.FontBoxSize();
     canvas.setBrush({kFrameColor, platform::BrushStyle::Solid});

@@ -36,9 +36,9 @@ public:
     // Adds the structure on the right with the atom and bond clicked.
     void StructureWindow1Selection(int SelectedAtom, int SelectedBond);
 
-    int LastRecord() const { return FLastRecord; }
-    int HighlightAtom() const { return FHighlightAtom; }
-    int HighlightBond() const { return FHighlightBond; }
+    int LastRecord() const { return lastRecord_; }
+    int HighlightAtom() const { return highlightAtom_; }
+    int HighlightBond() const { return highlightBond_; }
 
     QSpinBox* rsRecordNo = nullptr;
     THotKeyEdit* HotKey1 = nullptr;
@@ -49,7 +49,6 @@ public:
     exchange::forms::TStructureWindow* StructureWindow1 = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
@@ -59,9 +58,9 @@ private:
     void updateControls();
     void showError(int id, std::initializer_list<std::string> args);
 
-    TFastTemplates* FFastTemplates;
-    int FLastRecord = -1;
-    int FHighlightAtom = 0, FHighlightBond = 0;
+    TFastTemplates* index_;
+    int lastRecord_ = -1;
+    int highlightAtom_ = 0, highlightBond_ = 0;
 };
 
 }  // namespace editor::forms

@@ -1,6 +1,7 @@
 #include "editor/forms/periodic_table.h"
 
 #include <QResizeEvent>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "core/atom_array.h"
@@ -100,8 +101,7 @@ void TMTable::SetButtonColor(bool value) {
     FButtonColor = value;
     const std::vector<ButtonPlace> places = designPlaces();
     for (int element = 1; element <= kPeriodicTableElements; ++element)
-        buttons_[element - 1]->SetColor(value ? palette().color(QPalette::Button)
-                                              : classColor(places[element - 1].colourClass));
+        buttons_[element - 1]->SetColor(value ? palette().color(QPalette::Button) : classColor(places[element - 1].colourClass));
 }
 
 void TMTable::resizeEvent(QResizeEvent* event) {
@@ -109,8 +109,7 @@ void TMTable::resizeEvent(QResizeEvent* event) {
     const double fx = static_cast<double>(width()) / FInitialWidth;
     const double fy = static_cast<double>(height()) / FInitialHeight;
     for (const auto& [child, rect] : FInitialRect)
-        child->setGeometry(scaled(rect.left(), fx), scaled(rect.top(), fy), scaled(rect.width(), fx),
-                           scaled(rect.height(), fy));
+        child->setGeometry(scaled(rect.left(), fx), scaled(rect.top(), fy), scaled(rect.width(), fx), scaled(rect.height(), fy));
 }
 
 void TMTable::buttonClick(TColorButton* button) {
@@ -120,15 +119,18 @@ void TMTable::buttonClick(TColorButton* button) {
 
 TMTDialog::TMTDialog(QWidget* parent) : TMDIChildForm(parent) {
     setWindowTitle("Periodic Table");
-    setFixedSize(458, 362);
     FFirstString = platform::loadResString(platform::strings::EditorPeriodicTableTitle);
     FCommandMessage = platform::loadResString(platform::strings::EditorPeriodicTableMessage);
-    MTable1 = new TMTable(this);
-    MTable1->setGeometry(0, 0, 458, 321);
+    MTable1 = new TMTable;
+    MTable1->setMinimumSize(458, 321);
     MTable1->OnBtnClick = [this](QWidget*, int element) { done(kModalNumberBase + element); };
-    BitCancel = new QPushButton("Cancel", this);
-    BitCancel->setGeometry(458 - 8 - 97, 329, 97, 25);
+    BitCancel = new QPushButton("Cancel");
     connect(BitCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 8, 8);
+    layout->addWidget(MTable1, 1);
+    layout->addWidget(BitCancel, 0, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TMTDialog::SetColorType(bool value) {

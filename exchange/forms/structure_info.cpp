@@ -1,8 +1,11 @@
 #include "exchange/forms/structure_info.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -264,7 +267,8 @@ void TLabel3D::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect().adjusted(0, 0, -1, -1);
     painter.setPen(FShadowColor);
     painter.drawText(area.translated(1, 1), flags, text().left(256));
-    painter.setPen(isEnabled() ? palette().color(QPalette::WindowText) : palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(isEnabled() ? palette().color(QPalette::WindowText)
+                               : palette().color(QPalette::Disabled, QPalette::WindowText));
     painter.drawText(area, flags, text().left(256));
 }
 
@@ -276,8 +280,8 @@ QStringList compositionFragments(const core::TFormula& formula, double molecular
     for (int i = 0; i < formula.ND; ++i) {
         const int element = formula.EList[i];
         fragments << " " + QString::fromStdString(core::TAtomArray::SymbolOfAtom(element)) + "-"
-                  << twoDecimals(core::TAtomArray::MassOfAtom(element) * formula.ENumber[i] * 100 / molecularWeight)
-                  << "%;" << "";
+                  << twoDecimals(core::TAtomArray::MassOfAtom(element) * formula.ENumber[i] * 100 / molecularWeight) << "%;"
+                  << "";
     }
     return fragments;
 }
@@ -290,43 +294,45 @@ double monoisotopicWeight(const core::TFormula& formula) {
 
 TStrInfo::TStrInfo(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Structure Information");
-    setFixedSize(345, 170);
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    const char* captions[] = {"Brutto-formula:", "Molecular weight:", "Monoisotopic molecular weight:", "Composition:"};
-    // Each value starts where it was designed, or right of its caption when the caption's font is wider.
-    const int valueLefts[] = {88, 104, 171, 80};
-    QRect values[4];
-    for (int row = 0; row < 4; ++row) {
-        auto* bevel = new QFrame(this);
-        bevel->setFrameShape(QFrame::Panel);
-        bevel->setFrameShadow(QFrame::Sunken);
-        bevel->setGeometry(8, 8 + 40 * row, 329, 33);
-        auto* caption = new TLabel3D(captions[row], this);
-        caption->adjustSize();
-        caption->move(14, 16 + 40 * row + (17 - caption->height()) / 2);
-        const int left = std::max(valueLefts[row], caption->geometry().right() + 6);
-        values[row] = QRect(left, 16 + 40 * row, 331 - left, row == 3 ? 20 : 17);
-    }
-    FormulaDrawWindow1 = new TFormulaDrawWindow(this);
-    FormulaDrawWindow1->setGeometry(values[0]);
+    FormulaDrawWindow1 = new TFormulaDrawWindow;
     FormulaDrawWindow1->SetColor(palette().color(QPalette::Window));
-    MolWeight = new TLabel3D({}, this);
-    MolWeight->setGeometry(values[1]);
+    MolWeight = new TLabel3D;
     MolWeight->setAlignment(Qt::AlignCenter);
     MolWeight->setWordWrap(true);
-    IsMolWeight = new TLabel3D({}, this);
-    IsMolWeight->setGeometry(values[2]);
+    IsMolWeight = new TLabel3D;
     IsMolWeight->setAlignment(Qt::AlignCenter);
     IsMolWeight->setWordWrap(true);
-    Composition = new TRLabel(this);
-    Composition->setGeometry(values[3].adjusted(0, -2, 0, -2));
+    Composition = new TRLabel;
     Composition->SetSpeed(50);
     Composition->SetRFont(small);
     Composition->SetColorEven(Qt::blue);
     Composition->SetColorBackground(palette().color(QPalette::Window));
     Composition->SetRText({});
+
+    const char* captions[] = {"Brutto-formula:", "Molecular weight:", "Monoisotopic molecular weight:", "Composition:"};
+    QWidget* values[] = {FormulaDrawWindow1, MolWeight, IsMolWeight, Composition};
+    // The value's height: the formula's subscripts and the running label need a little more than a line.
+    const int lineHeight = QFontMetrics(small).height();
+    const int valueHeights[] = {std::max(17, lineHeight + 4), lineHeight, lineHeight, std::max(20, lineHeight + 6)};
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(7);
+    for (int row = 0; row < 4; ++row) {
+        auto* bevel = new QFrame;
+        bevel->setFrameShape(QFrame::Panel);
+        bevel->setFrameShadow(QFrame::Sunken);
+        bevel->setMinimumSize(329, 33);
+        auto* line = new QHBoxLayout(bevel);
+        line->setContentsMargins(6, 2, 6, 2);
+        line->addWidget(new TLabel3D(captions[row]));
+        values[row]->setMinimumHeight(valueHeights[row]);
+        line->addWidget(values[row], 1);
+        layout->addWidget(bevel);
+    }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TStrInfo::SetMolecule(geometry::TDrawMolecule* molecule) {

@@ -34,7 +34,6 @@ constexpr int kPageHeight = 51;
 constexpr int kMenuButtonsHeight = 33;
 constexpr int kSpeedBarWidth = 71;
 constexpr int kStatusHeight = 27;
-constexpr int kButtonStep = 24;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -67,8 +66,6 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     FHelpFile = (FFilePath / "str.hlp").string();
     keyboardSwitch = true;
     scanTemplateStreamFiles();
-    FCustomTemplatePosition = AddTemplate->geometry().right() + 2;
-    FCustomAtomPosition = AddAtom->geometry().right() + 2;
     readSettings();
     fastTemplatesIndex();
     FAccelTable = loadAcceleratorTable();
@@ -181,7 +178,12 @@ void TStructureEditorForm::buildLayout() {
     SpeedBar = new QScrollArea(PanelSpeedBar);
     SpeedBar->setObjectName("SpeedBar");
     speedBarContents_ = new QWidget;
+    auto* speedColumn = new QVBoxLayout(speedBarContents_);
+    speedColumn->setContentsMargins(2, 2, 2, 2);
+    speedColumn->setSpacing(2);
+    speedColumn->setAlignment(Qt::AlignTop);
     SpeedBar->setWidget(speedBarContents_);
+    SpeedBar->setWidgetResizable(true);
     SpeedBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     left->addWidget(PanelEdit);
     left->addWidget(PanelMultidata);
@@ -233,6 +235,11 @@ void TStructureEditorForm::buildPalette() {
     for (int p = 0; p < kPageCount; ++p) {
         pages_[p] = new QWidget;
         ChemistryPage->addTab(pages_[p], pageCaption(static_cast<Page>(p)));
+        // A row of buttons from the left; the stretch at its end keeps them together.
+        pageRows_[p] = new QHBoxLayout(pages_[p]);
+        pageRows_[p]->setContentsMargins(0, 2, 0, 0);
+        pageRows_[p]->setSpacing(1);
+        pageRows_[p]->setAlignment(Qt::AlignTop);
     }
     for (int m = 0; m <= kCategoryCount; ++m) {
         popups_[m] = new QMenu(this);
@@ -241,7 +248,6 @@ void TStructureEditorForm::buildPalette() {
             if (m != static_cast<int>(Popup::Special)) FCommandPopupStore = std::string(popupName(static_cast<Popup>(m))).substr(5);
         });
     }
-    std::array<int, kPageCount> next{};
     for (const CommandControl& c : commandControls()) {
         if (c.button != nullptr) {
             const int p = static_cast<int>(c.page);
@@ -251,8 +257,7 @@ void TStructureEditorForm::buildPalette() {
             QString tip = QString::fromUtf8(c.caption).remove('&');
             button->Hint = tip.toStdString();
             button->setToolTip(tip);
-            button->move(next[p], 2);
-            next[p] += kButtonStep;
+            pageRows_[p]->addWidget(button);
             paletteButtons_.push_back(button);
         }
         if (c.menuItem != nullptr) {
@@ -266,17 +271,18 @@ void TStructureEditorForm::buildPalette() {
     // The glossary is reached only through a speed-bar copy.
     paletteButton(command::GlossaryTemplates)->hide();
     menuItem("Glossary1")->setVisible(false);
-    next[static_cast<int>(Page::Templates)] -= kButtonStep;
 
     AddTemplate = makeButton(page(Page::Templates), 0, "Add...", "Add...");
     AddTemplate->setObjectName("AddTemplate");
     AddTemplate->setFixedWidth(40);
-    AddTemplate->move(next[static_cast<int>(Page::Templates)] + 6, 2);
+    pageRow(Page::Templates)->addSpacing(6);
+    pageRow(Page::Templates)->addWidget(AddTemplate);
     QObject::disconnect(AddTemplate, nullptr, this, nullptr);
     AddAtom = makeButton(page(Page::Atoms), 0, "Add...", "Add...");
     AddAtom->setObjectName("AddAtom");
     AddAtom->setFixedWidth(40);
-    AddAtom->move(next[static_cast<int>(Page::Atoms)] + 6, 2);
+    pageRow(Page::Atoms)->addSpacing(6);
+    pageRow(Page::Atoms)->addWidget(AddAtom);
     QObject::disconnect(AddAtom, nullptr, this, nullptr);
     QObject::connect(AddAtom, &QToolButton::clicked, this, [this] {
         if (const int element = askElement(); element > 0) AddCustomAtom(element);
@@ -289,7 +295,9 @@ void TStructureEditorForm::buildPalette() {
     MenuCustomSeparator->setVisible(false);
     CheckShowHint = new QCheckBox("Show hints", page(Page::Options));
     CheckShowHint->setChecked(true);
-    CheckShowHint->move(next[static_cast<int>(Page::Options)] + 8, 4);
+    pageRow(Page::Options)->addSpacing(8);
+    pageRow(Page::Options)->addWidget(CheckShowHint);
+    for (QHBoxLayout* row : pageRows_) row->addStretch();
     Showhints1 = popupMenu(Popup::Options)->addAction("Show &hints");
     Showhints1->setCheckable(true);
     Showhints1->setChecked(true);
@@ -376,8 +384,10 @@ void TStructureEditorForm::SaveEditorSettings() {
     EditorSettings s = settingsOf(document_->molecule(), FFilePath);
     s.autoCheckSyntax = FAutoCheckSyntax;
     s.periodicTableColor = FPeriodicColor;
-    for (QObject* child : page(Page::Templates)->children())
-        if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == 6 && b->x() > AddTemplate->x())
+    // The custom templates stand right of the Add button, the template files left of it.
+    QHBoxLayout* templates = pageRow(Page::Templates);
+    for (int k = templates->indexOf(AddTemplate) + 1; k < templates->count(); ++k)
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(templates->itemAt(k)->widget()); b && b->Tag == 6)
             s.customTemplates.push_back(shortHint(b->Hint));
     for (QObject* child : page(Page::Atoms)->children())
         if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == 24)
@@ -398,19 +408,15 @@ void TStructureEditorForm::SaveEditorSettings() {
 
 void TStructureEditorForm::RebuildSpeedBar(const std::vector<int>& numbers) {
     for (TShortSpeedButton* b : speedBarButtons()) delete b;
-    int y = 2;
     int made = 0;
     for (std::size_t k = 0; k < numbers.size() && k < kMaxSpeedButtons; ++k) {
         const TShortSpeedButton* source = paletteButton(numbers[k]);
         if (source == nullptr) continue;  // a command without a palette button has no picture to copy
         TShortSpeedButton* copy = makeButton(speedBarContents_, source->Tag, source->Hint, source->text());
         copy->setAutoRaise(false);
-        copy->move(2, y);
-        copy->show();
-        y += copy->height() + 2;
+        speedBarContents_->layout()->addWidget(copy);
         ++made;
     }
-    speedBarContents_->resize(kSpeedBarWidth - 6, y);
     SpeedBar->setVisible(made > 0);
     FNSpeedButtons = made;
 }

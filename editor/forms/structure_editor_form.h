@@ -12,6 +12,7 @@
 //                                        the glossary library, OK, Cancel, New and the autosave
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -274,10 +275,12 @@ private:
     void scanTemplateStreamFiles();
     void customTemplateClick(const std::string& path);
     void customControlMouseDown(TShortSpeedButton* button);
+    QHBoxLayout* pageRow(Page p) const { return pageRows_[static_cast<int>(p)]; }
     TShortSpeedButton* placeTemplateButton(const std::string& hint, const core::TSimpleMolecule* picture);
 
     std::unique_ptr<CommandModel> model_;
     std::array<QWidget*, kPageCount> pages_{};
+    std::array<QHBoxLayout*, kPageCount> pageRows_{};
     std::array<QMenu*, kCategoryCount + 1> popups_{};
     std::vector<TShortSpeedButton*> paletteButtons_;
     std::vector<QAction*> menuItems_;
@@ -287,7 +290,6 @@ private:
     QWidget* speedBarContents_ = nullptr;
     std::vector<AcceleratorRow> FAccelTable;
     std::string FCommandPopupStore;
-    int FCustomTemplatePosition = 0, FCustomAtomPosition = 0;
     int FGroupAtomStore = 0;
     std::vector<NamedStructure> FAddTemplates;
     std::vector<QMenu*> fPopupList;

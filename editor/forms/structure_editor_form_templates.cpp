@@ -26,7 +26,6 @@ std::string text(int id) { return std::string(platform::loadResString(id)); }
 std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
 
 constexpr int kGlyphSize = 20;
-constexpr int kButtonStep = 24;
 
 // The bonds of a structure as a button's picture; a null icon when there is nothing to draw.
 QIcon glyphOf(const core::TSimpleMolecule* molecule) {
@@ -125,9 +124,9 @@ bool TStructureEditorForm::AddTemplateStreamFile(const std::string& path) {
     platform::MemoryStream stream(bytes);
     if (problem.empty() && molecule.LoadFromStream(stream, true, true) < 0) molecule.MoleculeZero();
     if (!problem.empty()) damagedFiles_.push_back(problem);
-    // The stream files stand left of the Add button, which moves right for each.
-    placeTemplateButton(path, &molecule)->move(AddTemplate->x(), 2);
-    AddTemplate->move(AddTemplate->x() + kButtonStep, AddTemplate->y());
+    // The stream files stand left of the Add button and the space before it.
+    QHBoxLayout* row = pageRow(Page::Templates);
+    row->insertWidget(row->indexOf(AddTemplate) - 1, placeTemplateButton(path, &molecule));
     return true;
 }
 
@@ -153,8 +152,9 @@ bool TStructureEditorForm::AddCustomTemplateFile(const std::string& path) {
         }
     }
     if (!read) return false;
-    placeTemplateButton(path + "|" + text(strings::EditorDeleteCustomHint), &molecule)->move(FCustomTemplatePosition, 2);
-    FCustomTemplatePosition += kButtonStep;
+    // The custom templates follow the Add button, each after the last, before the row's stretch.
+    QHBoxLayout* row = pageRow(Page::Templates);
+    row->insertWidget(row->count() - 1, placeTemplateButton(path + "|" + text(strings::EditorDeleteCustomHint), &molecule));
     return true;
 }
 
@@ -185,8 +185,7 @@ void TStructureEditorForm::AddCustomAtom(int atomCode) {
     });
     button->installEventFilter(this);
     button->setAutoRaise(false);
-    button->move(FCustomAtomPosition, 2);
-    FCustomAtomPosition += kButtonStep;
+    pageRow(Page::Atoms)->insertWidget(pageRow(Page::Atoms)->count() - 1, button);
     button->show();
 }
 
@@ -195,12 +194,7 @@ void TStructureEditorForm::customControlMouseDown(TShortSpeedButton* button) {
     if (QMessageBox::question(this, QString(), QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    QWidget* holder = button->parentWidget();
-    const int x = button->x();
-    for (QObject* child : holder->children())
-        if (auto* other = dynamic_cast<QWidget*>(child); other && other != button && other->x() > x)
-            other->move(other->x() - kButtonStep, other->y());
-    (holder == page(Page::Templates) ? FCustomTemplatePosition : FCustomAtomPosition) -= kButtonStep;
+    // The row closes up behind the button.
     button->deleteLater();
     button->hide();
     button->setParent(nullptr);
@@ -236,10 +230,9 @@ void TStructureEditorForm::loadNamedTemplates() {
 }
 
 void TStructureEditorForm::LoadCustomControls() {
-    int x = 0;
-    for (QObject* child : page(Page::File)->children())
-        if (auto* w = dynamic_cast<QWidget*>(child)) x = std::max(x, w->geometry().right() + 1);
-    x += 16;
+    // The list buttons follow the file commands after a gap, before the row's stretch.
+    QHBoxLayout* row = pageRow(Page::File);
+    row->insertSpacing(row->count() - 1, 16);
     for (const std::filesystem::path& file : filesWithExtension(FFilePath, kStructureListExtension)) {
         std::string problem;
         const std::vector<std::byte> bytes = readFileOrNothing(file, problem);
@@ -254,9 +247,9 @@ void TStructureEditorForm::LoadCustomControls() {
         button->setToolTip(QString::fromStdString(button->Hint));
         button->Tag = static_cast<int>(fPopupList.size() - 1);
         button->setObjectName(QString::fromStdString("List_" + file.stem().string()));
-        button->move(x, 2);
         button->setIcon(glyphOf(read.entries.empty() ? nullptr : read.entries.front().molecule.get()));
-        x += button->width() + 4;
+        row->insertWidget(row->count() - 1, button);
+        row->insertSpacing(row->count() - 1, 3);
         QObject::connect(button, &QToolButton::clicked, this,
                          [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
         for (NamedStructure& entry : read.entries) {

@@ -300,6 +300,37 @@ TEST_F(EditorWindowTest, NamedTemplatesStandInTheMenuLastFirstAfterTheSets) {
     EXPECT_EQ(current().TempMol->nAtoms(), 2u);
 }
 
+TEST_F(EditorWindowTest, TemplateFilesStandLeftOfAddAndCustomTemplatesRightInTheirStoredOrder) {
+    const auto saved = [](int atoms) {
+        platform::MemoryStream stream;
+        chain(atoms)->SaveToStream(stream);
+        return std::vector<std::byte>(stream.data().begin(), stream.data().end());
+    };
+    writeBytes(folder / "ring.ttp", saved(2));
+    writeBytes(root / "butane.str", saved(4));
+    writeBytes(root / "propane.str", saved(3));
+    writeSettings("[CUSTOM]\nNTemplates=2\nTemplate1=" + (root / "propane.str").string() +
+                  "\nTemplate2=" + (root / "butane.str").string() + "\nNAtoms=1\nAtom1=5\n");
+    open();
+    window->ChemistryPage->setCurrentIndex(static_cast<int>(Page::Templates));
+    std::vector<std::string> custom;
+    const auto buttons = window->page(Page::Templates)->findChildren<TShortSpeedButton*>();
+    for (const TShortSpeedButton* b : buttons)
+        if (b->Tag == 6) {
+            const bool file = b->Hint.find("ring.ttp") != std::string::npos;
+            EXPECT_EQ(b->x() < window->AddTemplate->x(), file) << b->Hint;
+            if (!file) custom.push_back(b->Hint.substr(0, b->Hint.find('|')));
+        }
+    EXPECT_EQ(custom.size(), 2u);
+    platform::qt::testing::screenshot(*parent, "editor_window_templates");
+
+    window.reset();
+    const platform::SettingsStore stored = settings();
+    EXPECT_EQ(stored.readString("CUSTOM", "Template1", ""), (root / "propane.str").string());
+    EXPECT_EQ(stored.readString("CUSTOM", "Template2", ""), (root / "butane.str").string());
+    EXPECT_EQ(stored.readInteger("CUSTOM", "NTemplates", -1), 2) << "the template file is not a custom template";
+}
+
 TEST_F(EditorWindowTest, StructureListsBecomeButtonsWhoseEntriesReplaceTheDrawingUndoably) {
     std::vector<NamedStructure> entries;
     entries.push_back({"methanol", chain(2, 8)});

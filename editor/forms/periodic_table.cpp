@@ -1,7 +1,9 @@
 #include "editor/forms/periodic_table.h"
 
+#include <QFontMetrics>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/atom_array.h"
@@ -33,6 +35,8 @@ constexpr TableRow kRows[] = {
     {260, {112, 113, 114, 115, 116, 0, 0, 0, 0, 0, 0}, "ggggg      "},
 };
 constexpr QSize kButtonSize{29, 24};
+// The table's size in the dialog at the design font.
+constexpr QSize kDialogTableSize{458, 321};
 // The lanthanides and actinides, in two rows of smaller buttons below the table.
 constexpr int kLanthanides = 58, kActinides = 90, kInnerSeries = 14;
 constexpr QSize kInnerButtonSize{22, 22};
@@ -80,7 +84,7 @@ TMTable::TMTable(QWidget* AOwner) : QFrame(AOwner) {
         auto* frame = new QFrame(this);
         frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
         frame->setGeometry(bevel);
-        FInitialRect.emplace_back(frame, bevel);
+        designRects_.emplace_back(frame, bevel);
     }
     const std::vector<ButtonPlace> places = designPlaces();
     for (int element = 1; element <= kPeriodicTableElements; ++element) {
@@ -92,13 +96,13 @@ TMTable::TMTable(QWidget* AOwner) : QFrame(AOwner) {
         button->SetColor(classColor(place.colourClass));
         connect(button, &QToolButton::clicked, this, [this, button] { buttonClick(button); });
         buttons_.push_back(button);
-        FInitialRect.emplace_back(button, place.rect);
+        designRects_.emplace_back(button, place.rect);
     }
 }
 
 void TMTable::SetButtonColor(bool value) {
-    if (value == FButtonColor) return;
-    FButtonColor = value;
+    if (value == buttonColor_) return;
+    buttonColor_ = value;
     const std::vector<ButtonPlace> places = designPlaces();
     for (int element = 1; element <= kPeriodicTableElements; ++element)
         buttons_[element - 1]->SetColor(value ? palette().color(QPalette::Button) : classColor(places[element - 1].colourClass));
@@ -108,8 +112,15 @@ void TMTable::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     const double fx = static_cast<double>(width()) / FInitialWidth;
     const double fy = static_cast<double>(height()) / FInitialHeight;
-    for (const auto& [child, rect] : FInitialRect)
+    for (const auto& [child, rect] : designRects_)
         child->setGeometry(scaled(rect.left(), fx), scaled(rect.top(), fy), scaled(rect.width(), fx), scaled(rect.height(), fy));
+}
+
+QSize TMTable::sizeHint() const {
+    const QFontMetrics metrics(font());
+    const double factor = std::max({1.0, (metrics.horizontalAdvance("Uup") + 8) / double(kButtonSize.width()),
+                                    (metrics.height() + 6) / double(kButtonSize.height())});
+    return {scaled(kDialogTableSize.width(), factor), scaled(kDialogTableSize.height(), factor)};
 }
 
 void TMTable::buttonClick(TColorButton* button) {
@@ -122,7 +133,6 @@ TMTDialog::TMTDialog(QWidget* parent) : TMDIChildForm(parent) {
     FFirstString = platform::loadResString(platform::strings::EditorPeriodicTableTitle);
     FCommandMessage = platform::loadResString(platform::strings::EditorPeriodicTableMessage);
     MTable1 = new TMTable;
-    MTable1->setMinimumSize(458, 321);
     MTable1->OnBtnClick = [this](QWidget*, int element) { done(kModalNumberBase + element); };
     BitCancel = new QPushButton("Cancel");
     connect(BitCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -134,8 +144,8 @@ TMTDialog::TMTDialog(QWidget* parent) : TMDIChildForm(parent) {
 }
 
 void TMTDialog::SetColorType(bool value) {
-    if (value == FColorType) return;
-    FColorType = value;
+    if (value == colorType_) return;
+    colorType_ = value;
     MTable1->SetButtonColor(!value);
 }
 

@@ -27,12 +27,15 @@ public:
 
     // False: each button in its class colour (alkali metals red, main groups yellow, transition
     // metals aqua, the rest lime); true: every button plain.
-    bool ButtonColor() const { return FButtonColor; }
+    bool ButtonColor() const { return buttonColor_; }
     void SetButtonColor(bool value);
     // The button of element n (1..116).
     TColorButton* button(int element) const { return buttons_.at(element - 1); }
 
     TMTClickNotifyEvent OnBtnClick;
+
+    // The dialog's size for the table, grown with the font so that every symbol fits its button.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,10 +43,10 @@ protected:
 private:
     void buttonClick(TColorButton* button);
 
-    bool FButtonColor = false;
+    bool buttonColor_ = false;
     std::vector<TColorButton*> buttons_;
     // Every child's design rectangle, in the order of the children.
-    std::vector<std::pair<QWidget*, QRect>> FInitialRect;
+    std::vector<std::pair<QWidget*, QRect>> designRects_;
 };
 
 class TMTDialog : public TMDIChildForm {
@@ -51,14 +54,14 @@ public:
     explicit TMTDialog(QWidget* parent = nullptr);
 
     // True: buttons in their class colours; false: plain.
-    bool ColorType() const { return FColorType; }
+    bool ColorType() const { return colorType_; }
     void SetColorType(bool value);
 
     TMTable* MTable1 = nullptr;
     QPushButton* BitCancel = nullptr;
 
 private:
-    bool FColorType = true;
+    bool colorType_ = true;
 };
 
 }  // namespace editor::forms

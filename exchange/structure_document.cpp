@@ -61,6 +61,12 @@ void StructureDocument::adopt(std::unique_ptr<geometry::TEditedMolecule> molecul
     modified_ = false;
 }
 
+bool StructureDocument::add(const core::TSimpleMolecule& structure, double x, double y) {
+    if (!molecule_->AddMolecule(x, y, 1.0, structure)) return false;
+    setModified(true);
+    return true;
+}
+
 void StructureDocument::clear() {
     const bool hadAtoms = !empty();
     molecule_->ClearMolecule();

@@ -411,7 +411,7 @@ void TStructureWindow::keyPressEvent(QKeyEvent* event) {
         target->setFocus(Qt::OtherFocusReason);
         if (key == Qt::Key_Insert) {
             const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-            if (target->molecule().AddMolecule(origin.x(), origin.y(), 1.0, molecule())) target->SetIsModified(true);
+            target->Document().add(molecule(), origin.x(), origin.y());
         } else if (key == Qt::Key_Space) {
             target->molecule().MoleculeCopy(&molecule());
             target->SetIsModified(true);
@@ -432,7 +432,7 @@ void TStructureWindow::focusOutEvent(QFocusEvent* event) {
     if (target && FIsCopyEnabled && isVisible()) {
         FIsCopyEnabled = false;
         const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-        if (target->molecule().AddMolecule(origin.x(), origin.y(), 1.0, molecule())) target->SetIsModified(true);
+        target->Document().add(molecule(), origin.x(), origin.y());
         target->update();
         TAutoSizeWindow::focusOutEvent(event);
         target->FinishPasteWindow(this);

@@ -178,6 +178,24 @@ TEST(StructureDocument, TheModifiedFlagFollowsEditsNotShowing) {
     EXPECT_EQ(told, 3);
 }
 
+// A merged structure that would pass the molecule's 999 atoms is refused whole.
+TEST(StructureDocument, AddingPastTheAtomLimitChangesNothing) {
+    core::TSimpleMolecule chain, ethanol;
+    ASSERT_TRUE(exchange::ReadSmiles(std::string(600, 'C'), chain, false));
+    ASSERT_TRUE(exchange::ReadSmiles("CCO", ethanol, false));
+    StructureDocument document;
+    document.show(chain);
+    const std::string before = molfileOf(document);
+
+    EXPECT_FALSE(document.add(chain, 10, 10));
+    EXPECT_EQ(molfileOf(document), before);
+    EXPECT_FALSE(document.modified());
+
+    EXPECT_TRUE(document.add(ethanol, 10, 10));
+    EXPECT_EQ(document.molecule().nAtoms(), 603u);
+    EXPECT_TRUE(document.modified());
+}
+
 // The molecule object outlives every replacement: an editing surface keeps its address.
 TEST(StructureDocument, ReplacingKeepsTheMoleculeObjectAndItsDisplayOptions) {
     StructureDocument document;

@@ -434,6 +434,15 @@ PlaneVector Layout::ringSide(std::uint32_t a1, std::uint32_t a2) const {
             const PlaneVector d = at(q) - at(end);
             vote += sign(d.x * t.y - d.y * t.x);
         }
+    if (vote == 0) {
+        // The neighbours cancel out (a ring fused onto a macrocycle at three atoms): the ring goes
+        // to the side away from the drawing so far, out of the macrocycle, not into it.
+        const PlaneVector middle = (at(a1) + at(a2)) * 0.5;
+        double weight = 0;
+        for (std::uint32_t q = 1; q < placed_.size(); ++q)
+            if (placed_[q] && q != a1 && q != a2) weight += cross(t, at(q) - middle);
+        vote = -sign(weight);
+    }
     const int s = vote < 0 ? -1 : 1;
     return {-t.y * s, t.x * s};
 }
@@ -515,7 +524,9 @@ void Layout::placeRing(const Step& step) {
             if (room >= 0.5) break;
             std::vector<PlaneVector> other = arc(dir, reversed);
             const double otherRoom = clearance(other, fresh);
-            if (otherRoom > room) {
+            // A margin, as for rings on one atom: two arcs equally crowded up to rounding are a tie,
+            // and a tie keeps the side the neighbours voted for.
+            if (otherRoom > room + 1e-9) {
                 positions = std::move(other);
                 room = otherRoom;
             }

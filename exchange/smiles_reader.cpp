@@ -11,7 +11,9 @@
 #include "core/atom_array.h"
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
+#include "geometry/fine_redraw.h"
 #include "geometry/layout_helpers.h"
+#include "geometry/ring_double_bonds.h"
 #include "platform/errors.h"
 
 namespace exchange {
@@ -65,6 +67,7 @@ struct OpenRing {
     int atom = -1;
     int order = kNoBond;  // kNoBond: no bond symbol written with the label
     std::size_t slot = 0;
+    char direction = 0;  // '/' or '\\' written with the opening label, read towards the closing atom
 };
 
 bool isLetterChar(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192; }
@@ -131,7 +134,7 @@ private:
     void atomToken();
     std::size_t bracketAtom(SmilesAtom& atom, std::vector<int>& labels);
     void ringLabels();
-    void openOrClose(int atom, int label, int order);
+    void openOrClose(int atom, int label, int order, char direction = 0);
     void addBond(int first, int second, int order, char direction);
     int implicitOrder(int atom) const { return atoms_[atom].aromatic ? kAromatic : kSingle; }
 
@@ -324,14 +327,14 @@ void SmilesParser::ringLabels() {
         } else {
             label = text_[pos_++] - '0';
         }
-        openOrClose(previous_, label, order);
+        openOrClose(previous_, label, order, direction_);
     }
     order_ = implicitOrder(previous_);
     explicitOrder_ = false;
     direction_ = 0;
 }
 
-void SmilesParser::openOrClose(int atom, int label, int order) {
+void SmilesParser::openOrClose(int atom, int label, int order, char direction) {
     OpenRing& ring = rings_[label];
     SmilesAtom& here = atoms_[atom];
     if (ring.atom < 0) {
@@ -339,7 +342,7 @@ void SmilesParser::openOrClose(int atom, int label, int order) {
             notSmiles("atom " + std::to_string(atom + 1) + " holds more than " +
                       std::to_string(kMaxOpenLabelsPerAtom) + " open ring labels");
         ++here.openLabels;
-        ring = {atom, order, here.neighbourOrder.size()};
+        ring = {atom, order, here.neighbourOrder.size(), direction};
         here.neighbourOrder.push_back(kOpenRing);
         return;
     }
@@ -349,7 +352,9 @@ void SmilesParser::openOrClose(int atom, int label, int order) {
     if (bondOrder == kNoBond)
         bondOrder = atoms_[partner].aromatic && here.aromatic ? kAromatic : kSingle;
     if (bondOrder == kAromatic && !(atoms_[partner].aromatic && here.aromatic)) bondOrder = kSingle;
-    addBond(partner, atom, bondOrder, 0);
+    // A mark at the closing label reads from this atom back to the partner: the other way round.
+    const char closing = direction == '/' ? '\\' : direction == '\\' ? '/' : 0;
+    addBond(partner, atom, bondOrder, closing != 0 ? closing : ring.direction);
     --atoms_[partner].openLabels;
     // The label holds the partner's place in the order of the atom that opened it.
     atoms_[partner].neighbourOrder[ring.slot] = atom;
@@ -373,10 +378,12 @@ void SmilesParser::addBond(int first, int second, int order, char direction) {
 
 // ---- building the molecule ----
 
-// Every layout of this reader goes through these two calls.
-void layOut(TSimpleMolecule& molecule) {
+// Every layout of this reader goes through these two calls. The rule layout gives the start (bond
+// length 1, and no random start coordinates); the whole-molecule layout the drawing.
+void layOut(TSimpleMolecule& molecule, const std::vector<geometry::RingBondConfiguration>& ringBonds) {
     molecule.DefineConn();
     molecule.RedrawMolecule();
+    geometry::FineRedrawMolecule(molecule, platform::RandomGenerator::shared(), ringBonds);
 }
 void normalizeWedges(TSimpleMolecule& molecule) { geometry::NormalizeWedgeBonds(molecule); }
 
@@ -540,17 +547,21 @@ double cross(Vec u, Vec v) { return u.x * v.y - u.y * v.x; }
 
 // Double bonds whose both ends carry a "/" or "\" bond are drawn with the geometry the marks give:
 // when the layout drew them the other way, the part beyond the bond is mirrored across it.
-void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& smilesBonds) {
-    // +1 or -1: the side of the marked substituent seen from the double bond's atom.
-    std::vector<std::vector<std::size_t>> markedBonds(mol.nAtoms() + 1);
-    for (std::size_t k = 0; k < smilesBonds.size(); ++k)
-        if (smilesBonds[k].direction != 0) {
-            markedBonds[smilesBonds[k].first + 1].push_back(k);
-            markedBonds[smilesBonds[k].second + 1].push_back(k);
-        }
-    auto markAt = [&](std::uint32_t end, std::uint32_t partner) -> std::optional<std::pair<std::uint32_t, int>> {
-        for (std::size_t k : markedBonds[end]) {
-            const SmilesBond& bond = smilesBonds[k];
+// The "/" and "\\" marks at each atom: for a double bond's atom, the marked substituent and +1 or -1
+// for its side seen from that atom.
+class DoubleBondMarks {
+public:
+    DoubleBondMarks(std::uint32_t atoms, const std::vector<SmilesBond>& smilesBonds)
+        : smilesBonds_(smilesBonds), markedBonds_(atoms + 1) {
+        for (std::size_t k = 0; k < smilesBonds.size(); ++k)
+            if (smilesBonds[k].direction != 0) {
+                markedBonds_[smilesBonds[k].first + 1].push_back(k);
+                markedBonds_[smilesBonds[k].second + 1].push_back(k);
+            }
+    }
+    std::optional<std::pair<std::uint32_t, int>> at(std::uint32_t end, std::uint32_t partner) const {
+        for (std::size_t k : markedBonds_[end]) {
+            const SmilesBond& bond = smilesBonds_[k];
             const std::uint32_t first = bond.first + 1, second = bond.second + 1;
             if (first != end && second != end) continue;
             const std::uint32_t substituent = first == end ? second : first;
@@ -559,7 +570,43 @@ void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& s
             return std::pair{substituent, first == end ? sense : -sense};
         }
         return std::nullopt;
+    }
+
+private:
+    const std::vector<SmilesBond>& smilesBonds_;
+    std::vector<std::vector<std::size_t>> markedBonds_;
+};
+
+// The configurations the marks give to double bonds of rings large enough to hold a trans one, as
+// the sides of the bond's two ring neighbours: the layout must draw those rings to them.
+std::vector<geometry::RingBondConfiguration> ringBondMarks(const TSimpleMolecule& mol,
+                                                           const std::vector<SmilesBond>& smilesBonds) {
+    const DoubleBondMarks marks(mol.nAtoms(), smilesBonds);
+    std::vector<geometry::RingBondConfiguration> out;
+    const BondsAt bonds(mol);
+    auto ringNeighbour = [&](std::uint32_t end, std::uint32_t partner) -> std::uint32_t {
+        for (std::uint32_t other : bonds.of(end))
+            if (mol.bonds().GetCyclic(other) >= 2 && mol.bonds().getOppositeAtomNo(other, end) != partner)
+                return mol.bonds().getOppositeAtomNo(other, end);
+        return 0;
     };
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) < geometry::kSmallestTransRing + 1) continue;
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        const auto mark1 = marks.at(a1, a2), mark2 = marks.at(a2, a1);
+        if (!mark1 || !mark2) continue;
+        // A marked substituent off the ring stands opposite the ring neighbour.
+        bool trans = mark1->second != mark2->second;
+        if (mark1->first != ringNeighbour(a1, a2)) trans = !trans;
+        if (mark2->first != ringNeighbour(a2, a1)) trans = !trans;
+        out.push_back({b, trans});
+    }
+    return out;
+}
+
+void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& smilesBonds) {
+    const DoubleBondMarks marks(mol.nAtoms(), smilesBonds);
+    auto markAt = [&](std::uint32_t end, std::uint32_t partner) { return marks.at(end, partner); };
     for (std::uint32_t b = 1; b <= std::min<std::size_t>(mol.nBonds(), smilesBonds.size()); ++b) {
         if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) != 0) continue;
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
@@ -717,7 +764,7 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
     const bool marked = std::any_of(records.begin(), records.end(), [](const SmilesAtom& r) { return r.directionMark; }) ||
                         std::any_of(smilesBonds.begin(), smilesBonds.end(), [](const SmilesBond& b) { return b.direction != 0; });
     if (chiral || marked || redraw) {
-        layOut(mol);
+        layOut(mol, ringBondMarks(mol, smilesBonds));
         mol.DefineConn();
         applyDoubleBondMarks(mol, smilesBonds);
     }

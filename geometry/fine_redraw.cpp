@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/chem_codes.h"
 #include "geometry/clean_database.h"
 #include "geometry/redraw_templates.h"
+#include "geometry/ring_double_bonds.h"
+#include "core/plane_vector.h"
 #include "platform/errors.h"
 
 namespace geometry {
@@ -22,10 +25,21 @@ using namespace core::chem;
 
 namespace {
 
-// The label that marks the stand-in for the core while a substituent piece is laid out; atom labels
-// of the working copies are atom numbers, so it cannot be met otherwise.
-constexpr std::string_view kPlaceholderLabel = "core";
+// Each working atom carries the number of the caller's atom it stands for in the record's spare
+// field, which every copy of an atom record keeps and nothing stores; the stand-in for the core
+// while a substituent piece is laid out carries kPlaceholder.
+constexpr std::int32_t kPlaceholder = -1;
+
+std::int32_t identity(const TSimpleMolecule& mol, std::uint32_t a) { return mol.atoms().GetData(a).iDummy; }
+
+void setIdentity(TSimpleMolecule& mol, std::uint32_t a, std::int32_t value) {
+    core::TSingleAtom atom = mol.atoms().GetData(a);
+    atom.iDummy = value;
+    mol.atoms().PutData(a, atom);
+}
+
 constexpr std::int32_t kNoCrossingsYet = 10'000'000;
+constexpr std::int32_t kCrossingWeight = 4;
 constexpr float kPackingRatio = 0.6666667f;
 
 // A wedged centre's R/S or, where the ranking cannot tell its neighbours apart (CH3 against CD3,
@@ -193,14 +207,14 @@ std::uint32_t atomWithEnumerator(const TSimpleMolecule& mol, std::uint16_t enume
     throw platform::EAlgorithmError("Error in logic: coordinates prepare");
 }
 
-std::uint32_t atomWithLabel(const TSimpleMolecule& mol, std::string_view label) {
+std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
     for (std::uint32_t a = mol.nAtoms(); a >= 1; --a)
-        if (mol.atoms().GetANum(a) == label) return a;
+        if (identity(mol, a) == value) return a;
     return 0;
 }
 
 // A layout of the whole fragment, with a stand-in atom bonded to the attachment atom so that the
-// piece leaves room for the core it will hang on. The stand-in is found again by its label, whatever
+// piece leaves room for the core it will hang on. The stand-in is found again by its identity, whatever
 // order the layout leaves the atoms in.
 template <typename Layout>
 void layoutWithPlaceholder(TEditedMolecule& F, std::int32_t attachmentAtom, const Layout& layout) {
@@ -212,9 +226,9 @@ void layoutWithPlaceholder(TEditedMolecule& F, std::int32_t attachmentAtom, cons
     core::TAtomArray::AtomZero(atom);
     atom.NV = 4;
     atom.AEnumerator = 0;
+    atom.iDummy = kPlaceholder;
     F.atoms().Append(&atom, 1);
     const auto placeholder = static_cast<std::uint16_t>(F.nAtoms());
-    F.atoms().SetANum(placeholder, kPlaceholderLabel);
     core::TSingleBond bond{};
     core::TBondArray::BondZero(bond);
     bond.AT[0] = static_cast<std::uint16_t>(attachmentAtom);
@@ -222,7 +236,7 @@ void layoutWithPlaceholder(TEditedMolecule& F, std::int32_t attachmentAtom, cons
     F.bonds().Append(&bond, 1);
     F.DefineConn();
     layout();
-    const std::uint32_t found = atomWithLabel(F, kPlaceholderLabel);
+    const std::uint32_t found = atomWithIdentity(F, kPlaceholder);
     if (found == 0) {
         // The layout lost the stand-in: the piece is laid out on its own.
         F.RedrawMolecule();
@@ -326,6 +340,9 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
     struct Piece {
         std::unique_ptr<TEditedMolecule> molecule;
         std::uint16_t coreEnumerator = 0, outerEnumerator = 0;
+        // The bond that was cut: it goes back with its own order and E/Z, not as the plain single
+        // bond the joining makes (an exocyclic C=C would lose its configuration).
+        std::uint8_t bondType = kSingleBond, bondStereo = 0;
     };
     std::vector<Piece> pieces;
     for (bool cut = true; cut;) {
@@ -335,7 +352,7 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
             if (C.bonds().GetCyclic(b) >= 2 || (a1 <= coreCount) == (a2 <= coreCount)) continue;
             const std::uint32_t coreAtom = a1 <= coreCount ? a1 : a2, outer = a1 <= coreCount ? a2 : a1;
             Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(coreAtom).AEnumerator,
-                        C.atoms().GetData(outer).AEnumerator};
+                        C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
             C.DeleteBond(b);
             C.DefineConn();
             extractComponent(C, outer, *piece.molecule);
@@ -381,16 +398,25 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
             attachClear(C, coreAtom, P, pieceAtom);
         }
         if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
-        if (C.atoms().GetData(before + 1).AEnumerator != 0) continue;  // placed with its own records
-        // The piece's atoms were appended in the order of its walk from pieceAtom.
-        TListar walk(P.nAtoms());
-        std::uint16_t count = 0;
-        bool reached = false;
-        P.MakeFragment(count, walk, pieceAtom, 0, reached);
-        for (std::uint16_t k = 1; k <= count; ++k) {
-            core::TSingleAtom atom = C.atoms().GetData(before + k);
-            atom.AEnumerator = P.atoms().GetData(walk.GetData(k)).AEnumerator;
-            C.atoms().PutData(before + k, atom);
+        if (C.atoms().GetData(before + 1).AEnumerator == 0) {
+            // The piece's atoms were appended in the order of its walk from pieceAtom.
+            TListar walk(P.nAtoms());
+            std::uint16_t count = 0;
+            bool reached = false;
+            P.MakeFragment(count, walk, pieceAtom, 0, reached);
+            for (std::uint16_t k = 1; k <= count; ++k) {
+                core::TSingleAtom atom = C.atoms().GetData(before + k);
+                atom.AEnumerator = P.atoms().GetData(walk.GetData(k)).AEnumerator;
+                C.atoms().PutData(before + k, atom);
+            }
+        }
+        std::uint32_t outer = 0;
+        for (std::uint32_t a = before + 1; a <= C.nAtoms() && outer == 0; ++a)
+            if (C.atoms().GetData(a).AEnumerator == piece.outerEnumerator) outer = a;
+        if (const std::int32_t link = outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer));
+            link > 0 && !isWedge(piece.bondType)) {
+            C.bonds().SetBondType(static_cast<std::uint32_t>(link), piece.bondType);
+            C.bonds().SetStereo(static_cast<std::uint32_t>(link), piece.bondStereo);
         }
     }
     F.MoleculeCopy(&C);
@@ -624,35 +650,32 @@ void PlaceFragmentInRect(TSimpleMolecule& mol, const std::vector<std::uint32_t>&
     }
 }
 
-void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
+// ---- the whole-molecule layout, phase by phase ----
+
+namespace {
+
+// Atoms all within 0.01 of one spot get whole-number random start coordinates in 0 .. n - 1;
+// true when they did.
+bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random) {
     const std::uint32_t n = M.nAtoms();
-    if (n == 0) return;
-    M.DefineConn();
     double minX = M.atoms().GetXCoor(1), maxX = minX, minY = M.atoms().GetYCoor(1), maxY = minY;
     for (std::uint32_t a = 2; a <= n; ++a) {
         minX = std::min(minX, M.atoms().GetXCoor(a)), maxX = std::max(maxX, M.atoms().GetXCoor(a));
         minY = std::min(minY, M.atoms().GetYCoor(a)), maxY = std::max(maxY, M.atoms().GetYCoor(a));
     }
-    const bool randomStart = maxX - minX < 0.01 && maxY - minY < 0.01;
-    if (randomStart)
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            M.atoms().SetXCoor(a, random.below(static_cast<int>(n)));
-            M.atoms().SetYCoor(a, random.below(static_cast<int>(n)));
-        }
-    const double targetLength = M.AverageBondLength();
+    if (!(maxX - minX < 0.01 && maxY - minY < 0.01)) return false;
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        M.atoms().SetXCoor(a, random.below(static_cast<int>(n)));
+        M.atoms().SetYCoor(a, random.below(static_cast<int>(n)));
+    }
+    return true;
+}
 
-    TEditedMolecule W;
-    W.MoleculeCopy(&M);
-    // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
-    // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
-    // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
-    if (randomStart) scaleToBondLength(W, 1.0);
-    for (std::uint32_t a = 1; a <= n; ++a) W.atoms().SetANum(a, std::to_string(a));
-
+// The wedged centres of M with their R/S (or parity), one record per wedge.
+std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
     std::vector<StereoRecord> stereo;
     for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
-        const int type = M.bonds().GetBondType(b);
-        if (type != kWedgeUp && type != kWedgeDown) continue;
+        if (!isWedge(M.bonds().GetBondType(b))) continue;
         StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
         M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false);
         if (record.descriptor == 0) record.parity = wedgeParity(M, record);
@@ -660,79 +683,157 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
         record.repeated = std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
         stereo.push_back(record);
     }
+    return stereo;
+}
 
+// A centre whose R/S (or parity) the new drawing changed gets every wedge starting at it swapped.
+void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
+    M.DefineConn();
+    for (const StereoRecord& record : stereo) {
+        if (record.repeated) continue;
+        if (record.descriptor != 0) {
+            std::uint16_t now = 0;
+            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false);
+            if (now == 0 || now == record.descriptor) continue;
+        } else {
+            const std::int32_t parity = wedgeParity(M, record);
+            if (parity == 0 || parity == record.parity) continue;
+        }
+        for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
+            if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
+            const int type = M.bonds().GetBondType(b);
+            if (type == kWedgeUp) M.bonds().SetBondType(b, kWedgeDown);
+            else if (type == kWedgeDown) M.bonds().SetBondType(b, kWedgeUp);
+        }
+    }
+}
+
+// Each connected component of W as a molecule of its own.
+std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(TEditedMolecule& W) {
+    const std::uint32_t n = W.nAtoms();
     W.DefineConn();
     std::vector<std::unique_ptr<TEditedMolecule>> fragments;
-    {
-        std::vector<bool> reached(n + 1, false);
-        TListar list(n);
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            if (reached[a]) continue;
-            std::uint16_t count = 0;
-            bool test = false;
-            W.MakeFragment(count, list, a, 0, test);
-            for (std::uint16_t k = 1; k <= count; ++k) reached[list.GetData(k)] = true;
-            auto fragment = std::make_unique<TEditedMolecule>();
-            std::unique_ptr<TSimpleMolecule> piece = W.ExtractFragment(a, nullptr);
-            fragment->MoleculeCopy(piece.get());
-            fragment->DefineConn();
-            fragments.push_back(std::move(fragment));
+    std::vector<bool> reached(n + 1, false);
+    TListar list(n);
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (reached[a]) continue;
+        std::uint16_t count = 0;
+        bool test = false;
+        W.MakeFragment(count, list, a, 0, test);
+        for (std::uint16_t k = 1; k <= count; ++k) reached[list.GetData(k)] = true;
+        auto fragment = std::make_unique<TEditedMolecule>();
+        std::unique_ptr<TSimpleMolecule> piece = W.ExtractFragment(a, nullptr);
+        fragment->MoleculeCopy(piece.get());
+        fragment->DefineConn();
+        fragments.push_back(std::move(fragment));
+    }
+    return fragments;
+}
+
+// The configuration each double bond of F must keep, carried in the bond records' stereo field
+// (they travel with the records through every renumbering of the layout): a chain double bond its
+// E/Z as the drawing gives it, a double bond of a ring of 8 or more whether its ring neighbours lie
+// on opposite sides, as given or as drawn.
+constexpr std::uint8_t kRingCis = 1, kRingTrans = 2;
+// Ring double bonds whose configuration the caller gives, by the identities of their two atoms.
+using GivenRingBonds = std::map<std::pair<std::int32_t, std::int32_t>, bool>;
+
+void recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
+    perceive(F);
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        std::uint16_t wanted = 0;
+        if (F.bonds().GetBondType(b) == kDoubleBond && F.bonds().GetCyclic(b) == 0) {
+            if (drawingCounts) F.AnalizeZE(static_cast<std::uint16_t>(b), wanted);
+        } else if (const std::optional<bool> trans = RingDoubleBondTrans(F, b)) {
+            const std::pair<std::int32_t, std::int32_t> ends =
+                std::minmax(identity(F, F.bonds().GetAtomNumber(b, 1)), identity(F, F.bonds().GetAtomNumber(b, 2)));
+            if (const auto it = given.find(ends); it != given.end()) wanted = it->second ? kRingTrans : kRingCis;
+            else if (drawingCounts) wanted = *trans ? kRingTrans : kRingCis;
+        }
+        F.bonds().SetStereo(b, wanted);
+    }
+}
+
+// Mends the double bonds the layout drew otherwise: a chain double bond by mirroring one side, a
+// large ring by drawing it anew.
+void restoreDoubleBonds(TEditedMolecule& F) {
+    F.DefineConn();
+    F.AllAboutCycles();
+    std::vector<RingBondConfiguration> rings;
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const std::uint16_t wanted = F.bonds().GetStereo(b);
+        if (wanted == 0) continue;
+        if (F.bonds().GetCyclic(b) == 0) {
+            std::uint16_t now = 0;
+            F.AnalizeZE(static_cast<std::uint16_t>(b), now);
+            if (now != wanted) FlipAboutBond(F, b);
+        } else if (F.bonds().GetBondType(b) == kDoubleBond) {
+            rings.push_back({b, wanted == kRingTrans});
         }
     }
+    if (!rings.empty()) ShapeRingsForDoubleBonds(F, rings);
+}
 
-    for (auto& fragment : fragments) {
-        TEditedMolecule& F = *fragment;
-        for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
-            core::TSingleAtom atom = F.atoms().GetData(a);
-            atom.AEnumerator = static_cast<std::uint16_t>(a);
-            F.atoms().PutData(a, atom);
-        }
-        std::int32_t best = kNoCrossingsYet;
-        TEditedMolecule B;
-        B.MoleculeCopy(&F);
-        for (std::int32_t J = 0; J >= 0;) {
-            perceive(F);
-            for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-                std::uint16_t ze = 0;
-                if (F.bonds().GetBondType(b) == kDoubleBond && F.bonds().GetCyclic(b) == 0)
-                    F.AnalizeZE(static_cast<std::uint16_t>(b), ze);
-                F.bonds().SetStereo(b, ze);
-            }
-            TEditedMolecule before;
-            before.MoleculeCopy(&F);
-            try {
-                J = LayoutFragment(F, J, 0);
-            } catch (const platform::Exception&) {
-                // A template layout that went wrong: this fragment gets the rule layout instead.
-                F.MoleculeCopy(&before);
-                F.RedrawMolecule();
-                J = -1;
-            }
-            F.DefineConn();
-            for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-                const std::uint16_t wanted = F.bonds().GetStereo(b);
-                if (wanted == 0) continue;
-                std::uint16_t now = 0;
-                F.AnalizeZE(static_cast<std::uint16_t>(b), now);
-                if (now != wanted) FlipAboutBond(F, b);
-            }
-            for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().SetStereo(b, 0);
-            const std::int32_t score = MinimizeCrossings(F);
-            if (score < best) {
-                B.MoleculeCopy(&F);
-                best = score;
-            } else {
-                F.MoleculeCopy(&B);
-            }
-            if (best == 0) J = -1;
-        }
-        F.DefineConn();
-        OrientFragment(F, nullptr);
-        scaleToBondLength(F, targetLength);
-        F.changeHeteroRightDown(nullptr, 0);
+void clearBondStereo(TSimpleMolecule& F) {
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().SetStereo(b, 0);
+}
+
+// Faults a chemist sees in a drawing beyond crossings: atoms closer than half a bond, and bonds
+// squeezed or stretched beyond what a cage template allows (half to twice the mean).
+std::int32_t drawingFaults(const TSimpleMolecule& F) {
+    if (F.nBonds() == 0) return 0;
+    const double mean = F.AverageBondLength();
+    if (!(mean > 0)) return 0;
+    std::vector<core::PlaneVector> points;
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points.push_back(core::atomPosition(F.atoms(), a));
+    std::int32_t faults = core::countNearPairs(std::move(points), mean / 2, std::numeric_limits<std::int32_t>::max());
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const double l = F.BondLength(b) / mean;
+        if (l < 0.5 || l > 2.0) ++faults;
     }
+    return faults;
+}
 
-    // Join the fragments and pack them side by side.
+// Every template that fits F in turn (and the rule layout last), each improved by flips and judged
+// by its crossings, crowded atoms and squeezed bonds; the first best is kept.
+void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
+        core::TSingleAtom atom = F.atoms().GetData(a);
+        atom.AEnumerator = static_cast<std::uint16_t>(a);
+        F.atoms().PutData(a, atom);
+    }
+    recordDoubleBonds(F, drawingCounts, given);
+    std::int32_t best = kNoCrossingsYet;
+    TEditedMolecule B;
+    B.MoleculeCopy(&F);
+    TEditedMolecule start;
+    start.MoleculeCopy(&F);
+    for (std::int32_t J = 0; J >= 0;) {
+        F.MoleculeCopy(&start);
+        perceive(F);
+        try {
+            J = LayoutFragment(F, J, 0);
+        } catch (const platform::Exception&) {
+            // A template layout that went wrong: this fragment gets the rule layout instead.
+            F.MoleculeCopy(&start);
+            F.RedrawMolecule();
+            J = -1;
+        }
+        restoreDoubleBonds(F);
+        // A crossing weighs more than a crowded pair or a squeezed bond: it misleads about the bonds.
+        const std::int32_t score = kCrossingWeight * MinimizeCrossings(F) + drawingFaults(F);
+        if (score < best) {
+            B.MoleculeCopy(&F);
+            best = score;
+        }
+        if (best == 0) J = -1;
+    }
+    F.MoleculeCopy(&B);
+    clearBondStereo(F);
+}
+
+// The fragments, each laid out, one after another in W, with the rectangle each takes.
+std::vector<FragmentRect> joinFragments(TEditedMolecule& W, const std::vector<std::unique_ptr<TEditedMolecule>>& fragments) {
     W.MoleculeZero();
     std::vector<FragmentRect> rects;
     for (const auto& fragment : fragments) {
@@ -759,56 +860,80 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random) {
         rects.push_back(rect);
     }
     W.DefineConn();
-    if (fragments.size() > 1) {
-        const double H = W.AverageBondLength();
-        for (FragmentRect& rect : rects) rect.width += static_cast<float>(H), rect.height += static_cast<float>(H);
-        PackFragmentRects(rects, kPackingRatio);
-        TListar list(W.nAtoms());
-        for (const FragmentRect& rect : rects) {
-            std::uint16_t count = 0;
-            bool test = false;
-            W.MakeFragment(count, list, static_cast<std::uint32_t>(rect.firstAtom), 0, test);
-            std::vector<std::uint32_t> atoms;
-            for (std::uint16_t k = 1; k <= count; ++k) atoms.push_back(list.GetData(k));
-            PlaceFragmentInRect(W, atoms, H / 2, rect);
-        }
-    }
-    scaleToBondLength(W, targetLength);
+    return rects;
+}
 
-    // Every atom of M must be named once by the working copy before anything is written.
+// Several fragments side by side, each in its packed rectangle.
+void packFragments(TEditedMolecule& W, std::vector<FragmentRect>& rects) {
+    if (rects.size() < 2) return;
+    const double H = W.AverageBondLength();
+    for (FragmentRect& rect : rects) rect.width += static_cast<float>(H), rect.height += static_cast<float>(H);
+    PackFragmentRects(rects, kPackingRatio);
+    TListar list(W.nAtoms());
+    for (const FragmentRect& rect : rects) {
+        std::uint16_t count = 0;
+        bool test = false;
+        W.MakeFragment(count, list, static_cast<std::uint32_t>(rect.firstAtom), 0, test);
+        std::vector<std::uint32_t> atoms;
+        for (std::uint16_t k = 1; k <= count; ++k) atoms.push_back(list.GetData(k));
+        PlaceFragmentInRect(W, atoms, H / 2, rect);
+    }
+}
+
+// The new coordinates into M, once W has been checked to name every atom of M exactly once.
+void writeCoordinatesBack(TSimpleMolecule& M, const TSimpleMolecule& W) {
+    const std::uint32_t n = M.nAtoms();
     if (W.nAtoms() != n) throw platform::EAlgorithmError("Logic error");
     std::vector<std::uint32_t> source(n + 1, 0);
     for (std::uint32_t k = 1; k <= n; ++k) {
-        const std::string label = W.atoms().GetANum(k);
-        std::uint32_t i = 0;
-        const auto [end, error] = std::from_chars(label.data(), label.data() + label.size(), i);
-        if (error != std::errc() || end != label.data() + label.size() || i < 1 || i > n || source[i] != 0)
+        const std::int32_t i = identity(W, k);
+        if (i < 1 || static_cast<std::uint32_t>(i) > n || source[static_cast<std::uint32_t>(i)] != 0)
             throw platform::EAlgorithmError("Logic error");
-        source[i] = k;
+        source[static_cast<std::uint32_t>(i)] = k;
     }
     for (std::uint32_t i = 1; i <= n; ++i) {
         M.atoms().SetXCoor(i, W.atoms().GetXCoor(source[i]));
         M.atoms().SetYCoor(i, W.atoms().GetYCoor(source[i]));
     }
+}
 
+}  // namespace
+
+void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
+                        const std::vector<RingBondConfiguration>& givenRingBonds) {
+    const std::uint32_t n = M.nAtoms();
+    if (n == 0) return;
     M.DefineConn();
-    for (const StereoRecord& record : stereo) {
-        if (record.repeated) continue;
-        if (record.descriptor != 0) {
-            std::uint16_t now = 0;
-            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false);
-            if (now == 0 || now == record.descriptor) continue;
-        } else {
-            const std::int32_t parity = wedgeParity(M, record);
-            if (parity == 0 || parity == record.parity) continue;
-        }
-        for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
-            if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
-            const int type = M.bonds().GetBondType(b);
-            if (type == kWedgeUp) M.bonds().SetBondType(b, kWedgeDown);
-            else if (type == kWedgeDown) M.bonds().SetBondType(b, kWedgeUp);
-        }
+    const bool randomStart = startFromRandomPoints(M, random);
+    const double targetLength = M.AverageBondLength();
+    GivenRingBonds given;
+    for (const RingBondConfiguration& c : givenRingBonds)
+        if (c.bond >= 1 && c.bond <= M.nBonds())
+            given[std::minmax<std::int32_t>(M.bonds().GetAtomNumber(c.bond, 1), M.bonds().GetAtomNumber(c.bond, 2))] = c.trans;
+
+    TEditedMolecule W;
+    W.MoleculeCopy(&M);
+    // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
+    // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
+    // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
+    if (randomStart) scaleToBondLength(W, 1.0);
+    for (std::uint32_t a = 1; a <= n; ++a) setIdentity(W, a, static_cast<std::int32_t>(a));
+    const std::vector<StereoRecord> stereo = wedgedCentres(M);
+
+    std::vector<std::unique_ptr<TEditedMolecule>> fragments = splitFragments(W);
+    for (auto& fragment : fragments) {
+        TEditedMolecule& F = *fragment;
+        layOutFragmentByAlternatives(F, !randomStart, given);
+        F.DefineConn();
+        OrientFragment(F, nullptr);
+        scaleToBondLength(F, targetLength);
+        F.changeHeteroRightDown(nullptr, 0);
     }
+    std::vector<FragmentRect> rects = joinFragments(W, fragments);
+    packFragments(W, rects);
+    scaleToBondLength(W, targetLength);
+    writeCoordinatesBack(M, W);
+    restoreWedgedCentres(M, stereo);
 }
 
 }  // namespace geometry

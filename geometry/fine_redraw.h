@@ -11,6 +11,7 @@
 #include "core/molecule.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/layout_helpers.h"
+#include "geometry/ring_double_bonds.h"
 #include "platform/random.h"
 
 namespace geometry {
@@ -21,8 +22,11 @@ namespace geometry {
 // A molecule whose atoms all lie on one spot gets whole-number random start coordinates from random
 // first. EAlgorithmError "Logic error", with the
 // molecule as it was, when the working copy no longer names every atom once.
+// A double bond of a ring of 8 or more keeps the configuration its drawing gives, or the one listed
+// in givenRingBonds (for a caller whose molecule holds no drawing yet: a SMILES).
 void FineRedrawMolecule(core::TSimpleMolecule& molecule,
-                        platform::RandomGenerator& random = platform::RandomGenerator::shared());
+                        platform::RandomGenerator& random = platform::RandomGenerator::shared(),
+                        const std::vector<RingBondConfiguration>& givenRingBonds = {});
 
 // The prepared templates, built on first use from the template database when the program folder
 // holds one (geometry/clean_database.h), else from the built-in set: more atoms first, then more bonds.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/chem_codes.h"
 #include "core/inchi_requests.h"
@@ -273,6 +274,18 @@ void StretchBond(TSimpleMolecule& mol, std::uint32_t bond) {
         core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
 }
 
+namespace {
+
+// Undoes StretchBond: the part on the bond's first atom moves back by half the bond's vector.
+void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond) {
+    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
+    const PlaneVector shift = (core::atomPosition(mol.atoms(), second) - core::atomPosition(mol.atoms(), first)) * 0.5;
+    for (std::uint32_t a : reachedFrom(mol, first, second))
+        core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
+}
+
+}  // namespace
+
 std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
     mol.DefineConn();
     mol.AllAboutCycles();
@@ -350,6 +363,7 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
     std::vector<std::uint32_t> chainBonds;
     for (std::uint32_t b = 1; b <= m; ++b)
         if (mol.bonds().GetCyclic(b) == 0) chainBonds.push_back(b);
+    std::vector<std::uint32_t> stretched;
     while (best > 0) {
         std::uint32_t bestBond = 0;
         bool withFlip = false;
@@ -378,6 +392,46 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
         StretchBond(mol, bestBond);
         if (withFlip) FlipAboutBond(mol, bestBond);
         best = lowest;
+        stretched.push_back(bestBond);
+    }
+    // A bond twice as long as the others is itself a fault: each stretch is undone where the count
+    // does not rise, with the stretched part turned a little about the bond's far atom when that is
+    // what keeps it clear (a gem-disubstituted ring atom whose two substituents met).
+    for (auto b = stretched.rbegin(); b != stretched.rend(); ++b) {
+        const std::vector<PlaneVector> before = positionsOf(mol);
+        // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
+        constexpr std::int32_t kUnboundedCount = std::numeric_limits<std::int32_t>::max();
+        const std::int32_t crowdedBefore = countCrossingsUpTo(mol, mol.AverageBondLength() / 4, kUnboundedCount);
+        shrinkBond(mol, *b);
+        const std::vector<PlaneVector> shrunk = positionsOf(mol);
+        const std::uint32_t first = mol.bonds().GetAtomNumber(*b, 1), pivot = mol.bonds().GetAtomNumber(*b, 2);
+        const std::vector<std::uint32_t> part = reachedFrom(mol, first, pivot);
+        // Turning about a double bond's atom could carry a substituent across it.
+        const bool turnable = mol.bonds().GetBondType(*b) == kSingleBond;
+        std::int32_t lowest = best + 1;
+        std::vector<PlaneVector> kept;
+        for (const double degrees : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0, 45.0, -45.0}) {
+            if (degrees != 0 && !turnable) break;
+            placeAll(mol, shrunk);
+            const double angle = degrees * std::numbers::pi / 180, c = std::cos(angle), sn = std::sin(angle);
+            const PlaneVector centre = core::atomPosition(mol.atoms(), pivot);
+            for (std::uint32_t a : part) {
+                const PlaneVector d = core::atomPosition(mol.atoms(), a) - centre;
+                core::placeAtom(mol.atoms(), a, centre + PlaneVector{d.x * c - d.y * sn, d.x * sn + d.y * c});
+            }
+            const std::int32_t count = crossingsAtSixth(mol, lowest);
+            if (count < lowest && countCrossingsUpTo(mol, mol.AverageBondLength() / 4, kUnboundedCount) <= crowdedBefore) {
+                lowest = count;
+                kept = positionsOf(mol);
+            }
+            if (lowest == 0 && !kept.empty()) break;
+        }
+        if (!kept.empty() && lowest <= best) {
+            best = lowest;
+            placeAll(mol, kept);
+        } else {
+            placeAll(mol, before);
+        }
     }
     return best;
 }

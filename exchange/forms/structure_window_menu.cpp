@@ -11,6 +11,7 @@
 #include "exchange/forms/structure_info.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/good_urls.h"
+#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
@@ -42,8 +43,8 @@ void showValue(QWidget* parent, const QString& caption, const QString& prompt, c
     platform::qt::execModal(dialog);
 }
 
-// New coordinates for the whole structure.
-void redrawCoordinates(geometry::TEditedMolecule& molecule) { molecule.RedrawMolecule(); }
+// New coordinates for the whole structure, by the whole-molecule layout (ring-system templates).
+void redrawCoordinates(geometry::TEditedMolecule& molecule) { geometry::FineRedrawMolecule(molecule); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "exchange/good_urls.h"
 #include "exchange/smiles_reader.h"
+#include "geometry/layout_helpers.h"
 #include "geometry/inchi_binding.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
@@ -271,6 +272,24 @@ TEST_F(StructureWindowTest, RedrawGivesAScrambledDrawingEvenBonds) {
     }
     EXPECT_LT(longest / shortest, 1.1);
     EXPECT_FALSE(window->IsModified());
+}
+
+// Re&draw lays a cage out from its template: the rule layout alone draws adamantane with crossing
+// bonds.
+TEST_F(StructureWindowTest, RedrawDrawsACageWithoutCrossings) {
+    geometry::TDrawMolecule adamantane;
+    ASSERT_TRUE(exchange::ReadSmiles("C1C2CC3CC1CC(C2)C3", adamantane, false));
+    adamantane.RedrawMolecule();
+    ASSERT_GT(geometry::CountCrossings(adamantane, false, 0), 0);
+    auto window = std::make_unique<TStructureWindow>();
+    window->resize(400, 300);
+    window->ReadMolecule(&adamantane);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    item(*window, "Re&draw")->trigger();
+    window->Document().molecule().DefineConn();
+    EXPECT_EQ(geometry::CountCrossings(window->Document().molecule(), false, 0), 0);
+    platform::qt::testing::screenshot(*window, "structure_window_redrawn_adamantane");
 }
 
 TEST_F(StructureWindowTest, PasteWindowKeysAddSubstituteOrDropTheStructure) {

@@ -180,6 +180,56 @@ TEST_F(StructureFromInChI, RedrawKeepsCentresThatRSCannotName) {
     }
 }
 
+// What a chemist checks in a drawing: no two atoms closer than half the mean bond, every bond
+// within spread of the mean.
+void expectCleanDrawing(const core::TSimpleMolecule& mol, double spread) {
+    const double mean = mol.AverageBondLength();
+    ASSERT_GT(mean, 0);
+    for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+        for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+            EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, spread) << "bond " << b;
+}
+
+// Molecules that came out folded, crowded, stretched or with the wrong isomer, on the roads into a
+// drawing: the SMILES reader, and a new layout of that drawing. Keys: the standard InChIKey of the
+// SMILES, as Open Babel gives it.
+TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
+    constexpr double kEven = 0.1, kCage = 0.5;  // a cage's bonds within the bound its template allows
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+        double spread = kEven;
+    };
+    const Case cases[] = {
+        {"(Z)-cyclooctene", "C/1=C/CCCCCC1", "URYYVOIYTNXXBN-UPHRSURJSA-N"},
+        {"(E)-cyclooctene", "C/1=C\\CCCCCC1", "URYYVOIYTNXXBN-OWOJBTEDSA-N"},
+        {"(E)-cyclododecene", "C1CCCCCCCCC/C=C/1", "HYPABJGVBDSCIT-OWOJBTEDSA-N"},
+        {"(Z)-cyclododecene", "C1CCCCCCCCC/C=C\\1", "HYPABJGVBDSCIT-UPHRSURJSA-N"},
+        {"a Z benzylidene on a bridged ketone", "O=C1/C(=C\\c2ccccc2)C2CCC1C2", "CFSBOPMAWIBHLM-JYRVWZFOSA-N", kCage},
+        {"a fused ring whose free side is blocked", "Cc1c(c(ccc1)C)CN2CCCc3c2cccc3", "BYDRWSJYQDPNNP-UHFFFAOYSA-N"},
+        {"a cyclohexane with a stretched carboxyl", "C1CCC(CC1)(c2ccccc2)C(=O)O", "QXXHHHWXFHPNOS-UHFFFAOYSA-N"},
+        {"a triazolethione with a benzotriazole", "S=C1NN=C(N1c2ccc(cc2)OC)Cn3nnc4c3cccc4", "WBISDWYGOTUECT-UHFFFAOYSA-N"},
+        {"quinuclidine", "C1CN2CCC1CC2", "SBYHFKPVCBCYGV-UHFFFAOYSA-N", kCage},
+        {"a spiro bis-ring", "CC1CCC2(CC1)CCC(C)CC2", "QSWPISOHYNDTGI-UHFFFAOYSA-N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
+        mol.DefineConn();
+        expectCleanDrawing(mol, c.spread);
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key) << "as read";
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        expectCleanDrawing(mol, c.spread);
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key) << "laid out again";
+    }
+}
+
 TEST_F(StructureFromInChI, RefusedTextGivesTheLibraryLogAndNoAtoms) {
     core::TSimpleMolecule mol;
     std::string message;

@@ -1,0 +1,279 @@
+#include "geometry/ring_double_bonds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/chem_codes.h"
+#include "core/plane_vector.h"
+
+namespace geometry {
+
+using core::PlaneVector;
+using core::TSimpleMolecule;
+using namespace core::chem;
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+// DB of a bond whose smallest ring has kSmallestTransRing atoms or more.
+constexpr int kLargeRingValue = kSmallestTransRing + 1;
+
+PlaneVector perpendicular(PlaneVector v) { return {-v.y, v.x}; }
+int signOf(double v) { return v < 0 ? -1 : 1; }
+
+// A ring as its atoms in cyclic order; edge k joins atoms k and k + 1 (the last edge closes it).
+struct Ring {
+    std::vector<std::uint32_t> atoms;
+    std::vector<std::uint32_t> bonds;  // bonds[k] joins atoms[k] and atoms[k + 1]
+};
+
+// The smallest ring through the bond, or none when it lies in none.
+std::optional<Ring> smallestRingThrough(const TSimpleMolecule& mol, const core::TBondConnection& bk, std::uint32_t bond) {
+    std::uint16_t size = 0;
+    core::TListar list;
+    mol.VaweBond(static_cast<std::uint16_t>(bond), bk, size, list);
+    if (size < 3) return std::nullopt;
+    Ring ring;
+    std::vector<std::uint32_t> bonds;
+    for (std::uint16_t i = 1; i <= size; ++i) bonds.push_back(list.GetData(i));
+    const auto& B = mol.bonds();
+    const std::uint32_t b1 = bonds[0], b2 = bonds[1];
+    std::uint32_t shared = B.GetAtomNumber(b1, 1);
+    if (shared != B.GetAtomNumber(b2, 1) && shared != B.GetAtomNumber(b2, 2)) shared = B.GetAtomNumber(b1, 2);
+    std::uint32_t atom = B.getOppositeAtomNo(b1, shared);
+    for (std::uint32_t b : bonds) {
+        ring.atoms.push_back(atom);
+        ring.bonds.push_back(b);
+        atom = B.getOppositeAtomNo(b, atom);
+    }
+    return ring;
+}
+
+bool isLargeRingDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
+    return bond >= 1 && bond <= mol.nBonds() && mol.bonds().GetBondType(bond) == kDoubleBond &&
+           mol.bonds().GetCyclic(bond) >= kLargeRingValue;
+}
+
+// Whether the ring's atoms lie in no other ring: each has exactly its two ring bonds in rings.
+bool isolated(const TSimpleMolecule& mol, const core::TBondConnection& bk, const Ring& ring) {
+    for (std::uint32_t a : ring.atoms) {
+        int ringBonds = 0;
+        for (int k = 1; k <= bk.GetNB(a); ++k)
+            if (mol.bonds().GetCyclic(bk.GetBN(a, k)) >= 2) ++ringBonds;
+        if (ringBonds != 2) return false;
+    }
+    return true;
+}
+
+PlaneVector at(const TSimpleMolecule& mol, std::uint32_t a) { return core::atomPosition(mol.atoms(), a); }
+
+// Trans when the ring neighbours of edge k lie on opposite sides of it.
+std::optional<bool> edgeTrans(const std::vector<PlaneVector>& p, std::size_t k) {
+    const std::size_t n = p.size();
+    const PlaneVector a = p[k], b = p[(k + 1) % n], before = p[(k + n - 1) % n], after = p[(k + 2) % n];
+    const double s1 = core::cross(b - a, before - a), s2 = core::cross(b - a, after - a);
+    if (s1 == 0 || s2 == 0) return std::nullopt;
+    return (s1 > 0) != (s2 > 0);
+}
+
+double wrapped(double angle) {
+    while (angle > std::numbers::pi) angle -= kTwoPi;
+    while (angle <= -std::numbers::pi) angle += kTwoPi;
+    return angle;
+}
+
+// Unit-edge polygon whose turn at vertex k has the sign signs[k]: negative turns of negativeTurn,
+// positive ones sharing the rest of a full turn, then the headings bent as little as they can be
+// (least squares) for the polygon to close. Empty when no such polygon comes out clean.
+std::vector<PlaneVector> polygonWithTurns(const std::vector<int>& signs, const std::vector<bool>& constrained,
+                                          double negativeTurn) {
+    const std::size_t n = signs.size();
+    const auto negatives = static_cast<double>(std::count(signs.begin(), signs.end(), -1));
+    const double positives = static_cast<double>(n) - negatives;
+    const double positiveTurn = (kTwoPi + negatives * negativeTurn) / positives;
+    if (positiveTurn >= std::numbers::pi * 0.75) return {};
+    std::vector<double> heading(n, 0);
+    for (std::size_t k = 1; k < n; ++k) heading[k] = heading[k - 1] + (signs[k] > 0 ? positiveTurn : -negativeTurn);
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        PlaneVector gap;
+        double a11 = 0, a12 = 0, a22 = 0;
+        for (double h : heading) {
+            gap = gap + PlaneVector{std::cos(h), std::sin(h)};
+            const double px = -std::sin(h), py = std::cos(h);
+            a11 += px * px, a12 += px * py, a22 += py * py;
+        }
+        if (core::length(gap) < 1e-12) break;
+        const double det = a11 * a22 - a12 * a12;
+        if (std::abs(det) < 1e-12) return {};
+        const double l1 = (a22 * gap.x - a12 * gap.y) / det, l2 = (a11 * gap.y - a12 * gap.x) / det;
+        for (double& h : heading) h -= -std::sin(h) * l1 + std::cos(h) * l2;
+    }
+    std::vector<PlaneVector> points(n);
+    for (std::size_t k = 1; k < n; ++k) points[k] = points[k - 1] + PlaneVector{std::cos(heading[k - 1]), std::sin(heading[k - 1])};
+    if (core::length(points[n - 1] + PlaneVector{std::cos(heading[n - 1]), std::sin(heading[n - 1])}) > 1e-6) return {};
+    double total = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double turn = wrapped(heading[k] - heading[(k + n - 1) % n]);
+        total += turn;
+        // A double bond's ends must turn their own way, clearly.
+        if (constrained[k] && (signOf(turn) != signs[k] || std::abs(turn) < 0.25)) return {};
+    }
+    if (std::abs(total - kTwoPi) > 1e-6) return {};
+    // No two ring atoms crowded, no two ring bonds crossing.
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            if (core::length(points[i] - points[j]) < 0.75) return {};
+            const PlaneVector a = points[i], b = points[(i + 1) % n], c = points[j], d = points[(j + 1) % n];
+            if ((j + 1) % n == i) continue;
+            const double s1 = core::cross(b - a, c - a), s2 = core::cross(b - a, d - a);
+            const double s3 = core::cross(d - c, a - c), s4 = core::cross(d - c, b - c);
+            if (s1 * s2 < 0 && s3 * s4 < 0) return {};
+        }
+    return points;
+}
+
+// The turn signs that give each constrained edge its configuration (+1 same sign at both ends for
+// cis, opposite signs for trans), as many positive as can be; empty when they contradict.
+std::vector<int> turnSigns(const std::vector<int>& edgeRule) {
+    const std::size_t n = edgeRule.size();
+    std::size_t start = 0;
+    while (start < n && edgeRule[(start + n - 1) % n] != 0) ++start;
+    const bool closed = start == n;
+    if (closed) start = 0;
+    std::vector<int> signs(n, 1);
+    std::vector<std::size_t> run;
+    auto settle = [&] {
+        const auto negative = std::count_if(run.begin(), run.end(), [&](std::size_t v) { return signs[v] < 0; });
+        if (2 * negative > static_cast<std::ptrdiff_t>(run.size()))
+            for (std::size_t v : run) signs[v] = -signs[v];
+        run.clear();
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t v = (start + i) % n, edgeBefore = (v + n - 1) % n;
+        if (i > 0 && edgeRule[edgeBefore] != 0) {
+            signs[v] = edgeRule[edgeBefore] * signs[(v + n - 1) % n];
+        } else {
+            settle();
+            signs[v] = 1;
+        }
+        run.push_back(v);
+    }
+    settle();
+    if (closed && signs[start] != edgeRule[(start + n - 1) % n] * signs[(start + n - 1) % n]) return {};
+    return signs;
+}
+
+// Draws the ring anew to the rules and carries what hangs on each ring atom along.
+bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edgeRule) {
+    const std::size_t n = ring.atoms.size();
+    const std::vector<int> signs = turnSigns(edgeRule);
+    if (signs.empty()) return false;
+    std::vector<bool> constrained(n, false);
+    for (std::size_t k = 0; k < n; ++k)
+        if (edgeRule[k] != 0) constrained[k] = constrained[(k + 1) % n] = true;
+    std::vector<PlaneVector> shape;
+    const double negativeTurn = kTwoPi / static_cast<double>(std::max<std::ptrdiff_t>(
+                                              std::count(signs.begin(), signs.end(), 1) - std::count(signs.begin(), signs.end(), -1), 1));
+    for (const double turn : {std::min(negativeTurn, std::numbers::pi / 3), std::numbers::pi / 4, std::numbers::pi / 6})
+        if (shape = polygonWithTurns(signs, constrained, turn); !shape.empty()) break;
+    if (shape.empty()) return false;
+
+    // Scaled to the ring's present bonds and laid over its present place by the best turn.
+    std::vector<PlaneVector> old(n);
+    double bondLength = 0;
+    for (std::size_t k = 0; k < n; ++k) old[k] = at(mol, ring.atoms[k]);
+    for (std::size_t k = 0; k < n; ++k) bondLength += core::length(old[(k + 1) % n] - old[k]);
+    bondLength /= static_cast<double>(n);
+    if (!(bondLength > 0)) return false;
+    PlaneVector oldCentre, newCentre;
+    for (std::size_t k = 0; k < n; ++k) oldCentre = oldCentre + old[k], newCentre = newCentre + shape[k] * bondLength;
+    oldCentre = oldCentre * (1.0 / static_cast<double>(n)), newCentre = newCentre * (1.0 / static_cast<double>(n));
+    double dotSum = 0, crossSum = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const PlaneVector q = shape[k] * bondLength - newCentre, p = old[k] - oldCentre;
+        dotSum += core::dot(q, p), crossSum += core::cross(q, p);
+    }
+    const double angle = std::atan2(crossSum, dotSum), c = std::cos(angle), s = std::sin(angle);
+    std::vector<PlaneVector> fresh(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const PlaneVector q = shape[k] * bondLength - newCentre;
+        fresh[k] = oldCentre + PlaneVector{q.x * c - q.y * s, q.x * s + q.y * c};
+    }
+
+    // The outward direction at a ring atom, and the way the ring turns there.
+    auto frame = [&](const std::vector<PlaneVector>& p, std::size_t k, PlaneVector& out, int& turn) {
+        const PlaneVector here = p[k], toBefore = p[(k + n - 1) % n] - here, toAfter = p[(k + 1) % n] - here;
+        const double lb = core::length(toBefore), la = core::length(toAfter);
+        const PlaneVector ub = lb > 0 ? toBefore * (1 / lb) : PlaneVector{1, 0}, ua = la > 0 ? toAfter * (1 / la) : PlaneVector{-1, 0};
+        turn = signOf(core::cross(here - p[(k + n - 1) % n], p[(k + 1) % n] - here));
+        const PlaneVector sum = ub + ua;
+        out = core::length(sum) > 1e-6 ? core::unit(sum * -1.0) : perpendicular(ua) * static_cast<double>(-turn);
+    };
+    std::vector<bool> inRing(mol.nAtoms() + 1, false);
+    for (std::uint32_t a : ring.atoms) inRing[a] = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t centre = ring.atoms[k];
+        PlaneVector eOld, eNew;
+        int turnOld = 1, turnNew = 1;
+        frame(old, k, eOld, turnOld);
+        frame(fresh, k, eNew, turnNew);
+        for (int j = 1; j <= mol.atoms().GetNB(centre); ++j) {
+            const std::uint32_t start = mol.atoms().GetAC(centre, j);
+            if (inRing[start]) continue;
+            core::TInt32List side;
+            std::uint16_t count = 0;
+            bool back = false;
+            mol.MakeFragment(count, side, start, centre, back);
+            for (std::int32_t y : side.items()) {
+                const PlaneVector d = at(mol, static_cast<std::uint32_t>(y)) - old[k];
+                const double along = core::dot(d, eOld);
+                double across = core::cross(eOld, d);
+                if (turnOld != turnNew) across = -across;
+                core::placeAtom(mol.atoms(), static_cast<std::uint32_t>(y), fresh[k] + eNew * along + perpendicular(eNew) * across);
+            }
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) core::placeAtom(mol.atoms(), ring.atoms[k], fresh[k]);
+    return true;
+}
+
+}  // namespace
+
+std::optional<bool> RingDoubleBondTrans(const TSimpleMolecule& mol, std::uint32_t bond) {
+    if (!isLargeRingDoubleBond(mol, bond)) return std::nullopt;
+    core::TBondConnection bk;
+    mol.DefineBondConnection(bk);
+    const std::optional<Ring> ring = smallestRingThrough(mol, bk, bond);
+    if (!ring) return std::nullopt;
+    std::vector<PlaneVector> p;
+    for (std::uint32_t a : ring->atoms) p.push_back(at(mol, a));
+    const auto k = static_cast<std::size_t>(std::find(ring->bonds.begin(), ring->bonds.end(), bond) - ring->bonds.begin());
+    return edgeTrans(p, k);
+}
+
+int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted) {
+    core::TBondConnection bk;
+    mol.DefineBondConnection(bk);
+    auto wrong = [&](const RingBondConfiguration& w) {
+        const std::optional<bool> trans = RingDoubleBondTrans(mol, w.bond);
+        return trans && *trans != w.trans;
+    };
+    std::vector<bool> tried(mol.nBonds() + 1, false);
+    for (const RingBondConfiguration& w : wanted) {
+        if (!isLargeRingDoubleBond(mol, w.bond) || tried[w.bond] || !wrong(w)) continue;
+        const std::optional<Ring> ring = smallestRingThrough(mol, bk, w.bond);
+        if (!ring) continue;
+        for (std::uint32_t b : ring->bonds) tried[b] = true;
+        if (!isolated(mol, bk, *ring)) continue;
+        std::vector<int> edgeRule(ring->bonds.size(), 0);
+        for (const RingBondConfiguration& other : wanted)
+            for (std::size_t k = 0; k < ring->bonds.size(); ++k)
+                if (ring->bonds[k] == other.bond && isLargeRingDoubleBond(mol, other.bond)) edgeRule[k] = other.trans ? -1 : 1;
+        reshape(mol, *ring, edgeRule);
+    }
+    return static_cast<int>(std::count_if(wanted.begin(), wanted.end(), wrong));
+}
+
+}  // namespace geometry

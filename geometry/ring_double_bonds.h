@@ -1,0 +1,35 @@
+#pragma once
+// Double bonds inside large rings: a ring of 8 or more atoms can hold a trans double bond, which a
+// ring drawn as a regular polygon shows cis. These tools tell how a ring double bond is drawn and
+// reshape an isolated ring so that each of its double bonds is drawn as wanted.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/molecule.h"
+
+namespace geometry {
+
+// The smallest ring in which a ring double bond can be drawn trans.
+inline constexpr int kSmallestTransRing = 8;
+
+// The configuration a double bond in a large ring must show: its two ring neighbours on opposite
+// sides (trans) or on one side (cis).
+struct RingBondConfiguration {
+    std::uint32_t bond = 0;
+    bool trans = false;
+};
+
+// Whether the drawing shows the ring double bond trans; nullopt when the bond is no double bond of
+// a ring of kSmallestTransRing or more atoms, or when a ring neighbour lies on the bond's line.
+// DB (AllAboutCycles) and the connection table must be current.
+std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::uint32_t bond);
+
+// Each ring holding a listed bond that is drawn otherwise is drawn anew as a polygon whose turns
+// give every listed bond of it its configuration; what hangs on the ring atoms goes along with
+// them (mirrored where the ring now turns the other way, so that it keeps its side). Only rings
+// whose atoms belong to no other ring are reshaped. Returns the count of listed bonds still drawn
+// otherwise. DB and the connection table must be current.
+int ShapeRingsForDoubleBonds(core::TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted);
+
+}  // namespace geometry

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/chem_codes.h"
-#include "editor/command_table.h"
+#include "editor/command_registry.h"
 #include "editor/commands.h"
 #include "geometry/fine_redraw.h"
 #include "platform/errors.h"
@@ -25,6 +25,24 @@ bool endsWithCompass(const core::TSimpleMolecule& mol) {
 }
 
 constexpr double kTemplateBondLength = 30;
+
+// The kind of ChangeChargeIsotop that each attribute command asks for.
+parameter::AtomChange atomChangeOf(std::uint16_t number) {
+    switch (number) {
+        case command::AttributesChargePlus: return parameter::ChargeUp;
+        case command::AttributesChargeMinus: return parameter::ChargeDown;
+        case command::AttributesRadical: return parameter::Radical;
+        case command::AttributesIsotopePlus: return parameter::IsotopeUp;
+        case command::AttributesIsotopeEasy: return parameter::IsotopeDown;
+        case command::AttributesValence: return parameter::Valence;
+        default: return parameter::ReactionCentre;
+    }
+}
+
+bool isAtomChange(std::uint16_t number) {
+    return within(number, command::AttributesChargePlus, command::AttributesValence) ||
+           number == command::ShortSpeedReactionCenter;
+}
 
 }  // namespace
 
@@ -223,7 +241,7 @@ bool CommandModel::flipWanted(const TSelection& s) const {
     if (within(n, command::BondSingle, command::BondCisTrans)) return right;
     if (within(n, command::StereoR, command::StereoRorS)) return true;
     if (n == command::StereoRS) return right;
-    if (within(n, command::StereoE, 653)) return right;
+    if (within(n, command::StereoE, command::StereoAuto)) return right;
     return false;
 }
 
@@ -259,10 +277,10 @@ void CommandModel::ExecuteCommand(TSelection& s) {
     using namespace command;
     switch (clickRowOf(n)) {
         case ClickRow::T:
-            if (n != 6 && n != SpeedFastTemplates) e.Template(s);
+            if (n != CustomTemplate && n != SpeedFastTemplates) e.Template(s);
             break;
         case ClickRow::A:
-            if (n != 24) e.NewAtom(s);
+            if (n != CustomAtom) e.NewAtom(s);
             break;
         case ClickRow::B1:
         case ClickRow::B2: e.NewBond(s); break;
@@ -279,10 +297,7 @@ void CommandModel::ExecuteCommand(TSelection& s) {
             else if (n == RotateZ) e.ZROT(s);
             else if (within(n, MirrorX, MirrorExchangeGroups)) e.Mirror(s);
             else if (within(n, DeleteAtom, DeleteFragment)) e.IconDelete(s);
-            else if (within(n, AttributesChargePlus, AttributesValence))
-                e.ChangeChargeIsotop(s.CHA1, static_cast<std::uint16_t>(n - 679), s.TransferNumber, modifier);
-            else if (n == ShortSpeedReactionCenter)
-                e.ChangeChargeIsotop(s.CHA1, parameter::ReactionCentre, s.TransferNumber, modifier);
+            else if (isAtomChange(n)) e.ChangeChargeIsotop(s.CHA1, atomChangeOf(n), s.TransferNumber, modifier);
             else if (n == RedrawMolecule || n == RedrawGroup) {
                 e.CleanAll(s);
                 if (n == RedrawMolecule) fitToWindow();
@@ -305,8 +320,9 @@ void CommandModel::fitToWindow() {
 bool CommandModel::RunImmediate(std::uint16_t number) {
     geometry::TEditedMolecule& mol = surface_.molecule();
     TSelection& s = FSelection[0];
+    using namespace command;
     switch (number) {
-        case 653:
+        case StereoAuto:
             PushUndo();
             withCompassHidden([&] { mol.CalculateStereo(); });
             surface_.view().setModified();
@@ -314,17 +330,17 @@ bool CommandModel::RunImmediate(std::uint16_t number) {
             host_.ShowSelectionPrompt();
             host_.UpdateCommandStates();
             return true;
-        case 659:
+        case ResizeFullScreen:
             PushUndo();
             fitToWindow();
             host_.ShowSelectionPrompt();
             return true;
-        case 679: {
+        case DeleteUnconnected: {
             FinishPendingInput();
             PushUndo();
             const int deleted = mol.DeleteUnconnected();
             s.FirstDone = false;
-            if (s.CommandNo == command::Grid) RestoreCommand();
+            if (s.CommandNo == Grid) RestoreCommand();
             host_.ShowSelectionPrompt();
             surface_.setPrompt(deleted > 0 ? text(strings::EditorDeletedStart) + std::to_string(deleted) +
                                                  text(strings::EditorDeletedEnd)
@@ -333,21 +349,21 @@ bool CommandModel::RunImmediate(std::uint16_t number) {
             surface_.view().invalidateAll();
             return true;
         }
-        case 686:
-        case 689:
+        case RedrawStructure:
+        case RedrawBond:
             FinishPendingInput();
             PushUndo();
-            if (number == 686) geometry::FineRedrawMolecule(mol);
+            if (number == RedrawStructure) geometry::FineRedrawMolecule(mol);
             else mol.RedrawBonds();
             surface_.view().setModified();
             if (!surface_.InsideBoundaries() && mol.FIOPT8) surface_.fitIntoWindow();
             surface_.view().invalidateAll();
             s.FirstDone = false;
             host_.ShowSelectionPrompt();
-            if (s.CommandNo == command::Grid) RestoreCommand();
+            if (s.CommandNo == Grid) RestoreCommand();
             return true;
-        case 809: UndoLastAction(); return true;
-        case 810: {
+        case SpeedEditUndoAction: UndoLastAction(); return true;
+        case SpeedEditUndoIcon: {
             PushUndo();
             bool changed = false;
             withCompassHidden([&] {
@@ -358,8 +374,8 @@ bool CommandModel::RunImmediate(std::uint16_t number) {
             surface_.view().invalidateAll();
             return true;
         }
-        case 811: RestoreCommand(); return true;
-        case 835: RedoLastAction(); return true;
+        case SpeedEditCommand: RestoreCommand(); return true;
+        case SpeedEditRedo: RedoLastAction(); return true;
         default: return false;
     }
 }

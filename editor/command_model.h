@@ -38,9 +38,9 @@ public:
     // The surface forgets its highlighted atom or bond before an operation, and looks again after it.
     virtual void clearHighlight() = 0;
     virtual void afterOperation() = 0;
-    // The R-group dialog of command 768: the chosen R number, nothing when cancelled.
+    // The R-group dialog of ShortSpeedMarkush: the chosen R number, nothing when cancelled.
     virtual std::optional<int> askRGroup() = 0;
-    // The brackets window: hidden whenever a command is armed, shown by 773 and 774.
+    // The brackets window: hidden whenever a command is armed, shown by ShortSpeedRandom and ShortSpeedHeadtoTail.
     virtual void hideBracketsWindow() = 0;
     virtual void showBracketsWindow() = 0;
     // A bracket was added (its number), or clicked to become the brackets window's current one.
@@ -81,9 +81,9 @@ public:
     void SelectArmedCommand(std::uint16_t number, const std::string& caption,
                             const core::TSimpleMolecule* templateMolecule, std::uint16_t attachmentBond,
                             std::uint16_t parameter, const std::string& parameterText);
-    // Command 811: the previous command becomes current again.
+    // SpeedEditCommand: the previous command becomes current again.
     void RestoreCommand();
-    // Takes a settled compass off the surface (a current 611 loses its first click), then the window's part.
+    // Takes a settled compass off the surface (a current Grid loses its first click), then the window's part.
     void FinishPendingInput();
 
     // ---- clicks and operations ----
@@ -93,8 +93,9 @@ public:
     void Click(const SurfaceClick& click);
     // Takes an undo snapshot and runs the operation of the selection's command.
     void ExecuteCommand(TSelection& selection);
-    // The immediate commands that only touch the molecule (653, 659, 679, 686, 689, 809, 810, 811,
-    // 835); false for any other number.
+    // The immediate commands that only touch the molecule (stereo labels, fit to the window, deleting
+    // unconnected atoms, redrawing, undo, removing hydrogens, the previous command, redo); false for
+    // any other number.
     bool RunImmediate(std::uint16_t number);
     // Runs f with a settled compass taken off the molecule, put back afterwards.
     template <typename F> void withCompassHidden(F&& f);
@@ -114,7 +115,7 @@ public:
 
 private:
     std::uint16_t compassCentreOfCurrent() const;
-    // After an undo or redo: a restored compass stays only under a current 611.
+    // After an undo or redo: a restored compass stays only under a current Grid.
     void afterRestore(std::uint16_t compassAtom);
     // Whether a single click flips the smaller side of the clicked bond instead of running the command.
     bool flipWanted(const TSelection& s) const;

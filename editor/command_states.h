@@ -1,5 +1,6 @@
 #pragma once
-// Which commands can run now: the rule behind the enabled state of every button and menu item.
+// Which commands can run now: the rule behind the enabled state of every button and menu item, by
+// the availability each command has in editor/command_registry.h.
 #include <cstdint>
 
 namespace editor {

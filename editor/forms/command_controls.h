@@ -22,10 +22,10 @@ enum class Popup {
 };
 inline constexpr int kCategoryCount = 16;
 
+// A command's palette button (named after the command, editor/command_registry.h) and menu item.
 struct CommandControl {
-    std::uint16_t tag;
+    std::uint16_t tag;  // the command (editor/commands.h)
     Page page;
-    const char* button;  // the palette button's name; null for a command offered by a menu item only
     Popup popup;
     const char* menuItem;  // null without a menu item
     const char* caption;   // hint of the button and caption of the item ("&" marks the item's key)

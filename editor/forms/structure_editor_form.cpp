@@ -11,6 +11,7 @@
 
 #include "core/chem_codes.h"
 #include "core/groups_library.h"
+#include "editor/command_registry.h"
 #include "editor/commands.h"
 #include "editor/predefined_templates.h"
 #include "exchange/exchange_formats.h"
@@ -70,7 +71,7 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     fastTemplatesIndex();
     FAccelTable = loadAcceleratorTable();
     RebuildSpeedBar(settings_.speedButtons);
-    model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, 6, "C");
+    model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, core::chem::kCarbon, "C");
 
     StructureWindow1->OnModify = [this](QWidget*) { surfaceModified(); };
     StructureWindow1->OnSelection = [this](QWidget*, int key, exchange::forms::TShiftState shift, int x, int y, int atom,
@@ -249,10 +250,10 @@ void TStructureEditorForm::buildPalette() {
         });
     }
     for (const CommandControl& c : commandControls()) {
-        if (c.button != nullptr) {
+        if (const CommandInfo* info = findCommand(c.tag); info != nullptr) {
             const int p = static_cast<int>(c.page);
             TShortSpeedButton* button = makeButton(pages_[p], c.tag, std::string(c.caption), QString::fromUtf8(c.glyph));
-            button->setObjectName(c.button);
+            button->setObjectName(info->name);
             button->ShortCut = c.shortCut;
             QString tip = QString::fromUtf8(c.caption).remove('&');
             button->Hint = tip.toStdString();
@@ -387,10 +388,11 @@ void TStructureEditorForm::SaveEditorSettings() {
     // The custom templates stand right of the Add button, the template files left of it.
     QHBoxLayout* templates = pageRow(Page::Templates);
     for (int k = templates->indexOf(AddTemplate) + 1; k < templates->count(); ++k)
-        if (auto* b = dynamic_cast<TShortSpeedButton*>(templates->itemAt(k)->widget()); b && b->Tag == 6)
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(templates->itemAt(k)->widget());
+            b && b->Tag == command::CustomTemplate)
             s.customTemplates.push_back(shortHint(b->Hint));
     for (QObject* child : page(Page::Atoms)->children())
-        if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == 24)
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == command::CustomAtom)
             s.customAtoms.push_back(core::TAtomArray::PositionOfAtom(shortHint(b->Hint)));
     for (TShortSpeedButton* b : speedBarButtons()) s.speedButtons.push_back(b->Tag);
     // Called as the window closes, where nothing may escape: settings that cannot be written are
@@ -580,7 +582,8 @@ bool TStructureEditorForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == StructureWindow1 && event->type() == QEvent::Enter) ShowSelectionPrompt();
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        if (auto* button = dynamic_cast<TShortSpeedButton*>(watched); button && (button->Tag == 6 || button->Tag == 24)) {
+        if (auto* button = dynamic_cast<TShortSpeedButton*>(watched);
+            button && (button->Tag == command::CustomTemplate || button->Tag == command::CustomAtom)) {
             customControlMouseDown(button);
             return true;
         }

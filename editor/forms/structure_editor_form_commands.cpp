@@ -64,10 +64,11 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
     if (!category.empty()) category = withoutFirstAmpersand(category) + ": ";
     ShowCommandStatus(category, caption, "");
     const auto number = static_cast<std::uint16_t>(tag);
+    using namespace command;
     switch (number) {
-        case command::DrawCycle:
-        case command::AttributesValence: {
-            const bool ring = number == command::DrawCycle;
+        case DrawCycle:
+        case AttributesValence: {
+            const bool ring = number == DrawCycle;
             const std::string title = text(ring ? strings::EditorCycleSizeTitle : strings::EditorValenceTitle);
             TNumberDialog dialog(this);
             dialog.SetMinValue(ring ? 3 : 0);
@@ -82,12 +83,12 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             }
             break;
         }
-        case command::AtomPeriodic:
+        case AtomPeriodic:
             if (const int element = askElement(); element > 0)
                 SelectCommand(number, text(strings::EditorAtomCaption), nullptr, 0, static_cast<std::uint16_t>(element),
                               core::TAtomArray::SymbolOfAtom(element));
             break;
-        case command::AtomAmin: {
+        case AtomAmin: {
             TAminoAcids dialog(this, FIsNitrogen, FTemplateName);
             int result = kModalCancel;
             if (dialog.usable()) runDialog([&] { result = dialog.exec(); });
@@ -98,7 +99,7 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             }
             break;
         }
-        case command::GlossaryTemplates:
+        case GlossaryTemplates:
             if (fGlossaryDisplay != nullptr)
                 fGlossaryDisplay(reinterpret_cast<std::intptr_t>(window()), [](void* data, std::int32_t, std::int32_t atom,
                                                                                 std::int32_t bond, const std::uint8_t* variant,
@@ -108,38 +109,39 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
                         atom, bond, {reinterpret_cast<const std::byte*>(variant), static_cast<std::size_t>(size)});
                 }, this);
             break;
-        case 801: newStructure(); break;
-        case 802: openStructureFile(); break;
-        case 806:
+        case SpeedFileNew: newStructure(); break;
+        case SpeedFileOpen: openStructureFile(); break;
+        case SpeedPrint:
             StructureWindow1->PrintStructure(FFileName, FHelpFile, true, 29);
             break;
-        case 807: {
+        case SpeedFilePrinterSetup: {
             QPrinter printer;
             QPrintDialog dialog(&printer, this);
             dialog.exec();
             break;
         }
-        case 817: StructureWindow1->ChangeOptions(FHelpFile); break;
-        case 819: StructureWindow1->RegistrateFormat(); break;
-        case 821:
-        case 822:
-        case 824:
-        case 825:
+        case SpeedOptionsEditor: StructureWindow1->ChangeOptions(FHelpFile); break;
+        case SpeedOptionsFormats: StructureWindow1->RegistrateFormat(); break;
+        case SpeedHelpIndex:
+        case SpeedHelpKeyboard:
+        case SpeedHelpCommands:
+        case SpeedHelpOnHelp:
             break;  // the help file is a WinHelp file: there is no viewer for it here
-        case command::Ring:
-        case command::StereoRing:
-        case command::CondencedRings:
-        case command::ChainIons:
-        case command::Groups:
-        case command::UserDefine:
-        case command::ScreenTemplates:
+        case Ring:
+        case StereoRing:
+        case CondencedRings:
+        case ChainIons:
+        case Groups:
+        case UserDefine:
+        case ScreenTemplates:
             runTemplateDialog(caption, [this, number](TTemplateDialog& dialog) {
-                if (number <= command::Groups) return dialog.FillFromPredefined(number - 600, FTemplateName);
-                if (number == command::UserDefine) return dialog.FillFromFile({}, 0);
+                // The sets of Ring to Groups are the template file's records 1 to 5.
+                if (number <= Groups) return dialog.FillFromPredefined(number - Ring + 1, FTemplateName);
+                if (number == UserDefine) return dialog.FillFromFile({}, 0);
                 return dialog.FillFromMolecule(&document_->molecule());
             }, number, category);
             break;
-        case command::SpeedFastTemplates:
+        case SpeedFastTemplates:
             model_->FinishPendingInput();
             runDialog([this] {
                 TFormFastTemplates dialog(this, &document_->molecule(), &fastTemplatesIndex());
@@ -147,7 +149,7 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             });
             UpdateCommandStates();
             break;
-        case 818: {
+        case SpeedOptionsSpeedbar: {
             std::vector<int> list;
             for (const TShortSpeedButton* b : speedBarButtons()) list.push_back(b->Tag);
             TSpeedbarSetup dialog(this, collectSpeedButtons(*this), list);
@@ -159,7 +161,7 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             }
             break;
         }
-        case 826: {
+        case SpeedHelpAbout: {
             const exchange::ProgramVersionInfo& version = exchange::programVersionInfo();
             TAboutBoxDlg about;
             about.ProductName = QString::fromStdString(version.ProductName);
@@ -195,12 +197,13 @@ void TStructureEditorForm::SelectCommand(std::uint16_t number, const std::string
 bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
     TEditStructure& surface = *StructureWindow1;
     TSelection& s = model_->selection();
+    using namespace command;
     switch (number) {
-        case 804:
+        case SpeedFileSave:
             model_->withCompassHidden([this] { SaveCurrentStructure(); });
             ShowSelectionPrompt();
             return true;
-        case 805:
+        case SpeedFileSaveAs:
             model_->withCompassHidden([this, &surface] {
                 if (document_->empty()) return;
                 document_->molecule().SetChiral(CheckBoxChiral->isChecked());
@@ -208,21 +211,21 @@ bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
             });
             ShowSelectionPrompt();
             return true;
-        case 806: return true;
-        case 812:
+        case SpeedPrint: return true;
+        case SpeedEditCut:
             model_->FinishPendingInput();
             model_->PushUndo();
             surface.Cut();
             s.FirstDone = false;
             ShowSelectionPrompt();
-            if (s.CommandNo == command::Grid) model_->RestoreCommand();
+            if (s.CommandNo == Grid) model_->RestoreCommand();
             return true;
-        case 814:
+        case SpeedEditCopy:
             model_->withCompassHidden([&surface] { surface.CopyClipboard(); });
             UpdateCommandStates();
             ShowSelectionPrompt();
             return true;
-        case 815:
+        case SpeedEditPaste:
             model_->FinishPendingInput();
             model_->PushUndo();
             if (!document_->empty()) surface.PasteClipboardWindow();
@@ -230,7 +233,7 @@ bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
             s.FirstDone = false;
             ShowSelectionPrompt();
             return true;
-        case 816:
+        case SpeedEditSyntax:
             model_->withCompassHidden([&surface] { surface.CheckSyntax(); });
             ShowSelectionPrompt();
             return true;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "core/chem_codes.h"
 #include "core/string_list.h"
 #include "editor/commands.h"
 #include "editor/forms/structure_editor_form.h"
@@ -48,7 +49,7 @@ void TStructureEditorForm::Set_EditType(TxEditType value) {
     FEditType = value;
     applyPanelRule();
     if (value != etNone && FActiveState)
-        model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, 6, "C");
+        model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, core::chem::kCarbon, "C");
 }
 
 void TStructureEditorForm::Set_ActivateType(TxActivateType value) {

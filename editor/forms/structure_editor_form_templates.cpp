@@ -101,7 +101,7 @@ void TStructureEditorForm::glossaryStructure(std::int32_t atom, std::int32_t bon
 
 TShortSpeedButton* TStructureEditorForm::placeTemplateButton(const std::string& hint, const core::TSimpleMolecule* picture) {
     QWidget* templates = page(Page::Templates);
-    TShortSpeedButton* button = makeButton(templates, 6, hint, QString());
+    TShortSpeedButton* button = makeButton(templates, command::CustomTemplate, hint, QString());
     QObject::disconnect(button, nullptr, this, nullptr);
     const std::string path = shortHint(hint);
     QObject::connect(button, &QToolButton::clicked, this, [this, path] { customTemplateClick(path); });
@@ -176,7 +176,7 @@ void TStructureEditorForm::AddCustomAtom(int atomCode) {
     QWidget* atoms = page(Page::Atoms);
     const std::string symbol = core::TAtomArray::SymbolOfAtom(atomCode);
     TShortSpeedButton* button =
-        makeButton(atoms, 24, symbol + "|" + text(strings::EditorDeleteCustomHint), QString::fromStdString(symbol));
+        makeButton(atoms, command::CustomAtom, symbol + "|" + text(strings::EditorDeleteCustomHint), QString::fromStdString(symbol));
     QObject::disconnect(button, nullptr, this, nullptr);
     QObject::connect(button, &QToolButton::clicked, this, [this, atomCode, symbol] {
         SelectCommand(command::AtomPeriodic, text(strings::EditorAtomCaption), nullptr, 0,

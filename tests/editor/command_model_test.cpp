@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "editor/command_model.h"
 #include "editor/command_states.h"
-#include "editor/command_table.h"
+#include "editor/command_registry.h"
+#include "editor/commands.h"
 #include "platform/string_table.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -13,6 +15,8 @@ namespace editor::testing {
 namespace {
 
 namespace strings = platform::strings;
+namespace chem = core::chem;
+using namespace command;
 
 std::string text(int id) { return std::string(platform::loadResString(id)); }
 
@@ -55,37 +59,56 @@ protected:
 };
 
 TEST(ClickRules, EachRowAcceptsItsClicksWithItsPromptAndParameter) {
+    struct Accepts {
+        bool atom = false, bond = false, empty = false, bracket = false;
+    };
     struct Case {
         std::uint16_t number;
-        bool flip;
-        bool atom, bond, empty, bracket, buttonsEquivalent, second;
-        int transfer;
+        bool flipElsewhere = false;
+        Accepts first;
+        bool buttonsEquivalent = false;
+        bool second = false;
+        int transfer = 0;
         std::string prompt;
     };
+    const std::string atomOrEmpty = text(strings::EditorPromptAtomOrEmptyButtons);
     const Case cases[] = {
-        {614, false, true, false, true, false, false, false, 6, text(strings::EditorPromptAtomOrEmptyButtons)},
-        {614, true, true, true, true, false, false, false, 6, text(strings::EditorPromptAtomOrEmptyButtons)},
-        {629, false, true, false, false, false, false, false, 300, text(strings::EditorPromptAtomOrEmptyButtons)},
-        {632, false, true, true, false, false, true, false, 1, text(strings::EditorPromptBondToChange)},
-        {632, true, true, true, false, false, false, false, 1, text(strings::EditorPromptBondToChange)},
-        {642, false, false, true, false, false, true, false, 200, text(strings::EditorPromptBond)},
-        {644, false, false, true, false, false, true, false, 202, text(strings::EditorPromptBond)},
-        {611, false, true, false, false, false, true, true, 0, text(strings::EditorPromptCompassCentre)},
-        {662, false, false, true, false, false, true, true, 0, text(strings::EditorPromptGroupBond)},
-        {654, false, true, false, true, false, true, false, 0, text(strings::EditorPromptEnlarge)},
-        {657, false, false, true, true, false, true, false, 0, text(strings::EditorPromptReduce)},
-        {670, false, true, false, true, false, true, false, 0, text(strings::EditorPromptRotationCentre)},
-        {775, false, false, false, false, true, true, false, 0, "Click at brackets"},
-        {671, true, false, true, true, false, true, false, 0, ""},
+        {.number = AtomC, .first = {.atom = true, .empty = true}, .transfer = chem::kCarbon, .prompt = atomOrEmpty},
+        {.number = AtomC, .flipElsewhere = true, .first = {.atom = true, .bond = true, .empty = true},
+         .transfer = chem::kCarbon, .prompt = atomOrEmpty},
+        {.number = AtomExactlyCoordianted, .first = {.atom = true}, .transfer = parameter::ExactlyCoordinated,
+         .prompt = atomOrEmpty},
+        {.number = BondSingle, .first = {.atom = true, .bond = true}, .buttonsEquivalent = true,
+         .transfer = chem::kSingleBond, .prompt = text(strings::EditorPromptBondToChange)},
+        {.number = BondSingle, .flipElsewhere = true, .first = {.atom = true, .bond = true},
+         .transfer = chem::kSingleBond, .prompt = text(strings::EditorPromptBondToChange)},
+        {.number = BondChain, .first = {.bond = true}, .buttonsEquivalent = true, .transfer = parameter::ChainBond,
+         .prompt = text(strings::EditorPromptBond)},
+        {.number = BondCisTrans, .first = {.bond = true}, .buttonsEquivalent = true, .transfer = parameter::CisTransBond,
+         .prompt = text(strings::EditorPromptBond)},
+        {.number = Grid, .first = {.atom = true}, .buttonsEquivalent = true, .second = true,
+         .prompt = text(strings::EditorPromptCompassCentre)},
+        {.number = MoveGroup, .first = {.bond = true}, .buttonsEquivalent = true, .second = true,
+         .prompt = text(strings::EditorPromptGroupBond)},
+        {.number = ResizeLarger, .first = {.atom = true, .empty = true}, .buttonsEquivalent = true,
+         .prompt = text(strings::EditorPromptEnlarge)},
+        {.number = ResizeBondReduce, .first = {.bond = true, .empty = true}, .buttonsEquivalent = true,
+         .prompt = text(strings::EditorPromptReduce)},
+        {.number = RotateZ, .first = {.atom = true, .empty = true}, .buttonsEquivalent = true,
+         .prompt = text(strings::EditorPromptRotationCentre)},
+        {.number = ShortSpeedDeleteBrackets, .first = {.bracket = true}, .buttonsEquivalent = true,
+         .prompt = "Click at brackets"},
+        {.number = RotateClearZ, .flipElsewhere = true, .first = {.bond = true, .empty = true},
+         .buttonsEquivalent = true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.number) + (c.flip ? " flipping" : ""));
+        SCOPED_TRACE(std::string(findCommand(c.number)->name) + (c.flipElsewhere ? " flipping" : ""));
         TSelection s;
-        fillArmedSelection(s, c.number, "caption", "text", 0, c.flip);
-        EXPECT_EQ(s.IsAtomSelection, c.atom);
-        EXPECT_EQ(s.IsBondSelection, c.bond);
-        EXPECT_EQ(s.IsEmptySelection, c.empty);
-        EXPECT_EQ(s.IsBracketSelection, c.bracket);
+        fillArmedSelection(s, c.number, "caption", "text", 0, c.flipElsewhere);
+        EXPECT_EQ(s.IsAtomSelection, c.first.atom);
+        EXPECT_EQ(s.IsBondSelection, c.first.bond);
+        EXPECT_EQ(s.IsEmptySelection, c.first.empty);
+        EXPECT_EQ(s.IsBracketSelection, c.first.bracket);
         EXPECT_EQ(s.FirstButtonsEquivalent, c.buttonsEquivalent);
         EXPECT_EQ(s.SecondRequired, c.second);
         EXPECT_EQ(s.TransferNumber, c.transfer);
@@ -97,56 +120,72 @@ TEST(ClickRules, EachRowAcceptsItsClicksWithItsPromptAndParameter) {
 TEST(ClickRules, TemplatesFollowTheirAttachmentAndTheRingCommandShowsItsSize) {
     TSelection s;
     s.CHA2 = 3;
-    fillArmedSelection(s, 601, "Template: ", "", 3, false);
+    fillArmedSelection(s, Ring, "Template: ", "", 3, false);
     EXPECT_TRUE(s.IsAtomSelection);
     EXPECT_FALSE(s.FirstButtonsEquivalent);
     EXPECT_EQ(s.CHA2, 3);
 
     s.CHA2 = 0;
     s.CHB2 = 2;
-    fillArmedSelection(s, 601, "Template: ", "", 0, false);
+    fillArmedSelection(s, Ring, "Template: ", "", 0, false);
     EXPECT_FALSE(s.IsAtomSelection);
     EXPECT_TRUE(s.IsBondSelection);
     EXPECT_EQ(s.CM3, text(strings::EditorPromptBondOrEmpty));
 
-    fillArmedSelection(s, 612, "ignored", "ignored", 7, false);
+    fillArmedSelection(s, DrawCycle, "ignored", "ignored", 7, false);
     EXPECT_EQ(s.CM1, text(strings::EditorCycleSizeCaption));
     EXPECT_EQ(s.CM2, "7");
     EXPECT_EQ(s.TransferNumber, 7);
 }
 
+TEST(CommandRegistry, EachCommandIsFoundByItsNumberAndByItsName) {
+    for (const CommandInfo& c : commandRegistry()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findCommand(c.number), &c);
+        EXPECT_EQ(findCommand(c.name), &c) << "names are unique";
+    }
+    EXPECT_EQ(findCommand(-3), nullptr) << "a category button";
+    EXPECT_EQ(findCommand(803), nullptr);
+    EXPECT_EQ(findCommand("Ring1"), nullptr) << "a menu item's name";
+}
+
+TEST_F(CommandModelTest, TheModelRunsNoCommandThatIsArmed) {
+    for (const CommandInfo& c : commandRegistry())
+        if (!c.immediate) EXPECT_FALSE(model.RunImmediate(c.number)) << c.name;
+}
+
 TEST_F(CommandModelTest, HistoryKeepsFourCommandsAndRestoresThePreviousOne) {
-    for (std::uint16_t number : {614, 615, 616, 617, 618}) arm(number);
+    for (std::uint16_t number : {AtomC, AtomH, AtomN, AtomO, AtomP}) arm(number);
     EXPECT_EQ(model.FNSelection, 4);
-    EXPECT_EQ(model.selection(1).CommandNo, 618);
-    EXPECT_EQ(model.selection(4).CommandNo, 615) << "614 dropped";
+    EXPECT_EQ(model.selection(1).CommandNo, AtomP);
+    EXPECT_EQ(model.selection(4).CommandNo, AtomH) << "the carbon dropped";
 
     model.RestoreCommand();
-    EXPECT_EQ(model.selection(1).CommandNo, 617);
+    EXPECT_EQ(model.selection(1).CommandNo, AtomO);
     EXPECT_EQ(model.FNSelection, 3);
     model.RestoreCommand();
     model.RestoreCommand();
     EXPECT_EQ(model.FNSelection, 1);
     model.RestoreCommand();
     EXPECT_EQ(model.FNSelection, 1);
-    EXPECT_EQ(model.selection(1).CommandNo, 615);
-    EXPECT_FALSE(IsCommandEnabled(811, model.context()));
+    EXPECT_EQ(model.selection(1).CommandNo, AtomH);
+    EXPECT_FALSE(IsCommandEnabled(SpeedEditCommand, model.context()));
 }
 
 TEST_F(CommandModelTest, CancelledRGroupDialogLeavesThePreviousCommandCurrent) {
-    arm(616);
-    arm(768);
-    EXPECT_EQ(model.selection(1).CommandNo, 616);
+    arm(AtomN);
+    arm(ShortSpeedMarkush);
+    EXPECT_EQ(model.selection(1).CommandNo, AtomN);
     host.rGroupAnswer = 3;
-    arm(768);
-    EXPECT_EQ(model.selection(1).CommandNo, 768);
-    EXPECT_EQ(model.selection(1).TransferNumber, 143);
+    arm(ShortSpeedMarkush);
+    EXPECT_EQ(model.selection(1).CommandNo, ShortSpeedMarkush);
+    EXPECT_EQ(model.selection(1).TransferNumber, chem::kRAtomBase + 3);
 }
 
 TEST_F(CommandModelTest, CompassOnAnEmptySurfaceStartsFromACarbonInTheMiddle) {
-    arm(611);
+    arm(Grid);
     ASSERT_GE(mol.nAtoms(), 2u);
-    EXPECT_EQ(codeOf(1), 6u);
+    EXPECT_EQ(codeOf(1), chem::kCarbon);
     EXPECT_EQ(at(1).x, view.client.width / 2);
     EXPECT_EQ(at(1).y, view.client.height / 2);
     EXPECT_TRUE(model.FIsCompassSettled);
@@ -159,7 +198,7 @@ TEST_F(CommandModelTest, CompassOnAnEmptySurfaceStartsFromACarbonInTheMiddle) {
 }
 
 TEST_F(CommandModelTest, UndoThenRedoThenUndoNeverSkipsAState) {
-    arm(614);
+    arm(AtomC);
     clickEmpty({100, 100});
     clickEmpty({200, 100});
     clickEmpty({300, 100});
@@ -167,21 +206,21 @@ TEST_F(CommandModelTest, UndoThenRedoThenUndoNeverSkipsAState) {
 
     model.UndoLastAction();
     EXPECT_EQ(mol.nAtoms(), 2u);
-    EXPECT_TRUE(IsCommandEnabled(835, model.context()));
+    EXPECT_TRUE(IsCommandEnabled(SpeedEditRedo, model.context()));
     model.RedoLastAction();
     EXPECT_EQ(mol.nAtoms(), 3u);
-    EXPECT_FALSE(IsCommandEnabled(835, model.context()));
+    EXPECT_FALSE(IsCommandEnabled(SpeedEditRedo, model.context()));
     model.UndoLastAction();
     EXPECT_EQ(mol.nAtoms(), 2u) << "the state before the redone step, not one earlier";
     model.UndoLastAction();
     EXPECT_EQ(mol.nAtoms(), 1u);
     model.UndoLastAction();
     EXPECT_EQ(mol.nAtoms(), 0u);
-    EXPECT_FALSE(IsCommandEnabled(809, model.context()));
+    EXPECT_FALSE(IsCommandEnabled(SpeedEditUndoAction, model.context()));
 }
 
 TEST_F(CommandModelTest, TwentySnapshotsAreKeptAndTheTwentyFirstDropsTheOldest) {
-    arm(614);
+    arm(AtomC);
     for (int k = 0; k < 21; ++k) clickEmpty({20 + 25 * k, 100});
     ASSERT_EQ(mol.nAtoms(), 21u);
     EXPECT_EQ(model.undoStack().count(), 20u);
@@ -194,25 +233,26 @@ TEST_F(CommandModelTest, TwentySnapshotsAreKeptAndTheTwentyFirstDropsTheOldest) 
 }
 
 TEST_F(CommandModelTest, ArmingDiscardsOnlyTheRedoCopy) {
-    arm(614);
+    arm(AtomC);
     clickEmpty({100, 100});
     clickEmpty({200, 100});
     model.UndoLastAction();
     model.DiscardRedo();
-    arm(615);
-    EXPECT_FALSE(IsCommandEnabled(835, model.context()));
-    EXPECT_TRUE(IsCommandEnabled(809, model.context()));
+    arm(AtomH);
+    EXPECT_FALSE(IsCommandEnabled(SpeedEditRedo, model.context()));
+    EXPECT_TRUE(IsCommandEnabled(SpeedEditUndoAction, model.context()));
     model.UndoLastAction();
     EXPECT_EQ(mol.nAtoms(), 0u);
 }
 
 TEST_F(CommandModelTest, ImmediateCommandsTakeASnapshotFirst) {
-    for (std::uint16_t number : {653, 659, 679, 686, 689, 810}) {
-        SCOPED_TRACE(number);
+    for (std::uint16_t number : {StereoAuto, ResizeFullScreen, DeleteUnconnected, RedrawStructure, RedrawBond,
+                                 SpeedEditUndoIcon}) {
+        SCOPED_TRACE(findCommand(number)->name);
         mol.MoleculeZero();
         const auto a = atom("C", 100, 100), b = atom("C", 130, 100);
         bond(a, b);
-        atom("H", 160, 160);  // unconnected: 679 deletes it
+        atom("H", 160, 160);  // unconnected: DeleteUnconnected deletes it
         const std::size_t before = model.undoStack().count();
         ASSERT_TRUE(model.RunImmediate(number));
         EXPECT_EQ(model.undoStack().count(), before + 1);
@@ -221,7 +261,7 @@ TEST_F(CommandModelTest, ImmediateCommandsTakeASnapshotFirst) {
         EXPECT_EQ(mol.nAtoms(), 3u);
         EXPECT_DOUBLE_EQ(x(1), 100);
     }
-    EXPECT_FALSE(model.RunImmediate(804)) << "the window's own";
+    EXPECT_FALSE(model.RunImmediate(SpeedFileSave)) << "the window's own";
 }
 
 TEST_F(CommandModelTest, GroupCommandsRefuseRingBondsTheSameBondAndOtherFragments) {
@@ -229,7 +269,7 @@ TEST_F(CommandModelTest, GroupCommandsRefuseRingBondsTheSameBondAndOtherFragment
     const auto chainAtoms = chain(2, 300, 300);
     const auto tail = atom("C", 150 + 60, 150);
     const auto link = bond(ringAtoms[0], tail);
-    arm(677);
+    arm(DeleteGroup);
 
     clickBond(1);
     EXPECT_EQ(prompter.texts().back(), text(strings::EditorCyclicBond));
@@ -256,7 +296,7 @@ TEST_F(CommandModelTest, BondClickWithFlipElsewhereFlipsTheSmallerSide) {
     bond(c[2], methyl);
     bond(c[0], atom("C", 70, 130));
     mol.FIOPT9 = true;
-    arm(614);
+    arm(AtomC);
     EXPECT_TRUE(model.selection(1).IsBondSelection);
     clickBond(2);
     EXPECT_NEAR(y(methyl), 130, 1e-6) << "the smaller side mirrored across the bond's line";
@@ -265,13 +305,13 @@ TEST_F(CommandModelTest, BondClickWithFlipElsewhereFlipsTheSmallerSide) {
     EXPECT_NEAR(y(methyl), 70, 1e-6);
 
     mol.FIOPT9 = false;
-    arm(614);
+    arm(AtomC);
     EXPECT_FALSE(model.selection(1).IsBondSelection);
 }
 
 TEST_F(CommandModelTest, UndoUnderTheCompassBringsItBackAroundItsCentre) {
     const auto a = atom("C", 200, 200);
-    arm(611);
+    arm(Grid);
     ASSERT_TRUE(model.FIsCompassSettled);
     const std::uint32_t points = static_cast<std::uint32_t>(surface.compassPoints());
     const auto withCompass = mol.nAtoms();
@@ -290,9 +330,9 @@ TEST_F(CommandModelTest, UndoUnderTheCompassBringsItBackAroundItsCentre) {
 
 TEST_F(CommandModelTest, CompassInASnapshotUndoneUnderAnotherCommandLeavesNoPoints) {
     atom("C", 200, 200);
-    arm(611);
+    arm(Grid);
     clickAtom(static_cast<std::uint16_t>(mol.nAtoms()));
-    arm(614);
+    arm(AtomC);
     EXPECT_EQ(mol.nAtoms(), 2u);
     model.UndoLastAction();
     EXPECT_EQ(mol.nAtoms(), 1u);
@@ -301,7 +341,7 @@ TEST_F(CommandModelTest, CompassInASnapshotUndoneUnderAnotherCommandLeavesNoPoin
 
 TEST_F(CommandModelTest, RightClickOnACompassPointBeeps) {
     atom("C", 200, 200);
-    arm(611);
+    arm(Grid);
     const auto atoms = mol.nAtoms();
     clickAtom(static_cast<std::uint16_t>(atoms), 2);
     EXPECT_EQ(host.beeps, 1);
@@ -310,7 +350,7 @@ TEST_F(CommandModelTest, RightClickOnACompassPointBeeps) {
 
 TEST_F(CommandModelTest, RandomBracketsTellTheBracketsWindowTheNewNumber) {
     const auto c = chain(3, 100, 100);
-    arm(773);
+    arm(ShortSpeedRandom);
     EXPECT_EQ(host.bracketWindowShown, 1);
     clickAtom(c[0]);
     clickAtom(c[2]);
@@ -325,25 +365,25 @@ TEST(CommandStates, AvailabilityFollowsTheStructureAndTheHistory) {
         bool enabled;
     };
     const Case cases[] = {
-        {601, {.atoms = 999, .templateFileFound = true}, false},
-        {601, {.atoms = 998, .templateFileFound = true}, true},
-        {601, {.atoms = 1, .templateFileFound = false}, false},
-        {608, {.atoms = 999}, false},
-        {815, {.atoms = 999, .clipboardHasStructure = true}, false},
-        {815, {.atoms = 998, .clipboardHasStructure = true}, true},
-        {607, {.atoms = 0}, false},
-        {680, {.atoms = 0}, false},
-        {680, {.atoms = 1}, true},
-        {646, {.atoms = 2, .bonds = 0}, false},
-        {804, {.atoms = 2, .modified = false}, false},
-        {804, {.atoms = 2, .modified = true}, true},
-        {798, {.atoms = 0, .fastTemplatesExist = true}, true},
-        {798, {.atoms = 0}, false},
-        {799, {.atoms = 5}, false},
-        {799, {.glossaryBound = true}, true},
-        {612, {.atoms = 999}, true},
-        {625, {.atoms = 3}, false},
-        {625, {.aminoAcidsAvailable = true}, true},
+        {Ring, {.atoms = geometry::kEditedAtomLimit, .templateFileFound = true}, false},
+        {Ring, {.atoms = geometry::kEditedAtomLimit - 1, .templateFileFound = true}, true},
+        {Ring, {.atoms = 1, .templateFileFound = false}, false},
+        {Normal, {.atoms = geometry::kEditedAtomLimit}, false},
+        {SpeedEditPaste, {.atoms = geometry::kEditedAtomLimit, .clipboardHasStructure = true}, false},
+        {SpeedEditPaste, {.atoms = geometry::kEditedAtomLimit - 1, .clipboardHasStructure = true}, true},
+        {ScreenTemplates, {.atoms = 0}, false},
+        {AttributesChargePlus, {.atoms = 0}, false},
+        {AttributesChargePlus, {.atoms = 1}, true},
+        {StereoZE, {.atoms = 2, .bonds = 0}, false},
+        {SpeedFileSave, {.atoms = 2, .modified = false}, false},
+        {SpeedFileSave, {.atoms = 2, .modified = true}, true},
+        {SpeedFastTemplates, {.atoms = 0, .fastTemplatesExist = true}, true},
+        {SpeedFastTemplates, {.atoms = 0}, false},
+        {GlossaryTemplates, {.atoms = 5}, false},
+        {GlossaryTemplates, {.glossaryBound = true}, true},
+        {DrawCycle, {.atoms = geometry::kEditedAtomLimit}, true},
+        {AtomAmin, {.atoms = 3}, false},
+        {AtomAmin, {.aminoAcidsAvailable = true}, true},
         {-3, {}, true},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/command_registry.h"
 #include "editor/commands.h"
 #include "editor/fast_templates.h"
 #include "editor/forms/choice_dialogs.h"
@@ -172,6 +173,28 @@ TEST_F(EditorWindowTest, CtrlSAndCtrlCRunOneCommandEach) {
     press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(current().CommandNo, command::AtomC);
     EXPECT_TRUE(window->StructureWindow1->HasValidClipboardData());
+}
+
+// Every control is built for a command of the registry, and the registry's immediate commands are
+// the ones that run when chosen instead of becoming the current command.
+TEST_F(EditorWindowTest, ControlsAreTheRegistrysCommandsAndImmediateOnesAreNeverArmed) {
+    open();
+    for (const CommandControl& c : commandControls()) {
+        const CommandInfo* info = findCommand(c.tag);
+        ASSERT_NE(info, nullptr) << c.tag;
+        ASSERT_NE(window->paletteButton(c.tag), nullptr) << info->name;
+        EXPECT_EQ(window->paletteButton(c.tag)->objectName(), info->name);
+    }
+    QTimer closeMessageBoxes;  // checking the syntax says its finding in a box
+    closeMessageBoxes.callOnTimeout([] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    closeMessageBoxes.start(20);
+    for (const CommandInfo& c : commandRegistry()) {
+        if (!c.immediate) continue;
+        window->SelectCommand(c.number, c.name, nullptr, 0, 0, {});
+        EXPECT_EQ(current().CommandNo, command::AtomC) << c.name;
+    }
 }
 
 TEST_F(EditorWindowTest, NumpadPlusOnAnEmptyStructureArmsNoChargeCommand) {

@@ -19,10 +19,6 @@ using TMTClickNotifyEvent = std::function<void(QWidget* Sender, int ButtonN)>;
 
 class TMTable : public QFrame {
 public:
-    // The size the design positions are given in.
-    static constexpr int FInitialWidth = 350;
-    static constexpr int FInitialHeight = 360;
-
     explicit TMTable(QWidget* AOwner = nullptr);
 
     // False: each button in its class colour (alkali metals red, main groups yellow, transition
@@ -34,19 +30,11 @@ public:
 
     TMTClickNotifyEvent OnBtnClick;
 
-    // The dialog's size for the table, grown with the font so that every symbol fits its button.
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void buttonClick(TColorButton* button);
 
     bool buttonColor_ = false;
     std::vector<TColorButton*> buttons_;
-    // Every child's design rectangle, in the order of the children.
-    std::vector<std::pair<QWidget*, QRect>> designRects_;
 };
 
 class TMTDialog : public TMDIChildForm {

@@ -40,9 +40,8 @@ TTemplateDialog::TTemplateDialog(QWidget* parent) : TMDIChildForm(parent) {
     document_->setLabelFont(font);
 
     Panel1 = new QWidget(this);
-    Panel1->setFixedHeight(34);
     BitBtn1 = new QPushButton("Cancel", Panel1);
-    BitBtn1->setFixedSize(97, 25);
+    BitBtn1->setMinimumSize(97, 25);
     auto* panelRow = new QHBoxLayout(Panel1);
     panelRow->setContentsMargins(4, 4, 4, 4);
     panelRow->addStretch();
@@ -54,7 +53,7 @@ TTemplateDialog::TTemplateDialog(QWidget* parent) : TMDIChildForm(parent) {
     column->setSpacing(0);
     column->addWidget(StructureWindow1, 1);
     column->addWidget(Panel1);
-    setMinimumSize(BitBtn1->width() + 120, Panel1->height() + 100);
+    setMinimumSize(BitBtn1->sizeHint().width() + 120, Panel1->sizeHint().height() + 100);
 }
 
 void TTemplateDialog::SetTitle(const QString& value) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -46,37 +47,48 @@ TEST(PeriodicTableDialog, AClickOnAnElementClosesWithTwoThousandAndItsNumber) {
     EXPECT_EQ(escaped.result(), kModalCancel);
 }
 
-TEST(PeriodicTableDialog, ButtonsStandInTheShortPeriodForm) {
+TEST(PeriodicTableDialog, ButtonsStandInTheShortPeriodFormAndGrowWithTheTable) {
+    // row and column in the main table, or in the two rows of lanthanides and actinides below it
     struct Case {
         int element;
         const char* symbol;
-        QRect design;
+        bool innerSeries;
+        int row, column;
         QColor color;
     };
     const QColor red(255, 0, 0), yellow(255, 255, 0), aqua(0, 255, 255), lime(0, 255, 0);
     const Case cases[] = {
-        {1, "H", {10, 10, 29, 24}, red},     {2, "He", {310, 10, 29, 24}, red},   {6, "C", {100, 35, 29, 24}, yellow},
-        {26, "Fe", {220, 85, 29, 24}, aqua}, {29, "Cu", {10, 110, 29, 24}, aqua}, {36, "Kr", {310, 110, 29, 24}, yellow},
-        {72, "Hf", {100, 185, 29, 24}, aqua}, {111, "Rg", {310, 235, 29, 24}, lime}, {58, "Ce", {14, 300, 22, 22}, lime},
-        {71, "Lu", {313, 300, 22, 22}, lime}, {90, "Th", {14, 325, 22, 22}, lime},
+        {1, "H", false, 0, 0, red},       {2, "He", false, 0, 10, red},     {6, "C", false, 1, 3, yellow},
+        {26, "Fe", false, 3, 7, aqua},    {29, "Cu", false, 4, 0, aqua},    {36, "Kr", false, 4, 10, yellow},
+        {72, "Hf", false, 7, 3, aqua},    {111, "Rg", false, 9, 10, lime}, {116, "Lv", false, 10, 4, lime},
+        {58, "Ce", true, 0, 0, lime},     {71, "Lu", true, 0, 13, lime},    {90, "Th", true, 1, 0, lime},
     };
     TMTable table;
-    table.resize(TMTable::FInitialWidth, TMTable::FInitialHeight);
     showAndWait(table);
+    const QWidget* mainTable = table.button(1)->parentWidget();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol);
-        EXPECT_EQ(table.button(c.element)->text(), c.symbol);
-        EXPECT_EQ(table.button(c.element)->geometry(), c.design);
-        EXPECT_EQ(table.button(c.element)->Color(), c.color);
+        const TColorButton* button = table.button(c.element);
+        EXPECT_EQ(button->text(), c.symbol);
+        EXPECT_EQ(button->Color(), c.color);
+        EXPECT_EQ(button->parentWidget() != mainTable, c.innerSeries);
+        auto* grid = qobject_cast<QGridLayout*>(button->parentWidget()->layout());
+        ASSERT_NE(grid, nullptr);
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(button), &row, &column, &rows, &columns);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << "the symbol fits";
     }
+    EXPECT_LT(table.button(1)->y(), table.button(3)->y());
+    EXPECT_LT(table.button(116)->geometry().bottom(), table.mapTo(&table, table.button(58)->mapTo(&table, QPoint())).y())
+        << "the inner series stand below the table";
 
-    table.resize(700, 720);
+    const QSize before = table.button(26)->size();
+    table.resize(table.size() * 2);
     QApplication::processEvents();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.symbol);
-        EXPECT_EQ(table.button(c.element)->geometry(),
-                  QRect(2 * c.design.left(), 2 * c.design.top(), 2 * c.design.width(), 2 * c.design.height()));
-    }
+    EXPECT_GT(table.button(26)->width(), before.width() * 18 / 10);
+    EXPECT_GT(table.button(26)->height(), before.height() * 18 / 10);
 }
 
 TEST(PeriodicTableDialog, PlainColoursAndBack) {

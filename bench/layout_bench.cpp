@@ -25,6 +25,7 @@
 #include "core/text_file.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/fine_redraw.h"
+#include "geometry/inchi_binding.h"
 #include "geometry/layout_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/random.h"
@@ -91,6 +92,9 @@ std::vector<std::unique_ptr<TSimpleMolecule>> readSmilesFile(const char* path) {
 // that their wedges mean something) and leaves the rest on one spot.
 const std::vector<std::unique_ptr<TSimpleMolecule>>& molecules() {
     static const std::vector<std::unique_ptr<TSimpleMolecule>> list = [] {
+        // A template database beside the program ("redrawBase.bin") keys skeletons by InChIKey.
+        geometry::installInChIBinding();
+        geometry::LoadInChILibrary();
         if (const char* path = std::getenv("BENCH_SMILES")) return readSmilesFile(path);
         std::vector<std::unique_ptr<TSimpleMolecule>> result = bench::readBenchSdf();
         if (result.empty()) {

@@ -38,6 +38,11 @@ void setIdentity(TSimpleMolecule& mol, std::uint32_t a, std::int32_t value) {
     mol.atoms().PutData(a, atom);
 }
 
+// Which templates a layout takes: those configured (the records of the template database when the
+// program folder holds one, else the built-in set), or the built-in set whatever is configured.
+enum class TemplateRoute { Configured, BuiltIn };
+std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route);
+
 constexpr std::int32_t kNoCrossingsYet = 10'000'000;
 constexpr std::int32_t kCrossingWeight = 4;
 constexpr float kPackingRatio = 0.6666667f;
@@ -76,10 +81,10 @@ void scaleToBondLength(TSimpleMolecule& mol, double target) {
     if (length > 0 && std::isfinite(length)) scaleBy(mol, target / length);
 }
 
-std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates() {
+// The records of a template database when one is given, else the built-in set.
+std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates(const TCleanDatabase* database) {
     std::vector<std::unique_ptr<TEditedMolecule>> list;
-    // The records of a template database replace the built-in set.
-    if (const TCleanDatabase* database = RedrawDatabase(); database != nullptr) database->fillQueryData(list);
+    if (database != nullptr) database->fillQueryData(list);
     else for (const RedrawTemplateEntry& entry : BuiltInRedrawTemplates()) {
         TSimpleMolecule scratch;
         scratch.setCoordinatesString(entry.coordinates);
@@ -320,7 +325,8 @@ void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
 }
 
 // Lays F out around template T, whose match against F is current.
-void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image) {
+void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
+                          TemplateRoute route) {
     const std::uint32_t n = F.nAtoms();
     std::vector<bool> core(n + 1, false);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
@@ -383,7 +389,7 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
 
     for (Piece& piece : pieces) {
         TEditedMolecule& P = *piece.molecule;
-        LayoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)));
+        layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
         const std::uint32_t coreAtom = atomWithEnumerator(C, piece.coreEnumerator);
         const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
         const std::uint32_t before = C.nAtoms();
@@ -468,43 +474,43 @@ OrientationTrial measureOrientation(const TSimpleMolecule& mol, const std::vecto
 
 namespace {
 
-std::optional<std::vector<std::unique_ptr<TEditedMolecule>>>& templateList() {
-    static std::optional<std::vector<std::unique_ptr<TEditedMolecule>>> templates;
-    return templates;
-}
-
-// For each template of the list: a template that is one ring system can only match inside a ring
+// For each template of a list: a template that is one ring system can only match inside a ring
 // system at least as large (atoms, bonds and rings); others need nothing of that kind.
 using TemplateNeeds = std::vector<std::optional<RingSystemSize>>;
-std::optional<TemplateNeeds>& templateNeedList() {
-    static std::optional<TemplateNeeds> needs;
-    return needs;
+
+struct TemplateSet {
+    std::vector<std::unique_ptr<TEditedMolecule>> templates;
+    TemplateNeeds needs;
+};
+
+std::optional<TemplateSet>& templateSet(TemplateRoute route) {
+    static std::optional<TemplateSet> sets[2];
+    return sets[route == TemplateRoute::BuiltIn ? 1 : 0];
 }
 
-const TemplateNeeds& templateRingSystems() {
-    auto& needs = templateNeedList();
-    if (!needs) {
-        needs.emplace();
-        for (const auto& T : RedrawTemplates()) {
+const TemplateSet& templatesOf(TemplateRoute route) {
+    auto& set = templateSet(route);
+    if (!set) {
+        set.emplace();
+        set->templates = buildTemplates(route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase());
+        for (const auto& T : set->templates) {
             const std::vector<RingSystemSize> systems = ringSystemSizes(*T);
             const bool whole = systems.size() == 1 && systems[0].atoms == T->nAtoms() && systems[0].bonds == T->nBonds();
-            needs->push_back(whole ? std::optional(systems[0]) : std::nullopt);
+            set->needs.push_back(whole ? std::optional(systems[0]) : std::nullopt);
         }
     }
-    return *needs;
+    return *set;
 }
 
 }  // namespace
 
 const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
-    auto& templates = templateList();
-    if (!templates) templates = buildTemplates();
-    return *templates;
+    return templatesOf(TemplateRoute::Configured).templates;
 }
 
 void ResetRedrawTemplates() {
-    templateList().reset();
-    templateNeedList().reset();
+    templateSet(TemplateRoute::Configured).reset();
+    templateSet(TemplateRoute::BuiltIn).reset();
     ResetRedrawDatabase();
 }
 
@@ -527,11 +533,12 @@ namespace {
 
 // The first template, from index first on, that fits F: F is laid out around it and the index after
 // it returned; -1 when none fits.
-std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first) {
-    const auto& templates = RedrawTemplates();
+std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, TemplateRoute route) {
+    const TemplateSet& set = templatesOf(route);
+    const auto& templates = set.templates;
     const std::int32_t rings = ringCount(F);
     if (rings <= 0) return -1;
-    const auto& needs = templateRingSystems();
+    const auto& needs = set.needs;
     const std::vector<RingSystemSize> systems = ringSystemSizes(F);
     for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
@@ -543,17 +550,15 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first) {
         auto& query = const_cast<TEditedMolecule&>(T);
         if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);
-        layoutAroundTemplate(F, T, image);
+        layoutAroundTemplate(F, T, image, route);
         return static_cast<std::int32_t>(i) + 1;
     }
     return -1;
 }
 
-}  // namespace
-
-std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom) {
+std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route) {
     perceive(F);
-    TCleanDatabase* database = RedrawDatabase();
+    TCleanDatabase* database = route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase();
     if (database != nullptr && !PolycycleSkeletonKeys(F).empty()) {
         TEditedMolecule before;
         before.MoleculeCopy(&F);
@@ -566,9 +571,15 @@ std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
             perceive(F);
         }
     }
-    if (const std::int32_t next = layoutByTemplateList(F, first); next >= 0) return next;
+    if (const std::int32_t next = layoutByTemplateList(F, first, route); next >= 0) return next;
     layoutWithPlaceholder(F, attachmentAtom, [&] { F.RedrawMolecule(); });
     return -1;
+}
+
+}  // namespace
+
+std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom) {
+    return layoutFragment(F, first, attachmentAtom, TemplateRoute::Configured);
 }
 
 void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atoms) {
@@ -808,25 +819,32 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
     B.MoleculeCopy(&F);
     TEditedMolecule start;
     start.MoleculeCopy(&F);
-    for (std::int32_t J = 0; J >= 0;) {
-        F.MoleculeCopy(&start);
-        perceive(F);
-        try {
-            J = LayoutFragment(F, J, 0);
-        } catch (const platform::Exception&) {
-            // A template layout that went wrong: this fragment gets the rule layout instead.
+    // A template database must never make a drawing worse than the built-in templates do: where its
+    // best still has faults, the built-in route is tried too and the better kept (a tie keeps the
+    // database's).
+    const bool database = RedrawDatabase() != nullptr;
+    for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
+        if (route == TemplateRoute::BuiltIn && (!database || best == 0)) break;
+        for (std::int32_t J = 0; J >= 0;) {
             F.MoleculeCopy(&start);
-            F.RedrawMolecule();
-            J = -1;
+            perceive(F);
+            try {
+                J = layoutFragment(F, J, 0, route);
+            } catch (const platform::Exception&) {
+                // A template layout that went wrong: this fragment gets the rule layout instead.
+                F.MoleculeCopy(&start);
+                F.RedrawMolecule();
+                J = -1;
+            }
+            restoreDoubleBonds(F);
+            // A crossing weighs more than a crowded pair or a squeezed bond: it misleads about the bonds.
+            const std::int32_t score = kCrossingWeight * MinimizeCrossings(F) + drawingFaults(F);
+            if (score < best) {
+                B.MoleculeCopy(&F);
+                best = score;
+            }
+            if (best == 0) J = -1;
         }
-        restoreDoubleBonds(F);
-        // A crossing weighs more than a crowded pair or a squeezed bond: it misleads about the bonds.
-        const std::int32_t score = kCrossingWeight * MinimizeCrossings(F) + drawingFaults(F);
-        if (score < best) {
-            B.MoleculeCopy(&F);
-            best = score;
-        }
-        if (best == 0) J = -1;
     }
     F.MoleculeCopy(&B);
     clearBondStereo(F);

@@ -455,8 +455,7 @@ TEST_F(RunDatabaseTest, ABadFileLeavesTheBuiltInTemplatesInUse) {
 
 TEST_F(RunDatabaseTest, MoleculesLaidOutThroughTheDatabaseTakeTheirRecordsDrawing) {
     install(bytesOf(database_));
-    const char* cases[] = {"C[C@]12CC[C@H]3[C@@H](CCc4cc(O)ccc34)[C@@H]1CCC2=O", "CC1(C)C2CCC1(C)C(=O)C2",
-                           "OCc1ccc2ccccc2c1", "C1C2CC3CC1CC(C2)C3"};
+    const char* cases[] = {"C[C@]12CC[C@H]3[C@@H](CCc4cc(O)ccc34)[C@@H]1CCC2=O", "OCc1ccc2ccccc2c1"};
     for (const char* smiles : cases) {
         SCOPED_TRACE(smiles);
         TSimpleMolecule mol;
@@ -468,6 +467,37 @@ TEST_F(RunDatabaseTest, MoleculesLaidOutThroughTheDatabaseTakeTheirRecordsDrawin
         mol.AllAboutCycles();
         expectSameShape(shapeOf(mol, polycycleAtoms(mol)), shapeOf(r.fTopo, allAtoms(r.fTopo)));
         EXPECT_GT(closestApproach(mol), std::min(0.5, closestApproach(r.fTopo)) - 1e-6);
+    }
+}
+
+// Crossing bond pairs and atom pairs closer than half a bond.
+int drawingFaults(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    const double half = mol.AverageBondLength() / 2;
+    int faults = CountCrossings(mol, false, 0);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        for (std::uint32_t b = a + 1; b <= mol.nAtoms(); ++b) faults += mol.interatomicDistance(a, b) < half ? 1 : 0;
+    return faults;
+}
+
+// The records of camphor and adamantane crowd atoms that the built-in templates keep apart: those
+// drawings are kept.
+TEST_F(RunDatabaseTest, ADatabaseNeverMakesADrawingWorseThanTheBuiltInTemplates) {
+    const char* cases[] = {"CC1(C)C2CCC1(C)C(=O)C2", "CC1(C)C2CCC1(C)C(=O)/C2=C/c1ccccc1", "C1C2CC3CC1CC(C2)C3",
+                           "OCc1ccc2ccccc2c1", "S=C1NN=C(N1c2ccc(cc2)OC)Cn3nnc4c3cccc4"};
+    for (const char* smiles : cases) {
+        SCOPED_TRACE(smiles);
+        TSimpleMolecule builtIn, withDatabase;
+        readSmiles(smiles, builtIn);
+        scramble(builtIn);
+        withDatabase.MoleculeCopy(&builtIn);
+        ResetRedrawTemplates();
+        FineRedrawMolecule(builtIn);
+        install(bytesOf(database_));
+        FineRedrawMolecule(withDatabase);
+        EXPECT_LE(drawingFaults(withDatabase), drawingFaults(builtIn));
+        fs::remove(folder_ / kRedrawDatabaseFileName);
+        ResetRedrawTemplates();
     }
 }
 

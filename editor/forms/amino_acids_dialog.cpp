@@ -55,7 +55,7 @@ TAminoAcids::TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem
     panel->addStretch();
     panel->addLayout(bottom);
 
-    StructureWindow1 = new exchange::forms::TStructureWindow(this);
+    StructureWindow1 = new exchange::forms::TStructureWindow(shownDocument_, this);
     StructureWindow1->setMinimumWidth(100);
     StructureWindow1->setToolTip("Aminoacid structure");
     StructureWindow1->SetEditEnable(false);

@@ -30,7 +30,7 @@ public:
     // The attachment atom in the display molecule; 0 while nothing is shown.
     int SelectedAtom() const { return selectedAtom_; }
     const std::string& AminoName() const { return aminoName_; }
-    geometry::TEditedMolecule& displayMolecule() { return StructureWindow1->Document().molecule(); }
+    geometry::TEditedMolecule& displayMolecule() { return shownDocument_->molecule(); }
 
     // Shows amino acid tag (1..20).
     void EnterNotify(int tag);
@@ -52,6 +52,7 @@ private:
     void boxAtom(int atom, bool boxed);
 
     core::TSimpleMolecule record_;  // the template file's record of amino acids
+    std::shared_ptr<exchange::StructureDocument> shownDocument_ = std::make_shared<exchange::StructureDocument>();
     bool usable_ = false;
     int shown_ = 0;  // the tag shown, 0 for none
     int selectedAtom_ = 0;

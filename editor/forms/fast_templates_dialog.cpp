@@ -40,7 +40,7 @@ TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolec
     record->addWidget(HotKey1, 1, 1);
     record->addWidget(BitDelete, 1, 2);
     record->setColumnStretch(3, 1);
-    StructureWindow2 = new exchange::forms::TStructureWindow(this);
+    StructureWindow2 = new exchange::forms::TStructureWindow(record_, this);
     StructureWindow2->SetEditEnable(false);
     StructureWindow2->SetShowPopupMenu(false);
     StructureWindow2->OnPaint = [this](QWidget*, platform::Canvas& canvas) { StructureWindow2Paint(canvas); };
@@ -51,7 +51,7 @@ TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolec
     Bevel1 = new QFrame;
     Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     Label3 = new QLabel("Click at atom or a bond to add to database");
-    StructureWindow1 = new exchange::forms::TStructureWindow(this);
+    StructureWindow1 = new exchange::forms::TStructureWindow(candidate_, this);
     makePickingWindow(*StructureWindow1, [this](int atom, int bond) { StructureWindow1Selection(atom, bond); });
     auto* right = new QVBoxLayout;
     right->addWidget(Label3);
@@ -64,13 +64,13 @@ TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolec
     layout->addLayout(right, 1);
     resize(491, 275);
 
-    if (AMol != nullptr) StructureWindow1->Document().molecule().MoleculeCopy(AMol);
+    if (AMol != nullptr) candidate_->molecule().MoleculeCopy(AMol);
     StructureWindow1->RescaleStructure();
     updateControls();
     connect(rsRecordNo, &QSpinBox::valueChanged, this, [this] { rsRecordNoChange(); });
     connect(BitDelete, &QPushButton::clicked, this, [this] { BitDeleteClick(); });
     if (index_->count() > 0) rsRecordNoChange();
-    if (StructureWindow1->Document().empty()) narrowToLeftHalf();
+    if (candidate_->empty()) narrowToLeftHalf();
 }
 
 TFormFastTemplates::~TFormFastTemplates() = default;
@@ -90,7 +90,7 @@ void TFormFastTemplates::updateControls() {
         rsRecordNo->setMaximum(std::max(1, count));
     }
     BitDelete->setEnabled(count > 0);
-    HotKey1->setEnabled(BitDelete->isEnabled() || !StructureWindow1->Document().empty());
+    HotKey1->setEnabled(BitDelete->isEnabled() || !candidate_->empty());
 }
 
 // Without a structure to add, the right half has nothing to offer: the form keeps its left half,
@@ -112,7 +112,7 @@ void TFormFastTemplates::showError(int id, std::initializer_list<std::string> ar
 void TFormFastTemplates::StructureWindow1Selection(int SelectedAtom, int SelectedBond) {
     const std::int16_t shortCut = HotKey1->HotKey();
     try {
-        switch (index_->add(shortCut, StructureWindow1->Document().molecule(), SelectedAtom, SelectedBond)) {
+        switch (index_->add(shortCut, candidate_->molecule(), SelectedAtom, SelectedBond)) {
             case TFastTemplates::AddResult::ShortcutEmpty: showError(platform::strings::FastTemplateShortcutEmpty, {}); return;
             case TFastTemplates::AddResult::ShortcutUsed:
                 showError(platform::strings::FastTemplateShortcutUsed, {ShortCutToText(shortCut).toStdString()});
@@ -139,7 +139,7 @@ void TFormFastTemplates::rsRecordNoChange() {
     StructureWindow2->Clear();
     std::int16_t atom = 0, bond = 0;
     highlightAtom_ = highlightBond_ = 0;
-    if (index_->read(n, StructureWindow2->Document().molecule(), atom, bond)) {
+    if (index_->read(n, record_->molecule(), atom, bond)) {
         highlightAtom_ = static_cast<std::uint16_t>(atom);
         highlightBond_ = static_cast<std::uint16_t>(bond);
     }
@@ -171,7 +171,7 @@ void TFormFastTemplates::BitDeleteClick() {
     if (count == 0) {
         StructureWindow2->Clear();
         HotKey1->SetHotKey(0);
-        if (StructureWindow1->Document().empty()) done(kModalCancel);
+        if (candidate_->empty()) done(kModalCancel);
         return;
     }
     {
@@ -182,7 +182,7 @@ void TFormFastTemplates::BitDeleteClick() {
 }
 
 void TFormFastTemplates::StructureWindow2Paint(platform::Canvas& canvas) {
-    const geometry::TEditedMolecule& mol = StructureWindow2->Document().molecule();
+    const geometry::TEditedMolecule& mol = record_->molecule();
     std::vector<std::uint32_t> framed;
     if (highlightBond_ >= 1 && static_cast<std::uint32_t>(highlightBond_) <= mol.nBonds()) {
         framed = {mol.bonds().GetAtomNumber(highlightBond_, 1), mol.bonds().GetAtomNumber(highlightBond_, 2)};

@@ -58,6 +58,9 @@ private:
     void updateControls();
     void showError(int id, std::initializer_list<std::string> args);
 
+    // The structure that may be added (right) and the stored record shown (left).
+    std::shared_ptr<exchange::StructureDocument> candidate_ = std::make_shared<exchange::StructureDocument>();
+    std::shared_ptr<exchange::StructureDocument> record_ = std::make_shared<exchange::StructureDocument>();
     TFastTemplates* index_;
     int lastRecord_ = -1;
     int highlightAtom_ = 0, highlightBond_ = 0;

@@ -19,7 +19,8 @@
 
 namespace editor {
 
-// How the editor is used by its host; with etNone no click is processed and no operation runs.
+// How the editor is used by its host (the host sets it through the editor window's Set_EditType);
+// with etNone no click is processed and no operation runs.
 enum TEditType { etNone, etInplaceStructure, etInplaceQuery };
 
 // What the command model asks of its window.

@@ -57,8 +57,9 @@ using TNotifyEvent = std::function<void(QWidget* Sender)>;
 using TNewClickEvent = std::function<void(QWidget* Sender, bool& CanAdd)>;
 using TRecordChangeEvent = std::function<void(QWidget* Sender, int RecordNo, bool& CanChange)>;
 
-// What a host lets the editor do: only show the structure, edit it, or edit a query.
-enum TxEditType { etNone, etInplaceStructure, etInplaceQuery };
+// What a host lets the editor do: only show the structure, edit it, or edit a query. The command
+// model holds it, since its clicks and operations obey it; this is its name in the host interface.
+using TxEditType = TEditType;
 // Which click on the drawing asks a host to activate the editor.
 enum TxActivateType { atxNone, atxClick, atxDblClk };
 // The text formats a host exchanges structures in.
@@ -172,7 +173,7 @@ public:
     // the text ticks the box after the molecule's flag, clears the modified flag, renumbers,
     // rescales and tells the host once, and one that cannot read it changes nothing but says so.
 
-    TxEditType Get_EditType() const { return FEditType; }
+    TxEditType Get_EditType() const { return model_->FEditType; }
     void Set_EditType(TxEditType value);
     TxActivateType Get_ActivateType() const { return FActivateType; }
     void Set_ActivateType(TxActivateType value);
@@ -310,7 +311,6 @@ private:
     void afterLoad();
     void setStructureText(const std::function<bool(core::TSimpleMolecule&)>& read, int errorId);
     void showActivationHint();
-    TxEditType FEditType = etInplaceStructure;
     TxActivateType FActivateType = atxDblClk;
     bool FActiveState = true;
     bool FShowNew = false;

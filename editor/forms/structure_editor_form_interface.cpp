@@ -45,8 +45,8 @@ void renumberAtoms(core::TSimpleMolecule& molecule) {
 // ---- state ----
 
 void TStructureEditorForm::Set_EditType(TxEditType value) {
-    if (value == FEditType) return;
-    FEditType = value;
+    if (value == model_->FEditType) return;
+    model_->FEditType = value;
     applyPanelRule();
     if (value != etNone && FActiveState)
         model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, core::chem::kCarbon, "C");
@@ -119,7 +119,7 @@ bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std:
 }
 
 bool TStructureEditorForm::SaveFile() {
-    if (document_->empty() || FEditType == etNone) return false;
+    if (document_->empty() || model_->FEditType == etNone) return false;
     syncChiral();
     if (!FFileName.empty() && !FFormatName.empty())
         return document_->save(FFileName, FFormatName, FCurrentRecord);
@@ -301,7 +301,7 @@ void TStructureEditorForm::MakeActive(bool IsActive, bool IsCancel) {
 
 // Panel heights follow from the layouts: a hidden control takes no room.
 void TStructureEditorForm::applyPanelRule() {
-    const bool editing = FEditType != etNone;
+    const bool editing = model_->FEditType != etNone;
     const bool newShown = FShowNew && editing;
     BitNew->setVisible(newShown);
     const bool manyRecords = FDataCount > 1;
@@ -312,14 +312,14 @@ void TStructureEditorForm::applyPanelRule() {
     PanelEdit->setVisible(edit);
     SpeedBar->setVisible(edit && FNSpeedButtons > 0);
     PanelSpeedBar->setVisible(edit || manyRecords || newShown);
-    ChemistryPage->setTabVisible(static_cast<int>(Page::Query), FEditType == etInplaceQuery);
+    ChemistryPage->setTabVisible(static_cast<int>(Page::Query), model_->FEditType == etInplaceQuery);
     const bool menus = SpeedChangeMenu->isChecked();
     ChemistryPage->setVisible(edit && !menus);
     PanelMenuButtons->setVisible(edit && menus);
     const bool tools = edit;
     RLCommand->parentWidget()->setVisible(tools);
     StructureWindow1->SetNotificationEnable(tools);
-    StructureWindow1->SetShowPopupMenu(FEditType == etNone);
+    StructureWindow1->SetShowPopupMenu(model_->FEditType == etNone);
     if (manyRecords) {
         const QSignalBlocker quiet(rxSpinRecord);
         rxSpinRecord->setRange(1, FDataCount);

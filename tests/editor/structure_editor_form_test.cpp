@@ -175,6 +175,27 @@ TEST_F(EditorWindowTest, CtrlSAndCtrlCRunOneCommandEach) {
     EXPECT_TRUE(window->StructureWindow1->HasValidClipboardData());
 }
 
+// The host's edit type is the one the command model obeys: a viewer takes no click and saves nothing.
+TEST_F(EditorWindowTest, AViewerTakesNoClicksAndSavesNothing) {
+    open();
+    draw(3);
+    window->FFormatName = "Clipboard";
+    window->StructureWindow1->SetIsModified(true);
+    window->Set_EditType(etNone);
+    EXPECT_EQ(window->Get_EditType(), etNone);
+    window->commands().Click({.position = {300, 300}});
+    EXPECT_EQ(mol().nAtoms(), 3u) << "no carbon drawn";
+    QApplication::clipboard()->clear();
+    window->SelectCommand(command::SpeedFileSave, "Save", nullptr, 0, 0, {});
+    EXPECT_FALSE(window->StructureWindow1->HasValidClipboardData()) << "not saved to the clipboard";
+
+    window->Set_EditType(etInplaceStructure);
+    window->commands().Click({.position = {300, 300}});
+    EXPECT_EQ(mol().nAtoms(), 4u);
+    window->SelectCommand(command::SpeedFileSave, "Save", nullptr, 0, 0, {});
+    EXPECT_TRUE(window->StructureWindow1->HasValidClipboardData());
+}
+
 // Every control is built for a command of the registry, and the registry's immediate commands are
 // the ones that run when chosen instead of becoming the current command.
 TEST_F(EditorWindowTest, ControlsAreTheRegistrysCommandsAndImmediateOnesAreNeverArmed) {

@@ -805,6 +805,59 @@ std::int32_t drawingFaults(const TSimpleMolecule& F) {
     return faults;
 }
 
+// A terminal atom closer than half a bond to another atom (a gem-dimethyl on a template's bridge, a
+// methyl against a ring) is turned about its neighbour, by up to 60 degrees, to where it is farthest
+// from the rest; it keeps its side of every double bond at that neighbour, so no E/Z changes, and a
+// turn that adds a crossing is not taken.
+void relieveTerminalAtoms(TEditedMolecule& F) {
+    if (F.nBonds() < 2) return;
+    const double mean = F.AverageBondLength();
+    if (!(mean > 0)) return;
+    const std::uint32_t n = F.nAtoms();
+    auto nearest = [&](std::uint32_t atom, core::PlaneVector p) {
+        double closest = std::numeric_limits<double>::max();
+        for (std::uint32_t a = 1; a <= n; ++a)
+            if (a != atom) closest = std::min(closest, core::length(core::atomPosition(F.atoms(), a) - p));
+        return closest;
+    };
+    for (std::uint32_t t = 1; t <= n; ++t) {
+        if (F.atoms().GetNB(t) != 1) continue;
+        const core::PlaneVector here = core::atomPosition(F.atoms(), t);
+        const double before = nearest(t, here);
+        if (before >= mean / 2) continue;
+        const std::uint32_t c = F.atoms().GetAC(t, 1);
+        const core::PlaneVector centre = core::atomPosition(F.atoms(), c), arm = here - centre;
+        // The sides t must keep: of each double bond from c to another atom.
+        std::vector<std::pair<core::PlaneVector, double>> sides;
+        for (int k = 1; k <= F.atoms().GetNB(c); ++k) {
+            const std::uint32_t d = F.atoms().GetAC(c, k);
+            const std::int32_t b = F.bondNumber(static_cast<std::int32_t>(c), static_cast<std::int32_t>(d));
+            if (d == t || b <= 0 || F.bonds().GetBondType(static_cast<std::uint32_t>(b)) != kDoubleBond) continue;
+            const core::PlaneVector axis = core::atomPosition(F.atoms(), d) - centre;
+            sides.push_back({axis, core::cross(axis, arm)});
+        }
+        const std::int32_t crossings = CountCrossings(F, false, 0);
+        double best = before;
+        core::PlaneVector kept = here;
+        for (int step = -6; step <= 6; ++step) {
+            if (step == 0) continue;
+            const double angle = step * std::numbers::pi / 18;
+            const core::PlaneVector p = centre + core::PlaneVector{arm.x * std::cos(angle) - arm.y * std::sin(angle),
+                                                                   arm.x * std::sin(angle) + arm.y * std::cos(angle)};
+            if (std::any_of(sides.begin(), sides.end(), [&](const auto& side) {
+                    return core::cross(side.first, p - centre) * side.second <= 0;
+                }))
+                continue;
+            const double room = nearest(t, p);
+            if (room <= best + 1e-9) continue;
+            core::placeAtom(F.atoms(), t, p);
+            if (CountCrossings(F, false, 0) <= crossings) best = room, kept = p;
+            core::placeAtom(F.atoms(), t, here);
+        }
+        core::placeAtom(F.atoms(), t, kept);
+    }
+}
+
 // Every template that fits F in turn (and the rule layout last), each improved by flips and judged
 // by its crossings, crowded atoms and squeezed bonds; the first best is kept.
 void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
@@ -837,8 +890,11 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
                 J = -1;
             }
             restoreDoubleBonds(F);
+            MinimizeCrossings(F);
+            relieveTerminalAtoms(F);
+            const std::int32_t crossings = CountCrossings(F, false, F.AverageBondLength() / 6);
             // A crossing weighs more than a crowded pair or a squeezed bond: it misleads about the bonds.
-            const std::int32_t score = kCrossingWeight * MinimizeCrossings(F) + drawingFaults(F);
+            const std::int32_t score = kCrossingWeight * crossings + drawingFaults(F);
             if (score < best) {
                 B.MoleculeCopy(&F);
                 best = score;

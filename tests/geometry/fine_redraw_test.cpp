@@ -209,6 +209,7 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"(E)-cyclododecene", "C1CCCCCCCCC/C=C/1", "HYPABJGVBDSCIT-OWOJBTEDSA-N"},
         {"(Z)-cyclododecene", "C1CCCCCCCCC/C=C\\1", "HYPABJGVBDSCIT-UPHRSURJSA-N"},
         {"a Z benzylidene on a bridged ketone", "O=C1/C(=C\\c2ccccc2)C2CCC1C2", "CFSBOPMAWIBHLM-JYRVWZFOSA-N", kCage},
+        {"the E benzylidene camphor", "CC1(C)C2CCC1(C)C(=O)/C2=C/c1ccccc1", "OIQXFRANQVWXJF-ACCUITESSA-N", kCage},
         {"a fused ring whose free side is blocked", "Cc1c(c(ccc1)C)CN2CCCc3c2cccc3", "BYDRWSJYQDPNNP-UHFFFAOYSA-N"},
         {"a cyclohexane with a stretched carboxyl", "C1CCC(CC1)(c2ccccc2)C(=O)O", "QXXHHHWXFHPNOS-UHFFFAOYSA-N"},
         {"a triazolethione with a benzotriazole", "S=C1NN=C(N1c2ccc(cc2)OC)Cn3nnc4c3cccc4", "WBISDWYGOTUECT-UHFFFAOYSA-N"},

@@ -15,6 +15,7 @@
 #include <deque>
 #include <set>
 #include <fstream>
+#include <sstream>
 
 #include "app/forms/program_state.h"
 #include "app/forms/term_picker.h"
@@ -29,6 +30,7 @@
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "platform/stream.h"
 #include "platform/qt/desktop.h"
 #include "platform/text_codec.h"
 #include "tests/support/pictures.h"
@@ -479,6 +481,19 @@ TEST_F(MainWindow, WithoutAListTheBuiltInSearchTakesTheKey) {
     window.SpeedInternetClick();
     ASSERT_EQ(addresses_.size(), 1u);
     EXPECT_NE(addresses_[0].find("YXFVVABEGXRONW-UHFFFAOYSA-N"), std::string::npos) << addresses_[0];
+}
+
+// A ligand from a 3-D SD file (every hydrogen an atom), indexed by make-urb, is shown as a drawing.
+TEST_F(MainWindow, ARecordFromA3DFileIsShownAsADrawing) {
+    const std::vector<std::byte> sd = platform::readWholeFile(std::filesystem::path(TEST_DATA) / "anilinopyrimidine_3d.sdf");
+    std::istringstream in(std::string(reinterpret_cast<const char*>(sd.data()), sd.size()));
+    tools::UrbBuildInput input = tools::readUrbSdFile(in, "anilinopyrimidine_3d.sdf");
+    platform::writeFileAtomically(folder_ / "ligand.urb", tools::buildUrb(input));
+    TFormFormula& window = open();
+    select(at({"C10H9N3", "N-phenylpyrimidin-2-amine"}));
+    ASSERT_NE(window.ImageStructure->picture(), nullptr);
+    EXPECT_FALSE(window.ImageStructure->picture()->empty());
+    screenshot("3d_record");
 }
 
 TEST_F(MainWindow, WithoutADataFileItSaysSoAndCloses) {

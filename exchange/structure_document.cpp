@@ -98,10 +98,13 @@ void StructureDocument::readStoredDisplayOptions() { readDisplayOptions(*molecul
 
 // ---- files ----
 
-bool StructureDocument::load(const std::filesystem::path& file, std::string_view format, int number) {
+bool StructureDocument::load(const std::filesystem::path& file, std::string_view format, int number,
+                             core::TStringList* header) {
     if (isRecordFormat(format)) {
         // The reader fills a working molecule and replaces this one only on success.
-        if (!LoadStructureNumber(file, format, number, *molecule_, nullptr)) return false;
+        core::TStringList read;
+        if (!LoadStructureNumber(file, format, number, *molecule_, header != nullptr ? &read : nullptr)) return false;
+        if (header != nullptr) *header = std::move(read);
     } else {
         if (number != 1) return false;
         const std::unique_ptr<geometry::TDrawMolecule> read = structureOfWholeFile(file, format);
@@ -118,10 +121,11 @@ std::vector<std::byte> StructureDocument::templateRecord() {
     return {record.data().begin(), record.data().end()};
 }
 
-bool StructureDocument::save(const std::filesystem::path& file, std::string_view format, int number) {
+bool StructureDocument::save(const std::filesystem::path& file, std::string_view format, int number,
+                             core::TStringList* header) {
     std::error_code unknown;
     if (isRecordFormat(format) && std::filesystem::exists(file, unknown))
-        return SaveStructureToFile(*molecule_, file, format, nullptr, number);
+        return SaveStructureToFile(*molecule_, file, format, header, number);
     try {
         if (isTemplateFormat(format)) {
             const std::vector<std::byte> record = templateRecord();

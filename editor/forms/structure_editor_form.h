@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/string_list.h"
 #include "editor/accelerators.h"
 #include "editor/command_model.h"
 #include "editor/editor_settings.h"
@@ -151,6 +152,9 @@ public:
     TNewClickEvent OnNewClick;
     TRecordChangeEvent OnRecordChange;
     std::string FFileName, FFormatName;
+    // What surrounds the record shown, as the loader read it (name and comment lines, SD data
+    // items): a save into its place writes it back with the structure.
+    core::TStringList FRecordHeader;
     int FCurrentRecord = 0;
     int FDataCount = 0;
     std::string FHelpFile;

@@ -249,7 +249,7 @@ void TStructureEditorForm::SaveCurrentStructure() {
     if (format == "CLIPBOARD") {
         surface.CopyClipboard();
     } else if (!FFileName.empty() && !FFormatName.empty()) {
-        if (!document_->save(FFileName, FFormatName, FCurrentRecord))
+        if (!document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader))
             prompter().showMessage(MessageKind::Error,
                                    platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
     } else {
@@ -348,7 +348,7 @@ void TStructureEditorForm::rxSpinRecordChange() {
     }
     TEditStructure& surface = *StructureWindow1;
     if (document_->modified() &&
-        !document_->save(FFileName, FFormatName, FCurrentRecord)) {
+        !document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader)) {
         // The edits would be lost with the next record: the current one stays.
         prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
         const QSignalBlocker quiet(rxSpinRecord);
@@ -356,7 +356,9 @@ void TStructureEditorForm::rxSpinRecordChange() {
         return;
     }
     geometry::TEditedMolecule loaded;
-    if (exchange::LoadStructureNumber(FFileName, FFormatName, n, loaded, nullptr)) {
+    core::TStringList header;
+    if (exchange::LoadStructureNumber(FFileName, FFormatName, n, loaded, &header)) {
+        FRecordHeader = std::move(header);
         document_->molecule().MoleculeCopy(&loaded);
         document_->molecule().DefineConn();
         document_->setModified(false);

@@ -91,6 +91,7 @@ void TStructureEditorForm::Set_FileName(const std::string& value) {
     if (value.empty()) {
         FFileName.clear();
         FFormatName.clear();
+        FRecordHeader.Clear();
         FDataCount = 0;
         FCurrentRecord = 0;
         applyPanelRule();
@@ -110,7 +111,8 @@ void TStructureEditorForm::Set_FileName(const std::string& value) {
     FDataCount = count;
     FCurrentRecord = 1;
     applyPanelRule();
-    if (document_->load(FFileName, FFormatName, 1)) afterLoad();
+    FRecordHeader.Clear();
+    if (document_->load(FFileName, FFormatName, 1, &FRecordHeader)) afterLoad();
 }
 
 bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std::string& StrFormatName) {
@@ -122,7 +124,7 @@ bool TStructureEditorForm::SaveFile() {
     if (document_->empty() || model_->FEditType == etNone) return false;
     syncChiral();
     if (!FFileName.empty() && !FFormatName.empty())
-        return document_->save(FFileName, FFormatName, FCurrentRecord);
+        return document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader);
     return StructureWindow1->SaveStructure(FFileName, FFormatName);
 }
 

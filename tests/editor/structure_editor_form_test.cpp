@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "core/chem_codes.h"
 #include "editor/command_registry.h"
 #include "editor/commands.h"
 #include "editor/fast_templates.h"
@@ -413,6 +415,50 @@ TEST_F(EditorWindowTest, EachNewWindowListsTheExchangeFormatsKeptInTheSettings) 
     open();
     EXPECT_EQ(exchange::ExchangeFormats().size(), 1u);
     exchange::FreeExchangeFormats();
+}
+
+// A record of an SD file, as another program wrote it: a molfile of one atom, then its data items.
+std::string sdRecord(const std::string& name, const std::string& symbol, const std::string& item) {
+    std::string atom = "    0.0000    0.0000    0.0000 " + symbol;
+    atom.resize(34, ' ');
+    return name + "\r\n  other program\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n" + atom +
+           " 0  0  0  0  0  0  0  0  0  0  0  0\r\nM  END\r\n> <ID>\r\n" + item + "\r\n\r\n> <NOTE>\r\nkept\r\n\r\n$$$$\r\n";
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(EditorWindowTest, ARecordSavedBackIntoItsSdFileKeepsItsNameAndDataItemsAndTheOtherRecords) {
+    open();
+    const std::filesystem::path file = root / "three.sdf";
+    const std::string r1 = sdRecord("first", "N", "1"), r2 = sdRecord("second", "O", "2"), r3 = sdRecord("third", "S", "3");
+    std::ofstream(file, std::ios::binary) << r1 << r2 << r3;
+    window->Set_FileName(file.string());
+    ASSERT_EQ(window->Get_DataCount(), 3);
+    ASSERT_EQ(mol().nAtoms(), 1u);
+    mol().atoms().SetPeriodicPosition(1, core::chem::kPhosphorus);
+    window->Document().setModified(true);
+    ASSERT_TRUE(window->SaveFile());
+    std::string saved = fileText(file);
+    ASSERT_TRUE(saved.ends_with(r2 + r3)) << saved;
+    std::string first = saved.substr(0, saved.size() - r2.size() - r3.size());
+    EXPECT_TRUE(first.starts_with("first\r\n")) << first;
+    EXPECT_NE(first.find(" P "), std::string::npos) << first;
+    EXPECT_TRUE(first.ends_with("M  END\r\n> <ID>\r\n1\r\n\r\n> <NOTE>\r\nkept\r\n\r\n$$$$\r\n")) << first;
+
+    // Stepping on from an edited record saves it back with its own items, and the next record's
+    // items are the ones its save keeps.
+    window->rxSpinRecord->setValue(2);
+    ASSERT_EQ(window->Get_CurrentRecord(), 2);
+    mol().atoms().SetPeriodicPosition(1, core::chem::kSulfur);
+    window->Document().setModified(true);
+    window->rxSpinRecord->setValue(3);
+    ASSERT_EQ(window->Get_CurrentRecord(), 3);
+    saved = fileText(file);
+    EXPECT_TRUE(saved.starts_with(first)) << saved;
+    EXPECT_TRUE(saved.ends_with("M  END\r\n> <ID>\r\n2\r\n\r\n> <NOTE>\r\nkept\r\n\r\n$$$$\r\n" + r3)) << saved;
 }
 
 }  // namespace

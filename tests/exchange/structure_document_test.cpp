@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "exchange/exchange_formats.h"
 #include "exchange/smiles_reader.h"
 #include "exchange/structure_files.h"
 
@@ -69,6 +70,25 @@ TEST_F(StructureDocumentFiles, WhatIsSavedLoadsBackUnmodified) {
         if (c.format == core::TemplateFileTypeName() || c.format == exchange::kMolfileFormat)
             EXPECT_EQ(molfileOf(loaded), molfileOf(saved));
     }
+}
+
+// A format that no built-in reader or writer knows goes through the exchange-format library listed
+// for it: the file names the structure whole.
+TEST_F(StructureDocumentFiles, ALibrarysFormatIsLoadedAndSavedThroughItsLibrary) {
+    exchange::InitExchangeFormats();
+    ASSERT_TRUE(exchange::AddExchangeFormatDll(IMPORT_LIBRARY));
+    ASSERT_TRUE(exchange::AddExchangeFormatDll(EXPORT_LIBRARY));
+    const fs::path table = folder_ / "water.tan";
+    writeFile(table, "NATOMS\t3\nNBONDS\t2\nATOM[1]ATYPE\tO\nATOM[2]ATYPE\tH\nATOM[3]ATYPE\tH\n"
+                     "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\nBOND[2]BATOM1\t1\nBOND[2]BATOM2\t3\n");
+    StructureDocument document;
+    ASSERT_TRUE(document.load(table, "Answer table"));
+    EXPECT_EQ(document.molecule().nAtoms(), 3u);
+    EXPECT_EQ(document.molecule().nBonds(), 2u);
+    EXPECT_FALSE(document.load(table, "Answer table", 2)) << "the library's file holds one structure";
+    ASSERT_TRUE(document.save(folder_ / "water.lst", "Answer list"));
+    EXPECT_NE(readFile(folder_ / "water.lst").find("NATOMS\t3"), std::string::npos);
+    exchange::FreeExchangeFormats();
 }
 
 // In a file of several structures the document reads and writes one of them in its place.

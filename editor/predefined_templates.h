@@ -1,7 +1,8 @@
 #pragma once
 // "VEXIL.TPL", the editor's file of predefined templates: plain molecule records one after another,
-// nothing between them. Record n (from 1) holds the template set of command 600 + n for n = 1..5 and
-// the twenty amino acids for n = 6; it is reached by reading the records before it.
+// nothing between them. Records 1 to 5 hold the template sets of the commands Ring, StereoRing,
+// CondencedRings, ChainIons and Groups, record 6 the twenty amino acids; a record is reached by
+// reading the records before it.
 #include <cstdint>
 #include <filesystem>
 #include <span>

@@ -143,7 +143,7 @@ public:
     // Files that could not be read whole at creation: shown nowhere, kept for the host to tell.
     const std::vector<std::string>& damagedFiles() const { return damagedFiles_; }
     bool glossaryBound() const { return fGlossaryDisplay != nullptr; }
-    // What the glossary hands back: armed as command 799.
+    // What the glossary hands back: armed as GlossaryTemplates.
     void glossaryStructure(std::int32_t atom, std::int32_t bond, std::span<const std::byte> variant);
 
     // ---- the host's part ----

@@ -90,9 +90,9 @@ TEST_F(EditorWindowTest, OpensWithDefaultsArmsCarbonAndWritesEverySettingWhenClo
     EXPECT_TRUE(window->speedBarButtons().empty());
     EXPECT_EQ(window->ChemistryPage->currentIndex(), static_cast<int>(Page::Edit));
     EXPECT_FALSE(window->paletteButton(command::GlossaryTemplates)->isVisible());
-    EXPECT_FALSE(window->paletteButton(809)->isEnabled()) << "nothing to undo";
-    EXPECT_FALSE(window->paletteButton(601)->isEnabled()) << "no VEXIL.TPL";
-    EXPECT_FALSE(window->paletteButton(799)->isEnabled()) << "no glossary library";
+    EXPECT_FALSE(window->paletteButton(command::SpeedEditUndoAction)->isEnabled()) << "nothing to undo";
+    EXPECT_FALSE(window->paletteButton(command::Ring)->isEnabled()) << "no VEXIL.TPL";
+    EXPECT_FALSE(window->paletteButton(command::GlossaryTemplates)->isEnabled()) << "no glossary library";
     draw(6);
     window->StructureWindow1->RescaleStructure();
     platform::qt::testing::screenshot(*parent, "editor_window");
@@ -112,8 +112,8 @@ TEST_F(EditorWindowTest, SpeedBarTakesCommandsWithButtonsAndCustomAtomsOutsideTh
     open();
     const auto buttons = window->speedBarButtons();
     ASSERT_EQ(buttons.size(), 3u) << "803 has no control";
-    EXPECT_EQ(buttons[0]->Tag, 614);
-    EXPECT_EQ(buttons[1]->Tag, 799);
+    EXPECT_EQ(buttons[0]->Tag, command::AtomC);
+    EXPECT_EQ(buttons[1]->Tag, command::GlossaryTemplates);
     EXPECT_FALSE(buttons[1]->isEnabled()) << "the glossary is not bound";
     EXPECT_EQ(buttons[2]->Tag, -5);
 
@@ -131,7 +131,7 @@ TEST_F(EditorWindowTest, TheCisTransMenuItemArmsTheCisTransQuery) {
     open();
     draw(3);
     window->menuItem("CisTrans1")->trigger();
-    EXPECT_EQ(current().CommandNo, 644);
+    EXPECT_EQ(current().CommandNo, command::BondCisTrans);
     EXPECT_EQ(current().TransferNumber, parameter::CisTransBond);
     EXPECT_EQ(window->commandLines().value(1), "Cis/trans");
     window->menuItem("Chain2")->trigger();
@@ -153,12 +153,12 @@ TEST_F(EditorWindowTest, KeysArmCommandsThroughButtonsAndAccelerators) {
         EXPECT_EQ(window->commandLines(), (QStringList{"Atom: ", "B"}));
     }
     press(Qt::Key_N);
-    EXPECT_EQ(current().CommandNo, 616);
+    EXPECT_EQ(current().CommandNo, command::AtomN);
     press(Qt::Key_ParenRight, Qt::ShiftModifier);
     EXPECT_EQ(current().CommandNo, command::AttributesValence);
     EXPECT_EQ(current().TransferNumber, 0);
     press(Qt::Key_2);
-    EXPECT_EQ(current().CommandNo, 633);
+    EXPECT_EQ(current().CommandNo, command::BondDouble);
 }
 
 TEST_F(EditorWindowTest, CtrlSAndCtrlCRunOneCommandEach) {
@@ -269,7 +269,7 @@ TEST_F(EditorWindowTest, TheBracketsWindowForgetsItsBracketWhenTheMoleculeChange
     window->commands().Click({.atom = 3});
     ASSERT_EQ(mol().brackets().MaxIndex(), 1u);
     EXPECT_EQ(window->bracketsWindow()->CurrentBracket(), 1);
-    window->paletteButton(809)->click();
+    window->paletteButton(command::SpeedEditUndoAction)->click();
     EXPECT_EQ(mol().brackets().MaxIndex(), 0u);
     EXPECT_EQ(window->bracketsWindow()->CurrentBracket(), 0) << "the undone bracket is no longer edited";
     window->paletteButton(command::AtomC)->click();
@@ -279,14 +279,14 @@ TEST_F(EditorWindowTest, TheBracketsWindowForgetsItsBracketWhenTheMoleculeChange
 TEST_F(EditorWindowTest, NewTakesASnapshotAndUndoBringsTheDrawingBack) {
     open();
     draw(4);
-    window->paletteButton(801)->click();
+    window->paletteButton(command::SpeedFileNew)->click();
     EXPECT_EQ(mol().nAtoms(), 0u);
-    ASSERT_TRUE(window->paletteButton(809)->isEnabled());
-    window->paletteButton(809)->click();
+    ASSERT_TRUE(window->paletteButton(command::SpeedEditUndoAction)->isEnabled());
+    window->paletteButton(command::SpeedEditUndoAction)->click();
     EXPECT_EQ(mol().nAtoms(), 4u);
-    window->paletteButton(835)->click();
+    window->paletteButton(command::SpeedEditRedo)->click();
     EXPECT_EQ(mol().nAtoms(), 0u);
-    window->paletteButton(809)->click();
+    window->paletteButton(command::SpeedEditUndoAction)->click();
     EXPECT_EQ(mol().nAtoms(), 4u) << "undo, redo, undo";
 }
 
@@ -362,7 +362,7 @@ TEST_F(EditorWindowTest, TemplateFilesStandLeftOfAddAndCustomTemplatesRightInThe
     std::vector<std::string> custom;
     const auto buttons = window->page(Page::Templates)->findChildren<TShortSpeedButton*>();
     for (const TShortSpeedButton* b : buttons)
-        if (b->Tag == 6) {
+        if (b->Tag == command::CustomTemplate) {
             const bool file = b->Hint.find("ring.ttp") != std::string::npos;
             EXPECT_EQ(b->x() < window->AddTemplate->x(), file) << b->Hint;
             if (!file) custom.push_back(b->Hint.substr(0, b->Hint.find('|')));

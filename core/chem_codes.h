@@ -74,6 +74,9 @@ inline constexpr std::int8_t kNoIsotope = -128;
 inline constexpr std::uint8_t kNoImplicitHydrogens = 15;
 // AFColor, ABColor and BColor when no colour is set.
 inline constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+// TSingleBond::BStereo of a double bond whose geometry is left open (stereo 3 of a molfile bond):
+// the InChI request and the molfile writer pass it on; 1 and 2 are the E and Z notes.
+inline constexpr std::uint8_t kOpenGeometry = 3;
 // TSingleBond::BEnumerator of a query bond that the search preparation treats as aromatic.
 inline constexpr std::uint16_t kAromaticQueryBond = 0xFFFF;
 

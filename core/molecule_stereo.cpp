@@ -333,6 +333,8 @@ void TSimpleMolecule::CalculateStereo() {
     const std::uint32_t bonds = FBond.NBonds();
     for (std::uint32_t b = 1; b <= bonds; ++b) {
         if (FBond.GetBondType(b) != kDoubleBond || FBond.GetCyclic(b) >= 2) continue;
+        // A geometry left open is no perception of the drawing: it stays open.
+        if (FBond.GetStereo(b) == kOpenGeometry) continue;
         bool either = false;
         for (int end = 1; end <= 2 && !either; ++end) {
             const std::uint16_t a = FBond.GetAtomNumber(b, end);

@@ -307,9 +307,12 @@ void MolfileReader::normaliseValences() {
     }
 }
 
-// A double bond marked "either" in the file is drawn with an either bond at one of its ends; in a
-// ring it has no geometry to leave open.
+// A double bond marked "either" in the file is drawn with an either bond at one of its ends; where
+// no neighbouring bond can carry one (each leads to another double bond, as between two carbonyls)
+// the mark stays on the double bond. In a ring of fewer than eight atoms it has no geometry to leave
+// open.
 void MolfileReader::placeEitherBonds() {
+    constexpr std::uint8_t kSmallestOpenRingValue = 8 + 1;  // cyclic values are ring sizes + 1
     bool anyEither = false;
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b)
         anyEither = anyEither || (mol_.bonds().GetBondType(b) == kDoubleBond && mol_.bonds().GetStereo(b) == 3);
@@ -321,7 +324,7 @@ void MolfileReader::placeEitherBonds() {
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
         const TSingleBond bond = mol_.bonds().GetData(b);
         if (bond.TB != kDoubleBond || bond.BStereo != 3) continue;
-        if (bond.DB != 0 && bond.DB < 10) {
+        if (bond.DB != 0 && bond.DB < kSmallestOpenRingValue) {
             mol_.bonds().SetStereo(b, 0);
             continue;
         }
@@ -347,8 +350,7 @@ void MolfileReader::placeEitherBonds() {
         };
         const std::uint32_t first = bond.AT[0], second = bond.AT[1];
         const bool alreadyThere = hasEither(first) || hasEither(second);
-        if (!alreadyThere && !tryAt(first)) tryAt(second);
-        mol_.bonds().SetStereo(b, 0);
+        if (alreadyThere || tryAt(first) || tryAt(second)) mol_.bonds().SetStereo(b, 0);
     }
 }
 

@@ -305,7 +305,7 @@ void addBondBlock(const TSimpleMolecule& mol, const TBondConnection& table, std:
                     if (bonds.GetBondType(table.GetBN(atom, n)) == kEitherBond) return true;
                 return false;
             };
-            if (eitherAt(bond.AT[0]) || eitherAt(bond.AT[1])) stereo = 3;
+            if (bond.BStereo == kOpenGeometry || eitherAt(bond.AT[0]) || eitherAt(bond.AT[1])) stereo = 3;
         }
         const int topology = bond.Special == 1 || bond.Special == 4 ? 2 : bond.Special == 2 || bond.Special == 5 ? 1 : 0;
         lines.push_back(field(bond.AT[0], 3) + field(bond.AT[1], 3) + field(type, 3) + field(stereo, 3) + field(0, 3) +

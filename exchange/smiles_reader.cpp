@@ -539,6 +539,37 @@ void markUndefinedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom
     }
 }
 
+// Every other double bond that could carry E or Z and that the text gives no "/" or "\" at both ends
+// (C=N, N=N, C=C on or in a ring of eight and more) keeps its drawing and has its geometry left
+// open: a drawn geometry the text never gave must not reach the InChI or a saved file.
+void openUnmarkedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records,
+                             const std::vector<SmilesBond>& smilesBonds) {
+    constexpr std::uint8_t kSmallestOpenRing = 8 + 1;  // cyclic values are ring sizes + 1
+    const BondsAt bonds(mol);
+    auto marked = [&](std::uint32_t b) { return b <= smilesBonds.size() && smilesBonds[b - 1].direction != 0; };
+    auto endCanCarry = [&](std::uint32_t end, std::uint32_t doubleBond, bool& markedEnd) {
+        const int neighbours = mol.atoms().GetNB(end);
+        if (neighbours < 2 || neighbours > 3) return false;
+        if (end <= records.size() && records[end - 1].directionMark) return false;
+        for (std::uint32_t other : bonds.of(end)) {
+            if (other == doubleBond) continue;
+            const int type = mol.bonds().GetBondType(other);
+            if (type == kEitherBond || (type != kSingleBond && !isWedge(type))) return false;
+            markedEnd = markedEnd || marked(other);
+        }
+        return true;
+    };
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const std::uint8_t cyclic = mol.bonds().GetCyclic(b);
+        if (mol.bonds().GetBondType(b) != kDoubleBond || (cyclic != 0 && cyclic < kSmallestOpenRing)) continue;
+        bool marked1 = false, marked2 = false;
+        if (!endCanCarry(mol.bonds().GetAtomNumber(b, 1), b, marked1) ||
+            !endCanCarry(mol.bonds().GetAtomNumber(b, 2), b, marked2) || (marked1 && marked2))
+            continue;
+        mol.bonds().SetStereo(b, kOpenGeometry);
+    }
+}
+
 struct Vec {
     double x, y;
 };
@@ -759,6 +790,7 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
     mol.DefineConn();
     mol.AllAboutCycles();
     markUndefinedDoubleBonds(mol, records, smilesBonds);
+    openUnmarkedDoubleBonds(mol, records, smilesBonds);
 
     const bool chiral = std::any_of(records.begin(), records.end(), [](const SmilesAtom& r) { return r.chirality != 0; });
     const bool marked = std::any_of(records.begin(), records.end(), [](const SmilesAtom& r) { return r.directionMark; }) ||

@@ -46,9 +46,6 @@ const std::vector<std::string> kDefaultLibraryNames = {"libinchi.so.1", "libinch
 constexpr const char* kFixedHOptions = "-FixedH -DoNotAddH -ChiralFlagON ";
 constexpr const char* kStandardOptions = "-DoNotAddH -ChiralFlagON ";
 
-// The bond stereo value of a double bond drawn "either": its geometry is left open.
-constexpr std::uint8_t kEitherDoubleBond = 3;
-
 struct Library {
     std::unique_ptr<platform::DynamicLibrary> module;
     GetInChIFunction getINCHI = nullptr;
@@ -167,7 +164,7 @@ S_CHAR libraryBondStereo(const core::TSingleBond& bond, const std::vector<std::u
         case kWedgeDown: return INCHI_BOND_STEREO_SINGLE_1DOWN;
         case kEitherBond: return INCHI_BOND_STEREO_SINGLE_1EITHER;
         case kDoubleBond:
-            return bond.BStereo == kEitherDoubleBond || atEitherBond[bond.AT[0]] || atEitherBond[bond.AT[1]]
+            return bond.BStereo == kOpenGeometry || atEitherBond[bond.AT[0]] || atEitherBond[bond.AT[1]]
                        ? INCHI_BOND_STEREO_DOUBLE_EITHER
                        : INCHI_BOND_STEREO_NONE;
         default:

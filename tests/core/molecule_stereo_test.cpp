@@ -216,10 +216,18 @@ TEST(ZEPerception, KnownDescriptors) {
         std::uint16_t ze = 99;
         mol->AnalizeZE(2, ze);
         EXPECT_EQ(ze, c.expected);
-        mol->bonds().SetStereo(2, 3);
+        mol->bonds().SetStereo(2, c.stored == 1 ? 2 : 1);  // a stale note is replaced
         mol->CalculateStereo();
         EXPECT_EQ(mol->bonds().GetStereo(2), c.stored);
     }
+}
+
+// A geometry a file or a SMILES left open is not read from the drawing.
+TEST(ZEPerception, AnOpenGeometryStaysOpen) {
+    auto mol = build(butene(-26));
+    mol->bonds().SetStereo(2, kOpenGeometry);
+    mol->CalculateStereo();
+    EXPECT_EQ(mol->bonds().GetStereo(2), kOpenGeometry);
 }
 
 TEST(ZEPerception, RingDoubleBondsKeepTheirDescriptor) {

@@ -8,6 +8,8 @@
 
 #include "core/molecule.h"
 #include "exchange/smiles_reader.h"
+#include "geometry/inchi_binding.h"
+#include "geometry/layout_helpers.h"
 
 namespace {
 
@@ -49,5 +51,33 @@ void BM_ReadLongChain(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_ReadLongChain)->Arg(100)->Arg(1000);
+
+// The wedge normalisation that follows a layout, with the InChI library loaded as the programs load
+// it, over chain lengths: a plain chain, and one with a stereocentre every twentieth atom. The time
+// per atom should stay flat as the chain grows.
+void normaliseChain(benchmark::State& state, bool centres) {
+    geometry::installInChIBinding();
+    if (!geometry::LoadInChILibrary()) {
+        state.SkipWithError(geometry::missingInChILibraryMessage().c_str());
+        return;
+    }
+    std::string text;
+    for (int k = 0; k < state.range(0); ++k) text += centres && k % 20 == 10 ? "[C@H](O)" : "C";
+    core::TSimpleMolecule read;
+    exchange::ReadSmiles(text, read, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::TSimpleMolecule mol;
+        mol.MoleculeCopy(&read);
+        mol.DefineConn();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(geometry::NormalizeWedgeBonds(mol));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+void BM_NormalizeWedgesPlainChain(benchmark::State& state) { normaliseChain(state, false); }
+void BM_NormalizeWedgesChainWithCentres(benchmark::State& state) { normaliseChain(state, true); }
+BENCHMARK(BM_NormalizeWedgesPlainChain)->Arg(500)->Arg(2001)->Arg(8001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalizeWedgesChainWithCentres)->Arg(500)->Arg(2001)->Arg(8001)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "core/chem_codes.h"
 #include "core/molecule.h"
+#include "core/wedge_choice.h"
 
 namespace core {
 
@@ -40,7 +42,208 @@ void orientFrom(TBondArray& bonds, std::uint32_t b, std::uint16_t a) {
     bonds.SetAtomNumber(b, 2, other);
 }
 
+// A centre's neighbours spread over no more than 180 degrees less this much count as lying in a
+// half-plane, where readers disagree about a wedge to the middle one.
+constexpr double kHalfPlaneSlack = 15 * std::numbers::pi / 180;
+
+// Of the bonds (single ones only), the one in the most crowded surroundings: the sum of its two
+// largest (cosine + 1) to the other bonds, the first on equal scores; 0 when none.
+std::uint32_t mostCrowded(const TBondArray& bondArray, const std::vector<std::uint32_t>& bonds,
+                          const std::vector<Vec2>& unit, const std::vector<bool>& allowed) {
+    double bestScore = -1;
+    std::uint32_t chosen = 0;
+    for (std::size_t i = 0; i < bonds.size(); ++i) {
+        if (!allowed[i] || bondArray.GetBondType(bonds[i]) != kSingleBond) continue;
+        double highest = -1, runnerUp = -1;
+        for (std::size_t j = 0; j < bonds.size(); ++j) {
+            const double value = j == i ? 0 : dot(unit[i], unit[j]) + 1;
+            if (value > highest) {
+                runnerUp = highest;
+                highest = value;
+            }
+        }
+        if (highest + runnerUp > bestScore) {
+            bestScore = highest + runnerUp;
+            chosen = bonds[i];
+        }
+    }
+    return chosen;
+}
+
 }  // namespace
+
+bool wedgeReadsClearly(const TSimpleMolecule& mol, std::int32_t centre, std::uint32_t bond) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms()) || bond < 1 || bond > FBond.NBonds()) return false;
+    if (FAtom.GetNB(centre) != 3) return true;
+    const std::uint16_t wedged = FBond.getOppositeAtomNo(bond, static_cast<std::uint16_t>(centre));
+    std::array<std::pair<double, std::uint16_t>, 3> around{};
+    for (int k = 0; k < 3; ++k) {
+        const std::uint16_t n = FAtom.GetAC(centre, k + 1);
+        const Vec2 u = unitVector(FAtom, static_cast<std::uint32_t>(centre), n);
+        if (u.x == 0 && u.y == 0) return false;
+        around[k] = {std::atan2(u.y, u.x), n};
+    }
+    std::sort(around.begin(), around.end());
+    // The widest gap between neighbours next to each other around the centre; the neighbour
+    // facing it is the middle one.
+    int widest = 0;
+    double widestGap = -1;
+    for (int k = 0; k < 3; ++k) {
+        double gap = around[(k + 1) % 3].first - around[k].first;
+        if (gap < 0) gap += 2 * std::numbers::pi;
+        if (gap > widestGap) widestGap = gap, widest = k;
+    }
+    if (widestGap < std::numbers::pi - kHalfPlaneSlack) return true;
+    return around[(widest + 2) % 3].second != wedged;
+}
+
+std::uint32_t clearWedgeBond(const TSimpleMolecule& mol, std::int32_t centre, std::uint32_t chosen) {
+    if (chosen == 0 || wedgeReadsClearly(mol, centre, chosen)) return chosen;
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    std::vector<std::uint32_t> bonds;
+    std::vector<Vec2> unit;
+    std::vector<bool> clear;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        if (FBond.GetAtomNumber(b, 1) != centre && FBond.GetAtomNumber(b, 2) != centre) continue;
+        bonds.push_back(b);
+        unit.push_back(unitVector(FAtom, static_cast<std::uint32_t>(centre), FBond.getOppositeAtomNo(b, static_cast<std::uint16_t>(centre))));
+        clear.push_back(wedgeReadsClearly(mol, centre, b));
+    }
+    const std::uint32_t better = mostCrowded(FBond, bonds, unit, clear);
+    return better != 0 ? better : chosen;
+}
+
+bool moveUnclearWedges(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    const TAtomArray& FAtom = mol.atoms();
+    TBondArray& FBond = mol.bonds();
+    bool moved = false;
+    const std::uint32_t atoms = FAtom.NAtoms();
+    std::vector<int> starting(std::size_t{atoms} + 1, 0);
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+        if (isWedge(FBond.GetBondType(b)) && validAtom(FBond.GetAtomNumber(b, 1), atoms)) ++starting[FBond.GetAtomNumber(b, 1)];
+    for (std::uint32_t w = 1; w <= FBond.NBonds(); ++w) {
+        const std::uint16_t centre = FBond.GetAtomNumber(w, 1);
+        if (!isWedge(FBond.GetBondType(w)) || !validAtom(centre, atoms) || starting[centre] != 1) continue;
+        if (wedgeReadsClearly(mol, centre, w)) continue;
+        const std::int32_t parity = mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(w), false);
+        if (parity == 0) continue;
+        const std::uint32_t target = clearWedgeBond(mol, centre, w);
+        if (target == w) continue;
+        const TSingleBond oldWedge = FBond.GetData(w), oldTarget = FBond.GetData(target);
+        FBond.SetBondType(w, kSingleBond);
+        orientFrom(FBond, target, centre);
+        FBond.SetBondType(target, kWedgeUp);
+        if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(target), false) != parity) FBond.SetBondType(target, kWedgeDown);
+        if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(target), false) != parity) {
+            FBond.PutData(w, oldWedge);
+            FBond.PutData(target, oldTarget);
+            continue;
+        }
+        moved = true;
+    }
+    return moved;
+}
+
+namespace {
+
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 crossProduct(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 position3(const TAtomArray& atoms, std::uint32_t a) { return {atoms.GetXCoor(a), atoms.GetYCoor(a), atoms.GetZCoor(a)}; }
+
+// z spread below this (in the file's units) is a flat drawing.
+constexpr double kFlatSpread = 0.01;
+// A centre whose neighbours lie this close to one plane with it has no readable configuration.
+constexpr double kFlatVolume = 0.05;
+
+// Two neighbours alike at every distance up to three bonds, neither in a ring: they make the centre
+// no stereocentre (two hydrogens, two methyls, the two oxygens of a carboxylate).
+std::uint64_t localSignature(const TSimpleMolecule& mol, std::uint32_t atom, std::uint32_t from, int depth) {
+    std::uint64_t h = 1469598103934665603ull ^ (mol.atoms().GetPeriodicPosition(atom) * 1099511628211ull) ^
+                      (static_cast<std::uint64_t>(mol.atoms().GetCharge(atom) + 16) << 40) ^
+                      (static_cast<std::uint64_t>(static_cast<std::uint8_t>(mol.atoms().GetIzotopDifference(atom))) << 48);
+    if (depth == 0) return h;
+    std::vector<std::uint64_t> below;
+    for (int k = 1; k <= mol.atoms().GetNB(atom); ++k) {
+        const std::uint32_t n = mol.atoms().GetAC(atom, k);
+        if (n != from) below.push_back(localSignature(mol, n, atom, depth - 1) * 31 + static_cast<std::uint64_t>(mol.atoms().GetNB(n)));
+    }
+    std::sort(below.begin(), below.end());
+    for (std::uint64_t b : below) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+bool wedgesFromThreeDimensions(TSimpleMolecule& mol) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    const std::uint32_t atoms = FAtom.NAtoms();
+    if (atoms == 0) return false;
+    double lowest = FAtom.GetZCoor(1), highest = lowest;
+    for (std::uint32_t a = 2; a <= atoms; ++a) {
+        lowest = std::min(lowest, FAtom.GetZCoor(a));
+        highest = std::max(highest, FAtom.GetZCoor(a));
+    }
+    if (!(highest - lowest > kFlatSpread)) return false;
+    mol.AllAboutCycles();
+    TBondConnection bk;
+    mol.DefineBondConnection(bk);
+    const double length = mol.AverageBondLength();
+    std::vector<std::int32_t> parity(std::size_t{atoms} + 1, 0);
+    for (std::uint32_t c = 1; c <= atoms; ++c) {
+        const int code = FAtom.GetPeriodicPosition(c), nb = FAtom.GetNB(c);
+        const bool candidate = (code == kCarbon && (nb == 3 || nb == 4)) ||
+                               (code == kNitrogen && nb == 4) || ((code == kPhosphorus || code == kSulfur) && nb == 4);
+        if (!candidate || mol.upDownPointAtom(static_cast<std::int32_t>(c), &bk)) continue;
+        // Three neighbours need one implicit hydrogen as the fourth.
+        if (nb == 3 && mol.GetImplicitNH(static_cast<std::int32_t>(c)) != 1) continue;
+        std::array<std::uint32_t, 4> n{};
+        for (int k = 0; k < nb; ++k) n[k] = FAtom.GetAC(c, k + 1);
+        std::sort(n.begin(), n.begin() + nb);
+        bool alike = false;
+        std::array<std::uint64_t, 4> signature{};
+        for (int k = 0; k < nb; ++k) signature[k] = localSignature(mol, n[k], c, 3);
+        for (int i = 0; i < nb; ++i)
+            for (int j = i + 1; j < nb; ++j) {
+                std::uint16_t reached = 0;
+                TListar work;
+                const auto bondTo = [&](std::uint32_t other) {
+                    for (int k = 1; k <= bk.GetNB(c); ++k)
+                        if (FBond.getOppositeAtomNo(bk.GetBN(c, k), c) == other) return static_cast<std::uint32_t>(bk.GetBN(c, k));
+                    return std::uint32_t{0};
+                };
+                if (signature[i] == signature[j] && !mol.RingBond(bondTo(n[i]), work, reached) &&
+                    !mol.RingBond(bondTo(n[j]), work, reached))
+                    alike = true;
+            }
+        if (alike) continue;
+        const Vec3 centre = position3(FAtom, c);
+        std::array<Vec3, 4> v{};
+        for (int k = 0; k < nb; ++k) v[k] = minus(position3(FAtom, n[k]), centre);
+        if (nb == 3) v[3] = {-(v[0].x + v[1].x + v[2].x), -(v[0].y + v[1].y + v[2].y), -(v[0].z + v[1].z + v[2].z)};
+        // Seen with the last neighbour (or the hydrogen) pointing away, the first three run clockwise
+        // for parity 1 and anticlockwise for parity 2; the model's y grows downward, which mirrors
+        // the file's right-handed axes.
+        const double volume = dot3(crossProduct(minus(v[1], v[0]), minus(v[2], v[0])), v[3]);
+        if (!(std::abs(volume) > kFlatVolume * length * length * length)) continue;
+        parity[c] = volume > 0 ? 2 : 1;
+    }
+    bool placed = false;
+    for (std::uint32_t c = 1; c <= atoms; ++c) {
+        if (parity[c] == 0) continue;
+        mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(c), parity[c], false);
+        placed = placed || mol.upDownPointAtom(static_cast<std::int32_t>(c), nullptr);
+    }
+    return placed;
+}
 
 std::int32_t TSimpleMolecule::SingleAtomicDescriptor(std::int32_t ANumber, std::int32_t BNumber,
                                                      bool UseEnumerator) const {
@@ -167,6 +370,7 @@ void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::i
         }
     }
     if (chosen == 0) return;
+    if (isSingle(chosen)) chosen = clearWedgeBond(*this, AtomNo, chosen);
 
     const TSingleBond before = FBond.GetData(chosen);
     const std::uint16_t partner = FBond.getOppositeAtomNo(chosen, AtomNo);
@@ -223,26 +427,9 @@ void TSimpleMolecule::createStereoBonds(std::int32_t cha1) {
             }
         }
     }
-    if (chosen == 0) {
-        // The single bond in the most crowded surroundings: its two nearest neighbours count.
-        double bestScore = -1;
-        for (std::size_t i = 0; i < bonds.size(); ++i) {
-            if (!isSingle(bonds[i])) continue;
-            double highest = -1, runnerUp = -1;
-            for (std::size_t j = 0; j < bonds.size(); ++j) {
-                const double value = j == i ? 0 : dot(unit[i], unit[j]) + 1;
-                if (value > highest) {
-                    runnerUp = highest;
-                    highest = value;
-                }
-            }
-            if (highest + runnerUp > bestScore) {
-                bestScore = highest + runnerUp;
-                chosen = bonds[i];
-            }
-        }
-    }
+    if (chosen == 0) chosen = mostCrowded(FBond, bonds, unit, std::vector<bool>(bonds.size(), true));
     if (chosen == 0) return;
+    chosen = clearWedgeBond(*this, cha1, chosen);
 
     const TSingleBond before = FBond.GetData(chosen);
     const std::uint16_t wanted = FAtom.GetStereo(cha1);

@@ -10,6 +10,7 @@
 #include "core/groups_library.h"
 #include "core/molfile_reader.h"
 #include "core/string_list.h"
+#include "core/wedge_choice.h"
 
 namespace core::molfile {
 
@@ -262,6 +263,8 @@ void MolfileReader::complete() {
         if (parity != 0 && mol_.atoms().GetPeriodicPosition(static_cast<std::uint32_t>(k + 1)) == 6)
             mol_.AssignBondFromStereodescriptor(k + 1, parity, false);
     }
+    // The model keeps x and y: configurations that only z gives become wedges while z is at hand.
+    wedgesFromThreeDimensions(mol_);
     if (groupWork_) removeGroupAtoms();
     mol_.DefineConn();
     normaliseValences();

@@ -31,67 +31,6 @@ std::vector<std::uint32_t> bondsOf(const core::TSimpleMolecule& mol, std::uint32
     return found;
 }
 
-std::uint16_t otherEnd(const core::TSimpleMolecule& mol, std::uint32_t bond, std::uint32_t atom) {
-    const std::uint16_t a1 = mol.bonds().GetAtomNumber(bond, 1);
-    return a1 == atom ? mol.bonds().GetAtomNumber(bond, 2) : a1;
-}
-
-// The bond of a marked centre without wedges that becomes its wedge: a bond to hydrogen, else an
-// acyclic bond (one to a terminal atom preferred), else the bond that leaves the others widest
-// apart. Only single bonds qualify: a wedge drawn over a double bond would lose it. 0 when none.
-std::uint32_t wedgeCandidate(const core::TSimpleMolecule& mol, std::uint16_t atom, const std::vector<std::uint32_t>& bonds) {
-    const std::uint32_t n = mol.nAtoms();
-    auto single = [&](std::uint32_t b) { return mol.bonds().GetBondType(b) == kSingleBond; };
-    std::uint32_t chosen = 0;
-    for (std::uint32_t b : bonds)
-        if (single(b) && (mol.atoms().GetPeriodicPosition(mol.bonds().GetAtomNumber(b, 1)) == kHydrogen ||
-                          mol.atoms().GetPeriodicPosition(mol.bonds().GetAtomNumber(b, 2)) == kHydrogen))
-            chosen = b;
-    if (chosen != 0) return chosen;
-
-    std::vector<std::uint32_t> acyclic;
-    for (std::uint32_t b : bonds) {
-        core::TListar side;
-        std::uint16_t count = 0;
-        if (!mol.RingBond(b, side, count)) acyclic.push_back(b);
-    }
-    if (!(bonds.size() == 4 && acyclic.size() > 1)) {
-        for (std::uint32_t b : acyclic) {
-            if (!single(b)) continue;
-            const std::uint16_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-            const bool terminal = (validAtom(a1, n) && mol.atoms().GetNB(a1) == 1) || (validAtom(a2, n) && mol.atoms().GetNB(a2) == 1);
-            if (chosen == 0 || terminal) chosen = b;
-        }
-        if (chosen != 0) return chosen;
-    }
-
-    std::vector<double> ux(bonds.size()), uy(bonds.size());
-    const double x = mol.atoms().GetXCoor(atom), y = mol.atoms().GetYCoor(atom);
-    for (std::size_t k = 0; k < bonds.size(); ++k) {
-        const std::uint16_t other = otherEnd(mol, bonds[k], atom);
-        const double dx = mol.atoms().GetXCoor(other) - x, dy = mol.atoms().GetYCoor(other) - y, d = std::hypot(dx, dy);
-        ux[k] = d > 0 ? dx / d : 0;
-        uy[k] = d > 0 ? dy / d : 0;
-    }
-    double best = -1;
-    for (std::size_t i = 0; i < bonds.size(); ++i) {
-        if (!single(bonds[i])) continue;
-        double m1 = -1, m2 = -1;
-        for (std::size_t j = 0; j < bonds.size(); ++j) {
-            const double value = j == i ? 0 : 1 + ux[i] * ux[j] + uy[i] * uy[j];
-            if (value > m1) {
-                m2 = m1;
-                m1 = value;
-            }
-        }
-        if (m1 + m2 > best) {
-            best = m1 + m2;
-            chosen = bonds[i];
-        }
-    }
-    return chosen;
-}
-
 }  // namespace
 
 void EditingSurface::DetermineRS(std::uint16_t CHA, std::uint16_t ButtonStatus) {
@@ -149,22 +88,9 @@ void EditingSurface::NewStereo(TSelection& Selection) {
                     InvalidateBond(b);
                 }
         } else {
-            const std::vector<std::uint32_t> bonds = bondsOf(mol_, atom);
-            bool anySingle = false;
-            for (std::uint32_t b : bonds) anySingle = anySingle || mol_.bonds().GetBondType(b) == kSingleBond;
-            const std::uint32_t chosen =
-                (bonds.size() == 3 || bonds.size() == 4) && anySingle ? wedgeCandidate(mol_, atom, bonds) : 0;
-            if (chosen != 0) {
-                if (mol_.bonds().GetAtomNumber(chosen, 1) != atom) {
-                    const std::uint16_t other = mol_.bonds().GetAtomNumber(chosen, 1);
-                    mol_.bonds().SetAtomNumber(chosen, 1, atom);
-                    mol_.bonds().SetAtomNumber(chosen, 2, other);
-                }
-                mol_.bonds().SetBondType(chosen, kWedgeUp);
-                if (perceivedRS(mol_, atom) != now) mol_.bonds().SetBondType(chosen, kWedgeDown);
-                if (perceivedRS(mol_, atom) != now) mol_.bonds().SetBondType(chosen, kSingleBond);
-                InvalidateBond(chosen);
-            }
+            // The molecule's own rule picks the bond, as for every wedge placed from a descriptor.
+            mol_.createStereoBonds(atom);
+            for (std::uint32_t b : bondsOf(mol_, atom)) InvalidateBond(b);
         }
     }
     InvalidateAtom(atom);

@@ -11,6 +11,7 @@
 #include "core/atom_array.h"
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
+#include "core/wedge_choice.h"
 #include "geometry/fine_redraw.h"
 #include "geometry/layout_helpers.h"
 #include "geometry/ring_double_bonds.h"
@@ -666,7 +667,8 @@ void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& s
     }
 }
 
-// The single bond between the two neighbours drawn closest together: a wedge there reads clearly.
+// The single bond between the two neighbours drawn closest together, unless a wedge there would read
+// both ways.
 std::uint32_t chooseWedgeBond(const TSimpleMolecule& mol, const BondsAt& bonds, std::uint32_t atom) {
     const std::vector<std::uint32_t> at = bonds.of(atom);
     const Vec centre = position(mol, atom);
@@ -686,7 +688,7 @@ std::uint32_t chooseWedgeBond(const TSimpleMolecule& mol, const BondsAt& bonds, 
             if (value > best) best = value, first = at[i], second = at[j];
         }
     for (std::uint32_t b : {first, second})
-        if (b != 0 && mol.bonds().GetBondType(b) == kSingleBond) return b;
+        if (b != 0 && mol.bonds().GetBondType(b) == kSingleBond) return core::clearWedgeBond(mol, static_cast<std::int32_t>(atom), b);
     return 0;
 }
 

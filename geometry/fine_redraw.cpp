@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/chem_codes.h"
+#include "core/wedge_choice.h"
 #include "geometry/clean_database.h"
 #include "geometry/redraw_templates.h"
 #include "geometry/ring_double_bonds.h"
@@ -689,7 +690,10 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
         if (!isWedge(M.bonds().GetBondType(b))) continue;
         StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
         M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false);
-        if (record.descriptor == 0) record.parity = wedgeParity(M, record);
+        // The parity of the wedge is what the InChI library reads from it; R/S perception reads a
+        // wedge among three neighbours drawn close together otherwise, so it serves only where no
+        // parity can be had.
+        record.parity = wedgeParity(M, record);
         if (record.descriptor == 0 && record.parity == 0) continue;
         record.repeated = std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
         stereo.push_back(record);
@@ -697,18 +701,19 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
     return stereo;
 }
 
-// A centre whose R/S (or parity) the new drawing changed gets every wedge starting at it swapped.
+// A centre whose parity (or R/S, where it has no parity) the new drawing changed gets every wedge
+// starting at it swapped.
 void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
     M.DefineConn();
     for (const StereoRecord& record : stereo) {
         if (record.repeated) continue;
-        if (record.descriptor != 0) {
+        if (record.parity != 0) {
+            const std::int32_t parity = wedgeParity(M, record);
+            if (parity == 0 || parity == record.parity) continue;
+        } else {
             std::uint16_t now = 0;
             M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false);
             if (now == 0 || now == record.descriptor) continue;
-        } else {
-            const std::int32_t parity = wedgeParity(M, record);
-            if (parity == 0 || parity == record.parity) continue;
         }
         for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
             if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
@@ -1008,6 +1013,8 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     scaleToBondLength(W, targetLength);
     writeCoordinatesBack(M, W);
     restoreWedgedCentres(M, stereo);
+    // The new drawing may leave a wedge between two neighbours it now reads both ways from.
+    core::moveUnclearWedges(M);
 }
 
 }  // namespace geometry

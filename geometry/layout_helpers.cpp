@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/chem_codes.h"
+#include "core/wedge_choice.h"
 #include "core/inchi_requests.h"
 #include "core/layout_services.h"
 #include "core/plane_vector.h"
@@ -147,32 +148,67 @@ void placeAll(TSimpleMolecule& mol, const std::vector<PlaneVector>& positions) {
 
 // ---- equivalence classes ----
 
+namespace {
+
+// The sphere codes of atoms of one molecule (FragmentSecond over every distance), worked out when
+// first asked for: equal lists make two atoms equivalent. The molecule is copied as it stands.
+class SphereCodes {
+public:
+    SphereCodes(const TSimpleMolecule& molIn, bool skeleton) {
+        mol_.MoleculeCopy(&molIn);
+        if (skeleton) {
+            for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
+                mol_.atoms().SetPeriodicPosition(a, kCarbon);
+                mol_.atoms().SetValency(a, 4);
+                mol_.atoms().SetRadical(a, 0);
+                mol_.atoms().SetCharge(a, 0);
+            }
+            for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) mol_.bonds().SetBondType(b, kSingleBond);
+        }
+        mol_.DefineConn();
+        mol_.DetermineFormula();
+        const std::uint32_t n = mol_.nAtoms();
+        atomCodes_.assign(n + 1, 0);
+        bondCodes_.assign(mol_.nBonds() + 1, 0);
+        for (std::uint32_t a = 1; a <= n; ++a) atomCodes_[a] = AllAtAtom(mol_, a);
+        for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) bondCodes_[b] = BondConversion(mol_, b);
+        mol_.DefineBondConnection(connections_);
+        spheres_.resize(n + 1);
+        done_.assign(n + 1, false);
+    }
+
+    std::uint32_t atomCount() const { return mol_.nAtoms(); }
+
+    const std::vector<std::int32_t>& of(std::uint32_t atom) {
+        if (!done_[atom]) {
+            const auto depth = static_cast<std::uint16_t>(std::min<std::uint32_t>(mol_.nAtoms(), 65535));
+            FragmentSecond(mol_, depth, static_cast<std::uint16_t>(atom), 0, atomCodes_, bondCodes_, connections_,
+                           spheres_[atom]);
+            done_[atom] = true;
+        }
+        return spheres_[atom];
+    }
+
+    std::vector<std::vector<std::int32_t>> release() {
+        for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) of(a);
+        return {spheres_.begin() + 1, spheres_.end()};
+    }
+
+private:
+    TSimpleMolecule mol_;
+    std::vector<std::uint16_t> atomCodes_;
+    std::vector<std::uint8_t> bondCodes_;
+    TBondConnection connections_;
+    std::vector<std::vector<std::int32_t>> spheres_;
+    std::vector<bool> done_;
+};
+
+}  // namespace
+
 void CalculateEquivalenceClasses(const TSimpleMolecule& molIn, TLongListar& classes, bool skeleton,
                                  std::vector<std::vector<std::int32_t>>* sphereLists) {
-    TSimpleMolecule mol;
-    mol.MoleculeCopy(&molIn);
-    if (skeleton) {
-        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-            mol.atoms().SetPeriodicPosition(a, kCarbon);
-            mol.atoms().SetValency(a, 4);
-            mol.atoms().SetRadical(a, 0);
-            mol.atoms().SetCharge(a, 0);
-        }
-        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, kSingleBond);
-    }
-    mol.DefineConn();
-    mol.DetermineFormula();
-    const std::uint32_t n = mol.nAtoms();
-    std::vector<std::uint16_t> A(n + 1, 0);
-    std::vector<std::uint8_t> B(mol.nBonds() + 1, 0);
-    for (std::uint32_t a = 1; a <= n; ++a) A[a] = AllAtAtom(mol, a);
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) B[b] = BondConversion(mol, b);
-    TBondConnection BK;
-    mol.DefineBondConnection(BK);
-    std::vector<std::vector<std::int32_t>> spheres(n + 1);
-    for (std::uint32_t a = 1; a <= n; ++a)
-        FragmentSecond(mol, static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 65535)), static_cast<std::uint16_t>(a), 0,
-                       A, B, BK, spheres[a]);
+    SphereCodes codes(molIn, skeleton);
+    const std::uint32_t n = codes.atomCount();
     classes.ReDim(n);
     for (std::uint32_t a = 1; a <= n; ++a) classes.PutData(a, 0);
     std::int32_t next = 0;
@@ -180,9 +216,9 @@ void CalculateEquivalenceClasses(const TSimpleMolecule& molIn, TLongListar& clas
         if (classes.GetData(a) != 0) continue;
         classes.PutData(a, ++next);
         for (std::uint32_t j = a + 1; j <= n; ++j)
-            if (classes.GetData(j) == 0 && spheres[j] == spheres[a]) classes.PutData(j, next);
+            if (classes.GetData(j) == 0 && codes.of(j) == codes.of(a)) classes.PutData(j, next);
     }
-    if (sphereLists != nullptr) sphereLists->assign(spheres.begin() + 1, spheres.end());
+    if (sphereLists != nullptr) *sphereLists = codes.release();
 }
 
 const LayoutHelpers& defaultLayoutHelpers() {
@@ -488,12 +524,14 @@ bool moveWedges(TSimpleMolecule& mol) {
                 if (firstChain == 0 && b != w && mol.bonds().GetCyclic(b) < 2) firstChain = b;
             }
             if (!plain || wedges != 1) continue;
+            // A wedge moves only to a bond it reads clearly from.
+            const auto clear = [&](std::uint32_t b) { return core::wedgeReadsClearly(mol, static_cast<std::int32_t>(c), b); };
             if (bonds == 4 && hydrogenBond != 0) {
                 if (hydrogenBond == w) continue;
                 moveWedge(mol, w, hydrogenBond, c, opposite(type));
             } else if (mol.atoms().GetPeriodicPosition(c) == kCarbon && bonds == 3 && mol.bonds().GetCyclic(w) >= 5) {
-                if (hydrogenBond != 0) moveWedge(mol, w, hydrogenBond, c, opposite(type));
-                else if (firstChain != 0) moveWedge(mol, w, firstChain, c, type);
+                if (hydrogenBond != 0 && clear(hydrogenBond)) moveWedge(mol, w, hydrogenBond, c, opposite(type));
+                else if (firstChain != 0 && clear(firstChain)) moveWedge(mol, w, firstChain, c, type);
                 else continue;
             } else {
                 continue;
@@ -505,23 +543,36 @@ bool moveWedges(TSimpleMolecule& mol) {
     return changed;
 }
 
-bool clearWedgesAtNonCentres(TSimpleMolecule& mol, const TLongListar& classes) {
+// How many of the atoms are not equivalent to one another.
+int distinctAtoms(SphereCodes& codes, const std::vector<std::uint32_t>& atoms) {
+    int distinct = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j) seen = codes.of(atoms[j]) == codes.of(atoms[i]);
+        if (!seen) ++distinct;
+    }
+    return distinct;
+}
+
+bool clearWedgesAtNonCentres(TSimpleMolecule& mol, SphereCodes& codes) {
     bool changed = false;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (!isWedge(mol.bonds().GetBondType(b))) continue;
         const std::uint32_t c = mol.bonds().GetAtomNumber(b, 1);
         if (mol.atoms().GetNB(c) != 4) continue;
-        std::vector<std::int32_t> seen;
-        for (int k = 1; k <= 4; ++k) seen.push_back(classes.GetData(mol.atoms().GetAC(c, k)));
-        std::sort(seen.begin(), seen.end());
-        if (std::unique(seen.begin(), seen.end()) - seen.begin() > 2) continue;
+        std::vector<std::uint32_t> neighbours;
+        for (int k = 1; k <= 4; ++k) neighbours.push_back(mol.atoms().GetAC(c, k));
+        if (distinctAtoms(codes, neighbours) > 2) continue;
         mol.bonds().SetBondType(b, kSingleBond);
         changed = true;
     }
     return changed;
 }
 
-bool clearEitherBondsAtPlainDoubleBonds(TSimpleMolecule& mol, const TLongListar& classes) {
+bool clearEitherBondsAtPlainDoubleBonds(TSimpleMolecule& mol, SphereCodes& codes) {
+    bool anyEither = false;
+    for (std::uint32_t b = 1; b <= mol.nBonds() && !anyEither; ++b) anyEither = mol.bonds().GetBondType(b) == kEitherBond;
+    if (!anyEither) return false;
     TBondConnection bk;
     mol.DefineBondConnection(bk);
     const std::uint32_t n = mol.nAtoms();
@@ -536,10 +587,10 @@ bool clearEitherBondsAtPlainDoubleBonds(TSimpleMolecule& mol, const TLongListar&
         }
         if (nb == 2) return true;
         const std::uint32_t far = mol.bonds().getOppositeAtomNo(doubleBond, atom);
-        std::vector<std::int32_t> others;
+        std::vector<std::uint32_t> others;
         for (int k = 1; k <= nb; ++k)
-            if (mol.atoms().GetAC(atom, k) != far) others.push_back(classes.GetData(mol.atoms().GetAC(atom, k)));
-        return others.size() == 2 && others[0] != others[1];
+            if (mol.atoms().GetAC(atom, k) != far) others.push_back(mol.atoms().GetAC(atom, k));
+        return others.size() == 2 && distinctAtoms(codes, others) == 2;
     };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) >= 2) continue;
@@ -564,6 +615,10 @@ bool clearEitherBondsAtPlainDoubleBonds(TSimpleMolecule& mol, const TLongListar&
 }  // namespace
 
 bool NormalizeWedgeBonds(TSimpleMolecule& mol) {
+    // Every step moves or clears wedges and either bonds; without them there is no key to keep.
+    bool anyStereoBond = false;
+    for (std::uint32_t b = 1; b <= mol.nBonds() && !anyStereoBond; ++b) anyStereoBond = isStereoBond(mol.bonds().GetBondType(b));
+    if (!anyStereoBond) return false;
     core::InChIBinding* binding = core::inChIBinding();
     if (binding == nullptr || !binding->LoadInChILibrary()) return false;
     const std::string key = inChIKeyOf(mol);
@@ -585,12 +640,13 @@ bool NormalizeWedgeBonds(TSimpleMolecule& mol) {
     };
     before.MoleculeCopy(&mol);
     keepIfSameKey(moveWedges(mol));
-    TLongListar classes;
-    CalculateEquivalenceClasses(mol, classes, false);
+    // Equivalence as the molecule stands now, each atom's codes worked out only when a wedge or an
+    // either bond asks for them: whole-molecule classes made a long chain quadratic.
+    SphereCodes codes(mol, false);
     mol.DefineConn();
-    keepIfSameKey(clearWedgesAtNonCentres(mol, classes));
+    keepIfSameKey(clearWedgesAtNonCentres(mol, codes));
     mol.DefineConn();
-    keepIfSameKey(clearEitherBondsAtPlainDoubleBonds(mol, classes));
+    keepIfSameKey(clearEitherBondsAtPlainDoubleBonds(mol, codes));
     mol.DefineConn();
     return changed;
 }

@@ -147,6 +147,10 @@ public:
         code_[ATT] = A[ATT];
 
         int lastLevel = 0;
+        // The atoms of each sphere in ascending order, kept as they are reached: scanning every atom
+        // for every sphere made a walk over a long chain quadratic in its length.
+        spheres_.clear();
+        spheres_.emplace_back();
         std::vector<std::uint32_t> frontier{ATT}, next;
         for (int level = 1;; ++level) {
             next.clear();
@@ -165,6 +169,7 @@ public:
             if (next.empty()) break;
             lastLevel = level;
             std::sort(next.begin(), next.end());
+            spheres_.push_back(next);
             frontier.swap(next);
             if (!towardsAtom && level >= Sphere) break;
             if (towardsAtom && level >= Sphere && distance_[SecAt] < kUnreached) break;
@@ -172,11 +177,8 @@ public:
 
         if (WSphere.size() < static_cast<std::size_t>(lastLevel) + 1u) WSphere.resize(static_cast<std::size_t>(lastLevel) + 1u, 0);
         for (std::uint32_t a = 1; a <= n; ++a) value_[a] = code_[a];
-        std::vector<std::uint32_t> sphere;
         for (int L = lastLevel; L >= 1; --L) {
-            sphere.clear();
-            for (std::uint32_t a = 1; a <= n; ++a)
-                if (distance_[a] == L) sphere.push_back(a);
+            std::vector<std::uint32_t>& sphere = spheres_[static_cast<std::size_t>(L)];
             if (sphere.empty()) continue;
             for (std::uint32_t x : sphere)
                 for (std::uint16_t p : parents_[x])
@@ -202,6 +204,7 @@ private:
     std::vector<std::uint16_t> code_;
     std::vector<std::array<std::uint16_t, 3>> parents_;
     std::vector<std::uint32_t> value_;
+    std::vector<std::vector<std::uint32_t>> spheres_;
 };
 
 // ---- fragment and string code items ----

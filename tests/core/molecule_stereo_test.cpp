@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/wedge_choice.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
@@ -300,6 +302,54 @@ TEST(StereoRoundTrip, CreateStereoBondsLeavesSingleWhenNoWedgeFits) {
 // 2 500 atoms: a backbone of 500 carbons, each carrying a centre C(F)(Cl)(Br) wedged to its fluorine,
 // all drawn alike. Every routine of the topic runs on it; tables are sized from the molecule and
 // centres lie far past atom 999.
+// A centre of three neighbours (F, Cl, Br) at the given angles in degrees, in screen coordinates.
+Drawing threeNeighboursAt(double a, double b, double c) {
+    auto at = [](const char* symbol, double degrees) {
+        const double r = degrees * 3.14159265358979 / 180;
+        return AtomSpec{symbol, 30 * std::cos(r), 30 * std::sin(r)};
+    };
+    return {{{"C", 0, 0}, at("F", a), at("Cl", b), at("Br", c)}, {{1, 2}, {1, 3}, {1, 4}}};
+}
+
+// Readers agree about a wedge at a centre of three neighbours unless the three lie within a
+// half-plane and the wedge goes to the middle one; there the rule picks an outer bond instead.
+TEST(WedgeChoice, AWedgeToTheMiddleOfThreeNeighboursInAHalfPlaneIsAvoided) {
+    struct Case {
+        const char* name;
+        Drawing drawing;
+        std::vector<bool> clear;  // per bond
+    };
+    const Case cases[] = {
+        {"spread evenly", threeNeighboursAt(90, 210, 330), {true, true, true}},
+        {"within 120 degrees", threeNeighboursAt(0, 60, 120), {true, false, true}},
+        {"on a straight line and one across", threeNeighboursAt(0, 90, 180), {true, false, true}},
+        {"just over a half-plane", threeNeighboursAt(0, 100, 200), {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mol = build(c.drawing);
+        mol->DefineConn();
+        for (std::uint32_t b = 1; b <= 3; ++b) {
+            EXPECT_EQ(wedgeReadsClearly(*mol, 1, b), c.clear[b - 1]) << "bond " << b;
+            const std::uint32_t chosen = clearWedgeBond(*mol, 1, b);
+            EXPECT_TRUE(wedgeReadsClearly(*mol, 1, chosen)) << "bond " << b << " gave " << chosen;
+        }
+    }
+}
+
+// After a new drawing, a wedge left on the middle bond moves to an outer one with its parity.
+TEST(WedgeChoice, AnUnclearWedgeMovesAndKeepsItsParity) {
+    auto mol = build(withBondType(threeNeighboursAt(0, 60, 120), 2, kWedgeUp));
+    mol->DefineConn();
+    const std::int32_t parity = mol->SingleAtomicDescriptor(1, 2, false);
+    EXPECT_TRUE(moveUnclearWedges(*mol));
+    EXPECT_EQ(mol->bonds().GetBondType(2), kSingleBond);
+    const std::uint32_t moved = isWedge(mol->bonds().GetBondType(1)) ? 1 : 3;
+    EXPECT_TRUE(isWedge(mol->bonds().GetBondType(moved)));
+    EXPECT_EQ(mol->SingleAtomicDescriptor(1, static_cast<std::int32_t>(moved), false), parity);
+    EXPECT_FALSE(moveUnclearWedges(*mol)) << "nothing left to move";
+}
+
 TEST(StereoLargeMolecule, EveryRoutineOnTwoAndAHalfThousandAtoms) {
     constexpr int kUnits = 500;
     Drawing d;

@@ -125,4 +125,88 @@ TEST_F(StereoKeys, AnEitherDoubleBondBetweenTwoCarbonylsKeepsItsMark) {
     expectKeyOnEveryRoad(mol, "JBSLOWBPDRZSMB-UHFFFAOYSA-N");
 }
 
+// Wedges that every reader reads the same way: the centres of fused, bridged and spiro ring systems,
+// where a wedge between two neighbours drawn within a half-plane reads both ways.
+TEST_F(StereoKeys, WedgesAtRingCentresReadOneWay) {
+    const KeyCase cases[] = {
+        {"CC12[C@H]3CC[C@@H](C1[C@H]4CC[C@@H]2NN4)NN3", "BWELRZOGJBXSCE-ZATVTJCYSA-N"},
+        {"CC1(C)[C@H]2CC[C@]1(C)C(=O)C2=O", "VNQXSTWCDUXYEZ-QUBYGPBYSA-N"},  // camphorquinone
+        {"O=C1OC(=O)[C@@H]2[C@@H]1[C@@H]1C=C[C@H]2CC1", "YIHKILSPWGDWPR-YWIQKCBGSA-N"},
+        {"COC(=O)[C@H]1[C@H]2C[C@H]([C@@H]1C(=O)OC)[C@@H](Br)C2", "OKEVRJRKFBEYKG-LJASKYJCSA-N"},
+        {"C[C@@H]1CCC[C@]12CCC(=O)C2", "VIVCLVIANNVRPN-PSASIEDQSA-N"},  // a spiro centre
+        {"O[C@@H]1[C@H](O)[C@H]2OC[C@H](O2)[C@H]1O", "TWNIBLMWSKIRAT-GNFDWLABSA-N"},
+    };
+    for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
+}
+
+// A 3-D record without parities or wedges: (1R,2S)-ephedrine, its configurations only in z.
+TEST_F(StereoKeys, AThreeDimensionalRecordKeepsItsConfigurations) {
+    const std::string record = R"(ephedrine
+     RDKit          3D
+
+ 27 27  0  0  0  0  0  0  0  0999 V2000
+   -1.5494   -0.4715    1.2051 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.2515    0.1555   -0.1594 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.4470    0.1311   -1.0459 N   0  0  0  0  0  0  0  0  0  0  0  0
+   -3.4096    1.1735   -0.7092 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.0971   -0.5975   -0.8959 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.0170   -0.1005   -2.2409 O   0  0  0  0  0  0  0  0  0  0  0  0
+    1.2553   -0.4335   -0.2381 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.8243   -1.4935    0.4846 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.0599   -1.3411    1.1172 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.7423   -0.1291    1.0344 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.1924    0.9305    0.3164 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.9571    0.7794   -0.3156 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.8386   -1.5236    1.1057 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.3594    0.0533    1.7210 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.6739   -0.4235    1.8604 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.9464    1.2012   -0.0217 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.9030   -0.7802   -0.9727 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -3.8284    1.0412    0.2923 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -4.2397    1.1393   -1.4219 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.9584    2.1682   -0.7826 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.3443   -1.6633   -0.9813 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.9460    0.1215   -2.4595 H   0  0  0  0  0  0  0  0  0  0  0  0
+    1.3089   -2.4483    0.5581 H   0  0  0  0  0  0  0  0  0  0  0  0
+    3.4920   -2.1701    1.6715 H   0  0  0  0  0  0  0  0  0  0  0  0
+    4.7060   -0.0125    1.5228 H   0  0  0  0  0  0  0  0  0  0  0  0
+    3.7273    1.8734    0.2412 H   0  0  0  0  0  0  0  0  0  0  0  0
+    1.5442    1.6094   -0.8859 H   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  1  0
+  3  4  1  0
+  2  5  1  0
+  5  6  1  0
+  5  7  1  0
+  7  8  2  0
+  8  9  1  0
+  9 10  2  0
+ 10 11  1  0
+ 11 12  2  0
+ 12  7  1  0
+  1 13  1  0
+  1 14  1  0
+  1 15  1  0
+  2 16  1  0
+  3 17  1  0
+  4 18  1  0
+  4 19  1  0
+  4 20  1  0
+  5 21  1  0
+  6 22  1  0
+  8 23  1  0
+  9 24  1  0
+ 10 25  1  0
+ 11 26  1  0
+ 12 27  1  0
+M  END
+)";
+    TSimpleMolecule mol;
+    readMolfile(record, mol);
+    // The projection is kept (y as the reader keeps it for a flat file, growing downward).
+    EXPECT_DOUBLE_EQ(mol.atoms().GetXCoor(1), -1.5494);
+    EXPECT_DOUBLE_EQ(mol.atoms().GetYCoor(1), 0.4715);
+    expectKeyOnEveryRoad(mol, "KWGRBVOPPLSCSI-WCBMZHEXSA-N");
+}
+
 }  // namespace

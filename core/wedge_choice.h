@@ -1,0 +1,27 @@
+#pragma once
+// Where a wedge goes so that every reader (the InChI library and other toolkits as much as our own
+// perception) reads the configuration it stands for, and the wedges that give a 3-D drawing's
+// configurations on its projection.
+#include <cstdint>
+
+namespace core {
+
+class TSimpleMolecule;
+
+// Whether a wedge on bond `bond` at `centre` reads as one configuration to every reader: not when the
+// centre has three neighbours drawn within a half-plane and the wedge goes to the middle one.
+// DefineConn must be current.
+bool wedgeReadsClearly(const TSimpleMolecule& mol, std::int32_t centre, std::uint32_t bond);
+// The bond that becomes the wedge of `centre` in place of `chosen`, the pick of some rule: chosen
+// itself when a wedge there reads clearly or no single bond of the centre does; else the single bond
+// that reads clearly in the most crowded surroundings. DefineConn must be current.
+std::uint32_t clearWedgeBond(const TSimpleMolecule& mol, std::int32_t centre, std::uint32_t chosen);
+// Every centre whose one wedge no longer reads clearly (after a new layout) gets it on a bond that
+// does, with the parity it had; true when a wedge moved. Runs DefineConn.
+bool moveUnclearWedges(TSimpleMolecule& mol);
+// A drawing with real z coordinates (a 3-D molfile): every atom that may be a stereocentre and
+// carries no wedge gets the wedge, on its projected x and y, that gives the parity of its 3-D
+// geometry. The coordinates are kept. True when any wedge was placed. DefineConn must be current.
+bool wedgesFromThreeDimensions(TSimpleMolecule& mol);
+
+}  // namespace core

@@ -214,6 +214,7 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"a cyclohexane with a stretched carboxyl", "C1CCC(CC1)(c2ccccc2)C(=O)O", "QXXHHHWXFHPNOS-UHFFFAOYSA-N"},
         {"a triazolethione with a benzotriazole", "S=C1NN=C(N1c2ccc(cc2)OC)Cn3nnc4c3cccc4", "WBISDWYGOTUECT-UHFFFAOYSA-N"},
         {"quinuclidine", "C1CN2CCC1CC2", "SBYHFKPVCBCYGV-UHFFFAOYSA-N", kCage},
+        {"calix[4]arene", "Oc1c2cccc1Cc1cccc(c1O)Cc1cccc(c1O)Cc1cccc(c1O)C2", "YPNHVQZZPXPQOS-UHFFFAOYSA-N"},
         {"a spiro bis-ring", "CC1CCC2(CC1)CCC(C)CC2", "QSWPISOHYNDTGI-UHFFFAOYSA-N"},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include "app/forms/main_window.h"
 #include "app/forms/program_state.h"
+#include "exchange/version_info.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
@@ -18,8 +19,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName("Quorvex");
     platform::qt::installQtTranslations(application);
+    constexpr const char* description = "Система поиска структурных данных";
+    // Read once, before any window, so the structure editor's about box names this program.
+    static const exchange::VersionResource version = exchange::ownVersionResource("Quorvex", description, "quorvex");
+    exchange::ReadOwnVersionInfo(&version);
+    application.setApplicationVersion(QString::fromStdString(exchange::programVersionInfo().ProductVersion));
     QCommandLineParser options;
-    options.setApplicationDescription("Система поиска структурных данных");
+    options.setApplicationDescription(description);
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
     const QCommandLineOption folder("folder", "The folder that holds the data (instead of the program's own).", "DIR");
     options.addOption(help);

@@ -15,6 +15,7 @@
 #include "editor/commands.h"
 #include "editor/predefined_templates.h"
 #include "exchange/exchange_formats.h"
+#include "exchange/version_info.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/scope_exit.h"
@@ -71,6 +72,11 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     fastTemplatesIndex();
     FAccelTable = loadAcceleratorTable();
     RebuildSpeedBar(settings_.speedButtons);
+    const exchange::ProgramVersionInfo& version = exchange::programVersionInfo();
+    AboutBoxDlg1.Comments = QString::fromStdString(version.Comments);
+    AboutBoxDlg1.Copyright = QString::fromStdString(version.LegalCopyright);
+    AboutBoxDlg1.ProductName = QString::fromStdString(version.InternalName);
+    AboutBoxDlg1.Version = QString::fromStdString(version.FileVersion);
     model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, core::chem::kCarbon, "C");
 
     StructureWindow1->OnModify = [this](QWidget*) { surfaceModified(); };

@@ -31,6 +31,7 @@
 #include "editor/command_model.h"
 #include "editor/editor_settings.h"
 #include "editor/fast_templates.h"
+#include "editor/forms/about_box.h"
 #include "editor/forms/brackets_dialog.h"
 #include "editor/forms/command_controls.h"
 #include "editor/forms/edit_structure.h"
@@ -97,6 +98,8 @@ public:
     exchange::forms::TRString* RLInfo = nullptr;
     TShortSpeedButton* AddTemplate = nullptr;
     TShortSpeedButton* AddAtom = nullptr;
+    // The about box's texts, taken from the program's version information when the window is made.
+    TAboutBoxDlg AboutBoxDlg1;
 
     CommandModel& commands() { return *model_; }
     // The palette button and the menu item of a command; null when there is none.

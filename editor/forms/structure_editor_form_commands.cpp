@@ -15,7 +15,6 @@
 #include "editor/forms/fast_templates_dialog.h"
 #include "editor/forms/speedbar_setup.h"
 #include "editor/forms/template_dialog.h"
-#include "exchange/version_info.h"
 #include "editor/forms/periodic_table.h"
 #include "editor/forms/structure_editor_form.h"
 #include "editor/forms/shortcut_keys.h"
@@ -161,16 +160,7 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             }
             break;
         }
-        case SpeedHelpAbout: {
-            const exchange::ProgramVersionInfo& version = exchange::programVersionInfo();
-            TAboutBoxDlg about;
-            about.ProductName = QString::fromStdString(version.ProductName);
-            about.Version = QString::fromStdString(version.FileVersion);
-            about.Copyright = QString::fromStdString(version.LegalCopyright);
-            about.Comments = QString::fromStdString(version.Comments);
-            about.Execute(this);
-            break;
-        }
+        case SpeedHelpAbout: AboutBoxDlg1.Execute(this); break;
         default: SelectCommand(number, category, nullptr, 0, 0, caption);
     }
     ShowSelectionPrompt();

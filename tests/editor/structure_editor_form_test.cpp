@@ -19,6 +19,7 @@
 #include "editor/forms/choice_dialogs.h"
 #include "editor/forms/template_dialog.h"
 #include "exchange/exchange_formats.h"
+#include "exchange/version_info.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
@@ -258,6 +259,34 @@ TEST_F(EditorWindowTest, TheRingButtonAsksTheSizeInTheNumberDialog) {
     EXPECT_EQ(current().TransferNumber, 8);
     EXPECT_EQ(window->commandLines(), (QStringList{"Cycle size: ", "8"}));
     EXPECT_TRUE(TStructureEditorForm::keyboardEnabled()) << "keys handled again after the dialog";
+}
+
+TEST_F(EditorWindowTest, TheAboutBoxNamesTheProgramWithItsVersionAndNotice) {
+    exchange::VersionResource version = exchange::ownVersionResource("Quorvex", "Structure search", "quorvex");
+    version.strings["ProductName"] = "Quorvex suite";  // the box names the program, not the product
+    exchange::ReadOwnVersionInfo(&version);
+    open();
+    exchange::ReadOwnVersionInfo(nullptr);  // the window took its texts when it was made
+    const std::string fileVersion = version.strings.at("FileVersion");
+    EXPECT_EQ(window->AboutBoxDlg1.ProductName, "Quorvex");
+    EXPECT_EQ(window->AboutBoxDlg1.Version.toStdString(), fileVersion);
+    EXPECT_EQ(window->AboutBoxDlg1.Comments, "Structure search");
+    EXPECT_TRUE(window->AboutBoxDlg1.Copyright.startsWith("Copyright "));
+
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = {box->windowTitle(), box->ProductName->text(), box->Version->text(), box->Copyright->text()};
+        platform::qt::testing::screenshot(*box, "editor_about_box");
+        box->BitBtn1->click();
+    });
+    window->menuItem("About1")->trigger();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0], "About Quorvex");
+    EXPECT_EQ(shown[1], "Quorvex");
+    EXPECT_EQ(shown[2].toStdString(), fileVersion);
+    EXPECT_EQ(shown[3], window->AboutBoxDlg1.Copyright);
 }
 
 TEST_F(EditorWindowTest, TheBracketsWindowForgetsItsBracketWhenTheMoleculeChanges) {

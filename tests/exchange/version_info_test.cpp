@@ -22,4 +22,25 @@ TEST(VersionInfo, FillsTheStringsTheResourceHoldsAndLeavesTheOthersEmpty) {
     EXPECT_EQ(exchange::programVersionInfo().FixedFileInfo[0], 0u);
 }
 
+TEST(VersionInfo, AProgramsOwnTableCarriesTheBuildVersionInItsStringsAndFixedNumbers) {
+    const exchange::VersionResource resource = exchange::ownVersionResource("Quorvex", "Structure search", "quorvex");
+    exchange::ReadOwnVersionInfo(&resource);
+    const exchange::ProgramVersionInfo& info = exchange::programVersionInfo();
+    EXPECT_EQ(info.InternalName, "Quorvex");
+    EXPECT_EQ(info.ProductName, "Quorvex");
+    EXPECT_EQ(info.Comments, "Structure search");
+    EXPECT_EQ(info.OriginalFilename, "quorvex");
+    EXPECT_NE(info.LegalCopyright.find("Quorvex"), std::string::npos);
+    EXPECT_EQ(info.ProductVersion, info.FileVersion);
+    EXPECT_TRUE(info.SpecialBuild.empty() && info.PrivateBuild.empty());
+    EXPECT_EQ(info.FixedFileInfo[0], 0xFEEF04BDu);
+    // The numbers say what the text says: "major.minor.patch" against the high and low words.
+    const std::uint32_t high = info.FixedFileInfo[2], low = info.FixedFileInfo[3];
+    const std::string fromNumbers =
+        std::to_string(high >> 16) + '.' + std::to_string(high & 0xFFFF) + '.' + std::to_string(low >> 16);
+    EXPECT_EQ(info.FileVersion, fromNumbers);
+    EXPECT_NE(high, 0u) << "a version of 0.0 means the build gave none";
+    exchange::ReadOwnVersionInfo(nullptr);
+}
+
 }  // namespace

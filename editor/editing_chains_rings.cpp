@@ -184,7 +184,7 @@ void EditingSurface::MakePoli(TSelection& Sel) {
     } else {
         cx = Sel.CurPos1.x;
         cy = Sel.CurPos1.y;
-        start = {cx - core::DefaultBondLength / (2 * std::sin(half)), cy};
+        start = {cx - drawingBondLength() / (2 * std::sin(half)), cy};
     }
     const double c = std::cos(2 * half), s = std::sin(2 * half);
     auto step = [&](Vector p) { return Vector{cx + (p.x - cx) * c + (p.y - cy) * s, cy - (p.x - cx) * s + (p.y - cy) * c}; };

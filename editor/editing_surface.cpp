@@ -141,7 +141,15 @@ void EditingSurface::DeleteBrackets(TSelection& Sel) {
 
 // ---- shared ----
 
-double EditingSurface::referenceLength(std::uint32_t atom) const { return geometry_steps::referenceLength(mol_, atom); }
+double EditingSurface::referenceLength(std::uint32_t atom) const {
+    if (validAtom(atom, mol_.nAtoms()) && mol_.atoms().GetNB(atom) == 0) return drawingBondLength();
+    return geometry_steps::referenceLength(mol_, atom);
+}
+
+double EditingSurface::drawingBondLength() const {
+    const double length = mol_.nBonds() > 0 ? mol_.AverageBondLength() : 0;
+    return length > 1 ? length : core::DefaultBondLength;
+}
 
 double geometry_steps::referenceLength(const core::TSimpleMolecule& mol, std::uint32_t atom) {
     if (!validAtom(atom, mol.nAtoms())) return core::DefaultBondLength;

@@ -131,8 +131,11 @@ public:
 
     // ---- shared by the operations (editing_surface.cpp) ----
 
-    // The distance to the atom's first neighbour, or the default bond length without neighbours.
+    // The distance to the atom's first neighbour, or the drawing's bond length without neighbours.
     double referenceLength(std::uint32_t atom) const;
+    // The bond length of the drawing as it stands (refitting changes it), the default length
+    // without bonds: what new parts away from a bond are drawn with.
+    double drawingBondLength() const;
     // Fits the structure into the working rectangle when it left the working area and the option
     // to fit is on.
     void fitToWorkingArea();

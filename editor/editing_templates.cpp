@@ -134,9 +134,9 @@ void EditingSurface::Template(TSelection& Sel) {
     if (sA != 0) {
         button = Sel.MouseButton1;
         const double h = std::min(geometry_steps::referenceLength(templ, tA), templ.usualBondLength(tA));
-        double i = mol_.atoms().GetNB(sA) > 0 ? referenceLength(sA)
-                                              : (mol_.nBonds() > 0 ? mol_.AverageBondLength() : core::DefaultBondLength);
-        i = std::min(i, mol_.usualBondLength(sA));
+        // A lone atom has no fragment bonds to measure by: the drawing's length.
+        double i = referenceLength(sA);
+        if (mol_.atoms().GetNB(sA) > 0) i = std::min(i, mol_.usualBondLength(sA));
         scale = h > 0 ? i / h : 1;
         oldCentre = position(templ, tA);
         const Vector atom = position(mol_, sA);

@@ -34,6 +34,7 @@ enum class Availability {
     FastTemplatesOrAtoms,
     Glossary,                 // the glossary library is bound
     AminoAcids,               // the template file holds every amino acid
+    HelpFile,                 // the help file is there
 };
 
 inline constexpr int kNoPreset = -1;

@@ -25,6 +25,7 @@ bool IsCommandEnabled(int number, const CommandContext& c) {
         // The amino acids are cut out of the template file: a file without them would hand out a
         // wrong or missing fragment.
         case Availability::AminoAcids: return c.aminoAcidsAvailable;
+        case Availability::HelpFile: return c.helpFileFound;
     }
     return true;
 }

@@ -17,6 +17,7 @@ struct CommandContext {
     bool fastTemplatesExist = false;   // the fast-template index has entries
     bool glossaryBound = false;
     bool aminoAcidsAvailable = false;  // the template file holds every amino acid
+    bool helpFileFound = false;
 };
 
 bool IsCommandEnabled(int number, const CommandContext& context);

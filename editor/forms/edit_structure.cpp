@@ -142,31 +142,67 @@ void TEditStructure::dragStep(Step&& step) {
 void TEditStructure::mousePressEvent(QMouseEvent* event) {
     // Another button during a drag changes nothing.
     if (surface_->dragging()) return;
+    pointer_ = toClient(event->position().toPoint());
+    bool wakes = false;
     if (event->button() == Qt::LeftButton) {
         FFocusedHandle = QApplication::focusWidget();
-        if (FActivateType == atClick && OnActivate) OnActivate(this, FFocusedHandle, true);
+        if (FActivateType == atClick && OnActivate) {
+            const bool quiet = !NotificationEnable();
+            OnActivate(this, FFocusedHandle, true);
+            wakes = quiet && NotificationEnable();
+        }
     }
-    TStructureWindow::mousePressEvent(event);
+    if (wakes) {
+        // The click that wakes an inactive editor only wakes it: it draws nothing.
+        SetNotificationEnable(false);
+        TStructureWindow::mousePressEvent(event);
+        SetNotificationEnable(true);
+    } else {
+        TStructureWindow::mousePressEvent(event);
+    }
     // The selection handler may have started a drag: no selection events until it ends.
-    if (surface_->dragging()) SetNotificationEnable(false);
+    if (surface_->dragging())
+        SetNotificationEnable(false);
+    else
+        LookAgainUnderPointer();
 }
 
 void TEditStructure::mouseMoveEvent(QMouseEvent* event) {
+    pointer_ = toClient(event->position().toPoint());
     if (!surface_->dragging()) {
         TStructureWindow::mouseMoveEvent(event);
         return;
     }
-    const QPoint at = toClient(event->position().toPoint());
+    const QPoint at = *pointer_;
     dragStep([&] { surface_->dragMove({at.x(), at.y()}, keysOf(event)); });
 }
 
 void TEditStructure::mouseReleaseEvent(QMouseEvent* event) {
+    pointer_ = toClient(event->position().toPoint());
     if (!surface_->dragging()) {
         TStructureWindow::mouseReleaseEvent(event);
         return;
     }
-    const QPoint at = toClient(event->position().toPoint());
+    const QPoint at = *pointer_;
     dragStep([&] { surface_->dragRelease(buttonOf(event->button()), {at.x(), at.y()}, keysOf(event)); });
+    if (!surface_->dragging()) LookAgainUnderPointer();
+}
+
+void TEditStructure::leaveEvent(QEvent* event) {
+    pointer_.reset();
+    TStructureWindow::leaveEvent(event);
+}
+
+void TEditStructure::ForgetHighlight() {
+    FHighlightAtom = FHighlightBond = FHighlightBracket = 0;
+    update();
+}
+
+// The next click must hit what stands under the pointer now, not what stood there before the
+// structure changed: a stale atom would grow a second bond or chain from where the last began.
+void TEditStructure::LookAgainUnderPointer() {
+    ForgetHighlight();
+    if (pointer_ && !surface_->dragging()) TrackHover(*pointer_);
 }
 
 void TEditStructure::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -177,13 +213,19 @@ void TEditStructure::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TEditStructure::focusOutEvent(QFocusEvent* event) {
     // The drag cannot go on without the window: it ends where the mouse last was.
-    if (surface_->dragging()) dragStep([&] { surface_->dragLost(); });
+    if (surface_->dragging()) {
+        dragStep([&] { surface_->dragLost(); });
+        LookAgainUnderPointer();
+    }
     TStructureWindow::focusOutEvent(event);
     if (OnActivate) OnActivate(this, QApplication::focusWidget(), false);
 }
 
 bool TEditStructure::event(QEvent* event) {
-    if (event->type() == QEvent::UngrabMouse && surface_->dragging()) dragStep([&] { surface_->dragLost(); });
+    if (event->type() == QEvent::UngrabMouse && surface_->dragging()) {
+        dragStep([&] { surface_->dragLost(); });
+        LookAgainUnderPointer();
+    }
     return TStructureWindow::event(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/editing_surface.h"
@@ -75,6 +76,11 @@ public:
     void InvalidateAtom(std::uint32_t AtomN) { surface_->InvalidateAtom(AtomN); }
     void InvalidateBond(std::uint32_t BondN) { surface_->InvalidateBond(BondN); }
 
+    // The highlighted atom, bond and bracket are forgotten (the structure is about to change), or
+    // found again from where the pointer last stood on the surface (it has changed).
+    void ForgetHighlight();
+    void LookAgainUnderPointer();
+
     // Every message box and question goes to prompter; null gives them back to the dialogs.
     void setPrompter(Prompter* prompter) { prompter_ = prompter; }
 
@@ -95,6 +101,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -130,6 +137,8 @@ private:
     TActivateType FActivateType = atDblClk;
     QWidget* FFocusedHandle = nullptr;
     QImage dragPicture_;
+    // Where the pointer last stood on the surface, in client pixels; none once it left.
+    std::optional<QPoint> pointer_;
 };
 
 }  // namespace editor::forms

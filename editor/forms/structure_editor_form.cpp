@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -98,6 +100,14 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
         return before.isEmpty() ? std::string() : before.join(QString()).toStdString();
     };
     StructureWindow1->GroupSelection = [this](QWidget*, int atom, int x, int y, int group) { groupSelected(atom, x, y, group); };
+    StructureWindow1->OnActivate = [this](QWidget*, QWidget*, bool activated) {
+        if (!activated) {
+            if (OnDeactivate) OnDeactivate(this);
+            return;
+        }
+        MakeActive(true, false);
+        if (OnActivate) OnActivate(this);
+    };
     StructureWindow1->installEventFilter(this);
     rxSpinRecord->installEventFilter(this);
     LabelModified->clear();
@@ -115,6 +125,7 @@ TStructureEditorForm::~TStructureEditorForm() {
     StructureWindow1->OnSelection = nullptr;
     StructureWindow1->FCommandChange = nullptr;
     StructureWindow1->GroupSelection = nullptr;
+    StructureWindow1->OnActivate = nullptr;
     StructureWindow1->setPrompter(nullptr);
 }
 
@@ -285,6 +296,7 @@ void TStructureEditorForm::buildPalette() {
     pageRow(Page::Templates)->addSpacing(6);
     pageRow(Page::Templates)->addWidget(AddTemplate);
     QObject::disconnect(AddTemplate, nullptr, this, nullptr);
+    QObject::connect(AddTemplate, &QToolButton::clicked, this, [this] { AddTemplateClick(); });
     AddAtom = makeButton(page(Page::Atoms), 0, "Add...", "Add...");
     AddAtom->setObjectName("AddAtom");
     AddAtom->setFixedWidth(40);
@@ -298,6 +310,7 @@ void TStructureEditorForm::buildPalette() {
     Custom1->setObjectName("Custom1");
     QAction* add = Custom1->addAction("&Add...");
     add->setObjectName("Add1");
+    QObject::connect(add, &QAction::triggered, this, [this] { AddTemplateClick(); });
     MenuCustomSeparator = Custom1->addSeparator();
     MenuCustomSeparator->setVisible(false);
     CheckShowHint = new QCheckBox("Show hints", page(Page::Options));
@@ -329,6 +342,13 @@ void TStructureEditorForm::buildPalette() {
 TShortSpeedButton* TStructureEditorForm::paletteButton(int tag) const {
     for (TShortSpeedButton* b : paletteButtons_)
         if (b->Tag == tag) return b;
+    return nullptr;
+}
+
+TShortSpeedButton* TStructureEditorForm::customButton(int tag) const {
+    if (tag != command::CustomTemplate && tag != command::CustomAtom) return nullptr;
+    for (QObject* child : page(tag == command::CustomTemplate ? Page::Templates : Page::Atoms)->children())
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == tag) return b;
     return nullptr;
 }
 
@@ -418,9 +438,19 @@ void TStructureEditorForm::RebuildSpeedBar(const std::vector<int>& numbers) {
     for (TShortSpeedButton* b : speedBarButtons()) delete b;
     int made = 0;
     for (std::size_t k = 0; k < numbers.size() && k < kMaxSpeedButtons; ++k) {
-        const TShortSpeedButton* source = paletteButton(numbers[k]);
-        if (source == nullptr) continue;  // a command without a palette button has no picture to copy
+        TShortSpeedButton* source = paletteButton(numbers[k]);
+        const bool custom = source == nullptr;
+        if (custom) source = customButton(numbers[k]);
+        if (source == nullptr) continue;  // a command without a button has no picture to copy
         TShortSpeedButton* copy = makeButton(speedBarContents_, source->Tag, source->Hint, source->text());
+        copy->setIcon(source->icon());
+        if (custom) {
+            // A custom button's work is its own (its file, its element): the copy clicks it.
+            QObject::disconnect(copy, nullptr, this, nullptr);
+            QObject::connect(copy, &QToolButton::clicked, this, [original = QPointer<TShortSpeedButton>(source)] {
+                if (original) original->click();
+            });
+        }
         copy->setAutoRaise(false);
         speedBarContents_->layout()->addWidget(copy);
         ++made;
@@ -463,6 +493,8 @@ bool TStructureEditorForm::IsCommandEnabled(int number) const {
     c.glossaryBound = glossaryBound();
     c.aminoAcidsAvailable = aminoAcidsAvailable_;
     c.fastTemplatesExist = fastTemplates_ && fastTemplates_->count() > 0;
+    std::error_code error;
+    c.helpFileFound = !FHelpFile.empty() && std::filesystem::is_regular_file(FHelpFile, error);
     return editor::IsCommandEnabled(number, c);
 }
 
@@ -520,13 +552,12 @@ bool TStructureEditorForm::modifierHeld() const {
     return (QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
 }
 
-void TStructureEditorForm::clearHighlight() { StructureWindow1->update(); }
+void TStructureEditorForm::clearHighlight() { StructureWindow1->ForgetHighlight(); }
 
 void TStructureEditorForm::afterOperation() {
-    // The surface looks again at what lies under the pointer now that the structure changed.
-    const QPoint at = StructureWindow1->mapFromGlobal(QCursor::pos());
-    QMouseEvent move(QEvent::MouseMove, at, StructureWindow1->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    if (!StructureWindow1->surface().dragging()) QApplication::sendEvent(StructureWindow1, &move);
+    // The surface looks again at what lies under the pointer now that the structure changed (a
+    // drag does so when it ends).
+    StructureWindow1->LookAgainUnderPointer();
     refreshFormulaInformation();
 }
 
@@ -603,6 +634,15 @@ void TStructureEditorForm::keyPressEvent(QKeyEvent* event) {
 void TStructureEditorForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     StructureWindow1->setFocus();
+    if (!damagedFilesTold_ && !damagedFiles_.empty()) {
+        damagedFilesTold_ = true;
+        // After the window is up, so that the box stands over it.
+        QTimer::singleShot(0, this, [this] {
+            std::string lines;
+            for (const std::string& file : damagedFiles_) lines += (lines.empty() ? "" : "\n") + file;
+            prompter().showMessage(MessageKind::Warning, lines);
+        });
+    }
 }
 
 }  // namespace editor::forms

@@ -105,6 +105,8 @@ public:
     // The palette button and the menu item of a command; null when there is none.
     TShortSpeedButton* paletteButton(int tag) const;
     QAction* menuItem(const char* name) const;
+    // The first custom template or custom atom button (tag 6 or 24); null when there is none.
+    TShortSpeedButton* customButton(int tag) const;
     QMenu* popupMenu(Popup popup) const { return popups_.at(static_cast<int>(popup)); }
     QWidget* page(Page p) const { return pages_.at(static_cast<int>(p)); }
     // The speed bar's buttons, top to bottom.
@@ -136,6 +138,8 @@ public:
     // F4: the autosaved structure replaces the drawing, read aside first: a missing or damaged
     // file leaves the drawing and is reported.
     void ReloadAutosave();
+    // "Add...": a template file chosen in the open dialog becomes a custom template button.
+    void AddTemplateClick();
     bool AddCustomTemplateFile(const std::string& path);
     bool AddTemplateStreamFile(const std::string& path);
     void AddCustomAtom(int atomCode);
@@ -143,7 +147,7 @@ public:
     void LoadListEntry(int position);
     const std::vector<NamedStructure>& namedTemplates() const { return FAddTemplates; }
     const std::vector<QMenu*>& structureListMenus() const { return fPopupList; }
-    // Files that could not be read whole at creation: shown nowhere, kept for the host to tell.
+    // Files that could not be read whole at creation: told once, when the window is first shown.
     const std::vector<std::string>& damagedFiles() const { return damagedFiles_; }
     bool glossaryBound() const { return fGlossaryDisplay != nullptr; }
     // What the glossary hands back: armed as GlossaryTemplates.
@@ -152,6 +156,8 @@ public:
     // ---- the host's part ----
 
     TNotifyEvent OnOKClick, OnCancelClick, OnModify;
+    // The drawing asked for activation by its click (the editor is then active), or lost the focus.
+    TNotifyEvent OnActivate, OnDeactivate;
     TNewClickEvent OnNewClick;
     TRecordChangeEvent OnRecordChange;
     std::string FFileName, FFormatName;
@@ -310,6 +316,7 @@ private:
     bool bracketsPlaced_ = false;
     bool bracketWindowWrites_ = false;
     bool aminoAcidsAvailable_ = false;
+    bool damagedFilesTold_ = false;
     EditorSettings settings_;
     Prompter* prompter_ = nullptr;
     std::unique_ptr<DialogPrompter> dialogs_;

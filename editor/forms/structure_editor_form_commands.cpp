@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QUrl>
 #include <charconv>
 
 #include "core/string_list.h"
@@ -18,10 +19,12 @@
 #include "editor/forms/periodic_table.h"
 #include "editor/forms/structure_editor_form.h"
 #include "editor/forms/shortcut_keys.h"
+#include "exchange/forms/print_preview.h"
 #include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_open_dialog.h"
 #include "exchange/structure_files.h"
 #include "platform/errors.h"
+#include "platform/qt/desktop.h"
 #include "platform/string_table.h"
 
 namespace editor::forms {
@@ -114,9 +117,9 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             StructureWindow1->PrintStructure(FFileName, FHelpFile, true, 29);
             break;
         case SpeedFilePrinterSetup: {
-            QPrinter printer;
-            QPrintDialog dialog(&printer, this);
-            dialog.exec();
+            // The printer that printing and the print preview use.
+            QPrintDialog dialog(&exchange::forms::currentPrinter(), this);
+            runDialog([&] { platform::qt::execModal(dialog); });
             break;
         }
         case SpeedOptionsEditor: StructureWindow1->ChangeOptions(FHelpFile); break;
@@ -125,7 +128,9 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
         case SpeedHelpKeyboard:
         case SpeedHelpCommands:
         case SpeedHelpOnHelp:
-            break;  // the help file is a WinHelp file: there is no viewer for it here
+            // One file holds all of help: the desktop's viewer for its kind shows it.
+            platform::qt::openAddress(QUrl::fromLocalFile(QString::fromStdString(FHelpFile)));
+            break;
         case Ring:
         case StereoRing:
         case CondencedRings:

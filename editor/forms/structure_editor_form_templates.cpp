@@ -12,6 +12,7 @@
 #include "exchange/forms/structure_open_dialog.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
@@ -128,6 +129,16 @@ bool TStructureEditorForm::AddTemplateStreamFile(const std::string& path) {
     QHBoxLayout* row = pageRow(Page::Templates);
     row->insertWidget(row->indexOf(AddTemplate) - 1, placeTemplateButton(path, &molecule));
     return true;
+}
+
+void TStructureEditorForm::AddTemplateClick() {
+    exchange::forms::TStructureOpenDialog dialog(this);
+    dialog.setNameFilters({exchange::forms::nameFilterOf(exchange::forms::templateFileType())});
+    int result = QDialog::Rejected;
+    runDialog([&] { result = platform::qt::execModal(dialog); });
+    if (result != QDialog::Accepted) return;
+    // A file that cannot be read adds nothing.
+    AddCustomTemplateFile(dialog.FileName().toStdString());
 }
 
 bool TStructureEditorForm::AddCustomTemplateFile(const std::string& path) {
@@ -304,6 +315,8 @@ void TStructureEditorForm::BitNewClick() {
     LabelModified->clear();
     ++FDataCount;
     FCurrentRecord = FDataCount;
+    // A second record makes the record stepping available.
+    applyPanelRule();
 }
 
 void TStructureEditorForm::ReloadAutosave() {

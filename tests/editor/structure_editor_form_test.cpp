@@ -24,6 +24,7 @@
 #include "platform/stream.h"
 #include "platform/string_table.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_window_fixture.h"
 #include "tests/support/pictures.h"
 
 namespace editor::forms {
@@ -38,50 +39,6 @@ std::unique_ptr<core::TSimpleMolecule> chain(int atoms, int firstCode = 6) { ret
 void writeBytes(const std::filesystem::path& file, const std::vector<std::byte>& bytes) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
-class EditorWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = std::filesystem::path(BUILD_FOLDER) / "editor_window" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(root);
-        folder = root / "program";
-        std::filesystem::create_directories(folder);
-        platform::setUserConfigFolder(root / "config");
-    }
-    void TearDown() override {
-        window.reset();
-        platform::setUserConfigFolder({});
-    }
-    void open() {
-        parent = std::make_unique<QWidget>();
-        window = std::make_unique<TStructureEditorForm>(parent.get(), folder);
-        window->setPrompter(&prompter);
-        window->resize(760, 520);
-        parent->resize(760, 520);
-        parent->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
-    }
-    platform::SettingsStore settings() { return platform::SettingsStore(kEditorSettingsKey); }
-    void writeSettings(const std::string& text) {
-        const auto file = platform::SettingsStore::fileOfKey(kEditorSettingsKey);
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-    geometry::TEditedMolecule& mol() { return window->Document().molecule(); }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(window->StructureWindow1, key, modifiers); }
-    const TSelection& current() { return window->commands().selection(); }
-    void draw(int atoms) {
-        mol().MoleculeCopy(chain(atoms).get());
-        mol().DefineConn();
-        window->UpdateCommandStates();
-    }
-
-    std::filesystem::path root, folder;
-    testing::ScriptedPrompter prompter;
-    std::unique_ptr<QWidget> parent;
-    std::unique_ptr<TStructureEditorForm> window;
-};
 
 TEST_F(EditorWindowTest, OpensWithDefaultsArmsCarbonAndWritesEverySettingWhenClosed) {
     open();

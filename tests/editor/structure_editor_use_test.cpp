@@ -1,6 +1,7 @@
 // The editor window used as a hand uses it: the pointer comes to a place, presses, drags, releases
 // and presses again where it stands (what lies under the pointer after each gesture decides what
-// the next click hits); an embedded editor woken by a click; the help buttons; damaged files told.
+// the next click hits); an embedded editor woken by a click; the buttons that add custom templates,
+// set up the speed bar and the printer, show help and add a record; damaged files told.
 #include "editor/forms/structure_editor_form.h"
 
 #include <gtest/gtest.h>
@@ -27,36 +28,14 @@
 #include "platform/stream.h"
 #include "platform/settings_store.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_window_fixture.h"
 #include "tests/support/pictures.h"
 
 namespace editor::forms {
 namespace {
 
-class EditorUseTest : public ::testing::Test {
+class EditorUseTest : public EditorWindowTest {
 public:
-    void SetUp() override {
-        root = std::filesystem::path(BUILD_FOLDER) / "editor_use" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(root);
-        folder = root / "program";
-        std::filesystem::create_directories(folder);
-        platform::setUserConfigFolder(root / "config");
-    }
-    void TearDown() override {
-        window.reset();
-        parent.reset();
-        platform::setUserConfigFolder({});
-    }
-    void open() {
-        parent = std::make_unique<QWidget>();
-        window = std::make_unique<TStructureEditorForm>(parent.get(), folder);
-        window->setPrompter(&prompter);
-        window->resize(760, 520);
-        parent->resize(760, 520);
-        parent->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
-    }
-    geometry::TEditedMolecule& mol() { return window->Document().molecule(); }
     QWidget* surface() { return window->StructureWindow1; }
     // Widget point of a client point and of an atom.
     QPoint widgetPoint(QPoint client) { return client + surface()->contentsRect().topLeft(); }
@@ -102,10 +81,6 @@ public:
         return count;
     }
 
-    std::filesystem::path root, folder;
-    testing::ScriptedPrompter prompter;
-    std::unique_ptr<QWidget> parent;
-    std::unique_ptr<TStructureEditorForm> window;
 };
 
 // A click on atom A, a drag from A that makes B, and a click where the drag ended: the click hits
@@ -387,13 +362,7 @@ TEST_F(EditorUseTest, SpeedBarSetupKeepsCustomTemplateAndCustomAtomButtons) {
     testing::chainMolecule(3)->SaveToStream(stream);
     std::ofstream(root / "propane.tpl", std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.data().data()), static_cast<std::streamsize>(stream.data().size()));
-    std::filesystem::create_directories(root / "config");
-    {
-        const auto file = platform::SettingsStore::fileOfKey(kEditorSettingsKey);
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "[CUSTOM]\nNTemplates=1\nTemplate1=" << (root / "propane.tpl").string()
-                            << "\nNAtoms=1\nAtom1=5\n";
-    }
+    writeSettings("[CUSTOM]\nNTemplates=1\nTemplate1=" + (root / "propane.tpl").string() + "\nNAtoms=1\nAtom1=5\n");
     open();
     ASSERT_NE(window->customButton(command::CustomAtom), nullptr);
     ASSERT_NE(window->customButton(command::CustomTemplate), nullptr);

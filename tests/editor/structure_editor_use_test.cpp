@@ -92,14 +92,17 @@ TEST_F(EditorUseTest, AClickAfterADragHitsWhatTheDragLeftUnderThePointer) {
     pointTo(a);
     clickInPlace(a);
     ASSERT_EQ(mol().nAtoms(), 1u);
-    const QPoint end = atAtom(1) + QPoint(60, 0);
+    // The bond keeps its length: released one bond length to the right, the pointer stands on B.
+    const QPoint end = atAtom(1) + QPoint(30, 0);
     drag(atAtom(1), end);
     ASSERT_EQ(mol().nAtoms(), 2u);
+    ASSERT_EQ(atAtom(2), end);
     clickInPlace(end);
     platform::qt::testing::screenshot(*parent, "editor_click_after_drag");
     EXPECT_EQ(mol().nAtoms(), 3u);
     EXPECT_EQ(coincidingAtoms(), 0);
     EXPECT_EQ(neighbours(1), 1) << "the third atom hangs on B, not on A";
+    EXPECT_EQ(neighbours(2), 2);
 }
 
 // After a click that added an atom, a second click where the pointer stands hits the atom that is
@@ -114,7 +117,7 @@ TEST_F(EditorUseTest, AClickAfterAClickHitsTheNewAtom) {
     EXPECT_EQ(coincidingAtoms(), 0);
 }
 
-TEST_F(EditorUseTest, APressAfterAChainDragGrowsFromTheChainEndNotFromTheRing) {
+TEST_F(EditorUseTest, APressAfterAChainDragGrowsNoSecondChainFromTheRingAtom) {
     open();
     QTimer::singleShot(0, [] {
         auto* dialog = dynamic_cast<TNumberDialog*>(QApplication::activeModalWidget());

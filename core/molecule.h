@@ -481,8 +481,8 @@ public:
     std::int32_t getNGauscheCarbons() const;
     // Aromatic-ring bonds both of whose atoms carry a single chain bond.
     std::int32_t getNOrtho() const;
-    // Larger is better: minus the crossings and near-coincident atom pairs (the registered crossing
-    // counter, core/layout_services.h), plus wedges and either bonds at double bonds.
+    // Larger is better: minus the crossings and near-coincident atom pairs (core/crossings.h), plus
+    // wedges and either bonds at double bonds.
     std::int32_t qualityIndex() const;
     // Where the bond's neighbouring bonds lie: 0 undetermined, 1 on opposite sides, 2 on the side away
     // from the centre (xC, yC; both 0: the centroid), 3 on the centre's side.

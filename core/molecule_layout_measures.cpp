@@ -6,7 +6,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
-#include "core/layout_services.h"
+#include "core/crossings.h"
 #include "core/molecule.h"
 #include "core/plane_vector.h"
 
@@ -295,9 +295,7 @@ std::int32_t TSimpleMolecule::getNOrtho() const {
 }
 
 std::int32_t TSimpleMolecule::qualityIndex() const {
-    const CrossingCounter count = crossingCounter();
-    if (count == nullptr) throw std::logic_error("qualityIndex: no crossing counter is registered");
-    std::int32_t result = -count(*this, false, AverageBondLength() / 32);
+    std::int32_t result = -CountCrossings(*this, false, AverageBondLength() / 32);
     std::vector<bool> atDouble(FAtom.NAtoms() + 1, false);
     for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
         if (FBond.GetBondType(b) == kDoubleBond)

@@ -65,8 +65,8 @@ void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule,
 // InChI); nothing without the library.
 std::optional<int> CheckInChI(const std::string& text, bool strict);
 
-// Registers this binding as the one the molecule model's InChI requests go through. Programs and
-// tools call it once at start.
+// Registers this binding as the one the molecule model's InChI requests go through. Programs do it
+// through installModelServices (geometry/model_services.h).
 void installInChIBinding();
 
 // Tests: the file names to try instead of the usual ones (an empty list restores them). Any loaded

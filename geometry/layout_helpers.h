@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/crossings.h"
 #include "core/molecule.h"
 
 namespace geometry {
@@ -33,20 +34,13 @@ const LayoutHelpers& defaultLayoutHelpers();
 
 // ---- crossings ----
 
-// The signed horizontal offset from P to the line through A and B, measured at P's height; 1e9 (no
-// answer) for a horizontal bond or a P beyond the bond's height range widened by a tenth of its length.
-double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP);
-// Whether segments P1-P2 and P3-P4 cross, or an end of one lies within tolerance of the other.
-bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                   double y4);
+// The segment test and the crossing count live beside the molecule, whose quality index counts them.
+using core::BondPointOffset;
+using core::CountCrossings;
+using core::SegmentsCross;
+
 // Whether two bonds cross within tolerance; bonds whose extents lie apart never do.
 bool BondsCross(const core::TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_t bond2, double tolerance);
-// Pairs of bonds without a common atom that cross, plus (closeness > 0) pairs of atoms closer than
-// 2 x closeness; 0 for fewer than two bonds. stopAtFirst returns at the first hit. Bonds and atoms
-// whose coordinates are not finite numbers are passed over: the rest is counted.
-std::int32_t CountCrossings(const core::TSimpleMolecule& mol, bool stopAtFirst, double closeness);
-// Registers CountCrossings as the molecule model's crossing counter (its quality index asks it).
-void installCrossingCounter();
 
 // ---- flips and stretches ----
 

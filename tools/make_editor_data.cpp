@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "geometry/model_services.h"
 #include "tools/editor_data.h"
 #include "tools/tool_main.h"
 
@@ -14,6 +15,7 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
     return tools::runTool("make-editor-data", kUsage, argc, argv, {}, [&] {
+        geometry::installModelServices();
         if (argc != 2 || std::string_view(argv[1]).starts_with("--"))
             throw tools::UsageError("one folder is needed");
         for (const std::filesystem::path& file : tools::writeEditorData(argv[1])) std::cout << file.string() << "\n";

@@ -2,11 +2,13 @@
 #include <iostream>
 #include <string_view>
 
+#include "geometry/model_services.h"
 #include "tools/ldb_builder.h"
 #include "tools/tool_main.h"
 
 int main(int argc, char** argv) {
     return tools::runTool("make-ldb", tools::kLdbUsage, argc, argv, {"--id", "--name"}, [&] {
+        geometry::installModelServices();
         tools::LdbBuildOptions options;
         std::vector<std::string> files;
         for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/inchi_binding.h"
+#include "geometry/model_services.h"
 #include "tools/redraw_base_builder.h"
 #include "tools/tool_main.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
         tools::refuseToOverwrite(files[0], files[1]);
         std::ifstream in(files[0], std::ios::binary);
         if (!in) throw platform::EInOutError("cannot open " + files[0]);
-        geometry::installInChIBinding();
+        geometry::installModelServices();
         if (!geometry::LoadInChILibrary()) throw platform::EInOutError(geometry::missingInChILibraryMessage());
         geometry::TCleanDatabase database;
         const tools::RedrawBaseSummary summary = tools::fillRedrawBase(in, database, peel);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/plane_vector.h"
+#include "geometry/model_services.h"
 #include "geometry/template_fitting.h"
 #include "platform/atomic_file.h"
 #include "tools/redraw_template_check.h"
@@ -424,5 +425,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return tools::runTool("make-redraw-templates", kUsage, argc, argv, {}, [&] { return run(argc, argv); });
+    return tools::runTool("make-redraw-templates", kUsage, argc, argv, {}, [&] {
+        geometry::installModelServices();
+        return run(argc, argv);
+    });
 }

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "geometry/model_services.h"
 #include "tools/tool_main.h"
 #include "tools/urb_builder.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
                                           "that the drawing does not need become counts, and the molecule is laid out anew.\n\n") +
                               tools::kUrbSdItemsHelp + "\n";
     return tools::runTool("make-urb", usage, argc, argv, {}, [&] {
+        geometry::installModelServices();
         if (argc != 3) throw tools::UsageError("an SD file and an index file are needed");
         const tools::UrbBuildSummary summary = tools::makeUrb(argv[1], argv[2]);
         for (const std::string& failure : summary.failures) std::cerr << "make-urb: " << failure << '\n';

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "exchange/structure_files.h"
-#include "geometry/inchi_binding.h"
+#include "geometry/model_services.h"
 #include "platform/errors.h"
 #include "tools/molinspect_records.h"
 #include "tools/tool_main.h"
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
             ++first;
         }
         if (first >= argc) throw tools::UsageError("a file is needed");
-        geometry::installInChIBinding();
+        geometry::installModelServices();
         int status = 0;
         tools::InspectedRecords total;
         for (int k = first; k < argc; ++k) {

@@ -16,7 +16,7 @@
 #include "app/formula_index.h"
 #include "core/formula.h"
 #include "core/text_file.h"
-#include "geometry/inchi_binding.h"
+#include "geometry/model_services.h"
 #include "platform/atomic_file.h"
 #include "tools/previous_result.h"
 #include "tools/tool_main.h"
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
                                                              "--term",    "--stereo", "--within",   "--save"};
     return tools::runTool("urb-query", kUsage, argc, argv, options, [&] {
         const Arguments arguments = parseArguments(argc, argv);
-        geometry::installInChIBinding();
+        geometry::installModelServices();
         auto engine = app::TFormulaUkazatel::createFromFile(arguments.file);
         if (arguments.within) {
             const tools::PreviousResult previous = readPrevious(*arguments.within);

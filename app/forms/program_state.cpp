@@ -4,7 +4,7 @@
 #include "app/structure_base_registry.h"
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
-#include "geometry/inchi_binding.h"
+#include "geometry/model_services.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
@@ -19,7 +19,7 @@ std::string aboutFile(const std::filesystem::path& file, const std::string& text
 }
 
 ProgramState::ProgramState() {
-    geometry::installInChIBinding();
+    geometry::installModelServices();
     exchange::LoadGoodURLs();
     LoadTermDictionaries();
     const CompoundBaseRegistration registration = RegisterCompoundBaseAtStart();

@@ -1,0 +1,124 @@
+#include "core/crossings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/chem_codes.h"
+#include "core/molecule.h"
+
+namespace core {
+
+using chem::validAtom;
+
+namespace {
+
+constexpr double kNoOffset = 1e9;
+constexpr double kNearZero = 1e-9;
+
+// 1 / d, and v / d, with a difference too small to divide by standing for +-1e9.
+double reciprocal(double d) { return std::abs(d) <= kNearZero ? (d < 0 ? -kNoOffset : kNoOffset) : 1 / d; }
+double quotient(double v, double d) { return std::abs(d) <= kNearZero ? v * (d < 0 ? -kNoOffset : kNoOffset) : v / d; }
+
+bool finitePoint(PlaneVector p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Whether v lies in [a, b] widened by tolerance, and by the rounding of the intersection: a crossing
+// of a horizontal and a vertical bond lands on the horizontal bond's y only up to the last bits.
+bool within(double v, double a, double b, double tolerance) {
+    const double slack = tolerance + 1e-9 * (1 + std::max(std::abs(a), std::abs(b)));
+    return v >= std::min(a, b) - slack && v <= std::max(a, b) + slack;
+}
+
+}  // namespace
+
+double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP) {
+    const double margin = 0.1 * std::hypot(xB - xA, yB - yA);
+    if (std::abs(yB - yA) < 1e-8) return kNoOffset;
+    if (!(yP > std::min(yA, yB) - margin && yP < std::max(yA, yB) + margin)) return kNoOffset;
+    const double t = std::clamp(xA + (yP - yA) * (xB - xA) / (yB - yA), std::min(xA, xB) - margin, std::max(xA, xB) + margin);
+    return t - xP;
+}
+
+bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                   double y4) {
+    // Each line as a y + b x + c = 0.
+    const double a1 = reciprocal(y2 - y1), b1 = -reciprocal(x2 - x1), c1 = quotient(x1, x2 - x1) - quotient(y1, y2 - y1);
+    const double a2 = reciprocal(y4 - y3), b2 = -reciprocal(x4 - x3), c2 = quotient(x3, x4 - x3) - quotient(y3, y4 - y3);
+    const double det = a1 * b2 - a2 * b1;
+    const double yNumerator = b1 * c2 - b2 * c1, xNumerator = a2 * c1 - a1 * c2;
+    const bool parallel = std::abs(det) <= kNearZero;
+    const double y = parallel ? (yNumerator < 0 ? -kNoOffset : kNoOffset) : yNumerator / det;
+    const double x = parallel ? (xNumerator < 0 ? -kNoOffset : kNoOffset) : xNumerator / det;
+    if (within(x, x1, x2, tolerance) && within(y, y1, y2, tolerance) && within(x, x3, x4, tolerance) &&
+        within(y, y3, y4, tolerance))
+        return true;
+    return std::abs(BondPointOffset(x3, y3, x4, y4, x1, y1)) < tolerance ||
+           std::abs(BondPointOffset(x3, y3, x4, y4, x2, y2)) < tolerance ||
+           std::abs(BondPointOffset(x1, y1, x2, y2, x3, y3)) < tolerance ||
+           std::abs(BondPointOffset(x1, y1, x2, y2, x4, y4)) < tolerance;
+}
+
+bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4, double tolerance) {
+    auto apart = [tolerance](double a1, double a2, double b1, double b2) {
+        return (a1 > std::max(b1, b2) + tolerance && a2 > std::max(b1, b2) + tolerance) ||
+               (a1 < std::min(b1, b2) - tolerance && a2 < std::min(b1, b2) - tolerance);
+    };
+    if (apart(p1.x, p2.x, p3.x, p4.x) || apart(p1.y, p2.y, p3.y, p4.y)) return false;
+    return SegmentsCross(tolerance, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y);
+}
+
+// Positions and bond ends are read once: the flip searches count thousands of trial drawings, and
+// only ask whether one beats the best. Bonds are swept from left to right, so that only pairs that overlap along x are compared; the
+// pairs passed over are exactly those the comparison would find apart.
+std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
+    const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
+    if (m < 2) return 0;
+    // A bond naming no atom, or an atom without a finite position, cannot be judged; it is passed
+    // over instead of ending the count.
+    std::vector<PlaneVector> position(n + 1);
+    std::vector<bool> usableAtom(n + 1, false);
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        position[a] = atomPosition(mol.atoms(), a);
+        usableAtom[a] = finitePoint(position[a]);
+    }
+    struct Span {
+        std::uint32_t bond, first, second;
+        double minX, maxX;
+    };
+    std::vector<Span> bonds;
+    bonds.reserve(m);
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (!validAtom(a1, n) || !validAtom(a2, n) || !usableAtom[a1] || !usableAtom[a2]) continue;
+        const auto [left, right] = std::minmax(position[a1].x, position[a2].x);
+        bonds.push_back({b, a1, a2, left, right});
+    }
+    std::sort(bonds.begin(), bonds.end(), [](const Span& u, const Span& v) { return u.minX < v.minX; });
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < bonds.size(); ++i) {
+        const Span bi = bonds[i];
+        for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+            const Span bj = bonds[j];
+            // Wholly to the left of bj, as segmentsCrossAt judges it with either bond first, and so of
+            // every bond after bj.
+            if (bi.maxX < bj.minX - closeness && bj.minX > bi.maxX + closeness) break;
+            if (bi.first == bj.first || bi.first == bj.second || bi.second == bj.first || bi.second == bj.second) continue;
+            // In bond order, as the pairs always were compared.
+            const Span& u = bi.bond < bj.bond ? bi : bj;
+            const Span& v = bi.bond < bj.bond ? bj : bi;
+            if (!segmentsCrossAt(position[u.first], position[u.second], position[v.first], position[v.second], closeness))
+                continue;
+            if (++count >= limit) return count;
+        }
+    }
+    if (closeness > 0)
+        count += countNearPairs(std::vector<PlaneVector>(position.begin() + 1, position.end()), 2 * closeness, limit - count);
+    return count;
+}
+
+std::int32_t CountCrossings(const TSimpleMolecule& mol, bool stopAtFirst, double closeness) {
+    return countCrossingsUpTo(mol, closeness, stopAtFirst ? 1 : std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace core

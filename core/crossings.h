@@ -1,0 +1,28 @@
+#pragma once
+// Bond crossings of a drawing: the segment test, and the count that the molecule's quality index and
+// the layouts' flip searches minimise.
+#include <cstdint>
+
+#include "core/plane_vector.h"
+
+namespace core {
+
+class TSimpleMolecule;
+
+// The signed horizontal offset from P to the line through A and B, measured at P's height; 1e9 (no
+// answer) for a horizontal bond or a P beyond the bond's height range widened by a tenth of its length.
+double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP);
+// Whether segments P1-P2 and P3-P4 cross, or an end of one lies within tolerance of the other.
+bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                   double y4);
+// SegmentsCross, answered at once for segments whose extents lie apart by more than tolerance.
+bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4, double tolerance);
+// The count of CountCrossings, ended once it reaches limit (a trial drawing that reaches the best
+// count so far cannot beat it).
+std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit);
+// Pairs of bonds without a common atom that cross, plus (closeness > 0) pairs of atoms closer than
+// 2 x closeness; 0 for fewer than two bonds. stopAtFirst returns at the first hit. Bonds and atoms
+// whose coordinates are not finite numbers are passed over: the rest is counted.
+std::int32_t CountCrossings(const TSimpleMolecule& mol, bool stopAtFirst, double closeness);
+
+}  // namespace core

@@ -109,6 +109,182 @@ auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
     }
 }
 
+// The tables of the index, in the order the file holds them, each checked against the file's size
+// and the tables before it.
+class TableReader {
+public:
+    TableReader(platform::ByteReader& in, UrbTables& t, const std::string& source, std::int64_t size)
+        : in_(in), t_(t), source_(source), size_(size) {}
+
+    void readHeader() {
+        if (in_.u32() != kUrbMagic) damaged("wrong magic number");
+        t_.fDataVersion = in_.i32();
+        if (t_.fDataVersion <= kUrbDataVersion - 1)
+            throw UrbFileError(urbTooOldMessage(), source_ + ": data version " + std::to_string(t_.fDataVersion));
+        // A newer file may have other tables: it is refused before they are read as ours.
+        if (t_.fDataVersion > kUrbDataVersion)
+            throw UrbFileError(urbTooNewMessage(t_.fDataVersion), source_ + ": data version " + std::to_string(t_.fDataVersion));
+
+        t_.fstrOffset = in_.i32();
+        t_.frefOffset = in_.i32();
+        t_.fReacOffset = in_.i32();
+        t_.fCommentOffset = std::max(in_.i32(), 0);
+        const auto sectionInFile = [&](std::int32_t offset, const char* name) {
+            if (offset < 0 || offset > size_) damaged(std::string(name) + " section offset " + std::to_string(offset) + " outside the file");
+        };
+        sectionInFile(t_.fstrOffset, "structure");
+        sectionInFile(t_.frefOffset, "bibliography");
+        sectionInFile(t_.fReacOffset, "reaction");
+        sectionInFile(t_.fCommentOffset, "comment");
+    }
+
+    // The reference labels and the bibliography and reaction address lists.
+    void readReferences() {
+        references_ = in_.count(in_.i32(), kReferenceLabelSize);
+        {
+            FixedRows labels(in_, references_, kReferenceLabelSize);
+            t_.freferats.reserve(references_, references_ * kReferenceLabelSize);
+            for (std::size_t r = 0; r < references_; ++r) t_.freferats.add(labels.text(kReferenceLabelSize));
+        }
+        t_.fbiblAddresses = readAddresses(t_.frefOffset, kSmallestBibliographyEntry, "bibliography");
+        t_.fReacAddresses = readAddresses(t_.fReacOffset, kSmallestReactionEntry, "reaction");
+    }
+
+    void readStructures() {
+        structures_ = in_.count(in_.i32(), kStructureRecordSize);
+        t_.fstructures.resize(structures_);
+        t_.fstructureKeys.reserve(structures_, structures_ * core::kInChIKeyLength);
+        FixedRows structureRows(in_, structures_, kStructureRecordSize);
+        std::int64_t entryStart = 0;
+        for (std::size_t n = 0; n < structures_; ++n) {
+            UrbStructureRecord& record = t_.fstructures[n];
+            t_.fstructureKeys.add(structureRows.text(core::kInChIKeyLength));
+            structureRows.copy(std::as_writable_bytes(std::span(record.spare)));
+            record.formulaNumber = structureRows.i32();
+            record.stored = structureRows.i32();
+            record.endOffset = structureRows.i32();
+            record.nonGlossaryFlag = structureRows.i32();
+            if (record.endOffset - entryStart < kSmallestStructureEntry || t_.fstrOffset + std::int64_t{record.endOffset} > size_)
+                damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
+                        std::to_string(record.endOffset) + " does not fit the structure section");
+            entryStart = record.endOffset;
+        }
+    }
+
+    void readTermRows() {
+        rows_ = in_.count(in_.i32(), kTermRowSize);
+        t_.ftermRefStr.resize(rows_);
+        FixedRows termRows(in_, rows_, kTermRowSize);
+        for (std::size_t row = 0; row < rows_; ++row) {
+            UrbTermRow& termRow = t_.ftermRefStr[row];
+            termRow.structureId = termRows.i32();
+            termRow.referenceId = termRows.i32();
+            termRow.termIndex = termRows.i32();
+            if (termRow.structureId < 1 || static_cast<std::size_t>(termRow.structureId) > structures_)
+                damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
+            if (termRow.referenceId < 1 || static_cast<std::size_t>(termRow.referenceId) > references_)
+                damaged("term row " + std::to_string(row + 1) + " names reference " + std::to_string(termRow.referenceId));
+        }
+    }
+
+    // The formula enumerator and list, the structure names and the terms.
+    void readFormulasNamesAndTerms() {
+        t_.fformulaEnumerator.resize(in_.count(in_.i32(), 4));
+        FixedRows enumerator(in_, t_.fformulaEnumerator.size(), 4);
+        for (std::int32_t& number : t_.fformulaEnumerator) number = enumerator.i32();
+
+        formulas_ = in_.count(in_.i32(), 1 + 4);
+        t_.fformulaList.resize(formulas_);
+        for (UrbFormulaEntry& formula : t_.fformulaList) {
+            formula.text = readShortText(in_);
+            formula.stored = in_.i32();
+        }
+
+        const std::size_t names = in_.count(in_.i32(), 2);
+        if (names != structures_)
+            damaged(std::to_string(names) + " structure names for " + std::to_string(structures_) + " structures");
+        readLongTexts(in_, names, t_.fstrNamesList);
+
+        terms_ = in_.count(in_.i32(), 1);
+        t_.fTermsList.reserve(terms_);
+        for (std::size_t i = 0; i < terms_; ++i) t_.fTermsList.push_back(splitTerm(readShortText(in_)));
+    }
+
+    // Ids that name rows of tables read after them.
+    void checkIds() {
+        for (std::size_t n = 0; n < structures_; ++n) {
+            const std::int32_t number = t_.fstructures[n].formulaNumber;
+            if (number < 1 || static_cast<std::size_t>(number) > formulas_)
+                damaged("structure " + std::to_string(n + 1) + " names formula " + std::to_string(number));
+        }
+        for (std::size_t i = 0; i < t_.fformulaEnumerator.size(); ++i) {
+            const std::int32_t number = t_.fformulaEnumerator[i];
+            if (number < 1 || static_cast<std::size_t>(number) > formulas_)
+                damaged("formula enumerator entry " + std::to_string(i) + " names formula " + std::to_string(number));
+        }
+        for (std::size_t row = 0; row < rows_; ++row)
+            if (t_.ftermRefStr[row].termIndex >= 0 && static_cast<std::size_t>(t_.ftermRefStr[row].termIndex) >= terms_)
+                damaged("term row " + std::to_string(row + 1) + " names term " + std::to_string(t_.ftermRefStr[row].termIndex));
+    }
+
+    // The comment section runs to the end of the file; four bytes or fewer left over hold no
+    // comment and are ignored.
+    void readComments(platform::Stream& file) {
+        if (t_.fCommentOffset <= 0) return;
+        file.seek(static_cast<std::uint64_t>(t_.fCommentOffset));
+        platform::ByteReader comments(file, source_);
+        std::int32_t shift = 0;
+        while (static_cast<std::int64_t>(file.position()) < size_ - 4) {
+            const std::int32_t row = comments.i32();
+            if (row < 0 || static_cast<std::size_t>(row) >= rows_)
+                damaged("comment at " + std::to_string(t_.fCommentOffset + shift) + " for term row " + std::to_string(row + std::int64_t{1}));
+            shift += 4;
+            t_.fTermNumber.push_back(row + 1);
+            t_.fTermShift.push_back(shift);
+            const std::uint8_t length = comments.u8();
+            comments.skip(length);
+            shift += length + 1;
+        }
+        std::vector<std::size_t> order(t_.fTermNumber.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return t_.fTermNumber[a] < t_.fTermNumber[b]; });
+        std::vector<std::int32_t> numbers, shifts;
+        for (std::size_t i : order) {
+            numbers.push_back(t_.fTermNumber[i]);
+            shifts.push_back(t_.fTermShift[i]);
+        }
+        t_.fTermNumber.swap(numbers);
+        t_.fTermShift.swap(shifts);
+    }
+
+private:
+    [[noreturn]] void damaged(const std::string& detail) const { throwDamaged(source_, detail); }
+
+    // Entry k of an address list is the entry of reference k + 2; reference 1 starts its section.
+    std::vector<std::int32_t> readAddresses(std::int32_t section, std::int64_t smallestEntry, const char* name) {
+        std::vector<std::int32_t> list(in_.count(in_.i32(), 4));
+        FixedRows entries(in_, list.size(), 4);
+        for (std::int32_t& entry : list) entry = entries.i32();
+        if (references_ > 0 && list.size() < references_ - 1)
+            damaged(std::string(name) + " address list of " + std::to_string(list.size()) + " entries for " +
+                    std::to_string(references_) + " references");
+        const auto entryInFile = [&](std::int64_t offset, std::size_t reference) {
+            if (offset < 0 || section + offset + smallestEntry > size_)
+                damaged(std::string(name) + " entry of reference " + std::to_string(reference) + " outside the file");
+        };
+        if (references_ > 0) entryInFile(0, 1);
+        for (std::size_t k = 0; k + 1 < references_; ++k) entryInFile(list[k], k + 2);
+        return list;
+    }
+
+    platform::ByteReader& in_;
+    UrbTables& t_;
+    const std::string& source_;
+    const std::int64_t size_;
+    std::size_t references_ = 0, structures_ = 0, rows_ = 0, formulas_ = 0, terms_ = 0;
+};
+
 }  // namespace
 
 void UrbTexts::reserve(std::size_t texts, std::size_t bytes) {
@@ -156,149 +332,14 @@ void UrbFile::load() {
     platform::ByteReader in(tables, source_);
     UrbTables t;
     readOrDamaged(source_, [&] {
-        if (in.u32() != kUrbMagic) damaged("wrong magic number");
-        t.fDataVersion = in.i32();
-        if (t.fDataVersion <= kUrbDataVersion - 1)
-            throw UrbFileError(urbTooOldMessage(), source_ + ": data version " + std::to_string(t.fDataVersion));
-        // A newer file may have other tables: it is refused before they are read as ours.
-        if (t.fDataVersion > kUrbDataVersion)
-            throw UrbFileError(urbTooNewMessage(t.fDataVersion), source_ + ": data version " + std::to_string(t.fDataVersion));
-
-        t.fstrOffset = in.i32();
-        t.frefOffset = in.i32();
-        t.fReacOffset = in.i32();
-        t.fCommentOffset = std::max(in.i32(), 0);
-        const auto sectionInFile = [&](std::int32_t offset, const char* name) {
-            if (offset < 0 || offset > size) damaged(std::string(name) + " section offset " + std::to_string(offset) + " outside the file");
-        };
-        sectionInFile(t.fstrOffset, "structure");
-        sectionInFile(t.frefOffset, "bibliography");
-        sectionInFile(t.fReacOffset, "reaction");
-        sectionInFile(t.fCommentOffset, "comment");
-
-        const std::size_t references = in.count(in.i32(), kReferenceLabelSize);
-        {
-            FixedRows labels(in, references, kReferenceLabelSize);
-            t.freferats.reserve(references, references * kReferenceLabelSize);
-            for (std::size_t r = 0; r < references; ++r) t.freferats.add(labels.text(kReferenceLabelSize));
-        }
-
-        // Entry k of an address list is the entry of reference k + 2; reference 1 starts its section.
-        const auto readAddresses = [&](std::int32_t section, std::int64_t smallestEntry, const char* name) {
-            std::vector<std::int32_t> list(in.count(in.i32(), 4));
-            FixedRows entries(in, list.size(), 4);
-            for (std::int32_t& entry : list) entry = entries.i32();
-            if (references > 0 && list.size() < references - 1)
-                damaged(std::string(name) + " address list of " + std::to_string(list.size()) + " entries for " +
-                        std::to_string(references) + " references");
-            const auto entryInFile = [&](std::int64_t offset, std::size_t reference) {
-                if (offset < 0 || section + offset + smallestEntry > size)
-                    damaged(std::string(name) + " entry of reference " + std::to_string(reference) + " outside the file");
-            };
-            if (references > 0) entryInFile(0, 1);
-            for (std::size_t k = 0; k + 1 < references; ++k) entryInFile(list[k], k + 2);
-            return list;
-        };
-        t.fbiblAddresses = readAddresses(t.frefOffset, kSmallestBibliographyEntry, "bibliography");
-        t.fReacAddresses = readAddresses(t.fReacOffset, kSmallestReactionEntry, "reaction");
-
-        const std::size_t structures = in.count(in.i32(), kStructureRecordSize);
-        t.fstructures.resize(structures);
-        t.fstructureKeys.reserve(structures, structures * core::kInChIKeyLength);
-        FixedRows structureRows(in, structures, kStructureRecordSize);
-        std::int64_t entryStart = 0;
-        for (std::size_t n = 0; n < structures; ++n) {
-            UrbStructureRecord& record = t.fstructures[n];
-            t.fstructureKeys.add(structureRows.text(core::kInChIKeyLength));
-            structureRows.copy(std::as_writable_bytes(std::span(record.spare)));
-            record.formulaNumber = structureRows.i32();
-            record.stored = structureRows.i32();
-            record.endOffset = structureRows.i32();
-            record.nonGlossaryFlag = structureRows.i32();
-            if (record.endOffset - entryStart < kSmallestStructureEntry || t.fstrOffset + std::int64_t{record.endOffset} > size)
-                damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
-                        std::to_string(record.endOffset) + " does not fit the structure section");
-            entryStart = record.endOffset;
-        }
-
-        const std::size_t rows = in.count(in.i32(), kTermRowSize);
-        t.ftermRefStr.resize(rows);
-        FixedRows termRows(in, rows, kTermRowSize);
-        for (std::size_t row = 0; row < rows; ++row) {
-            UrbTermRow& termRow = t.ftermRefStr[row];
-            termRow.structureId = termRows.i32();
-            termRow.referenceId = termRows.i32();
-            termRow.termIndex = termRows.i32();
-            if (termRow.structureId < 1 || static_cast<std::size_t>(termRow.structureId) > structures)
-                damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
-            if (termRow.referenceId < 1 || static_cast<std::size_t>(termRow.referenceId) > references)
-                damaged("term row " + std::to_string(row + 1) + " names reference " + std::to_string(termRow.referenceId));
-        }
-
-        t.fformulaEnumerator.resize(in.count(in.i32(), 4));
-        FixedRows enumerator(in, t.fformulaEnumerator.size(), 4);
-        for (std::int32_t& number : t.fformulaEnumerator) number = enumerator.i32();
-
-        const std::size_t formulas = in.count(in.i32(), 1 + 4);
-        t.fformulaList.resize(formulas);
-        for (UrbFormulaEntry& formula : t.fformulaList) {
-            formula.text = readShortText(in);
-            formula.stored = in.i32();
-        }
-
-        const std::size_t names = in.count(in.i32(), 2);
-        if (names != structures)
-            damaged(std::to_string(names) + " structure names for " + std::to_string(structures) + " structures");
-        readLongTexts(in, names, t.fstrNamesList);
-
-        const std::size_t terms = in.count(in.i32(), 1);
-        t.fTermsList.reserve(terms);
-        for (std::size_t i = 0; i < terms; ++i) t.fTermsList.push_back(splitTerm(readShortText(in)));
-
-        // Ids that name rows of tables read after them.
-        for (std::size_t n = 0; n < structures; ++n) {
-            const std::int32_t number = t.fstructures[n].formulaNumber;
-            if (number < 1 || static_cast<std::size_t>(number) > formulas)
-                damaged("structure " + std::to_string(n + 1) + " names formula " + std::to_string(number));
-        }
-        for (std::size_t i = 0; i < t.fformulaEnumerator.size(); ++i) {
-            const std::int32_t number = t.fformulaEnumerator[i];
-            if (number < 1 || static_cast<std::size_t>(number) > formulas)
-                damaged("formula enumerator entry " + std::to_string(i) + " names formula " + std::to_string(number));
-        }
-        for (std::size_t row = 0; row < rows; ++row)
-            if (t.ftermRefStr[row].termIndex >= 0 && static_cast<std::size_t>(t.ftermRefStr[row].termIndex) >= terms)
-                damaged("term row " + std::to_string(row + 1) + " names term " + std::to_string(t.ftermRefStr[row].termIndex));
-
-        // The comment section runs to the end of the file; four bytes or fewer left over hold no
-        // comment and are ignored.
-        if (t.fCommentOffset > 0) {
-            file.seek(static_cast<std::uint64_t>(t.fCommentOffset));
-            platform::ByteReader comments(file, source_);
-            std::int32_t shift = 0;
-            while (static_cast<std::int64_t>(file.position()) < size - 4) {
-                const std::int32_t row = comments.i32();
-                if (row < 0 || static_cast<std::size_t>(row) >= rows)
-                    damaged("comment at " + std::to_string(t.fCommentOffset + shift) + " for term row " + std::to_string(row + std::int64_t{1}));
-                shift += 4;
-                t.fTermNumber.push_back(row + 1);
-                t.fTermShift.push_back(shift);
-                const std::uint8_t length = comments.u8();
-                comments.skip(length);
-                shift += length + 1;
-            }
-            std::vector<std::size_t> order(t.fTermNumber.size());
-            std::iota(order.begin(), order.end(), std::size_t{0});
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::size_t a, std::size_t b) { return t.fTermNumber[a] < t.fTermNumber[b]; });
-            std::vector<std::int32_t> numbers, shifts;
-            for (std::size_t i : order) {
-                numbers.push_back(t.fTermNumber[i]);
-                shifts.push_back(t.fTermShift[i]);
-            }
-            t.fTermNumber.swap(numbers);
-            t.fTermShift.swap(shifts);
-        }
+        TableReader reader(in, t, source_, size);
+        reader.readHeader();
+        reader.readReferences();
+        reader.readStructures();
+        reader.readTermRows();
+        reader.readFormulasNamesAndTerms();
+        reader.checkIds();
+        reader.readComments(file);
     });
     tables_ = std::move(t);
 }

@@ -80,6 +80,22 @@ inline constexpr std::uint8_t kOpenGeometry = 3;
 // TSingleBond::BEnumerator of a query bond that the search preparation treats as aromatic.
 inline constexpr std::uint16_t kAromaticQueryBond = 0xFFFF;
 
+// ---- ring values (TSingleBond::DB, written by AllAboutCycles) ----
+// 0 in no ring, 2 in an aromatic five-membered ring, 3 in an aromatic six-membered one, else n + 1
+// for the smallest ring of n bonds through the bond.
+
+inline constexpr int kAromaticFiveRing = 2;
+inline constexpr int kAromaticSixRing = 3;
+
+constexpr bool inRing(int ringValue) { return ringValue >= 2; }
+constexpr bool inAromaticRing(int ringValue) { return ringValue == kAromaticFiveRing || ringValue == kAromaticSixRing; }
+// The bonds of the smallest ring through the bond (5 or 6 for the aromatic values); 0 in no ring.
+constexpr int smallestRingBonds(int ringValue) {
+    if (ringValue == kAromaticFiveRing) return 5;
+    if (ringValue == kAromaticSixRing) return 6;
+    return ringValue >= 4 ? ringValue - 1 : 0;
+}
+
 // ---- tests ----
 
 constexpr bool isRAtom(int code) { return code >= kFirstRAtom && code <= kLastRAtom; }

@@ -90,21 +90,15 @@ double Hypotenuse(double X, double Y) {
     return ay * std::sqrt(1.0 + (ax / ay) * (ax / ay));
 }
 
-// Golub-Reinsch: Householder reduction to bidiagonal form, accumulation of both factors, then
-// implicitly shifted QR sweeps on the bidiagonal.
-void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V) {
-    if (Ub1 < Ub2) {
-        SetMathError(kMathIncompatibleDimensions);
-        return;
-    }
-    const int m = Ub1;
-    const int n = Ub2;
-    TVector work;
-    AllocVector(work, n);
+namespace {
+
+// Householder reduction of A (rows Lb..m, columns Lb..n) to bidiagonal form: the diagonal in S,
+// the superdiagonal in work (work[Lb] = 0), the reflections left in A. Returns the norm of the
+// bidiagonal, against which the sweeps judge what is negligible.
+double bidiagonalize(TMatrix& A, int Lb, int m, int n, TVector& S, TVector& work) {
     double g = 0.0, scale = 0.0, anorm = 0.0;
-    int l = Lb;
     for (int i = Lb; i <= n; ++i) {
-        l = i + 1;
+        const int l = i + 1;
         work[i] = scale * g;
         g = 0.0;
         double s = 0.0;
@@ -153,7 +147,13 @@ void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TM
         }
         anorm = FloatMax(anorm, std::fabs(S[i]) + std::fabs(work[i]));
     }
+    return anorm;
+}
 
+// V := the product of the right-hand reflections left in A's rows.
+void accumulateRight(const TMatrix& A, int Lb, int n, const TVector& work, TMatrix& V) {
+    double g = 0.0;
+    int l = n + 1;
     for (int i = n; i >= Lb; --i) {
         if (i < n) {
             if (g != 0.0) {
@@ -170,10 +170,13 @@ void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TM
         g = work[i];
         l = i;
     }
+}
 
+// A := the product of the left-hand reflections left in its columns.
+void accumulateLeft(TMatrix& A, int Lb, int m, int n, const TVector& S) {
     for (int i = n; i >= Lb; --i) {
-        l = i + 1;
-        g = S[i];
+        const int l = i + 1;
+        double g = S[i];
         for (int j = l; j <= n; ++j) A[i][j] = 0.0;
         if (g != 0.0) {
             g = 1.0 / g;
@@ -189,87 +192,110 @@ void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TM
         }
         A[i][i] += 1.0;
     }
+}
 
-    for (int k = n; k >= Lb; --k) {
-        for (int sweep = 1;; ++sweep) {
-            bool cancel = true;
-            int nm = Lb;
-            for (l = k; l >= Lb; --l) {
-                nm = l - 1;
-                // work[Lb] is always 0, so the loop stops at Lb before nm leaves the range.
-                if (negligible(work[l], anorm)) {
-                    cancel = false;
-                    break;
-                }
-                if (negligible(S[nm], anorm)) break;
-            }
-            if (cancel) {
-                double c = 0.0, s = 1.0;
-                for (int i = l; i <= k; ++i) {
-                    const double f = s * work[i];
-                    work[i] = c * work[i];
-                    if (negligible(f, anorm)) break;
-                    g = S[i];
-                    double h = Hypotenuse(f, g);
-                    S[i] = h;
-                    h = 1.0 / h;
-                    c = g * h;
-                    s = -f * h;
-                    rotateColumns(A, Lb, m, nm, i, c, s);
-                }
-            }
-            double z = S[k];
-            if (l == k) {
-                if (z < 0.0) {
-                    S[k] = -z;
-                    for (int j = Lb; j <= n; ++j) V[j][k] = -V[j][k];
-                }
+// Implicitly shifted QR sweeps that drive work[k] to zero, leaving S[k] the k-th singular value
+// (made non-negative); false when kMaxSweeps are not enough.
+bool diagonalizeValue(TMatrix& A, int Lb, int m, int n, int k, TVector& S, TMatrix& V, TVector& work, double anorm) {
+    for (int sweep = 1;; ++sweep) {
+        bool cancel = true;
+        int nm = Lb;
+        int l = k;
+        for (; l >= Lb; --l) {
+            nm = l - 1;
+            // work[Lb] is always 0, so the loop stops at Lb before nm leaves the range.
+            if (negligible(work[l], anorm)) {
+                cancel = false;
                 break;
             }
-            if (sweep >= kMaxSweeps) {
-                SetMathError(kMathNonConvergence);
-                return;
-            }
-            double x = S[l];
-            nm = k - 1;
-            double y = S[nm];
-            g = work[nm];
-            double h = work[k];
-            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-            g = Hypotenuse(f, 1.0);
-            f = ((x - z) * (x + z) + h * ((y / (f + SignTransfer(f, g))) - h)) / x;
-            double c = 1.0, s = 1.0;
-            for (int j = l; j <= nm; ++j) {
-                const int i = j + 1;
-                g = work[i];
-                y = S[i];
-                h = s * g;
-                g = c * g;
-                z = Hypotenuse(f, h);
-                work[j] = z;
-                c = f / z;
-                s = h / z;
-                f = x * c + g * s;
-                g = g * c - x * s;
-                h = y * s;
-                y *= c;
-                rotateColumns(V, Lb, n, j, i, c, s);
-                z = Hypotenuse(f, h);
-                S[j] = z;
-                if (z != 0.0) {
-                    z = 1.0 / z;
-                    c = f * z;
-                    s = h * z;
-                }
-                f = c * g + s * y;
-                x = c * y - s * g;
-                rotateColumns(A, Lb, m, j, i, c, s);
-            }
-            work[l] = 0.0;
-            work[k] = f;
-            S[k] = x;
+            if (negligible(S[nm], anorm)) break;
         }
+        if (cancel) {
+            double c = 0.0, s = 1.0;
+            for (int i = l; i <= k; ++i) {
+                const double f = s * work[i];
+                work[i] = c * work[i];
+                if (negligible(f, anorm)) break;
+                const double g = S[i];
+                double h = Hypotenuse(f, g);
+                S[i] = h;
+                h = 1.0 / h;
+                c = g * h;
+                s = -f * h;
+                rotateColumns(A, Lb, m, nm, i, c, s);
+            }
+        }
+        double z = S[k];
+        if (l == k) {
+            if (z < 0.0) {
+                S[k] = -z;
+                for (int j = Lb; j <= n; ++j) V[j][k] = -V[j][k];
+            }
+            return true;
+        }
+        if (sweep >= kMaxSweeps) return false;
+        double x = S[l];
+        nm = k - 1;
+        double y = S[nm];
+        double g = work[nm];
+        double h = work[k];
+        double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+        g = Hypotenuse(f, 1.0);
+        f = ((x - z) * (x + z) + h * ((y / (f + SignTransfer(f, g))) - h)) / x;
+        double c = 1.0, s = 1.0;
+        for (int j = l; j <= nm; ++j) {
+            const int i = j + 1;
+            g = work[i];
+            y = S[i];
+            h = s * g;
+            g = c * g;
+            z = Hypotenuse(f, h);
+            work[j] = z;
+            c = f / z;
+            s = h / z;
+            f = x * c + g * s;
+            g = g * c - x * s;
+            h = y * s;
+            y *= c;
+            rotateColumns(V, Lb, n, j, i, c, s);
+            z = Hypotenuse(f, h);
+            S[j] = z;
+            if (z != 0.0) {
+                z = 1.0 / z;
+                c = f * z;
+                s = h * z;
+            }
+            f = c * g + s * y;
+            x = c * y - s * g;
+            rotateColumns(A, Lb, m, j, i, c, s);
+        }
+        work[l] = 0.0;
+        work[k] = f;
+        S[k] = x;
     }
+}
+
+}  // namespace
+
+// Golub-Reinsch: Householder reduction to bidiagonal form, accumulation of both factors, then
+// implicitly shifted QR sweeps on the bidiagonal.
+void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V) {
+    if (Ub1 < Ub2) {
+        SetMathError(kMathIncompatibleDimensions);
+        return;
+    }
+    const int m = Ub1;
+    const int n = Ub2;
+    TVector work;
+    AllocVector(work, n);
+    const double anorm = bidiagonalize(A, Lb, m, n, S, work);
+    accumulateRight(A, Lb, n, work, V);
+    accumulateLeft(A, Lb, m, n, S);
+    for (int k = n; k >= Lb; --k)
+        if (!diagonalizeValue(A, Lb, m, n, k, S, V, work, anorm)) {
+            SetMathError(kMathNonConvergence);
+            return;
+        }
     SetMathError(kMathOk);
 }
 

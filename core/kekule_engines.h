@@ -1,0 +1,59 @@
+#pragma once
+// What the three Kekule engines share: the valence engine on plain arrays (KekulizeBonds and its
+// mending walks), which the heteroatom engine of AlternateAromaticBonds runs part by part, and the
+// ring-rule engine of AlternateRingBonds. Not for use outside them.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/chem_codes.h"
+#include "core/molecule_kekule.h"
+
+namespace core::kekule {
+
+inline constexpr int kMaxKekuleBonds = 8;
+
+inline int radicalOf(const TSingleAtom& atom) { return atom.RL & chem::kRadicalBits; }
+
+// The bonds of each atom of the arrays, in bond order: an atom holds at most 8.
+struct AtomBonds {
+    int count = 0;
+    std::array<int, kMaxKekuleBonds> bond{};
+};
+
+// The bonds of each atom; false when a bond names an atom outside the arrays or an atom has more
+// than kMaxKekuleBonds.
+bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+               std::size_t m, std::vector<AtomBonds>& atomBonds);
+// EAlgorithmError when an atom has more bonds than its target valence.
+void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence);
+
+// What KekulizeBonds found, with what a caller that splits the arrays into independent parts needs
+// to combine the parts as one run over the whole arrays would have ended.
+struct KekuleOutcome {
+    int code = kKekuleAssigned;
+    bool forcedCut = false;  // the forced orders stopped at an atom with more than 3 left for one bond
+    bool overMaxValence = false;
+    bool walked = false;      // an alternating walk ran
+    bool overTarget = false;  // some atom ends above its target valence
+};
+
+// KekulizeBonds over bonds already listed per atom.
+KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
+                             std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds);
+
+// Mends what the alternating walks leave short, along alternating paths; hydrogenRank per atom: 0
+// may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring. keepsHydrogen marks the
+// atoms whose target already counts a kept hydrogen.
+void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
+               std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
+               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen);
+
+// The heteroatom engine behind AlternateAromaticBonds (DefineConn and ring values current).
+bool assignAromaticBonds(TSimpleMolecule& mol);
+// The ring-rule engine behind TSimpleMolecule::AlternateRingBonds.
+bool assignRingBonds(TSimpleMolecule& mol);
+
+}  // namespace core::kekule

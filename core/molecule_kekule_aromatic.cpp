@@ -1,0 +1,548 @@
+// The heteroatom engine of AlternateAromaticBonds: oxygen, sulfur and nitrogen of the rings first,
+// then the valence engine ring system by ring system.
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "core/kekule_engines.h"
+#include "platform/errors.h"
+
+namespace core::kekule {
+
+using namespace chem;
+
+namespace {
+
+// Up to these, the hydrogen attempts run over the whole molecule rather than ring system by ring system.
+constexpr std::size_t kFewCandidates = 4;
+constexpr std::size_t kFewRingSystems = 4;
+
+bool plainFiveRing(int ringValue) { return !inAromaticRing(ringValue) && smallestRingBonds(ringValue) == 5; }
+
+class AromaticAssignment {
+public:
+    explicit AromaticAssignment(TSimpleMolecule& mol) : mol_(mol), n_(mol.nAtoms()), m_(mol.nBonds()) {
+        types_.resize(m_ + 1);
+        for (std::uint32_t b = 1; b <= m_; ++b) types_[b] = mol.bonds().GetBondType(b);
+        mol.DefineBondConnection(bk_);
+    }
+
+    bool run() {
+        heteroatomPrePass();
+        buildArrays();
+        saturate();
+        targetsAndCandidates();
+        findRingSystems();
+        return attempt();
+    }
+
+private:
+    std::uint32_t otherEnd(std::uint32_t b, std::uint32_t a) const {
+        const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1);
+        return a1 == a ? mol_.bonds().GetAtomNumber(b, 2) : a1;
+    }
+    std::vector<std::uint32_t> bondsOf(std::uint32_t a) const {
+        std::vector<std::uint32_t> out;
+        for (int k = 1; k <= bk_.GetNB(a); ++k) out.push_back(bk_.GetBN(a, k));
+        return out;
+    }
+    std::vector<std::uint32_t> aromaticBondsOf(std::uint32_t a) const {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t b : bondsOf(a))
+            if (types_[b] == kAromaticBond) out.push_back(b);
+        return out;
+    }
+
+    // Furan- and thiophene-like rings are settled from the heteroatom outwards, and a nitrogen with
+    // three bonds keeps only single ones.
+    void heteroatomPrePass() {
+        const TAtomArray& atoms = mol_.atoms();
+        for (std::uint32_t a = 1; a <= n_; ++a) {
+            const int code = atoms.GetPeriodicPosition(a);
+            const int nb = atoms.GetNB(a);
+            if ((code == kOxygen || code == kSulfur) && nb == 2) {
+                if (aromaticBondsOf(a).size() == 1)
+                    for (std::uint32_t b : bondsOf(a))
+                        if (types_[b] == kSingleBond && plainFiveRing(mol_.bonds().GetCyclic(b))) types_[b] = kAromaticBond;
+                const std::vector<std::uint32_t> aromatic = aromaticBondsOf(a);
+                if (aromatic.size() != 2) continue;
+                for (std::uint32_t b : aromatic) types_[b] = kSingleBond;
+                walkFrom({otherEnd(aromatic[0], a), otherEnd(aromatic[1], a)});
+            } else if (code == kNitrogen && atoms.GetCharge(a) == 0 && nb == 3) {
+                for (std::uint32_t b : aromaticBondsOf(a)) types_[b] = kSingleBond;
+            }
+        }
+    }
+
+    // Two walks that alternate double and single bonds, starting with a double one, stepping in turn.
+    void walkFrom(std::array<std::uint32_t, 2> start) {
+        struct Side {
+            std::uint32_t atom;
+            int expected = kDoubleBond;
+            bool stopped = false;
+        };
+        std::array<Side, 2> sides{Side{start[0]}, Side{start[1]}};
+        while (!sides[0].stopped || !sides[1].stopped) {
+            for (Side& side : sides) {
+                if (side.stopped) continue;
+                const std::vector<std::uint32_t> aromatic = aromaticBondsOf(side.atom);
+                if (aromatic.size() != 1) {
+                    side.stopped = true;
+                    continue;
+                }
+                if (side.expected == kDoubleBond) {
+                    const int most = TAtomArray::MaxValencyOfAtom(mol_.atoms().GetPeriodicPosition(side.atom));
+                    int used = 0;
+                    for (std::uint32_t b : bondsOf(side.atom))
+                        if (types_[b] != kAromaticBond) used += TBondArray::GetValence(types_[b]);
+                    if (most > 0 && most < used + 2) {
+                        side.stopped = true;
+                        continue;
+                    }
+                }
+                types_[aromatic[0]] = static_cast<std::uint8_t>(side.expected);
+                side.atom = otherEnd(aromatic[0], side.atom);
+                side.expected = side.expected == kDoubleBond ? kSingleBond : kDoubleBond;
+            }
+        }
+    }
+
+    void buildArrays() {
+        first_.assign(m_, 0);
+        second_.assign(m_, 0);
+        order_.assign(m_, 0);
+        fixed_.assign(m_, 0);
+        open_.assign(n_, 0);
+        fixedSum_.assign(n_, 0);
+        for (std::uint32_t b = 1; b <= m_; ++b) {
+            first_[b - 1] = mol_.bonds().GetAtomNumber(b, 1) - 1;
+            second_[b - 1] = mol_.bonds().GetAtomNumber(b, 2) - 1;
+            order_[b - 1] = fixedOrder(types_[b]);
+            fixed_[b - 1] = order_[b - 1];
+            for (int end : {first_[b - 1], second_[b - 1]}) {
+                if (order_[b - 1] == 0) ++open_[end];
+                else fixedSum_[end] += order_[b - 1];
+            }
+        }
+    }
+
+    // An atom whose open bonds are all its valence leaves can only have single ones.
+    void saturate() {
+        const TAtomArray& atoms = mol_.atoms();
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::uint32_t a = 1; a <= n_; ++a) {
+                const TSingleAtom atom = atoms.GetData(a);
+                const int v = TAtomArray::ValencyOfAtom(atom.NA) + std::abs(atom.NC) + radicalOf(atom);
+                const int i = static_cast<int>(a - 1);
+                if (open_[i] == 0 || open_[i] != v - fixedSum_[i]) continue;
+                for (std::uint32_t bond : bondsOf(a)) {
+                    const std::uint32_t b = bond - 1;
+                    if (order_[b] != 0) continue;
+                    changed = true;
+                    order_[b] = kSingleBond;
+                    fixed_[b] = kSingleBond;
+                    types_[bond] = kSingleBond;
+                    for (int end : {first_[b], second_[b]}) {
+                        --open_[end];
+                        ++fixedSum_[end];
+                    }
+                }
+            }
+        }
+    }
+
+    void targetsAndCandidates() {
+        const TAtomArray& atoms = mol_.atoms();
+        target_.assign(n_, 0);
+        maxValence_.assign(n_, 0);
+        hydrogenRank_.assign(n_, 0);
+        std::vector<std::uint32_t> inFiveRing, others;
+        for (std::uint32_t a = 1; a <= n_; ++a) {
+            const TSingleAtom atom = atoms.GetData(a);
+            const int i = static_cast<int>(a - 1);
+            const int u = open_[i], s = fixedSum_[i];
+            const int standard = TAtomArray::ValencyOfAtom(atom.NA);
+            int t = s;
+            if (u == 1) {
+                t = standard;
+            } else if (u == 2) {
+                if (standard == 2) t = atom.NA == kSulfur ? 2 + s : 2;
+                else if (standard == 3) t = s <= 1 ? 3 : s == 2 ? 5 : 3 + s;
+                else if (standard == 4) t = s == 0 ? 3 : 4;
+            } else if (u == 3) {
+                t = 4;
+            }
+            if (u >= 1) {
+                const bool pnictogen = atom.NA == kNitrogen || atom.NA == kPhosphorus || atom.NA == 33 || atom.NA == 51;
+                if (atom.NA == kNitrogen && atom.NC == -1) {
+                    t -= 1;  // pyrrolide: the charge takes the place of the hydrogen
+                } else if (atom.NA == kCarbon && std::abs(atom.NC) == 1) {
+                    t -= 1;  // cyclopentadienide, tropylium: the charged carbon has single bonds only
+                } else if ((atom.NA == kOxygen || atom.NA == kSulfur) && atom.NC == 1) {
+                    t = 3;  // pyrylium
+                } else if (pnictogen) {
+                    if (atom.NC == 1) t = 4;
+                    else if (atom.NC == -1) t = 6;
+                } else if (atom.NC == 0 && atom.NA != kSulfur && t > standard) {
+                    t = standard;
+                }
+            }
+            t = std::max<int>(t, atom.NB);
+            target_[i] = t;
+            maxValence_[i] = std::max(standard + std::abs(atom.NC) + radicalOf(atom), t);
+            if (u == 2 && standard == 3 && s == 0 && atom.NC >= 0) {
+                // The hydrogen of a pyrrole-like ring sits on a nitrogen of a five-membered ring;
+                // those come last, so that the first attempts give it to them.
+                bool fiveRing = false;
+                for (std::uint32_t b : bondsOf(a))
+                    fiveRing = fiveRing || smallestRingBonds(mol_.bonds().GetCyclic(b)) == 5;
+                (fiveRing ? inFiveRing : others).push_back(a);
+                hydrogenRank_[i] = fiveRing ? 2 : 1;
+            }
+        }
+        candidates_ = others;
+        candidates_.insert(candidates_.end(), inFiveRing.begin(), inFiveRing.end());
+    }
+
+    // Attempt k lets the last k candidates keep a hydrogen (and the gap closer any other that must).
+    // An assignment that leaves an atom short describes another compound (a pyrrole turned into a
+    // 2H-pyrrole), so it is used only when no attempt reaches every valence.
+    bool attempt() {
+        std::optional<std::vector<std::int32_t>> chosen;
+        // Both ways give the same answer; the ring systems pay for their setup only where many
+        // attempts over many systems would repeat work.
+        const bool small = candidates_.size() <= kFewCandidates && lonePairsBeside_.size() <= kFewRingSystems;
+        if (small || !attemptByRingSystem(chosen)) chosen = attemptWhole();
+        if (!chosen) return false;
+        for (std::uint32_t b = 1; b <= m_; ++b) {
+            const int type = fixed_[b - 1] != 0 ? types_[b] : (*chosen)[b - 1];
+            mol_.bonds().SetBondType(b, type);
+        }
+        return true;
+    }
+
+    // The attempts run over the whole arrays: the reference the ring systems must agree with, and
+    // the way taken where they cannot tell.
+    std::optional<std::vector<std::int32_t>> attemptWhole() const {
+        const TAtomArray& atoms = mol_.atoms();
+        std::optional<std::vector<std::int32_t>> firstComplete, firstShort;
+        for (std::size_t k = 0; k <= candidates_.size(); ++k) {
+            std::vector<std::int32_t> target = target_;
+            std::vector<std::uint8_t> keepsHydrogen(n_, 0);
+            for (std::size_t c = candidates_.size() - k; c < candidates_.size(); ++c) {
+                const int i = static_cast<int>(candidates_[c] - 1);
+                keepsHydrogen[static_cast<std::size_t>(i)] = 1;
+                if (atoms.GetNB(candidates_[c]) < target[i]) --target[i];
+            }
+            std::vector<std::int32_t> order = order_;
+            if (KekulizeBonds(target, maxValence_, first_, second_, order) != kKekuleAssigned) continue;
+            closeGaps(target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen);
+            if (complete(order, target)) {
+                if (aromaticSextets(order, keepsHydrogen)) return order;
+                if (!firstComplete) firstComplete = std::move(order);
+            } else if (!firstShort) {
+                firstShort = std::move(order);
+            }
+        }
+        return firstComplete ? firstComplete : firstShort;
+    }
+
+    // Whether every ring system with a nitrogen of a five-membered ring that may keep a hydrogen has
+    // 4n + 2 pi electrons: one per atom with a double bond in the system, two per atom that keeps a
+    // hydrogen or a negative charge instead, two per heteroatom beside it whose bonds are single.
+    // A porphyrin can reach every valence with no NH at all, as a 24-electron macrocycle of
+    // another compound; its two NH give the 26 electrons of the real one.
+    bool aromaticSextets(const std::vector<std::int32_t>& order, const std::vector<std::uint8_t>& keepsHydrogen) const {
+        std::vector<std::uint8_t> doubled(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b)
+            if (fixed_[b] == 0 && order[b] == 2) doubled[first_[b]] = doubled[second_[b]] = 1;
+        std::vector<int> electrons = lonePairsBeside_;
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] >= 0) electrons[systemOf_[a]] += piElectrons(a, doubled[a] != 0, keepsHydrogen[a] != 0);
+        for (std::size_t system = 0; system < electrons.size(); ++system)
+            if (hasFiveRingCandidate_[system] && electrons[system] % 4 != 2) return false;
+        return true;
+    }
+
+    int piElectrons(std::uint32_t atom, bool doubled, bool keepsHydrogen) const {
+        if (doubled) return 1;
+        return keepsHydrogen || mol_.atoms().GetCharge(atom + 1) < 0 ? 2 : 0;
+    }
+
+    // The ring systems: atoms joined by open bonds, numbered from the lowest atom. Beside them,
+    // heteroatoms drawn aromatic whose bonds all became single (furan's O, N-methylpyrrole's N).
+    void findRingSystems() {
+        systemOf_.assign(n_, -1);
+        // Every bond of the arrays at each atom, in bond order, in one block.
+        std::vector<std::uint32_t> from(n_ + 1, 0), bonds(2 * std::size_t{m_});
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            ++from[first_[b] + 1];
+            ++from[second_[b] + 1];
+        }
+        for (std::uint32_t a = 0; a < n_; ++a) from[a + 1] += from[a];
+        std::vector<std::uint32_t> filled(from.begin(), from.end() - 1);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            bonds[filled[first_[b]]++] = b;
+            bonds[filled[second_[b]]++] = b;
+        }
+        const auto bondCount = [&](std::uint32_t a) { return static_cast<int>(from[a + 1] - from[a]); };
+        const auto bondAt = [&](std::uint32_t a, int k) { return bonds[from[a] + static_cast<std::uint32_t>(k) - 1]; };
+        int count = 0;
+        std::vector<std::uint32_t> queue;
+        for (std::uint32_t start = 0; start < n_; ++start) {
+            if (systemOf_[start] >= 0) continue;
+            bool open = false;
+            for (int k = 1; k <= bondCount(start) && !open; ++k) open = fixed_[bondAt(start, k)] == 0;
+            if (!open) continue;
+            queue.assign(1, start);
+            systemOf_[start] = count;
+            for (std::size_t i = 0; i < queue.size(); ++i)
+                for (int k = 1; k <= bondCount(queue[i]); ++k) {
+                    const std::uint32_t b = bondAt(queue[i], k);
+                    if (fixed_[b] != 0) continue;
+                    for (std::int32_t end : {first_[b], second_[b]})
+                        if (systemOf_[end] < 0) {
+                            systemOf_[end] = count;
+                            queue.push_back(static_cast<std::uint32_t>(end));
+                        }
+                }
+            ++count;
+        }
+        lonePairsBeside_.assign(static_cast<std::size_t>(count), 0);
+        hasFiveRingCandidate_.assign(static_cast<std::size_t>(count), 0);
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] >= 0 && hydrogenRank_[a] == 2) hasFiveRingCandidate_[systemOf_[a]] = 1;
+        const TAtomArray& atoms = mol_.atoms();
+        for (std::uint32_t a = 0; a < n_; ++a) {
+            if (systemOf_[a] >= 0) continue;
+            const int code = atoms.GetPeriodicPosition(a + 1);
+            if (code != kNitrogen && code != kOxygen && code != kSulfur && code != 34) continue;
+            int drawnAromatic = 0, system = -1;
+            for (int k = 1; k <= bondCount(a); ++k) {
+                const std::uint32_t b = bondAt(a, k);
+                if (mol_.bonds().GetBondType(b + 1) != kAromaticBond) continue;
+                ++drawnAromatic;
+                const std::int32_t other = first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b];
+                if (system < 0) system = systemOf_[other];
+            }
+            if (drawnAromatic >= 2 && system >= 0) lonePairsBeside_[static_cast<std::size_t>(system)] += 2;
+        }
+    }
+
+    // A ring system: the atoms joined by open bonds, with every bond of theirs. Its arrays are
+    // numbered as the whole ones are, in the same order, so that the assignment walks them alike; a
+    // fixed bond to an atom outside ends at an atom of its own that has exactly that bond's order.
+    struct RingSystem {
+        std::vector<std::uint32_t> atoms;   // whole-array numbers, ascending
+        std::vector<std::uint32_t> bonds;   // whole-array numbers, ascending
+        std::vector<std::uint8_t> inside;   // per bond: both ends are atoms of the system
+        std::vector<std::int32_t> first, second, order, fixed, target, maxValence;
+        std::vector<std::uint8_t> hydrogenRank;
+        std::vector<AtomBonds> atomBonds;
+        std::vector<std::uint32_t> candidates;  // local numbers of the atoms that may keep a hydrogen
+        // The state of the attempt last run on the system.
+        std::vector<std::int32_t> result;
+        KekuleOutcome outcome;
+        bool complete = false;
+        bool sextets = true;  // see aromaticSextets
+    };
+
+    // The attempts of attemptWhole, each ring system reworked only when a candidate of its own is
+    // added, so that the work follows the ring systems rather than the whole molecule each time.
+    // The parts combine as the whole run would: an atom above its valence fails an attempt, one
+    // above its target fails it once any walk ran. False when a forced pass stopped early, which
+    // would have cut the others short as well: attemptWhole decides then.
+    bool attemptByRingSystem(std::optional<std::vector<std::int32_t>>& chosen) const {
+        const TAtomArray& atoms = mol_.atoms();
+        std::vector<AtomBonds> atomBonds;
+        if (!listBonds(n_, first_, second_, m_, atomBonds)) return true;  // no attempt could run
+        std::vector<RingSystem> systems;
+        bool restComplete = true;  // the atoms outside every ring system are at their target
+        splitRingSystems(atomBonds, systems, restComplete);
+
+        std::vector<std::uint8_t> kept(n_, 0);
+        std::vector<std::int32_t> target = target_;
+        int overMaxValence = 0, walked = 0, overTarget = 0, incomplete = 0, withoutSextets = 0;
+        auto count = [&](const RingSystem& system, int sign) {
+            overMaxValence += sign * system.outcome.overMaxValence;
+            walked += sign * system.outcome.walked;
+            overTarget += sign * system.outcome.overTarget;
+            incomplete += sign * !system.complete;
+            withoutSextets += sign * !system.sextets;
+        };
+        auto rework = [&](RingSystem& system) {
+            std::vector<std::int32_t> localTarget = system.target;
+            std::vector<std::uint8_t> keepsHydrogen(system.target.size(), 0);
+            for (std::uint32_t local : system.candidates) {
+                const std::uint32_t whole = system.atoms[local];
+                if (!kept[whole]) continue;
+                keepsHydrogen[local] = 1;
+                localTarget[local] = target[whole];
+            }
+            system.result = system.order;
+            system.outcome = kekulizeListed(localTarget, system.maxValence, system.first, system.second, system.result,
+                                            system.atomBonds);
+            system.complete = false;
+            system.sextets = true;
+            if (system.outcome.code != kKekuleAssigned) return;
+            closeGaps(localTarget, system.first, system.second, system.fixed, system.result, system.hydrogenRank,
+                      keepsHydrogen);
+            system.complete = complete(system, localTarget);
+            system.sextets = aromaticSextets(system, keepsHydrogen);
+        };
+        auto assemble = [&] {
+            std::vector<std::int32_t> order = order_;
+            for (const RingSystem& system : systems)
+                for (std::size_t b = 0; b < system.bonds.size(); ++b)
+                    if (system.inside[b]) order[system.bonds[b]] = system.result[b];
+            return order;
+        };
+
+        for (std::size_t a = 0; a < n_; ++a) checkBondCount(atomBonds[a].count, a, target[a]);
+        for (RingSystem& system : systems) {
+            rework(system);
+            if (system.outcome.forcedCut) return false;
+            count(system, 1);
+        }
+        std::optional<std::vector<std::int32_t>> firstComplete, firstShort;
+        for (std::size_t k = 0; k <= candidates_.size(); ++k) {
+            if (k > 0) {  // attempt k adds the candidate k-th from the end
+                const std::uint32_t a = candidates_[candidates_.size() - k] - 1;
+                kept[a] = 1;
+                if (static_cast<std::int32_t>(atoms.GetNB(a + 1)) < target[a]) --target[a];
+                checkBondCount(atomBonds[a].count, a, target[a]);
+                RingSystem& system = systems[static_cast<std::size_t>(systemOf_[a])];
+                count(system, -1);
+                rework(system);
+                if (system.outcome.forcedCut) return false;
+                count(system, 1);
+            }
+            if (overMaxValence > 0 || (walked > 0 && overTarget > 0)) continue;
+            if (incomplete == 0 && restComplete) {
+                if (withoutSextets == 0) {
+                    chosen = assemble();
+                    return true;
+                }
+                if (!firstComplete) firstComplete = assemble();
+            } else if (!firstShort) {
+                firstShort = assemble();
+            }
+        }
+        chosen = firstComplete ? std::move(firstComplete) : std::move(firstShort);
+        return true;
+    }
+
+    void splitRingSystems(const std::vector<AtomBonds>& atomBonds, std::vector<RingSystem>& systems,
+                          bool& restComplete) const {
+        systems.resize(lonePairsBeside_.size());
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] >= 0) systems[static_cast<std::size_t>(systemOf_[a])].atoms.push_back(a);
+        std::vector<std::int32_t> local(n_, -1), sum(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            sum[first_[b]] += order_[b];
+            sum[second_[b]] += order_[b];
+        }
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] < 0 && sum[a] != target_[a]) restComplete = false;
+        for (RingSystem& system : systems) {
+            const auto index = systemOf_[system.atoms.front()];
+            const std::size_t real = system.atoms.size();
+            for (std::size_t i = 0; i < real; ++i) {
+                const std::uint32_t a = system.atoms[i];
+                local[a] = static_cast<std::int32_t>(i);
+                system.target.push_back(target_[a]);
+                system.maxValence.push_back(maxValence_[a]);
+                system.hydrogenRank.push_back(hydrogenRank_[a]);
+                if (hydrogenRank_[a] != 0) system.candidates.push_back(static_cast<std::uint32_t>(i));
+                for (int k = 0; k < atomBonds[a].count; ++k) system.bonds.push_back(static_cast<std::uint32_t>(atomBonds[a].bond[k]));
+            }
+            std::sort(system.bonds.begin(), system.bonds.end());
+            system.bonds.erase(std::unique(system.bonds.begin(), system.bonds.end()), system.bonds.end());
+            for (std::uint32_t b : system.bonds) {
+                const bool firstIn = systemOf_[first_[b]] == index, secondIn = systemOf_[second_[b]] == index;
+                system.inside.push_back(firstIn && secondIn);
+                auto end = [&](bool in, std::int32_t atom) {
+                    if (in) return local[atom];
+                    system.target.push_back(order_[b]);  // an atom of its own with this bond alone
+                    system.maxValence.push_back(order_[b]);
+                    system.hydrogenRank.push_back(0);
+                    return static_cast<std::int32_t>(system.target.size() - 1);
+                };
+                system.first.push_back(end(firstIn, first_[b]));
+                system.second.push_back(end(secondIn, second_[b]));
+                system.order.push_back(order_[b]);
+                system.fixed.push_back(fixed_[b]);
+            }
+            listBonds(system.target.size(), system.first, system.second, system.bonds.size(), system.atomBonds);
+        }
+    }
+
+    bool complete(const std::vector<std::int32_t>& order, const std::vector<std::int32_t>& target) const {
+        std::vector<std::int32_t> sum(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            sum[first_[b]] += order[b];
+            sum[second_[b]] += order[b];
+        }
+        return sum == target;
+    }
+    bool aromaticSextets(const RingSystem& system, const std::vector<std::uint8_t>& keepsHydrogen) const {
+        const std::size_t index = static_cast<std::size_t>(systemOf_[system.atoms.front()]);
+        if (!hasFiveRingCandidate_[index]) return true;
+        std::vector<std::uint8_t> doubled(system.target.size(), 0);
+        for (std::size_t b = 0; b < system.result.size(); ++b)
+            if (system.fixed[b] == 0 && system.result[b] == 2)
+                doubled[static_cast<std::size_t>(system.first[b])] = doubled[static_cast<std::size_t>(system.second[b])] = 1;
+        int electrons = lonePairsBeside_[index];
+        for (std::size_t i = 0; i < system.atoms.size(); ++i)
+            electrons += piElectrons(system.atoms[i], doubled[i] != 0, keepsHydrogen[i] != 0);
+        return electrons % 4 == 2;
+    }
+
+    static bool complete(const RingSystem& system, const std::vector<std::int32_t>& target) {
+        std::vector<std::int32_t> sum(target.size(), 0);
+        for (std::size_t b = 0; b < system.result.size(); ++b) {
+            sum[static_cast<std::size_t>(system.first[b])] += system.result[b];
+            sum[static_cast<std::size_t>(system.second[b])] += system.result[b];
+        }
+        return sum == target;
+    }
+
+    TSimpleMolecule& mol_;
+    std::uint32_t n_, m_;
+    TBondConnection bk_;
+    std::vector<std::uint8_t> types_;  // bond types as the passes leave them, by bond number
+    std::vector<std::int32_t> first_, second_, order_, fixed_;  // per bond, from 0
+    std::vector<std::int32_t> open_, fixedSum_, target_, maxValence_;  // per atom, from 0
+    std::vector<std::uint32_t> candidates_;  // atoms that may keep a hydrogen
+    std::vector<std::uint8_t> hydrogenRank_;  // per atom from 0: 0 no candidate, 2 one in a five-membered ring
+    std::vector<std::int32_t> systemOf_;      // per atom from 0: its ring system, -1 none
+    std::vector<int> lonePairsBeside_;        // per ring system: electrons of the heteroatoms beside it
+    std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
+};
+
+}  // namespace
+
+bool assignAromaticBonds(TSimpleMolecule& mol) { return AromaticAssignment(mol).run(); }
+
+}  // namespace core::kekule
+
+namespace core {
+
+using chem::validAtom;
+
+bool AlternateAromaticBonds(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    if (!mol.hasAromatic()) return true;
+    bool ringValues = false;
+    for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = mol.bonds().GetCyclic(b) >= 2;
+    if (!ringValues) mol.AllAboutCycles();
+    // Bonds with an end that names no atom cannot take part; DefineConn has emptied such a molecule.
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (!validAtom(mol.bonds().GetAtomNumber(b, 1), mol.nAtoms()) ||
+            !validAtom(mol.bonds().GetAtomNumber(b, 2), mol.nAtoms()))
+            return false;
+    return kekule::assignAromaticBonds(mol);
+}
+
+}  // namespace core

@@ -1,0 +1,289 @@
+// The valence engine: KekulizeBonds on plain arrays, and the walks that mend what it leaves short.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "core/kekule_engines.h"
+#include "platform/errors.h"
+#include "platform/string_table.h"
+
+namespace core::kekule {
+
+namespace {
+
+// Mends what the alternating walks leave short. An atom short of its valence is joined to another
+// along bonds single, double, single, ... that were open; swapping the orders along that path gives
+// both ends one more and leaves every atom between as it was (an augmenting path of a matching).
+// Where no short atom can be reached, the path may end with a double bond at a nitrogen-like atom
+// that may keep a hydrogen (one in a five-membered ring first): that atom gives up its double bond
+// and keeps the hydrogen, as the NH of pyrrole does. Each atom enters a search once, so every path
+// is simple.
+class GapCloser {
+public:
+    // hydrogenRank per atom: 0 may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring.
+    // keepsHydrogen marks the atoms whose target already counts a kept hydrogen.
+    GapCloser(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
+              std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
+              std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen)
+        : target_(target), first_(first), second_(second), order_(order), rank_(hydrogenRank),
+          keeps_(keepsHydrogen), open_(target.size()), sum_(target.size(), 0), seen_(target.size(), 0),
+          cameBy_(target.size()), cameFrom_(target.size()) {
+        for (std::size_t b = 0; b < order.size(); ++b) {
+            const auto a1 = static_cast<std::size_t>(first[b]), a2 = static_cast<std::size_t>(second[b]);
+            sum_[a1] += order[b];
+            sum_[a2] += order[b];
+            if (fixed[b] == 0) {
+                open_[a1].push_back(b);
+                open_[a2].push_back(b);
+            }
+        }
+    }
+
+    void run() {
+        const std::size_t n = target_.size();
+        for (bool improved = true; improved;) {
+            improved = false;
+            for (std::size_t u = 0; u < n; ++u) {
+                if (sum_[u] >= target_[u]) continue;
+                if (const auto end = search(u, End::ShortAtom)) {
+                    flip(u, *end);
+                    ++sum_[u];
+                    ++sum_[*end];
+                    improved = true;
+                    continue;
+                }
+                if (mayKeepHydrogen(u)) continue;  // it keeps one below
+                auto end = search(u, End::FiveRingHydrogen);
+                if (!end) end = search(u, End::AnyHydrogen);
+                if (!end) continue;
+                flip(u, *end);
+                ++sum_[u];
+                --sum_[*end];
+                keepHydrogen(*end);
+                improved = true;
+            }
+        }
+        for (std::size_t a = 0; a < n; ++a)
+            if (mayKeepHydrogen(a) && sum_[a] == target_[a] - 1) keepHydrogen(a);
+    }
+
+private:
+    enum class End { ShortAtom, FiveRingHydrogen, AnyHydrogen };
+
+    std::size_t other(std::size_t b, std::size_t a) const {
+        return static_cast<std::size_t>(first_[b]) == a ? static_cast<std::size_t>(second_[b])
+                                                        : static_cast<std::size_t>(first_[b]);
+    }
+    bool mayKeepHydrogen(std::size_t a) const { return rank_[a] != 0 && !keeps_[a]; }
+    void keepHydrogen(std::size_t a) {
+        keeps_[a] = 1;
+        --target_[a];
+    }
+
+    // Breadth first from u over single then double bonds; the end found, or nothing. An end reached
+    // by a single bond is a short atom, one reached by a double bond an atom that keeps a hydrogen.
+    std::optional<std::size_t> search(std::size_t u, End wanted) {
+        ++stamp_;
+        seen_[u] = stamp_;
+        queue_.assign(1, u);
+        for (std::size_t i = 0; i < queue_.size(); ++i) {
+            const std::size_t a = queue_[i];
+            for (std::size_t b : open_[a]) {
+                const std::size_t w = other(b, a);
+                if (order_[b] != 1 || seen_[w] == stamp_) continue;
+                seen_[w] = stamp_;
+                cameBy_[w] = b;
+                cameFrom_[w] = a;
+                if (wanted == End::ShortAtom && sum_[w] < target_[w]) return w;
+                for (std::size_t b2 : open_[w]) {
+                    const std::size_t x = other(b2, w);
+                    if (order_[b2] != 2 || seen_[x] == stamp_) continue;
+                    seen_[x] = stamp_;
+                    cameBy_[x] = b2;
+                    cameFrom_[x] = w;
+                    if (mayKeepHydrogen(x) && ((wanted == End::FiveRingHydrogen && rank_[x] == 2) ||
+                                               wanted == End::AnyHydrogen))
+                        return x;
+                    queue_.push_back(x);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Swaps single and double along the path found from u to end.
+    void flip(std::size_t u, std::size_t end) {
+        std::size_t w = end;
+        if (order_[cameBy_[w]] == 2) {  // ends with a double bond: give it up first
+            order_[cameBy_[w]] = 1;
+            w = cameFrom_[w];
+        }
+        for (;;) {
+            order_[cameBy_[w]] = 2;
+            const std::size_t a = cameFrom_[w];
+            if (a == u) break;
+            order_[cameBy_[a]] = 1;
+            w = cameFrom_[a];
+        }
+    }
+
+    std::span<std::int32_t> target_;
+    std::span<const std::int32_t> first_, second_;
+    std::span<std::int32_t> order_;
+    std::span<const std::uint8_t> rank_;
+    std::vector<std::uint8_t>& keeps_;
+    std::vector<std::vector<std::size_t>> open_;  // open bonds of each atom
+    std::vector<std::int32_t> sum_;
+    std::vector<std::uint32_t> seen_;
+    std::vector<std::size_t> cameBy_, cameFrom_, queue_;
+    std::uint32_t stamp_ = 0;
+};
+
+}  // namespace
+
+void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
+               std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
+               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen) {
+    GapCloser(target, first, second, fixed, order, hydrogenRank, keepsHydrogen).run();
+}
+
+bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+               std::size_t m, std::vector<AtomBonds>& atomBonds) {
+    atomBonds.assign(n, AtomBonds{});
+    for (std::size_t b = 0; b < m; ++b)
+        for (std::int32_t end : {firstAtom[b], secondAtom[b]}) {
+            if (end < 0 || static_cast<std::size_t>(end) >= n) return false;
+            AtomBonds& at = atomBonds[static_cast<std::size_t>(end)];
+            if (at.count == kMaxKekuleBonds) return false;
+            at.bond[static_cast<std::size_t>(at.count++)] = static_cast<int>(b);
+        }
+    return true;
+}
+
+void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence) {
+    if (bondCount > targetValence)
+        throw platform::EAlgorithmError(platform::formatMessage(
+            platform::loadResString(platform::strings::KekuleBondsOverValency),
+            {std::to_string(bondCount), std::to_string(atom), std::to_string(targetValence)}));
+}
+
+KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
+                             std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds) {
+    const std::size_t n = atomBonds.size();
+    KekuleOutcome outcome;
+    auto other = [&](int b, std::size_t a) {
+        return static_cast<std::size_t>(firstAtom[b]) == a ? static_cast<std::size_t>(secondAtom[b])
+                                                           : static_cast<std::size_t>(firstAtom[b]);
+    };
+    auto bondsOf = [&](std::size_t a) {
+        return std::span<const int>(atomBonds[a].bond.data(), static_cast<std::size_t>(atomBonds[a].count));
+    };
+    // The sum of an atom's orders, an open bond counted as 1.
+    auto orderSum = [&](std::size_t a) {
+        int sum = 0;
+        for (int b : bondsOf(a)) sum += order[b] == 0 ? 1 : order[b];
+        return sum;
+    };
+
+    // Forced orders: an atom with one open bond, or with as many open bonds as valence left.
+    std::vector<std::size_t> pass(n), next;
+    for (std::size_t a = 0; a < n; ++a) pass[a] = a;
+    bool forcedDone = false;
+    while (!pass.empty() && !forcedDone) {
+        next.clear();
+        for (std::size_t a : pass) {
+            int open = 0, assigned = 0, openBond = -1;
+            for (int b : bondsOf(a)) {
+                if (order[b] == 0) {
+                    ++open;
+                    openBond = b;
+                } else {
+                    assigned += order[b];
+                }
+            }
+            int left = targetValence[a] - assigned;
+            if (open == 1 && left > 0) {
+                if (left > 3) {
+                    forcedDone = true;
+                    outcome.forcedCut = true;
+                    break;
+                }
+                order[openBond] = std::min(left, 2);
+                next.push_back(other(openBond, a));
+            } else if (open >= 2 && open == left) {
+                for (int b : bondsOf(a))
+                    if (order[b] == 0) {
+                        order[b] = 1;
+                        next.push_back(other(b, a));
+                    }
+            }
+        }
+        pass.swap(next);
+    }
+    for (std::size_t a = 0; a < n; ++a)
+        if (orderSum(a) > maxValence[a]) {
+            outcome.code = kKekuleOverValence;
+            outcome.overMaxValence = true;
+            return outcome;
+        }
+
+    // Alternating walks from the first open bond until every bond has an order.
+    auto openCount = [&] { return std::count(order.begin(), order.end(), 0); };
+    auto room = [&](std::size_t a) { return targetValence[a] - orderSum(a); };
+    std::ptrdiff_t before = openCount();
+    std::size_t seedFrom = 0;
+    while (before > 0) {
+        while (order[seedFrom] != 0) ++seedFrom;
+        std::vector<std::pair<std::size_t, int>> walk{{static_cast<std::size_t>(firstAtom[seedFrom]), 1}}, ahead;
+        while (!walk.empty()) {
+            ahead.clear();
+            for (const auto& [a, reachedBy] : walk) {
+                bool doubled = false;
+                for (int b : bondsOf(a)) {
+                    if (order[b] != 0) continue;
+                    const std::size_t o = other(b, a);
+                    int value = reachedBy == 1 ? 2 : 1;
+                    if (value == 2 && (doubled || room(a) <= 0 || room(o) <= 0)) value = 1;
+                    order[b] = value;
+                    if (value == 2) doubled = true;
+                    ahead.emplace_back(o, value);
+                }
+            }
+            walk.swap(ahead);
+        }
+        outcome.walked = true;
+        for (std::size_t a = 0; a < n; ++a)
+            if (orderSum(a) > targetValence[a]) {
+                outcome.code = kKekuleOverValence;
+                outcome.overTarget = true;
+                return outcome;
+            }
+        const std::ptrdiff_t after = openCount();
+        if (after >= before) break;
+        before = after;
+    }
+    if (!outcome.walked)
+        for (std::size_t a = 0; a < n && !outcome.overTarget; ++a) outcome.overTarget = orderSum(a) > targetValence[a];
+    return outcome;
+}
+
+}  // namespace core::kekule
+
+namespace core {
+
+using namespace kekule;
+
+int KekulizeBonds(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
+                  std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+                  std::span<std::int32_t> order) {
+    const std::size_t n = std::min(targetValence.size(), maxValence.size());
+    const std::size_t m = order.size();
+    if (firstAtom.size() < m || secondAtom.size() < m) return kKekuleBadArrays;
+    std::vector<AtomBonds> atomBonds;
+    if (!listBonds(n, firstAtom, secondAtom, m, atomBonds)) return kKekuleBadArrays;
+    for (std::size_t a = 0; a < n; ++a) checkBondCount(atomBonds[a].count, a, targetValence[a]);
+    return kekulizeListed(targetValence, maxValence, firstAtom, secondAtom, order, atomBonds).code;
+}
+
+}  // namespace core

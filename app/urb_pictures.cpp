@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/reaction_side.h"
+#include "core/molecule_append.h"
 #include "platform/numeric.h"
 
 namespace app {
@@ -28,36 +29,21 @@ void scale(core::TSimpleMolecule& mol, double factor) {
     }
 }
 
-// Copies of the atoms and bonds of source appended to target as they stand.
-void appendAtomsAndBonds(core::TSimpleMolecule& target, const core::TSimpleMolecule& source) {
-    const std::uint32_t first = target.nAtoms();
-    for (std::uint32_t a = 1; a <= source.nAtoms(); ++a) {
-        const core::TSingleAtom atom = source.atoms().GetData(a);
-        target.atoms().Append(&atom, 1);
-    }
-    for (std::uint32_t b = 1; b <= source.nBonds(); ++b) {
-        core::TSingleBond bond = source.bonds().GetData(b);
-        bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + first);
-        bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + first);
-        target.bonds().Append(&bond, 1);
-    }
-}
-
 // The bond length of a molecule when it has a positive one.
 double positiveBondLength(const core::TSimpleMolecule& mol) {
     const double length = mol.AverageBondLength();
     return length > 0 ? length : 0;
 }
 
-int toUnits(double inches) { return platform::roundClamped<int>(inches * kPictureUnitsPerInch); }
+int toUnits(double inches) { return platform::roundClamped<int>(inches * platform::kPrintUnitsPerInch); }
 
 int recommendedFontHeight(int fontHeight) {
-    return platform::roundClamped<int>(fontHeight * kPictureUnitsPerInch / kScreenPixelsPerInch);
+    return platform::roundClamped<int>(fontHeight * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch);
 }
 
 std::unique_ptr<platform::Metafile> newPicture(double width, double height) {
     return std::make_unique<platform::Metafile>(platform::Size{toUnits(width), toUnits(height)},
-                                                static_cast<int>(kPictureUnitsPerInch));
+                                                static_cast<int>(platform::kPrintUnitsPerInch));
 }
 
 // The drawing options of a formula-index picture: the metafile shows stereo as marks.
@@ -100,7 +86,7 @@ void arrangeMoleculesInRow(TDrawMolecule& target, std::span<core::TSimpleMolecul
         shift(*mol, 0, -(vertical.low + vertical.high) / 2);
         const Range horizontal = coordinateRange(*mol, false);
         shift(*mol, x0 - horizontal.low, 0);
-        appendAtomsAndBonds(work, *mol);
+        core::appendMolecule(work, *mol);
         shift(*mol, horizontal.low - x0, 0);
         x0 += horizontal.extent() + 2 * average;
     }

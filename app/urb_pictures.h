@@ -8,12 +8,11 @@
 #include "core/molecule.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/metafile.h"
+#include "platform/picture_units.h"
 
 namespace app {
 
 // Units of the pictures per inch, and the screen's pixels per inch that font heights are given in.
-inline constexpr double kPictureUnitsPerInch = 254;
-inline constexpr double kScreenPixelsPerInch = 96;
 
 // The x (or y) range of a molecule's atoms; a molecule without atoms is a point at 0, never the
 // empty range a min/max fold would leave.

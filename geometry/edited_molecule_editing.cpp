@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/chem_codes.h"
+#include "core/molecule_append.h"
 #include "geometry/edited_molecule.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
@@ -486,21 +487,12 @@ bool TEditedMolecule::AddMolecule(double XPos, double YPos, double Scale, const 
     if (FAtom.NAtoms() + Molecule.nAtoms() > kEditedAtomLimit || FBond.NBonds() + Molecule.nBonds() > kEditedBondLimit)
         return false;
     if (Molecule.nAtoms() == 0) return true;
-    const std::uint32_t n0 = FAtom.NAtoms();
     const double x0 = std::nearbyint(XPos), y0 = std::nearbyint(YPos);
-    for (std::uint32_t a = 1; a <= Molecule.nAtoms(); ++a) {
-        TSingleAtom atom = Molecule.atoms().GetData(a);
+    core::appendMolecule(*this, Molecule, [&](TSingleAtom& atom) {
         atom.RX = XRoundForDC(x0 + Scale * atom.RX);
         atom.RY = YRoundForDC(y0 + Scale * atom.RY);
         atom.RZ *= Scale;
-        FAtom.Append(&atom, 1);
-    }
-    for (std::uint32_t b = 1; b <= Molecule.nBonds(); ++b) {
-        TSingleBond bond = Molecule.bonds().GetData(b);
-        bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + n0);
-        bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + n0);
-        FBond.Append(&bond, 1);
-    }
+    });
     DefineConn();
     return true;
 }
@@ -509,17 +501,7 @@ bool TEditedMolecule::AddMoleculeNoScale(const TSimpleMolecule& Molecule) {
     if (FAtom.NAtoms() + Molecule.nAtoms() > kEditedAtomLimit || FBond.NBonds() + Molecule.nBonds() > kEditedBondLimit)
         return false;
     if (Molecule.nAtoms() == 0) return true;
-    const std::uint32_t n0 = FAtom.NAtoms();
-    for (std::uint32_t a = 1; a <= Molecule.nAtoms(); ++a) {
-        const TSingleAtom atom = Molecule.atoms().GetData(a);
-        FAtom.Append(&atom, 1);
-    }
-    for (std::uint32_t b = 1; b <= Molecule.nBonds(); ++b) {
-        TSingleBond bond = Molecule.bonds().GetData(b);
-        bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + n0);
-        bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + n0);
-        FBond.Append(&bond, 1);
-    }
+    core::appendMolecule(*this, Molecule);
     DefineConn();
     return true;
 }
@@ -550,19 +532,10 @@ bool TEditedMolecule::addMoleculeAutoScale(const TSimpleMolecule& molecule) {
     double minX, maxX, minY, maxY, mMinX, mMaxX, mMinY, mMaxY;
     extent(*this, minX, maxX, minY, maxY);
     extent(molecule, mMinX, mMaxX, mMinY, mMaxY);
-    const std::uint32_t n0 = FAtom.NAtoms();
-    for (std::uint32_t a = 1; a <= molecule.nAtoms(); ++a) {
-        TSingleAtom atom = molecule.atoms().GetData(a);
+    core::appendMolecule(*this, molecule, [&](TSingleAtom& atom) {
         atom.RX = maxX + 2 * B + (atom.RX - mMinX) * B / D;
         atom.RY = (maxY + minY) / 2 + (atom.RY - (mMaxY + mMinY) / 2) * B / D;
-        FAtom.Append(&atom, 1);
-    }
-    for (std::uint32_t b = 1; b <= molecule.nBonds(); ++b) {
-        TSingleBond bond = molecule.bonds().GetData(b);
-        bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + n0);
-        bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + n0);
-        FBond.Append(&bond, 1);
-    }
+    });
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/chem_codes.h"
+#include "core/molecule_append.h"
 #include "core/wedge_choice.h"
 #include "geometry/clean_database.h"
 #include "geometry/redraw_templates.h"
@@ -303,20 +304,11 @@ void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
     const double c = -ux * dx - uy * dy, sn = -ux * dy + uy * dx;
     const double scale = P.nBonds() > 0 ? length / P.AverageBondLength() : 1.0;
     const double px = P.atoms().GetXCoor(pieceAtom), py = P.atoms().GetYCoor(pieceAtom);
-    const std::uint32_t offset = C.nAtoms();
-    for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) {
-        core::TSingleAtom atom = P.atoms().GetData(a);
+    const std::uint32_t offset = core::appendMolecule(C, P, [&](core::TSingleAtom& atom) {
         const double x = (atom.RX - px) * scale, y = (atom.RY - py) * scale;
         atom.RX = cx + length * dx + x * c - y * sn;
         atom.RY = cy + length * dy + x * sn + y * c;
-        C.atoms().Append(&atom, 1);
-    }
-    for (std::uint32_t b = 1; b <= P.nBonds(); ++b) {
-        core::TSingleBond bond = P.bonds().GetData(b);
-        bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + offset);
-        bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + offset);
-        C.bonds().Append(&bond, 1);
-    }
+    });
     core::TSingleBond link{};
     core::TBondArray::BondZero(link);
     link.AT[0] = static_cast<std::uint16_t>(coreAtom);
@@ -916,22 +908,14 @@ std::vector<FragmentRect> joinFragments(TEditedMolecule& W, const std::vector<st
     W.MoleculeZero();
     std::vector<FragmentRect> rects;
     for (const auto& fragment : fragments) {
-        const auto offset = static_cast<std::uint16_t>(W.nAtoms());
         double fx0 = 0, fx1 = 0, fy0 = 0, fy1 = 0;
-        for (std::uint32_t a = 1; a <= fragment->nAtoms(); ++a) {
-            const core::TSingleAtom atom = fragment->atoms().GetData(a);
+        bool first = true;
+        const auto offset = static_cast<std::uint16_t>(core::appendMolecule(W, *fragment, [&](core::TSingleAtom& atom) {
             const double x = atom.RX, y = atom.RY;  // the record is packed: no references to its fields
-            if (a == 1) fx0 = fx1 = x, fy0 = fy1 = y;
+            if (first) fx0 = fx1 = x, fy0 = fy1 = y, first = false;
             fx0 = std::min(fx0, x), fx1 = std::max(fx1, x);
             fy0 = std::min(fy0, y), fy1 = std::max(fy1, y);
-            W.atoms().Append(&atom, 1);
-        }
-        for (std::uint32_t b = 1; b <= fragment->nBonds(); ++b) {
-            core::TSingleBond bond = fragment->bonds().GetData(b);
-            bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + offset);
-            bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + offset);
-            W.bonds().Append(&bond, 1);
-        }
+        }));
         FragmentRect rect;
         rect.firstAtom = offset + 1;
         rect.width = static_cast<float>(fx1 - fx0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/picture_units.h"
 
 namespace platform {
 
@@ -27,7 +28,7 @@ using MetafileRecord =
 
 class Metafile : public Canvas {
 public:
-    static constexpr int kScreenUnitsPerInch = 96;
+    static constexpr int kScreenUnitsPerInch = static_cast<int>(kScreenPixelsPerInch);
     // frame: the picture's size in its units; an empty frame stands for the bounds of what is
     // drawn. unitsPerInch: pixels of the screen (96), or finer units (254 for print-quality pictures).
     explicit Metafile(Size frame = {}, int unitsPerInch = kScreenUnitsPerInch)

@@ -32,6 +32,7 @@
 #include "exchange/good_urls.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
@@ -60,7 +61,6 @@ constexpr int kZoomDelayMs = 200, kScaleDelayMs = 100;
 // The bond length of the structures in a stage picture, in pixels.
 constexpr int kStageBondLength = 50;
 // The units of the engine's pictures: tenths of a millimetre.
-constexpr double kPictureUnitsPerInch = 254;
 // The terms the term search offers, one dictionary key a character.
 constexpr const char* kTermSearchKeys = "ABCGHIJKLMNOPQRTTUVWX1234";
 constexpr const char* kFirstTermKey = "A";
@@ -837,7 +837,7 @@ void TFormFormula::showStructure(const TResultNodeData& node) {
                                   : "Систематическое название: " + names.substr(0, bar) + "\nТривиальное название: " +
                                         names.substr(bar + 1);
     MemoName->setPlainText(toQString(shown));
-    ImageStructure->setPicture(std::move(picture), dpi / kPictureUnitsPerInch);
+    ImageStructure->setPicture(std::move(picture), dpi / platform::kPrintUnitsPerInch);
     fStrNo = node.idStructure;
 }
 
@@ -858,7 +858,7 @@ void TFormFormula::showReaction(const TResultNodeData& node) {
     const QSize size = ImageStructure->size();
     ImageStructure->setPicture(
         fUK->getReactionImage(node.idReferat, node.idStructure, node.reactionIndex, size.width() / dpi, size.height() / dpi),
-        dpi / kPictureUnitsPerInch);
+        dpi / platform::kPrintUnitsPerInch);
     fStrNo = node.idStructure;
 }
 

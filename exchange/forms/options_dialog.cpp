@@ -18,6 +18,7 @@
 #include "exchange/forms/structure_window.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
 #include "platform/qt/painter_canvas.h"
 #include "platform/scaled_canvas.h"
 
@@ -26,7 +27,6 @@ namespace exchange::forms {
 namespace {
 
 constexpr double kPreviewInches = 2.0;
-constexpr double kMetafileUnitsPerInch = 254;
 
 int hydrogenItem(core::TOption1Flags v) { return v == core::hs_On ? 0 : v == core::hs_Off ? 1 : v == core::hs_Hetero ? 2 : -1; }
 core::TOption1Flags hydrogenOf(int item) { return item == 0 ? core::hs_On : item == 1 ? core::hs_Off : core::hs_Hetero; }
@@ -513,7 +513,7 @@ void TEOptions::writeMetafileValues() {
 // extent (one atom, every atom on one point) has no such length, and its value is kept as it is.
 void TEOptions::switchUnits(int distance, bool toPerCents) {
     if (!molecule_ || !notifying_) return;
-    double reference = molecule_->AverageBondLength() / kMetafileUnitsPerInch;
+    double reference = molecule_->AverageBondLength() / platform::kPrintUnitsPerInch;
     if (molecule_->nAtoms() > 0) {
         double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
         for (std::uint32_t a = 1; a <= molecule_->nAtoms(); ++a) {
@@ -521,7 +521,7 @@ void TEOptions::switchUnits(int distance, bool toPerCents) {
             minY = std::min(minY, molecule_->atoms().GetYCoor(a)), maxY = std::max(maxY, molecule_->atoms().GetYCoor(a));
         }
         const double extent = std::max(maxX - minX, maxY - minY);
-        reference = extent > 0 ? reference * kMetafileUnitsPerInch / extent : 0;
+        reference = extent > 0 ? reference * platform::kPrintUnitsPerInch / extent : 0;
     }
     QDoubleSpinBox* spin = distanceSpin(distance);
     const double value = spin->value();
@@ -539,10 +539,10 @@ void TEOptions::switchUnits(int distance, bool toPerCents) {
 void TEOptions::rebuildPreview() {
     if (!molecule_ || molecule_->nAtoms() == 0) return;
     molecule_->SetStructureLogFont(NonModalFontDialog1->LogFont());
-    const int side = platform::roundOr<int>(kPreviewInches * kMetafileUnitsPerInch, 508);
+    const int side = platform::roundOr<int>(kPreviewInches * platform::kPrintUnitsPerInch, 508);
     preview_ = std::make_unique<platform::Metafile>(platform::Size{side, side});
     const int fontHeight =
-        platform::roundOr<int>(std::abs(molecule_->StructureLogFont().height) * kMetafileUnitsPerInch / screenDotsPerInch(), 0);
+        platform::roundOr<int>(std::abs(molecule_->StructureLogFont().height) * platform::kPrintUnitsPerInch / screenDotsPerInch(), 0);
     platform::absorbAnyFailure(
         [&] { molecule_->MetafileSave(*preview_, 0, 0, kPreviewInches, kPreviewInches, nullptr, fontHeight, false, 0); },
         [](const std::exception&) {});

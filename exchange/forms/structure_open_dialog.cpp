@@ -11,17 +11,18 @@
 #include "exchange/exchange_formats.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/errors.h"
+#include "platform/qt/text.h"
 #include "platform/string_table.h"
 
 namespace exchange::forms {
 
 namespace {
 
+using platform::qt::toQString;
+
 // A built-in format's preview reads the start of a file only, so that a large multi-structure
 // file shows its first structure at once.
 constexpr qint64 kPreviewBytes = 65500;
-
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -100,13 +101,13 @@ StructureDialogState& LastStructureSave() {
 QString nameFilterOf(const StructureFileType& type) { return type.name + " (" + type.patterns.join(' ') + ")"; }
 
 StructureFileType templateFileType() {
-    return {fromUtf8(core::TemplateFileTypeName()), {"*." + fromUtf8(core::TemplateFileExtension())}, {}};
+    return {toQString(core::TemplateFileTypeName()), {"*." + toQString(core::TemplateFileExtension())}, {}};
 }
 
 std::vector<StructureFileType> builtinFileTypes() {
     std::vector<StructureFileType> types;
     for (std::size_t k = 0; k < BuiltinFormatNames.size(); ++k)
-        types.push_back({fromUtf8(BuiltinFormatNames[k]), {"*." + fromUtf8(BuiltinFormatExtensions[k])},
+        types.push_back({toQString(BuiltinFormatNames[k]), {"*." + toQString(BuiltinFormatExtensions[k])},
                          std::string(BuiltinFormatNames[k])});
     return types;
 }
@@ -137,7 +138,7 @@ QStringList structureOpenFilters() {
 }
 
 TStructureOpenDialog::TStructureOpenDialog(QWidget* owner) : THintOpenDialog(owner) {
-    setWindowTitle(fromUtf8(platform::loadResString(platform::strings::StructureOpenTitle)));
+    setWindowTitle(toQString(platform::loadResString(platform::strings::StructureOpenTitle)));
     setNameFilters(structureOpenFilters());
     if (!LastStructureOpen().folder.empty()) setDirectory(QString::fromStdString(LastStructureOpen().folder));
     SetFilterIndex(LastStructureOpen().filterIndex);

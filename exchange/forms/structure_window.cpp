@@ -14,18 +14,19 @@
 #include "platform/numeric.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
+#include "platform/qt/text.h"
 #include "platform/string_table.h"
 
 namespace exchange::forms {
 
 namespace {
 
+using platform::qt::toQString;
+
 // Hover choices are coded as the numbers of the original control: atoms as they are, bonds from
 // a million, brackets from a hundred million.
 constexpr int kBondChoice = 1000000;
 constexpr int kBracketChoice = 100000000;
-
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -107,7 +108,7 @@ void TStructureWindow::RescaleStructure() {
 
 void TStructureWindow::CheckSyntax() {
     if (molecule().CheckSyntax()) {
-        platform::qt::showMessage(this, QMessageBox::Information, fromUtf8(platform::loadResString(platform::strings::SyntaxNoError)),
+        platform::qt::showMessage(this, QMessageBox::Information, toQString(platform::loadResString(platform::strings::SyntaxNoError)),
                                   QMessageBox::Ok);
         return;
     }
@@ -115,7 +116,7 @@ void TStructureWindow::CheckSyntax() {
     setFocus();
     repaint();
     platform::qt::showMessage(this, QMessageBox::Critical,
-                              fromUtf8(platform::loadResString(platform::strings::SyntaxErrorsMarked)), QMessageBox::Ok);
+                              toQString(platform::loadResString(platform::strings::SyntaxErrorsMarked)), QMessageBox::Ok);
     molecule().atoms().ClearBColor();
     update();
 }

@@ -59,9 +59,6 @@ geometry::LogFont logFontOf(const QFont& font);
 
 class TStructureWindow : public TAutoSizeWindow {
 public:
-    // The most atoms other than hydrogen of a structure whose InChI is asked for.
-    static constexpr int kInChIAtomLimit = 400;
-
     // A control over a document of its own.
     explicit TStructureWindow(QWidget* parent = nullptr);
     // A control over the owner's document, which it keeps alive as long as it paints it.

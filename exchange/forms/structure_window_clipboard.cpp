@@ -15,6 +15,7 @@
 #include "exchange/forms/structure_window.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
+#include "platform/picture_units.h"
 #include "platform/qt/painter_canvas.h"
 #include "platform/scaled_canvas.h"
 #include "platform/stream.h"
@@ -23,8 +24,6 @@ namespace exchange::forms {
 
 namespace {
 
-constexpr double kPicturePixelsPerInch = 96;
-constexpr double kMetafileUnitsPerInch = 254;
 constexpr double kCopiedPictureInches = 3;
 
 QByteArray bytesOf(std::span<const std::byte> bytes) {
@@ -38,7 +37,7 @@ QImage pictureImage(const platform::Metafile& picture, QSize size) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     platform::qt::PainterCanvas canvas(painter);
-    platform::ScaledCanvas scaled(canvas, kPicturePixelsPerInch / kMetafileUnitsPerInch);
+    platform::ScaledCanvas scaled(canvas, platform::kScreenPixelsPerInch / platform::kPrintUnitsPerInch);
     picture.play(scaled);
     return image;
 }
@@ -49,11 +48,11 @@ QByteArray pictureSvg(const platform::Metafile& picture, QSize size) {
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setResolution(static_cast<int>(kPicturePixelsPerInch));
+    generator.setResolution(static_cast<int>(platform::kScreenPixelsPerInch));
     {
         QPainter painter(&generator);
         platform::qt::PainterCanvas canvas(painter);
-        platform::ScaledCanvas scaled(canvas, kPicturePixelsPerInch / kMetafileUnitsPerInch);
+        platform::ScaledCanvas scaled(canvas, platform::kScreenPixelsPerInch / platform::kPrintUnitsPerInch);
         picture.play(scaled);
     }
     return buffer.data();
@@ -70,8 +69,8 @@ bool isStandardInChI(const QString& text) {
 
 void TStructureWindow::CopyClipboard() {
     auto data = std::make_unique<QMimeData>();
-    const QSize pictureSize(static_cast<int>(kCopiedPictureInches * kPicturePixelsPerInch),
-                            static_cast<int>(kCopiedPictureInches * kPicturePixelsPerInch));
+    const QSize pictureSize(static_cast<int>(kCopiedPictureInches * platform::kScreenPixelsPerInch),
+                            static_cast<int>(kCopiedPictureInches * platform::kScreenPixelsPerInch));
     if (const auto picture = PrepareMetafile(0, 0, kCopiedPictureInches, kCopiedPictureInches)) {
         data->setImageData(pictureImage(*picture, pictureSize));
         data->setData(kSvgMimeType, pictureSvg(*picture, pictureSize));
@@ -163,7 +162,7 @@ void TStructureWindow::ClosePasteWindow() {
 
 void TStructureWindow::copyInChIKeyToClipboard() {
     if (!geometry::LoadInChILibrary()) return;
-    const std::string key = geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false);
+    const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
     QGuiApplication::clipboard()->setText(QString::fromStdString(key));
 }
 

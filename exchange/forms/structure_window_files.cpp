@@ -18,6 +18,8 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
+#include "platform/qt/text.h"
 #include "platform/scope_exit.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
@@ -26,7 +28,8 @@
 namespace exchange::forms {
 
 namespace {
-constexpr double kMetafileUnitsPerInch = 254;
+
+using platform::qt::toQString;
 
 // While alive, texts recorded into the picture are measured with the fonts that will draw them,
 // so that right-aligned and centred texts stand where they should.
@@ -45,17 +48,15 @@ private:
     QPainter painter_;
     platform::qt::PainterCanvas canvas_;
 };
-constexpr double kScreenPixelsPerInch = 96;
 
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 }  // namespace
 
 std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafile(double X1, double Y1, double X2, double Y2) {
     if (molecule().nAtoms() == 0) return nullptr;
     auto picture = std::make_unique<platform::Metafile>(
-        platform::Size{platform::roundOr<int>(kMetafileUnitsPerInch * X2, 0), platform::roundOr<int>(kMetafileUnitsPerInch * Y2, 0)});
+        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * X2, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * Y2, 0)});
     const int fontHeight = platform::roundOr<int>(
-        std::abs(molecule().StructureLogFont().height) * kMetafileUnitsPerInch / kScreenPixelsPerInch, 0);
+        std::abs(molecule().StructureLogFont().height) * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch, 0);
     TextMeasurer measurer(*picture);
     // A picture is wanted even when a part of it cannot be drawn: what was drawn is kept.
     platform::absorbAnyFailure([&] { molecule().MetafileSave(*picture, X1, Y1, X2, Y2, nullptr, fontHeight, false, 0); },
@@ -204,7 +205,7 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
     if (!FileName.empty() && !FormatName.empty()) target = namedSaveTarget(types, FormatName);
     std::string file = FileName;
     if (target == kNoTarget || core::TestFileAccess(file) == 2) {
-        QFileDialog dialog(this, fromUtf8(platform::loadResString(platform::strings::StructureSaveTitle)));
+        QFileDialog dialog(this, toQString(platform::loadResString(platform::strings::StructureSaveTitle)));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         QStringList filters;
@@ -263,11 +264,11 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
 }
 
 void TStructureWindow::RegistrateFormat() {
-    QFileDialog dialog(this, fromUtf8(platform::loadResString(platform::strings::StructureRegisterTitle)));
+    QFileDialog dialog(this, toQString(platform::loadResString(platform::strings::StructureRegisterTitle)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The table's filter reads "name|pattern".
-    const QStringList filter = fromUtf8(platform::loadResString(platform::strings::StructureLibraryFilter)).split('|');
+    const QStringList filter = toQString(platform::loadResString(platform::strings::StructureLibraryFilter)).split('|');
     dialog.setNameFilter(filter.size() == 2 ? filter[0] + " (" + filter[1] + ")" : filter.join(""));
     if (platform::qt::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string library = dialog.selectedFiles().front().toStdString();
@@ -276,9 +277,9 @@ void TStructureWindow::RegistrateFormat() {
         return;
     }
     platform::qt::showMessage(this, QMessageBox::Critical,
-                              fromUtf8(platform::loadResString(platform::strings::StructureLibraryRefusedStart)) +
+                              toQString(platform::loadResString(platform::strings::StructureLibraryRefusedStart)) +
                                   QString::fromStdString(library) +
-                                  fromUtf8(platform::loadResString(platform::strings::StructureLibraryRefusedEnd)),
+                                  toQString(platform::loadResString(platform::strings::StructureLibraryRefusedEnd)),
                               QMessageBox::Ok);
 }
 
@@ -293,14 +294,14 @@ std::unique_ptr<platform::Metafile> TStructureWindow::GetPrintPage(int PageNo) {
     const double w = paper.width(), h = paper.height();
     if (!(w > 0) || !(h > 0)) return nullptr;
     auto page = std::make_unique<platform::Metafile>(
-        platform::Size{platform::roundOr<int>(kMetafileUnitsPerInch * w, 0), platform::roundOr<int>(kMetafileUnitsPerInch * h, 0)});
+        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * h, 0)});
     const double left = landscape ? 0.2 : 1.0, top = landscape ? 1.0 : 0.2, margin = 0.2;
     TextMeasurer measurer(*page);
-    auto units = [](double inches) { return platform::roundOr<int>(inches * kMetafileUnitsPerInch, 0); };
+    auto units = [](double inches) { return platform::roundOr<int>(inches * platform::kPrintUnitsPerInch, 0); };
     DrawPageHeader(FDocumentNameStore, true, core::MissingInteger, units(left), units(top), units(w - margin - left), 152, *page);
     const int controlWidth = std::max(1, ClientRect().width());
     const int fontHeight = platform::roundOr<int>(
-        std::abs(molecule().StructureLogFont().height) * kMetafileUnitsPerInch * w / controlWidth, 0);
+        std::abs(molecule().StructureLogFont().height) * platform::kPrintUnitsPerInch * w / controlWidth, 0);
     molecule().MetafileSave(*page, left, top + 0.6, w - margin, h - margin, nullptr, fontHeight, false, 0);
     return page;
 }

@@ -16,11 +16,14 @@
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
+#include "platform/qt/text.h"
 #include "platform/string_table.h"
 
 namespace exchange::forms {
 
 namespace {
+
+using platform::qt::toQString;
 
 constexpr int kLastNumberedItem = 19;
 enum MenuItem : int {
@@ -31,8 +34,6 @@ enum MenuItem : int {
 enum InChIItem : int { kInChIText = 1, kInChIKey = 2, kInternetSearch = 3 };
 
 const char* const kParseCaption = "Parse Smile/InChI...";
-
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Shows a value the user may select and copy; the answer is not used.
 void showValue(QWidget* parent, const QString& caption, const QString& prompt, const QString& value) {
@@ -52,11 +53,11 @@ void TStructureWindow::buildPopupMenu() {
     popupMenu_ = new QMenu(this);
     popupMenu_->setToolTipsVisible(true);
     for (int n = 1; n <= kLastNumberedItem; ++n) {
-        const QString caption = fromUtf8(platform::loadResString(platform::strings::StructureMenuCaption + n));
+        const QString caption = toQString(platform::loadResString(platform::strings::StructureMenuCaption + n));
         QAction* item = popupMenu_->addAction(caption);
         item->setSeparator(caption == "-");
         item->setData(n);
-        item->setToolTip(fromUtf8(platform::loadResString(platform::strings::StructureMenuHint + n)));
+        item->setToolTip(toQString(platform::loadResString(platform::strings::StructureMenuHint + n)));
         connect(item, &QAction::triggered, this, [this, n] { menuItemClick(n); });
         if (caption.toUpper() == "P&ASTE") {
             QAction* parse = popupMenu_->addAction(kParseCaption);
@@ -69,7 +70,7 @@ void TStructureWindow::buildPopupMenu() {
     if (const std::vector<std::string>* searches = goodURLs()) {
         QMenu* resources = popupMenu_->addMenu("Search in resources...");
         for (std::size_t k = 0; k < searches->size(); ++k) {
-            QAction* item = resources->addAction(fromUtf8(splitWebSearch((*searches)[k]).caption));
+            QAction* item = resources->addAction(toQString(splitWebSearch((*searches)[k]).caption));
             const int tag = -static_cast<int>(k + 1);
             item->setData(tag);
             connect(item, &QAction::triggered, this, [this, tag] { menuItemClick(tag); });
@@ -169,14 +170,14 @@ void TStructureWindow::getInChI(int tag) {
     switch (tag) {
         case kInChIText:
             showValue(this, "InChI", "Значение",
-                      QString::fromStdString(geometry::InChIOfMolecule(molecule(), kInChIAtomLimit, false)));
+                      QString::fromStdString(geometry::InChIOfMolecule(molecule(), core::InChIAtomLimit, false)));
             break;
         case kInChIKey:
             showValue(this, "InChI key", "",
-                      QString::fromStdString(geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false)));
+                      QString::fromStdString(geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false)));
             break;
         case kInternetSearch: {
-            const std::string key = geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false);
+            const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
             const std::string address = std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) +
                                         percentEncode("\"" + key + "\"");
             platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
@@ -189,7 +190,7 @@ void TStructureWindow::getInChI(int tag) {
 void TStructureWindow::webSearch(int line) {
     const std::vector<std::string>* searches = goodURLs();
     if (!searches || line < 1 || static_cast<std::size_t>(line) > searches->size()) return;
-    const std::string key = geometry::InChIKeyOfMolecule(molecule(), kInChIAtomLimit, false);
+    const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
     if (key.size() == 27) molecule().SetinChIKey(key);  // kept with the structure, as a computed key is
     const std::string address = formatSearchUrl(splitWebSearch((*searches)[line - 1]).urlFormat, key);
     platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));

@@ -12,6 +12,7 @@
 
 #include "core/auxiliary_arrays.h"
 #include "geometry/drawing/draw_molecule.h"
+#include "platform/picture_units.h"
 
 namespace geometry {
 
@@ -35,7 +36,7 @@ inline std::string chargeText(int charge) {
 struct TDrawMolecule::BondLayout {
     const core::TCenter* centers = nullptr;  // ring centres by bond number
     double average = 1;                      // average bond length in units
-    double unitsPerInch = 254;
+    double unitsPerInch = platform::kPrintUnitsPerInch;
     // Spacings of ring double bonds, triple bonds and other multiple bonds: above 0 a percentage
     // of the average bond, otherwise minus a length in inches.
     double ringSpacing = 20, tripleSpacing = 30, otherSpacing = 20;

@@ -12,6 +12,7 @@
 #include "geometry/drawing/bond_layout.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
 #include "platform/scope_exit.h"
 
 namespace geometry {
@@ -22,9 +23,7 @@ using platform::Canvas;
 using platform::Point;
 
 namespace {
-constexpr double kUnitsPerInch = 254;
-constexpr double kScreenPixelsPerInch = 96;
-constexpr double kLargestPage = 64000.0 / kUnitsPerInch;
+constexpr double kLargestPage = 64000.0 / platform::kPrintUnitsPerInch;
 constexpr double kLargestPosition = 32000;
 
 const std::array<const char*, 11> kValencyMarks = {"(0)", "(I)",   "(II)",   "(III)", "(IV)", "(V)",
@@ -113,11 +112,11 @@ TDrawMolecule::BondLayout metafileLayout(const TDrawMolecule& molecule, const co
     TDrawMolecule::BondLayout layout;
     layout.centers = &centers;
     layout.average = average;
-    layout.unitsPerInch = kUnitsPerInch;
+    layout.unitsPerInch = platform::kPrintUnitsPerInch;
     layout.ringSpacing = molecule.WMFCyclicDistance();
     layout.tripleSpacing = molecule.WMFTripleDistance();
     layout.otherSpacing = molecule.WMFAcyclicDistance();
-    layout.hashStep = kUnitsPerInch / 20;
+    layout.hashStep = platform::kPrintUnitsPerInch / 20;
     layout.bondsAt = bondsAtAtoms(molecule);
     return layout;
 }
@@ -453,14 +452,14 @@ void TDrawMolecule::MetafileSolidLine(Canvas& Canvas, double X1, double Y1, doub
         if (!(std::abs(v) <= kLargestPosition)) return;
     const platform::Pen before = Canvas.pen();
     platform::Pen pen = before;
-    pen.width = std::max(0, platform::roundClamped<int>(std::min(FLineWidth * kUnitsPerInch, 1000.0)));
+    pen.width = std::max(0, platform::roundClamped<int>(std::min(FLineWidth * platform::kPrintUnitsPerInch, 1000.0)));
     Canvas.setPen(pen);
     DrawSnappedLine(Canvas, X1, Y1, X2, Y2);
     Canvas.setPen(before);
 }
 
 void TDrawMolecule::MetafileDottedLine(Canvas& Canvas, double X1, double Y1, double X2, double Y2) {
-    const double e = std::max(FLineWidth * kUnitsPerInch + 1, 3.0);
+    const double e = std::max(FLineWidth * platform::kPrintUnitsPerInch + 1, 3.0);
     const int r = platform::roundClamped<int>(e);
     for (const PlanePoint p : dotCentres({X1, Y1}, {X2, Y2}, e))
         if (const auto centre = rounded(p)) Canvas.ellipse({centre->x - r, centre->y - r, centre->x + r, centre->y + r});
@@ -468,7 +467,7 @@ void TDrawMolecule::MetafileDottedLine(Canvas& Canvas, double X1, double Y1, dou
 
 void TDrawMolecule::MetafileDashedLine(Canvas& Canvas, double X1, double Y1, double X2, double Y2) {
     // A negative line width would make the dashes go backwards for ever: half a dash is at least 1.
-    const double p = std::max(FLineWidth * kUnitsPerInch / 2 + 1, 1.0);
+    const double p = std::max(FLineWidth * platform::kPrintUnitsPerInch / 2 + 1, 1.0);
     const int r = platform::roundClamped<int>(p);
     const PlanePoint a{X1, Y1}, b{X2, Y2};
     const PlanePoint u = (1 / lengthOf(b - a)) * (b - a), n{-u.y, u.x};
@@ -618,7 +617,7 @@ void TDrawMolecule::MetafileAtomLabel(Canvas& Canvas, std::uint32_t AtomN, const
                 MetafileText(R, Y, Canvas, count);
                 R += scaled(width(count), 1.2);
             } else if (count.empty()) {
-                x0 -= hydrogenWidth + static_cast<int>(kUnitsPerInch) / static_cast<int>(kScreenPixelsPerInch);
+                x0 -= hydrogenWidth + static_cast<int>(platform::kPrintUnitsPerInch) / static_cast<int>(platform::kScreenPixelsPerInch);
                 MetafileText(x0, Y - r, Canvas, "H");
             } else {
                 x0 -= scaled(width(count), 1.2);
@@ -690,7 +689,7 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
     };
     const platform::ScopeExit putBack(restore);
 
-    FPixPerInch = static_cast<int>(kUnitsPerInch);
+    FPixPerInch = static_cast<int>(platform::kPrintUnitsPerInch);
     double mx = 0, my = 0;
     if (fAddMargins) {
         mx = (nBonds() <= 2 ? 0.25 : nBonds() <= 6 ? 0.2 : 0.15) * W;
@@ -699,14 +698,14 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
         X1 += 0.1 * W;
         Y1 += 0.1 * H;
     }
-    double left = (X1 + mx) * kUnitsPerInch, top = (Y1 + my) * kUnitsPerInch;
-    double right = (X2 - mx) * kUnitsPerInch, bottom = (Y2 - my) * kUnitsPerInch;
+    double left = (X1 + mx) * platform::kPrintUnitsPerInch, top = (Y1 + my) * platform::kPrintUnitsPerInch;
+    double right = (X2 - mx) * platform::kPrintUnitsPerInch, bottom = (Y2 - my) * platform::kPrintUnitsPerInch;
 
     FFontHeight = RecommendedFontHeight;
     double h = RectResize(left, top, right, bottom, true);
     const double limit =
-        recommendedBondLengthPix > 0 ? recommendedBondLengthPix * kUnitsPerInch / kScreenPixelsPerInch
-                                     : FMaxBondLength * kUnitsPerInch;
+        recommendedBondLengthPix > 0 ? recommendedBondLengthPix * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch
+                                     : FMaxBondLength * platform::kPrintUnitsPerInch;
     double average = nBonds() > 0 ? AverageBondLength() : 0;
     if (average > limit && limit > 0) {
         const double k = limit / average;
@@ -724,16 +723,16 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
     // A font height of 0 stands for the usual 12 pixels of the screen, at this resolution.
     int height = RecommendedFontHeight != 0
                      ? RecommendedFontHeight
-                     : -platform::roundClamped<int>(12 * kUnitsPerInch / kScreenPixelsPerInch);
+                     : -platform::roundClamped<int>(12 * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch);
     if (FIsFontScale) {
         h = std::clamp(std::isfinite(h) ? h : double(height), -400.0, 400.0);
         height = platform::roundClamped<int>(h);
-        const double points = std::abs(height) * 72.0 / kScreenPixelsPerInch;
-        const double least = platform::roundClamped<int>(FMinFontSize * kUnitsPerInch * 0.8 / kScreenPixelsPerInch);
+        const double points = std::abs(height) * 72.0 / platform::kScreenPixelsPerInch;
+        const double least = platform::roundClamped<int>(FMinFontSize * platform::kPrintUnitsPerInch * 0.8 / platform::kScreenPixelsPerInch);
         const double most = std::min(
-            400, platform::roundClamped<int>(FMaxFontSize * kUnitsPerInch * 0.8 / kScreenPixelsPerInch));
+            400, platform::roundClamped<int>(FMaxFontSize * platform::kPrintUnitsPerInch * 0.8 / platform::kScreenPixelsPerInch));
         const double bounded = std::clamp(points, std::min(least, most), most);
-        height = (height < 0 ? -1 : 1) * platform::roundClamped<int>(bounded * kScreenPixelsPerInch / 72.0);
+        height = (height < 0 ? -1 : 1) * platform::roundClamped<int>(bounded * platform::kScreenPixelsPerInch / 72.0);
     }
     font.pixelSize = std::max(1, std::abs(height));
     font.color = toColor(FReferenceColor[kForegroundColor]);
@@ -744,10 +743,10 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
 
     Canvas.setPenMode(platform::PenMode::Copy);
     Canvas.setBrush(platform::Brush{platform::kWhite});
-    const int penWidth = std::max(0, platform::roundClamped<int>(std::min(FLineWidth * kUnitsPerInch, 1000.0)));
+    const int penWidth = std::max(0, platform::roundClamped<int>(std::min(FLineWidth * platform::kPrintUnitsPerInch, 1000.0)));
     if (!IsTransparent) {
         Canvas.setPen(platform::Pen{platform::kWhite, 1, platform::PenStyle::Clear});
-        const auto fill = [&](double v, double shift) { return platform::roundClamped<int>(v * kUnitsPerInch + shift); };
+        const auto fill = [&](double v, double shift) { return platform::roundClamped<int>(v * platform::kPrintUnitsPerInch + shift); };
         Canvas.rectangle({fill(X1, penWidth), fill(Y1, penWidth), fill(X2, -penWidth), fill(Y2, -penWidth)});
     }
     Canvas.setBrush(platform::Brush{platform::kBlack});

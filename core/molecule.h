@@ -97,6 +97,12 @@ public:
     virtual ~MoleculeAttachment() = default;
 };
 
+// How DefineConn counts the bonds of an atom into its CurrValence.
+enum class ValenceCount : std::uint8_t {
+    Kekule,   // aromatic bonds by the orders of a Kekule structure worked out on a copy
+    AsDrawn,  // every bond by its drawn type, an aromatic bond as one
+};
+
 class TSimpleMolecule {
 public:
     // ---- creation, copying, emptying (molecule.cpp) ----
@@ -222,8 +228,9 @@ public:
     // text as a failure of their input.
     std::optional<std::string> topologyProblem() const;
     // Rebuilds NB, AC and CurrValence of every atom (polymer bracket entries add one valence each).
-    // A bond end of 0 or past the atom count empties the whole molecule (MoleculeZero).
-    void DefineConn();
+    // A bond end of 0 or past the atom count empties the whole molecule (MoleculeZero). count says
+    // how aromatic bonds enter CurrValence (as drawn also while a DrawnBondValences lives).
+    void DefineConn(ValenceCount count = ValenceCount::Kekule);
     // Fills the caller's table with the bonds at each atom, by the same rule and in the same order
     // as DefineConn lists the neighbours; the table grows to the atom count when shorter.
     void DefineBondConnection(TBondConnection& Bk) const;

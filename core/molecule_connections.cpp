@@ -13,8 +13,7 @@ namespace core {
 
 using namespace chem;
 
-// Set while a Kekule copy is made (the copy's own DefineConn counts its bonds as drawn) and while a
-// DrawnBondValences lives.
+// Set while a DrawnBondValences lives.
 thread_local bool perceivingKekule = false;
 
 DrawnBondValences::DrawnBondValences() : previous_(perceivingKekule) { perceivingKekule = true; }
@@ -173,7 +172,8 @@ std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bond
 // take the order of a Kekule structure worked out on a copy, so that benzene drawn with aromatic
 // bonds has the hydrogens of benzene. Where no Kekule structure exists, an aromatic bond counts
 // 1.5, rounded down once per atom (a benzene carbon keeps one hydrogen, a fusion carbon none).
-std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bonds, std::vector<int>& extra) {
+std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bonds, ValenceCount count,
+                                  std::vector<int>& extra) {
     const std::uint32_t m = bonds.NBonds();
     std::vector<int> types(m + 1, 0);
     bool aromatic = false;
@@ -181,7 +181,7 @@ std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bon
         types[b] = bonds.GetBondType(b);
         aromatic = aromatic || types[b] == kAromaticBond;
     }
-    if (!aromatic || perceivingKekule) return types;
+    if (!aromatic || count == ValenceCount::AsDrawn || perceivingKekule) return types;
     // A record is completed by several DefineConn calls over the same bonds: the last answer is
     // kept, keyed by what the Kekule structure depends on.
     struct Remembered {
@@ -221,14 +221,14 @@ std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bond
     bool assigned = false;
     TSimpleMolecule copy;
     try {
-        const DrawnBondValences drawn;
         std::vector<TSingleAtom> atomRecords(atoms.NAtoms());
         for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atomRecords[a - 1] = atoms.GetData(a);
         std::vector<TSingleBond> bondRecords(m);
         for (std::uint32_t b = 1; b <= m; ++b) bondRecords[b - 1] = bonds.GetData(b);
         if (!atomRecords.empty()) copy.atoms().Append(atomRecords.data(), atoms.NAtoms());
         copy.bonds().Append(bondRecords.data(), m);
-        assigned = AlternateAromaticBonds(copy) && copy.nBonds() == m;
+        // The copy counts its own bonds as drawn: its orders are what is being worked out.
+        assigned = AlternateAromaticBonds(copy, ValenceCount::AsDrawn) && copy.nBonds() == m;
     } catch (const platform::EAlgorithmError&) {
         assigned = false;
     }
@@ -296,7 +296,7 @@ std::optional<std::string> TSimpleMolecule::topologyProblem() const {
     return std::nullopt;
 }
 
-void TSimpleMolecule::DefineConn() {
+void TSimpleMolecule::DefineConn(ValenceCount count) {
     const std::uint32_t n = FAtom.NAtoms();
     if (n == 0) return;
     for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
@@ -307,7 +307,7 @@ void TSimpleMolecule::DefineConn() {
     std::vector<int> valence(n + 1, 0);
     const NeighbourTables tables(FAtom, FBond);
     if (FBond.NBonds() > 0) {
-        const std::vector<int> types = valenceBondTypes(FAtom, FBond, valence);
+        const std::vector<int> types = valenceBondTypes(FAtom, FBond, count, valence);
         for (std::uint32_t a = 1; a <= n; ++a)
             for (int k = 0; k < tables.count(a); ++k) valence[a] += TBondArray::GetValence(types[tables.bond(a, k)]);
         // An open valence crosses each polymer bracket at the atoms it names.

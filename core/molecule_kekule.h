@@ -15,8 +15,8 @@ namespace core {
 // first). The first assignment in which every atom reaches its valence is taken; only when there is
 // none, the first that leaves some atom short.
 // True on success or without aromatic bonds; on failure no bond type changes. Runs DefineConn (and
-// AllAboutCycles when no bond has a ring value). EAlgorithmError passes from KekulizeBonds.
-bool AlternateAromaticBonds(TSimpleMolecule& mol);
+// AllAboutCycles when no bond has a ring value) with count. EAlgorithmError passes from KekulizeBonds.
+bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count = ValenceCount::Kekule);
 
 inline constexpr int kKekuleAssigned = 0;      // every open bond has an order
 inline constexpr int kKekuleBadArrays = 1;     // a bond names an atom outside the arrays, or an atom has 9 bonds

@@ -531,8 +531,8 @@ namespace core {
 
 using chem::validAtom;
 
-bool AlternateAromaticBonds(TSimpleMolecule& mol) {
-    mol.DefineConn();
+bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count) {
+    mol.DefineConn(count);
     if (!mol.hasAromatic()) return true;
     bool ringValues = false;
     for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = mol.bonds().GetCyclic(b) >= 2;

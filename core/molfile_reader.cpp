@@ -404,8 +404,7 @@ void MolfileReader::checkTopologyAndConnect() {
     // The blocks ahead need the neighbours only. Valences wait for the completion, which connects
     // again once charges and radicals are in place: a Kekule structure worked out now would be
     // worked out again for every charged record.
-    const DrawnBondValences drawn;
-    mol_.DefineConn();
+    mol_.DefineConn(ValenceCount::AsDrawn);
 }
 
 }  // namespace molfile

@@ -69,6 +69,11 @@ TEST(MoleculeConnections, ValencesFollowTheBondTypes) {
     benzene->DefineConn();
     for (std::uint32_t a = 1; a <= 6; ++a) EXPECT_EQ(benzene->atoms().GetCurrValence(a), 3) << a;
     for (std::uint32_t b = 1; b <= 6; ++b) EXPECT_EQ(benzene->bonds().GetBondType(b), chem::kAromaticBond) << b;
+    // Counted as drawn, each aromatic bond counts one; the next call counts by the Kekule orders again.
+    benzene->DefineConn(ValenceCount::AsDrawn);
+    for (std::uint32_t a = 1; a <= 6; ++a) EXPECT_EQ(benzene->atoms().GetCurrValence(a), 2) << a;
+    benzene->DefineConn();
+    for (std::uint32_t a = 1; a <= 6; ++a) EXPECT_EQ(benzene->atoms().GetCurrValence(a), 3) << a;
 
     auto mixed = molecule({{"C"}, {"O"}, {"Fe"}}, {{1, 2, 2}, {1, 3, 7}});
     EXPECT_EQ(mixed->atoms().GetCurrValence(1), 2);

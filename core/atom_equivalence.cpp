@@ -32,7 +32,7 @@ int freeValence(const TSingleAtom& atom) {
     return free < 0 ? 0 : free;
 }
 
-bool inAromaticRing(const TSingleBond& bond) { return bond.DB == 2 || bond.DB == 3; }
+bool inAromaticRing(const TSingleBond& bond) { return chem::inAromaticRing(bond.DB); }
 
 // Wedge and either bonds are single bonds to the match.
 int plainType(int type) { return isStereoBond(type) ? kSingleBond : type; }
@@ -96,9 +96,9 @@ bool TBondArray::BondEquivalent(const TSingleBond& SBond, const TSingleBond& QBo
 
     // The cis/trans mark (3 added to the topology) is judged elsewhere.
     const int qTopology = QBond.Special >= kCisTransMarks ? QBond.Special - kCisTransMarks : QBond.Special;
-    if (qTopology == kChainBond && SBond.DB > 1) return false;
-    if (qTopology == kRingBond && SBond.DB < 2) return false;
-    if (QBond.DB > 1 && SBond.DB < 2) return false;
+    if (qTopology == kChainBond && inRing(SBond.DB)) return false;
+    if (qTopology == kRingBond && !inRing(SBond.DB)) return false;
+    if (inRing(QBond.DB) && !inRing(SBond.DB)) return false;
 
     if (qType == kAnyBond) return true;
     if (qType == kAromaticBond || inAromaticRing(QBond) || QBond.BEnumerator == kAromaticQueryBond)

@@ -59,7 +59,7 @@ bool TSimpleMolecule::decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMole
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         bonds.SetEnumerator(b, static_cast<std::uint16_t>(b));
         bonds.SetBColor(b, 0);
-        if (bonds.GetCyclic(b) < 2) {
+        if (!inRing(bonds.GetCyclic(b))) {
             std::uint16_t ze = 0;
             cut->AnalizeZE(static_cast<std::uint16_t>(b), ze);
             bonds.SetStereo(b, ze);
@@ -73,7 +73,7 @@ bool TSimpleMolecule::decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMole
 
     std::uint32_t cutNumber = 0;
     for (std::uint32_t b = bonds.NBonds(); b >= 1; --b) {
-        if (bonds.GetCyclic(b) > 1) continue;
+        if (inRing(bonds.GetCyclic(b))) continue;
         const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
         const bool p1 = isPolycyclic(poly, a1), p2 = isPolycyclic(poly, a2);
         if (!p1 && !p2) continue;
@@ -235,7 +235,7 @@ void TSimpleMolecule::decomposeForCyclic(std::vector<std::unique_ptr<TSimpleMole
     std::unique_ptr<TSimpleMolecule> rings = Create();
     rings->MoleculeCopy(this);
     for (std::uint32_t b = rings->nBonds(); b >= 1; --b)
-        if (rings->bonds().GetCyclic(b) < 2) rings->bonds().Delete(b, 1);
+        if (!inRing(rings->bonds().GetCyclic(b))) rings->bonds().Delete(b, 1);
     rings->DefineConn();
     rings->DetermineFormula();
     std::vector<bool> visited(rings->nAtoms() + 1, false);

@@ -345,7 +345,7 @@ bool TSimpleMolecule::safeRemoveHydrogens() {
             const std::uint32_t b = bk.GetBN(x, k);
             const int type = FBond.GetBondType(b);
             const bool fine = type == kSingleBond || type == kTripleBond || (isWedge(type) && FBond.GetAtomNumber(b, 1) != x) ||
-                              (type == kDoubleBond && FBond.GetCyclic(b) >= 2);
+                              (type == kDoubleBond && inRing(FBond.GetCyclic(b)));
             if (!fine) return false;
         }
         return true;
@@ -399,7 +399,7 @@ bool TSimpleMolecule::fastRemoveHydrogens(bool includeHetero, bool careRemove) {
     std::vector<int> ringBonds(n + 1, 0);
     std::vector<std::uint8_t> ringWedgeStarts(n + 1, 0);
     for (std::uint32_t b = 1; b <= m; ++b) {
-        if (FBond.GetCyclic(b) < 2) continue;
+        if (!inRing(FBond.GetCyclic(b))) continue;
         const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
         if (!validAtom(a1, FAtom.NAtoms()) || !validAtom(a2, FAtom.NAtoms())) continue;
         ++ringBonds[a1];
@@ -465,7 +465,7 @@ bool TSimpleMolecule::removeStereoHydrogens() {
             const std::uint32_t b = bk.GetBN(centre, k);
             const int type = FBond.GetBondType(b);
             if (isWedge(type) && FBond.GetAtomNumber(b, 1) == centre) ++wedgesFromCentre;
-            if (FBond.GetCyclic(b) >= 2) ++ringBondCount;
+            if (inRing(FBond.GetCyclic(b))) ++ringBondCount;
             if (b == wedge) continue;
             if (type != kSingleBond) {
                 candidate = -1;

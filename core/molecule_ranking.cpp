@@ -352,7 +352,7 @@ bool TSimpleMolecule::CanPickUpWithStereoBond(std::int32_t ATN, const TBondConne
     if ((bondCount == 3 || bondCount == 4) && list.GetData(1) != 0) return true;
     // Ring atoms whose substituents rank equal (cis and trans ring positions) still take a wedge.
     for (int k = 1; k <= bondsHere; ++k)
-        if (FBond.GetCyclic(BK->GetBN(ATN, k)) > 1) return true;
+        if (inRing(FBond.GetCyclic(BK->GetBN(ATN, k)))) return true;
     return false;
 }
 

@@ -202,7 +202,7 @@ void TSimpleMolecule::collectRingAtoms(std::int32_t atNo, TInt32List& atomList) 
             if (!listed[a]) continue;
             for (int k = 1; k <= bk.GetNB(a); ++k) {
                 const std::uint32_t b = bk.GetBN(a, k);
-                if (FBond.GetCyclic(b) < 2) continue;
+                if (!inRing(FBond.GetCyclic(b))) continue;
                 for (int e = 1; e <= 2; ++e) {
                     const std::uint32_t x = FBond.GetAtomNumber(b, e);
                     if (listed[x]) continue;

@@ -332,7 +332,7 @@ void TSimpleMolecule::CalculateStereo() {
     }
     const std::uint32_t bonds = FBond.NBonds();
     for (std::uint32_t b = 1; b <= bonds; ++b) {
-        if (FBond.GetBondType(b) != kDoubleBond || FBond.GetCyclic(b) >= 2) continue;
+        if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
         // A geometry left open is no perception of the drawing: it stays open.
         if (FBond.GetStereo(b) == kOpenGeometry) continue;
         bool either = false;

@@ -98,7 +98,7 @@ std::vector<std::unique_ptr<TSimpleMolecule>> PolycycleSkeletons(const TSimpleMo
     copy.DefineConn();
     copy.AllAboutCycles();
     for (std::uint32_t b = copy.nBonds(); b >= 1; --b)
-        if (copy.bonds().GetCyclic(b) < 2) copy.bonds().Delete(b, 1);
+        if (!inRing(copy.bonds().GetCyclic(b))) copy.bonds().Delete(b, 1);
         else copy.bonds().SetBondType(b, kSingleBond);
     MakeSkeletonAtoms(copy, kCarbon);
     copy.DefineConn();

@@ -259,7 +259,7 @@ bool TEditedMolecule::RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSing
     DefineBondConnection(BK);
     TListar ring;
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
-        if (FBond.GetCyclic(b) <= 1) {
+        if (!core::chem::inRing(FBond.GetCyclic(b))) {
             bondMarked[b] = true;
             continue;
         }
@@ -283,12 +283,12 @@ bool TEditedMolecule::RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSing
     perceive();
     // Chain bonds go; a chain double bond stays when asked to keep those next to ring bonds.
     for (std::uint32_t b = nBonds(); b >= 1; --b) {
-        if (FBond.GetCyclic(b) >= 2) continue;
+        if (core::chem::inRing(FBond.GetCyclic(b))) continue;
         bool remove = FBond.GetBondType(b) != core::chem::kDoubleBond || (DeleteDoubleAttached && DeleteSingleAttached);
         if (!remove) {
             bool besideRing = false;
             for (std::uint32_t o = 1; o <= nBonds() && !besideRing; ++o) {
-                if (o == b || FBond.GetCyclic(o) < 2) continue;
+                if (o == b || !core::chem::inRing(FBond.GetCyclic(o))) continue;
                 for (int e = 1; e <= 2; ++e)
                     for (int f = 1; f <= 2; ++f) besideRing = besideRing || FBond.GetAtomNumber(o, e) == FBond.GetAtomNumber(b, f);
             }

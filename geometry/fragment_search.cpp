@@ -562,7 +562,7 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
     std::vector<bool> aromaticAtom(ns + 1, false);
     for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
-        if (bond.DB == 2 || bond.DB == 3) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
+        if (inAromaticRing(bond.DB)) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
     }
 
     if (nBonds() == 0) {
@@ -611,7 +611,7 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     for (std::uint32_t b = 1; b <= nbs; ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
         if (bond.TB == kDoubleBond || bond.TB == kTripleBond) structureUnsaturated_[bond.AT[0]] = structureUnsaturated_[bond.AT[1]] = true;
-        if (bond.DB == 2 || bond.DB == 3) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
+        if (inAromaticRing(bond.DB)) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
         if (isWedge(bond.TB)) structureStereoCentre_[bond.AT[0]] = true;
     }
     S.DefineBondConnection(StructureBK);

@@ -376,7 +376,7 @@ void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimple
         for (int k = 0; k < 4; ++k) atom[k] = atomWithEnumerator(mol, entry.neighbor[k] + 1u);
         if (std::find(atom.begin(), atom.end(), 0u) != atom.end()) continue;
         const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(atom[1]), static_cast<std::int32_t>(atom[2]));
-        if (bond < 0 || mol.bonds().GetBondType(bond) != kDoubleBond || mol.bonds().GetCyclic(bond) >= 2) continue;
+        if (bond < 0 || mol.bonds().GetBondType(bond) != kDoubleBond || inRing(mol.bonds().GetCyclic(bond))) continue;
         auto unit = [&](std::uint32_t from, std::uint32_t to) {
             const double dx = mol.atoms().GetXCoor(to) - mol.atoms().GetXCoor(from);
             const double dy = mol.atoms().GetYCoor(to) - mol.atoms().GetYCoor(from);

@@ -13,7 +13,7 @@ constexpr std::uint8_t kAromaticLabel = 4;
 constexpr int kRingTopology = 2;
 constexpr int kCisTransMarks = 3;
 
-bool inAromaticRing(const core::TSingleBond& bond) { return bond.DB == 2 || bond.DB == 3; }
+bool inAromaticRing(const core::TSingleBond& bond) { return core::chem::inAromaticRing(bond.DB); }
 int plainType(int type) { return isStereoBond(type) ? kSingleBond : type; }
 
 // The element of a structure atom, or of a query atom that only that element matches.
@@ -41,9 +41,9 @@ std::uint8_t queryBondLabel(const core::TSingleBond& bond, bool compareHard) {
 }
 
 bool queryBondInRing(const core::TSingleBond& bond, bool compareHard) {
-    if (compareHard) return bond.DB >= 2;
+    if (compareHard) return inRing(bond.DB);
     const int topology = bond.Special >= kCisTransMarks ? bond.Special - kCisTransMarks : bond.Special;
-    return topology == kRingTopology || bond.DB > 1;
+    return topology == kRingTopology || inRing(bond.DB);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void PathFingerprinter::addPaths(const core::TSimpleMolecule& mol, bool asQuery,
         const core::TSingleBond bond = mol.bonds().GetData(b);
         const std::uint8_t label = labelOf(bond);
         if (!usable(bond, label)) continue;
-        const bool ring = asQuery ? queryBondInRing(bond, compareHard) : bond.DB >= 2;
+        const bool ring = asQuery ? queryBondInRing(bond, compareHard) : inRing(bond.DB);
         neighbours_[fill[bond.AT[0]]++] = {bond.AT[1], label, ring};
         neighbours_[fill[bond.AT[1]]++] = {bond.AT[0], label, ring};
     }

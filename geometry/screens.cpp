@@ -312,8 +312,8 @@ BondFacts structureBondFacts(const PreparedKeys& keys, const TBondArray& bonds, 
     BondFacts f;
     for (std::size_t k = 0; k < keys.bondKinds.size(); ++k)
         if (bonds.BondEquivalent(bond, keys.bondKinds[k].bond, false)) f.kinds |= std::uint64_t{1} << k;
-    f.aromatic = bond.TB == kAromaticBond || bond.DB == 2 || bond.DB == 3;
-    f.ring = bond.DB >= 2 || bond.Special == 2 || bond.Special == 5;
+    f.aromatic = bond.TB == kAromaticBond || inAromaticRing(bond.DB);
+    f.ring = inRing(bond.DB) || bond.Special == 2 || bond.Special == 5;
     f.isDouble = bond.TB == kDoubleBond;
     return f;
 }
@@ -589,7 +589,7 @@ void directRules(View& view, const ScreenOptions& options, HitRecorder& hits) {
             }
         }
         auto methylene = [&](std::uint32_t a) { return atoms.GetPeriodicPosition(a) == kCarbon && hydrogens[a] == 2; };
-        if (structure && bond.TB == kDoubleBond && bond.DB < 2)
+        if (structure && bond.TB == kDoubleBond && !inRing(bond.DB))
             for (std::uint32_t a : ends)
                 if (methylene(a)) hits.set(34);
         if (structure && methylene(ends[0]) && methylene(ends[1])) ++methyleneBonds;

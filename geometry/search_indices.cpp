@@ -354,7 +354,7 @@ std::int32_t MakeUniqueSymbol(const TSimpleMolecule& molIn, const TBondConnectio
             const TSingleBond bond = mol.bonds().GetData(b);
             const std::uint32_t o = farAtom(bond, j);
             if (o < 1 || o > n) continue;
-            const std::uint32_t weight = (bond.DB == 2 || bond.DB == 3) ? 8u : bond.TB;
+            const std::uint32_t weight = inAromaticRing(bond.DB) ? 8u : bond.TB;
             bondSum[j] += weight * value[o];
         }
 
@@ -592,18 +592,19 @@ void MarkAzuleneRings(TSimpleMolecule& mol, const TBondConnection& BK) {
         return count;
     };
     for (std::uint32_t b = 1; b <= bonds.NBonds() && b <= 65535; ++b) {
-        if (bonds.GetCyclic(b) != 8) continue;
+        if (smallestRingBonds(bonds.GetCyclic(b)) != 7) continue;  // azulene's seven-membered ring
         std::uint16_t size = 0;
         mol.VaweBond(static_cast<std::uint16_t>(b), BK, size, ring);
         if (size == 0 || (countType(ring, size, kDoubleBond) != 3 && countType(ring, size, kAromaticBond) != 7)) continue;
         for (std::uint16_t k = 1; k <= size; ++k) {
             const std::uint16_t candidate = ring.GetData(k);
-            if (bonds.GetCyclic(candidate) != 6) continue;
+            const int ringValue = bonds.GetCyclic(candidate);
+            if (inAromaticRing(ringValue) || smallestRingBonds(ringValue) != 5) continue;
             std::uint16_t fiveSize = 0;
             mol.VaweBond(candidate, BK, fiveSize, five);
             if (fiveSize == 0 || countType(five, fiveSize, kDoubleBond) != 2) continue;
-            for (std::uint16_t j = 1; j <= size; ++j) bonds.SetCyclic(ring.GetData(j), 3);
-            for (std::uint16_t j = 1; j <= fiveSize; ++j) bonds.SetCyclic(five.GetData(j), 2);
+            for (std::uint16_t j = 1; j <= size; ++j) bonds.SetCyclic(ring.GetData(j), kAromaticSixRing);
+            for (std::uint16_t j = 1; j <= fiveSize; ++j) bonds.SetCyclic(five.GetData(j), kAromaticFiveRing);
             break;
         }
     }
@@ -626,7 +627,7 @@ void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
     MarkAzuleneRings(mol, BK);
 
     auto hetero = [&](std::uint32_t a) { return TAtomArray::IsHetero(atoms.GetPeriodicPosition(a)); };
-    auto aromaticRing = [&](std::uint32_t b) { return bonds.GetCyclic(b) == 2 || bonds.GetCyclic(b) == 3; };
+    auto aromaticRing = [&](std::uint32_t b) { return inAromaticRing(bonds.GetCyclic(b)); };
     // Whether the path x -b- junction -t- o is a conjugation that moves a hydrogen or charge.
     auto pairCounts = [&](std::uint32_t x, std::uint32_t o, const std::vector<int>& source) {
         return source[o] != 0 && (hetero(x) || hetero(o));
@@ -775,7 +776,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     source.DetermineFormula();
     source.AllAboutCycles();
     for (std::uint32_t b = 1; b <= source.nBonds(); ++b)
-        if (source.bonds().GetBondType(b) == kAromaticBond) source.bonds().SetCyclic(b, 3);
+        if (source.bonds().GetBondType(b) == kAromaticBond) source.bonds().SetCyclic(b, kAromaticSixRing);
 
     const ScreenOptions screenOptions = options.isQuery ? queryScreenOptions(work) : ScreenOptions{};
     work.MoleculeCopy(&source);

@@ -197,24 +197,26 @@ void ReadPluginRegistries(PluginRegistries& Registries, platform::Stream& Stream
     if (in.remaining() > 0) Registries.CustomWindow.LoadFromStream(in, Folder);
 }
 
-bool LoadPluginRegistries(PluginRegistries& Registries, const std::filesystem::path& Folder) {
+PluginRegistryLoad LoadPluginRegistries(PluginRegistries& Registries, const std::filesystem::path& Folder) {
     const std::filesystem::path file = Folder / kPluginRegistryFileName;
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return true;
+    if (!std::filesystem::exists(file, error)) return {};
     try {
         platform::FileStream stream(file, platform::FileStream::Mode::Read);
         ReadPluginRegistries(Registries, stream, file.string(), Folder);
-        return true;
-    } catch (const platform::EInOutError&) {
+        return {};
+    } catch (const platform::EInOutError& failure) {
         Registries.Clear();
+        PluginRegistryLoad result{false, failure.what(), {}};
         std::filesystem::path aside = file;
         aside += kDamagedSuffix;
         std::filesystem::rename(file, aside, error);
-        return false;
+        if (!error) result.keptAs = aside;
+        return result;
     }
 }
 
-bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder) {
+bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder, std::string* Error) {
     try {
         platform::AtomicFileWriter file(Folder / kPluginRegistryFileName);
         platform::ByteWriter out(file.stream());
@@ -229,7 +231,8 @@ bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesys
         Registries.CustomWindow.SaveToStream(out);
         file.commit();
         return true;
-    } catch (const platform::EInOutError&) {
+    } catch (const platform::EInOutError& failure) {
+        if (Error) *Error = failure.what();
         return false;
     }
 }

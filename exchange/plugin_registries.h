@@ -127,12 +127,22 @@ PluginRegistries& pluginRegistries();
 // ParseError for one that cannot be read whole (the registries may then hold part of it).
 void ReadPluginRegistries(PluginRegistries& Registries, platform::Stream& Stream, const std::string& Source,
                           const std::filesystem::path& Folder);
+// What became of the folder's "DLLDat1.dat" at start: read (or there was none), or not read, with
+// the reader's error (which names the file) and where the file was put aside.
+struct PluginRegistryLoad {
+    bool read = true;
+    std::string error;
+    std::filesystem::path keptAs;  // empty when the file could not be moved
+    explicit operator bool() const { return read; }
+};
 // Fills the registries from the folder's "DLLDat1.dat" (nothing when there is none). A file that
 // cannot be read whole leaves every registry empty and is kept aside as "DLLDat1.dat.damaged" for a
-// person to look at; it is not deleted. Returns false in that case.
-bool LoadPluginRegistries(PluginRegistries& Registries, const std::filesystem::path& Folder);
-// Writes the registries to the folder's "DLLDat1.dat", whole or not at all; false when it cannot.
-bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder);
+// person to look at; it is not deleted, and the caller says so.
+PluginRegistryLoad LoadPluginRegistries(PluginRegistries& Registries, const std::filesystem::path& Folder);
+// Writes the registries to the folder's "DLLDat1.dat", whole or not at all; false when it cannot,
+// with the reason in Error when given.
+bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder,
+                          std::string* Error = nullptr);
 
 // The structure formats for the exchange-format host.
 int GetStructureFormatCount();

@@ -4,6 +4,7 @@
 #include "app/structure_base_registry.h"
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
+#include "exchange/plugin_registries.h"
 #include "geometry/model_services.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
@@ -18,8 +19,37 @@ std::string aboutFile(const std::filesystem::path& file, const std::string& text
     return name + ": " + text;
 }
 
+namespace {
+
+void warn(const std::string& text) {
+    platform::qt::showMessage(nullptr, QMessageBox::Warning, platform::qt::toQString(text + "\nПрограмма продолжит работу."));
+}
+
+// The plug-in registries are read before anything that lists formats; a damaged file costs the
+// registered plug-ins, not the start.
+void loadPluginRegistries() {
+    const std::filesystem::path folder = platform::programFolder();
+    const exchange::PluginRegistryLoad load = exchange::LoadPluginRegistries(exchange::pluginRegistries(), folder);
+    if (load) return;
+    std::string text = aboutFile(folder / exchange::kPluginRegistryFileName, load.error);
+    text += load.keptAs.empty() ? "\nРеестры подключаемых библиотек пусты; файл будет перезаписан при выходе."
+                                : "\nРеестры подключаемых библиотек пусты; файл сохранён как " + load.keptAs.string() + ".";
+    warn(text);
+}
+
+void savePluginRegistries() {
+    const std::filesystem::path folder = platform::programFolder();
+    std::string error;
+    if (!exchange::SavePluginRegistries(exchange::pluginRegistries(), folder, &error))
+        warn(aboutFile(folder / exchange::kPluginRegistryFileName, error));
+    exchange::pluginRegistries().Clear();
+}
+
+}  // namespace
+
 ProgramState::ProgramState() {
     geometry::installModelServices();
+    loadPluginRegistries();
     exchange::LoadGoodURLs();
     LoadTermDictionaries();
     const CompoundBaseRegistration registration = RegisterCompoundBaseAtStart();
@@ -34,9 +64,7 @@ ProgramState::ProgramState() {
         throw platform::EInOutError(aboutFile(base, error.what()));
     }
     // A failure that names no file is the base's: "comp.bin" is named by its writer.
-    if (!registration.error.empty())
-        platform::qt::showMessage(nullptr, QMessageBox::Warning,
-                                  platform::qt::toQString(aboutFile(base, registration.error) + "\nПрограмма продолжит работу."));
+    if (!registration.error.empty()) warn(aboutFile(base, registration.error));
 }
 
 ProgramState::~ProgramState() {
@@ -44,6 +72,7 @@ ProgramState::~ProgramState() {
     ClearStructureBaseRegistry();
     FreeTermDictionaries();
     exchange::FreeGoodURLs();
+    savePluginRegistries();
 }
 
 }  // namespace app

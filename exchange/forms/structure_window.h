@@ -20,6 +20,7 @@
 // calls the base handling of mouse presses, releases and focus loss first or last.
 #include <QMenu>
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +113,9 @@ public:
     // The structure in an X2 by Y2 inch picture (X1, Y1, X2, Y2 in inches, units of 1/254 inch);
     // none without atoms.
     std::unique_ptr<platform::Metafile> PrepareMetafile(double X1, double Y1, double X2, double Y2);
+    // The structure in a picture of mfWidth + 1 by mfHeight + 1 screen pixels (units of 1/254 inch),
+    // its labels sized for this screen's width and for the picture; none without atoms.
+    std::unique_ptr<platform::Metafile> PrepareMetafileNew(std::uint16_t mfWidth, std::uint16_t mfHeight);
     void PrintStructure(const std::string& FDocumentName, const std::string& FHelpName, bool IsPreview,
                         int HelpContext);
     void RegistrateFormat();

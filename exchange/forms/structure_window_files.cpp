@@ -1,9 +1,12 @@
 // File, picture and print commands of the structure display control.
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -54,12 +57,35 @@ private:
 std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafile(double X1, double Y1, double X2, double Y2) {
     if (molecule().nAtoms() == 0) return nullptr;
     auto picture = std::make_unique<platform::Metafile>(
-        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * X2, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * Y2, 0)});
+        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * X2, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * Y2, 0)},
+        static_cast<int>(platform::kPrintUnitsPerInch));
     const int fontHeight = platform::roundOr<int>(
         std::abs(molecule().StructureLogFont().height) * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch, 0);
     TextMeasurer measurer(*picture);
     // A picture is wanted even when a part of it cannot be drawn: what was drawn is kept.
     platform::absorbAnyFailure([&] { molecule().MetafileSave(*picture, X1, Y1, X2, Y2, nullptr, fontHeight, false, 0); },
+                               [](const std::exception&) {});
+    return picture;
+}
+
+std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafileNew(std::uint16_t mfWidth, std::uint16_t mfHeight) {
+    if (molecule().nAtoms() == 0) return nullptr;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double p = screen ? std::max(1.0, screen->logicalDotsPerInchX()) : platform::kScreenPixelsPerInch;
+    const double fullWidth = screen ? screen->availableGeometry().width() : 1024;
+    const double w = mfWidth + 1.0, h = mfHeight + 1.0;
+    auto picture = std::make_unique<platform::Metafile>(
+        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w / p, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * h / p, 0)},
+        static_cast<int>(platform::kPrintUnitsPerInch));
+    // Labels grow with the screen, a little more for a sparse drawing, and shrink in a small picture.
+    const double f = std::abs(molecule().StructureLogFont().height) * platform::kPrintUnitsPerInch / p / 2 * fullWidth / 1024;
+    double k = 1;
+    if (molecule().nBonds() > 0)
+        k = std::max(1.0, std::min(1.7, 1 + std::sqrt(molecule().AverageBondLength() / (molecule().nBonds() + molecule().nAtoms()))));
+    const double s = std::min(1.0, w / 150);
+    const int fontHeight = platform::roundOr<int>(k * f * s, 0);
+    TextMeasurer measurer(*picture);
+    platform::absorbAnyFailure([&] { molecule().MetafileSave(*picture, 0, 0, w / p, h / p, nullptr, fontHeight, false, 0); },
                                [](const std::exception&) {});
     return picture;
 }
@@ -294,7 +320,8 @@ std::unique_ptr<platform::Metafile> TStructureWindow::GetPrintPage(int PageNo) {
     const double w = paper.width(), h = paper.height();
     if (!(w > 0) || !(h > 0)) return nullptr;
     auto page = std::make_unique<platform::Metafile>(
-        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * h, 0)});
+        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * h, 0)},
+        static_cast<int>(platform::kPrintUnitsPerInch));
     const double left = landscape ? 0.2 : 1.0, top = landscape ? 1.0 : 0.2, margin = 0.2;
     TextMeasurer measurer(*page);
     auto units = [](double inches) { return platform::roundOr<int>(inches * platform::kPrintUnitsPerInch, 0); };

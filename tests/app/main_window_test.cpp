@@ -26,7 +26,10 @@
 #include "geometry/inchi_binding.h"
 #include "tests/support/inchi_binding_scope.h"
 #include "tests/support/molecule_builder.h"
+#include "exchange/exchange_formats.h"
+#include "exchange/forms/structure_open_dialog.h"
 #include "exchange/good_urls.h"
+#include "exchange/plugin_registries.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
@@ -748,6 +751,48 @@ TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
         EXPECT_NE(open().engine(), nullptr);
         window_.reset();
     }
+}
+
+// The plug-in registries live from start to exit: a structure format registered in "DLLDat1.dat"
+// reaches the open dialog of every editor window, and the file is written back when the program
+// ends. A damaged file is said, naming it, kept aside, and the program goes on without plug-ins.
+TEST_F(MainWindow, PluginRegistriesAreReadAtStartAndWrittenAtExit) {
+    const std::filesystem::path file = folder_ / exchange::kPluginRegistryFileName;
+    const std::string library = (folder_ / "reader.so").string();
+    std::ofstream(library) << "a library";
+    {
+        exchange::PluginRegistries registries;
+        registries.CustomStructure.Register({library, "Registered reader", "rrd", exchange::kImportFormat, 9, 1.5});
+        ASSERT_TRUE(exchange::SavePluginRegistries(registries, folder_));
+    }
+    const auto registered = [] {
+        exchange::InitExchangeFormats();
+        exchange::LoadExchangeFormats();  // what every new editor window does
+        return exchange::forms::structureOpenFilters().contains("Registered reader (*.rrd)");
+    };
+    {
+        ProgramState state;
+        EXPECT_TRUE(messages_.empty()) << lastMessage();
+        EXPECT_TRUE(registered());
+    }
+    EXPECT_EQ(exchange::pluginRegistries().CustomStructure.Count(), 0);
+    exchange::PluginRegistries back;
+    ASSERT_TRUE(exchange::LoadPluginRegistries(back, folder_));
+    ASSERT_EQ(back.CustomStructure.Count(), 1);
+    EXPECT_EQ(back.CustomStructure.GetRecord(1).FFormatName, "Registered reader");
+
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
+    {
+        ProgramState state;
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(lastMessage().find(file.string()), std::string::npos) << lastMessage();
+        EXPECT_NE(lastMessage().find(file.string() + ".damaged"), std::string::npos) << lastMessage();
+        EXPECT_TRUE(lastMessage().ends_with("\nПрограмма продолжит работу.")) << lastMessage();
+        EXPECT_FALSE(registered());
+    }
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
+    EXPECT_EQ(std::filesystem::file_size(file), 36u) << "nine empty registries";
+    exchange::FreeExchangeFormats();
 }
 
 }  // namespace

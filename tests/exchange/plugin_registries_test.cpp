@@ -101,7 +101,10 @@ TEST_F(PluginRegistryFile, ADamagedFileIsKeptAsideAndEveryRegistryIsEmpty) {
         writeBytes(bytes);
         fs::remove(folder_ / (std::string(kPluginRegistryFileName) + ".damaged"));
         PluginRegistries r = filled();
-        EXPECT_FALSE(LoadPluginRegistries(r, folder_));
+        const PluginRegistryLoad load = LoadPluginRegistries(r, folder_);
+        EXPECT_FALSE(load);
+        EXPECT_NE(load.error.find((folder_ / kPluginRegistryFileName).string()), std::string::npos) << load.error;
+        EXPECT_EQ(load.keptAs, folder_ / (std::string(kPluginRegistryFileName) + ".damaged"));
         EXPECT_EQ(r.CustomData.Count() + r.CustomStructure.Count() + r.CustomWindow.Count(), 0);
         EXPECT_TRUE(fs::exists(folder_ / (std::string(kPluginRegistryFileName) + ".damaged")));
         EXPECT_FALSE(fs::exists(folder_ / kPluginRegistryFileName));

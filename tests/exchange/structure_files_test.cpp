@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QPainter>
+#include <QScreen>
+#include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "exchange/forms/structure_open_dialog.h"
@@ -11,8 +16,11 @@
 #include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
+#include "exchange/plugin_registries.h"
 #include "platform/errors.h"
 #include "platform/qt/desktop.h"
+#include "platform/qt/painter_canvas.h"
+#include "platform/scaled_canvas.h"
 #include "platform/settings_store.h"
 #include "tests/support/pictures.h"
 #include "tests/support/structures.h"
@@ -78,9 +86,65 @@ TEST_F(StructureFilesTest, AMetafileNamedByItsFormatIsWrittenWithoutADialogAndGe
     const QByteArray emf = bytesOf(folder_ / "picture.emf");
     ASSERT_GT(emf.size(), 100);
     EXPECT_EQ(emf.mid(40, 4), QByteArray(" EMF"));
+    // A 3 by 3 inch picture: the header's frame, in hundredths of a millimetre.
+    const auto i32 = [&](int at) { return qFromLittleEndian<qint32>(emf.constData() + at); };
+    EXPECT_NEAR(i32(32) - i32(24), 7620, 2);
+    EXPECT_NEAR(i32(36) - i32(28), 7620, 2);
     // A name that only contains the format's name is no format: the dialog asks.
     EXPECT_FALSE(window_.SaveStructure((folder_ / "other").string(), "Windows metafile (old)"));
     EXPECT_EQ(dialogs_, 1);
+}
+
+// The labels of a picture: the pixel heights of its texts.
+std::vector<int> labelHeights(const platform::Metafile& picture) {
+    std::vector<int> heights;
+    for (const platform::MetafileRecord& record : picture.records())
+        if (const auto* text = std::get_if<platform::records::Text>(&record)) heights.push_back(text->font.pixelHeight());
+    return heights;
+}
+
+// The picture played at the screen's resolution onto a white image with a margin of 20 pixels all
+// round, so that anything drawn outside the frame shows.
+QImage playedWithMargin(const platform::Metafile& picture, double pixelsPerInch) {
+    const double scale = pixelsPerInch / platform::kPrintUnitsPerInch;
+    QImage image(std::lround(picture.frame().width * scale) + 40, std::lround(picture.frame().height * scale) + 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(20, 20);
+    platform::qt::PainterCanvas canvas(painter);
+    platform::ScaledCanvas scaled(canvas, scale);
+    picture.play(scaled);
+    return image;
+}
+
+// A picture of a given pixel size: a frame of that size (and one pixel more) in tenths of a
+// millimetre at the screen's resolution, the whole structure drawn inside it, and labels that
+// shrink with a picture narrower than 150 pixels.
+TEST_F(StructureFilesTest, APictureOfAGivenPixelSizeHoldsTheStructureWithinIt) {
+    EXPECT_EQ(TStructureWindow().PrepareMetafileNew(300, 200), nullptr) << "no atoms, no picture";
+    window_.ReadMolecule(geometry::testing::ethanol().get());
+    const double p = window_.screen()->logicalDotsPerInchX();
+    struct Case { std::uint16_t width, height; };
+    std::vector<int> widest;
+    for (const Case c : {Case{299, 199}, Case{149, 99}, Case{74, 49}}) {
+        SCOPED_TRACE(c.width);
+        const auto picture = window_.PrepareMetafileNew(c.width, c.height);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->frame(), (platform::Size{static_cast<int>(std::lround(254 * (c.width + 1) / p)),
+                                                    static_cast<int>(std::lround(254 * (c.height + 1) / p))}));
+        EXPECT_EQ(picture->unitsPerInch(), 254);
+        const QImage image = playedWithMargin(*picture, p);
+        const QRect inside(20, 20, image.width() - 40, image.height() - 40);
+        EXPECT_EQ(platform::qt::testing::darkPixels(image.copy(inside)), platform::qt::testing::darkPixels(image))
+            << "drawn outside the frame";
+        EXPECT_GT(platform::qt::testing::darkPixels(image), c.width / 4) << "bonds and the O label";
+        const std::vector<int> heights = labelHeights(*picture);
+        ASSERT_FALSE(heights.empty());
+        widest.push_back(*std::ranges::max_element(heights));
+        if (c.width == 299) platform::qt::testing::savePicture(image, "structure_window_picture_new");
+    }
+    EXPECT_EQ(widest[0], widest[1]) << "150 pixels and wider take the full label height";
+    EXPECT_LT(widest[2], widest[1]) << "a narrower picture takes smaller labels";
 }
 
 TEST_F(StructureFilesTest, SavedStructuresLoadBackAndALoadIntoAShownStructureOpensAPasteWindow) {
@@ -253,6 +317,36 @@ TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesA
     EXPECT_TRUE(window.LoadStructure({}, 0));
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(window.Document().molecule().nAtoms(), 3u);
+}
+
+// Formats registered in the folder's plug-in registry file join both dialogs once the registry is
+// read and the list loaded, as a new editor window loads it; the import/export registry is not the
+// structure-format one and adds nothing.
+TEST_F(StructureFilesTest, RegisteredFormatsJoinTheOpenAndSaveDialogs) {
+    const std::string reader = write("reader.so", "a library").string(), writer = write("writer.so", "a library").string();
+    {
+        exchange::PluginRegistries file;
+        file.CustomStructure.Register({reader, "Registered reader", "rrd", exchange::kImportFormat, 9, 1.5});
+        file.CustomStructure.Register({writer, "Registered writer", "*.rwr;*.rw2", exchange::kExportFormat, 9, 1.5});
+        file.CustomImportExport.Register({reader, "Not a structure format", "nsf", exchange::kImportFormat, 9, 1.5});
+        ASSERT_TRUE(exchange::SavePluginRegistries(file, folder_));
+    }
+    ASSERT_TRUE(exchange::LoadPluginRegistries(exchange::pluginRegistries(), folder_));
+    exchange::LoadExchangeFormats();
+    exchange::pluginRegistries().Clear();
+
+    const QStringList open = structureOpenFilters();
+    EXPECT_TRUE(open.contains("Registered reader (*.rrd)")) << open.join("\n").toStdString();
+    EXPECT_FALSE(open.join("").contains("Registered writer"));
+    EXPECT_FALSE(open.join("").contains("Not a structure format"));
+    QStringList save;
+    platform::qt::setModalRunner([&](QDialog& dialog) {
+        save = dynamic_cast<QFileDialog&>(dialog).nameFilters();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(window_.SaveStructure({}, {}));
+    EXPECT_TRUE(save.contains("Registered writer (*.rwr *.rw2)")) << save.join("\n").toStdString();
+    EXPECT_FALSE(save.join("").contains("Registered reader"));
 }
 
 TEST_F(StructureFilesTest, ListedLibraryFormatsJoinTheDialogsAndReadAndWriteThroughTheirLibraries) {

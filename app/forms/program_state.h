@@ -1,8 +1,8 @@
 #pragma once
 // What Quorvex loads before its window exists and frees after the window is gone, in the reverse
 // order: the InChI binding, the plug-in registries ("DLLDat1.dat", written back at exit), the
-// web-search list, the subject-term dictionaries, the registration of
-// the compound base "comp.ldb" (which rewrites "comp.bin" beside it) and the compound base itself.
+// web-search list, the subject-term dictionaries, the registration of the compound base "comp.ldb"
+// (which rewrites "comp.bin" beside it) and the compound base itself.
 #include <filesystem>
 #include <string>
 

@@ -738,39 +738,49 @@ std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(TEditedMolecule& W)
     return fragments;
 }
 
-// The configuration each double bond of F must keep, carried in the bond records' stereo field
-// (they travel with the records through every renumbering of the layout): a chain double bond its
-// E/Z as the drawing gives it, a double bond of a ring of 8 or more whether its ring neighbours lie
-// on opposite sides, as given or as drawn.
+// The configuration each double bond of F must keep, by the identities of its two atoms, which
+// travel with the atoms through every renumbering and copy of the layout (bond records do not: a
+// piece cut off a template core is laid out on its own and joined back without them): a chain
+// double bond its E/Z as the drawing gives it, a double bond of a ring of 8 or more whether its ring
+// neighbours lie on opposite sides, as given or as drawn.
 constexpr std::uint8_t kRingCis = 1, kRingTrans = 2;
+using AtomPair = std::pair<std::int32_t, std::int32_t>;
+using WantedDoubleBonds = std::map<AtomPair, std::uint16_t>;
 // Ring double bonds whose configuration the caller gives, by the identities of their two atoms.
-using GivenRingBonds = std::map<std::pair<std::int32_t, std::int32_t>, bool>;
+using GivenRingBonds = std::map<AtomPair, bool>;
 
-void recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
+AtomPair endsOf(const TSimpleMolecule& F, std::uint32_t b) {
+    return std::minmax(identity(F, F.bonds().GetAtomNumber(b, 1)), identity(F, F.bonds().GetAtomNumber(b, 2)));
+}
+
+WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
     perceive(F);
+    WantedDoubleBonds out;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         std::uint16_t wanted = 0;
         if (F.bonds().GetBondType(b) == kDoubleBond && F.bonds().GetCyclic(b) == 0) {
             if (drawingCounts) F.AnalizeZE(static_cast<std::uint16_t>(b), wanted);
         } else if (const std::optional<bool> trans = RingDoubleBondTrans(F, b)) {
-            const std::pair<std::int32_t, std::int32_t> ends =
-                std::minmax(identity(F, F.bonds().GetAtomNumber(b, 1)), identity(F, F.bonds().GetAtomNumber(b, 2)));
-            if (const auto it = given.find(ends); it != given.end()) wanted = it->second ? kRingTrans : kRingCis;
+            if (const auto it = given.find(endsOf(F, b)); it != given.end()) wanted = it->second ? kRingTrans : kRingCis;
             else if (drawingCounts) wanted = *trans ? kRingTrans : kRingCis;
         }
-        F.bonds().SetStereo(b, wanted);
+        F.bonds().SetStereo(b, 0);
+        if (wanted != 0) out[endsOf(F, b)] = wanted;
     }
+    return out;
 }
 
 // Mends the double bonds the layout drew otherwise: a chain double bond by mirroring one side, a
 // large ring by drawing it anew.
-void restoreDoubleBonds(TEditedMolecule& F) {
+void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurations) {
+    if (configurations.empty()) return;
     F.DefineConn();
     F.AllAboutCycles();
     std::vector<RingBondConfiguration> rings;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        const std::uint16_t wanted = F.bonds().GetStereo(b);
-        if (wanted == 0) continue;
+        const auto it = configurations.find(endsOf(F, b));
+        if (it == configurations.end()) continue;
+        const std::uint16_t wanted = it->second;
         if (F.bonds().GetCyclic(b) == 0) {
             std::uint16_t now = 0;
             F.AnalizeZE(static_cast<std::uint16_t>(b), now);
@@ -863,7 +873,7 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
         atom.AEnumerator = static_cast<std::uint16_t>(a);
         F.atoms().PutData(a, atom);
     }
-    recordDoubleBonds(F, drawingCounts, given);
+    const WantedDoubleBonds configurations = recordDoubleBonds(F, drawingCounts, given);
     std::int32_t best = kNoCrossingsYet;
     TEditedMolecule B;
     B.MoleculeCopy(&F);
@@ -886,7 +896,7 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
                 F.RedrawMolecule();
                 J = -1;
             }
-            restoreDoubleBonds(F);
+            restoreDoubleBonds(F, configurations);
             MinimizeCrossings(F);
             relieveTerminalAtoms(F);
             const std::int32_t crossings = CountCrossings(F, false, F.AverageBondLength() / 6);

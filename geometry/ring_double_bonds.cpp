@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <tuple>
 #include <numbers>
 
 #include "core/chem_codes.h"
+#include "core/crossings.h"
 #include "core/plane_vector.h"
 
 namespace geometry {
@@ -55,13 +59,29 @@ bool isLargeRingDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
            mol.bonds().GetCyclic(bond) >= kLargeRingValue;
 }
 
-// Whether the ring's atoms lie in no other ring: each has exactly its two ring bonds in rings.
-bool isolated(const TSimpleMolecule& mol, const core::TBondConnection& bk, const Ring& ring) {
-    for (std::uint32_t a : ring.atoms) {
-        int ringBonds = 0;
-        for (int k = 1; k <= bk.GetNB(a); ++k)
-            if (mol.bonds().GetCyclic(bk.GetBN(a, k)) >= 2) ++ringBonds;
-        if (ringBonds != 2) return false;
+// Whether all that hangs on the ring hangs on one ring atom each (substituents, spiro rings), so
+// that the ring can be drawn anew with each part carried along by its atom: no other ring shares
+// two of its atoms (fused and bridged systems).
+bool hangsByOneAtom(const TSimpleMolecule& mol, const Ring& ring) {
+    std::vector<bool> inRing(mol.nAtoms() + 1, false);
+    for (std::uint32_t a : ring.atoms) inRing[a] = true;
+    const std::size_t n = ring.atoms.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t centre = ring.atoms[k];
+        for (int j = 1; j <= mol.atoms().GetNB(centre); ++j) {
+            const std::uint32_t start = mol.atoms().GetAC(centre, j);
+            if (inRing[start]) {
+                // A bond across the ring.
+                if (start != ring.atoms[(k + 1) % n] && start != ring.atoms[(k + n - 1) % n]) return false;
+                continue;
+            }
+            core::TInt32List side;
+            std::uint16_t count = 0;
+            bool back = false;
+            mol.MakeFragment(count, side, start, centre, back);
+            for (std::int32_t y : side.items())
+                if (inRing[static_cast<std::uint32_t>(y)]) return false;
+        }
     }
     return true;
 }
@@ -211,7 +231,8 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
         const PlaneVector sum = ub + ua;
         out = core::length(sum) > 1e-6 ? core::unit(sum * -1.0) : perpendicular(ua) * static_cast<double>(-turn);
     };
-    std::vector<bool> inRing(mol.nAtoms() + 1, false);
+    // A spiro ring is reached from its atom by both of its bonds: it moves once.
+    std::vector<bool> inRing(mol.nAtoms() + 1, false), moved(mol.nAtoms() + 1, false);
     for (std::uint32_t a : ring.atoms) inRing[a] = true;
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t centre = ring.atoms[k];
@@ -221,12 +242,13 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
         frame(fresh, k, eNew, turnNew);
         for (int j = 1; j <= mol.atoms().GetNB(centre); ++j) {
             const std::uint32_t start = mol.atoms().GetAC(centre, j);
-            if (inRing[start]) continue;
+            if (inRing[start] || moved[start]) continue;
             core::TInt32List side;
             std::uint16_t count = 0;
             bool back = false;
             mol.MakeFragment(count, side, start, centre, back);
             for (std::int32_t y : side.items()) {
+                moved[static_cast<std::uint32_t>(y)] = true;
                 const PlaneVector d = at(mol, static_cast<std::uint32_t>(y)) - old[k];
                 const double along = core::dot(d, eOld);
                 double across = core::cross(eOld, d);
@@ -236,6 +258,137 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
         }
     }
     for (std::size_t k = 0; k < n; ++k) core::placeAtom(mol.atoms(), ring.atoms[k], fresh[k]);
+    return true;
+}
+
+// The sides of a ring neighbour's other bonds that moving `moving` must keep: at an atom with three
+// or more neighbours their order around it (a fused atom, a substituent), at one with a double bond
+// the side of that bond (its E/Z).
+struct SidesKept {
+    std::uint32_t centre = 0, moving = 0;
+    std::vector<std::pair<std::uint32_t, double>> sides;  // neighbour, cross product now
+
+    SidesKept(const TSimpleMolecule& mol, std::uint32_t centre_, std::uint32_t moving_) : centre(centre_), moving(moving_) {
+        const int neighbours = mol.atoms().GetNB(centre);
+        for (int j = 1; j <= neighbours; ++j) {
+            const std::uint32_t x = mol.atoms().GetAC(centre, j);
+            if (x == moving) continue;
+            const std::int32_t b = mol.bondNumber(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(x));
+            if (neighbours < 3 && (b <= 0 || mol.bonds().GetBondType(static_cast<std::uint32_t>(b)) == kSingleBond)) continue;
+            sides.push_back({x, side(mol, x)});
+        }
+    }
+    double side(const TSimpleMolecule& mol, std::uint32_t x) const {
+        return core::cross(at(mol, x) - at(mol, centre), at(mol, moving) - at(mol, centre));
+    }
+    bool kept(const TSimpleMolecule& mol) const {
+        return std::all_of(sides.begin(), sides.end(), [&](const auto& s) { return s.second == 0 || side(mol, s.first) * s.second > 0; });
+    }
+};
+
+// The double bond of ring edge k drawn anew between its two ring neighbours, which stay where they
+// are: across the line joining them for trans (the way a trans cyclooctene is drawn), beside it for
+// cis. This works in fused and bridged systems, where the ring cannot be drawn anew as a whole, as
+// long as neither end of the bond belongs to another ring. What hangs on the two ends turns with
+// them. Of the placements that give the configuration and change no other, the one with the fewest
+// crossings and crowded atoms is kept; false when there is none.
+bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool trans,
+                  const std::function<int()>& wrongCount) {
+    const std::size_t n = ring.atoms.size();
+    const std::uint32_t e1 = ring.atoms[k], e2 = ring.atoms[(k + 1) % n];
+    const std::uint32_t a = ring.atoms[(k + n - 1) % n], b = ring.atoms[(k + 2) % n];
+    // What hangs on each end, by the end's one substituent: its atoms.
+    struct Hanging {
+        std::uint32_t end = 0, substituent = 0;
+        std::vector<std::uint32_t> atoms;
+    };
+    std::vector<Hanging> hanging;
+    for (const auto& [end, partner, neighbour] : {std::tuple{e1, e2, a}, std::tuple{e2, e1, b}}) {
+        Hanging h{end, 0, {}};
+        for (int j = 1; j <= mol.atoms().GetNB(end); ++j) {
+            const std::uint32_t s = mol.atoms().GetAC(end, j);
+            if (s == partner || s == neighbour) continue;
+            const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(end), static_cast<std::int32_t>(s));
+            if (h.substituent != 0 || bond <= 0 || mol.bonds().GetCyclic(static_cast<std::uint32_t>(bond)) != 0) return false;
+            h.substituent = s;
+            core::TInt32List side;
+            std::uint16_t count = 0;
+            bool back = false;
+            mol.MakeFragment(count, side, s, end, back);
+            for (std::int32_t y : side.items()) h.atoms.push_back(static_cast<std::uint32_t>(y));
+        }
+        hanging.push_back(std::move(h));
+    }
+    const double L = mol.AverageBondLength();
+    const PlaneVector pa = at(mol, a), pb = at(mol, b);
+    const double d = core::length(pa - pb);
+    if (!(L > 0) || d < 1.5 * L || d > 2.95 * L) return false;
+    const PlaneVector middle = (pa + pb) * 0.5, v = core::unit(pa - pb), across = perpendicular(v);
+
+    std::vector<std::pair<PlaneVector, PlaneVector>> placements;
+    if (trans) {
+        // Both ends on the line's middle: |a - e1| = L fixes the angle to the line.
+        const double c = std::clamp((d * d - 3 * L * L) / (2 * d * L), -1.0, 1.0), s = std::sqrt(1 - c * c);
+        for (const double sign : {1.0, -1.0}) {
+            const PlaneVector u = v * c + across * (s * sign);
+            placements.push_back({middle + u * (L / 2), middle - u * (L / 2)});
+        }
+    } else {
+        const double half = (d - L) / 2, h = std::sqrt(std::max(L * L - half * half, 0.0));
+        for (const double sign : {1.0, -1.0})
+            placements.push_back({middle + v * (L / 2) + across * (h * sign), middle - v * (L / 2) + across * (h * sign)});
+    }
+
+    std::vector<std::uint32_t> moving{e1, e2};
+    std::vector<std::size_t> firstOf;  // where each end's hanging atoms start in moving
+    for (const Hanging& h : hanging) {
+        firstOf.push_back(moving.size());
+        moving.insert(moving.end(), h.atoms.begin(), h.atoms.end());
+    }
+    std::vector<PlaneVector> before;
+    for (std::uint32_t m : moving) before.push_back(at(mol, m));
+    auto place = [&](PlaneVector p1, PlaneVector p2) {
+        core::placeAtom(mol.atoms(), e1, p1);
+        core::placeAtom(mol.atoms(), e2, p2);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Hanging& h = hanging[i];
+            if (h.substituent == 0) continue;
+            const PlaneVector oldEnd = before[i], newEnd = i == 0 ? p1 : p2;
+            const PlaneVector toRing = core::unit((i == 0 ? pa : pb) - newEnd), toPartner = core::unit((i == 0 ? p2 : p1) - newEnd);
+            PlaneVector out = core::unit((toRing + toPartner) * -1.0);
+            if (core::length(out) < 0.5) out = perpendicular(toPartner);
+            // Turned about its end, never mirrored: the configurations inside it stay.
+            const std::size_t first = firstOf[i];
+            const std::size_t substituent =
+                first + static_cast<std::size_t>(std::find(h.atoms.begin(), h.atoms.end(), h.substituent) - h.atoms.begin());
+            const PlaneVector arm = before[substituent] - oldEnd;
+            const double angle = std::atan2(core::cross(arm, out), core::dot(arm, out)), c = std::cos(angle), s = std::sin(angle);
+            for (std::size_t j = 0; j < h.atoms.size(); ++j) {
+                const PlaneVector r = before[first + j] - oldEnd;
+                core::placeAtom(mol.atoms(), h.atoms[j], newEnd + PlaneVector{r.x * c - r.y * s, r.x * s + r.y * c});
+            }
+        }
+    };
+    auto restore = [&] {
+        for (std::size_t i = 0; i < moving.size(); ++i) core::placeAtom(mol.atoms(), moving[i], before[i]);
+    };
+    const SidesKept keptAtA(mol, a, e1), keptAtB(mol, b, e2);
+    const int wrongBefore = wrongCount();
+    const std::uint32_t bond = ring.bonds[k];
+
+    std::optional<std::pair<PlaneVector, PlaneVector>> best;
+    std::int32_t bestScore = std::numeric_limits<std::int32_t>::max();
+    for (const auto& [p1, p2] : placements) {
+        place(p1, p2);
+        const std::optional<bool> now = RingDoubleBondTrans(mol, bond);
+        if (now && *now == trans && keptAtA.kept(mol) && keptAtB.kept(mol) && wrongCount() < wrongBefore) {
+            const std::int32_t score = core::CountCrossings(mol, false, L / 4);
+            if (score < bestScore) bestScore = score, best = std::pair{p1, p2};
+        }
+        restore();
+    }
+    if (!best) return false;
+    place(best->first, best->second);
     return true;
 }
 
@@ -266,14 +419,24 @@ int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondCon
         const std::optional<Ring> ring = smallestRingThrough(mol, bk, w.bond);
         if (!ring) continue;
         for (std::uint32_t b : ring->bonds) tried[b] = true;
-        if (!isolated(mol, bk, *ring)) continue;
+        if (!hangsByOneAtom(mol, *ring)) continue;
         std::vector<int> edgeRule(ring->bonds.size(), 0);
         for (const RingBondConfiguration& other : wanted)
             for (std::size_t k = 0; k < ring->bonds.size(); ++k)
                 if (ring->bonds[k] == other.bond && isLargeRingDoubleBond(mol, other.bond)) edgeRule[k] = other.trans ? -1 : 1;
         reshape(mol, *ring, edgeRule);
     }
-    return static_cast<int>(std::count_if(wanted.begin(), wanted.end(), wrong));
+    // What is still drawn otherwise (a fused or bridged ring, or a ring no polygon fits) gets its
+    // double bond drawn anew between its ring neighbours.
+    auto wrongCount = [&] { return static_cast<int>(std::count_if(wanted.begin(), wanted.end(), wrong)); };
+    for (const RingBondConfiguration& w : wanted) {
+        if (!isLargeRingDoubleBond(mol, w.bond) || !wrong(w)) continue;
+        const std::optional<Ring> ring = smallestRingThrough(mol, bk, w.bond);
+        if (!ring) continue;
+        const auto k = static_cast<std::size_t>(std::find(ring->bonds.begin(), ring->bonds.end(), w.bond) - ring->bonds.begin());
+        redrawAcross(mol, *ring, k, w.trans, wrongCount);
+    }
+    return wrongCount();
 }
 
 }  // namespace geometry

@@ -53,7 +53,8 @@ protected:
         ASSERT_TRUE(mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false));
     }
 
-    // The key of the structure, after a molfile round trip, and after a new layout.
+    // The key of the structure, after a molfile round trip, after a new layout, and after a new
+    // layout of the molfile read back (its wedges and drawn double bonds are all it has).
     static void expectKeyOnEveryRoad(TSimpleMolecule& mol, const std::string& key) {
         EXPECT_EQ(keyOf(mol), key) << "as read";
         TSimpleMolecule back;
@@ -62,6 +63,8 @@ protected:
         platform::RandomGenerator random(7);
         geometry::FineRedrawMolecule(mol, random);
         EXPECT_EQ(keyOf(mol), key) << "after a new layout";
+        geometry::FineRedrawMolecule(back, random);
+        EXPECT_EQ(keyOf(back), key) << "after a new layout of the molfile";
     }
 
     static void expectKeyOnEveryRoad(const KeyCase& c) {
@@ -93,6 +96,48 @@ TEST_F(StereoKeys, DoubleBondsKeepWhatTheTextSays) {
         {"C/C=C/C=NO", "UKWWWNDNBRTZFR-AKNWTJOFSA-N"},     // one bond marked, the other open
     };
     for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
+}
+
+// A trans double bond in a ring of 8 or more that shares atoms with other rings (fused, bridged,
+// spiro) is drawn trans, and a cis one cis; no two atoms are drawn crowded.
+TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
+    struct Case {
+        KeyCase keyed;
+        bool uncrowded = true;
+    };
+    const Case cases[] = {
+        {{"C1CCc2ccccc2C/C=C/1", "JGKVJKMLEZEKKH-HNQUOIGGSA-N"}},  // (E)-benzocyclooctene
+        {{"C1CCc2ccccc2C/C=C\\1", "JGKVJKMLEZEKKH-IWQZZHSRSA-N"}},
+        {{"C1CCC2CCC/C=C/CCCC2C1", "XIMKCPBPZCVUJK-OWOJBTEDSA-N"}},  // (E)-cyclodecene on a cyclohexane
+        {{"C1CCC2CCC/C=C\\CCCC2C1", "XIMKCPBPZCVUJK-UPHRSURJSA-N"}},
+        {{"C/C/1=C\\CCC(=C)[C@H]2CC([C@@H]2CC1)(C)C", "NPNUFJAVOOONJE-GFUGXAQUSA-N"}},  // caryophyllene
+        {{"C[C@H]1CCCC(=O)CCC/C=C/c2cc(O)cc(O)c2C(=O)O1", "MBMQEIFVQACCCH-QBODLPLBSA-N"}},  // zearalenone
+        {{"C[C@H]1CCC/C=C/[C@@H]2C[C@H](O)C[C@H]2[C@H](O)/C=C/C(=O)O1", "KQNZDYYTLMIZCT-KQPMLPITSA-N"}},  // brefeldin A
+        // Bridged: the layout crowds the first cage already without its double bond.
+        {{"C1CC2CCC1CC/C=C/CC2", "KBZFPYLVRBRKLY-OWOJBTEDSA-N"}, false},
+        {{"C1CC2CCCCC/C=C/C1C2", "VTKQXNCLNIZFLG-GQCTYLIASA-N"}},
+        {{"C1CCCCC/C=C/C12CCCC2", "XCDAZJJMLQVRHT-WEVVVXLNSA-N"}},  // spiro
+        {{"C1CCCCCC/C=C/C12CCC2", "YSHMRSWFGDAYIP-RMKNXTFCSA-N"}},
+    };
+    for (const Case& c : cases) {
+        expectKeyOnEveryRoad(c.keyed);
+        if (!c.uncrowded) continue;
+        SCOPED_TRACE(c.keyed.smiles);
+        TSimpleMolecule mol;
+        readSmiles(c.keyed.smiles, mol);
+        mol.DefineConn();
+        const double mean = mol.AverageBondLength();
+        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+                EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+    }
+}
+
+// A hydrazone on a template's ring system: the piece cut off the core and laid out on its own keeps
+// the E/Z of its double bond.
+TEST_F(StereoKeys, DoubleBondsOfPiecesCutOffATemplateCoreKeepTheirSides) {
+    expectKeyOnEveryRoad({"CC1(C)[C@@H]2CC[C@@H](/C=N\\NC(N)=S)[C@@H]1C2", "ALBXFLPGBPHGHE-LAZNNKDLSA-N"});
+    expectKeyOnEveryRoad({"CC1(C)[C@@H]2CC[C@@H](/C=N/NC(N)=S)[C@@H]1C2", "ALBXFLPGBPHGHE-FBGMLWQPSA-N"});
 }
 
 // Dibutyl butenedioate with its double bond marked "either" (stereo 3): each single bond next to it

@@ -550,6 +550,31 @@ TEST_F(StructureWindowSearches, WebSearchLinesBecomeSortedItemsThatSendTheKeyEnc
     EXPECT_EQ(item(window, "Search in the Internet"), nullptr);
 }
 
+// Re&draw keeps each configuration: a trans double bond of a ring fused to others, and a hydrazone on
+// a piece the template route lays out apart from its core.
+TEST_F(StructureWindowSearches, RedrawKeepsTheIsomer) {
+    const struct {
+        const char* smiles;
+        const char* key;
+    } cases[] = {
+        {"C[C@H]1CCCC(=O)CCC/C=C/c2cc(O)cc(O)c2C(=O)O1", "MBMQEIFVQACCCH-QBODLPLBSA-N"},  // zearalenone
+        {"CC1(C)[C@@H]2CC[C@@H](/C=N\\NC(N)=S)[C@@H]1C2", "ALBXFLPGBPHGHE-LAZNNKDLSA-N"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        geometry::TDrawMolecule mol;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true));
+        auto window = std::make_unique<TStructureWindow>();
+        window->resize(500, 400);
+        window->ReadMolecule(&mol);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        item(*window, "Re&draw")->trigger();
+        EXPECT_EQ(geometry::MoleculeToInChIKey(window->Document().molecule(), false), c.key);
+        if (c.key[0] == 'M') platform::qt::testing::screenshot(*window, "structure_window_redrawn_zearalenone");
+    }
+}
+
 TEST_F(StructureWindowSearches, WithoutAListTheInternetIsSearchedAndWithoutTheLibraryNothing) {
     std::vector<std::string> addresses;
     platform::qt::setAddressSink([&](const QUrl& address) { addresses.push_back(address.toEncoded().toStdString()); });

@@ -1,42 +1,87 @@
 #include "exchange/forms/option_widgets.h"
 
 #include <QAbstractItemView>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
-#include <QVBoxLayout>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 
-#include "platform/numeric.h"
-
 namespace exchange::forms {
 
 namespace {
-
-int screenDotsPerInch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? std::max(1, static_cast<int>(std::lround(screen->logicalDotsPerInchY()))) : 96;
-}
-
-const int kStandardSizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
-const char* const kStandardStyles[] = {"Regular", "Bold", "Italic", "Bold Italic"};
 
 struct NamedColor {
     const char* name;
     QRgb rgb;
 };
+// The 16 colours of the grid and the four that follow them among the named colours.
 const NamedColor kNamedColors[] = {
     {"clBlack", 0x000000},  {"clMaroon", 0x800000},     {"clGreen", 0x008000},   {"clOlive", 0x808000},   {"clNavy", 0x000080},
     {"clPurple", 0x800080}, {"clTeal", 0x008080},       {"clGray", 0x808080},    {"clSilver", 0xC0C0C0},  {"clRed", 0xFF0000},
     {"clLime", 0x00FF00},   {"clYellow", 0xFFFF00},     {"clBlue", 0x0000FF},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},
     {"clWhite", 0xFFFFFF},  {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0},   {"clMedGray", 0xA0A0A4},
 };
+
+// The desktop's colours, by the palette entries that paint the same parts here.
+struct DesktopColor {
+    const char* name;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+};
+const DesktopColor kDesktopColors[] = {
+    {"clActiveBorder", QPalette::Active, QPalette::Window},
+    {"clActiveCaption", QPalette::Active, QPalette::Highlight},
+    {"clAppWorkSpace", QPalette::Active, QPalette::Dark},
+    {"clBackground", QPalette::Active, QPalette::Dark},
+    {"clBtnFace", QPalette::Active, QPalette::Button},
+    {"clBtnHighlight", QPalette::Active, QPalette::Light},
+    {"clBtnShadow", QPalette::Active, QPalette::Dark},
+    {"clBtnText", QPalette::Active, QPalette::ButtonText},
+    {"clCaptionText", QPalette::Active, QPalette::HighlightedText},
+    {"clDefault", QPalette::Active, QPalette::WindowText},
+    {"clGradientActiveCaption", QPalette::Active, QPalette::Highlight},
+    {"clGradientInactiveCaption", QPalette::Inactive, QPalette::Highlight},
+    {"clGrayText", QPalette::Disabled, QPalette::Text},
+    {"clHighlight", QPalette::Active, QPalette::Highlight},
+    {"clHighlightText", QPalette::Active, QPalette::HighlightedText},
+    {"clHotLight", QPalette::Active, QPalette::Link},
+    {"clInactiveBorder", QPalette::Inactive, QPalette::Window},
+    {"clInactiveCaption", QPalette::Inactive, QPalette::Highlight},
+    {"clInactiveCaptionText", QPalette::Inactive, QPalette::HighlightedText},
+    {"clInfoBk", QPalette::Active, QPalette::ToolTipBase},
+    {"clInfoText", QPalette::Active, QPalette::ToolTipText},
+    {"clMenu", QPalette::Active, QPalette::Window},
+    {"clMenuBar", QPalette::Active, QPalette::Window},
+    {"clMenuHighlight", QPalette::Active, QPalette::Highlight},
+    {"clMenuText", QPalette::Active, QPalette::WindowText},
+    {"clNone", QPalette::Active, QPalette::NoRole},  // no colour: transparent
+    {"clScrollBar", QPalette::Active, QPalette::Midlight},
+    {"cl3DDkShadow", QPalette::Active, QPalette::Shadow},
+    {"cl3DLight", QPalette::Active, QPalette::Midlight},
+    {"clWindow", QPalette::Active, QPalette::Base},
+    {"clWindowFrame", QPalette::Active, QPalette::Shadow},
+    {"clWindowText", QPalette::Active, QPalette::Text},
+};
+
+// A swatch framed in black; a colour of no colour is left white.
+QIcon swatchOf(const QColor& color) {
+    QPixmap swatch(26, 12);
+    swatch.fill(Qt::white);
+    QPainter painter(&swatch);
+    painter.fillRect(QRect(1, 1, 24, 10), color);
+    painter.setPen(Qt::black);
+    painter.drawRect(QRect(0, 0, 25, 11));
+    return QIcon(swatch);
+}
+
+constexpr int kPictureGap = 4;
 
 }  // namespace
 
@@ -136,20 +181,88 @@ void TSelectedColorGrid::mousePressEvent(QMouseEvent* event) {
 
 // ---- combos ----
 
-TBitmapCombo::TBitmapCombo(QWidget* parent) : QComboBox(parent) { setMaxVisibleItems(8); }
+namespace {
+
+// The items of a pictured combo: the text at the left, the picture right of the widest text.
+class PicturedItemDelegate : public QStyledItemDelegate {
+public:
+    explicit PicturedItemDelegate(const TBitmapCombo& combo) : QStyledItemDelegate(const_cast<TBitmapCombo*>(&combo)), combo_(combo) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        drawPicturedItem(*painter, option.rect, index.data().toString(), combo_.LeftMargin(),
+                         option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QPixmap picture = optionPicture(index.data().toString());
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {std::max(size.width(), combo_.LeftMargin() + kPictureGap + picture.width() + 4), std::max(size.height(), picture.height() + 2)};
+    }
+    static void drawPicturedItem(QPainter& painter, const QRect& r, const QString& text, int leftMargin, const QColor& textColor) {
+        painter.save();
+        painter.setPen(textColor);
+        painter.drawText(r.adjusted(kPictureGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QPixmap picture = optionPicture(text);
+        if (!picture.isNull()) painter.drawPixmap(r.left() + leftMargin + kPictureGap, r.top() + (r.height() - picture.height()) / 2, picture);
+        painter.restore();
+    }
+
+private:
+    const TBitmapCombo& combo_;
+};
+
+}  // namespace
+
+TBitmapCombo::TBitmapCombo(QWidget* parent) : QComboBox(parent) {
+    setMaxVisibleItems(8);
+    setItemDelegate(new PicturedItemDelegate(*this));
+}
 
 void TBitmapCombo::setItems(const QStringList& names) {
     clear();
     addItems(names);
+    const QFontMetrics metrics(font());
+    FLeftMargin = 0;
+    int widestPicture = 0;
+    for (const QString& name : names) {
+        FLeftMargin = std::max(FLeftMargin, metrics.horizontalAdvance(name) + kPictureGap);
+        widestPicture = std::max(widestPicture, optionPicture(name).width());
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize content(FLeftMargin + kPictureGap + widestPicture + 2, std::max(metrics.height(), 18));
+    setMinimumWidth(style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, this).width());
+    // The list as wide as a picture beside the widest text, with room for its scroll bar.
+    view()->setMinimumWidth(content.width() + 2 * view()->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+}
+
+void TBitmapCombo::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QString text = option.currentText;
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    PicturedItemDelegate::drawPicturedItem(painter, field, text, FLeftMargin, palette().color(QPalette::ButtonText));
+}
+
+std::vector<TColorComboBox::Identifier> TColorComboBox::identifiers() {
+    std::vector<Identifier> result;
+    for (const NamedColor& c : kNamedColors) result.push_back({c.name, QColor(c.rgb)});
+    const QPalette palette = QGuiApplication::palette();
+    for (const DesktopColor& c : kDesktopColors)
+        result.push_back({c.name, c.role == QPalette::NoRole ? QColor(Qt::transparent) : palette.color(c.group, c.role)});
+    return result;
 }
 
 TColorComboBox::TColorComboBox(QWidget* parent) : QComboBox(parent) {
     setMaxVisibleItems(4);
-    for (const NamedColor& c : kNamedColors) {
-        QPixmap swatch(24, 12);
-        swatch.fill(QColor(c.rgb));
-        addItem(QIcon(swatch), c.name, QColor(c.rgb));
-    }
+    for (const Identifier& c : identifiers()) addItem(swatchOf(c.color), c.name, c.color);
 }
 
 QColor TColorComboBox::Color() const { return currentIndex() < 0 ? QColor(Qt::white) : currentData().value<QColor>(); }
@@ -169,9 +282,7 @@ void TColorComboBox::SetColor(const QColor& color) {
         const int n = text.mid(6).toInt(&number);
         if (number) last = std::max(last, n);
     }
-    QPixmap swatch(24, 12);
-    swatch.fill(color);
-    addItem(QIcon(swatch), QString("Custom%1").arg(last + 1), color);
+    addItem(swatchOf(color), QString("Custom%1").arg(last + 1), color);
     setCurrentIndex(count() - 1);
 }
 
@@ -186,111 +297,6 @@ void TComboScaled::showPopup() {
         wanted += view()->verticalScrollBar() ? view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     view()->setMinimumWidth(std::max(width(), wanted));
     QComboBox::showPopup();
-}
-
-// ---- font panel ----
-
-TNonModalFontDialog::TNonModalFontDialog(QWidget* parent) : QWidget(parent) {
-    FontList = new QFontComboBox;
-    FontList->setToolTip("Change font");
-    FontList->setFontFilters(QFontComboBox::ScalableFonts);
-    FontStyle = new QComboBox;
-    FontStyle->setToolTip("Font style selection");
-    for (const char* style : kStandardStyles) FontStyle->addItem(style);
-    FontSize = new QComboBox;
-    FontSize->setToolTip("Font size selection");
-    for (int size : kStandardSizes) FontSize->addItem(QString::number(size));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const char* captions[] = {"&Font", "Font st&yle:", "&Size:"};
-    QComboBox* combos[] = {FontList, FontStyle, FontSize};
-    for (int column = 0; column < 3; ++column) {
-        auto* caption = new QLabel(captions[column]);
-        caption->setBuddy(combos[column]);
-        grid->addWidget(caption, 0, column);
-        grid->addWidget(combos[column], 1, column);
-    }
-
-    auto* effects = new QGroupBox("Effects");
-    CheckStrikeout = new QCheckBox("Stri&keout");
-    CheckStrikeout->setToolTip("Put/Remove strikeout");
-    CheckUnderline = new QCheckBox("&Underline");
-    CheckUnderline->setToolTip("Put/Remove underline");
-    SelectColor = new TColorComboBox;
-    SelectColor->setToolTip("Text Color selection");
-    SelectColor->setCurrentIndex(0);
-    auto* colourCaption = new QLabel("&Color:");
-    colourCaption->setBuddy(SelectColor);
-    auto* effectsColumn = new QVBoxLayout(effects);
-    for (QWidget* widget : std::initializer_list<QWidget*>{CheckStrikeout, CheckUnderline, colourCaption, SelectColor})
-        effectsColumn->addWidget(widget);
-    grid->addWidget(effects, 2, 0, Qt::AlignTop);
-
-    auto* sample = new QGroupBox("Sample");
-    LabelSample = new QLabel("AaBbYyZz");
-    LabelSample->setAlignment(Qt::AlignCenter);
-    LabelSample->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    LabelSample->setLineWidth(2);
-    LabelSample->setToolTip("Selected font is shown here");
-    // A large size is cut to the sample's box instead of widening the panel.
-    LabelSample->setMinimumSize(177, 49);
-    LabelSample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    (new QVBoxLayout(sample))->addWidget(LabelSample);
-    grid->addWidget(sample, 2, 1, 1, 2, Qt::AlignTop);
-    grid->setRowStretch(3, 1);
-    grid->setColumnStretch(3, 1);
-    connect(FontList, &QFontComboBox::currentFontChanged, this, [this] { changed(); });
-    connect(FontStyle, &QComboBox::currentIndexChanged, this, [this] { changed(); });
-    connect(FontSize, &QComboBox::currentIndexChanged, this, [this] { changed(); });
-    connect(CheckStrikeout, &QCheckBox::toggled, this, [this] { changed(); });
-    connect(CheckUnderline, &QCheckBox::toggled, this, [this] { changed(); });
-    connect(SelectColor, &QComboBox::currentIndexChanged, this, [this] { changed(); });
-    SetLogFont(geometry::LogFont{});
-}
-
-geometry::LogFont TNonModalFontDialog::LogFont() const {
-    geometry::LogFont font;
-    font.faceName = FontList->currentFont().family().toStdString();
-    const QString style = FontStyle->currentText();
-    font.weight = style.startsWith("Bold") ? 700 : 400;
-    font.italic = style.endsWith("Italic");
-    bool number = false;
-    int size = FontSize->currentText().toInt(&number);
-    if (!number || size <= 0) size = 10;
-    font.height = -platform::roundOr<int>(size * screenDotsPerInch() / 72.0, 13);
-    font.underline = CheckUnderline->isChecked();
-    font.strikeOut = CheckStrikeout->isChecked();
-    return font;
-}
-
-void TNonModalFontDialog::SetLogFont(const geometry::LogFont& font) {
-    setting_ = true;
-    FontList->setCurrentFont(QFont(QString::fromStdString(font.faceName)));
-    FontStyle->setCurrentIndex(font.weight > 400 ? (font.italic ? 3 : 1) : (font.italic ? 2 : 0));
-    int points = font.height == 0 ? 10 : platform::roundOr<int>(std::abs(font.height) * 72.0 / screenDotsPerInch(), 10);
-    int nearest = 0;
-    for (int k = 0; k < FontSize->count(); ++k)
-        if (std::abs(kStandardSizes[k] - points) < std::abs(kStandardSizes[nearest] - points)) nearest = k;
-    FontSize->setCurrentIndex(nearest);
-    CheckUnderline->setChecked(font.underline);
-    CheckStrikeout->setChecked(font.strikeOut);
-    setting_ = false;
-    changed();
-}
-
-void TNonModalFontDialog::changed() {
-    const geometry::LogFont font = LogFont();
-    QFont sample(QString::fromStdString(font.faceName));
-    sample.setPixelSize(std::abs(font.height));
-    sample.setBold(font.weight > 400);
-    sample.setItalic(font.italic);
-    sample.setUnderline(font.underline);
-    sample.setStrikeOut(font.strikeOut);
-    LabelSample->setFont(sample);
-    QPalette palette = LabelSample->palette();
-    palette.setColor(QPalette::WindowText, SelectColor->Color());
-    LabelSample->setPalette(palette);
-    if (!setting_ && OnChange) OnChange();
 }
 
 }  // namespace exchange::forms

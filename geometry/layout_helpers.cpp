@@ -25,7 +25,9 @@ using core::TSimpleMolecule;
 
 namespace {
 
-constexpr int kMaxSubsetCandidates = 16;
+constexpr std::size_t kMaxSubsetCandidates = 16;
+// Flip combinations times bonds counted that one search may spend (about 15 ms).
+constexpr std::uint64_t kSubsetWork = std::uint64_t{1} << 17;
 
 class SphereLayoutHelpers final : public LayoutHelpers {
 public:
@@ -225,17 +227,20 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
         if (mol.bonds().GetCyclic(b) == 0 && !keepSense[b]) flippable.push_back(b);
 
     constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
-    std::int32_t best = crossingsAtSixth(mol, kUnbounded);
+    // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
+    const double sixth = mol.AverageBondLength() / 6;
+    auto crossingsUpTo = [&](std::int32_t limit) { return core::countCrossingsUpTo(mol, sixth, limit); };
+    std::int32_t best = crossingsUpTo(kUnbounded);
+    if (best == 0) return 0;
     std::vector<PlaneVector> kept = positionsOf(mol);
     std::vector<std::vector<std::uint32_t>> side(m + 1);  // by bond number
-    if (best > 0)
-        for (std::uint32_t b : flippable) side[b] = flipSide(mol, b);
+    for (std::uint32_t b : flippable) side[b] = flipSide(mol, b);
     // Greedy flips, each kept only when it lowers the count.
-    for (bool improved = best > 0; improved && best > 0;) {
+    for (bool improved = true; improved && best > 0;) {
         improved = false;
         for (std::uint32_t b : flippable) {
             flipAcross(mol, b, side[b]);
-            const std::int32_t count = crossingsAtSixth(mol, best);
+            const std::int32_t count = crossingsUpTo(best);
             if (count < best) {
                 best = count;
                 kept = positionsOf(mol);
@@ -245,7 +250,6 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
             }
         }
     }
-    mol.DefineConn();
 
     if (best > 0) {
         // Every combination of the flips that can change the picture, when there are few.
@@ -269,57 +273,86 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
             if ((nb1 == 2 && nb2 == 2) || (nb1 > 2 && unequalOthers(a1, a2)) || (nb2 > 2 && unequalOthers(a2, a1)))
                 candidates.push_back(b);
         }
-        if (!candidates.empty() && candidates.size() <= kMaxSubsetCandidates) {
+        // Each combination costs a count over all bonds: the combinations are bounded by the work
+        // they take (a metal with six ligands offered 65 536 of them). Beyond the bound, the flips
+        // that alone come nearest the best count are combined, in their bond order.
+        std::size_t limit = 0;
+        while (limit < kMaxSubsetCandidates && (std::uint64_t{2} << limit) * std::max<std::uint32_t>(m, 1) <= kSubsetWork) ++limit;
+        if (candidates.size() > limit) {
+            std::vector<std::pair<std::int32_t, std::size_t>> alone;  // (count after the flip alone, place)
+            for (std::size_t k = 0; k < candidates.size(); ++k) {
+                flipAcross(mol, candidates[k], side[candidates[k]]);
+                alone.push_back({crossingsUpTo(kUnbounded), k});
+                placeAll(mol, kept);
+            }
+            std::stable_sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+            alone.resize(limit);
+            std::sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.second < v.second; });
+            std::vector<std::uint32_t> chosen;
+            for (const auto& entry : alone) chosen.push_back(candidates[entry.second]);
+            candidates = std::move(chosen);
+        }
+        if (!candidates.empty()) {
             std::vector<PlaneVector> bestLayout = kept;
             const std::uint32_t subsets = 1u << candidates.size();
             for (std::uint32_t subset = 0; subset < subsets && best > 0; ++subset) {
                 placeAll(mol, kept);
                 for (std::size_t k = 0; k < candidates.size(); ++k)
                     if ((subset >> k) & 1u) flipAcross(mol, candidates[k], side[candidates[k]]);
-                const std::int32_t count = crossingsAtSixth(mol, best);
+                const std::int32_t count = crossingsUpTo(best);
                 if (count < best) {
                     best = count;
                     bestLayout = positionsOf(mol);
                 }
             }
             placeAll(mol, bestLayout);
-            mol.DefineConn();
-            mol.AllAboutCycles();
         }
     }
 
-    // Stretching a chain bond, alone or with a flip, while that helps.
+    // Stretching a chain bond, alone or with a flip, while that helps. A trial moves atoms only and
+    // is undone by putting the positions back.
     std::vector<std::uint32_t> chainBonds;
+    std::vector<std::vector<std::uint32_t>> stretchSide(m + 1);  // by bond number
     for (std::uint32_t b = 1; b <= m; ++b)
-        if (mol.bonds().GetCyclic(b) == 0) chainBonds.push_back(b);
+        if (mol.bonds().GetCyclic(b) == 0) {
+            chainBonds.push_back(b);
+            stretchSide[b] = reachedFrom(mol, mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2));
+            if (side[b].empty() && !keepSense[b]) side[b] = flipSide(mol, b);
+        }
+    auto stretch = [&](std::uint32_t b) {
+        PlaneVector shift = core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 1)) -
+                            core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 2));
+        if (shift.x == 0 && shift.y == 0) shift = {1, 1};
+        for (std::uint32_t a : stretchSide[b]) core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
+    };
     std::vector<std::uint32_t> stretched;
     while (best > 0) {
         std::uint32_t bestBond = 0;
         bool withFlip = false;
         std::int32_t lowest = best;
-        TSimpleMolecule trial;
+        const std::vector<PlaneVector> here = positionsOf(mol);
         for (std::uint32_t b : chainBonds) {
-            trial.MoleculeCopy(&mol);
-            trial.DefineConn();
-            StretchBond(trial, b);
-            std::int32_t count = crossingsAtSixth(trial, lowest);
+            stretch(b);
+            std::int32_t count = crossingsAtSixth(mol, lowest);
             if (count < lowest) {
                 lowest = count;
                 bestBond = b;
                 withFlip = false;
             }
-            if (keepSense[b]) continue;
-            FlipAboutBond(trial, b);
-            count = crossingsAtSixth(trial, lowest);
-            if (count < lowest) {
-                lowest = count;
-                bestBond = b;
-                withFlip = true;
+            if (!keepSense[b]) {
+                flipAcross(mol, b, side[b]);
+                count = crossingsAtSixth(mol, lowest);
+                if (count < lowest) {
+                    lowest = count;
+                    bestBond = b;
+                    withFlip = true;
+                }
             }
+            placeAll(mol, here);
         }
         if (bestBond == 0) break;
-        StretchBond(mol, bestBond);
-        if (withFlip) FlipAboutBond(mol, bestBond);
+        stretch(bestBond);
+        if (withFlip) flipAcross(mol, bestBond, side[bestBond]);
         best = lowest;
         stretched.push_back(bestBond);
     }

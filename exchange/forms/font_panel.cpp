@@ -174,7 +174,8 @@ std::vector<FontFace> desktopFontFaces() {
 
 // ---- font list ----
 
-TFontComboBox::TFontComboBox(QWidget* parent, FontFaceSource faces) : QComboBox(parent), FFaces(std::move(faces)) {
+TFontComboBox::TFontComboBox(QWidget* parent, FontFaceSource faces) : QComboBox(parent), FFaces(faces ? faces() : std::vector<FontFace>{}) {
+    std::ranges::sort(FFaces, [](const FontFace& a, const FontFace& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
     setMaxVisibleItems(4);
     setItemDelegate(new FontItemDelegate(this));
     FillList();
@@ -202,12 +203,10 @@ bool TFontComboBox::accepts(const FontFace& face) const {
 void TFontComboBox::FillList() {
     const int indexBefore = currentIndex();
     const QString remembered = currentText();
-    std::vector<FontFace> faces = FFaces ? FFaces() : std::vector<FontFace>{};
-    std::ranges::sort(faces, [](const FontFace& a, const FontFace& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
     {
         const QSignalBlocker quiet(this);
         clear();
-        for (const FontFace& face : faces)
+        for (const FontFace& face : FFaces)
             if (accepts(face)) addItem(face.name, face.trueType ? kTrueTypeFlag : kOtherFlag);
         if (OnAddFont)
             for (int k = count() - 1; k >= 0; --k) {
@@ -242,6 +241,11 @@ std::vector<TNonModalFontDialog::FaceStyle> TNonModalFontDialog::faceStyles(cons
         if (static_cast<int>(styles.size()) == kMaxStyles) break;
         styles.push_back({style, scriptsOf(face, style)});
     }
+    return listedStyles(face, std::move(styles));
+}
+
+std::vector<TNonModalFontDialog::FaceStyle> TNonModalFontDialog::listedStyles(const QString& face, std::vector<FaceStyle> styles) {
+    if (static_cast<int>(styles.size()) > kMaxStyles) styles.resize(kMaxStyles);
     if (styles.empty() || isStandardStyle(styles.front().name)) return styles;
     const QStringList scripts = styles.front().scripts;
     if (face == "System") return {{"Bold", scripts}, {"Bold Italic", scripts}};

@@ -184,7 +184,8 @@ private:
     void setOption(TFontDialogOption option, bool value);
     bool accepts(const FontFace& face) const;
 
-    FontFaceSource FFaces;
+    // Asked once: telling TrueType faces opens every face.
+    std::vector<FontFace> FFaces;
     TFontDialogOptions FOptions = fdEffects;
     QString FDefaultName = "Times New Roman";
 };
@@ -203,6 +204,8 @@ public:
     // four standard ones ("Regular", "Bold", "Italic", "Bold Italic") when its first style is none
     // of them ("Bold" and "Bold Italic" for "System").
     static std::vector<FaceStyle> faceStyles(const QString& face);
+    // The styles collected from a face, as the panel lists them (the rule of faceStyles).
+    static std::vector<FaceStyle> listedStyles(const QString& face, std::vector<FaceStyle> collected);
     // The character set of a script name ("Greek" 161, "Cyrillic" 204, ...); -1 for other names.
     static int charSetOfScript(const QString& script);
 

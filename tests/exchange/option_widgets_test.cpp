@@ -163,6 +163,25 @@ TEST(FontList, TheDesktopsFacesAreTold) {
     for (int k = 0; k < list.count(); ++k) EXPECT_TRUE(QFontDatabase::isFixedPitch(list.itemText(k))) << list.itemText(k).toStdString();
 }
 
+TEST(FontPanel, AFaceWithoutAStandardFirstStyleOffersTheStandardStyles) {
+    using Styles = std::vector<TNonModalFontDialog::FaceStyle>;
+    const QStringList scripts{"Western", "Cyrillic"};
+    const auto names = [](const Styles& styles) {
+        QStringList result;
+        for (const auto& style : styles) result << style.name + ":" + style.scripts.join(",");
+        return result;
+    };
+    EXPECT_EQ(names(TNonModalFontDialog::listedStyles("Any", {{"Book", scripts}, {"Heavy", {"Greek"}}})),
+              (QStringList{"Regular:Western,Cyrillic", "Bold:Western,Cyrillic", "Italic:Western,Cyrillic", "Bold Italic:Western,Cyrillic"}));
+    EXPECT_EQ(names(TNonModalFontDialog::listedStyles("System", {{"Medium", scripts}})),
+              (QStringList{"Bold:Western,Cyrillic", "Bold Italic:Western,Cyrillic"}));
+    EXPECT_EQ(names(TNonModalFontDialog::listedStyles("Any", {{"Regular", scripts}, {"Oblique", {"Greek"}}})),
+              (QStringList{"Regular:Western,Cyrillic", "Oblique:Greek"}));
+    Styles many;
+    for (int k = 0; k < 8; ++k) many.push_back({k == 0 ? "Regular" : QString("Style %1").arg(k), scripts});
+    EXPECT_EQ(TNonModalFontDialog::listedStyles("Any", many).size(), 6u);
+}
+
 TEST(FontPanel, StylesAndScriptsAreTheFacesOwn) {
     if (!QFontDatabase::families().contains("DejaVu Sans") || !QFontDatabase::families().contains("FreeSans"))
         GTEST_SKIP() << "the DejaVu and Free faces are not installed";

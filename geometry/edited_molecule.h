@@ -9,8 +9,9 @@
 //   edited_molecule_editing.cpp  adding and deleting atoms, bonds, groups, fragments, brackets;
 //                                fused rings, templates and whole molecules
 //   fragment_search.cpp          query preparation and the fragment search
-//   edited_molecule_embeddings.cpp  templates placed on an atom or a bond, molecules combined, the
-//                                query lists and ring-system cut-down of the embedding operations
+//   edited_molecule_embeddings.cpp  templates placed on an atom or a bond, molecules combined, all
+//                                embeddings of a query, a structure turned to follow the query's
+//                                drawing, the query lists and the ring-system cut-down
 //
 // Query use: set the search options on the query object (FIOPT10, FIOPT11, FIOPT12, FIOPT13,
 // CompareHard, RejectAnyInStructure, IncludedList, FormulaFilterDone, ignoreStereo), call
@@ -34,6 +35,9 @@ namespace geometry {
 // The rectangle an editing operation asks to repaint; all four sides kNoRepaint when nothing was done.
 inline constexpr int kNoRepaint = -32500;
 inline constexpr platform::Rect kNothingToRepaint{kNoRepaint, kNoRepaint, kNoRepaint, kNoRepaint};
+
+// FindAllInsertions takes up no further start atom once it holds this many embeddings.
+inline constexpr std::size_t kInsertionLimit = 1024;
 
 // Limits of a molecule built in the editor.
 inline constexpr std::uint32_t kEditedAtomLimit = 999;
@@ -163,6 +167,21 @@ public:
     // One prepared query (radicals kept, charges and isotopes compared, stereo ignored) per connected
     // fragment of SM, largest first; EMList is emptied first.
     static void PrepareQueryList(std::vector<std::unique_ptr<TEditedMolecule>>& EMList, const core::TSimpleMolecule& SM);
+    // Empties All and fills it with the embeddings of this prepared query (its first connected
+    // component) in Molecule1: entry i of each is QSMatch(i) for that match. With removeEquivalent an
+    // embedding is kept only when the sorted equivalence classes of its atoms are new. No start atom
+    // is taken up once kInsertionLimit embeddings are held. NoteEvent (when set) is told of every bond
+    // assignment. A one-atom query that could not be prepared is matched by code, charge, radical,
+    // valency and hydrogen count. Errors end the enumeration quietly with what was found.
+    void FindAllInsertions(const core::TSimpleMolecule* Molecule1, std::vector<std::unique_ptr<core::TLongListar>>& All,
+                           const TNoticeAssignEvent& NoteEvent, bool removeEquivalent);
+    // When sm (its ring values current) holds this query: turns sm, mirrored when that fits better and
+    // flipped about chain bonds whose substituents lie on the other side than in the query, so that the
+    // matched atoms lie as the query's do. Configurations are kept: wedges are swapped wherever a part
+    // is mirrored, and no chain double bond whose drawing gives it E or Z is flipped about. False, sm
+    // unchanged, without a match. EInOutError "One has to call Prepare Query first" before any
+    // preparation.
+    bool renderStructure(core::TSimpleMolecule& sm);
     // Cuts the molecule down to its rings that hold a heteroatom (chain double bonds at ring atoms
     // stay with DeleteDoubleAttached alone); true when atoms were deleted.
     bool RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSingleAttached);
@@ -326,7 +345,16 @@ private:
     // The search on a structure already copied and normalised; accept is asked for every match
     // found, and the search goes on to the next match while it says no.
     bool searchPrepared(core::TSimpleMolecule& S, const std::function<bool()>& accept);
-    bool searchOnce(core::TSimpleMolecule& S, const std::function<bool()>& accept);
+    // What the embedding enumeration adds to the search loop: a say before each start atom (false
+    // takes up no further one) and a look after every bond assignment.
+    struct SearchHooks {
+        std::function<bool()> takeStart;
+        std::function<void(int bond, bool assigned)> afterBond;
+    };
+    bool searchOnce(core::TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks = nullptr);
+    void countStructureHydrogens(const core::TSimpleMolecule& S);
+    void enumerateInsertions(const core::TSimpleMolecule& Molecule1, std::vector<std::unique_ptr<core::TLongListar>>& All,
+                             const TNoticeAssignEvent& NoteEvent, bool removeEquivalent);
     bool formulaFilterPasses(const core::TSimpleMolecule& S) const;
     bool chiralityHolds(int bond, core::TSimpleMolecule& S, std::uint32_t newAtom, std::uint32_t newStructureAtom);
     bool stopRequested();

@@ -1,11 +1,14 @@
-// Template placement, molecule combination and the helpers of the embedding operations.
+// Template placement, molecule combination, the embeddings of a query in a structure and the
+// structure turned to follow the query's drawing.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "core/chem_codes.h"
 #include "geometry/edited_molecule.h"
+#include "geometry/layout_helpers.h"
 #include "platform/errors.h"
+#include "platform/scope_exit.h"
 
 namespace geometry {
 
@@ -61,6 +64,52 @@ Direction snapped(Direction d) {
 void turnBetween(Direction d, Direction m, double& CFi, double& SFi) {
     CFi = d.x * m.x + d.y * m.y;
     SFi = m.x * d.y - d.x * m.y;
+}
+
+// The equivalence class of every structure atom (0 for a hydrogen): the classes are numbered over
+// the atoms left when the plain hydrogens go, deuterium and tritium staying.
+std::vector<std::int32_t> classesByAtom(const TSimpleMolecule& S) {
+    core::TLongListar classes;
+    TEditedMolecule work;
+    TEditedMolecule::CalculateChemicalEquivalenceClasses(S, classes, work);
+    std::vector<std::int32_t> byAtom(S.nAtoms() + 1, 0);
+    std::uint32_t kept = 0;
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) {
+        const bool hydrogen = S.atoms().GetPeriodicPosition(a) == core::chem::kHydrogen && S.atoms().GetIzotopDifference(a) != 1;
+        if (hydrogen) continue;
+        ++kept;
+        if (kept <= classes.MaxIndex()) byAtom[a] = classes.GetData(kept);
+    }
+    return byAtom;
+}
+
+// Mirrors the part beyond a chain bond (as FlipAboutBond does) and swaps the wedges of the centres
+// in that part, so that their configurations stay.
+void flipKeepingWedges(TSimpleMolecule& mol, std::uint32_t bond) {
+    const std::uint16_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
+    core::TInt32List side;
+    std::uint16_t count = 0;
+    bool reached = false;
+    mol.MakeFragment(count, side, second, first, reached);
+    std::vector<bool> mirrored(mol.nAtoms() + 1, false);
+    for (std::int32_t a : side.items())
+        if (a >= 1 && static_cast<std::uint32_t>(a) <= mol.nAtoms()) mirrored[static_cast<std::uint32_t>(a)] = true;
+    FlipAboutBond(mol, bond);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const std::uint16_t centre = mol.bonds().GetAtomNumber(b, 1);
+        if (centre == 0 || centre > mol.nAtoms() || !mirrored[centre]) continue;
+        const int type = mol.bonds().GetBondType(b);
+        if (type == core::chem::kWedgeUp) mol.bonds().SetBondType(b, core::chem::kWedgeDown);
+        else if (type == core::chem::kWedgeDown) mol.bonds().SetBondType(b, core::chem::kWedgeUp);
+    }
+}
+
+// A chain double bond whose drawing gives it E or Z: mirroring one side of it would invert it.
+bool definesDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
+    if (mol.bonds().GetBondType(bond) != core::chem::kDoubleBond) return false;
+    std::uint16_t ez = 0;
+    mol.AnalizeZE(static_cast<std::uint16_t>(bond), ez);
+    return ez != 0;
 }
 
 }  // namespace
@@ -228,6 +277,143 @@ void TEditedMolecule::MatchOrientationCosines(const TSimpleMolecule& molecule, c
         sineSum += (vx * wy - wx * vy) / (lv * lw);
     }
     if (!cosines.empty()) meanSine = sineSum / static_cast<double>(cosines.size());
+}
+
+void TEditedMolecule::FindAllInsertions(const TSimpleMolecule* Molecule1,
+                                        std::vector<std::unique_ptr<core::TLongListar>>& All,
+                                        const TNoticeAssignEvent& NoteEvent, bool removeEquivalent) {
+    All.clear();
+    if (Molecule1 == nullptr || Molecule1->nAtoms() == 0) return;
+    if (!FIsQueryPrepare) {
+        if (nAtoms() != 1) return;
+        TSimpleMolecule S;
+        S.MoleculeCopy(Molecule1);
+        S.DefineConn();
+        const core::TSingleAtom query = FAtom.GetData(1);
+        for (std::uint32_t s = 1; s <= S.nAtoms(); ++s) {
+            const core::TSingleAtom atom = S.atoms().GetData(s);
+            if (atom.NA != query.NA || atom.NC != query.NC || atom.RL != query.RL || atom.NV != query.NV) continue;
+            if (QueryQHydr.MaxIndex() >= 1 && S.GetNH(static_cast<std::int32_t>(s)) < QueryQHydr.GetData(1)) continue;
+            auto embedding = std::make_unique<core::TLongListar>(1);
+            embedding->PutData(1, static_cast<std::int32_t>(s));
+            All.push_back(std::move(embedding));
+        }
+        return;
+    }
+    if (nBonds() == 0) return;
+    platform::absorbAnyFailure([&] { enumerateInsertions(*Molecule1, All, NoteEvent, removeEquivalent); },
+                               [&](const std::exception& error) { SetLastError(error.what()); });
+}
+
+void TEditedMolecule::enumerateInsertions(const TSimpleMolecule& Molecule1,
+                                          std::vector<std::unique_ptr<core::TLongListar>>& All,
+                                          const TNoticeAssignEvent& NoteEvent, bool removeEquivalent) {
+    TSimpleMolecule S;
+    S.MoleculeCopy(&Molecule1);
+    normalizeForSearch(S);
+    const std::vector<std::int32_t> classOf = removeEquivalent ? classesByAtom(S) : std::vector<std::int32_t>{};
+    if (!formulaFilterPasses(S)) return;
+    const bool wedgesLeft = StereoBondChange(S, FIOPT12);
+    // Stereo ignored means no R/S check either: the wedges it would read are gone.
+    const bool ignoredStereo = FIgnoreStereo;
+    if (FIOPT12 == core::ss_Ignore) FIgnoreStereo = true;
+    const platform::ScopeExit restoreStereo([&] { FIgnoreStereo = ignoredStereo; });
+    cancelled_ = false;
+    countStructureHydrogens(S);
+
+    const auto queryAtoms = static_cast<std::int32_t>(QueryEnum.MaxIndex());
+    std::vector<core::TInt32List> keptClasses;
+    const auto accept = [&] {
+        auto embedding = std::make_unique<core::TLongListar>(static_cast<std::uint32_t>(queryAtoms));
+        for (std::int32_t i = 1; i <= queryAtoms; ++i) embedding->PutData(static_cast<std::uint32_t>(i), QSMatch(i));
+        if (removeEquivalent) {
+            std::vector<std::int32_t> classes;
+            for (std::int32_t i = 1; i <= queryAtoms; ++i) {
+                const std::int32_t s = embedding->GetData(static_cast<std::uint32_t>(i));
+                classes.push_back(s > 0 && static_cast<std::size_t>(s) < classOf.size() ? classOf[static_cast<std::size_t>(s)] : 0);
+            }
+            std::sort(classes.begin(), classes.end());
+            core::TInt32List sorted;
+            for (std::int32_t c : classes) sorted.Add(c);
+            if (IndexOfEqualIntList(keptClasses, sorted) >= 0) return false;
+            keptClasses.push_back(std::move(sorted));
+        }
+        All.push_back(std::move(embedding));
+        return false;  // and on to the next match
+    };
+    SearchHooks hooks;
+    hooks.takeStart = [&] { return All.size() < kInsertionLimit; };
+    if (NoteEvent)
+        hooks.afterBond = [&](int bond, bool assigned) {
+            NoteEvent(bond, assigned, QueryBQCounter, QueryAQTested, BSTested, QueryBQTested, ASTested, *this, S);
+        };
+    searchOnce(S, accept, &hooks);
+    if (cancelled_ || !wedgesLeft || FIOPT12 != core::ss_Replace || !QueryStereoQ || FIgnoreStereo) return;
+    // Either configuration counts: the embeddings of the query's mirror image join those found.
+    auto mirror = [this] {
+        for (std::int32_t& d : FQueryChirality) d = d == 1 ? 2 : d == 2 ? 1 : d;
+    };
+    mirror();
+    const platform::ScopeExit mirrorBack(mirror);
+    searchOnce(S, accept, &hooks);
+}
+
+bool TEditedMolecule::renderStructure(TSimpleMolecule& sm) {
+    if (!listsCreated_) throw platform::EInOutError("One has to call Prepare Query first");
+    if (!FragmentSearch(&sm, nullptr)) return false;
+    sm.DefineConn();
+    std::vector<std::int32_t> map(nAtoms() + 1, 0);
+    const std::uint32_t matched = std::min<std::uint32_t>(ASTested.MaxIndex(), sm.nAtoms());
+    for (std::uint32_t v = 1; v <= matched; ++v) {
+        const std::uint16_t q = ASTested.GetData(v);
+        if (q > 0 && q <= nAtoms()) map[q] = static_cast<std::int32_t>(v);
+    }
+
+    TSimpleMolecule mirror;
+    mirror.MoleculeCopy(&sm);
+    for (std::uint32_t a = 1; a <= mirror.nAtoms(); ++a) mirror.atoms().SetXCoor(a, -mirror.atoms().GetXCoor(a));
+    ExchangeStereo(mirror);
+    mirror.DefineConn();
+
+    auto otherNeighbour = [this](std::uint32_t atom, std::uint32_t excluded) {
+        const std::uint16_t first = FAtom.GetAC(atom, 1);
+        return first != excluded ? first : FAtom.GetAC(atom, 2);
+    };
+    for (std::uint32_t b = 1; b <= nBonds(); ++b) {
+        if (FBond.GetCyclic(b) != 0) continue;
+        const std::uint16_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        const int nb1 = FAtom.GetNB(a1), nb2 = FAtom.GetNB(a2);
+        if (nb1 < 2 || nb1 > 3 || nb2 < 2 || nb2 > 3) continue;
+        const std::uint16_t c1 = otherNeighbour(a1, a2), c2 = otherNeighbour(a2, a1);
+        int queryBond = 0, structureBond = 0;
+        const int rq = findSProduct(*this, a1, a2, c1, c2, queryBond);
+        const int rs = findSProduct(sm, map[a1], map[a2], map[c1], map[c2], structureBond);
+        if (rq == 0 || rs == 0 || rq == rs) continue;
+        if (definesDoubleBond(sm, static_cast<std::uint32_t>(structureBond))) continue;
+        flipKeepingWedges(sm, static_cast<std::uint32_t>(structureBond));
+        flipKeepingWedges(mirror, static_cast<std::uint32_t>(structureBond));
+    }
+
+    double sine = 0, mirrorSine = 0, mean = 0, deviation = 0, mirrorMean = 0, mirrorDeviation = 0;
+    std::vector<double> cosines, mirrorCosines;
+    MatchOrientationCosines(sm, map, sine, cosines);
+    MatchOrientationCosines(mirror, map, mirrorSine, mirrorCosines);
+    MeanAndDeviation(cosines, mean, deviation);
+    MeanAndDeviation(mirrorCosines, mirrorMean, mirrorDeviation);
+    if (mirrorDeviation < deviation) {
+        sm.MoleculeCopy(&mirror);
+        sm.DefineConn();
+        mean = mirrorMean;
+        sine = mirrorSine;
+    }
+    const double c = std::clamp(mean, -1.0, 1.0);
+    const double s = std::copysign(std::sqrt(1 - c * c), sine);
+    for (std::uint32_t a = 1; a <= sm.nAtoms(); ++a) {
+        const double x = sm.atoms().GetXCoor(a), y = sm.atoms().GetYCoor(a);
+        sm.atoms().SetXCoor(a, c * x + s * y);
+        sm.atoms().SetYCoor(a, -s * x + c * y);
+    }
+    return true;
 }
 
 void TEditedMolecule::PrepareQueryList(std::vector<std::unique_ptr<TEditedMolecule>>& EMList, const TSimpleMolecule& SM) {

@@ -549,16 +549,20 @@ bool TEditedMolecule::stopRequested() {
     return cancelled_;
 }
 
-bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<bool()>& accept) {
-    cancelled_ = false;
-    if (!FFormulaFilterDone && !formulaFilterPasses(S)) return false;
-    const std::uint32_t ns = S.nAtoms();
-    structureHydrogens_.assign(ns + 1, 0);
+void TEditedMolecule::countStructureHydrogens(const TSimpleMolecule& S) {
+    structureHydrogens_.assign(S.nAtoms() + 1, 0);
     for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
         for (int e = 0; e < 2; ++e)
             if (S.atoms().GetPeriodicPosition(bond.AT[e]) == kHydrogen) ++structureHydrogens_[bond.AT[1 - e]];
     }
+}
+
+bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<bool()>& accept) {
+    cancelled_ = false;
+    if (!FFormulaFilterDone && !formulaFilterPasses(S)) return false;
+    const std::uint32_t ns = S.nAtoms();
+    countStructureHydrogens(S);
     std::vector<bool> aromaticAtom(ns + 1, false);
     for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
@@ -602,7 +606,7 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
     return searchOnce(S, accept);
 }
 
-bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept) {
+bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks) {
     const std::uint32_t ns = S.nAtoms(), nbs = S.nBonds(), nq = nAtoms(), nbq = nBonds();
     const bool chirality = FChiralityDetected && !FIgnoreStereo;
     structureUnsaturated_.assign(ns + 1, false);
@@ -682,12 +686,15 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
             cancelled_ = true;
             return false;
         }
+        if (hooks != nullptr && hooks->takeStart && !hooks->takeStart()) break;
         QueryAQTested.PutData(1, static_cast<std::uint16_t>(start));
         ASTested.PutData(start, 1);
         int k = 1;
         for (;;) {
             if (stopRequested()) return false;
-            if (DirectBondAss(k, S)) {
+            const bool assigned = DirectBondAss(k, S);
+            if (hooks != nullptr && hooks->afterBond) hooks->afterBond(k, assigned);
+            if (assigned) {
                 if (static_cast<std::uint32_t>(k) < nbq) {
                     ++k;
                     continue;

@@ -2,8 +2,15 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
+#include "core/chem_codes.h"
+#include "exchange/smiles_reader.h"
 #include "geometry/edited_molecule.h"
+#include "geometry/inchi_binding.h"
+#include "geometry/layout_helpers.h"
+#include "platform/errors.h"
+#include "tests/geometry/inchi_library_fixture.h"
 #include "tests/support/molecule_builder.h"
 #include "tests/support/structures.h"
 
@@ -118,6 +125,252 @@ TEST(Embeddings, RemoveCondencedKeepsOnlyRingsWithHeteroatoms) {
     int nitrogens = 0;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) nitrogens += mol.atoms().GetPeriodicPosition(a) == 7;
     EXPECT_EQ(nitrogens, 1);
+}
+
+// A structure from SMILES, laid out, with its connections and rings as stored records carry them.
+std::unique_ptr<TEditedMolecule> fromSmiles(const std::string& smiles) {
+    auto mol = std::make_unique<TEditedMolecule>();
+    std::string problem;
+    EXPECT_TRUE(exchange::ReadSmiles(smiles, *mol, true, &problem)) << smiles << ": " << problem;
+    mol->DefineConn();
+    mol->DetermineFormula();
+    mol->AllAboutCycles();
+    return mol;
+}
+
+std::unique_ptr<TEditedMolecule> preparedQuery(const core::TSimpleMolecule& drawn, core::TOption12Flags stereo = core::ss_Exact) {
+    auto query = std::make_unique<TEditedMolecule>();
+    query->FIOPT12 = stereo;
+    const int result = query->PrepareQuery(&drawn, true);
+    EXPECT_TRUE(result == 0 || result == -4) << "PrepareQuery gave " << result;
+    return query;
+}
+
+using Embeddings = std::vector<std::unique_ptr<core::TLongListar>>;
+
+std::vector<std::int32_t> entries(const core::TLongListar& embedding) {
+    std::vector<std::int32_t> list;
+    for (std::uint32_t i = 1; i <= embedding.MaxIndex(); ++i) list.push_back(embedding.GetData(i));
+    return list;
+}
+
+TEST(FindAllInsertions, EveryEmbeddingOnceOrOnePerSetOfEquivalentAtoms) {
+    struct Case {
+        const char* name;
+        const char* query;
+        const char* structure;
+        std::size_t all, distinct;
+    };
+    const Case cases[] = {
+        {"C-C-O in ethanol", "CCO", "CCO", 1, 1},
+        {"a bond in butane: both ways along each bond", "CC", "CCCC", 6, 2},
+        // The ends may go to any two of the three methyls, also to the pair that the first end's
+        // first choice leaves untried.
+        {"propane in isobutane", "CCC", "CC(C)C", 6, 1},
+        {"benzene in benzene: six turns, two senses", "c1ccccc1", "c1ccccc1", 12, 1},
+        {"benzene in naphthalene", "c1ccccc1", "c1ccc2ccccc2c1", 24, 1},
+        {"toluene in p-xylene", "Cc1ccccc1", "Cc1ccc(C)cc1", 4, 1},
+        {"a query the structure does not hold", "CN", "CCO", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = fromSmiles(c.query);
+        const auto structure = fromSmiles(c.structure);
+        auto query = preparedQuery(*drawn);
+        Embeddings all, distinct;
+        query->FindAllInsertions(structure.get(), all, nullptr, false);
+        query->FindAllInsertions(structure.get(), distinct, nullptr, true);
+        EXPECT_EQ(all.size(), c.all);
+        EXPECT_EQ(distinct.size(), c.distinct);
+        std::set<std::vector<std::int32_t>> seen;
+        for (const auto& embedding : all) {
+            const std::vector<std::int32_t> atoms = entries(*embedding);
+            ASSERT_EQ(atoms.size(), drawn->nAtoms());
+            EXPECT_TRUE(seen.insert(atoms).second) << "an embedding came twice";
+            // Each query bond lands on a structure bond.
+            for (std::uint32_t b = 1; b <= drawn->nBonds(); ++b) {
+                const int s1 = atoms[drawn->bonds().GetAtomNumber(b, 1) - 1], s2 = atoms[drawn->bonds().GetAtomNumber(b, 2) - 1];
+                EXPECT_GT(structure->bondNumber(s1, s2), 0) << "query bond " << b;
+            }
+        }
+    }
+}
+
+TEST(FindAllInsertions, TellsOfEveryBondAssignment) {
+    const auto drawn = fromSmiles("CCC");
+    const auto structure = fromSmiles("CC(C)CC");
+    auto query = preparedQuery(*drawn);
+    int calls = 0, lastBondsAssigned = 0;
+    const TNoticeAssignEvent note = [&](int BNQ, bool Test, const core::TListar&, const core::TListar& AQTESTED,
+                                        const core::TListar&, const core::TListar&, const core::TListar&,
+                                        const core::TSimpleMolecule& QueryMol, const core::TSimpleMolecule& SMol) {
+        ++calls;
+        EXPECT_GE(BNQ, 1);
+        EXPECT_LE(static_cast<std::uint32_t>(BNQ), QueryMol.nBonds());
+        EXPECT_EQ(SMol.nAtoms(), structure->nAtoms());
+        if (Test && static_cast<std::uint32_t>(BNQ) == QueryMol.nBonds()) {
+            ++lastBondsAssigned;
+            EXPECT_NE(AQTESTED.GetData(QueryMol.nAtoms()), 0);
+        }
+    };
+    Embeddings all;
+    query->FindAllInsertions(structure.get(), all, note, false);
+    EXPECT_EQ(all.size(), 8u);  // the four three-carbon paths, each both ways
+    EXPECT_EQ(lastBondsAssigned, 8);
+    EXPECT_GT(calls, lastBondsAssigned);
+}
+
+TEST(FindAllInsertions, TakesUpNoStartAtomOnceTheListIsFull) {
+    // Fifty quaternary carbons in a row: the star query fits each in 4! = 24 ways, 1200 in all. The
+    // list fills up part way through the 43rd centre, which is still finished.
+    std::string chain = "C";
+    for (int k = 0; k < 50; ++k) chain += "C(C)(C)";
+    chain += "C";
+    auto structure = std::make_unique<TEditedMolecule>();
+    ASSERT_TRUE(exchange::ReadSmiles(chain, *structure, false));
+    structure->DefineConn();
+    structure->AllAboutCycles();
+    const auto drawn = fromSmiles("CC(C)(C)C");
+    auto query = preparedQuery(*drawn);
+    Embeddings all;
+    query->FindAllInsertions(structure.get(), all, nullptr, false);
+    EXPECT_EQ(all.size(), 43u * 24u);
+    EXPECT_GE(all.size(), kInsertionLimit);
+}
+
+TEST(FindAllInsertions, OneAtomQueriesAndStereo) {
+    // A one-atom query is matched by element, charge, radical, valency and the hydrogens drawn on it
+    // (a lone [O-] is a radical anion).
+    const auto structure = fromSmiles("OCC[O-]");
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::size_t>>{{"O", 1}, {"[OH-]", 1}, {"[O-]", 0}, {"[H]O", 1}, {"[H]O[H]", 0}, {"N", 0}}) {
+        SCOPED_TRACE(text);
+        const auto drawn = fromSmiles(text);
+        auto query = std::make_unique<TEditedMolecule>();
+        EXPECT_EQ(query->PrepareQuery(drawn.get(), true), -4);
+        Embeddings all;
+        query->FindAllInsertions(structure.get(), all, nullptr, false);
+        EXPECT_EQ(all.size(), expected);
+    }
+
+    // A wedged L-alanine query: the exact search finds only its own configuration, the replacing one
+    // the mirror image too.
+    const auto lAlanine = fromSmiles("C[C@H](N)C(=O)O");
+    const auto dAlanine = fromSmiles("C[C@@H](N)C(=O)O");
+    for (const auto& [stereo, inL, inD] : std::vector<std::tuple<core::TOption12Flags, std::size_t, std::size_t>>{
+             {core::ss_Exact, 1, 0}, {core::ss_Replace, 1, 1}, {core::ss_Ignore, 1, 1}}) {
+        SCOPED_TRACE(static_cast<int>(stereo));
+        auto query = preparedQuery(*lAlanine, stereo);
+        Embeddings all;
+        query->FindAllInsertions(lAlanine.get(), all, nullptr, false);
+        EXPECT_EQ(all.size(), inL);
+        query->FindAllInsertions(dAlanine.get(), all, nullptr, false);
+        EXPECT_EQ(all.size(), inD);
+    }
+}
+
+TEST(RenderStructureWithoutMatch, NeedsAPreparedQueryAndLeavesAStructureWithoutTheQuery) {
+    const auto structure = fromSmiles("CCO");
+    TEditedMolecule unprepared;
+    core::testing::build(unprepared, {{"C", 0, 0}, {"O", 30, 0}}, {{1, 2}});
+    try {
+        unprepared.renderStructure(*structure);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_STREQ(e.what(), "One has to call Prepare Query first");
+    }
+    const auto drawn = fromSmiles("CN");
+    auto query = preparedQuery(*drawn);
+    const auto before = structure->atoms().GetXCoor(2);
+    EXPECT_FALSE(query->renderStructure(*structure));
+    EXPECT_EQ(structure->atoms().GetXCoor(2), before);
+}
+
+// Query atom positions against the matched structure atoms, each set moved to its centroid and
+// scaled to unit spread; compared as sets, since a symmetric ring may be matched either way round.
+double worstMisfit(const TEditedMolecule& query, const core::TSimpleMolecule& drawnQuery, const core::TSimpleMolecule& structure) {
+    std::vector<std::pair<double, double>> q, s;
+    for (std::uint32_t i = 1; i <= drawnQuery.nAtoms(); ++i) {
+        const int matched = query.QSMatch(static_cast<int>(i));
+        if (matched <= 0) continue;
+        q.emplace_back(drawnQuery.atoms().GetXCoor(i), drawnQuery.atoms().GetYCoor(i));
+        s.emplace_back(structure.atoms().GetXCoor(matched), structure.atoms().GetYCoor(matched));
+    }
+    auto normalise = [](std::vector<std::pair<double, double>>& points) {
+        double cx = 0, cy = 0, spread = 0;
+        for (auto [x, y] : points) cx += x, cy += y;
+        cx /= points.size(), cy /= points.size();
+        for (auto [x, y] : points) spread += (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        spread = std::sqrt(spread / points.size());
+        for (auto& [x, y] : points) x = (x - cx) / spread, y = (y - cy) / spread;
+    };
+    normalise(q);
+    normalise(s);
+    double worst = 0;
+    for (auto [qx, qy] : q) {
+        double nearest = 1e9;
+        for (auto [sx, sy] : s) nearest = std::min(nearest, std::hypot(qx - sx, qy - sy));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
+
+class RenderStructure : public testing::InChILibraryTest {};
+
+TEST_F(RenderStructure, TheMatchFollowsTheQuerysDrawingAndTheIsomerStays) {
+    // The query is drawn from the structure's own atoms: flipped about some chain bonds, turned,
+    // perhaps mirrored. Rendering must bring the structure back to the query's drawing.
+    struct Case {
+        const char* name;
+        const char* structure;
+        const char* query;
+        double degrees;
+        bool mirrored;
+        std::vector<std::pair<int, int>> flips;  // query atoms (as in its SMILES) of the bonds flipped about
+        bool congruent = true;  // false: the query's drawing is another isomer; only the key is checked
+    };
+    const Case cases[] = {
+        {"turned", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "c1ccccc1C(C)C(=O)O", 70, false, {}},
+        {"mirrored", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "c1ccccc1C(C)C(=O)O", 200, true, {}},
+        {"flipped at the wedged centre", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "c1ccccc1C(C)C(=O)O", 30, false, {{6, 7}}},
+        {"mirrored and flipped twice", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "CC(C)Cc1ccc(cc1)C(C)C(=O)O", -100, true, {{4, 5}, {8, 11}}},
+        {"flipped where the wedged centre lies beyond the bond", "C[C@H](N)Cc1ccc(cc1)C(=O)O", "CC(N)Cc1ccccc1", 150, false, {{4, 5}}},
+        {"two centres, flipped between them", "C[C@@H](O)C[C@H](N)CC", "CC(O)CC(N)CC", 45, false, {{2, 4}, {4, 5}}},
+        // The query drawn as the other isomer of the double bond: no flip about it may change the
+        // structure's.
+        {"an E double bond queried as drawn Z", "OC(=O)/C=C/c1ccccc1", "OC(=O)C=Cc1ccccc1", 10, false, {{4, 5}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto structure = fromSmiles(c.structure);
+        const std::string key = MoleculeToInChIKey(*structure, false);
+        ASSERT_FALSE(key.empty());
+        auto drawnQuery = fromSmiles(c.query);
+        // Find where the query lies in the structure, then draw it there, changed.
+        auto query = preparedQuery(*drawnQuery);
+        ASSERT_TRUE(query->FragmentSearch(structure.get(), nullptr));
+        TEditedMolecule changed;
+        changed.MoleculeCopy(structure.get());
+        changed.DefineConn();
+        for (auto [q1, q2] : c.flips) {
+            const int bond = changed.bondNumber(query->QSMatch(q1), query->QSMatch(q2));
+            ASSERT_GT(bond, 0);
+            FlipAboutBond(changed, static_cast<std::uint32_t>(bond));
+        }
+        const double r = c.degrees * std::numbers::pi / 180;
+        for (std::uint32_t i = 1; i <= drawnQuery->nAtoms(); ++i) {
+            const int s = query->QSMatch(static_cast<int>(i));
+            ASSERT_GT(s, 0);
+            double x = changed.atoms().GetXCoor(s), y = changed.atoms().GetYCoor(s);
+            if (c.mirrored) x = -x;
+            drawnQuery->atoms().SetXCoor(i, 3 * (std::cos(r) * x - std::sin(r) * y) + 50);
+            drawnQuery->atoms().SetYCoor(i, 3 * (std::sin(r) * x + std::cos(r) * y) - 20);
+        }
+        query = preparedQuery(*drawnQuery);
+
+        ASSERT_TRUE(query->renderStructure(*structure));
+        if (c.congruent) EXPECT_LT(worstMisfit(*query, *drawnQuery, *structure), 0.02);
+        EXPECT_EQ(MoleculeToInChIKey(*structure, false), key);
+    }
 }
 
 }  // namespace

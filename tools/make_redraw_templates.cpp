@@ -5,6 +5,7 @@
 // The template fit then pulls the seed towards unit bonds and 120-degree angles; the best drawing
 // that passes the template checks is written, and a skeleton without one fails the run.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -30,6 +31,7 @@ using geometry::RedrawTemplateKind;
 using Bond = std::pair<int, int>;
 
 constexpr std::string_view kUsage = "Usage: make-redraw-templates OUTPUT.cpp\n";
+constexpr std::size_t kDrawingsPerSkeleton = 3;
 
 struct Seed {
     std::string name;
@@ -37,6 +39,7 @@ struct Seed {
     int atoms = 0;
     std::vector<Bond> bonds;
     std::vector<PlaneVector> placed;  // hand-placed atoms (1-based, entry 0 unused), or empty
+    std::size_t drawings = kDrawingsPerSkeleton;  // at most this many drawings of it
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -154,28 +157,128 @@ Seed fullerene() {
     return s.done();
 }
 
+// The ring skeleton of a SMILES text: every atom (bracketed, organic or aromatic) becomes a skeleton
+// atom, bond orders and charges are dropped, and atoms outside rings are pruned away, so that a
+// seed can be written as the molecule it comes from.
+Seed fromSmiles(std::string name, RedrawTemplateKind kind, std::string_view smiles) {
+    std::vector<Bond> bonds;
+    int atoms = 0, previous = 0;
+    std::vector<int> branches;
+    std::map<int, int> open;
+    for (std::size_t i = 0; i < smiles.size(); ++i) {
+        const char c = smiles[i];
+        int closure = -1;
+        if (c == '(') branches.push_back(previous);
+        else if (c == ')') previous = branches.back(), branches.pop_back();
+        else if (c == '%') closure = std::stoi(std::string(smiles.substr(i + 1, 2))), i += 2;
+        else if (std::isdigit(static_cast<unsigned char>(c))) closure = c - '0';
+        else if (std::isalpha(static_cast<unsigned char>(c)) || c == '[') {
+            if (c == '[') i = smiles.find(']', i);
+            else if ((c == 'C' && i + 1 < smiles.size() && smiles[i + 1] == 'l') || (c == 'B' && i + 1 < smiles.size() && smiles[i + 1] == 'r')) ++i;
+            ++atoms;
+            if (previous != 0) bonds.emplace_back(previous, atoms);
+            previous = atoms;
+        }
+        if (closure >= 0) {
+            if (const auto it = open.find(closure); it != open.end()) bonds.emplace_back(it->second, previous), open.erase(it);
+            else open[closure] = previous;
+        }
+    }
+    // Prune chain atoms: those left with one neighbour, until none is.
+    std::vector<int> degree(atoms + 1, 0);
+    for (auto [x, y] : bonds) ++degree[x], ++degree[y];
+    for (bool pruned = true; pruned;) {
+        pruned = false;
+        for (std::size_t k = 0; k < bonds.size(); ++k) {
+            auto [x, y] = bonds[k];
+            if (degree[x] > 1 && degree[y] > 1) continue;
+            --degree[x], --degree[y];
+            bonds.erase(bonds.begin() + static_cast<std::ptrdiff_t>(k));
+            pruned = true;
+            break;
+        }
+    }
+    std::vector<int> number(atoms + 1, 0);
+    int kept = 0;
+    for (int x = 1; x <= atoms; ++x)
+        if (degree[x] > 0) number[x] = ++kept;
+    SkeletonBuilder skeleton(std::move(name), kind);
+    for (auto [x, y] : bonds) skeleton.bond(number[x], number[y]);
+    return skeleton.done();
+}
+
+// The skeletons, in the order of the table: bicyclic, then polycyclic bridged systems and cages of up
+// to about a dozen atoms; then larger bridged systems, which start with the 15-atom tetracycle of
+// 9,10-methanoanthracene; then the macrocycles and the largest skeletons, the fullerene first.
 std::vector<Seed> seeds() {
     using K = RedrawTemplateKind;
     std::vector<Seed> out;
     // The cage of five atoms that the table has always started with: bicyclo[1.1.1]pentane.
     out.push_back(SkeletonBuilder("bicyclo[1.1.1]pentane", K::Cage).path({2, 1, 3}).path({4, 1}).path({2, 5, 3}).path({5, 4}).done());
     for (auto [p, q, r] : {std::array{2, 1, 1}, {2, 2, 1}, {2, 2, 2}, {3, 1, 1}, {3, 2, 1}, {3, 2, 2}, {3, 3, 1},
-                           {3, 3, 2}, {3, 3, 3}, {4, 2, 1}, {4, 2, 2}, {4, 3, 1}, {4, 3, 2}, {4, 3, 3}, {4, 4, 1},
-                           {4, 4, 2}, {5, 3, 1}, {5, 3, 3}})
+                           {3, 3, 2}, {3, 3, 3}, {4, 1, 1}, {4, 2, 1}, {4, 2, 2}, {4, 3, 1}, {4, 3, 2}, {4, 3, 3},
+                           {4, 4, 1}, {4, 4, 2}, {4, 4, 3}, {4, 4, 4}, {5, 1, 1}, {5, 2, 1}, {5, 2, 2}, {5, 3, 1},
+                           {5, 3, 2}, {5, 3, 3}, {5, 4, 1}, {5, 5, 1}, {6, 2, 1}, {6, 3, 1}, {6, 2, 2}, {7, 3, 1}})
         out.push_back(bicycle(p, q, r));
-    for (auto& b : out)
-        if (b.kind == K::Bridged && b.name.find("[2.2.2]") != std::string::npos) b.kind = K::Cage;
-    out.push_back(SkeletonBuilder("adamantane", K::Cage).ring(1, 8).path({1, 9, 5}).path({3, 10, 7}).done());
-    out.push_back(SkeletonBuilder("noradamantane", K::Cage).ring(1, 7).path({1, 8, 5}).path({3, 9, 6}).done());
-    out.push_back(SkeletonBuilder("cubane", K::Cage).ring(1, 4).ring(5, 8).bond(1, 5).bond(2, 6).bond(3, 7).bond(4, 8).done());
-    out.push_back(SkeletonBuilder("prismane", K::Cage).ring(1, 3).ring(4, 6).bond(1, 4).bond(2, 5).bond(3, 6).done());
-    out.push_back(SkeletonBuilder("tricyclo[2.2.1.0(2,6)]heptane", K::Cage).ring(1, 6).path({1, 7, 4}).bond(2, 6).done());
-    out.push_back(SkeletonBuilder("tricyclo[5.2.1.0(2,6)]decane", K::Bridged)
-                      .ring(1, 7).path({7, 8, 9, 1}).path({1, 10, 7}).bond(2, 6).done());
-    out.push_back(SkeletonBuilder("tricyclo[6.2.2.0(2,7)]dodecane", K::Cage)
-                      .ring(1, 6).path({1, 7, 8, 4}).path({2, 9, 10, 11, 12, 3}).done());
-    for (int n : {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) out.push_back(macrocycle(n));
+    const std::pair<const char*, const char*> small[] = {
+        {"adamantane", "C1C2CC3CC1CC(C2)C3"},
+        {"noradamantane", "C1C2CC3CC1CC3C2"},
+        {"homoadamantane", "C1CC2CC3CC1CC(C2)C3"},
+        {"protoadamantane", "C1CC2CC3CC1C2CC3"},
+        {"twistane", "C1CC2CC3CCC2CC13"},
+        {"cubane", "C12C3C4C1C5C2C3C45"},
+        {"prismane", "C12C3C1C4C2C34"},
+        {"homocubane", "C1C2C3C4C1C5C2C3C45"},
+        {"basketane", "C1C2C3C1C4C5C2C3C4C5"},
+        {"pentaprismane", "C12C3C4C5C1C6C2C3C4C56"},
+        {"hexaprismane", "C12C3C4C5C6C1C7C2C3C4C5C67"},
+        {"tricyclo[2.2.1.0(2,6)]heptane", "C1C2CC3C1C3C2"},
+        {"quadricyclane", "C12C3C4C1C5C2C3C45"},
+        {"tricyclo[3.3.0.0(3,7)]octane", "C1C2CC3C1CC3C2"},
+        {"brendane", "C1CC2C3CC1CC3C2"},
+        {"brexane", "C1CC2CC1C3CC2C3"},
+        {"triasterane", "C1C2C3CC4C1C4C2C3"},
+        {"bullvalene", "C1=CC2C=CC3C1C23"},
+        {"tricyclo[5.2.1.0(2,6)]decane", "C1CC2C(C1)C3CCC2C3"},
+        {"tricyclo[6.2.1.0(2,7)]undecane", "C1CCC2C(C1)C3CCC2C3"},
+        {"tricyclo[6.2.2.0(2,7)]dodecane", "C1CCC2C(C1)C3CCC2CC3"},
+        {"tricyclo[5.3.1.1(2,6)]dodecane", "C1CC2CC(C1)C3CCCC2C3"},
+        {"tricyclo[4.3.1.1(3,8)]undecane", "C1C2CC3CC1CC(C2)CC3"},
+        {"cedrane", "C1CC2CC3CCC2(C1)CC3"},
+        {"longifolane", "CC1CCCC2CC3CC1C2CC3"},
+        {"scopine", "CN1C2CC(O)CC1C3OC23"},
+        {"cytisine", "O=C1C=CC=C2N1CC3CNCC2C3"},
+        {"benzonorbornene", "C1CC2CC1C3=CC=CC=C23"},
+        {"benzobicyclo[2.2.2]octene", "C1CC2CCC1C3=CC=CC=C23"},
+    };
+    for (const auto& [name, smiles] : small) out.push_back(fromSmiles(name, K::Bridged, smiles));
+    const std::pair<const char*, const char*> large[] = {
+        {"9,10-methanoanthracene", "C1C2C3=CC=CC=C3C1C4=CC=CC=C24"},
+        {"9,10-ethanoanthracene", "C1CC2C3=CC=CC=C3C1C4=CC=CC=C24"},
+        {"taxane", "C1CCC2CC3CCCC(C1)C3CCC2"},
+        {"gibbane", "C1CCC2C(C1)CC3C2CCC4CC3C4"},
+        {"artemisinin", "CC1CCC2C(C(=O)OC3C24C1CCC(O3)(OO4)C)C"},
+        {"sparteine", "C1CCN2CC3CC(C2C1)CN4C3CCCC4"},
+        {"morphinan", "C1CCC23CCNC(C2C1)CC4=CC=CC=C34"},
+        {"hasubanan", "C1CCC23CCNC2(C1)CCC4=CC=CC=C34"},
+        {"galanthamine", "CN1CCC23C=CC(O)CC2OC4=C(OC)C=CC(=C34)C1"},
+        {"kaurane", "C1CCC2C(C1)CCC3C2CCC4CC3CC4"},
+        {"atisane", "C1CCC2C(C1)CCC34C2CCC(C3)CC4"},
+        {"4,5-epoxymorphinan", "CN1CCC23C4C1CC5=C2C(=C(C=C5)O)OC3C(C=C4)O"},
+        {"triamantane", "C1C2CC3C4C1C5C6C4CC7CC6CC(C7)C5C3C2"},
+        {"ibogamine", "CCC1CC2CC3C1N(C2)CCC4=C3NC5=CC=CC=C45"},
+        {"strychnine", "O=C7N2c1ccccc1C64C2C3C(OCC=C5C3CC6N(CC4)C5)C7"},
+        {"[2.2]metacyclophane", "C1CC2=CC(=CC=C2)CCC3=CC1=CC=C3"},
+        {"porphine", "C1=CC2=CC3=CC=C(N3)C=C4C=CC(=N4)C=C5C=CC(=N5)C=C1N2"},
+        {"corrin", "C1CC2=NC1=CC3=NC(CC3)=CC4=NC(CC4)=CC5=NC2CC5"},
+        {"calix[4]arene", "C1C2=CC=CC(=C2)CC3=CC=CC(=C3)CC4=CC=CC(=C4)CC5=CC=CC1=C5"},
+        {"cryptand[2.1.1]", "N12CCOCCOCCN(CCOCC1)CCOCC2"},
+        {"cryptand[2.2.1]", "N12CCOCCOCCN(CCOCCOCC1)CCOCC2"},
+        {"cryptand[2.2.2]", "N12CCOCCOCCN(CCOCCOCC1)CCOCCOCC2"},
+    };
+    for (const auto& [name, smiles] : large) out.push_back(fromSmiles(name, K::Bridged, smiles));
     for (int n : {2, 3, 4}) out.push_back(paracyclophane(n));
+    for (int n : {12, 14, 15, 16, 17, 18, 24}) out.push_back(macrocycle(n));
     out.push_back(fullerene());
     return out;
 }
@@ -254,38 +357,112 @@ std::vector<PlaneVector> barycentricDrawing(const Seed& seed, const std::vector<
     return at;
 }
 
-// Moves the atoms so that their distances follow the bond paths between them (stress majorisation:
-// each pair pulled towards its path length, nearer pairs more strongly). Cages come out open and
-// rounded instead of crushed into the middle of their outer ring.
-std::vector<PlaneVector> stressDrawing(const Seed& seed, std::vector<PlaneVector> at, double bondWeight) {
-    const auto next = neighbourLists(seed);
-    const int n = seed.atoms;
-    std::vector<std::vector<double>> path(n + 1, std::vector<double>(n + 1, 0.0));
-    for (int a = 1; a <= n; ++a) {
-        std::vector<int> queue{a};
-        std::vector<bool> seen(n + 1, false);
-        seen[a] = true;
-        for (std::size_t head = 0; head < queue.size(); ++head)
-            for (int b : next[queue[head]])
-                if (!seen[b]) seen[b] = true, path[a][b] = path[a][queue[head]] + 1, queue.push_back(b);
-    }
-    for (int sweep = 0; sweep < 600; ++sweep)
-        for (int a = 1; a <= n; ++a) {
-            PlaneVector sum;
-            double weights = 0;
-            for (int b = 1; b <= n; ++b) {
-                if (b == a || path[a][b] == 0) continue;
-                const double d = path[a][b];
-                const double w = d == 1 ? bondWeight : 1.0 / (d * d);
-                PlaneVector away = at[a] - at[b];
-                double l = core::length(away);
-                if (l < 1e-9) away = {1e-3 * a, 1e-3 * b}, l = core::length(away);
-                sum = sum + (at[b] + away * (d / l)) * w;
-                weights += w;
-            }
-            if (weights > 0) at[a] = sum * (1.0 / weights);
+// The energy a drawing is relaxed in: bonds of unit length, atoms that are not bonded at least a
+// bond apart, atoms clear of the bonds they do not belong to, and the angles at each atom opened up
+// towards an even spread of its bonds. Every term is a one-sided or two-sided square, so the
+// gradient is plain.
+struct Relaxation {
+    const Seed& seed;
+    std::vector<std::vector<int>> next;
+    std::vector<std::vector<bool>> bonded;
+    std::vector<std::tuple<int, int, double>> opening;  // pairs i-k-j: i, j, the distance an even spread gives
+
+    explicit Relaxation(const Seed& s) : seed(s), next(neighbourLists(s)) {
+        bonded.assign(seed.atoms + 1, std::vector<bool>(seed.atoms + 1, false));
+        for (auto [a, b] : seed.bonds) bonded[a][b] = bonded[b][a] = true;
+        for (int k = 1; k <= seed.atoms; ++k) {
+            const auto& around = next[k];
+            const double spread = around.size() >= 3 ? 2 * std::numbers::pi / static_cast<double>(around.size())
+                                                     : 2 * std::numbers::pi / 3;
+            for (std::size_t i = 0; i < around.size(); ++i)
+                for (std::size_t j = i + 1; j < around.size(); ++j)
+                    if (!bonded[around[i]][around[j]]) opening.emplace_back(around[i], around[j], 2 * std::sin(spread / 2));
         }
-    return at;
+    }
+
+    double energy(const std::vector<PlaneVector>& at, std::vector<PlaneVector>& gradient) const {
+        constexpr double kClearance = 1.0, kBondClearance = 0.6, kCrowd = 2.0, kOpening = 0.15;
+        gradient.assign(at.size(), {});
+        double e = 0;
+        auto pull = [&](int a, int b, double d, double target, double weight, bool below) {
+            const PlaneVector u = at[a] - at[b];
+            const double l = std::max(core::length(u), 1e-9);
+            const double excess = l - target;
+            if (below && excess >= 0) return;
+            e += weight * excess * excess;
+            const PlaneVector g = u * (2 * weight * excess / l);
+            gradient[a] = gradient[a] + g;
+            gradient[b] = gradient[b] - g;
+            (void)d;
+        };
+        for (auto [a, b] : seed.bonds) pull(a, b, 0, 1.0, 1.0, false);
+        for (int a = 1; a <= seed.atoms; ++a)
+            for (int b = a + 1; b <= seed.atoms; ++b)
+                if (!bonded[a][b]) pull(a, b, 0, kClearance, kCrowd, true);
+        for (const auto& [i, j, d] : opening) pull(i, j, 0, d, kOpening, true);
+        // An atom too near a bond it is not on is pushed off it, the bond's ends the other way.
+        for (int a = 1; a <= seed.atoms; ++a)
+            for (auto [p, q] : seed.bonds) {
+                if (p == a || q == a) continue;
+                const PlaneVector s = at[q] - at[p];
+                const double ss = core::dot(s, s);
+                if (ss < 1e-12) continue;
+                const double t = std::clamp(core::dot(at[a] - at[p], s) / ss, 0.0, 1.0);
+                const PlaneVector foot = at[p] + s * t;
+                const PlaneVector u = at[a] - foot;
+                const double l = std::max(core::length(u), 1e-9);
+                if (l >= kBondClearance) continue;
+                const double excess = l - kBondClearance;
+                e += kCrowd * excess * excess;
+                const PlaneVector g = u * (2 * kCrowd * excess / l);
+                gradient[a] = gradient[a] + g;
+                gradient[p] = gradient[p] - g * (1 - t);
+                gradient[q] = gradient[q] - g * t;
+            }
+        return e;
+    }
+};
+
+int crossingsOf(const Seed& seed, const std::vector<PlaneVector>& at) {
+    core::TSimpleMolecule mol;
+    skeletonOf(seed, at, mol);
+    return tools::countTemplateCrossings(mol);
+}
+
+// Gradient steps on the energy, each at most a tenth of a bond for any atom; a stretch of steps that
+// made bonds cross is undone and walked again with shorter steps, so the drawing keeps the
+// arrangement of its start.
+std::vector<PlaneVector> relaxDrawing(const Seed& seed, std::vector<PlaneVector> at, int steps) {
+    const Relaxation relaxation(seed);
+    // Start at unit mean bond length.
+    double mean = 0;
+    for (auto [a, b] : seed.bonds) mean += core::length(at[a] - at[b]);
+    mean /= static_cast<double>(seed.bonds.size());
+    if (mean > 1e-9)
+        for (auto& p : at) p = p * (1.0 / mean);
+    // Atoms on one spot (a Tutte drawing can put them there) are set apart a little.
+    for (int a = 1; a <= seed.atoms; ++a) at[a] = at[a] + PlaneVector{1e-4 * std::sin(a * 1.7), 1e-4 * std::cos(a * 2.3)};
+    const int crossings = crossingsOf(seed, at);
+    std::vector<PlaneVector> gradient, kept = at;
+    double step = 0.05;
+    for (int k = 1; k <= steps; ++k) {
+        relaxation.energy(at, gradient);
+        double largest = 0;
+        for (int a = 1; a <= seed.atoms; ++a) largest = std::max(largest, core::length(gradient[a]));
+        if (largest < 1e-7) break;
+        const double scale = std::min(step, 0.1 / largest);
+        for (int a = 1; a <= seed.atoms; ++a) at[a] = at[a] - gradient[a] * scale;
+        if (k % 20 == 0 || k == steps) {
+            if (crossingsOf(seed, at) > crossings) {
+                at = kept;
+                step *= 0.5;
+                if (step < 1e-4) break;
+            } else {
+                kept = at;
+            }
+        }
+    }
+    return kept;
 }
 
 struct Drawing {
@@ -301,35 +478,43 @@ std::tuple<bool, std::size_t, double> rank(const Drawing& d) {
     return {d.crossings > 0, d.problems.size(), d.measure};
 }
 
-// Refines one seed drawing, then checks it; marks as exactly coordinated the atoms a substituent
-// could not leave.
-Drawing refine(const Seed& seed, const std::vector<PlaneVector>& at, bool fit) {
+// How far a drawing is from the ideal, in bond lengths: the bond that strays most from the mean, and
+// the room the most crowded atom lacks (up to 0.9 bond from any atom it is not bonded to).
+double drawingMeasure(const core::TSimpleMolecule& mol) {
+    const double mean = mol.AverageBondLength();
+    if (!(mean > 0)) return 1e9;
+    double stray = 0, nearest = 1e9;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) stray = std::max(stray, std::fabs(mol.BondLength(b) / mean - 1));
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        for (std::uint32_t c = a + 1; c <= mol.nAtoms(); ++c)
+            if (mol.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(c)) < 0)
+                nearest = std::min(nearest, mol.interatomicDistance(a, c) / mean);
+    return stray + std::max(0.0, 0.9 - nearest);
+}
+
+// Checks one drawing as it reads back from the table's four digits a coordinate, and marks as exactly
+// coordinated the atoms a substituent could not leave.
+Drawing judge(const Seed& seed, const std::vector<PlaneVector>& at, RedrawTemplateKind kind) {
     core::TSimpleMolecule mol;
     skeletonOf(seed, at, mol);
-    if (fit) geometry::CleanTemplateGeometry(mol);
-    core::TSimpleMolecule checked;
-    checked.MoleculeCopy(&mol);
-    checked.DefineConn();
-    Drawing out;
-    out.problems = tools::templateProblems(checked, seed.kind, seed.rings());
-    out.crossings = tools::countTemplateCrossings(checked);
-    out.kind = seed.kind;
-    out.measure = geometry::TemplateGeometryMeasure(checked);
     core::TListar listed;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-        const PlaneVector free = geometry::FreeDirection(static_cast<std::int32_t>(a), checked);
+        const PlaneVector free = geometry::FreeDirection(static_cast<std::int32_t>(a), mol);
         if (mol.atoms().GetNB(a) >= 2 && core::length(free) == 0.0) {
             listed.ReDim(listed.MaxIndex() + 1);
             listed.PutData(listed.MaxIndex(), static_cast<std::uint16_t>(a));
         }
     }
+    Drawing out;
+    out.kind = kind;
     out.coordinates = mol.GetCoordinatesString(&listed);
-    // The table holds four digits a coordinate: the drawing is judged as it reads back.
-    const geometry::RedrawTemplateEntry entry{seed.name, seed.kind, seed.rings(), out.coordinates};
+    const geometry::RedrawTemplateEntry entry{seed.name, kind, seed.rings(), out.coordinates};
     out.problems = tools::templateProblems(entry);
     core::TSimpleMolecule readBack;
     readBack.setCoordinatesString(out.coordinates);
+    readBack.DefineConn();
     out.crossings = tools::countTemplateCrossings(readBack);
+    out.measure = drawingMeasure(readBack);
     return out;
 }
 
@@ -343,41 +528,134 @@ std::string exactAtoms(const std::string& coordinates) {
     return letters;
 }
 
-// The best drawing, then the best passing drawing for each other set of exactly coordinated atoms
-// (at most kDrawingsPerSkeleton in all): a skeleton drawn with another ring outside leaves other
-// atoms free for substituents, and the layout tries each drawing in turn.
-constexpr std::size_t kDrawingsPerSkeleton = 3;
+// The skeleton's automorphisms (at most limit of them), each as the image of every atom (entry 0
+// unused): a template is matched in every way the skeleton maps onto itself, so two drawings whose
+// exactly coordinated atoms one of these maps onto the other's match the same molecules.
+std::vector<std::vector<int>> automorphisms(const Seed& seed, std::size_t limit) {
+    const auto next = neighbourLists(seed);
+    const int n = seed.atoms;
+    std::vector<std::vector<bool>> bonded(n + 1, std::vector<bool>(n + 1, false));
+    for (auto [a, b] : seed.bonds) bonded[a][b] = bonded[b][a] = true;
+    // Atoms in breadth-first order, so each one after the first has a neighbour placed before it.
+    std::vector<int> order{1};
+    std::vector<bool> seen(n + 1, false);
+    seen[1] = true;
+    for (std::size_t head = 0; head < order.size(); ++head)
+        for (int b : next[order[head]])
+            if (!seen[b]) seen[b] = true, order.push_back(b);
+    std::vector<std::vector<int>> found;
+    std::vector<int> image(n + 1, 0);
+    std::vector<bool> used(n + 1, false);
+    auto extend = [&](auto&& self, std::size_t k) -> void {
+        if (found.size() >= limit) return;
+        if (k == order.size()) {
+            found.push_back(image);
+            return;
+        }
+        const int a = order[k];
+        for (int c = 1; c <= n; ++c) {
+            if (used[c] || next[c].size() != next[a].size()) continue;
+            bool fits = true;
+            for (std::size_t j = 0; j < k && fits; ++j)
+                fits = bonded[a][order[j]] == bonded[c][image[order[j]]];
+            if (!fits) continue;
+            image[a] = c, used[c] = true;
+            self(self, k + 1);
+            used[c] = false;
+        }
+    };
+    if (static_cast<int>(order.size()) == n) extend(extend, 0);
+    return found;
+}
 
-std::vector<Drawing> drawSeed(const Seed& seed) {
+std::vector<int> exactAtomNumbers(const std::string& coordinates) {
+    std::vector<int> atoms;
+    const std::string letters = exactAtoms(coordinates);
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        if (letters[i] == 'E') atoms.push_back(static_cast<int>(i) + 1);
+    return atoms;
+}
+
+// Whether some automorphism maps every exactly coordinated atom of drawing a onto one of drawing b:
+// then b matches no molecule that a does not.
+bool coveredBy(const std::vector<int>& a, const std::vector<int>& b, const std::vector<std::vector<int>>& maps) {
+    for (const auto& map : maps) {
+        bool inside = true;
+        for (int atom : a) inside = inside && std::find(b.begin(), b.end(), map[atom]) != b.end();
+        if (inside) return true;
+    }
+    return false;
+}
+
+// Whether two atoms of a drawing (at unit mean bond length) all but coincide.
+bool degenerate(const Seed& seed, const std::vector<PlaneVector>& at) {
+    double mean = 0;
+    for (auto [a, b] : seed.bonds) mean += core::length(at[a] - at[b]);
+    mean /= static_cast<double>(seed.bonds.size());
+    for (int a = 1; a <= seed.atoms; ++a)
+        for (int b = a + 1; b <= seed.atoms; ++b)
+            if (core::length(at[a] - at[b]) < 0.2 * mean) return true;
+    return false;
+}
+
+// The drawing with every atom moved by up to a third of a bond, the same way for the same shake.
+std::vector<PlaneVector> shaken(std::vector<PlaneVector> at, std::uint32_t shake) {
+    std::uint32_t state = 2463534242u * shake;
+    auto next = [&] {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        return static_cast<double>(state % 20001) / 10000.0 - 1.0;
+    };
+    double extent = 0;
+    for (const auto& p : at) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
+    const double reach = extent / 6;
+    for (std::size_t a = 1; a < at.size(); ++a) at[a] = at[a] + PlaneVector{next() * reach, next() * reach};
+    return at;
+}
+
+// The best drawing, then the best passing drawing for each other set of exactly coordinated atoms:
+// a skeleton drawn with another ring outside leaves other atoms free for substituents, and the
+// layout tries each drawing in turn.
+constexpr int kRelaxSteps = 4000;
+
+std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
     std::vector<std::vector<PlaneVector>> starts;
     if (!seed.placed.empty()) starts.push_back(seed.placed);
     if (seed.kind == RedrawTemplateKind::Fullerene) {
         for (const auto& cycle : cyclesOf(seed, 5, 1)) starts.push_back(barycentricDrawing(seed, cycle));
     } else if (seed.placed.empty()) {
-        for (const auto& cycle : cyclesOf(seed, 24, 400)) starts.push_back(barycentricDrawing(seed, cycle));
-    }
-    const std::size_t barycentric = starts.size();
-    for (std::size_t i = 0; i < barycentric; ++i)
-        for (double bondWeight : {1.0, 10.0, 100.0}) starts.push_back(stressDrawing(seed, starts[i], bondWeight));
-    // Other drawings of a bridged system keep its atoms apart but not its bonds equal: they are
-    // checked as cages are.
-    Seed other = seed;
-    if (other.kind == RedrawTemplateKind::Bridged) other.kind = RedrawTemplateKind::Cage;
-    std::vector<Drawing> all;
-    for (const auto& start : starts)
-        for (bool fit : {true, false}) {
-            all.push_back(refine(seed, start, fit && seed.kind != RedrawTemplateKind::Fullerene));
-            if (other.kind != seed.kind) all.push_back(refine(other, start, fit));
+        // Each ring outside in turn: the drawing of Tutte's barycentric method has no crossings
+        // wherever the skeleton allows one with that ring outside.
+        for (const auto& cycle : cyclesOf(seed, 24, 400)) {
+            starts.push_back(barycentricDrawing(seed, cycle));
+            // A part held by two atoms only (a benzo ring inside) falls onto one line in Tutte's
+            // drawing; shaken starts let the relaxation open it to one side or the other.
+            if (!degenerate(seed, starts.back())) continue;
+            for (std::uint32_t shake = 1; shake <= 3; ++shake) starts.push_back(shaken(starts.back(), shake));
         }
+    }
+    std::vector<Drawing> all;
+    for (const auto& start : starts) {
+        const std::vector<PlaneVector> relaxed =
+            seed.kind == RedrawTemplateKind::Macrocycle ? start : relaxDrawing(seed, start, kRelaxSteps);
+        all.push_back(judge(seed, relaxed, seed.kind));
+        // A bridged system whose bonds this ring outside cannot keep equal may still be drawn as a cage.
+        if (seed.kind == RedrawTemplateKind::Bridged && !all.back().problems.empty())
+            all.push_back(judge(seed, relaxed, RedrawTemplateKind::Cage));
+    }
     std::stable_sort(all.begin(), all.end(), [](const Drawing& a, const Drawing& b) { return rank(a) < rank(b); });
+    // Identity alone where the skeleton has too many symmetries to list (the fullerene).
+    std::vector<std::vector<int>> maps = automorphisms(seed, 2000);
+    if (maps.size() >= 2000) maps.resize(1);
     std::vector<Drawing> chosen;
-    std::set<std::string> patterns;
+    std::vector<std::vector<int>> exact;
     for (const Drawing& d : all) {
         if (!chosen.empty() && !d.problems.empty()) break;
-        if (chosen.empty() && d.kind != seed.kind) continue;
-        if (!patterns.insert(exactAtoms(d.coordinates)).second) continue;
+        const std::vector<int> atoms = exactAtomNumbers(d.coordinates);
+        // A drawing that leaves no atom free that a better one binds adds nothing.
+        if (std::any_of(exact.begin(), exact.end(), [&](const auto& e) { return coveredBy(e, atoms, maps); })) continue;
         chosen.push_back(d);
-        if (chosen.size() == kDrawingsPerSkeleton || seed.kind == RedrawTemplateKind::Macrocycle) break;
+        exact.push_back(atoms);
+        if (chosen.size() == drawingsWanted) break;
     }
     return chosen;
 }
@@ -401,10 +679,11 @@ int run(int argc, char** argv) {
            "constexpr RedrawTemplateEntry kTemplates[] = {\n";
     int failures = 0;
     for (const Seed& seed : seeds()) {
-        const std::vector<Drawing> drawings = drawSeed(seed);
+        const std::vector<Drawing> drawings = drawSeed(seed, seed.drawings);
         const Drawing& d = drawings.front();
         for (const auto& p : d.problems) std::cerr << seed.name << ": " << p << '\n';
         if (!d.problems.empty()) {
+            std::cerr << seed.name << ": best drawing " << d.coordinates << '\n';
             ++failures;
             continue;
         }

@@ -23,18 +23,26 @@ bool segmentsCross(PlaneVector p1, PlaneVector p2, PlaneVector q1, PlaneVector q
     return t > kEdge && t < 1 - kEdge && u > kEdge && u < 1 - kEdge;
 }
 
-constexpr double kLengthTolerance = 0.05;
+// A bridged system or a macrocycle is drawn with its bonds within a tenth of the mean, inner bridges
+// included.
+constexpr double kLengthTolerance = 0.10;
+// A cage has no drawing without crossings whose bonds are all equal (a cube drawn as a square in a
+// square cannot give its inner square, outer square and spokes one length), and neither has a
+// bicycle whose short bridges must all stay outside (bicyclo[3.1.1] with both one-atom bridges
+// substituted keeps its three-atom bridge inside a four-membered ring, at about 0.56 of the mean):
+// their bonds keep within 0.55 to 1.8 of the mean. The fullerene's drawing ranges wider still, from
+// the pentagon in the middle to the one around everything.
+constexpr double kCageShortest = 0.55, kCageLongest = 1.8;
+constexpr double kFullereneShortest = 0.5, kFullereneLongest = 4.5;
+// No two atoms that are not bonded closer than half a bond, in any kind.
+constexpr double kNearest = 0.5;
 
-// A cage has no drawing without crossings whose bonds are all equal (a prism's inner and outer
-// triangles cannot both have unit sides): its bonds stay within the range of lengths the template
-// fit works with, half to twice the mean. The fullerene's drawing ranges wider still, from the
-// pentagon in the middle to the one around everything.
 bool allowedLength(double length, geometry::RedrawTemplateKind kind) {
     switch (kind) {
         case geometry::RedrawTemplateKind::Bridged:
         case geometry::RedrawTemplateKind::Macrocycle: return std::fabs(length - 1.0) <= kLengthTolerance;
-        case geometry::RedrawTemplateKind::Cage: return length >= 0.5 && length <= 2.0;
-        case geometry::RedrawTemplateKind::Fullerene: return length > 0.0;
+        case geometry::RedrawTemplateKind::Cage: return length >= kCageShortest && length <= kCageLongest;
+        case geometry::RedrawTemplateKind::Fullerene: return length >= kFullereneShortest && length <= kFullereneLongest;
     }
     return false;
 }
@@ -71,12 +79,11 @@ std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geome
     for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b)
         if (!allowedLength(skeleton.BondLength(b), kind))
             problems.push_back("bond " + std::to_string(b) + " has length " + std::to_string(skeleton.BondLength(b)));
-    double shortest = skeleton.BondLength(1);
-    for (std::uint32_t b = 2; b <= skeleton.nBonds(); ++b) shortest = std::min(shortest, skeleton.BondLength(b));
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a)
         for (std::uint32_t c = a + 1; c <= skeleton.nAtoms(); ++c)
-            if (skeleton.interatomicDistance(a, c) < std::min(1.0, shortest) / 3.0)
-                problems.push_back("atoms " + std::to_string(a) + " and " + std::to_string(c) + " almost coincide");
+            if (skeleton.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(c)) < 0 &&
+                skeleton.interatomicDistance(a, c) < kNearest)
+                problems.push_back("atoms " + std::to_string(a) + " and " + std::to_string(c) + " are too close");
     const int rings = static_cast<int>(skeleton.nBonds()) - static_cast<int>(skeleton.nAtoms()) + 1;
     if (rings != ringCount)
         problems.push_back(std::to_string(rings) + " rings instead of " + std::to_string(ringCount));

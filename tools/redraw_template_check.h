@@ -13,11 +13,10 @@ namespace tools {
 int countTemplateCrossings(const core::TSimpleMolecule& skeleton);
 
 // The problems of a drawn skeleton, none when it is fit for the table: ringCount independent rings,
-// no crossings, no two atoms closer than a third of a bond (of the shortest bond, when that is
-// shorter than the mean), and bonds of the mean length within 5 %. Cages, which have no drawing
-// without crossings whose bonds are all equal, keep their bonds between half and twice the mean;
-// the fullerene's bonds are bounded only by the distance rule. The skeleton is rescaled to unit mean
-// bond length.
+// no crossings, no two atoms that are not bonded closer than half the mean bond, and bonds within a
+// tenth of the mean. Cages, which have no drawing without crossings whose bonds are all equal, keep
+// their bonds within 0.55 to 1.8 of the mean; the fullerene's within 0.5 to 4.5. The skeleton is
+// rescaled to unit mean bond length.
 std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind,
                                           int ringCount);
 // The same for a table row, which must parse first.

@@ -232,6 +232,59 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
     }
 }
 
+// Bridged systems, cages and macrocycles laid out around the built-in templates: no two atoms closer
+// than half a bond, the bonds of a bridged system or a ring within a tenth of the mean, those of a
+// cage within the bounds its template allows (a squeezed inner bridge at about half the mean bond,
+// the longest about twice it), and the compound unchanged.
+TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
+    constexpr double kCageShortest = 0.5, kCageLongest = 1.8;
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+        bool cage = true;
+    };
+    const Case cases[] = {
+        {"bicyclo[3.1.1] with both one-atom bridges substituted", "CC1C2CCCC1C2C", "ZDUOILOBWFJEIT-UHFFFAOYSA-N"},
+        {"alpha-pinene: a gem-dimethyl bridge", "CC1(C)C2CC=C(C)C1C2", "GRWFGVWFFZKLTI-UHFFFAOYSA-N", false},
+        {"camphor", "CC1(C)C2CCC1(C)C(=O)C2", "DSSYKIVIOFKYAU-UHFFFAOYSA-N"},
+        {"norbornan-7-ol", "OC1C2CCC1CC2", "QSOLQDIOEJREPU-UHFFFAOYSA-N"},
+        {"bicyclo[3.2.1]octan-8-ol", "OC1C2CCC1CCC2", "UCLQWJHRXKTKKP-UHFFFAOYSA-N"},
+        {"N-benzyl-9-azabicyclo[3.3.1]nonane", "N1(C3CCCC1CCC3)Cc4ccccc4", "ACEBBXGTQWXHQM-UHFFFAOYSA-N"},
+        {"9-methylbicyclo[3.3.1]nonane", "CC1C2CCCC1CCC2", "BGVTWYSBELJEEE-UHFFFAOYSA-N"},
+        {"bicyclo[2.2.2]octylmethanol", "OCC12CCC(CC1)CC2", "HNFOXZBCUXJBJM-UHFFFAOYSA-N"},
+        {"quinuclidin-3-ol", "OC1CN2CCC1CC2", "IVLICPVPXWEGCA-UHFFFAOYSA-N"},
+        {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N"},
+        {"twistane", "C1CC2CC3CCC2CC13", "AEVSQVUUXPSWPL-UHFFFAOYSA-N"},
+        {"atropine: a tropane", "CN1C2CCC1CC(C2)OC(=O)C(CO)c3ccccc3", "RKUNBYITZUJHSG-UHFFFAOYSA-N"},
+        {"cyclododecane", "C1CCCCCCCCCCC1", "DDTBPAQBQHZRDW-UHFFFAOYSA-N", false},
+        {"cyclam", "C1CNCCNCCCNCCNC1", "MDAXKAUIABOHTD-UHFFFAOYSA-N", false},
+        {"cyclohexadecane", "C1CCCCCCCCCCCCCCC1", "JJWIOXUMXIOXQN-UHFFFAOYSA-N", false},
+        // The standard key reads the double bonds of its ring of 16 as drawn, which the SMILES leaves
+        // open: only the skeleton's block is compared.
+        {"porphine", "c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", "RKCAIXNGYQCCAL", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        readSmiles(c.smiles, mol);
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        if (c.cage) {
+            const double mean = mol.AverageBondLength();
+            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+                EXPECT_GE(mol.BondLength(b) / mean, kCageShortest) << "bond " << b;
+                EXPECT_LE(mol.BondLength(b) / mean, kCageLongest) << "bond " << b;
+            }
+            expectCleanDrawing(mol, kCageLongest);
+        } else {
+            expectCleanDrawing(mol, 0.1);
+        }
+        EXPECT_EQ(MoleculeToInChIKey(mol, false).substr(0, std::string(c.key).size()), c.key);
+    }
+}
+
 TEST_F(StructureFromInChI, RefusedTextGivesTheLibraryLogAndNoAtoms) {
     core::TSimpleMolecule mol;
     std::string message;

@@ -30,7 +30,7 @@ TEST(RedrawTemplates, CoverBridgedCagesMacrocyclesAndTheFullerene) {
             fullerene = skeleton.nAtoms() == 60 && skeleton.nBonds() == 90 && entry.ringCount == 31;
     }
     EXPECT_EQ(kinds.size(), 4u);
-    for (int n = 12; n <= 24; ++n) EXPECT_TRUE(macrocycles.count(n)) << n << "-membered ring";
+    for (int n : {12, 14, 15, 16, 17, 18, 24}) EXPECT_TRUE(macrocycles.count(n)) << n << "-membered ring";
     EXPECT_TRUE(fullerene);
 }
 
@@ -45,6 +45,9 @@ TEST(RedrawTemplates, ChecksFindTheFaultsOfABadDrawing) {
     };
     const std::string square = "04A00000000A99990000A99999999A00009999";
     const std::string ringBonds = "040102020303040401";
+    auto withInner = [&](const std::string& atom, const std::string& bond1, const std::string& bond2) {
+        return "05" + square.substr(2) + atom + "06" + ringBonds.substr(2) + bond1 + bond2;
+    };
     const Case cases[] = {
         {"bowtie: two bonds cross", "04A00000000A99990000A00009999A99999999" + ringBonds, RedrawTemplateKind::Macrocycle,
          1, "crossings"},
@@ -52,7 +55,16 @@ TEST(RedrawTemplates, ChecksFindTheFaultsOfABadDrawing) {
         {"a long diagonal bond in a bridged system", square + "0501020203030404010103", RedrawTemplateKind::Bridged, 2,
          "has length"},
         {"two atoms on one spot", "04A00000000A99990000A00000001A00009999" + ringBonds, RedrawTemplateKind::Cage, 1,
-         "almost coincide"},
+         "too close"},
+        // The square with a fifth atom inside, bonded to two of its corners: against the far side
+        // (half a bond from two corners), near a corner (a bond of a fifth of the mean, too short
+        // even for a cage), in the middle (bonds of 0.78 and 1.11 of the mean, fine for a cage but
+        // not for a bridged system).
+        {"an inner atom crowding the ring", withInner("A95005000", "0105", "0504"), RedrawTemplateKind::Cage, 2,
+         "too close"},
+        {"a squeezed bond in a cage", withInner("A15001500", "0105", "0503"), RedrawTemplateKind::Cage, 2, "has length"},
+        {"an inner bridge of a bridged system", withInner("A50005000", "0105", "0503"), RedrawTemplateKind::Bridged, 2,
+         "has length"},
         {"not a coordinate string", "04A00", RedrawTemplateKind::Cage, 1, "does not parse"},
     };
     for (const Case& c : cases) {

@@ -42,7 +42,7 @@ bool TSimpleMolecule::decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMole
     const std::vector<std::int32_t> poly(polyList.items().begin(), polyList.items().end());
     if (poly.empty()) return false;
     bool perceived = false;
-    for (std::uint32_t b = 1; b <= FBond.NBonds() && !perceived; ++b) perceived = FBond.GetCyclic(b) != 0;
+    for (std::uint32_t b = 1; b <= FBond.NBonds() && !perceived; ++b) perceived = inRing(FBond.GetCyclic(b));
     if (!perceived) AllAboutCycles();
 
     std::unique_ptr<TSimpleMolecule> cut = Create();
@@ -141,7 +141,7 @@ void TSimpleMolecule::removeAcyclicNonSP3(std::vector<std::unique_ptr<TSimpleMol
     DefineBondConnection(bk);
     auto ringAtom = [&](std::uint32_t a) {
         for (int k = 1; k <= bk.GetNB(a); ++k)
-            if (FBond.GetCyclic(bk.GetBN(a, k)) > 0) return true;
+            if (inRing(FBond.GetCyclic(bk.GetBN(a, k)))) return true;
         return false;
     };
     auto saturatedCarbon = [&](std::uint32_t c) {
@@ -157,7 +157,7 @@ void TSimpleMolecule::removeAcyclicNonSP3(std::vector<std::unique_ptr<TSimpleMol
     };
     std::uint32_t groups = 0;
     for (std::uint32_t b = 1; b <= m; ++b) {
-        if (FBond.GetCyclic(b) != 0 || FBond.GetBColor(b) != 0) continue;
+        if (inRing(FBond.GetCyclic(b)) || FBond.GetBColor(b) != 0) continue;
         std::uint32_t r = FBond.GetAtomNumber(b, 1), c = FBond.GetAtomNumber(b, 2);
         if (!(ringAtom(r) && saturatedCarbon(c))) std::swap(r, c);
         if (!(ringAtom(r) && saturatedCarbon(c))) continue;

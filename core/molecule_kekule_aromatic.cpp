@@ -529,13 +529,14 @@ bool assignAromaticBonds(TSimpleMolecule& mol) { return AromaticAssignment(mol).
 
 namespace core {
 
+using chem::inRing;
 using chem::validAtom;
 
 bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count) {
     mol.DefineConn(count);
     if (!mol.hasAromatic()) return true;
     bool ringValues = false;
-    for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = mol.bonds().GetCyclic(b) >= 2;
+    for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = inRing(mol.bonds().GetCyclic(b));
     if (!ringValues) mol.AllAboutCycles();
     // Bonds with an end that names no atom cannot take part; DefineConn has emptied such a molecule.
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)

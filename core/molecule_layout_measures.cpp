@@ -268,7 +268,7 @@ std::int32_t TSimpleMolecule::getNGauscheCarbons() const {
     auto weight = [](int carbons) { return carbons == 2 ? 1 : carbons == 3 ? 3 : 0; };
     std::int32_t result = 0;
     for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
-        if (FBond.GetBondType(b) != kSingleBond || FBond.GetCyclic(b) != 0) continue;
+        if (FBond.GetBondType(b) != kSingleBond || inRing(FBond.GetCyclic(b))) continue;
         const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
         if (!validAtom(a1, n) || !validAtom(a2, n)) continue;
         const int i = carbonsBeyond(a1, a2), j = carbonsBeyond(a2, a1);
@@ -282,14 +282,14 @@ std::int32_t TSimpleMolecule::getNOrtho() const {
     const std::uint32_t n = FAtom.NAtoms();
     std::vector<bool> substituted(n + 1, false);
     for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
-        if (FBond.GetBondType(b) == kSingleBond && FBond.GetCyclic(b) == 0)
+        if (FBond.GetBondType(b) == kSingleBond && !inRing(FBond.GetCyclic(b)))
             for (int e = 1; e <= 2; ++e)
                 if (validAtom(FBond.GetAtomNumber(b, e), n)) substituted[FBond.GetAtomNumber(b, e)] = true;
     std::int32_t result = 0;
     for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
         const int ring = FBond.GetCyclic(b);
         const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
-        if ((ring == 2 || ring == 3) && validAtom(a1, n) && validAtom(a2, n) && substituted[a1] && substituted[a2]) ++result;
+        if (inAromaticRing(ring) && validAtom(a1, n) && validAtom(a2, n) && substituted[a1] && substituted[a2]) ++result;
     }
     return result;
 }

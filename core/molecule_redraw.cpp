@@ -356,14 +356,14 @@ void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
     if (placedCount == 2 && (nb == 4 || nb == 5)) {
         int ringBonds = 0, lastRing = 0;
         for (int k = 1; k <= bk_.GetNB(anchor); ++k) {
-            const int ring = B_.GetCyclic(bk_.GetBN(anchor, k));
-            if (ring > 1 && ring != 5) {
+            const int ring = smallestRingBonds(B_.GetCyclic(bk_.GetBN(anchor, k)));
+            if (ring != 0 && ring != 4) {
                 ++ringBonds;
                 lastRing = ring;
             }
         }
         if (ringBonds == 2) {
-            double theta = nb == 4 && lastRing != 4 ? kPi / 6 : kPi / 3;
+            double theta = nb == 4 && lastRing != 3 ? kPi / 6 : kPi / 3;
             placeAt(atom, unit(turn(sum, theta)));
             bool first = true;
             for (int k = 1; k <= nb; ++k) {
@@ -727,7 +727,9 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
         bool improved = false;
         for (std::uint32_t b : bonds) {
             if (best == 0) break;
-            if (mol.bonds().GetCyclic(b) != 0 || mol.bonds().GetBondType(b) == kDoubleBond || mol.bonds().GetBondType(b) == kTripleBond) continue;
+            if (inRing(mol.bonds().GetCyclic(b)) || mol.bonds().GetBondType(b) == kDoubleBond ||
+                mol.bonds().GetBondType(b) == kTripleBond)
+                continue;
             const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, 1), start = mol.bonds().GetAtomNumber(b, 2);
             TInt32List side;
             std::uint16_t count = 0;
@@ -788,7 +790,7 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     }
     std::vector<std::pair<std::uint32_t, std::uint16_t>> recordedZE;
     for (std::uint32_t b : bonds) {
-        if (FBond.GetBondType(b) != kDoubleBond || FBond.GetCyclic(b) >= 2) continue;
+        if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
         std::uint16_t ze = 0;
         AnalizeZE(static_cast<std::uint16_t>(b), ze);
         if (ze != 0) recordedZE.emplace_back(b, ze);
@@ -849,7 +851,7 @@ void TSimpleMolecule::RedrawSulfur() {
         for (int k = 1; k <= bk.GetNB(x); ++k) {
             const std::uint32_t b = bk.GetBN(x, k);
             if (FBond.GetBondType(b) != kDoubleBond) continue;
-            if (FBond.GetCyclic(b) > 1) disqualified = true;
+            if (inRing(FBond.GetCyclic(b))) disqualified = true;
             const std::uint32_t end = FBond.getOppositeAtomNo(b, x);
             if (FAtom.GetNB(end) == 1 && GetNH(static_cast<std::int32_t>(end)) == 0) {
                 if (recorded < 2) {
@@ -867,7 +869,7 @@ void TSimpleMolecule::RedrawSulfur() {
         std::uint32_t r = 0;
         for (int k = 1; k <= bk.GetNB(x) && r == 0; ++k) {
             const std::uint32_t b = bk.GetBN(x, k);
-            if (b != ob[0] && b != ob[1] && FBond.GetCyclic(b) < 2) r = b;
+            if (b != ob[0] && b != ob[1] && !inRing(FBond.GetCyclic(b))) r = b;
         }
         if (r == 0) continue;
         const PlaneVector ds = atomPosition(FAtom, FBond.getOppositeAtomNo(r, x)) - centre;

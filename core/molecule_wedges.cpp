@@ -342,7 +342,8 @@ void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::i
     std::uint32_t chosen = 0;
     if (nb == 3) {
         for (const std::uint32_t b : bonds)
-            if (chosen == 0 && isSingle(b) && FBond.GetCyclic(b) <= 2) chosen = b;
+            if (chosen == 0 && isSingle(b) && (!inRing(FBond.GetCyclic(b)) || FBond.GetCyclic(b) == kAromaticFiveRing))
+                chosen = b;
         for (const std::uint32_t b : bonds)
             if (chosen == 0 && isSingle(b)) chosen = b;
     } else {
@@ -361,8 +362,8 @@ void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::i
             }
         }
         if (q != 0) {
-            if (isSingle(q) && FBond.GetCyclic(q) < 2) chosen = q;
-            else if (isSingle(c) && FBond.GetCyclic(c) < 2) chosen = c;
+            if (isSingle(q) && !inRing(FBond.GetCyclic(q))) chosen = q;
+            else if (isSingle(c) && !inRing(FBond.GetCyclic(c))) chosen = c;
             else if (isSingle(q)) chosen = q;
             else if (isSingle(c)) chosen = c;
             else if (isDouble(q)) chosen = q;
@@ -540,8 +541,7 @@ bool TSimpleMolecule::canInsertEither(std::int32_t atomN, std::int32_t connected
     if (x <= bk.MaxIndex())
         for (int k = 1; k <= bk.GetNB(x); ++k) {
             const std::uint16_t b = bk.GetBN(x, k);
-            const std::uint8_t cyclic = FBond.GetCyclic(b);
-            if (FBond.GetBondType(b) == kDoubleBond && cyclic != 2 && cyclic != 3) return false;
+            if (FBond.GetBondType(b) == kDoubleBond && !inAromaticRing(FBond.GetCyclic(b))) return false;
         }
     const int code = FAtom.GetPeriodicPosition(x);
     if (code == kCarbon || code == kNitrogen) return !IsChiralAtom(x);

@@ -315,7 +315,7 @@ void MolfileReader::normaliseValences() {
 // the mark stays on the double bond. In a ring of fewer than eight atoms it has no geometry to leave
 // open.
 void MolfileReader::placeEitherBonds() {
-    constexpr std::uint8_t kSmallestOpenRingValue = 8 + 1;  // cyclic values are ring sizes + 1
+    constexpr int kSmallestOpenRing = 8;  // bonds
     bool anyEither = false;
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b)
         anyEither = anyEither || (mol_.bonds().GetBondType(b) == kDoubleBond && mol_.bonds().GetStereo(b) == 3);
@@ -327,7 +327,7 @@ void MolfileReader::placeEitherBonds() {
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
         const TSingleBond bond = mol_.bonds().GetData(b);
         if (bond.TB != kDoubleBond || bond.BStereo != 3) continue;
-        if (bond.DB != 0 && bond.DB < kSmallestOpenRingValue) {
+        if (inRing(bond.DB) && smallestRingBonds(bond.DB) < kSmallestOpenRing) {
             mol_.bonds().SetStereo(b, 0);
             continue;
         }

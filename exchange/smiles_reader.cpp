@@ -515,7 +515,7 @@ void markUndefinedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom
     };
     auto marked = [&](std::uint32_t b) { return b <= smilesBonds.size() && smilesBonds[b - 1].direction != 0; };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) != 0) continue;
+        if (mol.bonds().GetBondType(b) != kDoubleBond || inRing(mol.bonds().GetCyclic(b))) continue;
         const std::array<std::uint32_t, 2> ends{mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2)};
         bool skip = false;
         for (std::uint32_t end : ends) {
@@ -529,8 +529,7 @@ void markUndefinedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom
         bool done = false;
         for (std::uint32_t end : ends)
             for (std::uint32_t other : bonds.of(end)) {
-                if (done || other == b || mol.bonds().GetBondType(other) != kSingleBond ||
-                    mol.bonds().GetCyclic(other) != 0)
+                if (done || other == b || mol.bonds().GetBondType(other) != kSingleBond || inRing(mol.bonds().GetCyclic(other)))
                     continue;
                 const SmilesAtom* far = record(mol.bonds().getOppositeAtomNo(other, end));
                 if (far && far->chirality != 0) continue;
@@ -545,7 +544,7 @@ void markUndefinedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom
 // open: a drawn geometry the text never gave must not reach the InChI or a saved file.
 void openUnmarkedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records,
                              const std::vector<SmilesBond>& smilesBonds) {
-    constexpr std::uint8_t kSmallestOpenRing = 8 + 1;  // cyclic values are ring sizes + 1
+    constexpr int kSmallestOpenRing = 8;  // bonds
     const BondsAt bonds(mol);
     auto marked = [&](std::uint32_t b) { return b <= smilesBonds.size() && smilesBonds[b - 1].direction != 0; };
     auto endCanCarry = [&](std::uint32_t end, std::uint32_t doubleBond, bool& markedEnd) {
@@ -561,8 +560,9 @@ void openUnmarkedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom>
         return true;
     };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        const std::uint8_t cyclic = mol.bonds().GetCyclic(b);
-        if (mol.bonds().GetBondType(b) != kDoubleBond || (cyclic != 0 && cyclic < kSmallestOpenRing)) continue;
+        const int cyclic = mol.bonds().GetCyclic(b);
+        if (mol.bonds().GetBondType(b) != kDoubleBond || (inRing(cyclic) && smallestRingBonds(cyclic) < kSmallestOpenRing))
+            continue;
         bool marked1 = false, marked2 = false;
         if (!endCanCarry(mol.bonds().GetAtomNumber(b, 1), b, marked1) ||
             !endCanCarry(mol.bonds().GetAtomNumber(b, 2), b, marked2) || (marked1 && marked2))
@@ -618,12 +618,14 @@ std::vector<geometry::RingBondConfiguration> ringBondMarks(const TSimpleMolecule
     const BondsAt bonds(mol);
     auto ringNeighbour = [&](std::uint32_t end, std::uint32_t partner) -> std::uint32_t {
         for (std::uint32_t other : bonds.of(end))
-            if (mol.bonds().GetCyclic(other) >= 2 && mol.bonds().getOppositeAtomNo(other, end) != partner)
+            if (inRing(mol.bonds().GetCyclic(other)) && mol.bonds().getOppositeAtomNo(other, end) != partner)
                 return mol.bonds().getOppositeAtomNo(other, end);
         return 0;
     };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) < geometry::kSmallestTransRing + 1) continue;
+        if (mol.bonds().GetBondType(b) != kDoubleBond ||
+            smallestRingBonds(mol.bonds().GetCyclic(b)) < geometry::kSmallestTransRing)
+            continue;
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const auto mark1 = marks.at(a1, a2), mark2 = marks.at(a2, a1);
         if (!mark1 || !mark2) continue;
@@ -640,7 +642,7 @@ void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& s
     const DoubleBondMarks marks(mol.nAtoms(), smilesBonds);
     auto markAt = [&](std::uint32_t end, std::uint32_t partner) { return marks.at(end, partner); };
     for (std::uint32_t b = 1; b <= std::min<std::size_t>(mol.nBonds(), smilesBonds.size()); ++b) {
-        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) != 0) continue;
+        if (mol.bonds().GetBondType(b) != kDoubleBond || inRing(mol.bonds().GetCyclic(b))) continue;
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const auto mark1 = markAt(a1, a2), mark2 = markAt(a2, a1);
         if (!mark1 || !mark2) continue;
@@ -774,7 +776,7 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
         // Lower-case atoms joined outside any ring (biphenyl's middle bond) are joined by a single bond.
         mol.AllAboutCycles();
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-            if (mol.bonds().GetBondType(b) == kAromaticBond && mol.bonds().GetCyclic(b) == 0)
+            if (mol.bonds().GetBondType(b) == kAromaticBond && !inRing(mol.bonds().GetCyclic(b)))
                 mol.bonds().SetBondType(b, kSingleBond);
     }
     bool kekule = true;

@@ -207,7 +207,7 @@ void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpe
     TBondArray& bonds = SMIn.bonds();
 
     std::vector<int> wedgesAt(n + 1, 0);
-    std::vector<bool> inRing(n + 1, false);
+    std::vector<bool> ringAtom(n + 1, false);
     bool anyWedge = false;
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const TSingleBond bond = bonds.GetData(b);
@@ -218,7 +218,7 @@ void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpe
         }
         for (std::uint16_t end : bond.AT) {
             if (bond.TB == kDoubleBond || bond.TB == kTripleBond) wedgesAt[end] = -1;
-            if (bond.DB > 1) inRing[end] = true;
+            if (inRing(bond.DB)) ringAtom[end] = true;
         }
     }
     if (!anyWedge) return;
@@ -245,7 +245,7 @@ void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpe
                 for (int j = i + 1; j <= nb; ++j)
                     pairs += classOf(SMIn.atoms().GetAC(centre, i)) == classOf(SMIn.atoms().GetAC(centre, j));
         }
-        if (pairs > 2 || (pairs == 2 && !inRing[centre])) bonds.SetBondType(b, kSingleBond);
+        if (pairs > 2 || (pairs == 2 && !ringAtom[centre])) bonds.SetBondType(b, kSingleBond);
     }
 
     for (std::uint32_t centre = 1; centre <= n; ++centre) {

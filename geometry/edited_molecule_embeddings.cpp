@@ -488,7 +488,7 @@ bool TEditedMolecule::RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSing
         if (FBond.GetEnumerator(b) == 0) continue;
         FBond.SetEnumerator(b, 0);
         const int db = FBond.GetCyclic(b);
-        if (db != 2 && db != 3) FBond.SetBondType(b, core::chem::kAromaticBond);
+        if (!core::chem::inAromaticRing(db)) FBond.SetBondType(b, core::chem::kAromaticBond);
     }
     return deleted;
 }

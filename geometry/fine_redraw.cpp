@@ -348,7 +348,7 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
         cut = false;
         for (std::uint32_t b = C.nBonds(); b >= 1 && !cut; --b) {
             const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
-            if (C.bonds().GetCyclic(b) >= 2 || (a1 <= coreCount) == (a2 <= coreCount)) continue;
+            if (inRing(C.bonds().GetCyclic(b)) || (a1 <= coreCount) == (a2 <= coreCount)) continue;
             const std::uint32_t coreAtom = a1 <= coreCount ? a1 : a2, outer = a1 <= coreCount ? a2 : a1;
             Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(coreAtom).AEnumerator,
                         C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
@@ -584,7 +584,7 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (!selected[mol.bonds().GetAtomNumber(b, 1)] || !selected[mol.bonds().GetAtomNumber(b, 2)]) continue;
         S.push_back(b);
-        if (mol.bonds().GetCyclic(b) > 1) R.push_back(b);
+        if (inRing(mol.bonds().GetCyclic(b))) R.push_back(b);
     }
     if (R.empty()) R = S;
     if (R.empty()) return;
@@ -597,12 +597,12 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
             if (mol.bonds().GetAtomNumber(b, 1) == a || mol.bonds().GetAtomNumber(b, 2) == a) {
                 highest = b;
-                ringBond = ringBond || mol.bonds().GetCyclic(b) > 1;
+                ringBond = ringBond || inRing(mol.bonds().GetCyclic(b));
             }
         if (!ringBond) keyBond = highest;
     }
     for (std::uint32_t b = 1; b <= mol.nBonds() && keyBond == 0; ++b)
-        if (selected[mol.bonds().GetAtomNumber(b, 1)] && mol.bonds().GetCyclic(b) == 5) keyBond = b;
+        if (selected[mol.bonds().GetAtomNumber(b, 1)] && smallestRingBonds(mol.bonds().GetCyclic(b)) == 4) keyBond = b;
 
     OrientationTrial kept;
     if (keyBond != 0) {
@@ -758,7 +758,7 @@ WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, cons
     WantedDoubleBonds out;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         std::uint16_t wanted = 0;
-        if (F.bonds().GetBondType(b) == kDoubleBond && F.bonds().GetCyclic(b) == 0) {
+        if (F.bonds().GetBondType(b) == kDoubleBond && !inRing(F.bonds().GetCyclic(b))) {
             if (drawingCounts) F.AnalizeZE(static_cast<std::uint16_t>(b), wanted);
         } else if (const std::optional<bool> trans = RingDoubleBondTrans(F, b)) {
             if (const auto it = given.find(endsOf(F, b)); it != given.end()) wanted = it->second ? kRingTrans : kRingCis;
@@ -781,7 +781,7 @@ void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurati
         const auto it = configurations.find(endsOf(F, b));
         if (it == configurations.end()) continue;
         const std::uint16_t wanted = it->second;
-        if (F.bonds().GetCyclic(b) == 0) {
+        if (!inRing(F.bonds().GetCyclic(b))) {
             std::uint16_t now = 0;
             F.AnalizeZE(static_cast<std::uint16_t>(b), now);
             if (now != wanted) FlipAboutBond(F, b);

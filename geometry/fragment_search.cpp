@@ -399,8 +399,8 @@ void TEditedMolecule::markAromaticFiveRings() {
         bool aromatic = false;
         for (int k = 1; k <= QueryBk.GetNB(a); ++k) {
             const int db = FBond.GetCyclic(QueryBk.GetBN(a, k));
-            fiveRingBonds += db == 6;
-            aromatic = aromatic || db == 2 || db == 3;
+            fiveRingBonds += !inAromaticRing(db) && smallestRingBonds(db) == 5;
+            aromatic = aromatic || inAromaticRing(db);
         }
         if (fiveRingBonds < 2 || aromatic) continue;
         core::TListar ring;
@@ -846,7 +846,7 @@ int TEditedMolecule::findSProduct(const TSimpleMolecule& sm, int an1, int an2, i
         if (joins(b, an2, anConnectedTo2)) second = static_cast<int>(b);
     }
     if (BR == 0 || first == 0 || second == 0) return 0;
-    if (sm.bonds().GetCyclic(static_cast<std::uint32_t>(BR)) != 0) return 0;
+    if (inRing(sm.bonds().GetCyclic(static_cast<std::uint32_t>(BR)))) return 0;
     return SProduct(sm, static_cast<std::uint32_t>(BR), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(second));
 }
 

@@ -48,7 +48,7 @@ std::vector<std::uint32_t> reachedFrom(const TSimpleMolecule& mol, std::uint32_t
 std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
     std::vector<bool> defined(mol.nBonds() + 1, false);
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) >= 2) continue;
+        if (mol.bonds().GetBondType(b) != kDoubleBond || inRing(mol.bonds().GetCyclic(b))) continue;
         std::uint16_t ez = 0;
         mol.AnalizeZE(static_cast<std::uint16_t>(b), ez);
         defined[b] = ez != 0;
@@ -224,7 +224,7 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
     const std::vector<bool> keepSense = definedDoubleBonds(mol);
     std::vector<std::uint32_t> flippable;
     for (std::uint32_t b = 1; b <= m; ++b)
-        if (mol.bonds().GetCyclic(b) == 0 && !keepSense[b]) flippable.push_back(b);
+        if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense[b]) flippable.push_back(b);
 
     constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
     // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
@@ -314,7 +314,7 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
     std::vector<std::uint32_t> chainBonds;
     std::vector<std::vector<std::uint32_t>> stretchSide(m + 1);  // by bond number
     for (std::uint32_t b = 1; b <= m; ++b)
-        if (mol.bonds().GetCyclic(b) == 0) {
+        if (!inRing(mol.bonds().GetCyclic(b))) {
             chainBonds.push_back(b);
             stretchSide[b] = reachedFrom(mol, mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2));
             if (side[b].empty() && !keepSense[b]) side[b] = flipSide(mol, b);
@@ -447,7 +447,7 @@ bool moveWedges(TSimpleMolecule& mol) {
                 if (isWedge(t)) ++wedges;
                 else if (t != kSingleBond) plain = false;
                 if (hydrogenAt(mol, b, c)) hydrogenBond = b;
-                if (firstChain == 0 && b != w && mol.bonds().GetCyclic(b) < 2) firstChain = b;
+                if (firstChain == 0 && b != w && !inRing(mol.bonds().GetCyclic(b))) firstChain = b;
             }
             if (!plain || wedges != 1) continue;
             // A wedge moves only to a bond it reads clearly from.
@@ -455,7 +455,8 @@ bool moveWedges(TSimpleMolecule& mol) {
             if (bonds == 4 && hydrogenBond != 0) {
                 if (hydrogenBond == w) continue;
                 moveWedge(mol, w, hydrogenBond, c, opposite(type));
-            } else if (mol.atoms().GetPeriodicPosition(c) == kCarbon && bonds == 3 && mol.bonds().GetCyclic(w) >= 5) {
+            } else if (mol.atoms().GetPeriodicPosition(c) == kCarbon && bonds == 3 && !inAromaticRing(mol.bonds().GetCyclic(w)) &&
+                       smallestRingBonds(mol.bonds().GetCyclic(w)) >= 4) {
                 if (hydrogenBond != 0 && clear(hydrogenBond)) moveWedge(mol, w, hydrogenBond, c, opposite(type));
                 else if (firstChain != 0 && clear(firstChain)) moveWedge(mol, w, firstChain, c, type);
                 else continue;
@@ -519,7 +520,7 @@ bool clearEitherBondsAtPlainDoubleBonds(TSimpleMolecule& mol, SphereCodes& codes
         return others.size() == 2 && distinctAtoms(codes, others) == 2;
     };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (mol.bonds().GetBondType(b) != kDoubleBond || mol.bonds().GetCyclic(b) >= 2) continue;
+        if (mol.bonds().GetBondType(b) != kDoubleBond || inRing(mol.bonds().GetCyclic(b))) continue;
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (endPasses(a1, b) && endPasses(a2, b)) {
             stereogenic[a1] = stereogenic[a2] = true;

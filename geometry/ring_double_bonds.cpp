@@ -309,7 +309,7 @@ bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool tr
             const std::uint32_t s = mol.atoms().GetAC(end, j);
             if (s == partner || s == neighbour) continue;
             const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(end), static_cast<std::int32_t>(s));
-            if (h.substituent != 0 || bond <= 0 || mol.bonds().GetCyclic(static_cast<std::uint32_t>(bond)) != 0) return false;
+            if (h.substituent != 0 || bond <= 0 || inRing(mol.bonds().GetCyclic(static_cast<std::uint32_t>(bond)))) return false;
             h.substituent = s;
             core::TInt32List side;
             std::uint16_t count = 0;

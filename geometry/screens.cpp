@@ -362,7 +362,7 @@ std::vector<bool> fiveRingsWithAnyAtom(const View& view) {
         for (const Neighbour& nb : view.neighbours[a]) {
             const int db = bonds.GetCyclic(nb.bond);
             fiveRingBonds += db == kFiveRingValue;
-            aromatic = aromatic || db == 2 || db == 3;
+            aromatic = aromatic || inAromaticRing(db);
         }
         if (fiveRingBonds < 2 || aromatic) continue;
         for (const Neighbour& nb : view.neighbours[a]) {
@@ -550,8 +550,8 @@ void directRules(View& view, const ScreenOptions& options, HitRecorder& hits) {
             bool ringBond = false, chainBondToOxygen = false;
             for (const Neighbour& nb : view.neighbours[a]) {
                 const int db = bonds.GetCyclic(nb.bond);
-                ringBond = ringBond || db >= 2;
-                chainBondToOxygen = chainBondToOxygen || (db < 2 && atoms.GetPeriodicPosition(nb.atom) == kOxygen);
+                ringBond = ringBond || inRing(db);
+                chainBondToOxygen = chainBondToOxygen || (!inRing(db) && atoms.GetPeriodicPosition(nb.atom) == kOxygen);
             }
             exocyclicOxygens += ringBond && chainBondToOxygen;
         }

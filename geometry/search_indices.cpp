@@ -802,7 +802,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     UnifyConjugatedBonds(work, nullptr);
     work.AllAboutCycles();
     for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
-        if (work.bonds().GetCyclic(b) == 2 || work.bonds().GetCyclic(b) == 3) work.bonds().SetBondType(b, kAromaticBond);
+        if (inAromaticRing(work.bonds().GetCyclic(b))) work.bonds().SetBondType(b, kAromaticBond);
     work.DefineConn();
 
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {

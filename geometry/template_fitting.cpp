@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 
 namespace geometry {
@@ -12,6 +13,9 @@ namespace geometry {
 namespace {
 
 using core::TSimpleMolecule;
+using core::chem::inRing;
+using core::chem::kAromaticFiveRing;
+using core::chem::smallestRingBonds;
 
 const std::array<double, 9> kCosines = [] {
     const std::array<double, 9> degrees = {30, 45, 60, 75, 90, 105, 120, 150, 180};
@@ -87,7 +91,7 @@ double BondAngleCosine(std::int32_t centre, std::int32_t a, std::int32_t b, cons
 
 double RingAngleCosine(const TSimpleMolecule& mol, std::int32_t bn) {
     const int db = mol.bonds().GetCyclic(bn);
-    const int size = db == 2 ? 5 : db == 3 ? 6 : db - 1;
+    const int size = smallestRingBonds(db);
     if (size < 3 || size > 5) return cosine(kCos120);
     return std::cos((180.0 - 360.0 / size) * std::numbers::pi / 180.0);
 }
@@ -106,10 +110,10 @@ double AngleDeviation(const TSimpleMolecule& mol, std::int32_t a, std::int32_t b
     auto consider = [&](double target) { best = std::min(best, std::fabs(c - target)); };
     const int count = neighbourCount(mol, a);
     const int db1 = mol.bonds().GetCyclic(b1);
-    const bool sameRing = db1 == mol.bonds().GetCyclic(b2) && db1 > 2;
+    const bool sameRing = db1 == mol.bonds().GetCyclic(b2) && inRing(db1) && db1 != kAromaticFiveRing;
     if (count == 2) {
         consider(cosine(kCos90));
-        consider(db1 > 1 ? RingAngleCosine(mol, b1) : cosine(kCos180));
+        consider(inRing(db1) ? RingAngleCosine(mol, b1) : cosine(kCos180));
     } else if (count == 3) {
         if (sameRing) consider(RingAngleCosine(mol, b1));
     } else {

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScreen>
-#include <QTimer>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -20,6 +20,7 @@
 #include "exchange/version_info.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/qt/text.h"
 #include "platform/scope_exit.h"
 #include "platform/string_table.h"
 
@@ -28,6 +29,7 @@ namespace editor::forms {
 namespace {
 
 namespace strings = platform::strings;
+using platform::qt::toQString;
 
 std::string text(int id) { return std::string(platform::loadResString(id)); }
 
@@ -39,8 +41,6 @@ constexpr int kMenuButtonsHeight = 33;
 constexpr int kSpeedBarWidth = 71;
 constexpr int kStatusHeight = 27;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 // The hint of a button up to its first "|".
 std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
 
@@ -49,7 +49,8 @@ std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find
 bool TStructureEditorForm::keyboardEnabled() { return keyboardSwitch; }
 
 TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::path folder)
-    : QWidget(parent), FFilePath(folder.empty() ? platform::programFolder() : std::move(folder)),
+    : QWidget(parent),
+      FFilePath(folder.empty() ? platform::programFolder() : std::move(folder)),
       dialogs_(std::make_unique<DialogPrompter>(this)) {
     setObjectName("TStructureEditorForm");
     // Every new window takes the exchange formats kept in the settings and the plug-in registry.
@@ -72,7 +73,7 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     scanTemplateStreamFiles();
     readSettings();
     fastTemplatesIndex();
-    FAccelTable = loadAcceleratorTable();
+    accelerators_ = loadAcceleratorTable();
     RebuildSpeedBar(settings_.speedButtons);
     const exchange::ProgramVersionInfo& version = exchange::programVersionInfo();
     AboutBoxDlg1.Comments = QString::fromStdString(version.Comments);
@@ -96,7 +97,7 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     };
     StructureWindow1->FCommandChange = [this](const std::string& line) {
         const QStringList before = RLMessage->RText();
-        RLMessage->SetRText({qs(line)});
+        RLMessage->SetRText({toQString(line)});
         return before.isEmpty() ? std::string() : before.join(QString()).toStdString();
     };
     StructureWindow1->GroupSelection = [this](QWidget*, int atom, int x, int y, int group) { groupSelected(atom, x, y, group); };
@@ -113,7 +114,7 @@ TStructureEditorForm::TStructureEditorForm(QWidget* parent, std::filesystem::pat
     LabelModified->clear();
     loadNamedTemplates();
     LoadCustomControls();
-    ComboGroup->addItems(qs(core::GroupLibraryGetNames()).split('\n', Qt::SkipEmptyParts));
+    ComboGroup->addItems(toQString(core::GroupLibraryGetNames()).split('\n', Qt::SkipEmptyParts));
     UpdateCommandStates();
     refreshFormulaInformation();
 }
@@ -144,7 +145,7 @@ TShortSpeedButton* TStructureEditorForm::makeButton(QWidget* parent, int tag, co
     button->setProperty("Tag", tag);
     button->Hint = hint;
     button->setText(glyph);
-    button->setToolTip(qs(shortHint(hint)));
+    button->setToolTip(toQString(shortHint(hint)));
     QObject::connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
     return button;
 }
@@ -263,7 +264,7 @@ void TStructureEditorForm::buildPalette() {
         popups_[m] = new QMenu(this);
         popups_[m]->setObjectName(popupName(static_cast<Popup>(m)));
         QObject::connect(popups_[m], &QMenu::aboutToShow, this, [this, m] {
-            if (m != static_cast<int>(Popup::Special)) FCommandPopupStore = std::string(popupName(static_cast<Popup>(m))).substr(5);
+            if (m != static_cast<int>(Popup::Special)) popupCommand_ = std::string(popupName(static_cast<Popup>(m))).substr(5);
         });
     }
     for (const CommandControl& c : commandControls()) {
@@ -306,23 +307,23 @@ void TStructureEditorForm::buildPalette() {
     QObject::connect(AddAtom, &QToolButton::clicked, this, [this] {
         if (const int element = askElement(); element > 0) AddCustomAtom(element);
     });
-    Custom1 = popupMenu(Popup::Templates)->addMenu("C&ustom");
-    Custom1->setObjectName("Custom1");
-    QAction* add = Custom1->addAction("&Add...");
+    customMenu_ = popupMenu(Popup::Templates)->addMenu("C&ustom");
+    customMenu_->setObjectName("Custom1");
+    QAction* add = customMenu_->addAction("&Add...");
     add->setObjectName("Add1");
     QObject::connect(add, &QAction::triggered, this, [this] { AddTemplateClick(); });
-    MenuCustomSeparator = Custom1->addSeparator();
-    MenuCustomSeparator->setVisible(false);
+    customSeparator_ = customMenu_->addSeparator();
+    customSeparator_->setVisible(false);
     CheckShowHint = new QCheckBox("Show hints", page(Page::Options));
     CheckShowHint->setChecked(true);
     pageRow(Page::Options)->addSpacing(8);
     pageRow(Page::Options)->addWidget(CheckShowHint);
     for (QHBoxLayout* row : pageRows_) row->addStretch();
-    Showhints1 = popupMenu(Popup::Options)->addAction("Show &hints");
-    Showhints1->setCheckable(true);
-    Showhints1->setChecked(true);
+    showHintsItem_ = popupMenu(Popup::Options)->addAction("Show &hints");
+    showHintsItem_->setCheckable(true);
+    showHintsItem_->setChecked(true);
     QObject::connect(CheckShowHint, &QCheckBox::clicked, this, [this] { CheckShowHintClick(false); });
-    QObject::connect(Showhints1, &QAction::triggered, this, [this] { CheckShowHintClick(true); });
+    QObject::connect(showHintsItem_, &QAction::triggered, this, [this] { CheckShowHintClick(true); });
 
     auto* categories = new QHBoxLayout(PanelMenuButtons);
     categories->setContentsMargins(2, 2, 2, 2);
@@ -371,10 +372,10 @@ void TStructureEditorForm::SpeedChangeMenuClick() {
 }
 
 void TStructureEditorForm::CheckShowHintClick(bool fromMenu) {
-    if (fromMenu) CheckShowHint->setChecked(Showhints1->isChecked());
-    else Showhints1->setChecked(CheckShowHint->isChecked());
+    if (fromMenu) CheckShowHint->setChecked(showHintsItem_->isChecked());
+    else showHintsItem_->setChecked(CheckShowHint->isChecked());
     const bool on = CheckShowHint->isChecked();
-    for (TShortSpeedButton* b : paletteButtons_) b->setToolTip(on ? qs(shortHint(b->Hint)) : QString());
+    for (TShortSpeedButton* b : paletteButtons_) b->setToolTip(on ? toQString(shortHint(b->Hint)) : QString());
 }
 
 // ---- settings ----
@@ -414,8 +415,7 @@ void TStructureEditorForm::SaveEditorSettings() {
     // The custom templates stand right of the Add button, the template files left of it.
     QHBoxLayout* templates = pageRow(Page::Templates);
     for (int k = templates->indexOf(AddTemplate) + 1; k < templates->count(); ++k)
-        if (auto* b = dynamic_cast<TShortSpeedButton*>(templates->itemAt(k)->widget());
-            b && b->Tag == command::CustomTemplate)
+        if (auto* b = dynamic_cast<TShortSpeedButton*>(templates->itemAt(k)->widget()); b && b->Tag == command::CustomTemplate)
             s.customTemplates.push_back(shortHint(b->Hint));
     for (QObject* child : page(Page::Atoms)->children())
         if (auto* b = dynamic_cast<TShortSpeedButton*>(child); b && b->Tag == command::CustomAtom)
@@ -462,8 +462,8 @@ void TStructureEditorForm::RebuildSpeedBar(const std::vector<int>& numbers) {
 // ---- status lines and availability ----
 
 void TStructureEditorForm::ShowCommandStatus(const std::string& first, const std::string& second, const std::string& message) {
-    RLCommand->SetRText({qs(first), qs(second)});
-    RLMessage->SetRText({qs(message)});
+    RLCommand->SetRText({toQString(first), toQString(second)});
+    RLMessage->SetRText({toQString(message)});
 }
 
 void TStructureEditorForm::ShowSelectionPrompt() {
@@ -516,23 +516,25 @@ void TStructureEditorForm::surfaceModified() {
 
 void TStructureEditorForm::refreshFormulaInformation() {
     geometry::TEditedMolecule& mol = document_->molecule();
-    QStringList lines{qs(text(strings::EditorBruttoFormula))};
+    QStringList lines{toQString(text(strings::EditorBruttoFormula))};
     if (mol.nAtoms() > 0) {
         mol.DefineConn();
         mol.DetermineFormula();
     }
     const core::TFormula& formula = mol.BFormula();
     for (int k = 0; k < formula.ND && mol.nAtoms() > 0; ++k) {
-        lines << qs(core::TAtomArray::SymbolOfAtom(formula.EList[k])) << QString();
+        lines << toQString(core::TAtomArray::SymbolOfAtom(formula.EList[k])) << QString();
         if (formula.ENumber[k] > 1) lines << QString("&%1").arg(formula.ENumber[k]) << QString();
     }
-    if (formula.IQ != 0) lines << QString() << "+" << "?" << QString();
-    lines << QString() << qs(text(strings::EditorMolecularWeight))
-          << QString::number(mol.nAtoms() > 0 ? mol.MolWeight() : 0.0, 'f', 2) << qs(text(strings::EditorComposition));
+    if (formula.IQ != 0)
+        lines << QString() << "+"
+              << "?" << QString();
+    lines << QString() << toQString(text(strings::EditorMolecularWeight))
+          << QString::number(mol.nAtoms() > 0 ? mol.MolWeight() : 0.0, 'f', 2) << toQString(text(strings::EditorComposition));
     const double weight = mol.MolWeight();
     for (int k = 0; k < formula.ND && weight > 0 && mol.nAtoms() > 0; ++k) {
         const double share = core::TAtomArray::MassOfAtom(formula.EList[k]) * formula.ENumber[k] * 100 / weight;
-        lines << QString() << qs(core::TAtomArray::SymbolOfAtom(formula.EList[k])) + "-" << QString::number(share, 'f', 2)
+        lines << QString() << toQString(core::TAtomArray::SymbolOfAtom(formula.EList[k])) + "-" << QString::number(share, 'f', 2)
               << "%;  ";
     }
     RLInfo->SetRText(lines);
@@ -585,10 +587,10 @@ void TStructureEditorForm::runDialog(const std::function<void()>& dialog) {
 // ---- the group-name box ----
 
 void TStructureEditorForm::groupSelected(int atom, int x, int y, int group) {
-    FGroupAtomStore = atom;
+    groupAtom_ = atom;
     ComboGroup->move(x + StructureWindow1->x() - 8, y + StructureWindow1->y() - 8);
     const std::string name = group < 1 ? std::string("Me") : core::GroupLibraryGetSingleName(group, 0);
-    const int index = ComboGroup->findText(qs(name));
+    const int index = ComboGroup->findText(toQString(name));
     if (index >= 0) ComboGroup->setCurrentIndex(index);
     ComboGroup->show();
     ComboGroup->raise();
@@ -599,13 +601,12 @@ void TStructureEditorForm::groupSelected(int atom, int x, int y, int group) {
 
 void TStructureEditorForm::ComboGroupChange() {
     geometry::TEditedMolecule& mol = document_->molecule();
-    if (FGroupAtomStore < 1 || static_cast<std::uint32_t>(FGroupAtomStore) > mol.nAtoms()) return;
+    if (groupAtom_ < 1 || static_cast<std::uint32_t>(groupAtom_) > mol.nAtoms()) return;
     const int group = std::max(0, core::GroupLibraryGetIndex(ComboGroup->currentText().toStdString()));
-    if (group > 0 && mol.atoms().GetPeriodicPosition(FGroupAtomStore) == core::chem::kGroupAtom)
-    {
-        core::TSingleAtom atom = mol.atoms().GetData(FGroupAtomStore);
+    if (group > 0 && mol.atoms().GetPeriodicPosition(groupAtom_) == core::chem::kGroupAtom) {
+        core::TSingleAtom atom = mol.atoms().GetData(groupAtom_);
         atom.GroupID = static_cast<std::uint16_t>(group);
-        mol.atoms().PutData(FGroupAtomStore, atom);
+        mol.atoms().PutData(groupAtom_, atom);
     }
     StructureWindow1->update();
 }

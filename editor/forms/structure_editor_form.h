@@ -145,11 +145,11 @@ public:
     void AddCustomAtom(int atomCode);
     // A structure-list entry (its position among all entries) replaces the drawing, undoably.
     void LoadListEntry(int position);
-    const std::vector<NamedStructure>& namedTemplates() const { return FAddTemplates; }
-    const std::vector<QMenu*>& structureListMenus() const { return fPopupList; }
+    const std::vector<NamedStructure>& namedTemplates() const { return namedTemplates_; }
+    const std::vector<QMenu*>& structureListMenus() const { return structureListMenus_; }
     // Files that could not be read whole at creation: told once, when the window is first shown.
     const std::vector<std::string>& damagedFiles() const { return damagedFiles_; }
-    bool glossaryBound() const { return fGlossaryDisplay != nullptr; }
+    bool glossaryBound() const { return glossaryDisplay_ != nullptr; }
     // What the glossary hands back: armed as GlossaryTemplates.
     void glossaryStructure(std::int32_t atom, std::int32_t bond, std::span<const std::byte> variant);
 
@@ -188,13 +188,13 @@ public:
 
     TxEditType Get_EditType() const { return model_->FEditType; }
     void Set_EditType(TxEditType value);
-    TxActivateType Get_ActivateType() const { return FActivateType; }
+    TxActivateType Get_ActivateType() const { return activateType_; }
     void Set_ActivateType(TxActivateType value);
-    bool Get_ActiveState() const { return FActiveState; }
+    bool Get_ActiveState() const { return activeState_; }
     void Set_ActiveState(bool value);
-    bool Get_CanDeactivate() const { return FCanDeactivate; }
-    void Set_CanDeactivate(bool value) { FCanDeactivate = value; }
-    bool Get_ShowNew() const { return FShowNew; }
+    bool Get_CanDeactivate() const { return canDeactivate_; }
+    void Set_CanDeactivate(bool value) { canDeactivate_ = value; }
+    bool Get_ShowNew() const { return showNew_; }
     void Set_ShowNew(bool value);
     int Get_DataCount() const { return FDataCount; }
     void Set_DataCount(int value) { FDataCount = value; }
@@ -280,8 +280,8 @@ private:
     TFastTemplates& fastTemplatesIndex();
     // A template dialog titled title, filled by fill; when the user picks an atom or a bond of the
     // template, number is armed with it. A source that gives nothing shows no dialog.
-    void runTemplateDialog(const std::string& title, const std::function<bool(TTemplateDialog&)>& fill,
-                           std::uint16_t number, const std::string& caption);
+    void runTemplateDialog(const std::string& title, const std::function<bool(TTemplateDialog&)>& fill, std::uint16_t number,
+                           const std::string& caption);
     // Custom controls (structure_editor_form_templates.cpp).
     void bindGlossary();
     void loadNamedTemplates();
@@ -298,18 +298,18 @@ private:
     std::array<QMenu*, kCategoryCount + 1> popups_{};
     std::vector<TShortSpeedButton*> paletteButtons_;
     std::vector<QAction*> menuItems_;
-    QMenu* Custom1 = nullptr;
-    QAction* MenuCustomSeparator = nullptr;
-    QAction* Showhints1 = nullptr;
+    QMenu* customMenu_ = nullptr;
+    QAction* customSeparator_ = nullptr;
+    QAction* showHintsItem_ = nullptr;
     QWidget* speedBarContents_ = nullptr;
-    std::vector<AcceleratorRow> FAccelTable;
-    std::string FCommandPopupStore;
-    int FGroupAtomStore = 0;
-    std::vector<NamedStructure> FAddTemplates;
-    std::vector<QMenu*> fPopupList;
-    std::vector<std::unique_ptr<core::TSimpleMolecule>> fMolLoad;
-    std::unique_ptr<platform::DynamicLibrary> fHLibGlossary;
-    TDisplayFromAX fGlossaryDisplay = nullptr;
+    std::vector<AcceleratorRow> accelerators_;
+    std::string popupCommand_;
+    int groupAtom_ = 0;
+    std::vector<NamedStructure> namedTemplates_;
+    std::vector<QMenu*> structureListMenus_;
+    std::vector<std::unique_ptr<core::TSimpleMolecule>> listStructures_;
+    std::unique_ptr<platform::DynamicLibrary> glossaryLibrary_;
+    TDisplayFromAX glossaryDisplay_ = nullptr;
     std::vector<std::string> damagedFiles_;
     std::unique_ptr<TFastTemplates> fastTemplates_;
     TFormBracketsSetting* brackets_ = nullptr;
@@ -325,13 +325,13 @@ private:
     void afterLoad();
     void setStructureText(const std::function<bool(core::TSimpleMolecule&)>& read, int errorId);
     void showActivationHint();
-    TxActivateType FActivateType = atxDblClk;
-    bool FActiveState = true;
-    bool FShowNew = false;
-    bool FCanDeactivate = false;
-    std::string FHint;
+    TxActivateType activateType_ = atxDblClk;
+    bool activeState_ = true;
+    bool showNew_ = false;
+    bool canDeactivate_ = false;
+    std::string activationHint_;
     std::shared_ptr<exchange::StructureDocument> document_ = std::make_shared<exchange::StructureDocument>();
-    std::unique_ptr<core::TSimpleMolecule> FStoreMolecule;
+    std::unique_ptr<core::TSimpleMolecule> storedMolecule_;
 };
 
 }  // namespace editor::forms

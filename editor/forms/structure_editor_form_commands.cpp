@@ -10,15 +10,15 @@
 #include "core/string_list.h"
 #include "editor/commands.h"
 #include "editor/fast_templates.h"
-#include "editor/forms/amino_acids_dialog.h"
 #include "editor/forms/about_box.h"
+#include "editor/forms/amino_acids_dialog.h"
 #include "editor/forms/choice_dialogs.h"
 #include "editor/forms/fast_templates_dialog.h"
-#include "editor/forms/speedbar_setup.h"
-#include "editor/forms/template_dialog.h"
 #include "editor/forms/periodic_table.h"
-#include "editor/forms/structure_editor_form.h"
 #include "editor/forms/shortcut_keys.h"
+#include "editor/forms/speedbar_setup.h"
+#include "editor/forms/structure_editor_form.h"
+#include "editor/forms/template_dialog.h"
 #include "exchange/forms/print_preview.h"
 #include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_open_dialog.h"
@@ -57,7 +57,7 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
     } else if (auto* item = dynamic_cast<QAction*>(sender)) {
         tag = item->data().toInt();
         caption = withoutFirstAmpersand(item->text().toStdString());
-        category = FCommandPopupStore;
+        category = popupCommand_;
     }
     if (tag < 1) {
         openCategoryMenu(tag);
@@ -96,26 +96,26 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
             if (dialog.usable()) runDialog([&] { result = dialog.exec(); });
             if (result == kModalOk) {
                 FIsNitrogen = dialog.IsNitrogen();
-                SelectCommand(number, category, &dialog.displayMolecule(), 0,
-                              static_cast<std::uint16_t>(dialog.SelectedAtom()), caption);
+                SelectCommand(number, category, &dialog.displayMolecule(), 0, static_cast<std::uint16_t>(dialog.SelectedAtom()),
+                              caption);
             }
             break;
         }
         case GlossaryTemplates:
-            if (fGlossaryDisplay != nullptr)
-                fGlossaryDisplay(reinterpret_cast<std::intptr_t>(window()), [](void* data, std::int32_t, std::int32_t atom,
-                                                                                std::int32_t bond, const std::uint8_t* variant,
-                                                                                std::int32_t size) {
-                    if (data == nullptr || variant == nullptr || size < 0) return;
-                    static_cast<TStructureEditorForm*>(data)->glossaryStructure(
-                        atom, bond, {reinterpret_cast<const std::byte*>(variant), static_cast<std::size_t>(size)});
-                }, this);
+            if (glossaryDisplay_ != nullptr)
+                glossaryDisplay_(
+                    reinterpret_cast<std::intptr_t>(window()),
+                    [](void* data, std::int32_t, std::int32_t atom, std::int32_t bond, const std::uint8_t* variant,
+                       std::int32_t size) {
+                        if (data == nullptr || variant == nullptr || size < 0) return;
+                        static_cast<TStructureEditorForm*>(data)->glossaryStructure(
+                            atom, bond, {reinterpret_cast<const std::byte*>(variant), static_cast<std::size_t>(size)});
+                    },
+                    this);
             break;
         case SpeedFileNew: newStructure(); break;
         case SpeedFileOpen: openStructureFile(); break;
-        case SpeedPrint:
-            StructureWindow1->PrintStructure(FFileName, FHelpFile, true, 29);
-            break;
+        case SpeedPrint: StructureWindow1->PrintStructure(FFileName, FHelpFile, true, 29); break;
         case SpeedFilePrinterSetup: {
             // The printer that printing and the print preview use.
             QPrintDialog dialog(&exchange::forms::currentPrinter(), this);
@@ -138,12 +138,15 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
         case Groups:
         case UserDefine:
         case ScreenTemplates:
-            runTemplateDialog(caption, [this, number](TTemplateDialog& dialog) {
-                // The sets of Ring to Groups are the template file's records 1 to 5.
-                if (number <= Groups) return dialog.FillFromPredefined(number - Ring + 1, FTemplateName);
-                if (number == UserDefine) return dialog.FillFromFile({}, 0);
-                return dialog.FillFromMolecule(&document_->molecule());
-            }, number, category);
+            runTemplateDialog(
+                caption,
+                [this, number](TTemplateDialog& dialog) {
+                    // The sets of Ring to Groups are the template file's records 1 to 5.
+                    if (number <= Groups) return dialog.FillFromPredefined(number - Ring + 1, FTemplateName);
+                    if (number == UserDefine) return dialog.FillFromFile({}, 0);
+                    return dialog.FillFromMolecule(&document_->molecule());
+                },
+                number, category);
             break;
         case SpeedFastTemplates:
             model_->FinishPendingInput();
@@ -174,14 +177,13 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
 void TStructureEditorForm::openCategoryMenu(int tag) {
     const int m = -tag - 1;
     if (m < 0 || m >= kCategoryCount) return;
-    FCommandPopupStore = std::string(popupName(static_cast<Popup>(m))).substr(5);
+    popupCommand_ = std::string(popupName(static_cast<Popup>(m))).substr(5);
     const QPoint below = PanelMenuButtons->mapToGlobal(QPoint(0, PanelMenuButtons->height()));
     popups_[m]->popup(QPoint(QCursor::pos().x(), below.y()));
 }
 
-void TStructureEditorForm::SelectCommand(std::uint16_t number, const std::string& caption,
-                                         const core::TSimpleMolecule* molecule, std::uint16_t bond, std::uint16_t parameter,
-                                         const std::string& parameterText) {
+void TStructureEditorForm::SelectCommand(std::uint16_t number, const std::string& caption, const core::TSimpleMolecule* molecule,
+                                         std::uint16_t bond, std::uint16_t parameter, const std::string& parameterText) {
     if (model_->RunImmediate(number) || runWindowCommand(number)) {
         refreshFormulaInformation();
         return;
@@ -342,8 +344,7 @@ void TStructureEditorForm::rxSpinRecordChange() {
         return;
     }
     TEditStructure& surface = *StructureWindow1;
-    if (document_->modified() &&
-        !document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader)) {
+    if (document_->modified() && !document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader)) {
         // The edits would be lost with the next record: the current one stays.
         prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
         const QSignalBlocker quiet(rxSpinRecord);
@@ -381,10 +382,9 @@ bool TStructureEditorForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
             button->click();
             return true;
         }
-    if (const AcceleratorRow* row = matchAccelerator(FAccelTable, vk, shift, ctrl, alt)) {
+    if (const AcceleratorRow* row = matchAccelerator(accelerators_, vk, shift, ctrl, alt)) {
         std::string prompt;
-        if (const TShortSpeedButton* button = paletteButton(row->command); button && button->isEnabled())
-            prompt = button->Hint;
+        if (const TShortSpeedButton* button = paletteButton(row->command); button && button->isEnabled()) prompt = button->Hint;
         else
             for (QAction* item : menuItems_)
                 if (item->data().toInt() == row->command && item->isEnabled()) {

@@ -48,35 +48,35 @@ void TStructureEditorForm::Set_EditType(TxEditType value) {
     if (value == model_->FEditType) return;
     model_->FEditType = value;
     applyPanelRule();
-    if (value != etNone && FActiveState)
+    if (value != etNone && activeState_)
         model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, core::chem::kCarbon, "C");
 }
 
 void TStructureEditorForm::Set_ActivateType(TxActivateType value) {
-    FActivateType = value;
+    activateType_ = value;
     StructureWindow1->SetActivateType(surfaceActivation(value));
     switch (value) {
-        case atxNone: FHint.clear(); break;
-        case atxClick: FHint = text(strings::EditorClickToEdit); break;
-        case atxDblClk: FHint = text(strings::EditorDoubleClickToEdit); break;
+        case atxNone: activationHint_.clear(); break;
+        case atxClick: activationHint_ = text(strings::EditorClickToEdit); break;
+        case atxDblClk: activationHint_ = text(strings::EditorDoubleClickToEdit); break;
     }
     showActivationHint();
 }
 
 void TStructureEditorForm::Set_ActiveState(bool value) {
-    FActiveState = value;
+    activeState_ = value;
     showActivationHint();
     applyPanelRule();
 }
 
 // An active editor shows its prompts on the drawing instead.
 void TStructureEditorForm::showActivationHint() {
-    if (!FActiveState) StructureWindow1->setToolTip(QString::fromStdString(FHint));
+    if (!activeState_) StructureWindow1->setToolTip(QString::fromStdString(activationHint_));
 }
 
 void TStructureEditorForm::Set_ShowNew(bool value) {
-    if (value == FShowNew) return;
-    FShowNew = value;
+    if (value == showNew_) return;
+    showNew_ = value;
     applyPanelRule();
 }
 
@@ -280,18 +280,18 @@ void TStructureEditorForm::ActivateTemplate() {
 }
 
 void TStructureEditorForm::MakeActive(bool IsActive, bool IsCancel) {
-    if (IsActive == FActiveState) return;
-    FActiveState = IsActive;
+    if (IsActive == activeState_) return;
+    activeState_ = IsActive;
     geometry::TEditedMolecule& mol = document_->molecule();
     if (IsActive) {
-        FStoreMolecule = std::make_unique<core::TSimpleMolecule>();
-        FStoreMolecule->MoleculeCopy(&mol);
+        storedMolecule_ = std::make_unique<core::TSimpleMolecule>();
+        storedMolecule_->MoleculeCopy(&mol);
         applyPanelRule();
         return;
     }
-    if (!FCanDeactivate) return;
-    if (IsCancel && FStoreMolecule != nullptr) {
-        mol.MoleculeCopy(FStoreMolecule.get());
+    if (!canDeactivate_) return;
+    if (IsCancel && storedMolecule_ != nullptr) {
+        mol.MoleculeCopy(storedMolecule_.get());
         renumberAtoms(mol);
         StructureWindow1->RescaleStructure();
         document_->setModified(false);
@@ -304,13 +304,13 @@ void TStructureEditorForm::MakeActive(bool IsActive, bool IsCancel) {
 // Panel heights follow from the layouts: a hidden control takes no room.
 void TStructureEditorForm::applyPanelRule() {
     const bool editing = model_->FEditType != etNone;
-    const bool newShown = FShowNew && editing;
+    const bool newShown = showNew_ && editing;
     BitNew->setVisible(newShown);
     const bool manyRecords = FDataCount > 1;
     rxSpinRecord->setEnabled(manyRecords);
     if (auto* label = PanelMultidata->findChild<QLabel*>()) label->setEnabled(manyRecords);
     PanelMultidata->setVisible(manyRecords || newShown);
-    const bool edit = FActiveState && editing;
+    const bool edit = activeState_ && editing;
     PanelEdit->setVisible(edit);
     SpeedBar->setVisible(edit && FNSpeedButtons > 0);
     PanelSpeedBar->setVisible(edit || manyRecords || newShown);

@@ -77,8 +77,8 @@ std::vector<std::byte> readFileOrNothing(const std::filesystem::path& file, std:
 // ---- the glossary library ----
 
 void TStructureEditorForm::bindGlossary() {
-    fHLibGlossary = platform::DynamicLibrary::open(kGlossaryLibrary);
-    if (fHLibGlossary) fGlossaryDisplay = fHLibGlossary->function<TDisplayFromAX>(kGlossaryEntry);
+    glossaryLibrary_ = platform::DynamicLibrary::open(kGlossaryLibrary);
+    if (glossaryLibrary_) glossaryDisplay_ = glossaryLibrary_->function<TDisplayFromAX>(kGlossaryEntry);
 }
 
 void TStructureEditorForm::glossaryStructure(std::int32_t atom, std::int32_t bond, std::span<const std::byte> variant) {
@@ -110,10 +110,10 @@ TShortSpeedButton* TStructureEditorForm::placeTemplateButton(const std::string& 
     button->setAutoRaise(false);
     button->setIcon(glyphOf(picture));
     button->show();
-    QAction* item = Custom1->addAction(QString::fromStdString(std::filesystem::path(path).filename().string()));
+    QAction* item = customMenu_->addAction(QString::fromStdString(std::filesystem::path(path).filename().string()));
     item->setToolTip(QString::fromStdString(hint));
     QObject::connect(item, &QAction::triggered, this, [this, path] { customTemplateClick(path); });
-    MenuCustomSeparator->setVisible(true);
+    customSeparator_->setVisible(true);
     return button;
 }
 
@@ -175,10 +175,14 @@ void TStructureEditorForm::scanTemplateStreamFiles() {
 
 void TStructureEditorForm::customTemplateClick(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    runTemplateDialog(path, [&](TTemplateDialog& dialog) {
-        return extension == ".TTP" ? dialog.FillFromTextNameFile(path) : dialog.FillFromFile(path, 1);
-    }, command::Ring, text(strings::EditorTemplateCaption));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    runTemplateDialog(
+        path,
+        [&](TTemplateDialog& dialog) {
+            return extension == ".TTP" ? dialog.FillFromTextNameFile(path) : dialog.FillFromFile(path, 1);
+        },
+        command::Ring, text(strings::EditorTemplateCaption));
     ShowSelectionPrompt();
 }
 
@@ -186,12 +190,12 @@ void TStructureEditorForm::AddCustomAtom(int atomCode) {
     if (atomCode < 1 || atomCode > kLastCustomAtomCode) return;
     QWidget* atoms = page(Page::Atoms);
     const std::string symbol = core::TAtomArray::SymbolOfAtom(atomCode);
-    TShortSpeedButton* button =
-        makeButton(atoms, command::CustomAtom, symbol + "|" + text(strings::EditorDeleteCustomHint), QString::fromStdString(symbol));
+    TShortSpeedButton* button = makeButton(atoms, command::CustomAtom, symbol + "|" + text(strings::EditorDeleteCustomHint),
+                                           QString::fromStdString(symbol));
     QObject::disconnect(button, nullptr, this, nullptr);
     QObject::connect(button, &QToolButton::clicked, this, [this, atomCode, symbol] {
-        SelectCommand(command::AtomPeriodic, text(strings::EditorAtomCaption), nullptr, 0,
-                      static_cast<std::uint16_t>(atomCode), symbol);
+        SelectCommand(command::AtomPeriodic, text(strings::EditorAtomCaption), nullptr, 0, static_cast<std::uint16_t>(atomCode),
+                      symbol);
         ShowSelectionPrompt();
     });
     button->installEventFilter(this);
@@ -221,20 +225,21 @@ void TStructureEditorForm::loadNamedTemplates() {
     NamedStructures read = readNamedTemplates(bytes, file.filename().string());
     if (!problem.empty()) damagedFiles_.push_back(problem);
     if (!read.damage.empty()) damagedFiles_.push_back(read.damage);
-    FAddTemplates = std::move(read.entries);
+    namedTemplates_ = std::move(read.entries);
     QMenu* menu = popupMenu(Popup::Templates);
     const QList<QAction*> items = menu->actions();
     QAction* before = items.size() > 5 ? items[5] : nullptr;
     // Each entry goes in after the five set items: the menu shows the file's last entry first.
-    for (std::size_t k = 0; k < FAddTemplates.size(); ++k) {
-        auto* item = new QAction(QString::fromStdString(FAddTemplates[k].name), menu);
+    for (std::size_t k = 0; k < namedTemplates_.size(); ++k) {
+        auto* item = new QAction(QString::fromStdString(namedTemplates_[k].name), menu);
         item->setData(static_cast<int>(k + 1));
         menu->insertAction(before, item);
         before = item;
         QObject::connect(item, &QAction::triggered, this, [this, k] {
-            runTemplateDialog(FAddTemplates[k].name, [this, k](TTemplateDialog& dialog) {
-                return dialog.FillFromMolecule(FAddTemplates[k].molecule.get());
-            }, command::Ring, text(strings::EditorTemplateCaption));
+            runTemplateDialog(
+                namedTemplates_[k].name,
+                [this, k](TTemplateDialog& dialog) { return dialog.FillFromMolecule(namedTemplates_[k].molecule.get()); },
+                command::Ring, text(strings::EditorTemplateCaption));
             ShowSelectionPrompt();
         });
     }
@@ -252,11 +257,11 @@ void TStructureEditorForm::LoadCustomControls() {
         if (!read.damage.empty()) damagedFiles_.push_back(read.damage);
         auto* menu = new QMenu(this);
         menu->setObjectName(QString::fromStdString(file.stem().string()));
-        fPopupList.push_back(menu);
+        structureListMenus_.push_back(menu);
         auto* button = new TShortSpeedButton(page(Page::File));
         button->Hint = file.stem().string();
         button->setToolTip(QString::fromStdString(button->Hint));
-        button->Tag = static_cast<int>(fPopupList.size() - 1);
+        button->Tag = static_cast<int>(structureListMenus_.size() - 1);
         button->setObjectName(QString::fromStdString("List_" + file.stem().string()));
         button->setIcon(glyphOf(read.entries.empty() ? nullptr : read.entries.front().molecule.get()));
         row->insertWidget(row->count() - 1, button);
@@ -264,11 +269,11 @@ void TStructureEditorForm::LoadCustomControls() {
         QObject::connect(button, &QToolButton::clicked, this,
                          [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
         for (NamedStructure& entry : read.entries) {
-            const int position = static_cast<int>(fMolLoad.size());
+            const int position = static_cast<int>(listStructures_.size());
             QAction* item = menu->addAction(QString::fromStdString(entry.name));
             item->setData(position);
             QObject::connect(item, &QAction::triggered, this, [this, position] { LoadListEntry(position); });
-            fMolLoad.push_back(std::move(entry.molecule));
+            listStructures_.push_back(std::move(entry.molecule));
         }
     }
 }
@@ -283,9 +288,9 @@ void TStructureEditorForm::replaceDrawing(const core::TSimpleMolecule* molecule)
 }
 
 void TStructureEditorForm::LoadListEntry(int position) {
-    if (position < 0 || static_cast<std::size_t>(position) >= fMolLoad.size()) return;
-    replaceDrawing(fMolLoad[position].get());
-    for (QMenu* menu : fPopupList)
+    if (position < 0 || static_cast<std::size_t>(position) >= listStructures_.size()) return;
+    replaceDrawing(listStructures_[position].get());
+    for (QMenu* menu : structureListMenus_)
         for (QAction* item : menu->actions())
             if (item->data().toInt() == position) QApplication::clipboard()->setText(item->text());
     refreshFormulaInformation();

@@ -548,15 +548,22 @@ bool NormalizeWedgeBonds(TSimpleMolecule& mol) {
     if (!anyStereoBond) return false;
     core::InChIBinding* binding = core::inChIBinding();
     if (binding == nullptr || !binding->LoadInChILibrary()) return false;
-    const std::string key = inChIKeyOf(mol);
-    if (key.empty()) return false;
+    // The library keys molecules of up to InChIAtomLimit atoms other than hydrogen; a larger one
+    // gets the model's substitute key, which is blind to stereo, so it could never undo a step and
+    // cost quadratic time on a long chain: beyond the limit the steps are kept unchecked.
+    std::int32_t heavyAtoms = 0;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) heavyAtoms += mol.atoms().GetPeriodicPosition(a) != kHydrogen;
+    const bool checked = heavyAtoms <= core::InChIAtomLimit;
+    const std::string key = checked ? inChIKeyOf(mol) : std::string();
+    if (checked && key.empty()) return false;
+    mol.DefineConn();
     mol.AllAboutCycles();
     bool changed = false;
     TSimpleMolecule before;
     // Each step stands on its own: one that changes the key is undone, whatever the others did.
     auto keepIfSameKey = [&](bool stepChanged) {
         if (!stepChanged) return;
-        if (inChIKeyOf(mol) == key) {
+        if (!checked || inChIKeyOf(mol) == key) {
             changed = true;
             before.MoleculeCopy(&mol);
         } else {

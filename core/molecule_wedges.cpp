@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/crossings.h"
 #include "core/molecule.h"
+#include "core/plane_vector.h"
 #include "core/wedge_choice.h"
 
 namespace core {
@@ -116,6 +119,100 @@ std::uint32_t clearWedgeBond(const TSimpleMolecule& mol, std::int32_t centre, st
     return better != 0 ? better : chosen;
 }
 
+bool spreadForClearWedge(TSimpleMolecule& mol, std::int32_t centre) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms()) || FAtom.GetNB(centre) != 3) return false;
+    std::vector<std::uint32_t> bonds;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+        if (FBond.GetAtomNumber(b, 1) == centre || FBond.GetAtomNumber(b, 2) == centre) bonds.push_back(b);
+    if (bonds.size() != 3) return false;
+    for (std::uint32_t b : bonds)
+        if (FBond.GetBondType(b) == kSingleBond && wedgeReadsClearly(mol, centre, b)) return false;
+    const auto c = static_cast<std::uint32_t>(centre);
+    const PlaneVector here = atomPosition(FAtom, c);
+    double mean = mol.AverageBondLength();
+    if (!(mean > 0)) mean = 1;
+
+    struct Trial {
+        double angle = 0;
+        std::vector<std::uint32_t> atoms;
+        std::int64_t score = 0;
+    };
+    std::optional<Trial> best;
+    for (std::uint32_t b : bonds) {
+        // Only a neighbour that hangs on the centre alone can turn about it.
+        const std::uint32_t start = FBond.getOppositeAtomNo(b, static_cast<std::uint16_t>(c));
+        TInt32List side;
+        std::uint16_t count = 0;
+        bool back = false;
+        mol.MakeFragment(count, side, start, c, back);
+        if (back || count == 0) continue;
+        std::vector<std::uint32_t> atoms;
+        std::vector<bool> moving(FAtom.NAtoms() + 1, false);
+        for (std::int32_t y : side.items()) atoms.push_back(static_cast<std::uint32_t>(y)), moving[static_cast<std::uint32_t>(y)] = true;
+        if (moving[c]) continue;
+        // The directions of the two others; the turned one goes between them on the far side,
+        // through the middle of their wider outer angle, or up to 30 degrees off it.
+        std::vector<double> others;
+        for (std::uint32_t o : bonds)
+            if (o != b) {
+                const PlaneVector d = atomPosition(FAtom, FBond.getOppositeAtomNo(o, static_cast<std::uint16_t>(c))) - here;
+                others.push_back(std::atan2(d.y, d.x));
+            }
+        double gap = others[1] - others[0];
+        while (gap < 0) gap += 2 * std::numbers::pi;
+        const double from = gap > std::numbers::pi ? others[0] : others[1];
+        const double wide = gap > std::numbers::pi ? gap : 2 * std::numbers::pi - gap;
+        // Two others drawn in a line leave a half-plane wherever the third goes.
+        if (2 * std::numbers::pi - wide > std::numbers::pi - kHalfPlaneSlack) continue;
+        const PlaneVector arm = atomPosition(FAtom, start) - here;
+        const double now = std::atan2(arm.y, arm.x);
+        for (const double offset : {0.0, -0.26, 0.26, -0.52, 0.52}) {
+            const double target = from + wide / 2 + offset;
+            // Every gap then stays below a half-plane.
+            if (wide / 2 + offset > std::numbers::pi - kHalfPlaneSlack || wide / 2 - offset > std::numbers::pi - kHalfPlaneSlack)
+                continue;
+            const double turn = target - now, cs = std::cos(turn), sn = std::sin(turn);
+            auto turned = [&](std::uint32_t a) {
+                const PlaneVector d = atomPosition(FAtom, a) - here;
+                return here + PlaneVector{d.x * cs - d.y * sn, d.x * sn + d.y * cs};
+            };
+            // Crowded pairs and crossings the turned part makes with the rest.
+            std::int64_t score = 0;
+            for (std::uint32_t a : atoms) {
+                const PlaneVector p = turned(a);
+                for (std::uint32_t o = 1; o <= FAtom.NAtoms(); ++o)
+                    if (!moving[o] && o != c && length(atomPosition(FAtom, o) - p) < mean / 2) ++score;
+            }
+            for (std::uint32_t mb = 1; mb <= FBond.NBonds(); ++mb) {
+                const std::uint32_t m1 = FBond.GetAtomNumber(mb, 1), m2 = FBond.GetAtomNumber(mb, 2);
+                if (!moving[m1] && !moving[m2]) continue;
+                const PlaneVector p1 = moving[m1] ? turned(m1) : atomPosition(FAtom, m1), p2 = moving[m2] ? turned(m2) : atomPosition(FAtom, m2);
+                for (std::uint32_t ob = 1; ob <= FBond.NBonds(); ++ob) {
+                    const std::uint32_t o1 = FBond.GetAtomNumber(ob, 1), o2 = FBond.GetAtomNumber(ob, 2);
+                    if (moving[o1] || moving[o2] || o1 == m1 || o1 == m2 || o2 == m1 || o2 == m2) continue;
+                    if (segmentsCrossAt(p1, p2, atomPosition(FAtom, o1), atomPosition(FAtom, o2), 0)) score += 4;
+                }
+            }
+            if (!best || score < best->score) best = Trial{turn, atoms, score};
+        }
+    }
+    if (!best) return false;
+    const double cs = std::cos(best->angle), sn = std::sin(best->angle);
+    for (std::uint32_t a : best->atoms) {
+        const PlaneVector d = atomPosition(FAtom, a) - here;
+        placeAtom(mol.atoms(), a, here + PlaneVector{d.x * cs - d.y * sn, d.x * sn + d.y * cs});
+    }
+    return true;
+}
+
+std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre, std::uint32_t chosen) {
+    const std::uint32_t b = clearWedgeBond(mol, centre, chosen);
+    if (b == 0 || wedgeReadsClearly(mol, centre, b) || !spreadForClearWedge(mol, centre)) return b;
+    return clearWedgeBond(mol, centre, chosen);
+}
+
 bool moveUnclearWedges(TSimpleMolecule& mol) {
     mol.DefineConn();
     const TAtomArray& FAtom = mol.atoms();
@@ -132,7 +229,14 @@ bool moveUnclearWedges(TSimpleMolecule& mol) {
         const std::int32_t parity = mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(w), false);
         if (parity == 0) continue;
         const std::uint32_t target = clearWedgeBond(mol, centre, w);
-        if (target == w) continue;
+        if (target == w) {
+            // No bond reads clearly: the drawing is spread instead, and the wedge kept with its parity.
+            if (!spreadForClearWedge(mol, centre)) continue;
+            if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(w), false) != parity)
+                FBond.SetBondType(w, FBond.GetBondType(w) == kWedgeUp ? kWedgeDown : kWedgeUp);
+            moved = true;
+            continue;
+        }
         const TSingleBond oldWedge = FBond.GetData(w), oldTarget = FBond.GetData(target);
         FBond.SetBondType(w, kSingleBond);
         orientFrom(FBond, target, centre);
@@ -371,7 +475,7 @@ void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::i
         }
     }
     if (chosen == 0) return;
-    if (isSingle(chosen)) chosen = clearWedgeBond(*this, AtomNo, chosen);
+    if (isSingle(chosen)) chosen = clearWedgeBondSpreading(*this, AtomNo, chosen);
 
     const TSingleBond before = FBond.GetData(chosen);
     const std::uint16_t partner = FBond.getOppositeAtomNo(chosen, AtomNo);
@@ -430,7 +534,7 @@ void TSimpleMolecule::createStereoBonds(std::int32_t cha1) {
     }
     if (chosen == 0) chosen = mostCrowded(FBond, bonds, unit, std::vector<bool>(bonds.size(), true));
     if (chosen == 0) return;
-    chosen = clearWedgeBond(*this, cha1, chosen);
+    chosen = clearWedgeBondSpreading(*this, cha1, chosen);
 
     const TSingleBond before = FBond.GetData(chosen);
     const std::uint16_t wanted = FAtom.GetStereo(cha1);

@@ -16,8 +16,17 @@ bool wedgeReadsClearly(const TSimpleMolecule& mol, std::int32_t centre, std::uin
 // itself when a wedge there reads clearly or no single bond of the centre does; else the single bond
 // that reads clearly in the most crowded surroundings. DefineConn must be current.
 std::uint32_t clearWedgeBond(const TSimpleMolecule& mol, std::int32_t centre, std::uint32_t chosen);
+// When no single bond of `centre` reads clearly (its three neighbours drawn within a half-plane, and
+// each outer bond unable to carry a wedge: a double bond, or the wedge of a neighbouring centre),
+// one neighbour that hangs on the centre alone is turned, with all beyond it, to the empty side,
+// where a wedge on any bond of the centre reads clearly. Turning, never mirroring, keeps every
+// configuration beyond it. True when the drawing changed. DefineConn must be current.
+bool spreadForClearWedge(TSimpleMolecule& mol, std::int32_t centre);
+// clearWedgeBond, after spreadForClearWedge where no bond reads clearly.
+std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre, std::uint32_t chosen);
 // Every centre whose one wedge no longer reads clearly (after a new layout) gets it on a bond that
-// does, with the parity it had; true when a wedge moved. Runs DefineConn.
+// does, with the parity it had (the drawing spread where no bond does); true when a wedge moved.
+// Runs DefineConn.
 bool moveUnclearWedges(TSimpleMolecule& mol);
 // A drawing with real z coordinates (a 3-D molfile): every atom that may be a stereocentre and
 // carries no wedge gets the wedge, on its projected x and y, that gives the parity of its 3-D

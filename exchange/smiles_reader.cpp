@@ -669,9 +669,10 @@ void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& s
     }
 }
 
-// The single bond between the two neighbours drawn closest together, unless a wedge there would read
-// both ways.
-std::uint32_t chooseWedgeBond(const TSimpleMolecule& mol, const BondsAt& bonds, std::uint32_t atom) {
+// The single bond between the two neighbours drawn closest together (else any single bond), unless
+// a wedge there would read both ways; where no bond reads clearly, the drawing is spread around the
+// centre.
+std::uint32_t chooseWedgeBond(TSimpleMolecule& mol, const BondsAt& bonds, std::uint32_t atom) {
     const std::vector<std::uint32_t> at = bonds.of(atom);
     const Vec centre = position(mol, atom);
     auto unit = [&](std::uint32_t b) -> std::optional<Vec> {
@@ -690,7 +691,9 @@ std::uint32_t chooseWedgeBond(const TSimpleMolecule& mol, const BondsAt& bonds, 
             if (value > best) best = value, first = at[i], second = at[j];
         }
     for (std::uint32_t b : {first, second})
-        if (b != 0 && mol.bonds().GetBondType(b) == kSingleBond) return core::clearWedgeBond(mol, static_cast<std::int32_t>(atom), b);
+        if (b != 0 && mol.bonds().GetBondType(b) == kSingleBond) return core::clearWedgeBondSpreading(mol, static_cast<std::int32_t>(atom), b);
+    for (std::uint32_t b : at)
+        if (mol.bonds().GetBondType(b) == kSingleBond) return core::clearWedgeBondSpreading(mol, static_cast<std::int32_t>(atom), b);
     return 0;
 }
 

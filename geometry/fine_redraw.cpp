@@ -716,6 +716,21 @@ void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& s
     }
 }
 
+// Whether every wedged centre has its neighbours drawn on rays of their own: two on one ray (a cage
+// drawn flat onto a line) leave it no configuration any reader can see.
+bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
+    for (const StereoRecord& record : stereo) {
+        const core::PlaneVector here = core::atomPosition(M.atoms(), record.centre);
+        std::vector<core::PlaneVector> rays;
+        for (int k = 1; k <= M.atoms().GetNB(record.centre); ++k)
+            rays.push_back(core::unit(core::atomPosition(M.atoms(), M.atoms().GetAC(record.centre, k)) - here));
+        for (std::size_t i = 0; i < rays.size(); ++i)
+            for (std::size_t j = i + 1; j < rays.size(); ++j)
+                if (core::dot(rays[i], rays[j]) > 0.999) return false;
+    }
+    return true;
+}
+
 // Each connected component of W as a molecule of its own.
 std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(TEditedMolecule& W) {
     const std::uint32_t n = W.nAtoms();
@@ -1005,7 +1020,16 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     std::vector<FragmentRect> rects = joinFragments(W, fragments);
     packFragments(W, rects);
     scaleToBondLength(W, targetLength);
+    std::vector<core::PlaneVector> drawn;
+    for (std::uint32_t a = 1; a <= n; ++a) drawn.push_back(core::atomPosition(M.atoms(), a));
     writeCoordinatesBack(M, W);
+    // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not
+    // taken: the configuration outweighs the looks.
+    if (!randomStart && !everyCentreReadable(M, stereo)) {
+        for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(M.atoms(), a, drawn[a - 1]);
+        if (everyCentreReadable(M, stereo)) return;
+        writeCoordinatesBack(M, W);
+    }
     restoreWedgedCentres(M, stereo);
     // The new drawing may leave a wedge between two neighbours it now reads both ways from.
     core::moveUnclearWedges(M);

@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/text_file.h"
+#include "core/wedge_choice.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/fine_redraw.h"
 #include "platform/random.h"
@@ -180,8 +182,50 @@ TEST_F(StereoKeys, WedgesAtRingCentresReadOneWay) {
         {"COC(=O)[C@H]1[C@H]2C[C@H]([C@@H]1C(=O)OC)[C@@H](Br)C2", "OKEVRJRKFBEYKG-LJASKYJCSA-N"},
         {"C[C@@H]1CCC[C@]12CCC(=O)C2", "VIVCLVIANNVRPN-PSASIEDQSA-N"},  // a spiro centre
         {"O[C@@H]1[C@H](O)[C@H]2OC[C@H](O2)[C@H]1O", "TWNIBLMWSKIRAT-GNFDWLABSA-N"},
+        // A new layout drew a neighbour of a centre on the ray of another: the drawing is kept.
+        {"C[C@@H]1[C@@H]2C[C@@H]3C[C@H]1[C@@H](C)[C@@H](C2)[C@H]3O", "ZRWSLKXMPXMXEQ-DNOVGRLMSA-N"},
     };
     for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
+}
+
+// A centre whose three neighbours are drawn within a half-plane, its wedge on the middle one and
+// both outer bonds wedges of the neighbouring centres: no bond of it reads clearly, so the drawing
+// is spread around it (a neighbour turned to the empty side) and the wedge kept with the
+// configuration our perception reads, the one a new layout gives too.
+TEST_F(StereoKeys, ACentreWithoutAClearBondIsSpread) {
+    const std::string record = R"(half-plane
+  hand-written
+
+  8  7  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.7500    1.2990    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0
+   -0.7500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.2500   -1.2990    0.0000 F   0  0  0  0  0  0  0  0  0  0  0  0
+    3.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.2500    1.2990    0.0000 Br  0  0  0  0  0  0  0  0  0  0  0  0
+   -0.7500    2.7990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+  2  1  1  1
+  1  3  1  1
+  4  1  1  6
+  2  5  1  0
+  2  6  1  0
+  4  7  1  0
+  4  8  1  0
+M  END
+)";
+    const std::string key = "LYYSUKKYGRXJTC-UOWFLXDJSA-N";
+    TSimpleMolecule mol;
+    readMolfile(record, mol);
+    mol.DefineConn();
+    ASSERT_FALSE(core::wedgeReadsClearly(mol, 1, 2));
+    const std::int32_t parity = mol.SingleAtomicDescriptor(1, 2, false);
+    ASSERT_NE(parity, 0);
+    EXPECT_TRUE(core::moveUnclearWedges(mol));
+    ASSERT_TRUE(core::chem::isWedge(mol.bonds().GetBondType(2)));
+    for (std::uint32_t b = 1; b <= 3; ++b) EXPECT_TRUE(core::wedgeReadsClearly(mol, 1, b)) << "bond " << b;
+    EXPECT_EQ(mol.SingleAtomicDescriptor(1, 2, false), parity);
+    expectKeyOnEveryRoad(mol, key);
 }
 
 // A 3-D record without parities or wedges: (1R,2S)-ephedrine, its configurations only in z.

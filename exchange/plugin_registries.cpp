@@ -216,19 +216,39 @@ PluginRegistryLoad LoadPluginRegistries(PluginRegistries& Registries, const std:
     }
 }
 
+std::vector<std::byte> PluginRegistryFileBytes(const PluginRegistries& Registries) {
+    platform::MemoryStream stream;
+    platform::ByteWriter out(stream);
+    Registries.CustomData.SaveToStream(out);
+    Registries.CustomGraphic.SaveToStream(out);
+    Registries.CustomService.SaveToStream(out);
+    Registries.CustomFormat.SaveToStream(out);
+    Registries.CustomHelp.SaveToStream(out);
+    Registries.CustomSearch.SaveToStream(out);
+    Registries.CustomStructure.SaveToStream(out);
+    Registries.CustomImportExport.SaveToStream(out);
+    Registries.CustomWindow.SaveToStream(out);
+    return {stream.data().begin(), stream.data().end()};
+}
+
+bool PluginRegistryFileHolds(const PluginRegistries& Registries, const std::filesystem::path& Folder) {
+    const std::vector<std::byte> bytes = PluginRegistryFileBytes(Registries);
+    const std::filesystem::path file = Folder / kPluginRegistryFileName;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error))
+        return !error && std::ranges::all_of(bytes, [](std::byte b) { return b == std::byte{0}; });
+    try {
+        return platform::readWholeFile(file) == bytes;
+    } catch (const platform::EInOutError&) {
+        return false;
+    }
+}
+
 bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder, std::string* Error) {
     try {
+        const std::vector<std::byte> bytes = PluginRegistryFileBytes(Registries);
         platform::AtomicFileWriter file(Folder / kPluginRegistryFileName);
-        platform::ByteWriter out(file.stream());
-        Registries.CustomData.SaveToStream(out);
-        Registries.CustomGraphic.SaveToStream(out);
-        Registries.CustomService.SaveToStream(out);
-        Registries.CustomFormat.SaveToStream(out);
-        Registries.CustomHelp.SaveToStream(out);
-        Registries.CustomSearch.SaveToStream(out);
-        Registries.CustomStructure.SaveToStream(out);
-        Registries.CustomImportExport.SaveToStream(out);
-        Registries.CustomWindow.SaveToStream(out);
+        platform::ByteWriter(file.stream()).bytes(bytes);
         file.commit();
         return true;
     } catch (const platform::EInOutError& failure) {

@@ -139,6 +139,11 @@ struct PluginRegistryLoad {
 // cannot be read whole leaves every registry empty and is kept aside as "DLLDat1.dat.damaged" for a
 // person to look at; it is not deleted, and the caller says so.
 PluginRegistryLoad LoadPluginRegistries(PluginRegistries& Registries, const std::filesystem::path& Folder);
+// The registries as "DLLDat1.dat" holds them.
+std::vector<std::byte> PluginRegistryFileBytes(const PluginRegistries& Registries);
+// Whether the folder's "DLLDat1.dat" already says what the registries hold: the same bytes, or no
+// file for registries that are all empty.
+bool PluginRegistryFileHolds(const PluginRegistries& Registries, const std::filesystem::path& Folder);
 // Writes the registries to the folder's "DLLDat1.dat", whole or not at all; false when it cannot,
 // with the reason in Error when given.
 bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder,

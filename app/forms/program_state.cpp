@@ -37,10 +37,13 @@ void loadPluginRegistries() {
     warn(text);
 }
 
+// Only a file that would change is written: a program in a folder the user cannot write to then
+// says nothing at every exit.
 void savePluginRegistries() {
     const std::filesystem::path folder = platform::programFolder();
     std::string error;
-    if (!exchange::SavePluginRegistries(exchange::pluginRegistries(), folder, &error))
+    if (!exchange::PluginRegistryFileHolds(exchange::pluginRegistries(), folder) &&
+        !exchange::SavePluginRegistries(exchange::pluginRegistries(), folder, &error))
         warn(aboutFile(folder / exchange::kPluginRegistryFileName, error));
     exchange::pluginRegistries().Clear();
 }

@@ -755,7 +755,7 @@ TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
 
 // The plug-in registries live from start to exit: a structure format registered in "DLLDat1.dat"
 // reaches the open dialog of every editor window, and the file is written back when the program
-// ends. A damaged file is said, naming it, kept aside, and the program goes on without plug-ins.
+// ends, when it would change. A damaged file is said, naming it, kept aside, and the program goes on without plug-ins.
 TEST_F(MainWindow, PluginRegistriesAreReadAtStartAndWrittenAtExit) {
     const std::filesystem::path file = folder_ / exchange::kPluginRegistryFileName;
     const std::string library = (folder_ / "reader.so").string();
@@ -763,8 +763,10 @@ TEST_F(MainWindow, PluginRegistriesAreReadAtStartAndWrittenAtExit) {
     {
         exchange::PluginRegistries registries;
         registries.CustomStructure.Register({library, "Registered reader", "rrd", exchange::kImportFormat, 9, 1.5});
+        registries.CustomStructure.Register({(folder_ / "gone.so").string(), "Gone", "gon", exchange::kImportFormat, 9, 1.5});
         ASSERT_TRUE(exchange::SavePluginRegistries(registries, folder_));
     }
+    const auto sizeBefore = std::filesystem::file_size(file);
     const auto registered = [] {
         exchange::InitExchangeFormats();
         exchange::LoadExchangeFormats();  // what every new editor window does
@@ -776,6 +778,8 @@ TEST_F(MainWindow, PluginRegistriesAreReadAtStartAndWrittenAtExit) {
         EXPECT_TRUE(registered());
     }
     EXPECT_EQ(exchange::pluginRegistries().CustomStructure.Count(), 0);
+    // The record of the library that is gone was dropped at start, and the file lost it at exit.
+    EXPECT_LT(std::filesystem::file_size(file), sizeBefore);
     exchange::PluginRegistries back;
     ASSERT_TRUE(exchange::LoadPluginRegistries(back, folder_));
     ASSERT_EQ(back.CustomStructure.Count(), 1);
@@ -791,7 +795,7 @@ TEST_F(MainWindow, PluginRegistriesAreReadAtStartAndWrittenAtExit) {
         EXPECT_FALSE(registered());
     }
     EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
-    EXPECT_EQ(std::filesystem::file_size(file), 36u) << "nine empty registries";
+    EXPECT_FALSE(std::filesystem::exists(file)) << "empty registries, and no file to change";
     exchange::FreeExchangeFormats();
 }
 

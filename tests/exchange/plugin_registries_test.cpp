@@ -111,6 +111,14 @@ TEST_F(PluginRegistryFile, ADamagedFileIsKeptAsideAndEveryRegistryIsEmpty) {
     }
 }
 
+TEST_F(PluginRegistryFile, TheFileHoldsTheRegistriesOnlyWithTheirBytesOrWhenNoneIsEmpty) {
+    EXPECT_TRUE(PluginRegistryFileHolds(PluginRegistries{}, folder_)) << "no file, no records";
+    EXPECT_FALSE(PluginRegistryFileHolds(filled(), folder_));
+    ASSERT_TRUE(SavePluginRegistries(filled(), folder_));
+    EXPECT_TRUE(PluginRegistryFileHolds(filled(), folder_));
+    EXPECT_FALSE(PluginRegistryFileHolds(PluginRegistries{}, folder_));
+}
+
 TEST_F(PluginRegistryFile, LibrariesElsewhereOrGoneAreDropped) {
     PluginRegistries r;
     r.CustomStructure.Register({library_, "here", "a", 0, 1, 1});

@@ -827,7 +827,7 @@ void TSimpleMolecule::RedrawMolecule() {
     if (FAtom.NAtoms() == 0) return;
     DefineConn();
     DetermineFormula();
-    AllAboutCycles();
+    // The rings: Redraw finds them first thing.
     const std::uint32_t n = std::min<std::uint32_t>(FAtom.NAtoms(), 65535), m = std::min<std::uint32_t>(FBond.NBonds(), 65535);
     if (m == 0) return;
     TListar atoms(n), bonds(m);
@@ -839,6 +839,12 @@ void TSimpleMolecule::RedrawMolecule() {
 
 void TSimpleMolecule::RedrawSulfur() {
     DefineConn();
+    // Only a heteroatom with four neighbours can be a sulfonyl centre: most molecules have none,
+    // and their rings and formula need not be found again.
+    bool candidate = false;
+    for (std::uint32_t x = 1; x <= FAtom.NAtoms() && !candidate; ++x)
+        candidate = FAtom.GetNB(x) == 4 && FAtom.GetPeriodicPosition(x) != kCarbon;
+    if (!candidate) return;
     DetermineFormula();
     AllAboutCycles();
     TBondConnection bk;

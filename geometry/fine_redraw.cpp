@@ -1,6 +1,7 @@
 #include "geometry/fine_redraw.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -430,29 +431,37 @@ struct OrientationTrial {
     double x0 = 0, y0 = 0, width = 0, height = 0, c = 0, s = 1;
 };
 
-OrientationTrial measureOrientation(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds,
-                                    std::uint32_t trialBond, double p, double q) {
+// The two end positions of each of a list of bonds, read once: every bond is a trial axis.
+using BondEnds = std::vector<std::array<core::PlaneVector, 2>>;
+
+BondEnds bondEnds(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
+    BondEnds out;
+    out.reserve(bonds.size());
+    for (std::uint32_t b : bonds)
+        out.push_back({core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 1)),
+                       core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 2))});
+    return out;
+}
+
+OrientationTrial measureOrientation(const BondEnds& bonds, const std::array<core::PlaneVector, 2>& trialBond, double p,
+                                    double q) {
     OrientationTrial out;
-    const std::uint32_t first = mol.bonds().GetAtomNumber(trialBond, 1), second = mol.bonds().GetAtomNumber(trialBond, 2);
-    out.x0 = mol.atoms().GetXCoor(second);
-    out.y0 = mol.atoms().GetYCoor(second);
-    const double dx = mol.atoms().GetXCoor(first) - out.x0, dy = mol.atoms().GetYCoor(first) - out.y0;
+    out.x0 = trialBond[1].x;
+    out.y0 = trialBond[1].y;
+    const double dx = trialBond[0].x - out.x0, dy = trialBond[0].y - out.y0;
     const double length = std::hypot(dx, dy);
     if (length > 0) {
         const double t = dx / length, v = dy / length;
         out.c = t * q + v * p;
         out.s = t * p - v * q;
     }
-    auto mapped = [&](std::uint32_t a, double& X, double& Y) {
-        const double x = mol.atoms().GetXCoor(a) - out.x0, y = mol.atoms().GetYCoor(a) - out.y0;
-        X = x * out.s + y * out.c;
-        Y = x * out.c - y * out.s;
-    };
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
-    for (std::uint32_t b : bonds) {
+    for (const auto& ends : bonds) {
         double X[2], Y[2];
         for (int e = 0; e < 2; ++e) {
-            mapped(mol.bonds().GetAtomNumber(b, e + 1), X[e], Y[e]);
+            const double x = ends[e].x - out.x0, y = ends[e].y - out.y0;
+            X[e] = x * out.s + y * out.c;
+            Y[e] = x * out.c - y * out.s;
             minX = std::min(minX, X[e]), maxX = std::max(maxX, X[e]);
             minY = std::min(minY, Y[e]), maxY = std::max(maxY, Y[e]);
         }
@@ -549,8 +558,8 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     return -1;
 }
 
+// F comes perceived (a copy of a perceived molecule is): its rings are not found again.
 std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route) {
-    perceive(F);
     TCleanDatabase* database = route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase();
     if (database != nullptr && !PolycycleSkeletonKeys(F).empty()) {
         TEditedMolecule before;
@@ -572,6 +581,7 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
 }  // namespace
 
 std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom) {
+    perceive(F);
     return layoutFragment(F, first, attachmentAtom, TemplateRoute::Configured);
 }
 
@@ -606,18 +616,20 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
 
     OrientationTrial kept;
     if (keyBond != 0) {
-        kept = measureOrientation(mol, S, keyBond, 1, 0);
-        if (kept.height > kept.width) kept = measureOrientation(mol, S, keyBond, 0, 1);
+        const BondEnds all = bondEnds(mol, S), key = bondEnds(mol, {keyBond});
+        kept = measureOrientation(all, key[0], 1, 0);
+        if (kept.height > kept.width) kept = measureOrientation(all, key[0], 0, 1);
     } else {
         double best = 0;
         OrientationTrial last;
-        auto trial = [&](std::uint32_t b, double p, double q) {
-            last = measureOrientation(mol, R, b, p, q);
+        const BondEnds rings = bondEnds(mol, R);
+        auto trial = [&](const std::array<core::PlaneVector, 2>& axis, double p, double q) {
+            last = measureOrientation(rings, axis, p, q);
             const double score = last.width * (1.0 + last.verticalBonds / 10.0);
             if (score > best) best = score, kept = last;
         };
-        for (std::uint32_t b : R) trial(b, std::numbers::sqrt3 / 2, 0.5);
-        for (std::uint32_t b : R) trial(b, 1, 0);
+        for (const auto& axis : rings) trial(axis, std::numbers::sqrt3 / 2, 0.5);
+        for (const auto& axis : rings) trial(axis, 1, 0);
         // The kept map with the origin of the last trial made.
         kept.x0 = last.x0;
         kept.y0 = last.y0;
@@ -902,7 +914,6 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
         if (route == TemplateRoute::BuiltIn && (!database || best == 0)) break;
         for (std::int32_t J = 0; J >= 0;) {
             F.MoleculeCopy(&start);
-            perceive(F);
             try {
                 J = layoutFragment(F, J, 0, route);
             } catch (const platform::Exception&) {

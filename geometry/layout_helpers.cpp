@@ -218,6 +218,14 @@ void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond) {
 }  // namespace
 
 std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
+    constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
+    // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
+    const double sixth = mol.AverageBondLength() / 6;
+    auto crossingsUpTo = [&](std::int32_t limit) { return core::countCrossingsUpTo(mol, sixth, limit); };
+    // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
+    // no perception.
+    std::int32_t best = crossingsUpTo(kUnbounded);
+    if (best == 0) return 0;
     mol.DefineConn();
     mol.AllAboutCycles();
     const std::uint32_t m = mol.nBonds();
@@ -225,13 +233,6 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
     std::vector<std::uint32_t> flippable;
     for (std::uint32_t b = 1; b <= m; ++b)
         if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense[b]) flippable.push_back(b);
-
-    constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
-    // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
-    const double sixth = mol.AverageBondLength() / 6;
-    auto crossingsUpTo = [&](std::int32_t limit) { return core::countCrossingsUpTo(mol, sixth, limit); };
-    std::int32_t best = crossingsUpTo(kUnbounded);
-    if (best == 0) return 0;
     std::vector<PlaneVector> kept = positionsOf(mol);
     std::vector<std::vector<std::uint32_t>> side(m + 1);  // by bond number
     for (std::uint32_t b : flippable) side[b] = flipSide(mol, b);

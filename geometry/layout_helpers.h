@@ -51,7 +51,7 @@ void FlipAboutBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 // Flips and stretches chain bonds while that lowers the crossing count; returns the count left.
 // Double bonds whose E/Z the drawing defines are never flipped about: that would invert them.
-// Runs DefineConn and AllAboutCycles.
+// Runs DefineConn and AllAboutCycles when there is anything to mend.
 std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol);
 
 // ---- wedges ----

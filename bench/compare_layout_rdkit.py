@@ -8,7 +8,10 @@ temporary folder), lays the very same molecules out with RDKit's Compute2DCoords
 three drawings with the same code: bond pairs that cross, atom pairs closer than half the mean bond
 length, and time per molecule. Debian's python3-rdkit is needed; run by hand, never in CI:
 
-    bench/compare_layout_rdkit.py build/bench/bench_layout [--smiles FILE | --generated]
+    bench/compare_layout_rdkit.py build/bench/bench_layout [--smiles FILE | --sdf FILE | --generated] [--runs N]
+
+With --runs N each molecule's time is the least of N or more layouts (the machine's other work only
+adds to a time), and RDKit's the least of N.
 """
 import argparse
 import json
@@ -37,15 +40,16 @@ def import_rdkit():
     return Chem, rdDepictor
 
 
-def run_ours(binary, smiles, repetitions):
+def run_ours(binary, smiles, sdf, min_time):
     env = dict(os.environ)
     env.pop("BENCH_SDF", None)
+    env.pop("BENCH_SMILES", None)
     if smiles:
         env["BENCH_SMILES"] = smiles
-    else:
-        env.pop("BENCH_SMILES", None)
+    elif sdf:
+        env["BENCH_SDF"] = sdf
     command = [binary, "--benchmark_filter=BM_(Fine)?RedrawMolecule$", "--benchmark_format=json",
-               "--benchmark_min_time=0", f"--benchmark_repetitions={repetitions}"]
+               f"--benchmark_min_time={min_time}"]
     out = subprocess.run(command, env=env, check=True, capture_output=True, text=True).stdout
     rows = {}
     for b in json.loads(out)["benchmarks"]:
@@ -124,20 +128,28 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("binary", help="bench_layout")
     parser.add_argument("--smiles", help=f"a SMILES file (default {NCI_SMILES})")
+    parser.add_argument("--sdf", help="an SD file instead (its coordinates are wiped first)")
     parser.add_argument("--generated", action="store_true", help="the benchmark's generated molecules instead")
-    parser.add_argument("--repetitions", type=int, default=1)
+    parser.add_argument("--runs", type=int, default=1,
+                        help="lay each molecule out this many times and take the least time (default 1)")
     args = parser.parse_args()
     Chem, rdDepictor = import_rdkit()
 
-    smiles = None if args.generated else (args.smiles or NCI_SMILES)
-    if smiles and not os.path.exists(smiles):
-        sys.exit(f"{smiles}: no such file (give --smiles FILE or --generated)")
-    ours_ms = run_ours(args.binary, smiles, args.repetitions)
+    smiles = None if args.generated or args.sdf else (args.smiles or NCI_SMILES)
+    for path in (smiles, args.sdf):
+        if path and not os.path.exists(path):
+            sys.exit(f"{path}: no such file (give --smiles FILE, --sdf FILE or --generated)")
+    # The benchmark repeats its pass over the molecules for at least runs x 5 seconds: several
+    # passes for a few thousand molecules.
+    ours_ms = run_ours(args.binary, smiles, args.sdf, 0 if args.runs <= 1 else args.runs * 5)
     folder = tempfile.gettempdir()
     rule = read_drawings(Chem, os.path.join(folder, "layout_bench_rule.sdf"))
     fine = read_drawings(Chem, os.path.join(folder, "layout_bench_fine.sdf"))
 
     stats = {}  # class -> layout -> [molecules, crossings, close pairs, molecules with either, ms]
+    times = {"rule": [], "fine": [], "rdkit": []}
+    # The first molecule of the benchmark also builds the template list: its time is told apart.
+    first = min(fine) if fine else None
     def add(cls, layout, crossings, close, ms):
         row = stats.setdefault(cls, {}).setdefault(layout, [0, 0, 0, 0, 0.0])
         row[0] += 1
@@ -152,16 +164,21 @@ def main():
         cls = molecule_class(Chem, mol)
         for layout, drawn, ms in (("rule", rule[key][0], rule[key][1]), ("fine", mol, fine_ms)):
             add(cls, layout, *quality(drawn), ms)
-        theirs = Chem.Mol(mol)
-        theirs.RemoveAllConformers()
-        started = time.perf_counter()
-        rdDepictor.Compute2DCoords(theirs)
-        ms = (time.perf_counter() - started) * 1000
+        ms = float("inf")
+        for _ in range(args.runs):
+            theirs = Chem.Mol(mol)
+            theirs.RemoveAllConformers()
+            started = time.perf_counter()
+            rdDepictor.Compute2DCoords(theirs)
+            ms = min(ms, (time.perf_counter() - started) * 1000)
         add(cls, "rdkit", *quality(theirs), ms)
+        if key != first:
+            for layout, t in (("rule", rule[key][1]), ("fine", fine_ms), ("rdkit", ms)):
+                times[layout].append(t)
 
     layouts = ("rule", "fine", "rdkit")
     total = {layout: [0, 0, 0, 0, 0.0] for layout in layouts}
-    print(f"{smiles or 'generated molecules'}: benchmark time per molecule "
+    print(f"{smiles or args.sdf or 'generated molecules'}: benchmark time per molecule "
           + ", ".join(f"{name.removeprefix('BM_')} {ms:.3f} ms" for name, ms in ours_ms.items()))
     print(f"per molecule: crossing bond pairs, atom pairs closer than {CLOSE} bond, share of molecules with either, ms")
     print(f"{'class':<19}{'count':>6}" + "".join(f"{layout + ' cross':>12}{'close':>7}{'bad':>7}{'ms':>8}" for layout in layouts))
@@ -181,6 +198,15 @@ def main():
         line += f"{row[1] / n:>12.3f}{row[2] / n:>7.3f}{row[3] / n * 100:>6.1f}%{row[4] / n:>8.3f}"
     print(line)
     print("ms: each molecule's own time (ours as the benchmark measured it, RDKit's around Compute2DCoords)")
+    for layout in layouts:
+        ordered = sorted(times[layout])
+        if not ordered:
+            continue
+        print(f"{layout}: median {ordered[len(ordered) // 2]:.3f} ms, 90th percentile "
+              f"{ordered[len(ordered) * 9 // 10]:.3f} ms, slowest {ordered[-1]:.1f} ms, "
+              f"over 50 ms {sum(1 for t in ordered if t > 50)}")
+    if first is not None and args.runs <= 1:
+        print(f"fine: the first molecule, with the template list built, {fine[first][1]:.1f} ms")
 
 
 if __name__ == "__main__":

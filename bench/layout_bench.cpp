@@ -5,15 +5,19 @@
 // The molecules: BENCH_SMILES names a SMILES file (one structure a line, as the reader takes it),
 // else BENCH_SDF an SD file (its coordinates are wiped first), else 3 000 are generated. Each layout's
 // drawings of the last run go to "layout_bench_fine.sdf" and "layout_bench_rule.sdf" in the temporary
-// folder, each record named by its place in the input and carrying its own time ("layout_ms"), so
-// that compare_layout_rdkit.py can measure RDKit's layout of the same molecules the same way.
+// folder, each record named by its place in the input and carrying its own time ("layout_ms", the
+// least of the runs), so that compare_layout_rdkit.py can measure RDKit's layout of the same
+// molecules the same way. The counters median_ms and largest_ms tell the time of the median and the
+// slowest molecule.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -143,9 +147,18 @@ void writeDrawings(const std::vector<LaidOut>& drawings, const char* fileName) {
                                   std::as_bytes(std::span(text.data(), text.size())));
 }
 
+// The median and the largest of the times.
+std::pair<double, double> medianAndLargest(std::vector<double> times) {
+    if (times.empty()) return {0, 0};
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
 void measureLayout(benchmark::State& state, const std::function<void(TSimpleMolecule&)>& layout, const char* fileName) {
     const auto& originals = molecules();
     std::vector<LaidOut> drawings(originals.size());
+    // Each molecule's time is the least of the runs: other work on the machine only adds to it.
+    std::vector<double> fastest(originals.size(), std::numeric_limits<double>::infinity());
     double crossings = 0, close = 0, crowdedMolecules = 0, laidOut = 0;
     for (auto _ : state) {
         crossings = close = crowdedMolecules = laidOut = 0;
@@ -163,11 +176,18 @@ void measureLayout(benchmark::State& state, const std::function<void(TSimpleMole
                 crowdedMolecules += pairs > 0 ? 1 : 0;
                 ++laidOut;
             }
-            drawings[k] = {std::move(work), took.count()};
+            fastest[k] = std::min(fastest[k], took.count());
+            drawings[k] = {std::move(work), fastest[k]};
             state.ResumeTiming();
         }
     }
     writeDrawings(drawings, fileName);
+    // The first layout of a run also builds the template list: it is left out of the median and
+    // the largest, which speak of a molecule's own time.
+    const auto [median, largest] = medianAndLargest(
+        fastest.size() > 1 ? std::vector<double>(fastest.begin() + 1, fastest.end()) : std::vector<double>());
+    state.counters["median_ms"] = median;
+    state.counters["largest_ms"] = largest;
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(originals.size()));
     state.counters["molecules"] = laidOut;
     state.counters["crossings_per_molecule"] = laidOut > 0 ? crossings / laidOut : 0;

@@ -13,8 +13,10 @@ namespace app {
 namespace {
 
 constexpr std::uint32_t kCacheMagic = 0x50465651;  // "QVFP"
-constexpr std::uint16_t kCacheVersion = 2;
+constexpr std::uint16_t kCacheVersion = 3;
+constexpr std::size_t kHeaderBytes = 26;
 constexpr std::size_t kFingerprintBytes = geometry::kFingerprintWords * 8;
+constexpr std::size_t kScreenBytes = geometry::kScreenWordCount * 4;
 
 }  // namespace
 
@@ -37,7 +39,8 @@ std::filesystem::path fingerprintCacheFile(const std::filesystem::path& index) {
     return platform::userCacheFolder() / "Ostrelin" / "Quorvex" / name;
 }
 
-std::vector<std::byte> writeFingerprintCache(const FingerprintCacheKey& key, std::span<const geometry::PathFingerprint> prints) {
+std::vector<std::byte> writeFingerprintCache(const FingerprintCacheKey& key, std::span<const geometry::PathFingerprint> prints,
+                                             std::span<const geometry::ScreenWords> screens) {
     platform::MemoryStream stream;
     platform::ByteWriter out(stream);
     out.u32(kCacheMagic);
@@ -47,13 +50,14 @@ std::vector<std::byte> writeFingerprintCache(const FingerprintCacheKey& key, std
     out.u32(key.structures);
     for (const geometry::PathFingerprint& print : prints)
         for (const std::uint64_t word : print) out.u64(word);
+    for (const geometry::ScreenWords& words : screens)
+        for (const std::uint32_t word : words) out.u32(word);
     const auto bytes = stream.data();
     return {bytes.begin(), bytes.end()};
 }
 
-std::optional<std::vector<geometry::PathFingerprint>> readFingerprintCache(std::span<const std::byte> bytes,
-                                                                           const FingerprintCacheKey& key) {
-    platform::SpanStream stream(bytes);
+std::optional<FingerprintTable> FingerprintTable::of(std::shared_ptr<const platform::MappedFile> bytes, const FingerprintCacheKey& key) {
+    platform::SpanStream stream(bytes->bytes());
     platform::ByteReader in(stream, "fingerprint cache");
     try {
         if (in.u32() != kCacheMagic || in.u16() != kCacheVersion) return std::nullopt;
@@ -62,14 +66,47 @@ std::optional<std::vector<geometry::PathFingerprint>> readFingerprintCache(std::
         stored.indexTime = in.i64();
         stored.structures = in.u32();
         if (stored != key) return std::nullopt;
-        std::vector<geometry::PathFingerprint> prints(in.count(stored.structures, kFingerprintBytes));
-        for (geometry::PathFingerprint& print : prints)
-            for (std::uint64_t& word : print) word = in.u64();
-        if (in.remaining() != 0) return std::nullopt;
-        return prints;
+        const std::size_t count = in.count(stored.structures, kFingerprintBytes + kScreenBytes);
+        if (in.remaining() != count * (kFingerprintBytes + kScreenBytes)) return std::nullopt;
+        return FingerprintTable(std::move(bytes), count);
     } catch (const platform::ParseError&) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+template <typename Word> Word littleAt(const std::byte* at) {
+    Word value = 0;
+    for (std::size_t i = sizeof(Word); i-- > 0;) value = static_cast<Word>((value << 8) | std::to_integer<Word>(at[i]));
+    return value;
+}
+
+}  // namespace
+
+geometry::PathFingerprint FingerprintTable::fingerprint(std::size_t k) const {
+    const std::byte* at = bytes_->bytes().data() + kHeaderBytes + k * kFingerprintBytes;
+    geometry::PathFingerprint print;
+    for (std::size_t w = 0; w < print.size(); ++w) print[w] = littleAt<std::uint64_t>(at + 8 * w);
+    return print;
+}
+
+geometry::ScreenWords FingerprintTable::screens(std::size_t k) const {
+    const std::byte* at = bytes_->bytes().data() + kHeaderBytes + count_ * kFingerprintBytes + k * kScreenBytes;
+    geometry::ScreenWords words;
+    for (std::size_t w = 0; w < words.size(); ++w) words[w] = littleAt<std::uint32_t>(at + 4 * w);
+    return words;
+}
+
+std::optional<FingerprintCacheContents> readFingerprintCache(std::span<const std::byte> bytes, const FingerprintCacheKey& key) {
+    const auto table = FingerprintTable::of(platform::MappedFile::holding({bytes.begin(), bytes.end()}), key);
+    if (!table) return std::nullopt;
+    FingerprintCacheContents contents;
+    for (std::size_t k = 0; k < table->size(); ++k) {
+        contents.prints.push_back(table->fingerprint(k));
+        contents.screens.push_back(table->screens(k));
+    }
+    return contents;
 }
 
 }  // namespace app

@@ -23,13 +23,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/chunked_scan.h"
-#include "app/name_grams.h"
+#include "app/fingerprint_cache.h"
 #include "app/reaction_data.h"
 #include "app/term_record.h"
 #include "app/urb_file.h"
@@ -124,6 +125,9 @@ public:
     std::int32_t getNStructuresForFormula(std::int32_t formulaNo) const;
     // Structures of the result whose formula is that of one of the formula indexes.
     std::int32_t getNStructuresForFormulaes(std::span<const std::int32_t> formulaIndexes) const;
+    // The structures of the whole index with formula number formulaNo, ascending; none for a number
+    // outside the formula list.
+    std::span<const std::int32_t> structuresOfFormula(std::int32_t formulaNo) const { return structuresOfFormula_.of(formulaNo); }
     // Appends (name, structure id) of every structure of the result with formula number formulaNo,
     // then sorts the list by name ignoring case.
     void fillStrNames(std::int32_t formulaNo, std::vector<NamedId>& names) const;
@@ -246,9 +250,9 @@ private:
     };
 
     std::int32_t formulaIndexOfStructure(std::int32_t structureId) const;
-    // The path fingerprint of every structure, as normalizer's normalisation leaves it: on the
-    // first fragment search, from the cache file of an index opened from a file, else built on
-    // every core (and the cache file written).
+    // The path fingerprint and screens of every structure, the fingerprint as normalizer's
+    // normalisation leaves it: on the first fragment search, mapped from the cache file of an index
+    // opened from a file, else built on every core (and the cache file written).
     void buildFingerprints(const geometry::TEditedMolecule& normalizer);
     // The structures in chunks over the threads the fragment search options say.
     ChunkedScan fragmentScan(std::size_t structures) const;
@@ -289,12 +293,11 @@ private:
     std::vector<std::int32_t> referenceCountOfStructure_;          // [structure id]: distinct references
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
     // Read on the first search that needs them and kept, since the tables never change.
-    std::vector<std::string> upperNames_;                          // [id - 1]: name in upper case
-    std::unique_ptr<NameGrams> nameGrams_;                         // of upperNames_, built with them
     // [formula number]: the formula's (atom code, count) entries as the formula parser reads its text.
-    std::vector<std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
-    std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words
-    std::vector<geometry::PathFingerprint> fingerprints_;          // [id - 1]; all bits set: record unreadable
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> formulaEntries_;
+    std::vector<std::uint32_t> formulaEntryStarts_;                // [formula number]: its first entry
+    std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words, read without fingerprints
+    std::optional<FingerprintTable> fingerprints_;                 // [id - 1]; all bits set: record unreadable
     FragmentSearchOptions fragmentOptions_;
 };
 

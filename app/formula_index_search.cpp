@@ -11,6 +11,7 @@
 #include "app/chunked_scan.h"
 #include "app/fingerprint_cache.h"
 #include "app/term_dictionaries.h"
+#include "core/element_tables.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/path_fingerprint.h"
 #include "geometry/screens.h"
@@ -32,6 +33,81 @@ bool contains(const std::vector<std::int32_t>& sorted, std::int32_t value) {
 std::vector<std::int32_t> sortedCopy(std::vector<std::int32_t> list) {
     std::sort(list.begin(), list.end());
     return list;
+}
+
+// The upper case of each Windows-1251 byte, as upperCaseUtf8 makes it of its character: every
+// letter of the code page has its capital there, so a stored name is upper-cased byte by byte,
+// without converting it. Empty should a byte's capital lie outside the code page.
+const std::optional<std::array<char, 256>>& upperCp1251() {
+    static const std::optional<std::array<char, 256>> table = []() -> std::optional<std::array<char, 256>> {
+        std::array<char, 256> upper{};
+        for (int b = 0; b < 256; ++b) {
+            const std::string capital = platform::upperCaseUtf8(platform::cp1251ToUtf8(std::string(1, static_cast<char>(b))));
+            const std::string stored = platform::utf8ToCp1251(capital);
+            if (stored.size() != 1 || platform::cp1251ToUtf8(stored) != capital) return std::nullopt;
+            upper[static_cast<std::size_t>(b)] = stored[0];
+        }
+        return upper;
+    }();
+    return table;
+}
+
+// The atom code of each symbol a formula text can name that is a capital and at most one small
+// letter ([capital - 'A'][small - 'a' + 1, or 0]), the lowest code where codes share a symbol, as
+// the parser takes them. Empty when some symbol has another shape, which the parser could find in
+// a text of such symbols.
+const std::optional<std::array<std::uint8_t, 26 * 27>>& plainSymbolCodes() {
+    static const std::optional<std::array<std::uint8_t, 26 * 27>> table = []() -> std::optional<std::array<std::uint8_t, 26 * 27>> {
+        std::array<std::uint8_t, 26 * 27> codes{};
+        constexpr int kLastFormulaCode = 202;
+        for (int code = kLastFormulaCode; code >= 1; --code) {
+            const std::string_view symbol = core::atomProperties()[static_cast<std::size_t>(code)].Asym;
+            const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+            const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
+            if (symbol.empty() || (symbol.size() == 1 && symbol[0] >= '0' && symbol[0] <= '9')) continue;
+            if (!capital(symbol[0]) || symbol.size() > 2 || (symbol.size() == 2 && !small(symbol[1]))) return std::nullopt;
+            codes[static_cast<std::size_t>(symbol[0] - 'A') * 27 + (symbol.size() == 2 ? static_cast<std::size_t>(symbol[1] - 'a') + 1 : 0)] =
+                static_cast<std::uint8_t>(code);
+        }
+        return codes;
+    }();
+    return table;
+}
+
+// The (atom code, count) entries of a formula text as ParseFormulaText gives them, appended. A text
+// as indexes write them ("C8H10N2O": symbols each once, counts 1 to 999 without a leading zero)
+// is read here at once, to the same entries (the parser takes such a text apart symbol by symbol
+// and drops none); any other goes through the parser. A formula search reads every formula.
+void appendFormulaEntries(const std::string& text, std::vector<std::pair<std::uint8_t, std::uint16_t>>& entries) {
+    const std::size_t first = entries.size();
+    const auto& codes = plainSymbolCodes();
+    const auto plain = [&] {
+        if (!codes || text.empty()) return false;
+        std::array<bool, 256> seen{};
+        for (std::size_t i = 0; i < text.size();) {
+            if (text[i] < 'A' || text[i] > 'Z') return false;
+            std::size_t index = static_cast<std::size_t>(text[i++] - 'A') * 27;
+            if (i < text.size() && text[i] >= 'a' && text[i] <= 'z') index += static_cast<std::size_t>(text[i++] - 'a') + 1;
+            const std::uint8_t code = (*codes)[index];
+            if (code == 0 || seen[code]) return false;
+            seen[code] = true;
+            if (i < text.size() && text[i] == '0') return false;  // a count of 0, or a leading zero
+            std::uint16_t count = 0;
+            std::size_t digits = 0;
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+                count = static_cast<std::uint16_t>(count * 10 + (text[i] - '0'));
+            if (digits > 3) return false;
+            entries.push_back({code, digits == 0 ? std::uint16_t{1} : count});
+        }
+        return true;
+    };
+    if (plain()) return;
+    entries.resize(first);
+    std::string parsedText = text;
+    core::TFormula parsed;
+    core::ParseFormulaText(parsedText, parsed);
+    for (int k = 0; k < parsed.ND; ++k)
+        entries.push_back({parsed.EList[static_cast<std::size_t>(k)], parsed.ENumber[static_cast<std::size_t>(k)]});
 }
 
 // Keeps the items of list that pass, in order.
@@ -181,10 +257,10 @@ std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
     if (!engine.structureIndexList().empty()) {
         ids = engine.structureIndexList();
     } else {
+        // With S empty every structure of a formula shown belongs to the result.
         for (std::int32_t place = 0; place < engine.getFormulaCount(); ++place) {
-            std::vector<NamedId> names;
-            engine.fillStrNames(engine.getFormulaEnumerator(place), names);
-            for (const NamedId& name : names) ids.push_back(name.id);
+            const auto structures = engine.structuresOfFormula(engine.getFormulaEnumerator(place));
+            ids.insert(ids.end(), structures.begin(), structures.end());
         }
     }
     std::sort(ids.begin(), ids.end());
@@ -205,15 +281,12 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
         if (minCounts[c - 1] > 0) required.push_back(c);
 
     // The formula texts never change: they are parsed on the first formula search and kept.
-    if (parsedFormulas_.empty()) {
-        parsedFormulas_.resize(static_cast<std::size_t>(file_->formulaCount()) + 1);
+    if (formulaEntryStarts_.empty()) {
+        formulaEntryStarts_.reserve(static_cast<std::size_t>(file_->formulaCount()) + 2);
+        formulaEntryStarts_.assign(2, 0);  // formula number 0 holds nothing
         for (std::int32_t number = 1; number <= file_->formulaCount(); ++number) {
-            std::string text = file_->formula(number).text;
-            core::TFormula parsed;
-            core::ParseFormulaText(text, parsed);
-            auto& entries = parsedFormulas_[static_cast<std::size_t>(number)];
-            for (int k = 0; k < parsed.ND; ++k)
-                entries.push_back({parsed.EList[static_cast<std::size_t>(k)], parsed.ENumber[static_cast<std::size_t>(k)]});
+            appendFormulaEntries(file_->formula(number).text, formulaEntries_);
+            formulaEntryStarts_.push_back(static_cast<std::uint32_t>(formulaEntries_.size()));
         }
     }
 
@@ -222,8 +295,9 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
         std::array<bool, 257> present{};
         bool rejected = false;
         const auto number = static_cast<std::size_t>(enumerator[i]);
-        if (number < 1 || number >= parsedFormulas_.size()) continue;  // the loader refuses such files
-        for (const auto& [c, count] : parsedFormulas_[number]) {
+        if (number < 1 || number + 1 >= formulaEntryStarts_.size()) continue;  // the loader refuses such files
+        for (std::size_t e = formulaEntryStarts_[number]; e < formulaEntryStarts_[number + 1]; ++e) {
+            const auto [c, count] = formulaEntries_[e];
             if (c < 1) continue;
             present[c] = true;
             if (count < minCounts[c - 1u] || count > maxCounts[c - 1u]) {
@@ -244,22 +318,31 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
 bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     if (name.empty()) return false;
     const std::string query = platform::upperCaseUtf8(name);
-    if (upperNames_.empty()) {
-        upperNames_.reserve(static_cast<std::size_t>(file_->structureCount()));
-        for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
-            upperNames_.push_back(platform::upperCaseUtf8(file_->structureName(s)));
-        nameGrams_ = std::make_unique<NameGrams>(upperNames_);
-    }
     HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
-    const auto test = [&](std::int32_t s) {
-        if (upperNames_[static_cast<std::size_t>(s - 1)].find(query) == std::string::npos) return;
+    const auto hit = [&](std::int32_t s) {
         hits.addFormula(formulaIndexOfStructure(s));
         hits.addStructure(s);
     };
-    if (const auto candidates = nameGrams_->candidates(query)) {
-        std::ranges::for_each(*candidates, test);
+    // The names are compared as the file stores them, upper-cased byte by byte: a hundred thousand
+    // names take milliseconds, with nothing built first. A query that the code page cannot hold
+    // whole (a character outside it, a stray byte of a cut character) is compared as before, with
+    // every name converted.
+    const std::string storedQuery = platform::utf8ToCp1251(query);
+    const auto& upper = upperCp1251();
+    const UrbTexts& names = file_->tables().fstrNamesList;
+    if (upper && platform::cp1251ToUtf8(storedQuery) == query) {
+        std::string upperName;
+        for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
+            const std::string_view stored = names.stored(static_cast<std::size_t>(s) - 1);
+            if (stored.size() < storedQuery.size()) continue;
+            upperName.resize(stored.size());
+            std::transform(stored.begin(), stored.end(), upperName.begin(),
+                           [&](char c) { return (*upper)[static_cast<unsigned char>(c)]; });
+            if (upperName.find(storedQuery) != std::string::npos) hit(s);
+        }
     } else {
-        for (std::int32_t s = 1; s <= file_->structureCount(); ++s) test(s);
+        for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
+            if (platform::upperCaseUtf8(file_->structureName(s)).find(query) != std::string::npos) hit(s);
     }
     if (hits.structures.empty()) return false;
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
@@ -301,20 +384,18 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     const geometry::ScreenWords queryScreens = geometry::moleculeScreens(sm);
 
     const std::int32_t count = file_->structureCount();
-    // The stored screens are read once, from the records alone, and kept: every record meets the
-    // screen test before any molecule is built.
-    if (storedScreens_.empty()) {
-        std::vector<geometry::ScreenWords> screens;
-        screens.reserve(static_cast<std::size_t>(count));
-        for (std::int32_t s = 1; s <= count; ++s) {
-            const auto identifiers = file_->readIdentifiers(s);
-            screens.push_back(identifiers.screens);
-        }
-        storedScreens_ = std::move(screens);
-    }
     const UrbStructureEntries& entries = file_->structureEntries();
     const bool useFingerprints = fragmentOptions_.fingerprints;
-    if (useFingerprints) buildFingerprints(query);
+    // Every record meets the screen test before any molecule is built. With fingerprints the screens
+    // come with them, from the cache; without, they are read once from the records and kept.
+    if (useFingerprints) {
+        buildFingerprints(query);
+    } else if (storedScreens_.empty()) {
+        std::vector<geometry::ScreenWords> screens;
+        screens.reserve(static_cast<std::size_t>(count));
+        for (std::int32_t s = 1; s <= count; ++s) screens.push_back(entries.readIdentifiers(s).screens);
+        storedScreens_ = std::move(screens);
+    }
     const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(query);
 
     // The prefilters take nanoseconds a structure and run here; the candidates they leave are
@@ -323,9 +404,9 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     std::vector<std::int32_t> candidates;
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
         ++counts.tested;
-        if (!geometry::ScreensContain(storedScreens_[k], queryScreens)) {
+        if (!geometry::ScreensContain(useFingerprints ? fingerprints_->screens(k) : storedScreens_[k], queryScreens)) {
             ++counts.rejectedByScreens;
-        } else if (useFingerprints && !geometry::FingerprintContains(fingerprints_[k], queryPrint)) {
+        } else if (useFingerprints && !geometry::FingerprintContains(fingerprints_->fingerprint(k), queryPrint)) {
             ++counts.rejectedByFingerprints;
         } else {
             candidates.push_back(static_cast<std::int32_t>(k + 1));
@@ -374,7 +455,7 @@ ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {
 }
 
 void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normalizer) {
-    if (!fingerprints_.empty()) return;
+    if (fingerprints_) return;
     const UrbStructureEntries& entries = file_->structureEntries();
     std::optional<FingerprintCacheKey> key;
     if (!indexPath_.empty()) key = fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(entries.count()));
@@ -382,17 +463,15 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
     if (key) {
         std::error_code error;
         if (std::filesystem::is_regular_file(cacheFile, error)) {
-            auto cached = platform::absorbAnyFailure(
-                [&] { return readFingerprintCache(platform::readWholeFile(cacheFile), *key); },
-                [](const std::exception&) { return std::optional<std::vector<geometry::PathFingerprint>>(); });
-            if (cached) {
-                fingerprints_ = std::move(*cached);
-                return;
-            }
+            fingerprints_ = platform::absorbAnyFailure(
+                [&] { return FingerprintTable::of(platform::MappedFile::open(cacheFile), *key); },
+                [](const std::exception&) { return std::optional<FingerprintTable>(); });
+            if (fingerprints_) return;
         }
     }
 
     std::vector<geometry::PathFingerprint> prints(static_cast<std::size_t>(entries.count()));
+    std::vector<geometry::ScreenWords> screens(prints.size());
     const ChunkedScan scan = fragmentScan(prints.size());
     struct Worker {
         core::TSimpleMolecule structure;
@@ -402,11 +481,13 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
     runChunkedScan(scan, {}, [&](unsigned w, std::size_t, std::size_t begin, std::size_t end, std::stop_token) {
         Worker& worker = workers[w];
         for (std::size_t k = begin; k < end; ++k) {
+            const auto id = static_cast<std::int32_t>(k + 1);
+            screens[k] = entries.readIdentifiers(id).screens;
             // A record that cannot be read passes the prefilter: the search then meets its damage
             // exactly when it did without fingerprints.
             const bool read = platform::absorbAnyFailure(
                 [&] {
-                    entries.readMolecule(static_cast<std::int32_t>(k + 1), worker.structure);
+                    entries.readMolecule(id, worker.structure);
                     normalizer.normalizeForSearch(worker.structure);
                     return true;
                 },
@@ -415,17 +496,19 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
             else prints[k].fill(~std::uint64_t{0});
         }
     });
+    const FingerprintCacheKey builtKey = key.value_or(FingerprintCacheKey{.structures = static_cast<std::uint32_t>(prints.size())});
+    std::vector<std::byte> bytes = writeFingerprintCache(builtKey, prints, screens);
     if (key) {
         // A cache that cannot be written costs the next run this build, nothing more.
         platform::absorbAnyFailure(
             [&] {
                 std::filesystem::create_directories(cacheFile.parent_path());
-                platform::writeFileAtomically(cacheFile, writeFingerprintCache(*key, prints));
+                platform::writeFileAtomically(cacheFile, bytes);
                 return true;
             },
             [](const std::exception&) { return false; });
     }
-    fingerprints_ = std::move(prints);
+    fingerprints_ = FingerprintTable::of(platform::MappedFile::holding(std::move(bytes)), builtKey);
 }
 
 bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool searchInFound) {

@@ -31,12 +31,15 @@ constexpr std::size_t kSmallestReactionRecord = 3 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + 
 
 std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 
-// A table of fixed-size rows, read whole with one read and taken apart in memory: reading field by
-// field through the stream was a third of the opening. The reader has checked the row count
-// against the bytes left, so every field lies inside.
+// A table of fixed-size rows, taken apart where the file holds it: reading field by field through
+// a stream was a third of the opening. The reader has checked the row count against the bytes
+// left, so every field lies inside.
 class FixedRows {
 public:
-    FixedRows(platform::ByteReader& in, std::size_t rows, std::size_t rowSize) : bytes_(in.bytes(rows * rowSize)) {}
+    FixedRows(platform::ByteReader& in, std::span<const std::byte> file, std::size_t rows, std::size_t rowSize)
+        : start_(static_cast<std::size_t>(in.offset())), bytes_(file.subspan(start_, rows * rowSize)) {
+        in.skip(rows * rowSize);
+    }
 
     std::int32_t i32() {
         std::uint32_t value = 0;
@@ -44,30 +47,27 @@ public:
         at_ += 4;
         return static_cast<std::int32_t>(value);
     }
-    std::string_view text(std::size_t width) {
-        const std::string_view text(reinterpret_cast<const char*>(bytes_.data()) + at_, width);
-        at_ += width;
-        return text;
-    }
+    void skip(std::size_t width) { at_ += width; }
     void copy(std::span<std::byte> destination) {
         std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), destination.size(), destination.begin());
         at_ += destination.size();
     }
+    std::size_t start() const { return start_; }  // in the file
 
 private:
-    std::vector<std::byte> bytes_;
+    std::size_t start_;
+    std::span<const std::byte> bytes_;
     std::size_t at_ = 0;
 };
 
-// Texts with a two-byte length into texts, through one scratch buffer.
-void readLongTexts(platform::ByteReader& in, std::size_t count, UrbTexts& texts) {
-    texts.reserve(count, 0);
-    std::string bytes;
-    for (std::size_t k = 0; k < count; ++k) {
-        bytes.resize(in.u16());
-        in.bytes(bytes.data(), bytes.size());
-        texts.add(bytes);
+// The offsets of count texts that each follow a two-byte length, checked to lie in the data.
+std::vector<std::size_t> longTextStarts(platform::ByteReader& in, std::size_t count) {
+    std::vector<std::size_t> starts(count);
+    for (std::size_t& start : starts) {
+        start = static_cast<std::size_t>(in.offset());
+        in.skip(in.u16());
     }
+    return starts;
 }
 
 // A term at its first decimal digit: the text before it is the code, the rest its number.
@@ -113,8 +113,9 @@ auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
 // and the tables before it.
 class TableReader {
 public:
-    TableReader(platform::ByteReader& in, UrbTables& t, const std::string& source, std::int64_t size)
-        : in_(in), t_(t), source_(source), size_(size) {}
+    TableReader(platform::ByteReader& in, const std::shared_ptr<const platform::MappedFile>& file, UrbTables& t,
+                const std::string& source)
+        : in_(in), file_(file), t_(t), source_(source), size_(static_cast<std::int64_t>(file->bytes().size())) {}
 
     void readHeader() {
         if (in_.u32() != kUrbMagic) damaged("wrong magic number");
@@ -141,11 +142,8 @@ public:
     // The reference labels and the bibliography and reaction address lists.
     void readReferences() {
         references_ = in_.count(in_.i32(), kReferenceLabelSize);
-        {
-            FixedRows labels(in_, references_, kReferenceLabelSize);
-            t_.freferats.reserve(references_, references_ * kReferenceLabelSize);
-            for (std::size_t r = 0; r < references_; ++r) t_.freferats.add(labels.text(kReferenceLabelSize));
-        }
+        const FixedRows labels(in_, file_->bytes(), references_, kReferenceLabelSize);
+        t_.freferats = UrbTexts(file_, labels.start(), references_, kReferenceLabelSize, kReferenceLabelSize);
         t_.fbiblAddresses = readAddresses(t_.frefOffset, kSmallestBibliographyEntry, "bibliography");
         t_.fReacAddresses = readAddresses(t_.fReacOffset, kSmallestReactionEntry, "reaction");
     }
@@ -153,12 +151,12 @@ public:
     void readStructures() {
         structures_ = in_.count(in_.i32(), kStructureRecordSize);
         t_.fstructures.resize(structures_);
-        t_.fstructureKeys.reserve(structures_, structures_ * core::kInChIKeyLength);
-        FixedRows structureRows(in_, structures_, kStructureRecordSize);
+        FixedRows structureRows(in_, file_->bytes(), structures_, kStructureRecordSize);
+        t_.fstructureKeys = UrbTexts(file_, structureRows.start(), structures_, core::kInChIKeyLength, kStructureRecordSize);
         std::int64_t entryStart = 0;
         for (std::size_t n = 0; n < structures_; ++n) {
             UrbStructureRecord& record = t_.fstructures[n];
-            t_.fstructureKeys.add(structureRows.text(core::kInChIKeyLength));
+            structureRows.skip(core::kInChIKeyLength);
             structureRows.copy(std::as_writable_bytes(std::span(record.spare)));
             record.formulaNumber = structureRows.i32();
             record.stored = structureRows.i32();
@@ -174,7 +172,7 @@ public:
     void readTermRows() {
         rows_ = in_.count(in_.i32(), kTermRowSize);
         t_.ftermRefStr.resize(rows_);
-        FixedRows termRows(in_, rows_, kTermRowSize);
+        FixedRows termRows(in_, file_->bytes(), rows_, kTermRowSize);
         for (std::size_t row = 0; row < rows_; ++row) {
             UrbTermRow& termRow = t_.ftermRefStr[row];
             termRow.structureId = termRows.i32();
@@ -190,7 +188,7 @@ public:
     // The formula enumerator and list, the structure names and the terms.
     void readFormulasNamesAndTerms() {
         t_.fformulaEnumerator.resize(in_.count(in_.i32(), 4));
-        FixedRows enumerator(in_, t_.fformulaEnumerator.size(), 4);
+        FixedRows enumerator(in_, file_->bytes(), t_.fformulaEnumerator.size(), 4);
         for (std::int32_t& number : t_.fformulaEnumerator) number = enumerator.i32();
 
         formulas_ = in_.count(in_.i32(), 1 + 4);
@@ -203,7 +201,7 @@ public:
         const std::size_t names = in_.count(in_.i32(), 2);
         if (names != structures_)
             damaged(std::to_string(names) + " structure names for " + std::to_string(structures_) + " structures");
-        readLongTexts(in_, names, t_.fstrNamesList);
+        t_.fstrNamesList = UrbTexts(file_, longTextStarts(in_, names));
 
         terms_ = in_.count(in_.i32(), 1);
         t_.fTermsList.reserve(terms_);
@@ -264,7 +262,7 @@ private:
     // Entry k of an address list is the entry of reference k + 2; reference 1 starts its section.
     std::vector<std::int32_t> readAddresses(std::int32_t section, std::int64_t smallestEntry, const char* name) {
         std::vector<std::int32_t> list(in_.count(in_.i32(), 4));
-        FixedRows entries(in_, list.size(), 4);
+        FixedRows entries(in_, file_->bytes(), list.size(), 4);
         for (std::int32_t& entry : list) entry = entries.i32();
         if (references_ > 0 && list.size() < references_ - 1)
             damaged(std::string(name) + " address list of " + std::to_string(list.size()) + " entries for " +
@@ -279,6 +277,7 @@ private:
     }
 
     platform::ByteReader& in_;
+    const std::shared_ptr<const platform::MappedFile>& file_;
     UrbTables& t_;
     const std::string& source_;
     const std::int64_t size_;
@@ -287,14 +286,18 @@ private:
 
 }  // namespace
 
-void UrbTexts::reserve(std::size_t texts, std::size_t bytes) {
-    starts_.reserve(texts + 1);
-    bytes_.reserve(bytes);
-}
+UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count,
+                   std::size_t width, std::size_t stride)
+    : file_(std::move(file)), offset_(offset), count_(count), width_(width), stride_(stride) {}
 
-void UrbTexts::add(std::string_view stored) {
-    bytes_.append(stored);
-    starts_.push_back(bytes_.size());
+UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts)
+    : file_(std::move(file)), starts_(std::move(starts)) {}
+
+std::string_view UrbTexts::stored(std::size_t k) const {
+    const char* bytes = reinterpret_cast<const char*>(file_->bytes().data());
+    if (starts_.empty()) return {bytes + offset_ + k * stride_, width_};
+    const auto* length = reinterpret_cast<const unsigned char*>(bytes + starts_[k]);
+    return {bytes + starts_[k] + 2, std::size_t{length[0]} | (std::size_t{length[1]} << 8)};
 }
 
 std::string UrbTexts::operator[](std::size_t k) const { return platform::cp1251ToUtf8(stored(k)); }
@@ -309,11 +312,24 @@ std::string urbTooNewMessage(std::int32_t version) {
                                    {std::to_string(version), std::to_string(kUrbDataVersion)});
 }
 
-UrbFile::UrbFile(const std::filesystem::path& fileName)
-    : UrbFile(std::make_unique<platform::FileStream>(fileName, platform::FileStream::Mode::Read), fileName.string()) {}
+UrbFile::UrbFile(const std::filesystem::path& fileName) : UrbFile(platform::MappedFile::open(fileName), fileName.string()) {}
+
+namespace {
+
+std::shared_ptr<const platform::MappedFile> wholeStream(platform::Stream& stream) {
+    stream.seek(0);
+    std::vector<std::byte> bytes(static_cast<std::size_t>(stream.size()));
+    stream.readExact(bytes.data(), bytes.size());
+    return platform::MappedFile::holding(std::move(bytes));
+}
+
+}  // namespace
 
 UrbFile::UrbFile(std::unique_ptr<platform::Stream> stream, std::string source)
-    : fStreamFile(std::move(stream)), source_(std::move(source)) {
+    : UrbFile(wholeStream(*stream), std::move(source)) {}
+
+UrbFile::UrbFile(std::shared_ptr<const platform::MappedFile> bytes, std::string source)
+    : bytes_(std::move(bytes)), source_(std::move(source)) {
     load();
 }
 
@@ -321,18 +337,17 @@ UrbFile::~UrbFile() = default;
 
 void UrbFile::damaged(const std::string& detail) const { throwDamaged(source_, detail); }
 
+platform::SpanStream UrbFile::from(std::uint64_t offset) const {
+    const std::span<const std::byte> file = bytes_->bytes();
+    return platform::SpanStream(file.subspan(std::min<std::size_t>(file.size(), offset)));
+}
+
 void UrbFile::load() {
-    platform::Stream& file = *fStreamFile;
-    const std::int64_t size = static_cast<std::int64_t>(file.size());
-    file.seek(0);
-    // The tables are read field by field from the start: through a read-ahead buffer, since a
-    // file read for each field made up a quarter of the opening.
-    core::TReadAheadBuffer readAhead;
-    core::record::ReadAheadStream tables(file, readAhead);
-    platform::ByteReader in(tables, source_);
+    platform::SpanStream file(bytes_->bytes());
+    platform::ByteReader in(file, source_);
     UrbTables t;
     readOrDamaged(source_, [&] {
-        TableReader reader(in, t, source_, size);
+        TableReader reader(in, bytes_, t, source_);
         reader.readHeader();
         reader.readReferences();
         reader.readStructures();
@@ -342,6 +357,10 @@ void UrbFile::load() {
         reader.readComments(file);
     });
     tables_ = std::move(t);
+    // The loader has checked that every entry ends inside the file.
+    const std::size_t length = tables_.fstructures.empty() ? 0 : static_cast<std::size_t>(tables_.fstructures.back().endOffset);
+    structureEntries_ = std::make_unique<UrbStructureEntries>(
+        bytes_->bytes().subspan(static_cast<std::size_t>(tables_.fstrOffset), length), tables_.fstructures, source_);
 }
 
 const UrbStructureRecord& UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
@@ -365,14 +384,13 @@ std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_
 
 std::vector<std::byte> UrbFile::structureEntryBytes(std::int32_t structureId) {
     const auto [begin, end] = structureEntryRange(structureId);
-    fStreamFile->seek(begin);
-    platform::ByteReader in(*fStreamFile, source_);
-    const auto length = static_cast<std::size_t>(end - begin);
-    return readOrDamaged(source_, [&] { return in.bytes(length); });
+    const auto entry = bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return {entry.begin(), entry.end()};
 }
 
 void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& molecule, std::string* displayName) {
-    platform::MemoryStream entry(structureEntryBytes(structureId));
+    const auto [begin, end] = structureEntryRange(structureId);
+    platform::SpanStream entry(bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
     // The record is read from its entry's bytes alone, so it cannot run into the next entry.
     const std::int32_t length = molecule.LoadFromStreamEx(entry, true, true);
     if (length < 0)
@@ -383,26 +401,18 @@ void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& mol
     if (displayName != nullptr) *displayName = std::move(name);
 }
 
-const UrbStructureEntries& UrbFile::structureEntries() {
-    if (!structureEntries_) {
-        const std::size_t length = tables_.fstructures.empty() ? 0 : static_cast<std::size_t>(tables_.fstructures.back().endOffset);
-        fStreamFile->seek(static_cast<std::uint64_t>(tables_.fstrOffset));
-        platform::ByteReader in(*fStreamFile, source_);
-        std::vector<std::byte> section = readOrDamaged(source_, [&] { return in.bytes(length); });
-        structureEntries_ = std::make_unique<UrbStructureEntries>(std::move(section), tables_.fstructures, source_);
-    }
-    return *structureEntries_;
-}
-
-UrbStructureEntries::UrbStructureEntries(std::vector<std::byte> section, const std::vector<UrbStructureRecord>& records,
+UrbStructureEntries::UrbStructureEntries(std::span<const std::byte> section, const std::vector<UrbStructureRecord>& records,
                                          std::string source)
-    : section_(std::move(section)), records_(records), source_(std::move(source)) {}
+    : section_(section), records_(records), source_(std::move(source)) {}
 
-void UrbStructureEntries::readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const {
+std::span<const std::byte> UrbStructureEntries::entry(std::int32_t structureId) const {
     const UrbStructureRecord& record = rowOf(records_, structureId);
     const std::size_t begin = structureId == 1 ? 0 : static_cast<std::size_t>(records_[static_cast<std::size_t>(structureId) - 2].endOffset);
-    const auto end = static_cast<std::size_t>(record.endOffset);
-    platform::SpanStream entry(std::span<const std::byte>(section_).subspan(begin, end - begin));
+    return section_.subspan(begin, static_cast<std::size_t>(record.endOffset) - begin);
+}
+
+void UrbStructureEntries::readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const {
+    platform::SpanStream entry(this->entry(structureId));
     const auto unreadable = [&](std::int32_t field) {
         throwDamaged(source_, "structure " + std::to_string(structureId) + ": molecule record unreadable (field " +
                                   std::to_string(field) + ")");
@@ -422,8 +432,16 @@ void UrbStructureEntries::readMolecule(std::int32_t structureId, core::TSimpleMo
     if (!fits) throwDamaged(source_, "structure " + std::to_string(structureId) + ": display name runs past the entry");
 }
 
+core::TSimpleMolecule::TRecordIdentifiers UrbStructureEntries::readIdentifiers(std::int32_t structureId) const {
+    platform::SpanStream entry(this->entry(structureId));
+    core::TSimpleMolecule::TRecordIdentifiers identifiers;
+    core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
+    return identifiers;
+}
+
 std::string UrbFile::readDisplayName(std::int32_t structureId) {
-    platform::MemoryStream entry(structureEntryBytes(structureId));
+    const auto [begin, end] = structureEntryRange(structureId);
+    platform::SpanStream entry(bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
     core::TSimpleMolecule::TRecordIdentifiers identifiers;
     const std::int32_t length = core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
     entry.seek(static_cast<std::uint64_t>(length));
@@ -432,17 +450,14 @@ std::string UrbFile::readDisplayName(std::int32_t structureId) {
 }
 
 core::TSimpleMolecule::TRecordIdentifiers UrbFile::readIdentifiers(std::int32_t structureId) {
-    platform::MemoryStream entry(structureEntryBytes(structureId));
-    core::TSimpleMolecule::TRecordIdentifiers identifiers;
-    core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
-    return identifiers;
+    return structureEntries_->readIdentifiers(structureId);
 }
 
 UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
     referenceLabel(referenceId);
     const std::int64_t offset = referenceId == 1 ? 0 : tables_.fbiblAddresses[static_cast<std::size_t>(referenceId) - 2];
-    fStreamFile->seek(static_cast<std::uint64_t>(tables_.frefOffset + offset));
-    platform::ByteReader in(*fStreamFile, source_);
+    platform::SpanStream stream = from(static_cast<std::uint64_t>(tables_.frefOffset + offset));
+    platform::ByteReader in(stream, source_);
     const std::string text = readOrDamaged(source_, [&] { return readLongText(in); });
     UrbBibliography bibliography;
     const std::size_t bar = text.find('|');
@@ -454,8 +469,8 @@ UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
 UrbReactionEntry UrbFile::readReactions(std::int32_t referenceId) {
     referenceLabel(referenceId);
     const std::int64_t offset = referenceId == 1 ? 0 : tables_.fReacAddresses[static_cast<std::size_t>(referenceId) - 2];
-    fStreamFile->seek(static_cast<std::uint64_t>(tables_.fReacOffset + offset));
-    platform::ByteReader in(*fStreamFile, source_);
+    platform::SpanStream stream = from(static_cast<std::uint64_t>(tables_.fReacOffset + offset));
+    platform::ByteReader in(stream, source_);
     UrbReactionEntry entry;
     readOrDamaged(source_, [&] {
             entry.participants.resize(in.count(in.i32(), 4));
@@ -481,8 +496,8 @@ std::string UrbFile::getTermComment(std::int32_t row) {
     const auto found = std::lower_bound(numbers.begin(), numbers.end(), row);
     if (found == numbers.end() || *found != row) return {};
     const std::int32_t shift = tables_.fTermShift[static_cast<std::size_t>(found - numbers.begin())];
-    fStreamFile->seek(static_cast<std::uint64_t>(tables_.fCommentOffset) + static_cast<std::uint64_t>(shift));
-    platform::ByteReader in(*fStreamFile, source_);
+    platform::SpanStream stream = from(static_cast<std::uint64_t>(tables_.fCommentOffset) + static_cast<std::uint64_t>(shift));
+    platform::ByteReader in(stream, source_);
     return readOrDamaged(source_, [&] { return readShortText(in); });
 }
 

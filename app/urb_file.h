@@ -2,11 +2,13 @@
 // The formula-index file (*.urb): a read-only index of compounds arranged by molecular formula, with
 // the structures, names, literature references, subject terms and reactions of every compound.
 //
-// Opening reads the header and every table into memory and checks each count, offset and id against
+// The file is mapped into memory (platform::MappedFile), not read: a query pays for the pages it
+// touches. Opening walks the header and every table and checks each count, offset and id against
 // the file and against the other tables; a file that breaks any of them is refused as a whole with
-// the message for a damaged index, before anything reads outside its tables. The four large data
-// sections (structures, bibliography, reactions, term comments) stay on disk and are read on demand
-// from the file, which stays open as long as the object lives.
+// the message for a damaged index, before anything reads outside its tables. Tables of numbers are
+// taken apart into arrays; texts (names, keys, labels) stay where they lie in the file and are
+// decoded when asked for. The four large data sections (structures, bibliography, reactions, term
+// comments) are decoded entry by entry on demand.
 //
 // Ids, as the rest of the program uses them:
 //   structure id      1-based number of a structure record (file order)
@@ -29,6 +31,7 @@
 #include "app/reaction_data.h"
 #include "core/molecule.h"
 #include "platform/errors.h"
+#include "platform/mapped_file.h"
 #include "platform/stream.h"
 
 namespace app {
@@ -91,22 +94,25 @@ struct UrbTerm {
     std::int32_t number = 0;
 };
 
-// The texts of one table, kept in one buffer as the file stores them (Windows-1251) and converted to
-// UTF-8 when asked for: an index holds hundreds of thousands of them, and converting each into a
-// string of its own was most of the opening.
+// The texts of one table where the file holds them (Windows-1251), converted to UTF-8 when asked
+// for: an index holds hundreds of thousands of them, and copying each was most of the opening.
+// The texts keep the file's bytes alive.
 class UrbTexts {
 public:
-    void reserve(std::size_t texts, std::size_t bytes);
-    void add(std::string_view stored);
-    std::size_t size() const { return starts_.size() - 1; }
+    UrbTexts() = default;
+    // count texts of width bytes, one every stride bytes from offset (checked by the caller).
+    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count, std::size_t width,
+             std::size_t stride);
+    // Texts that each follow a two-byte length, at the offsets given (checked by the caller).
+    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts);
+    std::size_t size() const { return starts_.empty() ? count_ : starts_.size(); }
     std::string operator[](std::size_t k) const;  // UTF-8
-    std::string_view stored(std::size_t k) const {
-        return std::string_view(bytes_).substr(starts_[k], starts_[k + 1] - starts_[k]);
-    }
+    std::string_view stored(std::size_t k) const;
 
 private:
-    std::string bytes_;
-    std::vector<std::size_t> starts_{0};
+    std::shared_ptr<const platform::MappedFile> file_;
+    std::size_t offset_ = 0, count_ = 0, width_ = 0, stride_ = 0;
+    std::vector<std::size_t> starts_;  // of each text's length; empty for texts of one width
 };
 
 // The in-memory tables, with what loading puts in them. Every id in them has been checked.
@@ -145,11 +151,11 @@ struct UrbReactionEntry {
     std::vector<std::unique_ptr<TReactionData>> records;
 };
 
-// The structure entries of an index held in memory, for the fragment search: it decodes its
-// candidates here, from several threads at once.
+// The structure entries of an index in memory, for the fragment search: it decodes its candidates
+// here, from several threads at once, where the mapped file holds them.
 class UrbStructureEntries {
 public:
-    UrbStructureEntries(std::vector<std::byte> section, const std::vector<UrbStructureRecord>& records, std::string source);
+    UrbStructureEntries(std::span<const std::byte> section, const std::vector<UrbStructureRecord>& records, std::string source);
 
     std::int32_t count() const { return static_cast<std::int32_t>(records_.size()); }
     // The molecule record of the structure into molecule, atoms and bonds as UrbFile::readStructure
@@ -157,20 +163,26 @@ public:
     // name's length is checked, the name is not read). Const: threads may share one.
     void readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const;
 
+    // The identifiers of the record (InChIKey, weight, five screen words) as UrbFile::readIdentifiers
+    // reads them.
+    core::TSimpleMolecule::TRecordIdentifiers readIdentifiers(std::int32_t structureId) const;
+
 private:
-    std::vector<std::byte> section_;  // the structure section, from its start to the last entry's end
+    std::span<const std::byte> entry(std::int32_t structureId) const;
+    std::span<const std::byte> section_;  // the structure section, from its start to the last entry's end
     const std::vector<UrbStructureRecord>& records_;
     std::string source_;
 };
 
 class UrbFile {
 public:
-    // Opens the file read-only and loads its tables. UrbFileError for a file that is not a formula
-    // index, is damaged, or has a version other than 8; EInOutError of the file stream when it
-    // cannot be opened.
+    // Maps the file read-only and loads its tables. UrbFileError for a file that is not a formula
+    // index, is damaged, or has a version other than 8; EInOutError naming the file when it cannot
+    // be opened.
     explicit UrbFile(const std::filesystem::path& fileName);
-    // The same over any stream (tests, fuzzing); source names it in details.
+    // The same over the bytes of any stream, read whole (tests, fuzzing); source names it in details.
     UrbFile(std::unique_ptr<platform::Stream> stream, std::string source);
+    UrbFile(std::shared_ptr<const platform::MappedFile> bytes, std::string source);
     ~UrbFile();
     UrbFile(const UrbFile&) = delete;
     UrbFile& operator=(const UrbFile&) = delete;
@@ -193,7 +205,7 @@ public:
     std::string structureName(std::int32_t structureId) const;        // from the names table
     const UrbTerm& term(std::int32_t termIndex) const;
 
-    // ---- lazy reads: each seeks in the open file; data that breaks its entry raises UrbFileError ----
+    // ---- lazy reads from the mapped file; data that breaks its entry raises UrbFileError ----
 
     // Structure entry: the molecule (versioned record, with connection table and formula) into the
     // caller's molecule of whatever kind, and the display name ("systematic|trivial"), which also
@@ -207,8 +219,8 @@ public:
     core::TSimpleMolecule::TRecordIdentifiers readIdentifiers(std::int32_t structureId);
     // The raw bytes of the structure entry (record and display name).
     std::vector<std::byte> structureEntryBytes(std::int32_t structureId);
-    // Every structure entry, read with one read on the first call and kept.
-    const UrbStructureEntries& structureEntries();
+    // Every structure entry, where the file holds them.
+    const UrbStructureEntries& structureEntries() const { return *structureEntries_; }
 
     UrbBibliography readBibliography(std::int32_t referenceId);
     // The participant list and reaction records of the reference (no caching here).
@@ -222,8 +234,10 @@ private:
     void load();
     [[noreturn]] void damaged(const std::string& detail) const;
     std::pair<std::uint64_t, std::uint64_t> structureEntryRange(std::int32_t structureId) const;
+    // The file's bytes from offset (checked by the loader) to its end.
+    platform::SpanStream from(std::uint64_t offset) const;
 
-    std::unique_ptr<platform::Stream> fStreamFile;
+    std::shared_ptr<const platform::MappedFile> bytes_;
     std::string source_;
     UrbTables tables_;
     std::unique_ptr<UrbStructureEntries> structureEntries_;

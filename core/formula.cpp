@@ -1,6 +1,7 @@
 #include "core/formula.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -79,10 +80,20 @@ Outcome parseLeniently(std::string& text, TFormula& raw) {
 
 // Case-sensitive symbols of codes 1..202: those of two characters first, then those of one.
 Outcome parseSymbols(std::string& text, TFormula& raw) {
+    // A symbol whose first character the text lacks cannot be found in it: most of the two hundred
+    // symbols are passed over without a search (a formula search parses every formula of an index).
+    // Taking symbols only removes characters, so the set made at the start stays a superset.
+    static const std::array<std::string_view, kLastFormulaCode + 1> symbols = [] {
+        std::array<std::string_view, kLastFormulaCode + 1> all{};
+        for (int code = 1; code <= kLastFormulaCode; ++code) all[static_cast<std::size_t>(code)] = symbolOf(code);
+        return all;
+    }();
+    std::array<bool, 256> present{};
+    for (const char c : text) present[static_cast<unsigned char>(c)] = true;
     for (const std::size_t length : {std::size_t{2}, std::size_t{1}})
         for (int code = 1; code <= kLastFormulaCode; ++code) {
-            const std::string_view symbol = symbolOf(code);
-            if (symbol.size() != length) continue;
+            const std::string_view symbol = symbols[static_cast<std::size_t>(code)];
+            if (symbol.size() != length || !present[static_cast<unsigned char>(symbol.front())]) continue;
             if (takeSymbol(text, symbol, code, raw) == Outcome::TooManyAtoms) return Outcome::TooManyAtoms;
         }
     return Outcome::Done;

@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::FingerprintCacheKey key{1, 2, 3};
     if (size >= 26)
         key = {little(bytes, 6, 8), static_cast<std::int64_t>(little(bytes, 14, 8)), static_cast<std::uint32_t>(little(bytes, 22, 4))};
-    const auto prints = app::readFingerprintCache(bytes, key);
-    if (!prints) return 0;
-    const auto written = app::writeFingerprintCache(key, *prints);
+    const auto contents = app::readFingerprintCache(bytes, key);
+    if (!contents) return 0;
+    const auto written = app::writeFingerprintCache(key, contents->prints, contents->screens);
     if (written.size() != size || !std::equal(written.begin(), written.end(), bytes.begin())) std::abort();
     return 0;
 }

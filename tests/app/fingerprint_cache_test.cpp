@@ -17,20 +17,31 @@ using geometry::PathFingerprint;
 
 const FingerprintCacheKey kKey{123456, 987654321, 2};
 
-std::vector<PathFingerprint> twoPrints() {
-    std::vector<PathFingerprint> prints(2);
-    prints[0].fill(0x0123456789ABCDEFull);
-    prints[1][15] = 42;
-    return prints;
+FingerprintCacheContents twoStructures() {
+    FingerprintCacheContents contents{std::vector<PathFingerprint>(2), std::vector<geometry::ScreenWords>(2)};
+    contents.prints[0].fill(0x0123456789ABCDEFull);
+    contents.prints[1][15] = 42;
+    contents.screens[0] = {1, 2, 3, 4, 0x80000000u};
+    contents.screens[1].fill(0xFEDCBA98u);
+    return contents;
+}
+
+std::vector<std::byte> written(const FingerprintCacheKey& key, const FingerprintCacheContents& contents) {
+    return writeFingerprintCache(key, contents.prints, contents.screens);
 }
 
 TEST(FingerprintCache, ReadsBackWhatItWrote) {
-    const auto bytes = writeFingerprintCache(kKey, twoPrints());
-    EXPECT_EQ(readFingerprintCache(bytes, kKey), twoPrints());
+    const auto bytes = written(kKey, twoStructures());
+    EXPECT_EQ(readFingerprintCache(bytes, kKey), twoStructures());
+    // Mapped, the table decodes each structure where the bytes lie.
+    const auto table = FingerprintTable::of(platform::MappedFile::holding(bytes), kKey);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->fingerprint(1), twoStructures().prints[1]);
+    EXPECT_EQ(table->screens(0), twoStructures().screens[0]);
 }
 
 TEST(FingerprintCache, AnythingButAWholeFileOfTheSameIndexIsRefused) {
-    const std::vector<std::byte> whole = writeFingerprintCache(kKey, twoPrints());
+    const std::vector<std::byte> whole = written(kKey, twoStructures());
     struct Case {
         const char* name;
         std::vector<std::byte> bytes;
@@ -50,7 +61,8 @@ TEST(FingerprintCache, AnythingButAWholeFileOfTheSameIndexIsRefused) {
         {"wrong magic", patched(0, std::byte{0}), kKey},
         {"another layout", patched(4, std::byte{9}), kKey},
         {"a count beyond the bytes", patched(22, std::byte{0xFF}), {123456, 987654321, 255}},
-        {"bytes after the last fingerprint", longer, kKey},
+        {"bytes after the last screens", longer, kKey},
+        {"the layout of fingerprints alone", writeFingerprintCache(kKey, twoStructures().prints, {}), kKey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,16 +99,19 @@ TEST_F(FingerprintCacheOfAnIndex, IsUsedWhileItFitsTheIndexAndBuiltAgainAfter) {
     ASSERT_FALSE(hits.empty());
     const auto cacheFile = fingerprintCacheFile(index_);
     const auto bytes = platform::readWholeFile(cacheFile);
-    const auto key = fingerprintCacheKey(index_, static_cast<std::uint32_t>((bytes.size() - 26) / 128));
+    const auto key = fingerprintCacheKey(index_, static_cast<std::uint32_t>((bytes.size() - 26) / (128 + 20)));
     ASSERT_TRUE(key);
-    ASSERT_TRUE(readFingerprintCache(bytes, *key));
+    const auto cached = readFingerprintCache(bytes, *key);
+    ASSERT_TRUE(cached);
 
-    platform::writeFileAtomically(cacheFile, writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures)));
+    // Empty fingerprints beside the true screens: nothing passes.
+    platform::writeFileAtomically(cacheFile,
+                                  writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures), cached->screens));
     EXPECT_TRUE(benzeneHits().empty());
 
     std::filesystem::last_write_time(index_, std::filesystem::last_write_time(index_) + std::chrono::seconds(5));
     EXPECT_EQ(benzeneHits(), hits);
-    EXPECT_NE(platform::readWholeFile(cacheFile), writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures)));
+    EXPECT_EQ(readFingerprintCache(platform::readWholeFile(cacheFile), *fingerprintCacheKey(index_, key->structures)), cached);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The name search answers from its trigram index exactly what a scan of every name answers: over the
-// names of the sample compounds, for fragments of names and for odd fragments that no trigram
-// covers or that no name can hold.
+// The name search, which compares the names as the file stores them, answers exactly what a scan of
+// every name converted to UTF-8 answers: over the names of the sample compounds, for fragments of
+// names and for odd fragments (cut characters, characters outside the code page) that no name can hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +40,8 @@ TEST(NameSearch, FindsWhatAScanOfEveryNameFinds) {
     auto engine = sampleIndex();
     std::string longest;
     std::vector<std::string> fragments = {"", "а", "Я", "x", "1", "-", "|", " ", "ол", "ОЛ", "бензол", "БеНзОл",
-                                          "спирт", "(R)-", "кислота", "ё", "zzz", "ещёщ", "ol", "ane"};
+                                          "спирт", "(R)-", "кислота", "ё", "zzz", "ещёщ", "ol", "ane",
+                                          "\xD0", "ѐ", "α", "ў", "Ё"};
     for (std::int32_t s = 1; s <= engine->file().structureCount(); ++s) {
         const std::string name = engine->file().structureName(s);
         if (name.size() > longest.size()) longest = name;

@@ -1,0 +1,48 @@
+#include "platform/mapped_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/errors.h"
+#include "platform/scope_exit.h"
+#include "platform/stream.h"
+
+namespace platform {
+
+std::shared_ptr<const MappedFile> MappedFile::open(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+    const ScopeExit closing([&] { ::close(descriptor); });
+    std::shared_ptr<MappedFile> file(new MappedFile);
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (mapping != MAP_FAILED) {
+            file->mapping_ = mapping;
+            file->mappedSize_ = size;
+            file->bytes_ = std::span(static_cast<const std::byte*>(mapping), size);
+            return file;
+        }
+    }
+    file->held_ = readWholeFile(path);
+    file->bytes_ = file->held_;
+    return file;
+}
+
+std::shared_ptr<const MappedFile> MappedFile::holding(std::vector<std::byte> bytes) {
+    std::shared_ptr<MappedFile> file(new MappedFile);
+    file->held_ = std::move(bytes);
+    file->bytes_ = file->held_;
+    return file;
+}
+
+MappedFile::~MappedFile() {
+    if (mapping_ != nullptr) munmap(mapping_, mappedSize_);
+}
+
+}  // namespace platform

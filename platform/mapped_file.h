@@ -1,0 +1,34 @@
+#pragma once
+// A file's bytes in memory, read-only, mapped rather than read: a reader that needs a few records
+// of a large file pays only for the pages it touches, and processes that open one file share its
+// pages. Bytes that are not a file (a stream's, a test's) are held in the same shape.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+class MappedFile {
+public:
+    // The file mapped, or read whole where it cannot be mapped (an empty file, a pipe). EInOutError
+    // naming the file, as FileStream raises it, when it cannot be opened.
+    static std::shared_ptr<const MappedFile> open(const std::filesystem::path& path);
+    static std::shared_ptr<const MappedFile> holding(std::vector<std::byte> bytes);
+
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::span<const std::byte> bytes() const { return bytes_; }
+
+private:
+    MappedFile() = default;
+    void* mapping_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    std::vector<std::byte> held_;
+    std::span<const std::byte> bytes_;
+};
+
+}  // namespace platform

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "core/molecule.h"
 #include "core/text_file.h"
+#include "platform/atomic_file.h"
 #include "tests/app/urb_fixture.h"
 
 namespace app {
@@ -216,6 +218,44 @@ TEST(UrbFile, EveryTruncationOfTheTablesIsRefused) {
         std::vector<std::byte> cut(golden.bytes().begin(), golden.bytes().begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_THROW(open(cut), UrbFileError) << "cut after " << n << " bytes";
     }
+}
+
+// Opened by name the file is mapped: a cut or damaged file on disk is refused as the same bytes in
+// a stream are, with the damaged-index message, and an empty file too; the entries of a whole one
+// read as from a stream.
+TEST(UrbFile, AMappedFileIsRefusedOrReadAsItsBytesAre) {
+    const std::filesystem::path folder = ::testing::TempDir() + "/urb_file_mapped";
+    std::filesystem::create_directories(folder);
+    const IndexBytes golden = goldenIndex().file;
+    const auto written = [&](std::span<const std::byte> bytes) {
+        const auto file = folder / "index.urb";
+        platform::writeFileAtomically(file, bytes);
+        return file;
+    };
+    const std::size_t tablesEnd = golden.at("tables end");
+    for (const std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{24}, tablesEnd / 2, tablesEnd - 1}) {
+        try {
+            UrbFile file(written(std::span(golden.bytes()).first(n)));
+            ADD_FAILURE() << "accepted when cut after " << n << " bytes";
+        } catch (const UrbFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Данные не являются формульным указателем или запорчен файл") << n;
+        }
+    }
+    IndexBytes damaged = goldenIndex().file;
+    damaged.patch32(damaged.at("structure 3 end"), 1 << 24);
+    EXPECT_THROW(UrbFile{written(damaged.bytes())}, UrbFileError);
+
+    UrbFile mapped(written(golden.bytes()));
+    UrbFile streamed = open(golden.bytes());
+    ASSERT_EQ(mapped.structureCount(), streamed.structureCount());
+    for (std::int32_t s = 1; s <= mapped.structureCount(); ++s) {
+        EXPECT_EQ(mapped.structureEntryBytes(s), streamed.structureEntryBytes(s));
+        EXPECT_EQ(mapped.structureName(s), streamed.structureName(s));
+        EXPECT_EQ(mapped.inChIKey(s), streamed.inChIKey(s));
+    }
+    EXPECT_EQ(mapped.readBibliography(2).description, streamed.readBibliography(2).description);
+    EXPECT_EQ(mapped.getTermComment(4), streamed.getTermComment(4));
+    EXPECT_THROW(UrbFile{folder / "missing.urb"}, platform::EInOutError);
 }
 
 TEST(UrbFile, DamagedEntriesAreRefusedWhenRead) {

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "core/chem_codes.h"
+#include "core/metal_rings.h"
 #include "core/molecule.h"
 
 namespace core {
@@ -346,6 +348,26 @@ void TSimpleMolecule::CalculateStereo() {
         if (!either) AnalizeZE(static_cast<std::uint16_t>(b), c, &bk);
         FBond.SetStereo(b, c == kSameSide ? kStoredZ : c == kOppositeSide ? kStoredE : 0);
     }
+}
+
+bool inRingWithoutMetals(const TSimpleMolecule& mol, const TBondConnection& bk, std::uint32_t bond) {
+    if (bond < 1 || bond > mol.nBonds()) return false;
+    const std::uint32_t from = mol.bonds().GetAtomNumber(bond, 1), to = mol.bonds().GetAtomNumber(bond, 2);
+    std::vector<bool> seen(std::size_t{mol.nAtoms()} + 1, false);
+    std::vector<std::uint32_t> queue{from};
+    seen[from] = true;
+    for (std::size_t k = 0; k < queue.size(); ++k)
+        for (int j = 1; j <= bk.GetNB(queue[k]); ++j) {
+            const std::uint32_t other = bk.GetBN(queue[k], j);
+            const std::uint32_t next = mol.bonds().getOppositeAtomNo(other, static_cast<std::uint16_t>(queue[k]));
+            if (other == bond || next == 0 || next > mol.nAtoms() || seen[next] ||
+                TAtomArray::IsMetall(mol.atoms().GetPeriodicPosition(next)))
+                continue;
+            if (next == to) return true;
+            seen[next] = true;
+            queue.push_back(next);
+        }
+    return false;
 }
 
 }  // namespace core

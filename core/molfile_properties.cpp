@@ -7,6 +7,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/metal_rings.h"
 #include "core/groups_library.h"
 #include "core/molfile_reader.h"
 #include "core/string_list.h"
@@ -312,8 +313,8 @@ void MolfileReader::normaliseValences() {
 
 // A double bond marked "either" in the file is drawn with an either bond at one of its ends; where
 // no neighbouring bond can carry one (each leads to another double bond, as between two carbonyls)
-// the mark stays on the double bond. In a ring of fewer than eight atoms it has no geometry to leave
-// open.
+// the mark stays on the double bond. In a ring of fewer than eight atoms (other than through a
+// metal) it has no geometry to leave open.
 void MolfileReader::placeEitherBonds() {
     constexpr int kSmallestOpenRing = 8;  // bonds
     bool anyEither = false;
@@ -327,13 +328,14 @@ void MolfileReader::placeEitherBonds() {
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
         const TSingleBond bond = mol_.bonds().GetData(b);
         if (bond.TB != kDoubleBond || bond.BStereo != 3) continue;
-        if (inRing(bond.DB) && smallestRingBonds(bond.DB) < kSmallestOpenRing) {
-            mol_.bonds().SetStereo(b, 0);
-            continue;
-        }
         if (!table) {
             table.emplace();
             mol_.DefineBondConnection(*table);
+        }
+        // A ring only through a metal is none to the standard InChI.
+        if (inRing(bond.DB) && smallestRingBonds(bond.DB) < kSmallestOpenRing && inRingWithoutMetals(mol_, *table, b)) {
+            mol_.bonds().SetStereo(b, 0);
+            continue;
         }
         const auto hasEither = [&](std::uint32_t atom) {
             for (int k = 1; k <= table->GetNB(atom); ++k)

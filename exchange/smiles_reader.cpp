@@ -11,6 +11,7 @@
 #include "core/atom_array.h"
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
+#include "core/metal_rings.h"
 #include "core/wedge_choice.h"
 #include "geometry/fine_redraw.h"
 #include "geometry/layout_helpers.h"
@@ -561,7 +562,8 @@ void openUnmarkedDoubleBonds(TSimpleMolecule& mol, const std::vector<SmilesAtom>
     };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const int cyclic = mol.bonds().GetCyclic(b);
-        if (mol.bonds().GetBondType(b) != kDoubleBond || (inRing(cyclic) && smallestRingBonds(cyclic) < kSmallestOpenRing))
+        if (mol.bonds().GetBondType(b) != kDoubleBond ||
+            (inRing(cyclic) && smallestRingBonds(cyclic) < kSmallestOpenRing && core::inRingWithoutMetals(mol, bonds.table, b)))
             continue;
         bool marked1 = false, marked2 = false;
         if (!endCanCarry(mol.bonds().GetAtomNumber(b, 1), b, marked1) ||

@@ -96,6 +96,8 @@ TEST_F(StereoKeys, DoubleBondsKeepWhatTheTextSays) {
         {"C1CCCCC=CCCC1", "UCIYGNATMHQYCT-UHFFFAOYSA-N"},  // cyclodecene
         {"CC(C)=NO", "PXAJQJMDEXJWFB-UHFFFAOYSA-N"},       // no geometry to leave open
         {"C/C=C/C=NO", "UKWWWNDNBRTZFR-AKNWTJOFSA-N"},     // one bond marked, the other open
+        // The C=N of a chelate lies in rings only through the metal, whose bonds the InChI cuts.
+        {"C1C[N+]2=CC3=CC=CC=C3O[Cu]24OC5=CC=CC=C5C=[N+]14", "GJGIBOGWHIWJAC-UHFFFAOYSA-L"},
     };
     for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
 }

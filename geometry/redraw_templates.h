@@ -7,7 +7,9 @@
 
 namespace geometry {
 
-enum class RedrawTemplateKind { Bridged, Cage, Macrocycle, Fullerene };
+// Perspective: a cage drawn as chemists draw it in perspective, with crossings, for substituents that
+// no drawing without crossings leaves room for (a cube substituted at both ends of a body diagonal).
+enum class RedrawTemplateKind { Bridged, Cage, Macrocycle, Fullerene, Perspective };
 
 struct RedrawTemplateEntry {
     std::string_view name;

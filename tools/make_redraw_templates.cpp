@@ -1,9 +1,11 @@
 // make-redraw-templates OUTPUT.cpp: authors the table of built-in ring-system templates. Each skeleton
-// is given as its bonds and, where a drawing is known to work, its hand-placed atoms; otherwise one of
-// its rings is laid out as a regular polygon around the rest, which sits at the mean of its
-// neighbours (a drawing without crossings for every skeleton that has one with that ring outside).
-// The template fit then pulls the seed towards unit bonds and 120-degree angles; the best drawing
-// that passes the template checks is written, and a skeleton without one fails the run.
+// is given as its bonds (or as the SMILES of a molecule it comes from) and, where a drawing is known to
+// work, its hand-placed atoms; otherwise each of its rings in turn is laid out as a regular polygon
+// around the rest, which sits at the mean of its neighbours (a drawing without crossings for every
+// skeleton that has one with that ring outside). Each drawing is then relaxed towards unit bonds, room
+// between atoms and open angles without adding crossings; the best drawings that pass the template
+// checks are written, one for each set of atoms they leave room for, and a skeleton without one fails
+// the run.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,7 +13,6 @@
 #include <iostream>
 #include <map>
 #include <numbers>
-#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -124,6 +125,20 @@ Seed paracyclophane(int n) {
     return seed;
 }
 
+// The cube as chemists draw it: the front face, and the back face behind it up and to the right.
+// Every drawing without crossings has one face inside, so one end of each body diagonal has no room
+// for a substituent; in this one only the front corner and the back corner nearest the middle are
+// inside, and 1,4-disubstituted cubanes fit.
+Seed cubeInPerspective() {
+    Seed seed = SkeletonBuilder("cubane in perspective", RedrawTemplateKind::Perspective)
+                    .ring(1, 4).ring(5, 8).bond(1, 5).bond(2, 6).bond(3, 7).bond(4, 8).done();
+    const PlaneVector front[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, behind{0.55, 0.45};
+    seed.placed.assign(9, {});
+    for (int i = 0; i < 4; ++i) seed.placed[1 + i] = front[i], seed.placed[5 + i] = front[i] + behind;
+    seed.drawings = 1;
+    return seed;
+}
+
 // The fullerene C60: the truncated icosahedron's vertices (even permutations of (0, +-1, +-3f),
 // (+-1, +-(2 + f), +-2f), (+-f, +-2, +-f^3)), bonded at distance 2.
 Seed fullerene() {
@@ -218,7 +233,8 @@ std::vector<Seed> seeds() {
     for (auto [p, q, r] : {std::array{2, 1, 1}, {2, 2, 1}, {2, 2, 2}, {3, 1, 1}, {3, 2, 1}, {3, 2, 2}, {3, 3, 1},
                            {3, 3, 2}, {3, 3, 3}, {4, 1, 1}, {4, 2, 1}, {4, 2, 2}, {4, 3, 1}, {4, 3, 2}, {4, 3, 3},
                            {4, 4, 1}, {4, 4, 2}, {4, 4, 3}, {4, 4, 4}, {5, 1, 1}, {5, 2, 1}, {5, 2, 2}, {5, 3, 1},
-                           {5, 3, 2}, {5, 3, 3}, {5, 4, 1}, {5, 5, 1}, {6, 2, 1}, {6, 3, 1}, {6, 2, 2}, {7, 3, 1}})
+                           {5, 3, 2}, {5, 3, 3}, {5, 4, 1}, {5, 4, 2}, {5, 4, 3}, {5, 5, 1}, {5, 5, 2}, {6, 2, 1},
+                           {6, 3, 1}, {6, 2, 2}, {6, 3, 2}, {6, 4, 1}, {7, 3, 1}})
         out.push_back(bicycle(p, q, r));
     const std::pair<const char*, const char*> small[] = {
         {"adamantane", "C1C2CC3CC1CC(C2)C3"},
@@ -233,7 +249,7 @@ std::vector<Seed> seeds() {
         {"pentaprismane", "C12C3C4C5C1C6C2C3C4C56"},
         {"hexaprismane", "C12C3C4C5C6C1C7C2C3C4C5C67"},
         {"tricyclo[2.2.1.0(2,6)]heptane", "C1C2CC3C1C3C2"},
-        {"quadricyclane", "C12C3C4C1C5C2C3C45"},
+        {"quadricyclane", "C1C2C3C2C4C1C34"},
         {"tricyclo[3.3.0.0(3,7)]octane", "C1C2CC3C1CC3C2"},
         {"brendane", "C1CC2C3CC1CC3C2"},
         {"brexane", "C1CC2CC1C3CC2C3"},
@@ -243,18 +259,20 @@ std::vector<Seed> seeds() {
         {"tricyclo[6.2.1.0(2,7)]undecane", "C1CCC2C(C1)C3CCC2C3"},
         {"tricyclo[6.2.2.0(2,7)]dodecane", "C1CCC2C(C1)C3CCC2CC3"},
         {"tricyclo[5.3.1.1(2,6)]dodecane", "C1CC2CC(C1)C3CCCC2C3"},
-        {"tricyclo[4.3.1.1(3,8)]undecane", "C1C2CC3CC1CC(C2)CC3"},
         {"cedrane", "C1CC2CC3CCC2(C1)CC3"},
         {"longifolane", "CC1CCCC2CC3CC1C2CC3"},
         {"scopine", "CN1C2CC(O)CC1C3OC23"},
         {"cytisine", "O=C1C=CC=C2N1CC3CNCC2C3"},
-        {"benzonorbornene", "C1CC2CC1C3=CC=CC=C23"},
-        {"benzobicyclo[2.2.2]octene", "C1CC2CCC1C3=CC=CC=C23"},
+        {"tricyclo[3.2.1.0(2,4)]octane", "C1CC2CC1C3CC23"},
     };
     for (const auto& [name, smiles] : small) out.push_back(fromSmiles(name, K::Bridged, smiles));
+    out.push_back(cubeInPerspective());
     const std::pair<const char*, const char*> large[] = {
         {"9,10-methanoanthracene", "C1C2C3=CC=CC=C3C1C4=CC=CC=C24"},
         {"9,10-ethanoanthracene", "C1CC2C3=CC=CC=C3C1C4=CC=CC=C24"},
+        {"tetracyclo[6.2.1.1(3,6).0(2,7)]dodecane", "C1CC2CC1C3C4CCC(C4)C23"},
+        {"dizocilpine", "CC12C3=CC=CC=C3CC(N1)C4=CC=CC=C24"},
+        {"varenicline", "C1C2CNCC1C3=CC4=NC=CN=C4C=C23"},
         {"taxane", "C1CCC2CC3CCCC(C1)C3CCC2"},
         {"gibbane", "C1CCC2C(C1)CC3C2CCC4CC3C4"},
         {"artemisinin", "CC1CCC2C(C(=O)OC3C24C1CCC(O3)(OO4)C)C"},
@@ -265,12 +283,14 @@ std::vector<Seed> seeds() {
         {"kaurane", "C1CCC2C(C1)CCC3C2CCC4CC3CC4"},
         {"atisane", "C1CCC2C(C1)CCC34C2CCC(C3)CC4"},
         {"4,5-epoxymorphinan", "CN1CCC23C4C1CC5=C2C(=C(C=C5)O)OC3C(C=C4)O"},
+        {"6,14-ethanomorphinan", "CC(C)(C)C(C)(O)C1CC23CCC1(OC)C4OC5=C(O)C=CC6=C5C34CCN(C)C2C6"},
         {"triamantane", "C1C2CC3C4C1C5C6C4CC7CC6CC(C7)C5C3C2"},
         {"ibogamine", "CCC1CC2CC3C1N(C2)CCC4=C3NC5=CC=CC=C45"},
         {"strychnine", "O=C7N2c1ccccc1C64C2C3C(OCC=C5C3CC6N(CC4)C5)C7"},
         {"[2.2]metacyclophane", "C1CC2=CC(=CC=C2)CCC3=CC1=CC=C3"},
         {"porphine", "C1=CC2=CC3=CC=C(N3)C=C4C=CC(=N4)C=C5C=CC(=N5)C=C1N2"},
         {"corrin", "C1CC2=NC1=CC3=NC(CC3)=CC4=NC(CC4)=CC5=NC2CC5"},
+        {"dibenzo-18-crown-6", "C1COc2ccccc2OCCOCCOc3ccccc3OCCO1"},
         {"calix[4]arene", "C1C2=CC=CC(=C2)CC3=CC=CC(=C3)CC4=CC=CC(=C4)CC5=CC=CC1=C5"},
         {"cryptand[2.1.1]", "N12CCOCCOCCN(CCOCC1)CCOCC2"},
         {"cryptand[2.2.1]", "N12CCOCCOCCN(CCOCCOCC1)CCOCC2"},
@@ -666,6 +686,7 @@ std::string kindName(RedrawTemplateKind kind) {
         case RedrawTemplateKind::Cage: return "Cage";
         case RedrawTemplateKind::Macrocycle: return "Macrocycle";
         case RedrawTemplateKind::Fullerene: return "Fullerene";
+        case RedrawTemplateKind::Perspective: return "Perspective";
     }
     return "Bridged";
 }

@@ -34,6 +34,8 @@ constexpr double kLengthTolerance = 0.10;
 // the pentagon in the middle to the one around everything.
 constexpr double kCageShortest = 0.55, kCageLongest = 1.8;
 constexpr double kFullereneShortest = 0.5, kFullereneLongest = 4.5;
+// A drawing in perspective crosses no more bonds than the cube's (two).
+constexpr int kPerspectiveCrossings = 2;
 // No two atoms that are not bonded closer than half a bond, in any kind.
 constexpr double kNearest = 0.5;
 
@@ -41,7 +43,8 @@ bool allowedLength(double length, geometry::RedrawTemplateKind kind) {
     switch (kind) {
         case geometry::RedrawTemplateKind::Bridged:
         case geometry::RedrawTemplateKind::Macrocycle: return std::fabs(length - 1.0) <= kLengthTolerance;
-        case geometry::RedrawTemplateKind::Cage: return length >= kCageShortest && length <= kCageLongest;
+        case geometry::RedrawTemplateKind::Cage:
+        case geometry::RedrawTemplateKind::Perspective: return length >= kCageShortest && length <= kCageLongest;
         case geometry::RedrawTemplateKind::Fullerene: return length >= kFullereneShortest && length <= kFullereneLongest;
     }
     return false;
@@ -75,7 +78,9 @@ std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geome
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a)
         core::placeAtom(skeleton.atoms(), a, core::atomPosition(skeleton.atoms(), a) * (1.0 / mean));
     const int crossings = countTemplateCrossings(skeleton);
-    if (crossings > 0) problems.push_back(std::to_string(crossings) + " crossings");
+    if (crossings > 0 && kind != geometry::RedrawTemplateKind::Perspective)
+        problems.push_back(std::to_string(crossings) + " crossings");
+    if (crossings > kPerspectiveCrossings) problems.push_back(std::to_string(crossings) + " crossings in perspective");
     for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b)
         if (!allowedLength(skeleton.BondLength(b), kind))
             problems.push_back("bond " + std::to_string(b) + " has length " + std::to_string(skeleton.BondLength(b)));

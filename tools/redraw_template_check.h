@@ -15,7 +15,8 @@ int countTemplateCrossings(const core::TSimpleMolecule& skeleton);
 // The problems of a drawn skeleton, none when it is fit for the table: ringCount independent rings,
 // no crossings, no two atoms that are not bonded closer than half the mean bond, and bonds within a
 // tenth of the mean. Cages, which have no drawing without crossings whose bonds are all equal, keep
-// their bonds within 0.55 to 1.8 of the mean; the fullerene's within 0.5 to 4.5. The skeleton is
+// their bonds within 0.55 to 1.8 of the mean, as do drawings in perspective, which may cross two
+// bonds; the fullerene's within 0.5 to 4.5. The skeleton is
 // rescaled to unit mean bond length.
 std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind,
                                           int ringCount);

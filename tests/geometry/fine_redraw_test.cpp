@@ -235,7 +235,9 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
 // Bridged systems, cages and macrocycles laid out around the built-in templates: no two atoms closer
 // than half a bond, the bonds of a bridged system or a ring within a tenth of the mean, those of a
 // cage within the bounds its template allows (a squeezed inner bridge at about half the mean bond,
-// the longest about twice it), and the compound unchanged.
+// the longest about twice it), and the compound unchanged. A cube substituted at both ends of a body
+// diagonal has no drawing without crossings that leaves both ends room: it is drawn in perspective,
+// with the two crossings of that drawing.
 TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
     constexpr double kCageShortest = 0.5, kCageLongest = 1.8;
     struct Case {
@@ -243,6 +245,7 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         const char* smiles;
         const char* key;
         bool cage = true;
+        std::int32_t crossings = 0;
     };
     const Case cases[] = {
         {"bicyclo[3.1.1] with both one-atom bridges substituted", "CC1C2CCCC1C2C", "ZDUOILOBWFJEIT-UHFFFAOYSA-N"},
@@ -256,6 +259,8 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         {"quinuclidin-3-ol", "OC1CN2CCC1CC2", "IVLICPVPXWEGCA-UHFFFAOYSA-N"},
         {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N"},
         {"twistane", "C1CC2CC3CCC2CC13", "AEVSQVUUXPSWPL-UHFFFAOYSA-N"},
+        {"1,4-dimethylcubane", "CC12C3C4C1C5C2C3C45C", "VXKZGIBYDXIQRO-UHFFFAOYSA-N", true, 2},
+        {"cubane-1,4-dicarboxylic acid", "OC(=O)C12C3C4C1C5C2C3C45C(=O)O", "JFKXMJUMOJJTCQ-UHFFFAOYSA-N", true, 2},
         {"atropine: a tropane", "CN1C2CCC1CC(C2)OC(=O)C(CO)c3ccccc3", "RKUNBYITZUJHSG-UHFFFAOYSA-N"},
         {"cyclododecane", "C1CCCCCCCCCCC1", "DDTBPAQBQHZRDW-UHFFFAOYSA-N", false},
         {"cyclam", "C1CNCCNCCCNCCNC1", "MDAXKAUIABOHTD-UHFFFAOYSA-N", false},
@@ -270,7 +275,7 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         readSmiles(c.smiles, mol);
         FineRedrawMolecule(mol);
         mol.DefineConn();
-        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
         if (c.cage) {
             const double mean = mol.AverageBondLength();
             for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {

@@ -12,6 +12,7 @@
 #include "core/inchi_requests.h"
 #include "core/text_file.h"
 #include "geometry/drawing/draw_molecule.h"
+#include "geometry/edited_molecule.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
@@ -405,14 +406,21 @@ std::int32_t TFormulaUkazatel::getNStage(std::int32_t idReferat, std::int32_t id
 
 // ---- stored structures ----
 
+std::unique_ptr<core::TSimpleMolecule> TFormulaUkazatel::structureAsShown(std::int32_t strNo, std::string* strName) {
+    auto mol = std::make_unique<core::TSimpleMolecule>();
+    file_->readStructure(strNo, *mol, strName);
+    // Only the copy drawn now is turned; a structure the query does not match stays as stored.
+    if (orientationQuery_) orientationQuery_->renderStructure(*mol);
+    return mol;
+}
+
 std::unique_ptr<platform::Metafile> TFormulaUkazatel::getStructureNameMetafile(std::int32_t strNo, double bmWidth,
                                                                                double bmHeight, std::string& strName) {
     strName.clear();
-    core::TSimpleMolecule mol;
     std::string name;
-    file_->readStructure(strNo, mol, &name);
+    const std::unique_ptr<core::TSimpleMolecule> mol = structureAsShown(strNo, &name);
     strName = name;
-    return drawStructureMetafile(mol, kPictureFontHeight, kPictureOption, kPictureFontScaling, bmHeight, bmWidth);
+    return drawStructureMetafile(*mol, kPictureFontHeight, kPictureOption, kPictureFontScaling, bmHeight, bmWidth);
 }
 
 std::unique_ptr<platform::Metafile> TFormulaUkazatel::getStructureNameImage(std::int32_t strNo, int bmWidth,

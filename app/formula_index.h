@@ -184,7 +184,10 @@ public:
 
     // ---- stored structures (formula_index.cpp) ----
 
-    // The stored structure, width x height inches; strName receives its display name.
+    // The stored structure as the window draws it: after a fragment search, turned (and perhaps
+    // mirrored) to follow the drawing of the query that found it. The stored record is not changed.
+    std::unique_ptr<core::TSimpleMolecule> structureAsShown(std::int32_t strNo, std::string* strName = nullptr);
+    // The structure as shown, width x height inches; strName receives its display name.
     std::unique_ptr<platform::Metafile> getStructureNameMetafile(std::int32_t strNo, double bmWidth, double bmHeight,
                                                                  std::string& strName);
     // The stored structure as a picture of bmWidth x bmHeight pixels on white.
@@ -299,6 +302,9 @@ private:
     std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words, read without fingerprints
     std::optional<FingerprintTable> fingerprints_;                 // [id - 1]; all bits set: record unreadable
     FragmentSearchOptions fragmentOptions_;
+    // The fragment query whose hits the result holds, prepared again from its drawing: structures
+    // are shown as it was drawn. A search that replaces the result, or clearing it, ends it.
+    std::unique_ptr<geometry::TEditedMolecule> orientationQuery_;
 };
 
 }  // namespace app

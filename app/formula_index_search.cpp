@@ -145,6 +145,7 @@ private:
 // ---- the common frame ----
 
 bool TFormulaUkazatel::commitSearch(Results found, bool searchInFound, bool sortFormulas) {
+    if (!searchInFound) orientationQuery_.reset();
     bool result = true;
     std::optional<Results> stored;
     if (searchInFound) {
@@ -226,6 +227,7 @@ bool TFormulaUkazatel::intersectWithStored(Results& found, const Results& stored
 }
 
 void TFormulaUkazatel::clearSearchResuts() {
+    orientationQuery_.reset();
     fFormulaIndexList.clear();
     fStructureIndexList.clear();
     fRefIndexList.clear();
@@ -244,6 +246,7 @@ void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structur
         hits.addStructure(s);
     }
     std::sort(hits.formulas.begin(), hits.formulas.end());
+    orientationQuery_.reset();
     fFormulaIndexList = std::move(hits.formulas);
     fStructureIndexList = std::move(hits.structures);
     fRefIndexList.assign(termRows.begin(), termRows.end());
@@ -445,7 +448,10 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
         }
     fragmentCounts_ = counts;
     if (hits.structures.empty()) return false;
-    return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
+    if (!commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true)) return false;
+    auto orientation = std::make_unique<geometry::TEditedMolecule>();
+    if (prepare(*orientation, drawn)) orientationQuery_ = std::move(orientation);
+    return true;
 }
 
 ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {

@@ -403,9 +403,12 @@ bool TEditedMolecule::renderStructure(TSimpleMolecule& sm) {
     if (mirrorDeviation < deviation) {
         sm.MoleculeCopy(&mirror);
         sm.DefineConn();
+        cosines.swap(mirrorCosines);
         mean = mirrorMean;
         sine = mirrorSine;
     }
+    // A match of one atom gives no direction: a mean cosine of 0 would turn the structure by 90 degrees.
+    if (cosines.empty()) return true;
     const double c = std::clamp(mean, -1.0, 1.0);
     const double s = std::copysign(std::sqrt(1 - c * c), sine);
     for (std::uint32_t a = 1; a <= sm.nAtoms(); ++a) {

@@ -381,6 +381,75 @@ TEST_F(MainWindow, FragmentDrawnInTheEditorFindsEveryBenzeneRing) {
     EXPECT_EQ(captions(*window.treeModel()).size(), 6u);
 }
 
+// The atoms of a molecule moved to their centroid and scaled to unit spread.
+std::vector<std::pair<double, double>> normalisedAtoms(const core::TSimpleMolecule& mol) {
+    std::vector<std::pair<double, double>> points;
+    double cx = 0, cy = 0, spread = 0;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        points.emplace_back(mol.atoms().GetXCoor(a), mol.atoms().GetYCoor(a));
+        cx += points.back().first, cy += points.back().second;
+    }
+    cx /= points.size(), cy /= points.size();
+    for (auto [x, y] : points) spread += (x - cx) * (x - cx) + (y - cy) * (y - cy);
+    spread = std::sqrt(spread / points.size());
+    for (auto& [x, y] : points) x = (x - cx) / spread, y = (y - cy) / spread;
+    return points;
+}
+
+// How far the furthest atom of a lies from the nearest atom of b, both normalised: 0 when b is a
+// drawn as it is, whatever the scale and place and however a symmetric ring was matched.
+double worstMisfit(const core::TSimpleMolecule& a, const core::TSimpleMolecule& b) {
+    double worst = 0;
+    const auto pb = normalisedAtoms(b);
+    for (auto [ax, ay] : normalisedAtoms(a)) {
+        double nearest = 1e9;
+        for (auto [bx, by] : pb) nearest = std::min(nearest, std::hypot(ax - bx, ay - by));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
+
+TEST_F(MainWindow, AFragmentHitIsShownAsTheQueryWasDrawn) {
+    TFormFormula& window = openFixture();
+    constexpr std::int32_t kPhenylpropanol = 6;
+    core::TSimpleMolecule stored;
+    window.engine()->file().readStructure(kPhenylpropanol, stored);
+    // Before any fragment search the structure is shown as stored.
+    EXPECT_LT(worstMisfit(*window.engine()->structureAsShown(kPhenylpropanol), stored), 1e-9);
+
+    // The query: the structure's own drawing, mirrored and turned by 120 degrees.
+    std::shared_ptr<core::TSimpleMolecule> query = fixtureMolecule(kPhenylpropanol);
+    for (std::uint32_t a = 1; a <= query->nAtoms(); ++a) {
+        const double x = -query->atoms().GetXCoor(a), y = query->atoms().GetYCoor(a);
+        query->atoms().SetXCoor(a, x * std::cos(2.0944) - y * std::sin(2.0944));
+        query->atoms().SetYCoor(a, x * std::sin(2.0944) + y * std::cos(2.0944));
+    }
+    ASSERT_GT(worstMisfit(*query, stored), 0.5) << "the query must be drawn otherwise than the structure";
+    drawInEditor_ = [query](editor::forms::TFormSEDialog& dialog) {
+        dialog.SetMolecule(query->Structure());
+        EXPECT_FALSE(platform::qt::testing::isBlank(platform::qt::testing::screenshot(dialog, "quorvex_fragment_query_turned")));
+        drawing::ok(dialog);
+    };
+    window.SpeedFragmentSearchClick();
+    EXPECT_EQ(lastMessage(), "Найдено 1 молекулярных формул и 1 структур.");
+    select(node(node({}, "C9H12O"), "1-Фенилпропанол-1"));
+    EXPECT_EQ(window.shownStructure(), kPhenylpropanol);
+    screenshot("fragment_hit_turned");
+    EXPECT_LT(worstMisfit(*window.engine()->structureAsShown(kPhenylpropanol), *query), 0.01);
+    // Only the copy shown is turned: the stored record is as it was.
+    core::TSimpleMolecule again;
+    window.engine()->file().readStructure(kPhenylpropanol, again);
+    for (std::uint32_t a = 1; a <= stored.nAtoms(); ++a) {
+        EXPECT_EQ(again.atoms().GetXCoor(a), stored.atoms().GetXCoor(a));
+        EXPECT_EQ(again.atoms().GetYCoor(a), stored.atoms().GetYCoor(a));
+    }
+
+    // A search that replaces the result ends the query's orientation.
+    queries_ = {"C9H12O"};
+    window.SpeedFormulaSearchClick();
+    EXPECT_LT(worstMisfit(*window.engine()->structureAsShown(kPhenylpropanol), stored), 1e-9);
+}
+
 TEST_F(MainWindow, ExactStructureComparesTheWholeKeyOnlyForAWedge) {
     geometry::installInChIBinding();
     if (!geometry::LoadInChILibrary()) GTEST_SKIP() << "no InChI library";

@@ -278,11 +278,16 @@ TEST(RenderStructureWithoutMatch, NeedsAPreparedQueryAndLeavesAStructureWithoutT
     } catch (const platform::EInOutError& e) {
         EXPECT_STREQ(e.what(), "One has to call Prepare Query first");
     }
+    const auto before = std::make_pair(structure->atoms().GetXCoor(2), structure->atoms().GetYCoor(2));
     const auto drawn = fromSmiles("CN");
     auto query = preparedQuery(*drawn);
-    const auto before = structure->atoms().GetXCoor(2);
     EXPECT_FALSE(query->renderStructure(*structure));
-    EXPECT_EQ(structure->atoms().GetXCoor(2), before);
+    EXPECT_EQ(std::make_pair(structure->atoms().GetXCoor(2), structure->atoms().GetYCoor(2)), before);
+    // One atom matched gives no direction to follow: nothing turns.
+    const auto oxygen = fromSmiles("O");
+    query = preparedQuery(*oxygen);
+    EXPECT_TRUE(query->renderStructure(*structure));
+    EXPECT_EQ(std::make_pair(structure->atoms().GetXCoor(2), structure->atoms().GetYCoor(2)), before);
 }
 
 // Query atom positions against the matched structure atoms, each set moved to its centroid and

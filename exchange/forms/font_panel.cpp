@@ -152,8 +152,13 @@ public:
 // ---- faces ----
 
 std::vector<FontFace> desktopFontFaces() {
+    // Telling TrueType faces opens each face: done again only when the desktop's faces change.
+    static QStringList toldFamilies;
+    static std::vector<FontFace> told;
+    const QStringList families = QFontDatabase::families();
+    if (families == toldFamilies && !told.empty()) return told;
     std::vector<FontFace> faces;
-    for (const QString& family : QFontDatabase::families()) {
+    for (const QString& family : families) {
         if (QFontDatabase::isPrivateFamily(family)) continue;
         FontFace face;
         face.name = family;
@@ -169,6 +174,8 @@ std::vector<FontFace> desktopFontFaces() {
         }
         faces.push_back(face);
     }
+    toldFamilies = families;
+    told = faces;
     return faces;
 }
 

@@ -139,7 +139,7 @@ struct FontFace {
     bool latin = false;     // writes Latin text
     bool symbol = false;    // a symbol face
 };
-// The faces the desktop's font database lists.
+// The faces the desktop's font database lists (on the GUI thread).
 std::vector<FontFace> desktopFontFaces();
 using FontFaceSource = std::function<std::vector<FontFace>()>;
 
@@ -184,8 +184,7 @@ private:
     void setOption(TFontDialogOption option, bool value);
     bool accepts(const FontFace& face) const;
 
-    // Asked once: telling TrueType faces opens every face.
-    std::vector<FontFace> FFaces;
+    std::vector<FontFace> FFaces;  // asked for once
     TFontDialogOptions FOptions = fdEffects;
     QString FDefaultName = "Times New Roman";
 };

@@ -39,6 +39,35 @@ PlaneVector nonZero(PlaneVector v) { return v.x == 0 && v.y == 0 ? PlaneVector{1
 
 int sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
+// A bridge across a ring drawn before it (a cryptand's third strand): a zig-zag along the straight
+// line between its two anchors, its end bonds flatter than the rest so that they keep clear of the
+// ring bonds at the anchors. Empty when the bridge is too long or too short for the distance.
+std::vector<PlaneVector> zigzagBridge(PlaneVector from, PlaneVector to, int atoms, bool mirrored) {
+    const double d = length(to - from);
+    if (atoms < 2 || !(d > 0)) return {};
+    // Middle bonds at +-theta to the line, the end bonds at phi with sin phi = sin theta / 2, so
+    // that the sideways steps cancel: 2 cos phi + (atoms - 1) cos theta = d.
+    auto span = [&](double theta) { return 2 * std::cos(std::asin(std::sin(theta) / 2)) + (atoms - 1) * std::cos(theta); };
+    constexpr double kSteepest = kPi / 3;
+    if (d >= span(0) || d <= span(kSteepest)) return {};
+    double low = 0, high = kSteepest;
+    for (int step = 0; step < 60; ++step) {
+        const double middle = (low + high) / 2;
+        (span(middle) > d ? low : high) = middle;
+    }
+    const double theta = (low + high) / 2, phi = std::asin(std::sin(theta) / 2);
+    const PlaneVector u = unit(to - from), v = PlaneVector{-u.y, u.x} * (mirrored ? -1.0 : 1.0);
+    std::vector<PlaneVector> result;
+    PlaneVector p = from;
+    for (int j = 0; j < atoms; ++j) {
+        // Bond j: the first at +phi, then -theta, +theta, ... alternating.
+        const double angle = j == 0 ? phi : (j % 2 == 1 ? -theta : theta);
+        p = p + u * std::cos(angle) + v * std::sin(angle);
+        result.push_back(p);
+    }
+    return result;
+}
+
 // Everything one Redraw call works with.
 class Layout {
 public:
@@ -529,6 +558,16 @@ void Layout::placeRing(const Step& step) {
             if (otherRoom > room + 1e-9) {
                 positions = std::move(other);
                 room = otherRoom;
+            }
+        }
+        // Every arc runs along the ring the bridge spans: it goes straight across instead.
+        for (const bool mirrored : {false, true}) {
+            if (room >= 0.5 || step.kind != kBridgingRing) break;
+            std::vector<PlaneVector> straight = zigzagBridge(at(a1), at(a2), k, mirrored);
+            const double straightRoom = straight.empty() ? 0 : clearance(straight, fresh);
+            if (straightRoom > room + 1e-9) {
+                positions = std::move(straight);
+                room = straightRoom;
             }
         }
     }

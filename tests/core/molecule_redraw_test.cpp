@@ -77,6 +77,18 @@ std::unique_ptr<TSimpleMolecule> wedgedCentre() {
                     {{1, 2, 9}, {1, 3}, {1, 4}, {1, 5}, {5, 6}});
 }
 
+// Two atoms joined by bridges of the given length: the skeleton of [2.2.2]cryptand has three of eight.
+std::unique_ptr<TSimpleMolecule> bridged(int bridges, int length) {
+    std::vector<BondSpec> bonds;
+    for (int k = 0; k < bridges; ++k) {
+        const auto first = static_cast<std::uint16_t>(3 + k * length), last = static_cast<std::uint16_t>(first + length - 1);
+        bonds.push_back({1, first});
+        for (std::uint16_t a = first; a < last; ++a) bonds.push_back({a, static_cast<std::uint16_t>(a + 1)});
+        bonds.push_back({last, 2});
+    }
+    return carbons(2 + bridges * length, bonds);
+}
+
 TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
     struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; double lengthTolerance = 0.10; double closest = 0.5; };
     Case cases[] = {
@@ -97,6 +109,8 @@ TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
         {"1,1,2-triphenylpropane", phenyls(3, {1, 1, 2})},
         {"a salt read without coordinates", molecule({{"C"}, {"O"}, {"N"}, {"C"}}, {{1, 2}, {3, 4}})},
         {"stereocentre", wedgedCentre()},
+        // The third bridge goes straight across the ring the first two make, not along it.
+        {"[2.2.2]cryptand's skeleton", bridged(3, 8)},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

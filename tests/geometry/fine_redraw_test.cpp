@@ -216,6 +216,11 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"quinuclidine", "C1CN2CCC1CC2", "SBYHFKPVCBCYGV-UHFFFAOYSA-N", kCage},
         {"calix[4]arene", "Oc1c2cccc1Cc1cccc(c1O)Cc1cccc(c1O)Cc1cccc(c1O)C2", "YPNHVQZZPXPQOS-UHFFFAOYSA-N"},
         {"a spiro bis-ring", "CC1CCC2(CC1)CCC(C)CC2", "QSWPISOHYNDTGI-UHFFFAOYSA-N"},
+        {"[2.2.2]cryptand, a bridge across a macrocycle", "C1COCCOCCN2CCOCCOCCN1CCOCCOCC2", "AUFVJZSDSXXFOI-UHFFFAOYSA-N"},
+        {"morphinan", "C1CCC23CCNC(C2C1)CC4=CC=CC=C34", "INAXVFBXDYWQFN-UHFFFAOYSA-N", kCage},
+        {"tropane", "CN1C2CCC1CCC2", "XLRPYZSEQKXZAA-UHFFFAOYSA-N", kCage},
+        {"iron tris(acetylacetonate), E ligands", "CC(=O)/C=C(/C)O[Fe](O/C(C)=C/C(C)=O)O/C(C)=C/C(C)=O",
+         "AQBLLJNPHDIAPN-AMLHQIMMSA-K"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

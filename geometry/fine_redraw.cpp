@@ -824,7 +824,7 @@ void clearBondStereo(TSimpleMolecule& F) {
 }
 
 // Faults a chemist sees in a drawing beyond crossings: atoms closer than half a bond, and bonds
-// squeezed or stretched beyond what a cage template allows (half to twice the mean).
+// squeezed or stretched beyond what a cage template allows.
 std::int32_t drawingFaults(const TSimpleMolecule& F) {
     if (F.nBonds() == 0) return 0;
     const double mean = F.AverageBondLength();
@@ -834,7 +834,7 @@ std::int32_t drawingFaults(const TSimpleMolecule& F) {
     std::int32_t faults = core::countNearPairs(std::move(points), mean / 2, std::numeric_limits<std::int32_t>::max());
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         const double l = F.BondLength(b) / mean;
-        if (l < 0.5 || l > 2.0) ++faults;
+        if (l < kCageBondShortest || l > kCageBondLongest) ++faults;
     }
     return faults;
 }

@@ -18,6 +18,10 @@ struct RedrawTemplateEntry {
     std::string_view coordinates;  // TSimpleMolecule::setCoordinatesString form
 };
 
+// A cage's drawing (or one in perspective) keeps its bonds within these multiples of the mean bond:
+// every such template is held to them, and the layout counts a bond beyond them as a fault.
+inline constexpr double kCageBondShortest = 0.55, kCageBondLongest = 1.8;
+
 // The table, in the order the tool wrote it.
 std::span<const RedrawTemplateEntry> BuiltInRedrawTemplates();
 

@@ -30,9 +30,8 @@ constexpr double kLengthTolerance = 0.10;
 // square cannot give its inner square, outer square and spokes one length), and neither has a
 // bicycle whose short bridges must all stay outside (bicyclo[3.1.1] with both one-atom bridges
 // substituted keeps its three-atom bridge inside a four-membered ring, at about 0.56 of the mean):
-// their bonds keep within 0.55 to 1.8 of the mean. The fullerene's drawing ranges wider still, from
+// their bonds keep within kCageBondShortest to kCageBondLongest of the mean. The fullerene's drawing ranges wider still, from
 // the pentagon in the middle to the one around everything.
-constexpr double kCageShortest = 0.55, kCageLongest = 1.8;
 constexpr double kFullereneShortest = 0.5, kFullereneLongest = 4.5;
 // A drawing in perspective crosses no more bonds than the cube's (two).
 constexpr int kPerspectiveCrossings = 2;
@@ -44,7 +43,8 @@ bool allowedLength(double length, geometry::RedrawTemplateKind kind) {
         case geometry::RedrawTemplateKind::Bridged:
         case geometry::RedrawTemplateKind::Macrocycle: return std::fabs(length - 1.0) <= kLengthTolerance;
         case geometry::RedrawTemplateKind::Cage:
-        case geometry::RedrawTemplateKind::Perspective: return length >= kCageShortest && length <= kCageLongest;
+        case geometry::RedrawTemplateKind::Perspective:
+            return length >= geometry::kCageBondShortest && length <= geometry::kCageBondLongest;
         case geometry::RedrawTemplateKind::Fullerene: return length >= kFullereneShortest && length <= kFullereneLongest;
     }
     return false;

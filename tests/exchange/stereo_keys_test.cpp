@@ -117,6 +117,8 @@ TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
         {{"C/C/1=C\\CCC(=C)[C@H]2CC([C@@H]2CC1)(C)C", "NPNUFJAVOOONJE-GFUGXAQUSA-N"}},  // caryophyllene
         {{"C[C@H]1CCCC(=O)CCC/C=C/c2cc(O)cc(O)c2C(=O)O1", "MBMQEIFVQACCCH-QBODLPLBSA-N"}},  // zearalenone
         {{"C[C@H]1CCC/C=C/[C@@H]2C[C@H](O)C[C@H]2[C@H](O)/C=C/C(=O)O1", "KQNZDYYTLMIZCT-KQPMLPITSA-N"}},  // brefeldin A
+        // Radicicol: a Z and an E double bond in one ring, fused to a benzene and an epoxide.
+        {{"O=C1O[C@H](C)C[C@@H]2O[C@@H]2/C=C\\C=C\\C(=O)Cc2c1c(Cl)c(O)cc2O", "BRVGOUFBPMAWIB-HBUVGVEXSA-N"}},
         // Bridged: the layout crowds the first cage already without its double bond.
         {{"C1CC2CCC1CC/C=C/CC2", "KBZFPYLVRBRKLY-OWOJBTEDSA-N"}, false},
         {{"C1CC2CCCCC/C=C/C1C2", "VTKQXNCLNIZFLG-GQCTYLIASA-N"}},

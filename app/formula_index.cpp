@@ -103,18 +103,34 @@ void TFormulaUkazatel::buildIndexes() {
     // The loader refuses a formula number or structure id outside its table; kept safe here.
     structuresOfFormula_ = IdGroups(formulas, tables.fstructures.size(),
                                     [&](std::size_t k) { return tables.fstructures[k].formulaNumber; });
-    const std::size_t structures = tables.fstructures.size();
-    rowsOfStructure_ = IdGroups(structures, tables.ftermRefStr.size(),
-                                [&](std::size_t t) { return tables.ftermRefStr[t].structureId; });
-    referenceCountOfStructure_.assign(structures + 1, 0);
-    std::vector<std::int32_t> references;
-    for (std::size_t s = 1; s <= structures; ++s) {
-        references.clear();
-        for (const std::int32_t row : rowsOfStructure_.of(s)) references.push_back(file_->termRow(row).referenceId);
-        std::sort(references.begin(), references.end());
-        referenceCountOfStructure_[s] =
-            static_cast<std::int32_t>(std::unique(references.begin(), references.end()) - references.begin());
+}
+
+// The term rows of each structure and the count of their distinct references: built when the tree
+// first asks for references, since a search answered from a fresh process never does.
+const IdGroups& TFormulaUkazatel::rowsOfStructure() const {
+    if (!rowsOfStructure_) {
+        const UrbTables& tables = file_->tables();
+        rowsOfStructure_ = std::make_unique<IdGroups>(tables.fstructures.size(), tables.ftermRefStr.size(),
+                                                      [&](std::size_t t) { return tables.ftermRefStr[t].structureId; });
     }
+    return *rowsOfStructure_;
+}
+
+const std::vector<std::int32_t>& TFormulaUkazatel::referenceCountOfStructure() const {
+    if (referenceCountOfStructure_.empty()) {
+        const std::size_t structures = file_->tables().fstructures.size();
+        std::vector<std::int32_t> counts(structures + 1, 0);
+        std::vector<std::int32_t> references;
+        for (std::size_t s = 1; s <= structures; ++s) {
+            references.clear();
+            for (const std::int32_t row : rowsOfStructure().of(static_cast<std::int32_t>(s)))
+                references.push_back(file_->termRow(row).referenceId);
+            std::sort(references.begin(), references.end());
+            counts[s] = static_cast<std::int32_t>(std::unique(references.begin(), references.end()) - references.begin());
+        }
+        referenceCountOfStructure_ = std::move(counts);
+    }
+    return referenceCountOfStructure_;
 }
 
 // ---- formulas and structures ----
@@ -219,8 +235,9 @@ bool TFormulaUkazatel::formulaContainNonGlossary(std::int32_t formulaIndex) cons
 
 std::int32_t TFormulaUkazatel::getNReferats(std::int32_t idStructure) const {
     if (fRefIndexList.empty()) {
-        if (idStructure < 1 || static_cast<std::size_t>(idStructure) >= referenceCountOfStructure_.size()) return 0;
-        return referenceCountOfStructure_[static_cast<std::size_t>(idStructure)];
+        const std::vector<std::int32_t>& counts = referenceCountOfStructure();
+        if (idStructure < 1 || static_cast<std::size_t>(idStructure) >= counts.size()) return 0;
+        return counts[static_cast<std::size_t>(idStructure)];
     }
     std::vector<std::int32_t> references;
     for (const std::int32_t row : fRefIndexList) {
@@ -241,7 +258,7 @@ void TFormulaUkazatel::fillReferatNames(std::int32_t strNo, std::vector<NamedId>
         names.push_back({file_->referenceLabel(termRow.referenceId), termRow.referenceId});
     };
     if (fRefIndexList.empty()) {
-        for (const std::int32_t row : rowsOfStructure_.of(strNo)) consider(row);
+        for (const std::int32_t row : rowsOfStructure().of(strNo)) consider(row);
     } else {
         for (const std::int32_t row : fRefIndexList) consider(row);
     }
@@ -261,7 +278,7 @@ std::string TFormulaUkazatel::getReferatName(std::int32_t idReferat) const { ret
 
 bool TFormulaUkazatel::isGlossaryItem(std::int32_t idReferat, std::int32_t idStructure) {
     if (getNReactions(idReferat, idStructure) > 0) return false;
-    for (const std::int32_t row : rowsOfStructure_.of(idStructure)) {
+    for (const std::int32_t row : rowsOfStructure().of(idStructure)) {
         const UrbTermRow& termRow = file_->termRow(row);
         if (termRow.referenceId == idReferat && termRow.termIndex >= 0) return false;
     }
@@ -286,7 +303,7 @@ void TFormulaUkazatel::getTermsBibliography(std::int32_t strNo, std::int32_t ref
         texts.push_back({std::move(text), row});
     };
     if (fRefIndexList.empty()) {
-        for (const std::int32_t row : rowsOfStructure_.of(strNo)) consider(row);
+        for (const std::int32_t row : rowsOfStructure().of(strNo)) consider(row);
     } else {
         for (const std::int32_t row : fRefIndexList) consider(row);
     }

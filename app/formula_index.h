@@ -263,6 +263,8 @@ private:
     const UrbReactionEntry& reactions(std::int32_t idReferat);
     std::unique_ptr<core::TSimpleMolecule> readStoredMolecule(std::int32_t structureId);
     const std::vector<std::int32_t>& resultCountByFormula() const;
+    const IdGroups& rowsOfStructure() const;
+    const std::vector<std::int32_t>& referenceCountOfStructure() const;
     void buildIndexes();
 
     // Search frame (formula_index_search.cpp): hits gathered aside are committed here.
@@ -292,8 +294,8 @@ private:
     std::vector<std::int32_t> formulaIndexOfNumber_;               // [formula number]: first place, -1 none
     IdGroups structuresOfFormula_;                                 // formula number -> structure ids
     std::vector<char> formulaHasNonGlossary_;                      // [formula number]
-    IdGroups rowsOfStructure_;                                     // structure id -> term rows
-    std::vector<std::int32_t> referenceCountOfStructure_;          // [structure id]: distinct references
+    mutable std::unique_ptr<IdGroups> rowsOfStructure_;            // structure id -> term rows; built on first use
+    mutable std::vector<std::int32_t> referenceCountOfStructure_;  // [structure id]: distinct references; built on first use
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
     // Read on the first search that needs them and kept, since the tables never change.
     // [formula number]: the formula's (atom code, count) entries as the formula parser reads its text.

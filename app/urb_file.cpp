@@ -60,12 +60,23 @@ private:
     std::size_t at_ = 0;
 };
 
-// The offsets of count texts that each follow a two-byte length, checked to lie in the data.
-std::vector<std::size_t> longTextStarts(platform::ByteReader& in, std::size_t count) {
-    std::vector<std::size_t> starts(count);
-    for (std::size_t& start : starts) {
-        start = static_cast<std::size_t>(in.offset());
+// The offsets of count texts that each follow a two-byte length, checked to lie in the file: walked
+// on the bytes, and the reader moved past them; a text that runs past the end raises as the reader
+// does.
+std::vector<std::size_t> longTextStarts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count) {
+    std::vector<std::size_t> starts;
+    starts.reserve(count);
+    std::size_t at = static_cast<std::size_t>(in.offset());
+    while (starts.size() < count && file.size() - at >= 2) {
+        const std::size_t length = std::to_integer<std::size_t>(file[at]) | (std::to_integer<std::size_t>(file[at + 1]) << 8);
+        if (file.size() - at - 2 < length) break;
+        starts.push_back(at);
+        at += 2 + length;
+    }
+    in.skip(at - static_cast<std::size_t>(in.offset()));
+    if (starts.size() < count) {
         in.skip(in.u16());
+        in.fail("text runs past the end");
     }
     return starts;
 }
@@ -150,12 +161,12 @@ public:
 
     void readStructures() {
         structures_ = in_.count(in_.i32(), kStructureRecordSize);
-        t_.fstructures.resize(structures_);
+        t_.fstructures.reserve(structures_);
         FixedRows structureRows(in_, file_->bytes(), structures_, kStructureRecordSize);
         t_.fstructureKeys = UrbTexts(file_, structureRows.start(), structures_, core::kInChIKeyLength, kStructureRecordSize);
         std::int64_t entryStart = 0;
         for (std::size_t n = 0; n < structures_; ++n) {
-            UrbStructureRecord& record = t_.fstructures[n];
+            UrbStructureRecord& record = t_.fstructures.emplace_back();
             structureRows.skip(core::kInChIKeyLength);
             structureRows.copy(std::as_writable_bytes(std::span(record.spare)));
             record.formulaNumber = structureRows.i32();
@@ -171,10 +182,10 @@ public:
 
     void readTermRows() {
         rows_ = in_.count(in_.i32(), kTermRowSize);
-        t_.ftermRefStr.resize(rows_);
+        t_.ftermRefStr.reserve(rows_);
         FixedRows termRows(in_, file_->bytes(), rows_, kTermRowSize);
         for (std::size_t row = 0; row < rows_; ++row) {
-            UrbTermRow& termRow = t_.ftermRefStr[row];
+            UrbTermRow& termRow = t_.ftermRefStr.emplace_back();
             termRow.structureId = termRows.i32();
             termRow.referenceId = termRows.i32();
             termRow.termIndex = termRows.i32();
@@ -192,8 +203,9 @@ public:
         for (std::int32_t& number : t_.fformulaEnumerator) number = enumerator.i32();
 
         formulas_ = in_.count(in_.i32(), 1 + 4);
-        t_.fformulaList.resize(formulas_);
-        for (UrbFormulaEntry& formula : t_.fformulaList) {
+        t_.fformulaList.reserve(formulas_);
+        for (std::size_t k = 0; k < formulas_; ++k) {
+            UrbFormulaEntry& formula = t_.fformulaList.emplace_back();
             formula.text = readShortText(in_);
             formula.stored = in_.i32();
         }
@@ -201,7 +213,7 @@ public:
         const std::size_t names = in_.count(in_.i32(), 2);
         if (names != structures_)
             damaged(std::to_string(names) + " structure names for " + std::to_string(structures_) + " structures");
-        t_.fstrNamesList = UrbTexts(file_, longTextStarts(in_, names));
+        t_.fstrNamesList = UrbTexts(file_, longTextStarts(in_, file_->bytes(), names));
 
         terms_ = in_.count(in_.i32(), 1);
         t_.fTermsList.reserve(terms_);

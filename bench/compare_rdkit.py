@@ -8,6 +8,13 @@ thread and with every core, and prints the times and hits side by side. Debian's
 installed with apt-get when it is missing. Run by hand, never in CI:
 
     bench/compare_rdkit.py build/bench/bench_formula_index [--structures N]
+
+With --cold FOLDER (the benchmark set of make-bench-set) each query is instead a fresh urb-query
+process on FOLDER/bench.urb, as a user meets it (the binary given is urb-query; wall time, the
+median of --repetitions runs after one warm-up), beside RDKit's library of FOLDER/bench.sdf, already
+loaded, with one thread:
+
+    bench/compare_rdkit.py build/tools/urb-query --cold /work/benchdata [--repetitions 5]
 """
 import argparse
 import json
@@ -54,6 +61,39 @@ def run_ours(binary, structures, repetitions):
     return rows
 
 
+def run_cold(binary, folder, repetitions):
+    """Wall milliseconds (median) and hits of a fresh urb-query process for each fragment query."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from cold_queries import FRAGMENTS, run_once
+    index = os.path.join(folder, "bench.urb")
+    rows = {}
+    for name in FRAGMENTS:
+        arguments = ["--fragment", os.path.join(folder, "queries", name + ".mol")]
+        run_once(binary, index, arguments)
+        runs = [run_once(binary, index, arguments) for _ in range(repetitions)]
+        walls = sorted(r["wall_ms"] for r in runs)
+        rows[name] = {"smiles": FRAGMENTS[name], "ms": walls[len(walls) // 2], "hits": runs[0]["found"]}
+    return rows
+
+
+def compare_cold(args, Chem, rdSubstructLibrary):
+    ours = run_cold(args.binary, args.cold, max(1, args.repetitions))
+    sd_path = os.path.join(args.cold, "bench.sdf")
+    library, unread, load_s = rdkit_library(Chem, rdSubstructLibrary, sd_path, 0)
+    print(f"{sd_path}: {len(library)} structures in RDKit's library ({unread} records RDKit refused, "
+          f"{load_s:.1f} s to load); ours: a fresh urb-query process per query, on every core")
+    print(f"{'query':<16}{'cold ms':>9}{'hits':>8}{'rdkit1 ms':>10}{'hits':>8}{'rdkit/ours':>11}")
+    ours_sum = rdkit_sum = 0.0
+    for name, row in ours.items():
+        one, hits = rdkit_time(library, Chem.MolFromSmiles(row["smiles"]), 1, max(1, args.repetitions))
+        ours_sum += row["ms"]
+        rdkit_sum += one
+        print(f"{name:<16}{row['ms']:>9.1f}{row['hits']:>8}{one:>10.1f}{hits:>8}{one / row['ms']:>11.2f}")
+    n = len(ours)
+    print(f"{'mean':<16}{ours_sum / n:>9.1f}{'':>8}{rdkit_sum / n:>10.1f}{'':>8}{rdkit_sum / ours_sum:>11.2f}")
+    print("rdkit/ours: RDKit's one-thread time over our fresh process (above 1: ours is faster); mean row: ratio of the means")
+
+
 def rdkit_library(Chem, rdSubstructLibrary, sd_path, limit):
     mols = rdSubstructLibrary.CachedTrustedSmilesMolHolder()
     fps = rdSubstructLibrary.PatternHolder()
@@ -85,8 +125,12 @@ def main():
     parser.add_argument("binary", help="bench_formula_index")
     parser.add_argument("--structures", type=int, default=0, help="index size (default the benchmark's 100 000)")
     parser.add_argument("--repetitions", type=int, default=1)
+    parser.add_argument("--cold", metavar="FOLDER", help="fresh urb-query processes on make-bench-set's FOLDER")
     args = parser.parse_args()
     Chem, rdSubstructLibrary = import_rdkit()
+    if args.cold:
+        compare_cold(args, Chem, rdSubstructLibrary)
+        return
 
     ours = run_ours(args.binary, args.structures, args.repetitions)
     if os.environ.get("BENCH_URB"):

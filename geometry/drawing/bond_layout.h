@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct TDrawMolecule::BondLayout {
     double ringSpacing = 20, tripleSpacing = 30, otherSpacing = 20;
     double hashStep = 12.7;  // units between the strokes of a hashed bond
     std::vector<std::vector<std::uint32_t>> bondsAt;  // bonds at each atom, in bond order
+    // The atoms' labels, which the bonds stop at (by atom number); none: bonds run atom to atom.
+    const std::vector<LabelBoxes>* labels = nullptr;
 };
 
 struct TDrawMolecule::BondInk {
@@ -72,5 +75,37 @@ std::vector<Dash> dashes(PlanePoint a, PlanePoint b, double p);
 
 // The bonds at each atom, in bond order (entry 0 unused).
 std::vector<std::vector<std::uint32_t>> bondsAtAtoms(const core::TSimpleMolecule& molecule);
+
+// A canvas that draws nothing and keeps the boxes of the texts written on it, measured by another
+// canvas: a label laid out here covers what it covers when it is drawn there.
+class TextBoxCanvas : public platform::Canvas {
+public:
+    explicit TextBoxCanvas(platform::Canvas& measurer) : measurer_(measurer) {}
+    const std::vector<platform::Rect>& boxes() const { return boxes_; }
+    void clear() { boxes_.clear(); }
+
+    void line(platform::Point, platform::Point) override {}
+    void polyline(std::span<const platform::Point>) override {}
+    void polygon(std::span<const platform::Point>) override {}
+    void ellipse(const platform::Rect&) override {}
+    void arc(const platform::Rect&, platform::Point, platform::Point) override {}
+    void setPixel(platform::Point, platform::Color) override {}
+    void textOut(platform::Point topLeft, std::string_view text) override;
+    platform::Size textExtent(std::string_view text) override;
+
+private:
+    platform::Canvas& measurer_;
+    std::vector<platform::Rect> boxes_;
+};
+
+// A label's boxes (LabelBoxes, draw_molecule.h) hold the middle of each text's cell, where its
+// letters are (leading above, descent below): a bond comes as close to a letter from above as from
+// the side.
+// How far along the segment from a to b (0 at a, 1 at b) it leaves the label boxes at a for good:
+// the furthest exit from a box it enters before its middle; 0 when it meets none there.
+double leaveLabel(PlanePoint a, PlanePoint b, const LabelBoxes& label);
+// The segment from a to b without what lies in the label at either end; none when nothing is left.
+std::optional<std::pair<PlanePoint, PlanePoint>> outsideLabels(PlanePoint a, PlanePoint b, const LabelBoxes* atA,
+                                                               const LabelBoxes* atB);
 
 }  // namespace geometry

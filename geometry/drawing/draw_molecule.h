@@ -51,6 +51,12 @@ platform::Font fontOf(const LogFont& font);
 
 enum TStructureBitmapType : std::uint8_t { sb_Full, sb_Minimal, sb_Maximal };
 
+// The boxes of one atom's label in device units, each grown by gap when bonds keep out of it.
+struct LabelBoxes {
+    std::vector<platform::Rect> boxes;
+    double gap = 1;
+};
+
 // Indices of the six drawing colours.
 enum ReferenceColor : int {
     kForegroundColor = 1,  // bonds, labels, brackets, arrows
@@ -228,6 +234,15 @@ protected:
     bool HydrogensOnRight(std::uint32_t AtomN) const;
     // Implicit hydrogens: valency - used valence - |charge| - radical.
     int ImplicitHydrogens(std::uint32_t AtomN) const;
+
+    // Bonds stop at the edges of labels: before the bonds are drawn, each label is laid out on a
+    // canvas that draws nothing (texts measured by Canvas) and its boxes are kept (label_boxes.cpp).
+    // Atoms flagged in excluded (when given) and atoms drawn without a label get none.
+    void MeasureLabels(platform::Canvas& Canvas, bool forMetafile, const core::TListar* excluded = nullptr);
+    // The label of an atom as last measured; null when it has none.
+    const LabelBoxes* LabelOf(std::uint32_t AtomN) const;
+    std::vector<LabelBoxes> fLabelBoxes;  // entry 0 unused
+    bool fMeasuringLabels = false;       // AtomDraw leaves out what is not part of the label
 
     // DrawBond's bond families (draw_molecule_canvas.cpp), along one bond as it strokes it.
     struct StrokedBond;

@@ -207,13 +207,27 @@ void TDrawMolecule::DrawArrowLineEx(Canvas& Canvas, double X1, double Y1, double
 }
 
 // One bond as DrawBond strokes it: its record, and its ends in model and device coordinates.
+// Its lines run from (x1, y1) to (x2, y2), the ends cut back to the edges of the end atoms'
+// labels; p1 and p2 are those ends rounded, and a wedge takes its width from span, the whole
+// distance between the atoms.
 struct TDrawMolecule::StrokedBond {
     core::TSingleBond record;
     std::uint32_t a1 = 0, a2 = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     Point p1, p2;
     double dx = 0, dy = 0, length = 0;  // from p1 to p2
+    double span = 0;
+    const LabelBoxes* label1 = nullptr;
+    const LabelBoxes* label2 = nullptr;
 };
+
+namespace {
+// A wedge's half width at its wide end and the step of its strokes: what they have always been
+// at a usual screen bond of 30 pixels, and in proportion on longer bonds, so that a wedge stays
+// a triangle (not a thin line in steps) and a hash keeps its count of strokes at any zoom.
+double wedgeHalfWidth(double span, double wedgeAngle) { return std::max(3.0, wedgeAngle * span / 120); }
+double strokeStep(double span) { return std::max(4.0, span / 7.5); }
+}  // namespace
 
 void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
     if (BondN == 0 || BondN > nBonds()) return;
@@ -232,6 +246,14 @@ void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
         if (bond.a1 == 0 || bond.a2 == 0 || bond.a1 > nAtoms() || bond.a2 > nAtoms()) return;
         bond.x1 = FAtom.GetXCoor(bond.a1), bond.y1 = FAtom.GetYCoor(bond.a1);
         bond.x2 = FAtom.GetXCoor(bond.a2), bond.y2 = FAtom.GetYCoor(bond.a2);
+        if (!DevicePoint(bond.x1, bond.y1) || !DevicePoint(bond.x2, bond.y2)) return;
+        bond.span = std::hypot(bond.x2 - bond.x1, bond.y2 - bond.y1);
+        bond.label1 = LabelOf(bond.a1);
+        bond.label2 = LabelOf(bond.a2);
+        const auto visible = outsideLabels({bond.x1, bond.y1}, {bond.x2, bond.y2}, bond.label1, bond.label2);
+        if (!visible) return;  // the labels meet: no room for the bond between them
+        bond.x1 = visible->first.x, bond.y1 = visible->first.y;
+        bond.x2 = visible->second.x, bond.y2 = visible->second.y;
         const auto p1 = DevicePoint(bond.x1, bond.y1), p2 = DevicePoint(bond.x2, bond.y2);
         if (!p1 || !p2) return;
         bond.p1 = *p1;
@@ -309,32 +331,47 @@ void TDrawMolecule::DrawMultipleBond(Canvas& Canvas, const StrokedBond& bond, in
     Point end = bond.p2;
     if (snapped == 1) end.x = p1.x;
     if (snapped == 2) end.y = p1.y;
-    Canvas.moveTo({p1.x + ox, p1.y + oy});
-    Canvas.lineTo({end.x + ox, end.y + oy});
-    if (type == kTripleBond) {
-        Canvas.moveTo({p1.x - ox, p1.y - oy});
-        Canvas.lineTo({end.x - ox, end.y - oy});
+    // The side lines run along the whole bond and are cut at the labels on their own, since they
+    // leave a label elsewhere than the bond's axis does.
+    const bool labelled = bond.label1 != nullptr || bond.label2 != nullptr;
+    const PlanePoint from{labelled ? FAtom.GetXCoor(a1) : p1.x, labelled ? FAtom.GetYCoor(a1) : p1.y};
+    const PlanePoint to{labelled ? FAtom.GetXCoor(a2) : end.x, labelled ? FAtom.GetYCoor(a2) : end.y};
+    for (const int side : {1, -1}) {
+        if (side == -1 && type != kTripleBond) break;
+        const PlanePoint shift{double(side * ox), double(side * oy)};
+        const auto line = outsideLabels(from + shift, to + shift, bond.label1, bond.label2);
+        if (!line) continue;
+        const auto a = rounded(line->first.x, line->first.y), b = rounded(line->second.x, line->second.y);
+        if (!a || !b) continue;
+        Canvas.moveTo(*a);
+        Canvas.lineTo(*b);
     }
 }
 
+// One triangle from the first atom, its wide end across the bond at the second atom (or at the
+// edge of its label).
 void TDrawMolecule::DrawSolidWedge(Canvas& Canvas, const StrokedBond& bond, TColor fill) {
     setBrushColor(Canvas, toColor(fill));
-    const bool moreHorizontal = std::abs(bond.x1 - bond.x2) > std::abs(bond.y1 - bond.y2);
-    const int ox = moreHorizontal ? 0 : 3, oy = moreHorizontal ? 3 : 0;
-    const Point p2 = bond.p2;
-    const std::array<Point, 3> wedge{bond.p1, Point{p2.x + ox, p2.y + oy}, Point{p2.x - ox, p2.y - oy}};
+    const double length = std::hypot(bond.x2 - bond.x1, bond.y2 - bond.y1);
+    if (!(length > 0)) return;
+    const double half = wedgeHalfWidth(bond.span, FSAngle);
+    const double nx = -half * (bond.y2 - bond.y1) / length, ny = half * (bond.x2 - bond.x1) / length;
+    const auto corner1 = rounded(bond.x2 + nx, bond.y2 + ny), corner2 = rounded(bond.x2 - nx, bond.y2 - ny);
+    if (!corner1 || !corner2) return;
+    const std::array<Point, 3> wedge{bond.p1, *corner1, *corner2};
     Canvas.polygon(wedge);
     Canvas.polyline(wedge);
 }
 
-// Strokes across the bond every 4 pixels, widening from its first atom.
+// Strokes across the bond, widening from its first atom to the wide end of a solid wedge.
 void TDrawMolecule::DrawHashedWedge(Canvas& Canvas, const StrokedBond& bond) {
     const double length = bond.length, dx = bond.dx, dy = bond.dy;
     if (length <= 0) return;
-    const int n = static_cast<int>(length / 4);
+    const double step = strokeStep(bond.span), widest = wedgeHalfWidth(bond.span, FSAngle);
+    const int n = static_cast<int>(length / step);
     for (int a = 0; n >= 1 && a <= n; ++a) {
-        const double h = 3.0 * a / n;
-        const double cx = bond.p1.x + 4.0 * a * dx / length, cy = bond.p1.y + 4.0 * a * dy / length;
+        const double h = widest * a / n;
+        const double cx = bond.p1.x + step * a * dx / length, cy = bond.p1.y + step * a * dy / length;
         const auto from = rounded(cx - h * dy / length, cy + h * dx / length);
         const auto to = rounded(cx + h * dy / length, cy - h * dx / length);
         if (!from || !to) continue;
@@ -343,17 +380,19 @@ void TDrawMolecule::DrawHashedWedge(Canvas& Canvas, const StrokedBond& bond) {
     }
 }
 
-// The zigzag of an either bond, one stroke every 4 pixels.
+// The zigzag of an either bond, its strokes as long as a hash's steps.
 void TDrawMolecule::DrawEitherBond(Canvas& Canvas, const StrokedBond& bond) {
     const double length = bond.length, dx = bond.dx, dy = bond.dy;
     const Point p1 = bond.p1;
     if (length <= 0) return;
-    const int n = static_cast<int>(length / 4);
+    const double step = strokeStep(bond.span), amplitude = wedgeHalfWidth(bond.span, FSAngle);
+    const int n = static_cast<int>(length / step);
     int o = 1;
-    const double nx = 3 * dy / length, ny = -3 * dx / length;
+    const double nx = amplitude * dy / length, ny = -amplitude * dx / length;
     for (int a = 0; a < n; ++a) {
-        const auto from = rounded(p1.x + 4.0 * a * dx / length - o * nx, p1.y + 4.0 * a * dy / length - o * ny);
-        const auto to = rounded(p1.x + 4.0 * (a + 1) * dx / length + o * nx, p1.y + 4.0 * (a + 1) * dy / length + o * ny);
+        const auto from = rounded(p1.x + step * a * dx / length - o * nx, p1.y + step * a * dy / length - o * ny);
+        const auto to =
+            rounded(p1.x + step * (a + 1) * dx / length + o * nx, p1.y + step * (a + 1) * dy / length + o * ny);
         if (from && to) {
             Canvas.moveTo(*from);
             Canvas.lineTo(*to);
@@ -466,7 +505,7 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
     }
 
     const std::string mark = core::atomLabel(atom);
-    if (!mark.empty()) {
+    if (!mark.empty() && !fMeasuringLabels) {
         const platform::Color before = Canvas.font().color;
         setFontColor(Canvas, toColor(FReferenceColor[kHighlightColor]));
         label.write(X, Y + label.height("8") / 2, mark);
@@ -650,6 +689,8 @@ void TDrawMolecule::FragmentOut(Canvas& Canvas, const core::TListar* AE, const c
     const std::uint32_t bondCount = nBonds();
     const bool highlights = BL != nullptr && BL->MaxIndex() >= (bondCount >> 5);
     std::vector<std::uint32_t> xorBonds;
+    MeasureLabels(Canvas, false, useLists ? AE : nullptr);
+    const platform::ScopeExit forgetLabels([this] { fLabelBoxes.clear(); });
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         if (useLists && flagged(BE, b)) {
             xorBonds.push_back(b);
@@ -811,7 +852,20 @@ void TDrawMolecule::DrawBracket(std::uint32_t BrackNo, Canvas& Canvas) {
     if (bracket.BTYPE == 15) text = std::to_string(bracket.GroupNo);
     if (bracket.BTYPE == 16) text = characterOf(bracket.GroupNo);
     const int textX = right.at.x + e + hA / 2;
-    if (!text.empty()) Canvas.textOut({textX, bottom - hA}, text);
+    if (!text.empty()) {
+        // Beside the bracket's lower end; below it when a label stands there.
+        int textY = bottom - hA;
+        const platform::Size extent = Canvas.textExtent(text);
+        auto hitsLabel = [&](int y) {
+            for (const LabelBoxes& label : fLabelBoxes)
+                for (const platform::Rect& box : label.boxes)
+                    if (textX < box.right && box.left < textX + extent.width && y < box.bottom && box.top < y + extent.height)
+                        return true;
+            return false;
+        };
+        if (hitsLabel(textY)) textY = bottom;
+        Canvas.textOut({textX, textY}, text);
+    }
     if (bracket.UTYPE == 2) Canvas.textOut({textX, top}, "hh");
     if (bracket.UTYPE == 3) Canvas.textOut({textX, top}, "eu");
 }
@@ -865,6 +919,10 @@ void TDrawMolecule::SaveWithout(Canvas& Canvas, const platform::Rect& clientArea
         listed[b] = true;
     }
     SetFont(Canvas);
+    core::TListar excluded(nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= nAtoms(); ++a) excluded.PutData(a, moving[a] ? 1 : 0);
+    MeasureLabels(Canvas, false, &excluded);
+    const platform::ScopeExit forgetLabels([this] { fLabelBoxes.clear(); });
     for (std::uint32_t b = 1; b <= nBonds(); ++b)
         if (!listed[b]) DrawBond(b, Canvas);
     for (std::uint32_t a = 1; a <= nAtoms(); ++a)

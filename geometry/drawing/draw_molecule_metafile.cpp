@@ -53,6 +53,41 @@ bool withinBox(PlanePoint p, const Segment& s) {
            p.y >= std::min(s.from.y, s.to.y) - slack && p.y <= std::max(s.from.y, s.to.y) + slack;
 }
 
+const LabelBoxes* labelAt(const TDrawMolecule::BondLayout& layout, std::uint32_t atom) {
+    if (layout.labels == nullptr || atom >= layout.labels->size() || (*layout.labels)[atom].boxes.empty()) return nullptr;
+    return &(*layout.labels)[atom];
+}
+
+// The lines of one bond without what lies in the labels of its atoms, handed on to another ink.
+// A line is cut at the label of the atom its end lies nearer to.
+class ClippedInk : public TDrawMolecule::BondInk {
+public:
+    ClippedInk(TDrawMolecule::BondInk& ink, PlanePoint p1, PlanePoint p2, const LabelBoxes* label1,
+               const LabelBoxes* label2)
+        : ink_(ink), p1_(p1), p2_(p2), label1_(label1), label2_(label2) {}
+    void solid(PlanePoint a, PlanePoint b) override {
+        if (const auto line = cut(a, b)) ink_.solid(line->first, line->second);
+    }
+    void dotted(PlanePoint a, PlanePoint b) override {
+        if (const auto line = cut(a, b)) ink_.dotted(line->first, line->second);
+    }
+    void dashed(PlanePoint a, PlanePoint b) override {
+        if (const auto line = cut(a, b)) ink_.dashed(line->first, line->second);
+    }
+    void wedge(const std::array<PlanePoint, 3>& corners) override { ink_.wedge(corners); }
+    void stereoMark(PlanePoint middle, const std::string& text) override { ink_.stereoMark(middle, text); }
+
+private:
+    std::optional<std::pair<PlanePoint, PlanePoint>> cut(PlanePoint a, PlanePoint b) const {
+        const bool aAtFirst = lengthOf(a - p1_) <= lengthOf(a - p2_);
+        return outsideLabels(a, b, aAtFirst ? label1_ : label2_, aAtFirst ? label2_ : label1_);
+    }
+    TDrawMolecule::BondInk& ink_;
+    PlanePoint p1_, p2_;
+    const LabelBoxes* label1_;
+    const LabelBoxes* label2_;
+};
+
 // Draws the shared bond geometry on a canvas in metafile units.
 class CanvasInk : public TDrawMolecule::BondInk {
 public:
@@ -211,6 +246,7 @@ struct TDrawMolecule::LaidBond {
     int type = 0;
     bool inRing = false;
     double d = 0;   // half the spacing of its parallel lines
+    double span = 0;  // between the atoms, when p1 and p2 stop at labels: a wedge's width follows it
 
     int ringSize(std::uint32_t b) const {
         return layout.centers->IsValidIndex(b) ? layout.centers->getCSize(b) : 0;
@@ -260,22 +296,39 @@ void TDrawMolecule::LayBond(std::uint32_t BondN, const BondLayout& layout, BondI
     bond.type = FBond.GetBondType(BondN);
     bond.inRing = bond.ringSize(BondN) != 0;
     bond.d = bond.distanceOf(BondN, true);
+    bond.span = L;
 
+    const LabelBoxes* label1 = labelAt(layout, a1);
+    const LabelBoxes* label2 = labelAt(layout, a2);
+    ClippedInk clipped(ink, p1, p2, label1, label2);
+    BondInk& lines = label1 != nullptr || label2 != nullptr ? clipped : ink;
     switch (bond.type) {
         case kSingleBond:
         case kCoordinationBond:
-        case kAnyBond: LaySingleBond(bond, ink); break;
+        case kAnyBond: LaySingleBond(bond, lines); break;
         case kDoubleBond:
         case kTripleBond:
         case kAromaticBond:
         case kSingleOrDoubleBond:
         case kDoubleOrAromaticBond:
-            if (!bond.inRing || bond.type == kTripleBond) LayMultipleBond(bond, ink);
-            else LayRingMultipleBond(bond, ink);
+            if (!bond.inRing || bond.type == kTripleBond) LayMultipleBond(bond, lines);
+            else LayRingMultipleBond(bond, lines);
             break;
-        case kWedgeUp: LaySolidWedge(bond, ink); break;
-        case kWedgeDown: LayHashedWedge(bond, ink); break;
-        case kEitherBond: LayEitherBond(bond, ink); break;
+        case kWedgeUp:
+        case kWedgeDown:
+        case kEitherBond: {
+            // A wedge, a hash or a zigzag is laid out anew between the labels' edges.
+            const auto visible = outsideLabels(p1, p2, label1, label2);
+            if (!visible) break;
+            bond.p1 = visible->first;
+            bond.p2 = visible->second;
+            bond.L = lengthOf(bond.p2 - bond.p1);
+            if (!(bond.L > 0)) break;
+            if (bond.type == kWedgeUp) LaySolidWedge(bond, ink);
+            else if (bond.type == kWedgeDown) LayHashedWedge(bond, ink);
+            else LayEitherBond(bond, ink);
+            break;
+        }
         default: break;
     }
 
@@ -395,7 +448,7 @@ void TDrawMolecule::LayRingMultipleBond(const LaidBond& bond, BondInk& ink) cons
 
 void TDrawMolecule::LaySolidWedge(const LaidBond& bond, BondInk& ink) const {
     const PlanePoint p1 = bond.p1, p2 = bond.p2;
-    const double half = FSAngle * bond.L / 120;
+    const double half = FSAngle * bond.span / 120;
     const PlanePoint w = std::abs(p1.x - p2.x) <= std::abs(p1.y - p2.y) ? PlanePoint{half, 0} : PlanePoint{0, half};
     ink.wedge({p1, p2 - w, p2 + w});
 }
@@ -414,7 +467,7 @@ void TDrawMolecule::LayHashedWedge(const LaidBond& bond, BondInk& ink) const {
     const PlanePoint across{-u.y, u.x};
     for (int i = 0; i <= static_cast<int>(n); ++i) {
         const PlanePoint at = bond.p1 + (i * t) * u;
-        const double half = (i * t / n) * FSAngle * L / bond.layout.unitsPerInch / 4;
+        const double half = (i * t / n) * FSAngle * bond.span / bond.layout.unitsPerInch / 4;
         ink.solid(at - half * across, at + half * across);
     }
 }
@@ -751,7 +804,12 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
     }
     Canvas.setBrush(platform::Brush{platform::kBlack});
     Canvas.setPen(platform::Pen{platform::kBlack, penWidth, platform::PenStyle::Solid});
-    const BondLayout layout = metafileLayout(*this, centers, average);
+    fCharSeparate = true;
+    MeasureLabels(Canvas, true);
+    fCharSeparate = false;
+    const platform::ScopeExit forgetLabels([this] { fLabelBoxes.clear(); });
+    BondLayout layout = metafileLayout(*this, centers, average);
+    layout.labels = &fLabelBoxes;
     CanvasInk ink(*this, Canvas, &TDrawMolecule::MetafileSolidLine, &TDrawMolecule::MetafileDottedLine,
                   &TDrawMolecule::MetafileDashedLine);
     for (std::uint32_t b = 1; b <= nBonds(); ++b) LayBond(b, layout, ink);

@@ -104,6 +104,7 @@ TEST(CanvasDrawing, ACloseToVerticalLineIsDrawnVertical) {
     const auto top = s.at(10, 10);
     s.bond(top, s.at(11, 30), 2);
     s.finish();
+    mol->FIOPT1 = core::hs_Off;  // no labels, whose edges the lines would stop at
     platform::RecordingCanvas canvas;
     mol->DisplayMolecule(canvas);  // device coordinates as they are
     const auto lines = ofKind(canvas, Kind::Line);
@@ -138,7 +139,7 @@ TEST(CanvasDrawing, WedgeIsAFilledTriangleAndHashIsStrokesUnlessStereoBondsAreOf
     Sketch s(*mol);
     const auto centre = s.at(0, 0);
     s.branch(centre, 0, "C", 9);
-    s.branch(centre, 180, "C", 10);
+    s.branch(centre, 150, "C", 10);  // bent: the centre goes without a label
     s.finish();
     mol->FIOPT1 = core::hs_Off;
     auto canvas = draw(*mol, 240, 100);  // bonds of 100 units
@@ -147,7 +148,7 @@ TEST(CanvasDrawing, WedgeIsAFilledTriangleAndHashIsStrokesUnlessStereoBondsAreOf
     EXPECT_EQ(wedges[0].points.size(), 3u);
     EXPECT_EQ(wedges[0].points[0], devicePoint(*mol, 1));  // narrow end at the first atom
     EXPECT_EQ(wedges[0].brush.color, platform::kBlack);
-    EXPECT_EQ(canvas.count(Kind::Line), 26u);  // hash: strokes 0..25, one every 4 units
+    EXPECT_EQ(canvas.count(Kind::Line), 8u);  // hash: strokes 0..7, as many as on a short bond
 
     mol->FIOPT2 = false;
     canvas.clear();
@@ -389,6 +390,76 @@ TEST(DisplayFormula, WritesSymbolsWithSubscriptCounts) {
     canvas.clear();
     mol->DisplayFormula(canvas, 9);
     EXPECT_TRUE(canvas.primitives().empty());
+}
+
+}  // namespace
+}  // namespace geometry
+
+namespace geometry {
+namespace {
+
+// Where a text's letters are: its cell without the leading above and the descent below.
+platform::Rect lettersOf(const DrawnPrimitive& text) {
+    const platform::Rect& cell = text.bounds;
+    return {cell.left, cell.top + cell.height() * 15 / 100, cell.right, cell.bottom - cell.height() * 18 / 100};
+}
+
+bool inside(const platform::Rect& box, double x, double y) {
+    return x > box.left && x < box.right && y > box.top && y < box.bottom;
+}
+
+// The first drawn line or outline that enters the letters of a text, as "what at x, y in text".
+std::string inkInLetters(const platform::RecordingCanvas& canvas) {
+    for (const DrawnPrimitive& text : canvas.primitives()) {
+        if (text.kind != Kind::Text) continue;
+        const platform::Rect letters = lettersOf(text);
+        for (const DrawnPrimitive& p : canvas.primitives()) {
+            if (p.kind != Kind::Line && p.kind != Kind::Polyline && p.kind != Kind::Polygon) continue;
+            const std::size_t n = p.points.size();
+            for (std::size_t k = 0; k + 1 < n + (p.kind == Kind::Polygon ? 1 : 0); ++k) {
+                const platform::Point a = p.points[k], b = p.points[(k + 1) % n];
+                for (double t = 0; t <= 1; t += 1.0 / 64) {
+                    const double x = a.x + t * (b.x - a.x), y = a.y + t * (b.y - a.y);
+                    if (inside(letters, x, y))
+                        return "ink at " + std::to_string(x) + ", " + std::to_string(y) + " in \"" + text.text + "\"";
+                }
+            }
+        }
+    }
+    return {};
+}
+
+TEST(CanvasDrawing, BondsWedgesAndTheBracketTextStopAtLabelsAtEveryScale) {
+    for (const int bondLength : {30, 60, 125}) {
+        SCOPED_TRACE(bondLength);
+        auto mol = testing::labelledChiralAlcohol();
+        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
+            mol->atoms().SetXCoor(a, 40 + bondLength * (mol->atoms().GetXCoor(a) + 1));
+            mol->atoms().SetYCoor(a, 40 + bondLength * (mol->atoms().GetYCoor(a) + 1));
+        }
+        platform::RecordingCanvas canvas;
+        mol->DisplayMolecule(canvas);
+        // The bonds (the bracket stands around the whole chain, labels and all, as it always has).
+        platform::RecordingCanvas bonds;
+        auto unbracketed = testing::labelledChiralAlcohol();
+        unbracketed->MoleculeCopy(mol.get());
+        unbracketed->brackets().ReDim(0);
+        unbracketed->DisplayMolecule(bonds);
+        EXPECT_EQ(inkInLetters(bonds), "");
+        // Every bond is still drawn: five bonds, the wedge one triangle, the hash in strokes.
+        EXPECT_EQ(canvas.count(Kind::Polygon), 1u);
+        const auto wedge = ofKind(canvas, Kind::Polygon)[0];
+        const double wide = std::hypot(double(wedge.points[1].x - wedge.points[2].x), double(wedge.points[1].y - wedge.points[2].y));
+        EXPECT_GE(wide, bondLength / 7.0) << "the wide end grows with the bond";
+        // The bracket's "n" stands clear of every label.
+        const DrawnPrimitive* n = textOf(canvas, "n");
+        ASSERT_NE(n, nullptr);
+        for (const DrawnPrimitive& text : ofKind(canvas, Kind::Text)) {
+            if (&text == n || text.text == "n") continue;
+            const platform::Rect a = lettersOf(*n), b = lettersOf(text);
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) << text.text;
+        }
+    }
 }
 
 }  // namespace

@@ -158,5 +158,44 @@ TEST(DrawingPictures, CommonStructuresAreDrawnAsPngPictures) {
     }
 }
 
+// The labelled chiral alcohol on the screen at three zoom levels and on a printed page, kept as
+// screenshots: bonds and wedges stop at the labels, the wedge stays a triangle, "n" clears CH3.
+TEST(DrawingPictures, ALabelledWedgedStructureAtThreeZoomLevels) {
+    for (const int bondLength : {30, 60, 125}) {
+        auto mol = testing::labelledChiralAlcohol();
+        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
+            mol->atoms().SetXCoor(a, 20 + bondLength * (mol->atoms().GetXCoor(a) + 1.2));
+            mol->atoms().SetYCoor(a, 20 + bondLength * (mol->atoms().GetYCoor(a) + 1.3));
+        }
+        mol->SetStructureLogFont(LogFont{-std::max(12, bondLength * 2 / 5), 0, 0, 0, 400, false, false, false, "DejaVu Sans"});
+        QImage image(int(bondLength * 3.6) + 40, int(bondLength * 2.8) + 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            platform::qt::PainterCanvas canvas(painter);
+            mol->DisplayMolecule(canvas);
+        }
+        platform::qt::testing::savePicture(image, "chiral_alcohol_screen_bond" + std::to_string(bondLength));
+    }
+    auto mol = testing::labelledChiralAlcohol();
+    platform::Metafile picture(platform::Size{3 * 254, 2 * 254}, 254);
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter measuringPainter(&scratch);
+    platform::qt::PainterCanvas measurer(measuringPainter);
+    picture.setMeasuringCanvas(&measurer);
+    mol->MetafileSave(picture, 0, 0, 3, 2, nullptr, -40, false, 0);
+    picture.setMeasuringCanvas(nullptr);
+    QImage page(600, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        platform::qt::PainterCanvas canvas(painter);
+        platform::ScaledCanvas scaled(canvas, 200.0 / 254);
+        picture.play(scaled);
+    }
+    platform::qt::testing::savePicture(page, "chiral_alcohol_printed");
+}
+
 }  // namespace
 }  // namespace geometry

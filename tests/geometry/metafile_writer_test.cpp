@@ -39,12 +39,20 @@ TEST(MetafileSave, ATwoAtomMoleculeSpansTheMiddleOfItsPageAndIsLeftAsItWas) {
     const auto before = coordinatesOf(*mol);
     platform::RecordingCanvas canvas;
     mol->MetafileSave(canvas, 0, 0, 2, 1, nullptr, -30, false, 0);
-    // Margins of a quarter of the width: the bond runs from 0.5 to 1.5 inches, 254 units long,
-    // exactly the longest bond allowed, so it is not shrunk.
+    // Margins of a quarter of the width: the atoms stand at 0.5 and 1.5 inches, 254 units apart,
+    // exactly the longest bond allowed, so it is not shrunk; the line stops at their labels.
     const auto lines = ofKind(canvas, Kind::Line);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].points[0], (platform::Point{127, 127}));
-    EXPECT_EQ(lines[0].points[1], (platform::Point{381, 127}));
+    std::vector<platform::DrawnPrimitive> labels;
+    for (const auto& text : ofKind(canvas, Kind::Text))
+        if (text.text == "O") labels.push_back(text);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_NEAR((labels[0].bounds.left + labels[0].bounds.right) / 2, 127, 3);  // a label's box is 1.2 letters wide
+    EXPECT_NEAR((labels[1].bounds.left + labels[1].bounds.right) / 2, 381, 3);
+    EXPECT_GT(lines[0].points[0].x, labels[0].bounds.right);
+    EXPECT_LT(lines[0].points[1].x, labels[1].bounds.left);
+    EXPECT_EQ(lines[0].points[0].y, 127);
+    EXPECT_EQ(lines[0].points[1].y, 127);
     EXPECT_EQ(lines[0].pen.width, 1);  // 0.005 inch
     EXPECT_EQ(coordinatesOf(*mol), before);
     EXPECT_EQ(mol->ScaledLogFont().height, -12);

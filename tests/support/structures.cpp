@@ -1,5 +1,7 @@
 #include "tests/support/structures.h"
 
+#include "core/chem_codes.h"
+
 namespace geometry::testing {
 
 namespace {
@@ -207,6 +209,27 @@ std::unique_ptr<TDrawMolecule> diammineCopperChloride() {
     return mol;
 }
 }  // namespace
+
+std::unique_ptr<TDrawMolecule> labelledChiralAlcohol() {
+    auto mol = std::make_unique<TDrawMolecule>();
+    Sketch s(*mol);
+    const auto centre = s.at(0, 0);
+    s.branch(centre, 210);
+    s.branch(centre, 90, "O", core::chem::kWedgeUp);
+    s.branch(centre, 150, "H", core::chem::kWedgeDown);
+    const auto repeated = s.branch(centre, -30);
+    const auto end = s.branch(repeated, 30);
+    core::TSingleBracket bracket{};
+    core::TBracketArray::BracketZero(bracket);  // a polymer bracket marked "n"
+    bracket.BOND1[0] = repeated;
+    bracket.BOND1[1] = centre;
+    bracket.BOND2[0] = repeated;
+    bracket.BOND2[1] = end;
+    mol->brackets().Append(&bracket, 1);
+    mol->FIOPT1 = core::hs_On;
+    s.finish();
+    return mol;
+}
 
 std::vector<NamedStructure> commonStructures() {
     std::vector<NamedStructure> result;

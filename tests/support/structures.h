@@ -141,6 +141,10 @@ inline std::unique_ptr<TDrawMolecule> benzene() {
     return mol;
 }
 
+// A chiral secondary alcohol as a chemist labels it: H3C, a wedge to OH, a hash to H, and a
+// repeated CH2 in brackets with "n" before a terminal CH3. All hydrogens shown.
+std::unique_ptr<TDrawMolecule> labelledChiralAlcohol();
+
 // A whole named structure for the pictures: name and molecule.
 struct NamedStructure {
     const char* name;

@@ -1,0 +1,105 @@
+// Where bonds stop: the boxes that atom labels cover, measured before the bonds are drawn.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/drawing/bond_layout.h"
+#include "platform/numeric.h"
+#include "platform/scope_exit.h"
+
+namespace geometry {
+
+void TextBoxCanvas::textOut(platform::Point topLeft, std::string_view text) {
+    if (text.empty()) return;
+    const platform::Size extent = textExtent(text);
+    // The letters fill the cell from about 15% below its top (the leading) to about 18% above
+    // its bottom (the descent).
+    const int above = platform::roundClamped<int>(extent.height * 0.15);
+    const int below = platform::roundClamped<int>(extent.height * 0.18);
+    boxes_.push_back({topLeft.x, topLeft.y + above, topLeft.x + extent.width, topLeft.y + extent.height - below});
+}
+
+platform::Size TextBoxCanvas::textExtent(std::string_view text) {
+    const platform::Font before = measurer_.font();
+    measurer_.setFont(font());
+    const platform::Size extent = measurer_.textExtent(text);
+    measurer_.setFont(before);
+    return extent;
+}
+
+namespace {
+// The stretch of the line a + t (b - a) that lies in the box: tEnter > tExit when it misses.
+std::pair<double, double> crossing(PlanePoint a, PlanePoint b, const platform::Rect& box, double gap) {
+    double tEnter = -std::numeric_limits<double>::infinity(), tExit = std::numeric_limits<double>::infinity();
+    const double low[2] = {box.left - gap, box.top - gap}, high[2] = {box.right + gap, box.bottom + gap};
+    const double from[2] = {a.x, a.y}, along[2] = {b.x - a.x, b.y - a.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::abs(along[axis]) < 1e-12) {
+            if (from[axis] < low[axis] || from[axis] > high[axis]) return {1, 0};
+            continue;
+        }
+        double t1 = (low[axis] - from[axis]) / along[axis], t2 = (high[axis] - from[axis]) / along[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        tEnter = std::max(tEnter, t1);
+        tExit = std::min(tExit, t2);
+    }
+    return {tEnter, tExit};
+}
+}  // namespace
+
+double leaveLabel(PlanePoint a, PlanePoint b, const LabelBoxes& label) {
+    double leave = 0;
+    if (!finite(a) || !finite(b)) return leave;
+    for (const platform::Rect& box : label.boxes) {
+        const auto [enter, exit] = crossing(a, b, box, label.gap);
+        // A box met past the middle belongs to the drawing beyond, not to this end's label.
+        if (enter <= exit && exit > 0 && enter < 0.5) leave = std::max(leave, exit);
+    }
+    return leave;
+}
+
+std::optional<std::pair<PlanePoint, PlanePoint>> outsideLabels(PlanePoint a, PlanePoint b, const LabelBoxes* atA,
+                                                               const LabelBoxes* atB) {
+    const double fromA = atA != nullptr ? leaveLabel(a, b, *atA) : 0;
+    const double fromB = atB != nullptr ? leaveLabel(b, a, *atB) : 0;
+    if (fromA + fromB >= 1) return std::nullopt;
+    return std::pair{a + fromA * (b - a), b + fromB * (a - b)};
+}
+
+}  // namespace geometry
+
+namespace geometry {
+
+void TDrawMolecule::MeasureLabels(platform::Canvas& Canvas, bool forMetafile, const core::TListar* excluded) {
+    fLabelBoxes.assign(nAtoms() + 1, LabelBoxes{});
+    TextBoxCanvas measuring(Canvas);
+    // In the label font, as the labels will be drawn, whatever font the canvas holds now.
+    platform::Font font = forMetafile ? Canvas.font() : fontOf(FStructureLogFont);
+    font.color = Canvas.font().color;
+    measuring.setFont(font);
+    // A little room between a label's letters and the bonds that leave it.
+    const double gap = std::max(1.0, measuring.textExtent("H").height / 10.0);
+    fMeasuringLabels = true;
+    const platform::ScopeExit done([this] { fMeasuringLabels = false; });
+    // Laying the labels out also widens the drawing's extents; the drawing sets them anew.
+    const int extents[] = {FMinXDraw, FMaxXDraw, FMinYDraw, FMaxYDraw};
+    for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
+        if (excluded != nullptr && excluded->IsValidIndex(a) && excluded->GetData(a) != 0) continue;
+        const int code = FAtom.GetPeriodicPosition(a);
+        if (code == 0 || CarbonUnlabelled(a, forMetafile) || (!forMetafile && fRedPoint > 0)) continue;
+        measuring.clear();
+        if (forMetafile)
+            MetafileAtomLabel(measuring, a, nullptr);
+        else
+            AtomDraw(a, measuring);
+        fLabelBoxes[a] = LabelBoxes{measuring.boxes(), gap};
+    }
+    FMinXDraw = extents[0], FMaxXDraw = extents[1], FMinYDraw = extents[2], FMaxYDraw = extents[3];
+}
+
+const LabelBoxes* TDrawMolecule::LabelOf(std::uint32_t AtomN) const {
+    if (AtomN >= fLabelBoxes.size() || fLabelBoxes[AtomN].boxes.empty()) return nullptr;
+    return &fLabelBoxes[AtomN];
+}
+
+}  // namespace geometry

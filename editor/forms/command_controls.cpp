@@ -1,6 +1,11 @@
 #include "editor/forms/command_controls.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include "editor/command_pictures.h"
 #include "editor/commands.h"
+#include "platform/qt/painter_canvas.h"
 
 namespace editor::forms {
 
@@ -161,10 +166,54 @@ std::span<const CommandControl> commandControls() { return kControls; }
 const char* pageCaption(Page page) { return kPageCaptions[static_cast<int>(page)]; }
 const char* popupName(Popup popup) { return kPopupNames[static_cast<int>(popup)]; }
 
+namespace {
+constexpr int kIconSize = 20;
+
+// A picture drawn by draw at the icon's size and at twice it.
+template <typename Draw>
+QIcon iconOf(Draw&& draw) {
+    QIcon icon;
+    for (const int size : {kIconSize, 2 * kIconSize}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        painter.scale(double(size) / kPictureUnits, double(size) / kPictureUnits);
+        platform::qt::PainterCanvas canvas(painter);
+        if (!draw(canvas)) return {};
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+}  // namespace
+
+QIcon commandIcon(int command) {
+    return iconOf([command](platform::Canvas& canvas) { return drawCommandPicture(canvas, command); });
+}
+
+QIcon categoryIcon(int category) {
+    return iconOf([category](platform::Canvas& canvas) { return drawCategoryPicture(canvas, category); });
+}
+
+QIcon elementIcon(const std::string& symbol) {
+    return iconOf([&symbol](platform::Canvas& canvas) {
+        drawElementPicture(canvas, symbol);
+        return true;
+    });
+}
+
+QIcon addIcon(bool forTemplates) {
+    return iconOf([forTemplates](platform::Canvas& canvas) {
+        drawAddPicture(canvas, forTemplates);
+        return true;
+    });
+}
+
 TShortSpeedButton::TShortSpeedButton(QWidget* parent) : QToolButton(parent) {
     setFixedSize(23, 23);
     setAutoRaise(true);
-    // The short texts stand in for pictures: small enough to fit the button.
+    setIconSize(QSize(kIconSize, kIconSize));
+    // A text shows only where there is no picture: small enough to fit the button.
     QFont small = font();
     small.setPixelSize(8);
     setFont(small);

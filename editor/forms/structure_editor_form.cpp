@@ -15,6 +15,7 @@
 #include "core/groups_library.h"
 #include "editor/command_registry.h"
 #include "editor/commands.h"
+#include "editor/forms/palette_tabs.h"
 #include "editor/predefined_templates.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/version_info.h"
@@ -156,11 +157,13 @@ void TStructureEditorForm::buildLayout() {
     whole->setSpacing(0);
     ChemistryPage = new QTabWidget(this);
     ChemistryPage->setObjectName("ChemistryPage");
-    ChemistryPage->setFixedHeight(kPageHeight + 24);
+    ChemistryPage->setFixedHeight(kPageHeight + 4);
+    auto* tabs = new TPaletteTabs(*ChemistryPage, this);
     PanelMenuButtons = new QWidget(this);
     PanelMenuButtons->setObjectName("PanelMenuButtons");
     PanelMenuButtons->setFixedHeight(kMenuButtonsHeight);
     PanelMenuButtons->hide();
+    whole->addWidget(tabs);
     whole->addWidget(ChemistryPage);
     whole->addWidget(PanelMenuButtons);
 
@@ -276,6 +279,7 @@ void TStructureEditorForm::buildPalette() {
             QString tip = QString::fromUtf8(c.caption).remove('&');
             button->Hint = tip.toStdString();
             button->setToolTip(tip);
+            button->setIcon(commandIcon(c.tag));
             pageRows_[p]->addWidget(button);
             paletteButtons_.push_back(button);
         }
@@ -293,14 +297,14 @@ void TStructureEditorForm::buildPalette() {
 
     AddTemplate = makeButton(page(Page::Templates), 0, "Add...", "Add...");
     AddTemplate->setObjectName("AddTemplate");
-    AddTemplate->setFixedWidth(40);
+    AddTemplate->setIcon(addIcon(true));
     pageRow(Page::Templates)->addSpacing(6);
     pageRow(Page::Templates)->addWidget(AddTemplate);
     QObject::disconnect(AddTemplate, nullptr, this, nullptr);
     QObject::connect(AddTemplate, &QToolButton::clicked, this, [this] { AddTemplateClick(); });
     AddAtom = makeButton(page(Page::Atoms), 0, "Add...", "Add...");
     AddAtom->setObjectName("AddAtom");
-    AddAtom->setFixedWidth(40);
+    AddAtom->setIcon(addIcon(false));
     pageRow(Page::Atoms)->addSpacing(6);
     pageRow(Page::Atoms)->addWidget(AddAtom);
     QObject::disconnect(AddAtom, nullptr, this, nullptr);
@@ -332,6 +336,7 @@ void TStructureEditorForm::buildPalette() {
         const char* name = popupName(static_cast<Popup>(m));
         TShortSpeedButton* button = makeButton(PanelMenuButtons, -(m + 1), std::string(name + 5), QString::fromUtf8(name + 5, 2));
         button->setFixedSize(25, 25);
+        button->setIcon(categoryIcon(m));
         button->setObjectName(QString("ShortSpeed") + name);
         categories->addWidget(button);
         paletteButtons_.push_back(button);

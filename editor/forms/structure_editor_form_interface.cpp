@@ -7,6 +7,7 @@
 #include "core/chem_codes.h"
 #include "core/string_list.h"
 #include "editor/commands.h"
+#include "editor/forms/palette_tabs.h"
 #include "editor/forms/structure_editor_form.h"
 #include "exchange/jcamp_exchange.h"
 #include "exchange/molfile_exchange.h"
@@ -315,6 +316,7 @@ void TStructureEditorForm::applyPanelRule() {
     SpeedBar->setVisible(edit && FNSpeedButtons > 0);
     PanelSpeedBar->setVisible(edit || manyRecords || newShown);
     ChemistryPage->setTabVisible(static_cast<int>(Page::Query), model_->FEditType == etInplaceQuery);
+    if (auto* tabs = dynamic_cast<TPaletteTabs*>(findChild<QWidget*>("PaletteTabs"))) tabs->refresh();
     const bool menus = SpeedChangeMenu->isChecked();
     ChemistryPage->setVisible(edit && !menus);
     PanelMenuButtons->setVisible(edit && menus);

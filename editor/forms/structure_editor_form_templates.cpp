@@ -108,7 +108,8 @@ TShortSpeedButton* TStructureEditorForm::placeTemplateButton(const std::string& 
     QObject::connect(button, &QToolButton::clicked, this, [this, path] { customTemplateClick(path); });
     button->installEventFilter(this);
     button->setAutoRaise(false);
-    button->setIcon(glyphOf(picture));
+    const QIcon glyph = glyphOf(picture);
+    button->setIcon(glyph.isNull() ? commandIcon(command::Ring) : glyph);
     button->show();
     QAction* item = customMenu_->addAction(QString::fromStdString(std::filesystem::path(path).filename().string()));
     item->setToolTip(QString::fromStdString(hint));
@@ -192,6 +193,7 @@ void TStructureEditorForm::AddCustomAtom(int atomCode) {
     const std::string symbol = core::TAtomArray::SymbolOfAtom(atomCode);
     TShortSpeedButton* button = makeButton(atoms, command::CustomAtom, symbol + "|" + text(strings::EditorDeleteCustomHint),
                                            QString::fromStdString(symbol));
+    button->setIcon(elementIcon(symbol));
     QObject::disconnect(button, nullptr, this, nullptr);
     QObject::connect(button, &QToolButton::clicked, this, [this, atomCode, symbol] {
         SelectCommand(command::AtomPeriodic, text(strings::EditorAtomCaption), nullptr, 0, static_cast<std::uint16_t>(atomCode),
@@ -263,7 +265,8 @@ void TStructureEditorForm::LoadCustomControls() {
         button->setToolTip(QString::fromStdString(button->Hint));
         button->Tag = static_cast<int>(structureListMenus_.size() - 1);
         button->setObjectName(QString::fromStdString("List_" + file.stem().string()));
-        button->setIcon(glyphOf(read.entries.empty() ? nullptr : read.entries.front().molecule.get()));
+        const QIcon glyph = glyphOf(read.entries.empty() ? nullptr : read.entries.front().molecule.get());
+        button->setIcon(glyph.isNull() ? commandIcon(command::SpeedFileOpen) : glyph);
         row->insertWidget(row->count() - 1, button);
         row->insertSpacing(row->count() - 1, 3);
         QObject::connect(button, &QToolButton::clicked, this,

@@ -168,6 +168,9 @@ void CommandModel::Click(const SurfaceClick& click) {
             flipAtBond(s.CHB1);
             return;
         }
+        // A notice of the last operation ("Unconnected atom!") goes before the next one: a drag
+        // would otherwise bring it back when it ends, after the bond it draws has made it untrue.
+        host_.ShowSelectionPrompt();
         ExecuteCommand(s);
         return;
     }

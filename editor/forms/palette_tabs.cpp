@@ -4,14 +4,22 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace editor::forms {
 
+namespace {
+constexpr int kUsualWidth = 705;  // the editor dialog's design width
+}  // namespace
+
 TPaletteTabs::TPaletteTabs(QTabWidget& pages, QWidget* parent) : QWidget(parent), pages_(pages) {
     setObjectName("PaletteTabs");
     pages_.tabBar()->hide();
+    // As high as its rows at the width it has; until it has one, at the width of the editor dialog,
+    // so that a window is not made tall for a bar that is still narrow.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(heightForWidth(kUsualWidth));
     connect(&pages_, &QTabWidget::currentChanged, this, [this] { refresh(); });
     pages_.installEventFilter(this);
 }
@@ -81,9 +89,9 @@ int TPaletteTabs::heightForWidth(int width) const {
     return bottom;
 }
 
-QSize TPaletteTabs::sizeHint() const { return {width(), heightForWidth(width())}; }
+QSize TPaletteTabs::sizeHint() const { return {width(), height()}; }
 
-QSize TPaletteTabs::minimumSizeHint() const { return {0, heightForWidth(width())}; }
+QSize TPaletteTabs::minimumSizeHint() const { return {0, height()}; }
 
 QRect TPaletteTabs::tabRect(int index) const {
     return index >= 0 && static_cast<std::size_t>(index) < rects_.size() ? rects_[static_cast<std::size_t>(index)] : QRect();
@@ -98,9 +106,16 @@ int TPaletteTabs::rowCount() const {
 
 void TPaletteTabs::refresh() {
     rects_ = layout(width());
-    const int height = heightForWidth(width());
-    if (height != this->height()) setFixedHeight(height);
     update();
+    // The height follows once the layouts have settled: while a window is laid out the bar may be
+    // narrow for a moment, and a height for that width would make the window tall for good.
+    if (heightPending_) return;
+    heightPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        heightPending_ = false;
+        rects_ = layout(width());
+        if (const int rows = heightForWidth(width()); rows != height()) setFixedHeight(rows);
+    });
 }
 
 void TPaletteTabs::resizeEvent(QResizeEvent* event) {

@@ -19,7 +19,6 @@ public:
     // After a tab was shown or hidden.
     void refresh();
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -37,6 +36,7 @@ private:
 
     QTabWidget& pages_;
     std::vector<QRect> rects_;
+    bool heightPending_ = false;
 };
 
 }  // namespace editor::forms

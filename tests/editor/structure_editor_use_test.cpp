@@ -105,6 +105,19 @@ TEST_F(EditorUseTest, AClickAfterADragHitsWhatTheDragLeftUnderThePointer) {
     EXPECT_EQ(neighbours(2), 2);
 }
 
+// "Unconnected atom!" tells of the lone atom just placed; once a bond is drawn from it the status
+// line shows the command's prompt again, and the drag does not bring the notice back.
+TEST_F(EditorUseTest, TheUnconnectedAtomNoticeGoesOnceTheAtomIsBonded) {
+    open();
+    const QPoint a = widgetPoint({200, 200});
+    pointTo(a);
+    clickInPlace(a);
+    EXPECT_EQ(window->messageLines().join(QString()), "Unconnected atom!");
+    drag(atAtom(1), atAtom(1) + QPoint(30, 0));
+    ASSERT_EQ(mol().nAtoms(), 2u);
+    EXPECT_EQ(window->messageLines().join(QString()).toStdString(), current().CM3);
+}
+
 // After a click that added an atom, a second click where the pointer stands hits the atom that is
 // there now, not empty space.
 TEST_F(EditorUseTest, AClickAfterAClickHitsTheNewAtom) {

@@ -94,12 +94,10 @@ std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates(const TCleanDatabas
         perceive(scratch);
         // At the editor's bond length, so that placing pieces on the core merges nothing by accident.
         scaleToBondLength(scratch, core::DefaultBondLength);
+        // Prepared for the search when a fragment first needs it (prepareBuiltIn): most layouts search
+        // few of the templates, and preparing them all took the first layout of a run tens of ms.
         auto query = std::make_unique<TEditedMolecule>();
-        query->PrepareQuery(&scratch, true);
-        query->FIOPT10 = false;
-        query->FIOPT11 = false;
-        query->FIOPT12 = core::ss_Ignore;
-        query->FIOPT13 = core::sb_EqualDouble;
+        query->MoleculeCopy(&scratch);
         list.push_back(std::move(query));
     }
     // The whole atom count orders them (templates of 256 atoms and more included), then the bonds.
@@ -483,18 +481,36 @@ using TemplateNeeds = std::vector<std::optional<RingSystemSize>>;
 struct TemplateSet {
     std::vector<std::unique_ptr<TEditedMolecule>> templates;
     TemplateNeeds needs;
+    // Built-in templates hold their drawing until a search prepares them; a database's come prepared.
+    std::vector<bool> prepared;
 };
+
+// Makes template i of the set a prepared search query of its drawing.
+void prepareTemplate(TemplateSet& set, std::size_t i) {
+    if (set.prepared[i]) return;
+    TEditedMolecule& query = *set.templates[i];
+    TSimpleMolecule drawing;
+    drawing.MoleculeCopy(&query);
+    query.PrepareQuery(&drawing, true);
+    query.FIOPT10 = false;
+    query.FIOPT11 = false;
+    query.FIOPT12 = core::ss_Ignore;
+    query.FIOPT13 = core::sb_EqualDouble;
+    set.prepared[i] = true;
+}
 
 std::optional<TemplateSet>& templateSet(TemplateRoute route) {
     static std::optional<TemplateSet> sets[2];
     return sets[route == TemplateRoute::BuiltIn ? 1 : 0];
 }
 
-const TemplateSet& templatesOf(TemplateRoute route) {
+TemplateSet& templatesOf(TemplateRoute route) {
     auto& set = templateSet(route);
     if (!set) {
         set.emplace();
-        set->templates = buildTemplates(route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase());
+        const TCleanDatabase* database = route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase();
+        set->templates = buildTemplates(database);
+        set->prepared.assign(set->templates.size(), database != nullptr);
         for (const auto& T : set->templates) {
             const std::vector<RingSystemSize> systems = ringSystemSizes(*T);
             const bool whole = systems.size() == 1 && systems[0].atoms == T->nAtoms() && systems[0].bonds == T->nBonds();
@@ -507,7 +523,9 @@ const TemplateSet& templatesOf(TemplateRoute route) {
 }  // namespace
 
 const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
-    return templatesOf(TemplateRoute::Configured).templates;
+    TemplateSet& set = templatesOf(TemplateRoute::Configured);
+    for (std::size_t i = 0; i < set.templates.size(); ++i) prepareTemplate(set, i);
+    return set.templates;
 }
 
 void ResetRedrawTemplates() {
@@ -536,7 +554,7 @@ namespace {
 // The first template, from index first on, that fits F: F is laid out around it and the index after
 // it returned; -1 when none fits.
 std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, TemplateRoute route) {
-    const TemplateSet& set = templatesOf(route);
+    TemplateSet& set = templatesOf(route);
     const auto& templates = set.templates;
     const std::int32_t rings = ringCount(F);
     if (rings <= 0) return -1;
@@ -549,6 +567,7 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         if (needs.size() == templates.size() && needs[i] && std::none_of(systems.begin(), systems.end(), [&](const RingSystemSize& s) { return s.holds(*needs[i]); }))
             continue;
         // The search belongs to the template object; the list is built once and only read otherwise.
+        prepareTemplate(set, i);
         auto& query = const_cast<TEditedMolecule&>(T);
         if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);

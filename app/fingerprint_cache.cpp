@@ -1,6 +1,8 @@
 #include "app/fingerprint_cache.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "platform/byte_reader.h"
@@ -76,10 +78,18 @@ std::optional<FingerprintTable> FingerprintTable::of(std::shared_ptr<const platf
 
 namespace {
 
+// A little-endian word of the file: one load where the host is little-endian, since the search
+// reads a hundred thousand fingerprints at a time.
 template <typename Word> Word littleAt(const std::byte* at) {
-    Word value = 0;
-    for (std::size_t i = sizeof(Word); i-- > 0;) value = static_cast<Word>((value << 8) | std::to_integer<Word>(at[i]));
-    return value;
+    if constexpr (std::endian::native == std::endian::little) {
+        Word value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    } else {
+        Word value = 0;
+        for (std::size_t i = sizeof(Word); i-- > 0;) value = static_cast<Word>((value << 8) | std::to_integer<Word>(at[i]));
+        return value;
+    }
 }
 
 }  // namespace
@@ -89,6 +99,13 @@ geometry::PathFingerprint FingerprintTable::fingerprint(std::size_t k) const {
     geometry::PathFingerprint print;
     for (std::size_t w = 0; w < print.size(); ++w) print[w] = littleAt<std::uint64_t>(at + 8 * w);
     return print;
+}
+
+bool FingerprintTable::contains(std::size_t k, const geometry::PathFingerprint& query) const {
+    const std::byte* at = bytes_->bytes().data() + kHeaderBytes + k * kFingerprintBytes;
+    for (std::size_t w = 0; w < query.size(); ++w)
+        if ((query[w] & ~littleAt<std::uint64_t>(at + 8 * w)) != 0) return false;
+    return true;
 }
 
 geometry::ScreenWords FingerprintTable::screens(std::size_t k) const {

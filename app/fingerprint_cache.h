@@ -56,6 +56,8 @@ public:
 
     std::size_t size() const { return count_; }
     geometry::PathFingerprint fingerprint(std::size_t k) const;  // 0-based: structure k + 1
+    // geometry::FingerprintContains(fingerprint(k), query), read where it lies.
+    bool contains(std::size_t k, const geometry::PathFingerprint& query) const;
     geometry::ScreenWords screens(std::size_t k) const;
 
 private:

@@ -409,7 +409,7 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
         ++counts.tested;
         if (!geometry::ScreensContain(useFingerprints ? fingerprints_->screens(k) : storedScreens_[k], queryScreens)) {
             ++counts.rejectedByScreens;
-        } else if (useFingerprints && !geometry::FingerprintContains(fingerprints_->fingerprint(k), queryPrint)) {
+        } else if (useFingerprints && !fingerprints_->contains(k, queryPrint)) {
             ++counts.rejectedByFingerprints;
         } else {
             candidates.push_back(static_cast<std::int32_t>(k + 1));
@@ -470,7 +470,7 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
         std::error_code error;
         if (std::filesystem::is_regular_file(cacheFile, error)) {
             fingerprints_ = platform::absorbAnyFailure(
-                [&] { return FingerprintTable::of(platform::MappedFile::open(cacheFile), *key); },
+                [&] { return FingerprintTable::of(platform::MappedFile::open(cacheFile, true), *key); },
                 [](const std::exception&) { return std::optional<FingerprintTable>(); });
             if (fingerprints_) return;
         }

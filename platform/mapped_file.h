@@ -13,8 +13,9 @@ namespace platform {
 class MappedFile {
 public:
     // The file mapped, or read whole where it cannot be mapped (an empty file, a pipe). EInOutError
-    // naming the file, as FileStream raises it, when it cannot be opened.
-    static std::shared_ptr<const MappedFile> open(const std::filesystem::path& path);
+    // naming the file, as FileStream raises it, when it cannot be opened. With whole, the pages are
+    // mapped at once, for a reader that walks every byte: one call instead of a fault every few pages.
+    static std::shared_ptr<const MappedFile> open(const std::filesystem::path& path, bool whole = false);
     static std::shared_ptr<const MappedFile> holding(std::vector<std::byte> bytes);
 
     MappedFile(const MappedFile&) = delete;

@@ -48,7 +48,9 @@ void MemoryStream::seek(std::uint64_t position) {
 
 std::size_t SpanStream::read(void* buffer, std::size_t count) {
     const std::size_t n = std::min(count, data_.size() - position_);
-    if (n > 0) std::memcpy(buffer, data_.data() + position_, n);
+    // Records are decoded a field of a few bytes at a time: those are copied here, not through a call.
+    if (n <= 8) std::copy_n(data_.data() + position_, n, static_cast<std::byte*>(buffer));
+    else std::memcpy(buffer, data_.data() + position_, n);
     position_ += n;
     return n;
 }

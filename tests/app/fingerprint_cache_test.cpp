@@ -38,6 +38,11 @@ TEST(FingerprintCache, ReadsBackWhatItWrote) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->fingerprint(1), twoStructures().prints[1]);
     EXPECT_EQ(table->screens(0), twoStructures().screens[0]);
+    PathFingerprint part{};
+    part[15] = 2;
+    EXPECT_TRUE(table->contains(0, twoStructures().prints[0]));
+    EXPECT_TRUE(table->contains(1, part));
+    EXPECT_FALSE(table->contains(1, twoStructures().prints[0]));
 }
 
 TEST(FingerprintCache, AnythingButAWholeFileOfTheSameIndexIsRefused) {

@@ -5,6 +5,7 @@
 
 #include "editor/command_pictures.h"
 #include "editor/commands.h"
+#include "editor/virtual_keys.h"
 #include "platform/qt/painter_canvas.h"
 
 namespace editor::forms {
@@ -13,9 +14,7 @@ namespace {
 
 using namespace command;
 
-constexpr std::uint16_t kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
-constexpr std::uint16_t kBackspace = 0x08, kSpace = 0x20, kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24,
-                        kUp = 0x26, kDown = 0x28, kDelete = 0x2E, kF1 = 0x70;
+constexpr std::uint16_t kShift = kShortCutShift, kCtrl = kShortCutCtrl, kAlt = kShortCutAlt;
 
 using P = Page;
 using M = Popup;
@@ -29,14 +28,14 @@ constexpr CommandControl kControls[] = {
     {SpeedFileSaveAs, P::File, M::File, "Saveas1", "Save &as...", "As", 0},
     {SpeedPrint, P::File, M::File, "Print1", "&Print...", "Prn", kCtrl | 'P'},
     {SpeedFilePrinterSetup, P::File, M::File, "Printersetup1", "P&rinter setup...", "Set", 0},
-    {SpeedEditUndoAction, P::Edit, M::Edit, "Undo1", "&Undo", "Undo", kCtrl | kBackspace},
+    {SpeedEditUndoAction, P::Edit, M::Edit, "Undo1", "&Undo", "Undo", kCtrl | kVirtualBackspace},
     {SpeedEditRedo, P::Edit, M::Edit, "Redo1", "&Redo", "Redo", 0},
     {SpeedEditCommand, P::Edit, M::None, nullptr, "Previous command", "Prev", 0},
     {SpeedEditCut, P::Edit, M::Edit, "Cut1", "Cu&t", "Cut", kCtrl | 'X'},
     {SpeedEditCopy, P::Edit, M::Edit, "Copy1", "&Copy", "Copy", kCtrl | 'C'},
     {SpeedEditPaste, P::Edit, M::Edit, "Paste1", "&Paste", "Paste", kCtrl | 'V'},
     {SpeedEditSyntax, P::Edit, M::Edit, "Checksyntax1", "Check &syntax", "Chk", 0},
-    {SpeedEditUndoIcon, P::Edit, M::None, nullptr, "Remove explicit hydrogens", "-H", kAlt | kBackspace},
+    {SpeedEditUndoIcon, P::Edit, M::None, nullptr, "Remove explicit hydrogens", "-H", kAlt | kVirtualBackspace},
     {Ring, P::Templates, M::Templates, "Ring1", "&Rings", "Ring", kCtrl | 'R'},
     {StereoRing, P::Templates, M::Templates, "Stereorings1", "&Stereo rings", "StR", 0},
     {CondencedRings, P::Templates, M::Templates, "Condencedrings1", "&Condensed rings", "Cnd", 0},
@@ -46,12 +45,12 @@ constexpr CommandControl kControls[] = {
     {UserDefine, P::Templates, M::Templates, "Userdefined1", "&User defined...", "Usr", kCtrl | 'U'},
     {ScreenTemplates, P::Templates, M::Templates, "Screen1", "From the s&creen", "Scr", 0},
     {GlossaryTemplates, P::Templates, M::Templates, "Glossary1", "G&lossary", "Gls", 0},
-    {Normal, P::Draw, M::Draw, "Normal1", "&Normal bond", "/", kPageUp},
+    {Normal, P::Draw, M::Draw, "Normal1", "&Normal bond", "/", kVirtualPageUp},
     {Continous, P::Draw, M::Draw, "Continous1", "&Continuous bonds", "//", 0},
-    {RubberBend, P::Draw, M::Draw, "Rubberbend1", "&Rubber band", "~", kPageDown},
-    {Grid, P::Draw, M::Draw, "Grid1", "C&ompass", "*", kEnd},
+    {RubberBend, P::Draw, M::Draw, "Rubberbend1", "&Rubber band", "~", kVirtualPageDown},
+    {Grid, P::Draw, M::Draw, "Grid1", "C&ompass", "*", kVirtualEnd},
     {DrawCycle, P::Draw, M::Draw, "Circle1", "C&ycle...", "O", 0},
-    {DrawChain, P::Draw, M::Draw, "Chain1", "C&hain", "^^", kHome},
+    {DrawChain, P::Draw, M::Draw, "Chain1", "C&hain", "^^", kVirtualHome},
     {AtomC, P::Atoms, M::Atoms, "C1", "&C", "C", 'C'},
     {AtomH, P::Atoms, M::Atoms, "H1", "&H", "H", 'H'},
     {AtomN, P::Atoms, M::Atoms, "N1", "&N", "N", 'N'},
@@ -107,10 +106,10 @@ constexpr CommandControl kControls[] = {
     {StereoAuto, P::Stereo, M::Stereo, "Auto1", "&Automatic labels", "Auto", kShift | 'A'},
     {ResizeLarger, P::Size, M::Size, "Larger1", "&Larger", "+", 0},
     {ResizeSmaller, P::Size, M::Size, "Smaller1", "&Smaller", "-", 0},
-    {ResizeBondEnlarge, P::Size, M::Size, "bondenlarge1", "Bond &enlarge", "b+", kCtrl | kUp},
-    {ResizeBondReduce, P::Size, M::Size, "Bonreduce1", "Bond &reduce", "b-", kCtrl | kDown},
+    {ResizeBondEnlarge, P::Size, M::Size, "bondenlarge1", "Bond &enlarge", "b+", kCtrl | kVirtualUp},
+    {ResizeBondReduce, P::Size, M::Size, "Bonreduce1", "Bond &reduce", "b-", kCtrl | kVirtualDown},
     {ResizeLikeBond, P::Size, M::Size, "Likebond1", "Like &bond", "=b", 0},
-    {ResizeFullScreen, P::Size, M::Size, "Fullscreen1", "&Full screen", "[ ]", kSpace},
+    {ResizeFullScreen, P::Size, M::Size, "Fullscreen1", "&Full screen", "[ ]", kVirtualSpace},
     {MoveAtom, P::Move, M::Move, "Atommove1", "&Atom", "mA", 0},
     {MoveBond, P::Move, M::Move, "Bondmove1", "&Bond", "mB", 0},
     {MoveGroup, P::Move, M::Move, "Groupmove1", "&Group", "mG", 0},
@@ -126,10 +125,10 @@ constexpr CommandControl kControls[] = {
     {FlipSmall, P::Rotate, M::Rotate, "Flipsmallest1", "Flip &smallest", "fS", 0},
     {RotateZ, P::Rotate, M::Rotate, "Zrotation1", "&Z rotation", "rZ", 0},
     {RotateClearZ, P::Rotate, M::Rotate, "ClearZ1", "&Clear Z", "0Z", 0},
-    {DeleteAtom, P::Delete, M::Delete, "Atom1", "&Atom", "xA", kDelete},
-    {DeleteBond, P::Delete, M::Delete, "Bond1", "&Bond", "xB", kShift | kDelete},
-    {DeleteGroup, P::Delete, M::Delete, "Group2", "&Group", "xG", kCtrl | kDelete},
-    {DeleteFragment, P::Delete, M::Delete, "Fragment2", "&Fragment", "xF", kCtrl | kShift | kDelete},
+    {DeleteAtom, P::Delete, M::Delete, "Atom1", "&Atom", "xA", kVirtualDelete},
+    {DeleteBond, P::Delete, M::Delete, "Bond1", "&Bond", "xB", kShift | kVirtualDelete},
+    {DeleteGroup, P::Delete, M::Delete, "Group2", "&Group", "xG", kCtrl | kVirtualDelete},
+    {DeleteFragment, P::Delete, M::Delete, "Fragment2", "&Fragment", "xF", kCtrl | kShift | kVirtualDelete},
     {DeleteUnconnected, P::Delete, M::Delete, "Unconnectedatoms1", "&Unconnected atoms", "xU", 0},
     {AttributesChargePlus, P::Attributes, M::Attributes, "Chargeenlarge1", "Charge &enlarge", "+", 0},
     {AttributesChargeMinus, P::Attributes, M::Attributes, "Chargereduce1", "Charge &reduce", "-", 0},
@@ -145,9 +144,9 @@ constexpr CommandControl kControls[] = {
     {SpeedOptionsSpeedbar, P::Options, M::Options, "Speedbar1", "&Speed bar...", "Bar", 0},
     {SpeedOptionsFormats, P::Options, M::Options, "Formatregistration1", "&Format registration...", "Fmt", 0},
     {SpeedFastTemplates, P::Options, M::Options, "Fasttemplates1", "F&ast templates...", "Fast", 0},
-    {SpeedHelpIndex, P::Help, M::Help, "Index1", "&Index", "?", kCtrl | kF1},
-    {SpeedHelpKeyboard, P::Help, M::Help, "Keyboard1", "&Keyboard", "?K", kShift | kF1},
-    {SpeedHelpCommands, P::Help, M::Help, "Commands1", "&Commands", "?C", kCtrl | kShift | kF1},
+    {SpeedHelpIndex, P::Help, M::Help, "Index1", "&Index", "?", kCtrl | kVirtualF1},
+    {SpeedHelpKeyboard, P::Help, M::Help, "Keyboard1", "&Keyboard", "?K", kShift | kVirtualF1},
+    {SpeedHelpCommands, P::Help, M::Help, "Commands1", "&Commands", "?C", kCtrl | kShift | kVirtualF1},
     {SpeedHelpOnHelp, P::Help, M::Help, "Usehelp1", "&Using help", "??", 0},
     {SpeedHelpAbout, P::Help, M::Help, "About1", "&About...", "i", 0},
 };

@@ -17,18 +17,39 @@ struct KeyCode {
 
 // Letters, digits and F1..F24 are ranges (below); these are the other keys.
 constexpr KeyCode kKeys[] = {
-    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},        {Qt::Key_Return, 0x0D},     {Qt::Key_Enter, 0x0D},
-    {Qt::Key_Pause, 0x13},     {Qt::Key_Escape, 0x1B},     {Qt::Key_Space, 0x20},      {Qt::Key_PageUp, 0x21},
-    {Qt::Key_PageDown, 0x22},  {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},       {Qt::Key_Left, 0x25},
-    {Qt::Key_Up, 0x26},        {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},       {Qt::Key_Insert, 0x2D},
-    {Qt::Key_Delete, 0x2E},    {Qt::Key_Semicolon, 0xBA}, {Qt::Key_Plus, 0xBB},
-    {Qt::Key_Equal, 0xBB},     {Qt::Key_Comma, 0xBC},      {Qt::Key_Minus, 0xBD},      {Qt::Key_Period, 0xBE},
-    {Qt::Key_Slash, 0xBF},     {Qt::Key_QuoteLeft, 0xC0},  {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_Backslash, 0xDC},
-    {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+    {Qt::Key_Backspace, kVirtualBackspace},
+    {Qt::Key_Tab, kVirtualTab},
+    {Qt::Key_Return, kVirtualReturn},
+    {Qt::Key_Enter, kVirtualReturn},
+    {Qt::Key_Pause, kVirtualPause},
+    {Qt::Key_Escape, kVirtualEscape},
+    {Qt::Key_Space, kVirtualSpace},
+    {Qt::Key_PageUp, kVirtualPageUp},
+    {Qt::Key_PageDown, kVirtualPageDown},
+    {Qt::Key_End, kVirtualEnd},
+    {Qt::Key_Home, kVirtualHome},
+    {Qt::Key_Left, kVirtualLeft},
+    {Qt::Key_Up, kVirtualUp},
+    {Qt::Key_Right, kVirtualRight},
+    {Qt::Key_Down, kVirtualDown},
+    {Qt::Key_Insert, kVirtualInsert},
+    {Qt::Key_Delete, kVirtualDelete},
+    {Qt::Key_Semicolon, kVirtualSemicolon},
+    {Qt::Key_Plus, kVirtualPlus},
+    {Qt::Key_Equal, kVirtualPlus},
+    {Qt::Key_Comma, kVirtualComma},
+    {Qt::Key_Minus, kVirtualMinus},
+    {Qt::Key_Period, kVirtualPeriod},
+    {Qt::Key_Slash, kVirtualSlash},
+    {Qt::Key_QuoteLeft, kVirtualBackQuote},
+    {Qt::Key_BracketLeft, kVirtualOpenBracket},
+    {Qt::Key_Backslash, kVirtualBackslash},
+    {Qt::Key_BracketRight, kVirtualCloseBracket},
+    {Qt::Key_Apostrophe, kVirtualQuote},
 };
-// The keypad's keys: its digits from 0x60, and these.
-constexpr KeyCode kKeypadKeys[] = {{Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B}, {Qt::Key_Minus, 0x6D}};
-constexpr int kVirtualF1 = 0x70, kFunctionKeys = 24, kVirtualKeypad0 = 0x60;
+// The keypad's keys: its digits from kVirtualKeypad0, and these.
+constexpr KeyCode kKeypadKeys[] = {
+    {Qt::Key_Asterisk, kVirtualMultiply}, {Qt::Key_Plus, kVirtualAdd}, {Qt::Key_Minus, kVirtualSubtract}};
 // What Shift makes of the digits 0..9.
 constexpr Qt::Key kShiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,      Qt::Key_At,        Qt::Key_NumberSign,
                                       Qt::Key_Dollar,     Qt::Key_Percent,     Qt::Key_AsciiCircum, Qt::Key_Ampersand,
@@ -47,7 +68,8 @@ std::uint8_t virtualKeyOf(Qt::Key key, Qt::KeyboardModifiers modifiers) {
         return static_cast<std::uint8_t>(keypad ? kVirtualKeypad0 + (key - Qt::Key_0) : key);
     // The virtual codes of letters and digits are their ASCII codes.
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint8_t>(key);
-    if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFunctionKeys) return static_cast<std::uint8_t>(kVirtualF1 + (key - Qt::Key_F1));
+    if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kVirtualFunctionKeys)
+        return static_cast<std::uint8_t>(kVirtualF1 + (key - Qt::Key_F1));
     if (keypad)
         if (const std::uint8_t code = codeIn(kKeypadKeys, key)) return code;
     for (int digit = 0; digit < 10; ++digit)
@@ -58,7 +80,8 @@ std::uint8_t virtualKeyOf(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 Qt::Key keyOfVirtualKey(std::uint8_t code) {
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return static_cast<Qt::Key>(code);
     if (code >= kVirtualKeypad0 && code < kVirtualKeypad0 + 10) return static_cast<Qt::Key>(Qt::Key_0 + (code - kVirtualKeypad0));
-    if (code >= kVirtualF1 && code < kVirtualF1 + kFunctionKeys) return static_cast<Qt::Key>(Qt::Key_F1 + (code - kVirtualF1));
+    if (code >= kVirtualF1 && code < kVirtualF1 + kVirtualFunctionKeys)
+        return static_cast<Qt::Key>(Qt::Key_F1 + (code - kVirtualF1));
     for (const std::span<const KeyCode> table : {std::span<const KeyCode>(kKeys), std::span<const KeyCode>(kKeypadKeys)}) {
         const auto found = std::find_if(table.begin(), table.end(), [code](const KeyCode& k) { return k.code == code; });
         if (found != table.end()) return found->key;

@@ -1,17 +1,14 @@
 #pragma once
-// Key combinations as the editor's files store them (a virtual key code in the low byte, plus
-// 0x2000 for Shift, 0x4000 for Ctrl, 0x8000 for Alt) and as Qt knows them, through one table of
-// keys, and the hot-key field in which the user presses a combination.
+// Key combinations as the editor's files store them (editor/virtual_keys.h) and as Qt knows them,
+// through one table of keys, and the hot-key field in which the user presses a combination.
 #include <QKeyCombination>
 #include <QLineEdit>
 #include <QString>
 #include <cstdint>
 
-namespace editor::forms {
+#include "editor/virtual_keys.h"
 
-inline constexpr std::uint16_t kShortCutShift = 0x2000;
-inline constexpr std::uint16_t kShortCutCtrl = 0x4000;
-inline constexpr std::uint16_t kShortCutAlt = 0x8000;
+namespace editor::forms {
 
 // The one table between Qt's keys and the virtual key codes that the editor's files and string
 // table store: 0 and Qt::Key_unknown for what it does not hold. With the keypad modifier, digits,

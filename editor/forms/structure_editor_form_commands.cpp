@@ -19,6 +19,7 @@
 #include "editor/forms/speedbar_setup.h"
 #include "editor/forms/structure_editor_form.h"
 #include "editor/forms/template_dialog.h"
+#include "editor/virtual_keys.h"
 #include "exchange/forms/print_preview.h"
 #include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_open_dialog.h"
@@ -39,8 +40,6 @@ std::string withoutFirstAmpersand(std::string s) {
     if (const auto at = s.find('&'); at != std::string::npos) s.erase(at, 1);
     return s;
 }
-
-constexpr int kVirtualF4 = 0x73, kVirtualPageUp = 0x21, kVirtualPageDown = 0x22;
 
 }  // namespace
 

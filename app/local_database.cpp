@@ -86,12 +86,6 @@ std::string trimmed(std::string_view text) {
 
 // ---- numbers and dates as text ----
 
-std::string fixedTwoDecimals(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return std::string(buffer, result.ptr);
-}
-
 std::optional<float> parseFloat32(std::string_view text) {
     const std::optional<double> value = core::parseDecimal(text);
     if (!value) return std::nullopt;
@@ -313,7 +307,9 @@ std::string TSingleEntry::AsString() const {
     case kFieldStructure: return MoleculeToMolfile(*FMolecule);
     case kFieldFormula: return core::FormulaToText(FFormula);
     case kFieldNumber:
-    case kFieldNumber4: return FR == core::MissingSingle ? std::string() : fixedTwoDecimals(FR);
+    // A number that is no number (NaN bits in the file) reads as a missing one, as parseDecimal would.
+    case kFieldNumber4:
+        return FR == core::MissingSingle ? std::string() : core::fixedDecimals(FR, 2, core::ZeroSign::Kept).value_or("");
     case kFieldInteger:
     case kFieldInteger7: return FL == core::MissingInteger ? std::string() : std::to_string(FL);
     case kFieldText:

@@ -15,7 +15,7 @@ namespace app {
 
 namespace {
 
-constexpr std::size_t kWeightDecimals = 10;
+constexpr int kWeightDecimals = 10;
 
 // The text between the first "<" and the next ">"; nothing when either is missing.
 std::optional<std::string> itemName(std::string_view line) {
@@ -38,12 +38,6 @@ std::int32_t narrowedType(std::int32_t type, std::string_view value) {
     if (type == kFieldInteger && !core::parseInteger(value)) type = kFieldNumber;
     if (type == kFieldNumber && !core::parseDecimal(value)) type = kFieldText;
     return type;
-}
-
-std::string fixedDecimals(double value, int decimals) {
-    char buffer[96];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-    return std::string(buffer, end);
 }
 
 }  // namespace
@@ -118,7 +112,7 @@ void TLocalDatabaseManager::importSdFile(const std::filesystem::path& sdFile, co
         const std::string structure = MoleculeToMolfile(molecule);
         data.Add("STRUCTURE=" + structure);
         data.Add("MOLFORMULA=" + core::FormulaToText(molecule.BFormula()));
-        data.Add("MOLWEIGHT=" + fixedDecimals(molecule.MolWeight(), kWeightDecimals));
+        data.Add("MOLWEIGHT=" + core::fixedDecimals(molecule.MolWeight(), kWeightDecimals, core::ZeroSign::Kept).value_or(""));
         std::optional<std::string> item;
         std::string value;
         const auto endItem = [&] {

@@ -47,11 +47,9 @@ std::string field(long value, std::size_t width) {
 
 // Four decimals in ten columns, with a point whatever the locale.
 std::string coordinate(double value) {
-    if (!std::isfinite(value)) throw Refusal("coordinate not finite");
-    char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4).ptr;
-    std::string text(digits, end);
-    if (text == "-0.0000") text = "0.0000";
+    const std::optional<std::string> written = core::fixedDecimals(value, 4);
+    if (!written) throw Refusal("coordinate not finite");
+    const std::string& text = *written;
     if (text.size() > 10) throw Refusal("coordinate too wide");
     return std::string(10 - text.size(), ' ') + text;
 }

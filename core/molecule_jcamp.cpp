@@ -48,13 +48,6 @@ std::string field(long long value, std::size_t width) {
     return text;
 }
 
-std::string fixedDecimals(double value, int decimals) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) return "0";
-    return std::string(buffer.data(), result.ptr);
-}
-
 std::string twoDigits(long value) {
     std::string text = std::to_string(value);
     return text.size() < 2 ? "0" + text : text;
@@ -637,7 +630,7 @@ void writeFormulaRecords(TextWriter& F, const TSimpleMolecule& mol) {
         }
         F.writeLine(line);
     }
-    if (mol.MolWeight() > 0) F.writeLine("##MW= " + fixedDecimals(mol.MolWeight(), 2));
+    if (mol.MolWeight() > 0) F.writeLine("##MW= " + fixedDecimals(mol.MolWeight(), 2).value_or("0"));
 }
 
 void writeAtomList(TextWriter& F, const TAtomArray& atoms) {
@@ -744,7 +737,7 @@ void writeRaster(TextWriter& F, const TAtomArray& atoms, const TBondArray& bonds
             depthMark[bond.AT[1]] = bond.TB == kWedgeUp ? 1 : -1;
     }
     F.writeLine("##MAX_RASTER= 30000");
-    F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7));
+    F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7).value_or("0"));
     F.writeLine("##XY_RASTER= ");
     F.writeLine("$$  AN     X     Y     Z");
     auto raster = [](double value) { return platform::roundClamped<long long>(value); };

@@ -11,6 +11,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/text_fields.h"
 #include "platform/byte_reader.h"
 #include "platform/numeric.h"
 
@@ -24,14 +25,7 @@ constexpr std::int64_t kMaxCount = 65535;
 // Written in place of an atom whose code has no symbol: a token of its own, which no symbol is.
 constexpr std::string_view kNoSymbol = "?";
 
-std::string coordinateText(double value) {
-    if (!std::isfinite(value)) return "0.00";
-    char buffer[400];  // the widest double in fixed notation fits
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    std::string text(buffer, end);
-    if (text == "-0.00") text = "0.00";
-    return text;
-}
+std::string coordinateText(double value) { return fixedDecimals(value, 2).value_or("0.00"); }
 
 std::vector<std::string_view> splitAtBlanks(std::string_view text) {
     std::vector<std::string_view> tokens;

@@ -17,6 +17,7 @@
 #include "core/molecule.h"
 #include "core/molfile_groups.h"
 #include "core/string_list.h"
+#include "core/text_fields.h"
 #include "core/text_file.h"
 
 namespace core {
@@ -52,12 +53,9 @@ std::string field(long value, std::size_t width) {
 
 // Fixed point with four decimals in ten columns, in the C locale.
 std::string decimalField(double value) {
-    if (!std::isfinite(value)) throw Refusal("a coordinate is not a finite number");
-    if (value == 0) value = 0;  // no "-0.0000"
-    char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4).ptr;
-    std::string text(digits, end);
-    if (text == "-0.0000") text = "0.0000";
+    const std::optional<std::string> written = fixedDecimals(value, 4);
+    if (!written) throw Refusal("a coordinate is not a finite number");
+    const std::string& text = *written;
     if (text.size() > 10) throw Refusal("the coordinate " + text + " does not fit ten columns");
     return std::string(10 - text.size(), ' ') + text;
 }

@@ -1,6 +1,7 @@
 #include "core/text_fields.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -23,6 +24,18 @@ std::optional<double> parseDecimal(std::string_view text) {
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::optional<std::string> fixedDecimals(double value, int decimals, ZeroSign zeroSign) {
+    assert(decimals >= 0 && decimals <= 20);
+    if (!std::isfinite(value)) return std::nullopt;
+    char buffer[400];  // the widest double in fixed notation, with 20 decimals, fits
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    assert(error == std::errc());
+    std::string text(buffer, end);
+    if (zeroSign == ZeroSign::Dropped && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 std::string columns(std::string_view line, std::size_t from, std::size_t to) {

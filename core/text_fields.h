@@ -1,7 +1,8 @@
 #pragma once
-// Fields of the text files the model reads (molfiles, SD files, JCAMP-CS blocks): numbers in the C
-// locale whatever the user's, and the column and word helpers their readers share.
+// Fields of the text files the model reads and writes (molfiles, SD files, JCAMP-CS blocks, settings):
+// numbers in the C locale whatever the user's, and the column and word helpers their readers share.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@ namespace core {
 std::optional<long> parseInteger(std::string_view text);
 // Decimal with optional sign and exponent; infinities and NaN are not numbers here.
 std::optional<double> parseDecimal(std::string_view text);
+
+// Whether a value that rounds to zero keeps its minus sign ("-0.00") or is written as zero.
+enum class ZeroSign : std::uint8_t { Dropped, Kept };
+// The value with `decimals` digits after a point (0..20), whatever the locale. Nothing for NaN and
+// the infinities, which parseDecimal refuses: each writer refuses them or writes its file's "no value".
+std::optional<std::string> fixedDecimals(double value, int decimals, ZeroSign zeroSign = ZeroSign::Dropped);
+
 // Columns from..to (1-based, inclusive) of a line; shorter or empty where the line ends.
 std::string columns(std::string_view line, std::size_t from, std::size_t to);
 std::string upperAscii(std::string_view text);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "core/text_fields.h"
+
 namespace editor {
 
 namespace {
@@ -25,6 +27,14 @@ int boundedInteger(const platform::SettingsStore& store, const char* section, co
 }
 
 // Only a text that converts completely to a finite number replaces the current value.
+// Fixed point with 8 decimals. A value that is no number is removed rather than written as "nan",
+// which metafileNumber refuses: the next reading takes the default.
+void writeMetafileNumber(platform::SettingsStore& store, const char* name, double value) {
+    if (const std::optional<std::string> text = core::fixedDecimals(value, 8, core::ZeroSign::Kept))
+        store.writeString("METAFILE", name, *text);
+    else store.deleteValue("METAFILE", name);
+}
+
 double metafileNumber(const platform::SettingsStore& store, const char* name, double fallback) {
     const std::optional<std::string> text = store.readValue("METAFILE", name);
     if (!text) return fallback;
@@ -58,12 +68,6 @@ void removeBeyond(platform::SettingsStore& store, const char* section, const std
 }
 
 }  // namespace
-
-std::string fixedPointText(double value) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 8);
-    return error == std::errc() ? std::string(buffer, end) : std::string("0.00000000");
-}
 
 EditorSettings settingsOf(const geometry::TDrawMolecule& m, const std::filesystem::path& programFolder) {
     EditorSettings s;
@@ -216,12 +220,12 @@ void writeEditorSettings(platform::SettingsStore& store, const EditorSettings& s
     store.writeInteger("SEARCH", "StereoSearch", s.stereoSearch);
     store.writeBool("SEARCH", "SemipolarBondEqualDouble", s.semipolarBondEqualDouble);
 
-    store.writeString("METAFILE", "CyclicDoubleBondLineDistance", fixedPointText(s.cyclicDoubleBondLineDistance));
-    store.writeString("METAFILE", "AcyclicDoubleBondLineDistance", fixedPointText(s.acyclicDoubleBondLineDistance));
-    store.writeString("METAFILE", "TripleBondLineDistance", fixedPointText(s.tripleBondLineDistance));
-    store.writeString("METAFILE", "EitherBondAmplitude", fixedPointText(s.eitherBondAmplitude));
-    store.writeString("METAFILE", "UpAndDownBondAngle", fixedPointText(s.upAndDownBondAngle));
-    store.writeString("METAFILE", "LineWidth", fixedPointText(s.lineWidth));
+    writeMetafileNumber(store, "CyclicDoubleBondLineDistance", s.cyclicDoubleBondLineDistance);
+    writeMetafileNumber(store, "AcyclicDoubleBondLineDistance", s.acyclicDoubleBondLineDistance);
+    writeMetafileNumber(store, "TripleBondLineDistance", s.tripleBondLineDistance);
+    writeMetafileNumber(store, "EitherBondAmplitude", s.eitherBondAmplitude);
+    writeMetafileNumber(store, "UpAndDownBondAngle", s.upAndDownBondAngle);
+    writeMetafileNumber(store, "LineWidth", s.lineWidth);
 
     const std::int64_t oldButtons = store.readInteger("SPEEDBUTTONS", "Number", 0);
     store.writeInteger("SPEEDBUTTONS", "Number", static_cast<std::int64_t>(s.speedButtons.size()));

@@ -62,7 +62,4 @@ EditorSettings readEditorSettings(const platform::SettingsStore& store, const Ed
 // Every written value (HELP and OPTIONS are not written); custom entries beyond the new counts are removed.
 void writeEditorSettings(platform::SettingsStore& store, const EditorSettings& settings);
 
-// The metafile numbers' text: fixed point with 8 decimals.
-std::string fixedPointText(double value);
-
 }  // namespace editor

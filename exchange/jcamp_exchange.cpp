@@ -294,10 +294,9 @@ void WriteJcampCS(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool
             if (bond.TB == kWedgeUp) wedgeEnd[bond.AT[1]] = 1;
             if (bond.TB == kWedgeDown) wedgeEnd[bond.AT[1]] = -1;
         }
-        char factor[64];
-        std::snprintf(factor, sizeof factor, "%.7f", extent / kRasterSize);
         AppendLine(out, "##MAX_RASTER= 30000");
-        AppendLine(out, std::string("##XY_RASTER_FACTOR= ") + factor);
+        // With a point whatever the locale (the program runs in the user's).
+        AppendLine(out, "##XY_RASTER_FACTOR= " + core::fixedDecimals(extent / kRasterSize, 7).value_or("0"));
         AppendLine(out, "##XY_RASTER= ");
         AppendLine(out, "$$  AN     X     Y     Z");
         const auto scaled = [](double value) {

@@ -8,6 +8,7 @@
 
 #include "core/chem_codes.h"
 #include "core/molfile_reader.h"
+#include "core/text_fields.h"
 #include "core/text_file.h"
 #include "platform/errors.h"
 
@@ -146,13 +147,7 @@ void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* Heade
     AppendLine(out, "M  V30 COUNTS " + std::to_string(work.nAtoms()) + " " + std::to_string(work.nBonds()) + " 0 0 " +
                         std::to_string(work.Chiral() != 0 ? 1 : 0));
     AppendLine(out, "M  V30 BEGIN ATOM");
-    const auto number = [](double value) {
-        char digits[64];
-        const auto end = std::to_chars(digits, digits + sizeof digits, std::isfinite(value) ? value : 0.0,
-                                       std::chars_format::fixed, 4).ptr;
-        std::string text(digits, end);
-        return text == "-0.0000" ? std::string("0.0000") : text;
-    };
+    const auto number = [](double value) { return core::fixedDecimals(value, 4).value_or("0.0000"); };
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
         const core::TSingleAtom atom = work.atoms().GetData(a);
         std::string type;

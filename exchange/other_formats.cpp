@@ -13,6 +13,7 @@
 #include "core/atom_array.h"
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
+#include "core/text_fields.h"
 #include "exchange/molfile_exchange.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
@@ -105,13 +106,7 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-std::string fixed4(double value) {
-    char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, std::isfinite(value) ? value : 0.0,
-                                   std::chars_format::fixed, 4).ptr;
-    std::string text(digits, end);
-    return text == "-0.0000" ? "0.0000" : text;
-}
+std::string fixed4(double value) { return core::fixedDecimals(value, 4).value_or("0.0000"); }
 
 std::string padded(long value, std::size_t width) {
     std::string text = std::to_string(value);

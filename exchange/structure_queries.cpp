@@ -8,6 +8,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/text_fields.h"
 #include "exchange/format_library.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/fine_redraw.h"
@@ -56,11 +57,9 @@ std::optional<int> wholeNumberOf(std::string_view text) {
 
 std::string decimal(long long value) { return std::to_string(value); }
 
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return error == std::errc() ? std::string(buffer, end) : std::string();
-}
+// A value that is no number has no answer: numberOf would refuse "nan", and an empty coordinate
+// has the reader lay the structure out anew.
+std::string fixed(double value, int decimals) { return core::fixedDecimals(value, decimals, core::ZeroSign::Kept).value_or(""); }
 
 // ---- answers about the program's molecule ----
 

@@ -50,7 +50,7 @@ struct StructureQuery {
 StructureQuery ParseStructureQuery(std::string_view Query);
 
 // The program's answer about the molecule, in Windows-1251, at most 254 bytes: empty for no
-// molecule, no query, or an atom or bond that the molecule does not hold. The element and the
+// molecule, no query, an atom or bond that the molecule does not hold, or a coordinate that is no number. The element and the
 // isotope answers are two texts separated by a NUL. The molecule's connection table must be current;
 // formula and weight answers work out its formula.
 std::string StructureQueryAnswer(core::TSimpleMolecule* Molecule, std::string_view Query);

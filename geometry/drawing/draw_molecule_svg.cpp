@@ -7,6 +7,7 @@
 
 #include "core/chem_codes.h"
 #include "core/groups_library.h"
+#include "core/text_fields.h"
 #include "geometry/drawing/bond_layout.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/numeric.h"
@@ -26,11 +27,7 @@ const char* const kLineEnd = "\r\n";
 // A number in fixed notation with a point, whatever the locale; never NaN.
 std::string number(double value, int decimals) {
     if (!std::isfinite(value)) value = 0;
-    value = std::clamp(value, -1e9, 1e9);
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return "0";
-    return std::string(buffer, end);
+    return *core::fixedDecimals(std::clamp(value, -1e9, 1e9), decimals, core::ZeroSign::Kept);
 }
 std::string number1(double value) { return number(value, 1); }
 std::string number2(double value) { return number(value, 2); }

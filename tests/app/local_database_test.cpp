@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <limits>
 
 #include "core/common.h"
 #include "platform/errors.h"
@@ -183,6 +184,8 @@ TEST(LocalDatabaseFile, ValuesAsText) {
     EXPECT_EQ(number.RealValue(), core::MissingSingle);
     number.SetAsString("1e3");
     EXPECT_EQ(number.AsString(), "1000.00");
+    number.SetRealValue(std::numeric_limits<float>::quiet_NaN());  // NaN bits in a file
+    EXPECT_EQ(number.AsString(), "");
 
     TSingleEntry integer(field("II", kFieldInteger));
     integer.SetAsString("2147483648");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "editor/accelerators.h"
 #include "editor/editor_settings.h"
@@ -124,6 +125,21 @@ TEST_F(EditorSettingsTest, ValuesOutsideWhatTheyCanMeanKeepTheirDefaults) {
     applySettings(read, molecule);
     EXPECT_FALSE(molecule.FIOPT9);
     EXPECT_EQ(molecule.FIOPT5, core::ls_Large);
+}
+
+// "nan" in the file would be refused on reading; the value is removed, so the next reading takes
+// the default instead of an older value.
+TEST_F(EditorSettingsTest, AMetafileNumberThatIsNoNumberIsNotWritten) {
+    const EditorSettings defaults = settingsOf(molecule, "/opt");
+    platform::SettingsStore settings = store("[METAFILE]\nLineWidth=0.25\n");
+    EditorSettings edited = readEditorSettings(settings, defaults);
+    EXPECT_DOUBLE_EQ(edited.lineWidth, 0.25);
+    edited.lineWidth = std::numeric_limits<double>::quiet_NaN();
+    edited.eitherBondAmplitude = -0.0;
+    writeEditorSettings(settings, edited);
+    EXPECT_FALSE(settings.readValue("METAFILE", "LineWidth"));
+    EXPECT_EQ(settings.readValue("METAFILE", "EitherBondAmplitude"), "-0.00000000");
+    EXPECT_DOUBLE_EQ(readEditorSettings(settings, defaults).lineWidth, defaults.lineWidth);
 }
 
 TEST_F(EditorSettingsTest, TheSpeedBarKeepsTwoHundredEntriesAndStaleOnesGo) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -49,17 +50,24 @@ TEST(StructureQuery, AnswersDescribeTheMolecule) {
     mol->atoms().SetIzotopDifference(1, 1);
     mol->SetMoleculeName("formaldehyde");
     mol->SetChiral(1);
+    mol->atoms().SetXCoor(2, std::numeric_limits<double>::quiet_NaN());
     mol->DefineConn();
     struct Case { const char* query; std::string answer; };
     const Case cases[] = {
         {"NATOMS", "2"},
         {"NBONDS", "1"},
-        {"ATOM[1]ATYPE", std::string("C\0" "6", 3)},
-        {"ATOM[1]ISOTOP", std::string("1\0" "13", 4)},
+        {"ATOM[1]ATYPE", std::string("C\0"
+                                     "6",
+                                     3)},
+        {"ATOM[1]ISOTOP", std::string("1\0"
+                                      "13",
+                                      4)},
         {"ATOM[2]CHARGE", "-1"},
         {"ATOM[1]NHYDR", "2"},
         {"ATOM[1]COORX", "1.50000000"},
         {"ATOM[1]COORY", "-2.25000000"},
+        {"ATOM[2]COORX", ""},  // no number: read back as a missing coordinate, not as "nan"
+        {"ATOM[2]COORY", "0.00000000"},
         {"BOND[1]BTYPE", "DOUBLE"},
         {"BOND[1]BATOM2", "2"},
         {"TEXT", "formaldehyde"},

@@ -164,7 +164,6 @@ std::unique_ptr<TSimpleMolecule> buildFragment(const TSimpleMolecule& source, st
     return fragment;
 }
 
-
 std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bonds, std::vector<int> types,
                                  std::vector<int>& extra);
 
@@ -182,37 +181,7 @@ std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bon
         aromatic = aromatic || types[b] == kAromaticBond;
     }
     if (!aromatic || count == ValenceCount::AsDrawn || perceivingKekule) return types;
-    // A record is completed by several DefineConn calls over the same bonds: the last answer is
-    // kept, keyed by what the Kekule structure depends on.
-    struct Remembered {
-        std::vector<std::int32_t> key;
-        std::vector<int> types, extra;
-    };
-    thread_local Remembered last;
-    std::vector<std::int32_t> key;
-    key.reserve(3 * (atoms.NAtoms() + m) + 1);
-    key.push_back(static_cast<std::int32_t>(atoms.NAtoms()));
-    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
-        const TSingleAtom atom = atoms.GetData(a);
-        key.push_back(atom.NA);
-        key.push_back(atom.NC);
-        key.push_back(atom.RL);
-    }
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        const TSingleBond bond = bonds.GetData(b);
-        key.push_back(bond.AT[0] << 16 | bond.AT[1]);
-        key.push_back(bond.TB);
-        key.push_back(bond.DB);
-    }
-    if (key == last.key) {
-        for (std::uint32_t a = 1; a < extra.size() && a < last.extra.size(); ++a) extra[a] += last.extra[a];
-        return last.types;
-    }
-    std::vector<int> added(atoms.NAtoms() + 1, 0);
-    types = kekuleBondTypes(atoms, bonds, std::move(types), added);
-    for (std::uint32_t a = 1; a < extra.size(); ++a) extra[a] += added[a];
-    last = Remembered{std::move(key), types, std::move(added)};
-    return types;
+    return kekuleBondTypes(atoms, bonds, std::move(types), extra);
 }
 
 std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bonds, std::vector<int> types,

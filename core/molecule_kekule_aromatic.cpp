@@ -53,14 +53,14 @@ private:
         return out;
     }
 
-    // Furan- and thiophene-like rings are settled from the heteroatom outwards, and a nitrogen with
-    // three bonds keeps only single ones.
+    // Furan- and thiophene-like rings are settled from the heteroatom outwards (not pyrylium's [o+],
+    // whose ring alternates through it), and a nitrogen with three bonds keeps only single ones.
     void heteroatomPrePass() {
         const TAtomArray& atoms = mol_.atoms();
         for (std::uint32_t a = 1; a <= n_; ++a) {
             const int code = atoms.GetPeriodicPosition(a);
             const int nb = atoms.GetNB(a);
-            if ((code == kOxygen || code == kSulfur) && nb == 2) {
+            if ((code == kOxygen || code == kSulfur) && nb == 2 && atoms.GetCharge(a) == 0) {
                 if (aromaticBondsOf(a).size() == 1)
                     for (std::uint32_t b : bondsOf(a))
                         if (types_[b] == kSingleBond && plainFiveRing(mol_.bonds().GetCyclic(b))) types_[b] = kAromaticBond;
@@ -72,6 +72,19 @@ private:
                 for (std::uint32_t b : aromaticBondsOf(a)) types_[b] = kSingleBond;
             }
         }
+    }
+
+    // A furan-like oxygen or sulfur takes no double bond (a 1,2-dithiol-3-one's second sulfur is
+    // settled in its own turn).
+    bool roomForDouble(std::uint32_t atom) const {
+        const int code = mol_.atoms().GetPeriodicPosition(atom);
+        if ((code == kOxygen || code == kSulfur) && mol_.atoms().GetNB(atom) == 2 && mol_.atoms().GetCharge(atom) == 0)
+            return false;
+        const int most = TAtomArray::MaxValencyOfAtom(code);
+        int used = 0;
+        for (std::uint32_t b : bondsOf(atom))
+            if (types_[b] != kAromaticBond) used += TBondArray::GetValence(types_[b]);
+        return most <= 0 || used + 2 <= most;
     }
 
     // Two walks that alternate double and single bonds, starting with a double one, stepping in turn.
@@ -90,15 +103,11 @@ private:
                     side.stopped = true;
                     continue;
                 }
-                if (side.expected == kDoubleBond) {
-                    const int most = TAtomArray::MaxValencyOfAtom(mol_.atoms().GetPeriodicPosition(side.atom));
-                    int used = 0;
-                    for (std::uint32_t b : bondsOf(side.atom))
-                        if (types_[b] != kAromaticBond) used += TBondArray::GetValence(types_[b]);
-                    if (most > 0 && most < used + 2) {
-                        side.stopped = true;
-                        continue;
-                    }
+                // The double bond must fit at both of its ends: a thiazol-2-one's carbon already
+                // holds its C=O when the walk reaches it from the nitrogen.
+                if (side.expected == kDoubleBond && (!roomForDouble(side.atom) || !roomForDouble(otherEnd(aromatic[0], side.atom)))) {
+                    side.stopped = true;
+                    continue;
                 }
                 types_[aromatic[0]] = static_cast<std::uint8_t>(side.expected);
                 side.atom = otherEnd(aromatic[0], side.atom);

@@ -59,6 +59,18 @@ TEST(SmilesReader, ReadsFormulasAndKekuleStructures) {
         {"[O-][N+](=O)c1ccccc1", "C6 H5 N O2", 4},
         {"c1ccc[se]1", "C4 H4 Se", 2},
         {"c1ccc2c(c1)oc1ccccc12", "C12 H8 O", 6},
+        // Pyrylium's ring alternates through its charged oxygen or sulfur.
+        {"c1cc[o+]cc1", "C5 H5 O", 3},
+        {"c1cc[s+]cc1", "C5 H5 S", 3},
+        {"c1ccc(cc1)-c1cc(-c2ccccc2)[o+]c(-c2ccccc2)c1", "C23 H17 O", 12},
+        {"CN(C)c1ccc2nc3ccc(N(C)C)cc3[s+]c2c1", "C16 H18 N3 S", 7},
+        // A carbon that already holds C=O or C=N takes no second double bond from its ring.
+        {"N=c1[nH]ccs1", "C3 H4 N2 S", 2},
+        {"Cc1csc(=O)[nH]1", "C4 H5 N O S", 2},
+        {"Cc1ccccc1-c1csc(=N)[nH]1", "C10 H10 N2 S", 5},
+        {"O=c1[nH]cccc1", "C5 H5 N O", 3},
+        {"O=c1ssc(=Nc2ccccc2)n1-c1ccccc1", "C14 H10 N2 O S2", 8},
+        {"CC(=O)Nc1c2sscc-2n(C)c1=O", "C8 H8 N2 O2 S2", 4},
         {"CC(=O)[O-].[Na+]", "C2 H3 Na O2", 1},
         {"C#N", "C H N", 0},
         {"[2H]C([2H])([2H])[2H]", "C H4", 0},

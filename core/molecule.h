@@ -229,7 +229,7 @@ public:
     std::optional<std::string> topologyProblem() const;
     // Rebuilds NB, AC and CurrValence of every atom (polymer bracket entries add one valence each).
     // A bond end of 0 or past the atom count empties the whole molecule (MoleculeZero). count says
-    // how aromatic bonds enter CurrValence (as drawn also while a DrawnBondValences lives).
+    // how aromatic bonds enter CurrValence.
     void DefineConn(ValenceCount count = ValenceCount::Kekule);
     // Fills the caller's table with the bonds at each atom, by the same rule and in the same order
     // as DefineConn lists the neighbours; the table grows to the atom count when shorter.
@@ -269,11 +269,12 @@ public:
     // and runs its DefineConn; this molecule's AEnumerator keeps the new numbers (0 elsewhere).
     void ExtractFragmentFast(const TInt32List& AList, TSimpleMolecule& SMExtracted);
     // Appends one new molecule (of the receiver's class, with formula and connection table) per
-    // connected fragment, then orders List: more atoms first, then more bonds, then lighter.
-    void CreateFragmentList(std::vector<std::unique_ptr<TSimpleMolecule>>& List) const;
+    // connected fragment, then orders List: more atoms first, then more bonds, then lighter. The
+    // fragments' connection tables and formulas count aromatic bonds as count says.
+    void CreateFragmentList(std::vector<std::unique_ptr<TSimpleMolecule>>& List, ValenceCount count = ValenceCount::Kekule) const;
     // Deletes atom an and its bonds (bond ends above it move down); brackets follow through the
-    // hook. An invalid an changes nothing. With calcConnection, DefineConn runs afterwards.
-    void deleteAtom(std::int32_t an, bool calcConnection);
+    // hook. An invalid an changes nothing. With calcConnection, DefineConn(count) runs afterwards.
+    void deleteAtom(std::int32_t an, bool calcConnection, ValenceCount count = ValenceCount::Kekule);
     // Deletes atoms without neighbours: all of them (an <= 0) or those of code an.
     void deleteUnconnected(std::int32_t an);
     // Counts atoms of code na with (nConnected) and without (nUnconnected) neighbours; reads NB.

@@ -13,12 +13,6 @@ namespace core {
 
 using namespace chem;
 
-// Set while a DrawnBondValences lives.
-thread_local bool perceivingKekule = false;
-
-DrawnBondValences::DrawnBondValences() : previous_(perceivingKekule) { perceivingKekule = true; }
-DrawnBondValences::~DrawnBondValences() { perceivingKekule = previous_; }
-
 namespace {
 
 constexpr std::uint32_t kMaxNumbered = 65535;  // atom and bond numbers are 16-bit
@@ -180,7 +174,7 @@ std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bon
         types[b] = bonds.GetBondType(b);
         aromatic = aromatic || types[b] == kAromaticBond;
     }
-    if (!aromatic || count == ValenceCount::AsDrawn || perceivingKekule) return types;
+    if (!aromatic || count == ValenceCount::AsDrawn) return types;
     return kekuleBondTypes(atoms, bonds, std::move(types), extra);
 }
 
@@ -498,7 +492,7 @@ void TSimpleMolecule::ExtractFragmentFast(const TInt32List& AList, TSimpleMolecu
     SMExtracted.DefineConn();
 }
 
-void TSimpleMolecule::CreateFragmentList(std::vector<std::unique_ptr<TSimpleMolecule>>& List) const {
+void TSimpleMolecule::CreateFragmentList(std::vector<std::unique_ptr<TSimpleMolecule>>& List, ValenceCount count) const {
     const std::uint32_t n = FAtom.NAtoms();
     // Every fragment is found by one walk and gets its bonds in one pass over the bonds, so the cost
     // stays linear however many fragments there are.
@@ -524,7 +518,7 @@ void TSimpleMolecule::CreateFragmentList(std::vector<std::unique_ptr<TSimpleMole
         for (std::size_t k = 0; k < fragmentAtoms[f].size(); ++k)
             newNumber[fragmentAtoms[f][k]] = static_cast<std::uint16_t>(k + 1);
         std::unique_ptr<TSimpleMolecule> fragment = buildFragment(*this, fragmentAtoms[f], fragmentBonds[f], newNumber);
-        fragment->DefineConn();
+        fragment->DefineConn(count);
         fragment->DetermineFormula();
         std::unique_ptr<TSimpleMolecule> copy = Create();
         copy->MoleculeCopy(fragment.get());
@@ -541,9 +535,9 @@ void TSimpleMolecule::CreateFragmentList(std::vector<std::unique_ptr<TSimpleMole
 
 // ---- deletion ----
 
-void TSimpleMolecule::deleteAtom(std::int32_t an, bool calcConnection) {
+void TSimpleMolecule::deleteAtom(std::int32_t an, bool calcConnection, ValenceCount count) {
     if (!validAtom(an, FAtom.NAtoms())) return;
-    DefineConn();
+    DefineConn(count);
     if (!validAtom(an, FAtom.NAtoms())) return;  // DefineConn emptied a molecule with a broken bond
     const auto deleted = static_cast<std::uint32_t>(an);
     FAtom.Delete(deleted, 1);  // one notice for this atom: the brackets follow
@@ -558,7 +552,7 @@ void TSimpleMolecule::deleteAtom(std::int32_t an, bool calcConnection) {
     }
     FBond.ReDim(static_cast<std::uint32_t>(kept.size()));
     FBond.CopyFrom(kept.data(), 1, static_cast<std::uint32_t>(kept.size()));
-    if (calcConnection) DefineConn();
+    if (calcConnection) DefineConn(count);
 }
 
 void TSimpleMolecule::deleteUnconnected(std::int32_t an) {

@@ -31,18 +31,4 @@ int KekulizeBonds(std::span<const std::int32_t> targetValence, std::span<const s
                   std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
                   std::span<std::int32_t> order);
 
-// While one lives on this thread, DefineConn counts aromatic bonds as drawn (one each) rather than by
-// the orders of a Kekule structure. The search codes are stored with the records they index, so
-// their arithmetic keeps the count it was defined with.
-class DrawnBondValences {
-public:
-    DrawnBondValences();
-    ~DrawnBondValences();
-    DrawnBondValences(const DrawnBondValences&) = delete;
-    DrawnBondValences& operator=(const DrawnBondValences&) = delete;
-
-private:
-    bool previous_;
-};
-
 }  // namespace core

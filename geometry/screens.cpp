@@ -23,6 +23,7 @@ using core::TBondArray;
 using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
+using core::ValenceCount;
 
 constexpr int kFiveRingValue = 6;  // DB of a bond whose smallest non-aromatic ring has five bonds
 constexpr int kSixRingKey = 163;
@@ -221,7 +222,8 @@ struct View {
 };
 
 // A copy with deuterium and tritium made hydrogen and every hydrogen atom removed, so that the
-// hydrogens count only as the atoms' implicit hydrogens.
+// hydrogens count only as the atoms' implicit hydrogens. Aromatic bonds count as drawn, as in the
+// search indices the screens are stored with.
 std::unique_ptr<TSimpleMolecule> hydrogenFreeCopy(const TSimpleMolecule& mol, bool semipolar) {
     auto view = std::make_unique<TSimpleMolecule>();
     view->MoleculeCopy(&mol);
@@ -229,9 +231,10 @@ std::unique_ptr<TSimpleMolecule> hydrogenFreeCopy(const TSimpleMolecule& mol, bo
     TAtomArray& atoms = view->atoms();
     for (std::uint32_t a = atoms.NAtoms(); a >= 1; --a) {
         const int code = atoms.GetPeriodicPosition(a);
-        if (code == kHydrogen || code == kDeuterium || code == kTritium) view->deleteAtom(static_cast<std::int32_t>(a), false);
+        if (code == kHydrogen || code == kDeuterium || code == kTritium)
+            view->deleteAtom(static_cast<std::int32_t>(a), false, ValenceCount::AsDrawn);
     }
-    view->DefineConn();
+    view->DefineConn(ValenceCount::AsDrawn);
     return view;
 }
 
@@ -725,7 +728,7 @@ void CalculateScreens(const core::TSimpleMolecule& mol, std::span<std::uint32_t>
         TSimpleMolecule hetero;
         hetero.MoleculeCopy(&mol);
         for (std::uint32_t a : anyAtoms) hetero.atoms().SetPeriodicPosition(a, kAnyHetero);
-        hetero.DefineConn();
+        hetero.DefineConn(ValenceCount::AsDrawn);
         hetero.DetermineFormula();
         hetero.AllAboutCycles();
         const ScreenKeyHits second = MatchScreenKeys(hetero, options);

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "core/chem_codes.h"
-#include "core/molecule_kekule.h"
 #include "platform/errors.h"
 
 namespace geometry {
@@ -24,6 +23,10 @@ using core::TBondConnection;
 using core::TSimpleMolecule;
 using core::TSingleAtom;
 using core::TSingleBond;
+using core::ValenceCount;
+
+// The codes are stored with the records they index, so their arithmetic keeps the count it was
+// defined with: every connection table made here counts aromatic bonds as drawn (one each).
 
 constexpr std::uint16_t kUnreached = 65533;
 
@@ -40,15 +43,15 @@ void removeHydrogenAtoms(TSimpleMolecule& mol) {
     bool removed = false;
     for (std::uint32_t a = mol.nAtoms(); a >= 1; --a) {
         if (mol.atoms().GetPeriodicPosition(a) != kHydrogen) continue;
-        mol.deleteAtom(static_cast<std::int32_t>(a), false);
+        mol.deleteAtom(static_cast<std::int32_t>(a), false, ValenceCount::AsDrawn);
         removed = true;
     }
-    if (removed) mol.DefineConn();
+    if (removed) mol.DefineConn(ValenceCount::AsDrawn);
 }
 
 void deleteBond(TSimpleMolecule& mol, std::uint32_t b) {
     mol.bonds().Delete(b, 1);
-    mol.DefineConn();
+    mol.DefineConn(ValenceCount::AsDrawn);
 }
 
 // The first neighbour of atom a (by its AC list) that is a hydrogen atom, 0 when none.
@@ -99,7 +102,7 @@ std::unique_ptr<Expanded> expandGroups(const TSimpleMolecule& mol) {
     e->mol = std::make_unique<TSimpleMolecule>();
     e->mol->MoleculeCopy(&mol);
     e->mol->RemoveGroups(false, true, nullptr);
-    e->mol->DefineConn();
+    e->mol->DefineConn(ValenceCount::AsDrawn);
     e->mol->DefineBondConnection(e->bk);
     return e;
 }
@@ -480,7 +483,7 @@ bool TransferCharge(TSimpleMolecule& mol, std::uint32_t donor, std::uint32_t acc
         if (hydrogen == 0) return false;
         atoms.SetCharge(acceptor, atoms.GetCharge(acceptor) + 1);
         atoms.SetCharge(donor, atoms.GetCharge(donor) - 1);
-        mol.deleteAtom(static_cast<std::int32_t>(hydrogen), true);
+        mol.deleteAtom(static_cast<std::int32_t>(hydrogen), true, ValenceCount::AsDrawn);
         return true;
     }
     atoms.SetCharge(acceptor, atoms.GetCharge(acceptor) + 1);
@@ -489,10 +492,9 @@ bool TransferCharge(TSimpleMolecule& mol, std::uint32_t donor, std::uint32_t acc
 }
 
 void NormalizeChargesAndValences(TSimpleMolecule& mol) {
-    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
     TAtomArray& atoms = mol.atoms();
     semipolarBondsToDouble(mol);
-    mol.DefineConn();
+    mol.DefineConn(ValenceCount::AsDrawn);
     mol.CorrectValencies();
 
     // Pentavalent nitrogen and boron: valency 3 with hydrogens for what the bonds leave; a
@@ -520,10 +522,10 @@ void NormalizeChargesAndValences(TSimpleMolecule& mol) {
                 }
                 if (acceptors != 1 || hydrogen == 0) continue;
                 deleteBond(mol, static_cast<std::uint32_t>(mol.bondNumber(static_cast<std::int32_t>(i), static_cast<std::int32_t>(acceptor))));
-                mol.deleteAtom(static_cast<std::int32_t>(hydrogen), true);
+                mol.deleteAtom(static_cast<std::int32_t>(hydrogen), true, ValenceCount::AsDrawn);
                 changed = true;
             }
-            if (changed) mol.DefineConn();
+            if (changed) mol.DefineConn(ValenceCount::AsDrawn);
         }
     }
 
@@ -555,7 +557,7 @@ void NormalizeChargesAndValences(TSimpleMolecule& mol) {
                     for (std::uint32_t k = 1; k <= mol.nAtoms() && !changed; ++k)
                         if (k != i && acceptorFits(pass, k) && TransferCharge(mol, i, k)) changed = true;
             }
-            if (changed) mol.DefineConn();
+            if (changed) mol.DefineConn(ValenceCount::AsDrawn);
         }
     }
 
@@ -611,7 +613,6 @@ void MarkAzuleneRings(TSimpleMolecule& mol, const TBondConnection& BK) {
 }
 
 void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
-    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
     TAtomArray& atoms = mol.atoms();
     TBondArray& bonds = mol.bonds();
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
@@ -741,7 +742,6 @@ void UnifyConjugatedBonds(TSimpleMolecule& mol, const TBondConnection* BKIn) {
 }
 
 std::int32_t NeutralizeFragment(TSimpleMolecule& mol) {
-    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
     TAtomArray& atoms = mol.atoms();
     std::int32_t sum = 0;
     bool charged = false;
@@ -762,8 +762,8 @@ std::int32_t NeutralizeFragment(TSimpleMolecule& mol) {
         atoms.SetCharge(a, 0);
     }
     std::sort(hydrogens.rbegin(), hydrogens.rend());
-    for (std::uint32_t h : hydrogens) mol.deleteAtom(static_cast<std::int32_t>(h), false);
-    mol.DefineConn();
+    for (std::uint32_t h : hydrogens) mol.deleteAtom(static_cast<std::int32_t>(h), false, ValenceCount::AsDrawn);
+    mol.DefineConn(ValenceCount::AsDrawn);
     mol.DetermineFormula();
     return sum;
 }
@@ -771,8 +771,7 @@ std::int32_t NeutralizeFragment(TSimpleMolecule& mol) {
 // ---- all indices ----
 
 bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const IndexOptions& options) {
-    const core::DrawnBondValences drawnValences;  // the codes keep the count they were defined with
-    source.DefineConn();
+    source.DefineConn(ValenceCount::AsDrawn);
     source.DetermineFormula();
     source.AllAboutCycles();
     for (std::uint32_t b = 1; b <= source.nBonds(); ++b)
@@ -797,13 +796,13 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     // Hydrogen counts are kept in AStereo, whose setter holds 0..3: four or more count as none.
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) atoms.SetStereo(a, work.GetNH(static_cast<std::int32_t>(a)));
 
-    work.DefineConn();
+    work.DefineConn(ValenceCount::AsDrawn);
     work.AllAboutCycles();
     UnifyConjugatedBonds(work, nullptr);
     work.AllAboutCycles();
     for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
         if (inAromaticRing(work.bonds().GetCyclic(b))) work.bonds().SetBondType(b, kAromaticBond);
-    work.DefineConn();
+    work.DefineConn(ValenceCount::AsDrawn);
 
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
         if (atoms.GetPeriodicPosition(a) != kHydrogen) continue;
@@ -822,7 +821,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
         if (isStereoBond(work.bonds().GetBondType(b))) work.bonds().SetBondType(b, kSingleBond);
 
     TBondConnection BK;
-    work.DefineConn();
+    work.DefineConn(ValenceCount::AsDrawn);
     work.DetermineFormula();
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
         const TSingleAtom atom = atoms.GetData(a);
@@ -833,7 +832,7 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
     work.FragmentCodeList().ReDim(0);
     work.StrCodes().ReDim(0);
     std::vector<std::unique_ptr<TSimpleMolecule>> fragments;
-    work.CreateFragmentList(fragments);
+    work.CreateFragmentList(fragments, ValenceCount::AsDrawn);
     std::vector<StringCode> codes;
     std::uint32_t unc1 = 0, unc2 = 0;
     for (const auto& d : fragments) {

@@ -18,6 +18,7 @@
 #include "platform/qt/desktop.h"
 #include "platform/random.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tools/generated_structures.h"
 #include "tools/urb_builder.h"
 

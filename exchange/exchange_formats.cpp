@@ -15,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
+#include "platform/test_hooks.h"
 #include "platform/text_codec.h"
 
 namespace exchange {

@@ -40,8 +40,6 @@ struct TExchangeFormat {
 
 // The run's list, in order of addition; it never shrinks while the program runs.
 std::deque<TExchangeFormat>& ExchangeFormats();
-void InitExchangeFormats();
-void FreeExchangeFormats();
 
 // The built-in formats in the order of the open dialog's filter indexes 2 to 6.
 inline constexpr std::array<std::string_view, 5> BuiltinFormatNames = {

@@ -14,6 +14,7 @@
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/test_hooks.h"
 
 namespace geometry {
 

@@ -192,7 +192,5 @@ private:
 // The database of this run: read from the program folder on the first call; null when the file is
 // absent or was refused (the built-in templates are used then).
 TCleanDatabase* RedrawDatabase();
-// Tests: forget the database (and the templates made from it), so that the next layout looks again.
-void ResetRedrawDatabase();
 
 }  // namespace geometry

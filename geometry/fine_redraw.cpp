@@ -19,6 +19,7 @@
 #include "geometry/ring_double_bonds.h"
 #include "core/plane_vector.h"
 #include "platform/errors.h"
+#include "platform/test_hooks.h"
 
 namespace geometry {
 

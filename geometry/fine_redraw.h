@@ -31,8 +31,6 @@ void FineRedrawMolecule(core::TSimpleMolecule& molecule,
 // The prepared templates, built on first use from the template database when the program folder
 // holds one (geometry/clean_database.h), else from the built-in set: more atoms first, then more bonds.
 const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates();
-// Tests: forget the templates and the database, so that the next layout looks for them again.
-void ResetRedrawTemplates();
 
 // Lays out one connected fragment: through the template database when one is loaded and the fragment
 // holds a polycycle; otherwise, or when that fails, with the first template, from index first on,

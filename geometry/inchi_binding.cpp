@@ -23,6 +23,7 @@
 #include "platform/program_folder.h"
 #include "platform/random.h"
 #include "platform/scope_exit.h"
+#include "platform/test_hooks.h"
 
 namespace geometry {
 

@@ -69,8 +69,4 @@ std::optional<int> CheckInChI(const std::string& text, bool strict);
 // through installModelServices (geometry/model_services.h).
 void installInChIBinding();
 
-// Tests: the file names to try instead of the usual ones (an empty list restores them). Any loaded
-// library is released first.
-void setInChILibraryNames(std::vector<std::string> names);
-
 }  // namespace geometry

@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/test_hooks.h"
 
 namespace platform {
 

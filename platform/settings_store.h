@@ -14,9 +14,8 @@
 
 namespace platform {
 
-// "$XDG_CONFIG_HOME", else "$HOME/.config"; tests point it elsewhere (an empty path restores it).
+// "$XDG_CONFIG_HOME", else "$HOME/.config"; tests point it elsewhere (platform/test_hooks.h).
 std::filesystem::path userConfigFolder();
-void setUserConfigFolder(const std::filesystem::path& folder);
 // "$XDG_CACHE_HOME", else "$HOME/.cache": files a program can always build again.
 std::filesystem::path userCacheFolder();
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/errors.h"
+#include "platform/test_hooks.h"
 #include "platform/text_codec.h"
 #include "platform/qt/text.h"
 
@@ -126,7 +127,7 @@ TFormDisplayList::TFormDisplayList(QWidget* parent) : QDialog(parent) {
 
 TFormDisplayList::~TFormDisplayList() = default;
 
-void TFormDisplayList::setMessageSink(std::function<void(const QString&)> sink) { messageSink() = std::move(sink); }
+void setTermPickerMessageSink(std::function<void(const QString&)> sink) { messageSink() = std::move(sink); }
 
 bool TFormDisplayList::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) fLastEntered = watched;

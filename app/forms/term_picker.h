@@ -39,9 +39,6 @@ public:
     void SetData(const std::string& TermsDisplay, std::span<const std::byte> Data, const std::string& TermSelected);
     std::vector<std::byte> GetData() const;
 
-    // Tests route the picker's error box here instead; an empty function restores the box.
-    static void setMessageSink(std::function<void(const QString&)> sink);
-
     // The event handlers, public so that a test can drive them as the user would.
     void RadioIDClick();
     void ListTermsClickCheck(QListWidgetItem* item);

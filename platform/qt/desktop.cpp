@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <iostream>
 
+#include "platform/test_hooks.h"
+
 namespace platform::qt {
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // How a window speaks to the user and the desktop: message boxes, input boxes and other modal
 // dialogs, and addresses handed to the desktop (web pages, documents). Tests replace the modal
-// runner and the address sink, so that forms run headless without a box that waits for a click.
+// runner and the address sink (platform/test_hooks.h), so that forms run headless without a box
+// that waits for a click.
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
@@ -51,11 +52,5 @@ void openAddress(const QUrl& address);
 // the session cannot be asked (no login session of the system's session manager), the request is
 // reported on the error stream and nothing else happens.
 void requestLogOff();
-
-// Tests: every modal dialog goes to runner instead of exec(), every address and log-off request to
-// its sink; an empty function restores the real behaviour.
-void setModalRunner(std::function<int(QDialog&)> runner);
-void setAddressSink(std::function<void(const QUrl&)> sink);
-void setLogOffSink(std::function<void()> sink);
 
 }  // namespace platform::qt

@@ -1,5 +1,6 @@
 #include "reactions/forms/form_support.h"
 #include "platform/qt/text.h"
+#include "platform/test_hooks.h"
 
 #include <QApplication>
 #include <QDesktopServices>

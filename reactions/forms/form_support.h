@@ -47,9 +47,4 @@ using platform::qt::runShowingErrors;
 // Hands a web or file address to the desktop.
 void openAddress(const QUrl& address);
 
-// Tests route message boxes (messages and errors) and addresses here instead; an empty function
-// restores the real ones.
-void setMessageSink(std::function<void(const QString&)> sink);
-void setAddressSink(std::function<void(const QUrl&)> sink);
-
 }  // namespace reactions

@@ -24,6 +24,7 @@
 #include "editor/forms/structure_editor_dialog.h"
 #include "core/chem_codes.h"
 #include "geometry/inchi_binding.h"
+#include "platform/test_hooks.h"
 #include "tests/support/inchi_binding_scope.h"
 #include "tests/support/molecule_builder.h"
 #include "exchange/exchange_formats.h"

@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "platform/program_folder.h"
+#include "platform/test_hooks.h"
 #include "platform/text_codec.h"
 #include "tests/support/pictures.h"
 #include "tests/support/search_fixture.h"
@@ -41,12 +42,12 @@ protected:
         writeCp1251(folder / "comp.B", "00003B03 Синтез\n00004B04 Катализ\n");
         platform::setProgramFolder(folder);
         LoadTermDictionaries();
-        TFormDisplayList::setMessageSink([this](const QString& text) { messages_.push_back(text.toStdString()); });
+        setTermPickerMessageSink([this](const QString& text) { messages_.push_back(text.toStdString()); });
         picker_ = std::make_unique<TFormDisplayList>();
     }
     void TearDown() override {
         picker_.reset();
-        TFormDisplayList::setMessageSink({});
+        setTermPickerMessageSink({});
         FreeTermDictionaries();
         platform::setProgramFolder({});
     }

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "platform/qt/desktop.h"
+#include "platform/test_hooks.h"
 #include "tests/support/pictures.h"
 
 namespace editor::forms {

@@ -14,6 +14,7 @@
 #include "core/chem_codes.h"
 #include "editor/commands.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/pictures.h"
 

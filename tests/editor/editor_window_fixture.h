@@ -13,6 +13,7 @@
 #include "editor/editor_settings.h"
 #include "editor/forms/structure_editor_form.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editor::forms {

@@ -19,6 +19,7 @@
 #include "exchange/forms/structure_window.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/pictures.h"
 

@@ -23,6 +23,7 @@
 #include "platform/settings_store.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
+#include "platform/test_hooks.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_window_fixture.h"
 #include "tests/support/pictures.h"

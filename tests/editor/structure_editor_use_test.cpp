@@ -27,6 +27,7 @@
 #include "platform/scope_exit.h"
 #include "platform/stream.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_window_fixture.h"
 #include "tests/support/pictures.h"

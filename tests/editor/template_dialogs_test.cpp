@@ -16,6 +16,7 @@
 #include "editor/text_molecule.h"
 #include "platform/qt/desktop.h"
 #include "platform/stream.h"
+#include "platform/test_hooks.h"
 #include "tests/support/molecule_builder.h"
 #include "tests/support/pictures.h"
 #include "tools/editor_data.h"

@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
+#include "platform/test_hooks.h"
 #include "tests/support/molecule_builder.h"
 
 namespace {

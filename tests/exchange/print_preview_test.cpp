@@ -11,6 +11,7 @@
 #include "core/common.h"
 #include "exchange/forms/structure_window.h"
 #include "platform/qt/desktop.h"
+#include "platform/test_hooks.h"
 #include "tests/support/pictures.h"
 #include "tests/support/structures.h"
 

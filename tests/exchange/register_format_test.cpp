@@ -9,6 +9,7 @@
 #include "exchange/forms/structure_window.h"
 #include "platform/qt/desktop.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tests/support/molecule_builder.h"
 
 namespace exchange::forms {

@@ -22,6 +22,7 @@
 #include "platform/qt/painter_canvas.h"
 #include "platform/scaled_canvas.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tests/support/pictures.h"
 #include "tests/support/structures.h"
 

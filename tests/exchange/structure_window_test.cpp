@@ -18,6 +18,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/settings_store.h"
+#include "platform/test_hooks.h"
 #include "tests/support/pictures.h"
 #include "tests/support/structures.h"
 

@@ -16,6 +16,7 @@
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/test_hooks.h"
 #include "tests/geometry/inchi_library_fixture.h"
 #include "tests/geometry/search_test_support.h"
 

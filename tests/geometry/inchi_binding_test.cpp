@@ -20,6 +20,7 @@
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
+#include "platform/test_hooks.h"
 #include "tests/geometry/inchi_library_fixture.h"
 
 namespace geometry {

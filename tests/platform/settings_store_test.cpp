@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/test_hooks.h"
 
 namespace platform {
 namespace {

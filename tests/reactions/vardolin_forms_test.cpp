@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/qt/emf_picture.h"
+#include "platform/test_hooks.h"
 #include "reactions/forms/main_form.h"
 #include "reactions/forms/query_forms.h"
 #include "reactions/forms/reaction_card_form.h"

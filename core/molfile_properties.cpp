@@ -23,6 +23,9 @@ namespace {
 // far more than this.
 constexpr double kGroupMassTolerance = 1e-3;
 
+// The jitter of the hydrogens the charge repair adds comes from this fixed seed, not the clock: one
+// record read twice must give the same coordinates, or the indexes built from it differ run to run.
+constexpr std::uint32_t kRepairJitterSeed = 1;
 
 // Raises the valency of an atom below its element's usual valence by the charge or radical that
 // a property line gives it, up to that usual valence.
@@ -237,6 +240,7 @@ void MolfileReader::repairCharges() {
         mol_.bonds().SetBondType(single, kDoubleBond);
     }
     mol_.DefineConn();
+    platform::RandomGenerator jitter(kRepairJitterSeed);
     for (std::uint32_t a = 1; a <= n; ++a) {
         const TSingleAtom atom = mol_.atoms().GetData(a);
         if (atom.NA != kNitrogen || atom.NC != 1) continue;
@@ -250,7 +254,7 @@ void MolfileReader::repairCharges() {
         }
         if (exempt) continue;
         const int hydrogens = 5 - atom.CurrValence - std::abs(atom.NC) - (atom.RL & kRadicalBits);
-        for (int h = 0; h < hydrogens; ++h) mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false);
+        for (int h = 0; h < hydrogens; ++h) mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false, jitter);
     }
 }
 

@@ -493,6 +493,8 @@ bool TransferCharge(TSimpleMolecule& mol, std::uint32_t donor, std::uint32_t acc
 
 void NormalizeChargesAndValences(TSimpleMolecule& mol) {
     TAtomArray& atoms = mol.atoms();
+    // Fixed seed: the same molecule must always give the same indices.
+    platform::RandomGenerator jitter(1);
     semipolarBondsToDouble(mol);
     mol.DefineConn(ValenceCount::AsDrawn);
     mol.CorrectValencies();
@@ -507,7 +509,7 @@ void NormalizeChargesAndValences(TSimpleMolecule& mol) {
             if (atom.NV == 5) {
                 atoms.SetValency(i, 3);
                 const int s = atom.CurrValence + atom.NC;
-                for (int k = s; k < 5; ++k) mol.AddDefaultHydrogen(static_cast<std::int32_t>(i), false);
+                for (int k = s; k < 5; ++k) mol.AddDefaultHydrogen(static_cast<std::int32_t>(i), false, jitter);
                 changed = true;
             } else if ((atom.NB >= 4 && atom.NC == 0) || atom.NB == 5) {
                 std::uint32_t hydrogen = 0, acceptor = 0;

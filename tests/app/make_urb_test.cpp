@@ -224,6 +224,23 @@ TEST(MakeUrb, ARecordWithDepthIsStoredAsADrawing) {
     if (geometry::LoadInChILibrary()) EXPECT_EQ(file.inChIKey(1), "XGXNTJHZPBRBHJ-UHFFFAOYSA-N");
 }
 
+// One SD file built twice gives the same bytes: the hydrogens the reader adds to an ammonium
+// nitrogen and the new layout of a 3-D record take no choice from the clock.
+TEST(MakeUrb, TheSameFileGivesTheSameIndexEveryTime) {
+    const std::vector<std::byte> sd = platform::readWholeFile(std::filesystem::path(TEST_DATA) / "anilinopyrimidine_3d.sdf");
+    std::string ammonium = molfile("methylammonium", {"C", "N"}, {{1, 2, 1}});
+    ammonium.insert(ammonium.size() - std::string("M  END\n").size(), "M  CHG  1   2   1\n");
+    const std::string text = std::string(reinterpret_cast<const char*>(sd.data()), sd.size()) + ammonium + "$$$$\n";
+    const auto build = [&] {
+        std::istringstream in(text);
+        UrbBuildInput input = readUrbSdFile(in, "twice.sdf");
+        EXPECT_EQ(input.structures.at(1).molecule->nAtoms(), 5u) << "the ammonium nitrogen gets its hydrogens as atoms";
+        return buildUrb(input);
+    };
+    const std::vector<std::byte> first = build();
+    EXPECT_TRUE(build() == first);
+}
+
 }  // namespace
 }  // namespace tools
 

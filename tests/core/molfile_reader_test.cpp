@@ -43,6 +43,12 @@ TEST(MolfileReader, ChargeRepairs) {
     const ReadResult ammonium = readRecord(header() + counts(1, 0) + atom("N", "0.0000", 3) + end());
     ASSERT_TRUE(ammonium.ok);
     EXPECT_EQ(ammonium.mol->nAtoms(), 5u);
+    // The added hydrogens sit where they sat the first time the record was read.
+    const ReadResult again = readRecord(header() + counts(1, 0) + atom("N", "0.0000", 3) + end());
+    for (std::uint32_t a = 1; a <= 5; ++a) {
+        EXPECT_EQ(again.mol->atoms().GetXCoor(a), ammonium.mol->atoms().GetXCoor(a)) << a;
+        EXPECT_EQ(again.mol->atoms().GetYCoor(a), ammonium.mol->atoms().GetYCoor(a)) << a;
+    }
     const std::string sulfoxide = header() + counts(5, 4) + atom("S", "0.0000", 3) + atom("O", "0.0000", 5) +
                                   atom("C") + atom("C") + atom("C") + bond(1, 2) + bond(1, 3) + bond(1, 4) + bond(1, 5) + end();
     const ReadResult repaired = readRecord(sulfoxide);

@@ -22,6 +22,20 @@
 namespace geometry {
 namespace {
 
+// A recorded picture played on a white page of the given size, at the given pixels per unit.
+QImage played(const platform::Metafile& picture, int width, int height, double scale) {
+    QImage page(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        platform::qt::PainterCanvas canvas(painter);
+        platform::ScaledCanvas scaled(canvas, scale);
+        picture.play(scaled);
+    }
+    return page;
+}
+
 using platform::qt::testing::inkShare;
 
 TEST(DrawingPictures, TheSavedEmfPlaysBackTheSameLinesAndTexts) {
@@ -128,15 +142,7 @@ TEST(DrawingPictures, CommonStructuresAreDrawnAsPngPictures) {
         EXPECT_TRUE(metafileImage.save(base + "_emf.png"));
         EXPECT_GT(inkShare(metafileImage), 0.003);
         // The recorded picture drawn directly at the same scale: the player loses nothing.
-        QImage directImage(600, 450, QImage::Format_RGB32);
-        directImage.fill(Qt::white);
-        {
-            QPainter painter(&directImage);
-            painter.setRenderHint(QPainter::Antialiasing);
-            platform::qt::PainterCanvas canvas(painter);
-            platform::ScaledCanvas scaled(canvas, 150.0 / 254);
-            picture.play(scaled);
-        }
+        const QImage directImage = played(picture, 600, 450, 150.0 / 254);
         EXPECT_NEAR(inkShare(metafileImage), inkShare(directImage), 0.15 * inkShare(directImage));
 
         TDrawMolecule vector;
@@ -185,15 +191,7 @@ TEST(DrawingPictures, ALabelledWedgedStructureAtThreeZoomLevels) {
     picture.setMeasuringCanvas(&measurer);
     mol->MetafileSave(picture, 0, 0, 3, 2, nullptr, -40, false, 0);
     picture.setMeasuringCanvas(nullptr);
-    QImage page(600, 400, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        painter.setRenderHint(QPainter::Antialiasing);
-        platform::qt::PainterCanvas canvas(painter);
-        platform::ScaledCanvas scaled(canvas, 200.0 / 254);
-        picture.play(scaled);
-    }
+    const QImage page = played(picture, 600, 400, 200.0 / 254);
     platform::qt::testing::savePicture(page, "chiral_alcohol_printed");
 }
 

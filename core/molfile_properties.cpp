@@ -23,10 +23,6 @@ namespace {
 // far more than this.
 constexpr double kGroupMassTolerance = 1e-3;
 
-// The jitter of the hydrogens the charge repair adds comes from this fixed seed, not the clock: one
-// record read twice must give the same coordinates, or the indexes built from it differ run to run.
-constexpr std::uint32_t kRepairJitterSeed = 1;
-
 // Raises the valency of an atom below its element's usual valence by the charge or radical that
 // a property line gives it, up to that usual valence.
 void raiseValency(TSingleAtom& atom, long by) {
@@ -240,7 +236,9 @@ void MolfileReader::repairCharges() {
         mol_.bonds().SetBondType(single, kDoubleBond);
     }
     mol_.DefineConn();
-    platform::RandomGenerator jitter(kRepairJitterSeed);
+    // Not the clock: a record read twice must give the same coordinates, or the indexes built from it
+    // differ run to run.
+    platform::RandomGenerator jitter = platform::RandomGenerator::reproducible();
     for (std::uint32_t a = 1; a <= n; ++a) {
         const TSingleAtom atom = mol_.atoms().GetData(a);
         if (atom.NA != kNitrogen || atom.NC != 1) continue;

@@ -493,8 +493,8 @@ bool TransferCharge(TSimpleMolecule& mol, std::uint32_t donor, std::uint32_t acc
 
 void NormalizeChargesAndValences(TSimpleMolecule& mol) {
     TAtomArray& atoms = mol.atoms();
-    // Fixed seed: the same molecule must always give the same indices.
-    platform::RandomGenerator jitter(1);
+    // The same molecule must always give the same indices.
+    platform::RandomGenerator jitter = platform::RandomGenerator::reproducible();
     semipolarBondsToDouble(mol);
     mol.DefineConn(ValenceCount::AsDrawn);
     mol.CorrectValencies();

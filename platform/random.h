@@ -17,6 +17,9 @@ public:
 
     // The generator the programs use where a caller gives none.
     static RandomGenerator& shared();
+    // A generator with a fixed seed, for work whose output must not change from run to run (what
+    // is read from a file, the indices and files built from it).
+    static RandomGenerator reproducible() { return RandomGenerator(1); }
 
 private:
     std::mt19937 engine_;

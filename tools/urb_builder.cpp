@@ -216,8 +216,8 @@ bool hasDepth(const core::TSimpleMolecule& molecule) {
 void drawInThePlane(core::TSimpleMolecule& molecule) {
     molecule.fastRemoveHydrogens(true, true);
     molecule.removeStereoHydrogens();
-    // A fixed seed: the same SD file must give the same index, byte for byte.
-    platform::RandomGenerator random(1);
+    // The same SD file must give the same index, byte for byte.
+    platform::RandomGenerator random = platform::RandomGenerator::reproducible();
     geometry::FineRedrawMolecule(molecule, random);
     for (std::uint32_t a = 1; a <= molecule.nAtoms(); ++a) molecule.atoms().SetZCoor(a, 0);
 }

@@ -15,6 +15,7 @@
 #include "core/molecule_append.h"
 #include "core/wedge_choice.h"
 #include "geometry/clean_database.h"
+#include "geometry/metal_centre_layout.h"
 #include "geometry/redraw_templates.h"
 #include "geometry/ring_double_bonds.h"
 #include "core/plane_vector.h"
@@ -953,6 +954,22 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
                 best = score;
             }
             if (best == 0) J = -1;
+        }
+    }
+    // A metal complex whose drawing still has faults: its ligands, each laid out alone, radiate from
+    // the metal (six pyridines at one nickel put their rings on one another otherwise).
+    if (best > 0) {
+        F.MoleculeCopy(&start);
+        F.DefineConn();
+        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given); })) {
+            restoreDoubleBonds(F, configurations);
+            MinimizeCrossings(F);
+            relieveTerminalAtoms(F);
+            const std::int32_t score = kCrossingWeight * CountCrossings(F, false, F.AverageBondLength() / 6) + drawingFaults(F);
+            if (score < best) {
+                B.MoleculeCopy(&F);
+                best = score;
+            }
         }
     }
     F.MoleculeCopy(&B);

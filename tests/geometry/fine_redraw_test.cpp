@@ -197,6 +197,7 @@ void expectCleanDrawing(const core::TSimpleMolecule& mol, double spread) {
 // SMILES, as Open Babel gives it.
 TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
     constexpr double kEven = 0.1, kCage = 0.5;  // a cage's bonds within the bound its template allows
+    constexpr double kMetalBond = 0.5;           // a bond to a metal drawn half as long again
     struct Case {
         const char* name;
         const char* smiles;
@@ -221,6 +222,16 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"tropane", "CN1C2CCC1CCC2", "XLRPYZSEQKXZAA-UHFFFAOYSA-N", kCage},
         {"iron tris(acetylacetonate), E ligands", "CC(=O)/C=C(/C)O[Fe](O/C(C)=C/C(C)=O)O/C(C)=C/C(C)=O",
          "AQBLLJNPHDIAPN-AMLHQIMMSA-K"},
+        // Ligands radiate from the metal: four rings at one nickel came out on one another.
+        {"tetrakis(pyridine)nickel dithiocyanate",
+         "N#CS[Ni](SC#N)([N+]1=CC=CC=C1)([N+]2=CC=CC=C2)([N+]3=CC=CC=C3)[N+]4=CC=CC=C4", "PDZQMVXQHDRBEE-UHFFFAOYSA-L"},
+        {"tetrakis(4-picoline)nickel dithiocyanate",
+         "CC1=CC=[N+](C=C1)[Ni](SC#N)(SC#N)([N+]2=CC=C(C)C=C2)([N+]3=CC=C(C)C=C3)[N+]4=CC=C(C)C=C4",
+         "MIYUWRJYSIKQDM-UHFFFAOYSA-L"},
+        // Two triphenylphosphines trans: one bond to the metal drawn longer keeps their rings apart.
+        {"dichlorobis(triphenylphosphine)nickel",
+         "Cl[Ni](Cl)(P(c1ccccc1)(c1ccccc1)c1ccccc1)P(c1ccccc1)(c1ccccc1)c1ccccc1", "XCIZYHIKTNYOLL-UHFFFAOYSA-N",
+         kMetalBond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,264 @@
+#include "geometry/metal_centre_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <tuple>
+#include <vector>
+
+#include "core/crossings.h"
+#include "core/plane_vector.h"
+
+namespace geometry {
+
+using core::PlaneVector;
+using core::TSimpleMolecule;
+
+namespace {
+
+constexpr int kTurns = 24;  // trial directions about the metal, 15 degrees apart
+constexpr double kClear = 1, kFar = 3;  // in mean bond lengths
+constexpr double kNarrowestBondAngleCosine = 0.766;  // cos 40 degrees
+constexpr double kLongReach = 1.5;      // a stretched bond to the metal, in its own length
+
+// The parts F falls into without the centre, each as its atom numbers.
+std::vector<std::vector<std::uint32_t>> partsWithout(const TSimpleMolecule& F, std::uint32_t centre) {
+    std::vector<std::vector<std::uint32_t>> parts;
+    std::vector<bool> reached(F.nAtoms() + 1, false);
+    for (int k = 1; k <= F.atoms().GetNB(centre); ++k) {
+        const std::uint32_t start = F.atoms().GetAC(centre, k);
+        if (reached[start]) continue;
+        core::TInt32List list;
+        std::uint16_t count = 0;
+        bool test = false;
+        F.MakeFragment(count, list, start, centre, test);
+        std::vector<std::uint32_t> part;
+        for (const std::int32_t a : list.items()) {
+            reached[static_cast<std::uint32_t>(a)] = true;
+            part.push_back(static_cast<std::uint32_t>(a));
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+// The listed atoms of F (in list order) and the bonds among them, as a molecule of its own.
+void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& atoms, TEditedMolecule& L) {
+    L.MoleculeZero();
+    std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        const core::TSingleAtom atom = F.atoms().GetData(atoms[k]);
+        L.atoms().Append(&atom, 1);
+        number[atoms[k]] = static_cast<std::uint16_t>(k + 1);
+    }
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        core::TSingleBond bond = F.bonds().GetData(b);
+        if (number[bond.AT[0]] == 0 || number[bond.AT[1]] == 0) continue;
+        bond.AT[0] = number[bond.AT[0]];
+        bond.AT[1] = number[bond.AT[1]];
+        L.bonds().Append(&bond, 1);
+    }
+    L.DefineConn();
+    L.DetermineFormula();
+    L.AllAboutCycles();
+}
+
+// One ligand's drawing about the metal at the origin, at mean bond length 1. It is placed by its
+// pivot, the metal for a chelate and the one atom bonded to the metal otherwise, and turned about the
+// pivot so that its centroid lies on the ray from the metal through the pivot: ligands radiate.
+struct Ligand {
+    std::vector<std::uint32_t> atoms;  // atoms of F, the metal left out
+    std::vector<PlaneVector> points;   // their places, in the same order
+    std::vector<std::pair<std::size_t, std::size_t>> bonds;  // by place in atoms; the metal's bonds left out
+    std::vector<std::size_t> donors;                          // places of the atoms bonded to the metal
+    PlaneVector pivot;                 // the metal or the donor atom
+    PlaneVector axis{1, 0};            // from the pivot towards the ligand's centroid
+};
+
+// The ligand's points with its pivot on the ray at angle from the metal and its axis along the ray,
+// mirrored across the axis when asked; a donor's bond to the metal drawn reach times its length.
+std::vector<PlaneVector> placedAlong(const Ligand& ligand, double angle, bool mirrored, double reach) {
+    const PlaneVector ray{std::cos(angle), std::sin(angle)};
+    const PlaneVector start = ray * (core::length(ligand.pivot) * reach);
+    std::vector<PlaneVector> out;
+    out.reserve(ligand.points.size());
+    for (const PlaneVector& p : ligand.points) {
+        const PlaneVector d = p - ligand.pivot;
+        PlaneVector local{core::dot(d, ligand.axis), core::cross(ligand.axis, d)};
+        if (mirrored) local.y = -local.y;
+        out.push_back(start + PlaneVector{local.x * ray.x - local.y * ray.y, local.x * ray.y + local.y * ray.x});
+    }
+    return out;
+}
+
+// The unit direction from atom a that halves the widest angle between its bonds (straight on from a
+// single bond; along x from a lone atom).
+PlaneVector roomiestDirection(const TSimpleMolecule& L, std::uint32_t a) {
+    const PlaneVector here = core::atomPosition(L.atoms(), a);
+    std::vector<double> angles;
+    for (int k = 1; k <= L.atoms().GetNB(a); ++k) {
+        const PlaneVector d = core::atomPosition(L.atoms(), L.atoms().GetAC(a, k)) - here;
+        if (core::length(d) > 0) angles.push_back(std::atan2(d.y, d.x));
+    }
+    if (angles.empty()) return {1, 0};
+    std::sort(angles.begin(), angles.end());
+    double widest = -1, middle = 0;
+    for (std::size_t k = 0; k < angles.size(); ++k) {
+        const double from = angles[k], to = k + 1 < angles.size() ? angles[k + 1] : angles[0] + 2 * std::numbers::pi;
+        if (to - from > widest + 1e-9) widest = to - from, middle = (from + to) / 2;
+    }
+    return {std::cos(middle), std::sin(middle)};
+}
+
+}  // namespace
+
+std::uint32_t RadialMetalCentre(const TSimpleMolecule& F) {
+    std::uint32_t centre = 0;
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a)
+        if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(a)) && F.atoms().GetNB(a) >= 3 &&
+            (centre == 0 || F.atoms().GetNB(a) > F.atoms().GetNB(centre)))
+            centre = a;
+    if (centre == 0 || partsWithout(F, centre).size() < 2) return 0;
+    return centre;
+}
+
+namespace {
+
+// One drawing of a part of F cut off at the metal: laid out with the metal (a chelate's rings need
+// it) or alone, the metal then put where the one donor atom has most room. Empty atoms when the
+// layout lost an atom.
+Ligand drawLigand(const TSimpleMolecule& F, std::uint32_t centre, std::vector<std::uint32_t> part, bool withMetal,
+                  const std::map<std::int32_t, std::uint32_t>& atomOf,
+                  const std::function<void(TEditedMolecule&)>& layoutLigand) {
+    Ligand ligand;
+    if (withMetal) part.push_back(centre);
+    TEditedMolecule L;
+    subMolecule(F, part, L);
+    if (L.nAtoms() > 1) layoutLigand(L);
+    L.DefineConn();
+    const double length = L.nBonds() > 0 ? L.AverageBondLength() : 1;
+    if (!(length > 0) || !std::isfinite(length)) return {};
+    std::vector<std::size_t> placeOf(L.nAtoms() + 1, 0);
+    std::uint32_t metal = 0, donor = 0;
+    for (std::uint32_t a = 1; a <= L.nAtoms(); ++a) {
+        const auto it = atomOf.find(L.atoms().GetData(a).iDummy);
+        if (it == atomOf.end()) return {};
+        if (it->second == centre) {
+            metal = a;
+            continue;
+        }
+        placeOf[a] = ligand.atoms.size() + 1;
+        ligand.atoms.push_back(it->second);
+        ligand.points.push_back(core::atomPosition(L.atoms(), a) * (1 / length));
+        if (F.bondNumber(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(it->second)) > 0) {
+            ligand.donors.push_back(ligand.points.size() - 1);
+            donor = a;
+        }
+    }
+    if (withMetal == (metal == 0) || ligand.donors.empty() || (!withMetal && ligand.donors.size() != 1)) return {};
+    for (std::uint32_t b = 1; b <= L.nBonds(); ++b) {
+        const std::size_t p1 = placeOf[L.bonds().GetAtomNumber(b, 1)], p2 = placeOf[L.bonds().GetAtomNumber(b, 2)];
+        if (p1 != 0 && p2 != 0) ligand.bonds.push_back({p1 - 1, p2 - 1});
+    }
+    const PlaneVector origin = withMetal ? core::atomPosition(L.atoms(), metal) * (1 / length)
+                                         : ligand.points[ligand.donors[0]] + roomiestDirection(L, donor);
+    for (PlaneVector& p : ligand.points) p = p - origin;
+    if (ligand.donors.size() > 1) {
+        PlaneVector sum;
+        for (const PlaneVector& p : ligand.points) sum = sum + p;
+        if (core::length(sum) > 1e-6) ligand.axis = core::unit(sum);
+    } else {
+        ligand.pivot = ligand.points[ligand.donors[0]];
+        if (core::length(ligand.pivot) > 1e-6) ligand.axis = core::unit(ligand.pivot);
+    }
+    return ligand;
+}
+
+}  // namespace
+
+bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolecule&)>& layoutLigand) {
+    const std::uint32_t centre = RadialMetalCentre(F);
+    if (centre == 0) return false;
+    std::map<std::int32_t, std::uint32_t> atomOf;  // identity -> atom of F
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) atomOf[F.atoms().GetData(a).iDummy] = a;
+    if (atomOf.size() != F.nAtoms()) return false;
+
+    // Each part's drawings: with the metal; and for a ligand bonded once also alone, so that the
+    // donor's own bonds spread as they would without the metal (a phosphine's three phenyls 120
+    // degrees apart) where the metal's place among them (four bonds at right angles) crowds.
+    std::vector<std::vector<Ligand>> ligands;
+    for (const std::vector<std::uint32_t>& part : partsWithout(F, centre)) {
+        std::vector<Ligand> drawings;
+        for (const bool withMetal : {true, false}) {
+            Ligand drawing = drawLigand(F, centre, part, withMetal, atomOf, layoutLigand);
+            if (!drawing.atoms.empty()) drawings.push_back(std::move(drawing));
+            if (drawings.empty() || drawings.front().donors.size() > 1 || part.size() == 1) break;
+        }
+        if (drawings.empty()) return false;
+        ligands.push_back(std::move(drawings));
+    }
+    // The largest first: the small ones fill the gaps the large ones leave.
+    std::stable_sort(ligands.begin(), ligands.end(), [](const std::vector<Ligand>& u, const std::vector<Ligand>& v) {
+        return u.front().atoms.size() > v.front().atoms.size();
+    });
+
+    std::vector<PlaneVector> placed;
+    // The bonds placed so far: those within the ligands, and those to the metal (which meet there).
+    std::vector<std::pair<PlaneVector, PlaneVector>> placedBonds;
+    std::vector<PlaneVector> placedDonors;
+    auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
+        std::int64_t count = 0;
+        for (const auto& [u, v] : placedBonds) count += core::segmentsCrossAt(p, q, u, v, 0) ? 1 : 0;
+        if (!toMetal)
+            for (const PlaneVector& d : placedDonors) count += core::segmentsCrossAt(p, q, PlaneVector{}, d, 0) ? 1 : 0;
+        return count;
+    };
+    for (const std::vector<Ligand>& drawings : ligands) {
+        // Judged by the crossings with the ligands placed and the atoms closer than half a bond to
+        // theirs, then by the atom that comes nearest them (a bond away is clear enough), then by how
+        // near all its atoms come (each up to three bonds): the second of two large ligands goes
+        // opposite the first.
+        // A ligand bonded once that finds no clear place at a bond's length goes farther out (two
+        // triphenylphosphines put their side rings on one another across the metal otherwise).
+        std::vector<PlaneVector> best;
+        std::tuple<std::int64_t, int, double, double> bestScore{std::numeric_limits<std::int64_t>::min(), 0, 0, 0};
+        const Ligand* chosen = nullptr;
+        for (const Ligand& ligand : drawings)
+        for (const double reach : {1.0, kLongReach})
+        for (int turn = 0; turn < (placed.empty() ? 1 : kTurns); ++turn)
+            for (const bool mirrored : {false, true}) {
+                if ((placed.empty() && mirrored) || (reach != 1.0 && (placed.empty() || ligand.donors.size() != 1))) continue;
+                std::vector<PlaneVector> trial = placedAlong(ligand, turn * 2 * std::numbers::pi / kTurns, mirrored, reach);
+                std::int64_t crossed = 0;
+                for (const auto& [i, j] : ligand.bonds) crossed += crossings(trial[i], trial[j], false);
+                for (const std::size_t d : ligand.donors) {
+                    crossed += crossings(PlaneVector{}, trial[d], true);
+                    // Two bonds at the metal closer than 40 degrees crowd it however far apart the
+                    // ligands themselves keep.
+                    for (const PlaneVector& other : placedDonors)
+                        if (core::dot(core::unit(trial[d]), core::unit(other)) > kNarrowestBondAngleCosine) ++crossed;
+                }
+                double nearest = kClear, room = 0;
+                for (const PlaneVector& p : trial) {
+                    double own = kFar;
+                    for (const PlaneVector& q : placed) own = std::min(own, core::length(p - q));
+                    if (own < 0.5) ++crossed;
+                    nearest = std::min(nearest, own);
+                    room += own;
+                }
+                const std::tuple<std::int64_t, int, double, double> score{-crossed, reach == 1.0 ? 0 : -1, nearest, room};
+                if (score > bestScore) bestScore = score, best = std::move(trial), chosen = &ligand;
+            }
+        const Ligand& ligand = *chosen;
+        for (std::size_t k = 0; k < ligand.atoms.size(); ++k) core::placeAtom(F.atoms(), ligand.atoms[k], best[k]);
+        for (const auto& [i, j] : ligand.bonds) placedBonds.push_back({best[i], best[j]});
+        for (const std::size_t d : ligand.donors) placedDonors.push_back(best[d]);
+        placed.insert(placed.end(), best.begin(), best.end());
+    }
+    core::placeAtom(F.atoms(), centre, PlaneVector{});
+    return true;
+}
+
+}  // namespace geometry

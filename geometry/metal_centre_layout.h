@@ -1,0 +1,21 @@
+#pragma once
+// A metal complex drawn as its ligands radiating from the metal: each ligand (a part of the fragment
+// that the metal's removal cuts off, a chelate with the metal in its rings) is laid out on its own
+// with the metal, and the drawings are turned (and mirrored) about the metal one after another,
+// the largest first, each to where it keeps farthest from those placed before it.
+#include <functional>
+
+#include "geometry/edited_molecule.h"
+
+namespace geometry {
+
+// The metal atom of F with the most neighbours, when it has 3 or more and its removal leaves F in
+// 2 or more parts; 0 otherwise. The connection table must be current.
+std::uint32_t RadialMetalCentre(const core::TSimpleMolecule& F);
+
+// Lays F out around its radial metal centre (false, F untouched, when it has none). layoutLigand
+// lays out one ligand with the metal, a molecule of its own whose atoms keep their records (the
+// spare field iDummy included, by which each is found again in F). Coordinates of F change alone.
+bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolecule&)>& layoutLigand);
+
+}  // namespace geometry

@@ -15,7 +15,7 @@ namespace app {
 namespace {
 
 constexpr std::uint32_t kCacheMagic = 0x50465651;  // "QVFP"
-constexpr std::uint16_t kCacheVersion = 3;
+constexpr std::uint16_t kCacheVersion = 4;
 constexpr std::size_t kHeaderBytes = 26;
 constexpr std::size_t kFingerprintBytes = geometry::kFingerprintWords * 8;
 constexpr std::size_t kScreenBytes = geometry::kScreenWordCount * 4;

@@ -10,7 +10,7 @@
 //
 // Layout, little-endian:
 //   0   u32  magic "QVFP"
-//   4   u16  layout version (3: fingerprints as the current rules make them, then screens)
+//   4   u16  layout version (4: fingerprints as the current rules make them, then screens)
 //   6   u64  index size in bytes
 //   14  i64  index modification time, nanoseconds of the file clock
 //   22  u32  structure count n

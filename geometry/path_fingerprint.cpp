@@ -1,5 +1,8 @@
 #include "geometry/path_fingerprint.h"
 
+#include <algorithm>
+#include <span>
+
 #include "core/chem_codes.h"
 #include "geometry/edited_molecule.h"
 
@@ -96,13 +99,43 @@ void PathFingerprinter::addPaths(const core::TSimpleMolecule& mol, bool asQuery,
     for (std::uint32_t a = n; a >= 1; --a) fill[a] = fill[a - 1];
 
     onPath_.assign(n + 1, false);
+    cycles_.clear();
     for (std::uint32_t a = 1; a <= n; ++a) {
         if (atomLabel_[a] == 0) continue;
+        pathIndex_[0] = a;
         pathAtoms_[0] = atomLabel_[a];
         onPath_[a] = true;
         walk(a, 0, bits);
         onPath_[a] = false;
+        addBranches(a, bits);
     }
+    addCycles(bits);
+}
+
+// Paths never tell a branch point from a chain through it: every path of naphthalene is one of
+// benzene too. Each three neighbours of an atom (with their bonds) make a branch; a match maps the
+// three onto three neighbours of the matched atom with the same labels, so the structure has it.
+void PathFingerprinter::addBranches(std::uint32_t atom, PathFingerprint& bits) {
+    const std::uint32_t first = firstNeighbour_[atom], end = firstNeighbour_[atom + 1];
+    if (end - first < 3) return;
+    const auto armOf = [&](std::uint32_t k) {
+        return static_cast<std::uint16_t>(neighbours_[k].bond << 8 | atomLabel_[neighbours_[k].atom]);
+    };
+    for (std::uint32_t i = first; i < end; ++i)
+        for (std::uint32_t j = i + 1; j < end; ++j)
+            for (std::uint32_t k = j + 1; k < end; ++k) {
+                std::array<std::uint16_t, 3> arms{armOf(i), armOf(j), armOf(k)};
+                std::sort(arms.begin(), arms.end());
+                const bool allRing = neighbours_[i].ring && neighbours_[j].ring && neighbours_[k].ring;
+                for (const bool ring : {false, true}) {
+                    if (ring && !allRing) break;
+                    std::uint64_t hash = ring ? 0x2545F4914F6CDD1Dull : 0x94D049BB133111EBull;
+                    const auto mix = [&](std::uint32_t value) { hash = (hash ^ value) * 0x100000001B3ull; };
+                    mix(atomLabel_[atom]);
+                    for (const std::uint16_t arm : arms) mix(arm);
+                    setBit(hash, bits);
+                }
+            }
 }
 
 // Emits the path ending at atom (depth bonds long), then extends it; the depth is at most five.
@@ -111,10 +144,11 @@ void PathFingerprinter::walk(std::uint32_t atom, int depth, PathFingerprint& bit
     for (int k = 0; k < depth; ++k) allRing = allRing && pathRing_[k];
     setPathBit(depth, false, bits);
     if (depth > 0 && allRing) setPathBit(depth, true, bits);
-    if (depth == kMaxFingerprintPathBonds) return;
     for (std::uint32_t k = firstNeighbour_[atom]; k < firstNeighbour_[atom + 1]; ++k) {
         const Neighbour& next = neighbours_[k];
-        if (onPath_[next.atom]) continue;
+        if (next.atom == pathIndex_[0] && depth >= 2) noteCycle(depth, next.bond);
+        if (depth == kMaxFingerprintPathBonds || onPath_[next.atom]) continue;
+        pathIndex_[depth + 1] = next.atom;
         pathAtoms_[depth + 1] = atomLabel_[next.atom];
         pathBonds_[depth] = next.bond;
         pathRing_[depth] = next.ring;
@@ -122,6 +156,83 @@ void PathFingerprinter::walk(std::uint32_t atom, int depth, PathFingerprint& bit
         walk(next.atom, depth + 1, bits);
         onPath_[next.atom] = false;
     }
+}
+
+// The path closes a ring of depth + 1 bonds back to its start: kept once, from its lowest atom
+// and in the direction whose second atom is the lower.
+void PathFingerprinter::noteCycle(int depth, std::uint8_t closingBond) {
+    for (int k = 1; k <= depth; ++k)
+        if (pathIndex_[k] < pathIndex_[0]) return;
+    if (pathIndex_[1] > pathIndex_[depth]) return;
+    Cycle cycle;
+    cycle.size = static_cast<std::uint8_t>(depth + 1);
+    for (int k = 0; k <= depth; ++k) {
+        cycle.atoms[k] = pathIndex_[k];
+        cycle.steps[k] = static_cast<std::uint16_t>(atomLabel_[pathIndex_[k]] << 8 | (k < depth ? pathBonds_[k] : closingBond));
+    }
+    cycles_.push_back(cycle);
+}
+
+// The labels of a cycle read from position start, forwards or backwards: each atom with the bond
+// that leaves it.
+std::array<std::uint16_t, PathFingerprinter::kMaxCycleBonds> PathFingerprinter::cycleFrom(const Cycle& cycle, int start,
+                                                                                          bool forwards) {
+    std::array<std::uint16_t, kMaxCycleBonds> steps{};
+    const int n = cycle.size;
+    for (int k = 0; k < n; ++k) {
+        const int at = forwards ? (start + k) % n : (start - k + n) % n;
+        const int bondAt = forwards ? at : (at - 1 + n) % n;
+        steps[k] = static_cast<std::uint16_t>((cycle.steps[at] & 0xFF00) | (cycle.steps[bondAt] & 0xFF));
+    }
+    return steps;
+}
+
+// Rings of up to six bonds: a match maps a ring of the query onto a ring of the structure with
+// the same labels, so each ring (read the same way from wherever it is entered), each ring with one
+// of its atoms' neighbours outside it, and each two rings that share a bond are features the
+// structure has too. Paths alone pass quinolines and indoles for naphthalene, and any six carbons
+// in a row on rings for a cyclohexane ring.
+void PathFingerprinter::addCycles(PathFingerprint& bits) {
+    const auto mixAll = [](std::uint64_t hash, std::span<const std::uint16_t> values) {
+        for (const std::uint16_t value : values) hash = (hash ^ value) * 0x100000001B3ull;
+        return hash;
+    };
+    for (Cycle& cycle : cycles_) {
+        const std::size_t n = cycle.size;
+        std::array<std::uint16_t, kMaxCycleBonds> least = cycleFrom(cycle, 0, true);
+        for (int start = 0; start < cycle.size; ++start)
+            for (const bool forwards : {true, false}) least = std::min(least, cycleFrom(cycle, start, forwards));
+        cycle.hash = mixAll(0xD6E8FEB86659FD93ull + n, std::span(least).first(n));
+        setBit(cycle.hash, bits);
+        for (int at = 0; at < cycle.size; ++at) {
+            const std::array<std::uint16_t, kMaxCycleBonds> entered =
+                std::min(cycleFrom(cycle, at, true), cycleFrom(cycle, at, false));
+            const std::uint64_t seed = mixAll(0xA0761D6478BD642Full + n, std::span(entered).first(n));
+            const std::uint32_t atom = cycle.atoms[at];
+            for (std::uint32_t k = firstNeighbour_[atom]; k < firstNeighbour_[atom + 1]; ++k) {
+                const Neighbour& next = neighbours_[k];
+                if (std::find(cycle.atoms.begin(), cycle.atoms.begin() + n, next.atom) != cycle.atoms.begin() + n) continue;
+                const std::uint16_t arm = static_cast<std::uint16_t>(next.bond << 8 | atomLabel_[next.atom]);
+                setBit(mixAll(seed, std::span(&arm, 1)), bits);
+            }
+        }
+    }
+    const auto sharesBond = [](const Cycle& a, const Cycle& b) {
+        for (int i = 0; i < a.size; ++i) {
+            const std::uint32_t u = a.atoms[i], v = a.atoms[(i + 1) % a.size];
+            for (int j = 0; j < b.size; ++j) {
+                const std::uint32_t x = b.atoms[j], y = b.atoms[(j + 1) % b.size];
+                if ((u == x && v == y) || (u == y && v == x)) return true;
+            }
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < cycles_.size(); ++i)
+        for (std::size_t j = i + 1; j < cycles_.size(); ++j) {
+            if (!sharesBond(cycles_[i], cycles_[j])) continue;
+            const auto [low, high] = std::minmax(cycles_[i].hash, cycles_[j].hash);
+            setBit(((0x8EBC6AF09C88C6E3ull ^ low) * 0x100000001B3ull ^ high) * 0x100000001B3ull, bits);
+        }
 }
 
 // Each path is met from both ends; it is hashed in the direction whose labels come first.
@@ -138,6 +249,10 @@ void PathFingerprinter::setPathBit(int bonds, bool allRing, PathFingerprint& bit
         mix(pathAtoms_[i]);
         if (k < bonds) mix(pathBonds_[order <= 0 ? k : bonds - 1 - k]);
     }
+    setBit(hash, bits);
+}
+
+void PathFingerprinter::setBit(std::uint64_t hash, PathFingerprint& bits) {
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9ull;
     hash ^= hash >> 32;

@@ -1,0 +1,113 @@
+// Where a fragment query's time goes, on one thread, over a ready index: the screen and
+// fingerprint test of every structure, reading the records they leave, and matching them. Prints,
+// for each molfile given, the candidates left after each prefilter beside the true hits, and the
+// milliseconds of each phase. Run by hand (after one urb-query --fragment run on the index has
+// written its fingerprint cache):
+//
+//     bench/bench_fragment_phases /work/benchdata/bench.urb /work/benchdata/queries/*.mol
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/fingerprint_cache.h"
+#include "app/formula_index.h"
+#include "core/text_file.h"
+#include "geometry/edited_molecule.h"
+#include "geometry/model_services.h"
+#include "geometry/path_fingerprint.h"
+#include "geometry/screens.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+std::unique_ptr<core::TSimpleMolecule> readMolfile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    core::TextReader reader(in);
+    auto molecule = std::make_unique<core::TSimpleMolecule>();
+    std::string name, comment;
+    if (!molecule->SDFLoad(reader, name, comment, nullptr, false, nullptr, false))
+        throw std::runtime_error(fileName + ": " + molecule->GetLastError());
+    molecule->DefineConn();
+    molecule->AllAboutCycles();
+    return molecule;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: bench_fragment_phases FILE.urb MOLFILE...\n";
+        return 2;
+    }
+    geometry::installModelServices();
+    const std::filesystem::path index = argv[1];
+    auto engine = app::TFormulaUkazatel::createFromFile(index);
+    const app::UrbStructureEntries& entries = engine->file().structureEntries();
+    const auto key = app::fingerprintCacheKey(index, static_cast<std::uint32_t>(entries.count()));
+    if (std::getenv("PHASES_REBUILD")) {
+        // The cache built anew by the search itself, as the fingerprints are made now.
+        std::filesystem::remove(app::fingerprintCacheFile(index));
+        auto first = readMolfile(argv[2]);
+        const auto started = Clock::now();
+        engine->subStructureSearch(*first, false);
+        std::printf("cache built in %.0f ms\n", msSince(started));
+    }
+    const auto table = app::FingerprintTable::of(platform::MappedFile::open(app::fingerprintCacheFile(index), true), *key);
+    if (!table) {
+        std::cerr << "no fingerprint cache for " << index << ": run urb-query --fragment on it first\n";
+        return 1;
+    }
+    std::printf("%-16s%8s%8s%8s%8s%9s%9s%9s%9s\n", "query", "screen", "print", "cand", "hits", "prep ms", "scan ms",
+                "read ms", "match ms");
+    for (int q = 2; q < argc; ++q) {
+        const std::string name = std::filesystem::path(argv[q]).stem().string();
+        auto drawn = readMolfile(argv[q]);
+        auto started = Clock::now();
+        geometry::TEditedMolecule query;
+        query.SetIsQuery(true);
+        query.CalculateAllIndeces(*drawn);
+        query.PrepareQuery(drawn.get(), true);
+        const geometry::ScreenWords queryScreens = geometry::moleculeScreens(*drawn);
+        const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(query);
+        const double prepare = msSince(started);
+
+        started = Clock::now();
+        std::size_t passScreens = 0;
+        std::vector<std::int32_t> candidates;
+        for (std::size_t k = 0; k < table->size(); ++k) {
+            if (!geometry::ScreensContain(table->screens(k), queryScreens)) continue;
+            ++passScreens;
+            if (table->contains(k, queryPrint)) candidates.push_back(static_cast<std::int32_t>(k + 1));
+        }
+        const double scan = msSince(started);
+
+        std::vector<core::TSimpleMolecule> structures(candidates.size());
+        started = Clock::now();
+        for (std::size_t k = 0; k < candidates.size(); ++k) entries.readMolecule(candidates[k], structures[k]);
+        const double read = msSince(started);
+
+        started = Clock::now();
+        std::size_t hits = 0;
+        std::vector<std::int32_t> misses;
+        for (std::size_t k = 0; k < structures.size(); ++k) {
+            if (query.FragmentSearchInPlace(structures[k])) ++hits;
+            else misses.push_back(candidates[k]);
+        }
+        const double match = msSince(started);
+        std::printf("%-16s%8zu%8zu%8zu%8zu%9.1f%9.1f%9.1f%9.1f\n", name.c_str(), passScreens, candidates.size(),
+                    candidates.size(), hits, prepare, scan, read, match);
+        if (std::getenv("PHASES_MISSES")) {
+            for (std::size_t k = 0; k < misses.size() && k < 40; ++k) std::printf(" %d", misses[k]);
+            std::printf("\n");
+        }
+    }
+    return 0;
+}

@@ -21,7 +21,8 @@ namespace {
 constexpr int kTurns = 24;  // trial directions about the metal, 15 degrees apart
 constexpr double kClear = 1, kFar = 3;  // in mean bond lengths
 constexpr double kNarrowestBondAngleCosine = 0.766;  // cos 40 degrees
-constexpr double kLongReach = 1.5;      // a stretched bond to the metal, in its own length
+constexpr double kReaches[] = {1.0, 1.5, 2.0, 2.5};      // bonds to the metal drawn longer, in their own length
+constexpr int kRounds = 3;
 
 // The parts F falls into without the centre, each as its atom numbers.
 std::vector<std::vector<std::uint32_t>> partsWithout(const TSimpleMolecule& F, std::uint32_t centre) {
@@ -78,10 +79,11 @@ struct Ligand {
 };
 
 // The ligand's points with its pivot on the ray at angle from the metal and its axis along the ray,
-// mirrored across the axis when asked; a donor's bond to the metal drawn reach times its length.
+// mirrored across the axis when asked; a donor's bond to the metal drawn reach times its length (a
+// chelate moved out by reach - 1 bonds).
 std::vector<PlaneVector> placedAlong(const Ligand& ligand, double angle, bool mirrored, double reach) {
     const PlaneVector ray{std::cos(angle), std::sin(angle)};
-    const PlaneVector start = ray * (core::length(ligand.pivot) * reach);
+    const PlaneVector start = ray * (ligand.donors.size() > 1 ? reach - 1 : core::length(ligand.pivot) * reach);
     std::vector<PlaneVector> out;
     out.reserve(ligand.points.size());
     for (const PlaneVector& p : ligand.points) {
@@ -176,6 +178,104 @@ Ligand drawLigand(const TSimpleMolecule& F, std::uint32_t centre, std::vector<st
     return ligand;
 }
 
+// A ligand's drawing where it was put about the metal, and how well it sits among the others.
+using Score = std::tuple<std::int64_t, int, double, double>;
+struct Placement {
+    const Ligand* ligand = nullptr;
+    std::vector<PlaneVector> points;
+    double reach = 1;
+    Score score{std::numeric_limits<std::int64_t>::min(), 0, 0, 0};
+    PlaneVector low, high;  // the box round the points and the metal, which a bond must enter to cross one of its bonds
+
+    void frame() {
+        low = high = PlaneVector{};
+        for (const PlaneVector& p : points) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+        }
+    }
+    bool apart(PlaneVector p, PlaneVector q) const {
+        return std::max(p.x, q.x) < low.x || std::min(p.x, q.x) > high.x || std::max(p.y, q.y) < low.y ||
+               std::min(p.y, q.y) > high.y;
+    }
+};
+
+// Judged by the crossings with the ligands placed and the atoms closer than half a bond to theirs,
+// then by how little the bond to the metal is stretched, then by the atom that comes nearest them
+// (a bond away is clear enough), then by how near all its atoms come (each up to three bonds): the
+// second of two large ligands goes opposite the first.
+Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, double reach,
+                 const std::vector<const Placement*>& others) {
+    auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
+        std::int64_t count = 0;
+        for (const Placement* other : others) {
+            if (other->apart(p, q)) continue;
+            const std::vector<PlaneVector>& o = other->points;
+            for (const auto& [u, v] : other->ligand->bonds) count += core::segmentsCrossAt(p, q, o[u], o[v], 0) ? 1 : 0;
+            if (!toMetal)
+                for (const std::size_t d : other->ligand->donors)
+                    count += core::segmentsCrossAt(p, q, PlaneVector{}, o[d], 0) ? 1 : 0;
+        }
+        return count;
+    };
+    std::int64_t faults = 0;
+    for (const auto& [i, j] : ligand.bonds) faults += crossings(points[i], points[j], false);
+    for (const std::size_t d : ligand.donors) {
+        faults += crossings(PlaneVector{}, points[d], true);
+        // Two bonds at the metal closer than 40 degrees crowd it however far apart the ligands
+        // themselves keep.
+        for (const Placement* other : others)
+            for (const std::size_t e : other->ligand->donors)
+                if (core::dot(core::unit(points[d]), core::unit(other->points[e])) > kNarrowestBondAngleCosine) ++faults;
+    }
+    double nearest = kClear, room = 0;
+    for (const PlaneVector& p : points) {
+        // Squared distances while searching: the square root is taken once an atom's nearest is known.
+        double own = kFar * kFar;
+        for (const Placement* other : others)
+            for (const PlaneVector& q : other->points) {
+                const PlaneVector d = p - q;
+                own = std::min(own, d.x * d.x + d.y * d.y);
+            }
+        own = std::sqrt(own);
+        if (own < 0.5) ++faults;
+        nearest = std::min(nearest, own);
+        room += own;
+    }
+    return {-faults, -static_cast<int>(std::lround(reach * 2)), nearest, room};
+}
+
+Score scoreAmong(const Placement& placement, const std::vector<const Placement*>& others) {
+    return scoreAmong(*placement.ligand, placement.points, placement.reach, others);
+}
+
+// The best place for one of the drawings of a ligand among those placed. A ligand that finds no
+// clear place at a bond's length goes farther out (two triphenylphosphines put their side rings on
+// one another across the metal otherwise, and three chelates that each take more than a third of
+// the turn overlap). The first ligand stays as it was drawn.
+Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<const Placement*>& others, bool first) {
+    Placement best;
+    for (const double reach : kReaches) {
+        // A clear place at a shorter reach beats every place farther out.
+        if (best.ligand != nullptr && std::get<0>(best.score) == 0) break;
+        for (const Ligand& ligand : drawings)
+            for (int turn = 0; turn < (first ? 1 : kTurns); ++turn)
+                for (const bool mirrored : {false, true}) {
+                    if (first && (mirrored || reach != 1.0)) continue;
+                    std::vector<PlaneVector> points = placedAlong(ligand, turn * 2 * std::numbers::pi / kTurns, mirrored, reach);
+                    const Score score = scoreAmong(ligand, points, reach, others);
+                    if (score > best.score) {
+                        best.ligand = &ligand;
+                        best.points = std::move(points);
+                        best.reach = reach;
+                        best.score = score;
+                    }
+                }
+    }
+    best.frame();
+    return best;
+}
+
 }  // namespace
 
 bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolecule&)>& layoutLigand) {
@@ -204,59 +304,30 @@ bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolec
         return u.front().atoms.size() > v.front().atoms.size();
     });
 
-    std::vector<PlaneVector> placed;
-    // The bonds placed so far: those within the ligands, and those to the metal (which meet there).
-    std::vector<std::pair<PlaneVector, PlaneVector>> placedBonds;
-    std::vector<PlaneVector> placedDonors;
-    auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
-        std::int64_t count = 0;
-        for (const auto& [u, v] : placedBonds) count += core::segmentsCrossAt(p, q, u, v, 0) ? 1 : 0;
-        if (!toMetal)
-            for (const PlaneVector& d : placedDonors) count += core::segmentsCrossAt(p, q, PlaneVector{}, d, 0) ? 1 : 0;
-        return count;
-    };
-    for (const std::vector<Ligand>& drawings : ligands) {
-        // Judged by the crossings with the ligands placed and the atoms closer than half a bond to
-        // theirs, then by the atom that comes nearest them (a bond away is clear enough), then by how
-        // near all its atoms come (each up to three bonds): the second of two large ligands goes
-        // opposite the first.
-        // A ligand bonded once that finds no clear place at a bond's length goes farther out (two
-        // triphenylphosphines put their side rings on one another across the metal otherwise).
-        std::vector<PlaneVector> best;
-        std::tuple<std::int64_t, int, double, double> bestScore{std::numeric_limits<std::int64_t>::min(), 0, 0, 0};
-        const Ligand* chosen = nullptr;
-        for (const Ligand& ligand : drawings)
-        for (const double reach : {1.0, kLongReach})
-        for (int turn = 0; turn < (placed.empty() ? 1 : kTurns); ++turn)
-            for (const bool mirrored : {false, true}) {
-                if ((placed.empty() && mirrored) || (reach != 1.0 && (placed.empty() || ligand.donors.size() != 1))) continue;
-                std::vector<PlaneVector> trial = placedAlong(ligand, turn * 2 * std::numbers::pi / kTurns, mirrored, reach);
-                std::int64_t crossed = 0;
-                for (const auto& [i, j] : ligand.bonds) crossed += crossings(trial[i], trial[j], false);
-                for (const std::size_t d : ligand.donors) {
-                    crossed += crossings(PlaneVector{}, trial[d], true);
-                    // Two bonds at the metal closer than 40 degrees crowd it however far apart the
-                    // ligands themselves keep.
-                    for (const PlaneVector& other : placedDonors)
-                        if (core::dot(core::unit(trial[d]), core::unit(other)) > kNarrowestBondAngleCosine) ++crossed;
-                }
-                double nearest = kClear, room = 0;
-                for (const PlaneVector& p : trial) {
-                    double own = kFar;
-                    for (const PlaneVector& q : placed) own = std::min(own, core::length(p - q));
-                    if (own < 0.5) ++crossed;
-                    nearest = std::min(nearest, own);
-                    room += own;
-                }
-                const std::tuple<std::int64_t, int, double, double> score{-crossed, reach == 1.0 ? 0 : -1, nearest, room};
-                if (score > bestScore) bestScore = score, best = std::move(trial), chosen = &ligand;
-            }
-        const Ligand& ligand = *chosen;
-        for (std::size_t k = 0; k < ligand.atoms.size(); ++k) core::placeAtom(F.atoms(), ligand.atoms[k], best[k]);
-        for (const auto& [i, j] : ligand.bonds) placedBonds.push_back({best[i], best[j]});
-        for (const std::size_t d : ligand.donors) placedDonors.push_back(best[d]);
-        placed.insert(placed.end(), best.begin(), best.end());
+    // The greedy placement, then rounds in which each ligand in turn is placed again among all the
+    // others: three chelates, of which the second went opposite the first, end up a third of a
+    // turn apart.
+    std::vector<Placement> placements(ligands.size());
+    for (std::size_t i = 0; i < ligands.size(); ++i) {
+        std::vector<const Placement*> others;
+        for (std::size_t j = 0; j < i; ++j) others.push_back(&placements[j]);
+        placements[i] = bestPlacement(ligands[i], others, i == 0);
     }
+    const bool clear = std::all_of(placements.begin(), placements.end(), [](const Placement& p) { return std::get<0>(p.score) == 0; });
+    for (int round = 0; round < kRounds && ligands.size() > 2 && !clear; ++round) {
+        bool changed = false;
+        for (std::size_t i = 0; i < ligands.size(); ++i) {
+            std::vector<const Placement*> others;
+            for (std::size_t j = 0; j < ligands.size(); ++j)
+                if (j != i) others.push_back(&placements[j]);
+            Placement again = bestPlacement(ligands[i], others, false);
+            if (again.score > scoreAmong(placements[i], others)) placements[i] = std::move(again), changed = true;
+        }
+        if (!changed) break;
+    }
+    for (const Placement& placement : placements)
+        for (std::size_t k = 0; k < placement.ligand->atoms.size(); ++k)
+            core::placeAtom(F.atoms(), placement.ligand->atoms[k], placement.points[k]);
     core::placeAtom(F.atoms(), centre, PlaneVector{});
     return true;
 }

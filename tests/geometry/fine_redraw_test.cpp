@@ -198,6 +198,7 @@ void expectCleanDrawing(const core::TSimpleMolecule& mol, double spread) {
 TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
     constexpr double kEven = 0.1, kCage = 0.5;  // a cage's bonds within the bound its template allows
     constexpr double kMetalBond = 0.5;           // a bond to a metal drawn half as long again
+    constexpr double kChelateBond = 0.8;         // a chelate moved out by most of a bond
     struct Case {
         const char* name;
         const char* smiles;
@@ -232,6 +233,11 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"dichlorobis(triphenylphosphine)nickel",
          "Cl[Ni](Cl)(P(c1ccccc1)(c1ccccc1)c1ccccc1)P(c1ccccc1)(c1ccccc1)c1ccccc1", "XCIZYHIKTNYOLL-UHFFFAOYSA-N",
          kMetalBond},
+        // Three nicotines, each bound by both nitrogens: the chelates spread round the metal, moved
+        // out from it, and the thiocyanate beside them.
+        {"tris(nicotine)nickel thiocyanate",
+         "C[N+]12CCCC1C3=CC=C[N+](=C3)[Ni++]245([N+]6=CC(=CC=C6)C7CCC[N+]47C)[N+]8=CC(=CC=C8)C9CCC[N+]59C.SC#N",
+         "DAEQEIWKRSVTGZ-UHFFFAOYSA-N", kChelateBond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,7 +76,7 @@ std::unique_ptr<TFormulaUkazatel> TFormulaUkazatel::createFromFile(const std::fi
     return engine;
 }
 
-TFormulaUkazatel::TFormulaUkazatel(std::unique_ptr<UrbFile> file) : file_(std::move(file)) { buildIndexes(); }
+TFormulaUkazatel::TFormulaUkazatel(std::unique_ptr<UrbFile> file) : file_(std::move(file)) {}
 
 TFormulaUkazatel::~TFormulaUkazatel() = default;
 
@@ -86,23 +86,43 @@ std::span<const std::int32_t> IdGroups::of(std::int32_t key) const {
     return std::span(ids_).subspan(start_[k], start_[k + 1] - start_[k]);
 }
 
-void TFormulaUkazatel::buildIndexes() {
-    const UrbTables& tables = file_->tables();
-    const std::size_t formulas = tables.fformulaList.size();
-    formulaIndexOfNumber_.assign(formulas + 1, -1);
-    for (std::size_t i = tables.fformulaEnumerator.size(); i-- > 0;) {
-        const std::int32_t number = tables.fformulaEnumerator[i];
-        if (number >= 1 && static_cast<std::size_t>(number) <= formulas)
-            formulaIndexOfNumber_[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
+const std::vector<std::int32_t>& TFormulaUkazatel::formulaIndexOfNumber() const {
+    if (formulaIndexOfNumber_.empty()) {
+        const UrbTables& tables = file_->tables();
+        const std::size_t formulas = tables.fformulaList.size();
+        std::vector<std::int32_t> places(formulas + 1, -1);
+        for (std::size_t i = tables.fformulaEnumerator.size(); i-- > 0;) {
+            const std::int32_t number = tables.fformulaEnumerator[i];
+            if (number >= 1 && static_cast<std::size_t>(number) <= formulas) places[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
+        }
+        formulaIndexOfNumber_ = std::move(places);
     }
-    formulaHasNonGlossary_.assign(formulas + 1, 0);
-    for (const UrbStructureRecord& record : tables.fstructures) {
-        const auto number = static_cast<std::size_t>(record.formulaNumber);
-        if (number >= 1 && number <= formulas && record.isNonGlossary()) formulaHasNonGlossary_[number] = 1;
+    return formulaIndexOfNumber_;
+}
+
+const std::vector<char>& TFormulaUkazatel::formulaHasNonGlossary() const {
+    if (formulaHasNonGlossary_.empty()) {
+        const UrbTables& tables = file_->tables();
+        const std::size_t formulas = tables.fformulaList.size();
+        std::vector<char> has(formulas + 1, 0);
+        for (std::size_t k = 0; k < tables.fstructures.size(); ++k) {
+            const UrbStructureRecord record = tables.fstructures[k];
+            const auto number = static_cast<std::size_t>(record.formulaNumber);
+            if (number >= 1 && number <= formulas && record.isNonGlossary()) has[number] = 1;
+        }
+        formulaHasNonGlossary_ = std::move(has);
     }
-    // The loader refuses a formula number or structure id outside its table; kept safe here.
-    structuresOfFormula_ = IdGroups(formulas, tables.fstructures.size(),
-                                    [&](std::size_t k) { return tables.fstructures[k].formulaNumber; });
+    return formulaHasNonGlossary_;
+}
+
+// The loader refuses a formula number or structure id outside its table; kept safe here.
+const IdGroups& TFormulaUkazatel::structuresOfFormulaGroups() const {
+    if (!structuresOfFormula_) {
+        const UrbTables& tables = file_->tables();
+        structuresOfFormula_.emplace(tables.fformulaList.size(), tables.fstructures.size(),
+                                     [&](std::size_t k) { return tables.fstructures[k].formulaNumber; });
+    }
+    return *structuresOfFormula_;
 }
 
 // The term rows of each structure and the count of their distinct references: built when the tree
@@ -141,8 +161,9 @@ std::int32_t TFormulaUkazatel::formulaNumberOf(std::int32_t structureId) const {
 
 std::int32_t TFormulaUkazatel::formulaIndexOfStructure(std::int32_t structureId) const {
     const std::int32_t number = formulaNumberOf(structureId);
-    if (number < 1 || static_cast<std::size_t>(number) >= formulaIndexOfNumber_.size()) return -1;
-    return formulaIndexOfNumber_[static_cast<std::size_t>(number)];
+    const std::vector<std::int32_t>& places = formulaIndexOfNumber();
+    if (number < 1 || static_cast<std::size_t>(number) >= places.size()) return -1;
+    return places[static_cast<std::size_t>(number)];
 }
 
 std::int32_t TFormulaUkazatel::getFormulaCount() const {
@@ -165,7 +186,7 @@ std::string TFormulaUkazatel::getFormula(std::int32_t k) const { return file_->f
 
 const std::vector<std::int32_t>& TFormulaUkazatel::resultCountByFormula() const {
     if (resultCountByFormula_.empty()) {
-        resultCountByFormula_.assign(structuresOfFormula_.keyCount() + 1, 0);
+        resultCountByFormula_.assign(structuresOfFormulaGroups().keyCount() + 1, 0);
         for (const std::int32_t s : fStructureIndexList) {
             const auto number = static_cast<std::size_t>(formulaNumberOf(s));
             if (number < resultCountByFormula_.size()) ++resultCountByFormula_[number];
@@ -175,9 +196,9 @@ const std::vector<std::int32_t>& TFormulaUkazatel::resultCountByFormula() const 
 }
 
 std::int32_t TFormulaUkazatel::getNStructuresForFormula(std::int32_t formulaNo) const {
-    if (formulaNo < 1 || static_cast<std::size_t>(formulaNo) > structuresOfFormula_.keyCount()) return 0;
+    if (formulaNo < 1 || static_cast<std::size_t>(formulaNo) > structuresOfFormulaGroups().keyCount()) return 0;
     const auto number = static_cast<std::size_t>(formulaNo);
-    if (fStructureIndexList.empty()) return static_cast<std::int32_t>(structuresOfFormula_.of(formulaNo).size());
+    if (fStructureIndexList.empty()) return static_cast<std::int32_t>(structuresOfFormula(formulaNo).size());
     return resultCountByFormula()[number];
 }
 
@@ -198,7 +219,7 @@ std::int32_t TFormulaUkazatel::getNStructuresForFormulaes(std::span<const std::i
 void TFormulaUkazatel::fillStrNames(std::int32_t formulaNo, std::vector<NamedId>& names) const {
     auto add = [&](std::int32_t s) { names.push_back({file_->structureName(s), s}); };
     if (fStructureIndexList.empty()) {
-        for (const std::int32_t s : structuresOfFormula_.of(formulaNo)) add(s);
+        for (const std::int32_t s : structuresOfFormula(formulaNo)) add(s);
     } else {
         for (const std::int32_t s : fStructureIndexList)
             if (formulaNumberOf(s) == formulaNo) add(s);
@@ -227,8 +248,8 @@ bool TFormulaUkazatel::structureIsNonGlossary(std::int32_t structureIndex) const
 }
 
 bool TFormulaUkazatel::formulaContainNonGlossary(std::int32_t formulaIndex) const {
-    return formulaIndex >= 1 && static_cast<std::size_t>(formulaIndex) < formulaHasNonGlossary_.size() &&
-           formulaHasNonGlossary_[static_cast<std::size_t>(formulaIndex)] != 0;
+    const std::vector<char>& has = formulaHasNonGlossary();
+    return formulaIndex >= 1 && static_cast<std::size_t>(formulaIndex) < has.size() && has[static_cast<std::size_t>(formulaIndex)] != 0;
 }
 
 // ---- references and terms ----
@@ -241,7 +262,7 @@ std::int32_t TFormulaUkazatel::getNReferats(std::int32_t idStructure) const {
     }
     std::vector<std::int32_t> references;
     for (const std::int32_t row : fRefIndexList) {
-        const UrbTermRow& termRow = file_->termRow(row);
+        const UrbTermRow termRow = file_->termRow(row);
         if (termRow.structureId == idStructure) references.push_back(termRow.referenceId);
     }
     std::sort(references.begin(), references.end());
@@ -251,7 +272,7 @@ std::int32_t TFormulaUkazatel::getNReferats(std::int32_t idStructure) const {
 void TFormulaUkazatel::fillReferatNames(std::int32_t strNo, std::vector<NamedId>& names) const {
     std::vector<std::int32_t> seen;
     auto consider = [&](std::int32_t row) {
-        const UrbTermRow& termRow = file_->termRow(row);
+        const UrbTermRow termRow = file_->termRow(row);
         if (termRow.structureId != strNo) return;
         if (std::find(seen.begin(), seen.end(), termRow.referenceId) != seen.end()) return;
         seen.push_back(termRow.referenceId);
@@ -279,7 +300,7 @@ std::string TFormulaUkazatel::getReferatName(std::int32_t idReferat) const { ret
 bool TFormulaUkazatel::isGlossaryItem(std::int32_t idReferat, std::int32_t idStructure) {
     if (getNReactions(idReferat, idStructure) > 0) return false;
     for (const std::int32_t row : rowsOfStructure().of(idStructure)) {
-        const UrbTermRow& termRow = file_->termRow(row);
+        const UrbTermRow termRow = file_->termRow(row);
         if (termRow.referenceId == idReferat && termRow.termIndex >= 0) return false;
     }
     return true;
@@ -293,7 +314,7 @@ void TFormulaUkazatel::getTermsBibliography(std::int32_t strNo, std::int32_t ref
     terms.clear();
     std::vector<NamedId> texts;
     auto consider = [&](std::int32_t row) {
-        const UrbTermRow& termRow = file_->termRow(row);
+        const UrbTermRow termRow = file_->termRow(row);
         if (termRow.structureId != strNo || termRow.referenceId != referatNo || termRow.termIndex < 0) return;
         const UrbTerm& term = file_->term(termRow.termIndex);
         std::string text = LookupTerm(term.code, term.number, true);

@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/chunked_scan.h"
@@ -80,16 +81,18 @@ public:
             if (const std::size_t key = keyOfItem(i)) ++start_[key + 1];
         for (std::size_t key = 1; key < start_.size(); ++key) start_[key] += start_[key - 1];
         ids_.resize(start_.back());
-        std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+        // Each key's start serves as its place to fill, which ends at the next key's start; moved
+        // back by one key afterwards.
         for (std::size_t i = 0; i < items; ++i)
-            if (const std::size_t key = keyOfItem(i)) ids_[next[key]++] = static_cast<std::int32_t>(i + 1);
+            if (const std::size_t key = keyOfItem(i)) ids_[start_[key]++] = static_cast<std::int32_t>(i + 1);
+        for (std::size_t key = start_.size() - 1; key > 0; --key) start_[key] = start_[key - 1];
     }
     std::size_t keyCount() const { return start_.empty() ? 0 : start_.size() - 2; }
     // None for a key outside 1..keyCount().
     std::span<const std::int32_t> of(std::int32_t key) const;
 
 private:
-    std::vector<std::size_t> start_;  // [key]: where its items begin in ids_; [keys + 1]: the end
+    std::vector<std::uint32_t> start_;  // [key]: where its items begin in ids_; [keys + 1]: the end
     std::vector<std::int32_t> ids_;
 };
 
@@ -127,7 +130,7 @@ public:
     std::int32_t getNStructuresForFormulaes(std::span<const std::int32_t> formulaIndexes) const;
     // The structures of the whole index with formula number formulaNo, ascending; none for a number
     // outside the formula list.
-    std::span<const std::int32_t> structuresOfFormula(std::int32_t formulaNo) const { return structuresOfFormula_.of(formulaNo); }
+    std::span<const std::int32_t> structuresOfFormula(std::int32_t formulaNo) const { return structuresOfFormulaGroups().of(formulaNo); }
     // Appends (name, structure id) of every structure of the result with formula number formulaNo,
     // then sorts the list by name ignoring case.
     void fillStrNames(std::int32_t formulaNo, std::vector<NamedId>& names) const;
@@ -265,7 +268,9 @@ private:
     const std::vector<std::int32_t>& resultCountByFormula() const;
     const IdGroups& rowsOfStructure() const;
     const std::vector<std::int32_t>& referenceCountOfStructure() const;
-    void buildIndexes();
+    const IdGroups& structuresOfFormulaGroups() const;
+    const std::vector<std::int32_t>& formulaIndexOfNumber() const;
+    const std::vector<char>& formulaHasNonGlossary() const;
 
     // Search frame (formula_index_search.cpp): hits gathered aside are committed here.
     bool commitSearch(Results found, bool searchInFound, bool sortFormulas);
@@ -290,17 +295,18 @@ private:
     std::int32_t fNStrForFormula = 0;
     FragmentSearchCounts fragmentCounts_;
 
-    // Built once at load, so that the tree's questions cost nothing per structure of the index.
-    std::vector<std::int32_t> formulaIndexOfNumber_;               // [formula number]: first place, -1 none
-    IdGroups structuresOfFormula_;                                 // formula number -> structure ids
-    std::vector<char> formulaHasNonGlossary_;                      // [formula number]
+    // Built on first use and kept, so that the tree's questions cost nothing per structure of the
+    // index; a query answered from a fresh process builds only those it needs.
+    mutable std::vector<std::int32_t> formulaIndexOfNumber_;       // [formula number]: first place, -1 none
+    mutable std::optional<IdGroups> structuresOfFormula_;          // formula number -> structure ids
+    mutable std::vector<char> formulaHasNonGlossary_;              // [formula number]
     mutable std::unique_ptr<IdGroups> rowsOfStructure_;            // structure id -> term rows; built on first use
     mutable std::vector<std::int32_t> referenceCountOfStructure_;  // [structure id]: distinct references; built on first use
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
     // Read on the first search that needs them and kept, since the tables never change.
-    // [formula number]: the formula's (atom code, count) entries as the formula parser reads its text.
-    std::vector<std::pair<std::uint8_t, std::uint16_t>> formulaEntries_;
-    std::vector<std::uint32_t> formulaEntryStarts_;                // [formula number]: its first entry
+    // Formula number -> the (atom code, count) entries the formula parser reads in its text, for the
+    // texts that are not written as indexes write them.
+    std::unordered_map<std::int32_t, std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
     std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words, read without fingerprints
     std::optional<FingerprintTable> fingerprints_;                 // [id - 1]; all bits set: record unreadable
     FragmentSearchOptions fragmentOptions_;

@@ -5,6 +5,7 @@
 // exactly as they were.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <optional>
 
 #include "app/formula_index.h"
@@ -37,77 +38,98 @@ std::vector<std::int32_t> sortedCopy(std::vector<std::int32_t> list) {
 
 // The upper case of each Windows-1251 byte, as upperCaseUtf8 makes it of its character: every
 // letter of the code page has its capital there, so a stored name is upper-cased byte by byte,
-// without converting it. Empty should a byte's capital lie outside the code page.
-const std::optional<std::array<char, 256>>& upperCp1251() {
-    static const std::optional<std::array<char, 256>> table = []() -> std::optional<std::array<char, 256>> {
-        std::array<char, 256> upper{};
+// without converting it. A byte whose capital lies outside the code page (0x98, which the code page
+// leaves unassigned) is marked: a name that holds one is compared converted.
+struct UpperCp1251 {
+    std::array<char, 256> upper{};
+    std::array<bool, 256> outside{};
+};
+const UpperCp1251& upperCp1251() {
+    static const UpperCp1251 table = [] {
+        UpperCp1251 made;
         for (int b = 0; b < 256; ++b) {
             const std::string capital = platform::upperCaseUtf8(platform::cp1251ToUtf8(std::string(1, static_cast<char>(b))));
             const std::string stored = platform::utf8ToCp1251(capital);
-            if (stored.size() != 1 || platform::cp1251ToUtf8(stored) != capital) return std::nullopt;
-            upper[static_cast<std::size_t>(b)] = stored[0];
+            if (stored.size() != 1 || platform::cp1251ToUtf8(stored) != capital)
+                made.outside[static_cast<std::size_t>(b)] = true;
+            else
+                made.upper[static_cast<std::size_t>(b)] = stored[0];
         }
-        return upper;
+        return made;
     }();
     return table;
 }
 
 // The atom code of each symbol a formula text can name that is a capital and at most one small
 // letter ([capital - 'A'][small - 'a' + 1, or 0]), the lowest code where codes share a symbol, as
-// the parser takes them. Empty when some symbol has another shape, which the parser could find in
-// a text of such symbols.
+// the parser takes them. Symbols the parser can never find in a text of such symbols and counts are
+// passed over: those of three characters (it takes two and one), those with a character other than
+// a letter or digit, digits, and a capital with a digit ("R1") whose capital alone is no symbol
+// (such a text cannot hold that capital alone). Empty when some symbol has another shape, which the
+// parser could find in a text of such symbols.
 const std::optional<std::array<std::uint8_t, 26 * 27>>& plainSymbolCodes() {
     static const std::optional<std::array<std::uint8_t, 26 * 27>> table = []() -> std::optional<std::array<std::uint8_t, 26 * 27>> {
         std::array<std::uint8_t, 26 * 27> codes{};
+        std::vector<char> numberedCapitals;
         constexpr int kLastFormulaCode = 202;
+        const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+        const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
         for (int code = kLastFormulaCode; code >= 1; --code) {
             const std::string_view symbol = core::atomProperties()[static_cast<std::size_t>(code)].Asym;
-            const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
-            const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
-            if (symbol.empty() || (symbol.size() == 1 && symbol[0] >= '0' && symbol[0] <= '9')) continue;
-            if (!capital(symbol[0]) || symbol.size() > 2 || (symbol.size() == 2 && !small(symbol[1]))) return std::nullopt;
+            if (symbol.empty() || symbol.size() > 2 || (symbol.size() == 1 && digit(symbol[0]))) continue;
+            if (std::any_of(symbol.begin(), symbol.end(), [&](char c) { return !capital(c) && !small(c) && !digit(c); })) continue;
+            if (symbol.size() == 2 && capital(symbol[0]) && digit(symbol[1])) {
+                numberedCapitals.push_back(symbol[0]);
+                continue;
+            }
+            if (!capital(symbol[0]) || (symbol.size() == 2 && !small(symbol[1]))) return std::nullopt;
             codes[static_cast<std::size_t>(symbol[0] - 'A') * 27 + (symbol.size() == 2 ? static_cast<std::size_t>(symbol[1] - 'a') + 1 : 0)] =
                 static_cast<std::uint8_t>(code);
         }
+        for (const char c : numberedCapitals)
+            if (codes[static_cast<std::size_t>(c - 'A') * 27] != 0) return std::nullopt;
         return codes;
     }();
     return table;
 }
 
-// The (atom code, count) entries of a formula text as ParseFormulaText gives them, appended. A text
-// as indexes write them ("C8H10N2O": symbols each once, counts 1 to 999 without a leading zero)
-// is read here at once, to the same entries (the parser takes such a text apart symbol by symbol
-// and drops none); any other goes through the parser. A formula search reads every formula.
-void appendFormulaEntries(const std::string& text, std::vector<std::pair<std::uint8_t, std::uint16_t>>& entries) {
-    const std::size_t first = entries.size();
+// The (atom code, count) entries of a formula text as stored (Windows-1251), as ParseFormulaText
+// gives them for its UTF-8, when the text is one as indexes write them ("C8H10N2O": symbols each
+// once, counts 1 to 999 without a leading zero): read here at once, to the same entries (the parser
+// takes such a text apart symbol by symbol and drops none). False, for the parser, for any other.
+bool plainFormulaEntries(std::string_view text, std::vector<std::pair<std::uint8_t, std::uint16_t>>& entries) {
+    entries.clear();
     const auto& codes = plainSymbolCodes();
-    const auto plain = [&] {
-        if (!codes || text.empty()) return false;
-        std::array<bool, 256> seen{};
-        for (std::size_t i = 0; i < text.size();) {
-            if (text[i] < 'A' || text[i] > 'Z') return false;
-            std::size_t index = static_cast<std::size_t>(text[i++] - 'A') * 27;
-            if (i < text.size() && text[i] >= 'a' && text[i] <= 'z') index += static_cast<std::size_t>(text[i++] - 'a') + 1;
-            const std::uint8_t code = (*codes)[index];
-            if (code == 0 || seen[code]) return false;
-            seen[code] = true;
-            if (i < text.size() && text[i] == '0') return false;  // a count of 0, or a leading zero
-            std::uint16_t count = 0;
-            std::size_t digits = 0;
-            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-                count = static_cast<std::uint16_t>(count * 10 + (text[i] - '0'));
-            if (digits > 3) return false;
-            entries.push_back({code, digits == 0 ? std::uint16_t{1} : count});
-        }
-        return true;
-    };
-    if (plain()) return;
-    entries.resize(first);
-    std::string parsedText = text;
+    if (!codes || text.empty()) return false;
+    std::array<bool, 256> seen{};
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] < 'A' || text[i] > 'Z') return false;
+        std::size_t index = static_cast<std::size_t>(text[i++] - 'A') * 27;
+        if (i < text.size() && text[i] >= 'a' && text[i] <= 'z') index += static_cast<std::size_t>(text[i++] - 'a') + 1;
+        const std::uint8_t code = (*codes)[index];
+        if (code == 0 || seen[code]) return false;
+        seen[code] = true;
+        if (i < text.size() && text[i] == '0') return false;  // a count of 0, or a leading zero
+        std::uint16_t count = 0;
+        std::size_t digits = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+            count = static_cast<std::uint16_t>(count * 10 + (text[i] - '0'));
+        if (digits > 3) return false;
+        entries.push_back({code, digits == 0 ? std::uint16_t{1} : count});
+    }
+    return true;
+}
+
+// The entries of any other formula text, through the parser.
+std::vector<std::pair<std::uint8_t, std::uint16_t>> parsedFormulaEntries(std::string_view text) {
+    std::string parsedText = platform::cp1251ToUtf8(text);
     core::TFormula parsed;
     core::ParseFormulaText(parsedText, parsed);
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> entries;
     for (int k = 0; k < parsed.ND; ++k)
         entries.push_back({parsed.EList[static_cast<std::size_t>(k)], parsed.ENumber[static_cast<std::size_t>(k)]});
+    return entries;
 }
 
 // Keeps the items of list that pass, in order.
@@ -283,24 +305,23 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
     for (int c = 1; c <= 256; ++c)
         if (minCounts[c - 1] > 0) required.push_back(c);
 
-    // The formula texts never change: they are parsed on the first formula search and kept.
-    if (formulaEntryStarts_.empty()) {
-        formulaEntryStarts_.reserve(static_cast<std::size_t>(file_->formulaCount()) + 2);
-        formulaEntryStarts_.assign(2, 0);  // formula number 0 holds nothing
-        for (std::int32_t number = 1; number <= file_->formulaCount(); ++number) {
-            appendFormulaEntries(file_->formula(number).text, formulaEntries_);
-            formulaEntryStarts_.push_back(static_cast<std::uint32_t>(formulaEntries_.size()));
-        }
-    }
-
+    // Texts as indexes write them are read where they lie on every search, which costs no more
+    // than keeping their entries; the few others are parsed once and kept, since the tables never
+    // change.
     Results found;
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> plainEntries;
     for (std::size_t i = 0; i < enumerator.size(); ++i) {
-        std::array<bool, 257> present{};
+        std::bitset<257> present;
         bool rejected = false;
-        const auto number = static_cast<std::size_t>(enumerator[i]);
-        if (number < 1 || number + 1 >= formulaEntryStarts_.size()) continue;  // the loader refuses such files
-        for (std::size_t e = formulaEntryStarts_[number]; e < formulaEntryStarts_[number + 1]; ++e) {
-            const auto [c, count] = formulaEntries_[e];
+        const std::int32_t number = enumerator[i];
+        const std::string_view text = file_->storedFormula(number);
+        const std::vector<std::pair<std::uint8_t, std::uint16_t>>* entries = &plainEntries;
+        if (!plainFormulaEntries(text, plainEntries)) {
+            auto parsed = parsedFormulas_.find(number);
+            if (parsed == parsedFormulas_.end()) parsed = parsedFormulas_.emplace(number, parsedFormulaEntries(text)).first;
+            entries = &parsed->second;
+        }
+        for (const auto [c, count] : *entries) {
             if (c < 1) continue;
             present[c] = true;
             if (count < minCounts[c - 1u] || count > maxCounts[c - 1u]) {
@@ -331,21 +352,27 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     // whole (a character outside it, a stray byte of a cut character) is compared as before, with
     // every name converted.
     const std::string storedQuery = platform::utf8ToCp1251(query);
-    const auto& upper = upperCp1251();
+    const UpperCp1251& upper = upperCp1251();
     const UrbTexts& names = file_->tables().fstrNamesList;
-    if (upper && platform::cp1251ToUtf8(storedQuery) == query) {
+    const auto convertedHolds = [&](std::int32_t s) {
+        return platform::upperCaseUtf8(file_->structureName(s)).find(query) != std::string::npos;
+    };
+    if (platform::cp1251ToUtf8(storedQuery) == query) {
         std::string upperName;
         for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
             const std::string_view stored = names.stored(static_cast<std::size_t>(s) - 1);
             if (stored.size() < storedQuery.size()) continue;
             upperName.resize(stored.size());
-            std::transform(stored.begin(), stored.end(), upperName.begin(),
-                           [&](char c) { return (*upper)[static_cast<unsigned char>(c)]; });
-            if (upperName.find(storedQuery) != std::string::npos) hit(s);
+            bool outside = false;
+            std::transform(stored.begin(), stored.end(), upperName.begin(), [&](char c) {
+                outside |= upper.outside[static_cast<unsigned char>(c)];
+                return upper.upper[static_cast<unsigned char>(c)];
+            });
+            if (outside ? convertedHolds(s) : upperName.find(storedQuery) != std::string::npos) hit(s);
         }
     } else {
         for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
-            if (platform::upperCaseUtf8(file_->structureName(s)).find(query) != std::string::npos) hit(s);
+            if (convertedHolds(s)) hit(s);
     }
     if (hits.structures.empty()) return false;
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
@@ -533,7 +560,7 @@ bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool se
 
     HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
     for (std::int32_t t = 1; t <= file_->termRowCount(); ++t) {
-        const UrbTermRow& row = file_->termRow(t);
+        const UrbTermRow row = file_->termRow(t);
         if (!contains(wanted, row.termIndex)) continue;
         hits.addStructure(row.structureId);
         hits.addFormula(formulaIndexOfStructure(row.structureId));

@@ -31,51 +31,25 @@ constexpr std::size_t kSmallestReactionRecord = 3 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + 
 
 std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 
-// A table of fixed-size rows, taken apart where the file holds it: reading field by field through
-// a stream was a third of the opening. The reader has checked the row count against the bytes
-// left, so every field lies inside.
-class FixedRows {
-public:
-    FixedRows(platform::ByteReader& in, std::span<const std::byte> file, std::size_t rows, std::size_t rowSize)
-        : start_(static_cast<std::size_t>(in.offset())), bytes_(file.subspan(start_, rows * rowSize)) {
-        in.skip(rows * rowSize);
-    }
-
-    std::int32_t i32() {
-        std::uint32_t value = 0;
-        for (std::size_t i = 4; i-- > 0;) value = (value << 8) | std::to_integer<std::uint32_t>(bytes_[at_ + i]);
-        at_ += 4;
-        return static_cast<std::int32_t>(value);
-    }
-    void skip(std::size_t width) { at_ += width; }
-    void copy(std::span<std::byte> destination) {
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), destination.size(), destination.begin());
-        at_ += destination.size();
-    }
-    std::size_t start() const { return start_; }  // in the file
-
-private:
-    std::size_t start_;
-    std::span<const std::byte> bytes_;
-    std::size_t at_ = 0;
-};
-
-// The offsets of count texts that each follow a two-byte length, checked to lie in the file: walked
-// on the bytes, and the reader moved past them; a text that runs past the end raises as the reader
-// does.
-std::vector<std::size_t> longTextStarts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count) {
+// The offsets of count texts that each follow a length of lengthBytes bytes (1 or 2) and are
+// followed by trailing bytes, checked to lie in the file: walked on the bytes, and the reader moved
+// past them; a text that runs past the end raises as the reader does.
+std::vector<std::size_t> textStarts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count,
+                                    std::size_t lengthBytes, std::size_t trailing) {
     std::vector<std::size_t> starts;
     starts.reserve(count);
     std::size_t at = static_cast<std::size_t>(in.offset());
-    while (starts.size() < count && file.size() - at >= 2) {
-        const std::size_t length = std::to_integer<std::size_t>(file[at]) | (std::to_integer<std::size_t>(file[at + 1]) << 8);
-        if (file.size() - at - 2 < length) break;
+    while (starts.size() < count && file.size() - at >= lengthBytes) {
+        std::size_t length = std::to_integer<std::size_t>(file[at]);
+        if (lengthBytes == 2) length |= std::to_integer<std::size_t>(file[at + 1]) << 8;
+        if (file.size() - at - lengthBytes < length + trailing) break;
         starts.push_back(at);
-        at += 2 + length;
+        at += lengthBytes + length + trailing;
     }
     in.skip(at - static_cast<std::size_t>(in.offset()));
     if (starts.size() < count) {
-        in.skip(in.u16());
+        in.skip(lengthBytes == 2 ? in.u16() : in.u8());
+        in.skip(trailing);
         in.fail("text runs past the end");
     }
     return starts;
@@ -153,42 +127,32 @@ public:
     // The reference labels and the bibliography and reaction address lists.
     void readReferences() {
         references_ = in_.count(in_.i32(), kReferenceLabelSize);
-        const FixedRows labels(in_, file_->bytes(), references_, kReferenceLabelSize);
-        t_.freferats = UrbTexts(file_, labels.start(), references_, kReferenceLabelSize, kReferenceLabelSize);
+        t_.freferats = UrbTexts(file_, rowsAt(references_, kReferenceLabelSize), references_, kReferenceLabelSize, kReferenceLabelSize);
         t_.fbiblAddresses = readAddresses(t_.frefOffset, kSmallestBibliographyEntry, "bibliography");
         t_.fReacAddresses = readAddresses(t_.fReacOffset, kSmallestReactionEntry, "reaction");
     }
 
+    // The structure and term rows are checked where they lie and left there.
     void readStructures() {
         structures_ = in_.count(in_.i32(), kStructureRecordSize);
-        t_.fstructures.reserve(structures_);
-        FixedRows structureRows(in_, file_->bytes(), structures_, kStructureRecordSize);
-        t_.fstructureKeys = UrbTexts(file_, structureRows.start(), structures_, core::kInChIKeyLength, kStructureRecordSize);
+        const std::size_t start = rowsAt(structures_, kStructureRecordSize);
+        t_.fstructures = UrbRows<UrbStructureRecord>(file_, start, structures_);
+        t_.fstructureKeys = UrbTexts(file_, start, structures_, core::kInChIKeyLength, kStructureRecordSize);
         std::int64_t entryStart = 0;
         for (std::size_t n = 0; n < structures_; ++n) {
-            UrbStructureRecord& record = t_.fstructures.emplace_back();
-            structureRows.skip(core::kInChIKeyLength);
-            structureRows.copy(std::as_writable_bytes(std::span(record.spare)));
-            record.formulaNumber = structureRows.i32();
-            record.stored = structureRows.i32();
-            record.endOffset = structureRows.i32();
-            record.nonGlossaryFlag = structureRows.i32();
-            if (record.endOffset - entryStart < kSmallestStructureEntry || t_.fstrOffset + std::int64_t{record.endOffset} > size_)
+            const std::int32_t endOffset = t_.fstructures[n].endOffset;
+            if (endOffset - entryStart < kSmallestStructureEntry || t_.fstrOffset + std::int64_t{endOffset} > size_)
                 damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
-                        std::to_string(record.endOffset) + " does not fit the structure section");
-            entryStart = record.endOffset;
+                        std::to_string(endOffset) + " does not fit the structure section");
+            entryStart = endOffset;
         }
     }
 
     void readTermRows() {
         rows_ = in_.count(in_.i32(), kTermRowSize);
-        t_.ftermRefStr.reserve(rows_);
-        FixedRows termRows(in_, file_->bytes(), rows_, kTermRowSize);
+        t_.ftermRefStr = UrbRows<UrbTermRow>(file_, rowsAt(rows_, kTermRowSize), rows_);
         for (std::size_t row = 0; row < rows_; ++row) {
-            UrbTermRow& termRow = t_.ftermRefStr.emplace_back();
-            termRow.structureId = termRows.i32();
-            termRow.referenceId = termRows.i32();
-            termRow.termIndex = termRows.i32();
+            const UrbTermRow termRow = t_.ftermRefStr[row];
             if (termRow.structureId < 1 || static_cast<std::size_t>(termRow.structureId) > structures_)
                 damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
             if (termRow.referenceId < 1 || static_cast<std::size_t>(termRow.referenceId) > references_)
@@ -198,22 +162,19 @@ public:
 
     // The formula enumerator and list, the structure names and the terms.
     void readFormulasNamesAndTerms() {
-        t_.fformulaEnumerator.resize(in_.count(in_.i32(), 4));
-        FixedRows enumerator(in_, file_->bytes(), t_.fformulaEnumerator.size(), 4);
-        for (std::int32_t& number : t_.fformulaEnumerator) number = enumerator.i32();
+        const std::size_t places = in_.count(in_.i32(), 4);
+        const UrbRows<UrbInt32> enumerator(file_, rowsAt(places, 4), places);
+        t_.fformulaEnumerator.resize(places);
+        for (std::size_t i = 0; i < places; ++i) t_.fformulaEnumerator[i] = enumerator[i];
 
+        // Each formula text is followed by its stored integer.
         formulas_ = in_.count(in_.i32(), 1 + 4);
-        t_.fformulaList.reserve(formulas_);
-        for (std::size_t k = 0; k < formulas_; ++k) {
-            UrbFormulaEntry& formula = t_.fformulaList.emplace_back();
-            formula.text = readShortText(in_);
-            formula.stored = in_.i32();
-        }
+        t_.fformulaList = UrbTexts(file_, textStarts(in_, file_->bytes(), formulas_, 1, 4), 1);
 
         const std::size_t names = in_.count(in_.i32(), 2);
         if (names != structures_)
             damaged(std::to_string(names) + " structure names for " + std::to_string(structures_) + " structures");
-        t_.fstrNamesList = UrbTexts(file_, longTextStarts(in_, file_->bytes(), names));
+        t_.fstrNamesList = UrbTexts(file_, textStarts(in_, file_->bytes(), names, 2, 0));
 
         terms_ = in_.count(in_.i32(), 1);
         t_.fTermsList.reserve(terms_);
@@ -238,23 +199,25 @@ public:
     }
 
     // The comment section runs to the end of the file; four bytes or fewer left over hold no
-    // comment and are ignored.
-    void readComments(platform::Stream& file) {
+    // comment and are ignored. Walked on the bytes: an index holds tens of thousands of comments.
+    void readComments() {
         if (t_.fCommentOffset <= 0) return;
-        file.seek(static_cast<std::uint64_t>(t_.fCommentOffset));
-        platform::ByteReader comments(file, source_);
-        std::int32_t shift = 0;
-        while (static_cast<std::int64_t>(file.position()) < size_ - 4) {
-            const std::int32_t row = comments.i32();
+        const std::span<const std::byte> file = file_->bytes();
+        std::size_t at = static_cast<std::size_t>(t_.fCommentOffset);
+        while (static_cast<std::int64_t>(at) < size_ - 4) {
+            const std::int32_t row = urbInt32At(file.data() + at);
+            const std::int32_t shift = static_cast<std::int32_t>(at + 4 - static_cast<std::size_t>(t_.fCommentOffset));
             if (row < 0 || static_cast<std::size_t>(row) >= rows_)
-                damaged("comment at " + std::to_string(t_.fCommentOffset + shift) + " for term row " + std::to_string(row + std::int64_t{1}));
-            shift += 4;
+                damaged("comment at " + std::to_string(at) + " for term row " + std::to_string(row + std::int64_t{1}));
             t_.fTermNumber.push_back(row + 1);
             t_.fTermShift.push_back(shift);
-            const std::uint8_t length = comments.u8();
-            comments.skip(length);
-            shift += length + 1;
+            at += 4;  // the length byte lies inside: at was more than four bytes before the end
+            const std::size_t length = std::to_integer<std::size_t>(file[at]);
+            if (file.size() - at - 1 < length) damaged("comment at " + std::to_string(at - 4) + " runs past the end");
+            at += 1 + length;
         }
+        // Indexes write their comments in row order; another order is sorted here.
+        if (std::is_sorted(t_.fTermNumber.begin(), t_.fTermNumber.end())) return;
         std::vector<std::size_t> order(t_.fTermNumber.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(),
@@ -271,11 +234,18 @@ public:
 private:
     [[noreturn]] void damaged(const std::string& detail) const { throwDamaged(source_, detail); }
 
+    // The offset of rows rows of rowSize bytes at the reader (their count checked against the
+    // bytes left), the reader moved past them.
+    std::size_t rowsAt(std::size_t rows, std::size_t rowSize) {
+        const auto start = static_cast<std::size_t>(in_.offset());
+        in_.skip(rows * rowSize);
+        return start;
+    }
+
     // Entry k of an address list is the entry of reference k + 2; reference 1 starts its section.
-    std::vector<std::int32_t> readAddresses(std::int32_t section, std::int64_t smallestEntry, const char* name) {
-        std::vector<std::int32_t> list(in_.count(in_.i32(), 4));
-        FixedRows entries(in_, file_->bytes(), list.size(), 4);
-        for (std::int32_t& entry : list) entry = entries.i32();
+    UrbRows<UrbInt32> readAddresses(std::int32_t section, std::int64_t smallestEntry, const char* name) {
+        const std::size_t count = in_.count(in_.i32(), 4);
+        const UrbRows<UrbInt32> list(file_, rowsAt(count, 4), count);
         if (references_ > 0 && list.size() < references_ - 1)
             damaged(std::string(name) + " address list of " + std::to_string(list.size()) + " entries for " +
                     std::to_string(references_) + " references");
@@ -302,13 +272,14 @@ UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t
                    std::size_t width, std::size_t stride)
     : file_(std::move(file)), offset_(offset), count_(count), width_(width), stride_(stride) {}
 
-UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts)
-    : file_(std::move(file)), starts_(std::move(starts)) {}
+UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts, std::size_t lengthBytes)
+    : file_(std::move(file)), starts_(std::move(starts)), lengthBytes_(lengthBytes) {}
 
 std::string_view UrbTexts::stored(std::size_t k) const {
     const char* bytes = reinterpret_cast<const char*>(file_->bytes().data());
     if (starts_.empty()) return {bytes + offset_ + k * stride_, width_};
     const auto* length = reinterpret_cast<const unsigned char*>(bytes + starts_[k]);
+    if (lengthBytes_ == 1) return {bytes + starts_[k] + 1, std::size_t{length[0]}};
     return {bytes + starts_[k] + 2, std::size_t{length[0]} | (std::size_t{length[1]} << 8)};
 }
 
@@ -366,7 +337,7 @@ void UrbFile::load() {
         reader.readTermRows();
         reader.readFormulasNamesAndTerms();
         reader.checkIds();
-        reader.readComments(file);
+        reader.readComments();
     });
     tables_ = std::move(t);
     // The loader has checked that every entry ends inside the file.
@@ -375,20 +346,28 @@ void UrbFile::load() {
         bytes_->bytes().subspan(static_cast<std::size_t>(tables_.fstrOffset), length), tables_.fstructures, source_);
 }
 
-const UrbStructureRecord& UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
-const UrbTermRow& UrbFile::termRow(std::int32_t row) const { return rowOf(tables_.ftermRefStr, row); }
+UrbStructureRecord UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
+UrbTermRow UrbFile::termRow(std::int32_t row) const { return rowOf(tables_.ftermRefStr, row); }
 std::string UrbFile::inChIKey(std::int32_t structureId) const { return rowOf(tables_.fstructureKeys, structureId); }
 std::string_view UrbFile::storedInChIKey(std::int32_t structureId) const {
     rowOf(tables_.fstructures, structureId);
     return tables_.fstructureKeys.stored(static_cast<std::size_t>(structureId) - 1);
 }
 std::string UrbFile::referenceLabel(std::int32_t referenceId) const { return rowOf(tables_.freferats, referenceId); }
-const UrbFormulaEntry& UrbFile::formula(std::int32_t formulaNumber) const { return rowOf(tables_.fformulaList, formulaNumber); }
+std::string_view UrbFile::storedFormula(std::int32_t formulaNumber) const {
+    rowOf(tables_.fformulaList, formulaNumber);
+    return tables_.fformulaList.stored(static_cast<std::size_t>(formulaNumber) - 1);
+}
+UrbFormulaEntry UrbFile::formula(std::int32_t formulaNumber) const {
+    const std::string_view text = storedFormula(formulaNumber);
+    // The loader has checked that the stored integer follows the text inside the file.
+    return {platform::cp1251ToUtf8(text), urbInt32At(reinterpret_cast<const std::byte*>(text.data() + text.size()))};
+}
 std::string UrbFile::structureName(std::int32_t structureId) const { return rowOf(tables_.fstrNamesList, structureId); }
 const UrbTerm& UrbFile::term(std::int32_t termIndex) const { return rowOf(tables_.fTermsList, std::int64_t{termIndex} + 1); }
 
 std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_t structureId) const {
-    const UrbStructureRecord& record = structure(structureId);
+    const UrbStructureRecord record = structure(structureId);
     const std::int64_t begin = structureId == 1 ? 0 : tables_.fstructures[static_cast<std::size_t>(structureId) - 2].endOffset;
     return {static_cast<std::uint64_t>(tables_.fstrOffset + begin),
             static_cast<std::uint64_t>(tables_.fstrOffset + std::int64_t{record.endOffset})};
@@ -413,12 +392,12 @@ void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& mol
     if (displayName != nullptr) *displayName = std::move(name);
 }
 
-UrbStructureEntries::UrbStructureEntries(std::span<const std::byte> section, const std::vector<UrbStructureRecord>& records,
+UrbStructureEntries::UrbStructureEntries(std::span<const std::byte> section, const UrbRows<UrbStructureRecord>& records,
                                          std::string source)
     : section_(section), records_(records), source_(std::move(source)) {}
 
 std::span<const std::byte> UrbStructureEntries::entry(std::int32_t structureId) const {
-    const UrbStructureRecord& record = rowOf(records_, structureId);
+    const UrbStructureRecord record = rowOf(records_, structureId);
     const std::size_t begin = structureId == 1 ? 0 : static_cast<std::size_t>(records_[static_cast<std::size_t>(structureId) - 2].endOffset);
     return section_.subspan(begin, static_cast<std::size_t>(record.endOffset) - begin);
 }

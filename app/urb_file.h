@@ -17,12 +17,14 @@
 //   formula number    1-based number of a formula entry (file order)
 //   formula index     0-based position in the formula enumerator (the display order of formulas)
 //   term index        0-based position in the term list
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +61,13 @@ std::string urbDamagedMessage();   // not a formula index, or a damaged one
 std::string urbTooOldMessage();    // data version 7 or below
 std::string urbTooNewMessage(std::int32_t version);  // above 8: names the file's version and 8
 
+// Little-endian numbers where a table holds them, whatever the host.
+inline std::int32_t urbInt32At(const std::byte* at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) value = (value << 8) | std::to_integer<std::uint32_t>(at[i]);
+    return static_cast<std::int32_t>(value);
+}
+
 // One structure record. In the file: 27 key characters, 20 spare bytes, i32 formula number, i32
 // stored integer, i32 end offset (relative to the structure section, just past this structure's
 // entry), i32 flag (1: ordinary structure; anything else: glossary-only).
@@ -71,6 +80,17 @@ struct UrbStructureRecord {
     std::int32_t nonGlossaryFlag = 1;
 
     bool isNonGlossary() const { return nonGlossaryFlag == 1; }
+
+    static constexpr std::size_t kSize = kStructureRecordSize;
+    static UrbStructureRecord decode(const std::byte* row) {
+        UrbStructureRecord record;
+        std::copy_n(row + 27, kStructureSpareSize, record.spare.begin());
+        record.formulaNumber = urbInt32At(row + 47);
+        record.stored = urbInt32At(row + 51);
+        record.endOffset = urbInt32At(row + 55);
+        record.nonGlossaryFlag = urbInt32At(row + 59);
+        return record;
+    }
 };
 
 // One term row: ties a structure to a reference, with a subject term or (negative term index)
@@ -79,6 +99,36 @@ struct UrbTermRow {
     std::int32_t structureId = 0;
     std::int32_t referenceId = 0;
     std::int32_t termIndex = -1;
+
+    static constexpr std::size_t kSize = kTermRowSize;
+    static UrbTermRow decode(const std::byte* row) { return {urbInt32At(row), urbInt32At(row + 4), urbInt32At(row + 8)}; }
+};
+
+// An entry of a list of numbers (i32 each).
+struct UrbInt32 {
+    static constexpr std::size_t kSize = 4;
+    static std::int32_t decode(const std::byte* at) { return urbInt32At(at); }
+};
+
+// The rows of a table of fixed-size rows where the file holds them, each decoded when asked for: a
+// query from a fresh process reads few of the millions of bytes they take, and copying them out
+// was most of the opening. The rows keep the file's bytes alive.
+template <class Layout> class UrbRows {
+public:
+    using Row = decltype(Layout::decode(nullptr));
+    UrbRows() = default;
+    // count rows from offset (checked by the caller).
+    UrbRows(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count)
+        : file_(std::move(file)), rows_(file_->bytes().data() + offset), count_(count) {}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Row operator[](std::size_t k) const { return Layout::decode(rows_ + k * Layout::kSize); }
+    Row back() const { return (*this)[count_ - 1]; }
+
+private:
+    std::shared_ptr<const platform::MappedFile> file_;
+    const std::byte* rows_ = nullptr;
+    std::size_t count_ = 0;
 };
 
 // A formula entry: the formula as the tree shows it, and an integer stored with it.
@@ -103,8 +153,9 @@ public:
     // count texts of width bytes, one every stride bytes from offset (checked by the caller).
     UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count, std::size_t width,
              std::size_t stride);
-    // Texts that each follow a two-byte length, at the offsets given (checked by the caller).
-    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts);
+    // Texts that each follow a length of lengthBytes bytes (1 or 2), at the offsets given (checked
+    // by the caller).
+    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts, std::size_t lengthBytes = 2);
     std::size_t size() const { return starts_.empty() ? count_ : starts_.size(); }
     std::string operator[](std::size_t k) const;  // UTF-8
     std::string_view stored(std::size_t k) const;
@@ -113,9 +164,11 @@ private:
     std::shared_ptr<const platform::MappedFile> file_;
     std::size_t offset_ = 0, count_ = 0, width_ = 0, stride_ = 0;
     std::vector<std::size_t> starts_;  // of each text's length; empty for texts of one width
+    std::size_t lengthBytes_ = 2;
 };
 
-// The in-memory tables, with what loading puts in them. Every id in them has been checked.
+// The in-memory tables, with what loading puts in them. Every id in them has been checked. The
+// tables of numbers and texts stay where the file holds them.
 struct UrbTables {
     std::int32_t fDataVersion = 0;
     std::int32_t fstrOffset = 0;
@@ -123,15 +176,15 @@ struct UrbTables {
     std::int32_t fReacOffset = 0;
     std::int32_t fCommentOffset = 0;                 // 0 when the file has no comment section
     UrbTexts freferats;                             // [r - 1]: label of reference id r, 13 characters
-    std::vector<UrbStructureRecord> fstructures;    // [n - 1]: structure id n
+    UrbRows<UrbStructureRecord> fstructures;        // [n - 1]: structure id n
     UrbTexts fstructureKeys;                        // [n - 1]: InChIKey of structure id n, 27 characters as stored
-    std::vector<UrbTermRow> ftermRefStr;            // [t - 1]: term row t
-    std::vector<UrbFormulaEntry> fformulaList;      // [k]: formula number k + 1
+    UrbRows<UrbTermRow> ftermRefStr;                // [t - 1]: term row t
+    UrbTexts fformulaList;                          // [k]: text of formula number k + 1, its stored integer after it
     UrbTexts fstrNamesList;                         // [k]: name of structure id k + 1
     std::vector<UrbTerm> fTermsList;                // [i]: term index i
     std::vector<std::int32_t> fformulaEnumerator;   // [formula index]: formula number
-    std::vector<std::int32_t> fbiblAddresses;       // [k]: bibliography entry of reference k + 2
-    std::vector<std::int32_t> fReacAddresses;       // [k]: reaction entry of reference k + 2
+    UrbRows<UrbInt32> fbiblAddresses;               // [k]: bibliography entry of reference k + 2
+    UrbRows<UrbInt32> fReacAddresses;               // [k]: reaction entry of reference k + 2
     std::vector<std::int32_t> fTermNumber;          // term row (1-based) of each comment, ascending
     std::vector<std::int32_t> fTermShift;           // offset of that comment's length byte
 };
@@ -155,7 +208,7 @@ struct UrbReactionEntry {
 // here, from several threads at once, where the mapped file holds them.
 class UrbStructureEntries {
 public:
-    UrbStructureEntries(std::span<const std::byte> section, const std::vector<UrbStructureRecord>& records, std::string source);
+    UrbStructureEntries(std::span<const std::byte> section, const UrbRows<UrbStructureRecord>& records, std::string source);
 
     std::int32_t count() const { return static_cast<std::int32_t>(records_.size()); }
     // The molecule record of the structure into molecule, atoms and bonds as UrbFile::readStructure
@@ -170,7 +223,7 @@ public:
 private:
     std::span<const std::byte> entry(std::int32_t structureId) const;
     std::span<const std::byte> section_;  // the structure section, from its start to the last entry's end
-    const std::vector<UrbStructureRecord>& records_;
+    const UrbRows<UrbStructureRecord>& records_;
     std::string source_;
 };
 
@@ -196,12 +249,13 @@ public:
     std::int32_t termCount() const { return static_cast<std::int32_t>(tables_.fTermsList.size()); }
 
     // Table rows by id; EListError "List index out of bounds (%d)" for an id outside its table.
-    const UrbStructureRecord& structure(std::int32_t structureId) const;
-    const UrbTermRow& termRow(std::int32_t row) const;
+    UrbStructureRecord structure(std::int32_t structureId) const;
+    UrbTermRow termRow(std::int32_t row) const;
     std::string inChIKey(std::int32_t structureId) const;             // 27 characters
     std::string_view storedInChIKey(std::int32_t structureId) const;  // the same, as stored (Windows-1251)
     std::string referenceLabel(std::int32_t referenceId) const;       // 13 characters
-    const UrbFormulaEntry& formula(std::int32_t formulaNumber) const;
+    UrbFormulaEntry formula(std::int32_t formulaNumber) const;
+    std::string_view storedFormula(std::int32_t formulaNumber) const;  // the text as stored (Windows-1251)
     std::string structureName(std::int32_t structureId) const;        // from the names table
     const UrbTerm& term(std::int32_t termIndex) const;
 

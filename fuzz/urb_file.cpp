@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const UrbTables& t = file->tables();
-    for (const UrbTermRow& row : t.ftermRefStr)
-        if (row.structureId < 1 || row.structureId > file->structureCount() || row.referenceId < 1 ||
+    for (std::size_t k = 0; k < t.ftermRefStr.size(); ++k)
+        if (const UrbTermRow row = t.ftermRefStr[k]; row.structureId < 1 || row.structureId > file->structureCount() || row.referenceId < 1 ||
             row.referenceId > file->referenceCount() || row.termIndex >= file->termCount())
             std::abort();
     for (std::int32_t number : t.fformulaEnumerator)

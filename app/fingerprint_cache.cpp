@@ -15,10 +15,13 @@ namespace app {
 namespace {
 
 constexpr std::uint32_t kCacheMagic = 0x50465651;  // "QVFP"
-constexpr std::uint16_t kCacheVersion = 4;
-constexpr std::size_t kHeaderBytes = 26;
-constexpr std::size_t kFingerprintBytes = geometry::kFingerprintWords * 8;
-constexpr std::size_t kScreenBytes = geometry::kScreenWordCount * 4;
+constexpr std::uint16_t kCacheVersion = 5;
+constexpr std::size_t kHeaderBytes = 32;
+constexpr std::size_t kPaddingBytes = 6;
+constexpr std::size_t kFingerprintBits = geometry::kFingerprintWords * 64;
+constexpr std::size_t kColumns = kFingerprintBits + geometry::kScreenBitCount;
+
+std::size_t wordsPerColumn(std::size_t structures) { return (structures + 63) / 64; }
 
 }  // namespace
 
@@ -50,10 +53,26 @@ std::vector<std::byte> writeFingerprintCache(const FingerprintCacheKey& key, std
     out.u64(key.indexSize);
     out.i64(key.indexTime);
     out.u32(key.structures);
-    for (const geometry::PathFingerprint& print : prints)
-        for (const std::uint64_t word : print) out.u64(word);
-    for (const geometry::ScreenWords& words : screens)
-        for (const std::uint32_t word : words) out.u32(word);
+    for (std::size_t k = 0; k < kPaddingBytes; ++k) out.u8(0);
+    // Each list is turned into columns of its own length (a list that is not the key's is refused
+    // on reading), bit by bit of each structure.
+    const auto writeColumns = [&](std::size_t structures, std::size_t bits, auto setBits) {
+        const std::size_t words = wordsPerColumn(structures);
+        std::vector<std::uint64_t> columns(bits * words);
+        for (std::size_t k = 0; k < structures; ++k)
+            setBits(k, [&](std::size_t bit) { columns[bit * words + k / 64] |= std::uint64_t{1} << (k % 64); });
+        for (const std::uint64_t word : columns) out.u64(word);
+    };
+    writeColumns(prints.size(), kFingerprintBits, [&](std::size_t k, auto set) {
+        for (std::size_t w = 0; w < prints[k].size(); ++w)
+            for (std::uint64_t word = prints[k][w]; word != 0; word &= word - 1)
+                set(w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
+    });
+    writeColumns(screens.size(), geometry::kScreenBitCount, [&](std::size_t k, auto set) {
+        for (std::size_t w = 0; w < screens[k].size(); ++w)
+            for (std::uint32_t word = screens[k][w]; word != 0; word &= word - 1)
+                set(w * 32 + static_cast<std::size_t>(std::countr_zero(word)));
+    });
     const auto bytes = stream.data();
     return {bytes.begin(), bytes.end()};
 }
@@ -68,9 +87,11 @@ std::optional<FingerprintTable> FingerprintTable::of(std::shared_ptr<const platf
         stored.indexTime = in.i64();
         stored.structures = in.u32();
         if (stored != key) return std::nullopt;
-        const std::size_t count = in.count(stored.structures, kFingerprintBytes + kScreenBytes);
-        if (in.remaining() != count * (kFingerprintBytes + kScreenBytes)) return std::nullopt;
-        return FingerprintTable(std::move(bytes), count);
+        for (std::size_t k = 0; k < kPaddingBytes; ++k)
+            if (in.u8() != 0) return std::nullopt;
+        const std::size_t words = wordsPerColumn(stored.structures);
+        if (in.remaining() != words * kColumns * 8) return std::nullopt;
+        return FingerprintTable(std::move(bytes), stored.structures);
     } catch (const platform::ParseError&) {
         return std::nullopt;
     }
@@ -94,25 +115,57 @@ template <typename Word> Word littleAt(const std::byte* at) {
 
 }  // namespace
 
+const std::byte* FingerprintTable::column(std::size_t bit) const {
+    return bytes_->bytes().data() + kHeaderBytes + bit * wordsPerColumn(count_) * 8;
+}
+
 geometry::PathFingerprint FingerprintTable::fingerprint(std::size_t k) const {
-    const std::byte* at = bytes_->bytes().data() + kHeaderBytes + k * kFingerprintBytes;
-    geometry::PathFingerprint print;
-    for (std::size_t w = 0; w < print.size(); ++w) print[w] = littleAt<std::uint64_t>(at + 8 * w);
+    geometry::PathFingerprint print{};
+    for (std::size_t bit = 0; bit < kFingerprintBits; ++bit)
+        if ((littleAt<std::uint64_t>(column(bit) + k / 64 * 8) >> (k % 64) & 1) != 0) print[bit / 64] |= std::uint64_t{1} << (bit % 64);
     return print;
 }
 
-bool FingerprintTable::contains(std::size_t k, const geometry::PathFingerprint& query) const {
-    const std::byte* at = bytes_->bytes().data() + kHeaderBytes + k * kFingerprintBytes;
-    for (std::size_t w = 0; w < query.size(); ++w)
-        if ((query[w] & ~littleAt<std::uint64_t>(at + 8 * w)) != 0) return false;
-    return true;
+geometry::ScreenWords FingerprintTable::screens(std::size_t k) const {
+    geometry::ScreenWords words{};
+    for (std::size_t bit = 0; bit < geometry::kScreenBitCount; ++bit)
+        if ((littleAt<std::uint64_t>(column(kFingerprintBits + bit) + k / 64 * 8) >> (k % 64) & 1) != 0)
+            words[bit / 32] |= std::uint32_t{1} << (bit % 32);
+    return words;
 }
 
-geometry::ScreenWords FingerprintTable::screens(std::size_t k) const {
-    const std::byte* at = bytes_->bytes().data() + kHeaderBytes + count_ * kFingerprintBytes + k * kScreenBytes;
-    geometry::ScreenWords words;
-    for (std::size_t w = 0; w < words.size(); ++w) words[w] = littleAt<std::uint32_t>(at + 4 * w);
-    return words;
+FingerprintTable::Candidates FingerprintTable::candidates(const geometry::ScreenWords& screens,
+                                                          const geometry::PathFingerprint& print) const {
+    const std::size_t words = wordsPerColumn(count_);
+    std::vector<std::uint64_t> passing(words, ~std::uint64_t{0});
+    if (count_ % 64 != 0) passing.back() = (std::uint64_t{1} << (count_ % 64)) - 1;
+    // Each column of a bit the query sets leaves the structures that have it; once none is left the
+    // other columns are not read.
+    bool any = words > 0;
+    const auto keepThoseWith = [&](std::size_t bit) {
+        if (!any) return;
+        const std::byte* at = column(bit);
+        std::uint64_t left = 0;
+        for (std::size_t w = 0; w < words; ++w) left |= passing[w] &= littleAt<std::uint64_t>(at + 8 * w);
+        any = left != 0;
+    };
+    const auto count = [&] {
+        std::size_t n = 0;
+        for (const std::uint64_t word : passing) n += static_cast<std::size_t>(std::popcount(word));
+        return n;
+    };
+    for (std::size_t bit = 0; bit < geometry::kScreenBitCount; ++bit)
+        if ((screens[bit / 32] >> (bit % 32) & 1) != 0) keepThoseWith(kFingerprintBits + bit);
+    Candidates result;
+    result.passedScreens = any ? count() : 0;
+    for (std::size_t bit = 0; bit < kFingerprintBits; ++bit)
+        if ((print[bit / 64] >> (bit % 64) & 1) != 0) keepThoseWith(bit);
+    if (!any) return result;
+    result.ids.reserve(count());
+    for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t word = passing[w]; word != 0; word &= word - 1)
+            result.ids.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word)) + 1));
+    return result;
 }
 
 std::optional<FingerprintCacheContents> readFingerprintCache(std::span<const std::byte> bytes, const FingerprintCacheKey& key) {

@@ -5,17 +5,23 @@
 // "<cache folder>/Ostrelin/Quorvex/<hash of the index's full path>.fingerprints". The file names the
 // size and modification time of the index it was made from, and its structure count; when any of
 // them differs, or the file is damaged, the fingerprints are built again and the file replaced
-// (whole or not at all). The file is mapped and used where it lies: a search reads the screens of
-// every structure and the fingerprints of those the screens pass, and none of the index's records.
+// (whole or not at all). The file is mapped and used where it lies: a search reads, of each bit the
+// query sets, the column of that bit over all structures, and none of the index's records.
+//
+// The bits are stored by column rather than by structure: a query sets a few dozen of the 1 184
+// bits, so a search reads some hundreds of kilobytes instead of the screens of every structure and
+// the fingerprints of every structure they pass.
 //
 // Layout, little-endian:
 //   0   u32  magic "QVFP"
-//   4   u16  layout version (4: fingerprints as the current rules make them, then screens)
+//   4   u16  layout version (5: columns of bits, fingerprints as the current rules make them)
 //   6   u64  index size in bytes
 //   14  i64  index modification time, nanoseconds of the file clock
 //   22  u32  structure count n
-//   26  n fingerprints of 16 u64 words each, structure 1 first
-//   26 + 128 n  n screens of 5 u32 words each, structure 1 first
+//   26  6 zero bytes, so that the columns start on a word
+//   32  1 024 fingerprint columns, then 160 screen columns (screen bit b + 1 in column 1 024 + b),
+//       each of w = (n + 63) / 64 u64 words: structure k + 1 has the bit when bit k mod 64 of word
+//       k / 64 is set; the bits past structure n are clear.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -46,8 +52,7 @@ std::filesystem::path fingerprintCacheFile(const std::filesystem::path& index);
 std::vector<std::byte> writeFingerprintCache(const FingerprintCacheKey& key, std::span<const geometry::PathFingerprint> prints,
                                              std::span<const geometry::ScreenWords> screens);
 
-// The fingerprints and screens of a whole cache file, decoded one structure at a time where the
-// bytes lie.
+// The fingerprints and screens of a whole cache file, read where the bytes lie.
 class FingerprintTable {
 public:
     // The table of the bytes when they are a whole cache file for key; nullopt for anything else
@@ -56,12 +61,19 @@ public:
 
     std::size_t size() const { return count_; }
     geometry::PathFingerprint fingerprint(std::size_t k) const;  // 0-based: structure k + 1
-    // geometry::FingerprintContains(fingerprint(k), query), read where it lies.
-    bool contains(std::size_t k, const geometry::PathFingerprint& query) const;
     geometry::ScreenWords screens(std::size_t k) const;
+
+    struct Candidates {
+        std::vector<std::int32_t> ids;  // structure ids, ascending
+        std::size_t passedScreens = 0;  // structures the screen test alone lets pass
+    };
+    // The structures whose screens hold the query's (ScreensContain) and whose fingerprints hold
+    // its fingerprint (FingerprintContains).
+    Candidates candidates(const geometry::ScreenWords& screens, const geometry::PathFingerprint& print) const;
 
 private:
     FingerprintTable(std::shared_ptr<const platform::MappedFile> bytes, std::size_t count) : bytes_(std::move(bytes)), count_(count) {}
+    const std::byte* column(std::size_t bit) const;
     std::shared_ptr<const platform::MappedFile> bytes_;
     std::size_t count_ = 0;
 };

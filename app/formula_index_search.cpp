@@ -428,18 +428,20 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     }
     const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(query);
 
-    // The prefilters take nanoseconds a structure and run here; the candidates they leave are
-    // matched on the threads.
+    // The prefilters run here, over columns of bits or nanoseconds a structure; the candidates
+    // they leave are matched on the threads.
     FragmentSearchCounts counts;
+    counts.tested = count;
     std::vector<std::int32_t> candidates;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-        ++counts.tested;
-        if (!geometry::ScreensContain(useFingerprints ? fingerprints_->screens(k) : storedScreens_[k], queryScreens)) {
-            ++counts.rejectedByScreens;
-        } else if (useFingerprints && !fingerprints_->contains(k, queryPrint)) {
-            ++counts.rejectedByFingerprints;
-        } else {
-            candidates.push_back(static_cast<std::int32_t>(k + 1));
+    if (useFingerprints) {
+        FingerprintTable::Candidates passed = fingerprints_->candidates(queryScreens, queryPrint);
+        candidates = std::move(passed.ids);
+        counts.rejectedByScreens = count - static_cast<std::int64_t>(passed.passedScreens);
+        counts.rejectedByFingerprints = static_cast<std::int64_t>(passed.passedScreens - candidates.size());
+    } else {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+            if (geometry::ScreensContain(storedScreens_[k], queryScreens)) candidates.push_back(static_cast<std::int32_t>(k + 1));
+            else ++counts.rejectedByScreens;
         }
     }
 

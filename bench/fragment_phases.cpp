@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         std::cerr << "no fingerprint cache for " << index << ": run urb-query --fragment on it first\n";
         return 1;
     }
-    std::printf("%-16s%8s%8s%8s%8s%9s%9s%9s%9s\n", "query", "screen", "print", "cand", "hits", "prep ms", "scan ms",
+    std::printf("%-16s%8s%8s%8s%9s%9s%9s%9s\n", "query", "screens", "prints", "hits", "prep ms", "scan ms",
                 "read ms", "match ms");
     for (int q = 2; q < argc; ++q) {
         const std::string name = std::filesystem::path(argv[q]).stem().string();
@@ -80,30 +80,28 @@ int main(int argc, char** argv) {
         const double prepare = msSince(started);
 
         started = Clock::now();
-        std::size_t passScreens = 0;
-        std::vector<std::int32_t> candidates;
-        for (std::size_t k = 0; k < table->size(); ++k) {
-            if (!geometry::ScreensContain(table->screens(k), queryScreens)) continue;
-            ++passScreens;
-            if (table->contains(k, queryPrint)) candidates.push_back(static_cast<std::int32_t>(k + 1));
-        }
+        const app::FingerprintTable::Candidates passed = table->candidates(queryScreens, queryPrint);
+        const std::vector<std::int32_t>& candidates = passed.ids;
+        const std::size_t passScreens = passed.passedScreens;
         const double scan = msSince(started);
 
-        std::vector<core::TSimpleMolecule> structures(candidates.size());
-        started = Clock::now();
-        for (std::size_t k = 0; k < candidates.size(); ++k) entries.readMolecule(candidates[k], structures[k]);
-        const double read = msSince(started);
-
-        started = Clock::now();
+        // One molecule read into again and again, as each thread of the search does.
+        core::TSimpleMolecule structure;
+        double read = 0, match = 0;
         std::size_t hits = 0;
         std::vector<std::int32_t> misses;
-        for (std::size_t k = 0; k < structures.size(); ++k) {
-            if (query.FragmentSearchInPlace(structures[k])) ++hits;
-            else misses.push_back(candidates[k]);
+        for (const std::int32_t id : candidates) {
+            started = Clock::now();
+            entries.readMolecule(id, structure);
+            const auto readEnd = Clock::now();
+            const bool hit = query.FragmentSearchInPlace(structure);
+            match += msSince(readEnd);
+            read += std::chrono::duration<double, std::milli>(readEnd - started).count();
+            if (hit) ++hits;
+            else misses.push_back(id);
         }
-        const double match = msSince(started);
-        std::printf("%-16s%8zu%8zu%8zu%8zu%9.1f%9.1f%9.1f%9.1f\n", name.c_str(), passScreens, candidates.size(),
-                    candidates.size(), hits, prepare, scan, read, match);
+        std::printf("%-16s%8zu%8zu%8zu%9.1f%9.2f%9.1f%9.1f\n", name.c_str(), passScreens, candidates.size(), hits, prepare,
+                    scan, read, match);
         if (std::getenv("PHASES_MISSES")) {
             for (std::size_t k = 0; k < misses.size() && k < 40; ++k) std::printf(" %d", misses[k]);
             std::printf("\n");

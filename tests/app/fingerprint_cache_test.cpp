@@ -7,6 +7,7 @@
 #include "app/fingerprint_cache.h"
 #include "app/formula_index.h"
 #include "platform/atomic_file.h"
+#include "platform/random.h"
 #include "platform/stream.h"
 #include "tests/support/search_fixture.h"
 
@@ -38,11 +39,54 @@ TEST(FingerprintCache, ReadsBackWhatItWrote) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->fingerprint(1), twoStructures().prints[1]);
     EXPECT_EQ(table->screens(0), twoStructures().screens[0]);
-    PathFingerprint part{};
-    part[15] = 2;
-    EXPECT_TRUE(table->contains(0, twoStructures().prints[0]));
-    EXPECT_TRUE(table->contains(1, part));
-    EXPECT_FALSE(table->contains(1, twoStructures().prints[0]));
+}
+
+// The columns give the structures that the screen test and the fingerprint test let pass, one by
+// one: over more structures than a word of a column holds, the last word partly used.
+TEST(FingerprintCache, CandidatesAreThoseBothTestsLetPass) {
+    constexpr std::uint32_t kStructures = 150;
+    platform::RandomGenerator random(7);
+    FingerprintCacheContents contents;
+    for (std::uint32_t k = 0; k < kStructures; ++k) {
+        PathFingerprint print{};
+        geometry::ScreenWords screens{};
+        // Sparse bits, so that some structures pass each query and most do not.
+        for (int n = 0; n < 300; ++n) print[random.below(16)] |= std::uint64_t{1} << random.below(64);
+        for (int n = 0; n < 60; ++n) screens[random.below(5)] |= std::uint32_t{1} << random.below(32);
+        contents.prints.push_back(print);
+        contents.screens.push_back(screens);
+    }
+    const FingerprintCacheKey key{1, 2, kStructures};
+    const auto table = FingerprintTable::of(platform::MappedFile::holding(writeFingerprintCache(key, contents.prints, contents.screens)), key);
+    ASSERT_TRUE(table);
+
+    struct Query {
+        const char* name;
+        geometry::ScreenWords screens;
+        PathFingerprint print;
+    };
+    std::vector<Query> queries = {{"nothing asked", {}, {}}, {"every bit", {}, {}}};
+    queries[1].screens.fill(~0u);
+    queries[1].print.fill(~std::uint64_t{0});
+    for (const std::uint32_t k : {0u, 63u, 64u, 149u}) {
+        Query part{"bits of one structure", contents.screens[k], contents.prints[k]};
+        for (auto& word : part.screens) word &= 0x01010101u;
+        for (auto& word : part.print) word &= 0x0101010101010101ull;
+        queries.push_back(part);
+    }
+    for (const Query& query : queries) {
+        SCOPED_TRACE(query.name);
+        std::vector<std::int32_t> expected;
+        std::size_t passedScreens = 0;
+        for (std::uint32_t k = 0; k < kStructures; ++k) {
+            if (!geometry::ScreensContain(contents.screens[k], query.screens)) continue;
+            ++passedScreens;
+            if (geometry::FingerprintContains(contents.prints[k], query.print)) expected.push_back(static_cast<std::int32_t>(k + 1));
+        }
+        const FingerprintTable::Candidates found = table->candidates(query.screens, query.print);
+        EXPECT_EQ(found.ids, expected);
+        EXPECT_EQ(found.passedScreens, passedScreens);
+    }
 }
 
 TEST(FingerprintCache, AnythingButAWholeFileOfTheSameIndexIsRefused) {
@@ -66,6 +110,7 @@ TEST(FingerprintCache, AnythingButAWholeFileOfTheSameIndexIsRefused) {
         {"wrong magic", patched(0, std::byte{0}), kKey},
         {"another layout", patched(4, std::byte{9}), kKey},
         {"a count beyond the bytes", patched(22, std::byte{0xFF}), {123456, 987654321, 255}},
+        {"a byte in the padding", patched(27, std::byte{1}), kKey},
         {"bytes after the last screens", longer, kKey},
         {"the layout of fingerprints alone", writeFingerprintCache(kKey, twoStructures().prints, {}), kKey},
     };
@@ -104,7 +149,8 @@ TEST_F(FingerprintCacheOfAnIndex, IsUsedWhileItFitsTheIndexAndBuiltAgainAfter) {
     ASSERT_FALSE(hits.empty());
     const auto cacheFile = fingerprintCacheFile(index_);
     const auto bytes = platform::readWholeFile(cacheFile);
-    const auto key = fingerprintCacheKey(index_, static_cast<std::uint32_t>((bytes.size() - 26) / (128 + 20)));
+    const auto structures = std::to_integer<std::uint32_t>(bytes.at(22)) | std::to_integer<std::uint32_t>(bytes.at(23)) << 8;
+    const auto key = fingerprintCacheKey(index_, structures);
     ASSERT_TRUE(key);
     const auto cached = readFingerprintCache(bytes, *key);
     ASSERT_TRUE(cached);

@@ -50,6 +50,8 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
 
 constexpr std::int32_t kNoCrossingsYet = 10'000'000;
 constexpr std::int32_t kCrossingWeight = 4;
+// Bonds within these bounds of the mean look even.
+constexpr double kEvenBondShortest = 0.8, kEvenBondLongest = 1.25;
 constexpr float kPackingRatio = 0.6666667f;
 
 // A wedged centre's R/S or, where the ranking cannot tell its neighbours apart (CH3 against CD3,
@@ -860,6 +862,32 @@ std::int32_t drawingFaults(const TSimpleMolecule& F) {
     return faults;
 }
 
+// Bonds a quarter longer or a fifth shorter than the mean: no fault, but a drawing with fewer of them
+// is the better of two with the same faults (a macrocycle template with a benzene fused on drew one
+// of its bonds at 1.5 where the rule layout draws a regular ring).
+std::int32_t unevenBonds(const TSimpleMolecule& F) {
+    if (F.nBonds() == 0) return 0;
+    const double mean = F.AverageBondLength();
+    if (!(mean > 0)) return 0;
+    std::int32_t uneven = 0;
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const double l = F.BondLength(b) / mean;
+        if (l < kEvenBondShortest || l > kEvenBondLongest) ++uneven;
+    }
+    return uneven;
+}
+
+// How a drawing is judged: its faults (a crossing weighs more than a crowded pair or a squeezed bond:
+// it misleads about the bonds), then its uneven bonds.
+struct DrawingScore {
+    std::int32_t faults = kNoCrossingsYet, uneven = 0;
+    auto operator<=>(const DrawingScore&) const = default;
+};
+
+DrawingScore scoreOf(const TSimpleMolecule& F) {
+    return {kCrossingWeight * CountCrossings(F, false, F.AverageBondLength() / 6) + drawingFaults(F), unevenBonds(F)};
+}
+
 // A terminal atom closer than half a bond to another atom (a gem-dimethyl on a template's bridge, a
 // methyl against a ring) is turned about its neighbour, by up to 60 degrees, to where it is farthest
 // from the rest; it keeps its side of every double bond at that neighbour, so no E/Z changes, and a
@@ -922,7 +950,7 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
         F.atoms().PutData(a, atom);
     }
     const WantedDoubleBonds configurations = recordDoubleBonds(F, drawingCounts, given);
-    std::int32_t best = kNoCrossingsYet;
+    DrawingScore best;
     TEditedMolecule B;
     B.MoleculeCopy(&F);
     TEditedMolecule start;
@@ -931,8 +959,19 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
     // best still has faults, the built-in route is tried too and the better kept (a tie keeps the
     // database's).
     const bool database = RedrawDatabase() != nullptr;
+    bool ruleLayoutTried = false;
+    auto judge = [&](bool ruleLayout) {
+        ruleLayoutTried = ruleLayoutTried || ruleLayout;
+        restoreDoubleBonds(F, configurations);
+        MinimizeCrossings(F);
+        relieveTerminalAtoms(F);
+        if (const DrawingScore score = scoreOf(F); score < best) {
+            B.MoleculeCopy(&F);
+            best = score;
+        }
+    };
     for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
-        if (route == TemplateRoute::BuiltIn && (!database || best == 0)) break;
+        if (route == TemplateRoute::BuiltIn && (!database || best.faults == 0)) break;
         for (std::int32_t J = 0; J >= 0;) {
             F.MoleculeCopy(&start);
             try {
@@ -943,34 +982,24 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
                 F.RedrawMolecule();
                 J = -1;
             }
-            restoreDoubleBonds(F, configurations);
-            MinimizeCrossings(F);
-            relieveTerminalAtoms(F);
-            const std::int32_t crossings = CountCrossings(F, false, F.AverageBondLength() / 6);
-            // A crossing weighs more than a crowded pair or a squeezed bond: it misleads about the bonds.
-            const std::int32_t score = kCrossingWeight * crossings + drawingFaults(F);
-            if (score < best) {
-                B.MoleculeCopy(&F);
-                best = score;
-            }
-            if (best == 0) J = -1;
+            judge(J < 0);
+            if (best.faults == 0) J = -1;
         }
+    }
+    // A template drawing without faults but with uneven bonds is weighed against the rule layout
+    // alone, which is quick; the remaining templates are not tried for it.
+    if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {
+        F.MoleculeCopy(&start);
+        F.RedrawMolecule();
+        judge(true);
     }
     // A metal complex whose drawing still has faults: its ligands, each laid out alone, radiate from
     // the metal (six pyridines at one nickel put their rings on one another otherwise).
-    if (best > 0) {
+    if (best.faults > 0) {
         F.MoleculeCopy(&start);
         F.DefineConn();
-        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given); })) {
-            restoreDoubleBonds(F, configurations);
-            MinimizeCrossings(F);
-            relieveTerminalAtoms(F);
-            const std::int32_t score = kCrossingWeight * CountCrossings(F, false, F.AverageBondLength() / 6) + drawingFaults(F);
-            if (score < best) {
-                B.MoleculeCopy(&F);
-                best = score;
-            }
-        }
+        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given); }))
+            judge(false);
     }
     F.MoleculeCopy(&B);
     clearBondStereo(F);

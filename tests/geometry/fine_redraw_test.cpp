@@ -223,6 +223,9 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"tropane", "CN1C2CCC1CCC2", "XLRPYZSEQKXZAA-UHFFFAOYSA-N", kCage},
         {"iron tris(acetylacetonate), E ligands", "CC(=O)/C=C(/C)O[Fe](O/C(C)=C/C(C)=O)O/C(C)=C/C(C)=O",
          "AQBLLJNPHDIAPN-AMLHQIMMSA-K"},
+        // A macrocycle with a benzene and an epoxide fused on: a template drew a bond of the ring half
+        // as long again, where the rule layout draws the ring regular.
+        {"radicicol", "O=C1O[C@H](C)C[C@@H]2O[C@@H]2/C=C\\C=C\\C(=O)Cc2c1c(Cl)c(O)cc2O", "BRVGOUFBPMAWIB-HBUVGVEXSA-N"},
         // Ligands radiate from the metal: four rings at one nickel came out on one another.
         {"tetrakis(pyridine)nickel dithiocyanate",
          "N#CS[Ni](SC#N)([N+]1=CC=CC=C1)([N+]2=CC=CC=C2)([N+]3=CC=CC=C3)[N+]4=CC=CC=C4", "PDZQMVXQHDRBEE-UHFFFAOYSA-L"},

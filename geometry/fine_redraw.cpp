@@ -487,6 +487,9 @@ struct TemplateSet {
     TemplateNeeds needs;
     // Built-in templates hold their drawing until a search prepares them; a database's come prepared.
     std::vector<bool> prepared;
+    // The crossings a built-in template draws on purpose (a cage in perspective), which a layout
+    // around it is not blamed for; a database's drawings are not taken on trust.
+    std::vector<std::int32_t> ownCrossings;
 };
 
 // Makes template i of the set a prepared search query of its drawing.
@@ -519,6 +522,7 @@ TemplateSet& templatesOf(TemplateRoute route) {
             const std::vector<RingSystemSize> systems = ringSystemSizes(*T);
             const bool whole = systems.size() == 1 && systems[0].atoms == T->nAtoms() && systems[0].bonds == T->nBonds();
             set->needs.push_back(whole ? std::optional(systems[0]) : std::nullopt);
+            set->ownCrossings.push_back(database != nullptr ? 0 : CountCrossings(*T, false, 0));
         }
     }
     return *set;
@@ -884,8 +888,10 @@ struct DrawingScore {
     auto operator<=>(const DrawingScore&) const = default;
 };
 
-DrawingScore scoreOf(const TSimpleMolecule& F) {
-    return {kCrossingWeight * CountCrossings(F, false, F.AverageBondLength() / 6) + drawingFaults(F), unevenBonds(F)};
+// meant: crossings the drawing has on purpose (those of a template in perspective).
+DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant) {
+    const std::int32_t crossings = std::max(0, CountCrossings(F, false, F.AverageBondLength() / 6) - meant);
+    return {kCrossingWeight * crossings + drawingFaults(F), unevenBonds(F)};
 }
 
 // A terminal atom closer than half a bond to another atom (a gem-dimethyl on a template's bridge, a
@@ -960,12 +966,12 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
     // database's).
     const bool database = RedrawDatabase() != nullptr;
     bool ruleLayoutTried = false;
-    auto judge = [&](bool ruleLayout) {
+    auto judge = [&](bool ruleLayout, std::int32_t meantCrossings) {
         ruleLayoutTried = ruleLayoutTried || ruleLayout;
         restoreDoubleBonds(F, configurations);
         MinimizeCrossings(F);
         relieveTerminalAtoms(F);
-        if (const DrawingScore score = scoreOf(F); score < best) {
+        if (const DrawingScore score = scoreOf(F, meantCrossings); score < best) {
             B.MoleculeCopy(&F);
             best = score;
         }
@@ -982,7 +988,8 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
                 F.RedrawMolecule();
                 J = -1;
             }
-            judge(J < 0);
+            // J - 1 is the template this layout went round, whose own crossings are meant.
+            judge(J < 0, J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0);
             if (best.faults == 0) J = -1;
         }
     }
@@ -991,7 +998,7 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
     if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {
         F.MoleculeCopy(&start);
         F.RedrawMolecule();
-        judge(true);
+        judge(true, 0);
     }
     // A metal complex whose drawing still has faults: its ligands, each laid out alone, radiate from
     // the metal (six pyridines at one nickel put their rings on one another otherwise).
@@ -999,7 +1006,7 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
         F.MoleculeCopy(&start);
         F.DefineConn();
         if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given); }))
-            judge(false);
+            judge(false, 0);
     }
     F.MoleculeCopy(&B);
     clearBondStereo(F);

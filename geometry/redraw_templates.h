@@ -7,8 +7,10 @@
 
 namespace geometry {
 
-// Perspective: a cage drawn as chemists draw it in perspective, with crossings, for substituents that
-// no drawing without crossings leaves room for (a cube substituted at both ends of a body diagonal).
+// Perspective: a cage drawn as chemists draw it in perspective, with crossings: adamantane, diamantane
+// and triptycene, whose flat drawings squeeze bonds or rings, and the cube for substituents that no
+// drawing without crossings leaves room for (both ends of a body diagonal). The layout does not count
+// a template's own crossings against a drawing made around it.
 enum class RedrawTemplateKind { Bridged, Cage, Macrocycle, Fullerene, Perspective };
 
 struct RedrawTemplateEntry {

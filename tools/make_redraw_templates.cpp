@@ -7,6 +7,7 @@
 // checks are written, one for each set of atoms they leave room for, and a skeleton without one fails
 // the run.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -41,6 +42,11 @@ struct Seed {
     std::vector<Bond> bonds;
     std::vector<PlaneVector> placed;  // hand-placed atoms (1-based, entry 0 unused), or empty
     std::size_t drawings = kDrawingsPerSkeleton;  // at most this many drawings of it
+    bool relax = true;  // false: the hand-placed drawing is final (a projection, an exact figure)
+    // Atoms that carry substituents in the compounds the skeleton is known from (morphine's N-methyl,
+    // 3-OH and 6-OH) are never marked exactly coordinated: marked, they kept the template from those
+    // very compounds, and the layout finds a substituent room even where no ray leaves the atom free.
+    std::vector<int> substituted;
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -136,6 +142,152 @@ Seed cubeInPerspective() {
     seed.placed.assign(9, {});
     for (int i = 0; i < 4; ++i) seed.placed[1 + i] = front[i], seed.placed[5 + i] = front[i] + behind;
     seed.drawings = 1;
+    return seed;
+}
+
+using Point3 = std::array<double, 3>;
+
+// A cage as chemists draw it in perspective: its 3-D shape turned by yaw about the z axis, tilted
+// by tilt about the x axis, and seen along the y axis. An atom between two neighbours that the view
+// puts on one line (which the drawing would show as a labelled CH2) is bent off it, away from the
+// middle, by bend times half their distance, as an artist draws it. One drawing, kept as made.
+Seed inPerspective(std::string name, const std::vector<Point3>& points, const std::vector<Bond>& bonds,
+                   double yawDegrees, double tiltDegrees, double bend) {
+    SkeletonBuilder s(std::move(name), RedrawTemplateKind::Perspective);
+    for (auto [a, b] : bonds) s.bond(a, b);
+    Seed seed = s.done();
+    const double yaw = yawDegrees * std::numbers::pi / 180, tilt = tiltDegrees * std::numbers::pi / 180;
+    seed.placed.assign(points.size() + 1, {});
+    PlaneVector middle;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [x0, y0, z0] = points[i];
+        const double x = x0 * std::cos(yaw) - y0 * std::sin(yaw), y = x0 * std::sin(yaw) + y0 * std::cos(yaw);
+        const double z = y * std::sin(tilt) + z0 * std::cos(tilt);
+        seed.placed[i + 1] = {x, z};
+        middle = middle + seed.placed[i + 1] * (1.0 / static_cast<double>(points.size()));
+    }
+    constexpr double kStraight = -0.866;  // cosine of 150 degrees
+    const std::vector<PlaneVector> projected = seed.placed;
+    std::vector<std::vector<int>> neighbours(seed.atoms + 1);
+    for (auto [a, b] : seed.bonds) neighbours[a].push_back(b), neighbours[b].push_back(a);
+    for (int a = 1; a <= seed.atoms; ++a) {
+        const std::vector<int>& next = neighbours[a];
+        if (next.size() != 2) continue;
+        const PlaneVector u = projected[next[0]] - projected[a], v = projected[next[1]] - projected[a];
+        if (core::dot(core::unit(u), core::unit(v)) > kStraight) continue;
+        const PlaneVector line = projected[next[1]] - projected[next[0]];
+        PlaneVector across = core::unit(PlaneVector{-line.y, line.x});
+        if (core::dot(across, projected[a] - middle) < 0) across = across * -1.0;
+        seed.placed[a] = projected[a] + across * (bend * core::length(line) / 2);
+    }
+    seed.drawings = 1;
+    seed.relax = false;
+    return seed;
+}
+
+// Triptycene: the bridgeheads 1 and 2 on the z axis, three benzo blades at 120 degrees around it, each
+// ring's fused bond parallel to the axis. Seen from above one blade, tilted towards the axis: the
+// blades spread as a paddle wheel, the bridgeheads apart, one crossing where a blade passes behind.
+Seed triptycene() {
+    constexpr double kBlade = 1.375, kBridgehead = 1.3, h = 0.7;  // angstroms: radius of the fused bond, half the axis, half a bond
+    std::vector<Point3> points{{0, 0, kBridgehead}, {0, 0, -kBridgehead}};
+    std::vector<Bond> bonds;
+    const std::pair<double, double> ring[] = {{0, h}, {0, -h}, {1.212, -2 * h}, {2.425, -h}, {2.425, h}, {1.212, 2 * h}};
+    for (int blade = 0; blade < 3; ++blade) {
+        const double angle = std::numbers::pi / 2 + blade * 2 * std::numbers::pi / 3;
+        const int first = static_cast<int>(points.size()) + 1;
+        for (auto [out, z] : ring)
+            points.push_back({(kBlade + out) * std::cos(angle), (kBlade + out) * std::sin(angle), z});
+        bonds.emplace_back(1, first);
+        bonds.emplace_back(2, first + 1);
+        for (int k = 0; k < 6; ++k) bonds.emplace_back(first + k, first + (k + 1) % 6);
+    }
+    return inPerspective("triptycene", points, bonds, 30, 54, 0.2);
+}
+
+// Atoms of the diamond lattice bonded at distance the square root of 3.
+std::vector<Bond> latticeBonds(const std::vector<Point3>& points) {
+    std::vector<Bond> bonds;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j) {
+            const auto& p = points[i];
+            const auto& q = points[j];
+            if (std::fabs(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) - std::sqrt(3.0)) < 1e-9)
+                bonds.emplace_back(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        }
+    return bonds;
+}
+
+// Adamantane in the diamond lattice: four bridgeheads at alternate corners of a cube, six CH2 at the
+// middles of its faces.
+const std::vector<Point3> kAdamantane{{1, 1, 1},  {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}, {0, 0, 2},
+                                      {0, 2, 0},  {2, 0, 0},   {-2, 0, 0},  {0, -2, 0},  {0, 0, -2}};
+
+// Adamantane as textbooks draw it: the chair below, the three bridges up to the top bridgehead, one
+// bond passing behind another.
+Seed adamantaneInPerspective() {
+    return inPerspective("adamantane in perspective", kAdamantane, latticeBonds(kAdamantane), 162, 0, 0.2);
+}
+
+// Diamantane: a second adamantane cage on the chair of the first (opposite the fourth bridgehead),
+// seen from the side, the two cages beside each other.
+Seed diamantane() {
+    std::vector<Point3> points = kAdamantane;
+    points.insert(points.end(), {{-1, 1, 3}, {-3, 1, 1}, {-1, 3, 1}, {-2, 2, 2}});
+    return inPerspective("diamantane", points, latticeBonds(points), 252, 0, 0.2);
+}
+
+// Phthalocyanine, flat: four isoindoles, each a regular pentagon with its nitrogen towards the middle
+// and a regular hexagon fused outside, joined by four aza bridges. The pentagons stand as far out as
+// makes each bridge bisect the outer angle at its carbons, so every bond is of unit length.
+Seed phthalocyanine() {
+    SkeletonBuilder s("phthalocyanine", RedrawTemplateKind::Bridged);
+    // Per isoindole k: N, C-alpha, C-beta, C-beta, C-alpha, then the four benzo atoms; then the bridges.
+    for (int k = 0; k < 4; ++k) {
+        const int a = 9 * k + 1;
+        s.ring(a, a + 4).path({a + 2, a + 5, a + 6, a + 7, a + 8, a + 3});
+        s.path({a + 4, 37 + k, 9 * ((k + 1) % 4) + 2});
+    }
+    Seed seed = s.done();
+    seed.placed.assign(seed.atoms + 1, {});
+    const double rho = 0.5 / std::sin(std::numbers::pi / 5), h = std::numbers::sqrt3 / 2;
+    auto turned = [](PlaneVector v, double angle) {
+        return PlaneVector{v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)};
+    };
+    auto place = [&](double radius) {
+        for (int k = 0; k < 4; ++k) {
+            const double angle = k * std::numbers::pi / 2;
+            const PlaneVector centre = turned({radius, 0}, angle), out = turned({1, 0}, angle);
+            const int a = 9 * k + 1;
+            int i = 0;
+            for (double degrees : {180.0, -108.0, -36.0, 36.0, 108.0})
+                seed.placed[a + i++] = centre + turned({rho * std::cos(degrees * std::numbers::pi / 180),
+                                                        rho * std::sin(degrees * std::numbers::pi / 180)}, angle);
+            const PlaneVector b1 = seed.placed[a + 2], b2 = seed.placed[a + 3], along = (b2 - b1) * 0.5;
+            seed.placed[a + 5] = b1 + out * h - along;
+            seed.placed[a + 6] = seed.placed[a + 5] + out * h + along;
+            seed.placed[a + 8] = b2 + out * h + along;
+            seed.placed[a + 7] = seed.placed[a + 8] + out * h - along;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const PlaneVector from = seed.placed[9 * k + 5], to = seed.placed[9 * ((k + 1) % 4) + 2];
+            const PlaneVector middle = (from + to) * 0.5;
+            const double half = core::length(to - from) / 2;
+            seed.placed[37 + k] = middle + core::unit(middle) * std::sqrt(std::max(0.0, 1 - half * half));
+        }
+    };
+    // The radius at which the bridge leaves each alpha carbon at equal angles to its two ring bonds.
+    double best = 0, kept = 1e9;
+    for (int step = 150; step <= 400; ++step) {
+        place(step / 100.0);
+        const PlaneVector alpha = seed.placed[5], bridge = core::unit(seed.placed[37] - alpha);
+        const double skew = std::fabs(core::dot(bridge, core::unit(seed.placed[1] - alpha)) -
+                                      core::dot(bridge, core::unit(seed.placed[4] - alpha)));
+        if (skew < kept) kept = skew, best = step / 100.0;
+    }
+    place(best);
+    seed.drawings = 1;
+    seed.relax = false;
     return seed;
 }
 
@@ -265,7 +417,11 @@ std::vector<Seed> seeds() {
         {"cytisine", "O=C1C=CC=C2N1CC3CNCC2C3"},
         {"tricyclo[3.2.1.0(2,4)]octane", "C1CC2CC1C3CC23"},
     };
-    for (const auto& [name, smiles] : small) out.push_back(fromSmiles(name, K::Bridged, smiles));
+    for (const auto& [name, smiles] : small) {
+        // Tried before the flat drawing, which can keep neither its bonds even nor every CH2 bent.
+        if (std::string_view(name) == "adamantane") out.push_back(adamantaneInPerspective());
+        out.push_back(fromSmiles(name, K::Bridged, smiles));
+    }
     out.push_back(cubeInPerspective());
     const std::pair<const char*, const char*> large[] = {
         {"9,10-methanoanthracene", "C1C2C3=CC=CC=C3C1C4=CC=CC=C24"},
@@ -296,7 +452,14 @@ std::vector<Seed> seeds() {
         {"cryptand[2.2.1]", "N12CCOCCOCCN(CCOCCOCC1)CCOCC2"},
         {"cryptand[2.2.2]", "N12CCOCCOCCN(CCOCCOCC1)CCOCCOCC2"},
     };
-    for (const auto& [name, smiles] : large) out.push_back(fromSmiles(name, K::Bridged, smiles));
+    for (const auto& [name, smiles] : large) {
+        if (std::string_view(name) == "triamantane") out.push_back(diamantane());
+        out.push_back(fromSmiles(name, K::Bridged, smiles));
+        // Its SMILES is morphine's: the nitrogen, C3 and C6 carry the methyl and the hydroxyls.
+        if (std::string_view(name) == "4,5-epoxymorphinan") out.back().substituted = {1, 11, 16};
+        if (std::string_view(name) == "9,10-ethanoanthracene") out.push_back(triptycene());
+        if (std::string_view(name) == "porphine") out.push_back(phthalocyanine());
+    }
     for (int n : {2, 3, 4}) out.push_back(paracyclophane(n));
     for (int n : {12, 14, 15, 16, 17, 18, 24}) out.push_back(macrocycle(n));
     out.push_back(fullerene());
@@ -520,7 +683,8 @@ Drawing judge(const Seed& seed, const std::vector<PlaneVector>& at, RedrawTempla
     core::TListar listed;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const PlaneVector free = geometry::FreeDirection(static_cast<std::int32_t>(a), mol);
-        if (mol.atoms().GetNB(a) >= 2 && core::length(free) == 0.0) {
+        const bool substituted = std::find(seed.substituted.begin(), seed.substituted.end(), static_cast<int>(a)) != seed.substituted.end();
+        if (mol.atoms().GetNB(a) >= 2 && core::length(free) == 0.0 && !substituted) {
             listed.ReDim(listed.MaxIndex() + 1);
             listed.PutData(listed.MaxIndex(), static_cast<std::uint16_t>(a));
         }
@@ -656,7 +820,7 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
     std::vector<Drawing> all;
     for (const auto& start : starts) {
         const std::vector<PlaneVector> relaxed =
-            seed.kind == RedrawTemplateKind::Macrocycle ? start : relaxDrawing(seed, start, kRelaxSteps);
+            seed.kind == RedrawTemplateKind::Macrocycle || !seed.relax ? start : relaxDrawing(seed, start, kRelaxSteps);
         all.push_back(judge(seed, relaxed, seed.kind));
         // A bridged system whose bonds this ring outside cannot keep equal may still be drawn as a cage.
         if (seed.kind == RedrawTemplateKind::Bridged && !all.back().problems.empty())

@@ -275,13 +275,13 @@ TEST_F(StructureWindowTest, RedrawGivesAScrambledDrawingEvenBonds) {
     EXPECT_FALSE(window->IsModified());
 }
 
-// Re&draw lays a cage out from its template: the rule layout alone draws adamantane with crossing
-// bonds.
-TEST_F(StructureWindowTest, RedrawDrawsACageWithoutCrossings) {
+// Re&draw lays a cage out from its template: adamantane as textbooks draw it, with the one crossing
+// of that drawing, where the rule layout alone crosses more bonds.
+TEST_F(StructureWindowTest, RedrawDrawsACageFromItsTemplate) {
     geometry::TDrawMolecule adamantane;
     ASSERT_TRUE(exchange::ReadSmiles("C1C2CC3CC1CC(C2)C3", adamantane, false));
     adamantane.RedrawMolecule();
-    ASSERT_GT(geometry::CountCrossings(adamantane, false, 0), 0);
+    ASSERT_GT(geometry::CountCrossings(adamantane, false, 0), 1);
     auto window = std::make_unique<TStructureWindow>();
     window->resize(400, 300);
     window->ReadMolecule(&adamantane);
@@ -289,7 +289,7 @@ TEST_F(StructureWindowTest, RedrawDrawsACageWithoutCrossings) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     item(*window, "Re&draw")->trigger();
     window->Document().molecule().DefineConn();
-    EXPECT_EQ(geometry::CountCrossings(window->Document().molecule(), false, 0), 0);
+    EXPECT_EQ(geometry::CountCrossings(window->Document().molecule(), false, 0), 1);
     platform::qt::testing::screenshot(*window, "structure_window_redrawn_adamantane");
 }
 

@@ -7,6 +7,7 @@
 
 #include "exchange/smiles_reader.h"
 #include "geometry/layout_helpers.h"
+#include "geometry/redraw_templates.h"
 #include "platform/errors.h"
 
 namespace geometry {
@@ -38,7 +39,6 @@ TEST(FineRedraw, PolycyclesComeOutWithoutCrossingsAndKeepTheirStereo) {
         const char* smiles;
     };
     const Case cases[] = {
-        {"adamantane", "C1C2CC3CC1CC(C2)C3"},
         {"cubane", "C12C3C4C1C5C2C3C45"},
         {"camphor", "C[C@@]12CC[C@@H](C1(C)C)CC2=O"},
         {"testosterone", "C[C@]12CC[C@H]3[C@@H](CCC4=CC(=O)CC[C@]34C)[C@@H]1CC[C@@H]2O"},
@@ -220,6 +220,10 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"a spiro bis-ring", "CC1CCC2(CC1)CCC(C)CC2", "QSWPISOHYNDTGI-UHFFFAOYSA-N"},
         {"[2.2.2]cryptand, a bridge across a macrocycle", "C1COCCOCCN2CCOCCOCCN1CCOCCOCC2", "AUFVJZSDSXXFOI-UHFFFAOYSA-N"},
         {"morphinan", "C1CCC23CCNC(C2C1)CC4=CC=CC=C34", "INAXVFBXDYWQFN-UHFFFAOYSA-N", kCage},
+        // The N-methyl and both hydroxyls find room on the epoxymorphinan drawing.
+        {"morphine", "CN1CC[C@]23c4c5ccc(O)c4O[C@H]2[C@@H](O)C=C[C@H]3[C@H]1C5", "BQJCRHHNABKAKU-KBQPJGBKSA-N", kCage},
+        {"brucine", "COc1cc2c(cc1OC)N1C(=O)C[C@H]3OCC=C4CN5CC[C@]62[C@@H]5C[C@@H]4[C@@H]3[C@@H]16",
+         "RRKTZKIUPZVBMF-WGTFHQENSA-N"},
         {"tropane", "CN1C2CCC1CCC2", "XLRPYZSEQKXZAA-UHFFFAOYSA-N", kCage},
         {"iron tris(acetylacetonate), E ligands", "CC(=O)/C=C(/C)O[Fe](O/C(C)=C/C(C)=O)O/C(C)=C/C(C)=O",
          "AQBLLJNPHDIAPN-AMLHQIMMSA-K"},
@@ -282,7 +286,6 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         {"9-methylbicyclo[3.3.1]nonane", "CC1C2CCCC1CCC2", "BGVTWYSBELJEEE-UHFFFAOYSA-N"},
         {"bicyclo[2.2.2]octylmethanol", "OCC12CCC(CC1)CC2", "HNFOXZBCUXJBJM-UHFFFAOYSA-N"},
         {"quinuclidin-3-ol", "OC1CN2CCC1CC2", "IVLICPVPXWEGCA-UHFFFAOYSA-N"},
-        {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N"},
         {"twistane", "C1CC2CC3CCC2CC13", "AEVSQVUUXPSWPL-UHFFFAOYSA-N"},
         {"1,4-dimethylcubane", "CC12C3C4C1C5C2C3C45C", "VXKZGIBYDXIQRO-UHFFFAOYSA-N", true, 2},
         {"cubane-1,4-dicarboxylic acid", "OC(=O)C12C3C4C1C5C2C3C45C(=O)O", "JFKXMJUMOJJTCQ-UHFFFAOYSA-N", true, 2},
@@ -312,6 +315,52 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
             expectCleanDrawing(mol, 0.1);
         }
         EXPECT_EQ(MoleculeToInChIKey(mol, false).substr(0, std::string(c.key).size()), c.key);
+    }
+}
+
+// Cages as chemists draw them: adamantane (substituted or not), diamantane and triptycene in
+// perspective, with the crossings of their drawings and no more; phthalocyanine flat, the benzo rings
+// outside the macrocycle, every bond of one length. Nothing crowded and the compound unchanged, its
+// stereocentres included.
+TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+        std::int32_t crossings;
+        double shortest = kCageBondShortest, longest = kCageBondLongest;
+    };
+    const Case cases[] = {
+        {"adamantane", "C1C2CC3CC1CC(C2)C3", "ORILYTVJVMAKLC-UHFFFAOYSA-N", 1},
+        {"1-adamantanol", "OC12CC3CC(CC(C3)C1)C2", "VLLNJDMHDJRNFK-UHFFFAOYSA-N", 1},
+        {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N", 1},
+        {"memantine", "CC12CC3CC(C)(C1)CC(N)(C3)C2", "BUGYDGFZZOZRHP-UHFFFAOYSA-N", 1},
+        {"1,3-adamantanediol", "OC12CC3CC(C1)CC(O)(C3)C2", "MOLCWHCSXCKHAP-UHFFFAOYSA-N", 1},
+        {"rimantadine, one enantiomer", "C[C@@H](N)C12CC3CC(CC(C3)C1)C2", "UBCHPRBFMUDMNC-AAWJQDODSA-N", 1},
+        {"vildagliptin", "N#C[C@@H]1CCCN1C(=O)CNC12CC3CC(CC(O)(C3)C1)C2", "SYOKIDBDQMKNDQ-XWTIBIIYSA-N", 1},
+        {"diamantane", "C1C2CC3C4CC5CC(C14)C(C2)C3C5", "ZICQBHNGXDOVJF-UHFFFAOYSA-N", 2},
+        {"triptycene", "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21", "NGDCLPXRKSWRPY-UHFFFAOYSA-N", 1},
+        {"phthalocyanine", "c1ccc2c(c1)c1nc2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)c1ccccc31)c1ccccc21",
+         "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", 0, 0.9, 1.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "as read" : "laid out again");
+            if (pass == 1) FineRedrawMolecule(mol);
+            mol.DefineConn();
+            EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
+            const double mean = mol.AverageBondLength();
+            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+                EXPECT_GE(mol.BondLength(b) / mean, c.shortest) << "bond " << b;
+                EXPECT_LE(mol.BondLength(b) / mean, c.longest) << "bond " << b;
+            }
+            expectCleanDrawing(mol, std::max(1 - c.shortest, c.longest - 1));
+            EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
+        }
     }
 }
 

@@ -250,7 +250,8 @@ DrawingFaults faultsOf(const Json& record) {
 }
 
 // Each kind of structure the layout meets, read from SMILES and laid out: none of them has to be
-// drawn with a crossing (the cages and C60 included, whose templates draw them flat).
+// drawn with a crossing (cubane and C60 included, whose templates draw them flat) but adamantane,
+// drawn as textbooks draw it, with the one crossing of that perspective.
 TEST(Molinspect, LayoutDrawsEveryKindOfStructureWithoutCrossings) {
     const char* const rows[] = {
         "CC(C)CC(C(=O)OCC)C(CC(C)C)OC(C)=O branched_chain",
@@ -280,7 +281,7 @@ TEST(Molinspect, LayoutDrawsEveryKindOfStructureWithoutCrossings) {
         ASSERT_TRUE(record.has("atoms")) << out.str();
         SCOPED_TRACE(record["name"].text());
         const DrawingFaults faults = faultsOf(record);
-        EXPECT_EQ(faults.crossings, 0);
+        EXPECT_EQ(faults.crossings, record["name"].text() == "adamantane" ? 1 : 0);
         EXPECT_EQ(faults.stackedAtoms, 0);
     }
 }

@@ -1,9 +1,11 @@
 // Reading one SD file of aromatic molecules drawn with Kekule bonds and the same file drawn with
 // aromatic bonds (type 4), each record completed with its formula. The aromatic file pays for the
 // Kekule structure that its hydrogen counts are taken from; it should stay within 1.5 times the
-// Kekule one.
+// Kekule one. AROMATIC_SD_PAIR=PREFIX reads PREFIX_kekule.sdf and PREFIX_aromatic.sdf once each
+// instead (a large set of real structures written both ways, kept outside the repository).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,11 +18,13 @@ namespace {
 constexpr int kCopies = 100;
 
 std::string repeatedFile(const char* name) {
-    std::ifstream in(std::string(BENCH_DATA) + "/" + name, std::ios::binary);
+    const char* pair = std::getenv("AROMATIC_SD_PAIR");
+    const std::string suffix = std::string(name).substr(std::string(name).find_last_of('_'));
+    std::ifstream in(pair != nullptr ? pair + suffix : std::string(BENCH_DATA) + "/" + name, std::ios::binary);
     std::ostringstream once;
     once << in.rdbuf();
     std::string text;
-    for (int k = 0; k < kCopies; ++k) text += once.str();
+    for (int k = 0; k < (pair != nullptr ? 1 : kCopies); ++k) text += once.str();
     return text;
 }
 

@@ -19,15 +19,23 @@ constexpr std::size_t kFewRingSystems = 4;
 
 bool plainFiveRing(int ringValue) { return !inAromaticRing(ringValue) && smallestRingBonds(ringValue) == 5; }
 
+// Kept per thread and reused, so that reading a file of aromatic records does not allocate its
+// work arrays anew for each record.
 class AromaticAssignment {
 public:
-    explicit AromaticAssignment(TSimpleMolecule& mol) : mol_(mol), n_(mol.nAtoms()), m_(mol.nBonds()) {
+    bool run(TSimpleMolecule& mol) {
+        mol_ = &mol;
+        n_ = mol.nAtoms();
+        m_ = mol.nBonds();
         types_.resize(m_ + 1);
         for (std::uint32_t b = 1; b <= m_; ++b) types_[b] = mol.bonds().GetBondType(b);
+        // The bond table once, flat: the passes below ask for an atom's bonds many times.
         mol.DefineBondConnection(bk_);
-    }
-
-    bool run() {
+        bondFrom_.assign(n_ + 2, 0);
+        for (std::uint32_t a = 1; a <= n_; ++a) bondFrom_[a + 1] = bondFrom_[a] + bk_.GetNB(a);
+        bondList_.resize(bondFrom_[n_ + 1]);
+        for (std::uint32_t a = 1; a <= n_; ++a)
+            for (int k = 1; k <= bk_.GetNB(a); ++k) bondList_[bondFrom_[a] + static_cast<std::uint32_t>(k) - 1] = bk_.GetBN(a, k);
         heteroatomPrePass();
         buildArrays();
         saturate();
@@ -38,33 +46,40 @@ public:
 
 private:
     std::uint32_t otherEnd(std::uint32_t b, std::uint32_t a) const {
-        const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1);
-        return a1 == a ? mol_.bonds().GetAtomNumber(b, 2) : a1;
+        const std::uint32_t a1 = mol_->bonds().GetAtomNumber(b, 1);
+        return a1 == a ? mol_->bonds().GetAtomNumber(b, 2) : a1;
     }
-    std::vector<std::uint32_t> bondsOf(std::uint32_t a) const {
-        std::vector<std::uint32_t> out;
-        for (int k = 1; k <= bk_.GetNB(a); ++k) out.push_back(bk_.GetBN(a, k));
-        return out;
+    std::span<const std::uint32_t> bondsOf(std::uint32_t a) const {
+        return {bondList_.data() + bondFrom_[a], bondFrom_[a + 1] - bondFrom_[a]};
     }
-    std::vector<std::uint32_t> aromaticBondsOf(std::uint32_t a) const {
-        std::vector<std::uint32_t> out;
+    // The bonds of an atom still drawn aromatic, in bond order.
+    struct AromaticBonds {
+        std::array<std::uint32_t, kMaxAtomNeighbours> bond{};
+        std::size_t count = 0;
+        std::size_t size() const { return count; }
+        std::uint32_t operator[](std::size_t k) const { return bond[k]; }
+        const std::uint32_t* begin() const { return bond.data(); }
+        const std::uint32_t* end() const { return bond.data() + count; }
+    };
+    AromaticBonds aromaticBondsOf(std::uint32_t a) const {
+        AromaticBonds out;
         for (std::uint32_t b : bondsOf(a))
-            if (types_[b] == kAromaticBond) out.push_back(b);
+            if (types_[b] == kAromaticBond) out.bond[out.count++] = b;
         return out;
     }
 
     // Furan- and thiophene-like rings are settled from the heteroatom outwards (not pyrylium's [o+],
     // whose ring alternates through it), and a nitrogen with three bonds keeps only single ones.
     void heteroatomPrePass() {
-        const TAtomArray& atoms = mol_.atoms();
+        const TAtomArray& atoms = mol_->atoms();
         for (std::uint32_t a = 1; a <= n_; ++a) {
             const int code = atoms.GetPeriodicPosition(a);
             const int nb = atoms.GetNB(a);
             if ((code == kOxygen || code == kSulfur) && nb == 2 && atoms.GetCharge(a) == 0) {
                 if (aromaticBondsOf(a).size() == 1)
                     for (std::uint32_t b : bondsOf(a))
-                        if (types_[b] == kSingleBond && plainFiveRing(mol_.bonds().GetCyclic(b))) types_[b] = kAromaticBond;
-                const std::vector<std::uint32_t> aromatic = aromaticBondsOf(a);
+                        if (types_[b] == kSingleBond && plainFiveRing(mol_->bonds().GetCyclic(b))) types_[b] = kAromaticBond;
+                const AromaticBonds aromatic = aromaticBondsOf(a);
                 if (aromatic.size() != 2) continue;
                 for (std::uint32_t b : aromatic) types_[b] = kSingleBond;
                 walkFrom({otherEnd(aromatic[0], a), otherEnd(aromatic[1], a)});
@@ -77,8 +92,8 @@ private:
     // A furan-like oxygen or sulfur takes no double bond (a 1,2-dithiol-3-one's second sulfur is
     // settled in its own turn).
     bool roomForDouble(std::uint32_t atom) const {
-        const int code = mol_.atoms().GetPeriodicPosition(atom);
-        if ((code == kOxygen || code == kSulfur) && mol_.atoms().GetNB(atom) == 2 && mol_.atoms().GetCharge(atom) == 0)
+        const int code = mol_->atoms().GetPeriodicPosition(atom);
+        if ((code == kOxygen || code == kSulfur) && mol_->atoms().GetNB(atom) == 2 && mol_->atoms().GetCharge(atom) == 0)
             return false;
         const int most = TAtomArray::MaxValencyOfAtom(code);
         int used = 0;
@@ -98,7 +113,7 @@ private:
         while (!sides[0].stopped || !sides[1].stopped) {
             for (Side& side : sides) {
                 if (side.stopped) continue;
-                const std::vector<std::uint32_t> aromatic = aromaticBondsOf(side.atom);
+                const AromaticBonds aromatic = aromaticBondsOf(side.atom);
                 if (aromatic.size() != 1) {
                     side.stopped = true;
                     continue;
@@ -124,8 +139,8 @@ private:
         open_.assign(n_, 0);
         fixedSum_.assign(n_, 0);
         for (std::uint32_t b = 1; b <= m_; ++b) {
-            first_[b - 1] = mol_.bonds().GetAtomNumber(b, 1) - 1;
-            second_[b - 1] = mol_.bonds().GetAtomNumber(b, 2) - 1;
+            first_[b - 1] = mol_->bonds().GetAtomNumber(b, 1) - 1;
+            second_[b - 1] = mol_->bonds().GetAtomNumber(b, 2) - 1;
             order_[b - 1] = fixedOrder(types_[b]);
             fixed_[b - 1] = order_[b - 1];
             for (int end : {first_[b - 1], second_[b - 1]}) {
@@ -137,12 +152,17 @@ private:
 
     // An atom whose open bonds are all its valence leaves can only have single ones.
     void saturate() {
-        const TAtomArray& atoms = mol_.atoms();
+        const TAtomArray& atoms = mol_->atoms();
+        std::vector<int>& valence = scratchAtoms_;
+        valence.assign(n_ + 1, 0);
+        for (std::uint32_t a = 1; a <= n_; ++a) {
+            const TSingleAtom atom = atoms.GetData(a);
+            valence[a] = TAtomArray::ValencyOfAtom(atom.NA) + std::abs(atom.NC) + radicalOf(atom);
+        }
         for (bool changed = true; changed;) {
             changed = false;
             for (std::uint32_t a = 1; a <= n_; ++a) {
-                const TSingleAtom atom = atoms.GetData(a);
-                const int v = TAtomArray::ValencyOfAtom(atom.NA) + std::abs(atom.NC) + radicalOf(atom);
+                const int v = valence[a];
                 const int i = static_cast<int>(a - 1);
                 if (open_[i] == 0 || open_[i] != v - fixedSum_[i]) continue;
                 for (std::uint32_t bond : bondsOf(a)) {
@@ -162,11 +182,13 @@ private:
     }
 
     void targetsAndCandidates() {
-        const TAtomArray& atoms = mol_.atoms();
+        const TAtomArray& atoms = mol_->atoms();
         target_.assign(n_, 0);
         maxValence_.assign(n_, 0);
         hydrogenRank_.assign(n_, 0);
-        std::vector<std::uint32_t> inFiveRing, others;
+        std::vector<std::uint32_t>& inFiveRing = inFiveRing_;
+        inFiveRing.clear();
+        candidates_.clear();
         for (std::uint32_t a = 1; a <= n_; ++a) {
             const TSingleAtom atom = atoms.GetData(a);
             const int i = static_cast<int>(a - 1);
@@ -205,12 +227,11 @@ private:
                 // those come last, so that the first attempts give it to them.
                 bool fiveRing = false;
                 for (std::uint32_t b : bondsOf(a))
-                    fiveRing = fiveRing || smallestRingBonds(mol_.bonds().GetCyclic(b)) == 5;
-                (fiveRing ? inFiveRing : others).push_back(a);
+                    fiveRing = fiveRing || smallestRingBonds(mol_->bonds().GetCyclic(b)) == 5;
+                (fiveRing ? inFiveRing : candidates_).push_back(a);
                 hydrogenRank_[i] = fiveRing ? 2 : 1;
             }
         }
-        candidates_ = others;
         candidates_.insert(candidates_.end(), inFiveRing.begin(), inFiveRing.end());
     }
 
@@ -226,32 +247,39 @@ private:
         if (!chosen) return false;
         for (std::uint32_t b = 1; b <= m_; ++b) {
             const int type = fixed_[b - 1] != 0 ? types_[b] : (*chosen)[b - 1];
-            mol_.bonds().SetBondType(b, type);
+            mol_->bonds().SetBondType(b, type);
         }
         return true;
     }
 
     // The attempts run over the whole arrays: the reference the ring systems must agree with, and
     // the way taken where they cannot tell.
-    std::optional<std::vector<std::int32_t>> attemptWhole() const {
-        const TAtomArray& atoms = mol_.atoms();
+    std::optional<std::vector<std::int32_t>> attemptWhole() {
+        const TAtomArray& atoms = mol_->atoms();
         std::optional<std::vector<std::int32_t>> firstComplete, firstShort;
+        // What KekulizeBonds would do in each attempt, with the bonds listed once for all of them.
+        std::vector<AtomBonds>& atomBonds = atomBonds_;
+        if (!listBonds(n_, first_, second_, m_, atomBonds)) return std::nullopt;
+        std::vector<std::int32_t>& target = attemptTarget_;
+        std::vector<std::int32_t>& order = attemptOrder_;
+        std::vector<std::uint8_t>& keepsHydrogen = keepsHydrogen_;
         for (std::size_t k = 0; k <= candidates_.size(); ++k) {
-            std::vector<std::int32_t> target = target_;
-            std::vector<std::uint8_t> keepsHydrogen(n_, 0);
+            target = target_;
+            keepsHydrogen.assign(n_, 0);
             for (std::size_t c = candidates_.size() - k; c < candidates_.size(); ++c) {
                 const int i = static_cast<int>(candidates_[c] - 1);
                 keepsHydrogen[static_cast<std::size_t>(i)] = 1;
                 if (atoms.GetNB(candidates_[c]) < target[i]) --target[i];
             }
-            std::vector<std::int32_t> order = order_;
-            if (KekulizeBonds(target, maxValence_, first_, second_, order) != kKekuleAssigned) continue;
+            order = order_;
+            for (std::size_t a = 0; a < n_; ++a) checkBondCount(atomBonds[a].count, a, target[a]);
+            if (kekulizeListed(target, maxValence_, first_, second_, order, atomBonds).code != kKekuleAssigned) continue;
             closeGaps(target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen);
             if (complete(order, target)) {
                 if (aromaticSextets(order, keepsHydrogen)) return order;
-                if (!firstComplete) firstComplete = std::move(order);
+                if (!firstComplete) firstComplete = order;
             } else if (!firstShort) {
-                firstShort = std::move(order);
+                firstShort = order;
             }
         }
         return firstComplete ? firstComplete : firstShort;
@@ -262,11 +290,13 @@ private:
     // hydrogen or a negative charge instead, two per heteroatom beside it whose bonds are single.
     // A porphyrin can reach every valence with no NH at all, as a 24-electron macrocycle of
     // another compound; its two NH give the 26 electrons of the real one.
-    bool aromaticSextets(const std::vector<std::int32_t>& order, const std::vector<std::uint8_t>& keepsHydrogen) const {
-        std::vector<std::uint8_t> doubled(n_, 0);
+    bool aromaticSextets(const std::vector<std::int32_t>& order, const std::vector<std::uint8_t>& keepsHydrogen) {
+        std::vector<std::uint8_t>& doubled = doubled_;
+        doubled.assign(n_, 0);
         for (std::uint32_t b = 0; b < m_; ++b)
             if (fixed_[b] == 0 && order[b] == 2) doubled[first_[b]] = doubled[second_[b]] = 1;
-        std::vector<int> electrons = lonePairsBeside_;
+        std::vector<int>& electrons = scratchAtoms_;
+        electrons = lonePairsBeside_;
         for (std::uint32_t a = 0; a < n_; ++a)
             if (systemOf_[a] >= 0) electrons[systemOf_[a]] += piElectrons(a, doubled[a] != 0, keepsHydrogen[a] != 0);
         for (std::size_t system = 0; system < electrons.size(); ++system)
@@ -276,7 +306,7 @@ private:
 
     int piElectrons(std::uint32_t atom, bool doubled, bool keepsHydrogen) const {
         if (doubled) return 1;
-        return keepsHydrogen || mol_.atoms().GetCharge(atom + 1) < 0 ? 2 : 0;
+        return keepsHydrogen || mol_->atoms().GetCharge(atom + 1) < 0 ? 2 : 0;
     }
 
     // The ring systems: atoms joined by open bonds, numbered from the lowest atom. Beside them,
@@ -284,13 +314,17 @@ private:
     void findRingSystems() {
         systemOf_.assign(n_, -1);
         // Every bond of the arrays at each atom, in bond order, in one block.
-        std::vector<std::uint32_t> from(n_ + 1, 0), bonds(2 * std::size_t{m_});
+        std::vector<std::uint32_t>& from = systemFrom_;
+        std::vector<std::uint32_t>& bonds = systemBonds_;
+        from.assign(n_ + 1, 0);
+        bonds.resize(2 * std::size_t{m_});
         for (std::uint32_t b = 0; b < m_; ++b) {
             ++from[first_[b] + 1];
             ++from[second_[b] + 1];
         }
         for (std::uint32_t a = 0; a < n_; ++a) from[a + 1] += from[a];
-        std::vector<std::uint32_t> filled(from.begin(), from.end() - 1);
+        std::vector<std::uint32_t>& filled = queue_;
+        filled.assign(from.begin(), from.end() - 1);
         for (std::uint32_t b = 0; b < m_; ++b) {
             bonds[filled[first_[b]]++] = b;
             bonds[filled[second_[b]]++] = b;
@@ -298,7 +332,7 @@ private:
         const auto bondCount = [&](std::uint32_t a) { return static_cast<int>(from[a + 1] - from[a]); };
         const auto bondAt = [&](std::uint32_t a, int k) { return bonds[from[a] + static_cast<std::uint32_t>(k) - 1]; };
         int count = 0;
-        std::vector<std::uint32_t> queue;
+        std::vector<std::uint32_t>& queue = queue_;
         for (std::uint32_t start = 0; start < n_; ++start) {
             if (systemOf_[start] >= 0) continue;
             bool open = false;
@@ -322,7 +356,7 @@ private:
         hasFiveRingCandidate_.assign(static_cast<std::size_t>(count), 0);
         for (std::uint32_t a = 0; a < n_; ++a)
             if (systemOf_[a] >= 0 && hydrogenRank_[a] == 2) hasFiveRingCandidate_[systemOf_[a]] = 1;
-        const TAtomArray& atoms = mol_.atoms();
+        const TAtomArray& atoms = mol_->atoms();
         for (std::uint32_t a = 0; a < n_; ++a) {
             if (systemOf_[a] >= 0) continue;
             const int code = atoms.GetPeriodicPosition(a + 1);
@@ -330,7 +364,7 @@ private:
             int drawnAromatic = 0, system = -1;
             for (int k = 1; k <= bondCount(a); ++k) {
                 const std::uint32_t b = bondAt(a, k);
-                if (mol_.bonds().GetBondType(b + 1) != kAromaticBond) continue;
+                if (mol_->bonds().GetBondType(b + 1) != kAromaticBond) continue;
                 ++drawnAromatic;
                 const std::int32_t other = first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b];
                 if (system < 0) system = systemOf_[other];
@@ -363,7 +397,7 @@ private:
     // above its target fails it once any walk ran. False when a forced pass stopped early, which
     // would have cut the others short as well: attemptWhole decides then.
     bool attemptByRingSystem(std::optional<std::vector<std::int32_t>>& chosen) const {
-        const TAtomArray& atoms = mol_.atoms();
+        const TAtomArray& atoms = mol_->atoms();
         std::vector<AtomBonds> atomBonds;
         if (!listBonds(n_, first_, second_, m_, atomBonds)) return true;  // no attempt could run
         std::vector<RingSystem> systems;
@@ -487,8 +521,9 @@ private:
         }
     }
 
-    bool complete(const std::vector<std::int32_t>& order, const std::vector<std::int32_t>& target) const {
-        std::vector<std::int32_t> sum(n_, 0);
+    bool complete(const std::vector<std::int32_t>& order, const std::vector<std::int32_t>& target) {
+        std::vector<std::int32_t>& sum = sum_;
+        sum.assign(n_, 0);
         for (std::uint32_t b = 0; b < m_; ++b) {
             sum[first_[b]] += order[b];
             sum[second_[b]] += order[b];
@@ -517,9 +552,10 @@ private:
         return sum == target;
     }
 
-    TSimpleMolecule& mol_;
-    std::uint32_t n_, m_;
+    TSimpleMolecule* mol_ = nullptr;
+    std::uint32_t n_ = 0, m_ = 0;
     TBondConnection bk_;
+    std::vector<std::uint32_t> bondFrom_, bondList_;  // the bonds of atom a: bondList_[bondFrom_[a] .. bondFrom_[a + 1])
     std::vector<std::uint8_t> types_;  // bond types as the passes leave them, by bond number
     std::vector<std::int32_t> first_, second_, order_, fixed_;  // per bond, from 0
     std::vector<std::int32_t> open_, fixedSum_, target_, maxValence_;  // per atom, from 0
@@ -528,11 +564,20 @@ private:
     std::vector<std::int32_t> systemOf_;      // per atom from 0: its ring system, -1 none
     std::vector<int> lonePairsBeside_;        // per ring system: electrons of the heteroatoms beside it
     std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
+    // Work arrays of single passes, kept for their room.
+    std::vector<int> scratchAtoms_;
+    std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;
+    std::vector<AtomBonds> atomBonds_;
+    std::vector<std::int32_t> attemptTarget_, attemptOrder_, sum_;
+    std::vector<std::uint8_t> keepsHydrogen_, doubled_;
 };
 
 }  // namespace
 
-bool assignAromaticBonds(TSimpleMolecule& mol) { return AromaticAssignment(mol).run(); }
+bool assignAromaticBonds(TSimpleMolecule& mol) {
+    thread_local AromaticAssignment assignment;
+    return assignment.run(mol);
+}
 
 }  // namespace core::kekule
 

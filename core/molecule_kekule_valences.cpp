@@ -21,22 +21,41 @@ namespace {
 class GapCloser {
 public:
     // hydrogenRank per atom: 0 may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring.
-    // keepsHydrogen marks the atoms whose target already counts a kept hydrogen.
-    GapCloser(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
-              std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
-              std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen)
-        : target_(target), first_(first), second_(second), order_(order), rank_(hydrogenRank),
-          keeps_(keepsHydrogen), open_(target.size()), sum_(target.size(), 0), seen_(target.size(), 0),
-          cameBy_(target.size()), cameFrom_(target.size()) {
+    // keepsHydrogen marks the atoms whose target already counts a kept hydrogen. The closer is kept
+    // per thread and reused, so its work arrays are allocated once.
+    void reset(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
+               std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
+               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen) {
+        target_ = target;
+        first_ = first;
+        second_ = second;
+        order_ = order;
+        rank_ = hydrogenRank;
+        keeps_ = &keepsHydrogen;
+        const std::size_t n = target.size();
+        openFrom_.assign(n + 1, 0);
+        sum_.assign(n, 0);
+        seen_.assign(n, 0);
+        cameBy_.resize(n);
+        cameFrom_.resize(n);
+        stamp_ = 0;
         for (std::size_t b = 0; b < order.size(); ++b) {
             const auto a1 = static_cast<std::size_t>(first[b]), a2 = static_cast<std::size_t>(second[b]);
             sum_[a1] += order[b];
             sum_[a2] += order[b];
             if (fixed[b] == 0) {
-                open_[a1].push_back(b);
-                open_[a2].push_back(b);
+                ++openFrom_[a1 + 1];
+                ++openFrom_[a2 + 1];
             }
         }
+        for (std::size_t a = 0; a < n; ++a) openFrom_[a + 1] += openFrom_[a];
+        openBonds_.resize(openFrom_.back());
+        filled_.assign(openFrom_.begin(), openFrom_.end() - 1);
+        for (std::size_t b = 0; b < order.size(); ++b)
+            if (fixed[b] == 0) {
+                openBonds_[filled_[static_cast<std::size_t>(first[b])]++] = b;
+                openBonds_[filled_[static_cast<std::size_t>(second[b])]++] = b;
+            }
     }
 
     void run() {
@@ -74,9 +93,12 @@ private:
         return static_cast<std::size_t>(first_[b]) == a ? static_cast<std::size_t>(second_[b])
                                                         : static_cast<std::size_t>(first_[b]);
     }
-    bool mayKeepHydrogen(std::size_t a) const { return rank_[a] != 0 && !keeps_[a]; }
+    bool mayKeepHydrogen(std::size_t a) const { return rank_[a] != 0 && !(*keeps_)[a]; }
+    std::span<const std::size_t> open(std::size_t a) const {
+        return {openBonds_.data() + openFrom_[a], openFrom_[a + 1] - openFrom_[a]};
+    }
     void keepHydrogen(std::size_t a) {
-        keeps_[a] = 1;
+        (*keeps_)[a] = 1;
         --target_[a];
     }
 
@@ -88,14 +110,14 @@ private:
         queue_.assign(1, u);
         for (std::size_t i = 0; i < queue_.size(); ++i) {
             const std::size_t a = queue_[i];
-            for (std::size_t b : open_[a]) {
+            for (std::size_t b : open(a)) {
                 const std::size_t w = other(b, a);
                 if (order_[b] != 1 || seen_[w] == stamp_) continue;
                 seen_[w] = stamp_;
                 cameBy_[w] = b;
                 cameFrom_[w] = a;
                 if (wanted == End::ShortAtom && sum_[w] < target_[w]) return w;
-                for (std::size_t b2 : open_[w]) {
+                for (std::size_t b2 : open(w)) {
                     const std::size_t x = other(b2, w);
                     if (order_[b2] != 2 || seen_[x] == stamp_) continue;
                     seen_[x] = stamp_;
@@ -131,8 +153,8 @@ private:
     std::span<const std::int32_t> first_, second_;
     std::span<std::int32_t> order_;
     std::span<const std::uint8_t> rank_;
-    std::vector<std::uint8_t>& keeps_;
-    std::vector<std::vector<std::size_t>> open_;  // open bonds of each atom
+    std::vector<std::uint8_t>* keeps_ = nullptr;
+    std::vector<std::size_t> openFrom_, openBonds_, filled_;  // the open bonds of atom a: openBonds_[openFrom_[a] .. openFrom_[a + 1])
     std::vector<std::int32_t> sum_;
     std::vector<std::uint32_t> seen_;
     std::vector<std::size_t> cameBy_, cameFrom_, queue_;
@@ -144,7 +166,9 @@ private:
 void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
                std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
                std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen) {
-    GapCloser(target, first, second, fixed, order, hydrogenRank, keepsHydrogen).run();
+    thread_local GapCloser closer;
+    closer.reset(target, first, second, fixed, order, hydrogenRank, keepsHydrogen);
+    closer.run();
 }
 
 bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
@@ -187,7 +211,9 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
     };
 
     // Forced orders: an atom with one open bond, or with as many open bonds as valence left.
-    std::vector<std::size_t> pass(n), next;
+    // Work lists kept per thread: this runs once or more for every aromatic record read.
+    thread_local std::vector<std::size_t> pass, next;
+    pass.resize(n);
     for (std::size_t a = 0; a < n; ++a) pass[a] = a;
     bool forcedDone = false;
     while (!pass.empty() && !forcedDone) {
@@ -233,9 +259,10 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
     auto room = [&](std::size_t a) { return targetValence[a] - orderSum(a); };
     std::ptrdiff_t before = openCount();
     std::size_t seedFrom = 0;
+    thread_local std::vector<std::pair<std::size_t, int>> walk, ahead;
     while (before > 0) {
         while (order[seedFrom] != 0) ++seedFrom;
-        std::vector<std::pair<std::size_t, int>> walk{{static_cast<std::size_t>(firstAtom[seedFrom]), 1}}, ahead;
+        walk.assign(1, {static_cast<std::size_t>(firstAtom[seedFrom]), 1});
         while (!walk.empty()) {
             ahead.clear();
             for (const auto& [a, reachedBy] : walk) {

@@ -64,8 +64,14 @@ public:
     // With clean lists, reachedFrom holds zeros and every search leaves it so, clearing only the
     // bonds it reached: a pass of many searches then costs what the searches reach, not the bond
     // count each time.
-    RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveLists lists, bool clean)
-        : bonds_(bonds), bk_(bk), lists_(lists), clean_(clean), bondCount_(numberedBonds(bonds)) {}
+    // touched and ring are the finder's own work vectors, lent so that a pass reuses their room.
+    RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveLists lists, bool clean,
+               std::vector<std::uint16_t>& touched, std::vector<std::uint16_t>& ring)
+        : bonds_(bonds), bk_(bk), lists_(lists), clean_(clean), bondCount_(numberedBonds(bonds)), touched_(touched),
+          ring_(ring) {
+        touched_.clear();
+        ring_.clear();
+    }
 
     // The ring size, 0 when the bond lies in no ring; the ring itself in ring().
     std::uint32_t find(std::uint32_t bondN);
@@ -96,8 +102,8 @@ private:
     WaveLists lists_;
     bool clean_;
     std::uint32_t bondCount_;
-    std::vector<std::uint16_t> touched_;
-    std::vector<std::uint16_t> ring_;
+    std::vector<std::uint16_t>& touched_;
+    std::vector<std::uint16_t>& ring_;
 };
 
 std::uint32_t RingFinder::find(std::uint32_t bondN) {
@@ -218,16 +224,19 @@ bool ringIsAromatic(const TAtomArray& atoms, const TBondArray& bonds, std::span<
 // Per bond of the tables: 1 when it may lie in a ring, 0 for a bridge (removing it splits its
 // fragment) and for a bond the tables left out. A wave from a bridge would walk the whole side of the
 // fragment to find nothing, so the pass does not start one there; the result is the same.
-std::vector<std::uint8_t> cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds,
-                                               const TBondConnection& bk) {
+void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, const TBondConnection& bk,
+                          std::vector<std::uint8_t>& candidate) {
     const std::uint32_t n = std::min(atoms.NAtoms(), bk.MaxIndex());
-    std::vector<std::uint8_t> candidate(numberedBonds(bonds) + 1, 0);
-    std::vector<std::uint32_t> discovered(n + 1, 0), low(n + 1, 0);
+    candidate.assign(numberedBonds(bonds) + 1, 0);
+    thread_local std::vector<std::uint32_t> discovered, low;
+    discovered.assign(n + 1, 0);
+    low.assign(n + 1, 0);
     struct Frame {
         std::uint32_t atom, parentBond;
         int next;
     };
-    std::vector<Frame> stack;
+    thread_local std::vector<Frame> stack;
+    stack.clear();
     std::uint32_t clock = 0;
     for (std::uint32_t root = 1; root <= n; ++root) {
         if (discovered[root] != 0) continue;
@@ -258,7 +267,6 @@ std::vector<std::uint8_t> cyclicBondCandidates(const TAtomArray& atoms, const TB
             if (low[done.atom] <= discovered[parent]) candidate[done.parentBond] = 1;
         }
     }
-    return candidate;
 }
 
 // The lists of one perception pass; the caller's for AllAboutCyclesExternal.
@@ -281,8 +289,11 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
         lists.arom.PutData(i, 0);
     }
     for (std::uint32_t i = 1; i <= numberedBonds(bonds); ++i) lists.wave.reachedFrom->PutData(i, 0);
-    const std::vector<std::uint8_t> candidate = cyclicBondCandidates(atoms, bonds, bk);
-    RingFinder finder(bonds, bk, lists.wave, true);
+    // Ring perception runs for every aromatic record read: its work vectors are kept per thread.
+    thread_local std::vector<std::uint8_t> candidate;
+    thread_local std::vector<std::uint16_t> touched, found;
+    cyclicBondCandidates(atoms, bonds, bk, candidate);
+    RingFinder finder(bonds, bk, lists.wave, true, touched, found);
     auto isFlagged = [&](std::uint16_t bond) { return lists.arom.GetData(bond) == 1; };
 
     for (std::uint32_t i = 1; i <= m; ++i) {
@@ -385,7 +396,8 @@ void TSimpleMolecule::VaweBond(std::uint16_t BondN, const TBondConnection& BK, s
         }
         ensureSize(*lists[i], size);
     }
-    RingFinder finder(FBond, BK, {lists[0], lists[1], lists[2], lists[3], lists[4]}, false);
+    std::vector<std::uint16_t> touched, found;
+    RingFinder finder(FBond, BK, {lists[0], lists[1], lists[2], lists[3], lists[4]}, false, touched, found);
     RingSize = static_cast<std::uint16_t>(finder.find(BondN));
     if (RingSize == 0) return;
     ensureSize(BondList, RingSize);
@@ -406,10 +418,14 @@ void TSimpleMolecule::AllAboutCycles() {
     const std::uint32_t size = ListarSize();
     TBondConnection bk;
     DefineBondConnection(bk);
-    TListar bondTested(size), bondList(size), arom(size);
-    TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
+    // Every list is written before it is read, so a thread keeps them (and the ring store) from one
+    // molecule to the next instead of allocating them for each.
+    thread_local std::array<TListar, 8> work;
+    for (TListar& list : work) ensureSize(list, size);
+    auto& [bondTested, bondList, arom, frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work;
     PassLists lists{bondTested, bondList, arom, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}};
-    RingStore rings;
+    thread_local RingStore rings;
+    rings.clear();
     discoverRings(*this, bk, lists, false, rings);
     settleAromaticity(*this, rings, arom);
     writeCyclicValues(FBond, rings);

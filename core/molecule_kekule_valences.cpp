@@ -81,6 +81,9 @@ public:
                 keepHydrogen(*end);
                 improved = true;
             }
+            // The walks above mark each atom once and so miss a path that must pass an odd ring
+            // both ways (a blossom); only an atom that stays short then is worth the full search.
+            if (!improved) improved = closeThroughOddRings();
         }
         for (std::size_t a = 0; a < n; ++a)
             if (mayKeepHydrogen(a) && sum_[a] == target_[a] - 1) keepHydrogen(a);
@@ -88,6 +91,138 @@ public:
 
 private:
     enum class End { ShortAtom, FiveRingHydrogen, AnyHydrogen };
+
+    // Edmonds' search for an augmenting path of the matching that the open double bonds form, from
+    // a short atom that may not keep a hydrogen to another short atom. True when a path was found and
+    // flipped. Paths that end at an atom keeping a hydrogen are left to the walks: where they would
+    // close the gap, the attempts that keep hydrogens decide which atom keeps one, as before. Runs
+    // only where the orders are a matching: every atom of an open bond has at most one open double
+    // bond and is short by at most one, and never both.
+    bool closeThroughOddRings() {
+        const std::size_t n = target_.size();
+        const std::size_t none = kNone;
+        bool stuck = false;
+        for (std::size_t u = 0; u < n && !stuck; ++u) stuck = sum_[u] < target_[u] && !mayKeepHydrogen(u);
+        if (!stuck) return false;
+        graph_.assign(n, 0);
+        match_.assign(n, none);
+        matchBond_.assign(n, none);
+        for (std::size_t a = 0; a < n; ++a) {
+            if (open(a).empty()) continue;
+            int doubles = 0;
+            for (std::size_t b : open(a)) {
+                if (order_[b] != 1 && order_[b] != 2) return false;
+                if (order_[b] == 2) {
+                    ++doubles;
+                    match_[a] = other(b, a);
+                    matchBond_[a] = b;
+                }
+            }
+            const int shortBy = target_[a] - sum_[a];
+            if (doubles > 1 || shortBy < 0 || shortBy > 1 || (doubles == 1 && shortBy == 1)) return false;
+            graph_[a] = doubles == 1 || shortBy == 1;
+        }
+        for (std::size_t u = 0; u < n; ++u) {
+            if (!graph_[u] || match_[u] != none || mayKeepHydrogen(u)) continue;
+            const std::size_t end = augmentingPath(u);
+            if (end == none) continue;
+            augment(end);
+            ++sum_[u];
+            ++sum_[end];
+            return true;
+        }
+        return false;
+    }
+
+    // The far end of the path found from root (another short atom), or kNone.
+    std::size_t augmentingPath(std::size_t root) {
+        const std::size_t n = target_.size(), none = kNone;
+        p_.assign(n, none);
+        pBond_.assign(n, none);
+        used_.assign(n, 0);
+        base_.resize(n);
+        for (std::size_t v = 0; v < n; ++v) base_[v] = v;
+        used_[root] = 1;
+        queue_.assign(1, root);
+        for (std::size_t i = 0; i < queue_.size(); ++i) {
+            const std::size_t v = queue_[i];
+            const auto step = [&](std::size_t to, std::size_t bond) -> bool {
+                if (base_[v] == base_[to] || match_[v] == to) return false;
+                if (to == root || (match_[to] != none && p_[match_[to]] != none)) {
+                    const std::size_t common = commonBase(v, to);
+                    blossom_.assign(n, 0);
+                    markPath(v, common, to, bond);
+                    markPath(to, common, v, bond);
+                    for (std::size_t x = 0; x < n; ++x)
+                        if (blossom_[base_[x]]) {
+                            base_[x] = common;
+                            if (!used_[x]) {
+                                used_[x] = 1;
+                                queue_.push_back(x);
+                            }
+                        }
+                } else if (p_[to] == none) {
+                    p_[to] = v;
+                    pBond_[to] = bond;
+                    if (match_[to] == none) return true;
+                    used_[match_[to]] = 1;
+                    queue_.push_back(match_[to]);
+                }
+                return false;
+            };
+            for (std::size_t b : open(v)) {
+                const std::size_t to = other(b, v);
+                if (graph_[to] && step(to, b)) return to;
+            }
+        }
+        return none;
+    }
+
+    std::size_t commonBase(std::size_t a, std::size_t b) {
+        const std::size_t none = kNone;
+        onPath_.assign(match_.size(), 0);
+        for (;;) {
+            a = base_[a];
+            onPath_[a] = 1;
+            if (match_[a] == none) break;
+            a = p_[match_[a]];
+        }
+        for (;;) {
+            b = base_[b];
+            if (onPath_[b]) return b;
+            b = p_[match_[b]];
+        }
+    }
+
+    // Points the vertices of one side of a new blossom back along it, so that a path through the
+    // blossom can be read from p_ either way round.
+    void markPath(std::size_t v, std::size_t common, std::size_t child, std::size_t childBond) {
+        while (base_[v] != common) {
+            blossom_[base_[v]] = blossom_[base_[match_[v]]] = 1;
+            p_[v] = child;
+            pBond_[v] = childBond;
+            child = match_[v];
+            childBond = pBond_[match_[v]];  // the tree edge into the partner, read with its pointer
+            v = p_[match_[v]];
+        }
+    }
+
+    // Swaps single and double along the path that ends at end.
+    void augment(std::size_t end) {
+        const std::size_t none = kNone;
+        for (std::size_t v = end; v != none;) {
+            const std::size_t pv = p_[v], bond = pBond_[v];
+            const std::size_t next = match_[pv], nextBond = matchBond_[pv];
+            match_[v] = pv;
+            match_[pv] = v;
+            matchBond_[v] = matchBond_[pv] = bond;
+            order_[bond] = 2;
+            if (nextBond != none) order_[nextBond] = 1;
+            v = next;
+        }
+    }
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     std::size_t other(std::size_t b, std::size_t a) const {
         return static_cast<std::size_t>(first_[b]) == a ? static_cast<std::size_t>(second_[b])
@@ -159,6 +294,10 @@ private:
     std::vector<std::uint32_t> seen_;
     std::vector<std::size_t> cameBy_, cameFrom_, queue_;
     std::uint32_t stamp_ = 0;
+    // Edmonds' search (closeThroughOddRings): per vertex, whether the atom takes part, its partner
+    // and the bond to it, the vertex it was reached from and by which bond, its blossom's base.
+    std::vector<std::uint8_t> graph_, used_, blossom_, onPath_;
+    std::vector<std::size_t> match_, matchBond_, p_, pBond_, base_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,85 @@ TEST(AlternateBonds, EveryCarbonOfRandomRingChainsGetsOneDoubleBond) {
             if (code == 6) ASSERT_EQ(doubles[a], 1) << "carbon " << a;
             else ASSERT_LE(doubles[a], code == 7 ? 1 : 0) << "atom " << a;
         }
+    }
+}
+
+// All atoms of one letter each, all bonds aromatic, given as "1-2 2-3 ...".
+std::unique_ptr<TSimpleMolecule> drawnAromatic(std::string_view symbols, std::string_view bonds) {
+    std::vector<AtomSpec> list;
+    for (std::size_t i = 0; i < symbols.size(); ++i) list.push_back({symbols.substr(i, 1)});
+    std::vector<BondSpec> bondList;
+    std::istringstream in{std::string(bonds)};
+    for (std::string pair; in >> pair;) {
+        const std::size_t dash = pair.find('-');
+        bondList.push_back({static_cast<std::uint16_t>(std::stoi(pair.substr(0, dash))),
+                            static_cast<std::uint16_t>(std::stoi(pair.substr(dash + 1))), A});
+    }
+    return molecule(list, bondList);
+}
+
+// Fused systems with odd rings, in atom orders taken from files, where the alternating walks leave
+// two carbons short that only a path around an odd ring and back can join: a search that marks each
+// atom once misses it, and the record gets two hydrogens too many.
+TEST(AlternateAromaticBonds, ClosesGapsAcrossOddRings) {
+    struct Case {
+        const char* name;
+        std::string_view symbols, bonds;
+        const char* formula;
+    };
+    const Case cases[] = {
+        {"thiophene between two acenaphthylenes (NCI 4725), numbered as a file may", "CCCCCCCCCCCCCCCSCCCCCCCCC",
+         "8-23 2-12 14-5 25-21 7-4 12-16 6-14 4-9 7-13 16-3 18-19 19-11 10-20 25-24 17-13 15-1 8-15 22-9 18-2 3-5 "
+         "11-12 10-17 24-1 21-2 20-6 1-18 19-23 14-13 22-17 3-7 11-5",
+         "C24 H12 S"},
+        {"the same, numbered as written out by another program", "CCCCCCCCCCCSCCCCCCCCCCCCC",
+         "1-2 2-3 3-4 4-5 5-6 6-7 7-8 8-9 9-10 9-11 11-12 12-13 13-14 14-15 15-16 16-17 17-18 18-19 19-20 20-21 "
+         "21-22 22-23 22-24 24-25 10-1 25-11 8-3 24-13 25-7 23-14 23-18",
+         "C24 H12 S"},
+        {"corannulene, a fullerene fragment", "CCCCCCCCCCCCCCCCCCCC",
+         "1-2 2-3 3-4 4-5 5-6 6-7 7-8 8-9 9-10 10-11 11-12 12-13 13-14 14-15 15-16 16-17 17-18 18-19 19-20 15-1 "
+         "20-16 17-3 18-6 19-9 20-12",
+         "C20 H10"},
+        {"corannulene numbered otherwise", "CCCCCCCCCCCCCCCCCCCC",
+         "1-19 8-12 11-20 9-4 15-20 3-15 13-18 2-11 17-14 1-12 10-19 15-1 13-17 3-9 14-6 16-18 2-5 4-7 10-9 20-13 "
+         "8-11 3-17 5-18 14-7 6-16",
+         "C20 H10"},
+        {"fullerene C60", "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC",
+         "1-2 2-3 3-4 4-5 5-6 6-7 7-8 8-9 9-10 10-11 11-12 12-13 13-14 14-15 15-16 16-17 17-18 18-19 19-20 20-21 "
+         "21-22 22-23 23-24 24-25 25-26 26-27 27-28 28-29 29-30 30-31 31-32 32-33 33-34 34-35 35-36 36-37 37-38 "
+         "38-39 39-40 40-41 41-42 42-43 43-44 44-45 45-46 46-47 47-48 48-49 49-50 50-51 51-52 52-53 53-54 54-55 "
+         "55-56 56-57 57-58 58-59 59-60 5-1 20-6 40-21 55-41 60-56 9-1 26-10 45-27 58-46 12-2 30-13 48-31 59-49 "
+         "15-3 34-16 51-35 60-52 18-4 38-19 54-39 22-7 42-23 57-43 25-8 47-28 29-11 50-32 33-14 53-36 37-17 44-24",
+         "C60"},
+        {"benz[a]azulene", "CCCCCCCCCCCCCC",
+         "7-14 7-11 4-10 2-10 8-13 12-14 11-5 11-6 9-8 1-7 13-2 1-4 5-9 6-3 1-9 3-12", "C14 H10"},
+        {"azuleno[1,2-b]thiophene", "CCCCCCCCCSCCC",
+         "6-13 6-10 2-4 9-4 1-12 11-13 5-7 6-5 2-13 4-5 12-9 3-10 7-8 3-11 8-1", "C12 H8 S"},
+        {"fluoranthene", "CCCCCCCCCCCCCCCC",
+         "1-7 2-10 8-15 4-7 11-5 5-9 3-6 16-5 12-1 15-2 7-16 11-4 16-6 9-8 13-10 11-2 14-4 14-13 3-12", "C16 H10"},
+        {"pyracylene", "CCCCCCCCCCCCCC",
+         "2-10 13-8 14-4 3-10 5-6 4-10 7-14 14-12 11-7 6-11 8-9 8-1 6-1 2-13 5-9 4-1 3-12", "C14 H8"},
+        {"dithienothiophene", "SSCCSCSCCCCCCC",
+         "2-10 13-8 14-4 3-1 5-6 4-6 7-14 14-12 11-7 6-11 8-9 9-10 11-10 2-13 5-9 4-1 3-12", "C10 H4 S4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The reader's count: aromatic bonds take the orders of a Kekule structure worked out aside.
+        auto drawn = drawnAromatic(c.symbols, c.bonds);
+        EXPECT_EQ(drawn->DetermineFormula(), c.formula);
+        auto mol = drawnAromatic(c.symbols, c.bonds);
+        ASSERT_TRUE(AlternateAromaticBonds(*mol));
+        mol->DefineConn();
+        std::vector<int> doubles(mol->nAtoms() + 1, 0);
+        for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) {
+            ASSERT_TRUE(mol->bonds().GetBondType(b) == 1 || mol->bonds().GetBondType(b) == 2);
+            if (mol->bonds().GetBondType(b) != 2) continue;
+            ++doubles[mol->bonds().GetAtomNumber(b, 1)];
+            ++doubles[mol->bonds().GetAtomNumber(b, 2)];
+        }
+        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a)
+            EXPECT_EQ(doubles[a], mol->atoms().GetPeriodicPosition(a) == 6 ? 1 : 0) << "atom " << a;
+        EXPECT_EQ(mol->DetermineFormula(), c.formula);
     }
 }
 

@@ -105,32 +105,27 @@ TEST_F(StereoKeys, DoubleBondsKeepWhatTheTextSays) {
 // A trans double bond in a ring of 8 or more that shares atoms with other rings (fused, bridged,
 // spiro) is drawn trans, and a cis one cis; no two atoms are drawn crowded.
 TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
-    struct Case {
-        KeyCase keyed;
-        bool uncrowded = true;
-    };
-    const Case cases[] = {
-        {{"C1CCc2ccccc2C/C=C/1", "JGKVJKMLEZEKKH-HNQUOIGGSA-N"}},  // (E)-benzocyclooctene
-        {{"C1CCc2ccccc2C/C=C\\1", "JGKVJKMLEZEKKH-IWQZZHSRSA-N"}},
-        {{"C1CCC2CCC/C=C/CCCC2C1", "XIMKCPBPZCVUJK-OWOJBTEDSA-N"}},  // (E)-cyclodecene on a cyclohexane
-        {{"C1CCC2CCC/C=C\\CCCC2C1", "XIMKCPBPZCVUJK-UPHRSURJSA-N"}},
-        {{"C/C/1=C\\CCC(=C)[C@H]2CC([C@@H]2CC1)(C)C", "NPNUFJAVOOONJE-GFUGXAQUSA-N"}},  // caryophyllene
-        {{"C[C@H]1CCCC(=O)CCC/C=C/c2cc(O)cc(O)c2C(=O)O1", "MBMQEIFVQACCCH-QBODLPLBSA-N"}},  // zearalenone
-        {{"C[C@H]1CCC/C=C/[C@@H]2C[C@H](O)C[C@H]2[C@H](O)/C=C/C(=O)O1", "KQNZDYYTLMIZCT-KQPMLPITSA-N"}},  // brefeldin A
+    const KeyCase cases[] = {
+        {"C1CCc2ccccc2C/C=C/1", "JGKVJKMLEZEKKH-HNQUOIGGSA-N"},  // (E)-benzocyclooctene
+        {"C1CCc2ccccc2C/C=C\\1", "JGKVJKMLEZEKKH-IWQZZHSRSA-N"},
+        {"C1CCC2CCC/C=C/CCCC2C1", "XIMKCPBPZCVUJK-OWOJBTEDSA-N"},  // (E)-cyclodecene on a cyclohexane
+        {"C1CCC2CCC/C=C\\CCCC2C1", "XIMKCPBPZCVUJK-UPHRSURJSA-N"},
+        {"C/C/1=C\\CCC(=C)[C@H]2CC([C@@H]2CC1)(C)C", "NPNUFJAVOOONJE-GFUGXAQUSA-N"},  // caryophyllene
+        {"C[C@H]1CCCC(=O)CCC/C=C/c2cc(O)cc(O)c2C(=O)O1", "MBMQEIFVQACCCH-QBODLPLBSA-N"},  // zearalenone
+        {"C[C@H]1CCC/C=C/[C@@H]2C[C@H](O)C[C@H]2[C@H](O)/C=C/C(=O)O1", "KQNZDYYTLMIZCT-KQPMLPITSA-N"},  // brefeldin A
         // Radicicol: a Z and an E double bond in one ring, fused to a benzene and an epoxide.
-        {{"O=C1O[C@H](C)C[C@@H]2O[C@@H]2/C=C\\C=C\\C(=O)Cc2c1c(Cl)c(O)cc2O", "BRVGOUFBPMAWIB-HBUVGVEXSA-N"}},
-        // Bridged: the layout crowds the first cage already without its double bond.
-        {{"C1CC2CCC1CC/C=C/CC2", "KBZFPYLVRBRKLY-OWOJBTEDSA-N"}, false},
-        {{"C1CC2CCCCC/C=C/C1C2", "VTKQXNCLNIZFLG-GQCTYLIASA-N"}},
-        {{"C1CCCCC/C=C/C12CCCC2", "XCDAZJJMLQVRHT-WEVVVXLNSA-N"}},  // spiro
-        {{"C1CCCCCC/C=C/C12CCC2", "YSHMRSWFGDAYIP-RMKNXTFCSA-N"}},
+        {"O=C1O[C@H](C)C[C@@H]2O[C@@H]2/C=C\\C=C\\C(=O)Cc2c1c(Cl)c(O)cc2O", "BRVGOUFBPMAWIB-HBUVGVEXSA-N"},
+        // Bridged: a trans double bond in a six-atom bridge across a cyclohexane, no atoms crowded.
+        {"C1CC2CCC1CC/C=C/CC2", "KBZFPYLVRBRKLY-OWOJBTEDSA-N"},
+        {"C1CC2CCCCC/C=C/C1C2", "VTKQXNCLNIZFLG-GQCTYLIASA-N"},
+        {"C1CCCCC/C=C/C12CCCC2", "XCDAZJJMLQVRHT-WEVVVXLNSA-N"},  // spiro
+        {"C1CCCCCC/C=C/C12CCC2", "YSHMRSWFGDAYIP-RMKNXTFCSA-N"},
     };
-    for (const Case& c : cases) {
-        expectKeyOnEveryRoad(c.keyed);
-        if (!c.uncrowded) continue;
-        SCOPED_TRACE(c.keyed.smiles);
+    for (const KeyCase& c : cases) {
+        expectKeyOnEveryRoad(c);
+        SCOPED_TRACE(c.smiles);
         TSimpleMolecule mol;
-        readSmiles(c.keyed.smiles, mol);
+        readSmiles(c.smiles, mol);
         mol.DefineConn();
         const double mean = mol.AverageBondLength();
         for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)

@@ -179,13 +179,15 @@ Ligand drawLigand(const TSimpleMolecule& F, std::uint32_t centre, std::vector<st
 }
 
 // A ligand's drawing where it was put about the metal, and how well it sits among the others.
-using Score = std::tuple<std::int64_t, int, double, double>;
+using Score = std::tuple<std::int64_t, std::int64_t, int, double, double>;
 struct Placement {
     const Ligand* ligand = nullptr;
     std::vector<PlaneVector> points;
     double reach = 1;
-    Score score{std::numeric_limits<std::int64_t>::min(), 0, 0, 0};
+    Score score{std::numeric_limits<std::int64_t>::min(), 0, 0, 0, 0};
     PlaneVector low, high;  // the box round the points and the metal, which a bond must enter to cross one of its bonds
+
+    bool clear() const { return std::get<0>(score) == 0 && std::get<1>(score) == 0; }
 
     void frame() {
         low = high = PlaneVector{};
@@ -201,7 +203,8 @@ struct Placement {
 };
 
 // Judged by the crossings with the ligands placed and the atoms closer than half a bond to theirs,
-// then by how little the bond to the metal is stretched, then by the atom that comes nearest them
+// then by the bonds at the metal closer than 40 degrees, then by how little the bond to the metal is
+// stretched, then by the atom that comes nearest them
 // (a bond away is clear enough), then by how near all its atoms come (each up to three bonds): the
 // second of two large ligands goes opposite the first.
 Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, double reach,
@@ -218,15 +221,16 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
         }
         return count;
     };
-    std::int64_t faults = 0;
+    std::int64_t faults = 0, narrow = 0;
     for (const auto& [i, j] : ligand.bonds) faults += crossings(points[i], points[j], false);
     for (const std::size_t d : ligand.donors) {
         faults += crossings(PlaneVector{}, points[d], true);
         // Two bonds at the metal closer than 40 degrees crowd it however far apart the ligands
-        // themselves keep.
+        // themselves keep; that weighs less than a crossing (a thiocyanate between two chelates of
+        // ethylenediamine went through one of their rings).
         for (const Placement* other : others)
             for (const std::size_t e : other->ligand->donors)
-                if (core::dot(core::unit(points[d]), core::unit(other->points[e])) > kNarrowestBondAngleCosine) ++faults;
+                if (core::dot(core::unit(points[d]), core::unit(other->points[e])) > kNarrowestBondAngleCosine) ++narrow;
     }
     double nearest = kClear, room = 0;
     for (const PlaneVector& p : points) {
@@ -242,7 +246,7 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
         nearest = std::min(nearest, own);
         room += own;
     }
-    return {-faults, -static_cast<int>(std::lround(reach * 2)), nearest, room};
+    return {-faults, -narrow, -static_cast<int>(std::lround(reach * 2)), nearest, room};
 }
 
 Score scoreAmong(const Placement& placement, const std::vector<const Placement*>& others) {
@@ -257,7 +261,7 @@ Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<c
     Placement best;
     for (const double reach : kReaches) {
         // A clear place at a shorter reach beats every place farther out.
-        if (best.ligand != nullptr && std::get<0>(best.score) == 0) break;
+        if (best.ligand != nullptr && best.clear()) break;
         for (const Ligand& ligand : drawings)
             for (int turn = 0; turn < (first ? 1 : kTurns); ++turn)
                 for (const bool mirrored : {false, true}) {
@@ -313,7 +317,7 @@ bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolec
         for (std::size_t j = 0; j < i; ++j) others.push_back(&placements[j]);
         placements[i] = bestPlacement(ligands[i], others, i == 0);
     }
-    const bool clear = std::all_of(placements.begin(), placements.end(), [](const Placement& p) { return std::get<0>(p.score) == 0; });
+    const bool clear = std::all_of(placements.begin(), placements.end(), [](const Placement& p) { return p.clear(); });
     for (int round = 0; round < kRounds && ligands.size() > 2 && !clear; ++round) {
         bool changed = false;
         for (std::size_t i = 0; i < ligands.size(); ++i) {

@@ -245,6 +245,10 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         {"tris(nicotine)nickel thiocyanate",
          "C[N+]12CCCC1C3=CC=C[N+](=C3)[Ni++]245([N+]6=CC(=CC=C6)C7CCC[N+]47C)[N+]8=CC(=CC=C8)C9CCC[N+]59C.SC#N",
          "DAEQEIWKRSVTGZ-UHFFFAOYSA-N", kChelateBond},
+        // Two chelates of ethylenediamine and two isothiocyanates: the thin ligands go between the
+        // rings, not through one of them.
+        {"bis(ethylenediamine)bis(isothiocyanato)cobalt thiocyanate",
+         "SC#N.S=C=[NH+][Co+3]12(NCCN1)(NCCN2)[NH+]=C=S", "FSGBMCNRRCMZGU-UHFFFAOYSA-N", kChelateBond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "core/molecule.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,10 +21,14 @@ constexpr int kHighestPlainAtomCode = 136;  // T; codes above are pseudo atoms
 
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
+// Tables are built for every record read (twice and more for one with aromatic bonds), one at a
+// time in a thread: their storage is kept per thread, and only the counts are cleared.
 class NeighbourTables {
 public:
-    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds)
-        : count_(atoms.NAtoms() + 1, 0), entries_(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours) {
+    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds) : count_(storage().count), entries_(storage().entries) {
+        assert(!storage().inUse);
+        count_.assign(atoms.NAtoms() + 1, 0);
+        entries_.resize(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours);
         const std::uint32_t n = atoms.NAtoms();
         // A bond table holds 16-bit bond numbers: bonds past 65535 cannot be entered in it, and so
         // enter neither table.
@@ -36,7 +41,11 @@ public:
             add(a2, a1, b);
             add(a1, a2, b);
         }
+        storage().inUse = true;
     }
+    ~NeighbourTables() { storage().inUse = false; }
+    NeighbourTables(const NeighbourTables&) = delete;
+    NeighbourTables& operator=(const NeighbourTables&) = delete;
     int count(std::uint32_t atom) const { return count_[atom]; }
     // Entry k (0-based) of the atom: the neighbour and the bond to it.
     std::uint16_t neighbour(std::uint32_t atom, int k) const { return entry(atom, k).neighbour; }
@@ -61,8 +70,18 @@ private:
         ++count_[atom];
     }
 
-    std::vector<std::uint8_t> count_;
-    std::vector<Entry> entries_;
+    struct Storage {
+        std::vector<std::uint8_t> count;
+        std::vector<Entry> entries;
+        bool inUse = false;
+    };
+    static Storage& storage() {
+        thread_local Storage kept;
+        return kept;
+    }
+
+    std::vector<std::uint8_t>& count_;
+    std::vector<Entry>& entries_;
 };
 
 // Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
@@ -268,9 +287,11 @@ void TSimpleMolecule::DefineConn(ValenceCount count) {
             return;
         }
     std::vector<int> valence(n + 1, 0);
+    // The valences first: with aromatic bonds they define the connections of a copy of the molecule.
+    std::vector<int> types;
+    if (FBond.NBonds() > 0) types = valenceBondTypes(FAtom, FBond, count, valence);
     const NeighbourTables tables(FAtom, FBond);
     if (FBond.NBonds() > 0) {
-        const std::vector<int> types = valenceBondTypes(FAtom, FBond, count, valence);
         for (std::uint32_t a = 1; a <= n; ++a)
             for (int k = 0; k < tables.count(a); ++k) valence[a] += TBondArray::GetValence(types[tables.bond(a, k)]);
         // An open valence crosses each polymer bracket at the atoms it names.

@@ -43,6 +43,9 @@ struct Seed {
     std::vector<PlaneVector> placed;  // hand-placed atoms (1-based, entry 0 unused), or empty
     std::size_t drawings = kDrawingsPerSkeleton;  // at most this many drawings of it
     bool relax = true;  // false: the hand-placed drawing is final (a projection, an exact figure)
+    // Atoms inside the outline take no substituent (a cage in perspective: a bond from a bridgehead
+    // at the back would run across the cage; a flatter drawing that leaves it outside is tried next).
+    bool outlineOnly = false;
     // Atoms that carry substituents in the compounds the skeleton is known from (morphine's N-methyl,
     // 3-OH and 6-OH) are never marked exactly coordinated: marked, they kept the template from those
     // very compounds, and the layout finds a substituent room even where no ray leaves the atom free.
@@ -185,6 +188,26 @@ Seed inPerspective(std::string name, const std::vector<Point3>& points, const st
     return seed;
 }
 
+// The atoms on the convex outline of a drawing (1-based, entry 0 unused).
+std::vector<bool> onOutline(const std::vector<PlaneVector>& at) {
+    std::vector<int> order;
+    for (int a = 1; a < static_cast<int>(at.size()); ++a) order.push_back(a);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return std::pair{at[a].x, at[a].y} < std::pair{at[b].x, at[b].y}; });
+    std::vector<bool> out(at.size(), false);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int> chain;
+        for (int a : order) {
+            while (chain.size() >= 2 &&
+                   core::cross(at[chain.back()] - at[chain[chain.size() - 2]], at[a] - at[chain[chain.size() - 2]]) <= 1e-9)
+                chain.pop_back();
+            chain.push_back(a);
+        }
+        for (int a : chain) out[static_cast<std::size_t>(a)] = true;
+        std::reverse(order.begin(), order.end());
+    }
+    return out;
+}
+
 // Triptycene: the bridgeheads 1 and 2 on the z axis, three benzo blades at 120 degrees around it, each
 // ring's fused bond parallel to the axis. Seen from above one blade, tilted towards the axis: the
 // blades spread as a paddle wheel, the bridgeheads apart, one crossing where a blade passes behind.
@@ -226,7 +249,9 @@ const std::vector<Point3> kAdamantane{{1, 1, 1},  {-1, -1, 1}, {-1, 1, -1}, {1, 
 // Adamantane as textbooks draw it: the chair below, the three bridges up to the top bridgehead, one
 // bond passing behind another.
 Seed adamantaneInPerspective() {
-    return inPerspective("adamantane in perspective", kAdamantane, latticeBonds(kAdamantane), 162, 0, 0.2);
+    Seed seed = inPerspective("adamantane in perspective", kAdamantane, latticeBonds(kAdamantane), 162, 0, 0.2);
+    seed.outlineOnly = true;
+    return seed;
 }
 
 // Diamantane: a second adamantane cage on the chair of the first (opposite the fourth bridgehead),
@@ -234,7 +259,9 @@ Seed adamantaneInPerspective() {
 Seed diamantane() {
     std::vector<Point3> points = kAdamantane;
     points.insert(points.end(), {{-1, 1, 3}, {-3, 1, 1}, {-1, 3, 1}, {-2, 2, 2}});
-    return inPerspective("diamantane", points, latticeBonds(points), 252, 0, 0.2);
+    Seed seed = inPerspective("diamantane", points, latticeBonds(points), 252, 0, 0.2);
+    seed.outlineOnly = true;
+    return seed;
 }
 
 // Phthalocyanine, flat: four isoindoles, each a regular pentagon with its nitrogen towards the middle
@@ -681,10 +708,12 @@ Drawing judge(const Seed& seed, const std::vector<PlaneVector>& at, RedrawTempla
     core::TSimpleMolecule mol;
     skeletonOf(seed, at, mol);
     core::TListar listed;
+    const std::vector<bool> outline = onOutline(at);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const PlaneVector free = geometry::FreeDirection(static_cast<std::int32_t>(a), mol);
         const bool substituted = std::find(seed.substituted.begin(), seed.substituted.end(), static_cast<int>(a)) != seed.substituted.end();
-        if (mol.atoms().GetNB(a) >= 2 && core::length(free) == 0.0 && !substituted) {
+        const bool blocked = core::length(free) == 0.0 || (seed.outlineOnly && !outline[a]);
+        if (mol.atoms().GetNB(a) >= 2 && blocked && !substituted) {
             listed.ReDim(listed.MaxIndex() + 1);
             listed.PutData(listed.MaxIndex(), static_cast<std::uint16_t>(a));
         }

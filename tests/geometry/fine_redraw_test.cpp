@@ -338,7 +338,9 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
         {"adamantane", "C1C2CC3CC1CC(C2)C3", "ORILYTVJVMAKLC-UHFFFAOYSA-N", 1},
         {"1-adamantanol", "OC12CC3CC(CC(C3)C1)C2", "VLLNJDMHDJRNFK-UHFFFAOYSA-N", 1},
         {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N", 1},
-        {"memantine", "CC12CC3CC(C)(C1)CC(N)(C3)C2", "BUGYDGFZZOZRHP-UHFFFAOYSA-N", 1},
+        // Three bridgeheads substituted: in perspective one would be at the back, its bond across the
+        // cage; the flat drawing leaves all three outside.
+        {"memantine", "CC12CC3CC(C)(C1)CC(N)(C3)C2", "BUGYDGFZZOZRHP-UHFFFAOYSA-N", 0},
         {"1,3-adamantanediol", "OC12CC3CC(C1)CC(O)(C3)C2", "MOLCWHCSXCKHAP-UHFFFAOYSA-N", 1},
         {"rimantadine, one enantiomer", "C[C@@H](N)C12CC3CC(CC(C3)C1)C2", "UBCHPRBFMUDMNC-AAWJQDODSA-N", 1},
         {"vildagliptin", "N#C[C@@H]1CCCN1C(=O)CNC12CC3CC(CC(O)(C3)C1)C2", "SYOKIDBDQMKNDQ-XWTIBIIYSA-N", 1},

@@ -139,14 +139,10 @@ std::uint32_t Layout::bondBetween(std::uint32_t a1, std::uint32_t a2) const {
 
 void Layout::buildRings() {
     mol_.DefineBondConnection(bk_);
-    const std::uint32_t size = mol_.ListarSize();
-    TListar ringBonds(size), pa(size), pb(size), od(size), curBond(size), curAtom(size);
-    for (std::uint32_t b : listedBonds_) {
-        std::uint16_t ringSize = 0;
-        mol_.VaweBond(static_cast<std::uint16_t>(b), bk_, ringSize, ringBonds, &pa, &pb, &od, &curBond, &curAtom);
-        if (ringSize < 3) continue;
+    for (std::vector<std::uint16_t>& bonds : mol_.SmallestRingsThrough(listedBonds_, bk_)) {
+        if (bonds.size() < 3) continue;
         RingEntry ring;
-        for (std::uint16_t i = 1; i <= ringSize; ++i) ring.bonds.push_back(ringBonds.GetData(i));
+        ring.bonds = std::move(bonds);
         if (std::any_of(rings_.begin(), rings_.end(), [&](const RingEntry& r) { return r.bonds == ring.bonds; })) continue;
         const std::uint16_t b1 = ring.bonds[0], b2 = ring.bonds[1];
         std::uint32_t a = B_.GetAtomNumber(b1, 1);

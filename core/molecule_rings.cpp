@@ -405,6 +405,21 @@ void TSimpleMolecule::VaweBond(std::uint16_t BondN, const TBondConnection& BK, s
     for (std::size_t k = 0; k < ring.size(); ++k) BondList.PutData(static_cast<std::uint32_t>(k + 1), ring[k]);
 }
 
+std::vector<std::vector<std::uint16_t>> TSimpleMolecule::SmallestRingsThrough(std::span<const std::uint32_t> bonds,
+                                                                               const TBondConnection& BK) const {
+    std::vector<std::vector<std::uint16_t>> rings(bonds.size());
+    if (bonds.empty()) return rings;
+    const std::uint32_t size = ListarSize();
+    TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
+    const std::vector<std::uint8_t> candidate = cyclicBondCandidates(FAtom, FBond, BK);
+    RingFinder finder(FBond, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true);
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+        if (bonds[k] >= candidate.size() || candidate[bonds[k]] == 0 || finder.find(bonds[k]) == 0) continue;
+        rings[k].assign(finder.ring().begin(), finder.ring().end());
+    }
+    return rings;
+}
+
 bool TSimpleMolecule::Aromatic(std::uint16_t CycleSize, const TListar& BondList, const TListar& Arom) const {
     if ((CycleSize != 5 && CycleSize != 6) || BondList.MaxIndex() < CycleSize) return false;
     std::array<std::uint16_t, 6> ring{};

@@ -412,10 +412,30 @@ std::vector<std::vector<std::uint16_t>> TSimpleMolecule::SmallestRingsThrough(st
     const std::uint32_t size = ListarSize();
     TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
     const std::vector<std::uint8_t> candidate = cyclicBondCandidates(FAtom, FBond, BK);
+    // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
+    // other bonds need no wave of their own.
+    std::vector<std::uint8_t> ringBondsAt(FAtom.NAtoms() + 1, 0);
+    for (std::uint32_t b = 1; b < candidate.size(); ++b)
+        if (candidate[b] != 0)
+            for (int end = 1; end <= 2; ++end) {
+                std::uint8_t& count = ringBondsAt[FBond.GetAtomNumber(b, end)];
+                count = static_cast<std::uint8_t>(std::min(count + 1, 3));
+            }
+    std::vector<std::int32_t> lone(candidate.size(), -1);  // per bond: the entry of its lone ring
     RingFinder finder(FBond, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true);
     for (std::size_t k = 0; k < bonds.size(); ++k) {
-        if (bonds[k] >= candidate.size() || candidate[bonds[k]] == 0 || finder.find(bonds[k]) == 0) continue;
+        const std::uint32_t bond = bonds[k];
+        if (bond >= candidate.size() || candidate[bond] == 0) continue;
+        if (lone[bond] >= 0) {
+            rings[k] = rings[static_cast<std::size_t>(lone[bond])];
+            continue;
+        }
+        if (finder.find(bond) == 0) continue;
         rings[k].assign(finder.ring().begin(), finder.ring().end());
+        if (std::all_of(rings[k].begin(), rings[k].end(), [&](std::uint16_t b) {
+                return ringBondsAt[FBond.GetAtomNumber(b, 1)] == 2 && ringBondsAt[FBond.GetAtomNumber(b, 2)] == 2;
+            }))
+            for (std::uint16_t b : rings[k]) lone[b] = static_cast<std::int32_t>(k);
     }
     return rings;
 }

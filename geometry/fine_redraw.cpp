@@ -567,13 +567,17 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     const std::int32_t rings = ringCount(F);
     if (rings <= 0) return -1;
     const auto& needs = set.needs;
-    const std::vector<RingSystemSize> systems = ringSystemSizes(F);
+    // Found when a template first passes the counts: most fragments pass none.
+    std::optional<std::vector<RingSystemSize>> systems;
     for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
         if (T.nAtoms() > F.nAtoms() || ringCount(T) > rings) continue;
         // The subgraph search is the costly part: a template no ring system can hold is not searched.
-        if (needs.size() == templates.size() && needs[i] && std::none_of(systems.begin(), systems.end(), [&](const RingSystemSize& s) { return s.holds(*needs[i]); }))
-            continue;
+        if (needs.size() == templates.size() && needs[i]) {
+            if (!systems) systems = ringSystemSizes(F);
+            if (std::none_of(systems->begin(), systems->end(), [&](const RingSystemSize& s) { return s.holds(*needs[i]); }))
+                continue;
+        }
         // The search belongs to the template object; the list is built once and only read otherwise.
         prepareTemplate(set, i);
         auto& query = const_cast<TEditedMolecule&>(T);

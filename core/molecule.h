@@ -401,11 +401,6 @@ public:
     void VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize, TListar& BondList,
                   TListar* PAExt = nullptr, TListar* PBExt = nullptr, TListar* ODExt = nullptr,
                   TListar* CurBondExt = nullptr, TListar* CurAtomExt = nullptr) const;
-    // The smallest ring through each of bonds, as VaweBond finds it (an empty list for a bond in no
-    // ring), in the order of bonds: one pass that starts no wave at a bridge and clears only what each
-    // wave reached, so that a long chain costs its bond count and not its square.
-    std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(std::span<const std::uint32_t> bonds,
-                                                                 const TBondConnection& BK) const;
     // The aromaticity rule for the ring in BondList[1..CycleSize]: bond types from the molecule, and
     // bonds whose Arom entry is 1 (rings already found aromatic) count as double. Writes nothing.
     bool Aromatic(std::uint16_t CycleSize, const TListar& BondList, const TListar& Arom) const;

@@ -10,6 +10,7 @@
 #include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/plane_vector.h"
+#include "core/smallest_rings.h"
 
 namespace core {
 
@@ -139,7 +140,7 @@ std::uint32_t Layout::bondBetween(std::uint32_t a1, std::uint32_t a2) const {
 
 void Layout::buildRings() {
     mol_.DefineBondConnection(bk_);
-    for (std::vector<std::uint16_t>& bonds : mol_.SmallestRingsThrough(listedBonds_, bk_)) {
+    for (std::vector<std::uint16_t>& bonds : SmallestRingsThrough(mol_, listedBonds_, bk_)) {
         if (bonds.size() < 3) continue;
         RingEntry ring;
         ring.bonds = std::move(bonds);

@@ -11,6 +11,7 @@
 #include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/ring_store.h"
+#include "core/smallest_rings.h"
 #include "platform/errors.h"
 
 namespace core {
@@ -405,41 +406,6 @@ void TSimpleMolecule::VaweBond(std::uint16_t BondN, const TBondConnection& BK, s
     for (std::size_t k = 0; k < ring.size(); ++k) BondList.PutData(static_cast<std::uint32_t>(k + 1), ring[k]);
 }
 
-std::vector<std::vector<std::uint16_t>> TSimpleMolecule::SmallestRingsThrough(std::span<const std::uint32_t> bonds,
-                                                                               const TBondConnection& BK) const {
-    std::vector<std::vector<std::uint16_t>> rings(bonds.size());
-    if (bonds.empty()) return rings;
-    const std::uint32_t size = ListarSize();
-    TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
-    const std::vector<std::uint8_t> candidate = cyclicBondCandidates(FAtom, FBond, BK);
-    // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
-    // other bonds need no wave of their own.
-    std::vector<std::uint8_t> ringBondsAt(FAtom.NAtoms() + 1, 0);
-    for (std::uint32_t b = 1; b < candidate.size(); ++b)
-        if (candidate[b] != 0)
-            for (int end = 1; end <= 2; ++end) {
-                std::uint8_t& count = ringBondsAt[FBond.GetAtomNumber(b, end)];
-                count = static_cast<std::uint8_t>(std::min(count + 1, 3));
-            }
-    std::vector<std::int32_t> lone(candidate.size(), -1);  // per bond: the entry of its lone ring
-    RingFinder finder(FBond, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true);
-    for (std::size_t k = 0; k < bonds.size(); ++k) {
-        const std::uint32_t bond = bonds[k];
-        if (bond >= candidate.size() || candidate[bond] == 0) continue;
-        if (lone[bond] >= 0) {
-            rings[k] = rings[static_cast<std::size_t>(lone[bond])];
-            continue;
-        }
-        if (finder.find(bond) == 0) continue;
-        rings[k].assign(finder.ring().begin(), finder.ring().end());
-        if (std::all_of(rings[k].begin(), rings[k].end(), [&](std::uint16_t b) {
-                return ringBondsAt[FBond.GetAtomNumber(b, 1)] == 2 && ringBondsAt[FBond.GetAtomNumber(b, 2)] == 2;
-            }))
-            for (std::uint16_t b : rings[k]) lone[b] = static_cast<std::int32_t>(k);
-    }
-    return rings;
-}
-
 bool TSimpleMolecule::Aromatic(std::uint16_t CycleSize, const TListar& BondList, const TListar& Arom) const {
     if ((CycleSize != 5 && CycleSize != 6) || BondList.MaxIndex() < CycleSize) return false;
     std::array<std::uint16_t, 6> ring{};
@@ -536,6 +502,43 @@ std::int32_t TSimpleMolecule::MaxChainLength() const {
         longest = std::max(longest, static_cast<std::int32_t>(deepest - 1));
     }
     return longest;
+}
+
+std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds,
+                                                             const TBondConnection& BK) {
+    const TAtomArray& atoms = mol.atoms();
+    const TBondArray& bondArray = mol.bonds();
+    std::vector<std::vector<std::uint16_t>> rings(bonds.size());
+    if (bonds.empty()) return rings;
+    const std::uint32_t size = mol.ListarSize();
+    TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
+    const std::vector<std::uint8_t> candidate = cyclicBondCandidates(atoms, bondArray, BK);
+    // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
+    // other bonds need no wave of their own.
+    std::vector<std::uint8_t> ringBondsAt(atoms.NAtoms() + 1, 0);
+    for (std::uint32_t b = 1; b < candidate.size(); ++b)
+        if (candidate[b] != 0)
+            for (int end = 1; end <= 2; ++end) {
+                std::uint8_t& count = ringBondsAt[bondArray.GetAtomNumber(b, end)];
+                count = static_cast<std::uint8_t>(std::min(count + 1, 3));
+            }
+    std::vector<std::int32_t> lone(candidate.size(), -1);  // per bond: the entry of its lone ring
+    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true);
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+        const std::uint32_t bond = bonds[k];
+        if (bond >= candidate.size() || candidate[bond] == 0) continue;
+        if (lone[bond] >= 0) {
+            rings[k] = rings[static_cast<std::size_t>(lone[bond])];
+            continue;
+        }
+        if (finder.find(bond) == 0) continue;
+        rings[k].assign(finder.ring().begin(), finder.ring().end());
+        if (std::all_of(rings[k].begin(), rings[k].end(), [&](std::uint16_t b) {
+                return ringBondsAt[bondArray.GetAtomNumber(b, 1)] == 2 && ringBondsAt[bondArray.GetAtomNumber(b, 2)] == 2;
+            }))
+            for (std::uint16_t b : rings[k]) lone[b] = static_cast<std::int32_t>(k);
+    }
+    return rings;
 }
 
 }  // namespace core

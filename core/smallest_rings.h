@@ -1,0 +1,19 @@
+#pragma once
+// The smallest rings through many bonds at once, for the rule layout.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/auxiliary_arrays.h"
+#include "core/molecule.h"
+
+namespace core {
+
+// The smallest ring through each of bonds, as TSimpleMolecule::VaweBond finds it (an empty list for
+// a bond in no ring), in the order of bonds: one pass that starts no wave at a bridge, finds a ring
+// that shares no atom with another ring once for all its bonds, and clears only what each wave
+// reached, so that a long chain costs its bond count and not its square. BK must be current.
+std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds,
+                                                             const TBondConnection& BK);
+
+}  // namespace core

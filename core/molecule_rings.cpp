@@ -512,7 +512,8 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
     if (bonds.empty()) return rings;
     const std::uint32_t size = mol.ListarSize();
     TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
-    const std::vector<std::uint8_t> candidate = cyclicBondCandidates(atoms, bondArray, BK);
+    std::vector<std::uint8_t> candidate;
+    cyclicBondCandidates(atoms, bondArray, BK, candidate);
     // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
     // other bonds need no wave of their own.
     std::vector<std::uint8_t> ringBondsAt(atoms.NAtoms() + 1, 0);
@@ -523,7 +524,8 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
                 count = static_cast<std::uint8_t>(std::min(count + 1, 3));
             }
     std::vector<std::int32_t> lone(candidate.size(), -1);  // per bond: the entry of its lone ring
-    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true);
+    std::vector<std::uint16_t> touched, found;
+    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true, touched, found);
     for (std::size_t k = 0; k < bonds.size(); ++k) {
         const std::uint32_t bond = bonds[k];
         if (bond >= candidate.size() || candidate[bond] == 0) continue;

@@ -1,5 +1,6 @@
 #include "app/fingerprint_cache.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,15 @@ FingerprintTable::Candidates FingerprintTable::candidates(const geometry::Screen
         for (std::uint64_t word = passing[w]; word != 0; word &= word - 1)
             result.ids.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word)) + 1));
     return result;
+}
+
+void FingerprintTable::readThrough() const {
+    constexpr std::size_t kCacheLine = 64;
+    const std::span<const std::byte> bytes = bytes_->bytes();
+    std::uint8_t seen = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kCacheLine) seen ^= std::to_integer<std::uint8_t>(bytes[at]);
+    static std::atomic<std::uint8_t> sink;  // so that the reads are kept
+    sink.fetch_xor(seen, std::memory_order_relaxed);
 }
 
 std::optional<FingerprintCacheContents> readFingerprintCache(std::span<const std::byte> bytes, const FingerprintCacheKey& key) {

@@ -62,6 +62,8 @@ public:
     std::size_t size() const { return count_; }
     geometry::PathFingerprint fingerprint(std::size_t k) const;  // 0-based: structure k + 1
     geometry::ScreenWords screens(std::size_t k) const;
+    // Reads every byte once, so that a search soon after finds them in the processor's caches.
+    void readThrough() const;
 
     struct Candidates {
         std::vector<std::int32_t> ids;  // structure ids, ascending

@@ -86,17 +86,18 @@ std::span<const std::int32_t> IdGroups::of(std::int32_t key) const {
     return std::span(ids_).subspan(start_[k], start_[k + 1] - start_[k]);
 }
 
-const std::vector<std::int32_t>& TFormulaUkazatel::formulaIndexOfNumber() const {
-    if (formulaIndexOfNumber_.empty()) {
-        const UrbTables& tables = file_->tables();
-        const std::size_t formulas = tables.fformulaList.size();
-        std::vector<std::int32_t> places(formulas + 1, -1);
-        for (std::size_t i = tables.fformulaEnumerator.size(); i-- > 0;) {
-            const std::int32_t number = tables.fformulaEnumerator[i];
-            if (number >= 1 && static_cast<std::size_t>(number) <= formulas) places[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
-        }
-        formulaIndexOfNumber_ = std::move(places);
+std::vector<std::int32_t> formulaPlaces(const UrbTables& tables) {
+    const std::size_t formulas = tables.fformulaList.size();
+    std::vector<std::int32_t> places(formulas + 1, -1);
+    for (std::size_t i = tables.fformulaEnumerator.size(); i-- > 0;) {
+        const std::int32_t number = tables.fformulaEnumerator[i];
+        if (number >= 1 && static_cast<std::size_t>(number) <= formulas) places[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
     }
+    return places;
+}
+
+const std::vector<std::int32_t>& TFormulaUkazatel::formulaIndexOfNumber() const {
+    if (formulaIndexOfNumber_.empty()) formulaIndexOfNumber_ = formulaPlaces(file_->tables());
     return formulaIndexOfNumber_;
 }
 

@@ -22,6 +22,7 @@
 //   formula_index_search.cpp   the searches, search within found, clearing the results
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,6 +64,9 @@ inline constexpr std::uint32_t kMaxQueryAtoms = 2000;
 // The key and stereo flag of a drawn query (its connection table built). platform::EInOutError with
 // the system's message when the InChI library is missing or the query has more than 2000 atoms.
 ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query);
+
+// The place in the formula list of each formula number ([number]; -1 where no place shows it).
+std::vector<std::int32_t> formulaPlaces(const UrbTables& tables);
 
 // The items (1-based ids) of each key 1..keys, ascending, in one flat list: item i + 1 belongs to
 // key keyOf(i); items whose key is outside 1..keys belong to none.
@@ -249,6 +253,12 @@ public:
         bool fingerprints = true;
     };
     void setFragmentSearchOptions(const FragmentSearchOptions& options) { fragmentOptions_ = options; }
+    // Does on another thread what only the first fragment search of an index opened from a file
+    // would pay for: maps the fingerprint cache, when there is one for the index as it is, and the
+    // pages of the structure records. For a program that opens an index and then waits for its
+    // user; the first fragment search takes what is ready, waiting for the rest. Nothing when it
+    // cannot start a thread.
+    void prepareFragmentSearch();
 
 private:
     struct Results {
@@ -309,6 +319,11 @@ private:
     std::unordered_map<std::int32_t, std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
     std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words, read without fingerprints
     std::optional<FingerprintTable> fingerprints_;                 // [id - 1]; all bits set: record unreadable
+    struct PreparedFragmentSearch {
+        std::optional<FingerprintTable> fingerprints;  // the cache file's table, when it is one for the index
+        std::vector<std::int32_t> formulaPlaces;       // as formulaIndexOfNumber_
+    };
+    std::future<PreparedFragmentSearch> preparedFragmentSearch_;  // prepareFragmentSearch's work
     FragmentSearchOptions fragmentOptions_;
     // The fragment query whose hits the result holds, prepared again from its drawing: structures
     // are shown as it was drawn. A search that replaces the result, or clearing it, ends it.

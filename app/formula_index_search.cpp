@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <future>
+#include <system_error>
 #include <optional>
 
 #include "app/formula_index.h"
@@ -489,8 +491,47 @@ ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {
     return {.count = structures, .chunkSize = std::max<std::size_t>(16, structures / (std::size_t{threads} * 16)), .threads = threads};
 }
 
+void TFormulaUkazatel::prepareFragmentSearch() {
+    if (fingerprints_ || preparedFragmentSearch_.valid() || indexPath_.empty()) return;
+    const std::optional<FingerprintCacheKey> key =
+        fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(file_->structureEntries().count()));
+    if (!key) return;
+    const std::filesystem::path cacheFile = fingerprintCacheFile(indexPath_);
+    // The engine waits for the thread before its file goes (the future is its member). The thread
+    // only reads the file's tables, as the engine's own readers do.
+    const UrbFile& file = *file_;
+    try {
+        preparedFragmentSearch_ = std::async(std::launch::async, [&file, cacheFile, key] {
+            PreparedFragmentSearch prepared;
+            prepared.formulaPlaces = formulaPlaces(file.tables());
+            prepared.fingerprints = platform::absorbAnyFailure(
+                [&] {
+                    // The pages and the processor's caches: the first search would otherwise pay for
+                    // them in every fingerprint it tests and every record it reads.
+                    std::error_code error;
+                    std::optional<FingerprintTable> table;
+                    if (std::filesystem::is_regular_file(cacheFile, error))
+                        table = FingerprintTable::of(platform::MappedFile::open(cacheFile, true), *key);
+                    if (table) table->readThrough();
+                    file.prefetchStructureEntries();
+                    return table;
+                },
+                [](const std::exception&) { return std::optional<FingerprintTable>(); });
+            return prepared;
+        });
+    } catch (const std::system_error&) {
+        // No thread: the first search does it all.
+    }
+}
+
 void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normalizer) {
     if (fingerprints_) return;
+    if (preparedFragmentSearch_.valid()) {
+        PreparedFragmentSearch prepared = preparedFragmentSearch_.get();
+        if (formulaIndexOfNumber_.empty()) formulaIndexOfNumber_ = std::move(prepared.formulaPlaces);
+        fingerprints_ = std::move(prepared.fingerprints);
+        if (fingerprints_) return;
+    }
     const UrbStructureEntries& entries = file_->structureEntries();
     std::optional<FingerprintCacheKey> key;
     if (!indexPath_.empty()) key = fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(entries.count()));

@@ -275,6 +275,9 @@ public:
     std::vector<std::byte> structureEntryBytes(std::int32_t structureId);
     // Every structure entry, where the file holds them.
     const UrbStructureEntries& structureEntries() const { return *structureEntries_; }
+    // Maps and reads the pages of the structure section now (platform::MappedFile::prefetch): for a
+    // thread that prepares the first fragment search while the program waits for its user.
+    void prefetchStructureEntries() const;
 
     UrbBibliography readBibliography(std::int32_t referenceId);
     // The participant list and reaction records of the reference (no caching here).

@@ -1,5 +1,6 @@
 #include "platform/mapped_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,6 +40,19 @@ std::shared_ptr<const MappedFile> MappedFile::holding(std::vector<std::byte> byt
     file->held_ = std::move(bytes);
     file->bytes_ = file->held_;
     return file;
+}
+
+void MappedFile::prefetch(std::size_t offset, std::size_t length) const {
+    if (mapping_ == nullptr || offset >= mappedSize_) return;
+    // madvise takes a page-aligned start.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t start = offset / page * page;
+    const std::size_t end = offset + std::min(length, mappedSize_ - offset);
+    void* at = static_cast<std::byte*>(mapping_) + start;
+#ifdef MADV_POPULATE_READ
+    if (madvise(at, end - start, MADV_POPULATE_READ) == 0) return;
+#endif
+    madvise(at, end - start, MADV_WILLNEED);  // older kernels: the pages are at least read ahead
 }
 
 MappedFile::~MappedFile() {

@@ -23,6 +23,10 @@ public:
     ~MappedFile();
 
     std::span<const std::byte> bytes() const { return bytes_; }
+    // Maps the pages of length bytes from offset now, read from the disk where they are not in
+    // memory yet, so that a reader that walks them later meets no page faults there. For work done
+    // ahead on another thread; nothing for bytes held in memory.
+    void prefetch(std::size_t offset, std::size_t length) const;
 
 private:
     MappedFile() = default;

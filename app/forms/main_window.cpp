@@ -508,6 +508,8 @@ void TFormFormula::WMLoadData() {
             });
             WaitCursor wait;
             fUK = TFormulaUkazatel::createFromFile(file);
+            // While the user draws a query, the first fragment search's one-time work is done.
+            fUK->prepareFragmentSearch();
             model_->reset(fUK.get());
             return true;
         },

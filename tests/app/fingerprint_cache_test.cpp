@@ -131,8 +131,9 @@ protected:
     }
     void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
 
-    std::vector<std::int32_t> benzeneHits() {
+    std::vector<std::int32_t> benzeneHits(bool prepared = false) {
         auto engine = TFormulaUkazatel::createFromFile(index_);
+        if (prepared) engine->prepareFragmentSearch();
         auto query = benzeneQuery();
         query->AllAboutCycles();
         engine->subStructureSearch(*query, false);
@@ -163,6 +164,29 @@ TEST_F(FingerprintCacheOfAnIndex, IsUsedWhileItFitsTheIndexAndBuiltAgainAfter) {
     std::filesystem::last_write_time(index_, std::filesystem::last_write_time(index_) + std::chrono::seconds(5));
     EXPECT_EQ(benzeneHits(), hits);
     EXPECT_EQ(readFingerprintCache(platform::readWholeFile(cacheFile), *fingerprintCacheKey(index_, key->structures)), cached);
+}
+
+// Prepared ahead on a thread, the first search takes the cache that thread mapped while it fits the
+// index, and builds the fingerprints as before when there is none.
+TEST_F(FingerprintCacheOfAnIndex, APreparedSearchTakesTheCacheOrBuildsIt) {
+    const std::vector<std::int32_t> hits = benzeneHits();
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(benzeneHits(true), hits);
+
+    const auto cacheFile = fingerprintCacheFile(index_);
+    const auto bytes = platform::readWholeFile(cacheFile);
+    const auto structures = std::to_integer<std::uint32_t>(bytes.at(22)) | std::to_integer<std::uint32_t>(bytes.at(23)) << 8;
+    const auto key = fingerprintCacheKey(index_, structures);
+    ASSERT_TRUE(key);
+    const auto cached = readFingerprintCache(bytes, *key);
+    ASSERT_TRUE(cached);
+    platform::writeFileAtomically(cacheFile,
+                                  writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures), cached->screens));
+    EXPECT_TRUE(benzeneHits(true).empty());
+
+    std::filesystem::remove(cacheFile);
+    EXPECT_EQ(benzeneHits(true), hits);
+    EXPECT_TRUE(std::filesystem::exists(cacheFile));
 }
 
 }  // namespace

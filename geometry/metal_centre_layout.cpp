@@ -67,15 +67,16 @@ void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& ato
 }
 
 // One ligand's drawing about the metal at the origin, at mean bond length 1. It is placed by its
-// pivot, the metal for a chelate and the one atom bonded to the metal otherwise, and turned about the
-// pivot so that its centroid lies on the ray from the metal through the pivot: ligands radiate.
+// pivot, the metal for a chelate and the one atom bonded to the metal otherwise, and turned so that
+// its axis, the bond to the metal (a chelate's: towards its centroid), lies along a ray from the
+// metal: ligands radiate.
 struct Ligand {
     std::vector<std::uint32_t> atoms;  // atoms of F, the metal left out
     std::vector<PlaneVector> points;   // their places, in the same order
     std::vector<std::pair<std::size_t, std::size_t>> bonds;  // by place in atoms; the metal's bonds left out
     std::vector<std::size_t> donors;                          // places of the atoms bonded to the metal
     PlaneVector pivot;                 // the metal or the donor atom
-    PlaneVector axis{1, 0};            // from the pivot towards the ligand's centroid
+    PlaneVector axis{1, 0};            // from the metal through the donor, or towards a chelate's centroid
 };
 
 // The ligand's points with its pivot on the ray at angle from the metal and its axis along the ray,

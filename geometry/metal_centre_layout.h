@@ -1,8 +1,9 @@
 #pragma once
 // A metal complex drawn as its ligands radiating from the metal: each ligand (a part of the fragment
-// that the metal's removal cuts off, a chelate with the metal in its rings) is laid out on its own
-// with the metal, and the drawings are turned (and mirrored) about the metal one after another,
-// the largest first, each to where it keeps farthest from those placed before it.
+// that the metal's removal cuts off, a chelate with the metal in its rings) is laid out on its own,
+// and the drawings are turned (and mirrored, and moved out where nothing nearer is clear) about the
+// metal one after another, the largest first, each to where it crosses and crowds nothing placed
+// before it; then each is placed again among all the others while that clears the drawing.
 #include <functional>
 
 #include "geometry/edited_molecule.h"

@@ -433,20 +433,36 @@ struct OrientationTrial {
     double x0 = 0, y0 = 0, width = 0, height = 0, c = 0, s = 1;
 };
 
-// The two end positions of each of a list of bonds, read once: every bond is a trial axis.
-using BondEnds = std::vector<std::array<core::PlaneVector, 2>>;
+// A list of bonds as the positions of their end atoms, each atom once, and each bond as the places
+// of its two ends: every bond is a trial axis, and each trial turns each atom once.
+struct OrientationBonds {
+    std::vector<core::PlaneVector> points;
+    std::vector<std::array<std::uint32_t, 2>> ends;
+    std::array<core::PlaneVector, 2> axis(std::size_t k) const { return {points[ends[k][0]], points[ends[k][1]]}; }
+};
 
-BondEnds bondEnds(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
-    BondEnds out;
-    out.reserve(bonds.size());
-    for (std::uint32_t b : bonds)
-        out.push_back({core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 1)),
-                       core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 2))});
+OrientationBonds orientationBonds(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
+    OrientationBonds out;
+    std::vector<std::uint32_t> place(mol.nAtoms() + 1, 0);  // 1 + the atom's index in points
+    out.ends.reserve(bonds.size());
+    for (std::uint32_t b : bonds) {
+        std::array<std::uint32_t, 2> ends{};
+        for (int e = 0; e < 2; ++e) {
+            const std::uint32_t a = mol.bonds().GetAtomNumber(b, e + 1);
+            if (place[a] == 0) {
+                out.points.push_back(core::atomPosition(mol.atoms(), a));
+                place[a] = static_cast<std::uint32_t>(out.points.size());
+            }
+            ends[static_cast<std::size_t>(e)] = place[a] - 1;
+        }
+        out.ends.push_back(ends);
+    }
     return out;
 }
 
-OrientationTrial measureOrientation(const BondEnds& bonds, const std::array<core::PlaneVector, 2>& trialBond, double p,
-                                    double q) {
+// The map of a trial: the trial bond's second end to the origin, the bond itself to the angle whose
+// sine and cosine are p and q.
+OrientationTrial trialMap(const std::array<core::PlaneVector, 2>& trialBond, double p, double q) {
     OrientationTrial out;
     out.x0 = trialBond[1].x;
     out.y0 = trialBond[1].y;
@@ -457,22 +473,111 @@ OrientationTrial measureOrientation(const BondEnds& bonds, const std::array<core
         out.c = t * q + v * p;
         out.s = t * p - v * q;
     }
-    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
-    for (const auto& ends : bonds) {
-        double X[2], Y[2];
-        for (int e = 0; e < 2; ++e) {
-            const double x = ends[e].x - out.x0, y = ends[e].y - out.y0;
-            X[e] = x * out.s + y * out.c;
-            Y[e] = x * out.c - y * out.s;
-            minX = std::min(minX, X[e]), maxX = std::max(maxX, X[e]);
-            minY = std::min(minY, Y[e]), maxY = std::max(maxY, Y[e]);
-        }
-        const double ddx = X[1] - X[0], ddy = Y[1] - Y[0];
-        if (std::fabs(ddy) > 0 && std::fabs(ddx / ddy) < 0.02) ++out.verticalBonds;
-    }
-    if (!bonds.empty()) out.width = maxX - minX, out.height = maxY - minY;
     return out;
 }
+
+double mappedX(const OrientationTrial& map, core::PlaneVector point) {
+    const double x = point.x - map.x0, y = point.y - map.y0;
+    return x * map.s + y * map.c;
+}
+
+// The width and height of the mapped bonds and how many of them stand vertical.
+OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::array<core::PlaneVector, 2>& trialBond,
+                                    double p, double q) {
+    OrientationTrial out = trialMap(trialBond, p, q);
+    std::vector<double> X(bonds.points.size()), Y(bonds.points.size());
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    for (std::size_t k = 0; k < bonds.points.size(); ++k) {
+        const double x = bonds.points[k].x - out.x0, y = bonds.points[k].y - out.y0;
+        X[k] = x * out.s + y * out.c;
+        Y[k] = x * out.c - y * out.s;
+        minX = std::min(minX, X[k]), maxX = std::max(maxX, X[k]);
+        minY = std::min(minY, Y[k]), maxY = std::max(maxY, Y[k]);
+    }
+    for (const auto& [first, second] : bonds.ends) {
+        const double ddx = X[second] - X[first], ddy = Y[second] - Y[first];
+        if (std::fabs(ddy) > 0 && std::fabs(ddx / ddy) < 0.02) ++out.verticalBonds;
+    }
+    if (!bonds.ends.empty()) out.width = maxX - minX, out.height = maxY - minY;
+    return out;
+}
+
+// The corners of the points' convex hull, counter-clockwise, none on a line between two others.
+std::vector<core::PlaneVector> convexHull(std::vector<core::PlaneVector> points) {
+    auto before = [](core::PlaneVector a, core::PlaneVector b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    std::sort(points.begin(), points.end(), before);
+    points.erase(std::unique(points.begin(), points.end(), [](core::PlaneVector a, core::PlaneVector b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
+    if (points.size() < 3) return points;
+    std::vector<core::PlaneVector> hull(2 * points.size());
+    std::size_t k = 0;
+    auto turnsLeft = [&](core::PlaneVector next) { return core::cross(hull[k - 1] - hull[k - 2], next - hull[k - 2]) > 0; };
+    for (const core::PlaneVector& p : points) {
+        while (k >= 2 && !turnsLeft(p)) --k;
+        hull[k++] = p;
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
+        while (k >= lower && !turnsLeft(points[i - 1])) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The scores of many trials at once (a large drawing, where measuring every trial on every bond
+// grows with the square of the bonds): the width from the hull's two extreme corners, which move
+// round the hull in one direction as the trials' directions turn, and the vertical bonds counted
+// among the bonds sorted by direction. Equal to the full measure up to rounding.
+std::vector<double> wideOrientationScores(const OrientationBonds& bonds, const std::vector<OrientationTrial>& trials) {
+    std::vector<double> score(trials.size(), 0);
+    if (bonds.ends.empty()) return score;
+    const std::vector<core::PlaneVector> hull = convexHull(bonds.points);
+    // Trial k's mapped x grows along (s, c): its direction, the trials taken by direction.
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t k = 0; k < trials.size(); ++k) order.push_back({std::atan2(trials[k].c, trials[k].s), k});
+    std::sort(order.begin(), order.end());
+    // Each bond's direction in [0, pi): a bond stands vertical within atan(0.02) of the mapped y axis.
+    std::vector<double> directions;
+    for (const auto& [first, second] : bonds.ends) {
+        const core::PlaneVector d = bonds.points[second] - bonds.points[first];
+        if (d.x == 0 && d.y == 0) continue;
+        double angle = std::atan2(d.y, d.x);
+        if (angle < 0) angle += std::numbers::pi;
+        if (angle >= std::numbers::pi) angle -= std::numbers::pi;
+        directions.push_back(angle);
+    }
+    std::sort(directions.begin(), directions.end());
+    auto countBetween = [&](double low, double high) {
+        return std::lower_bound(directions.begin(), directions.end(), high) -
+               std::upper_bound(directions.begin(), directions.end(), low);
+    };
+    const double tolerance = std::atan(0.02);
+    const std::size_t h = hull.size();
+    std::size_t top = 0, bottom = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const OrientationTrial& map = trials[order[i].second];
+        auto x = [&](std::size_t corner) { return mappedX(map, hull[corner]); };
+        if (i == 0) {
+            for (std::size_t corner = 1; corner < h; ++corner) {
+                if (x(corner) > x(top)) top = corner;
+                if (x(corner) < x(bottom)) bottom = corner;
+            }
+        }
+        for (std::size_t step = 0; step < h && x((top + 1) % h) > x(top); ++step) top = (top + 1) % h;
+        for (std::size_t step = 0; step < h && x((bottom + 1) % h) < x(bottom); ++step) bottom = (bottom + 1) % h;
+        double vertical = std::atan2(-map.s, map.c);
+        if (vertical < 0) vertical += std::numbers::pi;
+        if (vertical >= std::numbers::pi) vertical -= std::numbers::pi;
+        auto count = countBetween(vertical - tolerance, vertical + tolerance);
+        if (vertical - tolerance < 0) count += countBetween(vertical - tolerance + std::numbers::pi, std::numbers::pi);
+        if (vertical + tolerance > std::numbers::pi) count += countBetween(-1, vertical + tolerance - std::numbers::pi);
+        score[order[i].second] = (x(top) - x(bottom)) * (1.0 + static_cast<double>(count) / 10.0);
+    }
+    return score;
+}
+
+// Up to this many trial bonds every trial is measured on every bond; beyond, wideOrientationScores.
+constexpr std::size_t kFullyMeasuredTrials = 128;
 
 }  // namespace
 
@@ -630,40 +735,51 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
     if (R.empty()) R = S;
     if (R.empty()) return;
 
+    // Per atom: its highest-numbered bond and whether any of its bonds lies in a ring.
+    std::vector<std::uint32_t> highest(mol.nAtoms() + 1, 0);
+    std::vector<bool> ringBond(mol.nAtoms() + 1, false);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        for (int end = 1; end <= 2; ++end) {
+            const std::uint32_t a = mol.bonds().GetAtomNumber(b, end);
+            if (a > mol.nAtoms()) continue;
+            highest[a] = b;
+            if (inRing(mol.bonds().GetCyclic(b))) ringBond[a] = true;
+        }
     std::uint32_t keyBond = 0;
     for (std::uint32_t a = 1; a <= mol.nAtoms() && keyBond == 0; ++a) {
         if (!selected[a] || mol.atoms().GetPeriodicPosition(a) == kCarbon || mol.atoms().GetNB(a) != 4) continue;
-        std::uint32_t highest = 0;
-        bool ringBond = false;
-        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-            if (mol.bonds().GetAtomNumber(b, 1) == a || mol.bonds().GetAtomNumber(b, 2) == a) {
-                highest = b;
-                ringBond = ringBond || inRing(mol.bonds().GetCyclic(b));
-            }
-        if (!ringBond) keyBond = highest;
+        if (!ringBond[a]) keyBond = highest[a];
     }
     for (std::uint32_t b = 1; b <= mol.nBonds() && keyBond == 0; ++b)
         if (selected[mol.bonds().GetAtomNumber(b, 1)] && smallestRingBonds(mol.bonds().GetCyclic(b)) == 4) keyBond = b;
 
     OrientationTrial kept;
     if (keyBond != 0) {
-        const BondEnds all = bondEnds(mol, S), key = bondEnds(mol, {keyBond});
-        kept = measureOrientation(all, key[0], 1, 0);
-        if (kept.height > kept.width) kept = measureOrientation(all, key[0], 0, 1);
+        const OrientationBonds all = orientationBonds(mol, S), key = orientationBonds(mol, {keyBond});
+        kept = measureOrientation(all, key.axis(0), 1, 0);
+        if (kept.height > kept.width) kept = measureOrientation(all, key.axis(0), 0, 1);
     } else {
+        // Every ring bond as the axis, turned to 30 degrees, then to 0; the first best is kept.
+        const OrientationBonds rings = orientationBonds(mol, R);
+        const std::size_t count = rings.ends.size();
+        std::vector<OrientationTrial> trials;
+        std::vector<double> scores;
+        for (const auto& [p, q] : {std::pair{std::numbers::sqrt3 / 2, 0.5}, std::pair{1.0, 0.0}})
+            for (std::size_t k = 0; k < count; ++k) {
+                if (count <= kFullyMeasuredTrials) {
+                    trials.push_back(measureOrientation(rings, rings.axis(k), p, q));
+                    scores.push_back(trials.back().width * (1.0 + trials.back().verticalBonds / 10.0));
+                } else {
+                    trials.push_back(trialMap(rings.axis(k), p, q));
+                }
+            }
+        if (count > kFullyMeasuredTrials) scores = wideOrientationScores(rings, trials);
         double best = 0;
-        OrientationTrial last;
-        const BondEnds rings = bondEnds(mol, R);
-        auto trial = [&](const std::array<core::PlaneVector, 2>& axis, double p, double q) {
-            last = measureOrientation(rings, axis, p, q);
-            const double score = last.width * (1.0 + last.verticalBonds / 10.0);
-            if (score > best) best = score, kept = last;
-        };
-        for (const auto& axis : rings) trial(axis, std::numbers::sqrt3 / 2, 0.5);
-        for (const auto& axis : rings) trial(axis, 1, 0);
+        for (std::size_t k = 0; k < trials.size(); ++k)
+            if (scores[k] > best) best = scores[k], kept = trials[k];
         // The kept map with the origin of the last trial made.
-        kept.x0 = last.x0;
-        kept.y0 = last.y0;
+        kept.x0 = trials.back().x0;
+        kept.y0 = trials.back().y0;
     }
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         if (!selected[a]) continue;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <queue>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +71,19 @@ std::vector<PlaneVector> zigzagBridge(PlaneVector from, PlaneVector to, int atom
     return result;
 }
 
+constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+// Layouts of more atoms than this find the atoms near a new position through a grid of unit squares.
+constexpr std::size_t kGriddedFrom = 128;
+constexpr double kFullRoom = 1.0;
+
+// The unit square of a coordinate, held within a range that every finite drawing keeps (a position
+// that is not finite falls in the square of 0).
+std::int64_t gridCell(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e9, 1e9)));
+}
+std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007LL + y; }
+
 // Everything one Redraw call works with.
 class Layout {
 public:
@@ -93,6 +108,7 @@ private:
     void buildRings();
     void centreAndScale();
     void resetPlaced();
+    void markPlanned(std::uint32_t a);
     void plan();
     bool planRing();
     void planOneAtom();
@@ -103,6 +119,7 @@ private:
     PlaneVector placedSum(std::uint32_t a, int& placedCount) const;
     PlaneVector ringSide(std::uint32_t a1, std::uint32_t a2) const;
     double clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const;
+    void markPlaced(std::uint32_t a);
     std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
     void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
     void placeSeedClear(std::uint32_t seed);
@@ -125,6 +142,15 @@ private:
     std::vector<RingEntry> rings_;
     std::vector<Step> steps_;
     std::vector<std::vector<std::uint32_t>> groups_;
+    // While planning: the places in listedAtoms_ of unplaced atoms that have a placed neighbour,
+    // smallest first (entries whose atom was placed since are skipped), and per atom the atoms that
+    // list it as a neighbour.
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> frontier_;
+    std::vector<std::vector<std::uint32_t>> listedBy_;
+    std::vector<std::size_t> listPlace_;
+    // While walking a large layout: the placed atoms by the unit square they lie in.
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
+    bool gridded_ = false;
     PlaneVector centre_;
     double scale_ = 1;
     PlaneVector anchorDirection_{1, 0};
@@ -240,7 +266,7 @@ bool Layout::planRing() {
         // place; the ring's geometry still counts it.
         if (placed_[cycle[i]]) continue;
         steps_.push_back({kind, cycle[i], cycle[static_cast<std::size_t>(p) - 1], cycle[0], static_cast<int>(size) - p, group});
-        placed_[cycle[i]] = true;
+        markPlanned(cycle[i]);
     }
     return true;
 }
@@ -261,24 +287,50 @@ std::uint32_t Layout::seedAtom() const {
     return 0;
 }
 
+void Layout::markPlanned(std::uint32_t a) {
+    placed_[a] = true;
+    for (std::uint32_t x : listedBy_[a])
+        if (!placed_[x] && listPlace_[x] != kUnlisted) frontier_.push(listPlace_[x]);
+}
+
 void Layout::planOneAtom() {
-    for (std::uint32_t a : listedAtoms_) {
+    // The first listed atom, in list order, that has a placed neighbour goes on from its first one.
+    while (!frontier_.empty()) {
+        const std::uint32_t a = listedAtoms_[frontier_.top()];
+        frontier_.pop();
         if (placed_[a]) continue;
         for (int k = 1; k <= A_.GetNB(a); ++k) {
             const std::uint32_t x = A_.GetAC(a, k);
             if (!placed_[x]) continue;
             steps_.push_back({kChainAtom, a, x});
-            placed_[a] = true;
+            markPlanned(a);
             return;
         }
     }
     const std::uint32_t seed = seedAtom();
     if (seed == 0) return;
     steps_.push_back({kSeed, seed});
-    placed_[seed] = true;
+    markPlanned(seed);
 }
 
 void Layout::plan() {
+    const std::uint32_t n = A_.NAtoms();
+    listedBy_.assign(n + 1, {});
+    listPlace_.assign(n + 1, kUnlisted);
+    for (std::size_t i = 0; i < listedAtoms_.size(); ++i) listPlace_[listedAtoms_[i]] = i;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        for (int k = 1; k <= A_.GetNB(a); ++k) {
+            const std::uint32_t x = A_.GetAC(a, k);
+            if (x >= 1 && x <= n) listedBy_[x].push_back(a);
+        }
+    for (std::size_t i = 0; i < listedAtoms_.size(); ++i) {
+        const std::uint32_t a = listedAtoms_[i];
+        for (int k = 1; k <= A_.GetNB(a) && !placed_[a]; ++k)
+            if (placed_[A_.GetAC(a, k)]) {
+                frontier_.push(i);
+                break;
+            }
+    }
     const std::size_t wanted = listedAtoms_.size();
     while (steps_.size() < wanted) {
         const std::size_t before = steps_.size();
@@ -325,7 +377,7 @@ void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
     const double alpha = (nb - placedCount - 1) * kPi / nb;
     auto placeAt = [&](std::uint32_t x, PlaneVector direction) {
         put(x, here + direction);
-        placed_[x] = true;
+        markPlaced(x);
     };
     // Neighbours placed here besides the planned atom must be atoms this call may move.
     auto free = [&](std::uint32_t x) { return !placed_[x] && listed_[x]; };
@@ -474,14 +526,33 @@ PlaneVector Layout::ringSide(std::uint32_t a1, std::uint32_t a2) const {
 }
 
 // The smallest distance from the new positions to the atoms placed so far (those of fresh that are
-// placed keep their own places and do not count).
+// placed keep their own places and do not count). Every caller only asks whether the room is under
+// half a bond and which of two rooms under that is larger: a large layout looks only at the atoms
+// within one bond of each position, and a room of a bond or more reads as kFullRoom.
 double Layout::clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const {
     double nearest = 1e9;
-    for (std::uint32_t a = 1; a < placed_.size(); ++a) {
-        if (!placed_[a] || std::find(fresh.begin(), fresh.end(), a) != fresh.end()) continue;
+    auto consider = [&](std::uint32_t a) {
+        if (std::find(fresh.begin(), fresh.end(), a) != fresh.end()) return;
         for (const PlaneVector& p : positions) nearest = std::min(nearest, length(p - at(a)));
+    };
+    if (!gridded_) {
+        for (std::uint32_t a = 1; a < placed_.size(); ++a)
+            if (placed_[a]) consider(a);
+        return nearest;
     }
-    return nearest;
+    for (const PlaneVector& p : positions) {
+        const std::int64_t cx = gridCell(p.x), cy = gridCell(p.y);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                if (const auto found = grid_.find(gridKey(cx + dx, cy + dy)); found != grid_.end())
+                    for (std::uint32_t a : found->second) consider(a);
+    }
+    return std::min(nearest, kFullRoom);
+}
+
+void Layout::markPlaced(std::uint32_t a) {
+    placed_[a] = true;
+    if (gridded_) grid_[gridKey(gridCell(at(a).x), gridCell(at(a).y))].push_back(a);
 }
 
 void Layout::placeRing(const Step& step) {
@@ -573,7 +644,7 @@ void Layout::placeRing(const Step& step) {
         // An atom a chain step already put down keeps its place; the others still get theirs.
         if (placed_[x]) continue;
         put(x, positions[i]);
-        placed_[x] = true;
+        markPlaced(x);
     }
 }
 
@@ -598,7 +669,7 @@ void Layout::walk() {
         case kSeed:
             rescale(step.atom);
             placeSeedClear(step.atom);
-            placed_[step.atom] = true;
+            markPlaced(step.atom);
             break;
         case kChainAtom:
             if (!placed_[step.atom]) placeChainAtom(step.anchor, step.atom);
@@ -621,6 +692,9 @@ void Layout::run(bool pushApart) {
     if (fixesUnlisted())
         for (std::uint32_t a = 1; a <= A_.NAtoms(); ++a)
             if (!listed_[a]) rescale(a);
+    gridded_ = A_.NAtoms() > kGriddedFrom;
+    for (std::uint32_t a = 1; gridded_ && a <= A_.NAtoms(); ++a)
+        if (placed_[a]) markPlaced(a);
     walk();
 
     double q = 0;

@@ -8,7 +8,7 @@
 // folder, each record named by its place in the input and carrying its own time ("layout_ms", the
 // least of the runs), so that compare_layout_rdkit.py can measure RDKit's layout of the same
 // molecules the same way. The counters median_ms and largest_ms tell the time of the median and the
-// slowest molecule.
+// slowest molecule. BM_FineRedrawLongChain lays out one long chain, with and without stereocentres.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -205,5 +205,30 @@ void BM_FineRedrawMolecule(benchmark::State& state) {
     measureLayout(state, [&](TSimpleMolecule& mol) { geometry::FineRedrawMolecule(mol, random); }, "layout_bench_fine.sdf");
 }
 BENCHMARK(BM_FineRedrawMolecule)->Unit(benchmark::kMillisecond);
+
+// An 8 001-atom chain, plain (range 0) or with a stereocentre every 20th atom (range 1), laid out from
+// no coordinates: each step of the layout must grow with the chain, not with its square.
+void BM_FineRedrawLongChain(benchmark::State& state) {
+    std::string smiles;
+    for (int i = 0; i < 8001; ++i)
+        smiles += state.range(0) == 0 || i % 20 != 10 || i > 7990 ? "C" : (i / 20) % 2 == 0 ? "[C@H](Cl)" : "[C@@H](O)";
+    TSimpleMolecule chain;
+    if (!exchange::ReadSmiles(smiles, chain, false)) {
+        state.SkipWithError("the chain was not read");
+        return;
+    }
+    platform::RandomGenerator random(7);
+    for (auto _ : state) {
+        TSimpleMolecule work;
+        work.MoleculeCopy(&chain);
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+            work.atoms().SetXCoor(a, 0);
+            work.atoms().SetYCoor(a, 0);
+        }
+        geometry::FineRedrawMolecule(work, random);
+    }
+    state.counters["atoms"] = chain.nAtoms();
+}
+BENCHMARK(BM_FineRedrawLongChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -76,8 +76,15 @@ std::vector<Dash> dashes(PlanePoint a, PlanePoint b, double p);
 // The bonds at each atom, in bond order (entry 0 unused).
 std::vector<std::vector<std::uint32_t>> bondsAtAtoms(const core::TSimpleMolecule& molecule);
 
-// A canvas that draws nothing and keeps the boxes of the texts written on it, measured by another
-// canvas: a label laid out here covers what it covers when it is drawn there.
+// Where the letters of a text lie in its cell, given the cell's top-left corner and the text's
+// extent: without the leading above and the descent below.
+platform::Rect letterBox(platform::Point topLeft, platform::Size extent);
+// The room between a label's letters and the bonds that leave it, for a font whose "H" is
+// letterHeight high.
+double labelGap(int letterHeight);
+
+// A canvas that draws nothing and keeps the boxes (letterBox) of the texts written on it, measured
+// by another canvas: a label laid out here covers what it covers when it is drawn there.
 class TextBoxCanvas : public platform::Canvas {
 public:
     explicit TextBoxCanvas(platform::Canvas& measurer) : measurer_(measurer) {}

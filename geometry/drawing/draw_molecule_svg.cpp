@@ -209,6 +209,92 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
     double average = nBonds() > 0 ? AverageBondLength() : AverageAtomDistance() / 2;
     if (!std::isfinite(average)) average = 0;
 
+    // The labels come first, so that the bonds stop at their letters as they do on the screen.
+    const int small = platform::roundClamped<int>(fontHeight * 2.0 / 3.0);
+    const double gap = labelGap(SvgTextExtent("H", fontHeight).height);
+    std::vector<std::string> labels(n + 1);
+    std::vector<LabelBoxes> boxes(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        const core::TSingleAtom atom = FAtom.GetData(a);
+        if (atom.NA == 0 || !std::isfinite(atom.RX) || !std::isfinite(atom.RY)) continue;
+        const bool isotope = atom.IZ != 0 && atom.IZ != kNoIsotope;
+        const int mass =
+            isotope && !arrowDrawIsotope ? platform::roundClamped<int>(core::TAtomArray::MassOfAtom(atom.NA) + atom.IZ) : 0;
+        int hydrogens = 0;
+        std::string text;
+        if (atom.NA == kGroupAtom && atom.GroupID != 0) {
+            const bool right = LabelSide(a) > 0;
+            hydrogens = right ? kNoHydrogens : -kNoHydrogens;
+            text = core::GroupLibraryGetSingleName(atom.GroupID, right ? 0 : 1);
+        } else {
+            if (FAtom.GetAtomName(a).empty() || CarbonUnlabelled(a, true)) continue;
+            const bool isCarbon = atom.NA == kCarbon;
+            const bool right = HydrogensOnRight(a);
+            if ((atom.NB <= 1 && FIOPT1 == core::hs_On) ||
+                (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero))) {
+                const int count = ImplicitHydrogens(a);
+                if (count > 0) hydrogens = right ? -count : count;
+            }
+            text = core::TAtomArray::SymbolOfAtom(atom.NA);
+            if (hydrogens == 0) hydrogens = right ? -kNoHydrogens : kNoHydrogens;
+        }
+
+        // The label box and its parts: rectangles first, then the texts over them.
+        const double F = fontHeight, X = atom.RX, Y = atom.RY;
+        const double d = SvgTextExtent("H", fontHeight).height - SvgTextExtent("H", small).height;
+        const platform::Size label = SvgTextExtent(text, fontHeight);
+        double x0 = X - label.width / 2.0 - 1;
+        const double top = Y - F / 2, baseline = Y + 0.38 * F;
+        double R = x0 + label.width + 2;
+        std::vector<std::string> rects, texts;
+        rects.push_back("<rect  x=\"" + number1(x0) + "\" y=\"" + number1(top) + "\" width=\"" +
+                        number1(label.width + 3) + "\" height=\"" + std::to_string(label.height) + "\" />");
+        const auto letters = [&](double left, platform::Size extent) {
+            const platform::Point cell{platform::roundClamped<int>(left), platform::roundClamped<int>(top)};
+            boxes[a].boxes.push_back(letterBox(cell, extent));
+        };
+        letters(x0, label);
+        texts.push_back(" <text x=\"" + number1(x0) + "\" y=\"" + number1(baseline) + "\">" + escaped(text) + "</text>");
+        auto smallPart = [&](double left, double boxWidth, const std::string& part) {
+            letters(left, SvgTextExtent(part, small));
+            rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" + number1(boxWidth) +
+                            "\" height=\"" + std::to_string(SvgTextExtent(part, small).height) + "\" />");
+            texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline - d) + "\" font-size=\"" +
+                            std::to_string(small) + "\">" + escaped(part) + "</text>");
+        };
+        if (mass != 0) {
+            const std::string t = std::to_string(mass);
+            const double m = SvgTextExtent(t, small).width + 2;
+            x0 -= m + 1;
+            smallPart(x0, m + 1, t);
+        }
+        if (atom.NC != 0) {
+            const std::string t = chargeText(atom.NC);
+            const double m = SvgTextExtent(t, small).width + 2;
+            smallPart(R, m + 1, t);
+            R += m + 1;
+        }
+        const int count = std::abs(hydrogens);
+        if (count >= 1 && count <= 100) {
+            std::string spans = "<tspan font-size=\"" + std::to_string(fontHeight) + "\">H</tspan>";
+            double g = SvgTextExtent("H", fontHeight).width + 2;
+            if (count > 1) {
+                spans += "<tspan font-size=\"" + std::to_string(small) + "\">" + std::to_string(count) + "</tspan>";
+                g += SvgTextExtent(std::to_string(count), small).width + 1;
+            }
+            const double left = hydrogens > 0 ? x0 - g : R;
+            letters(left, {platform::roundClamped<int>(g), label.height});
+            rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" +
+                            number1(hydrogens > 0 ? g + 1 : g + 2) + "\" height=\"" + std::to_string(label.height) +
+                            "\" />");
+            texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline) + "\" font-size=\"" +
+                            std::to_string(small) + "\">" + spans + "</text>");
+        }
+        for (const std::string& r : rects) labels[a] += r + kLineEnd;
+        for (const std::string& t : texts) labels[a] += t + kLineEnd;
+        boxes[a].gap = gap;
+    }
+
     std::string pathData;
     std::vector<std::string> elements;
     SvgInk ink(pathData, elements, FLineWidth);
@@ -221,6 +307,7 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
     layout.otherSpacing = 12;
     layout.hashStep = 6;
     layout.bondsAt = bondsAtAtoms(*this);
+    layout.labels = &boxes;
     for (std::uint32_t b = 1; b <= nBonds(); ++b) LayBond(b, layout, ink);
 
     if (arrowDrawIsotope) {
@@ -261,80 +348,7 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
     std::string body = "<path stroke=\"black\" stroke-width=\"" + number2(strokeWidth) + "\" d=\"" + pathData + "\" />";
     body += kLineEnd;
     for (const std::string& element : elements) body += element + kLineEnd;
-
-    const int small = platform::roundClamped<int>(fontHeight * 2.0 / 3.0);
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        const core::TSingleAtom atom = FAtom.GetData(a);
-        if (atom.NA == 0 || !std::isfinite(atom.RX) || !std::isfinite(atom.RY)) continue;
-        const bool isotope = atom.IZ != 0 && atom.IZ != kNoIsotope;
-        const int mass =
-            isotope && !arrowDrawIsotope ? platform::roundClamped<int>(core::TAtomArray::MassOfAtom(atom.NA) + atom.IZ) : 0;
-        int hydrogens = 0;
-        std::string text;
-        if (atom.NA == kGroupAtom && atom.GroupID != 0) {
-            const bool right = LabelSide(a) > 0;
-            hydrogens = right ? kNoHydrogens : -kNoHydrogens;
-            text = core::GroupLibraryGetSingleName(atom.GroupID, right ? 0 : 1);
-        } else {
-            if (FAtom.GetAtomName(a).empty() || CarbonUnlabelled(a, true)) continue;
-            const bool isCarbon = atom.NA == kCarbon;
-            const bool right = HydrogensOnRight(a);
-            if ((atom.NB <= 1 && FIOPT1 == core::hs_On) ||
-                (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero))) {
-                const int count = ImplicitHydrogens(a);
-                if (count > 0) hydrogens = right ? -count : count;
-            }
-            text = core::TAtomArray::SymbolOfAtom(atom.NA);
-            if (hydrogens == 0) hydrogens = right ? -kNoHydrogens : kNoHydrogens;
-        }
-
-        // The label box and its parts: rectangles first, then the texts over them.
-        const double F = fontHeight, X = atom.RX, Y = atom.RY;
-        const double d = SvgTextExtent("H", fontHeight).height - SvgTextExtent("H", small).height;
-        const platform::Size label = SvgTextExtent(text, fontHeight);
-        double x0 = X - label.width / 2.0 - 1;
-        const double top = Y - F / 2, baseline = Y + 0.38 * F;
-        double R = x0 + label.width + 2;
-        std::vector<std::string> rects, texts;
-        rects.push_back("<rect  x=\"" + number1(x0) + "\" y=\"" + number1(top) + "\" width=\"" +
-                        number1(label.width + 3) + "\" height=\"" + std::to_string(label.height) + "\" />");
-        texts.push_back(" <text x=\"" + number1(x0) + "\" y=\"" + number1(baseline) + "\">" + escaped(text) + "</text>");
-        auto smallPart = [&](double left, double boxWidth, const std::string& part) {
-            rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" + number1(boxWidth) +
-                            "\" height=\"" + std::to_string(SvgTextExtent(part, small).height) + "\" />");
-            texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline - d) + "\" font-size=\"" +
-                            std::to_string(small) + "\">" + escaped(part) + "</text>");
-        };
-        if (mass != 0) {
-            const std::string t = std::to_string(mass);
-            const double m = SvgTextExtent(t, small).width + 2;
-            x0 -= m + 1;
-            smallPart(x0, m + 1, t);
-        }
-        if (atom.NC != 0) {
-            const std::string t = chargeText(atom.NC);
-            const double m = SvgTextExtent(t, small).width + 2;
-            smallPart(R, m + 1, t);
-            R += m + 1;
-        }
-        const int count = std::abs(hydrogens);
-        if (count >= 1 && count <= 100) {
-            std::string spans = "<tspan font-size=\"" + std::to_string(fontHeight) + "\">H</tspan>";
-            double g = SvgTextExtent("H", fontHeight).width + 2;
-            if (count > 1) {
-                spans += "<tspan font-size=\"" + std::to_string(small) + "\">" + std::to_string(count) + "</tspan>";
-                g += SvgTextExtent(std::to_string(count), small).width + 1;
-            }
-            const double left = hydrogens > 0 ? x0 - g : R;
-            rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" +
-                            number1(hydrogens > 0 ? g + 1 : g + 2) + "\" height=\"" + std::to_string(label.height) +
-                            "\" />");
-            texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline) + "\" font-size=\"" +
-                            std::to_string(small) + "\">" + spans + "</text>");
-        }
-        for (const std::string& r : rects) body += r + kLineEnd;
-        for (const std::string& t : texts) body += t + kLineEnd;
-    }
+    for (const std::string& label : labels) body += label;
     return body;
 }
 

@@ -9,14 +9,19 @@
 
 namespace geometry {
 
-void TextBoxCanvas::textOut(platform::Point topLeft, std::string_view text) {
-    if (text.empty()) return;
-    const platform::Size extent = textExtent(text);
+platform::Rect letterBox(platform::Point topLeft, platform::Size extent) {
     // The letters fill the cell from about 15% below its top (the leading) to about 18% above
     // its bottom (the descent).
     const int above = platform::roundClamped<int>(extent.height * 0.15);
     const int below = platform::roundClamped<int>(extent.height * 0.18);
-    boxes_.push_back({topLeft.x, topLeft.y + above, topLeft.x + extent.width, topLeft.y + extent.height - below});
+    return {topLeft.x, topLeft.y + above, topLeft.x + extent.width, topLeft.y + extent.height - below};
+}
+
+double labelGap(int letterHeight) { return std::max(1.0, letterHeight / 10.0); }
+
+void TextBoxCanvas::textOut(platform::Point topLeft, std::string_view text) {
+    if (text.empty()) return;
+    boxes_.push_back(letterBox(topLeft, textExtent(text)));
 }
 
 platform::Size TextBoxCanvas::textExtent(std::string_view text) {
@@ -77,8 +82,7 @@ void TDrawMolecule::MeasureLabels(platform::Canvas& Canvas, bool forMetafile, co
     platform::Font font = forMetafile ? Canvas.font() : fontOf(FStructureLogFont);
     font.color = Canvas.font().color;
     measuring.setFont(font);
-    // A little room between a label's letters and the bonds that leave it.
-    const double gap = std::max(1.0, measuring.textExtent("H").height / 10.0);
+    const double gap = labelGap(measuring.textExtent("H").height);
     fMeasuringLabels = true;
     const platform::ScopeExit done([this] { fMeasuringLabels = false; });
     // Laying the labels out also widens the drawing's extents; the drawing sets them anew.

@@ -165,7 +165,8 @@ TEST(DrawingPictures, CommonStructuresAreDrawnAsPngPictures) {
 }
 
 // The labelled chiral alcohol on the screen at three zoom levels and on a printed page, kept as
-// screenshots: bonds and wedges stop at the labels, the wedge stays a triangle, "n" clears CH3.
+// screenshots, and as SVG: bonds and wedges stop at the labels, the wedge stays a triangle, "n"
+// clears CH3.
 TEST(DrawingPictures, ALabelledWedgedStructureAtThreeZoomLevels) {
     for (const int bondLength : {30, 60, 125}) {
         auto mol = testing::labelledChiralAlcohol();
@@ -193,6 +194,24 @@ TEST(DrawingPictures, ALabelledWedgedStructureAtThreeZoomLevels) {
     picture.setMeasuringCanvas(nullptr);
     const QImage page = played(picture, 600, 400, 200.0 / 254);
     platform::qt::testing::savePicture(page, "chiral_alcohol_printed");
+
+    // The SVG picture, its labels measured by the same font engine: bonds and wedges stop at the
+    // labels there too.
+    auto vector = testing::labelledChiralAlcohol();
+    vector->setSvgMeasuringCanvas(&measurer);
+    std::vector<std::string> lines;
+    vector->SVGSave(lines, nullptr, "", 600, 400, 24, "DejaVu Sans", 110, false);
+    vector->setSvgMeasuringCanvas(nullptr);
+    std::string document;
+    for (const auto& line : lines) document += line + "\n";
+    QSvgRenderer renderer(QByteArray::fromStdString(document));
+    QImage svgImage(600, 400, QImage::Format_RGB32);
+    svgImage.fill(Qt::white);
+    {
+        QPainter painter(&svgImage);
+        renderer.render(&painter);
+    }
+    platform::qt::testing::savePicture(svgImage, "chiral_alcohol_svg");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // SVG text of a molecule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <memory>
 #include <regex>
 
+#include "core/chem_codes.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "tests/support/structures.h"
 
@@ -109,6 +113,47 @@ TEST(SVGSave, BenzeneHasThreeInnerLinesAndWedgesArePolygons) {
     out.clear();
     glucose->SVGSave(out, nullptr, "", 400, 300, 0, "", 0, false);
     EXPECT_EQ(occurrences(out[4], "<polygon"), 3u);  // the three wedges; hashes are strokes of the path
+}
+
+// The points where lines of the path and corners of polygons lie, in the picture's units.
+std::vector<std::pair<double, double>> inkPoints(const std::string& body) {
+    std::vector<std::pair<double, double>> points;
+    const std::regex point(R"(([-0-9.]+)[ ,]([-0-9.]+))");
+    const std::regex drawn(R"re(d="([^"]*)"|points="([^"]*)")re");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), drawn); it != std::sregex_iterator(); ++it) {
+        const std::string list = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+        for (auto p = std::sregex_iterator(list.begin(), list.end(), point); p != std::sregex_iterator(); ++p)
+            points.emplace_back(std::stod((*p)[1]), std::stod((*p)[2]));
+    }
+    return points;
+}
+
+// As on the screen and on printed pages, bond lines and wedges stop at a heteroatom's letters
+// instead of running under them to the atom's centre.
+TEST(SVGSave, BondsAndWedgesStopAtTheLabels) {
+    auto mol = std::make_unique<TDrawMolecule>();
+    Sketch s(*mol);
+    const auto centre = s.at(0, 0);
+    s.branch(centre, 90, "O", core::chem::kWedgeUp);
+    s.branch(centre, 210, "N", core::chem::kWedgeDown);
+    s.branch(centre, -30, "Cl");
+    s.branch(centre, 0, "S", core::chem::kDoubleBond);
+    mol->FIOPT1 = core::hs_Hetero;
+    s.finish();
+    std::vector<std::string> out;
+    mol->SVGSave(out, nullptr, "", 400, 300, 16, "", 60, false);
+    const auto points = inkPoints(out[4]);
+    ASSERT_GT(points.size(), 8u);
+    for (std::uint32_t a = 2; a <= mol->nAtoms(); ++a) {
+        SCOPED_TRACE(core::TAtomArray::SymbolOfAtom(mol->atoms().GetPeriodicPosition(a)));
+        double nearest = 1e9;
+        for (const auto& [x, y] : points)
+            nearest = std::min(nearest, std::hypot(x - mol->atoms().GetXCoor(a), y - mol->atoms().GetYCoor(a)));
+        // Half the letters' height of a 16-pixel font (about a third of it) and the gap; at the
+        // centre, or under the white box of the label, before.
+        EXPECT_GT(nearest, 7);
+        EXPECT_LT(nearest, 30);  // the bond is there all the same
+    }
 }
 
 TEST(SVGSave, IsotopeArrowsReplaceTheMasses) {

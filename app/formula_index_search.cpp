@@ -361,9 +361,9 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     };
     if (platform::cp1251ToUtf8(storedQuery) == query) {
         std::string upperName;
-        for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
-            const std::string_view stored = names.stored(static_cast<std::size_t>(s) - 1);
-            if (stored.size() < storedQuery.size()) continue;
+        names.forEachStored([&](std::size_t k, std::string_view stored) {
+            if (stored.size() < storedQuery.size()) return;
+            const auto s = static_cast<std::int32_t>(k + 1);
             upperName.resize(stored.size());
             bool outside = false;
             std::transform(stored.begin(), stored.end(), upperName.begin(), [&](char c) {
@@ -371,7 +371,7 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
                 return upper.upper[static_cast<unsigned char>(c)];
             });
             if (outside ? convertedHolds(s) : upperName.find(storedQuery) != std::string::npos) hit(s);
-        }
+        });
     } else {
         for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
             if (convertedHolds(s)) hit(s);

@@ -32,28 +32,28 @@ constexpr std::size_t kSmallestReactionRecord = 3 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + 
 
 std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 
-// The offsets of count texts that each follow a length of lengthBytes bytes (1 or 2) and are
-// followed by trailing bytes, checked to lie in the file: walked on the bytes, and the reader moved
-// past them; a text that runs past the end raises as the reader does.
-std::vector<std::size_t> textStarts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count,
-                                    std::size_t lengthBytes, std::size_t trailing) {
-    std::vector<std::size_t> starts;
-    starts.reserve(count);
-    std::size_t at = static_cast<std::size_t>(in.offset());
-    while (starts.size() < count && file.size() - at >= lengthBytes) {
+// Walks count texts from the reader's offset that each follow a length of lengthBytes bytes (1 or
+// 2) and are followed by trailing bytes, on the bytes, checking that they lie in the file, and
+// moves the reader past them; a text that runs past the end raises as the reader does. Returns
+// where the first one starts.
+std::size_t walkTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count, std::size_t lengthBytes,
+                      std::size_t trailing) {
+    const auto first = static_cast<std::size_t>(in.offset());
+    std::size_t at = first, walked = 0;
+    while (walked < count && file.size() - at >= lengthBytes) {
         std::size_t length = std::to_integer<std::size_t>(file[at]);
         if (lengthBytes == 2) length |= std::to_integer<std::size_t>(file[at + 1]) << 8;
         if (file.size() - at - lengthBytes < length + trailing) break;
-        starts.push_back(at);
         at += lengthBytes + length + trailing;
+        ++walked;
     }
-    in.skip(at - static_cast<std::size_t>(in.offset()));
-    if (starts.size() < count) {
+    in.skip(at - first);
+    if (walked < count) {
         in.skip(lengthBytes == 2 ? in.u16() : in.u8());
         in.skip(trailing);
         in.fail("text runs past the end");
     }
-    return starts;
+    return first;
 }
 
 // A term at its first decimal digit: the text before it is the code, the rest its number.
@@ -170,12 +170,12 @@ public:
 
         // Each formula text is followed by its stored integer.
         formulas_ = in_.count(in_.i32(), 1 + 4);
-        t_.fformulaList = UrbTexts(file_, textStarts(in_, file_->bytes(), formulas_, 1, 4), 1);
+        t_.fformulaList = UrbTexts(file_, walkTexts(in_, file_->bytes(), formulas_, 1, 4), formulas_, 1, 4, true);
 
         const std::size_t names = in_.count(in_.i32(), 2);
         if (names != structures_)
             damaged(std::to_string(names) + " structure names for " + std::to_string(structures_) + " structures");
-        t_.fstrNamesList = UrbTexts(file_, textStarts(in_, file_->bytes(), names, 2, 0));
+        t_.fstrNamesList = UrbTexts(file_, walkTexts(in_, file_->bytes(), names, 2, 0), names, 2, 0, true);
 
         terms_ = in_.count(in_.i32(), 1);
         t_.fTermsList.reserve(terms_);
@@ -273,15 +273,21 @@ UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t
                    std::size_t width, std::size_t stride)
     : file_(std::move(file)), offset_(offset), count_(count), width_(width), stride_(stride) {}
 
-UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts, std::size_t lengthBytes)
-    : file_(std::move(file)), starts_(std::move(starts)), lengthBytes_(lengthBytes) {}
+UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count,
+                   std::size_t lengthBytes, std::size_t trailing, bool counted)
+    : file_(std::move(file)), offset_(offset), count_(count), counted_(counted), lengthBytes_(lengthBytes),
+      trailing_(trailing), starts_(std::make_shared<Starts>()) {}
 
 std::string_view UrbTexts::stored(std::size_t k) const {
     const char* bytes = reinterpret_cast<const char*>(file_->bytes().data());
-    if (starts_.empty()) return {bytes + offset_ + k * stride_, width_};
-    const auto* length = reinterpret_cast<const unsigned char*>(bytes + starts_[k]);
-    if (lengthBytes_ == 1) return {bytes + starts_[k] + 1, std::size_t{length[0]}};
-    return {bytes + starts_[k] + 2, std::size_t{length[0]} | (std::size_t{length[1]} << 8)};
+    if (!counted_) return {bytes + offset_ + k * stride_, width_};
+    std::call_once(starts_->made, [&] {
+        starts_->at.reserve(count_);
+        forEachStored([&](std::size_t, std::string_view text) {
+            starts_->at.push_back(static_cast<std::size_t>(text.data() - bytes) - lengthBytes_);
+        });
+    });
+    return textAt(bytes, starts_->at[k]);
 }
 
 std::string UrbTexts::operator[](std::size_t k) const { return platform::cp1251ToUtf8(stored(k)); }
@@ -333,6 +339,9 @@ void UrbFile::load() {
     readOrDamaged(source_, [&] {
         TableReader reader(in, bytes_, t, source_);
         reader.readHeader();
+        // The tables before the structure section are all walked: their pages mapped in one call
+        // instead of a fault every few pages.
+        bytes_->prefetch(0, static_cast<std::size_t>(t.fstrOffset));
         reader.readReferences();
         reader.readStructures();
         reader.readTermRows();

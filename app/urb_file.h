@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -153,18 +154,42 @@ public:
     // count texts of width bytes, one every stride bytes from offset (checked by the caller).
     UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count, std::size_t width,
              std::size_t stride);
-    // Texts that each follow a length of lengthBytes bytes (1 or 2), at the offsets given (checked
-    // by the caller).
-    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::vector<std::size_t> starts, std::size_t lengthBytes = 2);
-    std::size_t size() const { return starts_.empty() ? count_ : starts_.size(); }
+    // count texts from offset that each follow a length of lengthBytes bytes (1 or 2) and are
+    // followed by trailing bytes (checked by the caller).
+    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count, std::size_t lengthBytes,
+             std::size_t trailing, bool counted);
+    std::size_t size() const { return count_; }
     std::string operator[](std::size_t k) const;  // UTF-8
+    // Text k as stored. Counted texts are found through the place of every text, made on the first
+    // call (a search that reads them all walks them instead).
     std::string_view stored(std::size_t k) const;
+    // visit(k, text as stored) for every text in order, walked where they lie.
+    template <class Visit> void forEachStored(Visit visit) const {
+        const char* bytes = reinterpret_cast<const char*>(file_ ? file_->bytes().data() : nullptr);
+        std::size_t at = offset_;
+        for (std::size_t k = 0; k < count_; ++k) {
+            const std::string_view text = textAt(bytes, at);
+            visit(k, text);
+            at += counted_ ? lengthBytes_ + text.size() + trailing_ : stride_;
+        }
+    }
 
 private:
+    std::string_view textAt(const char* bytes, std::size_t at) const {
+        if (!counted_) return {bytes + at, width_};
+        const auto* length = reinterpret_cast<const unsigned char*>(bytes + at);
+        return {bytes + at + lengthBytes_, lengthBytes_ == 1 ? std::size_t{length[0]} : std::size_t{length[0]} | (std::size_t{length[1]} << 8)};
+    }
+    struct Starts {
+        std::once_flag made;
+        std::vector<std::size_t> at;  // of each text's length
+    };
+
     std::shared_ptr<const platform::MappedFile> file_;
     std::size_t offset_ = 0, count_ = 0, width_ = 0, stride_ = 0;
-    std::vector<std::size_t> starts_;  // of each text's length; empty for texts of one width
-    std::size_t lengthBytes_ = 2;
+    bool counted_ = false;
+    std::size_t lengthBytes_ = 2, trailing_ = 0;
+    std::shared_ptr<Starts> starts_;  // counted texts only
 };
 
 // The in-memory tables, with what loading puts in them. Every id in them has been checked. The

@@ -481,11 +481,13 @@ double mappedX(const OrientationTrial& map, core::PlaneVector point) {
     return x * map.s + y * map.c;
 }
 
-// The width and height of the mapped bonds and how many of them stand vertical.
+// The width and height of the mapped bonds and how many of them stand vertical; X and Y are work
+// room for the mapped points, kept from trial to trial.
 OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::array<core::PlaneVector, 2>& trialBond,
-                                    double p, double q) {
+                                    double p, double q, std::vector<double>& X, std::vector<double>& Y) {
     OrientationTrial out = trialMap(trialBond, p, q);
-    std::vector<double> X(bonds.points.size()), Y(bonds.points.size());
+    X.resize(bonds.points.size());
+    Y.resize(bonds.points.size());
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (std::size_t k = 0; k < bonds.points.size(); ++k) {
         const double x = bonds.points[k].x - out.x0, y = bonds.points[k].y - out.y0;
@@ -756,18 +758,21 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
     OrientationTrial kept;
     if (keyBond != 0) {
         const OrientationBonds all = orientationBonds(mol, S), key = orientationBonds(mol, {keyBond});
-        kept = measureOrientation(all, key.axis(0), 1, 0);
-        if (kept.height > kept.width) kept = measureOrientation(all, key.axis(0), 0, 1);
+        std::vector<double> X, Y;
+        kept = measureOrientation(all, key.axis(0), 1, 0, X, Y);
+        if (kept.height > kept.width) kept = measureOrientation(all, key.axis(0), 0, 1, X, Y);
     } else {
         // Every ring bond as the axis, turned to 30 degrees, then to 0; the first best is kept.
         const OrientationBonds rings = orientationBonds(mol, R);
         const std::size_t count = rings.ends.size();
         std::vector<OrientationTrial> trials;
-        std::vector<double> scores;
+        std::vector<double> scores, X, Y;
+        trials.reserve(2 * count);
+        scores.reserve(2 * count);
         for (const auto& [p, q] : {std::pair{std::numbers::sqrt3 / 2, 0.5}, std::pair{1.0, 0.0}})
             for (std::size_t k = 0; k < count; ++k) {
                 if (count <= kFullyMeasuredTrials) {
-                    trials.push_back(measureOrientation(rings, rings.axis(k), p, q));
+                    trials.push_back(measureOrientation(rings, rings.axis(k), p, q, X, Y));
                     scores.push_back(trials.back().width * (1.0 + trials.back().verticalBonds / 10.0));
                 } else {
                     trials.push_back(trialMap(rings.axis(k), p, q));

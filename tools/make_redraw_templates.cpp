@@ -490,6 +490,12 @@ std::vector<Seed> seeds() {
     for (int n : {2, 3, 4}) out.push_back(paracyclophane(n));
     for (int n : {12, 14, 15, 16, 17, 18, 24}) out.push_back(macrocycle(n));
     out.push_back(fullerene());
+    // Hydrocarbon cages that no structure of two large sets of real compounds contains: two drawings
+    // each (the third only freed other atoms for substituents) keep the set at its size.
+    for (Seed& seed : out)
+        if (seed.name == "homocubane" || seed.name == "basketane" || seed.name == "tricyclo[3.3.0.0(3,7)]octane" ||
+            seed.name == "triasterane")
+            seed.drawings = 2;
     return out;
 }
 
@@ -830,6 +836,27 @@ std::vector<PlaneVector> shaken(std::vector<PlaneVector> at, std::uint32_t shake
 // layout tries each drawing in turn.
 constexpr int kRelaxSteps = 4000;
 
+// An atom of two bonds that the relaxation left on the line of its neighbours is pushed off it by a
+// bend of about 25 degrees (its bonds grow by 2 %), to the side that leaves fewer problems.
+std::vector<PlaneVector> bentStraightAtoms(const Seed& seed, std::vector<PlaneVector> at, RedrawTemplateKind kind) {
+    const auto straight = [](const Drawing& d) {
+        return std::any_of(d.problems.begin(), d.problems.end(),
+                           [](const std::string& p) { return p.find("drawn straight") != std::string::npos; });
+    };
+    if (!straight(judge(seed, at, kind))) return at;
+    core::TSimpleMolecule mol;
+    skeletonOf(seed, at, mol);
+    const std::vector<std::vector<int>> next = neighbourLists(seed);
+    for (std::uint32_t a : tools::straightAtoms(mol)) {
+        const PlaneVector u = at[next[a][0]], v = at[next[a][1]];
+        const PlaneVector side = core::unit(PlaneVector{u.y - v.y, v.x - u.x}) * (0.22 * core::length(v - u) / 2);
+        std::vector<PlaneVector> left = at, right = at;
+        left[a] = at[a] + side, right[a] = at[a] - side;
+        at = judge(seed, left, kind).problems.size() <= judge(seed, right, kind).problems.size() ? left : right;
+    }
+    return at;
+}
+
 std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
     std::vector<std::vector<PlaneVector>> starts;
     if (!seed.placed.empty()) starts.push_back(seed.placed);
@@ -848,8 +875,10 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
     }
     std::vector<Drawing> all;
     for (const auto& start : starts) {
-        const std::vector<PlaneVector> relaxed =
-            seed.kind == RedrawTemplateKind::Macrocycle || !seed.relax ? start : relaxDrawing(seed, start, kRelaxSteps);
+        const std::vector<PlaneVector> relaxed = bentStraightAtoms(
+            seed,
+            seed.kind == RedrawTemplateKind::Macrocycle || !seed.relax ? start : relaxDrawing(seed, start, kRelaxSteps),
+            seed.kind);
         all.push_back(judge(seed, relaxed, seed.kind));
         // A bridged system whose bonds this ring outside cannot keep equal may still be drawn as a cage.
         if (seed.kind == RedrawTemplateKind::Bridged && !all.back().problems.empty())

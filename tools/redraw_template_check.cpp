@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <string_view>
 
 #include "core/plane_vector.h"
 #include "platform/errors.h"
@@ -37,6 +39,27 @@ constexpr double kFullereneShortest = 0.5, kFullereneLongest = 4.5;
 constexpr int kPerspectiveCrossings = 2;
 // No two atoms that are not bonded closer than half a bond, in any kind.
 constexpr double kNearest = 0.5;
+// An atom between two bonds drawn on one line reads as a carbon label in the picture, not a corner.
+constexpr double kStraightDegrees = 8;
+
+// Skeletons drawn before atoms on one line were refused, and not yet bent (all their drawings).
+constexpr std::string_view kStraightAllowed[] = {
+    "4,5-epoxymorphinan", "9,10-methanoanthracene", "[2.2]metacyclophane", "adamantane", "artemisinin", "atisane",
+    "bicyclo[1.1.1]pentane", "bicyclo[2.1.1]", "bicyclo[2.2.1]", "bicyclo[2.2.2]", "bicyclo[3.3.1]",
+    "bicyclo[3.3.3]", "bicyclo[4.4.1]", "bicyclo[4.4.2]", "bicyclo[4.4.3]", "bicyclo[5.2.1]", "bicyclo[5.2.2]",
+    "bicyclo[5.3.1]", "bicyclo[5.3.2]", "bicyclo[5.3.3]", "bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]",
+    "bicyclo[5.5.1]", "bicyclo[5.5.2]", "bicyclo[6.3.2]", "bicyclo[7.3.1]", "calix[4]arene", "cryptand[2.1.1]",
+    "cryptand[2.2.1]", "cryptand[2.2.2]", "cytisine", "dibenzo-18-crown-6", "galanthamine", "homoadamantane",
+    "porphine", "sparteine", "taxane", "tetracyclo[6.2.1.1(3,6).0(2,7)]dodecane", "triamantane",
+    "tricyclo[3.2.1.0(2,4)]octane", "tricyclo[3.3.0.0(3,7)]octane", "tricyclo[5.2.1.0(2,6)]decane",
+    "tricyclo[5.3.1.1(2,6)]dodecane", "tricyclo[6.2.1.0(2,7)]undecane",
+};
+
+bool straightAllowed(std::string_view name) {
+    const std::size_t drawing = name.find(", drawing ");
+    if (drawing != std::string_view::npos) name = name.substr(0, drawing);
+    return std::find(std::begin(kStraightAllowed), std::end(kStraightAllowed), name) != std::end(kStraightAllowed);
+}
 
 bool allowedLength(double length, geometry::RedrawTemplateKind kind) {
     switch (kind) {
@@ -95,6 +118,25 @@ std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geome
     return problems;
 }
 
+std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton) {
+    std::vector<std::vector<std::uint32_t>> next(skeleton.nAtoms() + 1);
+    for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b) {
+        const auto a1 = skeleton.bonds().GetAtomNumber(b, 1), a2 = skeleton.bonds().GetAtomNumber(b, 2);
+        next[a1].push_back(a2), next[a2].push_back(a1);
+    }
+    const double limit = std::cos(kStraightDegrees * std::numbers::pi / 180);
+    std::vector<std::uint32_t> straight;
+    for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a) {
+        if (next[a].size() != 2) continue;
+        const PlaneVector at = core::atomPosition(skeleton.atoms(), a);
+        const PlaneVector u = core::atomPosition(skeleton.atoms(), next[a][0]) - at;
+        const PlaneVector v = core::atomPosition(skeleton.atoms(), next[a][1]) - at;
+        const double lengths = core::length(u) * core::length(v);
+        if (lengths > 0 && -core::dot(u, v) / lengths >= limit) straight.push_back(a);
+    }
+    return straight;
+}
+
 std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry) {
     core::TSimpleMolecule skeleton;
     try {
@@ -104,7 +146,11 @@ std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& e
     }
     skeleton.DefineConn();
     if (!skeleton.MoleculeIsSingleFragment()) return {"falls apart"};
-    return templateProblems(skeleton, entry.kind, entry.ringCount);
+    std::vector<std::string> problems = templateProblems(skeleton, entry.kind, entry.ringCount);
+    if (!straightAllowed(entry.name))
+        for (std::uint32_t a : straightAtoms(skeleton))
+            problems.push_back("atom " + std::to_string(a) + " is drawn straight between its two bonds");
+    return problems;
 }
 
 }  // namespace tools

@@ -1,6 +1,7 @@
 #pragma once
 // What every built-in ring-system template must satisfy, checked by the tool that authors the
 // table and by the tests that read it back.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ int countTemplateCrossings(const core::TSimpleMolecule& skeleton);
 // rescaled to unit mean bond length.
 std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind,
                                           int ringCount);
-// The same for a table row, which must parse first.
+// The atoms of two bonds whose bonds lie within a few degrees of one line (a ring atom that the
+// picture would label as if it were a chain's middle).
+std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton);
+// The same for a table row, which must parse first, and none of its atoms of two bonds drawn
+// straight (a few skeletons drawn before that rule excepted).
 std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry);
 
 }  // namespace tools

@@ -29,6 +29,7 @@ TEST(RedrawTemplates, CoverBridgedCagesMacrocyclesAndTheFullerene) {
         if (entry.kind == RedrawTemplateKind::Fullerene)
             fullerene = skeleton.nAtoms() == 60 && skeleton.nBonds() == 90 && entry.ringCount == 31;
     }
+    EXPECT_EQ(geometry::BuiltInRedrawTemplates().size(), 195u);
     EXPECT_EQ(kinds.size(), 5u);
     for (int n : {12, 14, 15, 16, 17, 18, 24}) EXPECT_TRUE(macrocycles.count(n)) << n << "-membered ring";
     EXPECT_TRUE(fullerene);
@@ -66,6 +67,9 @@ TEST(RedrawTemplates, ChecksFindTheFaultsOfABadDrawing) {
         {"an inner bridge of a bridged system", withInner("A50005000", "0105", "0503"), RedrawTemplateKind::Bridged, 2,
          "has length"},
         {"not a coordinate string", "04A00", RedrawTemplateKind::Cage, 1, "does not parse"},
+        // A pentagon whose second atom sits halfway along the square's bottom side.
+        {"a ring atom drawn straight", "05A00000000A50000000A99990000A99999999A000099990501020203030404050501",
+         RedrawTemplateKind::Cage, 1, "atom 2 is drawn straight"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

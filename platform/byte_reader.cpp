@@ -6,9 +6,18 @@
 
 namespace platform {
 
-ByteReader::ByteReader(Stream& stream, std::string source) : stream_(stream), source_(std::move(source)) {}
+ByteReader::ByteReader(Stream& stream, std::string source)
+    : stream_(stream), span_(dynamic_cast<SpanStream*>(&stream)), source_(std::move(source)) {}
 
 template <typename T> T ByteReader::little() {
+    if (span_ != nullptr) {
+        const std::uint64_t at = span_->position();
+        const std::byte* raw = span_->take(sizeof(T));
+        if (raw == nullptr) throw ParseError(source_, ParseError::Unit::Byte, at, "unexpected end of data");
+        T value = 0;
+        for (std::size_t i = sizeof(T); i-- > 0;) value = static_cast<T>((value << 8) | std::to_integer<T>(raw[i]));
+        return value;
+    }
     unsigned char raw[sizeof(T)];
     const std::uint64_t at = stream_.position();
     if (stream_.read(raw, sizeof(T)) != sizeof(T))

@@ -41,6 +41,7 @@ public:
 private:
     template <typename T> T little();
     Stream& stream_;
+    SpanStream* span_;  // stream_ when it is bytes in memory, read without a virtual call a field
     std::string source_;
 };
 

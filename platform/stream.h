@@ -58,6 +58,19 @@ public:
     void seek(std::uint64_t position) override;  // past the end clamps to the end
     std::uint64_t size() const override { return data_.size(); }
 
+    // The next count bytes where they lie, the position moved past them; null, with the position
+    // at the end as a short read leaves it, when fewer are left. Not virtual: ByteReader decodes
+    // records a field of a few bytes at a time through it.
+    const std::byte* take(std::size_t count) {
+        if (count > data_.size() - position_) {
+            position_ = data_.size();
+            return nullptr;
+        }
+        const std::byte* at = data_.data() + position_;
+        position_ += count;
+        return at;
+    }
+
 private:
     std::span<const std::byte> data_;
     std::size_t position_ = 0;

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         double read = 0, match = 0;
         std::size_t hits = 0;
         std::vector<std::int32_t> misses;
-        for (const std::int32_t id : candidates) {
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const std::int32_t id = candidates[k];
             started = Clock::now();
             entries.readMolecule(id, structure);
             const auto readEnd = Clock::now();

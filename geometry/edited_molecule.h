@@ -392,8 +392,26 @@ private:
     core::TListar QueryAQTested;
     core::TListar QueryBQTested;
     core::TBondConnection StructureBK;
-    core::TEqualMatrix AEQ;
-    core::TEqualMatrix BEQ;
+    // Which structure atom (bond) each query atom (bond) may stand on, both numbered from 1: a flat
+    // table read inline, since a search over many structures asks it millions of times.
+    class CandidateTable {
+    public:
+        void reset(std::uint32_t structureItems, std::uint32_t queryItems) {
+            width_ = std::size_t{queryItems} + 1;
+            cells_.assign((std::size_t{structureItems} + 1) * width_, 0);
+        }
+        bool GetData(std::int32_t s, std::int32_t q) const { return cells_.at(cell(s, q)) != 0; }
+        void PutData(std::int32_t s, std::int32_t q, bool value) { cells_.at(cell(s, q)) = value ? 1 : 0; }
+
+    private:
+        std::size_t cell(std::int32_t s, std::int32_t q) const {
+            return static_cast<std::size_t>(s) * width_ + static_cast<std::size_t>(q);
+        }
+        std::size_t width_ = 1;
+        std::vector<std::uint8_t> cells_;
+    };
+    CandidateTable AEQ;
+    CandidateTable BEQ;
     std::vector<std::uint16_t> structureHydrogens_;
     std::vector<bool> structureUnsaturated_;
     std::vector<bool> structureStereoCentre_;

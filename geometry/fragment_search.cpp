@@ -620,8 +620,8 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     }
     S.DefineBondConnection(StructureBK);
 
-    AEQ.ChangeIndexes(static_cast<std::int32_t>(ns), static_cast<std::int32_t>(nq));
-    BEQ.ChangeIndexes(static_cast<std::int32_t>(std::max<std::uint32_t>(nbs, 1)), static_cast<std::int32_t>(nbq));
+    AEQ.reset(ns, nq);
+    BEQ.reset(std::max<std::uint32_t>(nbs, 1), nbq);
     std::vector<bool> atomHasCandidate(nq + 1, false), bondHasCandidate(nbq + 1, false);
     if (FIncludedList != nullptr) {
         for (std::uint32_t q = 1; q <= nq; ++q) {

@@ -385,7 +385,7 @@ void SmilesParser::addBond(int first, int second, int order, char direction) {
 void layOut(TSimpleMolecule& molecule, const std::vector<geometry::RingBondConfiguration>& ringBonds) {
     molecule.DefineConn();
     molecule.RedrawMolecule();
-    geometry::FineRedrawMolecule(molecule, ringBonds);
+    geometry::FineRedrawMolecule(molecule, platform::RandomGenerator::shared(), ringBonds);
 }
 void normalizeWedges(TSimpleMolecule& molecule) { geometry::NormalizeWedgeBonds(molecule); }
 

@@ -24,14 +24,9 @@ namespace geometry {
 // molecule as it was, when the working copy no longer names every atom once.
 // A double bond of a ring of 8 or more keeps the configuration its drawing gives, or the one listed
 // in givenRingBonds (for a caller whose molecule holds no drawing yet: a SMILES).
-void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerator& random,
+void FineRedrawMolecule(core::TSimpleMolecule& molecule,
+                        platform::RandomGenerator& random = platform::RandomGenerator::shared(),
                         const std::vector<RingBondConfiguration>& givenRingBonds = {});
-// The same with a fixed-seed generator of its own: the same molecule gets the same drawing every time.
-inline void FineRedrawMolecule(core::TSimpleMolecule& molecule,
-                               const std::vector<RingBondConfiguration>& givenRingBonds = {}) {
-    platform::RandomGenerator random = platform::RandomGenerator::reproducible();
-    FineRedrawMolecule(molecule, random, givenRingBonds);
-}
 
 // The prepared templates, built on first use from the template database when the program folder
 // holds one (geometry/clean_database.h), else from the built-in set: more atoms first, then more bonds.

@@ -58,13 +58,8 @@ std::string SubstituteInChIKey(const core::TSimpleMolecule& molecule);
 // geometry and wedges set from the text's stereo layers and its isotopes kept. message is empty on
 // success; the library's log text (molecule empty) when the library refuses the text; "InChI library
 // was not loaded" (molecule untouched) without the library. An empty text leaves an empty molecule.
-// Without a generator, a fixed-seed one of its own: the same text gives the same drawing every time.
 void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
-                       platform::RandomGenerator& random);
-inline void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message) {
-    platform::RandomGenerator random = platform::RandomGenerator::reproducible();
-    MoleculeFromInChI(text, molecule, message, random);
-}
+                       platform::RandomGenerator& random = platform::RandomGenerator::shared());
 
 // The library's verdict on a text (CheckINCHI: 0 standard InChI, -1 non-standard, above 0 not an
 // InChI); nothing without the library.

@@ -1,6 +1,5 @@
 #pragma once
-// Every random choice takes a generator. Its seed is fixed: what is read, laid out, drawn or stored
-// comes out the same in every run, and a test chooses its own seed.
+// Every random choice takes a generator: seeded from the clock in the programs, fixed in tests.
 #include <cstdint>
 #include <random>
 
@@ -8,6 +7,7 @@ namespace platform {
 
 class RandomGenerator {
 public:
+    RandomGenerator();  // seeded from the clock
     explicit RandomGenerator(std::uint32_t seed) : engine_(seed) {}
 
     // A whole number in 0..n-1; 0 when n <= 0.
@@ -15,9 +15,10 @@ public:
     // A number in [0, 1).
     double unit();
 
-    // The generator for work whose output must not change from run to run (a drawing, what is read
-    // from a file, the indices and files built from it); a fresh one for each piece of work, so that
-    // the same input gives the same output whatever came before it.
+    // The generator the programs use where a caller gives none.
+    static RandomGenerator& shared();
+    // A generator with a fixed seed, for work whose output must not change from run to run (what
+    // is read from a file, the indices and files built from it).
     static RandomGenerator reproducible() { return RandomGenerator(1); }
 
 private:

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/chem_codes.h"
-#include "core/text_file.h"
 #include "platform/errors.h"
 
 namespace {
@@ -35,16 +33,6 @@ TSimpleMolecule& read(TSimpleMolecule& mol, const std::string& text, bool redraw
     std::string problem;
     EXPECT_TRUE(exchange::ReadSmiles(text, mol, redraw, &problem)) << text << ": " << problem;
     return mol;
-}
-
-// The molfile of a text read and laid out.
-std::string molfileOfSmiles(const std::string& text) {
-    TSimpleMolecule mol;
-    read(mol, text, true);
-    std::ostringstream out;
-    core::TextWriter writer(out, core::TextEncoding::Utf8, "\n");
-    EXPECT_TRUE(mol.SDFSave(writer, "", "", nullptr, 999, true)) << mol.GetLastError();
-    return out.str();
 }
 
 // Formulas and hydrogen counts agree with a reference toolkit for each of these.
@@ -244,20 +232,6 @@ TEST(SmilesReader, AromaticFallbackAcceptsAChiralityMarkWithItsHydrogenAtom) {
         EXPECT_GT(mol.nAtoms(), 8u);  // the hydrogens became atoms
         mol.CalculateStereo();
         EXPECT_EQ(mol.atoms().GetStereo(2), descriptor);
-    }
-}
-
-// A chemist reading a text twice gets the same drawing, whatever was read in between. Here the
-// bracket hydrogens fit no Kekule structure and become atoms with a jitter before the layout, which
-// once depended on the clock and on the reads before.
-TEST(SmilesReader, TheSameTextGivesTheSameMolfileOnEveryRead) {
-    const std::string texts[] = {"O=c1[nH][nH]c(=O)[nH]1", "S=c1[nH][nH]c(=S)s1", "N=c1nn[nH][nH]1",
-                                 "O=c1[nH]c(=O)c2[nH]cnc2[nH]1"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        const std::string first = molfileOfSmiles(text);
-        for (const std::string& other : texts) molfileOfSmiles(other);
-        EXPECT_EQ(molfileOfSmiles(text), first);
     }
 }
 

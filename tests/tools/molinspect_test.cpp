@@ -10,10 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include <filesystem>
-#include <unistd.h>
-
-#include "tests/tools/command.h"
 #include "tools/molinspect_records.h"
 
 namespace {
@@ -166,24 +162,6 @@ TEST(Molinspect, LayoutGivesEveryRecordNewCoordinates) {
     EXPECT_GT(distance(0, 1), 0.5);
     EXPECT_NEAR(distance(0, 1), distance(1, 2), 1e-6);
     EXPECT_NE(atoms[1]["y"].number(), drawn[0]["atoms"][1]["y"].number());
-}
-
-// Two runs of the program print the same records to the last digit of every coordinate: neither
-// reading a SMILES (whose bracket hydrogens here fit no Kekule structure and become atoms) nor a
-// new layout takes a choice from the clock.
-TEST(Molinspect, TwoRunsPrintTheSameRecords) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("molinspect_runs_" + std::to_string(getpid()) + ".smi");
-    std::ofstream(file) << "O=c1[nH][nH]c(=O)[nH]1\nS=c1[nH][nH]c(=S)s1\nN=c1nn[nH][nH]1\n"
-                           "O=c1[nH]c(=O)c2[nH]cnc2[nH]1\n";
-    for (const char* options : {"", "--layout "}) {
-        SCOPED_TRACE(options);
-        const std::string command = std::string(MOLINSPECT) + " " + options + "'" + file.string() + "'";
-        const tools::testing::Outcome first = tools::testing::run(command), second = tools::testing::run(command);
-        EXPECT_EQ(first.status, 0) << first.said;
-        EXPECT_EQ(second.said, first.said);
-    }
-    std::filesystem::remove(file);
 }
 
 TEST(Molinspect, StereoIsotopesAndNamesThatNeedEscaping) {

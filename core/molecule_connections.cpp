@@ -1,7 +1,6 @@
 #include "core/molecule.h"
 
 #include <algorithm>
-#include <cassert>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,11 +21,13 @@ constexpr int kHighestPlainAtomCode = 136;  // T; codes above are pseudo atoms
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
 // Tables are built for every record read (twice and more for one with aromatic bonds), one at a
-// time in a thread: their storage is kept per thread, and only the counts are cleared.
+// time in a thread: their storage is kept per thread, and only the counts are cleared. Tables built
+// while another set is alive in the thread get storage of their own.
 class NeighbourTables {
 public:
-    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds) : count_(storage().count), entries_(storage().entries) {
-        assert(!storage().inUse);
+    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds)
+        : storage_(kept().inUse ? own_ : kept()), count_(storage_.count), entries_(storage_.entries) {
+        storage_.inUse = true;
         count_.assign(atoms.NAtoms() + 1, 0);
         entries_.resize(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours);
         const std::uint32_t n = atoms.NAtoms();
@@ -41,9 +42,8 @@ public:
             add(a2, a1, b);
             add(a1, a2, b);
         }
-        storage().inUse = true;
     }
-    ~NeighbourTables() { storage().inUse = false; }
+    ~NeighbourTables() { storage_.inUse = false; }
     NeighbourTables(const NeighbourTables&) = delete;
     NeighbourTables& operator=(const NeighbourTables&) = delete;
     int count(std::uint32_t atom) const { return count_[atom]; }
@@ -75,11 +75,13 @@ private:
         std::vector<Entry> entries;
         bool inUse = false;
     };
-    static Storage& storage() {
-        thread_local Storage kept;
-        return kept;
+    static Storage& kept() {
+        thread_local Storage storage;
+        return storage;
     }
 
+    Storage own_;  // for tables built while the thread's kept ones are in use
+    Storage& storage_;
     std::vector<std::uint8_t>& count_;
     std::vector<Entry>& entries_;
 };

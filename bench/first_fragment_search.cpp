@@ -22,23 +22,12 @@
 #include "app/formula_index.h"
 #include "core/text_file.h"
 #include "geometry/model_services.h"
+#include "tools/query_molfile.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-std::unique_ptr<core::TSimpleMolecule> readMolfile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    core::TextReader reader(in);
-    auto molecule = std::make_unique<core::TSimpleMolecule>();
-    std::string name, comment;
-    if (!molecule->SDFLoad(reader, name, comment, nullptr, false, nullptr, false))
-        throw std::runtime_error(fileName + ": " + molecule->GetLastError());
-    molecule->DefineConn();
-    molecule->AllAboutCycles();
-    return molecule;
-}
 
 }  // namespace
 
@@ -64,7 +53,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 
     std::vector<std::unique_ptr<core::TSimpleMolecule>> queries;
-    for (const std::string& name : molfiles) queries.push_back(readMolfile(name));
+    for (const std::string& name : molfiles) queries.push_back(tools::readQueryMolfile(name));
     std::vector<std::vector<double>> times(queries.size());
     for (int round = 0; round < repeat; ++round)
         for (std::size_t q = 0; q < queries.size(); ++q) {

@@ -22,23 +22,12 @@
 #include "geometry/model_services.h"
 #include "geometry/path_fingerprint.h"
 #include "geometry/screens.h"
+#include "tools/query_molfile.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-std::unique_ptr<core::TSimpleMolecule> readMolfile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    core::TextReader reader(in);
-    auto molecule = std::make_unique<core::TSimpleMolecule>();
-    std::string name, comment;
-    if (!molecule->SDFLoad(reader, name, comment, nullptr, false, nullptr, false))
-        throw std::runtime_error(fileName + ": " + molecule->GetLastError());
-    molecule->DefineConn();
-    molecule->AllAboutCycles();
-    return molecule;
-}
 
 }  // namespace
 
@@ -55,7 +44,7 @@ int main(int argc, char** argv) {
     if (std::getenv("PHASES_REBUILD")) {
         // The cache built anew by the search itself, as the fingerprints are made now.
         std::filesystem::remove(app::fingerprintCacheFile(index));
-        auto first = readMolfile(argv[2]);
+        auto first = tools::readQueryMolfile(argv[2]);
         const auto started = Clock::now();
         engine->subStructureSearch(*first, false);
         std::printf("cache built in %.0f ms\n", msSince(started));
@@ -69,7 +58,7 @@ int main(int argc, char** argv) {
                 "read ms", "match ms");
     for (int q = 2; q < argc; ++q) {
         const std::string name = std::filesystem::path(argv[q]).stem().string();
-        auto drawn = readMolfile(argv[q]);
+        auto drawn = tools::readQueryMolfile(argv[q]);
         auto started = Clock::now();
         geometry::TEditedMolecule query;
         query.SetIsQuery(true);

@@ -20,6 +20,7 @@
 #include "platform/atomic_file.h"
 #include "tools/previous_result.h"
 #include "tools/tool_main.h"
+#include "tools/query_molfile.h"
 
 namespace {
 
@@ -110,19 +111,6 @@ void saveResult(const app::TFormulaUkazatel& engine, const std::string& fileName
     platform::writeFileAtomically(fileName, std::as_bytes(std::span(text.data(), text.size())));
 }
 
-std::unique_ptr<core::TSimpleMolecule> readMolfile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + fileName);
-    core::TextReader reader(in);
-    auto molecule = std::make_unique<core::TSimpleMolecule>();
-    std::string name, comment;
-    if (!molecule->SDFLoad(reader, name, comment, nullptr, false, nullptr, false))
-        throw std::runtime_error(fileName + ": " + molecule->GetLastError());
-    molecule->DefineConn();
-    molecule->AllAboutCycles();
-    return molecule;
-}
-
 bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool within) {
     if (arguments.kind == "formula") {
         core::TElementCounts minimum{}, maximum{};
@@ -134,12 +122,12 @@ bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool w
     if (arguments.kind == "name") return engine.nameSearch(arguments.value, within);
     if (arguments.kind == "inchikey") return engine.structureSearch(arguments.value, arguments.stereo, within);
     if (arguments.kind == "exact") {
-        const auto drawn = readMolfile(arguments.value);
+        const auto drawn = tools::readQueryMolfile(arguments.value);
         const app::ExactStructureQuery query = app::exactStructureQuery(*drawn);
         return engine.structureSearch(query.inChIKey, query.hasStereo || arguments.stereo, within);
     }
     if (arguments.kind == "fragment") {
-        const auto query = readMolfile(arguments.value);
+        const auto query = tools::readQueryMolfile(arguments.value);
         return engine.subStructureSearch(*query, within);
     }
     const app::TTermRecord term = parseTerm(arguments.value);

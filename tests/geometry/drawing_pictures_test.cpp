@@ -36,6 +36,20 @@ QImage played(const platform::Metafile& picture, int width, int height, double s
     return page;
 }
 
+// An SVG document's lines rendered on a white page of the given size.
+QImage rendered(const std::vector<std::string>& lines, int width, int height) {
+    std::string document;
+    for (const auto& line : lines) document += line + "\n";
+    QSvgRenderer renderer(QByteArray::fromStdString(document));
+    QImage page(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        renderer.render(&painter);
+    }
+    return page;
+}
+
 using platform::qt::testing::inkShare;
 
 TEST(DrawingPictures, TheSavedEmfPlaysBackTheSameLinesAndTexts) {
@@ -150,15 +164,7 @@ TEST(DrawingPictures, CommonStructuresAreDrawnAsPngPictures) {
         vector.CopyAllOptions(mol.get());
         std::vector<std::string> lines;
         vector.SVGSave(lines, nullptr, "", 400, 300, 0, "DejaVu Sans", 0, false);
-        std::string document;
-        for (const auto& line : lines) document += line + "\r\n";
-        QSvgRenderer renderer(QByteArray::fromStdString(document));
-        QImage svgImage(400, 300, QImage::Format_RGB32);
-        svgImage.fill(Qt::white);
-        {
-            QPainter painter(&svgImage);
-            renderer.render(&painter);
-        }
+        const QImage svgImage = rendered(lines, 400, 300);
         EXPECT_TRUE(svgImage.save(base + "_svg.png"));
         EXPECT_GT(inkShare(svgImage), 0.003);
     }
@@ -202,15 +208,7 @@ TEST(DrawingPictures, ALabelledWedgedStructureAtThreeZoomLevels) {
     std::vector<std::string> lines;
     vector->SVGSave(lines, nullptr, "", 600, 400, 24, "DejaVu Sans", 110, false);
     vector->setSvgMeasuringCanvas(nullptr);
-    std::string document;
-    for (const auto& line : lines) document += line + "\n";
-    QSvgRenderer renderer(QByteArray::fromStdString(document));
-    QImage svgImage(600, 400, QImage::Format_RGB32);
-    svgImage.fill(Qt::white);
-    {
-        QPainter painter(&svgImage);
-        renderer.render(&painter);
-    }
+    const QImage svgImage = rendered(lines, 600, 400);
     platform::qt::testing::savePicture(svgImage, "chiral_alcohol_svg");
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
 
 #include "app/fingerprint_cache.h"
 #include "app/formula_index.h"
@@ -140,6 +142,20 @@ protected:
         return engine->structureIndexList();
     }
 
+    // The cache the first search wrote, rewritten with every fingerprint empty beside the true
+    // screens, so that nothing passes while it is believed. Gives the cache's key and what it held.
+    std::pair<FingerprintCacheKey, FingerprintCacheContents> emptyTheCachedFingerprints() {
+        const auto cacheFile = fingerprintCacheFile(index_);
+        const auto bytes = platform::readWholeFile(cacheFile);
+        const auto structures = std::to_integer<std::uint32_t>(bytes.at(22)) | std::to_integer<std::uint32_t>(bytes.at(23)) << 8;
+        const auto key = fingerprintCacheKey(index_, structures);
+        const auto cached = key ? readFingerprintCache(bytes, *key) : std::nullopt;
+        if (!cached) throw std::runtime_error("the first search wrote no cache that fits the index");
+        platform::writeFileAtomically(cacheFile,
+                                      writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures), cached->screens));
+        return {*key, *cached};
+    }
+
     std::filesystem::path folder_, index_;
 };
 
@@ -148,22 +164,13 @@ protected:
 TEST_F(FingerprintCacheOfAnIndex, IsUsedWhileItFitsTheIndexAndBuiltAgainAfter) {
     const std::vector<std::int32_t> hits = benzeneHits();
     ASSERT_FALSE(hits.empty());
-    const auto cacheFile = fingerprintCacheFile(index_);
-    const auto bytes = platform::readWholeFile(cacheFile);
-    const auto structures = std::to_integer<std::uint32_t>(bytes.at(22)) | std::to_integer<std::uint32_t>(bytes.at(23)) << 8;
-    const auto key = fingerprintCacheKey(index_, structures);
-    ASSERT_TRUE(key);
-    const auto cached = readFingerprintCache(bytes, *key);
-    ASSERT_TRUE(cached);
-
-    // Empty fingerprints beside the true screens: nothing passes.
-    platform::writeFileAtomically(cacheFile,
-                                  writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures), cached->screens));
+    const auto [key, cached] = emptyTheCachedFingerprints();
     EXPECT_TRUE(benzeneHits().empty());
 
     std::filesystem::last_write_time(index_, std::filesystem::last_write_time(index_) + std::chrono::seconds(5));
     EXPECT_EQ(benzeneHits(), hits);
-    EXPECT_EQ(readFingerprintCache(platform::readWholeFile(cacheFile), *fingerprintCacheKey(index_, key->structures)), cached);
+    EXPECT_EQ(readFingerprintCache(platform::readWholeFile(fingerprintCacheFile(index_)), *fingerprintCacheKey(index_, key.structures)),
+              cached);
 }
 
 // Prepared ahead on a thread, the first search takes the cache that thread mapped while it fits the
@@ -173,17 +180,10 @@ TEST_F(FingerprintCacheOfAnIndex, APreparedSearchTakesTheCacheOrBuildsIt) {
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(benzeneHits(true), hits);
 
-    const auto cacheFile = fingerprintCacheFile(index_);
-    const auto bytes = platform::readWholeFile(cacheFile);
-    const auto structures = std::to_integer<std::uint32_t>(bytes.at(22)) | std::to_integer<std::uint32_t>(bytes.at(23)) << 8;
-    const auto key = fingerprintCacheKey(index_, structures);
-    ASSERT_TRUE(key);
-    const auto cached = readFingerprintCache(bytes, *key);
-    ASSERT_TRUE(cached);
-    platform::writeFileAtomically(cacheFile,
-                                  writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures), cached->screens));
+    emptyTheCachedFingerprints();
     EXPECT_TRUE(benzeneHits(true).empty());
 
+    const auto cacheFile = fingerprintCacheFile(index_);
     std::filesystem::remove(cacheFile);
     EXPECT_EQ(benzeneHits(true), hits);
     EXPECT_TRUE(std::filesystem::exists(cacheFile));

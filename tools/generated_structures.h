@@ -36,7 +36,10 @@ inline void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32
 // connection table built.
 std::unique_ptr<core::TSimpleMolecule> generatedStructure(platform::RandomGenerator& random);
 
-// Twenty everyday fragments as SMILES (Kekule rings, so that other toolkits read the same bonds).
+// Twenty everyday fragments as SMILES (Kekule rings, so that other toolkits read the same bonds),
+// each a whole molecule with hydrogen where the fragment joins the rest, as a drawn query leaves
+// it: a bracket atom short of hydrogens is a radical in SMILES ([N+](=O)[O-]), and a radical in a
+// query matches only radicals.
 struct EverydayFragment {
     const char* name;
     const char* smiles;
@@ -48,7 +51,7 @@ inline constexpr EverydayFragment kEverydayFragments[] = {
     {"Cl", "Cl"},                      {"Br", "Br"},
     {"S", "S"},                        {"pyridine", "C1=CC=NC=C1"},
     {"naphthalene", "C1=CC=C2C=CC=CC2=C1"}, {"nitrile", "C#N"},
-    {"nitro", "[N+](=O)[O-]"},         {"isobutyl", "CC(C)C"},
+    {"nitro", "[NH+](=O)[O-]"},       {"isobutyl", "CC(C)C"},
     {"furan", "C1=COC=C1"},            {"cyclohexanol", "OC1CCCCC1"},
     {"ethylenediamine", "NCCN"},       {"P", "P"},
     {"acrolein", "C=CC=O"},            {"chlorobenzene", "ClC1=CC=CC=C1"},

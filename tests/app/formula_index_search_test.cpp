@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 
 #include "app/formula_index.h"
+#include "core/chem_codes.h"
 #include "core/formula.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/screens.h"
@@ -424,6 +426,65 @@ TEST(FormulaIndexFragmentScan, ThreadsAndFingerprintsFindWhatTheSerialScanFinds)
         EXPECT_EQ(search({.threads = 1, .fingerprints = true}), serial);
     }
     EXPECT_GT(rejectedByFingerprints, 0);  // the fingerprints did take part
+}
+
+
+// A structure as a drawing may have it: the SMILES's Kekule rings, or every bond of an aromatic
+// ring drawn as an aromatic bond.
+std::unique_ptr<core::TSimpleMolecule> drawnStructure(const char* smiles, bool aromaticBonds) {
+    auto mol = smilesQuery(smiles);
+    for (std::uint32_t b = 1; aromaticBonds && b <= mol->nBonds(); ++b)
+        if (core::chem::inAromaticRing(mol->bonds().GetCyclic(b))) mol->bonds().SetBondType(b, core::chem::kAromaticBond);
+    mol->DefineConn();
+    mol->AllAboutCycles();
+    return mol;
+}
+
+// The everyday fragments find their group however the structures draw it (nitro charge-separated
+// or with five bonds at nitrogen, rings in Kekule form or with aromatic bonds), with the
+// fingerprints and without.
+TEST(FormulaIndexFragmentScan, EverydayFragmentsFindTheirGroupHoweverItIsDrawn) {
+    struct Structure { const char* smiles; bool aromaticBonds; };
+    const Structure structures[] = {
+        {"O=[N+]([O-])C1=CC=CC=C1", false},  // 1
+        {"O=N(=O)C1=CC=CC=C1", false},       // 2: nitrogen with five bonds
+        {"CC1=CC=CC=C1", true},              // 3
+        {"CC1=CC=NC=C1", true},              // 4
+        {"CC1=CC=NC=C1", false},             // 5
+        {"CC1=COC=C1", true},                // 6
+        {"C1=CC=C2C=CC=CC2=C1", true},       // 7
+        {"OC1CCCCC1", false},                // 8
+    };
+    tools::UrbBuildInput input;
+    for (std::size_t k = 0; k < std::size(structures); ++k) {
+        tools::UrbStructureInput structure;
+        structure.molecule = drawnStructure(structures[k].smiles, structures[k].aromaticBonds);
+        char key[32];
+        std::snprintf(key, sizeof key, "DRAWN%09zu-%08zuSA-N", k, k);
+        structure.molecule->SetinChIKey(key);
+        structure.name = structures[k].smiles;
+        input.structures.push_back(std::move(structure));
+    }
+    tools::UrbBuildOptions options;
+    options.computeKeys = false;
+    TFormulaUkazatel engine(
+        std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(tools::buildUrb(input, options)), "drawn.urb"));
+
+    const std::map<std::string, Ids> expected = {
+        {"nitro", {1, 2}}, {"benzene", {1, 2, 3, 7}}, {"pyridine", {4, 5}}, {"furan", {6}}, {"naphthalene", {7}},
+        {"cyclohexanol", {8}}, {"cyclohexane", {8}},
+    };
+    for (const tools::EverydayFragment& fragment : tools::kEverydayFragments) {
+        const auto wanted = expected.find(fragment.name);
+        if (wanted == expected.end()) continue;
+        SCOPED_TRACE(fragment.name);
+        for (const bool fingerprints : {false, true}) {
+            engine.setFragmentSearchOptions({.threads = 1, .fingerprints = fingerprints});
+            engine.clearSearchResuts();
+            const bool found = engine.subStructureSearch(*smilesQuery(fragment.smiles), false);
+            EXPECT_EQ(found ? idsShown(engine) : Ids{}, wanted->second) << (fingerprints ? "with" : "without") << " fingerprints";
+        }
+    }
 }
 
 }  // namespace

@@ -86,42 +86,37 @@ std::span<const std::int32_t> IdGroups::of(std::int32_t key) const {
     return std::span(ids_).subspan(start_[k], start_[k + 1] - start_[k]);
 }
 
-std::vector<std::int32_t> formulaPlaces(const UrbTables& tables) {
-    const std::size_t formulas = tables.fformulaList.size();
+std::vector<std::int32_t> formulaPlaces(const UrbFile& file) {
+    const auto formulas = static_cast<std::size_t>(file.formulaCount());
+    const std::vector<std::int32_t>& enumerator = file.formulaEnumerator();
     std::vector<std::int32_t> places(formulas + 1, -1);
-    for (std::size_t i = tables.fformulaEnumerator.size(); i-- > 0;) {
-        const std::int32_t number = tables.fformulaEnumerator[i];
+    for (std::size_t i = enumerator.size(); i-- > 0;) {
+        const std::int32_t number = enumerator[i];
         if (number >= 1 && static_cast<std::size_t>(number) <= formulas) places[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
     }
     return places;
 }
 
 const std::vector<std::int32_t>& TFormulaUkazatel::formulaIndexOfNumber() const {
-    if (formulaIndexOfNumber_.empty()) formulaIndexOfNumber_ = formulaPlaces(file_->tables());
+    if (formulaIndexOfNumber_.empty()) formulaIndexOfNumber_ = formulaPlaces(*file_);
     return formulaIndexOfNumber_;
 }
 
 const std::vector<char>& TFormulaUkazatel::formulaHasNonGlossary() const {
     if (formulaHasNonGlossary_.empty()) {
-        const UrbTables& tables = file_->tables();
-        const std::size_t formulas = tables.fformulaList.size();
-        std::vector<char> has(formulas + 1, 0);
-        for (std::size_t k = 0; k < tables.fstructures.size(); ++k) {
-            const UrbStructureRecord record = tables.fstructures[k];
-            const auto number = static_cast<std::size_t>(record.formulaNumber);
-            if (number >= 1 && number <= formulas && record.isNonGlossary()) has[number] = 1;
-        }
+        std::vector<char> has(static_cast<std::size_t>(file_->formulaCount()) + 1, 0);
+        for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
+            if (file_->structure(s).isNonGlossary()) has[static_cast<std::size_t>(file_->formulaNumber(s))] = 1;
         formulaHasNonGlossary_ = std::move(has);
     }
     return formulaHasNonGlossary_;
 }
 
-// The loader refuses a formula number or structure id outside its table; kept safe here.
+// A structure that names no formula of the list is refused as damage here.
 const IdGroups& TFormulaUkazatel::structuresOfFormulaGroups() const {
     if (!structuresOfFormula_) {
-        const UrbTables& tables = file_->tables();
-        structuresOfFormula_.emplace(tables.fformulaList.size(), tables.fstructures.size(),
-                                     [&](std::size_t k) { return tables.fstructures[k].formulaNumber; });
+        structuresOfFormula_.emplace(static_cast<std::size_t>(file_->formulaCount()), static_cast<std::size_t>(file_->structureCount()),
+                                     [&](std::size_t k) { return file_->formulaNumber(static_cast<std::int32_t>(k + 1)); });
     }
     return *structuresOfFormula_;
 }
@@ -130,16 +125,16 @@ const IdGroups& TFormulaUkazatel::structuresOfFormulaGroups() const {
 // first asks for references, since a search answered from a fresh process never does.
 const IdGroups& TFormulaUkazatel::rowsOfStructure() const {
     if (!rowsOfStructure_) {
-        const UrbTables& tables = file_->tables();
-        rowsOfStructure_ = std::make_unique<IdGroups>(tables.fstructures.size(), tables.ftermRefStr.size(),
-                                                      [&](std::size_t t) { return tables.ftermRefStr[t].structureId; });
+        const UrbRows<UrbTermRow>& rows = file_->termRows();
+        rowsOfStructure_ = std::make_unique<IdGroups>(static_cast<std::size_t>(file_->structureCount()), rows.size(),
+                                                      [&](std::size_t t) { return rows[t].structureId; });
     }
     return *rowsOfStructure_;
 }
 
 const std::vector<std::int32_t>& TFormulaUkazatel::referenceCountOfStructure() const {
     if (referenceCountOfStructure_.empty()) {
-        const std::size_t structures = file_->tables().fstructures.size();
+        const auto structures = static_cast<std::size_t>(file_->structureCount());
         std::vector<std::int32_t> counts(structures + 1, 0);
         std::vector<std::int32_t> references;
         for (std::size_t s = 1; s <= structures; ++s) {
@@ -157,7 +152,7 @@ const std::vector<std::int32_t>& TFormulaUkazatel::referenceCountOfStructure() c
 // ---- formulas and structures ----
 
 std::int32_t TFormulaUkazatel::formulaNumberOf(std::int32_t structureId) const {
-    return file_->structure(structureId).formulaNumber;
+    return file_->formulaNumber(structureId);
 }
 
 std::int32_t TFormulaUkazatel::formulaIndexOfStructure(std::int32_t structureId) const {
@@ -168,12 +163,12 @@ std::int32_t TFormulaUkazatel::formulaIndexOfStructure(std::int32_t structureId)
 }
 
 std::int32_t TFormulaUkazatel::getFormulaCount() const {
-    return static_cast<std::int32_t>(fFormulaIndexList.empty() ? file_->tables().fformulaEnumerator.size()
+    return static_cast<std::int32_t>(fFormulaIndexList.empty() ? file_->formulaEnumerator().size()
                                                                : fFormulaIndexList.size());
 }
 
 std::int32_t TFormulaUkazatel::getFormulaEnumerator(std::int32_t index) const {
-    const auto& enumerator = file_->tables().fformulaEnumerator;
+    const auto& enumerator = file_->formulaEnumerator();
     std::int32_t place = index;
     if (!fFormulaIndexList.empty()) {
         if (index < 0 || static_cast<std::size_t>(index) >= fFormulaIndexList.size()) listIndexError(index);
@@ -204,7 +199,7 @@ std::int32_t TFormulaUkazatel::getNStructuresForFormula(std::int32_t formulaNo) 
 }
 
 std::int32_t TFormulaUkazatel::getNStructuresForFormulaes(std::span<const std::int32_t> formulaIndexes) const {
-    const auto& enumerator = file_->tables().fformulaEnumerator;
+    const auto& enumerator = file_->formulaEnumerator();
     std::vector<std::int32_t> numbers;
     for (const std::int32_t index : formulaIndexes) {
         if (index < 0 || static_cast<std::size_t>(index) >= enumerator.size()) listIndexError(index);

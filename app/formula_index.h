@@ -66,7 +66,7 @@ inline constexpr std::uint32_t kMaxQueryAtoms = 2000;
 ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query);
 
 // The place in the formula list of each formula number ([number]; -1 where no place shows it).
-std::vector<std::int32_t> formulaPlaces(const UrbTables& tables);
+std::vector<std::int32_t> formulaPlaces(const UrbFile& file);
 
 // The items (1-based ids) of each key 1..keys, ascending, in one flat list: item i + 1 belongs to
 // key keyOf(i); items whose key is outside 1..keys belong to none.

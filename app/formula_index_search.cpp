@@ -200,7 +200,7 @@ bool TFormulaUkazatel::intersectWithStored(Results& found, const Results& stored
     const auto& FS = stored.formulas;
     const auto& SS = stored.structures;
     const auto& RS = stored.rows;
-    const auto& enumerator = file_->tables().fformulaEnumerator;
+    const auto& enumerator = file_->formulaEnumerator();
     auto numberOfIndex = [&](std::int32_t formulaIndex) { return enumerator[static_cast<std::size_t>(formulaIndex)]; };
 
     // Stored lists are looked up in sorted copies: the structures of a term search come in the
@@ -262,7 +262,7 @@ void TFormulaUkazatel::clearSearchResuts() {
 
 void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structureIds, std::span<const std::int32_t> termRows) {
     for (const std::int32_t r : termRows) file_->termRow(r);  // raises for a row outside the index
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
     std::vector<std::int32_t> ids(structureIds.begin(), structureIds.end());
     std::sort(ids.begin(), ids.end());
     for (const std::int32_t s : ids) {
@@ -300,7 +300,7 @@ std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
 bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, const core::TElementCounts& maxCounts,
                                      bool searchInFound) {
     fNStrForFormula = 0;
-    const auto& enumerator = file_->tables().fformulaEnumerator;
+    const auto& enumerator = file_->formulaEnumerator();
     // Elements the formula must hold: those with a lower bound above 0. A range from 0 ("O0",
     // "N0-2") admits formulas without the element, and an element not named is not restricted.
     std::vector<int> required;
@@ -344,7 +344,7 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
 bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     if (name.empty()) return false;
     const std::string query = platform::upperCaseUtf8(name);
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
     const auto hit = [&](std::int32_t s) {
         hits.addFormula(formulaIndexOfStructure(s));
         hits.addStructure(s);
@@ -355,7 +355,7 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     // every name converted.
     const std::string storedQuery = platform::utf8ToCp1251(query);
     const UpperCp1251& upper = upperCp1251();
-    const UrbTexts& names = file_->tables().fstrNamesList;
+    const UrbTexts& names = file_->structureNames();
     const auto convertedHolds = [&](std::int32_t s) {
         return platform::upperCaseUtf8(file_->structureName(s)).find(query) != std::string::npos;
     };
@@ -387,7 +387,7 @@ bool TFormulaUkazatel::structureSearch(std::string_view inChIKey, bool hasStereo
     if (platform::cp1251ToUtf8(storedKey) != inChIKey) return false;
     const std::string_view stored = storedKey;
     const std::string_view wanted = hasStereo ? stored : stored.substr(0, std::min(stored.size(), kSkeletonBlockLength));
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
     for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
         const std::string_view key = file_->storedInChIKey(s);
         const bool equal = hasStereo ? key == wanted : key.substr(0, std::min(key.size(), kSkeletonBlockLength)) == wanted;
@@ -471,7 +471,7 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
         }
     });
 
-    HitCollector hits(static_cast<std::size_t>(count), file_->tables().fformulaEnumerator.size());
+    HitCollector hits(static_cast<std::size_t>(count), file_->formulaEnumerator().size());
     for (const auto& found : chunkHits)
         for (const std::int32_t s : found) {
             hits.addFormula(formulaIndexOfStructure(s));
@@ -503,7 +503,7 @@ void TFormulaUkazatel::prepareFragmentSearch() {
     try {
         preparedFragmentSearch_ = std::async(std::launch::async, [&file, cacheFile, key] {
             PreparedFragmentSearch prepared;
-            prepared.formulaPlaces = formulaPlaces(file.tables());
+            prepared.formulaPlaces = formulaPlaces(file);
             prepared.fingerprints = platform::absorbAnyFailure(
                 [&] {
                     // The pages and the processor's caches: the first search would otherwise pay for
@@ -588,7 +588,7 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
 }
 
 bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool searchInFound) {
-    const auto& terms = file_->tables().fTermsList;
+    const auto& terms = file_->terms();
     std::vector<std::int32_t> wanted;
     for (const TTermRecord& record : termData) {
         const std::string key = platform::upperCaseUtf8(record.Key);
@@ -601,9 +601,10 @@ bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool se
     }
     std::sort(wanted.begin(), wanted.end());
 
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->tables().fformulaEnumerator.size());
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
+    const UrbRows<UrbTermRow>& rows = file_->termRows();
     for (std::int32_t t = 1; t <= file_->termRowCount(); ++t) {
-        const UrbTermRow row = file_->termRow(t);
+        const UrbTermRow row = rows[static_cast<std::size_t>(t) - 1];
         if (!contains(wanted, row.termIndex)) continue;
         hits.addStructure(row.structureId);
         hits.addFormula(formulaIndexOfStructure(row.structureId));

@@ -35,15 +35,17 @@ std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 // Walks count texts from the reader's offset that each follow a length of lengthBytes bytes (1 or
 // 2) and are followed by trailing bytes, on the bytes, checking that they lie in the file, and
 // moves the reader past them; a text that runs past the end raises as the reader does. Returns
-// where the first one starts.
+// where the first one starts; with starts, the place of each text's length is kept there.
 std::size_t walkTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count, std::size_t lengthBytes,
-                      std::size_t trailing) {
+                      std::size_t trailing, std::vector<std::size_t>* starts = nullptr) {
     const auto first = static_cast<std::size_t>(in.offset());
     std::size_t at = first, walked = 0;
+    if (starts != nullptr) starts->reserve(count);
     while (walked < count && file.size() - at >= lengthBytes) {
         std::size_t length = std::to_integer<std::size_t>(file[at]);
         if (lengthBytes == 2) length |= std::to_integer<std::size_t>(file[at + 1]) << 8;
         if (file.size() - at - lengthBytes < length + trailing) break;
+        if (starts != nullptr) starts->push_back(at);
         at += lengthBytes + length + trailing;
         ++walked;
     }
@@ -95,8 +97,9 @@ auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
     }
 }
 
-// The tables of the index, in the order the file holds them, each checked against the file's size
-// and the tables before it.
+// What opening reads of the tables, in the order the file holds them: the header, the counts and
+// places of the tables of fixed-size rows, and the formula enumerator, each checked against the
+// file's size and the tables before it. The rest is walked on first use (UrbFile).
 class TableReader {
 public:
     TableReader(platform::ByteReader& in, const std::shared_ptr<const platform::MappedFile>& file, UrbTables& t,
@@ -125,111 +128,42 @@ public:
         sectionInFile(t_.fCommentOffset, "comment");
     }
 
-    // The reference labels and the bibliography and reaction address lists.
+    // The reference labels and the bibliography and reaction address lists (whose entries are
+    // checked when read).
     void readReferences() {
         references_ = in_.count(in_.i32(), kReferenceLabelSize);
         t_.freferats = UrbTexts(file_, rowsAt(references_, kReferenceLabelSize), references_, kReferenceLabelSize, kReferenceLabelSize);
-        t_.fbiblAddresses = readAddresses(t_.frefOffset, kSmallestBibliographyEntry, "bibliography");
-        t_.fReacAddresses = readAddresses(t_.fReacOffset, kSmallestReactionEntry, "reaction");
+        t_.fbiblAddresses = readAddresses("bibliography");
+        t_.fReacAddresses = readAddresses("reaction");
     }
 
-    // The structure and term rows are checked where they lie and left there.
+    // The structure and term rows are left where they lie, and checked on first use.
     void readStructures() {
-        structures_ = in_.count(in_.i32(), kStructureRecordSize);
-        const std::size_t start = rowsAt(structures_, kStructureRecordSize);
-        t_.fstructures = UrbRows<UrbStructureRecord>(file_, start, structures_);
-        t_.fstructureKeys = UrbTexts(file_, start, structures_, core::kInChIKeyLength, kStructureRecordSize);
-        std::int64_t entryStart = 0;
-        for (std::size_t n = 0; n < structures_; ++n) {
-            const std::int32_t endOffset = t_.fstructures[n].endOffset;
-            if (endOffset - entryStart < kSmallestStructureEntry || t_.fstrOffset + std::int64_t{endOffset} > size_)
-                damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
-                        std::to_string(endOffset) + " does not fit the structure section");
-            entryStart = endOffset;
-        }
+        const std::size_t structures = in_.count(in_.i32(), kStructureRecordSize);
+        const std::size_t start = rowsAt(structures, kStructureRecordSize);
+        t_.fstructures = UrbRows<UrbStructureRecord>(file_, start, structures);
+        t_.fstructureKeys = UrbTexts(file_, start, structures, core::kInChIKeyLength, kStructureRecordSize);
     }
 
     void readTermRows() {
-        rows_ = in_.count(in_.i32(), kTermRowSize);
-        t_.ftermRefStr = UrbRows<UrbTermRow>(file_, rowsAt(rows_, kTermRowSize), rows_);
-        for (std::size_t row = 0; row < rows_; ++row) {
-            const UrbTermRow termRow = t_.ftermRefStr[row];
-            if (termRow.structureId < 1 || static_cast<std::size_t>(termRow.structureId) > structures_)
-                damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
-            if (termRow.referenceId < 1 || static_cast<std::size_t>(termRow.referenceId) > references_)
-                damaged("term row " + std::to_string(row + 1) + " names reference " + std::to_string(termRow.referenceId));
-        }
+        const std::size_t rows = in_.count(in_.i32(), kTermRowSize);
+        t_.ftermRefStr = UrbRows<UrbTermRow>(file_, rowsAt(rows, kTermRowSize), rows);
     }
 
-    // The formula enumerator and list, the structure names and the terms.
-    void readFormulasNamesAndTerms() {
+    // The formula enumerator and the count of the formula texts that follow it; returns that count.
+    std::size_t readEnumerator() {
         const std::size_t places = in_.count(in_.i32(), 4);
         const UrbRows<UrbInt32> enumerator(file_, rowsAt(places, 4), places);
-        t_.fformulaEnumerator.resize(places);
-        for (std::size_t i = 0; i < places; ++i) t_.fformulaEnumerator[i] = enumerator[i];
-
         // Each formula text is followed by its stored integer.
-        formulas_ = in_.count(in_.i32(), 1 + 4);
-        t_.fformulaList = UrbTexts(file_, walkTexts(in_, file_->bytes(), formulas_, 1, 4), formulas_, 1, 4, true);
-
-        const std::size_t names = in_.count(in_.i32(), 2);
-        if (names != structures_)
-            damaged(std::to_string(names) + " structure names for " + std::to_string(structures_) + " structures");
-        t_.fstrNamesList = UrbTexts(file_, walkTexts(in_, file_->bytes(), names, 2, 0), names, 2, 0, true);
-
-        terms_ = in_.count(in_.i32(), 1);
-        t_.fTermsList.reserve(terms_);
-        for (std::size_t i = 0; i < terms_; ++i) t_.fTermsList.push_back(splitTerm(readShortText(in_)));
-    }
-
-    // Ids that name rows of tables read after them.
-    void checkIds() {
-        for (std::size_t n = 0; n < structures_; ++n) {
-            const std::int32_t number = t_.fstructures[n].formulaNumber;
-            if (number < 1 || static_cast<std::size_t>(number) > formulas_)
-                damaged("structure " + std::to_string(n + 1) + " names formula " + std::to_string(number));
-        }
-        for (std::size_t i = 0; i < t_.fformulaEnumerator.size(); ++i) {
-            const std::int32_t number = t_.fformulaEnumerator[i];
-            if (number < 1 || static_cast<std::size_t>(number) > formulas_)
+        const std::size_t formulas = in_.count(in_.i32(), 1 + 4);
+        t_.fformulaEnumerator.resize(places);
+        for (std::size_t i = 0; i < places; ++i) {
+            const std::int32_t number = enumerator[i];
+            if (number < 1 || static_cast<std::size_t>(number) > formulas)
                 damaged("formula enumerator entry " + std::to_string(i) + " names formula " + std::to_string(number));
+            t_.fformulaEnumerator[i] = number;
         }
-        for (std::size_t row = 0; row < rows_; ++row)
-            if (t_.ftermRefStr[row].termIndex >= 0 && static_cast<std::size_t>(t_.ftermRefStr[row].termIndex) >= terms_)
-                damaged("term row " + std::to_string(row + 1) + " names term " + std::to_string(t_.ftermRefStr[row].termIndex));
-    }
-
-    // The comment section runs to the end of the file; four bytes or fewer left over hold no
-    // comment and are ignored. Walked on the bytes: an index holds tens of thousands of comments.
-    void readComments() {
-        if (t_.fCommentOffset <= 0) return;
-        const std::span<const std::byte> file = file_->bytes();
-        std::size_t at = static_cast<std::size_t>(t_.fCommentOffset);
-        while (static_cast<std::int64_t>(at) < size_ - 4) {
-            const std::int32_t row = urbInt32At(file.data() + at);
-            const std::int32_t shift = static_cast<std::int32_t>(at + 4 - static_cast<std::size_t>(t_.fCommentOffset));
-            if (row < 0 || static_cast<std::size_t>(row) >= rows_)
-                damaged("comment at " + std::to_string(at) + " for term row " + std::to_string(row + std::int64_t{1}));
-            t_.fTermNumber.push_back(row + 1);
-            t_.fTermShift.push_back(shift);
-            at += 4;  // the length byte lies inside: at was more than four bytes before the end
-            const std::size_t length = std::to_integer<std::size_t>(file[at]);
-            if (file.size() - at - 1 < length) damaged("comment at " + std::to_string(at - 4) + " runs past the end");
-            at += 1 + length;
-        }
-        // Indexes write their comments in row order; another order is sorted here.
-        if (std::is_sorted(t_.fTermNumber.begin(), t_.fTermNumber.end())) return;
-        std::vector<std::size_t> order(t_.fTermNumber.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return t_.fTermNumber[a] < t_.fTermNumber[b]; });
-        std::vector<std::int32_t> numbers, shifts;
-        for (std::size_t i : order) {
-            numbers.push_back(t_.fTermNumber[i]);
-            shifts.push_back(t_.fTermShift[i]);
-        }
-        t_.fTermNumber.swap(numbers);
-        t_.fTermShift.swap(shifts);
+        return formulas;
     }
 
 private:
@@ -244,18 +178,12 @@ private:
     }
 
     // Entry k of an address list is the entry of reference k + 2; reference 1 starts its section.
-    UrbRows<UrbInt32> readAddresses(std::int32_t section, std::int64_t smallestEntry, const char* name) {
+    UrbRows<UrbInt32> readAddresses(const char* name) {
         const std::size_t count = in_.count(in_.i32(), 4);
         const UrbRows<UrbInt32> list(file_, rowsAt(count, 4), count);
         if (references_ > 0 && list.size() < references_ - 1)
             damaged(std::string(name) + " address list of " + std::to_string(list.size()) + " entries for " +
                     std::to_string(references_) + " references");
-        const auto entryInFile = [&](std::int64_t offset, std::size_t reference) {
-            if (offset < 0 || section + offset + smallestEntry > size_)
-                damaged(std::string(name) + " entry of reference " + std::to_string(reference) + " outside the file");
-        };
-        if (references_ > 0) entryInFile(0, 1);
-        for (std::size_t k = 0; k + 1 < references_; ++k) entryInFile(list[k], k + 2);
         return list;
     }
 
@@ -264,7 +192,7 @@ private:
     UrbTables& t_;
     const std::string& source_;
     const std::int64_t size_;
-    std::size_t references_ = 0, structures_ = 0, rows_ = 0, formulas_ = 0, terms_ = 0;
+    std::size_t references_ = 0;
 };
 
 }  // namespace
@@ -277,6 +205,12 @@ UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t
                    std::size_t lengthBytes, std::size_t trailing, bool counted)
     : file_(std::move(file)), offset_(offset), count_(count), counted_(counted), lengthBytes_(lengthBytes),
       trailing_(trailing), starts_(std::make_shared<Starts>()) {}
+
+UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t lengthBytes,
+                   std::size_t trailing, std::vector<std::size_t> starts)
+    : UrbTexts(std::move(file), offset, starts.size(), lengthBytes, trailing, true) {
+    std::call_once(starts_->made, [&] { starts_->at = std::move(starts); });
+}
 
 std::string_view UrbTexts::stored(std::size_t k) const {
     const char* bytes = reinterpret_cast<const char*>(file_->bytes().data());
@@ -339,25 +273,177 @@ void UrbFile::load() {
     readOrDamaged(source_, [&] {
         TableReader reader(in, bytes_, t, source_);
         reader.readHeader();
-        // The tables before the structure section are all walked: their pages mapped in one call
-        // instead of a fault every few pages.
-        bytes_->prefetch(0, static_cast<std::size_t>(t.fstrOffset));
         reader.readReferences();
         reader.readStructures();
         reader.readTermRows();
-        reader.readFormulasNamesAndTerms();
-        reader.checkIds();
-        reader.readComments();
+        formulaCount_ = reader.readEnumerator();
+        formulasAt_ = static_cast<std::size_t>(in.offset());
     });
     tables_ = std::move(t);
-    // The loader has checked that every entry ends inside the file.
-    const std::size_t length = tables_.fstructures.empty() ? 0 : static_cast<std::size_t>(tables_.fstructures.back().endOffset);
-    structureEntries_ = std::make_unique<UrbStructureEntries>(
-        bytes_->bytes().subspan(static_cast<std::size_t>(tables_.fstrOffset), length), tables_.fstructures, source_);
+}
+
+// ---- the tables checked on first use ----
+
+namespace {
+
+// Runs read over a reader at offset of the file, its ParseError the damaged-index message.
+template <typename Read>
+void readFrom(std::span<const std::byte> file, std::size_t offset, const std::string& source, Read&& read) {
+    platform::SpanStream stream(file);
+    stream.seek(offset);
+    platform::ByteReader in(stream, source);
+    readOrDamaged(source, [&] { read(in); });
+}
+
+}  // namespace
+
+const UrbTexts& UrbFile::formulaTexts() const {
+    std::call_once(lazy_.formulas, [&] {
+        readFrom(bytes_->bytes(), formulasAt_, source_, [&](platform::ByteReader& in) {
+            std::vector<std::size_t> starts;
+            walkTexts(in, bytes_->bytes(), formulaCount_, 1, 4, &starts);
+            tables_.fformulaList = UrbTexts(bytes_, formulasAt_, 1, 4, std::move(starts));
+            lazy_.namesAt = static_cast<std::size_t>(in.offset());
+        });
+    });
+    return tables_.fformulaList;
+}
+
+const UrbTexts& UrbFile::structureNames() const {
+    std::call_once(lazy_.names, [&] {
+        formulaTexts();
+        readFrom(bytes_->bytes(), lazy_.namesAt, source_, [&](platform::ByteReader& in) {
+            const std::size_t names = in.count(in.i32(), 2);
+            if (names != tables_.fstructures.size())
+                damaged(std::to_string(names) + " structure names for " + std::to_string(tables_.fstructures.size()) + " structures");
+            tables_.fstrNamesList = UrbTexts(bytes_, walkTexts(in, bytes_->bytes(), names, 2, 0), names, 2, 0, true);
+            lazy_.termsAt = static_cast<std::size_t>(in.offset());
+        });
+    });
+    return tables_.fstrNamesList;
+}
+
+const std::vector<UrbTerm>& UrbFile::terms() const {
+    std::call_once(lazy_.terms, [&] {
+        structureNames();
+        readFrom(bytes_->bytes(), lazy_.termsAt, source_, [&](platform::ByteReader& in) {
+            const std::size_t count = in.count(in.i32(), 1);
+            std::vector<UrbTerm> terms;
+            terms.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) terms.push_back(splitTerm(readShortText(in)));
+            tables_.fTermsList = std::move(terms);
+        });
+    });
+    return tables_.fTermsList;
+}
+
+const UrbRows<UrbTermRow>& UrbFile::termRows() const {
+    std::call_once(lazy_.termRows, [&] {
+        const std::size_t terms = this->terms().size();
+        const UrbRows<UrbTermRow>& rows = tables_.ftermRefStr;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const UrbTermRow termRow = rows[row];
+            if (termRow.structureId < 1 || termRow.structureId > structureCount())
+                damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
+            if (termRow.referenceId < 1 || termRow.referenceId > referenceCount())
+                damaged("term row " + std::to_string(row + 1) + " names reference " + std::to_string(termRow.referenceId));
+            if (termRow.termIndex >= 0 && static_cast<std::size_t>(termRow.termIndex) >= terms)
+                damaged("term row " + std::to_string(row + 1) + " names term " + std::to_string(termRow.termIndex));
+        }
+    });
+    return tables_.ftermRefStr;
+}
+
+const UrbStructureEntries& UrbFile::structureEntries() const {
+    std::call_once(lazy_.entries, [&] {
+        const auto size = static_cast<std::int64_t>(bytes_->bytes().size());
+        std::int64_t entryStart = 0;
+        for (std::size_t n = 0; n < tables_.fstructures.size(); ++n) {
+            const std::int32_t endOffset = tables_.fstructures[n].endOffset;
+            if (endOffset - entryStart < kSmallestStructureEntry || tables_.fstrOffset + std::int64_t{endOffset} > size)
+                damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
+                        std::to_string(endOffset) + " does not fit the structure section");
+            entryStart = endOffset;
+        }
+        const auto length = static_cast<std::size_t>(entryStart);
+        structureEntries_ = std::make_unique<UrbStructureEntries>(
+            bytes_->bytes().subspan(static_cast<std::size_t>(tables_.fstrOffset), length), tables_.fstructures, source_);
+    });
+    return *structureEntries_;
+}
+
+// The comment section runs to the end of the file; four bytes or fewer left over hold no comment
+// and are ignored. Walked on the bytes: an index holds tens of thousands of comments.
+void UrbFile::indexComments() const {
+    std::call_once(lazy_.comments, [&] {
+        if (tables_.fCommentOffset <= 0) return;
+        const std::span<const std::byte> file = bytes_->bytes();
+        const auto size = static_cast<std::int64_t>(file.size());
+        const std::size_t rows = tables_.ftermRefStr.size();
+        std::vector<std::int32_t> numbers, shifts;
+        std::size_t at = static_cast<std::size_t>(tables_.fCommentOffset);
+        while (static_cast<std::int64_t>(at) < size - 4) {
+            const std::int32_t row = urbInt32At(file.data() + at);
+            const std::int32_t shift = static_cast<std::int32_t>(at + 4 - static_cast<std::size_t>(tables_.fCommentOffset));
+            if (row < 0 || static_cast<std::size_t>(row) >= rows)
+                damaged("comment at " + std::to_string(at) + " for term row " + std::to_string(row + std::int64_t{1}));
+            numbers.push_back(row + 1);
+            shifts.push_back(shift);
+            at += 4;  // the length byte lies inside: at was more than four bytes before the end
+            const std::size_t length = std::to_integer<std::size_t>(file[at]);
+            if (file.size() - at - 1 < length) damaged("comment at " + std::to_string(at - 4) + " runs past the end");
+            at += 1 + length;
+        }
+        // Indexes write their comments in row order; another order is sorted here.
+        if (!std::is_sorted(numbers.begin(), numbers.end())) {
+            std::vector<std::size_t> order(numbers.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+            std::vector<std::int32_t> sortedNumbers, sortedShifts;
+            for (const std::size_t i : order) {
+                sortedNumbers.push_back(numbers[i]);
+                sortedShifts.push_back(shifts[i]);
+            }
+            numbers.swap(sortedNumbers);
+            shifts.swap(sortedShifts);
+        }
+        tables_.fTermNumber = std::move(numbers);
+        tables_.fTermShift = std::move(shifts);
+    });
+}
+
+const UrbTables& UrbFile::tables() const {
+    std::call_once(lazy_.all, [&] {
+        termRows();  // the formula texts, names and terms too
+        structureEntries();
+        indexComments();
+        for (std::int32_t s = 1; s <= structureCount(); ++s) formulaNumber(s);
+        for (std::int32_t r = 1; r <= referenceCount(); ++r) {
+            entryOffset(tables_.frefOffset, tables_.fbiblAddresses, r, kSmallestBibliographyEntry, "bibliography");
+            entryOffset(tables_.fReacOffset, tables_.fReacAddresses, r, kSmallestReactionEntry, "reaction");
+        }
+    });
+    return tables_;
+}
+
+std::int64_t UrbFile::entryOffset(std::int32_t section, const UrbRows<UrbInt32>& addresses, std::int32_t referenceId,
+                                  std::int64_t smallestEntry, const char* name) const {
+    rowOf(tables_.freferats, referenceId);
+    // Opening has checked that the list holds an entry for every reference after the first.
+    const std::int64_t offset = referenceId == 1 ? 0 : addresses[static_cast<std::size_t>(referenceId) - 2];
+    if (offset < 0 || section + offset + smallestEntry > static_cast<std::int64_t>(bytes_->bytes().size()))
+        damaged(std::string(name) + " entry of reference " + std::to_string(referenceId) + " outside the file");
+    return offset;
 }
 
 UrbStructureRecord UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
-UrbTermRow UrbFile::termRow(std::int32_t row) const { return rowOf(tables_.ftermRefStr, row); }
+std::int32_t UrbFile::formulaNumber(std::int32_t structureId) const {
+    const std::int32_t number = structure(structureId).formulaNumber;
+    if (number < 1 || static_cast<std::size_t>(number) > formulaCount_)
+        damaged("structure " + std::to_string(structureId) + " names formula " + std::to_string(number));
+    return number;
+}
+UrbTermRow UrbFile::termRow(std::int32_t row) const { return rowOf(termRows(), row); }
 std::string UrbFile::inChIKey(std::int32_t structureId) const { return rowOf(tables_.fstructureKeys, structureId); }
 std::string_view UrbFile::storedInChIKey(std::int32_t structureId) const {
     rowOf(tables_.fstructures, structureId);
@@ -365,18 +451,19 @@ std::string_view UrbFile::storedInChIKey(std::int32_t structureId) const {
 }
 std::string UrbFile::referenceLabel(std::int32_t referenceId) const { return rowOf(tables_.freferats, referenceId); }
 std::string_view UrbFile::storedFormula(std::int32_t formulaNumber) const {
-    rowOf(tables_.fformulaList, formulaNumber);
+    rowOf(formulaTexts(), formulaNumber);
     return tables_.fformulaList.stored(static_cast<std::size_t>(formulaNumber) - 1);
 }
 UrbFormulaEntry UrbFile::formula(std::int32_t formulaNumber) const {
     const std::string_view text = storedFormula(formulaNumber);
-    // The loader has checked that the stored integer follows the text inside the file.
+    // The walk of the formula texts has checked that the stored integer follows the text inside the file.
     return {platform::cp1251ToUtf8(text), urbInt32At(reinterpret_cast<const std::byte*>(text.data() + text.size()))};
 }
-std::string UrbFile::structureName(std::int32_t structureId) const { return rowOf(tables_.fstrNamesList, structureId); }
-const UrbTerm& UrbFile::term(std::int32_t termIndex) const { return rowOf(tables_.fTermsList, std::int64_t{termIndex} + 1); }
+std::string UrbFile::structureName(std::int32_t structureId) const { return rowOf(structureNames(), structureId); }
+const UrbTerm& UrbFile::term(std::int32_t termIndex) const { return rowOf(terms(), std::int64_t{termIndex} + 1); }
 
 std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_t structureId) const {
+    structureEntries();  // the entries checked
     const UrbStructureRecord record = structure(structureId);
     const std::int64_t begin = structureId == 1 ? 0 : tables_.fstructures[static_cast<std::size_t>(structureId) - 2].endOffset;
     return {static_cast<std::uint64_t>(tables_.fstrOffset + begin),
@@ -384,6 +471,7 @@ std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_
 }
 
 void UrbFile::prefetchStructureEntries() const {
+    structureEntries();  // the entries checked
     const std::size_t length = tables_.fstructures.empty() ? 0 : static_cast<std::size_t>(tables_.fstructures.back().endOffset);
     bytes_->prefetch(static_cast<std::size_t>(tables_.fstrOffset), length);
     // The first bytes of each entry, where a search starts reading it, and little enough to stay in
@@ -467,12 +555,11 @@ std::string UrbFile::readDisplayName(std::int32_t structureId) {
 }
 
 core::TSimpleMolecule::TRecordIdentifiers UrbFile::readIdentifiers(std::int32_t structureId) {
-    return structureEntries_->readIdentifiers(structureId);
+    return structureEntries().readIdentifiers(structureId);
 }
 
 UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
-    referenceLabel(referenceId);
-    const std::int64_t offset = referenceId == 1 ? 0 : tables_.fbiblAddresses[static_cast<std::size_t>(referenceId) - 2];
+    const std::int64_t offset = entryOffset(tables_.frefOffset, tables_.fbiblAddresses, referenceId, kSmallestBibliographyEntry, "bibliography");
     platform::SpanStream stream = from(static_cast<std::uint64_t>(tables_.frefOffset + offset));
     platform::ByteReader in(stream, source_);
     const std::string text = readOrDamaged(source_, [&] { return readLongText(in); });
@@ -484,8 +571,7 @@ UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
 }
 
 UrbReactionEntry UrbFile::readReactions(std::int32_t referenceId) {
-    referenceLabel(referenceId);
-    const std::int64_t offset = referenceId == 1 ? 0 : tables_.fReacAddresses[static_cast<std::size_t>(referenceId) - 2];
+    const std::int64_t offset = entryOffset(tables_.fReacOffset, tables_.fReacAddresses, referenceId, kSmallestReactionEntry, "reaction");
     platform::SpanStream stream = from(static_cast<std::uint64_t>(tables_.fReacOffset + offset));
     platform::ByteReader in(stream, source_);
     UrbReactionEntry entry;
@@ -509,6 +595,7 @@ UrbReactionEntry UrbFile::readReactions(std::int32_t referenceId) {
 }
 
 std::string UrbFile::getTermComment(std::int32_t row) {
+    indexComments();
     const auto& numbers = tables_.fTermNumber;
     const auto found = std::lower_bound(numbers.begin(), numbers.end(), row);
     if (found == numbers.end() || *found != row) return {};

@@ -3,12 +3,14 @@
 // the structures, names, literature references, subject terms and reactions of every compound.
 //
 // The file is mapped into memory (platform::MappedFile), not read: a query pays for the pages it
-// touches. Opening walks the header and every table and checks each count, offset and id against
-// the file and against the other tables; a file that breaks any of them is refused as a whole with
-// the message for a damaged index, before anything reads outside its tables. Tables of numbers are
-// taken apart into arrays; texts (names, keys, labels) stay where they lie in the file and are
-// decoded when asked for. The four large data sections (structures, bibliography, reactions, term
-// comments) are decoded entry by entry on demand.
+// touches. Opening reads the header, the counts of the tables and the formula enumerator; every
+// other table is walked and checked (each count, offset and id against the file and the other
+// tables) the first time it is used, so that a query from a fresh process pays only for the tables
+// it needs. A table that breaks a check is refused, each time it is used, with the message for a
+// damaged index, before anything reads outside it; tables() checks them all at once. Rows and
+// texts (names, keys, labels) stay where they lie in the file and are decoded when asked for. The
+// four large data sections (structures, bibliography, reactions, term comments) are decoded entry
+// by entry on demand.
 //
 // Ids, as the rest of the program uses them:
 //   structure id      1-based number of a structure record (file order)
@@ -158,6 +160,9 @@ public:
     // followed by trailing bytes (checked by the caller).
     UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count, std::size_t lengthBytes,
              std::size_t trailing, bool counted);
+    // The same with the place of each text's length already found (by the walk that checked them).
+    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t lengthBytes, std::size_t trailing,
+             std::vector<std::size_t> starts);
     std::size_t size() const { return count_; }
     std::string operator[](std::size_t k) const;  // UTF-8
     // Text k as stored. Counted texts are found through the place of every text, made on the first
@@ -192,8 +197,8 @@ private:
     std::shared_ptr<Starts> starts_;  // counted texts only
 };
 
-// The in-memory tables, with what loading puts in them. Every id in them has been checked. The
-// tables of numbers and texts stay where the file holds them.
+// The tables of an index, as UrbFile::tables() gives them: every one walked and every id in them
+// checked. The tables of numbers and texts stay where the file holds them.
 struct UrbTables {
     std::int32_t fDataVersion = 0;
     std::int32_t fstrOffset = 0;
@@ -254,9 +259,9 @@ private:
 
 class UrbFile {
 public:
-    // Maps the file read-only and loads its tables. UrbFileError for a file that is not a formula
-    // index, is damaged, or has a version other than 8; EInOutError naming the file when it cannot
-    // be opened.
+    // Maps the file read-only and reads its header and table counts. UrbFileError for a file that
+    // is not a formula index, whose counts or formula enumerator are damaged, or that has a version
+    // other than 8; EInOutError naming the file when it cannot be opened.
     explicit UrbFile(const std::filesystem::path& fileName);
     // The same over the bytes of any stream, read whole (tests, fuzzing); source names it in details.
     UrbFile(std::unique_ptr<platform::Stream> stream, std::string source);
@@ -265,16 +270,28 @@ public:
     UrbFile(const UrbFile&) = delete;
     UrbFile& operator=(const UrbFile&) = delete;
 
-    const UrbTables& tables() const { return tables_; }
+    // Every table, each walked and checked now if it was not yet: UrbFileError when one is damaged.
+    // For callers that want the whole index checked at once (tests, fuzzing); a search asks for the
+    // tables it uses below.
+    const UrbTables& tables() const;
     std::int32_t dataVersion() const { return tables_.fDataVersion; }
     std::int32_t structureCount() const { return static_cast<std::int32_t>(tables_.fstructures.size()); }
     std::int32_t referenceCount() const { return static_cast<std::int32_t>(tables_.freferats.size()); }
     std::int32_t termRowCount() const { return static_cast<std::int32_t>(tables_.ftermRefStr.size()); }
-    std::int32_t formulaCount() const { return static_cast<std::int32_t>(tables_.fformulaList.size()); }
-    std::int32_t termCount() const { return static_cast<std::int32_t>(tables_.fTermsList.size()); }
+    std::int32_t formulaCount() const { return static_cast<std::int32_t>(formulaCount_); }
+    std::int32_t termCount() const { return static_cast<std::int32_t>(terms().size()); }
+
+    // The tables a search walks whole, each checked on its first use (UrbFileError when damaged).
+    const std::vector<std::int32_t>& formulaEnumerator() const { return tables_.fformulaEnumerator; }  // checked on opening
+    const UrbTexts& formulaTexts() const;
+    const UrbTexts& structureNames() const;
+    const std::vector<UrbTerm>& terms() const;
+    const UrbRows<UrbTermRow>& termRows() const;
 
     // Table rows by id; EListError "List index out of bounds (%d)" for an id outside its table.
+    // The rows of structure() are as stored: formulaNumber() is the checked formula number.
     UrbStructureRecord structure(std::int32_t structureId) const;
+    std::int32_t formulaNumber(std::int32_t structureId) const;
     UrbTermRow termRow(std::int32_t row) const;
     std::string inChIKey(std::int32_t structureId) const;             // 27 characters
     std::string_view storedInChIKey(std::int32_t structureId) const;  // the same, as stored (Windows-1251)
@@ -299,7 +316,7 @@ public:
     // The raw bytes of the structure entry (record and display name).
     std::vector<std::byte> structureEntryBytes(std::int32_t structureId);
     // Every structure entry, where the file holds them.
-    const UrbStructureEntries& structureEntries() const { return *structureEntries_; }
+    const UrbStructureEntries& structureEntries() const;
     // Maps and reads the pages of the structure section now (platform::MappedFile::prefetch): for a
     // thread that prepares the first fragment search while the program waits for its user.
     void prefetchStructureEntries() const;
@@ -318,11 +335,27 @@ private:
     std::pair<std::uint64_t, std::uint64_t> structureEntryRange(std::int32_t structureId) const;
     // The file's bytes from offset (checked by the loader) to its end.
     platform::SpanStream from(std::uint64_t offset) const;
+    // The offset of the entry of a reference in its section, checked against the file.
+    std::int64_t entryOffset(std::int32_t section, const UrbRows<UrbInt32>& addresses, std::int32_t referenceId,
+                             std::int64_t smallestEntry, const char* name) const;
+    // The comments of the term rows (UrbTables::fTermNumber, fTermShift), checked on first use.
+    void indexComments() const;
 
     std::shared_ptr<const platform::MappedFile> bytes_;
     std::string source_;
-    UrbTables tables_;
-    std::unique_ptr<UrbStructureEntries> structureEntries_;
+    // Filled on opening, and then table by table on first use (under lazy_).
+    mutable UrbTables tables_;
+    std::size_t formulaCount_ = 0;
+    std::size_t formulasAt_ = 0;  // the first formula text
+    // Each table made once; a table refused as damaged is tried, and refused, again on its next use.
+    // The search threads of an engine may be the first to ask.
+    struct Lazy {
+        std::once_flag formulas, names, terms, termRows, entries, comments, all;
+        std::size_t namesAt = 0;  // the count of the names, where the formula texts end
+        std::size_t termsAt = 0;  // the count of the terms, where the names end
+    };
+    mutable Lazy lazy_;
+    mutable std::unique_ptr<UrbStructureEntries> structureEntries_;
 };
 
 // The reaction cache of the engine: the reactions of one reference at a time, kept until another

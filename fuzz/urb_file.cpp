@@ -1,7 +1,8 @@
-// The formula-index loader on arbitrary bytes: a file is refused with an input/output error or
-// loaded with tables whose ids all hold, and every entry it names is then read or refused, never
-// read outside the file. Every search kind then runs over what the loader accepted, alone and
-// within the previous result, and finds only structures of the index.
+// The formula-index loader on arbitrary bytes: a file is refused with an input/output error on
+// opening, or every search kind runs over it, alone and within the previous result, finding only
+// structures of the index or refusing a damaged table it meets; then a file whose tables() are all
+// accepted has ids that all hold, and every entry it names is read or refused, never read outside
+// the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,7 +68,10 @@ void searchAll(std::span<const std::uint8_t> bytes, const app::UrbFile& loaded) 
     const auto query = fragmentQuery();
     search([&](bool within) { engine.subStructureSearch(*query, within); });
     std::vector<app::TTermRecord> terms{{"A", 1, {}}};
-    for (const app::UrbTerm& term : loaded.tables().fTermsList) terms.push_back({term.code, term.number, {}});
+    try {
+        for (const app::UrbTerm& term : loaded.terms()) terms.push_back({term.code, term.number, {}});
+    } catch (const platform::EInOutError&) {
+    }
     if (terms.size() > 4) terms.resize(4);
     search([&](bool within) { engine.termSearch(terms, within); });
     engine.clearSearchResuts();
@@ -81,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         file = std::make_unique<UrbFile>(
             std::make_unique<platform::MemoryStream>(std::as_bytes(std::span(data, size))), "fuzz.urb");
+    } catch (const platform::EInOutError&) {
+        return 0;
+    }
+    // The searches meet the tables that opening leaves unchecked, each checked where first used.
+    searchAll(std::span(data, size), *file);
+    try {
+        file->tables();
     } catch (const platform::EInOutError&) {
         return 0;
     }
@@ -125,6 +136,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     }
     for (std::int32_t row = 1; row <= file->termRowCount(); ++row) attempt([&] { file->getTermComment(row); });
-    searchAll(std::span(data, size), *file);
     return 0;
 }

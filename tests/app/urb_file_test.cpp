@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "core/molecule.h"
@@ -164,37 +165,58 @@ TEST(UrbFile, RefusesVersionsOtherThanEight) {
     }
 }
 
+// Opening checks the header, the counts and the formula enumerator; every other table is checked
+// where it is first used, and refused there (each time) with the same message, as tables() refuses it.
 TEST(UrbFile, RefusesDamagedFilesWithTheDamagedIndexMessage) {
+    using Use = std::function<void(UrbFile&)>;
+    const Use opening;
+    const Use bibliography = [](UrbFile& f) { f.readBibliography(2); };
+    const Use anyStructureEntry = [](UrbFile& f) {
+        core::TSimpleMolecule molecule;
+        f.readStructure(1, molecule);
+    };
+    const Use termRows = [](UrbFile& f) { f.termRow(1); };
+    const Use comments = [](UrbFile& f) { f.getTermComment(1); };
     struct Case {
         const char* name;
         const char* mark;
         std::size_t plus;
         std::int32_t value;
+        Use use;  // what meets the damage; empty: opening
     };
     const Case cases[] = {
-        {"wrong magic number", "version", 0, 8},  // patched at offset 0 below
-        {"structure section past the end", "offsets", 0, 1 << 30},
-        {"negative bibliography section", "offsets", 4, -8},
-        {"reference count beyond the file", "references", 0, 0x7FFFFFFF},
-        {"negative reference count", "references", 0, -1},
-        {"bibliography list shorter than the references", "bibliography list", 0, 0},
-        {"bibliography entry outside the file", "bibliography entry 2", 0, 1 << 20},
-        {"negative bibliography entry", "bibliography entry 2", 0, -4},
-        {"structure count beyond the file", "structures", 0, 1000},
-        {"formula number 0", "structure 1 formula", 0, 0},
-        {"formula number past the formulas", "structure 2 formula", 0, 3},
-        {"end offsets not increasing", "structure 2 end", 0, 3},
-        {"end offset past the file", "structure 3 end", 0, 1 << 24},
-        {"term row naming structure 4", "row 2 field 0", 0, 4},
-        {"term row naming reference 0", "row 2 field 1", 0, 0},
-        {"term row naming term 4", "row 3 field 2", 0, 4},
-        {"enumerator naming formula 3", "enumerator entry 1", 0, 3},
-        {"enumerator entry negative", "enumerator entry 1", 0, -1},
-        {"fewer names than structures", "names", 0, 2},
-        {"term count beyond the file", "terms", 0, 1 << 24},
-        {"comment for term row 5", "comments", 0, 4},
-        {"comment for a negative row", "comments", 0, -2},
-        {"comment longer than the file", "comments", 4, 0x7F},
+        {"wrong magic number", "version", 0, 8, opening},  // patched at offset 0 below
+        {"structure section past the end", "offsets", 0, 1 << 30, opening},
+        {"negative bibliography section", "offsets", 4, -8, opening},
+        {"reference count beyond the file", "references", 0, 0x7FFFFFFF, opening},
+        {"negative reference count", "references", 0, -1, opening},
+        {"bibliography list shorter than the references", "bibliography list", 0, 0, opening},
+        {"bibliography entry outside the file", "bibliography entry 2", 0, 1 << 20, bibliography},
+        {"negative bibliography entry", "bibliography entry 2", 0, -4, bibliography},
+        {"structure count beyond the file", "structures", 0, 1000, opening},
+        {"formula number 0", "structure 1 formula", 0, 0, [](UrbFile& f) { f.formulaNumber(1); }},
+        {"formula number past the formulas", "structure 2 formula", 0, 3, [](UrbFile& f) { f.formulaNumber(2); }},
+        {"end offsets not increasing", "structure 2 end", 0, 3, anyStructureEntry},
+        {"end offset past the file", "structure 3 end", 0, 1 << 24, anyStructureEntry},
+        {"term row naming structure 4", "row 2 field 0", 0, 4, termRows},
+        {"term row naming reference 0", "row 2 field 1", 0, 0, termRows},
+        {"term row naming term 4", "row 3 field 2", 0, 4, termRows},
+        {"enumerator naming formula 3", "enumerator entry 1", 0, 3, opening},
+        {"enumerator entry negative", "enumerator entry 1", 0, -1, opening},
+        {"fewer names than structures", "names", 0, 2, [](UrbFile& f) { f.structureName(1); }},
+        {"term count beyond the file", "terms", 0, 1 << 24, [](UrbFile& f) { f.term(0); }},
+        {"comment for term row 5", "comments", 0, 4, comments},
+        {"comment for a negative row", "comments", 0, -2, comments},
+        {"comment longer than the file", "comments", 4, 0x7F, comments},
+    };
+    const auto expectDamaged = [](const std::function<void()>& action, const char* when) {
+        try {
+            action();
+            ADD_FAILURE() << "accepted " << when;
+        } catch (const UrbFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Данные не являются формульным указателем или запорчен файл") << when;
+            EXPECT_FALSE(e.detail().empty()) << when;
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,13 +224,16 @@ TEST(UrbFile, RefusesDamagedFilesWithTheDamagedIndexMessage) {
         if (std::string(c.name) == "wrong magic number") damaged.patch32(0, 0x862C994F);
         else if (std::string(c.name) == "comment longer than the file") damaged.bytes()[damaged.at(c.mark) + c.plus] = std::byte{0x7F};
         else damaged.patch32(damaged.at(c.mark) + c.plus, c.value);
-        try {
-            open(damaged.bytes());
-            ADD_FAILURE() << "accepted";
-        } catch (const UrbFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "Данные не являются формульным указателем или запорчен файл");
-            EXPECT_FALSE(e.detail().empty());
+        if (!c.use) {
+            expectDamaged([&] { open(damaged.bytes()); }, "on opening");
+            continue;
         }
+        UrbFile file = open(damaged.bytes());
+        // The tables the damage is not in are read as ever.
+        EXPECT_EQ(file.formula(1).text, "CH4");
+        expectDamaged([&] { c.use(file); }, "when used");
+        expectDamaged([&] { c.use(file); }, "when used again");
+        expectDamaged([&] { open(damaged.bytes()).tables(); }, "by tables()");
     }
 }
 
@@ -216,13 +241,13 @@ TEST(UrbFile, EveryTruncationOfTheTablesIsRefused) {
     const IndexBytes golden = goldenIndex().file;
     for (std::size_t n = 0; n < golden.at("tables end"); ++n) {
         std::vector<std::byte> cut(golden.bytes().begin(), golden.bytes().begin() + static_cast<std::ptrdiff_t>(n));
-        EXPECT_THROW(open(cut), UrbFileError) << "cut after " << n << " bytes";
+        EXPECT_THROW(open(cut).tables(), UrbFileError) << "cut after " << n << " bytes";
     }
 }
 
 // Opened by name the file is mapped: a cut or damaged file on disk is refused as the same bytes in
-// a stream are, with the damaged-index message, and an empty file too; the entries of a whole one
-// read as from a stream.
+// a stream are, with the damaged-index message (on opening, or when the cut table is used), and an
+// empty file too; the entries of a whole one read as from a stream.
 TEST(UrbFile, AMappedFileIsRefusedOrReadAsItsBytesAre) {
     const std::filesystem::path folder = ::testing::TempDir() + "/urb_file_mapped";
     std::filesystem::create_directories(folder);
@@ -236,6 +261,7 @@ TEST(UrbFile, AMappedFileIsRefusedOrReadAsItsBytesAre) {
     for (const std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{24}, tablesEnd / 2, tablesEnd - 1}) {
         try {
             UrbFile file(written(std::span(golden.bytes()).first(n)));
+            file.tables();
             ADD_FAILURE() << "accepted when cut after " << n << " bytes";
         } catch (const UrbFileError& e) {
             EXPECT_EQ(std::string(e.what()), "Данные не являются формульным указателем или запорчен файл") << n;
@@ -243,7 +269,9 @@ TEST(UrbFile, AMappedFileIsRefusedOrReadAsItsBytesAre) {
     }
     IndexBytes damaged = goldenIndex().file;
     damaged.patch32(damaged.at("structure 3 end"), 1 << 24);
-    EXPECT_THROW(UrbFile{written(damaged.bytes())}, UrbFileError);
+    UrbFile mappedDamaged(written(damaged.bytes()));
+    core::TSimpleMolecule molecule;
+    EXPECT_THROW(mappedDamaged.readStructure(1, molecule), UrbFileError);
 
     UrbFile mapped(written(golden.bytes()));
     UrbFile streamed = open(golden.bytes());

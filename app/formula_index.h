@@ -73,22 +73,24 @@ std::vector<std::int32_t> formulaPlaces(const UrbFile& file);
 class IdGroups {
 public:
     IdGroups() = default;
-    // keyOf(i) is the key of item i + 1 (a template, so that it is inlined in the two passes).
+    // keyOf(i) is the key of item i + 1 (a template, so that it is inlined).
     template <class KeyOf>
     IdGroups(std::size_t keys, std::size_t items, KeyOf keyOf) : start_(keys + 2, 0) {
-        // Two passes (count, then place) instead of a list of its own for every key.
-        const auto keyOfItem = [&](std::size_t i) {
+        // Two passes (count, then place) instead of a list of its own for every key. Each key is
+        // asked once and kept for the second pass: the rows it comes from are many times larger.
+        std::vector<std::uint32_t> keyOfItem;  // 0: none
+        keyOfItem.reserve(items);
+        for (std::size_t i = 0; i < items; ++i) {
             const std::int32_t key = keyOf(i);
-            return key >= 1 && static_cast<std::size_t>(key) <= keys ? static_cast<std::size_t>(key) : 0;
-        };
-        for (std::size_t i = 0; i < items; ++i)
-            if (const std::size_t key = keyOfItem(i)) ++start_[key + 1];
+            keyOfItem.push_back(key >= 1 && static_cast<std::size_t>(key) <= keys ? static_cast<std::uint32_t>(key) : 0);
+            if (keyOfItem.back() != 0) ++start_[keyOfItem.back() + 1];
+        }
         for (std::size_t key = 1; key < start_.size(); ++key) start_[key] += start_[key - 1];
         ids_.resize(start_.back());
         // Each key's start serves as its place to fill, which ends at the next key's start; moved
         // back by one key afterwards.
         for (std::size_t i = 0; i < items; ++i)
-            if (const std::size_t key = keyOfItem(i)) ids_[start_[key]++] = static_cast<std::int32_t>(i + 1);
+            if (const std::uint32_t key = keyOfItem[i]) ids_[start_[key]++] = static_cast<std::int32_t>(i + 1);
         for (std::size_t key = start_.size() - 1; key > 0; --key) start_[key] = start_[key - 1];
     }
     std::size_t keyCount() const { return start_.empty() ? 0 : start_.size() - 2; }

@@ -283,15 +283,17 @@ std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
     std::vector<std::int32_t> ids;
     if (!engine.structureIndexList().empty()) {
         ids = engine.structureIndexList();
-    } else {
-        // With S empty every structure of a formula shown belongs to the result.
-        for (std::int32_t place = 0; place < engine.getFormulaCount(); ++place) {
-            const auto structures = engine.structuresOfFormula(engine.getFormulaEnumerator(place));
-            ids.insert(ids.end(), structures.begin(), structures.end());
-        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
     }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // With S empty every structure of a formula shown belongs to the result: marked, then taken in
+    // order, which costs less than sorting them.
+    std::vector<char> shown(static_cast<std::size_t>(engine.getStructureCount()) + 1, 0);
+    for (std::int32_t place = 0; place < engine.getFormulaCount(); ++place)
+        for (const std::int32_t s : engine.structuresOfFormula(engine.getFormulaEnumerator(place))) shown[static_cast<std::size_t>(s)] = 1;
+    for (std::size_t s = 1; s < shown.size(); ++s)
+        if (shown[s] != 0) ids.push_back(static_cast<std::int32_t>(s));
     return ids;
 }
 
@@ -309,21 +311,21 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
 
     // Texts as indexes write them are read where they lie on every search, which costs no more
     // than keeping their entries; the few others are parsed once and kept, since the tables never
-    // change.
-    Results found;
+    // change. They are walked in the file's order, one after another, and the places that show
+    // them taken from the enumerator afterwards.
+    std::vector<char> matches(static_cast<std::size_t>(file_->formulaCount()) + 1, 0);
     std::vector<std::pair<std::uint8_t, std::uint16_t>> plainEntries;
-    for (std::size_t i = 0; i < enumerator.size(); ++i) {
+    file_->formulaTexts().forEachStored([&](std::size_t k, std::string_view text) {
         std::bitset<257> present;
         bool rejected = false;
-        const std::int32_t number = enumerator[i];
-        const std::string_view text = file_->storedFormula(number);
+        const auto number = static_cast<std::int32_t>(k + 1);
         const std::vector<std::pair<std::uint8_t, std::uint16_t>>* entries = &plainEntries;
         if (!plainFormulaEntries(text, plainEntries)) {
             auto parsed = parsedFormulas_.find(number);
             if (parsed == parsedFormulas_.end()) parsed = parsedFormulas_.emplace(number, parsedFormulaEntries(text)).first;
             entries = &parsed->second;
         }
-        for (const auto [c, count] : *entries) {
+        for (const auto& [c, count] : *entries) {
             if (c < 1) continue;
             present[c] = true;
             if (count < minCounts[c - 1u] || count > maxCounts[c - 1u]) {
@@ -333,8 +335,11 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
         }
         for (std::size_t r = 0; r < required.size() && !rejected; ++r)
             rejected = !present[static_cast<std::size_t>(required[r])];
-        if (!rejected) found.formulas.push_back(static_cast<std::int32_t>(i));
-    }
+        matches[k + 1] = rejected ? 0 : 1;
+    });
+    Results found;
+    for (std::size_t i = 0; i < enumerator.size(); ++i)
+        if (matches[static_cast<std::size_t>(enumerator[i])] != 0) found.formulas.push_back(static_cast<std::int32_t>(i));
     if (found.formulas.empty()) return false;
     const bool result = commitSearch(std::move(found), searchInFound, true);
     if (result) fNStrForFormula = getNStructuresForFormulaes(fFormulaIndexList);

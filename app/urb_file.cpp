@@ -35,17 +35,15 @@ std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 // Walks count texts from the reader's offset that each follow a length of lengthBytes bytes (1 or
 // 2) and are followed by trailing bytes, on the bytes, checking that they lie in the file, and
 // moves the reader past them; a text that runs past the end raises as the reader does. Returns
-// where the first one starts; with starts, the place of each text's length is kept there.
+// where the first one starts.
 std::size_t walkTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count, std::size_t lengthBytes,
-                      std::size_t trailing, std::vector<std::size_t>* starts = nullptr) {
+                      std::size_t trailing) {
     const auto first = static_cast<std::size_t>(in.offset());
     std::size_t at = first, walked = 0;
-    if (starts != nullptr) starts->reserve(count);
     while (walked < count && file.size() - at >= lengthBytes) {
         std::size_t length = std::to_integer<std::size_t>(file[at]);
         if (lengthBytes == 2) length |= std::to_integer<std::size_t>(file[at + 1]) << 8;
         if (file.size() - at - lengthBytes < length + trailing) break;
-        if (starts != nullptr) starts->push_back(at);
         at += lengthBytes + length + trailing;
         ++walked;
     }
@@ -206,12 +204,6 @@ UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t
     : file_(std::move(file)), offset_(offset), count_(count), counted_(counted), lengthBytes_(lengthBytes),
       trailing_(trailing), starts_(std::make_shared<Starts>()) {}
 
-UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t lengthBytes,
-                   std::size_t trailing, std::vector<std::size_t> starts)
-    : UrbTexts(std::move(file), offset, starts.size(), lengthBytes, trailing, true) {
-    std::call_once(starts_->made, [&] { starts_->at = std::move(starts); });
-}
-
 std::string_view UrbTexts::stored(std::size_t k) const {
     const char* bytes = reinterpret_cast<const char*>(file_->bytes().data());
     if (!counted_) return {bytes + offset_ + k * stride_, width_};
@@ -300,9 +292,8 @@ void readFrom(std::span<const std::byte> file, std::size_t offset, const std::st
 const UrbTexts& UrbFile::formulaTexts() const {
     std::call_once(lazy_.formulas, [&] {
         readFrom(bytes_->bytes(), formulasAt_, source_, [&](platform::ByteReader& in) {
-            std::vector<std::size_t> starts;
-            walkTexts(in, bytes_->bytes(), formulaCount_, 1, 4, &starts);
-            tables_.fformulaList = UrbTexts(bytes_, formulasAt_, 1, 4, std::move(starts));
+            walkTexts(in, bytes_->bytes(), formulaCount_, 1, 4);
+            tables_.fformulaList = UrbTexts(bytes_, formulasAt_, formulaCount_, 1, 4, true);
             lazy_.namesAt = static_cast<std::size_t>(in.offset());
         });
     });
@@ -437,11 +428,8 @@ std::int64_t UrbFile::entryOffset(std::int32_t section, const UrbRows<UrbInt32>&
 }
 
 UrbStructureRecord UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
-std::int32_t UrbFile::formulaNumber(std::int32_t structureId) const {
-    const std::int32_t number = structure(structureId).formulaNumber;
-    if (number < 1 || static_cast<std::size_t>(number) > formulaCount_)
-        damaged("structure " + std::to_string(structureId) + " names formula " + std::to_string(number));
-    return number;
+void UrbFile::refuseFormulaNumber(std::int32_t structureId) const {
+    damaged("structure " + std::to_string(structureId) + " names formula " + std::to_string(structure(structureId).formulaNumber));
 }
 UrbTermRow UrbFile::termRow(std::int32_t row) const { return rowOf(termRows(), row); }
 std::string UrbFile::inChIKey(std::int32_t structureId) const { return rowOf(tables_.fstructureKeys, structureId); }

@@ -85,10 +85,11 @@ struct UrbStructureRecord {
     bool isNonGlossary() const { return nonGlossaryFlag == 1; }
 
     static constexpr std::size_t kSize = kStructureRecordSize;
+    static std::int32_t formulaNumberIn(const std::byte* row) { return urbInt32At(row + 47); }
     static UrbStructureRecord decode(const std::byte* row) {
         UrbStructureRecord record;
         std::copy_n(row + 27, kStructureSpareSize, record.spare.begin());
-        record.formulaNumber = urbInt32At(row + 47);
+        record.formulaNumber = formulaNumberIn(row);
         record.stored = urbInt32At(row + 51);
         record.endOffset = urbInt32At(row + 55);
         record.nonGlossaryFlag = urbInt32At(row + 59);
@@ -125,7 +126,8 @@ public:
         : file_(std::move(file)), rows_(file_->bytes().data() + offset), count_(count) {}
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    Row operator[](std::size_t k) const { return Layout::decode(rows_ + k * Layout::kSize); }
+    Row operator[](std::size_t k) const { return Layout::decode(rowBytes(k)); }
+    const std::byte* rowBytes(std::size_t k) const { return rows_ + k * Layout::kSize; }
     Row back() const { return (*this)[count_ - 1]; }
 
 private:
@@ -160,9 +162,6 @@ public:
     // followed by trailing bytes (checked by the caller).
     UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count, std::size_t lengthBytes,
              std::size_t trailing, bool counted);
-    // The same with the place of each text's length already found (by the walk that checked them).
-    UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t lengthBytes, std::size_t trailing,
-             std::vector<std::size_t> starts);
     std::size_t size() const { return count_; }
     std::string operator[](std::size_t k) const;  // UTF-8
     // Text k as stored. Counted texts are found through the place of every text, made on the first
@@ -291,7 +290,15 @@ public:
     // Table rows by id; EListError "List index out of bounds (%d)" for an id outside its table.
     // The rows of structure() are as stored: formulaNumber() is the checked formula number.
     UrbStructureRecord structure(std::int32_t structureId) const;
-    std::int32_t formulaNumber(std::int32_t structureId) const;
+    // Inline: a formula search asks it of every structure.
+    std::int32_t formulaNumber(std::int32_t structureId) const {
+        const auto k = static_cast<std::size_t>(static_cast<std::int64_t>(structureId) - 1);  // id 0 and below: past every table
+        if (k < tables_.fstructures.size()) {
+            const std::int32_t number = UrbStructureRecord::formulaNumberIn(tables_.fstructures.rowBytes(k));
+            if (number >= 1 && static_cast<std::size_t>(number) <= formulaCount_) return number;
+        }
+        refuseFormulaNumber(structureId);
+    }
     UrbTermRow termRow(std::int32_t row) const;
     std::string inChIKey(std::int32_t structureId) const;             // 27 characters
     std::string_view storedInChIKey(std::int32_t structureId) const;  // the same, as stored (Windows-1251)
@@ -332,6 +339,8 @@ public:
 private:
     void load();
     [[noreturn]] void damaged(const std::string& detail) const;
+    // EListError for an id outside the structures, else the damage of a formula number outside the list.
+    [[noreturn]] void refuseFormulaNumber(std::int32_t structureId) const;
     std::pair<std::uint64_t, std::uint64_t> structureEntryRange(std::int32_t structureId) const;
     // The file's bytes from offset (checked by the loader) to its end.
     platform::SpanStream from(std::uint64_t offset) const;

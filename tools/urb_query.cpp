@@ -160,7 +160,16 @@ int main(int argc, char** argv) {
         }
         if (arguments.save) saveResult(*engine, *arguments.save);
         const std::vector<std::int32_t> found = app::resultStructureIds(*engine);
-        for (const std::int32_t id : found) std::cout << id << '\n';
+        // One write: tens of thousands of ids a line each cost more through the stream one by one.
+        std::string text;
+        text.reserve(found.size() * 8);
+        for (const std::int32_t id : found) {
+            char digits[12];
+            const auto written = std::to_chars(std::begin(digits), std::end(digits), id);
+            text.append(digits, written.ptr);
+            text += '\n';
+        }
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cout.flush();
         if (!std::cout) return tools::kExitFailure;
         return tools::reportRecords("urb-query", found.size(), 0);

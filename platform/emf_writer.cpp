@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/metafile.h"
 #include "platform/numeric.h"
@@ -155,6 +156,13 @@ private:
 };
 
 }  // namespace
+
+// Here rather than with the rest of the metafile: a program that never writes one is not linked
+// to libEMF.
+void Metafile::saveAsEmf(const std::filesystem::path& path) const {
+    const std::vector<std::byte> bytes = toEmf();
+    writeFileAtomically(path, bytes);
+}
 
 std::vector<std::byte> Metafile::toEmf() const {
     // libEMF writes through a FILE and seeks back to finish the header, so a scratch file takes it.

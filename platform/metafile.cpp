@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/atomic_file.h"
 #include "platform/text_codec.h"
 
 namespace platform {
@@ -72,11 +71,6 @@ void Metafile::play(Canvas& target, Point offset) const {
             },
             record);
     }
-}
-
-void Metafile::saveAsEmf(const std::filesystem::path& path) const {
-    const std::vector<std::byte> bytes = toEmf();
-    writeFileAtomically(path, bytes);
 }
 
 void Metafile::line(Point from, Point to) { records_.emplace_back(records::Line{pen(), from, to}); }

@@ -12,8 +12,9 @@ namespace core {
 // bonds from the atoms' valences: oxygen and sulfur of five-membered rings and nitrogen with three
 // bonds first, then KekulizeBonds, whose shortfalls are mended along alternating paths; nitrogen-like
 // atoms with two open bonds keep a hydrogen where that is needed (those of five-membered rings
-// first). The first assignment in which every atom reaches its valence is taken; only when there is
-// none, the first that leaves some atom short.
+// first, several in one ring system as far apart as they can be: a porphyrin's on opposite
+// pyrroles). The first assignment in which every atom reaches its valence is taken; only when there
+// is none, the first that leaves some atom short.
 // True on success or without aromatic bonds; on failure no bond type changes. Runs DefineConn (and
 // AllAboutCycles when no bond has a ring value) with count. EAlgorithmError passes from KekulizeBonds.
 bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count = ValenceCount::Kekule);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 #include "core/kekule_engines.h"
 #include "platform/errors.h"
@@ -16,6 +17,8 @@ namespace {
 // Up to these, the hydrogen attempts run over the whole molecule rather than ring system by ring system.
 constexpr std::size_t kFewCandidates = 4;
 constexpr std::size_t kFewRingSystems = 4;
+// A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
+constexpr int kMacrocycleBonds = 12;
 
 bool plainFiveRing(int ringValue) { return !inAromaticRing(ringValue) && smallestRingBonds(ringValue) == 5; }
 
@@ -245,12 +248,192 @@ private:
         const bool small = candidates_.size() <= kFewCandidates && lonePairsBeside_.size() <= kFewRingSystems;
         if (small || !attemptByRingSystem(chosen)) chosen = attemptWhole();
         if (!chosen) return false;
+        spreadHydrogens(*chosen);
         for (std::uint32_t b = 1; b <= m_; ++b) {
             const int type = fixed_[b - 1] != 0 ? types_[b] : (*chosen)[b - 1];
             mol_->bonds().SetBondType(b, type);
         }
         return true;
     }
+
+    // Where a ring system holds several hydrogens on nitrogens of its five-membered rings, they go as
+    // far apart as the bonds allow: a porphyrin's two NH sit on opposite pyrroles (the 21H,23H
+    // tautomer, the one the standard InChI and a chemist read), not on neighbouring ones, which the
+    // attempts may give as readily. A hydrogen moves from one nitrogen to another along a path of
+    // alternating bonds whose orders are swapped, so every valence, and the electron count, stays.
+    // A nitrogen of the rings that carries a substituent instead counts as taken. Only a move that
+    // spreads them further is made (the closest pair first, then all pairs), so a single hydrogen,
+    // or a set already spread, stays where the attempts put it.
+    void spreadHydrogens(std::vector<std::int32_t>& order) {
+        const TAtomArray& atoms = mol_->atoms();
+        const std::size_t systems = lonePairsBeside_.size();
+        std::vector<std::vector<std::uint32_t>>& taken = spreadTaken_;
+        std::vector<std::vector<std::uint32_t>>& free = spreadFree_;
+        taken.assign(systems, {});
+        free.assign(systems, {});
+        std::vector<int>& sum = scratchAtoms_;
+        sum.assign(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            sum[first_[b]] += order[b];
+            sum[second_[b]] += order[b];
+        }
+        bool any = false;
+        for (std::uint32_t a = 0; a < n_; ++a) {
+            if (hydrogenRank_[a] == 2 && systemOf_[a] >= 0 && atoms.GetCharge(a + 1) == 0) {
+                const auto system = static_cast<std::size_t>(systemOf_[a]);
+                if (sum[a] == target_[a] - 1) {
+                    taken[system].push_back(a);
+                    any = any || taken[system].size() >= 2;
+                } else if (sum[a] == target_[a]) {
+                    free[system].push_back(a);
+                }
+            } else if (systemOf_[a] < 0 && atoms.GetPeriodicPosition(a + 1) == kNitrogen && atoms.GetCharge(a + 1) == 0 &&
+                       atoms.GetNB(a + 1) == 3) {
+                // N-methylpyrrole's nitrogen beside a ring system
+                for (std::uint32_t bond : bondsOf(a + 1)) {
+                    const std::uint32_t other = otherEnd(bond, a + 1) - 1;
+                    if (mol_->bonds().GetBondType(bond) == kAromaticBond && systemOf_[other] >= 0 &&
+                        smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5) {
+                        taken[static_cast<std::size_t>(systemOf_[other])].push_back(a | kTakenForGood);
+                        break;
+                    }
+                }
+            }
+        }
+        if (!any) return;
+        for (std::size_t system = 0; system < systems; ++system)
+            if (!free[system].empty() && taken[system].size() >= 2) spreadInSystem(order, taken[system], free[system]);
+    }
+
+    static constexpr std::uint32_t kTakenForGood = 0x80000000u;  // a substituent, not a hydrogen, that cannot move
+
+    void spreadInSystem(std::vector<std::int32_t>& order, std::vector<std::uint32_t>& taken, std::vector<std::uint32_t>& free) {
+        // Bond distances between every pair of the system's nitrogens, taken or free.
+        std::vector<std::uint32_t> points;
+        for (std::uint32_t t : taken) points.push_back(t & ~kTakenForGood);
+        points.insert(points.end(), free.begin(), free.end());
+        const std::size_t p = points.size();
+        std::vector<int> distance(p * p, 0);
+        std::vector<int>& steps = spreadSteps_;
+        for (std::size_t i = 0; i < p; ++i) {
+            steps.assign(n_, -1);
+            steps[points[i]] = 0;
+            std::vector<std::uint32_t>& queue = queue_;
+            queue.assign(1, points[i]);
+            for (std::size_t q = 0; q < queue.size(); ++q)
+                for (std::uint32_t bond : bondsOf(queue[q] + 1)) {
+                    const std::uint32_t next = otherEnd(bond, queue[q] + 1) - 1;
+                    if (steps[next] >= 0) continue;
+                    steps[next] = steps[queue[q]] + 1;
+                    queue.push_back(next);
+                }
+            for (std::size_t j = 0; j < p; ++j) distance[i * p + j] = steps[points[j]] < 0 ? 1 << 20 : steps[points[j]];
+        }
+        auto index = [&](std::uint32_t atom) {
+            return static_cast<std::size_t>(std::find(points.begin(), points.end(), atom) - points.begin());
+        };
+        // Whether each nitrogen's five-membered ring is drawn aromatic all round: a pyrrole rather
+        // than a chlorin's reduced ring, or the ring a writer drew with its C=C apart.
+        std::vector<std::uint8_t> pyrrole(p, 1);
+        auto fiveRingBondsOpen = [&](std::uint32_t atom) {
+            for (std::uint32_t bond : bondsOf(atom + 1))
+                if (smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5 && fixed_[bond - 1] != 0) return false;
+            return true;
+        };
+        for (std::size_t i = 0; i < p; ++i) {
+            pyrrole[i] = fiveRingBondsOpen(points[i]);
+            for (std::uint32_t bond : bondsOf(points[i] + 1))
+                if (smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5)
+                    pyrrole[i] = pyrrole[i] && fiveRingBondsOpen(otherEnd(bond, points[i] + 1) - 1);
+        }
+        // (closest pair, hydrogens on pyrroles, sum over pairs) of the taken set with one member replaced
+        using Score = std::tuple<int, int, long>;
+        auto spread = [&](std::size_t replaced, std::size_t by) {
+            Score score{1 << 30, 0, 0};
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                const std::size_t a = i == replaced ? by : index(taken[i] & ~kTakenForGood);
+                std::get<1>(score) += pyrrole[a];
+                for (std::size_t j = i + 1; j < taken.size(); ++j) {
+                    const std::size_t b = j == replaced ? by : index(taken[j] & ~kTakenForGood);
+                    std::get<0>(score) = std::min(std::get<0>(score), distance[a * p + b]);
+                    std::get<2>(score) += distance[a * p + b];
+                }
+            }
+            return score;
+        };
+        // Each move spreads the set strictly further, so the loop ends; the bound is a guard.
+        for (std::size_t round = 0; round < 4 * p; ++round) {
+            const Score now = spread(taken.size(), 0);
+            Score best = now;
+            std::size_t bestTaken = 0;
+            std::uint32_t bestEnd = 0;
+            for (std::size_t t = 0; t < taken.size(); ++t) {
+                if (taken[t] & kTakenForGood) continue;
+                for (std::uint32_t end : alternatingEnds(order, taken[t], free)) {
+                    const Score score = spread(t, index(end));
+                    if (score > best) {
+                        best = score;
+                        bestTaken = t;
+                        bestEnd = end;
+                    }
+                }
+            }
+            if (best == now) return;
+            alternatingEnds(order, taken[bestTaken], free);  // the paths of the best move's start again
+            for (std::size_t state = 2 * std::size_t{bestEnd}; spreadCameBy_[state] != kStart; state = pathStep(state)) {
+                const std::uint32_t bond = spreadCameBy_[state];
+                order[bond] = order[bond] == 2 ? 1 : 2;
+            }
+            std::replace(free.begin(), free.end(), bestEnd, taken[bestTaken]);
+            taken[bestTaken] = bestEnd;
+        }
+    }
+
+    // The free nitrogens that a hydrogen at start reaches along open bonds single, double, single,
+    // ..., double, each by a path that passes no atom twice; the path to each is read back by
+    // pathStep. An atom is reached once by a single bond and once by a double one: a path round a
+    // five-membered ring passes its atoms the other way round from the way they were first reached.
+    std::vector<std::uint32_t> alternatingEnds(const std::vector<std::int32_t>& order, std::uint32_t start,
+                                               const std::vector<std::uint32_t>& free) {
+        std::vector<std::uint32_t> ends;
+        // per atom and way reached (0 by a double bond or the start, 1 by a single one): the bond and atom before
+        spreadCameBy_.assign(2 * std::size_t{n_}, kUnreached);
+        spreadCameFrom_.resize(2 * std::size_t{n_});
+        spreadCameBy_[2 * start] = kStart;
+        std::vector<std::uint32_t>& queue = queue_;
+        queue.assign(1, start);
+        std::vector<std::uint8_t>& onPath = spreadSeen_;
+        for (std::size_t q = 0; q < queue.size(); ++q)
+            for (std::uint32_t single : bondsOf(queue[q] + 1)) {
+                const std::uint32_t middle = otherEnd(single, queue[q] + 1) - 1;
+                if (fixed_[single - 1] != 0 || order[single - 1] != 1 || spreadCameBy_[2 * middle + 1] != kUnreached) continue;
+                spreadCameBy_[2 * middle + 1] = single - 1;
+                spreadCameFrom_[2 * middle + 1] = queue[q];
+                for (std::uint32_t twice : bondsOf(middle + 1)) {
+                    const std::uint32_t next = otherEnd(twice, middle + 1) - 1;
+                    if (fixed_[twice - 1] != 0 || order[twice - 1] != 2 || spreadCameBy_[2 * next] != kUnreached) continue;
+                    spreadCameBy_[2 * next] = twice - 1;
+                    spreadCameFrom_[2 * next] = middle;
+                    queue.push_back(next);
+                    if (std::find(free.begin(), free.end(), next) == free.end()) continue;
+                    onPath.assign(n_, 0);
+                    bool simple = true;
+                    for (std::size_t state = 2 * std::size_t{next}; simple && spreadCameBy_[state] != kStart;) {
+                        const std::uint32_t atom = static_cast<std::uint32_t>(state / 2);
+                        simple = !onPath[atom];
+                        onPath[atom] = 1;
+                        state = pathStep(state);
+                    }
+                    if (simple && !onPath[start]) ends.push_back(next);
+                }
+            }
+        return ends;
+    }
+    // The state before the given one on the path found last (atom * 2 + reached by a single bond).
+    std::size_t pathStep(std::size_t state) const {
+        return 2 * std::size_t{spreadCameFrom_[state]} + (state % 2 == 0 ? 1 : 0);
+    }
+    static constexpr std::uint32_t kUnreached = 0xFFFFFFFFu, kStart = 0xFFFFFFFEu;
 
     // The attempts run over the whole arrays: the reference the ring systems must agree with, and
     // the way taken where they cannot tell.
@@ -298,7 +481,8 @@ private:
         std::vector<int>& electrons = scratchAtoms_;
         electrons = lonePairsBeside_;
         for (std::uint32_t a = 0; a < n_; ++a)
-            if (systemOf_[a] >= 0) electrons[systemOf_[a]] += piElectrons(a, doubled[a] != 0, keepsHydrogen[a] != 0);
+            if (systemOf_[a] >= 0 && inCircuit_[a])
+                electrons[systemOf_[a]] += piElectrons(a, doubled[a] != 0, keepsHydrogen[a] != 0);
         for (std::size_t system = 0; system < electrons.size(); ++system)
             if (hasFiveRingCandidate_[system] && electrons[system] % 4 != 2) return false;
         return true;
@@ -370,6 +554,26 @@ private:
                 if (system < 0) system = systemOf_[other];
             }
             if (drawnAromatic >= 2 && system >= 0) lonePairsBeside_[static_cast<std::size_t>(system)] += 2;
+        }
+        // In a macrocycle (a porphyrin, chlorin, corrole, phthalocyanine) the aromatic circuit runs
+        // through the nitrogens, the alpha carbons and the meso atoms; the outer carbons of its
+        // five-membered rings are bridges off it, whose count (a chlorin has one pair fewer) says
+        // nothing about the circuit, so they are left out of the electrons counted.
+        inCircuit_.assign(n_, 1);
+        std::vector<std::uint8_t>& macrocycle = doubled_;
+        macrocycle.assign(static_cast<std::size_t>(count), 0);
+        for (std::uint32_t b = 0; b < m_; ++b)
+            if (fixed_[b] == 0 && smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds)
+                macrocycle[static_cast<std::size_t>(systemOf_[first_[b]])] = 1;
+        for (std::uint32_t a = 0; a < n_; ++a) {
+            if (systemOf_[a] < 0 || !macrocycle[static_cast<std::size_t>(systemOf_[a])] || atoms.GetPeriodicPosition(a + 1) != kCarbon)
+                continue;
+            bool outer = true;
+            for (int k = 1; k <= bondCount(a) && outer; ++k) {
+                const std::uint32_t b = bondAt(a, k);
+                outer = fixed_[b] != 0 || smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) == 5;
+            }
+            inCircuit_[a] = !outer;
         }
     }
 
@@ -539,7 +743,7 @@ private:
                 doubled[static_cast<std::size_t>(system.first[b])] = doubled[static_cast<std::size_t>(system.second[b])] = 1;
         int electrons = lonePairsBeside_[index];
         for (std::size_t i = 0; i < system.atoms.size(); ++i)
-            electrons += piElectrons(system.atoms[i], doubled[i] != 0, keepsHydrogen[i] != 0);
+            if (inCircuit_[system.atoms[i]]) electrons += piElectrons(system.atoms[i], doubled[i] != 0, keepsHydrogen[i] != 0);
         return electrons % 4 == 2;
     }
 
@@ -564,12 +768,17 @@ private:
     std::vector<std::int32_t> systemOf_;      // per atom from 0: its ring system, -1 none
     std::vector<int> lonePairsBeside_;        // per ring system: electrons of the heteroatoms beside it
     std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
+    std::vector<std::uint8_t> inCircuit_;  // per atom from 0: counted for the aromatic sextets
     // Work arrays of single passes, kept for their room.
     std::vector<int> scratchAtoms_;
     std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;
     std::vector<AtomBonds> atomBonds_;
     std::vector<std::int32_t> attemptTarget_, attemptOrder_, sum_;
     std::vector<std::uint8_t> keepsHydrogen_, doubled_;
+    std::vector<std::vector<std::uint32_t>> spreadTaken_, spreadFree_;
+    std::vector<int> spreadSteps_;
+    std::vector<std::uint8_t> spreadSeen_;
+    std::vector<std::uint32_t> spreadCameBy_, spreadCameFrom_;
 };
 
 }  // namespace

@@ -158,9 +158,50 @@ S_CHAR libraryBondType(int type) {
     }
 }
 
-// The stereo mark at the bond's first atom; its second atom gets the negated value.
-S_CHAR libraryBondStereo(const core::TSingleBond& bond, const std::vector<std::uint8_t>& atEitherBond) {
+// Whether a ring value puts the bond in a ring of eight or more and in no smaller one (the rings
+// whose double bonds have a geometry in the standard InChI).
+bool largeRingOnly(int ringValue) { return !inAromaticRing(ringValue) && smallestRingBonds(ringValue) >= 8; }
+
+// Per atom: whether it has a double bond and lies in a conjugated system (atoms joined by double
+// bonds and by single bonds between two such atoms) with a double bond of open geometry in a ring of
+// eight and more, as a SMILES leaves a porphyrin's meso bonds.
+std::vector<std::uint8_t> openConjugatedAtoms(std::uint32_t atomCount, const core::TBondArray& bonds) {
+    std::vector<std::uint8_t> doubled(atomCount + 1, 0), open(atomCount + 1, 0);
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const core::TSingleBond bond = bonds.GetData(b);
+        if (bond.TB == kDoubleBond) doubled[bond.AT[0]] = doubled[bond.AT[1]] = 1;
+    }
+    std::vector<std::uint32_t> group(atomCount + 1);
+    for (std::uint32_t a = 0; a <= atomCount; ++a) group[a] = a;
+    const auto root = [&](std::uint32_t a) {
+        while (group[a] != a) a = group[a] = group[group[a]];
+        return a;
+    };
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const core::TSingleBond bond = bonds.GetData(b);
+        if ((bond.TB == kDoubleBond || bond.TB == kSingleBond) && doubled[bond.AT[0]] && doubled[bond.AT[1]])
+            group[root(bond.AT[0])] = root(bond.AT[1]);
+    }
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const core::TSingleBond bond = bonds.GetData(b);
+        if (bond.TB == kDoubleBond && bond.BStereo == kOpenGeometry && largeRingOnly(bond.DB)) open[root(bond.AT[0])] = 1;
+    }
+    for (std::uint32_t a = 1; a <= atomCount; ++a) open[a] = doubled[a] && open[root(a)];
+    return open;
+}
+
+// The stereo mark at the bond's first atom; its second atom gets the negated value. inOpenRing from
+// openConjugatedAtoms.
+S_CHAR libraryBondStereo(const core::TSingleBond& bond, const std::vector<std::uint8_t>& atEitherBond,
+                         const std::vector<std::uint8_t>& inOpenRing) {
     switch (bond.TB) {
+        case kSingleBond:
+            // The library moves double bonds along a ring of alternating bonds (a porphyrin's meso
+            // bonds, whichever pyrroles hold the NH), so a ring left open is open along its single
+            // bonds too; else the bonds it makes double would take a geometry from the drawing.
+            return largeRingOnly(bond.DB) && inOpenRing[bond.AT[0]] && inOpenRing[bond.AT[1]]
+                       ? INCHI_BOND_STEREO_DOUBLE_EITHER
+                       : INCHI_BOND_STEREO_NONE;
         case kWedgeUp: return INCHI_BOND_STEREO_SINGLE_1UP;
         case kWedgeDown: return INCHI_BOND_STEREO_SINGLE_1DOWN;
         case kEitherBond: return INCHI_BOND_STEREO_SINGLE_1EITHER;
@@ -201,11 +242,12 @@ std::vector<inchi_Atom> inputRecords(const core::TSimpleMolecule& molecule) {
         const core::TSingleBond bond = bonds.GetData(b);
         if (bond.TB == kEitherBond) atEitherBond[bond.AT[0]] = atEitherBond[bond.AT[1]] = 1;
     }
+    const std::vector<std::uint8_t> inOpenRing = openConjugatedAtoms(atoms.NAtoms(), bonds);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const core::TSingleBond bond = bonds.GetData(b);
         const S_CHAR type = libraryBondType(bond.TB);
         if (type == INCHI_BOND_TYPE_NONE) continue;
-        const S_CHAR stereo = libraryBondStereo(bond, atEitherBond);
+        const S_CHAR stereo = libraryBondStereo(bond, atEitherBond, inOpenRing);
         const std::array<std::pair<int, int>, 2> ends = {{{bond.AT[0], bond.AT[1]}, {bond.AT[1], bond.AT[0]}}};
         for (std::size_t e = 0; e < ends.size(); ++e) {
             inchi_Atom& record = records[static_cast<std::size_t>(ends[e].first - 1)];

@@ -50,6 +50,8 @@ struct Seed {
     // 3-OH and 6-OH) are never marked exactly coordinated: marked, they kept the template from those
     // very compounds, and the layout finds a substituent room even where no ray leaves the atom free.
     std::vector<int> substituted;
+    // false: an atom of two bonds left on a line stays there (see kStraightAllowed in the check).
+    bool bend = true;
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -131,6 +133,18 @@ Seed paracyclophane(int n) {
         seed.placed[13 + i] = {-1, 1.0 + i};
         seed.placed[13 + n + i] = {1, 1.0 + i};
     }
+    return seed;
+}
+
+// Bicyclo[1.1.1]pentane as a rhombus, the bridgeheads at its top and bottom, the third bridge inside
+// bent well off their line: every flat drawing keeps one bridge inside, and a relaxation pulls that
+// one back towards the middle, where it would read as a single bond between the bridgeheads.
+Seed bicyclopentane() {
+    Seed seed = SkeletonBuilder("bicyclo[1.1.1]pentane", RedrawTemplateKind::Cage)
+                    .path({2, 1, 3}).path({4, 1}).path({2, 5, 3}).path({5, 4}).done();
+    seed.placed = {{}, {0, -0.65}, {-0.8, 0}, {0.8, 0}, {0.24, 0}, {0, 0.65}};
+    seed.drawings = 1;
+    seed.relax = false;
     return seed;
 }
 
@@ -408,7 +422,7 @@ std::vector<Seed> seeds() {
     using K = RedrawTemplateKind;
     std::vector<Seed> out;
     // The cage of five atoms that the table has always started with: bicyclo[1.1.1]pentane.
-    out.push_back(SkeletonBuilder("bicyclo[1.1.1]pentane", K::Cage).path({2, 1, 3}).path({4, 1}).path({2, 5, 3}).path({5, 4}).done());
+    out.push_back(bicyclopentane());
     for (auto [p, q, r] : {std::array{2, 1, 1}, {2, 2, 1}, {2, 2, 2}, {3, 1, 1}, {3, 2, 1}, {3, 2, 2}, {3, 3, 1},
                            {3, 3, 2}, {3, 3, 3}, {4, 1, 1}, {4, 2, 1}, {4, 2, 2}, {4, 3, 1}, {4, 3, 2}, {4, 3, 3},
                            {4, 4, 1}, {4, 4, 2}, {4, 4, 3}, {4, 4, 4}, {5, 1, 1}, {5, 2, 1}, {5, 2, 2}, {5, 3, 1},
@@ -496,6 +510,9 @@ std::vector<Seed> seeds() {
         if (seed.name == "homocubane" || seed.name == "basketane" || seed.name == "tricyclo[3.3.0.0(3,7)]octane" ||
             seed.name == "triasterane")
             seed.drawings = 2;
+    // Its one-atom bridge is the C2 of a nicotine bound to a metal by both nitrogens (see the check).
+    for (Seed& seed : out)
+        if (seed.name == "bicyclo[3.3.1]") seed.bend = false;
     return out;
 }
 
@@ -582,8 +599,11 @@ struct Relaxation {
     std::vector<std::vector<int>> next;
     std::vector<std::vector<bool>> bonded;
     std::vector<std::tuple<int, int, double>> opening;  // pairs i-k-j: i, j, the distance an even spread gives
+    // Atoms of two bonds held at least this far (in degrees) off the line of their neighbours, each on
+    // the side it stands, or none at 0.
+    double bendDegrees = 0;
 
-    explicit Relaxation(const Seed& s) : seed(s), next(neighbourLists(s)) {
+    explicit Relaxation(const Seed& s, double bend = 0) : seed(s), next(neighbourLists(s)), bendDegrees(bend) {
         bonded.assign(seed.atoms + 1, std::vector<bool>(seed.atoms + 1, false));
         for (auto [a, b] : seed.bonds) bonded[a][b] = bonded[b][a] = true;
         for (int k = 1; k <= seed.atoms; ++k) {
@@ -635,6 +655,33 @@ struct Relaxation {
                 gradient[p] = gradient[p] - g * (1 - t);
                 gradient[q] = gradient[q] - g * t;
             }
+        if (bendDegrees > 0) e += bendEnergy(at, gradient);
+        return e;
+    }
+
+    // An atom between two bonds is pushed off the line of its neighbours, out to the height that
+    // bends it by bendDegrees, the neighbours the other way: a chemist reads a straight one as a chain.
+    double bendEnergy(const std::vector<PlaneVector>& at, std::vector<PlaneVector>& gradient) const {
+        constexpr double kBend = 2.0;
+        const double slope = std::tan(bendDegrees * std::numbers::pi / 360);
+        double e = 0;
+        for (int k = 1; k <= seed.atoms; ++k) {
+            if (next[k].size() != 2) continue;
+            const int i = next[k][0], j = next[k][1];
+            const PlaneVector chord = at[j] - at[i];
+            const double length = core::length(chord);
+            if (length < 1e-9) continue;
+            const PlaneVector normal{-chord.y / length, chord.x / length};
+            const double height = core::dot(at[k] - at[i], normal);
+            const double wanted = slope * length / 2, excess = std::fabs(height) - wanted;
+            if (excess >= 0) continue;
+            e += kBend * excess * excess;
+            const double t = std::clamp(core::dot(at[k] - at[i], chord) / (length * length), 0.0, 1.0);
+            const PlaneVector g = normal * (2 * kBend * excess * (height < 0 ? -1.0 : 1.0));
+            gradient[k] = gradient[k] + g;
+            gradient[i] = gradient[i] - g * (1 - t);
+            gradient[j] = gradient[j] - g * t;
+        }
         return e;
     }
 };
@@ -648,8 +695,8 @@ int crossingsOf(const Seed& seed, const std::vector<PlaneVector>& at) {
 // Gradient steps on the energy, each at most a tenth of a bond for any atom; a stretch of steps that
 // made bonds cross is undone and walked again with shorter steps, so the drawing keeps the
 // arrangement of its start.
-std::vector<PlaneVector> relaxDrawing(const Seed& seed, std::vector<PlaneVector> at, int steps) {
-    const Relaxation relaxation(seed);
+std::vector<PlaneVector> relaxDrawing(const Seed& seed, std::vector<PlaneVector> at, int steps, double bendDegrees = 0) {
+    const Relaxation relaxation(seed, bendDegrees);
     // Start at unit mean bond length.
     double mean = 0;
     for (auto [a, b] : seed.bonds) mean += core::length(at[a] - at[b]);
@@ -835,26 +882,30 @@ std::vector<PlaneVector> shaken(std::vector<PlaneVector> at, std::uint32_t shake
 // a skeleton drawn with another ring outside leaves other atoms free for substituents, and the
 // layout tries each drawing in turn.
 constexpr int kRelaxSteps = 4000;
+constexpr int kBendSteps = 2000;
+// An atom of two bonds within kClearlyBentDegrees of a line reads as a chain's in the picture even
+// where the template check lets it pass; the second relaxation holds such atoms kBendDegrees off it.
+constexpr double kBendDegrees = 24, kClearlyBentDegrees = 15;
 
-// An atom of two bonds that the relaxation left on the line of its neighbours is pushed off it by a
-// bend of about 25 degrees (its bonds grow by 2 %), to the side that leaves fewer problems.
+// An atom of two bonds that the relaxation left on the line of its neighbours, or so near it that the
+// picture reads it as a chain's, is bent off it: one that the template check calls straight is first
+// pushed to the side that leaves fewer problems (more room where they tie), then the drawing is
+// relaxed again holding every such atom kBendDegrees off its line.
 std::vector<PlaneVector> bentStraightAtoms(const Seed& seed, std::vector<PlaneVector> at, RedrawTemplateKind kind) {
-    const auto straight = [](const Drawing& d) {
-        return std::any_of(d.problems.begin(), d.problems.end(),
-                           [](const std::string& p) { return p.find("drawn straight") != std::string::npos; });
-    };
-    if (!straight(judge(seed, at, kind))) return at;
     core::TSimpleMolecule mol;
     skeletonOf(seed, at, mol);
+    if (!seed.bend || tools::straightAtoms(mol, kClearlyBentDegrees).empty()) return at;
     const std::vector<std::vector<int>> next = neighbourLists(seed);
     for (std::uint32_t a : tools::straightAtoms(mol)) {
         const PlaneVector u = at[next[a][0]], v = at[next[a][1]];
         const PlaneVector side = core::unit(PlaneVector{u.y - v.y, v.x - u.x}) * (0.22 * core::length(v - u) / 2);
         std::vector<PlaneVector> left = at, right = at;
         left[a] = at[a] + side, right[a] = at[a] - side;
-        at = judge(seed, left, kind).problems.size() <= judge(seed, right, kind).problems.size() ? left : right;
+        const Drawing l = judge(seed, left, kind), r = judge(seed, right, kind);
+        at = std::pair{l.problems.size(), l.measure} <= std::pair{r.problems.size(), r.measure} ? left : right;
     }
-    return at;
+    if (!seed.relax || seed.kind == RedrawTemplateKind::Macrocycle) return at;
+    return relaxDrawing(seed, at, kBendSteps, kBendDegrees);
 }
 
 std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {

@@ -42,18 +42,10 @@ constexpr double kNearest = 0.5;
 // An atom between two bonds drawn on one line reads as a carbon label in the picture, not a corner.
 constexpr double kStraightDegrees = 8;
 
-// Skeletons drawn before atoms on one line were refused, and not yet bent (all their drawings).
-constexpr std::string_view kStraightAllowed[] = {
-    "4,5-epoxymorphinan", "9,10-methanoanthracene", "[2.2]metacyclophane", "adamantane", "artemisinin", "atisane",
-    "bicyclo[1.1.1]pentane", "bicyclo[2.1.1]", "bicyclo[2.2.1]", "bicyclo[2.2.2]", "bicyclo[3.3.1]",
-    "bicyclo[3.3.3]", "bicyclo[4.4.1]", "bicyclo[4.4.2]", "bicyclo[4.4.3]", "bicyclo[5.2.1]", "bicyclo[5.2.2]",
-    "bicyclo[5.3.1]", "bicyclo[5.3.2]", "bicyclo[5.3.3]", "bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]",
-    "bicyclo[5.5.1]", "bicyclo[5.5.2]", "bicyclo[6.3.2]", "bicyclo[7.3.1]", "calix[4]arene", "cryptand[2.1.1]",
-    "cryptand[2.2.1]", "cryptand[2.2.2]", "cytisine", "dibenzo-18-crown-6", "galanthamine", "homoadamantane",
-    "porphine", "sparteine", "taxane", "tetracyclo[6.2.1.1(3,6).0(2,7)]dodecane", "triamantane",
-    "tricyclo[3.2.1.0(2,4)]octane", "tricyclo[3.3.0.0(3,7)]octane", "tricyclo[5.2.1.0(2,6)]decane",
-    "tricyclo[5.3.1.1(2,6)]dodecane", "tricyclo[6.2.1.0(2,7)]undecane",
-};
+// Skeletons whose drawings may keep such an atom. Bicyclo[3.3.1]'s one-atom bridge is the C2 of a
+// nicotine bound to a metal by both nitrogens: bent, it narrows the room round the metal, and three
+// such chelates on one nickel no longer fit without stretching their bonds to it.
+constexpr std::string_view kStraightAllowed[] = {"bicyclo[3.3.1]"};
 
 bool straightAllowed(std::string_view name) {
     const std::size_t drawing = name.find(", drawing ");
@@ -119,12 +111,16 @@ std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geome
 }
 
 std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton) {
+    return straightAtoms(skeleton, kStraightDegrees);
+}
+
+std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton, double degrees) {
     std::vector<std::vector<std::uint32_t>> next(skeleton.nAtoms() + 1);
     for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b) {
         const auto a1 = skeleton.bonds().GetAtomNumber(b, 1), a2 = skeleton.bonds().GetAtomNumber(b, 2);
         next[a1].push_back(a2), next[a2].push_back(a1);
     }
-    const double limit = std::cos(kStraightDegrees * std::numbers::pi / 180);
+    const double limit = std::cos(degrees * std::numbers::pi / 180);
     std::vector<std::uint32_t> straight;
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a) {
         if (next[a].size() != 2) continue;

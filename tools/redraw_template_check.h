@@ -24,8 +24,10 @@ std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geome
 // The atoms of two bonds whose bonds lie within a few degrees of one line (a ring atom that the
 // picture would label as if it were a chain's middle).
 std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton);
+// The same within the given angle of a line (the authoring tool bends atoms that come near it).
+std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton, double degrees);
 // The same for a table row, which must parse first, and none of its atoms of two bonds drawn
-// straight (a few skeletons drawn before that rule excepted).
+// straight (bicyclo[3.3.1] excepted).
 std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry);
 
 }  // namespace tools

@@ -116,9 +116,8 @@ template <typename Word> Word littleAt(const std::byte* at) {
 
 }  // namespace
 
-const std::byte* FingerprintTable::column(std::size_t bit) const {
-    return bytes_->bytes().data() + kHeaderBytes + bit * wordsPerColumn(count_) * 8;
-}
+std::size_t FingerprintTable::columnOffset(std::size_t bit) const { return kHeaderBytes + bit * wordsPerColumn(count_) * 8; }
+const std::byte* FingerprintTable::column(std::size_t bit) const { return bytes_->bytes().data() + columnOffset(bit); }
 
 geometry::PathFingerprint FingerprintTable::fingerprint(std::size_t k) const {
     geometry::PathFingerprint print{};
@@ -141,11 +140,14 @@ FingerprintTable::Candidates FingerprintTable::candidates(const geometry::Screen
     std::vector<std::uint64_t> passing(words, ~std::uint64_t{0});
     if (count_ % 64 != 0) passing.back() = (std::uint64_t{1} << (count_ % 64)) - 1;
     // Each column of a bit the query sets leaves the structures that have it; once none is left the
-    // other columns are not read.
+    // other columns are not read. A column is copied out of the file, not read where it is mapped:
+    // a search reads a few dozen of the columns, a few pages each.
     bool any = words > 0;
+    std::vector<std::byte> columnBytes(words * 8);
     const auto keepThoseWith = [&](std::size_t bit) {
         if (!any) return;
-        const std::byte* at = column(bit);
+        bytes_->copy(columnOffset(bit), columnBytes.size(), columnBytes.data());
+        const std::byte* at = columnBytes.data();
         std::uint64_t left = 0;
         for (std::size_t w = 0; w < words; ++w) left |= passing[w] &= littleAt<std::uint64_t>(at + 8 * w);
         any = left != 0;

@@ -5,8 +5,8 @@
 // "<cache folder>/Ostrelin/Quorvex/<hash of the index's full path>.fingerprints". The file names the
 // size and modification time of the index it was made from, and its structure count; when any of
 // them differs, or the file is damaged, the fingerprints are built again and the file replaced
-// (whole or not at all). The file is mapped and used where it lies: a search reads, of each bit the
-// query sets, the column of that bit over all structures, and none of the index's records.
+// (whole or not at all). The file is mapped, and a search copies out of it, of each bit the query
+// sets, the column of that bit over all structures, and reads none of the index's records.
 //
 // The bits are stored by column rather than by structure: a query sets a few dozen of the 1 184
 // bits, so a search reads some hundreds of kilobytes instead of the screens of every structure and
@@ -75,6 +75,7 @@ public:
 
 private:
     FingerprintTable(std::shared_ptr<const platform::MappedFile> bytes, std::size_t count) : bytes_(std::move(bytes)), count_(count) {}
+    std::size_t columnOffset(std::size_t bit) const;
     const std::byte* column(std::size_t bit) const;
     std::shared_ptr<const platform::MappedFile> bytes_;
     std::size_t count_ = 0;

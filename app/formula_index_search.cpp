@@ -416,8 +416,8 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
         const int prepared = query.PrepareQuery(&mol, true);
         return prepared == 0 || prepared == -4;
     };
-    geometry::TEditedMolecule query;
-    if (!prepare(query, sm)) return false;
+    auto query = std::make_unique<geometry::TEditedMolecule>();
+    if (!prepare(*query, sm)) return false;
     const geometry::ScreenWords queryScreens = geometry::moleculeScreens(sm);
 
     const std::int32_t count = file_->structureCount();
@@ -426,14 +426,14 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     // Every record meets the screen test before any molecule is built. With fingerprints the screens
     // come with them, from the cache; without, they are read once from the records and kept.
     if (useFingerprints) {
-        buildFingerprints(query);
+        buildFingerprints(*query);
     } else if (storedScreens_.empty()) {
         std::vector<geometry::ScreenWords> screens;
         screens.reserve(static_cast<std::size_t>(count));
         for (std::int32_t s = 1; s <= count; ++s) screens.push_back(entries.readIdentifiers(s).screens);
         storedScreens_ = std::move(screens);
     }
-    const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(query);
+    const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(*query);
 
     // The prefilters run here, over columns of bits or nanoseconds a structure; the candidates
     // they leave are matched on the threads.
@@ -456,24 +456,25 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     struct Worker {
         geometry::TEditedMolecule* query = nullptr;
         std::unique_ptr<geometry::TEditedMolecule> own;
+        core::TSimpleMolecule drawn;  // what own is prepared from, on the worker's thread
         core::TSimpleMolecule structure;
+        std::vector<std::byte> entryBytes;
     };
     std::vector<Worker> workers(std::clamp<std::size_t>(scan.chunkCount(), 1, scan.threads));
-    workers[0].query = &query;
-    for (std::size_t w = 1; w < workers.size(); ++w) {
-        core::TSimpleMolecule mol;
-        mol.MoleculeCopy(&drawn);
-        workers[w].own = std::make_unique<geometry::TEditedMolecule>();
-        prepare(*workers[w].own, mol);
-        workers[w].query = workers[w].own.get();
-    }
+    workers[0].query = query.get();
+    for (std::size_t w = 1; w < workers.size(); ++w) workers[w].drawn.MoleculeCopy(&drawn);
     std::vector<std::vector<std::int32_t>> chunkHits(scan.chunkCount());
-    runChunkedScan(scan, query.stopToken(), [&](unsigned w, std::size_t chunk, std::size_t begin, std::size_t end, std::stop_token) {
+    runChunkedScan(scan, query->stopToken(), [&](unsigned w, std::size_t chunk, std::size_t begin, std::size_t end, std::stop_token) {
         Worker& worker = workers[w];
-        for (std::size_t k = begin; k < end; ++k) {
-            entries.readMolecule(candidates[k], worker.structure);
-            if (worker.query->FragmentSearchInPlace(worker.structure)) chunkHits[chunk].push_back(candidates[k]);
+        if (worker.query == nullptr) {
+            worker.own = std::make_unique<geometry::TEditedMolecule>();
+            prepare(*worker.own, worker.drawn);
+            worker.query = worker.own.get();
         }
+        entries.readMolecules(std::span(candidates).subspan(begin, end - begin), worker.structure, worker.entryBytes,
+                              [&](std::int32_t id) {
+                                  if (worker.query->FragmentSearchInPlace(worker.structure)) chunkHits[chunk].push_back(id);
+                              });
     });
 
     HitCollector hits(static_cast<std::size_t>(count), file_->formulaEnumerator().size());
@@ -485,13 +486,19 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     fragmentCounts_ = counts;
     if (hits.structures.empty()) return false;
     if (!commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true)) return false;
-    auto orientation = std::make_unique<geometry::TEditedMolecule>();
-    if (prepare(*orientation, drawn)) orientationQuery_ = std::move(orientation);
+    // The query that searched is still as prepared: it orients the hits as drawn.
+    orientationQuery_ = std::move(query);
     return true;
 }
 
 ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {
-    const unsigned threads = fragmentOptions_.threads == 0 ? defaultScanThreads() : fragmentOptions_.threads;
+    // A thread of its own (started, its query prepared, its memory first touched) costs about what
+    // matching several hundred structures does: a search with few candidates takes fewer threads.
+    constexpr std::size_t kStructuresPerThread = 1024;
+    const unsigned threads =
+        fragmentOptions_.threads != 0
+            ? fragmentOptions_.threads
+            : static_cast<unsigned>(std::clamp<std::size_t>(structures / kStructuresPerThread, 1, defaultScanThreads()));
     // Some sixteen chunks a thread: a thread that meets slow structures takes fewer chunks.
     return {.count = structures, .chunkSize = std::max<std::size_t>(16, structures / (std::size_t{threads} * 16)), .threads = threads};
 }
@@ -545,7 +552,8 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
         std::error_code error;
         if (std::filesystem::is_regular_file(cacheFile, error)) {
             fingerprints_ = platform::absorbAnyFailure(
-                [&] { return FingerprintTable::of(platform::MappedFile::open(cacheFile, true), *key); },
+                // Not read whole: the search copies the few columns its query needs.
+                [&] { return FingerprintTable::of(platform::MappedFile::open(cacheFile), *key); },
                 [](const std::exception&) { return std::optional<FingerprintTable>(); });
             if (fingerprints_) return;
         }

@@ -358,7 +358,7 @@ const UrbStructureEntries& UrbFile::structureEntries() const {
         }
         const auto length = static_cast<std::size_t>(entryStart);
         structureEntries_ = std::make_unique<UrbStructureEntries>(
-            bytes_->bytes().subspan(static_cast<std::size_t>(tables_.fstrOffset), length), tables_.fstructures, source_);
+            bytes_, bytes_->bytes().subspan(static_cast<std::size_t>(tables_.fstrOffset), length), tables_.fstructures, source_);
     });
     return *structureEntries_;
 }
@@ -494,9 +494,9 @@ void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& mol
     if (displayName != nullptr) *displayName = std::move(name);
 }
 
-UrbStructureEntries::UrbStructureEntries(std::span<const std::byte> section, const UrbRows<UrbStructureRecord>& records,
-                                         std::string source)
-    : section_(section), records_(records), source_(std::move(source)) {}
+UrbStructureEntries::UrbStructureEntries(std::shared_ptr<const platform::MappedFile> file, std::span<const std::byte> section,
+                                         const UrbRows<UrbStructureRecord>& records, std::string source)
+    : file_(std::move(file)), section_(section), records_(records), source_(std::move(source)) {}
 
 std::span<const std::byte> UrbStructureEntries::entry(std::int32_t structureId) const {
     const UrbStructureRecord record = rowOf(records_, structureId);
@@ -505,7 +505,40 @@ std::span<const std::byte> UrbStructureEntries::entry(std::int32_t structureId) 
 }
 
 void UrbStructureEntries::readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const {
-    platform::SpanStream entry(this->entry(structureId));
+    readMoleculeFrom(entry(structureId), structureId, molecule);
+}
+
+void UrbStructureEntries::readMolecules(std::span<const std::int32_t> ids, core::TSimpleMolecule& molecule,
+                                        std::vector<std::byte>& buffer, const std::function<void(std::int32_t)>& use) const {
+    // A gap this short costs less to copy than a call of its own; a run this long still fits the
+    // processor's caches.
+    constexpr std::size_t kLongestGap = 16 * 1024, kLongestRun = 256 * 1024;
+    const std::size_t sectionOffset = static_cast<std::size_t>(section_.data() - file_->bytes().data());
+    for (std::size_t first = 0; first < ids.size();) {
+        const std::span<const std::byte> start = entry(ids[first]);
+        const std::size_t runBegin = static_cast<std::size_t>(start.data() - section_.data());
+        std::size_t runEnd = runBegin + start.size(), last = first + 1;
+        for (; last < ids.size(); ++last) {
+            const std::span<const std::byte> next = entry(ids[last]);
+            const std::size_t nextBegin = static_cast<std::size_t>(next.data() - section_.data());
+            if (nextBegin < runEnd || nextBegin - runEnd > kLongestGap || nextBegin + next.size() - runBegin > kLongestRun) break;
+            runEnd = nextBegin + next.size();
+        }
+        buffer.resize(runEnd - runBegin);
+        file_->copy(sectionOffset + runBegin, buffer.size(), buffer.data());
+        for (std::size_t k = first; k < last; ++k) {
+            const std::span<const std::byte> inFile = entry(ids[k]);
+            const std::size_t at = static_cast<std::size_t>(inFile.data() - section_.data()) - runBegin;
+            readMoleculeFrom(std::span<const std::byte>(buffer).subspan(at, inFile.size()), ids[k], molecule);
+            use(ids[k]);
+        }
+        first = last;
+    }
+}
+
+void UrbStructureEntries::readMoleculeFrom(std::span<const std::byte> bytes, std::int32_t structureId,
+                                           core::TSimpleMolecule& molecule) const {
+    platform::SpanStream entry(bytes);
     const auto unreadable = [&](std::int32_t field) {
         throwDamaged(source_, "structure " + std::to_string(structureId) + ": molecule record unreadable (field " +
                                   std::to_string(field) + ")");

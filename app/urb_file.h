@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -237,13 +238,21 @@ struct UrbReactionEntry {
 // here, from several threads at once, where the mapped file holds them.
 class UrbStructureEntries {
 public:
-    UrbStructureEntries(std::span<const std::byte> section, const UrbRows<UrbStructureRecord>& records, std::string source);
+    // section: the structure section within file's bytes.
+    UrbStructureEntries(std::shared_ptr<const platform::MappedFile> file, std::span<const std::byte> section,
+                        const UrbRows<UrbStructureRecord>& records, std::string source);
 
     std::int32_t count() const { return static_cast<std::int32_t>(records_.size()); }
     // The molecule record of the structure into molecule, atoms and bonds as UrbFile::readStructure
     // reads them (no connection table, no formula), and damage refused as there (the display
     // name's length is checked, the name is not read). Const: threads may share one.
     void readMolecule(std::int32_t structureId, core::TSimpleMolecule& molecule) const;
+    // The molecules of the structures ids (ascending, as a search takes its candidates), one after
+    // another into molecule as readMolecule reads them, each handed to use with its id. The entries
+    // are copied out of the file into buffer in runs of neighbours (platform::MappedFile::copy), not
+    // read where they are mapped: a search reads a few scattered entries of most pages.
+    void readMolecules(std::span<const std::int32_t> ids, core::TSimpleMolecule& molecule, std::vector<std::byte>& buffer,
+                       const std::function<void(std::int32_t)>& use) const;
 
     // The identifiers of the record (InChIKey, weight, five screen words) as UrbFile::readIdentifiers
     // reads them.
@@ -251,6 +260,8 @@ public:
 
 private:
     std::span<const std::byte> entry(std::int32_t structureId) const;
+    void readMoleculeFrom(std::span<const std::byte> entry, std::int32_t structureId, core::TSimpleMolecule& molecule) const;
+    std::shared_ptr<const platform::MappedFile> file_;
     std::span<const std::byte> section_;  // the structure section, from its start to the last entry's end
     const UrbRows<UrbStructureRecord>& records_;
     std::string source_;

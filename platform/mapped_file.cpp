@@ -1,6 +1,7 @@
 #include "platform/mapped_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,13 +18,18 @@ namespace platform {
 std::shared_ptr<const MappedFile> MappedFile::open(const std::filesystem::path& path, bool whole) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
-    const ScopeExit closing([&] { ::close(descriptor); });
+    bool kept = false;
+    const ScopeExit closing([&] {
+        if (!kept) ::close(descriptor);
+    });
     std::shared_ptr<MappedFile> file(new MappedFile);
     struct stat status {};
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         const auto size = static_cast<std::size_t>(status.st_size);
         void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0), descriptor, 0);
         if (mapping != MAP_FAILED) {
+            kept = true;
+            file->descriptor_ = descriptor;
             file->mapping_ = mapping;
             file->mappedSize_ = size;
             file->bytes_ = std::span(static_cast<const std::byte*>(mapping), size);
@@ -42,6 +48,17 @@ std::shared_ptr<const MappedFile> MappedFile::holding(std::vector<std::byte> byt
     return file;
 }
 
+void MappedFile::copy(std::size_t offset, std::size_t length, std::byte* into) const {
+    assert(offset <= bytes_.size() && length <= bytes_.size() - offset);
+    std::size_t done = 0;
+    while (descriptor_ >= 0 && done < length) {
+        const ssize_t read = ::pread(descriptor_, into + done, length - done, static_cast<off_t>(offset + done));
+        if (read > 0) done += static_cast<std::size_t>(read);
+        else if (read == 0 || errno != EINTR) break;  // the mapping still holds what the file cannot give now
+    }
+    if (done < length) std::memcpy(into + done, bytes_.data() + offset + done, length - done);
+}
+
 void MappedFile::prefetch(std::size_t offset, std::size_t length) const {
     if (mapping_ == nullptr || offset >= mappedSize_) return;
     // madvise takes a page-aligned start.
@@ -57,6 +74,7 @@ void MappedFile::prefetch(std::size_t offset, std::size_t length) const {
 
 MappedFile::~MappedFile() {
     if (mapping_ != nullptr) munmap(mapping_, mappedSize_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 }  // namespace platform

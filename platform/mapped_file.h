@@ -23,6 +23,11 @@ public:
     ~MappedFile();
 
     std::span<const std::byte> bytes() const { return bytes_; }
+    // Copies length bytes from offset (inside bytes()) into into. A mapped file's bytes are read
+    // from the file rather than from the mapping: a reader of a few scattered records of a large
+    // file pays a system call for each run of them instead of a page fault for every page they touch,
+    // and on a virtual machine a fault costs tens of microseconds.
+    void copy(std::size_t offset, std::size_t length, std::byte* into) const;
     // Maps the pages of length bytes from offset now, read from the disk where they are not in
     // memory yet, so that a reader that walks them later meets no page faults there. For work done
     // ahead on another thread; nothing for bytes held in memory.
@@ -30,6 +35,7 @@ public:
 
 private:
     MappedFile() = default;
+    int descriptor_ = -1;  // the mapped file's, kept open for copy
     void* mapping_ = nullptr;
     std::size_t mappedSize_ = 0;
     std::vector<std::byte> held_;

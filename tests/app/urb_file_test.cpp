@@ -9,7 +9,10 @@
 #include "core/molecule.h"
 #include "core/text_file.h"
 #include "platform/atomic_file.h"
+#include "platform/random.h"
 #include "tests/app/urb_fixture.h"
+#include "tools/generated_structures.h"
+#include "tools/urb_builder.h"
 
 namespace app {
 namespace {
@@ -284,6 +287,58 @@ TEST(UrbFile, AMappedFileIsRefusedOrReadAsItsBytesAre) {
     EXPECT_EQ(mapped.readBibliography(2).description, streamed.readBibliography(2).description);
     EXPECT_EQ(mapped.getTermComment(4), streamed.getTermComment(4));
     EXPECT_THROW(UrbFile{folder / "missing.urb"}, platform::EInOutError);
+}
+
+// A search reads its candidates' molecules in runs copied out of the file: each as readMolecule
+// reads it, whatever the ids (every structure, neighbours, gaps that break a run), from a mapped
+// file as from bytes held.
+TEST(UrbStructureEntries, ReadsMoleculesInRunsAsOneByOne) {
+    platform::RandomGenerator random(20261213);
+    tools::UrbBuildInput input;
+    constexpr std::int32_t kStructures = 1000;  // more than one run holds
+    for (std::int32_t k = 1; k <= kStructures; ++k) {
+        tools::UrbStructureInput structure;
+        structure.molecule = tools::generatedStructure(random);
+        structure.molecule->SetinChIKey("GENER" + std::to_string(100000000 + k) + "-00000000SA-N");
+        structure.name = "generated " + std::to_string(k);
+        input.structures.push_back(std::move(structure));
+    }
+    tools::UrbBuildOptions options;
+    options.computeKeys = false;
+    const std::vector<std::byte> bytes = tools::buildUrb(input, options);
+    const std::filesystem::path path = ::testing::TempDir() + "/urb_entries_in_runs.urb";
+    platform::writeFileAtomically(path, bytes);
+
+    std::vector<std::vector<std::int32_t>> idLists(4);
+    for (std::int32_t id = 1; id <= kStructures; ++id) {
+        idLists[0].push_back(id);
+        if (id % 7 == 0) idLists[1].push_back(id);
+    }
+    idLists[2] = {1, 2, 500, 501, 999, 1000};
+    idLists[3] = {kStructures / 2};
+    const auto recordOf = [](core::TSimpleMolecule& molecule) {
+        std::vector<std::byte> record;
+        molecule.CreateMolecularRecordEx(record);
+        return record;
+    };
+    UrbFile mapped(path);
+    UrbFile held = open(bytes);
+    for (UrbFile* file : {&mapped, &held}) {
+        const UrbStructureEntries& entries = file->structureEntries();
+        for (const std::vector<std::int32_t>& ids : idLists) {
+            SCOPED_TRACE(std::to_string(ids.size()) + " ids from " + std::to_string(ids.front()));
+            core::TSimpleMolecule inRun, alone;
+            std::vector<std::byte> buffer;
+            std::vector<std::int32_t> read;
+            entries.readMolecules(ids, inRun, buffer, [&](std::int32_t id) {
+                read.push_back(id);
+                entries.readMolecule(id, alone);
+                EXPECT_EQ(recordOf(inRun), recordOf(alone)) << "structure " << id;
+            });
+            EXPECT_EQ(read, ids);
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(UrbFile, DamagedEntriesAreRefusedWhenRead) {

@@ -164,8 +164,10 @@ bool largeRingOnly(int ringValue) { return !inAromaticRing(ringValue) && smalles
 
 // Per atom: whether it has a double bond and lies in a conjugated system (atoms joined by double
 // bonds and by single bonds between two such atoms) with a double bond of open geometry in a ring of
-// eight and more, as a SMILES leaves a porphyrin's meso bonds.
-std::vector<std::uint8_t> openConjugatedAtoms(std::uint32_t atomCount, const core::TBondArray& bonds) {
+// eight and more, as a SMILES leaves a porphyrin's meso bonds; an either bond at one of its atoms
+// (a molfile's open double bond as read) leaves a double bond open as well.
+std::vector<std::uint8_t> openConjugatedAtoms(std::uint32_t atomCount, const core::TBondArray& bonds,
+                                              const std::vector<std::uint8_t>& atEitherBond) {
     std::vector<std::uint8_t> doubled(atomCount + 1, 0), open(atomCount + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const core::TSingleBond bond = bonds.GetData(b);
@@ -184,7 +186,9 @@ std::vector<std::uint8_t> openConjugatedAtoms(std::uint32_t atomCount, const cor
     }
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const core::TSingleBond bond = bonds.GetData(b);
-        if (bond.TB == kDoubleBond && bond.BStereo == kOpenGeometry && largeRingOnly(bond.DB)) open[root(bond.AT[0])] = 1;
+        if (bond.TB == kDoubleBond && largeRingOnly(bond.DB) &&
+            (bond.BStereo == kOpenGeometry || atEitherBond[bond.AT[0]] || atEitherBond[bond.AT[1]]))
+            open[root(bond.AT[0])] = 1;
     }
     for (std::uint32_t a = 1; a <= atomCount; ++a) open[a] = doubled[a] && open[root(a)];
     return open;
@@ -242,7 +246,7 @@ std::vector<inchi_Atom> inputRecords(const core::TSimpleMolecule& molecule) {
         const core::TSingleBond bond = bonds.GetData(b);
         if (bond.TB == kEitherBond) atEitherBond[bond.AT[0]] = atEitherBond[bond.AT[1]] = 1;
     }
-    const std::vector<std::uint8_t> inOpenRing = openConjugatedAtoms(atoms.NAtoms(), bonds);
+    const std::vector<std::uint8_t> inOpenRing = openConjugatedAtoms(atoms.NAtoms(), bonds, atEitherBond);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const core::TSingleBond bond = bonds.GetData(b);
         const S_CHAR type = libraryBondType(bond.TB);

@@ -96,6 +96,9 @@ TEST_F(StereoKeys, DoubleBondsKeepWhatTheTextSays) {
         {"C1CCCCC=CCCC1", "UCIYGNATMHQYCT-UHFFFAOYSA-N"},  // cyclodecene
         {"CC(C)=NO", "PXAJQJMDEXJWFB-UHFFFAOYSA-N"},       // no geometry to leave open
         {"C/C=C/C=NO", "UKWWWNDNBRTZFR-AKNWTJOFSA-N"},     // one bond marked, the other open
+        // A porphyrin's meso bonds: the InChI moves the double bonds along the macrocycle, so none
+        // takes a geometry from the drawing (nor, after a molfile, from the marks the writer left).
+        {"c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", "RKCAIXNGYQCCAL-UHFFFAOYSA-N"},
         // The C=N of a chelate lies in rings only through the metal, whose bonds the InChI cuts.
         {"C1C[N+]2=CC3=CC=CC=C3O[Cu]24OC5=CC=CC=C5C=[N+]14", "GJGIBOGWHIWJAC-UHFFFAOYSA-L"},
     };

@@ -13,6 +13,7 @@
 #include "core/inchi_requests.h"
 #include "core/molecule.h"
 #include "core/text_file.h"
+#include "exchange/smiles_reader.h"
 #include "geometry/inchi_binding.h"
 #include "platform/program_folder.h"
 #include "tests/geometry/inchi_library_fixture.h"
@@ -101,6 +102,67 @@ TEST_F(AromaticStructures, KekuleAndAromaticDrawingsAgree) {
             EXPECT_EQ(mol.calculateInChIKey(), e.key) << MoleculeToInChI(mol, false);
             // The caller's drawing stays as it was.
             for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) EXPECT_EQ(mol.bonds().GetBondType(b), typesBefore[b - 1]);
+        }
+    }
+}
+
+// Ring systems whose nitrogens hold hydrogens that aromatic bonds do not place: macrocycles (the
+// two NH of a porphyrin on opposite pyrroles, a chlorin's away from its reduced ring, a corrole's
+// three beside its direct link) and fused azoles. Each is read drawn in Kekule form, drawn with
+// aromatic bonds as a toolkit writes them (a porphyrin's C=C of its NH-free pyrroles apart), and with
+// every ring bond of the conjugated system aromatic; then from aromatic SMILES with its [nH] and
+// without. Expected keys: a reference toolkit's, of the Kekule molfile (its drawing gives the
+// macrocycle's double bonds a geometry) and of the SMILES (which gives none).
+TEST_F(AromaticStructures, NitrogenHydrogensAsTheKekuleStructureHasThem) {
+    struct System {
+        const char* name;
+        const char* smiles;
+        const char* drawnKey;
+        const char* smilesKey;
+    };
+    const std::vector<System> systems = {
+        {"porphine", "C1=Cc2cc3ccc(cc4nc(cc5ccc(cc1n2)[nH]5)C=C4)[nH]3", "RKCAIXNGYQCCAL-CEVVSZFKSA-N", "RKCAIXNGYQCCAL-UHFFFAOYSA-N"},
+        {"tetraphenylporphyrin", "C1=Cc2nc1c(-c1ccccc1)c1ccc([nH]1)c(-c1ccccc1)c1nc(c(-c3ccccc3)c3ccc([nH]3)c2-c2ccccc2)C=C1", "YNHJECZULSZAQK-LWQDQPMZSA-N", "YNHJECZULSZAQK-UHFFFAOYSA-N"},
+        {"protoporphyrin IX", "C=CC1=C(C)c2cc3[nH]c(cc4nc(cc5[nH]c(cc1n2)c(C)c5CCC(=O)O)C(CCC(=O)O)=C4C)c(C)c3C=C", "KSFOVUSSGSKXFI-UJJXFSCMSA-N", "KSFOVUSSGSKXFI-UHFFFAOYSA-N"},
+        {"21-methylporphine", "Cn1c2ccc1cc1nc(cc3ccc(cc4nc(c2)C=C4)[nH]3)C=C1", "LOOFQKJVFBSMLL-KVXXEAQESA-N", "LOOFQKJVFBSMLL-UHFFFAOYSA-N"},
+        {"chlorin", "C1=Cc2cc3ccc(cc4nc(cc5ccc(cc1n2)[nH]5)CC4)[nH]3", "UGADAJMDJZPKQX-CEVVSZFKSA-N", "UGADAJMDJZPKQX-UHFFFAOYSA-N"},
+        {"bacteriochlorin", "c1cc2cc3nc(cc4ccc(cc5nc(cc1[nH]2)CC5)[nH]4)CC3", "BHPNXACHQYJJJS-CEVVSZFKSA-N", "BHPNXACHQYJJJS-UHFFFAOYSA-N"},
+        {"phthalocyanine", "c1ccc2c(c1)-c1nc-2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)-c1ccccc1-3)c1ccccc21", "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", "IEQIEDJGQAUEQZ-UHFFFAOYSA-N"},
+        {"corrole", "C1=Cc2nc1cc1ccc(cc3ccc(cc4ccc2[nH]4)[nH]3)[nH]1", "LYNARWYQOUZXDY-MXCYJBDUSA-N", "LYNARWYQOUZXDY-UHFFFAOYSA-N"},
+        {"indole", "c1ccc2[nH]ccc2c1", "SIKJAQJRHWYJAI-UHFFFAOYSA-N", "SIKJAQJRHWYJAI-UHFFFAOYSA-N"},
+        {"imidazole", "c1c[nH]cn1", "RAXXELZNTBOGNW-UHFFFAOYSA-N", "RAXXELZNTBOGNW-UHFFFAOYSA-N"},
+        {"1H-indazole", "c1ccc2[nH]ncc2c1", "BAXOFTOLAUCFNW-UHFFFAOYSA-N", "BAXOFTOLAUCFNW-UHFFFAOYSA-N"},
+        {"purine", "c1ncc2[nH]cnc2n1", "KDCGOANMDULRCW-UHFFFAOYSA-N", "KDCGOANMDULRCW-UHFFFAOYSA-N"},
+        {"7-azaindole", "c1cnc2[nH]ccc2c1", "MVXVYAKCVDQRLW-UHFFFAOYSA-N", "MVXVYAKCVDQRLW-UHFFFAOYSA-N"},
+        {"indolo[3,2-b]carbazole", "c1ccc2c(c1)[nH]c1cc3c(cc12)[nH]c1ccccc13", "YCPBCVTUBBBNJJ-UHFFFAOYSA-N", "YCPBCVTUBBBNJJ-UHFFFAOYSA-N"},
+        {"2,2'-biimidazole", "c1c[nH]c(-c2ncc[nH]2)n1", "AZUHIVLOSAPWDM-UHFFFAOYSA-N", "AZUHIVLOSAPWDM-UHFFFAOYSA-N"},
+        {"pyrrolo[3,2-b]pyrrole", "c1cc2[nH]ccc2[nH]1", "AGTXZUSQQMGXGX-UHFFFAOYSA-N", "AGTXZUSQQMGXGX-UHFFFAOYSA-N"},
+        {"porphycene", "C1=Cc2nc1ccc1ccc([nH]1)c1nc(ccc3ccc2[nH]3)C=C1", "ZQRKABISYYLVRN-WGMILTDNSA-N", "ZQRKABISYYLVRN-UHFFFAOYSA-N"},
+    };
+    std::vector<std::string> formulas;
+    for (const char* file : {"nh_systems_kekule.sdf", "nh_systems_aromatic.sdf", "nh_systems_all_aromatic.sdf"}) {
+        std::vector<std::string> names;
+        auto molecules = readAll(file, names);
+        ASSERT_EQ(molecules.size(), systems.size()) << file;
+        for (std::size_t i = 0; i < systems.size(); ++i) {
+            SCOPED_TRACE(std::string(file) + ": " + systems[i].name);
+            ASSERT_EQ(names[i], systems[i].name);
+            const std::string formula = molecules[i]->DetermineFormula();
+            if (formulas.size() < systems.size()) formulas.push_back(formula);
+            EXPECT_EQ(formula, formulas[i]);
+            EXPECT_EQ(molecules[i]->calculateInChIKey(), systems[i].drawnKey);
+        }
+    }
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        std::string withoutH = systems[i].smiles;
+        for (std::size_t at; (at = withoutH.find("[nH]")) != std::string::npos;) withoutH.replace(at, 4, "n");
+        for (const std::string& smiles : {std::string(systems[i].smiles), withoutH}) {
+            SCOPED_TRACE(smiles);
+            TSimpleMolecule mol;
+            std::string problem;
+            ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, true, &problem)) << problem;
+            EXPECT_EQ(mol.DetermineFormula(), formulas[i]);
+            EXPECT_EQ(mol.calculateInChIKey(), systems[i].smilesKey);
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "app/fingerprint_cache.h"
 
-#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -171,14 +170,7 @@ FingerprintTable::Candidates FingerprintTable::candidates(const geometry::Screen
     return result;
 }
 
-void FingerprintTable::readThrough() const {
-    constexpr std::size_t kCacheLine = 64;
-    const std::span<const std::byte> bytes = bytes_->bytes();
-    std::uint8_t seen = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += kCacheLine) seen ^= std::to_integer<std::uint8_t>(bytes[at]);
-    static std::atomic<std::uint8_t> sink;  // so that the reads are kept
-    sink.fetch_xor(seen, std::memory_order_relaxed);
-}
+void FingerprintTable::readAhead(std::stop_token stop) const { bytes_->readAhead(0, bytes_->bytes().size(), std::move(stop)); }
 
 std::optional<FingerprintCacheContents> readFingerprintCache(std::span<const std::byte> bytes, const FingerprintCacheKey& key) {
     const auto table = FingerprintTable::of(platform::MappedFile::holding({bytes.begin(), bytes.end()}), key);

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,9 @@ public:
     std::size_t size() const { return count_; }
     geometry::PathFingerprint fingerprint(std::size_t k) const;  // 0-based: structure k + 1
     geometry::ScreenWords screens(std::size_t k) const;
-    // Reads every byte once, so that a search soon after finds them in the processor's caches.
-    void readThrough() const;
+    // Maps and reads the pages of the table now (platform::MappedFile::readAhead), ending early once
+    // stop is asked.
+    void readAhead(std::stop_token stop) const;
 
     struct Candidates {
         std::vector<std::int32_t> ids;  // structure ids, ascending

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/fragment_search_preparation.h"
 #include "app/term_dictionaries.h"
 #include "app/urb_pictures.h"
 #include "core/chem_codes.h"

@@ -22,7 +22,6 @@
 //   formula_index_search.cpp   the searches, search within found, clearing the results
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,6 +101,7 @@ private:
     std::vector<std::int32_t> ids_;
 };
 
+class FragmentSearchPreparation;
 class TFormulaUkazatel;
 // The structure ids the result tree shows, ascending: those of S, or with S empty every structure
 // of the formulas shown.
@@ -256,10 +256,9 @@ public:
     };
     void setFragmentSearchOptions(const FragmentSearchOptions& options) { fragmentOptions_ = options; }
     // Does on another thread what only the first fragment search of an index opened from a file
-    // would pay for: maps the fingerprint cache, when there is one for the index as it is, and the
-    // pages of the structure records. For a program that opens an index and then waits for its
-    // user; the first fragment search takes what is ready, waiting for the rest. Nothing when it
-    // cannot start a thread.
+    // would pay for (app/fragment_search_preparation.h). For a program that opens an index and then
+    // waits for its user; the first fragment search stops it and takes what is ready, doing the
+    // rest itself, and closing the index stops it too. Nothing when it cannot start a thread.
     void prepareFragmentSearch();
 
 private:
@@ -321,15 +320,12 @@ private:
     std::unordered_map<std::int32_t, std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
     std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words, read without fingerprints
     std::optional<FingerprintTable> fingerprints_;                 // [id - 1]; all bits set: record unreadable
-    struct PreparedFragmentSearch {
-        std::optional<FingerprintTable> fingerprints;  // the cache file's table, when it is one for the index
-        std::vector<std::int32_t> formulaPlaces;       // as formulaIndexOfNumber_
-    };
-    std::future<PreparedFragmentSearch> preparedFragmentSearch_;  // prepareFragmentSearch's work
     FragmentSearchOptions fragmentOptions_;
     // The fragment query whose hits the result holds, prepared again from its drawing: structures
     // are shown as it was drawn. A search that replaces the result, or clearing it, ends it.
     std::unique_ptr<geometry::TEditedMolecule> orientationQuery_;
+    // prepareFragmentSearch's thread; last, so that it is stopped before what it reads goes.
+    std::unique_ptr<FragmentSearchPreparation> preparation_;
 };
 
 }  // namespace app

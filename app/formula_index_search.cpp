@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <future>
 #include <system_error>
 #include <optional>
 
 #include "app/formula_index.h"
 #include "app/chunked_scan.h"
 #include "app/fingerprint_cache.h"
+#include "app/fragment_search_preparation.h"
 #include "app/term_dictionaries.h"
 #include "core/element_tables.h"
 #include "geometry/edited_molecule.h"
@@ -504,33 +504,13 @@ ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {
 }
 
 void TFormulaUkazatel::prepareFragmentSearch() {
-    if (fingerprints_ || preparedFragmentSearch_.valid() || indexPath_.empty()) return;
-    const std::optional<FingerprintCacheKey> key =
-        fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(file_->structureEntries().count()));
+    if (fingerprints_ || preparation_ || indexPath_.empty()) return;
+    // The structure count of the table, whose entries the thread checks: not here, on the caller's.
+    const std::optional<FingerprintCacheKey> key = fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(file_->structureCount()));
     if (!key) return;
-    const std::filesystem::path cacheFile = fingerprintCacheFile(indexPath_);
-    // The engine waits for the thread before its file goes (the future is its member). The thread
-    // only reads the file's tables, as the engine's own readers do.
-    const UrbFile& file = *file_;
     try {
-        preparedFragmentSearch_ = std::async(std::launch::async, [&file, cacheFile, key] {
-            PreparedFragmentSearch prepared;
-            prepared.formulaPlaces = formulaPlaces(file);
-            prepared.fingerprints = platform::absorbAnyFailure(
-                [&] {
-                    // The pages and the processor's caches: the first search would otherwise pay for
-                    // them in every fingerprint it tests and every record it reads.
-                    std::error_code error;
-                    std::optional<FingerprintTable> table;
-                    if (std::filesystem::is_regular_file(cacheFile, error))
-                        table = FingerprintTable::of(platform::MappedFile::open(cacheFile, true), *key);
-                    if (table) table->readThrough();
-                    file.prefetchStructureEntries();
-                    return table;
-                },
-                [](const std::exception&) { return std::optional<FingerprintTable>(); });
-            return prepared;
-        });
+        preparation_ = std::make_unique<FragmentSearchPreparation>(*file_, fingerprintCacheFile(indexPath_), *key,
+                                                                   fragmentScan(0).threads);
     } catch (const std::system_error&) {
         // No thread: the first search does it all.
     }
@@ -538,8 +518,9 @@ void TFormulaUkazatel::prepareFragmentSearch() {
 
 void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normalizer) {
     if (fingerprints_) return;
-    if (preparedFragmentSearch_.valid()) {
-        PreparedFragmentSearch prepared = preparedFragmentSearch_.get();
+    if (preparation_) {
+        FragmentSearchPreparation::Prepared prepared = preparation_->finish();
+        preparation_.reset();
         if (formulaIndexOfNumber_.empty()) formulaIndexOfNumber_ = std::move(prepared.formulaPlaces);
         fingerprints_ = std::move(prepared.fingerprints);
         if (fingerprints_) return;

@@ -1,7 +1,6 @@
 #include "app/urb_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <numeric>
@@ -458,21 +457,10 @@ std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_
             static_cast<std::uint64_t>(tables_.fstrOffset + std::int64_t{record.endOffset})};
 }
 
-void UrbFile::prefetchStructureEntries() const {
+void UrbFile::prefetchStructureEntries(std::stop_token stop) const {
     structureEntries();  // the entries checked
     const std::size_t length = tables_.fstructures.empty() ? 0 : static_cast<std::size_t>(tables_.fstructures.back().endOffset);
-    bytes_->prefetch(static_cast<std::size_t>(tables_.fstrOffset), length);
-    // The first bytes of each entry, where a search starts reading it, and little enough to stay in
-    // the processor's caches (the whole section would not).
-    const std::byte* section = bytes_->bytes().data() + tables_.fstrOffset;
-    std::uint8_t seen = 0;
-    std::size_t begin = 0;
-    for (std::size_t k = 0; k < tables_.fstructures.size(); ++k) {
-        seen ^= std::to_integer<std::uint8_t>(section[begin]);
-        begin = static_cast<std::size_t>(tables_.fstructures[k].endOffset);
-    }
-    static std::atomic<std::uint8_t> sink;  // so that the reads are kept
-    sink.fetch_xor(seen, std::memory_order_relaxed);
+    bytes_->readAhead(static_cast<std::size_t>(tables_.fstrOffset), length, std::move(stop));
 }
 
 std::vector<std::byte> UrbFile::structureEntryBytes(std::int32_t structureId) {

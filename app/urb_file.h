@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -335,9 +336,10 @@ public:
     std::vector<std::byte> structureEntryBytes(std::int32_t structureId);
     // Every structure entry, where the file holds them.
     const UrbStructureEntries& structureEntries() const;
-    // Maps and reads the pages of the structure section now (platform::MappedFile::prefetch): for a
-    // thread that prepares the first fragment search while the program waits for its user.
-    void prefetchStructureEntries() const;
+    // Maps and reads the pages of the structure section now (platform::MappedFile::readAhead): for a
+    // thread that prepares the first fragment search while the program waits for its user, and
+    // ends early once stop is asked.
+    void prefetchStructureEntries(std::stop_token stop) const;
 
     UrbBibliography readBibliography(std::int32_t referenceId);
     // The participant list and reaction records of the reference (no caching here).

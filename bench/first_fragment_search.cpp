@@ -2,9 +2,10 @@
 // window does, waits as a user drawing the query would, then runs the fragment search of each
 // molfile given a few times over, each with the previous result cleared (and --gap MS after the one
 // before, as a user drawing the next query would wait), and prints the first search beside the
-// median of the later ones. Run by hand, in a fresh process each time (after one
-// urb-query --fragment run on the index has written its fingerprint cache; FIRST_UNPREPARED=1 leaves
-// out what the window does ahead):
+// median of the later ones: wall time, processor time of all threads, page faults (on a shared
+// machine the wall time of one search wanders; the other two show what the first one pays for).
+// Run by hand, in a fresh process each time (after one urb-query --fragment run on the index has
+// written its fingerprint cache; FIRST_UNPREPARED=1 leaves out what the window does ahead):
 //
 //     bench/bench_first_fragment_search /work/benchdata/bench.urb [--wait MS] [--gap MS] [--repeat N] MOLFILE...
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "app/formula_index.h"
 #include "core/text_file.h"
 #include "geometry/model_services.h"
@@ -28,6 +31,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// The process's page faults and processor time (all threads) so far: on a shared machine the wall
+// time of one search wanders, what it costs the processor much less.
+struct Usage {
+    double faults = 0, cpuMs = 0;
+    static Usage now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+        return {static_cast<double>(usage.ru_minflt + usage.ru_majflt), ms(usage.ru_utime) + ms(usage.ru_stime)};
+    }
+    Usage operator-(const Usage& other) const { return {faults - other.faults, cpuMs - other.cpuMs}; }
+};
+
+// With PERF_CTL=CONTROL-FIFO,ACK-FIFO (perf record --control=fifo:CONTROL-FIFO,ACK-FIFO -D -1) and
+// PERF_RUN=N, perf records search N of the process alone (0: the first).
+class PerfControl {
+public:
+    PerfControl() {
+        const char* fifos = std::getenv("PERF_CTL");
+        const char* run = std::getenv("PERF_RUN");
+        const std::string_view names = fifos ? fifos : "";
+        if (names.find(',') == std::string_view::npos) return;
+        control_.open(std::string(names.substr(0, names.find(','))));
+        ack_.open(std::string(names.substr(names.find(',') + 1)));
+        run_ = run ? std::atoi(run) : 0;
+    }
+    void around(int run, bool enable) {
+        if (run != run_ || !control_.is_open()) return;
+        control_ << (enable ? "enable" : "disable") << std::endl;
+        std::string answer;
+        std::getline(ack_, answer);
+    }
+
+private:
+    std::ofstream control_;
+    std::ifstream ack_;
+    int run_ = -1;
+};
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
 
 }  // namespace
 
@@ -54,22 +101,30 @@ int main(int argc, char** argv) {
 
     std::vector<std::unique_ptr<core::TSimpleMolecule>> queries;
     for (const std::string& name : molfiles) queries.push_back(tools::readQueryMolfile(name));
-    std::vector<std::vector<double>> times(queries.size());
+    PerfControl perf;
+    std::vector<std::vector<double>> times(queries.size()), faults(queries.size()), cpu(queries.size());
     for (int round = 0; round < repeat; ++round)
         for (std::size_t q = 0; q < queries.size(); ++q) {
             engine->clearSearchResuts();
             if (round + q > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            const int run = round * static_cast<int>(queries.size()) + static_cast<int>(q);
+            perf.around(run, true);
+            const Usage before = Usage::now();
             started = Clock::now();
             engine->subStructureSearch(*queries[q], false);
             times[q].push_back(msSince(started));
+            perf.around(run, false);
+            const Usage used = Usage::now() - before;
+            faults[q].push_back(used.faults);
+            cpu[q].push_back(used.cpuMs);
         }
-    std::printf("%-20s%10s%10s%8s\n", "query", "first ms", "later ms", "ratio");
-    for (std::size_t q = 0; q < queries.size(); ++q) {
-        std::vector<double> later(times[q].begin() + 1, times[q].end());
-        std::nth_element(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(later.size() / 2), later.end());
-        const double median = later[later.size() / 2];
-        std::printf("%-20s%10.1f%10.1f%8.2f\n", std::filesystem::path(molfiles[q]).stem().string().c_str(), times[q][0], median,
-                    times[q][0] / median);
-    }
+    // Later: the median of the runs after the first. Processor time is of all threads, faults of the process.
+    std::printf("%-16s%10s%10s%8s%10s%10s%10s%10s\n", "query", "first ms", "later ms", "ratio", "first cpu", "later cpu",
+                "first flt", "later flt");
+    const auto later = [](const std::vector<double>& runs) { return median({runs.begin() + 1, runs.end()}); };
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        std::printf("%-16s%10.1f%10.1f%8.2f%10.1f%10.1f%10.0f%10.0f\n", std::filesystem::path(molfiles[q]).stem().string().c_str(),
+                    times[q][0], later(times[q]), times[q][0] / later(times[q]), cpu[q][0], later(cpu[q]), faults[q][0],
+                    later(faults[q]));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace platform {
@@ -32,6 +33,10 @@ public:
     // memory yet, so that a reader that walks them later meets no page faults there. For work done
     // ahead on another thread; nothing for bytes held in memory.
     void prefetch(std::size_t offset, std::size_t length) const;
+    // As prefetch, and a byte of every page read: on a virtual machine the first read of a mapped
+    // page costs more than its fault, since the host maps it only then. A megabyte at a time, ending
+    // early once stop is asked.
+    void readAhead(std::size_t offset, std::size_t length, std::stop_token stop) const;
 
 private:
     MappedFile() = default;

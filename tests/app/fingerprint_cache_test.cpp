@@ -2,13 +2,17 @@
 // engine only while it belongs to the index as it stands.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "app/fingerprint_cache.h"
 #include "app/formula_index.h"
+#include "app/urb_file.h"
 #include "platform/atomic_file.h"
+#include "platform/errors.h"
 #include "platform/random.h"
 #include "platform/stream.h"
 #include "tests/support/search_fixture.h"
@@ -187,6 +191,39 @@ TEST_F(FingerprintCacheOfAnIndex, APreparedSearchTakesTheCacheOrBuildsIt) {
     std::filesystem::remove(cacheFile);
     EXPECT_EQ(benzeneHits(true), hits);
     EXPECT_TRUE(std::filesystem::exists(cacheFile));
+}
+
+// The preparation's thread reads the index while the program goes on: the index may be closed at
+// any moment of it, and a damaged record fails the first search exactly as it does unprepared.
+TEST_F(FingerprintCacheOfAnIndex, ThePreparationEndsWithTheIndexAndLeavesDamageToTheSearch) {
+    const std::vector<std::int32_t> hits = benzeneHits();
+    for (int k = 0; k < 16; ++k) {
+        auto engine = TFormulaUkazatel::createFromFile(index_);
+        engine->prepareFragmentSearch();
+        std::this_thread::sleep_for(std::chrono::microseconds(k % 4 * 200));
+    }
+    EXPECT_EQ(benzeneHits(true), hits);
+
+    // Structure 5's record gets a version that no reader accepts.
+    std::vector<std::byte> bytes = platform::readWholeFile(index_);
+    {
+        UrbFile index(index_);
+        const std::size_t entry =
+            static_cast<std::size_t>(index.tables().fstrOffset) + static_cast<std::size_t>(index.structure(4).endOffset);
+        bytes[entry] = std::byte{5};
+        bytes[entry + 1] = std::byte{0};
+    }
+    const auto damaged = folder_ / "damaged.urb";
+    platform::writeFileAtomically(damaged, bytes);
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared);
+        std::filesystem::remove(fingerprintCacheFile(damaged));
+        auto engine = TFormulaUkazatel::createFromFile(damaged);
+        if (prepared) engine->prepareFragmentSearch();
+        auto query = benzeneQuery();
+        query->AllAboutCycles();
+        EXPECT_THROW(engine->subStructureSearch(*query, false), platform::EInOutError);
+    }
 }
 
 }  // namespace

@@ -110,6 +110,16 @@ FragmentSearchPreparation::FragmentSearchPreparation(const UrbFile& file, std::f
                                                      const FingerprintCacheKey& key, unsigned threads)
     : thread_([this, &file, cacheFile = std::move(cacheFile), key, threads](std::stop_token stop) {
           run(std::move(stop), file, cacheFile, key, threads);
+      }),
+      // The pages of the records, most of the time, beside the rest: their reads wait for memory,
+      // the matcher's for the processor.
+      recordPages_([&file](std::stop_token stop) {
+          platform::absorbAnyFailure(
+              [&] {
+                  file.prefetchStructureEntries(stop);
+                  return true;
+              },
+              [](const std::exception&) { return false; });
       }) {}
 
 void FragmentSearchPreparation::run(std::stop_token stop, const UrbFile& file, const std::filesystem::path& cacheFile,
@@ -122,21 +132,22 @@ void FragmentSearchPreparation::run(std::stop_token stop, const UrbFile& file, c
             prepared_.formulaPlaces = formulaPlaces(file);
             std::error_code error;
             if (std::filesystem::is_regular_file(cacheFile, error))
-                prepared_.fingerprints = FingerprintTable::of(platform::MappedFile::open(cacheFile, true), key);
-            // Then what each search meets, little; then the pages, most of the time.
+                prepared_.fingerprints = FingerprintTable::of(platform::MappedFile::open(cacheFile), key);
+            // Then what each search meets, little; then the pages of the table, of which a search
+            // reads the columns of its query's bits.
             if (!stop.stop_requested()) matchOnce(file.structureEntries(), threads, stop);
             if (prepared_.fingerprints) prepared_.fingerprints->readAhead(stop);
-            file.prefetchStructureEntries(stop);
             return true;
         },
         [](const std::exception&) { return false; });
 }
 
 FragmentSearchPreparation::Prepared FragmentSearchPreparation::finish() {
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        thread_.join();
-    }
+    // Both asked first: they stop together.
+    thread_.request_stop();
+    recordPages_.request_stop();
+    for (std::jthread* thread : {&thread_, &recordPages_})
+        if (thread->joinable()) thread->join();
     return std::move(prepared_);
 }
 

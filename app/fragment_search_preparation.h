@@ -1,14 +1,14 @@
 #pragma once
-// The one-time work of the first fragment search of an index opened from a file, done on a thread
-// of its own while the program waits for its user to draw a query: the fingerprint cache mapped
-// (when it fits the index), the place of each formula made, the matcher run once over a few
-// structures on the search's threads (the tables it builds on first use, the threads' memory),
-// and the pages of the cache and of the structure records read.
+// The one-time work of the first fragment search of an index opened from a file, done on threads
+// of its own while the program waits for its user to draw a query: the place of each formula made,
+// the fingerprint cache mapped (when it fits the index), the matcher run once over a few structures
+// on the search's threads (the tables it builds on first use, the threads' memory), and the pages
+// of the cache and, beside all that, of the structure records read.
 //
-// The first search asks the thread to stop, waits for the step it is in (a megabyte of pages, a
-// structure matched) and takes what is ready, doing the rest itself. The thread reads only the
-// index file's tables and records, as the search's own threads do; it ends before the engine's file
-// goes, since the engine ends it first.
+// The first search asks the threads to stop, waits for the step each is in (a megabyte of pages, a
+// structure matched) and takes what is ready, doing the rest itself. The threads read only the
+// index file's tables and records, as the search's own threads do; they end before the engine's
+// file goes, since the engine ends them first.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,24 +29,25 @@ public:
         std::vector<std::int32_t> formulaPlaces;       // formulaPlaces(file); empty when not made
     };
 
-    // Starts the thread; std::system_error when none can be started. key: the index's as it is,
+    // Starts the threads; std::system_error when they cannot be started. key: the index's as it is,
     // threads: those the search uses. file must outlive this.
     FragmentSearchPreparation(const UrbFile& file, std::filesystem::path cacheFile, const FingerprintCacheKey& key,
                               unsigned threads);
-    // Stops the thread and waits for it.
+    // Stops the threads and waits for them.
     ~FragmentSearchPreparation() = default;
     FragmentSearchPreparation(const FragmentSearchPreparation&) = delete;
     FragmentSearchPreparation& operator=(const FragmentSearchPreparation&) = delete;
 
-    // Stops the thread, waits for it and gives what it made; once.
+    // Stops the threads, waits for them and gives what they made; once.
     Prepared finish();
 
 private:
     void run(std::stop_token stop, const UrbFile& file, const std::filesystem::path& cacheFile, FingerprintCacheKey key,
              unsigned threads);
 
-    Prepared prepared_;    // written by the thread, read once it has ended
-    std::jthread thread_;  // last: stopped and joined before prepared_ goes
+    Prepared prepared_;          // written by thread_, read once it has ended
+    std::jthread thread_;        // after prepared_: stopped and joined before it goes
+    std::jthread recordPages_;
 };
 
 }  // namespace app

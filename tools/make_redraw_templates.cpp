@@ -50,8 +50,9 @@ struct Seed {
     // 3-OH and 6-OH) are never marked exactly coordinated: marked, they kept the template from those
     // very compounds, and the layout finds a substituent room even where no ray leaves the atom free.
     std::vector<int> substituted;
-    // false: an atom of two bonds left on a line stays there (see kStraightAllowed in the check).
-    bool bend = true;
+    // The hand-placed atoms are one start among those with each ring outside, not the only one, and
+    // give the first drawing, as placed, where it passes.
+    bool placedFirst = false;
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -510,9 +511,16 @@ std::vector<Seed> seeds() {
         if (seed.name == "homocubane" || seed.name == "basketane" || seed.name == "tricyclo[3.3.0.0(3,7)]octane" ||
             seed.name == "triasterane")
             seed.drawings = 2;
-    // Its one-atom bridge is the C2 of a nicotine bound to a metal by both nitrogens (see the check).
     for (Seed& seed : out)
-        if (seed.name == "bicyclo[3.3.1]") seed.bend = false;
+        if (seed.name == "bicyclo[3.3.1]") {
+            // Two hexagons beside each other, the one-atom bridge between them bent into the second.
+            // Bent into the first (the side the relaxation takes), it is the C2 of a nicotine bound to
+            // a metal by both nitrogens bent towards the metal, and three such chelates on one nickel
+            // no longer fit round it without stretching their bonds to it.
+            seed.placed = {{}, {0, -1}, {-1.03, -0.98}, {-1.3, 0}, {-1.03, 0.98}, {0, 1}, {1.03, -0.98}, {1.3, 0},
+                           {1.03, 0.98}, {0.21, 0}};
+            seed.placedFirst = true;
+        }
     return out;
 }
 
@@ -734,11 +742,13 @@ struct Drawing {
     std::vector<std::string> problems;
     int crossings = 0;
     RedrawTemplateKind kind = RedrawTemplateKind::Bridged;
+    bool byHand = false;  // from the hand-placed start of a seed that wants it first
 };
 
-// Crossings are the worst fault of a drawing, then the count of other problems, then the measure.
-std::tuple<bool, std::size_t, double> rank(const Drawing& d) {
-    return {d.crossings > 0, d.problems.size(), d.measure};
+// Crossings are the worst fault of a drawing, then the count of other problems, then whether it was
+// placed by hand (first where the seed asks), then the measure.
+std::tuple<bool, std::size_t, bool, double> rank(const Drawing& d) {
+    return {d.crossings > 0, d.problems.size(), !d.byHand, d.measure};
 }
 
 // How far a drawing is from the ideal, in bond lengths: the bond that strays most from the mean, and
@@ -894,7 +904,7 @@ constexpr double kBendDegrees = 24, kClearlyBentDegrees = 15;
 std::vector<PlaneVector> bentStraightAtoms(const Seed& seed, std::vector<PlaneVector> at, RedrawTemplateKind kind) {
     core::TSimpleMolecule mol;
     skeletonOf(seed, at, mol);
-    if (!seed.bend || tools::straightAtoms(mol, kClearlyBentDegrees).empty()) return at;
+    if (tools::straightAtoms(mol, kClearlyBentDegrees).empty()) return at;
     const std::vector<std::vector<int>> next = neighbourLists(seed);
     for (std::uint32_t a : tools::straightAtoms(mol)) {
         const PlaneVector u = at[next[a][0]], v = at[next[a][1]];
@@ -913,7 +923,7 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
     if (!seed.placed.empty()) starts.push_back(seed.placed);
     if (seed.kind == RedrawTemplateKind::Fullerene) {
         for (const auto& cycle : cyclesOf(seed, 5, 1)) starts.push_back(barycentricDrawing(seed, cycle));
-    } else if (seed.placed.empty()) {
+    } else if (seed.placed.empty() || seed.placedFirst) {
         // Each ring outside in turn: the drawing of Tutte's barycentric method has no crossings
         // wherever the skeleton allows one with that ring outside.
         for (const auto& cycle : cyclesOf(seed, 24, 400)) {
@@ -925,12 +935,17 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         }
     }
     std::vector<Drawing> all;
-    for (const auto& start : starts) {
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::vector<PlaneVector>& start = starts[k];
+        // A drawing placed by hand to go first is kept as placed: relaxed, its bend went straight.
+        const bool byHand = k == 0 && seed.placedFirst;
         const std::vector<PlaneVector> relaxed = bentStraightAtoms(
             seed,
-            seed.kind == RedrawTemplateKind::Macrocycle || !seed.relax ? start : relaxDrawing(seed, start, kRelaxSteps),
+            seed.kind == RedrawTemplateKind::Macrocycle || !seed.relax || byHand ? start
+                                                                                 : relaxDrawing(seed, start, kRelaxSteps),
             seed.kind);
         all.push_back(judge(seed, relaxed, seed.kind));
+        all.back().byHand = byHand;
         // A bridged system whose bonds this ring outside cannot keep equal may still be drawn as a cage.
         if (seed.kind == RedrawTemplateKind::Bridged && !all.back().problems.empty())
             all.push_back(judge(seed, relaxed, RedrawTemplateKind::Cage));

@@ -1,10 +1,7 @@
 #include "tools/redraw_template_check.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <numbers>
-#include <string_view>
 
 #include "core/plane_vector.h"
 #include "platform/errors.h"
@@ -41,17 +38,6 @@ constexpr int kPerspectiveCrossings = 2;
 constexpr double kNearest = 0.5;
 // An atom between two bonds drawn on one line reads as a carbon label in the picture, not a corner.
 constexpr double kStraightDegrees = 8;
-
-// Skeletons whose drawings may keep such an atom. Bicyclo[3.3.1]'s one-atom bridge is the C2 of a
-// nicotine bound to a metal by both nitrogens: bent, it narrows the room round the metal, and three
-// such chelates on one nickel no longer fit without stretching their bonds to it.
-constexpr std::string_view kStraightAllowed[] = {"bicyclo[3.3.1]"};
-
-bool straightAllowed(std::string_view name) {
-    const std::size_t drawing = name.find(", drawing ");
-    if (drawing != std::string_view::npos) name = name.substr(0, drawing);
-    return std::find(std::begin(kStraightAllowed), std::end(kStraightAllowed), name) != std::end(kStraightAllowed);
-}
 
 bool allowedLength(double length, geometry::RedrawTemplateKind kind) {
     switch (kind) {
@@ -143,9 +129,8 @@ std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& e
     skeleton.DefineConn();
     if (!skeleton.MoleculeIsSingleFragment()) return {"falls apart"};
     std::vector<std::string> problems = templateProblems(skeleton, entry.kind, entry.ringCount);
-    if (!straightAllowed(entry.name))
-        for (std::uint32_t a : straightAtoms(skeleton))
-            problems.push_back("atom " + std::to_string(a) + " is drawn straight between its two bonds");
+    for (std::uint32_t a : straightAtoms(skeleton))
+        problems.push_back("atom " + std::to_string(a) + " is drawn straight between its two bonds");
     return problems;
 }
 

@@ -27,7 +27,7 @@ std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton);
 // The same within the given angle of a line (the authoring tool bends atoms that come near it).
 std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton, double degrees);
 // The same for a table row, which must parse first, and none of its atoms of two bonds drawn
-// straight (bicyclo[3.3.1] excepted).
+// straight.
 std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry);
 
 }  // namespace tools

@@ -692,6 +692,17 @@ public:
     // conventions of flat ring and Fischer drawings; returns true. DefineConn must be current.
     // useOld changes nothing; BK, when given, is current for the molecule.
     bool AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool useOld, const TBondConnection* BK = nullptr) const;
+    // The substituent ranking AnalizeRS reads a centre by (bonds best first; readable false where
+    // AnalizeRS gives 0 whatever the drawing), and AnalizeRS by a ranking made before: a caller that
+    // reads the same centres again after moving atoms, bonds unchanged, ranks each once (ranking a
+    // centre of a long chain walks the chain).
+    struct CentreRanking {
+        std::array<std::uint16_t, 4> bonds{};
+        std::uint16_t count = 0;
+        bool readable = false;
+    };
+    CentreRanking RankCentre(std::uint16_t CHA, const TBondConnection* BK = nullptr) const;
+    void AnalizeRS(std::uint16_t CHA, const CentreRanking& ranking, std::uint16_t& RSN) const;
     // C := 1 when the preferred substituents at the two ends of double bond CHB lie on the same
     // side (Z), 2 on opposite sides (E), 0 when not determinable (equal substituents, a cumulated
     // end, a substituent on the line of the bond). DefineConn must be current; BK as for AnalizeRS.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -51,11 +52,10 @@ public:
         if (c == kTritium) return 120;
         return static_cast<std::uint16_t>(100 * c + 10 * isotope(atom));
     }
-    // Atom X reached from atom F beyond the first sphere.
-    std::uint16_t laterSphereKey(std::uint32_t from, std::uint32_t atom) const {
-        const int c = code(atom);
-        const int own = c == kDeuterium ? 5 : c == kTritium ? 6 : 4 * c + isotope(atom);
-        return static_cast<std::uint16_t>(230 * code(from) + own);
+    // Atom X (code atomCode) reached from an atom of code fromCode beyond the first sphere.
+    std::uint16_t laterSphereKey(int fromCode, std::uint32_t atom, int atomCode) const {
+        const int own = atomCode == kDeuterium ? 5 : atomCode == kTritium ? 6 : 4 * atomCode + isotope(atom);
+        return static_cast<std::uint16_t>(230 * fromCode + own);
     }
     // The last tie-break: the element, then the hydrogens the atom carries.
     std::uint16_t fallbackKey(std::uint32_t atom) const {
@@ -67,16 +67,69 @@ private:
     std::uint32_t hidden_;
 };
 
+// Sphere values of the atoms a substituent's exploration reached, by atom number, without a pass
+// over every atom per centre (a long chain asks about hundreds of centres): the values live in
+// per-thread slots stamped with the exploration they belong to, and a slot of another exploration
+// reads 0. Each substituent of a centre has slots of its own (which: 0 to 3); a map made while
+// another with the same which is alive in its thread gets slots of its own.
+class SphereMap {
+public:
+    SphereMap(std::size_t atomEntries, std::size_t which)
+        : storage_(kept()[which].inUse ? own_ : kept()[which]) {
+        storage_.inUse = true;
+        if (++storage_.stamp == 0) {
+            // The stamps went round: no slot may look current.
+            std::fill(storage_.slots.begin(), storage_.slots.end(), Slot{});
+            storage_.stamp = 1;
+        }
+        if (storage_.slots.size() < atomEntries) storage_.slots.resize(atomEntries);
+    }
+    ~SphereMap() { storage_.inUse = false; }
+    SphereMap(const SphereMap&) = delete;
+    SphereMap& operator=(const SphereMap&) = delete;
+
+    std::uint32_t operator[](std::uint32_t atom) const {
+        const Slot& slot = storage_.slots[atom];
+        return slot.stamp == storage_.stamp ? slot.value : 0;
+    }
+    void set(std::uint32_t atom, std::uint32_t value) {
+        Slot& slot = storage_.slots[atom];
+        if (slot.stamp != storage_.stamp) reached_.push_back(atom);
+        slot = {storage_.stamp, value};
+    }
+    // Every atom given a value, once each.
+    const std::vector<std::uint32_t>& reached() const { return reached_; }
+
+private:
+    struct Slot {
+        std::uint32_t stamp = 0;
+        std::uint32_t value = 0;
+    };
+    struct Storage {
+        std::vector<Slot> slots;
+        std::uint32_t stamp = 0;
+        bool inUse = false;
+    };
+    static std::array<Storage, kMaxSubstituents>& kept() {
+        thread_local std::array<Storage, kMaxSubstituents> storage;
+        return storage;
+    }
+    Storage own_;
+    Storage& storage_;
+    std::vector<std::uint32_t> reached_;
+};
+
 // One substituent of the centre: its bond, its first atom and how far its exploration has come.
 struct Substituent {
     std::uint16_t bond = 0;
     std::uint16_t atom = 0;
     // 0 unreached, 1 the centre, 2 the first atom, s reached in sphere s (one entry per atom).
-    std::vector<std::uint32_t> sphere;
+    std::unique_ptr<SphereMap> sphere;
     // The atoms whose sphere value is the one being explored next.
     std::vector<std::uint32_t> frontier;
     // The keys of the sphere last explored, largest first.
     std::vector<std::uint16_t> keys;
+    std::vector<std::uint32_t> noted;  // the atoms met in the sphere being explored
     bool reachedNew = false;
     std::uint32_t deepest = 2;  // the greatest value in sphere
 };
@@ -91,16 +144,20 @@ public:
     void expandSphere(Substituent& sub, std::uint32_t s) const {
         sub.keys.clear();
         sub.reachedNew = false;
-        std::vector<std::uint32_t> noted;
+        std::vector<std::uint32_t>& noted = sub.noted;
+        noted.clear();
         for (const std::uint32_t from : sub.frontier) {
             const std::uint16_t count = bk_.GetNB(from);
+            const int fromCode = view_.code(from);
             for (int k = 1; k <= count; ++k) {
                 const std::uint16_t bond = bk_.GetBN(from, k);
                 const std::uint32_t atom = mol_.bonds().getOppositeAtomNo(bond, from);
-                if (view_.code(atom) == kHydrogen) continue;
-                const std::uint16_t key = view_.laterSphereKey(from, atom);
-                if (sub.sphere[atom] == 0) sub.reachedNew = true;
-                if (sub.sphere[atom] != s - 1) {
+                const int atomCode = view_.code(atom);
+                if (atomCode == kHydrogen) continue;
+                const std::uint16_t key = view_.laterSphereKey(fromCode, atom, atomCode);
+                const std::uint32_t reached = (*sub.sphere)[atom];
+                if (reached == 0) sub.reachedNew = true;
+                if (reached != s - 1) {
                     sub.keys.push_back(key);
                     noted.push_back(atom);
                 }
@@ -112,8 +169,8 @@ public:
         // Atoms met before move outward with the new ones: a ring is walked round again.
         sub.frontier.clear();
         for (const std::uint32_t atom : noted) {
-            if (sub.sphere[atom] == s + 1) continue;
-            sub.sphere[atom] = s + 1;
+            if ((*sub.sphere)[atom] == s + 1) continue;
+            sub.sphere->set(atom, s + 1);
             sub.frontier.push_back(atom);
         }
         if (!sub.frontier.empty()) sub.deepest = std::max(sub.deepest, s + 1);
@@ -123,8 +180,8 @@ public:
     // The keys of the deepest atoms reached, by element and hydrogen count.
     void hydrogenFallback(Substituent& sub) const {
         sub.keys.clear();
-        for (std::uint32_t atom = 1; atom < sub.sphere.size(); ++atom)
-            if (sub.sphere[atom] == sub.deepest) sub.keys.push_back(view_.fallbackKey(atom));
+        for (const std::uint32_t atom : sub.sphere->reached())
+            if ((*sub.sphere)[atom] == sub.deepest) sub.keys.push_back(view_.fallbackKey(atom));
         std::sort(sub.keys.begin(), sub.keys.end(), std::greater<>());
     }
 
@@ -207,9 +264,9 @@ void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, boo
 
     const std::size_t atomEntries = std::size_t{FAtom.NAtoms()} + 1;
     for (int k = 0; k < n; ++k) {
-        subs[k].sphere.assign(atomEntries, 0);
-        subs[k].sphere[ATN] = 1;
-        subs[k].sphere[subs[k].atom] = 2;
+        subs[k].sphere = std::make_unique<SphereMap>(atomEntries, static_cast<std::size_t>(k));
+        subs[k].sphere->set(ATN, 1);
+        subs[k].sphere->set(subs[k].atom, 2);
         subs[k].frontier = {subs[k].atom};
     }
 

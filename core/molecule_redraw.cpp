@@ -890,19 +890,27 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     AllAboutCycles();
 
     // The configurations the drawing gives before the layout, kept aside (not in any record field).
+    // The layout moves atoms, never bonds: one bond table serves every centre, and each centre is
+    // ranked once for both readings.
     const std::uint32_t n = FAtom.NAtoms();
+    TBondConnection stereoTable;
+    DefineBondConnection(stereoTable);
     std::vector<std::uint16_t> recordedRS(n + 1, 0);
+    std::vector<std::pair<std::uint32_t, CentreRanking>> rankings;
     for (std::uint32_t b : bonds) {
         if (!isWedge(FBond.GetBondType(b))) continue;
         const std::uint32_t root = FBond.GetAtomNumber(b, 1);
-        std::uint16_t rs = 0;
-        if (recordedRS[root] == 0 && AnalizeRS(static_cast<std::uint16_t>(root), rs, false)) recordedRS[root] = rs;
+        if (recordedRS[root] != 0) continue;
+        const CentreRanking ranking = RankCentre(static_cast<std::uint16_t>(root), &stereoTable);
+        AnalizeRS(static_cast<std::uint16_t>(root), ranking, recordedRS[root]);
+        if (recordedRS[root] != 0) rankings.emplace_back(root, ranking);
     }
+    std::sort(rankings.begin(), rankings.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
     std::vector<std::pair<std::uint32_t, std::uint16_t>> recordedZE;
     for (std::uint32_t b : bonds) {
         if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
         std::uint16_t ze = 0;
-        AnalizeZE(static_cast<std::uint16_t>(b), ze);
+        AnalizeZE(static_cast<std::uint16_t>(b), ze, &stereoTable);
         if (ze != 0) recordedZE.emplace_back(b, ze);
     }
 
@@ -915,14 +923,13 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     // are judged, so that the wedge check below sees the final drawing.
     for (const auto& [b, ze] : recordedZE) {
         std::uint16_t now = 0;
-        AnalizeZE(static_cast<std::uint16_t>(b), now);
+        AnalizeZE(static_cast<std::uint16_t>(b), now, &stereoTable);
         if (now != 0 && now != ze) mirrorBeyond(*this, b, movable);
     }
     RedrawSulfur();
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        if (recordedRS[a] == 0) continue;
+    for (const auto& [a, ranking] : rankings) {
         std::uint16_t rs = 0;
-        AnalizeRS(static_cast<std::uint16_t>(a), rs, false);
+        AnalizeRS(static_cast<std::uint16_t>(a), ranking, rs);
         if (rs == recordedRS[a]) continue;
         for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
             if (FBond.GetAtomNumber(b, 1) != a) continue;

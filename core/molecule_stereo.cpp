@@ -227,22 +227,34 @@ std::optional<Directions> directionsOfFischerCross(const Drawing& drawing) {
 
 bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*useOld*/,
                                 const TBondConnection* BK) const {
-    RSN = 0;
+    AnalizeRS(CHA, RankCentre(CHA, BK), RSN);
+    return true;
+}
+
+TSimpleMolecule::CentreRanking TSimpleMolecule::RankCentre(std::uint16_t CHA, const TBondConnection* BK) const {
+    CentreRanking ranking;
     TListar list(6);
     bool hasDouble = false;
     std::int16_t zeBlocked = 0;
     std::uint16_t bondCount = 0;
     RankSubstituentsOK(CHA, 0, hasDouble, list, zeBlocked, bondCount, BK);
-    if ((bondCount != 3 && bondCount != 4) || hasDouble) return true;
-    if (list.GetData(1) == 0) return true;
+    if ((bondCount != 3 && bondCount != 4) || hasDouble || list.GetData(1) == 0) return ranking;
+    ranking.readable = true;
+    ranking.count = bondCount;
+    for (std::uint16_t i = 0; i < bondCount; ++i) ranking.bonds[i] = list.GetData(i + 1u);
+    return ranking;
+}
+
+void TSimpleMolecule::AnalizeRS(std::uint16_t CHA, const CentreRanking& ranking, std::uint16_t& RSN) const {
+    RSN = 0;
+    if (!ranking.readable) return;
 
     Drawing drawing;
-    drawing.n = bondCount;
-    std::array<std::uint16_t, 4> bond{};
+    drawing.n = ranking.count;
+    const std::array<std::uint16_t, 4>& bond = ranking.bonds;
     bool wedged = false;
     const Vec3 centre{FAtom.GetXCoor(CHA), FAtom.GetYCoor(CHA), FAtom.GetZCoor(CHA)};
     for (int i = 0; i < drawing.n; ++i) {
-        bond[i] = list.GetData(static_cast<std::uint32_t>(i + 1));
         const std::uint16_t far = FBond.getOppositeAtomNo(bond[i], CHA);
         drawing.d[i] = {FAtom.GetXCoor(far) - centre.x, FAtom.GetYCoor(far) - centre.y, FAtom.GetZCoor(far) - centre.z};
         const std::uint8_t type = FBond.GetBondType(bond[i]);
@@ -272,10 +284,9 @@ bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*us
         }
         t = ringNotVertical >= 2 ? directionsAcrossRing(drawing) : directionsOfFischerCross(drawing);
     }
-    if (!t) return true;
+    if (!t) return;
     for (Vec3& v : *t) v.y = -v.y;
     RSN = descriptorOf(*t);
-    return true;
 }
 
 void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBondConnection* BK) const {

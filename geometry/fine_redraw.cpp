@@ -842,14 +842,16 @@ bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random
 // The wedged centres of M with their R/S (or parity), one record per wedge.
 std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
     std::vector<StereoRecord> stereo;
+    core::TBondConnection table;
+    M.DefineBondConnection(table);
     for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
         if (!isWedge(M.bonds().GetBondType(b))) continue;
         StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
-        M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false);
         // The parity of the wedge is what the InChI library reads from it; R/S perception reads a
-        // wedge among three neighbours drawn close together otherwise, so it serves only where no
-        // parity can be had.
+        // wedge among three neighbours drawn close together otherwise, so it serves (and, ranking
+        // far along a long chain, is asked) only where no parity can be had.
         record.parity = wedgeParity(M, record);
+        if (record.parity == 0) M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false, &table);
         if (record.descriptor == 0 && record.parity == 0) continue;
         record.repeated = std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
         stereo.push_back(record);
@@ -861,6 +863,8 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
 // starting at it swapped.
 void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
     M.DefineConn();
+    core::TBondConnection table;
+    M.DefineBondConnection(table);
     for (const StereoRecord& record : stereo) {
         if (record.repeated) continue;
         if (record.parity != 0) {
@@ -868,10 +872,11 @@ void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& s
             if (parity == 0 || parity == record.parity) continue;
         } else {
             std::uint16_t now = 0;
-            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false);
+            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false, &table);
             if (now == 0 || now == record.descriptor) continue;
         }
-        for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
+        for (int k = 1; k <= table.GetNB(record.centre); ++k) {
+            const std::uint32_t b = table.GetBN(record.centre, k);
             if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
             const int type = M.bonds().GetBondType(b);
             if (type == kWedgeUp) M.bonds().SetBondType(b, kWedgeDown);

@@ -139,6 +139,25 @@ template <typename Keep> void keepOnly(std::vector<std::int32_t>& list, Keep kee
     list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t item) { return !keep(item); }), list.end());
 }
 
+// The formula indexes (places in the enumerator) of the structures' formulas, each once, as
+// formulaIndexOfStructure gives them: a formula's first place, none for a formula the enumerator
+// lacks. One walk of the enumerator, instead of the table of every formula's place that a search
+// from a fresh process would build for a few of them.
+std::vector<std::int32_t> formulaIndexesOf(const UrbFile& file, std::span<const std::int32_t> structures) {
+    const auto formulas = static_cast<std::size_t>(file.formulaCount());
+    std::vector<bool> wanted(formulas + 1, false);
+    for (const std::int32_t s : structures) wanted[static_cast<std::size_t>(file.formulaNumber(s))] = true;
+    std::vector<std::int32_t> places;
+    const std::vector<std::int32_t>& enumerator = file.formulaEnumerator();
+    for (std::size_t i = 0; i < enumerator.size(); ++i) {
+        const std::int32_t number = enumerator[i];
+        if (number < 1 || static_cast<std::size_t>(number) > formulas || !wanted[static_cast<std::size_t>(number)]) continue;
+        wanted[static_cast<std::size_t>(number)] = false;
+        places.push_back(static_cast<std::int32_t>(i));
+    }
+    return places;
+}
+
 // Hits of a search as it walks its candidates: structure ids and formula indexes each once, in the
 // order found.
 class HitCollector {
@@ -477,15 +496,13 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
                               });
     });
 
-    HitCollector hits(static_cast<std::size_t>(count), file_->formulaEnumerator().size());
-    for (const auto& found : chunkHits)
-        for (const std::int32_t s : found) {
-            hits.addFormula(formulaIndexOfStructure(s));
-            hits.addStructure(s);
-        }
+    // The chunks hold their hits in ascending order, each once.
+    std::vector<std::int32_t> structures;
+    for (const auto& found : chunkHits) structures.insert(structures.end(), found.begin(), found.end());
     fragmentCounts_ = counts;
-    if (hits.structures.empty()) return false;
-    if (!commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true)) return false;
+    if (structures.empty()) return false;
+    std::vector<std::int32_t> formulas = formulaIndexesOf(*file_, structures);
+    if (!commitSearch({std::move(formulas), std::move(structures), {}}, searchInFound, true)) return false;
     // The query that searched is still as prepared: it orients the hits as drawn.
     orientationQuery_ = std::move(query);
     return true;

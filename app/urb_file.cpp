@@ -498,9 +498,9 @@ void UrbStructureEntries::readMolecule(std::int32_t structureId, core::TSimpleMo
 
 void UrbStructureEntries::readMolecules(std::span<const std::int32_t> ids, core::TSimpleMolecule& molecule,
                                         std::vector<std::byte>& buffer, const std::function<void(std::int32_t)>& use) const {
-    // A gap this short costs less to copy than a call of its own; a run this long still fits the
-    // processor's caches.
-    constexpr std::size_t kLongestGap = 16 * 1024, kLongestRun = 256 * 1024;
+    // A gap this short costs less to copy than a call of its own; the buffer of a run this long is
+    // soon first touched, and stays in the processor's caches.
+    constexpr std::size_t kLongestGap = 4 * 1024, kLongestRun = 64 * 1024;
     const std::size_t sectionOffset = static_cast<std::size_t>(section_.data() - file_->bytes().data());
     for (std::size_t first = 0; first < ids.size();) {
         const std::span<const std::byte> start = entry(ids[first]);
@@ -512,8 +512,8 @@ void UrbStructureEntries::readMolecules(std::span<const std::int32_t> ids, core:
             if (nextBegin < runEnd || nextBegin - runEnd > kLongestGap || nextBegin + next.size() - runBegin > kLongestRun) break;
             runEnd = nextBegin + next.size();
         }
-        buffer.resize(runEnd - runBegin);
-        file_->copy(sectionOffset + runBegin, buffer.size(), buffer.data());
+        if (buffer.size() < runEnd - runBegin) buffer.resize(runEnd - runBegin);  // only grown: its bytes are copied over
+        file_->copy(sectionOffset + runBegin, runEnd - runBegin, buffer.data());
         for (std::size_t k = first; k < last; ++k) {
             const std::span<const std::byte> inFile = entry(ids[k]);
             const std::size_t at = static_cast<std::size_t>(inFile.data() - section_.data()) - runBegin;

@@ -190,6 +190,15 @@ TEST_F(FormulaIndexSearch, FragmentSearchTestsScreensFirstAndFindsWhatMatchingFi
         engine_->clearSearchResuts();
         EXPECT_TRUE(fragment(c.query)(*engine_, false));
         EXPECT_EQ(engine_->structureIndexList(), c.found);
+        // Each formula of a structure found once, at its first place in the enumerator.
+        const std::vector<std::int32_t>& enumerator = engine_->file().formulaEnumerator();
+        Ids formulas;
+        for (const std::int32_t s : c.found)
+            formulas.push_back(static_cast<std::int32_t>(
+                std::find(enumerator.begin(), enumerator.end(), engine_->file().formulaNumber(s)) - enumerator.begin()));
+        std::sort(formulas.begin(), formulas.end());
+        formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
+        EXPECT_EQ(engine_->formulaIndexList(), formulas);
         const auto& counts = engine_->lastFragmentSearchCounts();
         EXPECT_EQ(counts.tested, 13);
         EXPECT_GT(counts.rejectedByScreens, 0) << "the screens rejected nothing";

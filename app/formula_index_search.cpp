@@ -334,7 +334,7 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
     // them taken from the enumerator afterwards.
     std::vector<char> matches(static_cast<std::size_t>(file_->formulaCount()) + 1, 0);
     std::vector<std::pair<std::uint8_t, std::uint16_t>> plainEntries;
-    file_->formulaTexts().forEachStored([&](std::size_t k, std::string_view text) {
+    file_->forEachFormulaText([&](std::size_t k, std::string_view text) {
         std::bitset<257> present;
         bool rejected = false;
         const auto number = static_cast<std::int32_t>(k + 1);
@@ -379,26 +379,25 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     // every name converted.
     const std::string storedQuery = platform::utf8ToCp1251(query);
     const UpperCp1251& upper = upperCp1251();
-    const UrbTexts& names = file_->structureNames();
-    const auto convertedHolds = [&](std::int32_t s) {
-        return platform::upperCaseUtf8(file_->structureName(s)).find(query) != std::string::npos;
+    const auto convertedHolds = [&](std::string_view stored) {
+        return platform::upperCaseUtf8(platform::cp1251ToUtf8(stored)).find(query) != std::string::npos;
     };
     if (platform::cp1251ToUtf8(storedQuery) == query) {
         std::string upperName;
-        names.forEachStored([&](std::size_t k, std::string_view stored) {
+        file_->forEachStructureName([&](std::size_t k, std::string_view stored) {
             if (stored.size() < storedQuery.size()) return;
-            const auto s = static_cast<std::int32_t>(k + 1);
             upperName.resize(stored.size());
             bool outside = false;
             std::transform(stored.begin(), stored.end(), upperName.begin(), [&](char c) {
                 outside |= upper.outside[static_cast<unsigned char>(c)];
                 return upper.upper[static_cast<unsigned char>(c)];
             });
-            if (outside ? convertedHolds(s) : upperName.find(storedQuery) != std::string::npos) hit(s);
+            if (outside ? convertedHolds(stored) : upperName.find(storedQuery) != std::string::npos) hit(static_cast<std::int32_t>(k + 1));
         });
     } else {
-        for (std::int32_t s = 1; s <= file_->structureCount(); ++s)
-            if (convertedHolds(s)) hit(s);
+        file_->forEachStructureName([&](std::size_t k, std::string_view stored) {
+            if (convertedHolds(stored)) hit(static_cast<std::int32_t>(k + 1));
+        });
     }
     if (hits.structures.empty()) return false;
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);

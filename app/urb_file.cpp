@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cstdlib>
 #include <numeric>
 #include <span>
@@ -34,15 +35,16 @@ std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 // Walks count texts from the reader's offset that each follow a length of lengthBytes bytes (1 or
 // 2) and are followed by trailing bytes, on the bytes, checking that they lie in the file, and
 // moves the reader past them; a text that runs past the end raises as the reader does. Returns
-// where the first one starts.
+// where the first one starts. visit, when given, is called with each text as it is passed.
 std::size_t walkTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count, std::size_t lengthBytes,
-                      std::size_t trailing) {
+                      std::size_t trailing, const std::function<void(std::size_t, std::string_view)>& visit) {
     const auto first = static_cast<std::size_t>(in.offset());
     std::size_t at = first, walked = 0;
     while (walked < count && file.size() - at >= lengthBytes) {
         std::size_t length = std::to_integer<std::size_t>(file[at]);
         if (lengthBytes == 2) length |= std::to_integer<std::size_t>(file[at + 1]) << 8;
         if (file.size() - at - lengthBytes < length + trailing) break;
+        if (visit) visit(walked, {reinterpret_cast<const char*>(file.data() + at + lengthBytes), length});
         at += lengthBytes + length + trailing;
         ++walked;
     }
@@ -288,28 +290,43 @@ void readFrom(std::span<const std::byte> file, std::size_t offset, const std::st
 
 }  // namespace
 
-const UrbTexts& UrbFile::formulaTexts() const {
-    std::call_once(lazy_.formulas, [&] {
-        readFrom(bytes_->bytes(), formulasAt_, source_, [&](platform::ByteReader& in) {
-            walkTexts(in, bytes_->bytes(), formulaCount_, 1, 4);
-            tables_.fformulaList = UrbTexts(bytes_, formulasAt_, formulaCount_, 1, 4, true);
-            lazy_.namesAt = static_cast<std::size_t>(in.offset());
-        });
+void UrbFile::walkFormulaTexts(const TextVisit& visit) const {
+    std::size_t end = 0;
+    readFrom(bytes_->bytes(), formulasAt_, source_, [&](platform::ByteReader& in) {
+        walkTexts(in, bytes_->bytes(), formulaCount_, 1, 4, visit);
+        end = static_cast<std::size_t>(in.offset());
     });
+    std::call_once(lazy_.formulas, [&] {
+        tables_.fformulaList = UrbTexts(bytes_, formulasAt_, formulaCount_, 1, 4, true);
+        lazy_.namesAt = end;
+        lazy_.formulasWalked.store(true, std::memory_order_release);
+    });
+}
+
+const UrbTexts& UrbFile::formulaTexts() const {
+    if (!lazy_.formulasWalked.load(std::memory_order_acquire)) walkFormulaTexts({});
     return tables_.fformulaList;
 }
 
-const UrbTexts& UrbFile::structureNames() const {
-    std::call_once(lazy_.names, [&] {
-        formulaTexts();
-        readFrom(bytes_->bytes(), lazy_.namesAt, source_, [&](platform::ByteReader& in) {
-            const std::size_t names = in.count(in.i32(), 2);
-            if (names != tables_.fstructures.size())
-                damaged(std::to_string(names) + " structure names for " + std::to_string(tables_.fstructures.size()) + " structures");
-            tables_.fstrNamesList = UrbTexts(bytes_, walkTexts(in, bytes_->bytes(), names, 2, 0), names, 2, 0, true);
-            lazy_.termsAt = static_cast<std::size_t>(in.offset());
-        });
+void UrbFile::walkStructureNames(const TextVisit& visit) const {
+    formulaTexts();  // the names follow them
+    std::size_t count = 0, first = 0, end = 0;
+    readFrom(bytes_->bytes(), lazy_.namesAt, source_, [&](platform::ByteReader& in) {
+        count = in.count(in.i32(), 2);
+        if (count != tables_.fstructures.size())
+            damaged(std::to_string(count) + " structure names for " + std::to_string(tables_.fstructures.size()) + " structures");
+        first = walkTexts(in, bytes_->bytes(), count, 2, 0, visit);
+        end = static_cast<std::size_t>(in.offset());
     });
+    std::call_once(lazy_.names, [&] {
+        tables_.fstrNamesList = UrbTexts(bytes_, first, count, 2, 0, true);
+        lazy_.termsAt = end;
+        lazy_.namesWalked.store(true, std::memory_order_release);
+    });
+}
+
+const UrbTexts& UrbFile::structureNames() const {
+    if (!lazy_.namesWalked.load(std::memory_order_acquire)) walkStructureNames({});
     return tables_.fstrNamesList;
 }
 

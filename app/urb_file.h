@@ -21,6 +21,7 @@
 //   term index        0-based position in the term list
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -298,6 +299,18 @@ public:
     const UrbTexts& structureNames() const;
     const std::vector<UrbTerm>& terms() const;
     const UrbRows<UrbTermRow>& termRows() const;
+    // visit(k, text as stored) for every formula text (of formula number k + 1), or every structure
+    // name (of structure id k + 1), in order, where the file holds them. The first walk of the
+    // table checks it on the way, so that a search that reads every text walks them once; when the
+    // walk meets damage it raises, some texts visited.
+    template <class Visit> void forEachFormulaText(Visit visit) const {
+        if (lazy_.formulasWalked.load(std::memory_order_acquire)) tables_.fformulaList.forEachStored(visit);
+        else walkFormulaTexts(visit);
+    }
+    template <class Visit> void forEachStructureName(Visit visit) const {
+        if (lazy_.namesWalked.load(std::memory_order_acquire)) tables_.fstrNamesList.forEachStored(visit);
+        else walkStructureNames(visit);
+    }
 
     // Table rows by id; EListError "List index out of bounds (%d)" for an id outside its table.
     // The rows of structure() are as stored: formulaNumber() is the checked formula number.
@@ -362,6 +375,10 @@ private:
                              std::int64_t smallestEntry, const char* name) const;
     // The comments of the term rows (UrbTables::fTermNumber, fTermShift), checked on first use.
     void indexComments() const;
+    // The checking walks of the formula texts and the names, each text visited when visit is given.
+    using TextVisit = std::function<void(std::size_t, std::string_view)>;
+    void walkFormulaTexts(const TextVisit& visit) const;
+    void walkStructureNames(const TextVisit& visit) const;
 
     std::shared_ptr<const platform::MappedFile> bytes_;
     std::string source_;
@@ -370,9 +387,12 @@ private:
     std::size_t formulaCount_ = 0;
     std::size_t formulasAt_ = 0;  // the first formula text
     // Each table made once; a table refused as damaged is tried, and refused, again on its next use.
-    // The search threads of an engine may be the first to ask.
+    // The search threads of an engine may be the first to ask. The texts are walked outside their
+    // flags (a visitor may ask the file for anything) and their places kept under them, by the
+    // first walk to end.
     struct Lazy {
         std::once_flag formulas, names, terms, termRows, entries, comments, all;
+        std::atomic<bool> formulasWalked{false}, namesWalked{false};
         std::size_t namesAt = 0;  // the count of the names, where the formula texts end
         std::size_t termsAt = 0;  // the count of the terms, where the names end
     };

@@ -341,6 +341,30 @@ TEST(FormulaIndexSearchFailure, ADamagedStructureLeavesThePreviousResult) {
     EXPECT_EQ(listsOf(*engine), before);
 }
 
+// Opening leaves a table unchecked until a search uses it: a search that walks a damaged table is
+// refused with the damaged-index message, leaving the result as it was, and one that does not
+// answers.
+TEST(FormulaIndexSearchFailure, ASearchMeetsTheDamageOfTheTablesItWalks) {
+    GoldenIndex golden = goldenIndex();
+    golden.file.patch32(golden.file.at("names"), 2);  // fewer names than structures; the terms follow them
+    TFormulaUkazatel engine(std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(golden.file.bytes()), "golden"));
+    ASSERT_TRUE(exact(kKey1, false)(engine, false));
+    const Lists before = listsOf(engine);
+    for (const Search& damaged : {name("л"), terms({{"A", 12, ""}})}) {
+        for (const bool within : {false, true}) {
+            try {
+                damaged(engine, within);
+                ADD_FAILURE() << "a damaged table was walked";
+            } catch (const UrbFileError& e) {
+                EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
+            }
+            EXPECT_EQ(listsOf(engine), before);
+        }
+    }
+    EXPECT_TRUE(formula("C2")(engine, true));
+    EXPECT_EQ(idsShown(engine), (Ids{1, 3}));
+}
+
 TEST(FormulaIndexSearchScreens, AFixtureWithoutScreensFindsNoFragment) {
     const auto file = writeSearchFixture(testFolder(), false);
     auto engine = TFormulaUkazatel::createFromFile(file);

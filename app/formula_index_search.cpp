@@ -99,12 +99,12 @@ const std::optional<std::array<std::uint8_t, 26 * 27>>& plainSymbolCodes() {
 // The (atom code, count) entries of a formula text as stored (Windows-1251), as ParseFormulaText
 // gives them for its UTF-8, when the text is one as indexes write them ("C8H10N2O": symbols each
 // once, counts 1 to 999 without a leading zero): read here at once, to the same entries (the parser
-// takes such a text apart symbol by symbol and drops none). False, for the parser, for any other.
-bool plainFormulaEntries(std::string_view text, std::vector<std::pair<std::uint8_t, std::uint16_t>>& entries) {
-    entries.clear();
+// takes such a text apart symbol by symbol and drops none), each handed to visit(code, count) as it
+// is read. False, for the parser, for any other, some entries perhaps visited.
+template <class Visit> bool plainFormulaEntries(std::string_view text, Visit visit) {
     const auto& codes = plainSymbolCodes();
     if (!codes || text.empty()) return false;
-    std::array<bool, 256> seen{};
+    std::bitset<256> seen;
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] < 'A' || text[i] > 'Z') return false;
         std::size_t index = static_cast<std::size_t>(text[i++] - 'A') * 27;
@@ -118,7 +118,7 @@ bool plainFormulaEntries(std::string_view text, std::vector<std::pair<std::uint8
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
             count = static_cast<std::uint16_t>(count * 10 + (text[i] - '0'));
         if (digits > 3) return false;
-        entries.push_back({code, digits == 0 ? std::uint16_t{1} : count});
+        visit(code, digits == 0 ? std::uint16_t{1} : count);
     }
     return true;
 }
@@ -333,25 +333,23 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
     // change. They are walked in the file's order, one after another, and the places that show
     // them taken from the enumerator afterwards.
     std::vector<char> matches(static_cast<std::size_t>(file_->formulaCount()) + 1, 0);
-    std::vector<std::pair<std::uint8_t, std::uint16_t>> plainEntries;
     file_->forEachFormulaText([&](std::size_t k, std::string_view text) {
         std::bitset<257> present;
-        bool rejected = false;
-        const auto number = static_cast<std::int32_t>(k + 1);
-        const std::vector<std::pair<std::uint8_t, std::uint16_t>>* entries = &plainEntries;
-        if (!plainFormulaEntries(text, plainEntries)) {
+        bool outOfRange = false;
+        const auto test = [&](std::uint8_t c, std::uint16_t count) {
+            if (c < 1) return;
+            present[c] = true;
+            outOfRange |= count < minCounts[c - 1u] || count > maxCounts[c - 1u];
+        };
+        if (!plainFormulaEntries(text, test)) {
+            present.reset();
+            outOfRange = false;
+            const auto number = static_cast<std::int32_t>(k + 1);
             auto parsed = parsedFormulas_.find(number);
             if (parsed == parsedFormulas_.end()) parsed = parsedFormulas_.emplace(number, parsedFormulaEntries(text)).first;
-            entries = &parsed->second;
+            for (const auto& [c, count] : parsed->second) test(c, count);
         }
-        for (const auto& [c, count] : *entries) {
-            if (c < 1) continue;
-            present[c] = true;
-            if (count < minCounts[c - 1u] || count > maxCounts[c - 1u]) {
-                rejected = true;
-                break;
-            }
-        }
+        bool rejected = outOfRange;
         for (std::size_t r = 0; r < required.size() && !rejected; ++r)
             rejected = !present[static_cast<std::size_t>(required[r])];
         matches[k + 1] = rejected ? 0 : 1;
@@ -383,16 +381,31 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
         return platform::upperCaseUtf8(platform::cp1251ToUtf8(stored)).find(query) != std::string::npos;
     };
     if (platform::cp1251ToUtf8(storedQuery) == query) {
-        std::string upperName;
+        // Where a name may hold the query: at each byte whose capital is the query's first (a
+        // letter in either case), found by the library's byte search.
+        std::string firstForms, outsideBytes;
+        for (int b = 0; b < 256; ++b) {
+            const auto u = static_cast<std::size_t>(b);
+            if (upper.outside[u]) outsideBytes += static_cast<char>(b);
+            else if (upper.upper[u] == storedQuery[0]) firstForms += static_cast<char>(b);
+        }
+        const auto upperHolds = [&](std::string_view stored) {
+            const std::size_t last = stored.size() - storedQuery.size();
+            for (const char form : firstForms) {
+                for (std::size_t i = stored.find(form); i <= last; i = stored.find(form, i + 1)) {
+                    std::size_t j = 1;
+                    while (j < storedQuery.size() && upper.upper[static_cast<unsigned char>(stored[i + j])] == storedQuery[j]) ++j;
+                    if (j == storedQuery.size()) return true;
+                }
+            }
+            return false;
+        };
         file_->forEachStructureName([&](std::size_t k, std::string_view stored) {
             if (stored.size() < storedQuery.size()) return;
-            upperName.resize(stored.size());
-            bool outside = false;
-            std::transform(stored.begin(), stored.end(), upperName.begin(), [&](char c) {
-                outside |= upper.outside[static_cast<unsigned char>(c)];
-                return upper.upper[static_cast<unsigned char>(c)];
-            });
-            if (outside ? convertedHolds(stored) : upperName.find(storedQuery) != std::string::npos) hit(static_cast<std::int32_t>(k + 1));
+            // One search of the name for each such byte (there is one in the code page).
+            const bool outside = std::any_of(outsideBytes.begin(), outsideBytes.end(),
+                                             [&](char b) { return stored.find(b) != std::string_view::npos; });
+            if (outside ? convertedHolds(stored) : upperHolds(stored)) hit(static_cast<std::int32_t>(k + 1));
         });
     } else {
         file_->forEachStructureName([&](std::size_t k, std::string_view stored) {
@@ -411,13 +424,13 @@ bool TFormulaUkazatel::structureSearch(std::string_view inChIKey, bool hasStereo
     const std::string_view stored = storedKey;
     const std::string_view wanted = hasStereo ? stored : stored.substr(0, std::min(stored.size(), kSkeletonBlockLength));
     HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
-    for (std::int32_t s = 1; s <= file_->structureCount(); ++s) {
-        const std::string_view key = file_->storedInChIKey(s);
+    file_->structureKeys().forEachStored([&](std::size_t k, std::string_view key) {
         const bool equal = hasStereo ? key == wanted : key.substr(0, std::min(key.size(), kSkeletonBlockLength)) == wanted;
-        if (!equal) continue;
+        if (!equal) return;
+        const auto s = static_cast<std::int32_t>(k + 1);
         hits.addFormula(formulaIndexOfStructure(s));
         hits.addStructure(s);
-    }
+    });
     if (hits.structures.empty()) return false;
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
 }

@@ -299,6 +299,7 @@ public:
     const UrbTexts& structureNames() const;
     const std::vector<UrbTerm>& terms() const;
     const UrbRows<UrbTermRow>& termRows() const;
+    const UrbTexts& structureKeys() const { return tables_.fstructureKeys; }  // in the structure rows: nothing to check
     // visit(k, text as stored) for every formula text (of formula number k + 1), or every structure
     // name (of structure id k + 1), in order, where the file holds them. The first walk of the
     // table checks it on the way, so that a search that reads every text walks them once; when the

@@ -11,6 +11,7 @@
 #include "app/formula_index.h"
 #include "platform/stream.h"
 #include "platform/text_codec.h"
+#include "tests/app/urb_fixture.h"
 #include "tools/urb_builder.h"
 
 namespace app::testing {
@@ -63,6 +64,22 @@ TEST(NameSearch, FindsWhatAScanOfEveryNameFinds) {
     // The fragments exercise both ways: names that hold one and names that hold none.
     EXPECT_FALSE(scanned(*engine, "бензол").empty());
     EXPECT_TRUE(scanned(*engine, longest + "а").empty());
+}
+
+// A name that holds the one byte the code page leaves unassigned is compared converted, as every
+// name once was: the letters around it are found as ever, and no query matches the byte itself.
+TEST(NameSearch, ANameWithAnUnassignedByteIsComparedConverted) {
+    GoldenIndex golden = goldenIndex();
+    // "метан" becomes "\x98етан".
+    golden.file.bytes()[golden.file.at("names") + 4 + 2 + kEthanolCp.size() + 2] = std::byte{0x98};
+    TFormulaUkazatel engine(std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(golden.file.bytes()), "golden"));
+    ASSERT_EQ(scanned(engine, "етан"), (std::vector<std::int32_t>{2}));
+    for (const std::string fragment : {"етан", "ЕТ", "м", "метан"}) {
+        engine.clearSearchResuts();
+        const std::vector<std::int32_t> expected = scanned(engine, fragment);
+        EXPECT_EQ(engine.nameSearch(fragment, false), !expected.empty()) << fragment;
+        EXPECT_EQ(expected.empty() ? std::vector<std::int32_t>{} : engine.structureIndexList(), expected) << fragment;
+    }
 }
 
 }  // namespace

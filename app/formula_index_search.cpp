@@ -612,23 +612,23 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
 
 bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool searchInFound) {
     const auto& terms = file_->terms();
-    std::vector<std::int32_t> wanted;
+    std::vector<char> wanted(terms.size(), 0);  // [term index]
     for (const TTermRecord& record : termData) {
         const std::string key = platform::upperCaseUtf8(record.Key);
         for (std::size_t i = 0; i < terms.size(); ++i) {
             if (terms[i].number == record.Code && platform::upperCaseUtf8(terms[i].code) == key) {
-                wanted.push_back(static_cast<std::int32_t>(i));
+                wanted[i] = 1;
                 break;
             }
         }
     }
-    std::sort(wanted.begin(), wanted.end());
 
     HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
     const UrbRows<UrbTermRow>& rows = file_->termRows();
     for (std::int32_t t = 1; t <= file_->termRowCount(); ++t) {
         const UrbTermRow row = rows[static_cast<std::size_t>(t) - 1];
-        if (!contains(wanted, row.termIndex)) continue;
+        // The rows are checked: a term index is negative (no term) or names a term of the list.
+        if (row.termIndex < 0 || wanted[static_cast<std::size_t>(row.termIndex)] == 0) continue;
         hits.addStructure(row.structureId);
         hits.addFormula(formulaIndexOfStructure(row.structureId));
         hits.rows.push_back(t);

@@ -346,15 +346,16 @@ const std::vector<UrbTerm>& UrbFile::terms() const {
 
 const UrbRows<UrbTermRow>& UrbFile::termRows() const {
     std::call_once(lazy_.termRows, [&] {
-        const std::size_t terms = this->terms().size();
+        const auto terms = static_cast<std::int64_t>(this->terms().size());
+        const std::int32_t structures = structureCount(), references = referenceCount();
         const UrbRows<UrbTermRow>& rows = tables_.ftermRefStr;
         for (std::size_t row = 0; row < rows.size(); ++row) {
             const UrbTermRow termRow = rows[row];
-            if (termRow.structureId < 1 || termRow.structureId > structureCount())
+            if (termRow.structureId < 1 || termRow.structureId > structures)
                 damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
-            if (termRow.referenceId < 1 || termRow.referenceId > referenceCount())
+            if (termRow.referenceId < 1 || termRow.referenceId > references)
                 damaged("term row " + std::to_string(row + 1) + " names reference " + std::to_string(termRow.referenceId));
-            if (termRow.termIndex >= 0 && static_cast<std::size_t>(termRow.termIndex) >= terms)
+            if (termRow.termIndex >= terms)
                 damaged("term row " + std::to_string(row + 1) + " names term " + std::to_string(termRow.termIndex));
         }
     });

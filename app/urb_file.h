@@ -67,10 +67,11 @@ std::string urbDamagedMessage();   // not a formula index, or a damaged one
 std::string urbTooOldMessage();    // data version 7 or below
 std::string urbTooNewMessage(std::int32_t version);  // above 8: names the file's version and 8
 
-// Little-endian numbers where a table holds them, whatever the host.
+// Little-endian numbers where a table holds them, whatever the host. Written out byte by byte, a
+// shape the compiler reads as one load: the searches read millions of them.
 inline std::int32_t urbInt32At(const std::byte* at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;) value = (value << 8) | std::to_integer<std::uint32_t>(at[i]);
+    const std::uint32_t value = std::to_integer<std::uint32_t>(at[0]) | (std::to_integer<std::uint32_t>(at[1]) << 8) |
+                                (std::to_integer<std::uint32_t>(at[2]) << 16) | (std::to_integer<std::uint32_t>(at[3]) << 24);
     return static_cast<std::int32_t>(value);
 }
 

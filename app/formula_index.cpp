@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "app/fragment_search_preparation.h"
 #include "app/term_dictionaries.h"
@@ -201,15 +202,15 @@ std::int32_t TFormulaUkazatel::getNStructuresForFormula(std::int32_t formulaNo) 
 
 std::int32_t TFormulaUkazatel::getNStructuresForFormulaes(std::span<const std::int32_t> formulaIndexes) const {
     const auto& enumerator = file_->formulaEnumerator();
-    std::vector<std::int32_t> numbers;
-    for (const std::int32_t index : formulaIndexes) {
+    for (const std::int32_t index : formulaIndexes)
         if (index < 0 || static_cast<std::size_t>(index) >= enumerator.size()) listIndexError(index);
-        numbers.push_back(enumerator[static_cast<std::size_t>(index)]);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // A formula shown at two places counts once. The enumerator names formulas of the list only.
+    std::vector<char> counted(static_cast<std::size_t>(file_->formulaCount()) + 1, 0);
     std::int32_t count = 0;
-    for (const std::int32_t number : numbers) count += getNStructuresForFormula(number);
+    for (const std::int32_t index : formulaIndexes) {
+        const std::int32_t number = enumerator[static_cast<std::size_t>(index)];
+        if (std::exchange(counted[static_cast<std::size_t>(number)], 1) == 0) count += getNStructuresForFormula(number);
+    }
     return count;
 }
 

@@ -302,7 +302,8 @@ std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
     std::vector<std::int32_t> ids;
     if (!engine.structureIndexList().empty()) {
         ids = engine.structureIndexList();
-        std::sort(ids.begin(), ids.end());
+        // Most searches find their structures in order; a term search finds them in the order of its rows.
+        if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         return ids;
     }

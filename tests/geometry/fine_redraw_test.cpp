@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <vector>
 
+#include "core/chem_codes.h"
+#include "core/plane_vector.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/layout_helpers.h"
 #include "geometry/redraw_templates.h"
@@ -192,6 +196,23 @@ void expectCleanDrawing(const core::TSimpleMolecule& mol, double spread) {
         EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, spread) << "bond " << b;
 }
 
+// Ring atoms of two bonds drawn within 8 degrees of a line: the picture reads each as a chain's.
+std::vector<std::uint32_t> straightRingAtoms(core::TSimpleMolecule& mol) {
+    mol.AllAboutCycles();
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (mol.atoms().GetNB(a) != 2) continue;
+        const std::uint32_t n1 = mol.atoms().GetAC(a, 1), n2 = mol.atoms().GetAC(a, 2);
+        const auto b = static_cast<std::uint32_t>(mol.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(n1)));
+        if (!core::chem::inRing(mol.bonds().GetCyclic(b))) continue;
+        const core::PlaneVector at = core::atomPosition(mol.atoms(), a);
+        const core::PlaneVector u = core::atomPosition(mol.atoms(), n1) - at, v = core::atomPosition(mol.atoms(), n2) - at;
+        if (-core::dot(u, v) / (core::length(u) * core::length(v)) >= std::cos(8 * std::numbers::pi / 180))
+            out.push_back(a);
+    }
+    return out;
+}
+
 // Molecules that came out folded, crowded, stretched or with the wrong isomer, on the roads into a
 // drawing: the SMILES reader, and a new layout of that drawing. Keys: the standard InChIKey of the
 // SMILES, as Open Babel gives it.
@@ -268,9 +289,10 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
 // Bridged systems, cages and macrocycles laid out around the built-in templates: no two atoms closer
 // than half a bond, the bonds of a bridged system or a ring within a tenth of the mean, those of a
 // cage within the bounds its template allows (a squeezed inner bridge at about half the mean bond,
-// the longest about twice it), and the compound unchanged. A cube substituted at both ends of a body
-// diagonal has no drawing without crossings that leaves both ends room: it is drawn in perspective,
-// with the two crossings of that drawing.
+// the longest about twice it), no ring atom of two bonds on the line of its neighbours (DABCO's, a
+// bicyclo[1.1.1]pentane's and a cryptand's bridges), and the compound unchanged. A cube substituted
+// at both ends of a body diagonal has no drawing without crossings that leaves both ends room: it is
+// drawn in perspective, with the two crossings of that drawing.
 TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
     constexpr double kCageShortest = 0.5, kCageLongest = 1.8;
     struct Case {
@@ -294,6 +316,9 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         {"1,4-dimethylcubane", "CC12C3C4C1C5C2C3C45C", "VXKZGIBYDXIQRO-UHFFFAOYSA-N", true, 2},
         {"cubane-1,4-dicarboxylic acid", "OC(=O)C12C3C4C1C5C2C3C45C(=O)O", "JFKXMJUMOJJTCQ-UHFFFAOYSA-N", true, 2},
         {"atropine: a tropane", "CN1C2CCC1CC(C2)OC(=O)C(CO)c3ccccc3", "RKUNBYITZUJHSG-UHFFFAOYSA-N"},
+        {"DABCO", "C1CN2CCN1CC2", "IMNIMPAHZVJRPE-UHFFFAOYSA-N"},
+        {"bicyclo[1.1.1]pentane-1-carboxylic acid", "OC(=O)C12CC(C1)C2", "ORCXPYPDHLVQFP-UHFFFAOYSA-N"},
+        {"[2.2.2]cryptand", "C1COCCOCCN2CCOCCOCCN1CCOCCOCC2", "AUFVJZSDSXXFOI-UHFFFAOYSA-N", false},
         {"cyclododecane", "C1CCCCCCCCCCC1", "DDTBPAQBQHZRDW-UHFFFAOYSA-N", false},
         {"cyclam", "C1CNCCNCCCNCCNC1", "MDAXKAUIABOHTD-UHFFFAOYSA-N", false},
         {"cyclohexadecane", "C1CCCCCCCCCCCCCCC1", "JJWIOXUMXIOXQN-UHFFFAOYSA-N", false},
@@ -308,6 +333,7 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         FineRedrawMolecule(mol);
         mol.DefineConn();
         EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
+        for (std::uint32_t a : straightRingAtoms(mol)) ADD_FAILURE() << "ring atom " << a << " drawn straight";
         if (c.cage) {
             const double mean = mol.AverageBondLength();
             for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {

@@ -15,6 +15,7 @@
 #include "core/molecule_append.h"
 #include "core/wedge_choice.h"
 #include "geometry/clean_database.h"
+#include "geometry/crowding_relief.h"
 #include "geometry/metal_centre_layout.h"
 #include "geometry/redraw_templates.h"
 #include "geometry/ring_double_bonds.h"
@@ -52,6 +53,10 @@ constexpr std::int32_t kNoCrossingsYet = 10'000'000;
 constexpr std::int32_t kCrossingWeight = 4;
 // Bonds within these bounds of the mean look even.
 constexpr double kEvenBondShortest = 0.8, kEvenBondLongest = 1.25;
+// Two atoms closer than this many bonds are relaxed apart, and a relaxed drawing otherwise as good
+// is taken when its nearest atoms are this much farther apart.
+constexpr double kComfortablyClear = 0.6, kClearlyFarther = 0.05;
+constexpr std::uint32_t kMostRelaxedAtoms = 200;  // the relaxation weighs every pair of atoms
 constexpr float kPackingRatio = 0.6666667f;
 
 // A wedged centre's R/S or, where the ranking cannot tell its neighbours apart (CH3 against CD3,
@@ -1137,6 +1142,24 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
         F.DefineConn();
         if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given); }))
             judge(false, 0);
+    }
+    // Atoms still crowded (the two oxygens at the metal of a salen), or two atoms of one ring system
+    // only just clear (a trans double bond in a bridge): the best drawing relaxed as a whole, taken
+    // when it is better, or as good with those atoms farther apart.
+    F.MoleculeCopy(&B);
+    F.DefineConn();
+    if (F.nAtoms() <= kMostRelaxedAtoms) {
+        const NearestPair nearest = NearestAtoms(F);
+        const bool tight = nearest.distance < kComfortablyClear && InOneRingSystem(F, nearest.first, nearest.second);
+        if ((best.faults > 0 || tight) && RelaxCrowdedDrawing(F)) {
+            restoreDoubleBonds(F, configurations);
+            relieveTerminalAtoms(F);
+            const DrawingScore score = scoreOf(F, 0);
+            if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
+                B.MoleculeCopy(&F);
+                best = score;
+            }
+        }
     }
     F.MoleculeCopy(&B);
     clearBondStereo(F);

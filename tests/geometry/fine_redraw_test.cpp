@@ -286,6 +286,36 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
     }
 }
 
+// Places where rings meet and the layout left atoms crowded or only just clear, relaxed apart: the
+// two oxygens at the metal of a salen (0.21 bond apart before), a trans double bond in a bridge
+// (0.56). The nearest two atoms come out at least 0.7 bond apart, bonds even, the compound unchanged.
+TEST_F(StructureFromInChI, CrowdedRingJunctionsAreRelaxedApart) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"nickel salen", "C1C[N+]2=CC3=CC=CC=C3O[Ni]24OC5=CC=CC=C5C=[N+]14", "UYSBHOUMZJCCFF-UHFFFAOYSA-L"},
+        {"copper salen", "C1C[N+]2=CC3=CC=CC=C3O[Cu]24OC5=CC=CC=C5C=[N+]14", "GJGIBOGWHIWJAC-UHFFFAOYSA-L"},
+        {"a trans double bond in a bridge across a cyclohexane", "C1CC2CCC1CC/C=C/CC2", "KBZFPYLVRBRKLY-OWOJBTEDSA-N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
+        mol.DefineConn();
+        expectCleanDrawing(mol, 0.1);
+        const double mean = mol.AverageBondLength();
+        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+                EXPECT_GE(mol.interatomicDistance(i, j), 0.7 * mean) << "atoms " << i << " and " << j;
+        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
+    }
+}
+
 // Bridged systems, cages and macrocycles laid out around the built-in templates: no two atoms closer
 // than half a bond, the bonds of a bridged system or a ring within a tenth of the mean, those of a
 // cage within the bounds its template allows (a squeezed inner bridge at about half the mean bond,

@@ -1,0 +1,24 @@
+#pragma once
+// A drawing whose atoms crowd where its rings meet (the two oxygens of a metal salen, rings of a
+// chelate drawn on one another) relaxed as a whole: every distance of the drawing is kept as far as
+// it can be while bonds keep their length, the bonds at a metal spread evenly around it and atoms
+// closer than a bond move apart.
+#include "core/molecule.h"
+
+namespace geometry {
+
+// F's two nearest atoms and their distance in mean bonds (no atoms and 0 without bonds).
+struct NearestPair {
+    double distance = 0;
+    std::uint32_t first = 0, second = 0;
+};
+NearestPair NearestAtoms(const core::TSimpleMolecule& F);
+
+// Whether two atoms lie in one ring system (joined by ring bonds; ring values current).
+bool InOneRingSystem(const core::TSimpleMolecule& F, std::uint32_t a, std::uint32_t b);
+
+// Relaxes F's coordinates (false, F untouched, when it is too large to weigh every pair of its
+// atoms). The connection table must be current; the caller judges the result.
+bool RelaxCrowdedDrawing(core::TSimpleMolecule& F);
+
+}  // namespace geometry

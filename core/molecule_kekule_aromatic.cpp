@@ -225,7 +225,12 @@ private:
             t = std::max<int>(t, atom.NB);
             target_[i] = t;
             maxValence_[i] = std::max(standard + std::abs(atom.NC) + radicalOf(atom), t);
-            if (u == 2 && standard == 3 && s == 0 && atom.NC >= 0) {
+            // A ring nitrogen beside the carbon of a C=O, C=S or C=N drawn apart keeps one bond open
+            // once that carbon is saturated: the NH of a lactam, a cyclic thiourea or an
+            // aminotriazole written with aromatic bonds.
+            const bool besideExocyclic = u == 1 && standard == 3 && s == 1 && atom.NA == kNitrogen && atom.NC == 0 &&
+                                         atom.NB == 2 && besideExocyclicDouble(a);
+            if ((u == 2 && standard == 3 && s == 0 && atom.NC >= 0) || besideExocyclic) {
                 // The hydrogen of a pyrrole-like ring sits on a nitrogen of a five-membered ring;
                 // those come last, so that the first attempts give it to them.
                 bool fiveRing = false;
@@ -236,6 +241,59 @@ private:
             }
         }
         candidates_.insert(candidates_.end(), inFiveRing.begin(), inFiveRing.end());
+        apartInFiveRings();
+    }
+
+    // Reorders the candidates so that the last k, which attempt k flags, hold no two nitrogens of one
+    // five-membered ring while others are left: an imidazole or pyrazole ring keeps one hydrogen,
+    // so a guanine's second hydrogen goes to its pyrimidine ring, not to the imidazole's other
+    // nitrogen. Otherwise the order stays, taken from the end.
+    void apartInFiveRings() {
+        if (candidates_.size() < 2) return;
+        std::vector<std::uint32_t>& rest = inFiveRing_;
+        rest = candidates_;
+        std::vector<std::uint32_t>& picked = queue_;
+        picked.clear();
+        while (!rest.empty()) {
+            std::size_t choice = rest.size() - 1;
+            for (std::size_t k = rest.size(); k-- > 0;) {
+                bool apart = true;
+                for (std::uint32_t other : picked) apart = apart && !sameFiveRing(rest[k], other);
+                if (apart) {
+                    choice = k;
+                    break;
+                }
+            }
+            picked.push_back(rest[choice]);
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(choice));
+        }
+        candidates_.assign(picked.rbegin(), picked.rend());
+    }
+
+    // Whether two atoms are one or two bonds apart along bonds of five-membered rings.
+    bool sameFiveRing(std::uint32_t a, std::uint32_t b) const {
+        const auto fiveRingBond = [&](std::uint32_t bond) { return smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5; };
+        for (std::uint32_t bond : bondsOf(a)) {
+            if (!fiveRingBond(bond)) continue;
+            const std::uint32_t middle = otherEnd(bond, a);
+            if (middle == b) return true;
+            for (std::uint32_t next : bondsOf(middle))
+                if (next != bond && fiveRingBond(next) && otherEnd(next, middle) == b) return true;
+        }
+        return false;
+    }
+
+    // Whether the atom's one fixed bond is a single one to a carbon with a double bond out of the ring.
+    bool besideExocyclicDouble(std::uint32_t atom) const {
+        for (std::uint32_t bond : bondsOf(atom)) {
+            if (fixed_[bond - 1] != kSingleBond) continue;
+            const std::uint32_t carbon = otherEnd(bond, atom);
+            if (mol_->atoms().GetPeriodicPosition(carbon) != kCarbon) return false;
+            for (std::uint32_t other : bondsOf(carbon))
+                if (fixed_[other - 1] == kDoubleBond && !inRing(mol_->bonds().GetCyclic(other))) return true;
+            return false;
+        }
+        return false;
     }
 
     // Attempt k lets the last k candidates keep a hydrogen (and the gap closer any other that must).
@@ -552,6 +610,18 @@ private:
                 ++drawnAromatic;
                 const std::int32_t other = first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b];
                 if (system < 0) system = systemOf_[other];
+            }
+            // Between two carbons that a C=O or C=S outside the ring saturated (urazole's NH
+            // between its carbonyls), the system lies one aromatic bond further.
+            for (int k = 1; k <= bondCount(a) && system < 0 && drawnAromatic >= 2; ++k) {
+                const std::uint32_t b = bondAt(a, k);
+                if (mol_->bonds().GetBondType(b + 1) != kAromaticBond) continue;
+                const auto middle = static_cast<std::uint32_t>(first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b]);
+                for (int j = 1; j <= bondCount(middle) && system < 0; ++j) {
+                    const std::uint32_t next = bondAt(middle, j);
+                    if (next == b || mol_->bonds().GetBondType(next + 1) != kAromaticBond) continue;
+                    system = systemOf_[first_[next] == static_cast<std::int32_t>(middle) ? second_[next] : first_[next]];
+                }
             }
             if (drawnAromatic >= 2 && system >= 0) lonePairsBeside_[static_cast<std::size_t>(system)] += 2;
         }

@@ -108,7 +108,8 @@ TEST_F(AromaticStructures, KekuleAndAromaticDrawingsAgree) {
 
 // Ring systems whose nitrogens hold hydrogens that aromatic bonds do not place: macrocycles (the
 // two NH of a porphyrin on opposite pyrroles, a chlorin's away from its reduced ring, a corrole's
-// three beside its direct link) and fused azoles. Each is read drawn in Kekule form, drawn with
+// three beside its direct link), fused azoles, and lactams, thiones and a cyclic urea whose C=O or
+// C=S is drawn apart (guanine's second NH in its pyrimidine ring, urazole's three). Each is read drawn in Kekule form, drawn with
 // aromatic bonds as a toolkit writes them (a porphyrin's C=C of its NH-free pyrroles apart), and with
 // every ring bond of the conjugated system aromatic; then from aromatic SMILES with its [nH] and
 // without. Expected keys: a reference toolkit's, of the Kekule molfile (its drawing gives the
@@ -137,6 +138,10 @@ TEST_F(AromaticStructures, NitrogenHydrogensAsTheKekuleStructureHasThem) {
         {"indolo[3,2-b]carbazole", "c1ccc2c(c1)[nH]c1cc3c(cc12)[nH]c1ccccc13", "YCPBCVTUBBBNJJ-UHFFFAOYSA-N", "YCPBCVTUBBBNJJ-UHFFFAOYSA-N"},
         {"2,2'-biimidazole", "c1c[nH]c(-c2ncc[nH]2)n1", "AZUHIVLOSAPWDM-UHFFFAOYSA-N", "AZUHIVLOSAPWDM-UHFFFAOYSA-N"},
         {"pyrrolo[3,2-b]pyrrole", "c1cc2[nH]ccc2[nH]1", "AGTXZUSQQMGXGX-UHFFFAOYSA-N", "AGTXZUSQQMGXGX-UHFFFAOYSA-N"},
+        {"guanine", "Nc1nc2[nH]cnc2c(=O)[nH]1", "UYTPUPDQBNUYGX-UHFFFAOYSA-N", "UYTPUPDQBNUYGX-UHFFFAOYSA-N"},
+        {"quinoxalin-2(1H)-one", "O=c1cnc2ccccc2[nH]1", "FFRYUAVNPBUEIC-UHFFFAOYSA-N", "FFRYUAVNPBUEIC-UHFFFAOYSA-N"},
+        {"1,3-dihydrobenzimidazole-2-thione", "S=c1[nH]c2ccccc2[nH]1", "YHMYGUUIMTVXNW-UHFFFAOYSA-N", "YHMYGUUIMTVXNW-UHFFFAOYSA-N"},
+        {"urazole", "O=c1[nH][nH]c(=O)[nH]1", "UDATXMIGEVPXTR-UHFFFAOYSA-N", "UDATXMIGEVPXTR-UHFFFAOYSA-N"},
         {"porphycene", "C1=Cc2nc1ccc1ccc([nH]1)c1nc(ccc3ccc2[nH]3)C=C1", "ZQRKABISYYLVRN-WGMILTDNSA-N", "ZQRKABISYYLVRN-UHFFFAOYSA-N"},
     };
     std::vector<std::string> formulas;

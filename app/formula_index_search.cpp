@@ -540,7 +540,7 @@ void TFormulaUkazatel::prepareFragmentSearch() {
     if (!key) return;
     try {
         preparation_ = std::make_unique<FragmentSearchPreparation>(*file_, fingerprintCacheFile(indexPath_), *key,
-                                                                   fragmentScan(0).threads);
+                                                                   fragmentScan(static_cast<std::size_t>(file_->structureCount())).threads);
     } catch (const std::system_error&) {
         // No thread: the first search does it all.
     }

@@ -62,12 +62,16 @@ bool prepareQuery(geometry::TEditedMolecule& query, const core::TSimpleMolecule&
     return prepared == 0 || prepared == -4;
 }
 
-// Runs a query through what a fragment search does with it, on threads threads over a few
-// structures spread through the index, results dropped: the tables that the query's screens and
-// fingerprint and the matcher build on their first use are made, and each thread's memory is taken
-// from the system, to be handed on to the search's threads when these end.
+// Runs a query through what a fragment search does with it, on threads threads over blocks of
+// neighbouring structures spread through the index, results dropped: the tables that the query's
+// screens and fingerprint and the matcher build on their first use are made, and each thread's
+// memory is taken from the system, to be handed on to the search's threads when these end. Twice:
+// the buffers of the first pass, as large as a search's, come straight from the system and, given
+// back, make the allocator keep such buffers in each thread's own memory from then on; in the
+// second each thread takes them there.
 void matchOnce(const UrbStructureEntries& entries, unsigned threads, std::stop_token stop) {
-    constexpr std::size_t kStructuresAThread = 16;
+    // Neighbours enough to fill the longest run that readMolecules copies; the first few matched.
+    constexpr std::size_t kBlock = 640, kMatched = 16;
     const std::unique_ptr<const core::TSimpleMolecule> drawn = phenol();
     geometry::moleculeScreens(*drawn);
     {
@@ -76,32 +80,37 @@ void matchOnce(const UrbStructureEntries& entries, unsigned threads, std::stop_t
         geometry::PathFingerprinter().query(query);
     }
     const auto structures = static_cast<std::size_t>(entries.count());
-    const ChunkedScan scan{.count = std::min(structures, std::size_t{threads} * kStructuresAThread),
-                           .chunkSize = kStructuresAThread,
-                           .threads = threads};
-    // A chunk a thread: each thread waits in its chunk for the others to take theirs, so that none
-    // takes two and leaves another without memory of its own. Stopping ends the wait too (a thread
-    // that could not be started never comes, so the wait is bounded).
-    const auto started = static_cast<unsigned>(std::min<std::size_t>(threads, scan.chunkCount()));
-    std::atomic<unsigned> arrived{0};
-    runChunkedScan(scan, stop, [&](unsigned, std::size_t, std::size_t begin, std::size_t end, std::stop_token stop) {
-        ++arrived;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (arrived.load() < started && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        geometry::TEditedMolecule query;
-        if (!prepareQuery(query, *drawn)) return;
-        core::TSimpleMolecule structure;
-        for (std::size_t k = begin; k < end && !stop.stop_requested(); ++k) {
-            const auto id = static_cast<std::int32_t>(1 + k * structures / scan.count);
+    const std::size_t block = std::min(kBlock, structures / threads);
+    if (block == 0) return;
+    const ChunkedScan scan{.count = std::size_t{threads} * block, .chunkSize = block, .threads = threads};
+    for (int pass = 0; pass < 2 && !stop.stop_requested(); ++pass) {
+        // A chunk a thread: each thread waits in its chunk for the others to take theirs, so that
+        // none takes two and leaves another without memory of its own. Stopping ends the wait too
+        // (a thread that could not be started never comes, so the wait is bounded).
+        std::atomic<unsigned> arrived{0};
+        runChunkedScan(scan, stop, [&](unsigned, std::size_t chunk, std::size_t, std::size_t, std::stop_token stop) {
+            ++arrived;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            while (arrived.load() < threads && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            geometry::TEditedMolecule query;
+            if (!prepareQuery(query, *drawn)) return;
+            std::vector<std::int32_t> ids(block);
+            const auto first = static_cast<std::int32_t>(1 + chunk * (structures - block) / std::max<std::size_t>(1, threads - 1));
+            for (std::size_t k = 0; k < block; ++k) ids[k] = first + static_cast<std::int32_t>(k);
+            core::TSimpleMolecule structure;
+            std::vector<std::byte> buffer;
+            std::size_t read = 0;
             platform::absorbAnyFailure(
                 [&] {
-                    entries.readMolecule(id, structure);
-                    return query.FragmentSearchInPlace(structure);
+                    entries.readMolecules(ids, structure, buffer, [&](std::int32_t) {
+                        if (read++ < kMatched && !stop.stop_requested()) query.FragmentSearchInPlace(structure);
+                    });
+                    return true;
                 },
                 [](const std::exception&) { return false; });
-        }
-    });
+        });
+    }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #pragma once
 // The one-time work of the first fragment search of an index opened from a file, done on threads
 // of its own while the program waits for its user to draw a query: the place of each formula made,
-// the fingerprint cache mapped (when it fits the index), the matcher run once over a few structures
-// on the search's threads (the tables it builds on first use, the threads' memory), and the pages
-// of the cache and, beside all that, of the structure records read.
+// the fingerprint cache mapped (when it fits the index), the matcher run over a few blocks of
+// structures on the search's threads (the tables it builds on first use, the threads' memory), and
+// the pages of the cache and, beside all that, of the structure records read into memory.
 //
 // The first search asks the threads to stop, waits for the step each is in (a megabyte of pages, a
-// structure matched) and takes what is ready, doing the rest itself. The threads read only the
+// block of structures read) and takes what is ready, doing the rest itself. The threads read only the
 // index file's tables and records, as the search's own threads do; they end before the engine's
 // file goes, since the engine ends them first.
 #include <cstdint>

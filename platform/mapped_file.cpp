@@ -75,14 +75,8 @@ void MappedFile::prefetch(std::size_t offset, std::size_t length) const {
 void MappedFile::readAhead(std::size_t offset, std::size_t length, std::stop_token stop) const {
     if (mapping_ == nullptr || offset >= mappedSize_) return;
     constexpr std::size_t kStep = std::size_t{1} << 20;
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t end = offset + std::min(length, mappedSize_ - offset);
-    const auto* bytes = static_cast<const volatile unsigned char*>(mapping_);
-    for (std::size_t from = offset; from < end && !stop.stop_requested(); from += kStep) {
-        const std::size_t to = std::min(end, from + kStep);
-        prefetch(from, to - from);
-        for (std::size_t at = from; at < to; at = (at / page + 1) * page) static_cast<void>(bytes[at]);
-    }
+    for (std::size_t from = offset; from < end && !stop.stop_requested(); from += kStep) prefetch(from, std::min(kStep, end - from));
 }
 
 MappedFile::~MappedFile() {

@@ -33,9 +33,8 @@ public:
     // memory yet, so that a reader that walks them later meets no page faults there. For work done
     // ahead on another thread; nothing for bytes held in memory.
     void prefetch(std::size_t offset, std::size_t length) const;
-    // As prefetch, and a byte of every page read: on a virtual machine the first read of a mapped
-    // page costs more than its fault, since the host maps it only then. A megabyte at a time, ending
-    // early once stop is asked.
+    // As prefetch, a megabyte at a time, ending early once stop is asked: for a thread that reads
+    // a file into memory ahead of a reader that may come at any moment.
     void readAhead(std::size_t offset, std::size_t length, std::stop_token stop) const;
 
 private:

@@ -39,7 +39,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--wait", default="0,100,1000")
     parser.add_argument("--old")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
     binaries = [("new", args.binary)] + ([("old", args.old)] if args.old else [])
     waits = [int(w) for w in args.wait.split(",")]
     for query in args.queries or DEFAULT_QUERIES:

@@ -1,0 +1,65 @@
+// Prints the whole-molecule layout of every SMILES line of a file exactly (coordinates as hexadecimal
+// floating point, bond types and wedges), so that a change meant to keep every drawing can be
+// checked by comparing the output of the old and the new program. Each molecule gets the same fixed
+// seed, both as the benchmark lays it out (read without layout, coordinates wiped, FineRedrawMolecule)
+// and as the SMILES reader does (ReadSmiles with layout):
+//
+//     layout_drawings FILE.smi > drawings.txt
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "core/molecule.h"
+#include "exchange/smiles_reader.h"
+#include "geometry/fine_redraw.h"
+#include "geometry/inchi_binding.h"
+#include "platform/random.h"
+
+namespace {
+
+constexpr std::uint32_t kSeed = 7;
+
+void print(int line, const char* route, const core::TSimpleMolecule& mol) {
+    std::printf("%d %s", line, route);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        std::printf(" %a,%a", mol.atoms().GetXCoor(a), mol.atoms().GetYCoor(a));
+    std::printf(" |");
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        std::printf(" %u-%u:%u/%u", mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2),
+                    mol.bonds().GetBondType(b), mol.bonds().GetStereo(b));
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: layout_drawings FILE.smi\n");
+        return 2;
+    }
+    geometry::installInChIBinding();
+    geometry::LoadInChILibrary();
+    std::ifstream file(argv[1]);
+    int line = 0;
+    for (std::string text; std::getline(file, text);) {
+        ++line;
+        try {
+            core::TSimpleMolecule mol;
+            if (!exchange::ReadSmiles(text, mol, false) || mol.nAtoms() == 0) continue;
+            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+                mol.atoms().SetXCoor(a, 0);
+                mol.atoms().SetYCoor(a, 0);
+            }
+            platform::RandomGenerator random(kSeed);
+            geometry::FineRedrawMolecule(mol, random);
+            print(line, "fine", mol);
+            core::TSimpleMolecule read;
+            platform::RandomGenerator::shared() = platform::RandomGenerator(kSeed);
+            if (exchange::ReadSmiles(text, read, true)) print(line, "read", read);
+        } catch (const std::exception& e) {
+            std::printf("%d error %s\n", line, e.what());
+        }
+    }
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -73,10 +74,28 @@ std::int32_t wedgeParity(const TSimpleMolecule& mol, const StereoRecord& record)
     return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(record.centre), static_cast<std::int32_t>(record.bond), false);
 }
 
+// Connections and rings: what the layout reads. The working copies need no formula.
+void perceiveRings(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    mol.AllAboutCycles();
+}
+
 void perceive(TSimpleMolecule& mol) {
     mol.DefineConn();
     mol.DetermineFormula();
     mol.AllAboutCycles();
+}
+
+// The rule layout of a fragment whose connection table is current: RedrawMolecule without building
+// that table again and without the formula, which no step of this layout reads.
+void layOutByRules(TSimpleMolecule& F) {
+    const std::uint32_t n = std::min<std::uint32_t>(F.nAtoms(), 65535), m = std::min<std::uint32_t>(F.nBonds(), 65535);
+    if (n == 0 || m == 0) return;
+    TListar atoms(n), bonds(m);
+    for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
+    for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
+    const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
+    F.Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, F.FIOPT7);
 }
 
 void scaleBy(TSimpleMolecule& mol, double factor) {
@@ -133,32 +152,45 @@ struct RingSystemSize {
 // rings of any size count, whatever ring perception covers), grouped by the atoms they share.
 std::vector<RingSystemSize> ringSystemSizes(const TSimpleMolecule& mol) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
-    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> next(n + 1);  // (atom, bond)
+    // Each atom's (atom, bond) entries in one flat list: this runs for most fragments with rings.
+    std::vector<std::uint32_t> first(n + 2, 0);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
-        next[a1].push_back({a2, b});
-        next[a2].push_back({a1, b});
+        ++first[a1 + 1];
+        ++first[a2 + 1];
+    }
+    for (std::uint32_t a = 1; a <= n; ++a) first[a + 1] += first[a];
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> next(first[n + 1]);  // (atom, bond)
+    {
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+        for (std::uint32_t b = 1; b <= m; ++b) {
+            const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+            if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
+            next[fill[a1]++] = {a2, b};
+            next[fill[a2]++] = {a1, b};
+        }
     }
     // Bridges by depth-first entry times and the lowest time reachable, walked without recursion.
     std::vector<std::uint32_t> entry(n + 1, 0), low(n + 1, 0), parentBond(n + 1, 0);
     std::vector<bool> bridge(m + 1, false);
     std::uint32_t clock = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // (atom, its next entry)
     for (std::uint32_t root = 1; root <= n; ++root) {
         if (entry[root] != 0) continue;
-        std::vector<std::pair<std::uint32_t, std::size_t>> stack{{root, 0}};
+        stack.assign(1, {root, first[root]});
         entry[root] = low[root] = ++clock;
         while (!stack.empty()) {
             auto& [atom, k] = stack.back();
-            if (k < next[atom].size()) {
-                const auto [to, bond] = next[atom][k++];
+            if (k < first[atom + 1]) {
+                const auto [to, bond] = next[k++];
                 if (bond == parentBond[atom]) continue;
                 if (entry[to] != 0) {
                     low[atom] = std::min(low[atom], entry[to]);
                 } else {
                     entry[to] = low[to] = ++clock;
                     parentBond[to] = bond;
-                    stack.push_back({to, 0});
+                    stack.push_back({to, first[to]});
                 }
                 continue;
             }
@@ -179,8 +211,8 @@ std::vector<RingSystemSize> ringSystemSizes(const TSimpleMolecule& mol) {
     };
     std::vector<std::uint32_t> ringBonds;
     for (std::uint32_t a = 1; a <= n; ++a)
-        for (const auto& [to, bond] : next[a])
-            if (!bridge[bond] && a < to) {
+        for (std::uint32_t k = first[a]; k < first[a + 1]; ++k)
+            if (const auto [to, bond] = next[k]; !bridge[bond] && a < to) {
                 group[root(a)] = root(to);
                 ringBonds.push_back(bond);
             }
@@ -275,7 +307,7 @@ void renumbered(const TSimpleMolecule& F, const std::vector<std::uint32_t>& orde
         bond.AT[1] = number[bond.AT[1]];
         C.bonds().Append(&bond, 1);
     }
-    perceive(C);
+    perceiveRings(C);
 }
 
 // Moves the component of atom into out (a fresh molecule of the same records) and leaves the rest.
@@ -283,7 +315,7 @@ void extractComponent(const TSimpleMolecule& from, std::uint32_t atom, TEditedMo
     std::unique_ptr<TSimpleMolecule> piece = from.ExtractFragment(atom, nullptr);
     out.MoleculeZero();
     if (piece) out.MoleculeCopy(piece.get());
-    perceive(out);
+    perceiveRings(out);
 }
 
 // Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along the direction (of
@@ -366,7 +398,7 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
             TEditedMolecule rest;
             extractComponent(C, coreAtom, rest);
             C.MoleculeCopy(&rest);
-            perceive(C);
+            perceiveRings(C);
             pieces.push_back(std::move(piece));
             cut = true;
         }
@@ -717,7 +749,7 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
         }
     }
     if (const std::int32_t next = layoutByTemplateList(F, first, route); next >= 0) return next;
-    layoutWithPlaceholder(F, attachmentAtom, [&] { F.RedrawMolecule(); });
+    layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F); });
     return -1;
 }
 
@@ -734,6 +766,8 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         for (std::uint32_t a : *atoms)
             if (a >= 1 && a <= mol.nAtoms()) selected[a] = true;
     std::vector<std::uint32_t> S, R;
+    S.reserve(mol.nBonds());
+    R.reserve(mol.nBonds());
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (!selected[mol.bonds().GetAtomNumber(b, 1)] || !selected[mol.bonds().GetAtomNumber(b, 2)]) continue;
         S.push_back(b);
@@ -865,9 +899,8 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
 }
 
 // A centre whose parity (or R/S, where it has no parity) the new drawing changed gets every wedge
-// starting at it swapped.
+// starting at it swapped. M's connection table is current: only its coordinates changed.
 void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
-    M.DefineConn();
     core::TBondConnection table;
     M.DefineBondConnection(table);
     for (const StereoRecord& record : stereo) {
@@ -905,10 +938,11 @@ bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecor
     return true;
 }
 
-// Each connected component of W as a molecule of its own.
-std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(TEditedMolecule& W) {
+// Each connected component of W (whose connection table is current) as a molecule of its own: its
+// atoms and bonds alone, its connection table not yet built (the layout perceives it first thing).
+// None when W is one piece, as most molecules are: W is then laid out itself.
+std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(const TEditedMolecule& W) {
     const std::uint32_t n = W.nAtoms();
-    W.DefineConn();
     std::vector<std::unique_ptr<TEditedMolecule>> fragments;
     std::vector<bool> reached(n + 1, false);
     TListar list(n);
@@ -917,11 +951,11 @@ std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(TEditedMolecule& W)
         std::uint16_t count = 0;
         bool test = false;
         W.MakeFragment(count, list, a, 0, test);
+        if (a == 1 && count == n) break;
         for (std::uint16_t k = 1; k <= count; ++k) reached[list.GetData(k)] = true;
         auto fragment = std::make_unique<TEditedMolecule>();
         std::unique_ptr<TSimpleMolecule> piece = W.ExtractFragment(a, nullptr);
         fragment->MoleculeCopy(piece.get());
-        fragment->DefineConn();
         fragments.push_back(std::move(fragment));
     }
     return fragments;
@@ -943,7 +977,7 @@ AtomPair endsOf(const TSimpleMolecule& F, std::uint32_t b) {
 }
 
 WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
-    perceive(F);
+    perceiveRings(F);
     WantedDoubleBonds out;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         std::uint16_t wanted = 0;
@@ -961,10 +995,11 @@ WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, cons
 
 // Mends the double bonds the layout drew otherwise: a chain double bond by mirroring one side, a
 // large ring by drawing it anew.
-void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurations) {
+// perceived: F's connections and rings are those of its bonds (as the rule layout and the template
+// layout leave them).
+void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurations, bool perceived) {
     if (configurations.empty()) return;
-    F.DefineConn();
-    F.AllAboutCycles();
+    if (!perceived) perceiveRings(F);
     std::vector<RingBondConfiguration> rings;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         const auto it = configurations.find(endsOf(F, b));
@@ -981,39 +1016,24 @@ void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurati
     if (!rings.empty()) ShapeRingsForDoubleBonds(F, rings);
 }
 
+std::vector<core::PlaneVector> positionsOf(const TSimpleMolecule& F) {
+    std::vector<core::PlaneVector> points(F.nAtoms());
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points[a - 1] = core::atomPosition(F.atoms(), a);
+    return points;
+}
+
+// Whether every atom of F stands exactly (to the bit) where points has it.
+bool samePositions(const TSimpleMolecule& F, const std::vector<core::PlaneVector>& points) {
+    if (points.size() != F.nAtoms()) return false;
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
+        const core::PlaneVector p = core::atomPosition(F.atoms(), a);
+        if (std::memcmp(&p, &points[a - 1], sizeof p) != 0) return false;
+    }
+    return true;
+}
+
 void clearBondStereo(TSimpleMolecule& F) {
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().SetStereo(b, 0);
-}
-
-// Faults a chemist sees in a drawing beyond crossings: atoms closer than half a bond, and bonds
-// squeezed or stretched beyond what a cage template allows.
-std::int32_t drawingFaults(const TSimpleMolecule& F) {
-    if (F.nBonds() == 0) return 0;
-    const double mean = F.AverageBondLength();
-    if (!(mean > 0)) return 0;
-    std::vector<core::PlaneVector> points;
-    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points.push_back(core::atomPosition(F.atoms(), a));
-    std::int32_t faults = core::countNearPairs(std::move(points), mean / 2, std::numeric_limits<std::int32_t>::max());
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        const double l = F.BondLength(b) / mean;
-        if (l < kCageBondShortest || l > kCageBondLongest) ++faults;
-    }
-    return faults;
-}
-
-// Bonds a quarter longer or a fifth shorter than the mean: no fault, but a drawing with fewer of them
-// is the better of two with the same faults (a macrocycle template with a benzene fused on drew one
-// of its bonds at 1.5 where the rule layout draws a regular ring).
-std::int32_t unevenBonds(const TSimpleMolecule& F) {
-    if (F.nBonds() == 0) return 0;
-    const double mean = F.AverageBondLength();
-    if (!(mean > 0)) return 0;
-    std::int32_t uneven = 0;
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        const double l = F.BondLength(b) / mean;
-        if (l < kEvenBondShortest || l > kEvenBondLongest) ++uneven;
-    }
-    return uneven;
 }
 
 // How a drawing is judged: its faults (a crossing weighs more than a crowded pair or a squeezed bond:
@@ -1023,10 +1043,27 @@ struct DrawingScore {
     auto operator<=>(const DrawingScore&) const = default;
 };
 
-// meant: crossings the drawing has on purpose (those of a template in perspective).
-DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant) {
-    const std::int32_t crossings = std::max(0, CountCrossings(F, false, F.AverageBondLength() / 6) - meant);
-    return {kCrossingWeight * crossings + drawingFaults(F), unevenBonds(F)};
+// meant: crossings the drawing has on purpose (those of a template in perspective). Faults beyond
+// crossings are atoms closer than half a bond, and bonds squeezed or stretched beyond what a cage
+// template allows; bonds a quarter longer or a fifth shorter than the mean are no fault, but a drawing
+// with fewer of them is the better of two with the same faults (a macrocycle template with a benzene
+// fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring).
+// uncrossed: the crossings are known to be none.
+DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrossed) {
+    const double mean = F.AverageBondLength();
+    const std::int32_t crossings = uncrossed ? 0 : std::max(0, CountCrossings(F, false, mean / 6) - meant);
+    DrawingScore score{kCrossingWeight * crossings, 0};
+    if (F.nBonds() == 0 || !(mean > 0)) return score;
+    std::vector<core::PlaneVector> points;
+    points.reserve(F.nAtoms());
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points.push_back(core::atomPosition(F.atoms(), a));
+    score.faults += core::countNearPairs(std::move(points), mean / 2, std::numeric_limits<std::int32_t>::max());
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const double l = F.BondLength(b) / mean;
+        if (l < kCageBondShortest || l > kCageBondLongest) ++score.faults;
+        if (l < kEvenBondShortest || l > kEvenBondLongest) ++score.uneven;
+    }
+    return score;
 }
 
 // A terminal atom closer than half a bond to another atom (a gem-dimethyl on a template's bridge, a
@@ -1044,9 +1081,21 @@ void relieveTerminalAtoms(TEditedMolecule& F) {
             if (a != atom) closest = std::min(closest, core::length(core::atomPosition(F.atoms(), a) - p));
         return closest;
     };
+    // Squared distances tell the atoms with room (nearly all) without the exact length's cost; the
+    // margin leaves every atom the squares cannot tell for sure to the exact test.
+    const double roomSquared = mean * mean / 4 * (1 + 1e-6);
+    auto clearlyRoomy = [&](std::uint32_t atom, core::PlaneVector p) {
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            if (a == atom) continue;
+            const core::PlaneVector d = core::atomPosition(F.atoms(), a) - p;
+            if (!(d.x * d.x + d.y * d.y > roomSquared)) return false;
+        }
+        return true;
+    };
     for (std::uint32_t t = 1; t <= n; ++t) {
         if (F.atoms().GetNB(t) != 1) continue;
         const core::PlaneVector here = core::atomPosition(F.atoms(), t);
+        if (clearlyRoomy(t, here)) continue;
         const double before = nearest(t, here);
         if (before >= mean / 2) continue;
         const std::uint32_t c = F.atoms().GetAC(t, 1);
@@ -1083,8 +1132,9 @@ void relieveTerminalAtoms(TEditedMolecule& F) {
 }
 
 // Every template that fits F in turn (and the rule layout last), each improved by flips and judged
-// by its crossings, crowded atoms and squeezed bonds; the first best is kept.
-void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
+// by its crossings, crowded atoms and squeezed bonds; the first best is kept. Returns whether F's
+// connection table is current (the built-in layouts leave it so).
+bool layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
         core::TSingleAtom atom = F.atoms().GetData(a);
         atom.AEnumerator = static_cast<std::uint16_t>(a);
@@ -1092,77 +1142,102 @@ void layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
     }
     const WantedDoubleBonds configurations = recordDoubleBonds(F, drawingCounts, given);
     DrawingScore best;
-    TEditedMolecule B;
-    B.MoleculeCopy(&F);
+    // The best drawing so far is F's own while holdsBest (the first judged always is the best so far),
+    // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
+    std::unique_ptr<TEditedMolecule> B;
+    bool holdsBest = false, bestPerceived = false;
     TEditedMolecule start;
     start.MoleculeCopy(&F);
+    auto restart = [&] {
+        if (holdsBest) {
+            if (!B) B = std::make_unique<TEditedMolecule>();
+            B->MoleculeCopy(&F);
+        }
+        holdsBest = false;
+        F.MoleculeCopy(&start);
+    };
     // A template database must never make a drawing worse than the built-in templates do: where its
     // best still has faults, the built-in route is tried too and the better kept (a tie keeps the
     // database's).
     const bool database = RedrawDatabase() != nullptr;
     bool ruleLayoutTried = false;
-    auto judge = [&](bool ruleLayout, std::int32_t meantCrossings) {
+    // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
+    auto judge = [&](bool ruleLayout, std::int32_t meantCrossings, bool builtIn) {
         ruleLayoutTried = ruleLayoutTried || ruleLayout;
-        restoreDoubleBonds(F, configurations);
-        MinimizeCrossings(F);
+        restoreDoubleBonds(F, configurations, builtIn && !database);
+        const std::vector<core::PlaneVector> laidOut = positionsOf(F);
+        // A drawing that had no crossing to mend and was not moved since has none to count again.
+        const bool uncrossed = MinimizeCrossings(F) == 0 && samePositions(F, laidOut);
         relieveTerminalAtoms(F);
-        if (const DrawingScore score = scoreOf(F, meantCrossings); score < best) {
-            B.MoleculeCopy(&F);
+        const bool unmoved = uncrossed && samePositions(F, laidOut);
+        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved); score < best) {
             best = score;
+            holdsBest = true;
+            bestPerceived = builtIn && !database;
         }
     };
+    bool fresh = true;  // F is still a copy of start
     for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
         if (route == TemplateRoute::BuiltIn && (!database || best.faults == 0)) break;
         for (std::int32_t J = 0; J >= 0;) {
-            F.MoleculeCopy(&start);
+            if (!fresh) restart();
+            fresh = false;
             try {
                 J = layoutFragment(F, J, 0, route);
             } catch (const platform::Exception&) {
                 // A template layout that went wrong: this fragment gets the rule layout instead.
-                F.MoleculeCopy(&start);
-                F.RedrawMolecule();
+                restart();
+                layOutByRules(F);
                 J = -1;
             }
             // J - 1 is the template this layout went round, whose own crossings are meant.
-            judge(J < 0, J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0);
+            judge(J < 0, J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true);
             if (best.faults == 0) J = -1;
         }
     }
     // A template drawing without faults but with uneven bonds is weighed against the rule layout
     // alone, which is quick; the remaining templates are not tried for it.
     if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {
-        F.MoleculeCopy(&start);
-        F.RedrawMolecule();
-        judge(true, 0);
+        restart();
+        layOutByRules(F);
+        judge(true, 0, true);
     }
     // A metal complex whose drawing still has faults: its ligands, each laid out alone, radiate from
     // the metal (six pyridines at one nickel put their rings on one another otherwise).
     if (best.faults > 0) {
-        F.MoleculeCopy(&start);
+        restart();
         F.DefineConn();
         if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given); }))
-            judge(false, 0);
+            judge(false, 0, false);
     }
+    if (!holdsBest) F.MoleculeCopy(B.get());
+    // F now holds the best drawing; its connection table is current when a built-in layout drew it.
+    if (!bestPerceived) F.DefineConn();
+    bool connected = true;
     // Atoms still crowded (the two oxygens at the metal of a salen), or two atoms of one ring system
     // only just clear (a trans double bond in a bridge): the best drawing relaxed as a whole, taken
     // when it is better, or as good with those atoms farther apart.
-    F.MoleculeCopy(&B);
-    F.DefineConn();
     if (F.nAtoms() <= kMostRelaxedAtoms) {
         const NearestPair nearest = NearestAtoms(F);
         const bool tight = nearest.distance < kComfortablyClear && InOneRingSystem(F, nearest.first, nearest.second);
-        if ((best.faults > 0 || tight) && RelaxCrowdedDrawing(F)) {
-            restoreDoubleBonds(F, configurations);
-            relieveTerminalAtoms(F);
-            const DrawingScore score = scoreOf(F, 0);
-            if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
-                B.MoleculeCopy(&F);
-                best = score;
+        if (best.faults > 0 || tight) {
+            if (!B) B = std::make_unique<TEditedMolecule>();
+            B->MoleculeCopy(&F);
+            connected = false;
+            if (RelaxCrowdedDrawing(F)) {
+                restoreDoubleBonds(F, configurations, false);
+                relieveTerminalAtoms(F);
+                const DrawingScore score = scoreOf(F, 0, false);
+                if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
+                    B->MoleculeCopy(&F);
+                    best = score;
+                }
             }
+            F.MoleculeCopy(B.get());
         }
     }
-    F.MoleculeCopy(&B);
     clearBondStereo(F);
+    return connected;
 }
 
 // The fragments, each laid out, one after another in W, with the rectangle each takes.
@@ -1236,8 +1311,10 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
         if (c.bond >= 1 && c.bond <= M.nBonds())
             given[std::minmax<std::int32_t>(M.bonds().GetAtomNumber(c.bond, 1), M.bonds().GetAtomNumber(c.bond, 2))] = c.trans;
 
+    // The working copy holds M's atoms and bonds alone, as each fragment cut from it would.
     TEditedMolecule W;
-    W.MoleculeCopy(&M);
+    M.atoms().AssignTo(W.atoms());
+    M.bonds().AssignTo(W.bonds());
     // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
     // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
     // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
@@ -1245,17 +1322,26 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     for (std::uint32_t a = 1; a <= n; ++a) setIdentity(W, a, static_cast<std::int32_t>(a));
     const std::vector<StereoRecord> stereo = wedgedCentres(M);
 
-    std::vector<std::unique_ptr<TEditedMolecule>> fragments = splitFragments(W);
-    for (auto& fragment : fragments) {
-        TEditedMolecule& F = *fragment;
-        layOutFragmentByAlternatives(F, !randomStart, given);
-        F.DefineConn();
+    // W's connection table is M's, which is current.
+    const std::vector<std::unique_ptr<TEditedMolecule>> fragments = splitFragments(W);
+    std::vector<TEditedMolecule*> pieces{&W};
+    if (!fragments.empty()) {
+        pieces.clear();
+        for (const auto& fragment : fragments) pieces.push_back(fragment.get());
+    }
+    for (TEditedMolecule* piece : pieces) {
+        TEditedMolecule& F = *piece;
+        if (!layOutFragmentByAlternatives(F, !randomStart, given)) F.DefineConn();
         OrientFragment(F, nullptr);
         scaleToBondLength(F, targetLength);
         F.changeHeteroRightDown(nullptr, 0);
     }
-    std::vector<FragmentRect> rects = joinFragments(W, fragments);
-    packFragments(W, rects);
+    // One piece is the drawing itself: nothing to join or pack (scaled once more all the same, as
+    // the joined drawing would be, which may move the last bit).
+    if (!fragments.empty()) {
+        std::vector<FragmentRect> rects = joinFragments(W, fragments);
+        packFragments(W, rects);
+    }
     scaleToBondLength(W, targetLength);
     std::vector<core::PlaneVector> drawn;
     for (std::uint32_t a = 1; a <= n; ++a) drawn.push_back(core::atomPosition(M.atoms(), a));

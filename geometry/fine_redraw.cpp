@@ -1301,9 +1301,10 @@ void writeCoordinatesBack(TSimpleMolecule& M, const TSimpleMolecule& W) {
 
 void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
                         const std::vector<RingBondConfiguration>& givenRingBonds) {
+    M.DefineConn();
+    // A bond that names no atom empties the molecule.
     const std::uint32_t n = M.nAtoms();
     if (n == 0) return;
-    M.DefineConn();
     const bool randomStart = startFromRandomPoints(M, random);
     const double targetLength = M.AverageBondLength();
     GivenRingBonds given;

@@ -72,6 +72,14 @@ TEST(FineRedraw, EmptyAndStackedMolecules) {
     FineRedrawMolecule(empty);
     EXPECT_EQ(empty.nAtoms(), 0u);
 
+    // A bond naming an atom the molecule lacks: the connection table empties the molecule, and the
+    // layout has nothing left to read.
+    core::TSimpleMolecule broken;
+    readSmiles("CC", broken);
+    broken.bonds().SetAtomNumber(1, 2, 7);
+    FineRedrawMolecule(broken);
+    EXPECT_EQ(broken.nAtoms(), 0u);
+
     // Every atom on one spot: a start from whole-number random coordinates (the same for the same
     // generator), then a layout at the average bond length of that start.
     core::TSimpleMolecule stacked;

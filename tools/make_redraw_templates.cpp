@@ -279,16 +279,19 @@ Seed diamantane() {
     return seed;
 }
 
-// Phthalocyanine, flat: four isoindoles, each a regular pentagon with its nitrogen towards the middle
-// and a regular hexagon fused outside, joined by four aza bridges. The pentagons stand as far out as
-// makes each bridge bisect the outer angle at its carbons, so every bond is of unit length.
-Seed phthalocyanine() {
-    SkeletonBuilder s("phthalocyanine", RedrawTemplateKind::Bridged);
-    // Per isoindole k: N, C-alpha, C-beta, C-beta, C-alpha, then the four benzo atoms; then the bridges.
+// Porphine and phthalocyanine, flat as chemists draw them: four pyrroles (isoindoles), each a regular
+// pentagon with its nitrogen towards the middle (and a regular hexagon fused outside), joined at the
+// corners by four one-atom bridges. The pentagons stand as far out as makes each bridge bisect the
+// outer angle at its carbons, so every bond is of unit length.
+Seed tetrapyrrole(std::string name, bool benzo) {
+    SkeletonBuilder s(std::move(name), RedrawTemplateKind::Bridged);
+    // Per ring k: N, C-alpha, C-beta, C-beta, C-alpha, then the four benzo atoms; then the bridges.
+    const int stride = benzo ? 9 : 5, bridges = 4 * stride + 1;
     for (int k = 0; k < 4; ++k) {
-        const int a = 9 * k + 1;
-        s.ring(a, a + 4).path({a + 2, a + 5, a + 6, a + 7, a + 8, a + 3});
-        s.path({a + 4, 37 + k, 9 * ((k + 1) % 4) + 2});
+        const int a = stride * k + 1;
+        s.ring(a, a + 4);
+        if (benzo) s.path({a + 2, a + 5, a + 6, a + 7, a + 8, a + 3});
+        s.path({a + 4, bridges + k, stride * ((k + 1) % 4) + 2});
     }
     Seed seed = s.done();
     seed.placed.assign(seed.atoms + 1, {});
@@ -300,11 +303,12 @@ Seed phthalocyanine() {
         for (int k = 0; k < 4; ++k) {
             const double angle = k * std::numbers::pi / 2;
             const PlaneVector centre = turned({radius, 0}, angle), out = turned({1, 0}, angle);
-            const int a = 9 * k + 1;
+            const int a = stride * k + 1;
             int i = 0;
             for (double degrees : {180.0, -108.0, -36.0, 36.0, 108.0})
                 seed.placed[a + i++] = centre + turned({rho * std::cos(degrees * std::numbers::pi / 180),
                                                         rho * std::sin(degrees * std::numbers::pi / 180)}, angle);
+            if (!benzo) continue;
             const PlaneVector b1 = seed.placed[a + 2], b2 = seed.placed[a + 3], along = (b2 - b1) * 0.5;
             seed.placed[a + 5] = b1 + out * h - along;
             seed.placed[a + 6] = seed.placed[a + 5] + out * h + along;
@@ -312,17 +316,17 @@ Seed phthalocyanine() {
             seed.placed[a + 7] = seed.placed[a + 8] + out * h - along;
         }
         for (int k = 0; k < 4; ++k) {
-            const PlaneVector from = seed.placed[9 * k + 5], to = seed.placed[9 * ((k + 1) % 4) + 2];
+            const PlaneVector from = seed.placed[stride * k + 5], to = seed.placed[stride * ((k + 1) % 4) + 2];
             const PlaneVector middle = (from + to) * 0.5;
             const double half = core::length(to - from) / 2;
-            seed.placed[37 + k] = middle + core::unit(middle) * std::sqrt(std::max(0.0, 1 - half * half));
+            seed.placed[bridges + k] = middle + core::unit(middle) * std::sqrt(std::max(0.0, 1 - half * half));
         }
     };
     // The radius at which the bridge leaves each alpha carbon at equal angles to its two ring bonds.
     double best = 0, kept = 1e9;
     for (int step = 150; step <= 400; ++step) {
         place(step / 100.0);
-        const PlaneVector alpha = seed.placed[5], bridge = core::unit(seed.placed[37] - alpha);
+        const PlaneVector alpha = seed.placed[5], bridge = core::unit(seed.placed[bridges] - alpha);
         const double skew = std::fabs(core::dot(bridge, core::unit(seed.placed[1] - alpha)) -
                                       core::dot(bridge, core::unit(seed.placed[4] - alpha)));
         if (skew < kept) kept = skew, best = step / 100.0;
@@ -496,11 +500,18 @@ std::vector<Seed> seeds() {
     };
     for (const auto& [name, smiles] : large) {
         if (std::string_view(name) == "triamantane") out.push_back(diamantane());
-        out.push_back(fromSmiles(name, K::Bridged, smiles));
+        // Porphine by hand, its four nitrogens inwards: drawn from its rings, two pyrroles came out
+        // turned with their beta carbons into the macrocycle.
+        if (std::string_view(name) == "porphine") {
+            out.push_back(tetrapyrrole(name, false));
+            out.back().drawings = kDrawingsPerSkeleton, out.back().relax = true, out.back().placedFirst = true;
+        } else {
+            out.push_back(fromSmiles(name, K::Bridged, smiles));
+        }
         // Its SMILES is morphine's: the nitrogen, C3 and C6 carry the methyl and the hydroxyls.
         if (std::string_view(name) == "4,5-epoxymorphinan") out.back().substituted = {1, 11, 16};
         if (std::string_view(name) == "9,10-ethanoanthracene") out.push_back(triptycene());
-        if (std::string_view(name) == "porphine") out.push_back(phthalocyanine());
+        if (std::string_view(name) == "porphine") out.push_back(tetrapyrrole("phthalocyanine", true));
     }
     for (int n : {2, 3, 4}) out.push_back(paracyclophane(n));
     for (int n : {12, 14, 15, 16, 17, 18, 24}) out.push_back(macrocycle(n));

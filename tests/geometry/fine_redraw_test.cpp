@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -431,6 +432,62 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
             expectCleanDrawing(mol, std::max(1 - c.shortest, c.longest - 1));
             EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
         }
+    }
+}
+
+// Porphyrins as the textbook draws them: the four pyrroles (isoindoles) at the sides of a square,
+// every nitrogen towards the middle and the beta carbons outside. Before, porphine's template turned
+// two pyrroles round, their beta carbons into the macrocycle. Nothing crowded, bonds even, the
+// compound unchanged (the first block of the key where the ring of 16 leaves its double bonds open).
+TEST_F(StructureFromInChI, PorphyrinNitrogensPointToTheMiddle) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"porphine", "c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", "RKCAIXNGYQCCAL"},
+        {"chlorin", "C1Cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", "UGADAJMDJZPKQX"},
+        {"tetraphenylporphyrin",
+         "c1ccc(cc1)c2c3ccc(n3)c(c4ccc([nH]4)c(c5ccc(n5)c(c6ccc2[nH]6)c7ccccc7)c8ccccc8)c9ccccc9", "YNHJECZULSZAQK"},
+        {"octaethylporphyrin",
+         "CCc1c(CC)c2cc3c(CC)c(CC)c(cc4c(CC)c(CC)c(cc5c(CC)c(CC)c(cc1n2)[nH]5)n4)[nH]3", "HCIIFBHDBOCSAF"},
+        {"phthalocyanine", "c1ccc2c(c1)c1nc2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)c1ccccc31)c1ccccc21",
+         "IEQIEDJGQAUEQZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        const core::TAtomArray& atoms = mol.atoms();
+        auto at = [&](std::uint32_t a) { return core::atomPosition(atoms, a); };
+        // Each pyrrole: a nitrogen of two carbons (alpha), each alpha bonded to a beta carbon that is
+        // bonded to the other alpha's beta. The middle: the mean of the pyrroles' atoms.
+        std::vector<std::array<std::uint32_t, 3>> pyrroles;  // nitrogen, beta, beta
+        core::PlaneVector middle{0, 0};
+        for (std::uint32_t n = 1; n <= mol.nAtoms(); ++n) {
+            if (atoms.GetPeriodicPosition(n) != 7 || atoms.GetNB(n) != 2) continue;
+            const std::uint32_t a1 = atoms.GetAC(n, 1), a2 = atoms.GetAC(n, 2);
+            for (int i = 1; i <= atoms.GetNB(a1); ++i)
+                for (int j = 1; j <= atoms.GetNB(a2); ++j) {
+                    const std::uint32_t b1 = atoms.GetAC(a1, i), b2 = atoms.GetAC(a2, j);
+                    if (b1 == n || b2 == n || mol.bondNumber(static_cast<std::int32_t>(b1), static_cast<std::int32_t>(b2)) <= 0)
+                        continue;
+                    pyrroles.push_back({n, b1, b2});
+                    middle = middle + (at(n) + at(a1) + at(a2) + at(b1) + at(b2)) * (1.0 / 20);
+                }
+        }
+        ASSERT_EQ(pyrroles.size(), 4u);
+        for (const auto& [n, b1, b2] : pyrroles) {
+            EXPECT_LT(core::length(at(n) - middle), core::length(at(b1) - middle)) << "nitrogen " << n;
+            EXPECT_LT(core::length(at(n) - middle), core::length(at(b2) - middle)) << "nitrogen " << n;
+        }
+        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        expectCleanDrawing(mol, 0.1);
+        EXPECT_EQ(MoleculeToInChIKey(mol, false).substr(0, 14), c.key);
     }
 }
 

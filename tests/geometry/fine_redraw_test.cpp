@@ -18,9 +18,10 @@
 namespace geometry {
 namespace {
 
-void readSmiles(const char* smiles, core::TSimpleMolecule& mol) {
+// The reader lays the structure out when drawn is set, as it does for a pasted SMILES.
+void readSmiles(const char* smiles, core::TSimpleMolecule& mol, bool drawn = false) {
     std::string problem;
-    ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, false, &problem)) << problem;
+    ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, drawn, &problem)) << problem;
     mol.DefineConn();
 }
 
@@ -283,9 +284,7 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         core::TSimpleMolecule mol;
-        std::string problem;
-        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
-        mol.DefineConn();
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
         expectCleanDrawing(mol, c.spread);
         EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key) << "as read";
         FineRedrawMolecule(mol);
@@ -312,9 +311,7 @@ TEST_F(StructureFromInChI, CrowdedRingJunctionsAreRelaxedApart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         core::TSimpleMolecule mol;
-        std::string problem;
-        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
-        mol.DefineConn();
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
         expectCleanDrawing(mol, 0.1);
         const double mean = mol.AverageBondLength();
         for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
@@ -417,8 +414,7 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         core::TSimpleMolecule mol;
-        std::string problem;
-        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(pass == 0 ? "as read" : "laid out again");
             if (pass == 1) FineRedrawMolecule(mol);
@@ -458,8 +454,7 @@ TEST_F(StructureFromInChI, PorphyrinNitrogensPointToTheMiddle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         core::TSimpleMolecule mol;
-        std::string problem;
-        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, mol, true, &problem)) << problem;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
         FineRedrawMolecule(mol);
         mol.DefineConn();
         const core::TAtomArray& atoms = mol.atoms();

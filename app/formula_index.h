@@ -260,6 +260,10 @@ public:
     // waits for its user; the first fragment search stops it and takes what is ready, doing the
     // rest itself, and closing the index stops it too. Nothing when it cannot start a thread.
     void prepareFragmentSearch();
+    // The part of it that the thread which will search must do itself, since a search with few
+    // candidates runs on that thread alone: a few milliseconds, for the program to call on that
+    // thread soon after prepareFragmentSearch (a queued call, say).
+    void prepareFragmentSearchOnThisThread() const;
 
 private:
     struct Results {

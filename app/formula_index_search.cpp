@@ -546,6 +546,11 @@ void TFormulaUkazatel::prepareFragmentSearch() {
     }
 }
 
+void TFormulaUkazatel::prepareFragmentSearchOnThisThread() const {
+    if (fingerprints_ || indexPath_.empty()) return;
+    FragmentSearchPreparation::prepareThisThread(*file_);
+}
+
 void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normalizer) {
     if (fingerprints_) return;
     if (preparation_) {

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
-#include <cmath>
 #include <memory>
-#include <numbers>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/chunked_scan.h"
 #include "app/formula_index.h"
 #include "app/urb_file.h"
 #include "core/molecule.h"
+#include "core/text_file.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/path_fingerprint.h"
 #include "geometry/screens.h"
@@ -22,33 +25,38 @@ namespace app {
 namespace {
 
 // Phenol, drawn: a ring, its double bonds and a heteroatom, as most queries hold them.
+constexpr std::string_view kPhenol = R"(phenol
+
+
+  7  7  0  0  0  0  0  0  0  0999 V2000
+    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.7500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.7500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.7500   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.7500   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  2  0
+  2  3  1  0
+  3  4  2  0
+  4  5  1  0
+  5  6  2  0
+  6  1  1  0
+  1  7  1  0
+M  END
+)";
+
+// Read as urb-query reads a query; null, leaving nothing to prepare with, should the reader refuse it.
 std::unique_ptr<core::TSimpleMolecule> phenol() {
+    std::istringstream in{std::string(kPhenol)};
+    core::TextReader reader(in);
     auto made = std::make_unique<core::TSimpleMolecule>();
-    core::TSimpleMolecule& mol = *made;
-    const auto addAtom = [&](std::string_view symbol, double angle, double radius) {
-        core::TSingleAtom atom{};
-        core::TAtomArray::AtomZero(atom);
-        atom.NA = static_cast<std::uint8_t>(core::TAtomArray::PositionOfAtom(symbol));
-        atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(atom.NA));
-        atom.RX = radius * std::cos(angle);
-        atom.RY = radius * std::sin(angle);
-        mol.atoms().Append(&atom, 1);
-    };
-    const auto addBond = [&](std::uint16_t a1, std::uint16_t a2, std::uint8_t type) {
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = a1;
-        bond.AT[1] = a2;
-        bond.TB = type;
-        mol.bonds().Append(&bond, 1);
-    };
-    constexpr double kBond = 1.5;
-    for (int k = 0; k < 6; ++k) addAtom("C", std::numbers::pi / 3 * k, kBond);
-    addAtom("O", 0, 2 * kBond);
-    for (std::uint16_t k = 1; k <= 6; ++k) addBond(k, static_cast<std::uint16_t>(k % 6 + 1), k % 2 == 1 ? 2 : 1);
-    addBond(1, 7, 1);
-    mol.DefineConn();
-    mol.AllAboutCycles();
+    std::string name, comment;
+    const bool read = made->SDFLoad(reader, name, comment, nullptr, false, nullptr, false);
+    assert(read);
+    if (!read) return nullptr;
+    made->DefineConn();
+    made->AllAboutCycles();
     return made;
 }
 
@@ -62,6 +70,38 @@ bool prepareQuery(geometry::TEditedMolecule& query, const core::TSimpleMolecule&
     return prepared == 0 || prepared == -4;
 }
 
+// Reads the structures first .. first + count - 1 as a fragment search reads its candidates and
+// matches query against the first few, results dropped.
+void matchBlock(const UrbStructureEntries& entries, const core::TSimpleMolecule& drawn, std::int32_t first, std::size_t count,
+                std::stop_token stop) {
+    constexpr std::size_t kMatched = 16;
+    geometry::TEditedMolecule query;
+    if (!prepareQuery(query, drawn)) return;
+    std::vector<std::int32_t> ids(count);
+    for (std::size_t k = 0; k < count; ++k) ids[k] = first + static_cast<std::int32_t>(k);
+    core::TSimpleMolecule structure;
+    std::vector<std::byte> buffer;
+    std::size_t read = 0;
+    platform::absorbAnyFailure(
+        [&] {
+            entries.readMolecules(ids, structure, buffer, [&](std::int32_t) {
+                if (read++ < kMatched && !stop.stop_requested()) query.FragmentSearchInPlace(structure);
+            });
+            return true;
+        },
+        [](const std::exception&) { return false; });
+}
+
+// The tables that the query's screens and fingerprint build on their first use.
+void screenAndFingerprint(const core::TSimpleMolecule& drawn) {
+    geometry::moleculeScreens(drawn);
+    geometry::TEditedMolecule query;
+    if (prepareQuery(query, drawn)) geometry::PathFingerprinter().query(query);
+}
+
+// Neighbours enough to fill the longest run that readMolecules copies.
+constexpr std::size_t kBlock = 640;
+
 // Runs a query through what a fragment search does with it, on threads threads over blocks of
 // neighbouring structures spread through the index, results dropped: the tables that the query's
 // screens and fingerprint and the matcher build on their first use are made, and each thread's
@@ -70,15 +110,9 @@ bool prepareQuery(geometry::TEditedMolecule& query, const core::TSimpleMolecule&
 // back, make the allocator keep such buffers in each thread's own memory from then on; in the
 // second each thread takes them there.
 void matchOnce(const UrbStructureEntries& entries, unsigned threads, std::stop_token stop) {
-    // Neighbours enough to fill the longest run that readMolecules copies; the first few matched.
-    constexpr std::size_t kBlock = 640, kMatched = 16;
     const std::unique_ptr<const core::TSimpleMolecule> drawn = phenol();
-    geometry::moleculeScreens(*drawn);
-    {
-        geometry::TEditedMolecule query;
-        if (!prepareQuery(query, *drawn)) return;
-        geometry::PathFingerprinter().query(query);
-    }
+    if (!drawn) return;
+    screenAndFingerprint(*drawn);
     const auto structures = static_cast<std::size_t>(entries.count());
     const std::size_t block = std::min(kBlock, structures / threads);
     if (block == 0) return;
@@ -93,22 +127,8 @@ void matchOnce(const UrbStructureEntries& entries, unsigned threads, std::stop_t
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
             while (arrived.load() < threads && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
-            geometry::TEditedMolecule query;
-            if (!prepareQuery(query, *drawn)) return;
-            std::vector<std::int32_t> ids(block);
             const auto first = static_cast<std::int32_t>(1 + chunk * (structures - block) / std::max<std::size_t>(1, threads - 1));
-            for (std::size_t k = 0; k < block; ++k) ids[k] = first + static_cast<std::int32_t>(k);
-            core::TSimpleMolecule structure;
-            std::vector<std::byte> buffer;
-            std::size_t read = 0;
-            platform::absorbAnyFailure(
-                [&] {
-                    entries.readMolecules(ids, structure, buffer, [&](std::int32_t) {
-                        if (read++ < kMatched && !stop.stop_requested()) query.FragmentSearchInPlace(structure);
-                    });
-                    return true;
-                },
-                [](const std::exception&) { return false; });
+            matchBlock(entries, *drawn, first, block, stop);
         });
     }
 }
@@ -146,6 +166,23 @@ void FragmentSearchPreparation::run(std::stop_token stop, const UrbFile& file, c
             // reads the columns of its query's bits.
             if (!stop.stop_requested()) matchOnce(file.structureEntries(), threads, stop);
             if (prepared_.fingerprints) prepared_.fingerprints->readAhead(stop);
+            return true;
+        },
+        [](const std::exception&) { return false; });
+}
+
+void FragmentSearchPreparation::prepareThisThread(const UrbFile& file) {
+    platform::absorbAnyFailure(
+        [&] {
+            const std::unique_ptr<const core::TSimpleMolecule> drawn = phenol();
+            if (!drawn) return false;
+            screenAndFingerprint(*drawn);
+            const UrbStructureEntries& entries = file.structureEntries();
+            // Twice, as on the search's threads; from the middle of the index, whose records are
+            // as long as most.
+            const std::size_t block = std::min(kBlock, static_cast<std::size_t>(entries.count()));
+            const auto first = static_cast<std::int32_t>(1 + (static_cast<std::size_t>(entries.count()) - block) / 2);
+            for (int pass = 0; pass < 2; ++pass) matchBlock(entries, *drawn, first, block, {});
             return true;
         },
         [](const std::exception&) { return false; });

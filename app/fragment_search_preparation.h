@@ -41,6 +41,12 @@ public:
     // Stops the threads, waits for them and gives what they made; once.
     Prepared finish();
 
+    // What the threads cannot do for the thread that calls this, on which a search with few
+    // candidates runs alone: the memory that its allocator and the buffers each thread keeps take
+    // on first use, made by matching a query against a few hundred structures of file, results
+    // dropped. A few milliseconds.
+    static void prepareThisThread(const UrbFile& file);
+
 private:
     void run(std::stop_token stop, const UrbFile& file, const std::filesystem::path& cacheFile, FingerprintCacheKey key,
              unsigned threads);

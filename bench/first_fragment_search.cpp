@@ -99,14 +99,19 @@ int main(int argc, char** argv) {
     geometry::installModelServices();
     auto started = Clock::now();
     auto engine = app::TFormulaUkazatel::createFromFile(argv[1]);
-    if (!std::getenv("FIRST_UNPREPARED")) engine->prepareFragmentSearch();  // as the main window does
-    std::printf("opened in %.1f ms; waiting %d ms\n", msSince(started), waitMs);
+    const double openMs = msSince(started);
+    // As the main window does: the preparation started with the index, then the window's thread's own part.
+    if (!std::getenv("FIRST_UNPREPARED")) engine->prepareFragmentSearch();
+    started = Clock::now();
+    if (!std::getenv("FIRST_UNPREPARED") && !std::getenv("FIRST_NOT_HERE")) engine->prepareFragmentSearchOnThisThread();
+    std::printf("opened in %.1f ms, this thread prepared in %.1f ms; waiting %d ms\n", openMs, msSince(started), waitMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 
     std::vector<std::unique_ptr<core::TSimpleMolecule>> queries;
     for (const std::string& name : molfiles) queries.push_back(tools::readQueryMolfile(name));
     PerfControl perf;
     std::vector<std::vector<double>> times(queries.size()), faults(queries.size()), cpu(queries.size());
+    std::vector<std::int64_t> candidates(queries.size());
     for (int round = 0; round < repeat; ++round)
         for (std::size_t q = 0; q < queries.size(); ++q) {
             engine->clearSearchResuts();
@@ -120,15 +125,17 @@ int main(int argc, char** argv) {
             perf.around(run, false);
             const Usage used = Usage::now() - before;
             faults[q].push_back(used.faults);
+            const auto& counts = engine->lastFragmentSearchCounts();
+            candidates[q] = counts.tested - counts.rejectedByScreens - counts.rejectedByFingerprints;
             cpu[q].push_back(used.cpuMs);
         }
     // Later: the median of the runs after the first. Processor time is of all threads, faults of the process.
-    std::printf("%-16s%10s%10s%8s%10s%10s%10s%10s\n", "query", "first ms", "later ms", "ratio", "first cpu", "later cpu",
-                "first flt", "later flt");
+    std::printf("%-16s%10s%10s%8s%10s%10s%10s%10s%12s\n", "query", "first ms", "later ms", "ratio", "first cpu", "later cpu",
+                "first flt", "later flt", "candidates");
     const auto later = [](const std::vector<double>& runs) { return median({runs.begin() + 1, runs.end()}); };
     for (std::size_t q = 0; q < queries.size(); ++q)
-        std::printf("%-16s%10.1f%10.1f%8.2f%10.1f%10.1f%10.0f%10.0f\n", std::filesystem::path(molfiles[q]).stem().string().c_str(),
+        std::printf("%-16s%10.1f%10.1f%8.2f%10.1f%10.1f%10.0f%10.0f%12lld\n", std::filesystem::path(molfiles[q]).stem().string().c_str(),
                     times[q][0], later(times[q]), times[q][0] / later(times[q]), cpu[q][0], later(cpu[q]), faults[q][0],
-                    later(faults[q]));
+                    later(faults[q]), static_cast<long long>(candidates[q]));
     return 0;
 }

@@ -4,7 +4,8 @@
 Runs bench_first_fragment_search once per process, RUNS processes for each query and each wait (the
 time between opening the index and the first search), the processes of all waits interleaved, and
 prints for each query and wait the medians of the first search, of the later ones and of the
-process's ratio of the two, with the lowest and highest ratio. One search's wall time wanders on a
+process's ratio of the two, with the lowest and highest ratio, and the median ratio of their
+processor time. One search's wall time wanders on a
 shared machine: read the medians over several runs. Run by hand, never in CI, after one
 urb-query --fragment run on the index has written its fingerprint cache:
 
@@ -13,14 +14,14 @@ urb-query --fragment run on the index has written its fingerprint cache:
 
 --old times another build's binary interleaved with the first (the name of each stands before its
 lines). QUERY names molfiles of FOLDER/queries without ".mol"; by default furan, cyclohexanol,
-nitrile, pyridine, naphthalene and benzene.
+nitrile, pyridine, naphthalene, benzene and cyclohexane.
 """
 import argparse
 import os
 import statistics
 import subprocess
 
-DEFAULT_QUERIES = ["furan", "cyclohexanol", "nitrile", "pyridine", "naphthalene", "benzene"]
+DEFAULT_QUERIES = ["furan", "cyclohexanol", "nitrile", "pyridine", "naphthalene", "benzene", "cyclohexane"]
 
 
 def one_run(binary, folder, query, wait):
@@ -28,7 +29,8 @@ def one_run(binary, folder, query, wait):
                           os.path.join(folder, "queries", query + ".mol")],
                          capture_output=True, text=True, check=True).stdout.splitlines()
     fields = out[-1].split()
-    return float(fields[1]), float(fields[2])  # first ms, median of the later ms
+    # First ms, median of the later ms; the same of processor time, which wanders less on a shared machine.
+    return float(fields[1]), float(fields[2]), float(fields[4]), float(fields[5])
 
 
 def main():
@@ -51,11 +53,12 @@ def main():
         for wait in waits:
             for name, _ in binaries:
                 runs = times[name, wait]
-                ratios = [first / later for first, later in runs]
+                ratios = [run[0] / run[1] for run in runs]
+                cpu_ratios = [run[2] / run[3] for run in runs]
                 label = (name + " ") if args.old else ""
                 print(f"{label}{query:14s} wait {wait:5d} ms: first {statistics.median(r[0] for r in runs):7.1f} ms, "
                       f"later {statistics.median(r[1] for r in runs):7.1f} ms, ratio {statistics.median(ratios):.2f} "
-                      f"({min(ratios):.2f}..{max(ratios):.2f})", flush=True)
+                      f"({min(ratios):.2f}..{max(ratios):.2f}), processor {statistics.median(cpu_ratios):.2f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -520,6 +520,14 @@ void TFormFormula::WMLoadData() {
     if (!loaded) return;
     PanelSplash->hide();
     setEngineCommandsEnabled(true);
+    // A fragment search with few candidates runs on this thread alone, which prepares its part
+    // itself, after the window has shown the index.
+    QMetaObject::invokeMethod(
+        this,
+        [this, engine = fUK.get()] {
+            if (fUK.get() == engine) fUK->prepareFragmentSearchOnThisThread();
+        },
+        Qt::QueuedConnection);
 }
 
 // Without an engine (before the load, or after a failed one) nothing that asks it may run.

@@ -139,7 +139,10 @@ protected:
 
     std::vector<std::int32_t> benzeneHits(bool prepared = false) {
         auto engine = TFormulaUkazatel::createFromFile(index_);
-        if (prepared) engine->prepareFragmentSearch();
+        if (prepared) {
+            engine->prepareFragmentSearch();
+            engine->prepareFragmentSearchOnThisThread();
+        }
         auto query = benzeneQuery();
         query->AllAboutCycles();
         engine->subStructureSearch(*query, false);
@@ -177,8 +180,8 @@ TEST_F(FingerprintCacheOfAnIndex, IsUsedWhileItFitsTheIndexAndBuiltAgainAfter) {
               cached);
 }
 
-// Prepared ahead on a thread, the first search takes the cache that thread mapped while it fits the
-// index, and builds the fingerprints as before when there is none.
+// Prepared ahead on a thread and on the searching one, the first search takes the cache that thread
+// mapped while it fits the index, and builds the fingerprints as before when there is none.
 TEST_F(FingerprintCacheOfAnIndex, APreparedSearchTakesTheCacheOrBuildsIt) {
     const std::vector<std::int32_t> hits = benzeneHits();
     ASSERT_FALSE(hits.empty());
@@ -219,7 +222,10 @@ TEST_F(FingerprintCacheOfAnIndex, ThePreparationEndsWithTheIndexAndLeavesDamageT
         SCOPED_TRACE(prepared);
         std::filesystem::remove(fingerprintCacheFile(damaged));
         auto engine = TFormulaUkazatel::createFromFile(damaged);
-        if (prepared) engine->prepareFragmentSearch();
+        if (prepared) {
+            engine->prepareFragmentSearch();
+            EXPECT_NO_THROW(engine->prepareFragmentSearchOnThisThread());
+        }
         auto query = benzeneQuery();
         query->AllAboutCycles();
         EXPECT_THROW(engine->subStructureSearch(*query, false), platform::EInOutError);

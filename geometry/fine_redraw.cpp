@@ -1131,10 +1131,33 @@ void relieveTerminalAtoms(TEditedMolecule& F) {
     }
 }
 
+// changeHeteroRightDown's mirror left to right alone: the heteroatoms towards larger X.
+void mirrorHeteroRight(TSimpleMolecule& F) {
+    const std::uint32_t n = F.nAtoms();
+    if (n < 2) return;
+    double low = F.atoms().GetXCoor(1), high = low;
+    for (std::uint32_t a = 2; a <= n; ++a) low = std::min(low, F.atoms().GetXCoor(a)), high = std::max(high, F.atoms().GetXCoor(a));
+    const double middle = (low + high) / 2;
+    int before = 0, after = 0;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (core::TAtomArray::IsHetero(F.atoms().GetPeriodicPosition(a))) ++(F.atoms().GetXCoor(a) < middle ? before : after);
+    if (before <= after) return;
+    for (std::uint32_t a = 1; a <= n; ++a) F.atoms().SetXCoor(a, 2 * middle - F.atoms().GetXCoor(a));
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const int type = F.bonds().GetBondType(b);
+        if (type == kWedgeUp) F.bonds().SetBondType(b, kWedgeDown);
+        else if (type == kWedgeDown) F.bonds().SetBondType(b, kWedgeUp);
+    }
+}
+
+struct FragmentDrawing {
+    bool connected = true;    // F's connection table is current (the built-in layouts leave it so)
+    bool perspective = false;  // drawn round a cage in perspective, upright as its template stands
+};
+
 // Every template that fits F in turn (and the rule layout last), each improved by flips and judged
-// by its crossings, crowded atoms and squeezed bonds; the first best is kept. Returns whether F's
-// connection table is current (the built-in layouts leave it so).
-bool layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
+// by its crossings, crowded atoms and squeezed bonds; the first best is kept.
+FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
         core::TSingleAtom atom = F.atoms().GetData(a);
         atom.AEnumerator = static_cast<std::uint16_t>(a);
@@ -1145,7 +1168,7 @@ bool layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
     // The best drawing so far is F's own while holdsBest (the first judged always is the best so far),
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
     std::unique_ptr<TEditedMolecule> B;
-    bool holdsBest = false, bestPerceived = false;
+    bool holdsBest = false, bestPerceived = false, bestInPerspective = false;
     TEditedMolecule start;
     start.MoleculeCopy(&F);
     auto restart = [&] {
@@ -1163,6 +1186,8 @@ bool layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
     bool ruleLayoutTried = false;
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
     auto judge = [&](bool ruleLayout, std::int32_t meantCrossings, bool builtIn) {
+        // A template that crosses its own bonds on purpose is a cage in perspective.
+        const bool perspective = meantCrossings > 0;
         ruleLayoutTried = ruleLayoutTried || ruleLayout;
         restoreDoubleBonds(F, configurations, builtIn && !database);
         const std::vector<core::PlaneVector> laidOut = positionsOf(F);
@@ -1174,6 +1199,7 @@ bool layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
             best = score;
             holdsBest = true;
             bestPerceived = builtIn && !database;
+            bestInPerspective = perspective;
         }
     };
     bool fresh = true;  // F is still a copy of start
@@ -1237,7 +1263,7 @@ bool layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const 
         }
     }
     clearBondStereo(F);
-    return connected;
+    return {connected, bestInPerspective};
 }
 
 // The fragments, each laid out, one after another in W, with the rectangle each takes.
@@ -1332,10 +1358,15 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     }
     for (TEditedMolecule* piece : pieces) {
         TEditedMolecule& F = *piece;
-        if (!layOutFragmentByAlternatives(F, !randomStart, given)) F.DefineConn();
-        OrientFragment(F, nullptr);
+        const FragmentDrawing drawing = layOutFragmentByAlternatives(F, !randomStart, given);
+        if (!drawing.connected) F.DefineConn();
+        // A cage in perspective keeps the way its template stands (the rule that turns flat ring
+        // systems to their widest turned adamantane by 45 degrees); it may only be mirrored left to
+        // right, which keeps it upright.
+        if (!drawing.perspective) OrientFragment(F, nullptr);
         scaleToBondLength(F, targetLength);
-        F.changeHeteroRightDown(nullptr, 0);
+        if (drawing.perspective) mirrorHeteroRight(F);
+        else F.changeHeteroRightDown(nullptr, 0);
     }
     // One piece is the drawing itself: nothing to join or pack (scaled once more all the same, as
     // the joined drawing would be, which may move the last bit).

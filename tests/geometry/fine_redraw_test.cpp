@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -384,30 +385,74 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
     }
 }
 
+// The heights (or, mirrored or not, the widths) of the atoms with a ring bond about their middle, in
+// mean bonds, in order: a drawing turned by any angle but a half turn about the vertical axis changes
+// them.
+std::vector<double> ringAtomProfile(const core::TSimpleMolecule& mol, bool heights, bool mirrored) {
+    std::vector<bool> inRing(mol.nAtoms() + 1, false);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (core::chem::inRing(mol.bonds().GetCyclic(b)))
+            inRing[mol.bonds().GetAtomNumber(b, 1)] = inRing[mol.bonds().GetAtomNumber(b, 2)] = true;
+    std::vector<double> out;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        if (inRing[a]) out.push_back(heights ? mol.atoms().GetYCoor(a) : mol.atoms().GetXCoor(a) * (mirrored ? -1 : 1));
+    std::sort(out.begin(), out.end());
+    double middle = 0;
+    for (double v : out) middle += v / static_cast<double>(out.size());
+    for (double& v : out) v = (v - middle) / mol.AverageBondLength();
+    return out;
+}
+
+// Whether the ring atoms of mol stand as those of the named built-in template do, up to a mirror
+// left to right (the layout mirrors a drawing to put its heteroatoms right).
+void expectStandingAsTemplate(core::TSimpleMolecule& mol, const char* name) {
+    const auto& table = BuiltInRedrawTemplates();
+    const auto entry = std::find_if(table.begin(), table.end(), [&](const RedrawTemplateEntry& e) { return e.name == name; });
+    ASSERT_NE(entry, table.end()) << name;
+    core::TSimpleMolecule drawing;
+    drawing.setCoordinatesString(entry->coordinates);
+    drawing.DefineConn();
+    drawing.AllAboutCycles();
+    mol.AllAboutCycles();
+    auto near = [](const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::fabs(a[i] - b[i]) > 0.1) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(ringAtomProfile(mol, true, false), ringAtomProfile(drawing, true, false))) << "turned or upside down";
+    EXPECT_TRUE(near(ringAtomProfile(mol, false, false), ringAtomProfile(drawing, false, false)) ||
+                near(ringAtomProfile(mol, false, true), ringAtomProfile(drawing, false, false)))
+        << "turned";
+}
+
 // Cages as chemists draw them: adamantane (substituted or not), diamantane and triptycene in
-// perspective, with the crossings of their drawings and no more; phthalocyanine flat, the benzo rings
-// outside the macrocycle, every bond of one length. Nothing crowded and the compound unchanged, its
-// stereocentres included.
+// perspective, with the crossings of their drawings and no more, standing as their templates stand
+// (the orientation made for flat ring systems turned adamantane by 45 degrees); phthalocyanine flat,
+// the benzo rings outside the macrocycle, every bond of one length. Nothing crowded and the compound
+// unchanged, its stereocentres included.
 TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
+    constexpr const char* kAdamantane = "adamantane in perspective";
     struct Case {
         const char* name;
         const char* smiles;
         const char* key;
         std::int32_t crossings;
         double shortest = kCageBondShortest, longest = kCageBondLongest;
+        const char* standsAs = nullptr;  // the template whose stance the drawing keeps (one ring system)
     };
     const Case cases[] = {
-        {"adamantane", "C1C2CC3CC1CC(C2)C3", "ORILYTVJVMAKLC-UHFFFAOYSA-N", 1},
-        {"1-adamantanol", "OC12CC3CC(CC(C3)C1)C2", "VLLNJDMHDJRNFK-UHFFFAOYSA-N", 1},
-        {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N", 1},
+        {"adamantane", "C1C2CC3CC1CC(C2)C3", "ORILYTVJVMAKLC-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
+        {"1-adamantanol", "OC12CC3CC(CC(C3)C1)C2", "VLLNJDMHDJRNFK-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
+        {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
         // Three bridgeheads substituted: in perspective one would be at the back, its bond across the
         // cage; the flat drawing leaves all three outside.
         {"memantine", "CC12CC3CC(C)(C1)CC(N)(C3)C2", "BUGYDGFZZOZRHP-UHFFFAOYSA-N", 0},
-        {"1,3-adamantanediol", "OC12CC3CC(C1)CC(O)(C3)C2", "MOLCWHCSXCKHAP-UHFFFAOYSA-N", 1},
-        {"rimantadine, one enantiomer", "C[C@@H](N)C12CC3CC(CC(C3)C1)C2", "UBCHPRBFMUDMNC-AAWJQDODSA-N", 1},
+        {"1,3-adamantanediol", "OC12CC3CC(C1)CC(O)(C3)C2", "MOLCWHCSXCKHAP-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
+        {"rimantadine, one enantiomer", "C[C@@H](N)C12CC3CC(CC(C3)C1)C2", "UBCHPRBFMUDMNC-AAWJQDODSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
         {"vildagliptin", "N#C[C@@H]1CCCN1C(=O)CNC12CC3CC(CC(O)(C3)C1)C2", "SYOKIDBDQMKNDQ-XWTIBIIYSA-N", 1},
-        {"diamantane", "C1C2CC3C4CC5CC(C14)C(C2)C3C5", "ZICQBHNGXDOVJF-UHFFFAOYSA-N", 2},
-        {"triptycene", "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21", "NGDCLPXRKSWRPY-UHFFFAOYSA-N", 1},
+        {"diamantane", "C1C2CC3C4CC5CC(C14)C(C2)C3C5", "ZICQBHNGXDOVJF-UHFFFAOYSA-N", 2, kCageBondShortest, kCageBondLongest, "diamantane"},
+        {"triptycene", "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21", "NGDCLPXRKSWRPY-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, "triptycene"},
         {"phthalocyanine", "c1ccc2c(c1)c1nc2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)c1ccccc31)c1ccccc21",
          "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", 0, 0.9, 1.1},
     };
@@ -427,6 +472,7 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
             }
             expectCleanDrawing(mol, std::max(1 - c.shortest, c.longest - 1));
             EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
+            if (c.standsAs != nullptr) expectStandingAsTemplate(mol, c.standsAs);
         }
     }
 }

@@ -214,6 +214,30 @@ std::int32_t TFormulaUkazatel::getNStructuresForFormulaes(std::span<const std::i
     return count;
 }
 
+const std::vector<std::int32_t>& TFormulaUkazatel::structuresOfShownFormulas() const {
+    if (!shownStructures_) {
+        std::vector<bool> shown(static_cast<std::size_t>(file_->formulaCount()) + 1, false);
+        for (std::int32_t place = 0; place < getFormulaCount(); ++place) shown[static_cast<std::size_t>(getFormulaEnumerator(place))] = true;
+        std::vector<std::int32_t> structures;
+        if (structuresOfFormula_) {
+            // The tree's table is there: marked through it, then taken in order, which costs less than sorting them.
+            std::vector<bool> marked(static_cast<std::size_t>(file_->structureCount()) + 1, false);
+            for (std::size_t number = 1; number < shown.size(); ++number)
+                if (shown[number])
+                    for (const std::int32_t s : structuresOfFormula(static_cast<std::int32_t>(number))) marked[static_cast<std::size_t>(s)] = true;
+            for (std::size_t s = 1; s < marked.size(); ++s)
+                if (marked[s]) structures.push_back(static_cast<std::int32_t>(s));
+        } else {
+            // One walk of the structure rows, copied out of the file.
+            file_->forEachFormulaNumber([&](std::int32_t s, std::int32_t number) {
+                if (shown[static_cast<std::size_t>(number)]) structures.push_back(s);
+            });
+        }
+        shownStructures_ = std::move(structures);
+    }
+    return *shownStructures_;
+}
+
 void TFormulaUkazatel::fillStrNames(std::int32_t formulaNo, std::vector<NamedId>& names) const {
     auto add = [&](std::int32_t s) { names.push_back({file_->structureName(s), s}); };
     if (fStructureIndexList.empty()) {

@@ -137,6 +137,9 @@ public:
     // The structures of the whole index with formula number formulaNo, ascending; none for a number
     // outside the formula list.
     std::span<const std::int32_t> structuresOfFormula(std::int32_t formulaNo) const { return structuresOfFormulaGroups().of(formulaNo); }
+    // The structures of every formula shown (getFormulaCount() places), ascending: the whole result
+    // when S is empty. Kept until the result changes.
+    const std::vector<std::int32_t>& structuresOfShownFormulas() const;
     // Appends (name, structure id) of every structure of the result with formula number formulaNo,
     // then sorts the list by name ignoring case.
     void fillStrNames(std::int32_t formulaNo, std::vector<NamedId>& names) const;
@@ -318,6 +321,7 @@ private:
     mutable std::unique_ptr<IdGroups> rowsOfStructure_;            // structure id -> term rows; built on first use
     mutable std::vector<std::int32_t> referenceCountOfStructure_;  // [structure id]: distinct references; built on first use
     mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
+    mutable std::optional<std::vector<std::int32_t>> shownStructures_;  // structuresOfShownFormulas(); none: stale
     // Read on the first search that needs them and kept, since the tables never change.
     // Formula number -> the (atom code, count) entries the formula parser reads in its text, for the
     // texts that are not written as indexes write them.

@@ -139,14 +139,15 @@ template <typename Keep> void keepOnly(std::vector<std::int32_t>& list, Keep kee
     list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t item) { return !keep(item); }), list.end());
 }
 
-// The formula indexes (places in the enumerator) of the structures' formulas, each once, as
-// formulaIndexOfStructure gives them: a formula's first place, none for a formula the enumerator
+// The formula indexes (places in the enumerator) of the structures' formulas, each once, ascending,
+// as formulaIndexOfStructure gives them: a formula's first place, none for a formula the enumerator
 // lacks. One walk of the enumerator, instead of the table of every formula's place that a search
-// from a fresh process would build for a few of them.
+// from a fresh process would build for a few of them; the formula numbers are copied out of the
+// structure rows (UrbFile::formulaNumbers) rather than faulted in where they are mapped.
 std::vector<std::int32_t> formulaIndexesOf(const UrbFile& file, std::span<const std::int32_t> structures) {
     const auto formulas = static_cast<std::size_t>(file.formulaCount());
     std::vector<bool> wanted(formulas + 1, false);
-    for (const std::int32_t s : structures) wanted[static_cast<std::size_t>(file.formulaNumber(s))] = true;
+    for (const std::int32_t number : file.formulaNumbers(structures)) wanted[static_cast<std::size_t>(number)] = true;
     std::vector<std::int32_t> places;
     const std::vector<std::int32_t>& enumerator = file.formulaEnumerator();
     for (std::size_t i = 0; i < enumerator.size(); ++i) {
@@ -158,6 +159,40 @@ std::vector<std::int32_t> formulaIndexesOf(const UrbFile& file, std::span<const 
     return places;
 }
 
+// The formula index of each of some structures (as formulaIndexOfStructure gives it, -1 for a
+// formula the enumerator lacks), found as formulaIndexesOf finds them: for a search whose formulas
+// keep the order in which its hits come.
+class FormulaIndexOfStructures {
+public:
+    // structures: ascending, each once.
+    FormulaIndexOfStructures(const UrbFile& file, std::vector<std::int32_t> structures)
+        : structures_(std::move(structures)), places_(structures_.size(), -1) {
+        const std::vector<std::int32_t> numbers = file.formulaNumbers(structures_);
+        std::vector<std::int32_t> sortedNumbers = numbers;
+        std::sort(sortedNumbers.begin(), sortedNumbers.end());
+        sortedNumbers.erase(std::unique(sortedNumbers.begin(), sortedNumbers.end()), sortedNumbers.end());
+        std::vector<std::int32_t> firstPlace(sortedNumbers.size(), -1);
+        std::vector<bool> wanted(static_cast<std::size_t>(file.formulaCount()) + 1, false);
+        for (const std::int32_t number : sortedNumbers) wanted[static_cast<std::size_t>(number)] = true;
+        const std::vector<std::int32_t>& enumerator = file.formulaEnumerator();
+        for (std::size_t i = 0; i < enumerator.size(); ++i) {
+            const auto number = static_cast<std::size_t>(enumerator[i]);
+            if (number >= wanted.size() || !wanted[number]) continue;
+            wanted[number] = false;
+            firstPlace[indexIn(sortedNumbers, enumerator[i])] = static_cast<std::int32_t>(i);
+        }
+        for (std::size_t k = 0; k < numbers.size(); ++k) places_[k] = firstPlace[indexIn(sortedNumbers, numbers[k])];
+    }
+    // structureId: one of the structures given.
+    std::int32_t of(std::int32_t structureId) const { return places_[indexIn(structures_, structureId)]; }
+
+private:
+    static std::size_t indexIn(const std::vector<std::int32_t>& sorted, std::int32_t value) {
+        return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
+    }
+    std::vector<std::int32_t> structures_, places_;
+};
+
 // Hits of a search as it walks its candidates: structure ids and formula indexes each once, in the
 // order found.
 class HitCollector {
@@ -167,12 +202,12 @@ public:
     void addFormula(std::int32_t formulaIndex) {
         if (formulaIndex < 0 || static_cast<std::size_t>(formulaIndex) >= seenFormula_.size()) return;
         if (seenFormula_[static_cast<std::size_t>(formulaIndex)]) return;
-        seenFormula_[static_cast<std::size_t>(formulaIndex)] = 1;
+        seenFormula_[static_cast<std::size_t>(formulaIndex)] = true;
         formulas.push_back(formulaIndex);
     }
     void addStructure(std::int32_t structureId) {
         if (seenStructure_[static_cast<std::size_t>(structureId)]) return;
-        seenStructure_[static_cast<std::size_t>(structureId)] = 1;
+        seenStructure_[static_cast<std::size_t>(structureId)] = true;
         structures.push_back(structureId);
     }
 
@@ -180,7 +215,8 @@ public:
     bool hit = false;
 
 private:
-    std::vector<char> seenStructure_, seenFormula_;
+    // Bits: memory a fresh process first touches costs a page fault every 4 KiB.
+    std::vector<bool> seenStructure_, seenFormula_;
 };
 
 }  // namespace
@@ -209,6 +245,7 @@ bool TFormulaUkazatel::commitSearch(Results found, bool searchInFound, bool sort
     fTemporaryFormulaID = -1;
     fTemporaryStructureID = -1;
     resultCountByFormula_.clear();
+    shownStructures_.reset();
     return result;
 }
 
@@ -277,6 +314,7 @@ void TFormulaUkazatel::clearSearchResuts() {
     fTemporaryFormulaID = -1;
     fTemporaryStructureID = -1;
     resultCountByFormula_.clear();
+    shownStructures_.reset();
 }
 
 void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structureIds, std::span<const std::int32_t> termRows) {
@@ -296,6 +334,7 @@ void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structur
     fTemporaryFormulaID = -1;
     fTemporaryStructureID = -1;
     resultCountByFormula_.clear();
+    shownStructures_.reset();
 }
 
 std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
@@ -307,14 +346,7 @@ std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         return ids;
     }
-    // With S empty every structure of a formula shown belongs to the result: marked, then taken in
-    // order, which costs less than sorting them.
-    std::vector<char> shown(static_cast<std::size_t>(engine.getStructureCount()) + 1, 0);
-    for (std::int32_t place = 0; place < engine.getFormulaCount(); ++place)
-        for (const std::int32_t s : engine.structuresOfFormula(engine.getFormulaEnumerator(place))) shown[static_cast<std::size_t>(s)] = 1;
-    for (std::size_t s = 1; s < shown.size(); ++s)
-        if (shown[s] != 0) ids.push_back(static_cast<std::int32_t>(s));
-    return ids;
+    return engine.structuresOfShownFormulas();
 }
 
 // ---- the searches ----
@@ -360,18 +392,19 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
         if (matches[static_cast<std::size_t>(enumerator[i])] != 0) found.formulas.push_back(static_cast<std::int32_t>(i));
     if (found.formulas.empty()) return false;
     const bool result = commitSearch(std::move(found), searchInFound, true);
-    if (result) fNStrForFormula = getNStructuresForFormulaes(fFormulaIndexList);
+    // With S empty, the structures shown are those of the formulas found: walked once here, and kept
+    // for whoever asks for them next (resultStructureIds), rather than the table of every formula's
+    // structures built for the count.
+    if (result) fNStrForFormula = fStructureIndexList.empty() ? static_cast<std::int32_t>(structuresOfShownFormulas().size())
+                                                              : getNStructuresForFormulaes(fFormulaIndexList);
     return result;
 }
 
 bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     if (name.empty()) return false;
     const std::string query = platform::upperCaseUtf8(name);
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
-    const auto hit = [&](std::int32_t s) {
-        hits.addFormula(formulaIndexOfStructure(s));
-        hits.addStructure(s);
-    };
+    std::vector<std::int32_t> structures;  // ascending, as the names are walked
+    const auto hit = [&](std::int32_t s) { structures.push_back(s); };
     // The names are compared as the file stores them, upper-cased byte by byte: a hundred thousand
     // names take milliseconds, with nothing built first. A query that the code page cannot hold
     // whole (a character outside it, a stray byte of a cut character) is compared as before, with
@@ -413,8 +446,9 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
             if (convertedHolds(stored)) hit(static_cast<std::int32_t>(k + 1));
         });
     }
-    if (hits.structures.empty()) return false;
-    return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
+    if (structures.empty()) return false;
+    std::vector<std::int32_t> formulas = formulaIndexesOf(*file_, structures);
+    return commitSearch({std::move(formulas), std::move(structures), {}}, searchInFound, true);
 }
 
 bool TFormulaUkazatel::structureSearch(std::string_view inChIKey, bool hasStereo, bool searchInFound) {
@@ -424,16 +458,14 @@ bool TFormulaUkazatel::structureSearch(std::string_view inChIKey, bool hasStereo
     if (platform::cp1251ToUtf8(storedKey) != inChIKey) return false;
     const std::string_view stored = storedKey;
     const std::string_view wanted = hasStereo ? stored : stored.substr(0, std::min(stored.size(), kSkeletonBlockLength));
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
+    std::vector<std::int32_t> structures;  // ascending, as the keys are walked
     file_->structureKeys().forEachStored([&](std::size_t k, std::string_view key) {
         const bool equal = hasStereo ? key == wanted : key.substr(0, std::min(key.size(), kSkeletonBlockLength)) == wanted;
-        if (!equal) return;
-        const auto s = static_cast<std::int32_t>(k + 1);
-        hits.addFormula(formulaIndexOfStructure(s));
-        hits.addStructure(s);
+        if (equal) structures.push_back(static_cast<std::int32_t>(k + 1));
     });
-    if (hits.structures.empty()) return false;
-    return commitSearch({std::move(hits.formulas), std::move(hits.structures), {}}, searchInFound, true);
+    if (structures.empty()) return false;
+    std::vector<std::int32_t> formulas = formulaIndexesOf(*file_, structures);
+    return commitSearch({std::move(formulas), std::move(structures), {}}, searchInFound, true);
 }
 
 bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool searchInFound) {
@@ -629,17 +661,27 @@ bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool se
         }
     }
 
-    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
-    const UrbRows<UrbTermRow>& rows = file_->termRows();
-    for (std::int32_t t = 1; t <= file_->termRowCount(); ++t) {
-        const UrbTermRow row = rows[static_cast<std::size_t>(t) - 1];
+    // The rows that hold a wanted term, with their structures, copied out of the file as they are
+    // walked; the formulas of the structures afterwards, in one walk of their rows.
+    std::vector<std::int32_t> rows, rowStructures;
+    file_->termRows().forEachCopied([&](std::size_t k, const std::byte* bytes) {
+        const UrbTermRow row = UrbTermRow::decode(bytes);
         // The rows are checked: a term index is negative (no term) or names a term of the list.
-        if (row.termIndex < 0 || wanted[static_cast<std::size_t>(row.termIndex)] == 0) continue;
-        hits.addStructure(row.structureId);
-        hits.addFormula(formulaIndexOfStructure(row.structureId));
-        hits.rows.push_back(t);
+        if (row.termIndex < 0 || wanted[static_cast<std::size_t>(row.termIndex)] == 0) return;
+        rows.push_back(static_cast<std::int32_t>(k + 1));
+        rowStructures.push_back(row.structureId);
+    });
+    if (rows.empty()) return false;
+    std::vector<std::int32_t> structures = rowStructures;
+    std::sort(structures.begin(), structures.end());
+    structures.erase(std::unique(structures.begin(), structures.end()), structures.end());
+    const FormulaIndexOfStructures formulaIndexOf(*file_, std::move(structures));
+    HitCollector hits(static_cast<std::size_t>(file_->structureCount()), file_->formulaEnumerator().size());
+    for (const std::int32_t s : rowStructures) {
+        hits.addStructure(s);
+        hits.addFormula(formulaIndexOf.of(s));
     }
-    if (hits.rows.empty()) return false;
+    hits.rows = std::move(rows);
     // Formulas stay in the order in which they were found.
     return commitSearch({std::move(hits.formulas), std::move(hits.structures), std::move(hits.rows)}, searchInFound,
                         false);

@@ -33,28 +33,22 @@ constexpr std::size_t kSmallestReactionRecord = 3 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + 
 std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 
 // Walks count texts from the reader's offset that each follow a length of lengthBytes bytes (1 or
-// 2) and are followed by trailing bytes, on the bytes, checking that they lie in the file, and
-// moves the reader past them; a text that runs past the end raises as the reader does. Returns
-// where the first one starts. visit, when given, is called with each text as it is passed.
-std::size_t walkTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count, std::size_t lengthBytes,
-                      std::size_t trailing, const std::function<void(std::size_t, std::string_view)>& visit) {
-    const auto first = static_cast<std::size_t>(in.offset());
-    std::size_t at = first, walked = 0;
+// 2) and are followed by trailing bytes, on the bytes, and raises as the reader does where one runs
+// past the end: the refusal of a walk that copied the texts (UrbTexts::walkCopied) and met one.
+[[noreturn]] void refuseTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count, std::size_t lengthBytes,
+                              std::size_t trailing) {
+    std::size_t at = static_cast<std::size_t>(in.offset()), walked = 0;
     while (walked < count && file.size() - at >= lengthBytes) {
         std::size_t length = std::to_integer<std::size_t>(file[at]);
         if (lengthBytes == 2) length |= std::to_integer<std::size_t>(file[at + 1]) << 8;
         if (file.size() - at - lengthBytes < length + trailing) break;
-        if (visit) visit(walked, {reinterpret_cast<const char*>(file.data() + at + lengthBytes), length});
         at += lengthBytes + length + trailing;
         ++walked;
     }
-    in.skip(at - first);
-    if (walked < count) {
-        in.skip(lengthBytes == 2 ? in.u16() : in.u8());
-        in.skip(trailing);
-        in.fail("text runs past the end");
-    }
-    return first;
+    in.skip(at - static_cast<std::size_t>(in.offset()));
+    in.skip(lengthBytes == 2 ? in.u16() : in.u8());
+    in.skip(trailing);
+    in.fail("text runs past the end");
 }
 
 // A term at its first decimal digit: the text before it is the code, the rest its number.
@@ -210,9 +204,8 @@ std::string_view UrbTexts::stored(std::size_t k) const {
     if (!counted_) return {bytes + offset_ + k * stride_, width_};
     std::call_once(starts_->made, [&] {
         starts_->at.reserve(count_);
-        forEachStored([&](std::size_t, std::string_view text) {
-            starts_->at.push_back(static_cast<std::size_t>(text.data() - bytes) - lengthBytes_);
-        });
+        for (std::size_t at = offset_; starts_->at.size() < count_; at += lengthBytes_ + textAt(bytes, at).size() + trailing_)
+            starts_->at.push_back(at);
     });
     return textAt(bytes, starts_->at[k]);
 }
@@ -290,15 +283,16 @@ void readFrom(std::span<const std::byte> file, std::size_t offset, const std::st
 
 }  // namespace
 
+// The texts are copied out of the file as they are walked (UrbTexts::walkCopied); a walk that meets a
+// text running past the end walks them again where they are mapped, for the reader's refusal.
 void UrbFile::walkFormulaTexts(const TextVisit& visit) const {
-    std::size_t end = 0;
-    readFrom(bytes_->bytes(), formulasAt_, source_, [&](platform::ByteReader& in) {
-        walkTexts(in, bytes_->bytes(), formulaCount_, 1, 4, visit);
-        end = static_cast<std::size_t>(in.offset());
+    std::optional<std::size_t> end = UrbTexts::walkCopied(*bytes_, formulasAt_, formulaCount_, 1, 4, [&](std::size_t k, std::string_view text) {
+        if (visit) visit(k, text);
     });
+    if (!end) readFrom(bytes_->bytes(), formulasAt_, source_, [&](platform::ByteReader& in) { refuseTexts(in, bytes_->bytes(), formulaCount_, 1, 4); });
     std::call_once(lazy_.formulas, [&] {
         tables_.fformulaList = UrbTexts(bytes_, formulasAt_, formulaCount_, 1, 4, true);
-        lazy_.namesAt = end;
+        lazy_.namesAt = *end;
         lazy_.formulasWalked.store(true, std::memory_order_release);
     });
 }
@@ -310,17 +304,20 @@ const UrbTexts& UrbFile::formulaTexts() const {
 
 void UrbFile::walkStructureNames(const TextVisit& visit) const {
     formulaTexts();  // the names follow them
-    std::size_t count = 0, first = 0, end = 0;
+    std::size_t count = 0;
+    const std::size_t first = lazy_.namesAt + 4;
     readFrom(bytes_->bytes(), lazy_.namesAt, source_, [&](platform::ByteReader& in) {
         count = in.count(in.i32(), 2);
         if (count != tables_.fstructures.size())
             damaged(std::to_string(count) + " structure names for " + std::to_string(tables_.fstructures.size()) + " structures");
-        first = walkTexts(in, bytes_->bytes(), count, 2, 0, visit);
-        end = static_cast<std::size_t>(in.offset());
     });
+    std::optional<std::size_t> end = UrbTexts::walkCopied(*bytes_, first, count, 2, 0, [&](std::size_t k, std::string_view text) {
+        if (visit) visit(k, text);
+    });
+    if (!end) readFrom(bytes_->bytes(), first, source_, [&](platform::ByteReader& in) { refuseTexts(in, bytes_->bytes(), count, 2, 0); });
     std::call_once(lazy_.names, [&] {
         tables_.fstrNamesList = UrbTexts(bytes_, first, count, 2, 0, true);
-        lazy_.termsAt = end;
+        lazy_.termsAt = *end;
         lazy_.namesWalked.store(true, std::memory_order_release);
     });
 }
@@ -348,16 +345,15 @@ const UrbRows<UrbTermRow>& UrbFile::termRows() const {
     std::call_once(lazy_.termRows, [&] {
         const auto terms = static_cast<std::int64_t>(this->terms().size());
         const std::int32_t structures = structureCount(), references = referenceCount();
-        const UrbRows<UrbTermRow>& rows = tables_.ftermRefStr;
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            const UrbTermRow termRow = rows[row];
+        tables_.ftermRefStr.forEachCopied([&](std::size_t row, const std::byte* bytes) {
+            const UrbTermRow termRow = UrbTermRow::decode(bytes);
             if (termRow.structureId < 1 || termRow.structureId > structures)
                 damaged("term row " + std::to_string(row + 1) + " names structure " + std::to_string(termRow.structureId));
             if (termRow.referenceId < 1 || termRow.referenceId > references)
                 damaged("term row " + std::to_string(row + 1) + " names reference " + std::to_string(termRow.referenceId));
             if (termRow.termIndex >= terms)
                 damaged("term row " + std::to_string(row + 1) + " names term " + std::to_string(termRow.termIndex));
-        }
+        });
     });
     return tables_.ftermRefStr;
 }
@@ -366,13 +362,13 @@ const UrbStructureEntries& UrbFile::structureEntries() const {
     std::call_once(lazy_.entries, [&] {
         const auto size = static_cast<std::int64_t>(bytes_->bytes().size());
         std::int64_t entryStart = 0;
-        for (std::size_t n = 0; n < tables_.fstructures.size(); ++n) {
-            const std::int32_t endOffset = tables_.fstructures[n].endOffset;
+        tables_.fstructures.forEachCopied([&](std::size_t n, const std::byte* row) {
+            const std::int32_t endOffset = UrbStructureRecord::decode(row).endOffset;
             if (endOffset - entryStart < kSmallestStructureEntry || tables_.fstrOffset + std::int64_t{endOffset} > size)
                 damaged("structure " + std::to_string(n + 1) + ": entry from " + std::to_string(entryStart) + " to " +
                         std::to_string(endOffset) + " does not fit the structure section");
             entryStart = endOffset;
-        }
+        });
         const auto length = static_cast<std::size_t>(entryStart);
         structureEntries_ = std::make_unique<UrbStructureEntries>(
             bytes_, bytes_->bytes().subspan(static_cast<std::size_t>(tables_.fstrOffset), length), tables_.fstructures, source_);
@@ -448,6 +444,39 @@ UrbStructureRecord UrbFile::structure(std::int32_t structureId) const { return r
 void UrbFile::refuseFormulaNumber(std::int32_t structureId) const {
     damaged("structure " + std::to_string(structureId) + " names formula " + std::to_string(structure(structureId).formulaNumber));
 }
+std::vector<std::int32_t> UrbFile::formulaNumbers(std::span<const std::int32_t> structureIds) const {
+    const UrbRows<UrbStructureRecord>& rows = tables_.fstructures;
+    using Rows = UrbRows<UrbStructureRecord>;
+    // Rows this close to the run being gathered are copied with it rather than in a copy of their own.
+    constexpr std::size_t kLongestGap = 64;
+    const auto rowIndex = [&](std::int32_t id) {
+        const auto k = static_cast<std::size_t>(static_cast<std::int64_t>(id) - 1);  // id 0 and below: past every table
+        if (k >= rows.size()) core::TInt32List::Error("List index out of bounds (%d)", id);
+        return k;
+    };
+    std::vector<std::int32_t> numbers;
+    numbers.reserve(structureIds.size());
+    std::vector<std::byte> buffer;
+    for (std::size_t first = 0; first < structureIds.size();) {
+        const std::size_t begin = rowIndex(structureIds[first]);
+        std::size_t end = begin + 1, last = first + 1;
+        for (; last < structureIds.size(); ++last) {
+            const std::size_t next = rowIndex(structureIds[last]);
+            if (next < begin || next >= begin + Rows::kRowsPerCopy || (next >= end && next - end > kLongestGap)) break;
+            end = std::max(end, next + 1);
+        }
+        buffer.resize(std::max(buffer.size(), (end - begin) * Rows::Row::kSize));
+        rows.copy(begin, end - begin, buffer.data());
+        for (std::size_t k = first; k < last; ++k) {
+            const std::int32_t number = UrbStructureRecord::formulaNumberIn(buffer.data() + (rowIndex(structureIds[k]) - begin) * Rows::Row::kSize);
+            if (number < 1 || static_cast<std::size_t>(number) > formulaCount_) refuseFormulaNumber(structureIds[k]);
+            numbers.push_back(number);
+        }
+        first = last;
+    }
+    return numbers;
+}
+
 UrbTermRow UrbFile::termRow(std::int32_t row) const { return rowOf(termRows(), row); }
 std::string UrbFile::inChIKey(std::int32_t structureId) const { return rowOf(tables_.fstructureKeys, structureId); }
 std::string_view UrbFile::storedInChIKey(std::int32_t structureId) const {

@@ -134,6 +134,26 @@ public:
     const std::byte* rowBytes(std::size_t k) const { return rows_ + k * Layout::kSize; }
     Row back() const { return (*this)[count_ - 1]; }
 
+    // The rows a copy of the file holds at a time: some 64 KiB.
+    static constexpr std::size_t kRowsPerCopy = std::max<std::size_t>(1, (std::size_t{64} << 10) / Layout::kSize);
+    // Copies the rows [first, first + n) (inside the table) into into, from the file rather than
+    // from the mapping (platform::MappedFile::copy).
+    void copy(std::size_t first, std::size_t n, std::byte* into) const {
+        file_->copy(static_cast<std::size_t>(rows_ - file_->bytes().data()) + first * Layout::kSize, n * Layout::kSize, into);
+    }
+    // visit(k, bytes of row k) for every row in order, the rows copied out of the file kRowsPerCopy
+    // at a time into one buffer rather than read where they are mapped: a walk of every row of a
+    // table of megabytes pays a system call for each copy instead of a page fault every few pages,
+    // and on a virtual machine a fault costs tens of microseconds.
+    template <class Visit> void forEachCopied(Visit visit) const {
+        std::vector<std::byte> buffer(std::min(count_, kRowsPerCopy) * Layout::kSize);
+        for (std::size_t first = 0; first < count_; first += kRowsPerCopy) {
+            const std::size_t n = std::min(kRowsPerCopy, count_ - first);
+            copy(first, n, buffer.data());
+            for (std::size_t k = 0; k < n; ++k) visit(first + k, buffer.data() + k * Layout::kSize);
+        }
+    }
+
 private:
     std::shared_ptr<const platform::MappedFile> file_;
     const std::byte* rows_ = nullptr;
@@ -171,15 +191,55 @@ public:
     // Text k as stored. Counted texts are found through the place of every text, made on the first
     // call (a search that reads them all walks them instead).
     std::string_view stored(std::size_t k) const;
-    // visit(k, text as stored) for every text in order, walked where they lie.
+    // visit(k, text as stored) for every text in order, copied out of the file in runs of some
+    // 64 KiB (as UrbRows::forEachCopied copies its rows); the text lives until visit returns.
     template <class Visit> void forEachStored(Visit visit) const {
-        const char* bytes = reinterpret_cast<const char*>(file_ ? file_->bytes().data() : nullptr);
-        std::size_t at = offset_;
-        for (std::size_t k = 0; k < count_; ++k) {
-            const std::string_view text = textAt(bytes, at);
-            visit(k, text);
-            at += counted_ ? lengthBytes_ + text.size() + trailing_ : stride_;
+        if (count_ == 0) return;
+        if (counted_) {
+            walkCopied(*file_, offset_, count_, lengthBytes_, trailing_, visit);
+            return;
         }
+        const std::size_t perCopy = std::max<std::size_t>(1, (std::size_t{64} << 10) / stride_);
+        std::vector<char> buffer((std::min(count_, perCopy) - 1) * stride_ + width_);
+        for (std::size_t first = 0; first < count_; first += perCopy) {
+            const std::size_t n = std::min(perCopy, count_ - first);
+            file_->copy(offset_ + first * stride_, (n - 1) * stride_ + width_, reinterpret_cast<std::byte*>(buffer.data()));
+            for (std::size_t k = 0; k < n; ++k) visit(first + k, std::string_view(buffer.data() + k * stride_, width_));
+        }
+    }
+
+    // Walks count texts from offset of file that each follow a length of lengthBytes bytes (1 or 2)
+    // and are followed by trailing bytes, calling visit(k, text) for each, the texts copied out of
+    // the file some 64 KiB at a time (platform::MappedFile::copy) rather than read where they are
+    // mapped. Returns the offset past the last, or nullopt, some texts visited, where a text would
+    // run past the end of the file.
+    template <class Visit>
+    static std::optional<std::size_t> walkCopied(const platform::MappedFile& file, std::size_t offset, std::size_t count,
+                                                 std::size_t lengthBytes, std::size_t trailing, Visit visit) {
+        const std::size_t size = file.bytes().size();
+        std::vector<char> buffer(std::size_t{64} << 10);
+        std::size_t at = offset, k = 0;
+        while (k < count) {
+            const std::size_t copied = std::min(buffer.size(), size - std::min(at, size));
+            file.copy(std::min(at, size), copied, reinterpret_cast<std::byte*>(buffer.data()));
+            std::size_t p = 0, length = 0;
+            for (; k < count; ++k) {
+                if (copied - p < lengthBytes) break;
+                const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data() + p);
+                length = lengthBytes == 1 ? std::size_t{bytes[0]} : std::size_t{bytes[0]} | (std::size_t{bytes[1]} << 8);
+                if (copied - p - lengthBytes < length + trailing) break;
+                visit(k, std::string_view(buffer.data() + p + lengthBytes, length));
+                p += lengthBytes + length + trailing;
+            }
+            if (k == count) return at + p;
+            if (p == 0) {
+                // A text that the buffer cannot hold is copied alone; one past the end of the file ends the walk.
+                if (copied < buffer.size()) return std::nullopt;
+                buffer.resize(lengthBytes + length + trailing);
+            }
+            at += p;
+        }
+        return at;
     }
 
 private:
@@ -326,6 +386,20 @@ public:
         }
         refuseFormulaNumber(structureId);
     }
+    // visit(structure id, formula number) for every structure in order, each number checked as
+    // formulaNumber() checks it, the rows copied out of the file (UrbRows::forEachCopied): a walk of
+    // every structure that does not fault in the megabytes of rows where they are mapped.
+    template <class Visit> void forEachFormulaNumber(Visit visit) const {
+        tables_.fstructures.forEachCopied([&](std::size_t k, const std::byte* row) {
+            const auto id = static_cast<std::int32_t>(k + 1);
+            const std::int32_t number = UrbStructureRecord::formulaNumberIn(row);
+            if (number < 1 || static_cast<std::size_t>(number) > formulaCount_) refuseFormulaNumber(id);
+            visit(id, number);
+        });
+    }
+    // The formula numbers of the structures ids (in any order, best ascending), each checked as
+    // formulaNumber() checks it, the rows copied out of the file in runs of neighbours.
+    std::vector<std::int32_t> formulaNumbers(std::span<const std::int32_t> structureIds) const;
     UrbTermRow termRow(std::int32_t row) const;
     std::string inChIKey(std::int32_t structureId) const;             // 27 characters
     std::string_view storedInChIKey(std::int32_t structureId) const;  // the same, as stored (Windows-1251)

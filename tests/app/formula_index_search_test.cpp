@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -13,9 +14,11 @@
 #include "geometry/edited_molecule.h"
 #include "geometry/screens.h"
 #include "exchange/smiles_reader.h"
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/random.h"
 #include "platform/stream.h"
+#include "platform/text_codec.h"
 #include "tests/app/urb_fixture.h"
 #include "tests/support/search_fixture.h"
 #include "tools/generated_structures.h"
@@ -309,6 +312,90 @@ TEST_F(FormulaIndexSearch, TheTermSearchKeepsItsFormulasInTheOrderFound) {
         if (std::find(expected.begin(), expected.end(), index) == expected.end()) expected.push_back(index);
     }
     EXPECT_EQ(engine_->formulaIndexList(), expected);
+}
+
+// Every search walks tables of more rows and texts than one copy out of the file holds, and a name
+// longer than such a copy, and finds what a scan of the tables item by item finds: from a mapped
+// file and from bytes held.
+TEST(FormulaIndexSearchLarge, SearchesFindWhatAScanOfEveryItemFinds) {
+    platform::RandomGenerator random(20261214);
+    tools::UrbBuildInput input;
+    constexpr std::int32_t kStructures = 3000;  // 189 000 bytes of structure rows, 6 000 term rows
+    const char* const names[] = {"2-хлорпропан", "ХЛОРБЕНЗОЛ", "бензол", "Хлор", "chloro"};
+    for (std::int32_t k = 1; k <= kStructures; ++k) {
+        tools::UrbStructureInput structure;
+        structure.molecule = tools::generatedStructure(random);
+        // Stereoisomers share the first block of their keys.
+        structure.molecule->SetinChIKey("GENER" + std::to_string(100000000 + k % 500) + "-" + std::to_string(1000000000 + k) + "-N");
+        structure.name = names[static_cast<std::size_t>(k) % std::size(names)] + std::string(static_cast<std::size_t>(k % 97), 'x');
+        if (k == 1500) structure.name = std::string(65000, 'y') + "хЛоР";
+        structure.references = {"first " + std::to_string(k % 40), "second " + std::to_string(k % 30)};
+        structure.terms = {{"A", k % 7, ""}};
+        input.structures.push_back(std::move(structure));
+    }
+    tools::UrbBuildOptions options;
+    options.computeKeys = false;
+    const std::vector<std::byte> bytes = tools::buildUrb(input, options);
+    const std::filesystem::path path = ::testing::TempDir() + "/urb_large_search.urb";
+    platform::writeFileAtomically(path, bytes);
+
+    UrbFile scanned(path);
+    const std::vector<std::int32_t> places = formulaPlaces(scanned);
+    const auto placeOf = [&](std::int32_t s) { return places[static_cast<std::size_t>(scanned.formulaNumber(s))]; };
+    const auto expectedLists = [&](const std::function<bool(std::int32_t)>& found) {
+        Lists lists;
+        for (std::int32_t s = 1; s <= scanned.structureCount(); ++s)
+            if (found(s)) lists.structures.push_back(s);
+        for (const std::int32_t s : lists.structures) lists.formulas.push_back(placeOf(s));
+        std::sort(lists.formulas.begin(), lists.formulas.end());
+        lists.formulas.erase(std::unique(lists.formulas.begin(), lists.formulas.end()), lists.formulas.end());
+        return lists;
+    };
+    const std::string key = scanned.inChIKey(42);
+    ASSERT_EQ(scanned.structureName(1500).size(), 65000u + std::string("хЛоР").size());
+    std::int32_t termA3 = -1;
+    for (std::int32_t i = 0; i < scanned.termCount(); ++i)
+        if (scanned.term(i).code == "A" && scanned.term(i).number == 3) termA3 = i;
+    ASSERT_GE(termA3, 0);
+    Lists termLists;
+    for (std::int32_t row = 1; row <= scanned.termRowCount(); ++row) {
+        const UrbTermRow termRow = scanned.termRow(row);
+        if (termRow.termIndex != termA3) continue;
+        termLists.rows.push_back(row);
+        if (std::find(termLists.structures.begin(), termLists.structures.end(), termRow.structureId) == termLists.structures.end())
+            termLists.structures.push_back(termRow.structureId);
+        if (std::find(termLists.formulas.begin(), termLists.formulas.end(), placeOf(termRow.structureId)) == termLists.formulas.end())
+            termLists.formulas.push_back(placeOf(termRow.structureId));
+    }
+    ASSERT_GT(termLists.rows.size(), 1u);
+
+    std::vector<std::unique_ptr<TFormulaUkazatel>> engines;
+    engines.push_back(TFormulaUkazatel::createFromFile(path));
+    engines.push_back(std::make_unique<TFormulaUkazatel>(std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(bytes), "held")));
+    for (const auto& engine : engines) {
+        SCOPED_TRACE(engine->file().source());
+        ASSERT_TRUE(name("хлор")(*engine, false));
+        EXPECT_EQ(listsOf(*engine), expectedLists([&](std::int32_t s) {
+                      return platform::upperCaseUtf8(scanned.structureName(s)).find("ХЛОР") != std::string::npos;
+                  }));
+        EXPECT_NE(std::find(engine->structureIndexList().begin(), engine->structureIndexList().end(), 1500), engine->structureIndexList().end());
+        ASSERT_TRUE(exact(key, false)(*engine, false));
+        EXPECT_EQ(listsOf(*engine), expectedLists([&](std::int32_t s) { return scanned.inChIKey(s).substr(0, 14) == key.substr(0, 14); }));
+        ASSERT_TRUE(terms({{"A", 3, ""}})(*engine, false));
+        EXPECT_EQ(listsOf(*engine), termLists);
+        // A formula search leaves S empty: the structures shown are those of the formulas it found.
+        ASSERT_TRUE(formula(scanned.formula(scanned.formulaNumber(7)).text)(*engine, false));
+        EXPECT_TRUE(engine->structureIndexList().empty());
+        std::vector<std::int32_t> numbers;
+        for (std::int32_t place = 0; place < engine->getFormulaCount(); ++place) numbers.push_back(engine->getFormulaEnumerator(place));
+        const Ids shown = expectedLists([&](std::int32_t s) {
+                              return std::find(numbers.begin(), numbers.end(), scanned.formulaNumber(s)) != numbers.end();
+                          }).structures;
+        EXPECT_EQ(idsShown(*engine), shown);
+        EXPECT_EQ(engine->NStrForFormula(), static_cast<std::int32_t>(shown.size()));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), 7), shown.end());
+    }
+    std::filesystem::remove(path);
 }
 
 // A search that fails part way leaves the previous result as it was.

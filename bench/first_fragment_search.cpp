@@ -3,13 +3,14 @@
 // molfile given a few times over, each with the previous result cleared (and --gap MS after the one
 // before, as a user drawing the next query would wait), and prints the first search beside the
 // median of the later ones: wall time, processor time of all threads, page faults (on a shared
-// machine the wall time of one search wanders; the other two show what the first one pays for).
+// machine the wall time of one search wanders; the other two show what the first one pays for),
+// and the candidates that the prefilters left (fewer than about a thousand run on this thread alone).
 // --wait (1 000 ms by default) is the time between the index opened and the first search: a
 // Quorvex user spends it opening the structure editor (about 0.1 s of the window's own work) and
 // drawing a query (a second at the very least); --wait 0 shows a search that nobody could start
 // that soon. Run by hand, in a fresh process each time (after one urb-query --fragment run on the
-// index has written its fingerprint cache; FIRST_UNPREPARED=1 leaves out what the window does ahead;
-// bench/first_fragment_search.py runs many):
+// index has written its fingerprint cache; FIRST_UNPREPARED=1 leaves out what the window does ahead,
+// FIRST_NOT_HERE=1 its own thread's part of it; bench/first_fragment_search.py runs many):
 //
 //     bench/bench_first_fragment_search /work/benchdata/bench.urb [--wait MS] [--gap MS] [--repeat N] MOLFILE...
 #include <algorithm>

@@ -357,6 +357,204 @@ void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
     C.DefineConn();
 }
 
+// The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
+double meanBondAmong(const TSimpleMolecule& C, const std::vector<bool>& marked) {
+    double sum = 0;
+    int count = 0;
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if (a1 < marked.size() && a2 < marked.size() && marked[a1] && marked[a2]) sum += C.BondLength(b), ++count;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+// The middle of the core neighbours of atom a of C when a is a metal bonded to two or more atoms of
+// the core (atoms 1 to coreCount, placed) and, by ring bonds, to nothing else (an axial chloride is no
+// matter), and that middle lies inside the core: each such neighbour at a bond's length within what a
+// cage allows, no other core atom as near (a porphyrin's four nitrogens round the middle of the
+// macrocycle).
+std::optional<core::PlaneVector> clearMiddleOfCoreNeighbours(const TSimpleMolecule& C, std::uint32_t a,
+                                                             std::uint32_t coreCount) {
+    if (!core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a))) return std::nullopt;
+    std::vector<std::uint32_t> around;
+    for (int k = 1; k <= C.atoms().GetNB(a); ++k) {
+        const std::uint32_t b = C.atoms().GetAC(a, k);
+        const std::int32_t link = C.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+        if (b <= coreCount) around.push_back(b);
+        else if (link <= 0 || inRing(C.bonds().GetCyclic(static_cast<std::uint32_t>(link)))) return std::nullopt;
+    }
+    if (around.size() < 2) return std::nullopt;
+    core::PlaneVector middle{0, 0};
+    for (const std::uint32_t b : around) middle = middle + core::atomPosition(C.atoms(), b);
+    middle = middle * (1.0 / static_cast<double>(around.size()));
+    const double bond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
+    if (!(bond > 0)) return std::nullopt;
+    double nearest = std::numeric_limits<double>::max(), farthest = 0;
+    for (const std::uint32_t b : around) {
+        const double d = core::length(core::atomPosition(C.atoms(), b) - middle);
+        nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+    }
+    if (nearest < kCageBondShortest * bond || farthest > kCageBondLongest * bond) return std::nullopt;
+    for (std::uint32_t c = 1; c <= coreCount; ++c)
+        if (std::find(around.begin(), around.end(), c) == around.end() &&
+            core::length(core::atomPosition(C.atoms(), c) - middle) < farthest * 0.95)
+            return std::nullopt;
+    return middle;
+}
+
+// The atoms of part on the shortest path from one end to the other (in order, ends left out), and
+// for each atom of part the place on that path of the atom it hangs from (itself for a path atom).
+struct FusedChain {
+    std::vector<std::uint32_t> path;
+    std::map<std::uint32_t, std::size_t> anchor;
+};
+
+FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_t>& part, std::uint32_t from,
+                        std::uint32_t to) {
+    auto inPart = [&](std::uint32_t a) { return std::find(part.begin(), part.end(), a) != part.end(); };
+    std::map<std::uint32_t, std::uint32_t> parent{{from, 0}};
+    std::vector<std::uint32_t> queue{from};
+    for (std::size_t k = 0; k < queue.size(); ++k)
+        for (int j = 1; j <= C.atoms().GetNB(queue[k]); ++j) {
+            const std::uint32_t next = C.atoms().GetAC(queue[k], j);
+            if (parent.count(next) != 0 || (next != to && !inPart(next)) || (queue[k] == from && next == to)) continue;
+            parent[next] = queue[k];
+            if (next != to) queue.push_back(next);
+        }
+    FusedChain out;
+    if (parent.count(to) == 0) return out;
+    for (std::uint32_t a = parent[to]; a != from; a = parent[a]) out.path.insert(out.path.begin(), a);
+    std::vector<std::uint32_t> reach = out.path;
+    for (std::size_t k = 0; k < out.path.size(); ++k) out.anchor[out.path[k]] = k;
+    for (std::size_t k = 0; k < reach.size(); ++k)
+        for (int j = 1; j <= C.atoms().GetNB(reach[k]); ++j) {
+            const std::uint32_t next = C.atoms().GetAC(reach[k], j);
+            if (!inPart(next) || out.anchor.count(next) != 0) continue;
+            out.anchor[next] = out.anchor[reach[k]];
+            reach.push_back(next);
+        }
+    if (out.anchor.size() != part.size()) out.path.clear();
+    // Only a chain with plain branches: every bond off the path stays within one path atom's branch.
+    for (const std::uint32_t a : part)
+        for (int j = 1; j <= C.atoms().GetNB(a) && !out.path.empty(); ++j) {
+            const std::uint32_t b = C.atoms().GetAC(a, j);
+            const auto ia = out.anchor.find(a), ib = out.anchor.find(b);
+            const bool onPath = out.path[ia->second] == a && (ib == out.anchor.end() || out.path[ib->second] == b);
+            if (onPath) continue;
+            if (ib == out.anchor.end() || ia->second != ib->second) out.path.clear();
+        }
+    return out;
+}
+
+// The chain's atoms on the arc from p to q on which all its bonds are of length bond, bulging to the
+// side of the chain's atoms as drawn; empty when the chain cannot span the distance.
+std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, const std::vector<std::uint32_t>& chain,
+                                       core::PlaneVector p, core::PlaneVector q, double bond) {
+    const double d = core::length(q - p);
+    const int steps = static_cast<int>(chain.size()) + 1;
+    if (!(d > 0) || d >= steps * bond * 0.999) return {};
+    // The angle each bond takes at the arc's centre: sin(steps t / 2) / sin(t / 2) = d / bond.
+    double low = 1e-9, high = 2 * std::numbers::pi / steps;
+    for (int k = 0; k < 60; ++k) {
+        const double t = (low + high) / 2;
+        (std::sin(steps * t / 2) / std::sin(t / 2) > d / bond ? low : high) = t;
+    }
+    const double t = (low + high) / 2, radius = bond / (2 * std::sin(t / 2));
+    core::PlaneVector side{0, 0};
+    for (const std::uint32_t a : chain) side = side + core::atomPosition(C.atoms(), a);
+    const core::PlaneVector middle = (p + q) * 0.5, axis = core::unit(q - p);
+    core::PlaneVector normal{-axis.y, axis.x};
+    if (core::dot(side * (1.0 / static_cast<double>(chain.size())) - middle, normal) < 0) normal = normal * -1.0;
+    // The centre lies off the chord away from the bulge while the arc is less than half the circle.
+    const double offset = std::sqrt(std::max(0.0, radius * radius - d * d / 4));
+    const core::PlaneVector centre = middle - normal * (steps * t < std::numbers::pi ? offset : -offset);
+    // Of the two turns by steps t from p about the centre, the one that lands on q.
+    const core::PlaneVector start = p - centre;
+    const double way = core::length(core::turn(start, steps * t) + centre - q) <
+                               core::length(core::turn(start, -steps * t) + centre - q)
+                           ? 1
+                           : -1;
+    std::vector<core::PlaneVector> out;
+    for (int k = 1; k < steps; ++k) out.push_back(centre + core::turn(start, k * t * way));
+    return out;
+}
+
+// Each part of C outside the fixed atoms that is fused onto them at two atoms (chlorophyll's ring E,
+// between a pyrrole and a meso carbon of the macrocycle) is mirrored across the line of those two
+// atoms where that leaves fewer crossings and crowded pairs: the rule layout put it inside the
+// macrocycle once a metal sat in the middle. A chain whose bonds the rule layout left uneven is then
+// put on the arc that makes them even, where that crowds and crosses no more.
+void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
+    const std::uint32_t n = C.nAtoms();
+    const double bond = meanBondAmong(C, fixed);
+    if (!(bond > 0)) return;
+    std::vector<bool> seen(n + 1, false);
+    for (std::uint32_t start = 1; start <= n; ++start) {
+        if (fixed[start] || seen[start]) continue;
+        std::vector<std::uint32_t> part{start}, ends;
+        seen[start] = true;
+        for (std::size_t k = 0; k < part.size(); ++k)
+            for (int j = 1; j <= C.atoms().GetNB(part[k]); ++j) {
+                const std::uint32_t next = C.atoms().GetAC(part[k], j);
+                if (fixed[next]) {
+                    if (std::find(ends.begin(), ends.end(), next) == ends.end()) ends.push_back(next);
+                } else if (!seen[next]) {
+                    seen[next] = true;
+                    part.push_back(next);
+                }
+            }
+        if (ends.size() != 2) continue;
+        const core::PlaneVector from = core::atomPosition(C.atoms(), ends[0]);
+        const core::PlaneVector along = core::atomPosition(C.atoms(), ends[1]) - from;
+        if (!(core::length(along) > 0)) continue;
+        const core::PlaneVector axis = core::unit(along);
+        const std::int32_t before = CountCrossings(C, false, bond / 4);
+        std::vector<core::PlaneVector> kept;
+        for (const std::uint32_t a : part) {
+            const core::PlaneVector p = core::atomPosition(C.atoms(), a), d = p - from;
+            kept.push_back(p);
+            core::placeAtom(C.atoms(), a, from + axis * (2 * core::dot(d, axis)) - d);
+        }
+        std::int32_t now = CountCrossings(C, false, bond / 4);
+        if (now >= before) {
+            for (std::size_t k = 0; k < part.size(); ++k) core::placeAtom(C.atoms(), part[k], kept[k]);
+            now = before;
+        }
+        const FusedChain chain = chainBetween(C, part, ends[0], ends[1]);
+        if (chain.path.empty()) continue;
+        auto at = [&](std::size_t k) {  // 0 and path size + 1 are the ends
+            return core::atomPosition(C.atoms(), k == 0 ? ends[0] : k > chain.path.size() ? ends[1] : chain.path[k - 1]);
+        };
+        bool uneven = false;
+        for (std::size_t k = 0; k <= chain.path.size(); ++k) {
+            const double l = core::length(at(k + 1) - at(k));
+            uneven = uneven || l < 0.95 * bond || l > 1.05 * bond;
+        }
+        if (!uneven) continue;
+        const std::vector<core::PlaneVector> arc = evenArc(C, chain.path, at(0), at(chain.path.size() + 1), bond);
+        if (arc.empty()) continue;
+        // Each atom hanging from the path moves with its path atom, turned as the path turns there.
+        std::vector<std::pair<core::PlaneVector, double>> moves;  // new place of the path atom, turn
+        for (std::size_t k = 1; k <= chain.path.size(); ++k) {
+            const core::PlaneVector chord = at(k + 1) - at(k - 1);
+            const core::PlaneVector next = k == chain.path.size() ? at(k + 1) : arc[k], previous = k == 1 ? at(0) : arc[k - 2];
+            const core::PlaneVector newChord = next - previous;
+            moves.push_back({arc[k - 1], std::atan2(newChord.y, newChord.x) - std::atan2(chord.y, chord.x)});
+        }
+        std::vector<std::pair<std::uint32_t, core::PlaneVector>> drawn;
+        for (const auto& [a, k] : chain.anchor) drawn.push_back({a, core::atomPosition(C.atoms(), a)});
+        std::vector<core::PlaneVector> pivots;
+        for (std::size_t k = 1; k <= chain.path.size(); ++k) pivots.push_back(at(k));
+        for (const auto& [a, k] : drawn) {
+            const std::size_t place = chain.anchor.at(a);
+            const core::PlaneVector d = k - pivots[place];
+            core::placeAtom(C.atoms(), a, moves[place].first + core::turn(d, -moves[place].second));
+        }
+        if (CountCrossings(C, false, bond / 4) <= now) continue;
+        for (const auto& [a, p] : drawn) core::placeAtom(C.atoms(), a, p);
+    }
+}
+
 // Lays F out around template T, whose match against F is current.
 void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                           TemplateRoute route) {
@@ -404,20 +602,32 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
         }
     }
 
+    // A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
+    // metal between its four nitrogens), as every chemist draws it.
+    std::vector<bool> fixed(C.nAtoms() + 1, true);  // the core and the metals placed in its middle
+    bool free = false;
+    for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
+        if (const std::optional<core::PlaneVector> middle = clearMiddleOfCoreNeighbours(C, a, coreCount))
+            core::placeAtom(C.atoms(), a, *middle);
+        else
+            fixed[a] = false, free = true;
+    }
     // Atoms held to the core by ring bonds only are drawn around it; the core stays.
-    if (C.nAtoms() > coreCount) {
+    if (free) {
         TListar atoms, bonds;
         std::uint16_t atomCount = 0, bondCount = 0;
         for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
+            if (fixed[a]) continue;
             atoms.ReDim(++atomCount);
             atoms.PutData(atomCount, static_cast<std::uint16_t>(a));
         }
         for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
-            if (C.bonds().GetAtomNumber(b, 1) > coreCount || C.bonds().GetAtomNumber(b, 2) > coreCount) {
+            if (!fixed[C.bonds().GetAtomNumber(b, 1)] || !fixed[C.bonds().GetAtomNumber(b, 2)]) {
                 bonds.ReDim(++bondCount);
                 bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
             }
         C.Redraw(atoms, bonds, atomCount, bondCount, 4, 0, 0, false);
+        mirrorFusedPartsClear(C, fixed);
     }
 
     for (Piece& piece : pieces) {

@@ -53,6 +53,9 @@ struct Seed {
     // The hand-placed atoms are one start among those with each ring outside, not the only one, and
     // give the first drawing, as placed, where it passes.
     bool placedFirst = false;
+    // Further drawings of the hand-placed atoms, as placed, each with these atoms left free for a
+    // bond more (a metal in the middle of a porphyrin, bonded to two or to all four nitrogens).
+    std::vector<std::vector<int>> alsoFree;
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -334,6 +337,11 @@ Seed tetrapyrrole(std::string name, bool benzo) {
     place(best);
     seed.drawings = 1;
     seed.relax = false;
+    // The nitrogens take a metal in the middle, where it has room; a pyrrole turned round to leave
+    // one room outside put its beta carbons into the macrocycle.
+    const std::vector<int> nitrogens = {1, stride + 1, 2 * stride + 1, 3 * stride + 1};
+    if (benzo) seed.substituted = nitrogens;
+    else seed.alsoFree = {{nitrogens[0], nitrogens[2]}, nitrogens};
     return seed;
 }
 
@@ -500,11 +508,10 @@ std::vector<Seed> seeds() {
     };
     for (const auto& [name, smiles] : large) {
         if (std::string_view(name) == "triamantane") out.push_back(diamantane());
-        // Porphine by hand, its four nitrogens inwards: drawn from its rings, two pyrroles came out
-        // turned with their beta carbons into the macrocycle.
+        // Porphine by hand, its four nitrogens inwards in every drawing: drawn from its rings, two
+        // pyrroles came out turned with their beta carbons into the macrocycle.
         if (std::string_view(name) == "porphine") {
             out.push_back(tetrapyrrole(name, false));
-            out.back().drawings = kDrawingsPerSkeleton, out.back().relax = true, out.back().placedFirst = true;
         } else {
             out.push_back(fromSmiles(name, K::Bridged, smiles));
         }
@@ -975,6 +982,11 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         chosen.push_back(d);
         exact.push_back(atoms);
         if (chosen.size() == drawingsWanted) break;
+    }
+    for (const std::vector<int>& atoms : seed.alsoFree) {
+        Seed freer = seed;
+        freer.substituted.insert(freer.substituted.end(), atoms.begin(), atoms.end());
+        chosen.push_back(judge(freer, seed.placed, seed.kind));
     }
     return chosen;
 }

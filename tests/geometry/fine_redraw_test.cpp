@@ -532,6 +532,81 @@ TEST_F(StructureFromInChI, PorphyrinNitrogensPointToTheMiddle) {
     }
 }
 
+bool isMetal(const core::TSimpleMolecule& mol, std::uint32_t a) {
+    return core::TAtomArray::IsMetall(mol.atoms().GetPeriodicPosition(a));
+}
+
+// Metalloporphyrins as the textbook draws them: the free porphyrin's square with the metal in the
+// middle, bonded to the nitrogens (before, the metal's bonds kept the porphine template from fitting
+// and the macrocycle came out folded, four atom pairs on top of each other; chlorophyll's ring E went
+// into the macrocycle). No crossing, no two atoms closer than half a bond, every bond that is not
+// the metal's within a tenth of their mean, the metal as far from each nitrogen it is bonded to, and
+// the compound unchanged: the whole key where the SMILES fixes every configuration, else its
+// skeleton block (the standard key reads the double bonds of the ring of 16 as drawn, which the
+// SMILES leaves open) and the whole key the same after a second layout.
+TEST_F(StructureFromInChI, MetalloporphyrinsKeepTheSquareWithTheMetalInTheMiddle) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"zinc porphine", "C1=CC2=[N+]3C1=CC1=CC=C4C=C5C=CC6=[N+]5[Zn-2]3(N14)N1C(=C2)C=CC1=C6", "AUIPNWPUEFZMSU"},
+        {"magnesium porphine", "C1=CC2=[N+]3C1=CC1=CC=C4C=C5C=CC6=[N+]5[Mg-2]3(N14)N1C(=C2)C=CC1=C6", "KIQQAJNFBLKFPO"},
+        {"zinc porphine bonded to two nitrogens", "C1=CC2=NC1=CC1=CC=C3C=C4C=CC(=N4)C=C4C=CC(=C2)N4[Zn]N13",
+         "AUIPNWPUEFZMSU"},
+        {"chloroiron porphine", "Cl[Fe-3]123N4C5=CC6=[N+]1C(=CC7=CC=C(N72)C=C8C=CC(=[N+]83)C=C4C=C5)C=C6",
+         "USMUAULLUIJCSM"},
+        {"cobalt tetraphenylporphyrin",
+         "C1=CC2=[N+]3C1=C(C1=CC=CC=C1)C1=CC=C4C(C5=CC=CC=C5)=C5C=CC6=[N+]5[Co-2]3(N14)N1C(=C2C2=CC=CC=C2)C=CC1="
+         "C6C1=CC=CC=C1",
+         "LSZLYWSRWXFMOI"},
+        {"nickel octaethylporphyrin",
+         "CCC1=C(CC)C2=[N+]3C1=CC1=C(CC)C(CC)=C4C=C5C(CC)=C(CC)C6=[N+]5[Ni-2]3(N14)N1C(=C2)C(CC)=C(CC)C1=C6",
+         "DIGQQRGHPATISA"},
+        {"heme b",
+         "C=CC1=C(C)C2=[N+]3C1=CC1=C(C)C(CCC(=O)O)=C4C=C5C(CCC(=O)O)=C(C)C6=[N+]5[Fe-2]3(N14)N1C(=C6)C(C)=C(C=C)"
+         "C1=C2",
+         "KABFMIBPWCXCRK"},
+        {"copper phthalocyanine",
+         "C1=CC=C2C3=[N+]4C(=NC5=C6C=CC=CC6=C6N=C7C8=CC=CC=C8C8=[N+]7[Cu-2]4(N56)N4C(=N3)C3=CC=CC=C3C4=N8)C2=C1",
+         "XCJYREBRNVKWGJ-UHFFFAOYSA-N"},
+        {"chlorophyll a",
+         "C=CC1=C2C=C3C(C)=C(CC)C4=[N+]3[Mg-2]35N2C(=C1C)C=C1[C@@H](C)[C@H](CCC(=O)OC/C=C(\\C)CCC[C@H](C)CCC[C@H](C)"
+         "CCCC(C)C)C(=[N+]13)C1=C2C(=C(C)C(=C4)N25)C(=O)[C@@H]1C(=O)OC",
+         "ATNHDLDRLWWWCB-AENOIHSZSA-M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
+        const std::string asRead = MoleculeToInChIKey(mol, false);
+        EXPECT_EQ(asRead.substr(0, std::string(c.key).size()), c.key);
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
+        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        double mean = 0;
+        int counted = 0;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+            if (!isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) && !isMetal(mol, mol.bonds().GetAtomNumber(b, 2)))
+                mean += mol.BondLength(b), ++counted;
+        ASSERT_GT(counted, 0);
+        mean /= counted;
+        std::vector<double> toNitrogens;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+            const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+            if (!isMetal(mol, a1) && !isMetal(mol, a2)) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, 0.1) << "bond " << b;
+            else if (mol.atoms().GetPeriodicPosition(isMetal(mol, a1) ? a2 : a1) == 7) toNitrogens.push_back(mol.BondLength(b));
+        }
+        ASSERT_GE(toNitrogens.size(), 2u);
+        for (const double d : toNitrogens) EXPECT_NEAR(d / toNitrogens.front(), 1.0, 0.01);
+        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+                EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+    }
+}
+
 TEST_F(StructureFromInChI, RefusedTextGivesTheLibraryLogAndNoAtoms) {
     core::TSimpleMolecule mol;
     std::string message;

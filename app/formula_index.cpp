@@ -90,7 +90,7 @@ std::span<const std::int32_t> IdGroups::of(std::int32_t key) const {
 
 std::vector<std::int32_t> formulaPlaces(const UrbFile& file) {
     const auto formulas = static_cast<std::size_t>(file.formulaCount());
-    const std::vector<std::int32_t>& enumerator = file.formulaEnumerator();
+    const auto& enumerator = file.formulaEnumerator();
     std::vector<std::int32_t> places(formulas + 1, -1);
     for (std::size_t i = enumerator.size(); i-- > 0;) {
         const std::int32_t number = enumerator[i];

@@ -106,6 +106,9 @@ class TFormulaUkazatel;
 // The structure ids the result tree shows, ascending: those of S, or with S empty every structure
 // of the formulas shown.
 std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine);
+// The same without a copy where the engine holds them so (valid until the result changes), else
+// made in sorted.
+std::span<const std::int32_t> resultStructureIds(const TFormulaUkazatel& engine, std::vector<std::int32_t>& sorted);
 
 class TFormulaUkazatel {
 public:

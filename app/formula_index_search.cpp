@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstring>
+#include <functional>
 #include <system_error>
 #include <optional>
 
@@ -149,7 +151,7 @@ std::vector<std::int32_t> formulaIndexesOf(const UrbFile& file, std::span<const 
     std::vector<bool> wanted(formulas + 1, false);
     for (const std::int32_t number : file.formulaNumbers(structures)) wanted[static_cast<std::size_t>(number)] = true;
     std::vector<std::int32_t> places;
-    const std::vector<std::int32_t>& enumerator = file.formulaEnumerator();
+    const auto& enumerator = file.formulaEnumerator();
     for (std::size_t i = 0; i < enumerator.size(); ++i) {
         const std::int32_t number = enumerator[i];
         if (number < 1 || static_cast<std::size_t>(number) > formulas || !wanted[static_cast<std::size_t>(number)]) continue;
@@ -174,7 +176,7 @@ public:
         std::vector<std::int32_t> firstPlace(sortedNumbers.size(), -1);
         std::vector<bool> wanted(static_cast<std::size_t>(file.formulaCount()) + 1, false);
         for (const std::int32_t number : sortedNumbers) wanted[static_cast<std::size_t>(number)] = true;
-        const std::vector<std::int32_t>& enumerator = file.formulaEnumerator();
+        const auto& enumerator = file.formulaEnumerator();
         for (std::size_t i = 0; i < enumerator.size(); ++i) {
             const auto number = static_cast<std::size_t>(enumerator[i]);
             if (number >= wanted.size() || !wanted[number]) continue;
@@ -337,16 +339,21 @@ void TFormulaUkazatel::setFoundStructures(std::span<const std::int32_t> structur
     shownStructures_.reset();
 }
 
+std::span<const std::int32_t> resultStructureIds(const TFormulaUkazatel& engine, std::vector<std::int32_t>& sorted) {
+    const std::vector<std::int32_t>& found = engine.structureIndexList();
+    if (found.empty()) return engine.structuresOfShownFormulas();
+    // Most searches find their structures in order, each once; a term search finds them in the order of its rows.
+    if (std::adjacent_find(found.begin(), found.end(), std::greater_equal<>()) == found.end()) return found;
+    sorted = found;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    return sorted;
+}
+
 std::vector<std::int32_t> resultStructureIds(const TFormulaUkazatel& engine) {
-    std::vector<std::int32_t> ids;
-    if (!engine.structureIndexList().empty()) {
-        ids = engine.structureIndexList();
-        // Most searches find their structures in order; a term search finds them in the order of its rows.
-        if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        return ids;
-    }
-    return engine.structuresOfShownFormulas();
+    std::vector<std::int32_t> sorted;
+    const std::span<const std::int32_t> ids = resultStructureIds(engine, sorted);
+    return ids.data() == sorted.data() ? sorted : std::vector<std::int32_t>(ids.begin(), ids.end());
 }
 
 // ---- the searches ----
@@ -365,7 +372,7 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
     // than keeping their entries; the few others are parsed once and kept, since the tables never
     // change. They are walked in the file's order, one after another, and the places that show
     // them taken from the enumerator afterwards.
-    std::vector<char> matches(static_cast<std::size_t>(file_->formulaCount()) + 1, 0);
+    std::vector<bool> matches(static_cast<std::size_t>(file_->formulaCount()) + 1, false);
     file_->forEachFormulaText([&](std::size_t k, std::string_view text) {
         std::bitset<257> present;
         bool outOfRange = false;
@@ -385,11 +392,11 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
         bool rejected = outOfRange;
         for (std::size_t r = 0; r < required.size() && !rejected; ++r)
             rejected = !present[static_cast<std::size_t>(required[r])];
-        matches[k + 1] = rejected ? 0 : 1;
+        matches[k + 1] = !rejected;
     });
     Results found;
     for (std::size_t i = 0; i < enumerator.size(); ++i)
-        if (matches[static_cast<std::size_t>(enumerator[i])] != 0) found.formulas.push_back(static_cast<std::int32_t>(i));
+        if (matches[static_cast<std::size_t>(enumerator[i])]) found.formulas.push_back(static_cast<std::int32_t>(i));
     if (found.formulas.empty()) return false;
     const bool result = commitSearch(std::move(found), searchInFound, true);
     // With S empty, the structures shown are those of the formulas found: walked once here, and kept
@@ -423,24 +430,53 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
             if (upper.outside[u]) outsideBytes += static_cast<char>(b);
             else if (upper.upper[u] == storedQuery[0]) firstForms += static_cast<char>(b);
         }
-        const auto upperHolds = [&](std::string_view stored) {
-            const std::size_t last = stored.size() - storedQuery.size();
-            for (const char form : firstForms) {
-                for (std::size_t i = stored.find(form); i <= last; i = stored.find(form, i + 1)) {
-                    std::size_t j = 1;
-                    while (j < storedQuery.size() && upper.upper[static_cast<unsigned char>(stored[i + j])] == storedQuery[j]) ++j;
-                    if (j == storedQuery.size()) return true;
+        // The names of each copy out of the file are searched together, as one run of bytes: each
+        // form of the first letter is found by the library's byte search through the whole run,
+        // rather than once in every name, and what it finds is tried against the name it lies in.
+        std::vector<std::string_view> copied;  // the names of the copy, in order
+        std::size_t firstOfCopy = 0;
+        std::vector<char> marks;  // [name of the copy]: 1 holds the query, 2 holds a byte outside the code page
+        const auto searchCopy = [&] {
+            if (copied.empty()) return;
+            marks.assign(copied.size(), 0);
+            const char* const runEnd = copied.back().data() + copied.back().size();
+            // Each name that holds a byte outside the code page is marked, and compared converted.
+            const auto find = [&](char byte, auto&& found) {
+                std::size_t n = 0;
+                for (const char* at = copied.front().data(); at < runEnd;) {
+                    at = static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(runEnd - at)));
+                    if (at == nullptr) return;
+                    while (copied[n].data() + copied[n].size() <= at) ++n;  // the name it lies in, or the next
+                    at = at < copied[n].data() ? copied[n].data() : found(n, at);
                 }
+            };
+            for (const char b : outsideBytes)
+                find(b, [&](std::size_t n, const char*) {
+                    marks[n] = 2;
+                    return copied[n].data() + copied[n].size();
+                });
+            for (const char form : firstForms)
+                find(form, [&](std::size_t n, const char* at) {
+                    const char* const nameEnd = copied[n].data() + copied[n].size();
+                    if (marks[n] != 0 || static_cast<std::size_t>(nameEnd - at) < storedQuery.size()) return nameEnd;
+                    std::size_t j = 1;
+                    while (j < storedQuery.size() && upper.upper[static_cast<unsigned char>(at[j])] == storedQuery[j]) ++j;
+                    if (j < storedQuery.size()) return at + 1;
+                    marks[n] = 1;
+                    return nameEnd;
+                });
+            for (std::size_t n = 0; n < copied.size(); ++n) {
+                if (copied[n].size() < storedQuery.size()) continue;
+                if (marks[n] == 2 ? convertedHolds(copied[n]) : marks[n] == 1) hit(static_cast<std::int32_t>(firstOfCopy + n + 1));
             }
-            return false;
+            copied.clear();
         };
-        file_->forEachStructureName([&](std::size_t k, std::string_view stored) {
-            if (stored.size() < storedQuery.size()) return;
-            // One search of the name for each such byte (there is one in the code page).
-            const bool outside = std::any_of(outsideBytes.begin(), outsideBytes.end(),
-                                             [&](char b) { return stored.find(b) != std::string_view::npos; });
-            if (outside ? convertedHolds(stored) : upperHolds(stored)) hit(static_cast<std::int32_t>(k + 1));
-        });
+        file_->forEachStructureName(
+            [&](std::size_t k, std::string_view stored) {
+                if (copied.empty()) firstOfCopy = k;
+                copied.push_back(stored);
+            },
+            searchCopy);
     } else {
         file_->forEachStructureName([&](std::size_t k, std::string_view stored) {
             if (convertedHolds(stored)) hit(static_cast<std::int32_t>(k + 1));

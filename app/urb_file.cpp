@@ -149,13 +149,13 @@ public:
         const UrbRows<UrbInt32> enumerator(file_, rowsAt(places, 4), places);
         // Each formula text is followed by its stored integer.
         const std::size_t formulas = in_.count(in_.i32(), 1 + 4);
-        t_.fformulaEnumerator.resize(places);
+        // Checked where it lies, and left there: a copy would be a fresh page of memory every 4 KiB.
         for (std::size_t i = 0; i < places; ++i) {
             const std::int32_t number = enumerator[i];
             if (number < 1 || static_cast<std::size_t>(number) > formulas)
                 damaged("formula enumerator entry " + std::to_string(i) + " names formula " + std::to_string(number));
-            t_.fformulaEnumerator[i] = number;
         }
+        t_.fformulaEnumerator = enumerator;
         return formulas;
     }
 
@@ -302,7 +302,7 @@ const UrbTexts& UrbFile::formulaTexts() const {
     return tables_.fformulaList;
 }
 
-void UrbFile::walkStructureNames(const TextVisit& visit) const {
+void UrbFile::walkStructureNames(const TextVisit& visit, const std::function<void()>& endOfCopy) const {
     formulaTexts();  // the names follow them
     std::size_t count = 0;
     const std::size_t first = lazy_.namesAt + 4;
@@ -311,9 +311,14 @@ void UrbFile::walkStructureNames(const TextVisit& visit) const {
         if (count != tables_.fstructures.size())
             damaged(std::to_string(count) + " structure names for " + std::to_string(tables_.fstructures.size()) + " structures");
     });
-    std::optional<std::size_t> end = UrbTexts::walkCopied(*bytes_, first, count, 2, 0, [&](std::size_t k, std::string_view text) {
-        if (visit) visit(k, text);
-    });
+    std::optional<std::size_t> end = UrbTexts::walkCopied(
+        *bytes_, first, count, 2, 0,
+        [&](std::size_t k, std::string_view text) {
+            if (visit) visit(k, text);
+        },
+        [&] {
+            if (endOfCopy) endOfCopy();
+        });
     if (!end) readFrom(bytes_->bytes(), first, source_, [&](platform::ByteReader& in) { refuseTexts(in, bytes_->bytes(), count, 2, 0); });
     std::call_once(lazy_.names, [&] {
         tables_.fstrNamesList = UrbTexts(bytes_, first, count, 2, 0, true);

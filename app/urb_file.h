@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -134,6 +135,29 @@ public:
     const std::byte* rowBytes(std::size_t k) const { return rows_ + k * Layout::kSize; }
     Row back() const { return (*this)[count_ - 1]; }
 
+    // The rows in order, each decoded as it is reached.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Row;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Row;
+        Iterator() = default;
+        Iterator(const UrbRows* rows, std::size_t k) : rows_(rows), k_(k) {}
+        Row operator*() const { return (*rows_)[k_]; }
+        Iterator& operator++() { ++k_; return *this; }
+        Iterator operator++(int) { Iterator was = *this; ++k_; return was; }
+        bool operator==(const Iterator& other) const { return k_ == other.k_; }
+        difference_type operator-(const Iterator& other) const { return static_cast<difference_type>(k_) - static_cast<difference_type>(other.k_); }
+
+    private:
+        const UrbRows* rows_ = nullptr;
+        std::size_t k_ = 0;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, count_}; }
+
     // The rows a copy of the file holds at a time: some 64 KiB.
     static constexpr std::size_t kRowsPerCopy = std::max<std::size_t>(1, (std::size_t{64} << 10) / Layout::kSize);
     // Copies the rows [first, first + n) (inside the table) into into, from the file rather than
@@ -191,12 +215,18 @@ public:
     // Text k as stored. Counted texts are found through the place of every text, made on the first
     // call (a search that reads them all walks them instead).
     std::string_view stored(std::size_t k) const;
+    // What a walk calls when the texts of a copy have all been visited, if it is told nothing else.
+    struct NothingAtEndOfCopy {
+        void operator()() const {}
+    };
     // visit(k, text as stored) for every text in order, copied out of the file in runs of some
-    // 64 KiB (as UrbRows::forEachCopied copies its rows); the text lives until visit returns.
-    template <class Visit> void forEachStored(Visit visit) const {
+    // 64 KiB (as UrbRows::forEachCopied copies its rows); endOfCopy() once the texts of a copy have
+    // been visited. A text lives until the end of its copy.
+    template <class Visit, class EndOfCopy = NothingAtEndOfCopy>
+    void forEachStored(Visit visit, EndOfCopy endOfCopy = {}) const {
         if (count_ == 0) return;
         if (counted_) {
-            walkCopied(*file_, offset_, count_, lengthBytes_, trailing_, visit);
+            walkCopied(*file_, offset_, count_, lengthBytes_, trailing_, visit, endOfCopy);
             return;
         }
         const std::size_t perCopy = std::max<std::size_t>(1, (std::size_t{64} << 10) / stride_);
@@ -205,17 +235,19 @@ public:
             const std::size_t n = std::min(perCopy, count_ - first);
             file_->copy(offset_ + first * stride_, (n - 1) * stride_ + width_, reinterpret_cast<std::byte*>(buffer.data()));
             for (std::size_t k = 0; k < n; ++k) visit(first + k, std::string_view(buffer.data() + k * stride_, width_));
+            endOfCopy();
         }
     }
 
     // Walks count texts from offset of file that each follow a length of lengthBytes bytes (1 or 2)
     // and are followed by trailing bytes, calling visit(k, text) for each, the texts copied out of
     // the file some 64 KiB at a time (platform::MappedFile::copy) rather than read where they are
-    // mapped. Returns the offset past the last, or nullopt, some texts visited, where a text would
-    // run past the end of the file.
-    template <class Visit>
+    // mapped, and endOfCopy() after the texts of each copy. Returns the offset past the last, or
+    // nullopt, some texts visited, where a text would run past the end of the file.
+    template <class Visit, class EndOfCopy = NothingAtEndOfCopy>
     static std::optional<std::size_t> walkCopied(const platform::MappedFile& file, std::size_t offset, std::size_t count,
-                                                 std::size_t lengthBytes, std::size_t trailing, Visit visit) {
+                                                 std::size_t lengthBytes, std::size_t trailing, Visit visit,
+                                                 EndOfCopy endOfCopy = {}) {
         const std::size_t size = file.bytes().size();
         std::vector<char> buffer(std::size_t{64} << 10);
         std::size_t at = offset, k = 0;
@@ -231,6 +263,7 @@ public:
                 visit(k, std::string_view(buffer.data() + p + lengthBytes, length));
                 p += lengthBytes + length + trailing;
             }
+            if (p > 0) endOfCopy();
             if (k == count) return at + p;
             if (p == 0) {
                 // A text that the buffer cannot hold is copied alone; one past the end of the file ends the walk.
@@ -275,7 +308,7 @@ struct UrbTables {
     UrbTexts fformulaList;                          // [k]: text of formula number k + 1, its stored integer after it
     UrbTexts fstrNamesList;                         // [k]: name of structure id k + 1
     std::vector<UrbTerm> fTermsList;                // [i]: term index i
-    std::vector<std::int32_t> fformulaEnumerator;   // [formula index]: formula number
+    UrbRows<UrbInt32> fformulaEnumerator;           // [formula index]: formula number
     UrbRows<UrbInt32> fbiblAddresses;               // [k]: bibliography entry of reference k + 2
     UrbRows<UrbInt32> fReacAddresses;               // [k]: reaction entry of reference k + 2
     std::vector<std::int32_t> fTermNumber;          // term row (1-based) of each comment, ascending
@@ -355,7 +388,7 @@ public:
     std::int32_t termCount() const { return static_cast<std::int32_t>(terms().size()); }
 
     // The tables a search walks whole, each checked on its first use (UrbFileError when damaged).
-    const std::vector<std::int32_t>& formulaEnumerator() const { return tables_.fformulaEnumerator; }  // checked on opening
+    const UrbRows<UrbInt32>& formulaEnumerator() const { return tables_.fformulaEnumerator; }  // checked on opening
     const UrbTexts& formulaTexts() const;
     const UrbTexts& structureNames() const;
     const std::vector<UrbTerm>& terms() const;
@@ -369,9 +402,12 @@ public:
         if (lazy_.formulasWalked.load(std::memory_order_acquire)) tables_.fformulaList.forEachStored(visit);
         else walkFormulaTexts(visit);
     }
-    template <class Visit> void forEachStructureName(Visit visit) const {
-        if (lazy_.namesWalked.load(std::memory_order_acquire)) tables_.fstrNamesList.forEachStored(visit);
-        else walkStructureNames(visit);
+    // endOfCopy() is called whenever the names copied out of the file so far have all been visited
+    // (UrbTexts::forEachStored): until then the names visited stay where they were.
+    template <class Visit, class EndOfCopy = UrbTexts::NothingAtEndOfCopy>
+    void forEachStructureName(Visit visit, EndOfCopy endOfCopy = {}) const {
+        if (lazy_.namesWalked.load(std::memory_order_acquire)) tables_.fstrNamesList.forEachStored(visit, endOfCopy);
+        else walkStructureNames(visit, endOfCopy);
     }
 
     // Table rows by id; EListError "List index out of bounds (%d)" for an id outside its table.
@@ -454,7 +490,7 @@ private:
     // The checking walks of the formula texts and the names, each text visited when visit is given.
     using TextVisit = std::function<void(std::size_t, std::string_view)>;
     void walkFormulaTexts(const TextVisit& visit) const;
-    void walkStructureNames(const TextVisit& visit) const;
+    void walkStructureNames(const TextVisit& visit, const std::function<void()>& endOfCopy = {}) const;
 
     std::shared_ptr<const platform::MappedFile> bytes_;
     std::string source_;

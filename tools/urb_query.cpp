@@ -5,6 +5,7 @@
 // does). A search that finds nothing prints no id and says so on the error stream. Exit codes as
 // tools/tool_main.h says.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -106,7 +107,8 @@ tools::PreviousResult readPrevious(const std::string& fileName) {
 
 void saveResult(const app::TFormulaUkazatel& engine, const std::string& fileName) {
     std::string text;
-    for (const std::int32_t id : app::resultStructureIds(engine)) text += std::to_string(id) + "\n";
+    std::vector<std::int32_t> sorted;
+    for (const std::int32_t id : app::resultStructureIds(engine, sorted)) text += std::to_string(id) + "\n";
     for (const std::int32_t row : engine.refIndexList()) text += "row " + std::to_string(row) + "\n";
     platform::writeFileAtomically(fileName, std::as_bytes(std::span(text.data(), text.size())));
 }
@@ -159,17 +161,22 @@ int main(int argc, char** argv) {
             return tools::reportRecords("urb-query", 0, 0);
         }
         if (arguments.save) saveResult(*engine, *arguments.save);
-        const std::vector<std::int32_t> found = app::resultStructureIds(*engine);
-        // One write: tens of thousands of ids a line each cost more through the stream one by one.
-        std::string text;
-        text.reserve(found.size() * 8);
+        std::vector<std::int32_t> sorted;
+        const std::span<const std::int32_t> found = app::resultStructureIds(*engine, sorted);
+        // Written a block at a time: tens of thousands of ids a line each cost more through the
+        // stream one by one, and a text of them all would be fresh memory, a page fault every 4 KiB.
+        std::array<char, 16 * 1024> block;
+        std::size_t filled = 0;
         for (const std::int32_t id : found) {
-            char digits[12];
-            const auto written = std::to_chars(std::begin(digits), std::end(digits), id);
-            text.append(digits, written.ptr);
-            text += '\n';
+            if (block.size() - filled < 12) {
+                std::cout.write(block.data(), static_cast<std::streamsize>(filled));
+                filled = 0;
+            }
+            const auto written = std::to_chars(block.data() + filled, block.data() + block.size(), id);
+            *written.ptr = '\n';
+            filled = static_cast<std::size_t>(written.ptr - block.data()) + 1;
         }
-        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::cout.write(block.data(), static_cast<std::streamsize>(filled));
         std::cout.flush();
         if (!std::cout) return tools::kExitFailure;
         return tools::reportRecords("urb-query", found.size(), 0);

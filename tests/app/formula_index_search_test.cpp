@@ -194,7 +194,7 @@ TEST_F(FormulaIndexSearch, FragmentSearchTestsScreensFirstAndFindsWhatMatchingFi
         EXPECT_TRUE(fragment(c.query)(*engine_, false));
         EXPECT_EQ(engine_->structureIndexList(), c.found);
         // Each formula of a structure found once, at its first place in the enumerator.
-        const std::vector<std::int32_t>& enumerator = engine_->file().formulaEnumerator();
+        const auto& enumerator = engine_->file().formulaEnumerator();
         Ids formulas;
         for (const std::int32_t s : c.found)
             formulas.push_back(static_cast<std::int32_t>(

@@ -64,7 +64,7 @@ TEST(UrbFile, LoadsEveryTableOfTheGoldenIndex) {
     EXPECT_EQ(file.termRow(3).structureId, 3);
     EXPECT_EQ(file.termRow(3).referenceId, 2);
     EXPECT_EQ(file.termRow(2).termIndex, -1);
-    EXPECT_EQ(t.fformulaEnumerator, (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(std::vector<std::int32_t>(t.fformulaEnumerator.begin(), t.fformulaEnumerator.end()), (std::vector<std::int32_t>{2, 1}));
     ASSERT_EQ(file.formulaCount(), 2);
     EXPECT_EQ(file.formula(1).text, "CH4");
     EXPECT_EQ(file.formula(2).stored, 22);

@@ -228,10 +228,18 @@ const std::vector<std::int32_t>& TFormulaUkazatel::structuresOfShownFormulas() c
             for (std::size_t s = 1; s < marked.size(); ++s)
                 if (marked[s]) structures.push_back(static_cast<std::int32_t>(s));
         } else {
-            // One walk of the structure rows, copied out of the file.
+            // One walk of the structure rows, copied out of the file; the structures marked, and
+            // listed at the end, since a list grown one by one is copied over fresh memory at every doubling.
+            std::vector<bool> marked(static_cast<std::size_t>(file_->structureCount()) + 1, false);
+            std::size_t count = 0;
             file_->forEachFormulaNumber([&](std::int32_t s, std::int32_t number) {
-                if (shown[static_cast<std::size_t>(number)]) structures.push_back(s);
+                if (!shown[static_cast<std::size_t>(number)]) return;
+                marked[static_cast<std::size_t>(s)] = true;
+                ++count;
             });
+            structures.reserve(count);
+            for (std::size_t s = 1; s < marked.size(); ++s)
+                if (marked[s]) structures.push_back(static_cast<std::int32_t>(s));
         }
         shownStructures_ = std::move(structures);
     }

@@ -149,7 +149,7 @@ template <typename Keep> void keepOnly(std::vector<std::int32_t>& list, Keep kee
 std::vector<std::int32_t> formulaIndexesOf(const UrbFile& file, std::span<const std::int32_t> structures) {
     const auto formulas = static_cast<std::size_t>(file.formulaCount());
     std::vector<bool> wanted(formulas + 1, false);
-    for (const std::int32_t number : file.formulaNumbers(structures)) wanted[static_cast<std::size_t>(number)] = true;
+    file.forEachFormulaNumberOf(structures, [&](std::size_t, std::int32_t number) { wanted[static_cast<std::size_t>(number)] = true; });
     std::vector<std::int32_t> places;
     const auto& enumerator = file.formulaEnumerator();
     for (std::size_t i = 0; i < enumerator.size(); ++i) {
@@ -410,8 +410,14 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
 bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
     if (name.empty()) return false;
     const std::string query = platform::upperCaseUtf8(name);
-    std::vector<std::int32_t> structures;  // ascending, as the names are walked
-    const auto hit = [&](std::int32_t s) { structures.push_back(s); };
+    // Hits marked as the names are walked, and listed at the end: a list grown hit by hit would be
+    // copied over fresh memory at every doubling.
+    std::vector<bool> found(static_cast<std::size_t>(file_->structureCount()) + 1, false);
+    std::size_t hits = 0;
+    const auto hit = [&](std::int32_t s) {
+        found[static_cast<std::size_t>(s)] = true;
+        ++hits;
+    };
     // The names are compared as the file stores them, upper-cased byte by byte: a hundred thousand
     // names take milliseconds, with nothing built first. A query that the code page cannot hold
     // whole (a character outside it, a stray byte of a cut character) is compared as before, with
@@ -434,6 +440,7 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
         // form of the first letter is found by the library's byte search through the whole run,
         // rather than once in every name, and what it finds is tried against the name it lies in.
         std::vector<std::string_view> copied;  // the names of the copy, in order
+        copied.reserve(2048);                  // a copy of 64 KiB holds about a thousand
         std::size_t firstOfCopy = 0;
         std::vector<char> marks;  // [name of the copy]: 1 holds the query, 2 holds a byte outside the code page
         const auto searchCopy = [&] {
@@ -482,7 +489,11 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
             if (convertedHolds(stored)) hit(static_cast<std::int32_t>(k + 1));
         });
     }
-    if (structures.empty()) return false;
+    if (hits == 0) return false;
+    std::vector<std::int32_t> structures;
+    structures.reserve(hits);
+    for (std::size_t s = 1; s < found.size(); ++s)
+        if (found[s]) structures.push_back(static_cast<std::int32_t>(s));
     std::vector<std::int32_t> formulas = formulaIndexesOf(*file_, structures);
     return commitSearch({std::move(formulas), std::move(structures), {}}, searchInFound, true);
 }

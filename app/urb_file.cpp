@@ -450,6 +450,14 @@ void UrbFile::refuseFormulaNumber(std::int32_t structureId) const {
     damaged("structure " + std::to_string(structureId) + " names formula " + std::to_string(structure(structureId).formulaNumber));
 }
 std::vector<std::int32_t> UrbFile::formulaNumbers(std::span<const std::int32_t> structureIds) const {
+    std::vector<std::int32_t> numbers;
+    numbers.reserve(structureIds.size());
+    forEachFormulaNumberOf(structureIds, [&](std::size_t, std::int32_t number) { numbers.push_back(number); });
+    return numbers;
+}
+
+void UrbFile::forEachFormulaNumberOf(std::span<const std::int32_t> structureIds,
+                                     const std::function<void(std::size_t, std::int32_t)>& visit) const {
     const UrbRows<UrbStructureRecord>& rows = tables_.fstructures;
     using Rows = UrbRows<UrbStructureRecord>;
     // Rows this close to the run being gathered are copied with it rather than in a copy of their own.
@@ -459,27 +467,38 @@ std::vector<std::int32_t> UrbFile::formulaNumbers(std::span<const std::int32_t> 
         if (k >= rows.size()) core::TInt32List::Error("List index out of bounds (%d)", id);
         return k;
     };
-    std::vector<std::int32_t> numbers;
-    numbers.reserve(structureIds.size());
-    std::vector<std::byte> buffer;
-    for (std::size_t first = 0; first < structureIds.size();) {
-        const std::size_t begin = rowIndex(structureIds[first]);
-        std::size_t end = begin + 1, last = first + 1;
-        for (; last < structureIds.size(); ++last) {
-            const std::size_t next = rowIndex(structureIds[last]);
-            if (next < begin || next >= begin + Rows::kRowsPerCopy || (next >= end && next - end > kLongestGap)) break;
-            end = std::max(end, next + 1);
+    // The run from structureIds[first]: the ids it holds end at last, its rows at end.
+    struct Run {
+        std::size_t begin, end, last;
+    };
+    const auto runFrom = [&](std::size_t first) {
+        Run run{rowIndex(structureIds[first]), 0, first + 1};
+        run.end = run.begin + 1;
+        for (; run.last < structureIds.size(); ++run.last) {
+            const std::size_t next = rowIndex(structureIds[run.last]);
+            if (next < run.begin || next >= run.begin + Rows::kRowsPerCopy || (next >= run.end && next - run.end > kLongestGap)) break;
+            run.end = std::max(run.end, next + 1);
         }
-        buffer.resize(std::max(buffer.size(), (end - begin) * Rows::Row::kSize));
+        return run;
+    };
+    // The buffer made once, as long as the longest run: fresh memory costs a fault every 4 KiB.
+    std::size_t longest = 0;
+    for (std::size_t first = 0; first < structureIds.size();) {
+        const Run run = runFrom(first);
+        longest = std::max(longest, run.end - run.begin);
+        first = run.last;
+    }
+    std::vector<std::byte> buffer(longest * Rows::Row::kSize);
+    for (std::size_t first = 0; first < structureIds.size();) {
+        const auto [begin, end, last] = runFrom(first);
         rows.copy(begin, end - begin, buffer.data());
         for (std::size_t k = first; k < last; ++k) {
             const std::int32_t number = UrbStructureRecord::formulaNumberIn(buffer.data() + (rowIndex(structureIds[k]) - begin) * Rows::Row::kSize);
             if (number < 1 || static_cast<std::size_t>(number) > formulaCount_) refuseFormulaNumber(structureIds[k]);
-            numbers.push_back(number);
+            visit(k, number);
         }
         first = last;
     }
-    return numbers;
 }
 
 UrbTermRow UrbFile::termRow(std::int32_t row) const { return rowOf(termRows(), row); }

@@ -433,8 +433,11 @@ public:
             visit(id, number);
         });
     }
-    // The formula numbers of the structures ids (in any order, best ascending), each checked as
-    // formulaNumber() checks it, the rows copied out of the file in runs of neighbours.
+    // visit(k, formula number of structureIds[k]) for each of the structures ids (in any order,
+    // best ascending), each number checked as formulaNumber() checks it, the rows copied out of the
+    // file in runs of neighbours. EListError for an id outside the table.
+    void forEachFormulaNumberOf(std::span<const std::int32_t> structureIds, const std::function<void(std::size_t, std::int32_t)>& visit) const;
+    // The numbers forEachFormulaNumberOf visits, in the order of the ids.
     std::vector<std::int32_t> formulaNumbers(std::span<const std::int32_t> structureIds) const;
     UrbTermRow termRow(std::int32_t row) const;
     std::string inChIKey(std::int32_t structureId) const;             // 27 characters

@@ -44,7 +44,8 @@ inline void refuseToOverwrite(const std::filesystem::path& input, const std::fil
 // The closing line of every tool that reads records, on the error stream: how many were read and
 // how many failed. The exit code: 1 when any failed.
 inline int reportRecords(std::string_view name, std::size_t read, std::size_t failed) {
-    std::cerr << name << ": " << read << " records read, " << failed << " failed\n";
+    // One write: the error stream writes each piece at once.
+    std::cerr << std::string(name) + ": " + std::to_string(read) + " records read, " + std::to_string(failed) + " failed\n";
     return failed == 0 ? 0 : kExitFailure;
 }
 

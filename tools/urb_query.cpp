@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -141,10 +144,12 @@ bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool w
 int main(int argc, char** argv) {
     const std::initializer_list<std::string_view> options = {"--formula", "--name",   "--inchikey", "--exact", "--fragment",
                                                              "--term",    "--stereo", "--within",   "--save"};
-    return tools::runTool("urb-query", kUsage, argc, argv, options, [&] {
+    // The index and the result end with the process rather than being taken apart first (below).
+    std::unique_ptr<app::TFormulaUkazatel> engine;
+    const int code = tools::runTool("urb-query", kUsage, argc, argv, options, [&] {
         const Arguments arguments = parseArguments(argc, argv);
         geometry::installModelServices();
-        auto engine = app::TFormulaUkazatel::createFromFile(arguments.file);
+        engine = app::TFormulaUkazatel::createFromFile(arguments.file);
         if (arguments.within) {
             const tools::PreviousResult previous = readPrevious(*arguments.within);
             if (previous.ids.empty()) {
@@ -181,4 +186,10 @@ int main(int argc, char** argv) {
         if (!std::cout) return tools::kExitFailure;
         return tools::reportRecords("urb-query", found.size(), 0);
     });
+    // All is written (a saved result was written whole before): the process ends without handing
+    // its memory and the mapped index back piece by piece, which the system does at once.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -511,9 +511,11 @@ public:
     // atoms closer than half a bond and of crossing bonds. Afterwards chain double
     // bonds keep the E/Z and wedge roots the R/S that the drawing gave them before (wedges turned
     // where needed), IOPT7 pushes apart listed atoms closer than a bond in x and y, and RedrawSulfur
-    // runs. Nothing happens with no atom or no bond listed.
+    // runs. Nothing happens with no atom or no bond listed. perceived: the caller has just run
+    // DefineConn and AllAboutCycles on these bonds, and neither runs again.
     void Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
-                const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7);
+                const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
+                bool perceived = false);
     // The whole molecule (mode 1); runs DefineConn, DetermineFormula and AllAboutCycles first. A
     // molecule without bonds keeps its coordinates.
     void RedrawMolecule();

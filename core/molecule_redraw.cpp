@@ -87,9 +87,10 @@ std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007L
 // Everything one Redraw call works with.
 class Layout {
 public:
-    Layout(TSimpleMolecule& mol, std::vector<std::uint32_t> atoms, std::vector<std::uint32_t> bonds, std::uint16_t mode,
-           std::uint32_t anchorAtom, std::uint32_t anchorBond)
-        : mol_(mol), A_(mol.atoms()), B_(mol.bonds()), listedAtoms_(std::move(atoms)), listedBonds_(std::move(bonds)),
+    // bk: the molecule's bond table, current; the layout moves atoms and never changes a bond.
+    Layout(TSimpleMolecule& mol, const TBondConnection& bk, std::vector<std::uint32_t> atoms,
+           std::vector<std::uint32_t> bonds, std::uint16_t mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
+        : mol_(mol), A_(mol.atoms()), B_(mol.bonds()), bk_(bk), listedAtoms_(std::move(atoms)), listedBonds_(std::move(bonds)),
           mode_(mode), anchorAtom_(anchorAtom), anchorBond_(anchorBond) {
         const std::uint32_t n = A_.NAtoms();
         listed_.assign(n + 1, false);
@@ -134,11 +135,11 @@ private:
     TSimpleMolecule& mol_;
     TAtomArray& A_;
     TBondArray& B_;
+    const TBondConnection& bk_;
     std::vector<std::uint32_t> listedAtoms_, listedBonds_;
     std::uint16_t mode_;
     std::uint32_t anchorAtom_, anchorBond_;
     std::vector<bool> listed_, placed_;
-    TBondConnection bk_;
     std::vector<RingEntry> rings_;
     std::vector<Step> steps_;
     std::vector<std::vector<std::uint32_t>> groups_;
@@ -165,7 +166,6 @@ std::uint32_t Layout::bondBetween(std::uint32_t a1, std::uint32_t a2) const {
 }
 
 void Layout::buildRings() {
-    mol_.DefineBondConnection(bk_);
     for (std::vector<std::uint16_t>& bonds : SmallestRingsThrough(mol_, listedBonds_, bk_)) {
         if (bonds.size() < 3) continue;
         RingEntry ring;
@@ -872,11 +872,61 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
     }
 }
 
+// RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too.
+void redrawSulfur(TSimpleMolecule& mol, bool perceived) {
+    TAtomArray& FAtom = mol.atoms();
+    TBondArray& FBond = mol.bonds();
+    // Only a heteroatom with four neighbours can be a sulfonyl centre: most molecules have none,
+    // and their rings and formula need not be found again.
+    bool candidate = false;
+    for (std::uint32_t x = 1; x <= FAtom.NAtoms() && !candidate; ++x)
+        candidate = FAtom.GetNB(x) == 4 && FAtom.GetPeriodicPosition(x) != kCarbon;
+    if (!candidate) return;
+    mol.DetermineFormula();
+    if (!perceived) mol.AllAboutCycles();
+    TBondConnection bk;
+    mol.DefineBondConnection(bk);
+    for (std::uint32_t x = 1; x <= FAtom.NAtoms(); ++x) {
+        if (FAtom.GetNB(x) != 4 || FAtom.GetPeriodicPosition(x) == kCarbon) continue;
+        std::uint32_t o[2] = {0, 0}, ob[2] = {0, 0};
+        int recorded = 0;
+        bool disqualified = false;
+        for (int k = 1; k <= bk.GetNB(x); ++k) {
+            const std::uint32_t b = bk.GetBN(x, k);
+            if (FBond.GetBondType(b) != kDoubleBond) continue;
+            if (inRing(FBond.GetCyclic(b))) disqualified = true;
+            const std::uint32_t end = FBond.getOppositeAtomNo(b, x);
+            if (FAtom.GetNB(end) == 1 && mol.GetNH(static_cast<std::int32_t>(end)) == 0) {
+                if (recorded < 2) {
+                    o[recorded] = end;
+                    ob[recorded] = b;
+                }
+                ++recorded;
+            }
+        }
+        if (disqualified || recorded != 2) continue;
+        const PlaneVector centre = atomPosition(FAtom, x);
+        const PlaneVector d1 = atomPosition(FAtom, o[0]) - centre, d2 = atomPosition(FAtom, o[1]) - centre;
+        if (length(d1) == 0 || length(d2) == 0) continue;
+        if (dot(d1, d2) / (length(d1) * length(d2)) <= -0.9) continue;
+        std::uint32_t r = 0;
+        for (int k = 1; k <= bk.GetNB(x) && r == 0; ++k) {
+            const std::uint32_t b = bk.GetBN(x, k);
+            if (b != ob[0] && b != ob[1] && !inRing(FBond.GetCyclic(b))) r = b;
+        }
+        if (r == 0) continue;
+        const PlaneVector ds = atomPosition(FAtom, FBond.getOppositeAtomNo(r, x)) - centre;
+        if (length(ds) == 0) continue;
+        const double cosine = dot(ds, d1) / (length(d1) * length(ds));
+        mol.ExchangeBonds(static_cast<std::int32_t>(r), static_cast<std::int32_t>(cosine < -0.9 ? ob[1] : ob[0]));
+    }
+}
+
 }  // namespace
 
 void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
                              const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1,
-                             bool IOPT7) {
+                             bool IOPT7, bool perceived) {
     if (AtomClean == 0 || BondClean == 0) return;
     std::vector<std::uint32_t> atoms, bonds;
     cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, atoms, bonds);
@@ -887,21 +937,21 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     if (anchored && (anchorBond == 0 || anchorBond > FBond.NBonds() ||
                      (FBond.GetAtomNumber(anchorBond, 1) != SCHA1 && FBond.GetAtomNumber(anchorBond, 2) != SCHA1)))
         anchorBond = 0;
-    AllAboutCycles();
+    if (!perceived) AllAboutCycles();
 
     // The configurations the drawing gives before the layout, kept aside (not in any record field).
-    // The layout moves atoms, never bonds: one bond table serves every centre, and each centre is
-    // ranked once for both readings.
+    // The layout moves atoms, never bonds: one bond table serves every centre, each centre is ranked
+    // once for both readings, and the layout itself walks the same table.
     const std::uint32_t n = FAtom.NAtoms();
-    TBondConnection stereoTable;
-    DefineBondConnection(stereoTable);
+    TBondConnection bondTable;
+    DefineBondConnection(bondTable);
     std::vector<std::uint16_t> recordedRS(n + 1, 0);
     std::vector<std::pair<std::uint32_t, CentreRanking>> rankings;
     for (std::uint32_t b : bonds) {
         if (!isWedge(FBond.GetBondType(b))) continue;
         const std::uint32_t root = FBond.GetAtomNumber(b, 1);
         if (recordedRS[root] != 0) continue;
-        const CentreRanking ranking = RankCentre(static_cast<std::uint16_t>(root), &stereoTable);
+        const CentreRanking ranking = RankCentre(static_cast<std::uint16_t>(root), &bondTable);
         AnalizeRS(static_cast<std::uint16_t>(root), ranking, recordedRS[root]);
         if (recordedRS[root] != 0) rankings.emplace_back(root, ranking);
     }
@@ -910,11 +960,11 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     for (std::uint32_t b : bonds) {
         if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
         std::uint16_t ze = 0;
-        AnalizeZE(static_cast<std::uint16_t>(b), ze, &stereoTable);
+        AnalizeZE(static_cast<std::uint16_t>(b), ze, &bondTable);
         if (ze != 0) recordedZE.emplace_back(b, ze);
     }
 
-    Layout(*this, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
+    Layout(*this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
     std::vector<bool> movable(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
@@ -923,10 +973,12 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     // are judged, so that the wedge check below sees the final drawing.
     for (const auto& [b, ze] : recordedZE) {
         std::uint16_t now = 0;
-        AnalizeZE(static_cast<std::uint16_t>(b), now, &stereoTable);
+        AnalizeZE(static_cast<std::uint16_t>(b), now, &bondTable);
         if (now != 0 && now != ze) mirrorBeyond(*this, b, movable);
     }
-    RedrawSulfur();
+    // The connection table is current unless the caller left it stale: it is built again only then.
+    if (!perceived) DefineConn();
+    redrawSulfur(*this, perceived);
     for (const auto& [a, ranking] : rankings) {
         std::uint16_t rs = 0;
         AnalizeRS(static_cast<std::uint16_t>(a), ranking, rs);
@@ -956,50 +1008,7 @@ void TSimpleMolecule::RedrawMolecule() {
 
 void TSimpleMolecule::RedrawSulfur() {
     DefineConn();
-    // Only a heteroatom with four neighbours can be a sulfonyl centre: most molecules have none,
-    // and their rings and formula need not be found again.
-    bool candidate = false;
-    for (std::uint32_t x = 1; x <= FAtom.NAtoms() && !candidate; ++x)
-        candidate = FAtom.GetNB(x) == 4 && FAtom.GetPeriodicPosition(x) != kCarbon;
-    if (!candidate) return;
-    DetermineFormula();
-    AllAboutCycles();
-    TBondConnection bk;
-    DefineBondConnection(bk);
-    for (std::uint32_t x = 1; x <= FAtom.NAtoms(); ++x) {
-        if (FAtom.GetNB(x) != 4 || FAtom.GetPeriodicPosition(x) == kCarbon) continue;
-        std::uint32_t o[2] = {0, 0}, ob[2] = {0, 0};
-        int recorded = 0;
-        bool disqualified = false;
-        for (int k = 1; k <= bk.GetNB(x); ++k) {
-            const std::uint32_t b = bk.GetBN(x, k);
-            if (FBond.GetBondType(b) != kDoubleBond) continue;
-            if (inRing(FBond.GetCyclic(b))) disqualified = true;
-            const std::uint32_t end = FBond.getOppositeAtomNo(b, x);
-            if (FAtom.GetNB(end) == 1 && GetNH(static_cast<std::int32_t>(end)) == 0) {
-                if (recorded < 2) {
-                    o[recorded] = end;
-                    ob[recorded] = b;
-                }
-                ++recorded;
-            }
-        }
-        if (disqualified || recorded != 2) continue;
-        const PlaneVector centre = atomPosition(FAtom, x);
-        const PlaneVector d1 = atomPosition(FAtom, o[0]) - centre, d2 = atomPosition(FAtom, o[1]) - centre;
-        if (length(d1) == 0 || length(d2) == 0) continue;
-        if (dot(d1, d2) / (length(d1) * length(d2)) <= -0.9) continue;
-        std::uint32_t r = 0;
-        for (int k = 1; k <= bk.GetNB(x) && r == 0; ++k) {
-            const std::uint32_t b = bk.GetBN(x, k);
-            if (b != ob[0] && b != ob[1] && !inRing(FBond.GetCyclic(b))) r = b;
-        }
-        if (r == 0) continue;
-        const PlaneVector ds = atomPosition(FAtom, FBond.getOppositeAtomNo(r, x)) - centre;
-        if (length(ds) == 0) continue;
-        const double cosine = dot(ds, d1) / (length(d1) * length(ds));
-        ExchangeBonds(static_cast<std::int32_t>(r), static_cast<std::int32_t>(cosine < -0.9 ? ob[1] : ob[0]));
-    }
+    redrawSulfur(*this, false);
 }
 
 }  // namespace core

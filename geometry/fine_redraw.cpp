@@ -87,15 +87,16 @@ void perceive(TSimpleMolecule& mol) {
 }
 
 // The rule layout of a fragment whose connection table is current: RedrawMolecule without building
-// that table again and without the formula, which no step of this layout reads.
-void layOutByRules(TSimpleMolecule& F) {
+// that table again and without the formula, which no step of this layout reads. perceived: its rings
+// are current too, and are not found again.
+void layOutByRules(TSimpleMolecule& F, bool perceived) {
     const std::uint32_t n = std::min<std::uint32_t>(F.nAtoms(), 65535), m = std::min<std::uint32_t>(F.nBonds(), 65535);
     if (n == 0 || m == 0) return;
     TListar atoms(n), bonds(m);
     for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
     for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
     const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
-    F.Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, F.FIOPT7);
+    F.Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, F.FIOPT7, perceived);
 }
 
 void scaleBy(TSimpleMolecule& mol, double factor) {
@@ -959,7 +960,8 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
         }
     }
     if (const std::int32_t next = layoutByTemplateList(F, first, route); next >= 0) return next;
-    layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F); });
+    // The stand-in's bond is new: rings are found again for it.
+    layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F, attachmentAtom <= 0); });
     return -1;
 }
 
@@ -1091,10 +1093,12 @@ bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random
 // The wedged centres of M with their R/S (or parity), one record per wedge.
 std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
     std::vector<StereoRecord> stereo;
+    // Built for the first wedge: most molecules have none.
     core::TBondConnection table;
-    M.DefineBondConnection(table);
+    bool tableBuilt = false;
     for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
         if (!isWedge(M.bonds().GetBondType(b))) continue;
+        if (!tableBuilt) M.DefineBondConnection(table), tableBuilt = true;
         StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
         // The parity of the wedge is what the InChI library reads from it; R/S perception reads a
         // wedge among three neighbours drawn close together otherwise, so it serves (and, ranking
@@ -1111,6 +1115,7 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
 // A centre whose parity (or R/S, where it has no parity) the new drawing changed gets every wedge
 // starting at it swapped. M's connection table is current: only its coordinates changed.
 void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
+    if (stereo.empty()) return;
     core::TBondConnection table;
     M.DefineBondConnection(table);
     for (const StereoRecord& record : stereo) {
@@ -1258,9 +1263,8 @@ struct DrawingScore {
 // template allows; bonds a quarter longer or a fifth shorter than the mean are no fault, but a drawing
 // with fewer of them is the better of two with the same faults (a macrocycle template with a benzene
 // fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring).
-// uncrossed: the crossings are known to be none.
-DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrossed) {
-    const double mean = F.AverageBondLength();
+// uncrossed: the crossings are known to be none. mean: F's AverageBondLength.
+DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrossed, double mean) {
     const std::int32_t crossings = uncrossed ? 0 : std::max(0, CountCrossings(F, false, mean / 6) - meant);
     DrawingScore score{kCrossingWeight * crossings, 0};
     if (F.nBonds() == 0 || !(mean > 0)) return score;
@@ -1279,10 +1283,9 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrosse
 // A terminal atom closer than half a bond to another atom (a gem-dimethyl on a template's bridge, a
 // methyl against a ring) is turned about its neighbour, by up to 60 degrees, to where it is farthest
 // from the rest; it keeps its side of every double bond at that neighbour, so no E/Z changes, and a
-// turn that adds a crossing is not taken.
-void relieveTerminalAtoms(TEditedMolecule& F) {
+// turn that adds a crossing is not taken. mean: F's AverageBondLength.
+void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
     if (F.nBonds() < 2) return;
-    const double mean = F.AverageBondLength();
     if (!(mean > 0)) return;
     const std::uint32_t n = F.nAtoms();
     auto nearest = [&](std::uint32_t atom, core::PlaneVector p) {
@@ -1365,6 +1368,22 @@ struct FragmentDrawing {
     bool perspective = false;  // drawn round a cage in perspective, upright as its template stands
 };
 
+// Whether two atoms of F may stand closer than bonds mean bonds (NearestAtoms' measure): squared
+// distances, with a margin for rounding, pass over the pairs that surely do not.
+bool mayStandCloser(const TSimpleMolecule& F, double bonds) {
+    const double bond = F.nBonds() > 0 ? F.AverageBondLength() : 0;
+    if (!(bond > 0)) return false;
+    const double limit = bonds * bonds * bond * bond * (1 + 1e-6);
+    const std::uint32_t n = F.nAtoms();
+    std::vector<core::PlaneVector> points = positionsOf(F);
+    for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t j = i + 1; j < n; ++j) {
+            const core::PlaneVector d = points[i] - points[j];
+            if (!(d.x * d.x + d.y * d.y > limit)) return true;
+        }
+    return false;
+}
+
 // Every template that fits F in turn (and the rule layout last), each improved by flips and judged
 // by its crossings, crowded atoms and squeezed bonds; the first best is kept.
 FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
@@ -1401,11 +1420,14 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
         ruleLayoutTried = ruleLayoutTried || ruleLayout;
         restoreDoubleBonds(F, configurations, builtIn && !database);
         const std::vector<core::PlaneVector> laidOut = positionsOf(F);
-        // A drawing that had no crossing to mend and was not moved since has none to count again.
-        const bool uncrossed = MinimizeCrossings(F) == 0 && samePositions(F, laidOut);
-        relieveTerminalAtoms(F);
+        // A drawing that had no crossing to mend and was not moved since has none to count again,
+        // and the mean bond it was measured by.
+        const double mean = F.AverageBondLength();
+        const bool uncrossed = MinimizeCrossings(F, mean) == 0 && samePositions(F, laidOut);
+        relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
         const bool unmoved = uncrossed && samePositions(F, laidOut);
-        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved); score < best) {
+        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, unmoved ? mean : F.AverageBondLength());
+            score < best) {
             best = score;
             holdsBest = true;
             bestPerceived = builtIn && !database;
@@ -1423,7 +1445,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
             } catch (const platform::Exception&) {
                 // A template layout that went wrong: this fragment gets the rule layout instead.
                 restart();
-                layOutByRules(F);
+                layOutByRules(F, true);
                 J = -1;
             }
             // J - 1 is the template this layout went round, whose own crossings are meant.
@@ -1435,7 +1457,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     // alone, which is quick; the remaining templates are not tried for it.
     if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {
         restart();
-        layOutByRules(F);
+        layOutByRules(F, true);
         judge(true, 0, true);
     }
     // A metal complex whose drawing still has faults: its ligands, each laid out alone, radiate from
@@ -1453,7 +1475,9 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     // Atoms still crowded (the two oxygens at the metal of a salen), or two atoms of one ring system
     // only just clear (a trans double bond in a bridge): the best drawing relaxed as a whole, taken
     // when it is better, or as good with those atoms farther apart.
-    if (F.nAtoms() <= kMostRelaxedAtoms) {
+    // A faultless drawing rarely has two atoms that close: the nearest pair is looked for only where
+    // one may be.
+    if (F.nAtoms() <= kMostRelaxedAtoms && (best.faults > 0 || mayStandCloser(F, kComfortablyClear))) {
         const NearestPair nearest = NearestAtoms(F);
         const bool tight = nearest.distance < kComfortablyClear && InOneRingSystem(F, nearest.first, nearest.second);
         if (best.faults > 0 || tight) {
@@ -1462,8 +1486,8 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
             connected = false;
             if (RelaxCrowdedDrawing(F)) {
                 restoreDoubleBonds(F, configurations, false);
-                relieveTerminalAtoms(F);
-                const DrawingScore score = scoreOf(F, 0, false);
+                relieveTerminalAtoms(F, F.AverageBondLength());
+                const DrawingScore score = scoreOf(F, 0, false, F.AverageBondLength());
                 if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
                     B->MoleculeCopy(&F);
                     best = score;
@@ -1596,8 +1620,11 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
         writeCoordinatesBack(M, W);
     }
     restoreWedgedCentres(M, stereo);
-    // The new drawing may leave a wedge between two neighbours it now reads both ways from.
-    core::moveUnclearWedges(M);
+    // The new drawing may leave a wedge between two neighbours it now reads both ways from. Without
+    // a wedge there is nothing to move (M's connection table, built above, is current).
+    bool wedged = false;
+    for (std::uint32_t b = 1; b <= M.nBonds() && !wedged; ++b) wedged = isWedge(M.bonds().GetBondType(b));
+    if (wedged) core::moveUnclearWedges(M);
 }
 
 }  // namespace geometry

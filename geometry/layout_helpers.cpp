@@ -217,10 +217,10 @@ void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond) {
 
 }  // namespace
 
-std::int32_t MinimizeCrossings(TSimpleMolecule& mol) {
+std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength) {
     constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
     // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
-    const double sixth = mol.AverageBondLength() / 6;
+    const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
     auto crossingsUpTo = [&](std::int32_t limit) { return core::countCrossingsUpTo(mol, sixth, limit); };
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
     // no perception.

@@ -5,6 +5,7 @@
 // normaliser, the crossing minimiser and the redraw templates share. Coordinates are the atoms' RX,
 // RY; routines that walk the molecule need its connection table current (DefineConn).
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/crossings.h"
@@ -51,8 +52,9 @@ void FlipAboutBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 // Flips and stretches chain bonds while that lowers the crossing count; returns the count left.
 // Double bonds whose E/Z the drawing defines are never flipped about: that would invert them.
-// Runs DefineConn and AllAboutCycles when there is anything to mend.
-std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol);
+// Runs DefineConn and AllAboutCycles when there is anything to mend. meanBondLength, when given,
+// is mol's AverageBondLength as it stands (the caller has it).
+std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double> meanBondLength = std::nullopt);
 
 // ---- wedges ----
 

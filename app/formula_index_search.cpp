@@ -106,21 +106,28 @@ const std::optional<std::array<std::uint8_t, 26 * 27>>& plainSymbolCodes() {
 template <class Visit> bool plainFormulaEntries(std::string_view text, Visit visit) {
     const auto& codes = plainSymbolCodes();
     if (!codes || text.empty()) return false;
-    std::bitset<256> seen;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] < 'A' || text[i] > 'Z') return false;
-        std::size_t index = static_cast<std::size_t>(text[i++] - 'A') * 27;
-        if (i < text.size() && text[i] >= 'a' && text[i] <= 'z') index += static_cast<std::size_t>(text[i++] - 'a') + 1;
+    // A hundred thousand texts a search: read through a pointer, a digit at a time.
+    std::array<std::uint64_t, 4> seen{};
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    const auto digit = [&] { return at < end && static_cast<unsigned>(*at - '0') <= 9; };
+    while (at < end) {
+        const unsigned capital = static_cast<unsigned>(*at - 'A');
+        if (capital > 25) return false;
+        std::size_t index = std::size_t{capital} * 27;
+        if (++at < end && static_cast<unsigned>(*at - 'a') <= 25) index += static_cast<std::size_t>(*at++ - 'a') + 1;
         const std::uint8_t code = (*codes)[index];
-        if (code == 0 || seen[code]) return false;
-        seen[code] = true;
-        if (i < text.size() && text[i] == '0') return false;  // a count of 0, or a leading zero
-        std::uint16_t count = 0;
-        std::size_t digits = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-            count = static_cast<std::uint16_t>(count * 10 + (text[i] - '0'));
-        if (digits > 3) return false;
-        visit(code, digits == 0 ? std::uint16_t{1} : count);
+        const std::uint64_t bit = std::uint64_t{1} << (code & 63);
+        if (code == 0 || (seen[code >> 6] & bit) != 0) return false;
+        seen[code >> 6] |= bit;
+        std::uint16_t count = 1;
+        if (digit()) {
+            if (*at == '0') return false;  // a count of 0, or a leading zero
+            count = static_cast<std::uint16_t>(*at++ - '0');
+            for (int more = 0; more < 2 && digit(); ++more) count = static_cast<std::uint16_t>(count * 10 + (*at++ - '0'));
+            if (digit()) return false;  // four digits or more
+        }
+        visit(code, count);
     }
     return true;
 }
@@ -365,36 +372,47 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
     // Elements the formula must hold: those with a lower bound above 0. A range from 0 ("O0",
     // "N0-2") admits formulas without the element, and an element not named is not restricted.
     std::vector<int> required;
+    std::array<std::uint8_t, 257> isRequired{};
     for (int c = 1; c <= 256; ++c)
-        if (minCounts[c - 1] > 0) required.push_back(c);
+        if (minCounts[c - 1] > 0) {
+            required.push_back(c);
+            isRequired[static_cast<std::size_t>(c)] = 1;
+        }
 
     // Texts as indexes write them are read where they lie on every search, which costs no more
     // than keeping their entries; the few others are parsed once and kept, since the tables never
     // change. They are walked in the file's order, one after another, and the places that show
     // them taken from the enumerator afterwards.
     std::vector<bool> matches(static_cast<std::size_t>(file_->formulaCount()) + 1, false);
+    std::size_t matched = 0;
     file_->forEachFormulaText([&](std::size_t k, std::string_view text) {
-        std::bitset<257> present;
+        // A text as indexes write them names each element once: the required elements it holds are counted.
+        std::size_t requiredHeld = 0;
         bool outOfRange = false;
         const auto test = [&](std::uint8_t c, std::uint16_t count) {
             if (c < 1) return;
-            present[c] = true;
+            requiredHeld += isRequired[c];
             outOfRange |= count < minCounts[c - 1u] || count > maxCounts[c - 1u];
         };
         if (!plainFormulaEntries(text, test)) {
-            present.reset();
             outOfRange = false;
             const auto number = static_cast<std::int32_t>(k + 1);
             auto parsed = parsedFormulas_.find(number);
             if (parsed == parsedFormulas_.end()) parsed = parsedFormulas_.emplace(number, parsedFormulaEntries(text)).first;
-            for (const auto& [c, count] : parsed->second) test(c, count);
+            std::bitset<257> present;
+            for (const auto& [c, count] : parsed->second) {
+                if (c < 1) continue;
+                present[c] = true;
+                outOfRange |= count < minCounts[c - 1u] || count > maxCounts[c - 1u];
+            }
+            requiredHeld = static_cast<std::size_t>(
+                std::count_if(required.begin(), required.end(), [&](int c) { return present[static_cast<std::size_t>(c)]; }));
         }
-        bool rejected = outOfRange;
-        for (std::size_t r = 0; r < required.size() && !rejected; ++r)
-            rejected = !present[static_cast<std::size_t>(required[r])];
-        matches[k + 1] = !rejected;
+        matches[k + 1] = !outOfRange && requiredHeld == required.size();
+        matched += matches[k + 1] ? 1 : 0;
     });
     Results found;
+    found.formulas.reserve(matched);  // most formulas have one place
     for (std::size_t i = 0; i < enumerator.size(); ++i)
         if (matches[static_cast<std::size_t>(enumerator[i])]) found.formulas.push_back(static_cast<std::int32_t>(i));
     if (found.formulas.empty()) return false;

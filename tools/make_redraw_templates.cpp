@@ -516,7 +516,35 @@ std::vector<Seed> seeds() {
             out.push_back(fromSmiles(name, K::Bridged, smiles));
         }
         // Its SMILES is morphine's: the nitrogen, C3 and C6 carry the methyl and the hydroxyls.
-        if (std::string_view(name) == "4,5-epoxymorphinan") out.back().substituted = {1, 11, 16};
+        if (std::string_view(name) == "morphinan") {
+            // The 4,5-epoxymorphinan drawing below without its oxygen, relaxed with stand-ins for an
+            // N-substituent and a 3-substituent: the nitrogen (atom 7) keeps room for its substituent,
+            // which the drawings made from the rings left none (dextromethorphan took the rule
+            // layout, with two crossings).
+            out.back().substituted = {7};
+            out.back().placed = {{}, {1.80, 0.37}, {1.51, -0.50}, {0.61, -0.69}, {0.00, 0.00}, {-0.63, 0.30},
+                                 {-0.21, 0.86}, {-0.67, 1.50}, {-0.63, 2.21}, {0.31, 1.33}, {1.19, 1.06},
+                                 {-1.89, 2.00}, {-2.25, 0.70}, {-2.91, 0.06}, {-3.04, -0.85}, {-2.31, -1.42},
+                                 {-1.45, -1.06}, {-1.33, -0.15}};
+            out.back().placedFirst = true;
+            out.back().drawings = 1;
+        }
+        if (std::string_view(name) == "4,5-epoxymorphinan") {
+            out.back().substituted = {1, 11, 16};
+            // As textbooks draw morphine: the benzene, the furan ring and the cyclohexene along the
+            // bottom, the piperidine inside the enlarged ring above them, and room in that ring for
+            // the N-substituent. Every flat drawing keeps the nitrogen inside (the ethylamine bridge
+            // can only run inside the ring of C9 to C14, the one face holding both its ends), and the
+            // drawings made from the rings left the substituent no room: the methyl crossed a bond.
+            // Placed by a relaxation that held stand-ins for the N-methyl, both hydroxyls and a
+            // 14-hydroxyl clear of everything.
+            out.back().placed = {{}, {-0.72, 1.48}, {-0.23, 0.86}, {-0.65, 0.28}, {0.00, 0.00}, {0.28, 1.34},
+                                 {-0.70, 2.20}, {-1.96, 1.95}, {-2.28, 0.63}, {-1.33, -0.19}, {-1.27, -1.12},
+                                 {-2.10, -1.54}, {-2.84, -0.97}, {-2.91, -0.05}, {-0.41, -1.49}, {0.30, -0.88},
+                                 {1.23, -0.85}, {1.55, 0.03}, {1.03, 0.79}};
+            out.back().placedFirst = true;
+            out.back().drawings = 2;
+        }
         if (std::string_view(name) == "9,10-ethanoanthracene") out.push_back(triptycene());
         if (std::string_view(name) == "porphine") out.push_back(tetrapyrrole("phthalocyanine", true));
     }
@@ -965,8 +993,10 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         all.push_back(judge(seed, relaxed, seed.kind));
         all.back().byHand = byHand;
         // A bridged system whose bonds this ring outside cannot keep equal may still be drawn as a cage.
-        if (seed.kind == RedrawTemplateKind::Bridged && !all.back().problems.empty())
+        if (seed.kind == RedrawTemplateKind::Bridged && !all.back().problems.empty()) {
             all.push_back(judge(seed, relaxed, RedrawTemplateKind::Cage));
+            all.back().byHand = byHand;
+        }
     }
     std::stable_sort(all.begin(), all.end(), [](const Drawing& a, const Drawing& b) { return rank(a) < rank(b); });
     // Identity alone where the skeleton has too many symmetries to list (the fullerene).

@@ -477,6 +477,60 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
     }
 }
 
+// Morphine and its relatives around the morphinan drawings: every flat drawing keeps the nitrogen
+// inside (the ethylamine bridge can only run inside the ring of C9 to C14), and the drawings made from
+// the rings left its substituent no room: morphine's N-methyl crossed a bond, and dextromethorphan,
+// whose nitrogen the morphinan drawing did not let carry anything, took the rule layout with two
+// crossings. Now no crossing, nothing crowded, the N-substituent clear of every other atom, bonds
+// within a cage's bounds and the compound unchanged, stereocentres included.
+TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"morphine", "CN1CC[C@]23[C@@H]4[C@H]1CC5=C2C(=C(C=C5)O)O[C@H]3[C@H](C=C4)O", "BQJCRHHNABKAKU-KBQPJGBKSA-N"},
+        {"codeine", "CN1CC[C@]23[C@@H]4[C@H]1CC5=C2C(=C(C=C5)OC)O[C@H]3[C@H](C=C4)O", "OROGSEYTTFOCAN-DNJOTXNNSA-N"},
+        {"heroin", "CC(=O)O[C@H]1C=C[C@H]2[C@H]3CC4=C5[C@]2([C@H]1OC5=C(C=C4)OC(=O)C)CCN3C", "GVGLGOZIDCSQPN-PVHGPHFFSA-N"},
+        {"oxycodone, a 14-hydroxyl", "CN1CC[C@]23[C@@H]4C(=O)CC[C@]2([C@H]1CC5=C3C(=C(C=C5)OC)O4)O", "BRUQQQPBMZOVGD-XFKAJCMBSA-N"},
+        {"thebaine", "CN1CC[C@]23[C@@H]4C(=CC=C2[C@H]1CC5=C3C(=C(C=C5)OC)O4)OC", "FQXXSQDCDRQNQE-VMDGZTHMSA-N"},
+        {"hydromorphone", "CN1CC[C@]23[C@@H]4C(=O)CC[C@H]2[C@H]1CC5=C3C(=C(C=C5)O)O4", "WVLOADHCBXTIJK-YNHQPCIGSA-N"},
+        {"morphinan", "C1CC[C@@]23CCNC([C@@H]2C1)CC4=CC=CC=C34", "INAXVFBXDYWQFN-AQOJYXMDSA-N"},
+        {"dextromethorphan", "CN1CC[C@@]23CCCC[C@@H]2[C@@H]1CC4=C3C=C(C=C4)OC", "MKXZASYAUGDDCJ-NJAFHUGGSA-N"},
+        {"levorphanol", "CN1CC[C@]23CCCC[C@H]2[C@H]1CC4=C3C=C(C=C4)O", "JAQUASYNZVUNQP-USXIJHARSA-N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "as read" : "laid out again");
+            if (pass == 1) FineRedrawMolecule(mol);
+            mol.DefineConn();
+            EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+            const double mean = mol.AverageBondLength();
+            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+                EXPECT_GE(mol.BondLength(b) / mean, kCageBondShortest) << "bond " << b;
+                EXPECT_LE(mol.BondLength(b) / mean, kCageBondLongest) << "bond " << b;
+            }
+            expectCleanDrawing(mol, kCageBondLongest - 1);
+            for (std::uint32_t n = 1; n <= mol.nAtoms(); ++n) {
+                if (mol.atoms().GetPeriodicPosition(n) != core::chem::kNitrogen) continue;
+                for (int k = 1; k <= mol.atoms().GetNB(n); ++k) {
+                    const auto s = static_cast<std::uint32_t>(mol.atoms().GetAC(n, k));
+                    const auto b = static_cast<std::uint32_t>(mol.bondNumber(static_cast<std::int32_t>(n), static_cast<std::int32_t>(s)));
+                    if (core::chem::inRing(mol.bonds().GetCyclic(b))) continue;
+                    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+                        if (a != n && a != s)
+                            EXPECT_GE(mol.interatomicDistance(s, a) / mean, 0.75) << "N-substituent " << s << " and atom " << a;
+                }
+            }
+            EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
+        }
+    }
+}
+
 // Porphyrins as the textbook draws them: the four pyrroles (isoindoles) at the sides of a square,
 // every nitrogen towards the middle and the beta carbons outside. Before, porphine's template turned
 // two pyrroles round, their beta carbons into the macrocycle. Nothing crowded, bonds even, the

@@ -3,7 +3,8 @@
 // of its own while the program waits for its user to draw a query: the place of each formula made,
 // the fingerprint cache mapped (when it fits the index), the matcher run over a few blocks of
 // structures on the search's threads (the tables it builds on first use, the threads' memory), and
-// the pages of the cache and, beside all that, of the structure records read into memory.
+// the pages of the cache and, beside all that, of the structure records read into memory. What
+// only the thread that searches can make for itself, prepareThisThread makes on it.
 //
 // The first search asks the threads to stop, waits for the step each is in (a megabyte of pages, a
 // block of structures read) and takes what is ready, doing the rest itself. The threads read only the

@@ -530,6 +530,12 @@ std::pair<std::uint64_t, std::uint64_t> UrbFile::structureEntryRange(std::int32_
 
 void UrbFile::prefetchStructureEntries(std::stop_token stop) const {
     structureEntries();  // the entries checked
+    // The structure rows too, which a fragment search reads where they are mapped (the bounds of
+    // each candidate's entry) and the check above copies: touched, so that the search's first
+    // read of each page costs nothing more.
+    if (!tables_.fstructures.empty())
+        bytes_->readAhead(static_cast<std::size_t>(tables_.fstructures.rowBytes(0) - bytes_->bytes().data()),
+                          tables_.fstructures.size() * UrbStructureRecord::kSize, stop, true);
     const std::size_t length = tables_.fstructures.empty() ? 0 : static_cast<std::size_t>(tables_.fstructures.back().endOffset);
     bytes_->readAhead(static_cast<std::size_t>(tables_.fstrOffset), length, std::move(stop));
 }

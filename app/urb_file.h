@@ -464,9 +464,9 @@ public:
     std::vector<std::byte> structureEntryBytes(std::int32_t structureId);
     // Every structure entry, where the file holds them.
     const UrbStructureEntries& structureEntries() const;
-    // Maps and reads the pages of the structure section now (platform::MappedFile::readAhead): for a
-    // thread that prepares the first fragment search while the program waits for its user, and
-    // ends early once stop is asked.
+    // Maps and reads the pages of the structure rows (touched) and section now
+    // (platform::MappedFile::readAhead): for a thread that prepares the first fragment search
+    // while the program waits for its user, and ends early once stop is asked.
     void prefetchStructureEntries(std::stop_token stop) const;
 
     UrbBibliography readBibliography(std::int32_t referenceId);

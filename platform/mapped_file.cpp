@@ -72,11 +72,21 @@ void MappedFile::prefetch(std::size_t offset, std::size_t length) const {
     madvise(at, end - start, MADV_WILLNEED);  // older kernels: the pages are at least read ahead
 }
 
-void MappedFile::readAhead(std::size_t offset, std::size_t length, std::stop_token stop) const {
+void MappedFile::readAhead(std::size_t offset, std::size_t length, std::stop_token stop, bool touch) const {
     if (mapping_ == nullptr || offset >= mappedSize_) return;
     constexpr std::size_t kStep = std::size_t{1} << 20;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto* mapped = static_cast<const volatile std::byte*>(mapping_);
     const std::size_t end = offset + std::min(length, mappedSize_ - offset);
-    for (std::size_t from = offset; from < end && !stop.stop_requested(); from += kStep) prefetch(from, std::min(kStep, end - from));
+    for (std::size_t from = offset; from < end && !stop.stop_requested(); from += kStep) {
+        const std::size_t to = std::min(kStep, end - from) + from;
+        prefetch(from, to - from);
+        // From the start of from's page, which the mapping holds whole.
+        for (std::size_t at = from / page * page; touch && at < to; at += page) {
+            const std::byte read = mapped[at];
+            static_cast<void>(read);
+        }
+    }
 }
 
 MappedFile::~MappedFile() {

@@ -34,8 +34,11 @@ public:
     // ahead on another thread; nothing for bytes held in memory.
     void prefetch(std::size_t offset, std::size_t length) const;
     // As prefetch, a megabyte at a time, ending early once stop is asked: for a thread that reads
-    // a file into memory ahead of a reader that may come at any moment.
-    void readAhead(std::size_t offset, std::size_t length, std::stop_token stop) const;
+    // a file into memory ahead of a reader that may come at any moment. With touch, a byte of every
+    // page is read besides: on a virtual machine the first read of a mapped page costs tens of
+    // microseconds even once it is mapped, which a reader of the bytes where they are mapped then
+    // no longer pays.
+    void readAhead(std::size_t offset, std::size_t length, std::stop_token stop, bool touch = false) const;
 
 private:
     MappedFile() = default;

@@ -95,10 +95,6 @@ void TAtomArray::Delete(std::uint32_t Index, std::uint32_t numItems) {
 
 // ---- field accessors ----
 
-double TAtomArray::GetXCoor(std::uint32_t index) const { return readAt<double>(index, offsetof(TSingleAtom, RX)); }
-void TAtomArray::SetXCoor(std::uint32_t index, double value) { writeAt(index, offsetof(TSingleAtom, RX), value); }
-double TAtomArray::GetYCoor(std::uint32_t index) const { return readAt<double>(index, offsetof(TSingleAtom, RY)); }
-void TAtomArray::SetYCoor(std::uint32_t index, double value) { writeAt(index, offsetof(TSingleAtom, RY), value); }
 double TAtomArray::GetZCoor(std::uint32_t index) const { return readAt<double>(index, offsetof(TSingleAtom, RZ)); }
 void TAtomArray::SetZCoor(std::uint32_t index, double value) { writeAt(index, offsetof(TSingleAtom, RZ), value); }
 
@@ -149,9 +145,6 @@ void TAtomArray::SetRC(std::uint32_t index, bool value) {
     writeAt(index, offsetof(TSingleAtom, RL), stored);
 }
 
-std::uint8_t TAtomArray::GetNB(std::uint32_t index) const {
-    return readAt<std::uint8_t>(index, offsetof(TSingleAtom, NB));
-}
 void TAtomArray::SetNB(std::uint32_t index, int value) {
     writeAt(index, offsetof(TSingleAtom, NB), static_cast<std::uint8_t>(std::clamp(value, 0, kMaxNeighbours)));
 }
@@ -192,10 +185,6 @@ void TAtomArray::SetANum(std::uint32_t index, std::string_view value) {
     PutData(index, atom);
 }
 
-std::uint16_t TAtomArray::GetAC(std::uint32_t index1, int index2) const {
-    if (index2 < 1 || index2 > kMaxNeighbours) return 0;
-    return readAt<std::uint16_t>(index1, offsetof(TSingleAtom, AC) + (index2 - 1) * sizeof(std::uint16_t));
-}
 void TAtomArray::SetAC(std::uint32_t index1, int index2, std::uint16_t value) {
     if (index2 < 1 || index2 > kMaxNeighbours) return;
     writeAt(index1, offsetof(TSingleAtom, AC) + (index2 - 1) * sizeof(std::uint16_t), value);

@@ -2,6 +2,7 @@
 // The atoms of a molecule: an array of TSingleAtom records numbered from 1, with field accessors
 // that never raise (setters hold out-of-range values to fixed rules) and the class-level element
 // look-ups and element-class tests on atom codes.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,10 +42,11 @@ public:
     void PutData(std::uint32_t index, const TSingleAtom& value) { writeAt(index, 0, value); }
 
     // Field accessors; index is the atom number, not checked unless said.
-    double GetXCoor(std::uint32_t index) const;
-    void SetXCoor(std::uint32_t index, double value);
-    double GetYCoor(std::uint32_t index) const;
-    void SetYCoor(std::uint32_t index, double value);
+    // The coordinates, neighbour count and neighbours are read in every layout loop: defined here.
+    double GetXCoor(std::uint32_t index) const { return readAt<double>(index, offsetof(TSingleAtom, RX)); }
+    void SetXCoor(std::uint32_t index, double value) { writeAt(index, offsetof(TSingleAtom, RX), value); }
+    double GetYCoor(std::uint32_t index) const { return readAt<double>(index, offsetof(TSingleAtom, RY)); }
+    void SetYCoor(std::uint32_t index, double value) { writeAt(index, offsetof(TSingleAtom, RY), value); }
     double GetZCoor(std::uint32_t index) const;
     void SetZCoor(std::uint32_t index, double value);
     std::uint8_t GetPeriodicPosition(std::uint32_t index) const;
@@ -61,7 +63,7 @@ public:
     std::int32_t getRadVal(std::uint32_t index) const { return GetRadical(index); }
     bool GetRC(std::uint32_t index) const;
     void SetRC(std::uint32_t index, bool value);
-    std::uint8_t GetNB(std::uint32_t index) const;
+    std::uint8_t GetNB(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleAtom, NB)); }
     void SetNB(std::uint32_t index, int value);  // held to 0..20
     std::uint8_t GetCurrValence(std::uint32_t index) const;
     void SetCurrValence(std::uint32_t index, std::uint8_t value);
@@ -74,7 +76,10 @@ public:
     std::string GetANum(std::uint32_t index) const;
     void SetANum(std::uint32_t index, std::string_view value);  // cut to 10 bytes
     // Neighbour index2 (1..20) of atom index1; 0 and ignored outside 1..20.
-    std::uint16_t GetAC(std::uint32_t index1, int index2) const;
+    std::uint16_t GetAC(std::uint32_t index1, int index2) const {
+        if (index2 < 1 || index2 > 20) return 0;
+        return readAt<std::uint16_t>(index1, offsetof(TSingleAtom, AC) + (index2 - 1) * sizeof(std::uint16_t));
+    }
     void SetAC(std::uint32_t index1, int index2, std::uint16_t value);
     std::uint32_t GetAFColor(std::uint32_t index) const;
     void SetAFColor(std::uint32_t index, std::uint32_t value);

@@ -33,17 +33,11 @@ void TBondArray::ClearColor() {
     for (std::uint32_t k = 1; k <= MaxIndex(); ++k) SetBColor(k, kNoColour);
 }
 
-std::uint8_t TBondArray::GetBondType(std::uint32_t index) const {
-    return readAt<std::uint8_t>(index, offsetof(TSingleBond, TB));
-}
 void TBondArray::SetBondType(std::uint32_t index, int value) {
     const std::uint8_t stored = value >= 1 && value <= 11 ? static_cast<std::uint8_t>(value) : 1;
     writeAt(index, offsetof(TSingleBond, TB), stored);
 }
 
-std::uint8_t TBondArray::GetCyclic(std::uint32_t index) const {
-    return readAt<std::uint8_t>(index, offsetof(TSingleBond, DB));
-}
 void TBondArray::SetCyclic(std::uint32_t index, std::uint8_t value) {
     writeAt(index, offsetof(TSingleBond, DB), value);
 }
@@ -71,10 +65,6 @@ void TBondArray::SetEnumerator(std::uint32_t index, std::uint16_t value) {
     writeAt(index, offsetof(TSingleBond, BEnumerator), value);
 }
 
-std::uint16_t TBondArray::GetAtomNumber(std::uint32_t index1, int index2) const {
-    if (index2 != 1 && index2 != 2) return 0;
-    return readAt<std::uint16_t>(index1, offsetof(TSingleBond, AT) + (index2 - 1) * sizeof(std::uint16_t));
-}
 void TBondArray::SetAtomNumber(std::uint32_t index1, int index2, std::uint16_t value) {
     if ((index2 != 1 && index2 != 2) || value == 0) return;
     writeAt(index1, offsetof(TSingleBond, AT) + (index2 - 1) * sizeof(std::uint16_t), value);

@@ -1,6 +1,7 @@
 #pragma once
 // The bonds of a molecule: an array of TSingleBond records numbered from 1, with field accessors
 // that never raise and the valence contribution of a bond type.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/records.h"
@@ -26,9 +27,9 @@ public:
     TSingleBond GetData(std::uint32_t index) const { return readAt<TSingleBond>(index, 0); }
     void PutData(std::uint32_t index, const TSingleBond& value) { writeAt(index, 0, value); }
 
-    std::uint8_t GetBondType(std::uint32_t index) const;
+    std::uint8_t GetBondType(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleBond, TB)); }
     void SetBondType(std::uint32_t index, int value);  // outside 1..11 stores 1
-    std::uint8_t GetCyclic(std::uint32_t index) const;
+    std::uint8_t GetCyclic(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleBond, DB)); }
     void SetCyclic(std::uint32_t index, std::uint8_t value);
     std::uint8_t GetStereo(std::uint32_t index) const;
     void SetStereo(std::uint32_t index, int value);  // outside 0..3 stores 0
@@ -38,7 +39,10 @@ public:
     void SetEnumerator(std::uint32_t index, std::uint16_t value);
     // End index2 (1 or 2) of bond index1; 0 for any other index2. The setter ignores another
     // index2 and an atom number of 0.
-    std::uint16_t GetAtomNumber(std::uint32_t index1, int index2) const;
+    std::uint16_t GetAtomNumber(std::uint32_t index1, int index2) const {
+        if (index2 != 1 && index2 != 2) return 0;
+        return readAt<std::uint16_t>(index1, offsetof(TSingleBond, AT) + (index2 - 1) * sizeof(std::uint16_t));
+    }
     void SetAtomNumber(std::uint32_t index1, int index2, std::uint16_t value);
     std::uint32_t GetBColor(std::uint32_t index) const;
     void SetBColor(std::uint32_t index, std::uint32_t value);

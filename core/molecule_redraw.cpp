@@ -124,12 +124,25 @@ private:
     std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
     void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
     void placeSeedClear(std::uint32_t seed);
-    std::size_t branchSize(std::uint32_t start, std::uint32_t excluded) const {
-        TInt32List branch;
-        std::uint16_t count = 0;
-        bool ring = false;
-        mol_.MakeFragment(count, branch, start, excluded, ring);
-        return static_cast<std::size_t>(branch.Count());
+    // The atoms MakeFragment reaches from start without passing excluded, counted with marks kept
+    // from walk to walk (branch points ask twice each).
+    std::size_t branchSize(std::uint32_t start, std::uint32_t excluded) {
+        const std::uint32_t n = A_.NAtoms();
+        if (!validAtom(start, n) || start > 65535) return 0;
+        walkMark_.resize(n + 1, 0);
+        ++walkStamp_;
+        walkQueue_.assign(1, start);
+        walkMark_[start] = walkStamp_;
+        for (std::size_t i = 0; i < walkQueue_.size(); ++i) {
+            const std::uint32_t atom = walkQueue_[i];
+            for (int k = 1; k <= A_.GetNB(atom); ++k) {
+                const std::uint32_t x = A_.GetAC(atom, k);
+                if ((excluded != 0 && x == excluded) || !validAtom(x, n) || walkMark_[x] == walkStamp_) continue;
+                walkMark_[x] = walkStamp_;
+                walkQueue_.push_back(x);
+            }
+        }
+        return walkQueue_.size();
     }
 
     TSimpleMolecule& mol_;
@@ -145,13 +158,17 @@ private:
     std::vector<std::vector<std::uint32_t>> groups_;
     // While planning: the places in listedAtoms_ of unplaced atoms that have a placed neighbour,
     // smallest first (entries whose atom was placed since are skipped), and per atom the atoms that
-    // list it as a neighbour.
+    // list it as a neighbour (atom x's in listedBy_[listedByStart_[x] .. listedByStart_[x + 1]), in
+    // one flat list).
     std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> frontier_;
-    std::vector<std::vector<std::uint32_t>> listedBy_;
+    std::vector<std::uint32_t> listedByStart_, listedBy_;
     std::vector<std::size_t> listPlace_;
     // While walking a large layout: the placed atoms by the unit square they lie in.
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
     bool gridded_ = false;
+    std::vector<std::uint32_t> walkMark_, walkQueue_;
+    std::uint32_t walkStamp_ = 0;
+    mutable std::vector<PlaneVector> roomScratch_;  // clearance's atoms, kept from call to call
     PlaneVector centre_;
     double scale_ = 1;
     PlaneVector anchorDirection_{1, 0};
@@ -289,8 +306,8 @@ std::uint32_t Layout::seedAtom() const {
 
 void Layout::markPlanned(std::uint32_t a) {
     placed_[a] = true;
-    for (std::uint32_t x : listedBy_[a])
-        if (!placed_[x] && listPlace_[x] != kUnlisted) frontier_.push(listPlace_[x]);
+    for (std::uint32_t k = listedByStart_[a]; k < listedByStart_[a + 1]; ++k)
+        if (const std::uint32_t x = listedBy_[k]; !placed_[x] && listPlace_[x] != kUnlisted) frontier_.push(listPlace_[x]);
 }
 
 void Layout::planOneAtom() {
@@ -315,14 +332,18 @@ void Layout::planOneAtom() {
 
 void Layout::plan() {
     const std::uint32_t n = A_.NAtoms();
-    listedBy_.assign(n + 1, {});
     listPlace_.assign(n + 1, kUnlisted);
     for (std::size_t i = 0; i < listedAtoms_.size(); ++i) listPlace_[listedAtoms_[i]] = i;
+    listedByStart_.assign(n + 2, 0);
     for (std::uint32_t a = 1; a <= n; ++a)
-        for (int k = 1; k <= A_.GetNB(a); ++k) {
-            const std::uint32_t x = A_.GetAC(a, k);
-            if (x >= 1 && x <= n) listedBy_[x].push_back(a);
-        }
+        for (int k = 1; k <= A_.GetNB(a); ++k)
+            if (const std::uint32_t x = A_.GetAC(a, k); x >= 1 && x <= n) ++listedByStart_[x + 1];
+    for (std::uint32_t x = 1; x <= n; ++x) listedByStart_[x + 1] += listedByStart_[x];
+    listedBy_.resize(listedByStart_[n + 1]);
+    std::vector<std::uint32_t> fill(listedByStart_.begin(), listedByStart_.end() - 1);
+    for (std::uint32_t a = 1; a <= n; ++a)
+        for (int k = 1; k <= A_.GetNB(a); ++k)
+            if (const std::uint32_t x = A_.GetAC(a, k); x >= 1 && x <= n) listedBy_[fill[x]++] = a;
     for (std::size_t i = 0; i < listedAtoms_.size(); ++i) {
         const std::uint32_t a = listedAtoms_[i];
         for (int k = 1; k <= A_.GetNB(a) && !placed_[a]; ++k)
@@ -530,24 +551,41 @@ PlaneVector Layout::ringSide(std::uint32_t a1, std::uint32_t a2) const {
 // half a bond and which of two rooms under that is larger: a large layout looks only at the atoms
 // within one bond of each position, and a room of a bond or more reads as kFullRoom.
 double Layout::clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const {
-    double nearest = 1e9;
+    // The atoms the room is measured against (the grid's cells around each position may hold one
+    // more than once, which the smallest distance does not mind).
+    std::vector<PlaneVector>& others = roomScratch_;
+    others.clear();
     auto consider = [&](std::uint32_t a) {
-        if (std::find(fresh.begin(), fresh.end(), a) != fresh.end()) return;
-        for (const PlaneVector& p : positions) nearest = std::min(nearest, length(p - at(a)));
+        if (std::find(fresh.begin(), fresh.end(), a) == fresh.end()) others.push_back(at(a));
     };
     if (!gridded_) {
         for (std::uint32_t a = 1; a < placed_.size(); ++a)
             if (placed_[a]) consider(a);
-        return nearest;
+    } else {
+        for (const PlaneVector& p : positions) {
+            const std::int64_t cx = gridCell(p.x), cy = gridCell(p.y);
+            for (std::int64_t dx = -1; dx <= 1; ++dx)
+                for (std::int64_t dy = -1; dy <= 1; ++dy)
+                    if (const auto found = grid_.find(gridKey(cx + dx, cy + dy)); found != grid_.end())
+                        for (std::uint32_t a : found->second) consider(a);
+        }
     }
-    for (const PlaneVector& p : positions) {
-        const std::int64_t cx = gridCell(p.x), cy = gridCell(p.y);
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy)
-                if (const auto found = grid_.find(gridKey(cx + dx, cy + dy)); found != grid_.end())
-                    for (std::uint32_t a : found->second) consider(a);
-    }
-    return std::min(nearest, kFullRoom);
+    // Squared distances find the nearest cheaply; the exact lengths (which the callers compare) are
+    // taken only of the pairs within rounding of it, among which the smallest length lies.
+    double nearestSquared = std::numeric_limits<double>::infinity();
+    for (const PlaneVector& q : others)
+        for (const PlaneVector& p : positions) {
+            const PlaneVector d = p - q;
+            nearestSquared = std::min(nearestSquared, d.x * d.x + d.y * d.y);
+        }
+    const double candidate = nearestSquared * (1 + 1e-9);
+    double nearest = 1e9;
+    for (const PlaneVector& q : others)
+        for (const PlaneVector& p : positions) {
+            const PlaneVector d = p - q;
+            if (d.x * d.x + d.y * d.y <= candidate) nearest = std::min(nearest, length(d));
+        }
+    return gridded_ ? std::min(nearest, kFullRoom) : nearest;
 }
 
 void Layout::markPlaced(std::uint32_t a) {
@@ -799,24 +837,27 @@ int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms
     points.reserve(atoms.size());
     for (std::uint32_t a : atoms) points.push_back(atomPosition(A, a));
     count += countNearPairs(std::move(points), limit, std::numeric_limits<std::int32_t>::max());
+    // Each bond's direction once; the second bond's sides are only looked at when the first bond's
+    // line separates its ends, which most pairs fail.
     struct Ends {
         std::uint32_t a1, a2;
-        PlaneVector p1, p2;
+        PlaneVector p1, p2, along;
     };
     std::vector<Ends> ends;
     ends.reserve(bonds.size());
     for (std::uint32_t b : bonds) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        ends.push_back({a1, a2, atomPosition(A, a1), atomPosition(A, a2)});
+        const PlaneVector p1 = atomPosition(A, a1), p2 = atomPosition(A, a2);
+        ends.push_back({a1, a2, p1, p2, p2 - p1});
     }
-    auto side = [](PlaneVector a, PlaneVector b, PlaneVector c) { return sign(cross(b - a, c - a)); };
+    auto side = [](const Ends& line, PlaneVector c) { return sign(cross(line.along, c - line.p1)); };
     for (std::size_t i = 0; i < ends.size(); ++i) {
         const Ends& u = ends[i];
         for (std::size_t j = i + 1; j < ends.size(); ++j) {
             const Ends& v = ends[j];
             if (u.a1 == v.a1 || u.a1 == v.a2 || u.a2 == v.a1 || u.a2 == v.a2) continue;
-            const int s1 = side(u.p1, u.p2, v.p1), s2 = side(u.p1, u.p2, v.p2), s3 = side(v.p1, v.p2, u.p1), s4 = side(v.p1, v.p2, u.p2);
-            if (s1 * s2 < 0 && s3 * s4 < 0) ++count;
+            if (side(u, v.p1) * side(u, v.p2) >= 0) continue;
+            if (side(v, u.p1) * side(v, u.p2) < 0) ++count;
         }
     }
     return count;

@@ -1191,8 +1191,10 @@ AtomPair endsOf(const TSimpleMolecule& F, std::uint32_t b) {
     return std::minmax(identity(F, F.bonds().GetAtomNumber(b, 1)), identity(F, F.bonds().GetAtomNumber(b, 2)));
 }
 
-WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
-    perceiveRings(F);
+// connected: F's connection table is current, and only its rings are found.
+WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given, bool connected) {
+    if (!connected) F.DefineConn();
+    F.AllAboutCycles();
     WantedDoubleBonds out;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         std::uint16_t wanted = 0;
@@ -1385,14 +1387,16 @@ bool mayStandCloser(const TSimpleMolecule& F, double bonds) {
 }
 
 // Every template that fits F in turn (and the rule layout last), each improved by flips and judged
-// by its crossings, crowded atoms and squeezed bonds; the first best is kept.
-FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given) {
+// by its crossings, crowded atoms and squeezed bonds; the first best is kept. connectedOnEntry: F's
+// connection table is current as it comes.
+FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given,
+                                             bool connectedOnEntry) {
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
         core::TSingleAtom atom = F.atoms().GetData(a);
         atom.AEnumerator = static_cast<std::uint16_t>(a);
         F.atoms().PutData(a, atom);
     }
-    const WantedDoubleBonds configurations = recordDoubleBonds(F, drawingCounts, given);
+    const WantedDoubleBonds configurations = recordDoubleBonds(F, drawingCounts, given, connectedOnEntry);
     DrawingScore best;
     // The best drawing so far is F's own while holdsBest (the first judged always is the best so far),
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
@@ -1465,7 +1469,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     if (best.faults > 0) {
         restart();
         F.DefineConn();
-        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given); }))
+        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given, false); }))
             judge(false, 0, false);
     }
     if (!holdsBest) F.MoleculeCopy(B.get());
@@ -1590,9 +1594,12 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
         pieces.clear();
         for (const auto& fragment : fragments) pieces.push_back(fragment.get());
     }
+    // A molecule of one piece is laid out in W, whose atoms are M's with their connections as just
+    // built, unless M's brackets counted in the valences (W has none).
+    const bool connected = fragments.empty() && M.brackets().MaxIndex() == 0;
     for (TEditedMolecule* piece : pieces) {
         TEditedMolecule& F = *piece;
-        const FragmentDrawing drawing = layOutFragmentByAlternatives(F, !randomStart, given);
+        const FragmentDrawing drawing = layOutFragmentByAlternatives(F, !randomStart, given, connected);
         if (!drawing.connected) F.DefineConn();
         // A cage in perspective keeps the way its template stands (the rule that turns flat ring
         // systems to their widest turned adamantane by 45 degrees); it may only be mirrored left to

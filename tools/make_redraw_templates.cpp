@@ -529,6 +529,18 @@ std::vector<Seed> seeds() {
             out.back().placedFirst = true;
             out.back().drawings = 1;
         }
+        if (std::string_view(name) == "6,14-ethanomorphinan") {
+            // The 4,5-epoxymorphinan drawing below with the ethano bridge outside the cyclohexane,
+            // where its substituted carbon (atom 1, buprenorphine's and etorphine's C7 group) has
+            // room, as have the nitrogen (18), C3 (10) and C6 (6).
+            out.back().substituted = {1, 6, 10, 18};
+            out.back().placed = {{}, {0.00, 0.00}, {-0.32, 0.98}, {-1.37, 1.13}, {-1.06, 0.39}, {-0.91, -0.37},
+                                 {-0.39, -0.99}, {-1.45, -1.12}, {-2.26, -1.63}, {-3.08, -1.15}, {-3.93, -1.57},
+                                 {-4.68, -1.00}, {-4.72, -0.06}, {-4.09, 0.63}, {-3.11, -0.20}, {-1.88, -0.17},
+                                 {-2.28, 0.34}, {-2.08, 1.08}, {-2.77, 1.44}, {-2.31, 2.03}, {-3.60, 1.81}};
+            out.back().placedFirst = true;
+            out.back().drawings = 1;
+        }
         if (std::string_view(name) == "4,5-epoxymorphinan") {
             out.back().substituted = {1, 11, 16};
             // As textbooks draw morphine: the benzene, the furan ring and the cyclohexene along the

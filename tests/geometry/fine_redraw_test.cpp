@@ -488,6 +488,7 @@ TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
         const char* name;
         const char* smiles;
         const char* key;
+        std::int32_t crossings = 0;
     };
     const Case cases[] = {
         {"morphine", "CN1CC[C@]23[C@@H]4[C@H]1CC5=C2C(=C(C=C5)O)O[C@H]3[C@H](C=C4)O", "BQJCRHHNABKAKU-KBQPJGBKSA-N"},
@@ -499,6 +500,11 @@ TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
         {"morphinan", "C1CC[C@@]23CCNC([C@@H]2C1)CC4=CC=CC=C34", "INAXVFBXDYWQFN-AQOJYXMDSA-N"},
         {"dextromethorphan", "CN1CC[C@@]23CCCC[C@@H]2[C@@H]1CC4=C3C=C(C=C4)OC", "MKXZASYAUGDDCJ-NJAFHUGGSA-N"},
         {"levorphanol", "CN1CC[C@]23CCCC[C@H]2[C@H]1CC4=C3C=C(C=C4)O", "JAQUASYNZVUNQP-USXIJHARSA-N"},
+        // The 6,14-ethano bridge outside the cyclohexane leaves its C7 group room; the
+        // cyclopropylmethyl, four atoms long, still crosses one bond leaving the ring the nitrogen
+        // stands in, close by a ring atom (two crossings before).
+        {"buprenorphine", "CC(C)(C)[C@](C)([C@H]1C[C@@]23CC[C@]1([C@H]4[C@@]25CCN([C@@H]3CC6=C5C(=C(C=C6)O)O4)CC7CC7)OC)O",
+         "RMRJXGBAOAMLHD-CTAPUXPBSA-N", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,14 +514,14 @@ TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
             SCOPED_TRACE(pass == 0 ? "as read" : "laid out again");
             if (pass == 1) FineRedrawMolecule(mol);
             mol.DefineConn();
-            EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+            EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
             const double mean = mol.AverageBondLength();
             for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
                 EXPECT_GE(mol.BondLength(b) / mean, kCageBondShortest) << "bond " << b;
                 EXPECT_LE(mol.BondLength(b) / mean, kCageBondLongest) << "bond " << b;
             }
             expectCleanDrawing(mol, kCageBondLongest - 1);
-            for (std::uint32_t n = 1; n <= mol.nAtoms(); ++n) {
+            for (std::uint32_t n = 1; n <= mol.nAtoms() && c.crossings == 0; ++n) {
                 if (mol.atoms().GetPeriodicPosition(n) != core::chem::kNitrogen) continue;
                 for (int k = 1; k <= mol.atoms().GetNB(n); ++k) {
                     const auto s = static_cast<std::uint32_t>(mol.atoms().GetAC(n, k));

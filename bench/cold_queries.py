@@ -9,6 +9,10 @@ user and system time, peak memory and page faults, as /usr/bin/time -v counts th
 never in CI:
 
     bench/cold_queries.py build/tools/urb-query /work/benchdata [--repeat 5] [--json FILE]
+
+With --against OTHER-URB-QUERY each run of the binary is followed by a run of the other one, so
+that both meet the same load on a shared machine, and the other's medians are printed below; the
+two must find as many structures. The load average before and after is printed.
 """
 import argparse
 import json
@@ -64,20 +68,36 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--only", help="run the kinds whose label holds this text")
     parser.add_argument("--json", help="also write the medians to this file")
+    parser.add_argument("--against", help="another urb-query, run after each run of the binary")
     args = parser.parse_args()
     index = os.path.join(args.folder, "bench.urb")
+    print(f"load average {os.getloadavg()[0]:.1f}")
     print(f"{'query':<28}{'wall ms':>9}{'min ms':>8}{'user ms':>9}{'sys ms':>8}{'MB':>7}{'faults':>8}{'found':>8}")
     results = {}
+    binaries = [args.binary] + ([args.against] if args.against else [])
+
+    def printed(label, runs):
+        row = {key: statistics.median(r[key] for r in runs) for key in runs[0]}
+        row["min_wall_ms"] = min(r["wall_ms"] for r in runs)
+        print(f"{label:<28}{row['wall_ms']:>9.1f}{row['min_wall_ms']:>8.1f}{row['user_ms']:>9.0f}{row['sys_ms']:>8.0f}"
+              f"{row['rss_mb']:>7.1f}{row['minor_faults']:>8.0f}{row['found']:>8.0f}")
+        return row
+
     for label, arguments in queries(args.folder):
         if args.only and args.only not in label:
             continue
-        run_once(args.binary, index, arguments)  # page cache and fingerprint cache
-        runs = [run_once(args.binary, index, arguments) for _ in range(args.repeat)]
-        row = {key: statistics.median(r[key] for r in runs) for key in runs[0]}
-        row["min_wall_ms"] = min(r["wall_ms"] for r in runs)
-        results[label] = row
-        print(f"{label:<28}{row['wall_ms']:>9.1f}{row['min_wall_ms']:>8.1f}{row['user_ms']:>9.0f}{row['sys_ms']:>8.0f}"
-              f"{row['rss_mb']:>7.1f}{row['minor_faults']:>8.0f}{row['found']:>8.0f}")
+        for binary in binaries:
+            run_once(binary, index, arguments)  # page cache and fingerprint cache
+        runs = {binary: [] for binary in binaries}
+        for _ in range(args.repeat):
+            for binary in binaries:
+                runs[binary].append(run_once(binary, index, arguments))
+        results[label] = printed(label, runs[args.binary])
+        if args.against:
+            other = printed("  against", runs[args.against])
+            if other["found"] != results[label]["found"]:
+                sys.exit(f"{label}: {args.against} finds {other['found']}, {args.binary} {results[label]['found']}")
+    print(f"load average {os.getloadavg()[0]:.1f}")
     fragments = [row["wall_ms"] for label, row in results.items() if label.startswith("fragment ") and "xenon" not in label]
     if fragments:
         print(f"{'mean of the fragments':<28}{statistics.mean(fragments):>9.1f}")

@@ -124,26 +124,7 @@ private:
     std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
     void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
     void placeSeedClear(std::uint32_t seed);
-    // The atoms MakeFragment reaches from start without passing excluded, counted with marks kept
-    // from walk to walk (branch points ask twice each).
-    std::size_t branchSize(std::uint32_t start, std::uint32_t excluded) {
-        const std::uint32_t n = A_.NAtoms();
-        if (!validAtom(start, n) || start > 65535) return 0;
-        walkMark_.resize(n + 1, 0);
-        ++walkStamp_;
-        walkQueue_.assign(1, start);
-        walkMark_[start] = walkStamp_;
-        for (std::size_t i = 0; i < walkQueue_.size(); ++i) {
-            const std::uint32_t atom = walkQueue_[i];
-            for (int k = 1; k <= A_.GetNB(atom); ++k) {
-                const std::uint32_t x = A_.GetAC(atom, k);
-                if ((excluded != 0 && x == excluded) || !validAtom(x, n) || walkMark_[x] == walkStamp_) continue;
-                walkMark_[x] = walkStamp_;
-                walkQueue_.push_back(x);
-            }
-        }
-        return walkQueue_.size();
-    }
+    bool branchAtLeastAsLarge(std::uint32_t first, std::uint32_t second, std::uint32_t excluded);
 
     TSimpleMolecule& mol_;
     TAtomArray& A_;
@@ -166,13 +147,62 @@ private:
     // While walking a large layout: the placed atoms by the unit square they lie in.
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
     bool gridded_ = false;
-    std::vector<std::uint32_t> walkMark_, walkQueue_;
-    std::uint32_t walkStamp_ = 0;
     mutable std::vector<PlaneVector> roomScratch_;  // clearance's atoms, kept from call to call
     PlaneVector centre_;
     double scale_ = 1;
     PlaneVector anchorDirection_{1, 0};
+    // The two walks of branchAtLeastAsLarge: atoms reached, marked with the walk's stamp.
+    std::vector<std::uint32_t> branchMark_;
+    std::uint32_t branchStamp_ = 0;
+    std::vector<std::uint32_t> branchQueue_[2];
 };
+
+// The atoms reached from first and from second without passing through excluded are counted in
+// turn, one atom each, and the count stops once the smaller branch is done: a long chain with side
+// groups is not walked to its end at every branch point. Two walks that meet are one branch.
+bool Layout::branchAtLeastAsLarge(std::uint32_t first, std::uint32_t second, std::uint32_t excluded) {
+    const std::uint32_t n = A_.NAtoms();
+    if (branchMark_.size() < n + 1) branchMark_.assign(n + 1, 0);
+    if (branchStamp_ + 2 < branchStamp_) {
+        std::fill(branchMark_.begin(), branchMark_.end(), 0);
+        branchStamp_ = 0;
+    }
+    const std::uint32_t stamps[2] = {branchStamp_ + 1, branchStamp_ + 2};
+    branchStamp_ += 2;
+    std::size_t head[2] = {0, 0};
+    for (int w = 0; w < 2; ++w) {
+        branchQueue_[w].clear();
+        const std::uint32_t start = w == 0 ? first : second;
+        branchQueue_[w].push_back(start);
+        branchMark_[start] = stamps[w];
+    }
+    // One atom of walk w explored; false when the other walk's atoms were met.
+    auto step = [&](int w) {
+        std::vector<std::uint32_t>& queue = branchQueue_[w];
+        const std::uint32_t atom = queue[head[w]++];
+        for (int k = 1; k <= A_.GetNB(atom); ++k) {
+            const std::uint32_t x = A_.GetAC(atom, k);
+            if (x == excluded || x == 0 || x > n || branchMark_[x] == stamps[w]) continue;
+            if (branchMark_[x] == stamps[1 - w]) return false;
+            branchMark_[x] = stamps[w];
+            queue.push_back(x);
+        }
+        return true;
+    };
+    auto done = [&](int w) { return head[w] == branchQueue_[w].size(); };
+    while (!done(0) && !done(1))
+        if (!step(0) || !step(1)) return true;
+    if (done(0)) {
+        const std::size_t size = branchQueue_[0].size();
+        while (!done(1) && branchQueue_[1].size() <= size)
+            if (!step(1)) return true;
+        return branchQueue_[1].size() <= size;
+    }
+    const std::size_t size = branchQueue_[1].size();
+    while (!done(0) && branchQueue_[0].size() < size)
+        if (!step(0)) return true;
+    return branchQueue_[0].size() >= size;
+}
 
 std::uint32_t Layout::bondBetween(std::uint32_t a1, std::uint32_t a2) const {
     for (int k = 1; k <= bk_.GetNB(a1); ++k) {
@@ -502,7 +532,7 @@ void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
             if (z != anchor && placed_[z]) beforePrevious = z;
         }
         if (beforePrevious != 0 && otherNew != 0) {
-            const bool larger = branchSize(atom, anchor) >= branchSize(otherNew, anchor);
+            const bool larger = branchAtLeastAsLarge(atom, otherNew, anchor);
             const PlaneVector axis = here - at(previous);
             const double before = cross(axis, at(beforePrevious) - at(previous));
             const double after = cross(axis, here + unit(turn(sum, theta)) - at(previous));

@@ -704,6 +704,8 @@ public:
         bool readable = false;
     };
     CentreRanking RankCentre(std::uint16_t CHA, const TBondConnection* BK = nullptr) const;
+    // RankCentre of each centre, the atoms and bonds read once into flat tables for them all.
+    std::vector<CentreRanking> RankCentres(std::span<const std::uint16_t> centres, const TBondConnection& BK) const;
     void AnalizeRS(std::uint16_t CHA, const CentreRanking& ranking, std::uint16_t& RSN) const;
     // C := 1 when the preferred substituents at the two ends of double bond CHB lie on the same
     // side (Z), 2 on opposite sides (E), 0 when not determinable (equal substituents, a cumulated

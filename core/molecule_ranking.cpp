@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -29,18 +30,158 @@ constexpr int kTied = 10;
 // The score of the left-out double bond of a Z/E ranking: never the winner.
 constexpr int kLeftOutScore = 100;
 
-// The atoms as the ranking sees them: the far atom of a left-out double bond counts as code 0,
-// so that the rest of its end is ranked as if that side were empty. Nothing is written to the
-// molecule, which stays readable by others meanwhile.
-class RankingView {
-public:
-    RankingView(const TSimpleMolecule& mol, std::uint32_t hiddenAtom) : mol_(mol), hidden_(hiddenAtom) {}
+// The key of an atom (code atomCode) reached from an atom of code fromCode beyond the first sphere.
+std::uint16_t laterSphereKey(int fromCode, int atomCode, int isotope) {
+    const int own = atomCode == kDeuterium ? 5 : atomCode == kTritium ? 6 : 4 * atomCode + isotope;
+    return static_cast<std::uint16_t>(230 * fromCode + own);
+}
 
-    int code(std::uint32_t atom) const { return atom == hidden_ ? 0 : mol_.atoms().GetPeriodicPosition(atom); }
+// The atoms and bonds as the ranking reads them, straight from the molecule and a bond table.
+class MoleculeGraph {
+public:
+    static constexpr bool kRuns = false;
+
+    MoleculeGraph(const TSimpleMolecule& mol, const TBondConnection& bk) : mol_(mol), bk_(bk) {}
+
+    int count(std::uint32_t atom) const { return bk_.GetNB(atom); }
+    // Bond k (from 0) at the atom, its far atom and its type.
+    std::uint16_t bond(std::uint32_t atom, int k) const { return bk_.GetBN(atom, k + 1); }
+    std::uint32_t far(std::uint32_t atom, int k) const { return mol_.bonds().getOppositeAtomNo(bond(atom, k), atom); }
+    std::uint8_t type(std::uint32_t atom, int k) const { return mol_.bonds().GetBondType(bond(atom, k)); }
+    int code(std::uint32_t atom) const { return mol_.atoms().GetPeriodicPosition(atom); }
     int isotope(std::uint32_t atom) const {
         const int difference = mol_.atoms().GetIzotopDifference(atom);
         return difference == kNoIsotope ? 0 : difference;
     }
+
+private:
+    const TSimpleMolecule& mol_;
+    const TBondConnection& bk_;
+};
+
+// The same, copied once into flat tables for a caller that ranks many centres of one molecule:
+// ranking a centre of a long chain walks far along it, and each step reads only these. An atom with
+// two neighbours besides hydrogens also holds the keys of the sphere its walk explores there when it
+// goes straight on, one key list for each way through.
+class FlatGraph {
+public:
+    static constexpr bool kRuns = true;
+
+    FlatGraph(const TSimpleMolecule& mol, const TBondConnection& bk) {
+        const MoleculeGraph source(mol, bk);
+        const std::uint32_t n = mol.atoms().NAtoms();
+        atoms_.resize(n + 1);
+        first_.assign(n + 2, 0);
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            atoms_[a] = {source.code(a), source.isotope(a)};
+            first_[a] = static_cast<std::uint32_t>(entries_.size());
+            for (int k = 0; k < source.count(a); ++k)
+                entries_.push_back({source.bond(a, k), static_cast<std::uint16_t>(source.far(a, k)), source.type(a, k)});
+        }
+        first_[n + 1] = static_cast<std::uint32_t>(entries_.size());
+        runs_.resize(n + 1);
+        for (std::uint32_t a = 1; a <= n; ++a) runs_[a] = runThrough(a);
+    }
+
+    // The next atom and the keys of sphere s when the walk whose sphere values are given goes
+    // straight on through atom at (of sphere s), or nothing where it does not.
+    struct Step {
+        std::uint32_t atom = 0;
+        std::uint64_t keys = 0;
+    };
+    // The same for a walk known to come from atom from, whatever the sphere values.
+    std::optional<Step> onFrom(std::uint32_t at, std::uint32_t from) const {
+        const Run& run = runs_[at];
+        const int d = run.ends[0] == from ? 0 : run.ends[1] == from && from != 0 ? 1 : -1;
+        if (d < 0 || !run.valid[d]) return std::nullopt;
+        return Step{run.ends[1 - d], run.keys[d]};
+    }
+    template <class Values>
+    std::optional<Step> straightOn(std::uint32_t at, const Values& values, std::uint32_t s) const {
+        const Run& run = runs_[at];
+        if (run.ends[0] == 0) return std::nullopt;
+        const std::uint32_t v0 = values[run.ends[0]], v1 = values[run.ends[1]];
+        for (int d = 0; d < 2; ++d)
+            if (run.valid[d] && (d == 0 ? v0 : v1) == s - 1 && (d == 0 ? v1 : v0) == 0)
+                return Step{run.ends[1 - d], run.keys[d]};
+        return std::nullopt;
+    }
+
+    int count(std::uint32_t atom) const { return static_cast<int>(first_[atom + 1] - first_[atom]); }
+    std::uint16_t bond(std::uint32_t atom, int k) const { return entries_[first_[atom] + k].bond; }
+    std::uint32_t far(std::uint32_t atom, int k) const { return entries_[first_[atom] + k].far; }
+    std::uint8_t type(std::uint32_t atom, int k) const { return entries_[first_[atom] + k].type; }
+    int code(std::uint32_t atom) const { return atoms_[atom].code; }
+    int isotope(std::uint32_t atom) const { return atoms_[atom].isotope; }
+
+private:
+    struct Atom {
+        int code = 0;
+        int isotope = 0;
+    };
+    struct Entry {
+        std::uint16_t bond = 0;
+        std::uint16_t far = 0;
+        std::uint8_t type = 0;
+    };
+    // ends: the two neighbours besides hydrogens (0 for another atom); keys[d]: the sorted keys of
+    // the walk that came from ends[d] and goes on to the other, packed largest first, 16 bits each,
+    // so that two such spheres compare as their packed keys do (valid[d] false past four keys).
+    struct Run {
+        std::array<std::uint16_t, 2> ends{};
+        std::array<std::uint64_t, 2> keys{};
+        std::array<bool, 2> valid{};
+    };
+
+    Run runThrough(std::uint32_t at) const {
+        Run run;
+        int heavy = 0;
+        for (std::uint32_t e = first_[at]; e < first_[at + 1]; ++e) {
+            if (atoms_[entries_[e].far].code == kHydrogen) continue;
+            if (heavy == 2) return Run{};
+            run.ends[heavy++] = entries_[e].far;
+        }
+        if (heavy != 2 || run.ends[0] == run.ends[1]) return Run{};
+        for (int d = 0; d < 2; ++d) {
+            // The keys as the sphere's exploration makes them: the way back gives only the
+            // repeats of a double or triple bond.
+            std::array<std::uint16_t, 6> keys{};
+            std::size_t size = 0;
+            for (std::uint32_t e = first_[at]; e < first_[at + 1]; ++e) {
+                const Entry& entry = entries_[e];
+                const int code = atoms_[entry.far].code;
+                if (code == kHydrogen) continue;
+                const std::uint16_t key = laterSphereKey(atoms_[at].code, code, atoms_[entry.far].isotope);
+                if (entry.far != run.ends[d]) keys[size++] = key;
+                if (entry.type == kDoubleBond || entry.type == kTripleBond) keys[size++] = key;
+                if (entry.type == kTripleBond) keys[size++] = key;
+            }
+            if (size > 4) continue;
+            std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size), std::greater<>());
+            run.keys[d] = std::uint64_t{keys[0]} << 48 | std::uint64_t{keys[1]} << 32 | std::uint64_t{keys[2]} << 16 | keys[3];
+            run.valid[d] = true;
+        }
+        return run;
+    }
+
+    std::vector<Atom> atoms_;
+    std::vector<std::uint32_t> first_;
+    std::vector<Entry> entries_;
+    std::vector<Run> runs_;
+};
+
+// The atoms as the ranking sees them: the far atom of a left-out double bond counts as code 0,
+// so that the rest of its end is ranked as if that side were empty. Nothing is written to the
+// molecule, which stays readable by others meanwhile.
+template <class Graph>
+class RankingView {
+public:
+    RankingView(const TSimpleMolecule& mol, const Graph& graph, std::uint32_t hiddenAtom)
+        : mol_(mol), graph_(graph), hidden_(hiddenAtom) {}
+
+    const Graph& graph() const { return graph_; }
+    int code(std::uint32_t atom) const { return atom == hidden_ ? 0 : graph_.code(atom); }
+    int isotope(std::uint32_t atom) const { return graph_.isotope(atom); }
 
     // The order in which substituents are numbered (signed: an isotope may lower it).
     int numberingKey(std::uint32_t atom) const { return 10 * code(atom) + isotope(atom); }
@@ -54,8 +195,7 @@ public:
     }
     // Atom X (code atomCode) reached from an atom of code fromCode beyond the first sphere.
     std::uint16_t laterSphereKey(int fromCode, std::uint32_t atom, int atomCode) const {
-        const int own = atomCode == kDeuterium ? 5 : atomCode == kTritium ? 6 : 4 * atomCode + isotope(atom);
-        return static_cast<std::uint16_t>(230 * fromCode + own);
+        return core::laterSphereKey(fromCode, atomCode, isotope(atom));
     }
     // The last tie-break: the element, then the hydrogens the atom carries.
     std::uint16_t fallbackKey(std::uint32_t atom) const {
@@ -64,6 +204,7 @@ public:
 
 private:
     const TSimpleMolecule& mol_;
+    const Graph& graph_;
     std::uint32_t hidden_;
 };
 
@@ -134,10 +275,16 @@ struct Substituent {
     std::uint32_t deepest = 2;  // the greatest value in sphere
 };
 
+// Sorts a sphere's keys largest first (a sphere holds a few).
+void sortKeys(std::vector<std::uint16_t>& keys) {
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        for (std::size_t j = i; j > 0 && keys[j - 1] < keys[j]; --j) std::swap(keys[j - 1], keys[j]);
+}
+
+template <class Graph>
 class Ranking {
 public:
-    Ranking(const TSimpleMolecule& mol, const TBondConnection& bk, const RankingView& view)
-        : mol_(mol), bk_(bk), view_(view) {}
+    explicit Ranking(const RankingView<Graph>& view) : view_(view), graph_(view.graph()) {}
 
     // Explores sphere s of a substituent: every atom one bond out from its frontier, keys for the
     // atoms met (twice or three times over a double or triple bond), except the way back.
@@ -147,11 +294,10 @@ public:
         std::vector<std::uint32_t>& noted = sub.noted;
         noted.clear();
         for (const std::uint32_t from : sub.frontier) {
-            const std::uint16_t count = bk_.GetNB(from);
+            const int count = graph_.count(from);
             const int fromCode = view_.code(from);
-            for (int k = 1; k <= count; ++k) {
-                const std::uint16_t bond = bk_.GetBN(from, k);
-                const std::uint32_t atom = mol_.bonds().getOppositeAtomNo(bond, from);
+            for (int k = 0; k < count; ++k) {
+                const std::uint32_t atom = graph_.far(from, k);
                 const int atomCode = view_.code(atom);
                 if (atomCode == kHydrogen) continue;
                 const std::uint16_t key = view_.laterSphereKey(fromCode, atom, atomCode);
@@ -161,7 +307,7 @@ public:
                     sub.keys.push_back(key);
                     noted.push_back(atom);
                 }
-                const std::uint8_t type = mol_.bonds().GetBondType(bond);
+                const std::uint8_t type = graph_.type(from, k);
                 if (type == kDoubleBond || type == kTripleBond) sub.keys.push_back(key);
                 if (type == kTripleBond) sub.keys.push_back(key);
             }
@@ -174,7 +320,7 @@ public:
             sub.frontier.push_back(atom);
         }
         if (!sub.frontier.empty()) sub.deepest = std::max(sub.deepest, s + 1);
-        std::sort(sub.keys.begin(), sub.keys.end(), std::greater<>());
+        sortKeys(sub.keys);
     }
 
     // The keys of the deepest atoms reached, by element and hydrogen count.
@@ -186,9 +332,8 @@ public:
     }
 
 private:
-    const TSimpleMolecule& mol_;
-    const TBondConnection& bk_;
-    const RankingView& view_;
+    const RankingView<Graph>& view_;
+    const Graph& graph_;
 };
 
 // Key entry i (from 0) of a list padded with zeros.
@@ -199,29 +344,21 @@ void clearRankList(TListar& List) {
     for (std::uint32_t i = 1; i <= kRankListEntries; ++i) List.PutData(i, 0);
 }
 
-}  // namespace
-
-void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                                       std::int16_t& ZEBlocked, std::uint16_t& BondCount,
-                                       const TBondConnection* BK) const {
-    clearRankList(List);
-    BondCount = 0;
-    if (ATN == 0 || ATN > FAtom.NAtoms()) return;
-    TBondConnection ownTable;
-    if (BK == nullptr || BK->MaxIndex() < FAtom.NAtoms()) {
-        DefineBondConnection(ownTable);
-        BK = &ownTable;
-    }
-    const TBondConnection& bk = *BK;
-    BondCount = bk.GetNB(ATN);
+// RankSubstituents over the atoms and bonds as graph gives them (ATN a valid atom).
+template <class Graph>
+void rankSubstituents(const TSimpleMolecule& mol, const Graph& graph, std::uint16_t ATN, std::uint16_t CHB,
+                      bool& HasDouble, TListar& List, std::int16_t& ZEBlocked, std::uint16_t& BondCount) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    BondCount = static_cast<std::uint16_t>(graph.count(ATN));
     if (BondCount < 2 || BondCount > kMaxSubstituents) return;
 
     const int n = BondCount;
     std::array<Substituent, kMaxSubstituents> subs;
     for (int k = 0; k < n; ++k) {
-        subs[k].bond = bk.GetBN(ATN, k + 1);
-        subs[k].atom = FBond.getOppositeAtomNo(subs[k].bond, ATN);
-        if (FBond.GetBondType(subs[k].bond) == kEitherBond) return;
+        subs[k].bond = graph.bond(ATN, k);
+        subs[k].atom = static_cast<std::uint16_t>(graph.far(ATN, k));
+        if (graph.type(ATN, k) == kEitherBond) return;
     }
     HasDouble = false;
     for (int k = 0; k < n; ++k)
@@ -242,7 +379,7 @@ void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, boo
             for (int k = 0; k < n; ++k)
                 if (subs[k].bond != CHB && FBond.GetBondType(subs[k].bond) == kDoubleBond) ZEBlocked = 1;
     }
-    const RankingView view(*this, hidden);
+    const RankingView<Graph> view(mol, graph, hidden);
 
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
@@ -270,11 +407,90 @@ void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, boo
         subs[k].frontier = {subs[k].atom};
     }
 
-    const Ranking ranking(*this, bk, view);
+    const Ranking<Graph> ranking(view);
     auto undecided = [&](int k) {
         for (int j = 0; j < n; ++j)
             if (j != k && M[k][j] == kUndecided) return true;
         return false;
+    };
+    // While every open substituent's walk goes straight on through atoms of two neighbours, one new
+    // atom a sphere, the spheres are compared by the keys made beforehand for such atoms (a long
+    // chain costs a few instructions an atom); the first sphere that tells two of them apart, or
+    // leaves such a run, is explored as any other. Returns the sphere to explore next.
+    auto straightOn = [&](std::uint32_t s, const std::array<bool, kMaxSubstituents>& open) {
+        if constexpr (Graph::kRuns) {
+            if (hidden != 0) return s;
+            // The open substituents and the pairs still tied; where each walk is and came from.
+            std::array<int, kMaxSubstituents> walking{};
+            int count = 0;
+            for (int k = 0; k < n; ++k)
+                if (open[k]) walking[count++] = k;
+            std::array<std::pair<int, int>, 6> tied{};
+            int pairs = 0;
+            for (int i = 0; i < count; ++i)
+                for (int j = i + 1; j < count; ++j)
+                    if (M[walking[i]][walking[j]] == kUndecided) tied[pairs++] = {i, j};
+            std::array<std::uint32_t, kMaxSubstituents> at{}, from{}, next{};
+            std::array<std::uint64_t, kMaxSubstituents> keys{};
+            // The first step reads the way back from the sphere values, the others know it.
+            for (int w = 0; w < count; ++w) {
+                const Substituent& sub = subs[walking[w]];
+                if (sub.frontier.size() != 1) return s;
+                const auto step = graph.straightOn(sub.frontier[0], *sub.sphere, s);
+                if (!step) return s;
+                at[w] = sub.frontier[0];
+                next[w] = step->atom;
+                keys[w] = step->keys;
+            }
+            if (count == 2 && pairs == 1) {
+                // The usual case (two chains of one centre tied), in a tighter loop.
+                Substituent& a = subs[walking[0]];
+                Substituent& b = subs[walking[1]];
+                std::uint32_t atA = at[0], atB = at[1], nextA = next[0], nextB = next[1];
+                std::uint64_t keysA = keys[0], keysB = keys[1];
+                while (keysA == keysB) {
+                    a.sphere->set(nextA, s + 1);
+                    b.sphere->set(nextB, s + 1);
+                    const std::uint32_t fromA = atA, fromB = atB;
+                    atA = nextA;
+                    atB = nextB;
+                    ++s;
+                    const auto stepA = graph.onFrom(atA, fromA);
+                    if (!stepA || (*a.sphere)[stepA->atom] != 0) break;
+                    const auto stepB = graph.onFrom(atB, fromB);
+                    if (!stepB || (*b.sphere)[stepB->atom] != 0) break;
+                    nextA = stepA->atom;
+                    nextB = stepB->atom;
+                    keysA = stepA->keys;
+                    keysB = stepB->keys;
+                }
+                for (Substituent* sub : {&a, &b}) {
+                    sub->frontier[0] = sub == &a ? atA : atB;
+                    if (sub->frontier[0] != at[sub == &a ? 0 : 1]) sub->deepest = std::max(sub->deepest, s);
+                }
+                return s;
+            }
+            for (;;) {
+                for (int p = 0; p < pairs; ++p)
+                    if (keys[tied[p].first] != keys[tied[p].second]) return s;
+                for (int w = 0; w < count; ++w) {
+                    Substituent& sub = subs[walking[w]];
+                    sub.sphere->set(next[w], s + 1);
+                    sub.frontier[0] = next[w];
+                    sub.deepest = std::max(sub.deepest, s + 1);
+                    from[w] = at[w];
+                    at[w] = next[w];
+                }
+                ++s;
+                for (int w = 0; w < count; ++w) {
+                    const auto step = graph.onFrom(at[w], from[w]);
+                    if (!step || (*subs[walking[w]].sphere)[step->atom] != 0) return s;
+                    next[w] = step->atom;
+                    keys[w] = step->keys;
+                }
+            }
+        }
+        return s;
     };
     bool fallbackUsed = false;
     for (std::uint32_t s = 2;; ++s) {
@@ -282,6 +498,7 @@ void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, boo
         bool anyOpen = false;
         for (int k = 0; k < n; ++k) anyOpen |= open[k] = undecided(k);
         if (!anyOpen) break;
+        s = straightOn(s, open);
 
         std::size_t longest = 0;
         bool reachedNew = false;
@@ -347,6 +564,68 @@ void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, boo
         for (int j = i + 1; j < n; ++j)
             if (score[order[j]] < score[order[i]]) std::swap(order[i], order[j]);
     for (int k = 0; k < n; ++k) List.PutData(static_cast<std::uint32_t>(k + 1), subs[order[k]].bond);
+}
+
+}  // namespace
+
+void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
+                                       std::int16_t& ZEBlocked, std::uint16_t& BondCount,
+                                       const TBondConnection* BK) const {
+    clearRankList(List);
+    BondCount = 0;
+    if (ATN == 0 || ATN > FAtom.NAtoms()) return;
+    TBondConnection ownTable;
+    if (BK == nullptr || BK->MaxIndex() < FAtom.NAtoms()) {
+        DefineBondConnection(ownTable);
+        BK = &ownTable;
+    }
+    rankSubstituents(*this, MoleculeGraph(*this, *BK), ATN, CHB, HasDouble, List, ZEBlocked, BondCount);
+}
+
+namespace {
+
+// What AnalizeRS reads of a centre from its ranking.
+TSimpleMolecule::CentreRanking centreRankingOf(const TListar& list, bool hasDouble, std::uint16_t bondCount) {
+    TSimpleMolecule::CentreRanking ranking;
+    if ((bondCount != 3 && bondCount != 4) || hasDouble || list.GetData(1) == 0) return ranking;
+    ranking.readable = true;
+    ranking.count = bondCount;
+    for (std::uint16_t i = 0; i < bondCount; ++i) ranking.bonds[i] = list.GetData(i + 1u);
+    return ranking;
+}
+
+}  // namespace
+
+TSimpleMolecule::CentreRanking TSimpleMolecule::RankCentre(std::uint16_t CHA, const TBondConnection* BK) const {
+    TListar list(kRankListEntries);
+    bool hasDouble = false;
+    std::int16_t zeBlocked = 0;
+    std::uint16_t bondCount = 0;
+    RankSubstituents(CHA, 0, hasDouble, list, zeBlocked, bondCount, BK);
+    return centreRankingOf(list, hasDouble, bondCount);
+}
+
+std::vector<TSimpleMolecule::CentreRanking> TSimpleMolecule::RankCentres(std::span<const std::uint16_t> centres,
+                                                                         const TBondConnection& BK) const {
+    std::vector<CentreRanking> rankings;
+    rankings.reserve(centres.size());
+    if (BK.MaxIndex() < FAtom.NAtoms()) {
+        for (const std::uint16_t centre : centres) rankings.push_back(RankCentre(centre, &BK));
+        return rankings;
+    }
+    if (centres.empty()) return rankings;
+    const FlatGraph graph(*this, BK);
+    TListar list(kRankListEntries);
+    for (const std::uint16_t centre : centres) {
+        clearRankList(list);
+        bool hasDouble = false;
+        std::int16_t zeBlocked = 0;
+        std::uint16_t bondCount = 0;
+        if (centre != 0 && centre <= FAtom.NAtoms())
+            rankSubstituents(*this, graph, centre, 0, hasDouble, list, zeBlocked, bondCount);
+        rankings.push_back(centreRankingOf(list, hasDouble, bondCount));
+    }
+    return rankings;
 }
 
 bool TSimpleMolecule::RankSubstituentsOK(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,

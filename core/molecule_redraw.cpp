@@ -1017,14 +1017,19 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     TBondConnection bondTable;
     DefineBondConnection(bondTable);
     std::vector<std::uint16_t> recordedRS(n + 1, 0);
-    std::vector<std::pair<std::uint32_t, CentreRanking>> rankings;
+    std::vector<std::uint16_t> centres;
+    std::vector<bool> wedged(n + 1, false);
     for (std::uint32_t b : bonds) {
         if (!isWedge(FBond.GetBondType(b))) continue;
         const std::uint32_t root = FBond.GetAtomNumber(b, 1);
-        if (recordedRS[root] != 0) continue;
-        const CentreRanking ranking = RankCentre(static_cast<std::uint16_t>(root), &bondTable);
-        AnalizeRS(static_cast<std::uint16_t>(root), ranking, recordedRS[root]);
-        if (recordedRS[root] != 0) rankings.emplace_back(root, ranking);
+        if (!wedged[root]) centres.push_back(static_cast<std::uint16_t>(root));
+        wedged[root] = true;
+    }
+    const std::vector<CentreRanking> ranked = RankCentres(centres, bondTable);
+    std::vector<std::pair<std::uint32_t, CentreRanking>> rankings;
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+        AnalizeRS(centres[k], ranked[k], recordedRS[centres[k]]);
+        if (recordedRS[centres[k]] != 0) rankings.emplace_back(centres[k], ranked[k]);
     }
     std::sort(rankings.begin(), rankings.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
     std::vector<std::pair<std::uint32_t, std::uint16_t>> recordedZE;

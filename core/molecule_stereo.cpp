@@ -231,20 +231,6 @@ bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*us
     return true;
 }
 
-TSimpleMolecule::CentreRanking TSimpleMolecule::RankCentre(std::uint16_t CHA, const TBondConnection* BK) const {
-    CentreRanking ranking;
-    TListar list(6);
-    bool hasDouble = false;
-    std::int16_t zeBlocked = 0;
-    std::uint16_t bondCount = 0;
-    RankSubstituentsOK(CHA, 0, hasDouble, list, zeBlocked, bondCount, BK);
-    if ((bondCount != 3 && bondCount != 4) || hasDouble || list.GetData(1) == 0) return ranking;
-    ranking.readable = true;
-    ranking.count = bondCount;
-    for (std::uint16_t i = 0; i < bondCount; ++i) ranking.bonds[i] = list.GetData(i + 1u);
-    return ranking;
-}
-
 void TSimpleMolecule::AnalizeRS(std::uint16_t CHA, const CentreRanking& ranking, std::uint16_t& RSN) const {
     RSN = 0;
     if (!ranking.readable) return;

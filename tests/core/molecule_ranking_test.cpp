@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "platform/random.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
@@ -216,6 +221,108 @@ TEST(SubstituentRanking, DecidesInSpheresOfThousandsOfAtoms) {
     mol.DefineConn();
     const Ranked r = rank(mol, 1);
     EXPECT_EQ(firstEntries(r, 3), (std::vector<int>{static_cast<int>(mol.nAtoms()), withCarbon, withBoron}));
+}
+
+// A chain of carbons 1..length with the side atoms, bonds and changes a case asks for.
+struct ChainSpec {
+    const char* name;
+    int length;
+    std::vector<std::pair<int, const char*>> sideAtoms;  // chain atom, symbol of the atom bonded to it
+    std::vector<std::pair<int, std::uint8_t>> bondTypes;  // chain bond k (atom k to k + 1), its type
+    std::vector<std::pair<int, int>> closures;            // extra single bonds between chain atoms
+    std::vector<int> carbon13;                            // chain atoms one mass unit heavier
+    std::vector<int> anions;                              // chain atoms with a charge of -1
+};
+
+std::unique_ptr<TSimpleMolecule> chainOf(const ChainSpec& spec) {
+    std::vector<testing::AtomSpec> atoms(static_cast<std::size_t>(spec.length), testing::AtomSpec{"C"});
+    std::vector<testing::BondSpec> bonds;
+    for (int k = 1; k < spec.length; ++k) {
+        std::uint8_t type = 1;
+        for (const auto& [bond, wanted] : spec.bondTypes)
+            if (bond == k) type = wanted;
+        bonds.push_back({static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(k + 1), type});
+    }
+    for (const auto& [at, symbol] : spec.sideAtoms) {
+        atoms.push_back({symbol});
+        bonds.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(atoms.size())});
+    }
+    for (const auto& [a1, a2] : spec.closures) bonds.push_back({static_cast<std::uint16_t>(a1), static_cast<std::uint16_t>(a2)});
+    auto mol = testing::molecule(atoms, bonds);
+    for (const int at : spec.carbon13) mol->atoms().SetIzotopDifference(static_cast<std::uint32_t>(at), 1);
+    for (const int at : spec.anions) mol->atoms().SetCharge(static_cast<std::uint32_t>(at), -1);
+    return mol;
+}
+
+// Centres every 20th atom of a chain of 201, chlorine and oxygen by turns: each centre's two chain
+// branches are alike up to the nearer end of the chain.
+std::vector<std::pair<int, const char*>> alternatingCentres() {
+    std::vector<std::pair<int, const char*>> sides;
+    for (int at = 11; at < 200; at += 20) sides.emplace_back(at, (at / 20) % 2 == 0 ? "Cl" : "O");
+    return sides;
+}
+
+// The ranking of many centres at once (flat tables, long runs of two-neighbour atoms compared from
+// keys made beforehand) must be the one of each centre alone, wherever the runs end: at a branch,
+// a chain end, a double or triple bond, an isotope, an explicit hydrogen, or in a ring the walk
+// goes round again.
+TEST(SubstituentRanking, ManyCentresRankAsEachAlone) {
+    const std::vector<std::pair<int, const char*>> centres = alternatingCentres();
+    auto with = [&](std::vector<std::pair<int, const char*>> more) {
+        more.insert(more.begin(), centres.begin(), centres.end());
+        return more;
+    };
+    const ChainSpec cases[] = {
+        {"tied to the chain's ends", 201, centres, {}, {}, {}},
+        {"the same length each way", 202, with({{101, "Br"}}), {}, {}, {}},
+        {"a double and a triple bond", 201, centres, {{40, 2}, {150, 3}}, {}, {}},
+        {"a carbon 13", 201, centres, {}, {}, {170}},
+        {"explicit hydrogens", 201, with({{35, "H"}, {36, "H"}, {167, "H"}}), {}, {}, {}},
+        {"ends closed into rings", 201, centres, {}, {{1, 6}, {196, 201}}, {}},
+        {"one macrocycle", 201, centres, {}, {{1, 201}}, {}},
+        {"a cumulated run", 60, {{30, "Cl"}}, {{5, 2}, {6, 2}, {54, 2}, {55, 2}}, {}, {}},
+        // Atom 101's branches part only at the triple bond, 20 bonds out, against a double bond.
+        {"a triple bond against a double bond", 201, {{101, "Br"}}, {{80, 2}, {121, 3}}, {}, {}},
+        // Atom 1's two ways round meet on the far side: nothing new is reached, and the walks go on.
+        {"a macrocycle alike both ways", 40, {{1, "Br"}, {15, "O"}, {27, "O"}}, {}, {{1, 40}}, {}},
+    };
+    // And chains drawn at random: rings closed across them, side atoms, multiple bonds, isotopes,
+    // charges (a hydrogen count the last tie-break reads).
+    std::vector<ChainSpec> all(std::begin(cases), std::end(cases));
+    platform::RandomGenerator random(35);
+    const char* symbols[] = {"Cl", "O", "N", "Br", "H", "C"};
+    for (int k = 0; k < 600; ++k) {
+        ChainSpec spec{"random", 12 + random.below(50), {}, {}, {}, {}, {}};
+        for (int i = random.below(6); i > 0; --i) spec.sideAtoms.emplace_back(1 + random.below(spec.length), symbols[random.below(6)]);
+        for (int i = random.below(3); i > 0; --i) spec.bondTypes.emplace_back(1 + random.below(spec.length - 1), 2 + random.below(2));
+        for (int i = random.below(3); i > 0; --i) {
+            const int a1 = 1 + random.below(spec.length), a2 = 1 + random.below(spec.length);
+            if (std::abs(a1 - a2) > 2) spec.closures.emplace_back(a1, a2);
+        }
+        if (random.below(4) == 0) spec.carbon13.push_back(1 + random.below(spec.length));
+        if (random.below(4) == 0) spec.anions.push_back(1 + random.below(spec.length));
+        all.push_back(spec);
+    }
+    int readable = 0;
+    for (const ChainSpec& c : all) {
+        SCOPED_TRACE(c.name);
+        const auto mol = chainOf(c);
+        TBondConnection table;
+        mol->DefineBondConnection(table);
+        std::vector<std::uint16_t> atoms;
+        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) atoms.push_back(static_cast<std::uint16_t>(a));
+        const std::vector<TSimpleMolecule::CentreRanking> together = mol->RankCentres(atoms, table);
+        ASSERT_EQ(together.size(), atoms.size());
+        for (const std::uint16_t a : atoms) {
+            const TSimpleMolecule::CentreRanking alone = mol->RankCentre(a);
+            const TSimpleMolecule::CentreRanking& ranked = together[a - 1u];
+            EXPECT_EQ(ranked.readable, alone.readable) << "atom " << a;
+            EXPECT_EQ(ranked.count, alone.count) << "atom " << a;
+            EXPECT_EQ(ranked.bonds, alone.bonds) << "atom " << a;
+            readable += alone.readable ? 1 : 0;
+        }
+    }
+    EXPECT_GT(readable, 1000);
 }
 
 }  // namespace

@@ -1299,10 +1299,26 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
     // Squared distances tell the atoms with room (nearly all) without the exact length's cost; the
     // margin leaves every atom the squares cannot tell for sure to the exact test.
     const double roomSquared = mean * mean / 4 * (1 + 1e-6);
+    // Only the atoms within that room along x can lack it (the atoms by x, kept in step as terminal
+    // atoms move): a long chain's terminal atoms are not each measured against every atom.
+    std::vector<std::pair<double, std::uint32_t>> byX;
+    bool finite = true;
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        const core::PlaneVector p = core::atomPosition(F.atoms(), a);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+        byX.emplace_back(p.x, a);
+    }
+    std::sort(byX.begin(), byX.end());
+    const double window = std::sqrt(roomSquared) * 1.001;
     auto clearlyRoomy = [&](std::uint32_t atom, core::PlaneVector p) {
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            if (a == atom) continue;
-            const core::PlaneVector d = core::atomPosition(F.atoms(), a) - p;
+        auto it = byX.begin(), end = byX.end();
+        if (finite && std::isfinite(window)) {
+            it = std::lower_bound(byX.begin(), byX.end(), std::pair{p.x - window, std::uint32_t{0}});
+            end = std::upper_bound(it, byX.end(), std::pair{p.x + window, n + 1});
+        }
+        for (; it != end; ++it) {
+            if (it->second == atom) continue;
+            const core::PlaneVector d = core::atomPosition(F.atoms(), it->second) - p;
             if (!(d.x * d.x + d.y * d.y > roomSquared)) return false;
         }
         return true;
@@ -1343,6 +1359,12 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
             core::placeAtom(F.atoms(), t, here);
         }
         core::placeAtom(F.atoms(), t, kept);
+        if (kept.x == here.x || !finite) continue;
+        const core::PlaneVector now = core::atomPosition(F.atoms(), t);
+        finite = std::isfinite(now.x) && std::isfinite(now.y);
+        byX.erase(std::find(byX.begin(), byX.end(), std::pair{here.x, t}));
+        const std::pair moved{now.x, t};
+        byX.insert(std::lower_bound(byX.begin(), byX.end(), moved), moved);
     }
 }
 

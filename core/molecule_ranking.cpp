@@ -81,7 +81,11 @@ public:
         first_[n + 1] = static_cast<std::uint32_t>(entries_.size());
         runs_.resize(n + 1);
         for (std::uint32_t a = 1; a <= n; ++a) runs_[a] = runThrough(a);
+        findTrees();
     }
+
+    // Whether the atom's connected piece has no ring.
+    bool acyclic(std::uint32_t atom) const { return treePiece_[atom]; }
 
     // The next atom and the keys of sphere s when the walk whose sphere values are given goes
     // straight on through atom at (of sphere s), or nothing where it does not.
@@ -164,10 +168,35 @@ private:
         return run;
     }
 
+    // A piece is a tree when it has one bond fewer than atoms.
+    void findTrees() {
+        const std::uint32_t n = static_cast<std::uint32_t>(atoms_.size() - 1);
+        treePiece_.assign(n + 1, false);
+        std::vector<std::uint32_t> piece(n + 1, 0), queue;
+        for (std::uint32_t start = 1; start <= n; ++start) {
+            if (piece[start] != 0) continue;
+            queue.assign(1, start);
+            piece[start] = start;
+            std::size_t ends = 0;
+            for (std::size_t i = 0; i < queue.size(); ++i) {
+                const std::uint32_t at = queue[i];
+                ends += first_[at + 1] - first_[at];
+                for (std::uint32_t e = first_[at]; e < first_[at + 1]; ++e)
+                    if (piece[entries_[e].far] == 0) {
+                        piece[entries_[e].far] = start;
+                        queue.push_back(entries_[e].far);
+                    }
+            }
+            if (ends / 2 + 1 != queue.size()) continue;
+            for (const std::uint32_t at : queue) treePiece_[at] = true;
+        }
+    }
+
     std::vector<Atom> atoms_;
     std::vector<std::uint32_t> first_;
     std::vector<Entry> entries_;
     std::vector<Run> runs_;
+    std::vector<bool> treePiece_;
 };
 
 // The atoms as the ranking sees them: the far atom of a left-out double bond counts as code 0,
@@ -444,29 +473,43 @@ void rankSubstituents(const TSimpleMolecule& mol, const Graph& graph, std::uint1
             }
             if (count == 2 && pairs == 1) {
                 // The usual case (two chains of one centre tied), in a tighter loop.
+                // In a molecule without rings each walk is a plain breadth-first one: every atom it
+                // meets is new and none is met again, so the atoms passed need no sphere values, only
+                // the two it stops at.
                 Substituent& a = subs[walking[0]];
                 Substituent& b = subs[walking[1]];
+                const bool tree = graph.acyclic(ATN);
                 std::uint32_t atA = at[0], atB = at[1], nextA = next[0], nextB = next[1];
+                std::uint32_t fromA = 0, fromB = 0;
                 std::uint64_t keysA = keys[0], keysB = keys[1];
                 while (keysA == keysB) {
-                    a.sphere->set(nextA, s + 1);
-                    b.sphere->set(nextB, s + 1);
-                    const std::uint32_t fromA = atA, fromB = atB;
+                    if (!tree) {
+                        a.sphere->set(nextA, s + 1);
+                        b.sphere->set(nextB, s + 1);
+                    }
+                    fromA = atA;
+                    fromB = atB;
                     atA = nextA;
                     atB = nextB;
                     ++s;
                     const auto stepA = graph.onFrom(atA, fromA);
-                    if (!stepA || (*a.sphere)[stepA->atom] != 0) break;
+                    if (!stepA || (!tree && (*a.sphere)[stepA->atom] != 0)) break;
                     const auto stepB = graph.onFrom(atB, fromB);
-                    if (!stepB || (*b.sphere)[stepB->atom] != 0) break;
+                    if (!stepB || (!tree && (*b.sphere)[stepB->atom] != 0)) break;
                     nextA = stepA->atom;
                     nextB = stepB->atom;
                     keysA = stepA->keys;
                     keysB = stepB->keys;
                 }
+                if (atA == at[0]) return s;
                 for (Substituent* sub : {&a, &b}) {
-                    sub->frontier[0] = sub == &a ? atA : atB;
-                    if (sub->frontier[0] != at[sub == &a ? 0 : 1]) sub->deepest = std::max(sub->deepest, s);
+                    const std::uint32_t atom = sub == &a ? atA : atB, previous = sub == &a ? fromA : fromB;
+                    if (tree) {
+                        sub->sphere->set(previous, s - 1);
+                        sub->sphere->set(atom, s);
+                    }
+                    sub->frontier[0] = atom;
+                    sub->deepest = std::max(sub->deepest, s);
                 }
                 return s;
             }

@@ -224,7 +224,7 @@ TEST(SubstituentRanking, DecidesInSpheresOfThousandsOfAtoms) {
 }
 
 // A chain of carbons 1..length with the side atoms, bonds and changes a case asks for.
-struct ChainSpec {
+struct ChainShape {
     const char* name;
     int length;
     std::vector<std::pair<int, const char*>> sideAtoms;  // chain atom, symbol of the atom bonded to it
@@ -234,23 +234,23 @@ struct ChainSpec {
     std::vector<int> anions;                              // chain atoms with a charge of -1
 };
 
-std::unique_ptr<TSimpleMolecule> chainOf(const ChainSpec& spec) {
-    std::vector<testing::AtomSpec> atoms(static_cast<std::size_t>(spec.length), testing::AtomSpec{"C"});
+std::unique_ptr<TSimpleMolecule> chainOf(const ChainShape& shape) {
+    std::vector<testing::AtomSpec> atoms(static_cast<std::size_t>(shape.length), testing::AtomSpec{"C"});
     std::vector<testing::BondSpec> bonds;
-    for (int k = 1; k < spec.length; ++k) {
+    for (int k = 1; k < shape.length; ++k) {
         std::uint8_t type = 1;
-        for (const auto& [bond, wanted] : spec.bondTypes)
+        for (const auto& [bond, wanted] : shape.bondTypes)
             if (bond == k) type = wanted;
         bonds.push_back({static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(k + 1), type});
     }
-    for (const auto& [at, symbol] : spec.sideAtoms) {
+    for (const auto& [at, symbol] : shape.sideAtoms) {
         atoms.push_back({symbol});
         bonds.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(atoms.size())});
     }
-    for (const auto& [a1, a2] : spec.closures) bonds.push_back({static_cast<std::uint16_t>(a1), static_cast<std::uint16_t>(a2)});
+    for (const auto& [a1, a2] : shape.closures) bonds.push_back({static_cast<std::uint16_t>(a1), static_cast<std::uint16_t>(a2)});
     auto mol = testing::molecule(atoms, bonds);
-    for (const int at : spec.carbon13) mol->atoms().SetIzotopDifference(static_cast<std::uint32_t>(at), 1);
-    for (const int at : spec.anions) mol->atoms().SetCharge(static_cast<std::uint32_t>(at), -1);
+    for (const int at : shape.carbon13) mol->atoms().SetIzotopDifference(static_cast<std::uint32_t>(at), 1);
+    for (const int at : shape.anions) mol->atoms().SetCharge(static_cast<std::uint32_t>(at), -1);
     return mol;
 }
 
@@ -272,7 +272,7 @@ TEST(SubstituentRanking, ManyCentresRankAsEachAlone) {
         more.insert(more.begin(), centres.begin(), centres.end());
         return more;
     };
-    const ChainSpec cases[] = {
+    const ChainShape cases[] = {
         {"tied to the chain's ends", 201, centres, {}, {}, {}},
         {"the same length each way", 202, with({{101, "Br"}}), {}, {}, {}},
         {"a double and a triple bond", 201, centres, {{40, 2}, {150, 3}}, {}, {}},
@@ -288,23 +288,23 @@ TEST(SubstituentRanking, ManyCentresRankAsEachAlone) {
     };
     // And chains drawn at random: rings closed across them, side atoms, multiple bonds, isotopes,
     // charges (a hydrogen count the last tie-break reads).
-    std::vector<ChainSpec> all(std::begin(cases), std::end(cases));
+    std::vector<ChainShape> all(std::begin(cases), std::end(cases));
     platform::RandomGenerator random(35);
     const char* symbols[] = {"Cl", "O", "N", "Br", "H", "C"};
     for (int k = 0; k < 600; ++k) {
-        ChainSpec spec{"random", 12 + random.below(50), {}, {}, {}, {}, {}};
-        for (int i = random.below(6); i > 0; --i) spec.sideAtoms.emplace_back(1 + random.below(spec.length), symbols[random.below(6)]);
-        for (int i = random.below(3); i > 0; --i) spec.bondTypes.emplace_back(1 + random.below(spec.length - 1), 2 + random.below(2));
+        ChainShape shape{"random", 12 + random.below(50), {}, {}, {}, {}, {}};
+        for (int i = random.below(6); i > 0; --i) shape.sideAtoms.emplace_back(1 + random.below(shape.length), symbols[random.below(6)]);
+        for (int i = random.below(3); i > 0; --i) shape.bondTypes.emplace_back(1 + random.below(shape.length - 1), 2 + random.below(2));
         for (int i = random.below(3); i > 0; --i) {
-            const int a1 = 1 + random.below(spec.length), a2 = 1 + random.below(spec.length);
-            if (std::abs(a1 - a2) > 2) spec.closures.emplace_back(a1, a2);
+            const int a1 = 1 + random.below(shape.length), a2 = 1 + random.below(shape.length);
+            if (std::abs(a1 - a2) > 2) shape.closures.emplace_back(a1, a2);
         }
-        if (random.below(4) == 0) spec.carbon13.push_back(1 + random.below(spec.length));
-        if (random.below(4) == 0) spec.anions.push_back(1 + random.below(spec.length));
-        all.push_back(spec);
+        if (random.below(4) == 0) shape.carbon13.push_back(1 + random.below(shape.length));
+        if (random.below(4) == 0) shape.anions.push_back(1 + random.below(shape.length));
+        all.push_back(shape);
     }
     int readable = 0;
-    for (const ChainSpec& c : all) {
+    for (const ChainShape& c : all) {
         SCOPED_TRACE(c.name);
         const auto mol = chainOf(c);
         TBondConnection table;

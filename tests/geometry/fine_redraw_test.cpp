@@ -207,6 +207,15 @@ void expectCleanDrawing(const core::TSimpleMolecule& mol, double spread) {
         EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, spread) << "bond " << b;
 }
 
+// Every bond between shortest and longest times the mean: the bounds a cage's drawing allows.
+void expectBondsWithin(const core::TSimpleMolecule& mol, double shortest, double longest) {
+    const double mean = mol.AverageBondLength();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        EXPECT_GE(mol.BondLength(b) / mean, shortest) << "bond " << b;
+        EXPECT_LE(mol.BondLength(b) / mean, longest) << "bond " << b;
+    }
+}
+
 // Ring atoms of two bonds drawn within 8 degrees of a line: the picture reads each as a chain's.
 std::vector<std::uint32_t> straightRingAtoms(core::TSimpleMolecule& mol) {
     mol.AllAboutCycles();
@@ -372,11 +381,7 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
         for (std::uint32_t a : straightRingAtoms(mol)) ADD_FAILURE() << "ring atom " << a << " drawn straight";
         if (c.cage) {
-            const double mean = mol.AverageBondLength();
-            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-                EXPECT_GE(mol.BondLength(b) / mean, kCageShortest) << "bond " << b;
-                EXPECT_LE(mol.BondLength(b) / mean, kCageLongest) << "bond " << b;
-            }
+            expectBondsWithin(mol, kCageShortest, kCageLongest);
             expectCleanDrawing(mol, kCageLongest);
         } else {
             expectCleanDrawing(mol, 0.1);
@@ -465,11 +470,7 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
             if (pass == 1) FineRedrawMolecule(mol);
             mol.DefineConn();
             EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
-            const double mean = mol.AverageBondLength();
-            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-                EXPECT_GE(mol.BondLength(b) / mean, c.shortest) << "bond " << b;
-                EXPECT_LE(mol.BondLength(b) / mean, c.longest) << "bond " << b;
-            }
+            expectBondsWithin(mol, c.shortest, c.longest);
             expectCleanDrawing(mol, std::max(1 - c.shortest, c.longest - 1));
             EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
             if (c.standsAs != nullptr) expectStandingAsTemplate(mol, c.standsAs);
@@ -515,11 +516,8 @@ TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
             if (pass == 1) FineRedrawMolecule(mol);
             mol.DefineConn();
             EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
+            expectBondsWithin(mol, kCageBondShortest, kCageBondLongest);
             const double mean = mol.AverageBondLength();
-            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-                EXPECT_GE(mol.BondLength(b) / mean, kCageBondShortest) << "bond " << b;
-                EXPECT_LE(mol.BondLength(b) / mean, kCageBondLongest) << "bond " << b;
-            }
             expectCleanDrawing(mol, kCageBondLongest - 1);
             for (std::uint32_t n = 1; n <= mol.nAtoms() && c.crossings == 0; ++n) {
                 if (mol.atoms().GetPeriodicPosition(n) != core::chem::kNitrogen) continue;

@@ -2,9 +2,11 @@
 // floating point, bond types and wedges), so that a change meant to keep every drawing can be
 // checked by comparing the output of the old and the new program. Each molecule gets the same fixed
 // seed, both as the benchmark lays it out (read without layout, coordinates wiped, FineRedrawMolecule)
-// and as the SMILES reader does (ReadSmiles with layout):
+// and as the SMILES reader does (ReadSmiles with layout). With --keys each drawing is printed as its
+// standard InChIKey instead, read from the coordinates and wedges: a change that moves atoms may be
+// checked to keep every stereo centre and double bond as drawn:
 //
-//     layout_drawings FILE.smi > drawings.txt
+//     layout_drawings [--keys] FILE.smi > drawings.txt
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -20,8 +22,14 @@ namespace {
 
 constexpr std::uint32_t kSeed = 7;
 
+bool keysOnly = false;
+
 void print(int line, const char* route, const core::TSimpleMolecule& mol) {
     std::printf("%d %s", line, route);
+    if (keysOnly) {
+        std::printf(" %s\n", geometry::MoleculeToInChIKey(mol, false).c_str());
+        return;
+    }
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
         std::printf(" %a,%a", mol.atoms().GetXCoor(a), mol.atoms().GetYCoor(a));
     std::printf(" |");
@@ -34,13 +42,14 @@ void print(int line, const char* route, const core::TSimpleMolecule& mol) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: layout_drawings FILE.smi\n");
+    keysOnly = argc == 3 && std::string(argv[1]) == "--keys";
+    if (argc != 2 && !keysOnly) {
+        std::fprintf(stderr, "usage: layout_drawings [--keys] FILE.smi\n");
         return 2;
     }
     geometry::installInChIBinding();
     geometry::LoadInChILibrary();
-    std::ifstream file(argv[1]);
+    std::ifstream file(argv[argc - 1]);
     int line = 0;
     for (std::string text; std::getline(file, text);) {
         ++line;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <queue>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -119,7 +120,7 @@ private:
     void placeRing(const Step& step);
     PlaneVector placedSum(std::uint32_t a, int& placedCount) const;
     PlaneVector ringSide(std::uint32_t a1, std::uint32_t a2) const;
-    double clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const;
+    double clearance(std::span<const PlaneVector> positions, std::span<const std::uint32_t> fresh) const;
     void markPlaced(std::uint32_t a);
     std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
     void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
@@ -133,7 +134,7 @@ private:
     std::vector<std::uint32_t> listedAtoms_, listedBonds_;
     std::uint16_t mode_;
     std::uint32_t anchorAtom_, anchorBond_;
-    std::vector<bool> listed_, placed_;
+    std::vector<std::uint8_t> listed_, placed_;
     std::vector<RingEntry> rings_;
     std::vector<Step> steps_;
     std::vector<std::vector<std::uint32_t>> groups_;
@@ -217,7 +218,6 @@ void Layout::buildRings() {
         if (bonds.size() < 3) continue;
         RingEntry ring;
         ring.bonds = std::move(bonds);
-        if (std::any_of(rings_.begin(), rings_.end(), [&](const RingEntry& r) { return r.bonds == ring.bonds; })) continue;
         const std::uint16_t b1 = ring.bonds[0], b2 = ring.bonds[1];
         std::uint32_t a = B_.GetAtomNumber(b1, 1);
         if (a != B_.GetAtomNumber(b2, 1) && a != B_.GetAtomNumber(b2, 2)) a = B_.GetAtomNumber(b1, 2);
@@ -545,9 +545,13 @@ void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
         const double c = sum.y * m.x - sum.x * m.y;
         theta = c < 0 ? -kPi / 3 : kPi / 3;
         // The zig-zag turns the other way where its side is taken by atoms already drawn.
-        const std::vector<std::uint32_t> self{atom};
-        const double room = clearance({here + unit(turn(sum, theta))}, self);
-        if (room < 0.5 && clearance({here + unit(turn(sum, -theta))}, self) > room) theta = -theta;
+        const std::uint32_t self[1] = {atom};
+        const PlaneVector onSide[1] = {here + unit(turn(sum, theta))};
+        const double room = clearance(onSide, self);
+        if (room < 0.5) {
+            const PlaneVector otherSide[1] = {here + unit(turn(sum, -theta))};
+            if (clearance(otherSide, self) > room) theta = -theta;
+        }
     }
     placeAt(atom, unit(turn(sum, theta)));
 }
@@ -580,7 +584,7 @@ PlaneVector Layout::ringSide(std::uint32_t a1, std::uint32_t a2) const {
 // placed keep their own places and do not count). Every caller only asks whether the room is under
 // half a bond and which of two rooms under that is larger: a large layout looks only at the atoms
 // within one bond of each position, and a room of a bond or more reads as kFullRoom.
-double Layout::clearance(const std::vector<PlaneVector>& positions, const std::vector<std::uint32_t>& fresh) const {
+double Layout::clearance(std::span<const PlaneVector> positions, std::span<const std::uint32_t> fresh) const {
     // The atoms the room is measured against (the grid's cells around each position may hold one
     // more than once, which the smallest distance does not mind).
     std::vector<PlaneVector>& others = roomScratch_;
@@ -857,24 +861,25 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<bo
 }
 
 // Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Counted
-// after every trial mirroring: positions and bond ends are read once.
+// after every trial mirroring: positions and bond ends are read once, into work lists kept from call
+// to call.
 int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
              double bondLength) {
     const TAtomArray& A = mol.atoms();
     int count = 0;
     const double limit = bondLength / 2;
-    std::vector<PlaneVector> points;
-    points.reserve(atoms.size());
+    thread_local std::vector<PlaneVector> points;
+    points.clear();
     for (std::uint32_t a : atoms) points.push_back(atomPosition(A, a));
-    count += countNearPairs(std::move(points), limit, std::numeric_limits<std::int32_t>::max());
+    count += countNearPairsInPlace(points, limit, std::numeric_limits<std::int32_t>::max());
     // Each bond's direction once; the second bond's sides are only looked at when the first bond's
     // line separates its ends, which most pairs fail.
     struct Ends {
         std::uint32_t a1, a2;
         PlaneVector p1, p2, along;
     };
-    std::vector<Ends> ends;
-    ends.reserve(bonds.size());
+    thread_local std::vector<Ends> ends;
+    ends.clear();
     for (std::uint32_t b : bonds) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const PlaneVector p1 = atomPosition(A, a1), p2 = atomPosition(A, a2);

@@ -508,37 +508,45 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
                                                              const TBondConnection& BK) {
     const TAtomArray& atoms = mol.atoms();
     const TBondArray& bondArray = mol.bonds();
-    std::vector<std::vector<std::uint16_t>> rings(bonds.size());
+    std::vector<std::vector<std::uint16_t>> rings;
     if (bonds.empty()) return rings;
+    // The layout asks for every molecule it draws: the work lists are kept per thread. A wave clears
+    // the marks it made, so reachedFrom is cleared once here, not before each wave.
+    thread_local std::array<TListar, 5> work;
     const std::uint32_t size = mol.ListarSize();
-    TListar frontAtom(size), frontBond(size), reachedFrom(size), nextBond(size), nextAtom(size);
-    std::vector<std::uint8_t> candidate;
+    for (TListar& list : work) ensureSize(list, size);
+    auto& [frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work;
+    for (std::uint32_t i = 1; i <= numberedBonds(bondArray); ++i) reachedFrom.PutData(i, 0);
+    thread_local std::vector<std::uint8_t> candidate;
     cyclicBondCandidates(atoms, bondArray, BK, candidate);
     // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
     // other bonds need no wave of their own.
-    std::vector<std::uint8_t> ringBondsAt(atoms.NAtoms() + 1, 0);
+    thread_local std::vector<std::uint8_t> ringBondsAt, lone;
+    ringBondsAt.assign(atoms.NAtoms() + 1, 0);
     for (std::uint32_t b = 1; b < candidate.size(); ++b)
         if (candidate[b] != 0)
             for (int end = 1; end <= 2; ++end) {
                 std::uint8_t& count = ringBondsAt[bondArray.GetAtomNumber(b, end)];
                 count = static_cast<std::uint8_t>(std::min(count + 1, 3));
             }
-    std::vector<std::int32_t> lone(candidate.size(), -1);  // per bond: the entry of its lone ring
-    std::vector<std::uint16_t> touched, found;
+    lone.assign(candidate.size(), 0);
+    thread_local std::vector<std::uint16_t> touched, found;
     RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true, touched, found);
-    for (std::size_t k = 0; k < bonds.size(); ++k) {
-        const std::uint32_t bond = bonds[k];
-        if (bond >= candidate.size() || candidate[bond] == 0) continue;
-        if (lone[bond] >= 0) {
-            rings[k] = rings[static_cast<std::size_t>(lone[bond])];
-            continue;
-        }
+    for (const std::uint32_t bond : bonds) {
+        if (bond >= candidate.size() || candidate[bond] == 0 || lone[bond] != 0) continue;
         if (finder.find(bond) == 0) continue;
-        rings[k].assign(finder.ring().begin(), finder.ring().end());
-        if (std::all_of(rings[k].begin(), rings[k].end(), [&](std::uint16_t b) {
+        const std::span<const std::uint16_t> ring = finder.ring();
+        // Rings are listed in canonical order, so a ring found again through another of its bonds
+        // is the same list.
+        if (std::any_of(rings.begin(), rings.end(), [&](const std::vector<std::uint16_t>& r) {
+                return r.size() == ring.size() && std::equal(r.begin(), r.end(), ring.begin());
+            }))
+            continue;
+        rings.emplace_back(ring.begin(), ring.end());
+        if (std::all_of(ring.begin(), ring.end(), [&](std::uint16_t b) {
                 return ringBondsAt[bondArray.GetAtomNumber(b, 1)] == 2 && ringBondsAt[bondArray.GetAtomNumber(b, 2)] == 2;
             }))
-            for (std::uint16_t b : rings[k]) lone[b] = static_cast<std::int32_t>(k);
+            for (std::uint16_t b : ring) lone[b] = 1;
     }
     return rings;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/atom_array.h"
@@ -42,8 +43,11 @@ inline void placeAtom(TAtomArray& atoms, std::uint32_t a, PlaneVector p) {
 // point that is not finite is near nothing. The layouts count crowded atoms after every trial move:
 // the points are swept from left to right, so only pairs nearer than reach along x are measured (a
 // pair farther along one axis is no nearer in the plane).
-inline std::int32_t countNearPairs(std::vector<PlaneVector> points, double reach, std::int32_t limit) {
-    std::erase_if(points, [](PlaneVector p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
+// countNearPairs on points kept by the caller, which it reorders: a count after every trial move
+// then needs no copy of them.
+inline std::int32_t countNearPairsInPlace(std::span<PlaneVector> list, double reach, std::int32_t limit) {
+    const auto end = std::remove_if(list.begin(), list.end(), [](PlaneVector p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
+    const std::span<PlaneVector> points(list.begin(), end);
     std::sort(points.begin(), points.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
     std::int32_t count = 0;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -54,6 +58,10 @@ inline std::int32_t countNearPairs(std::vector<PlaneVector> points, double reach
             if (++count >= limit) return count;
         }
     return count;
+}
+
+inline std::int32_t countNearPairs(std::vector<PlaneVector> points, double reach, std::int32_t limit) {
+    return countNearPairsInPlace(points, reach, limit);
 }
 
 }  // namespace core

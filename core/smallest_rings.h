@@ -9,8 +9,8 @@
 
 namespace core {
 
-// The smallest ring through each of bonds, as TSimpleMolecule::VaweBond finds it (an empty list for
-// a bond in no ring), in the order of bonds: one pass that starts no wave at a bridge, finds a ring
+// The distinct smallest rings through bonds, each as TSimpleMolecule::VaweBond finds it, in the
+// order of the first of bonds that lies in it: one pass that starts no wave at a bridge, finds a ring
 // that shares no atom with another ring once for all its bonds, and clears only what each wave
 // reached, so that a long chain costs its bond count and not its square. BK must be current.
 std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds,

@@ -40,6 +40,22 @@ void BM_ReadSmilesWithLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSmilesWithLayout);
 
+// The 8 001-atom chain of the layout benchmarks read with layout, plain (range 0) or with a
+// stereocentre every 20th atom (range 1): the reader's whole cost on a large molecule, layout, wedges
+// and their normalisation included.
+void BM_ReadLongChainWithLayout(benchmark::State& state) {
+    geometry::installInChIBinding();
+    geometry::LoadInChILibrary();
+    std::string text;
+    for (int i = 0; i < 8001; ++i)
+        text += state.range(0) == 0 || i % 20 != 10 || i > 7990 ? "C" : (i / 20) % 2 == 0 ? "[C@H](Cl)" : "[C@@H](O)";
+    for (auto _ : state) {
+        core::TSimpleMolecule mol;
+        benchmark::DoNotOptimize(exchange::ReadSmiles(text, mol, true));
+    }
+}
+BENCHMARK(BM_ReadLongChainWithLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A long chain: the parser's cost per atom, with no aromatic or stereo work.
 void BM_ReadLongChain(benchmark::State& state) {
     std::string text;

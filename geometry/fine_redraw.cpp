@@ -11,6 +11,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "core/chem_codes.h"
 #include "core/molecule_append.h"
@@ -48,7 +49,10 @@ void setIdentity(TSimpleMolecule& mol, std::uint32_t a, std::int32_t value) {
 // Which templates a layout takes: those configured (the records of the template database when the
 // program folder holds one, else the built-in set), or the built-in set whatever is configured.
 enum class TemplateRoute { Configured, BuiltIn };
-std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route);
+// meant, when given, receives the crossings the drawing has on purpose (beyond a perspective
+// template's own).
+std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route,
+                            std::int32_t* meant = nullptr);
 
 constexpr std::int32_t kNoCrossingsYet = 10'000'000;
 constexpr std::int32_t kCrossingWeight = 4;
@@ -319,6 +323,17 @@ void extractComponent(const TSimpleMolecule& from, std::uint32_t atom, TEditedMo
     perceiveRings(out);
 }
 
+// Cuts chain bond b of C: the part of away moves into piece, C keeps the part of kept.
+void cutOff(TEditedMolecule& C, std::uint32_t b, std::uint32_t kept, std::uint32_t away, TEditedMolecule& piece) {
+    C.DeleteBond(b);
+    C.DefineConn();
+    extractComponent(C, away, piece);
+    TEditedMolecule rest;
+    extractComponent(C, kept, rest);
+    C.MoleculeCopy(&rest);
+    perceiveRings(C);
+}
+
 // Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along the direction (of
 // twelve) whose new atom lies farthest from C's atoms, the piece turned to leave along it.
 void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom) {
@@ -401,6 +416,103 @@ std::optional<core::PlaneVector> clearMiddleOfCoreNeighbours(const TSimpleMolecu
             core::length(core::atomPosition(C.atoms(), c) - middle) < farthest * 0.95)
             return std::nullopt;
     return middle;
+}
+
+// Appends piece P (a ligand bonded to a metal that sits in the middle of a ring, as a pyridine to a
+// zinc porphyrin) bonded from the metal, donor towards it, at the place round the metal where the
+// piece and its bond cross and crowd C the least, as near as that allows: outside the ring. Drawn
+// among the ring's atoms it lay on the macrocycle; no straight bond leaves the ring without crossing
+// it, so that bond's crossings are returned: the drawing has them on purpose.
+std::int32_t attachOutsideRing(TEditedMolecule& C, std::uint32_t metal, const TEditedMolecule& P, std::uint32_t donor,
+                               double bond) {
+    constexpr int kDirections = 120;                        // 3 degrees apart
+    constexpr double kNearest = 1, kFarthest = 5, kStep = 0.25;  // the bond to the metal, in bonds
+    constexpr double kRoomy = 0.8;                          // atoms nearer than this many bonds crowd
+    constexpr double kGrazing = 0.3;                        // a bond passing an atom nearer than this grazes it
+    const core::PlaneVector centre = core::atomPosition(C.atoms(), metal);
+    double ux = 1, uy = 0;
+    P.UnitVector(donor, ux, uy);
+    const core::PlaneVector room{ux, uy}, at = core::atomPosition(P.atoms(), donor);
+    const double scale = P.nBonds() > 0 ? bond / P.AverageBondLength() : 1.0;
+    // The piece about its donor, its room turned onto -x: it leaves the metal along +x.
+    std::vector<core::PlaneVector> local;
+    for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) {
+        const core::PlaneVector d = (core::atomPosition(P.atoms(), a) - at) * scale;
+        local.push_back({-core::dot(d, room), -core::cross(room, d)});
+    }
+    std::vector<std::array<core::PlaneVector, 2>> bonds;  // C's, the metal's own last
+    std::size_t metalFree = 0;
+    for (const bool metals : {false, true}) {
+        for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
+            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+            if ((a1 == metal || a2 == metal) == metals)
+                bonds.push_back({core::atomPosition(C.atoms(), a1), core::atomPosition(C.atoms(), a2)});
+        }
+        if (!metals) metalFree = bonds.size();
+    }
+    // The bond to the metal is measured against the bonds that do not end at the metal.
+    auto crossingsOf = [&](core::PlaneVector p, core::PlaneVector q, bool toMetal) {
+        std::int32_t count = 0;
+        for (std::size_t k = 0; k < (toMetal ? metalFree : bonds.size()); ++k)
+            count += core::segmentsCrossAt(p, q, bonds[k][0], bonds[k][1], 0) ? 1 : 0;
+        return count;
+    };
+    // How near the bond to the metal passes an atom of C, in bonds: one that grazes an atom reads
+    // as bonded to it.
+    auto passing = [&](core::PlaneVector q) {
+        const core::PlaneVector along = q - centre;
+        const double span = core::dot(along, along);
+        double nearest = std::numeric_limits<double>::max();
+        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) {
+            if (a == metal) continue;
+            const core::PlaneVector p = core::atomPosition(C.atoms(), a) - centre;
+            const double t = span > 0 ? std::clamp(core::dot(p, along) / span, 0.0, 1.0) : 0;
+            nearest = std::min(nearest, core::length(p - along * t) / bond);
+        }
+        return nearest;
+    };
+    using Score = std::tuple<std::int32_t, std::int32_t, std::int32_t, bool, double, double>;
+    Score best{std::numeric_limits<std::int32_t>::max(), 0, 0, false, 0, 0};
+    std::vector<core::PlaneVector> placed;
+    std::int32_t meant = 0;
+    for (int turn = 0; turn < kDirections; ++turn) {
+        const core::PlaneVector ray = core::turn(core::PlaneVector{1, 0}, turn * 2 * std::numbers::pi / kDirections);
+        for (const bool mirrored : {false, true})
+            for (double reach = kNearest; reach <= kFarthest + 1e-9; reach += kStep) {
+                std::vector<core::PlaneVector> points;
+                for (core::PlaneVector p : local) {
+                    if (mirrored) p.y = -p.y;
+                    points.push_back(centre + ray * (reach * bond) + core::PlaneVector{p.x * ray.x - p.y * ray.y, p.x * ray.y + p.y * ray.x});
+                }
+                const std::int32_t toMetal = crossingsOf(centre, points[donor - 1], true);
+                std::int32_t own = 0, crowded = 0, tight = 0;
+                for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
+                    own += crossingsOf(points[P.bonds().GetAtomNumber(b, 1) - 1], points[P.bonds().GetAtomNumber(b, 2) - 1], false);
+                for (const core::PlaneVector& p : points)
+                    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) {
+                        const double d = core::length(p - core::atomPosition(C.atoms(), a)) / bond;
+                        crowded += d < 0.5 ? 1 : 0;
+                        tight += d < kRoomy ? 1 : 0;
+                    }
+                // The piece's own crossings weigh most, then those of its bond, then crowding, then
+                // a bond that grazes an atom, then the bond's length, then how clear it passes.
+                const double clearance = passing(points[donor - 1]);
+                const Score score{own * 1000 + toMetal, crowded, tight, clearance < kGrazing, reach, -clearance};
+                if (score < best) best = score, placed = std::move(points), meant = toMetal;
+            }
+    }
+    const std::uint32_t offset = core::appendMolecule(C, P, [&, k = std::size_t{0}](core::TSingleAtom& atom) mutable {
+        atom.RX = placed[k].x;
+        atom.RY = placed[k].y;
+        ++k;
+    });
+    core::TSingleBond link{};
+    core::TBondArray::BondZero(link);
+    link.AT[0] = static_cast<std::uint16_t>(metal);
+    link.AT[1] = static_cast<std::uint16_t>(offset + donor);
+    C.bonds().Append(&link, 1);
+    C.DefineConn();
+    return meant;
 }
 
 // The atoms of part on the shortest path from one end to the other (in order, ends left out), and
@@ -556,8 +668,9 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
     }
 }
 
-// Lays F out around template T, whose match against F is current.
-void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
+// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
+// has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
+std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                           TemplateRoute route) {
     const std::uint32_t n = F.nAtoms();
     std::vector<bool> core(n + 1, false);
@@ -591,14 +704,32 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
             const std::uint32_t coreAtom = a1 <= coreCount ? a1 : a2, outer = a1 <= coreCount ? a2 : a1;
             Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(coreAtom).AEnumerator,
                         C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
-            C.DeleteBond(b);
-            C.DefineConn();
-            extractComponent(C, outer, *piece.molecule);
-            TEditedMolecule rest;
-            extractComponent(C, coreAtom, rest);
-            C.MoleculeCopy(&rest);
-            perceiveRings(C);
+            cutOff(C, b, coreAtom, outer, *piece.molecule);
             pieces.push_back(std::move(piece));
+            cut = true;
+        }
+    }
+
+    // A ligand of more than one atom on such a metal (a pyridine on a zinc porphyrin) is drawn
+    // afterwards, outside the ring.
+    struct Axial {
+        std::unique_ptr<TEditedMolecule> molecule;
+        std::uint16_t metalEnumerator = 0, donorEnumerator = 0;
+        std::uint8_t bondType = kSingleBond, bondStereo = 0;
+    };
+    std::vector<Axial> axials;
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (std::uint32_t b = C.nBonds(); b >= 1 && !cut; --b) {
+            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+            if (inRing(C.bonds().GetCyclic(b)) || a1 <= coreCount || a2 <= coreCount) continue;
+            const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
+            const std::uint32_t metal = firstIsMetal ? a1 : a2, donor = firstIsMetal ? a2 : a1;
+            if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) continue;
+            Axial axial{std::make_unique<TEditedMolecule>(), C.atoms().GetData(metal).AEnumerator,
+                        C.atoms().GetData(donor).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
+            cutOff(C, b, metal, donor, *axial.molecule);
+            axials.push_back(std::move(axial));
             cut = true;
         }
     }
@@ -669,9 +800,28 @@ void layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const st
             C.bonds().SetStereo(static_cast<std::uint32_t>(link), piece.bondStereo);
         }
     }
+    std::int32_t meant = 0;
+    for (Axial& axial : axials) {
+        TEditedMolecule& P = *axial.molecule;
+        const std::uint32_t donor = atomWithEnumerator(P, axial.donorEnumerator);
+        layoutFragment(P, 0, static_cast<std::int32_t>(donor), route);
+        const std::uint32_t metal = atomWithEnumerator(C, axial.metalEnumerator);
+        const std::uint32_t before = C.nAtoms();
+        meant += attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.donorEnumerator),
+                                   meanBondAmong(C, std::vector<bool>(coreCount + 1, true)));
+        const std::int32_t link = C.bondNumber(static_cast<std::int32_t>(metal),
+                                               static_cast<std::int32_t>(atomWithEnumerator(C, axial.donorEnumerator)));
+        if (C.nAtoms() != before + P.nAtoms() || link <= 0)
+            throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+        if (!isWedge(axial.bondType)) {
+            C.bonds().SetBondType(static_cast<std::uint32_t>(link), axial.bondType);
+            C.bonds().SetStereo(static_cast<std::uint32_t>(link), axial.bondStereo);
+        }
+    }
     F.MoleculeCopy(&C);
     F.DefineConn();
     F.AllAboutCycles();
+    return meant;
 }
 
 // ---- orientation ----
@@ -916,7 +1066,7 @@ namespace {
 
 // The first template, from index first on, that fits F: F is laid out around it and the index after
 // it returned; -1 when none fits.
-std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, TemplateRoute route) {
+std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, TemplateRoute route, std::int32_t* meant) {
     TemplateSet& set = templatesOf(route);
     const auto& templates = set.templates;
     const std::int32_t rings = ringCount(F);
@@ -938,14 +1088,17 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         auto& query = const_cast<TEditedMolecule&>(T);
         if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);
-        layoutAroundTemplate(F, T, image, route);
+        const std::int32_t made = layoutAroundTemplate(F, T, image, route);
+        if (meant != nullptr) *meant = made;
         return static_cast<std::int32_t>(i) + 1;
     }
     return -1;
 }
 
 // F comes perceived (a copy of a perceived molecule is): its rings are not found again.
-std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route) {
+std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route,
+                            std::int32_t* meant) {
+    if (meant != nullptr) *meant = 0;
     TCleanDatabase* database = route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase();
     if (database != nullptr && !PolycycleSkeletonKeys(F).empty()) {
         TEditedMolecule before;
@@ -959,7 +1112,7 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
             perceive(F);
         }
     }
-    if (const std::int32_t next = layoutByTemplateList(F, first, route); next >= 0) return next;
+    if (const std::int32_t next = layoutByTemplateList(F, first, route, meant); next >= 0) return next;
     // The stand-in's bond is new: rings are found again for it.
     layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F, attachmentAtom <= 0); });
     return -1;
@@ -1440,9 +1593,11 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     const bool database = RedrawDatabase() != nullptr;
     bool ruleLayoutTried = false;
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
-    auto judge = [&](bool ruleLayout, std::int32_t meantCrossings, bool builtIn) {
+    // ligandCrossings: those of bonds from a metal inside a ring to ligands outside it, also meant.
+    auto judge = [&](bool ruleLayout, std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0) {
         // A template that crosses its own bonds on purpose is a cage in perspective.
-        const bool perspective = meantCrossings > 0;
+        const bool perspective = templateCrossings > 0;
+        const std::int32_t meantCrossings = templateCrossings + ligandCrossings;
         ruleLayoutTried = ruleLayoutTried || ruleLayout;
         restoreDoubleBonds(F, configurations, builtIn && !database);
         const std::vector<core::PlaneVector> laidOut = positionsOf(F);
@@ -1466,16 +1621,18 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
         for (std::int32_t J = 0; J >= 0;) {
             if (!fresh) restart();
             fresh = false;
+            std::int32_t made = 0;
             try {
-                J = layoutFragment(F, J, 0, route);
+                J = layoutFragment(F, J, 0, route, &made);
             } catch (const platform::Exception&) {
                 // A template layout that went wrong: this fragment gets the rule layout instead.
                 restart();
                 layOutByRules(F, true);
                 J = -1;
+                made = 0;
             }
             // J - 1 is the template this layout went round, whose own crossings are meant.
-            judge(J < 0, J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true);
+            judge(J < 0, J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
             if (best.faults == 0) J = -1;
         }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/crossings.h"
 #include "core/plane_vector.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/layout_helpers.h"
@@ -594,6 +595,16 @@ bool isMetal(const core::TSimpleMolecule& mol, std::uint32_t a) {
     return core::TAtomArray::IsMetall(mol.atoms().GetPeriodicPosition(a));
 }
 
+// The mean length of the bonds that join no metal (0 without such bonds).
+double meanBondBetweenNonMetals(const core::TSimpleMolecule& mol) {
+    double sum = 0;
+    int counted = 0;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (!isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) && !isMetal(mol, mol.bonds().GetAtomNumber(b, 2)))
+            sum += mol.BondLength(b), ++counted;
+    return counted > 0 ? sum / counted : 0;
+}
+
 // Metalloporphyrins as the textbook draws them: the free porphyrin's square with the metal in the
 // middle, bonded to the nitrogens (before, the metal's bonds kept the porphine template from fitting
 // and the macrocycle came out folded, four atom pairs on top of each other; chlorophyll's ring E went
@@ -644,13 +655,8 @@ TEST_F(StructureFromInChI, MetalloporphyrinsKeepTheSquareWithTheMetalInTheMiddle
         mol.DefineConn();
         EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
         EXPECT_EQ(CountCrossings(mol, false, 0), 0);
-        double mean = 0;
-        int counted = 0;
-        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-            if (!isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) && !isMetal(mol, mol.bonds().GetAtomNumber(b, 2)))
-                mean += mol.BondLength(b), ++counted;
-        ASSERT_GT(counted, 0);
-        mean /= counted;
+        const double mean = meanBondBetweenNonMetals(mol);
+        ASSERT_GT(mean, 0);
         std::vector<double> toNitrogens;
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
             const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
@@ -662,6 +668,71 @@ TEST_F(StructureFromInChI, MetalloporphyrinsKeepTheSquareWithTheMetalInTheMiddle
         for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
             for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
                 EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+    }
+}
+
+// A ligand on the metal in the middle of a porphyrin (a pyridine on zinc, the imidazole of a heme)
+// drawn outside the macrocycle: before, it lay on the ring, its bond to the metal crossing two ring
+// bonds or its atoms on a ring atom. No straight bond leaves the ring without crossing it: the one
+// crossing left is that bond's, over one ring bond, passing every atom by at least a third of a bond.
+// Nothing crowded, every bond that is not the metal's within a tenth of their mean, the compound
+// unchanged (the skeleton block as given, the whole key kept by a second layout).
+TEST_F(StructureFromInChI, AxialLigandsOfMetalloporphyrinsStandOutsideTheRing) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"pyridine zinc porphine",
+         "C1=CC2=[N+]3C1=CC1=CC=C4C=C5C=CC6=[N+]5[Zn-3]3([N+]7=CC=CC=C7)(N14)N1C(=C2)C=CC1=C6", "YWVDGTBISODOKO"},
+        {"heme b with a 4-methylimidazole",
+         "C=CC1=C(C)C2=[N+]3C1=CC1=C(C)C(CCC(=O)O)=C4C=C5C(CCC(=O)O)=C(C)C6=[N+]5[Fe-3]3([N+]7=CNC(C)=C7)(N14)N1C(=C6)"
+         "C(C)=C(C=C)C1=C2",
+         "PCPJMLLYSUJTMK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
+        const std::string asRead = MoleculeToInChIKey(mol, false);
+        EXPECT_EQ(asRead.substr(0, std::string(c.key).size()), c.key);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "as read" : "laid out again");
+            if (pass == 1) FineRedrawMolecule(mol);
+            mol.DefineConn();
+            EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
+            auto at = [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); };
+            const double mean = meanBondBetweenNonMetals(mol);
+            ASSERT_GT(mean, 0);
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
+            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+                const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+                if (!isMetal(mol, a1) && !isMetal(mol, a2)) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, 0.1) << "bond " << b;
+                for (std::uint32_t e = b + 1; e <= mol.nBonds(); ++e) {
+                    const std::uint32_t a3 = mol.bonds().GetAtomNumber(e, 1), a4 = mol.bonds().GetAtomNumber(e, 2);
+                    if (a1 != a3 && a1 != a4 && a2 != a3 && a2 != a4 && core::segmentsCrossAt(at(a1), at(a2), at(a3), at(a4), 0))
+                        crossing.push_back({b, e});
+                }
+            }
+            ASSERT_EQ(crossing.size(), 1u);
+            // The crossing bond to the metal: the one bonded to neither ring, whose far end is the ligand's.
+            std::uint32_t axial = 0;
+            for (const std::uint32_t b : {crossing[0].first, crossing[0].second})
+                if (isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) || isMetal(mol, mol.bonds().GetAtomNumber(b, 2))) axial = b;
+            ASSERT_NE(axial, 0u) << "a ring or ligand bond crosses";
+            const std::uint32_t m = mol.bonds().GetAtomNumber(axial, isMetal(mol, mol.bonds().GetAtomNumber(axial, 1)) ? 1 : 2);
+            const std::uint32_t donor = mol.bonds().GetAtomNumber(axial, m == mol.bonds().GetAtomNumber(axial, 1) ? 2 : 1);
+            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+                if (a == m || a == donor) continue;
+                const core::PlaneVector along = at(donor) - at(m), p = at(a) - at(m);
+                const double t = std::clamp(core::dot(p, along) / core::dot(along, along), 0.0, 1.0);
+                EXPECT_GE(core::length(p - along * t) / mean, 0.3) << "the bond to the metal passes atom " << a;
+            }
+            for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+                for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+                    EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+        }
     }
 }
 

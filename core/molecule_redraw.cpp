@@ -2,9 +2,9 @@
 // at fixed angles, all with bond length 1, then moved, turned or rescaled back by the mode.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
-#include <queue>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -85,18 +85,47 @@ std::int64_t gridCell(double v) {
 }
 std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007LL + y; }
 
+// The layout's work lists, kept per thread from one call to the next: the layout runs for every
+// molecule drawn, most of them small, and would otherwise spend much of its time allocating. Each
+// list is cleared or filled before it is read.
+struct LayoutLists {
+    std::vector<std::uint8_t> listed, placed, groupDone;
+    std::vector<RingEntry> rings;
+    std::vector<Step> steps;
+    std::vector<std::vector<std::uint32_t>> groups;
+    std::vector<std::size_t> frontier, listPlace;
+    std::vector<std::uint32_t> listedByStart, listedBy, fill;
+    std::vector<PlaneVector> roomScratch;
+    std::vector<std::uint32_t> placedSlot, placedAtoms;
+    std::vector<PlaneVector> placedPoints;
+    std::vector<std::uint32_t> branchMark;
+    std::uint32_t branchStamp = 0;  // kept too, so that old marks never equal a new walk's
+    std::vector<std::uint32_t> branchQueue[2];
+};
+
+LayoutLists& layoutLists() {
+    thread_local LayoutLists lists;
+    return lists;
+}
+
 // Everything one Redraw call works with.
 class Layout {
 public:
     // bk: the molecule's bond table, current; the layout moves atoms and never changes a bond.
-    Layout(TSimpleMolecule& mol, const TBondConnection& bk, std::vector<std::uint32_t> atoms,
-           std::vector<std::uint32_t> bonds, std::uint16_t mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
-        : mol_(mol), A_(mol.atoms()), B_(mol.bonds()), bk_(bk), listedAtoms_(std::move(atoms)), listedBonds_(std::move(bonds)),
+    Layout(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
+           const std::vector<std::uint32_t>& bonds, std::uint16_t mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
+        : mol_(mol), A_(mol.atoms()), B_(mol.bonds()), bk_(bk), listedAtoms_(atoms), listedBonds_(bonds),
           mode_(mode), anchorAtom_(anchorAtom), anchorBond_(anchorBond) {
         const std::uint32_t n = A_.NAtoms();
         listed_.assign(n + 1, false);
         for (std::uint32_t a : listedAtoms_) listed_[a] = true;
         placed_.assign(n + 1, false);
+        rings_.clear();
+        steps_.clear();
+        groups_.clear();
+        frontier_.clear();
+        placedAtoms_.clear();
+        placedPoints_.clear();
     }
 
     void run(bool pushApart);
@@ -105,12 +134,19 @@ private:
     bool fixesUnlisted() const { return mode_ <= 2 || mode_ == 4; }
     bool anchored() const { return mode_ == 3 || mode_ >= 5; }
     PlaneVector at(std::uint32_t a) const { return atomPosition(A_, a); }
-    void put(std::uint32_t a, PlaneVector p) { placeAtom(A_, a, p); }
+    void put(std::uint32_t a, PlaneVector p) {
+        placeAtom(A_, a, p);
+        if (a < placedSlot_.size() && placedSlot_[a] != 0) placedPoints_[placedSlot_[a] - 1] = p;
+    }
 
     void buildRings();
     void centreAndScale();
     void resetPlaced();
     void markPlanned(std::uint32_t a);
+    void pushFrontier(std::size_t place) {
+        frontier_.push_back(place);
+        std::push_heap(frontier_.begin(), frontier_.end(), std::greater<>());
+    }
     void plan();
     bool planRing();
     void planOneAtom();
@@ -131,31 +167,41 @@ private:
     TAtomArray& A_;
     TBondArray& B_;
     const TBondConnection& bk_;
-    std::vector<std::uint32_t> listedAtoms_, listedBonds_;
+    const std::vector<std::uint32_t>& listedAtoms_;
+    const std::vector<std::uint32_t>& listedBonds_;
     std::uint16_t mode_;
     std::uint32_t anchorAtom_, anchorBond_;
-    std::vector<std::uint8_t> listed_, placed_;
-    std::vector<RingEntry> rings_;
-    std::vector<Step> steps_;
-    std::vector<std::vector<std::uint32_t>> groups_;
+    LayoutLists& lists_ = layoutLists();
+    std::vector<std::uint8_t>& listed_ = lists_.listed;
+    std::vector<std::uint8_t>& placed_ = lists_.placed;
+    std::vector<RingEntry>& rings_ = lists_.rings;
+    std::vector<Step>& steps_ = lists_.steps;
+    std::vector<std::vector<std::uint32_t>>& groups_ = lists_.groups;
     // While planning: the places in listedAtoms_ of unplaced atoms that have a placed neighbour,
-    // smallest first (entries whose atom was placed since are skipped), and per atom the atoms that
-    // list it as a neighbour (atom x's in listedBy_[listedByStart_[x] .. listedByStart_[x + 1]), in
-    // one flat list).
-    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> frontier_;
-    std::vector<std::uint32_t> listedByStart_, listedBy_;
-    std::vector<std::size_t> listPlace_;
+    // smallest first (entries whose atom was placed since are skipped: a heap by std::greater), and
+    // per atom the atoms that list it as a neighbour (atom x's in listedBy_[listedByStart_[x] ..
+    // listedByStart_[x + 1]), in one flat list).
+    std::vector<std::size_t>& frontier_ = lists_.frontier;
+    std::vector<std::uint32_t>& listedByStart_ = lists_.listedByStart;
+    std::vector<std::uint32_t>& listedBy_ = lists_.listedBy;
+    std::vector<std::size_t>& listPlace_ = lists_.listPlace;
     // While walking a large layout: the placed atoms by the unit square they lie in.
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
     bool gridded_ = false;
-    mutable std::vector<PlaneVector> roomScratch_;  // clearance's atoms, kept from call to call
+    std::vector<PlaneVector>& roomScratch_ = lists_.roomScratch;  // clearance's atoms
+    // While walking: the placed atoms and their positions, in the order they were placed (an atom's
+    // place in the lists plus one in placedSlot_, 0 while it is not placed), so that measuring room
+    // reads neither the unplaced atoms nor the atom table.
+    std::vector<std::uint32_t>& placedSlot_ = lists_.placedSlot;
+    std::vector<std::uint32_t>& placedAtoms_ = lists_.placedAtoms;
+    std::vector<PlaneVector>& placedPoints_ = lists_.placedPoints;
     PlaneVector centre_;
     double scale_ = 1;
     PlaneVector anchorDirection_{1, 0};
     // The two walks of branchAtLeastAsLarge: atoms reached, marked with the walk's stamp.
-    std::vector<std::uint32_t> branchMark_;
-    std::uint32_t branchStamp_ = 0;
-    std::vector<std::uint32_t> branchQueue_[2];
+    std::vector<std::uint32_t>& branchMark_ = lists_.branchMark;
+    std::uint32_t& branchStamp_ = lists_.branchStamp;
+    std::vector<std::uint32_t> (&branchQueue_)[2] = lists_.branchQueue;
 };
 
 // The atoms reached from first and from second without passing through excluded are counted in
@@ -337,14 +383,15 @@ std::uint32_t Layout::seedAtom() const {
 void Layout::markPlanned(std::uint32_t a) {
     placed_[a] = true;
     for (std::uint32_t k = listedByStart_[a]; k < listedByStart_[a + 1]; ++k)
-        if (const std::uint32_t x = listedBy_[k]; !placed_[x] && listPlace_[x] != kUnlisted) frontier_.push(listPlace_[x]);
+        if (const std::uint32_t x = listedBy_[k]; !placed_[x] && listPlace_[x] != kUnlisted) pushFrontier(listPlace_[x]);
 }
 
 void Layout::planOneAtom() {
     // The first listed atom, in list order, that has a placed neighbour goes on from its first one.
     while (!frontier_.empty()) {
-        const std::uint32_t a = listedAtoms_[frontier_.top()];
-        frontier_.pop();
+        std::pop_heap(frontier_.begin(), frontier_.end(), std::greater<>());
+        const std::uint32_t a = listedAtoms_[frontier_.back()];
+        frontier_.pop_back();
         if (placed_[a]) continue;
         for (int k = 1; k <= A_.GetNB(a); ++k) {
             const std::uint32_t x = A_.GetAC(a, k);
@@ -370,7 +417,8 @@ void Layout::plan() {
             if (const std::uint32_t x = A_.GetAC(a, k); x >= 1 && x <= n) ++listedByStart_[x + 1];
     for (std::uint32_t x = 1; x <= n; ++x) listedByStart_[x + 1] += listedByStart_[x];
     listedBy_.resize(listedByStart_[n + 1]);
-    std::vector<std::uint32_t> fill(listedByStart_.begin(), listedByStart_.end() - 1);
+    std::vector<std::uint32_t>& fill = lists_.fill;
+    fill.assign(listedByStart_.begin(), listedByStart_.end() - 1);
     for (std::uint32_t a = 1; a <= n; ++a)
         for (int k = 1; k <= A_.GetNB(a); ++k)
             if (const std::uint32_t x = A_.GetAC(a, k); x >= 1 && x <= n) listedBy_[fill[x]++] = a;
@@ -378,7 +426,7 @@ void Layout::plan() {
         const std::uint32_t a = listedAtoms_[i];
         for (int k = 1; k <= A_.GetNB(a) && !placed_[a]; ++k)
             if (placed_[A_.GetAC(a, k)]) {
-                frontier_.push(i);
+                pushFrontier(i);
                 break;
             }
     }
@@ -593,8 +641,8 @@ double Layout::clearance(std::span<const PlaneVector> positions, std::span<const
         if (std::find(fresh.begin(), fresh.end(), a) == fresh.end()) others.push_back(at(a));
     };
     if (!gridded_) {
-        for (std::uint32_t a = 1; a < placed_.size(); ++a)
-            if (placed_[a]) consider(a);
+        for (std::size_t k = 0; k < placedAtoms_.size(); ++k)
+            if (std::find(fresh.begin(), fresh.end(), placedAtoms_[k]) == fresh.end()) others.push_back(placedPoints_[k]);
     } else {
         for (const PlaneVector& p : positions) {
             const std::int64_t cx = gridCell(p.x), cy = gridCell(p.y);
@@ -624,6 +672,13 @@ double Layout::clearance(std::span<const PlaneVector> positions, std::span<const
 
 void Layout::markPlaced(std::uint32_t a) {
     placed_[a] = true;
+    if (placedSlot_[a] == 0) {
+        placedAtoms_.push_back(a);
+        placedPoints_.push_back(at(a));
+        placedSlot_[a] = static_cast<std::uint32_t>(placedAtoms_.size());
+    } else {
+        placedPoints_[placedSlot_[a] - 1] = at(a);
+    }
     if (gridded_) grid_[gridKey(gridCell(at(a).x), gridCell(at(a).y))].push_back(a);
 }
 
@@ -735,7 +790,8 @@ void Layout::placeSeedClear(std::uint32_t seed) {
 }
 
 void Layout::walk() {
-    std::vector<bool> groupDone(groups_.size(), false);
+    std::vector<std::uint8_t>& groupDone = lists_.groupDone;
+    groupDone.assign(groups_.size(), false);
     for (const Step& step : steps_) {
         switch (step.kind) {
         case kSeed:
@@ -765,7 +821,8 @@ void Layout::run(bool pushApart) {
         for (std::uint32_t a = 1; a <= A_.NAtoms(); ++a)
             if (!listed_[a]) rescale(a);
     gridded_ = A_.NAtoms() > kGriddedFrom;
-    for (std::uint32_t a = 1; gridded_ && a <= A_.NAtoms(); ++a)
+    placedSlot_.assign(A_.NAtoms() + 1, 0);
+    for (std::uint32_t a = 1; a <= A_.NAtoms(); ++a)
         if (placed_[a]) markPlaced(a);
     walk();
 
@@ -875,7 +932,6 @@ int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms
     // Each bond's direction once; the second bond's sides are only looked at when the first bond's
     // line separates its ends, which most pairs fail.
     struct Ends {
-        std::uint32_t a1, a2;
         PlaneVector p1, p2, along;
     };
     thread_local std::vector<Ends> ends;
@@ -883,16 +939,18 @@ int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms
     for (std::uint32_t b : bonds) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const PlaneVector p1 = atomPosition(A, a1), p2 = atomPosition(A, a2);
-        ends.push_back({a1, a2, p1, p2, p2 - p1});
+        ends.push_back({p1, p2, p2 - p1});
     }
-    auto side = [](const Ends& line, PlaneVector c) { return sign(cross(line.along, c - line.p1)); };
+    // Two bonds that share an atom never count: the shared end lies exactly on the other bond's
+    // line (its offset from that line's first end is 0 or the line's own direction), so no atom
+    // numbers need comparing.
+    auto side = [](const Ends& line, PlaneVector c) { return cross(line.along, c - line.p1); };
+    auto opposite = [](double s1, double s2) { return (s1 < 0 && s2 > 0) || (s1 > 0 && s2 < 0); };
     for (std::size_t i = 0; i < ends.size(); ++i) {
         const Ends& u = ends[i];
         for (std::size_t j = i + 1; j < ends.size(); ++j) {
             const Ends& v = ends[j];
-            if (u.a1 == v.a1 || u.a1 == v.a2 || u.a2 == v.a1 || u.a2 == v.a2) continue;
-            if (side(u, v.p1) * side(u, v.p2) >= 0) continue;
-            if (side(v, u.p1) * side(v, u.p2) < 0) ++count;
+            if (opposite(side(u, v.p1), side(u, v.p2)) && opposite(side(v, u.p1), side(v, u.p2))) ++count;
         }
     }
     return count;

@@ -72,6 +72,14 @@ std::vector<PlaneVector> zigzagBridge(PlaneVector from, PlaneVector to, int atom
     return result;
 }
 
+// TSimpleMolecule::BondLength of a bond whose atoms are known to exist (a listed bond): the same
+// length, without the checks.
+double listedBondLength(const TSimpleMolecule& mol, std::uint32_t b) {
+    const TAtomArray& A = mol.atoms();
+    const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+    return std::hypot(A.GetXCoor(a2) - A.GetXCoor(a1), A.GetYCoor(a2) - A.GetYCoor(a1));
+}
+
 constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
 // Layouts of more atoms than this find the atoms near a new position through a grid of unit squares.
 constexpr std::size_t kGriddedFrom = 128;
@@ -89,7 +97,7 @@ std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007L
 // molecule drawn, most of them small, and would otherwise spend much of its time allocating. Each
 // list is cleared or filled before it is read.
 struct LayoutLists {
-    std::vector<std::uint8_t> listed, placed, groupDone;
+    std::vector<std::uint8_t> listed, placed, groupDone, listedBond;
     std::vector<RingEntry> rings;
     std::vector<Step> steps;
     std::vector<std::vector<std::uint32_t>> groups;
@@ -284,11 +292,12 @@ void Layout::centreAndScale() {
         double sum = 0;
         count = 0;
         shortest = 1e10;
-        std::vector<bool> listedBond(B_.NBonds() + 1, false);
+        std::vector<std::uint8_t>& listedBond = lists_.listedBond;
+        listedBond.assign(B_.NBonds() + 1, false);
         for (std::uint32_t b : listedBonds_) listedBond[b] = true;
         for (std::uint32_t b = 1; b <= B_.NBonds(); ++b) {
-            if (listedBond[b] != wantListed) continue;
-            const double l = mol_.BondLength(b);
+            if ((listedBond[b] != 0) != wantListed) continue;
+            const double l = wantListed ? listedBondLength(mol_, b) : mol_.BondLength(b);
             sum += l;
             shortest = std::min(shortest, l);
             ++count;
@@ -827,7 +836,7 @@ void Layout::run(bool pushApart) {
     walk();
 
     double q = 0;
-    for (std::uint32_t b : listedBonds_) q += mol_.BondLength(b);
+    for (std::uint32_t b : listedBonds_) q += listedBondLength(mol_, b);
     q /= static_cast<double>(listedBonds_.size());
     if (!(q > 0)) q = 1;
     PlaneVector g;
@@ -876,7 +885,11 @@ void Layout::run(bool pushApart) {
 void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16_t atomCount, const TListar& bondList,
                 std::uint16_t bondCount, std::vector<std::uint32_t>& atoms, std::vector<std::uint32_t>& bonds) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
-    std::vector<bool> listed(n + 1, false), bondListed(m + 1, false);
+    thread_local std::vector<std::uint8_t> listed, bondListed;
+    listed.assign(n + 1, false);
+    bondListed.assign(m + 1, false);
+    atoms.reserve(atomCount);
+    bonds.reserve(bondCount);
     for (std::uint32_t i = 1; i <= atomCount && i <= atomList.MaxIndex(); ++i) {
         const std::uint32_t a = atomList.GetData(i);
         if (!validAtom(a, n) || listed[a]) continue;
@@ -895,7 +908,7 @@ void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16
 
 // Mirrors the part beyond a double bond's second atom across the bond's line, when that part holds
 // only atoms this call may move.
-bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<bool>& movable) {
+bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable) {
     for (int end = 2; end >= 1; --end) {
         const std::uint32_t pivot = mol.bonds().GetAtomNumber(bond, 3 - end), start = mol.bonds().GetAtomNumber(bond, end);
         TInt32List side;
@@ -960,11 +973,11 @@ int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms
 // beyond a chain single bond is mirrored across it while that lowers the count of crowded atom
 // pairs and crossings. Mirroring about a single bond keeps every E/Z; the wedges are judged after.
 void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
-                     const std::vector<bool>& movable) {
+                     const std::vector<std::uint8_t>& movable) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
     if (atoms.size() > kLargest || bonds.empty()) return;
     double bondLength = 0;
-    for (std::uint32_t b : bonds) bondLength += mol.BondLength(b);
+    for (std::uint32_t b : bonds) bondLength += listedBondLength(mol, b);
     bondLength /= static_cast<double>(bonds.size());
     int best = crowding(mol, atoms, bonds, bondLength);
     for (int pass = 0; pass < 4 && best > 0; ++pass) {
@@ -1079,9 +1092,12 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     const std::uint32_t n = FAtom.NAtoms();
     TBondConnection bondTable;
     DefineBondConnection(bondTable);
-    std::vector<std::uint16_t> recordedRS(n + 1, 0);
-    std::vector<std::uint16_t> centres;
-    std::vector<bool> wedged(n + 1, false);
+    // Work lists kept per thread: the layout runs for every molecule drawn.
+    thread_local std::vector<std::uint16_t> recordedRS, centres;
+    thread_local std::vector<std::uint8_t> wedged, movable;
+    recordedRS.assign(n + 1, 0);
+    centres.clear();
+    wedged.assign(n + 1, false);
     for (std::uint32_t b : bonds) {
         if (!isWedge(FBond.GetBondType(b))) continue;
         const std::uint32_t root = FBond.GetAtomNumber(b, 1);
@@ -1105,7 +1121,7 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
 
     Layout(*this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
-    std::vector<bool> movable(n + 1, false);
+    movable.assign(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
     if (SPN <= 2) relieveCrowding(*this, atoms, bonds, movable);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges

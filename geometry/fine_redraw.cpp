@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -153,9 +154,132 @@ struct RingSystemSize {
     }
 };
 
-// The sizes of the ring systems of mol: its bonds that lie on a cycle (those that are no bridge, so
-// rings of any size count, whatever ring perception covers), grouped by the atoms they share.
-std::vector<RingSystemSize> ringSystemSizes(const TSimpleMolecule& mol) {
+// Simple cycles are counted in ring systems of at most this many rings (their cycle space has 2^rings
+// members, each looked at once) and bonds (one machine word of bonds).
+constexpr std::int32_t kMostCountedRings = 12;
+constexpr std::uint32_t kMostCountedBonds = 64;
+
+// The simple cycles of a ring system by their length (index: bonds on the cycle); empty when the
+// system is too large to count them. Every member of the cycle space is the sum of a set of the
+// fundamental cycles of a spanning tree, and it is a simple cycle when it touches as many atoms as it
+// has bonds (its atoms then all have two of its bonds) and one walk goes round all of it.
+std::vector<std::uint32_t> countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bondEnds) {
+    const auto bondCount = static_cast<std::uint32_t>(bondEnds.size());
+    if (bondCount == 0 || bondCount > kMostCountedBonds) return {};
+    std::vector<std::uint32_t> atoms;
+    for (const auto& [a1, a2] : bondEnds) atoms.insert(atoms.end(), {a1, a2});
+    std::sort(atoms.begin(), atoms.end());
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    const auto atomCount = static_cast<std::uint32_t>(atoms.size());
+    const std::int32_t rings = static_cast<std::int32_t>(bondCount) - static_cast<std::int32_t>(atomCount) + 1;
+    if (rings < 1 || rings > kMostCountedRings) return {};
+    auto local = [&](std::uint32_t a) {
+        return static_cast<std::uint32_t>(std::lower_bound(atoms.begin(), atoms.end(), a) - atoms.begin());
+    };
+    std::vector<std::array<std::uint32_t, 2>> ends(bondCount);
+    std::vector<std::uint64_t> incident(atomCount, 0);
+    for (std::uint32_t e = 0; e < bondCount; ++e) {
+        ends[e] = {local(bondEnds[e].first), local(bondEnds[e].second)};
+        incident[ends[e][0]] |= std::uint64_t{1} << e;
+        incident[ends[e][1]] |= std::uint64_t{1} << e;
+    }
+    // A spanning tree by a breadth-first walk: each atom's bond to its parent and its depth.
+    std::vector<std::int32_t> parentBond(atomCount, -1);
+    std::vector<std::uint32_t> depth(atomCount, 0), queue{0};
+    std::vector<bool> reached(atomCount, false);
+    reached[0] = true;
+    std::uint64_t treeBonds = 0;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::uint32_t a = queue[head];
+        for (std::uint64_t open = incident[a]; open != 0; open &= open - 1) {
+            const auto e = static_cast<std::uint32_t>(std::countr_zero(open));
+            const std::uint32_t to = ends[e][0] == a ? ends[e][1] : ends[e][0];
+            if (reached[to]) continue;
+            reached[to] = true;
+            parentBond[to] = static_cast<std::int32_t>(e);
+            depth[to] = depth[a] + 1;
+            treeBonds |= std::uint64_t{1} << e;
+            queue.push_back(to);
+        }
+    }
+    if (queue.size() != atomCount) return {};
+    std::vector<std::uint64_t> fundamental;
+    for (std::uint32_t e = 0; e < bondCount; ++e) {
+        if ((treeBonds >> e & 1) != 0) continue;
+        std::uint64_t cycle = std::uint64_t{1} << e;
+        std::uint32_t u = ends[e][0], v = ends[e][1];
+        auto up = [&](std::uint32_t& a) {
+            const auto b = static_cast<std::uint32_t>(parentBond[a]);
+            cycle ^= std::uint64_t{1} << b;
+            a = ends[b][0] == a ? ends[b][1] : ends[b][0];
+        };
+        while (depth[u] > depth[v]) up(u);
+        while (depth[v] > depth[u]) up(v);
+        while (u != v) up(u), up(v);
+        fundamental.push_back(cycle);
+    }
+    std::vector<std::uint32_t> counts(bondCount + 1, 0);
+    std::uint64_t sum = 0;
+    // Gray code order: each member differs from the one before by one fundamental cycle.
+    for (std::uint32_t k = 1; k < (std::uint32_t{1} << fundamental.size()); ++k) {
+        sum ^= fundamental[static_cast<std::size_t>(std::countr_zero(k))];
+        const int length = std::popcount(sum);
+        std::uint64_t touched = 0;
+        for (std::uint64_t open = sum; open != 0; open &= open - 1) {
+            const auto e = static_cast<std::uint32_t>(std::countr_zero(open));
+            touched |= std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
+        }
+        if (std::popcount(touched) != length) continue;
+        const auto firstBond = static_cast<std::uint32_t>(std::countr_zero(sum));
+        std::uint32_t previous = firstBond, at = ends[firstBond][1];
+        int walked = 1;
+        while (at != ends[firstBond][0]) {
+            const auto next = static_cast<std::uint32_t>(std::countr_zero(incident[at] & sum & ~(std::uint64_t{1} << previous)));
+            at = ends[next][0] == at ? ends[next][1] : ends[next][0];
+            previous = next;
+            ++walked;
+        }
+        if (walked == length) ++counts[static_cast<std::size_t>(length)];
+    }
+    return counts;
+}
+
+// A ring system: its bonds that lie on a cycle, joined through the atoms they share. A template that
+// is one ring system matches inside one ring system of a fragment, its bonds onto ring bonds and its
+// cycles onto cycles of the same length, one to one: what the system must hold for that.
+struct RingSystem {
+    RingSystemSize size;
+    // Atoms with at least 3, 4, 5 and 6 ring bonds.
+    std::array<std::uint32_t, 4> branched{};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bondEnds;
+    // countSimpleCycles of the bonds, once asked for: most fragments are not asked.
+    mutable std::optional<std::vector<std::uint32_t>> cycles;
+
+    const std::vector<std::uint32_t>& cycleCounts() const {
+        if (!cycles) cycles = countSimpleCycles(bondEnds);
+        return *cycles;
+    }
+    // Whether a template that is the ring system `needed` can match inside this one; never false
+    // when it can. sizesOnly: the search sees another graph (groups it expands), whose systems are
+    // as large at least; their shapes are not known.
+    bool mayHold(const RingSystem& needed, bool sizesOnly) const {
+        if (!size.holds(needed.size)) return false;
+        if (sizesOnly) return true;
+        for (std::size_t k = 0; k < branched.size(); ++k)
+            if (branched[k] < needed.branched[k]) return false;
+        const std::vector<std::uint32_t>& wanted = needed.cycleCounts();
+        if (wanted.empty()) return true;
+        const std::vector<std::uint32_t>& present = cycleCounts();
+        if (present.empty()) return true;
+        for (std::size_t length = 0; length < wanted.size(); ++length)
+            if (wanted[length] > (length < present.size() ? present[length] : 0)) return false;
+        return true;
+    }
+};
+
+// The ring systems of mol: its bonds that lie on a cycle (those that are no bridge, so rings of any
+// size count, whatever ring perception covers), grouped by the atoms they share.
+std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
     // Each atom's (atom, bond) entries in one flat list: this runs for most fragments with rings.
     std::vector<std::uint32_t> first(n + 2, 0);
@@ -222,20 +346,29 @@ std::vector<RingSystemSize> ringSystemSizes(const TSimpleMolecule& mol) {
                 ringBonds.push_back(bond);
             }
     std::vector<std::int32_t> index(n + 1, -1);
-    std::vector<RingSystemSize> sizes;
-    std::vector<bool> counted(n + 1, false);
+    std::vector<RingSystem> systems;
+    std::vector<std::uint32_t> ringDegree(n + 1, 0);
     for (std::uint32_t bond : ringBonds)
-        for (int end = 1; end <= 2; ++end) {
-            const std::uint32_t a = mol.bonds().GetAtomNumber(bond, end), r = root(a);
-            if (index[r] < 0) {
-                index[r] = static_cast<std::int32_t>(sizes.size());
-                sizes.emplace_back();
-            }
-            RingSystemSize& size = sizes[static_cast<std::size_t>(index[r])];
-            if (end == 1) ++size.bonds;
-            if (!counted[a]) counted[a] = true, ++size.atoms;
+        for (int end = 1; end <= 2; ++end) ++ringDegree[mol.bonds().GetAtomNumber(bond, end)];
+    std::vector<bool> counted(n + 1, false);
+    for (std::uint32_t bond : ringBonds) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(bond, 1), r = root(a1);
+        if (index[r] < 0) {
+            index[r] = static_cast<std::int32_t>(systems.size());
+            systems.emplace_back();
         }
-    return sizes;
+        RingSystem& system = systems[static_cast<std::size_t>(index[r])];
+        ++system.size.bonds;
+        const std::uint32_t a2 = mol.bonds().GetAtomNumber(bond, 2);
+        system.bondEnds.emplace_back(a1, a2);
+        for (const std::uint32_t a : {a1, a2}) {
+            if (counted[a]) continue;
+            counted[a] = true;
+            ++system.size.atoms;
+            for (std::size_t k = 0; k < system.branched.size(); ++k) system.branched[k] += ringDegree[a] >= k + 3;
+        }
+    }
+    return systems;
 }
 
 // The fragment's atom matched to each template atom (index by template atom, 0 unused), or empty when
@@ -984,8 +1117,8 @@ constexpr std::size_t kFullyMeasuredTrials = 128;
 namespace {
 
 // For each template of a list: a template that is one ring system can only match inside a ring
-// system at least as large (atoms, bonds and rings); others need nothing of that kind.
-using TemplateNeeds = std::vector<std::optional<RingSystemSize>>;
+// system that may hold it (RingSystem::mayHold); others need nothing of that kind.
+using TemplateNeeds = std::vector<std::optional<RingSystem>>;
 
 struct TemplateSet {
     std::vector<std::unique_ptr<TEditedMolecule>> templates;
@@ -1024,9 +1157,10 @@ TemplateSet& templatesOf(TemplateRoute route) {
         set->templates = buildTemplates(database);
         set->prepared.assign(set->templates.size(), database != nullptr);
         for (const auto& T : set->templates) {
-            const std::vector<RingSystemSize> systems = ringSystemSizes(*T);
-            const bool whole = systems.size() == 1 && systems[0].atoms == T->nAtoms() && systems[0].bonds == T->nBonds();
-            set->needs.push_back(whole ? std::optional(systems[0]) : std::nullopt);
+            std::vector<RingSystem> systems = ringSystems(*T);
+            const bool whole = systems.size() == 1 && systems[0].size.atoms == T->nAtoms() && systems[0].size.bonds == T->nBonds();
+            if (whole) systems[0].cycleCounts();
+            set->needs.push_back(whole ? std::optional(std::move(systems[0])) : std::nullopt);
             set->ownCrossings.push_back(database != nullptr ? 0 : CountCrossings(*T, false, 0));
         }
     }
@@ -1073,14 +1207,18 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     if (rings <= 0) return -1;
     const auto& needs = set.needs;
     // Found when a template first passes the counts: most fragments pass none.
-    std::optional<std::vector<RingSystemSize>> systems;
+    std::optional<std::vector<RingSystem>> systems;
+    bool groups = false;
     for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
         if (T.nAtoms() > F.nAtoms() || ringCount(T) > rings) continue;
         // The subgraph search is the costly part: a template no ring system can hold is not searched.
         if (needs.size() == templates.size() && needs[i]) {
-            if (!systems) systems = ringSystemSizes(F);
-            if (std::none_of(systems->begin(), systems->end(), [&](const RingSystemSize& s) { return s.holds(*needs[i]); }))
+            if (!systems) {
+                systems = ringSystems(F);
+                for (std::uint32_t a = 1; a <= F.nAtoms() && !groups; ++a) groups = F.atoms().GetPeriodicPosition(a) == kGroupAtom;
+            }
+            if (std::none_of(systems->begin(), systems->end(), [&](const RingSystem& s) { return s.mayHold(*needs[i], groups); }))
                 continue;
         }
         // The search belongs to the template object; the list is built once and only read otherwise.

@@ -6,7 +6,10 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -123,6 +126,75 @@ TEST(FineRedraw, StackedFusedRingsComeOutUntangledFromAnyStart) {
         // No crossing bonds and no two atoms closer than half a bond.
         EXPECT_EQ(CountCrossings(mol, false, mol.AverageBondLength() / 4), 0);
     }
+}
+
+// Templates are passed over without a search where their ring systems cannot hold them; that must
+// never pass over one that fits. For each fragment and each template that matches it with no bond
+// left over among the matched atoms (the search's own answer), the layout from that template on
+// takes it. The fragments: every template's own skeleton, each with a three-membered ring fused to
+// its first bond and a methyl (more cycles and ring branches than the template has), and polycycles
+// whose systems hold several templates' skeletons.
+TEST(FineRedraw, EveryTemplateThatFitsIsTaken) {
+    const auto& templates = RedrawTemplates();
+    std::vector<std::pair<std::string, std::unique_ptr<core::TSimpleMolecule>>> fragments;
+    auto add = [&](std::string name, const core::TSimpleMolecule& mol) {
+        fragments.emplace_back(std::move(name), std::make_unique<core::TSimpleMolecule>());
+        fragments.back().second->MoleculeCopy(&mol);
+    };
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        core::TSimpleMolecule skeleton;
+        skeleton.MoleculeCopy(templates[i].get());
+        add("skeleton " + std::to_string(i), skeleton);
+        const std::uint32_t n = skeleton.nAtoms();
+        // A search of the larger cages inside the fullerene with a ring fused takes seconds to find nothing.
+        if (n > 40) continue;
+        core::TSingleAtom atom = skeleton.atoms().GetData(1);
+        skeleton.atoms().Append(&atom, 1);
+        skeleton.atoms().Append(&atom, 1);
+        core::TSingleBond bond = skeleton.bonds().GetData(1);
+        for (const auto& [a1, a2] : {std::pair<std::uint32_t, std::uint32_t>{bond.AT[0], n + 1}, {bond.AT[1], n + 1}, {1, n + 2}}) {
+            core::TSingleBond added = bond;
+            added.AT[0] = static_cast<std::uint16_t>(a1);
+            added.AT[1] = static_cast<std::uint16_t>(a2);
+            skeleton.bonds().Append(&added, 1);
+        }
+        add("skeleton " + std::to_string(i) + " with a fused ring", skeleton);
+    }
+    const char* polycycles[] = {
+        "OC1C2CC3CC1CC(C2)C3",                                               // 2-adamantanol
+        "C1CC2CCC1CC2",                                                      // bicyclo[2.2.2]octane
+        "CN1C2CCC1C(C(=O)OC)C(OC(=O)c1ccccc1)C2",                           // cocaine
+        "O=C1CC2OCC=C3CN4CCC56C4CC3C2C6N1c1ccccc15",                       // strychnine
+        "CN1CCC23C4C1CC5=C2C(=C(C=C5)O)OC3C(C=C4)O",                       // morphine
+        "CC(=C)C1CCC2(C)CCC3(C)C(CCC4C5(C)CCC(OC(=O)c6ccccc6)C(C)(C)C5CCC43C)C12",  // lupane benzoate
+        "C1CN2CCOCCOCCN(CCO1)CCOCCOCC2",                                     // [2.2.2]cryptand
+        "c1ccc2c(c1)C1c3ccccc3C2c2ccccc12",                                  // triptycene
+        "C12C3C4C1C5C2C3C45",                                                // cubane
+        "C1CCCCCC2CCCCC(CCCC1)C2",                                           // a bridged macrocycle
+        "C1CCCCCCCCCCC1c1ccc2ccccc2c1",                                      // cyclododecyl naphthalene
+    };
+    for (const char* smiles : polycycles) {
+        core::TSimpleMolecule mol;
+        readSmiles(smiles, mol);
+        add(smiles, mol);
+    }
+    std::size_t taken = 0;
+    for (auto& [name, molecule] : fragments) {
+        SCOPED_TRACE(name);
+        core::TSimpleMolecule& fragment = *molecule;
+        fragment.DefineConn();
+        fragment.DetermineFormula();
+        fragment.AllAboutCycles();
+        for (std::size_t i = 0; i < templates.size(); ++i) {
+            if (!templates[i]->FragmentSearch(&fragment, nullptr) || TemplateMatchHasExtraBond(*templates[i], fragment)) continue;
+            TEditedMolecule F;
+            F.MoleculeCopy(&fragment);
+            EXPECT_EQ(LayoutFragment(F, static_cast<std::int32_t>(i), 0), static_cast<std::int32_t>(i) + 1) << "template " << i;
+            ++taken;
+        }
+    }
+    // Every skeleton fits its own template at least.
+    EXPECT_GE(taken, templates.size());
 }
 
 }  // namespace

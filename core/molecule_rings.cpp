@@ -517,8 +517,11 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
     for (TListar& list : work) ensureSize(list, size);
     auto& [frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work;
     for (std::uint32_t i = 1; i <= numberedBonds(bondArray); ++i) reachedFrom.PutData(i, 0);
+    // The perceived rings cover every bond that lies on a cycle (see discoverRings): the others start
+    // no wave.
     thread_local std::vector<std::uint8_t> candidate;
-    cyclicBondCandidates(atoms, bondArray, BK, candidate);
+    candidate.assign(numberedBonds(bondArray) + 1, 0);
+    for (std::uint32_t b = 1; b < candidate.size(); ++b) candidate[b] = bondArray.GetCyclic(b) != 0;
     // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
     // other bonds need no wave of their own.
     thread_local std::vector<std::uint8_t> ringBondsAt, lone;

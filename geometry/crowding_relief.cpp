@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::uint32_t kMostAtoms = 200;  // the relaxation weighs every pair of atoms
 constexpr int kRounds = 300;
+// A round that moves no atom farther than this many bonds ends the relaxation: at the pace such a
+// relaxation slows, the rounds left would move no atom more than about a hundredth of a bond.
+constexpr double kSettled = 1e-4;
 // How firmly each distance holds, against 1 for two atoms closer than a bond: a bond, the spread of
 // a metal's bonds, the angle between two bonds elsewhere, and any other pair as drawn (loosely: the
 // rest of the drawing gives way).
@@ -147,7 +150,9 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
         }
 
     // Stress majorization, one atom at a time.
-    for (int round = 0; round < kRounds; ++round)
+    const double settledSquared = kSettled * bond * kSettled * bond;
+    for (int round = 0; round < kRounds; ++round) {
+        double farthestSquared = 0;
         for (std::uint32_t i = 1; i <= n; ++i) {
             PlaneVector sum{0, 0};
             double weights = 0;
@@ -158,8 +163,13 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
                 sum = sum + (p[s.other] + along * s.length) * s.weight;
                 weights += s.weight;
             }
-            if (weights > 0) p[i] = sum * (1 / weights);
+            if (!(weights > 0)) continue;
+            const PlaneVector next = sum * (1 / weights), step = next - p[i];
+            farthestSquared = std::max(farthestSquared, step.x * step.x + step.y * step.y);
+            p[i] = next;
         }
+        if (farthestSquared < settledSquared) break;
+    }
     for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(F.atoms(), a, p[a]);
     return true;
 }

@@ -50,11 +50,16 @@ inline std::int32_t countNearPairsInPlace(std::span<PlaneVector> list, double re
     const std::span<PlaneVector> points(list.begin(), end);
     std::sort(points.begin(), points.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
     std::int32_t count = 0;
+    // Squared distances settle nearly every pair without the exact length's cost; the margins leave
+    // every pair they cannot settle for sure to the exact test.
+    const double farther = reach * reach * (1 + 1e-9), nearer = reach * reach * (1 - 1e-9);
     for (std::size_t i = 0; i < points.size(); ++i)
         for (std::size_t j = i + 1; j < points.size(); ++j) {
             const PlaneVector d = points[j] - points[i];
             if (d.x >= reach) break;  // and so every point after it
-            if (std::abs(d.y) >= reach || length(d) >= reach) continue;
+            if (std::abs(d.y) >= reach) continue;
+            const double squared = d.x * d.x + d.y * d.y;
+            if (squared > farther || (!(squared < nearer) && length(d) >= reach)) continue;
             if (++count >= limit) return count;
         }
     return count;

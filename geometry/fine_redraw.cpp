@@ -111,11 +111,17 @@ void scaleBy(TSimpleMolecule& mol, double factor) {
     }
 }
 
+// Scales from average bond length length (mol's own, as AverageBondLength gives it) to target
+// (nothing without bonds).
+void scaleFromBondLength(TSimpleMolecule& mol, double length, double target) {
+    if (mol.nBonds() == 0) return;
+    if (length > 0 && std::isfinite(length)) scaleBy(mol, target / length);
+}
+
 // Scales to average bond length target (nothing without bonds).
 void scaleToBondLength(TSimpleMolecule& mol, double target) {
     if (mol.nBonds() == 0) return;
-    const double length = mol.AverageBondLength();
-    if (length > 0 && std::isfinite(length)) scaleBy(mol, target / length);
+    scaleFromBondLength(mol, mol.AverageBondLength(), target);
 }
 
 // The records of a template database when one is given, else the built-in set.
@@ -991,20 +997,53 @@ OrientationBonds orientationBonds(const TSimpleMolecule& mol, const std::vector<
     return out;
 }
 
-// The map of a trial: the trial bond's second end to the origin, the bond itself to the angle whose
-// sine and cosine are p and q.
-OrientationTrial trialMap(const std::array<core::PlaneVector, 2>& trialBond, double p, double q) {
-    OrientationTrial out;
+// A trial bond's second end and the unit vector from it to the first (none for a bond of no length):
+// what every trial on that bond starts from.
+struct TrialAxis {
+    double x0 = 0, y0 = 0, t = 0, v = 0;
+    bool directed = false;
+};
+
+TrialAxis trialAxis(const std::array<core::PlaneVector, 2>& trialBond) {
+    TrialAxis out;
     out.x0 = trialBond[1].x;
     out.y0 = trialBond[1].y;
     const double dx = trialBond[0].x - out.x0, dy = trialBond[0].y - out.y0;
     const double length = std::hypot(dx, dy);
-    if (length > 0) {
-        const double t = dx / length, v = dy / length;
-        out.c = t * q + v * p;
-        out.s = t * p - v * q;
+    if (length > 0) out.t = dx / length, out.v = dy / length, out.directed = true;
+    return out;
+}
+
+// The map of a trial: the trial bond's second end to the origin, the bond itself to the angle whose
+// sine and cosine are p and q.
+OrientationTrial trialMap(const TrialAxis& axis, double p, double q) {
+    OrientationTrial out;
+    out.x0 = axis.x0;
+    out.y0 = axis.y0;
+    if (axis.directed) {
+        out.c = axis.t * q + axis.v * p;
+        out.s = axis.t * p - axis.v * q;
     }
     return out;
+}
+
+OrientationTrial trialMap(const std::array<core::PlaneVector, 2>& trialBond, double p, double q) {
+    return trialMap(trialAxis(trialBond), p, q);
+}
+
+// Whether the bond from a to b stands vertical once mapped, computed as measureOrientation does.
+bool mappedVertical(const OrientationTrial& map, core::PlaneVector a, core::PlaneVector b) {
+    const double xa = a.x - map.x0, ya = a.y - map.y0, xb = b.x - map.x0, yb = b.y - map.y0;
+    const double ddx = (xb * map.s + yb * map.c) - (xa * map.s + ya * map.c);
+    const double ddy = (xb * map.c - yb * map.s) - (xa * map.c - ya * map.s);
+    return std::fabs(ddy) > 0 && std::fabs(ddx / ddy) < 0.02;
+}
+
+// A direction in [-pi, 2 pi) folded into [0, pi).
+double foldedAngle(double angle) {
+    if (angle < 0) angle += std::numbers::pi;
+    if (angle >= std::numbers::pi) angle -= std::numbers::pi;
+    return angle;
 }
 
 double mappedX(const OrientationTrial& map, core::PlaneVector point) {
@@ -1111,6 +1150,81 @@ std::vector<double> wideOrientationScores(const OrientationBonds& bonds, const s
 
 // Up to this many trial bonds every trial is measured on every bond; beyond, wideOrientationScores.
 constexpr std::size_t kFullyMeasuredTrials = 128;
+
+// Each bond's direction folded into [0, pi).
+std::vector<double> bondDirections(const OrientationBonds& bonds) {
+    std::vector<double> out;
+    out.reserve(bonds.ends.size());
+    for (const auto& [first, second] : bonds.ends) {
+        const core::PlaneVector d = bonds.points[second] - bonds.points[first];
+        out.push_back(foldedAngle(std::atan2(d.y, d.x)));
+    }
+    return out;
+}
+
+// The score of each trial (its width, a tenth more for each vertical bond) exactly as the full
+// measure gives it, without measuring every bond in every trial: the width from the mapped x alone,
+// and the vertical bonds found among the bonds sorted by direction near the trial's vertical. A bond
+// within rounding of the bound, or too short for its direction to be known to that precision, is
+// measured as the full measure does. directions: bondDirections; verticals: each trial's vertical
+// direction, folded into [0, pi). Empty when a point is not finite: the full measure is taken then.
+std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const std::vector<double>& directions,
+                                           const std::vector<OrientationTrial>& trials,
+                                           const std::vector<double>& verticals) {
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    for (const core::PlaneVector& p : bonds.points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // A bond this much shorter than the drawing is wide has a direction the mapped points' rounding
+    // may turn by more than the margin below: it is measured in every trial.
+    const double shortest = 1e-5 * std::max(maxX - minX, maxY - minY);
+    const double tolerance = std::atan(0.02), margin = 1e-6, reach = tolerance + margin;
+    struct Direction {
+        double angle;
+        std::uint32_t bond;
+    };
+    std::vector<Direction> sorted;
+    std::vector<std::uint32_t> shortBonds;
+    for (std::uint32_t k = 0; k < bonds.ends.size(); ++k) {
+        const core::PlaneVector d = bonds.points[bonds.ends[k][1]] - bonds.points[bonds.ends[k][0]];
+        if (std::fabs(d.x) + std::fabs(d.y) > 2 * shortest) sorted.push_back({directions[k], k});
+        else shortBonds.push_back(k);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Direction& u, const Direction& v) { return u.angle < v.angle; });
+    auto isVertical = [&](const OrientationTrial& map, std::uint32_t k) {
+        return mappedVertical(map, bonds.points[bonds.ends[k][0]], bonds.points[bonds.ends[k][1]]);
+    };
+    std::vector<double> scores(trials.size());
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+        const OrientationTrial& map = trials[i];
+        double low = std::numeric_limits<double>::max(), high = -low;
+        for (const core::PlaneVector& p : bonds.points) {
+            const double x = mappedX(map, p);
+            low = std::min(low, x), high = std::max(high, x);
+        }
+        int vertical = 0;
+        const double theta = verticals[i];
+        // The directions within reach of theta, round the half turn: those beyond are surely not
+        // vertical, those well within surely are.
+        auto countFrom = [&](double from, double to) {
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), from, [](const Direction& d, double a) { return d.angle < a; });
+            for (; it != sorted.end() && it->angle <= to; ++it) {
+                double apart = std::fabs(it->angle - theta);
+                if (apart > std::numbers::pi / 2) apart = std::numbers::pi - apart;
+                if (apart < tolerance - margin || isVertical(map, it->bond)) ++vertical;
+            }
+        };
+        countFrom(std::max(theta - reach, 0.0), std::min(theta + reach, std::numbers::pi));
+        if (theta - reach < 0) countFrom(theta - reach + std::numbers::pi, std::numbers::pi);
+        if (theta + reach > std::numbers::pi) countFrom(0, theta + reach - std::numbers::pi);
+        for (const std::uint32_t k : shortBonds)
+            if (isVertical(map, k)) ++vertical;
+        scores[i] = (high - low) * (1.0 + vertical / 10.0);
+    }
+    return scores;
+}
 
 }  // namespace
 
@@ -1307,20 +1421,39 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         // Every ring bond as the axis, turned to 30 degrees, then to 0; the first best is kept.
         const OrientationBonds rings = orientationBonds(mol, R);
         const std::size_t count = rings.ends.size();
+        std::vector<TrialAxis> axes;
+        axes.reserve(count);
+        for (std::size_t k = 0; k < count; ++k) axes.push_back(trialAxis(rings.axis(k)));
+        // The sine and cosine of the angle each trial turns its axis bond to, and that angle.
+        constexpr std::array<std::array<double, 3>, 2> turns{{{std::numbers::sqrt3 / 2, 0.5, std::numbers::pi / 3},
+                                                              {1.0, 0.0, std::numbers::pi / 2}}};
         std::vector<OrientationTrial> trials;
-        std::vector<double> scores, X, Y;
         trials.reserve(2 * count);
-        scores.reserve(2 * count);
-        for (const auto& [p, q] : {std::pair{std::numbers::sqrt3 / 2, 0.5}, std::pair{1.0, 0.0}})
-            for (std::size_t k = 0; k < count; ++k) {
-                if (count <= kFullyMeasuredTrials) {
-                    trials.push_back(measureOrientation(rings, rings.axis(k), p, q, X, Y));
-                    scores.push_back(trials.back().width * (1.0 + trials.back().verticalBonds / 10.0));
-                } else {
-                    trials.push_back(trialMap(rings.axis(k), p, q));
-                }
+        for (const auto& [p, q, angle] : turns)
+            for (std::size_t k = 0; k < count; ++k) trials.push_back(trialMap(axes[k], p, q));
+        std::vector<double> scores;
+        if (count > kFullyMeasuredTrials) {
+            scores = wideOrientationScores(rings, trials);
+        } else {
+            // Each trial's vertical: its axis bond's direction turned back by the trial's angle.
+            const std::vector<double> directions = bondDirections(rings);
+            std::vector<double> verticals;
+            verticals.reserve(trials.size());
+            for (std::size_t i = 0; i < trials.size(); ++i) {
+                const std::size_t k = i % count;
+                verticals.push_back(axes[k].directed ? foldedAngle(directions[k] - turns[i / count][2])
+                                                     : foldedAngle(std::atan2(-trials[i].s, trials[i].c)));
             }
-        if (count > kFullyMeasuredTrials) scores = wideOrientationScores(rings, trials);
+            scores = exactOrientationScores(rings, directions, trials, verticals);
+        }
+        if (scores.empty()) {
+            std::vector<double> X, Y;
+            for (std::size_t k = 0; k < trials.size(); ++k) {
+                const auto& [p, q, angle] = turns[k / count];
+                const OrientationTrial measured = measureOrientation(rings, rings.axis(k % count), p, q, X, Y);
+                scores.push_back(measured.width * (1.0 + measured.verticalBonds / 10.0));
+            }
+        }
         double best = 0;
         for (std::size_t k = 0; k < trials.size(); ++k)
             if (scores[k] > best) best = scores[k], kept = trials[k];
@@ -1565,7 +1698,18 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrosse
     points.reserve(F.nAtoms());
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points.push_back(core::atomPosition(F.atoms(), a));
     score.faults += core::countNearPairs(std::move(points), mean / 2, std::numeric_limits<std::int32_t>::max());
+    // Squared lengths tell the even bonds (nearly all) without the exact length's cost; the margin
+    // leaves every bond they cannot tell for sure to the exact test.
+    const double evenFrom = kEvenBondShortest * kEvenBondShortest * mean * mean * (1 + 1e-9);
+    const double evenTo = kEvenBondLongest * kEvenBondLongest * mean * mean * (1 - 1e-9);
+    const std::uint32_t n = F.nAtoms();
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
+        if (a1 >= 1 && a1 <= n && a2 >= 1 && a2 <= n) {
+            const core::PlaneVector d = core::atomPosition(F.atoms(), a1) - core::atomPosition(F.atoms(), a2);
+            const double squared = d.x * d.x + d.y * d.y;
+            if (squared > evenFrom && squared < evenTo) continue;
+        }
         const double l = F.BondLength(b) / mean;
         if (l < kCageBondShortest || l > kCageBondLongest) ++score.faults;
         if (l < kEvenBondShortest || l > kEvenBondLongest) ++score.uneven;
@@ -1684,9 +1828,10 @@ struct FragmentDrawing {
 };
 
 // Whether two atoms of F may stand closer than bonds mean bonds (NearestAtoms' measure): squared
-// distances, with a margin for rounding, pass over the pairs that surely do not.
-bool mayStandCloser(const TSimpleMolecule& F, double bonds) {
-    const double bond = F.nBonds() > 0 ? F.AverageBondLength() : 0;
+// distances, with a margin for rounding, pass over the pairs that surely do not. mean: F's
+// AverageBondLength.
+bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean) {
+    const double bond = F.nBonds() > 0 ? mean : 0;
     if (!(bond > 0)) return false;
     const double limit = bonds * bonds * bond * bond * (1 + 1e-6);
     const std::uint32_t n = F.nAtoms();
@@ -1715,6 +1860,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
     std::unique_ptr<TEditedMolecule> B;
     bool holdsBest = false, bestPerceived = false, bestInPerspective = false;
+    double bestMean = 0;  // the best drawing's AverageBondLength
     TEditedMolecule start;
     start.MoleculeCopy(&F);
     auto restart = [&] {
@@ -1745,9 +1891,10 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
         const bool uncrossed = MinimizeCrossings(F, mean) == 0 && samePositions(F, laidOut);
         relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
         const bool unmoved = uncrossed && samePositions(F, laidOut);
-        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, unmoved ? mean : F.AverageBondLength());
-            score < best) {
+        const double scoredMean = unmoved ? mean : F.AverageBondLength();
+        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, scoredMean); score < best) {
             best = score;
+            bestMean = scoredMean;
             holdsBest = true;
             bestPerceived = builtIn && !database;
             bestInPerspective = perspective;
@@ -1798,7 +1945,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     // when it is better, or as good with those atoms farther apart.
     // A faultless drawing rarely has two atoms that close: the nearest pair is looked for only where
     // one may be.
-    if (F.nAtoms() <= kMostRelaxedAtoms && (best.faults > 0 || mayStandCloser(F, kComfortablyClear))) {
+    if (F.nAtoms() <= kMostRelaxedAtoms && (best.faults > 0 || mayStandCloser(F, kComfortablyClear, bestMean))) {
         const NearestPair nearest = NearestAtoms(F);
         const bool tight = nearest.distance < kComfortablyClear && InOneRingSystem(F, nearest.first, nearest.second);
         if (best.faults > 0 || tight) {
@@ -1900,7 +2047,8 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
     // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
     // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
-    if (randomStart) scaleToBondLength(W, 1.0);
+    // W's bonds and atoms are M's: its mean bond is targetLength.
+    if (randomStart) scaleFromBondLength(W, targetLength, 1.0);
     for (std::uint32_t a = 1; a <= n; ++a) setIdentity(W, a, static_cast<std::int32_t>(a));
     const std::vector<StereoRecord> stereo = wedgedCentres(M);
 

@@ -165,11 +165,19 @@ struct RingSystemSize {
 constexpr std::int32_t kMostCountedRings = 12;
 constexpr std::uint32_t kMostCountedBonds = 64;
 
-// The simple cycles of a ring system by their length (index: bonds on the cycle); empty when the
-// system is too large to count them. Every member of the cycle space is the sum of a set of the
-// fundamental cycles of a spanning tree, and it is a simple cycle when it touches as many atoms as it
-// has bonds (its atoms then all have two of its bonds) and one walk goes round all of it.
-std::vector<std::uint32_t> countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bondEnds) {
+// The simple cycles of a ring system by their length (index: bonds on the cycle), all of them and those
+// without a chord (no bond of the system joins two of their atoms but their own): how many there are,
+// how many bonds lie on one of them and how many on two. Both empty when the system is too large to
+// count them.
+struct CycleCounts {
+    using OfLength = std::array<std::uint32_t, 3>;
+    std::vector<OfLength> simple, chordless;
+};
+
+// Every member of the cycle space is the sum of a set of the fundamental cycles of a spanning tree,
+// and it is a simple cycle when it touches as many atoms as it has bonds (its atoms then all have
+// two of its bonds) and one walk goes round all of it.
+CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bondEnds) {
     const auto bondCount = static_cast<std::uint32_t>(bondEnds.size());
     if (bondCount == 0 || bondCount > kMostCountedBonds) return {};
     std::vector<std::uint32_t> atoms;
@@ -224,7 +232,13 @@ std::vector<std::uint32_t> countSimpleCycles(const std::vector<std::pair<std::ui
         while (u != v) up(u), up(v);
         fundamental.push_back(cycle);
     }
-    std::vector<std::uint32_t> counts(bondCount + 1, 0);
+    // By length: the cycles, the bonds on one of them at least and those on two, simple and chordless.
+    std::vector<std::uint32_t> cycles(bondCount + 1, 0), chordlessCycles(bondCount + 1, 0);
+    std::vector<std::array<std::uint64_t, 2>> onCycles(bondCount + 1, {0, 0}), onChordless(bondCount + 1, {0, 0});
+    auto record = [](std::array<std::uint64_t, 2>& on, std::uint64_t cycle) {
+        on[1] |= on[0] & cycle;
+        on[0] |= cycle;
+    };
     std::uint64_t sum = 0;
     // Gray code order: each member differs from the one before by one fundamental cycle.
     for (std::uint32_t k = 1; k < (std::uint32_t{1} << fundamental.size()); ++k) {
@@ -245,41 +259,66 @@ std::vector<std::uint32_t> countSimpleCycles(const std::vector<std::pair<std::ui
             previous = next;
             ++walked;
         }
-        if (walked == length) ++counts[static_cast<std::size_t>(length)];
+        if (walked != length) continue;
+        ++cycles[static_cast<std::size_t>(length)];
+        record(onCycles[static_cast<std::size_t>(length)], sum);
+        bool chord = false;
+        for (std::uint64_t other = ~sum & (bondCount == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bondCount) - 1);
+             other != 0 && !chord; other &= other - 1) {
+            const auto e = static_cast<std::uint32_t>(std::countr_zero(other));
+            chord = (touched >> ends[e][0] & 1) != 0 && (touched >> ends[e][1] & 1) != 0;
+        }
+        if (chord) continue;
+        ++chordlessCycles[static_cast<std::size_t>(length)];
+        record(onChordless[static_cast<std::size_t>(length)], sum);
+    }
+    CycleCounts counts;
+    for (std::size_t length = 0; length <= bondCount; ++length) {
+        counts.simple.push_back({cycles[length], static_cast<std::uint32_t>(std::popcount(onCycles[length][0])),
+                                 static_cast<std::uint32_t>(std::popcount(onCycles[length][1]))});
+        counts.chordless.push_back({chordlessCycles[length], static_cast<std::uint32_t>(std::popcount(onChordless[length][0])),
+                                    static_cast<std::uint32_t>(std::popcount(onChordless[length][1]))});
     }
     return counts;
 }
 
 // A ring system: its bonds that lie on a cycle, joined through the atoms they share. A template that
 // is one ring system matches inside one ring system of a fragment, its bonds onto ring bonds and its
-// cycles onto cycles of the same length, one to one: what the system must hold for that.
+// cycles onto cycles of the same length, one to one (a bond on two of them onto a bond on two); where
+// the match leaves no bond over between matched atoms (the only match the layout takes), its
+// chordless cycles go onto chordless cycles. What the system must hold for that.
 struct RingSystem {
     RingSystemSize size;
     // Atoms with at least 3, 4, 5 and 6 ring bonds.
     std::array<std::uint32_t, 4> branched{};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> bondEnds;
     // countSimpleCycles of the bonds, once asked for: most fragments are not asked.
-    mutable std::optional<std::vector<std::uint32_t>> cycles;
+    mutable std::optional<CycleCounts> cycles;
 
-    const std::vector<std::uint32_t>& cycleCounts() const {
+    const CycleCounts& cycleCounts() const {
         if (!cycles) cycles = countSimpleCycles(bondEnds);
         return *cycles;
     }
-    // Whether a template that is the ring system `needed` can match inside this one; never false
-    // when it can. sizesOnly: the search sees another graph (groups it expands), whose systems are
-    // as large at least; their shapes are not known.
+    // Whether a template that is the ring system `needed` can match inside this one with no bond of
+    // this system left over between matched atoms; never false when it can. sizesOnly: the search
+    // sees another graph (groups it expands), whose systems are as large at least; their shapes are
+    // not known.
     bool mayHold(const RingSystem& needed, bool sizesOnly) const {
         if (!size.holds(needed.size)) return false;
         if (sizesOnly) return true;
         for (std::size_t k = 0; k < branched.size(); ++k)
             if (branched[k] < needed.branched[k]) return false;
-        const std::vector<std::uint32_t>& wanted = needed.cycleCounts();
-        if (wanted.empty()) return true;
-        const std::vector<std::uint32_t>& present = cycleCounts();
-        if (present.empty()) return true;
-        for (std::size_t length = 0; length < wanted.size(); ++length)
-            if (wanted[length] > (length < present.size() ? present[length] : 0)) return false;
-        return true;
+        const CycleCounts& wanted = needed.cycleCounts();
+        if (wanted.simple.empty()) return true;
+        const CycleCounts& present = cycleCounts();
+        if (present.simple.empty()) return true;
+        auto fewer = [](const std::vector<CycleCounts::OfLength>& have, const std::vector<CycleCounts::OfLength>& want) {
+            for (std::size_t length = 0; length < want.size(); ++length)
+                for (std::size_t k = 0; k < want[length].size(); ++k)
+                    if (want[length][k] > (length < have.size() ? have[length][k] : 0)) return true;
+            return false;
+        };
+        return !fewer(present.simple, wanted.simple) && !fewer(present.chordless, wanted.chordless);
     }
 };
 

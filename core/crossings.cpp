@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -69,40 +70,53 @@ bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector
 }
 
 // Positions and bond ends are read once: the flip searches count thousands of trial drawings, and
-// only ask whether one beats the best. Bonds are swept from left to right, so that only pairs that overlap along x are compared; the
-// pairs passed over are exactly those the comparison would find apart.
+// only ask whether one beats the best. Bonds are swept along the axis the drawing spans farther, so
+// that only pairs that overlap along it are compared; the pairs passed over are exactly those the
+// comparison would find apart. The count is the same whichever axis is swept, and the work lists are
+// kept per thread from one count to the next.
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
     const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
     if (m < 2) return 0;
     // A bond naming no atom, or an atom without a finite position, cannot be judged; it is passed
     // over instead of ending the count.
-    std::vector<PlaneVector> position(n + 1);
-    std::vector<bool> usableAtom(n + 1, false);
+    thread_local std::vector<PlaneVector> position;
+    thread_local std::vector<std::uint8_t> usableAtom;
+    position.assign(n + 1, PlaneVector{});
+    usableAtom.assign(n + 1, 0);
     for (std::uint32_t a = 1; a <= n; ++a) {
         position[a] = atomPosition(mol.atoms(), a);
         usableAtom[a] = finitePoint(position[a]);
     }
     struct Span {
         std::uint32_t bond, first, second;
-        double minX, maxX;
+        double low, high;  // along the swept axis
     };
-    std::vector<Span> bonds;
-    bonds.reserve(m);
+    thread_local std::vector<Span> bonds;
+    bonds.clear();
+    double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (!validAtom(a1, n) || !validAtom(a2, n) || !usableAtom[a1] || !usableAtom[a2]) continue;
-        const auto [left, right] = std::minmax(position[a1].x, position[a2].x);
-        bonds.push_back({b, a1, a2, left, right});
+        bonds.push_back({b, a1, a2, 0, 0});
+        for (const std::uint32_t a : {a1, a2}) {
+            lowX = std::min(lowX, position[a].x), highX = std::max(highX, position[a].x);
+            lowY = std::min(lowY, position[a].y), highY = std::max(highY, position[a].y);
+        }
     }
-    std::sort(bonds.begin(), bonds.end(), [](const Span& u, const Span& v) { return u.minX < v.minX; });
+    const bool alongY = highY - lowY > highX - lowX;
+    for (Span& span : bonds) {
+        const PlaneVector p = position[span.first], q = position[span.second];
+        std::tie(span.low, span.high) = alongY ? std::minmax(p.y, q.y) : std::minmax(p.x, q.x);
+    }
+    std::sort(bonds.begin(), bonds.end(), [](const Span& u, const Span& v) { return u.low < v.low; });
     std::int32_t count = 0;
     for (std::size_t i = 0; i < bonds.size(); ++i) {
         const Span bi = bonds[i];
         for (std::size_t j = i + 1; j < bonds.size(); ++j) {
             const Span bj = bonds[j];
-            // Wholly to the left of bj, as segmentsCrossAt judges it with either bond first, and so of
-            // every bond after bj.
-            if (bi.maxX < bj.minX - closeness && bj.minX > bi.maxX + closeness) break;
+            // Wholly before bj along the axis, as segmentsCrossAt judges it with either bond first, and
+            // so before every bond after bj.
+            if (bi.high < bj.low - closeness && bj.low > bi.high + closeness) break;
             if (bi.first == bj.first || bi.first == bj.second || bi.second == bj.first || bi.second == bj.second) continue;
             // In bond order, as the pairs always were compared.
             const Span& u = bi.bond < bj.bond ? bi : bj;
@@ -112,8 +126,11 @@ std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, st
             if (++count >= limit) return count;
         }
     }
-    if (closeness > 0)
-        count += countNearPairs(std::vector<PlaneVector>(position.begin() + 1, position.end()), 2 * closeness, limit - count);
+    if (closeness > 0) {
+        thread_local std::vector<PlaneVector> points;
+        points.assign(position.begin() + 1, position.end());
+        count += countNearPairsInPlace(points, 2 * closeness, limit - count);
+    }
     return count;
 }
 

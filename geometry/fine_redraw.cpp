@@ -1616,12 +1616,30 @@ bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecor
     return true;
 }
 
+// Whether the walk from atom 1 along W's connection table reaches every atom, as MakeFragment's
+// would (which counts up to 65 535 atoms): most molecules are one piece, and need no list of it.
+bool onePiece(const TSimpleMolecule& W) {
+    const std::uint32_t n = W.nAtoms();
+    if (n == 0 || n > 65535) return false;
+    std::vector<std::uint8_t> reached(n + 1, 0);
+    std::vector<std::uint32_t> queue{1};
+    queue.reserve(n);
+    reached[1] = 1;
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        for (int k = 1; k <= W.atoms().GetNB(queue[i]); ++k) {
+            const std::uint32_t x = W.atoms().GetAC(queue[i], k);
+            if (x >= 1 && x <= n && reached[x] == 0) reached[x] = 1, queue.push_back(x);
+        }
+    return queue.size() == n;
+}
+
 // Each connected component of W (whose connection table is current) as a molecule of its own: its
 // atoms and bonds alone, its connection table not yet built (the layout perceives it first thing).
 // None when W is one piece, as most molecules are: W is then laid out itself.
 std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(const TEditedMolecule& W) {
     const std::uint32_t n = W.nAtoms();
     std::vector<std::unique_ptr<TEditedMolecule>> fragments;
+    if (onePiece(W)) return fragments;
     std::vector<bool> reached(n + 1, false);
     TListar list(n);
     for (std::uint32_t a = 1; a <= n; ++a) {
@@ -1629,7 +1647,6 @@ std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(const TEditedMolecu
         std::uint16_t count = 0;
         bool test = false;
         W.MakeFragment(count, list, a, 0, test);
-        if (a == 1 && count == n) break;
         for (std::uint16_t k = 1; k <= count; ++k) reached[list.GetData(k)] = true;
         auto fragment = std::make_unique<TEditedMolecule>();
         std::unique_ptr<TSimpleMolecule> piece = W.ExtractFragment(a, nullptr);
@@ -1900,7 +1917,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     std::unique_ptr<TEditedMolecule> B;
     bool holdsBest = false, bestPerceived = false, bestInPerspective = false;
     double bestMean = 0;  // the best drawing's AverageBondLength
-    TEditedMolecule start;
+    TSimpleMolecule start;  // a copy of F's molecule alone: the search state of a TEditedMolecule is not needed
     start.MoleculeCopy(&F);
     auto restart = [&] {
         if (holdsBest) {

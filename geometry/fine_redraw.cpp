@@ -512,26 +512,23 @@ void cutOff(TEditedMolecule& C, std::uint32_t b, std::uint32_t kept, std::uint32
     perceiveRings(C);
 }
 
-// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along the direction (of
-// twelve) whose new atom lies farthest from C's atoms, the piece turned to leave along it.
-void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom) {
+// The shortest bond at atom of C: the length a piece hung on it takes.
+double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
     double length = 0;
     for (int k = 1; k <= C.atoms().GetNB(coreAtom); ++k) {
         const double d = C.interatomicDistance(static_cast<std::int32_t>(coreAtom), C.atoms().GetAC(coreAtom, k));
         if (length == 0 || d < length) length = d;
     }
-    if (length <= 0) length = core::DefaultBondLength;
+    return length > 0 ? length : core::DefaultBondLength;
+}
+
+// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along angle, the piece turned
+// to leave along it and scaled to the core's bonds.
+void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
+                 double angle) {
+    const double length = shortestBondAt(C, coreAtom);
     const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
-    double bestAngle = 0, bestClearance = -1;
-    for (int step = 0; step < 12; ++step) {
-        const double angle = step * std::numbers::pi / 6;
-        const double x = cx + length * std::cos(angle), y = cy + length * std::sin(angle);
-        double clearance = std::numeric_limits<double>::max();
-        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a)
-            if (a != coreAtom) clearance = std::min(clearance, std::hypot(C.atoms().GetXCoor(a) - x, C.atoms().GetYCoor(a) - y));
-        if (clearance > bestClearance) bestClearance = clearance, bestAngle = angle;
-    }
-    const double dx = std::cos(bestAngle), dy = std::sin(bestAngle);
+    const double dx = std::cos(angle), dy = std::sin(angle);
     double ux = 1, uy = 0;
     P.UnitVector(pieceAtom, ux, uy);
     // Turn (-ux, -uy) onto (dx, dy) and scale the piece to the core's bonds.
@@ -549,6 +546,77 @@ void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
     link.AT[1] = static_cast<std::uint16_t>(offset + pieceAtom);
     C.bonds().Append(&link, 1);
     C.DefineConn();
+}
+
+// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along the direction (of
+// twelve) whose new atom lies farthest from C's atoms, the piece turned to leave along it.
+void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom) {
+    const double length = shortestBondAt(C, coreAtom);
+    const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
+    double bestAngle = 0, bestClearance = -1;
+    for (int step = 0; step < 12; ++step) {
+        const double angle = step * std::numbers::pi / 6;
+        const double x = cx + length * std::cos(angle), y = cy + length * std::sin(angle);
+        double clearance = std::numeric_limits<double>::max();
+        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a)
+            if (a != coreAtom) clearance = std::min(clearance, std::hypot(C.atoms().GetXCoor(a) - x, C.atoms().GetYCoor(a) - y));
+        if (clearance > bestClearance) bestClearance = clearance, bestAngle = angle;
+    }
+    attachAlong(C, coreAtom, P, pieceAtom, bestAngle);
+}
+
+// How a piece just joined to C (its atoms after before) sits: the crossings of its bonds, the bond
+// that joins it included, with the bonds drawn before, and the nearest an atom of it comes to an atom
+// drawn before (the atom it is bonded to aside).
+struct PieceFit {
+    std::int32_t crossings = 0;
+    double clearance = std::numeric_limits<double>::max();
+    bool operator<(const PieceFit& other) const {
+        return crossings != other.crossings ? crossings < other.crossings : clearance > other.clearance;
+    }
+};
+
+PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
+    PieceFit fit;
+    auto at = [&](std::uint32_t a) { return core::atomPosition(C.atoms(), a); };
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if (a1 <= before && a2 <= before) continue;
+        for (std::uint32_t o = 1; o <= C.nBonds(); ++o) {
+            const std::uint32_t o1 = C.bonds().GetAtomNumber(o, 1), o2 = C.bonds().GetAtomNumber(o, 2);
+            if (o1 > before || o2 > before || o1 == a1 || o1 == a2 || o2 == a1 || o2 == a2) continue;
+            if (core::segmentsCrossAt(at(a1), at(a2), at(o1), at(o2), 0.0)) ++fit.crossings;
+        }
+    }
+    for (std::uint32_t a = before + 1; a <= C.nAtoms(); ++a)
+        for (std::uint32_t o = 1; o <= before; ++o)
+            if (C.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(o)) <= 0)
+                fit.clearance = std::min(fit.clearance, core::length(at(a) - at(o)));
+    return fit;
+}
+
+// A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
+// atoms (a substituent of an atom inside a cage's drawing, sent along the bisector of its ring bonds
+// across the ring beyond) is turned about the atom it hangs on into the direction, of twelve, where it
+// crosses least and keeps clearest; as it was where no turn does better.
+void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
+                    const TEditedMolecule& before) {
+    const PieceFit joined = pieceFit(C, before.nAtoms());
+    if (joined.crossings == 0 && joined.clearance >= 0.5 * shortestBondAt(before, coreAtom)) return;
+    std::optional<PieceFit> best;
+    double bestAngle = 0;
+    for (int step = 0; step < 12; ++step) {
+        const double angle = step * std::numbers::pi / 6;
+        TEditedMolecule trial;
+        trial.MoleculeCopy(&before);
+        trial.DefineConn();
+        attachAlong(trial, coreAtom, P, pieceAtom, angle);
+        if (const PieceFit fit = pieceFit(trial, before.nAtoms()); !best || fit < *best) best = fit, bestAngle = angle;
+    }
+    if (!(*best < joined)) return;
+    C.MoleculeCopy(&before);
+    C.DefineConn();
+    attachAlong(C, coreAtom, P, pieceAtom, bestAngle);
 }
 
 // The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
@@ -955,6 +1023,8 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
             C.MoleculeCopy(&saved);
             C.DefineConn();
             attachClear(C, coreAtom, P, pieceAtom);
+        } else {
+            turnPieceClear(C, coreAtom, P, pieceAtom, saved);
         }
         if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
         if (C.atoms().GetData(before + 1).AEnumerator == 0) {

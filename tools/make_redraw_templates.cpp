@@ -56,6 +56,10 @@ struct Seed {
     // Further drawings of the hand-placed atoms, as placed, each with these atoms left free for a
     // bond more (a metal in the middle of a porphyrin, bonded to two or to all four nitrogens).
     std::vector<std::vector<int>> alsoFree;
+    // Atoms inside the drawing that the compounds of the skeleton carry substituents on: a further
+    // drawing is relaxed from every start with a stand-in bonded to each, held clear of everything, and
+    // the best that leaves all of them room is written after the others, these atoms free.
+    std::vector<int> roomFor;
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -470,6 +474,7 @@ std::vector<Seed> seeds() {
         {"scopine", "CN1C2CC(O)CC1C3OC23"},
         {"cytisine", "O=C1C=CC=C2N1CC3CNCC2C3"},
         {"tricyclo[3.2.1.0(2,4)]octane", "C1CC2CC1C3CC23"},
+        {"tricyclo[3.2.0.0(3,6)]heptane", "C1C2CC3C1CC23"},
     };
     for (const auto& [name, smiles] : small) {
         // Tried before the flat drawing, which can keep neither its bonds even nor every CH2 bent.
@@ -569,6 +574,20 @@ std::vector<Seed> seeds() {
         if (seed.name == "homocubane" || seed.name == "basketane" || seed.name == "tricyclo[3.3.0.0(3,7)]octane" ||
             seed.name == "triasterane")
             seed.drawings = 2;
+    // Skeletons whose compounds carry substituents on atoms that every flat drawing keeps inside
+    // (chlorendic acid on all seven norbornane atoms, bispidinones on both nitrogens, both bridgeheads
+    // and C9, the cage triols and tetramethyl cages on every atom of two bonds): a drawing with room
+    // for each, which the rule layout, taking over where every drawing bound one of them, crossed.
+    // The third drawings of four large bicycles, which no structure of the NCI 5 000, the screening
+    // set, the cage set or the 100 000 benchmark structures matches, make way for them.
+    for (Seed& seed : out) {
+        if (seed.name == "tricyclo[3.2.0.0(3,6)]heptane") seed.roomFor = {1, 3, 6}, seed.drawings = 1;
+        if (seed.name == "tricyclo[3.3.0.0(3,7)]octane") seed.roomFor = {1, 3, 6, 8}, seed.drawings = 1;
+        if (seed.name == "bicyclo[2.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7};
+        if (seed.name == "bicyclo[3.3.1]") seed.roomFor = {1, 3, 5, 7, 9};
+        for (const char* large : {"bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]", "bicyclo[6.4.1]"})
+            if (seed.name == large) seed.drawings = 2;
+    }
     for (Seed& seed : out)
         if (seed.name == "bicyclo[3.3.1]") {
             // Two hexagons beside each other, the one-atom bridge between them bent into the second.
@@ -976,6 +995,44 @@ std::vector<PlaneVector> bentStraightAtoms(const Seed& seed, std::vector<PlaneVe
     return relaxDrawing(seed, at, kBendSteps, kBendDegrees);
 }
 
+// How near a stand-in may come to an atom of the skeleton, in bonds: a substituent drawn nearer reads
+// as crowded.
+constexpr double kStandInClearance = 0.7;
+
+// The skeleton drawn from start with room for a substituent at each of seed.roomFor: a stand-in atom
+// bonded to each, set off away from its neighbours, is relaxed with the skeleton (the same energy
+// keeps it a bond out and clear of every atom and bond) and then left out. Empty when the stand-ins
+// end up crossing a bond or nearer than kStandInClearance to an atom.
+std::vector<PlaneVector> drawingWithRoom(const Seed& seed, std::vector<PlaneVector> start) {
+    Seed withStandIns = seed;
+    const auto next = neighbourLists(seed);
+    double mean = 0;
+    for (auto [a, b] : seed.bonds) mean += core::length(start[a] - start[b]);
+    mean /= static_cast<double>(seed.bonds.size());
+    for (int a : seed.roomFor) {
+        PlaneVector middle;
+        for (int b : next[a]) middle = middle + start[b] * (1.0 / static_cast<double>(next[a].size()));
+        PlaneVector away = start[a] - middle;
+        if (core::length(away) < 1e-9) away = {0, 1};
+        start.push_back(start[a] + core::unit(away) * (0.5 * mean));
+        withStandIns.bonds.emplace_back(a, ++withStandIns.atoms);
+    }
+    withStandIns.roomFor.clear();
+    std::vector<PlaneVector> at = relaxDrawing(withStandIns, start, kRelaxSteps);
+    at = relaxDrawing(withStandIns, at, kBendSteps, kBendDegrees);
+    if (crossingsOf(withStandIns, at) > 0) return {};
+    double relaxedMean = 0;
+    for (auto [a, b] : withStandIns.bonds) relaxedMean += core::length(at[a] - at[b]);
+    relaxedMean /= static_cast<double>(withStandIns.bonds.size());
+    for (int s = seed.atoms + 1; s <= withStandIns.atoms; ++s)
+        for (int a = 1; a < s; ++a)
+            if (a != withStandIns.bonds[seed.bonds.size() + static_cast<std::size_t>(s - seed.atoms - 1)].first &&
+                core::length(at[s] - at[a]) < kStandInClearance * relaxedMean)
+                return {};
+    at.resize(static_cast<std::size_t>(seed.atoms) + 1);
+    return at;
+}
+
 std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
     std::vector<std::vector<PlaneVector>> starts;
     if (!seed.placed.empty()) starts.push_back(seed.placed);
@@ -1024,6 +1081,23 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         chosen.push_back(d);
         exact.push_back(atoms);
         if (chosen.size() == drawingsWanted) break;
+    }
+    if (!seed.roomFor.empty()) {
+        Seed freer = seed;
+        freer.substituted.insert(freer.substituted.end(), seed.roomFor.begin(), seed.roomFor.end());
+        std::vector<Drawing> roomy;
+        for (const std::vector<PlaneVector>& start : starts) {
+            const std::vector<PlaneVector> at = drawingWithRoom(seed, start);
+            if (at.empty()) continue;
+            roomy.push_back(judge(freer, at, seed.kind));
+            if (seed.kind == RedrawTemplateKind::Bridged && !roomy.back().problems.empty())
+                roomy.back() = judge(freer, at, RedrawTemplateKind::Cage);
+        }
+        std::stable_sort(roomy.begin(), roomy.end(), [](const Drawing& a, const Drawing& b) { return rank(a) < rank(b); });
+        if (roomy.empty() || !roomy.front().problems.empty())
+            std::cerr << seed.name << ": no drawing leaves room for a substituent at every atom asked\n";
+        else
+            chosen.push_back(roomy.front());
     }
     for (const std::vector<int>& atoms : seed.alsoFree) {
         Seed freer = seed;

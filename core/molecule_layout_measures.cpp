@@ -133,6 +133,11 @@ void TSimpleMolecule::changeHeteroRightDown(const TListar* list, std::int32_t nb
         }
         if (first == 0) return;
     }
+    // The heteroatoms are the same for both directions; without any, nothing is mirrored.
+    std::vector<std::uint32_t> hetero;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (selected[a] && TAtomArray::IsHetero(FAtom.GetPeriodicPosition(a))) hetero.push_back(a);
+    if (hetero.empty()) return;
     auto mirrorIfMostlyBefore = [&](bool horizontal) {
         auto coordinate = [&](std::uint32_t a) { return horizontal ? FAtom.GetXCoor(a) : FAtom.GetYCoor(a); };
         double low = coordinate(first), high = low;
@@ -143,8 +148,7 @@ void TSimpleMolecule::changeHeteroRightDown(const TListar* list, std::int32_t nb
             }
         const double middle = (low + high) / 2;
         int before = 0, after = 0;
-        for (std::uint32_t a = 1; a <= n; ++a)
-            if (selected[a] && TAtomArray::IsHetero(FAtom.GetPeriodicPosition(a))) ++(coordinate(a) < middle ? before : after);
+        for (const std::uint32_t a : hetero) ++(coordinate(a) < middle ? before : after);
         if (before <= after) return;
         for (std::uint32_t a = 1; a <= n; ++a) {
             if (!selected[a]) continue;

@@ -1502,20 +1502,19 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
     if (R.empty()) R = S;
     if (R.empty()) return;
 
-    // Per atom: its highest-numbered bond and whether any of its bonds lies in a ring.
-    std::vector<std::uint32_t> highest(mol.nAtoms() + 1, 0);
-    std::vector<bool> ringBond(mol.nAtoms() + 1, false);
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        for (int end = 1; end <= 2; ++end) {
-            const std::uint32_t a = mol.bonds().GetAtomNumber(b, end);
-            if (a > mol.nAtoms()) continue;
-            highest[a] = b;
-            if (inRing(mol.bonds().GetCyclic(b))) ringBond[a] = true;
-        }
+    // The first selected heteroatom with four neighbours, none of them by a ring bond, gives its
+    // highest-numbered bond (such an atom is rare: its bonds are looked at only when one is found).
     std::uint32_t keyBond = 0;
     for (std::uint32_t a = 1; a <= mol.nAtoms() && keyBond == 0; ++a) {
         if (!selected[a] || mol.atoms().GetPeriodicPosition(a) == kCarbon || mol.atoms().GetNB(a) != 4) continue;
-        if (!ringBond[a]) keyBond = highest[a];
+        std::uint32_t highest = 0;
+        bool ringBond = false;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+            if (mol.bonds().GetAtomNumber(b, 1) == a || mol.bonds().GetAtomNumber(b, 2) == a) {
+                highest = b;
+                ringBond = ringBond || inRing(mol.bonds().GetCyclic(b));
+            }
+        if (!ringBond) keyBond = highest;
     }
     for (std::uint32_t b = 1; b <= mol.nBonds() && keyBond == 0; ++b)
         if (selected[mol.bonds().GetAtomNumber(b, 1)] && smallestRingBonds(mol.bonds().GetCyclic(b)) == 4) keyBond = b;

@@ -809,33 +809,10 @@ FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_
 // side of the chain's atoms as drawn; empty when the chain cannot span the distance.
 std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, const std::vector<std::uint32_t>& chain,
                                        core::PlaneVector p, core::PlaneVector q, double bond) {
-    const double d = core::length(q - p);
-    const int steps = static_cast<int>(chain.size()) + 1;
-    if (!(d > 0) || d >= steps * bond * 0.999) return {};
-    // The angle each bond takes at the arc's centre: sin(steps t / 2) / sin(t / 2) = d / bond.
-    double low = 1e-9, high = 2 * std::numbers::pi / steps;
-    for (int k = 0; k < 60; ++k) {
-        const double t = (low + high) / 2;
-        (std::sin(steps * t / 2) / std::sin(t / 2) > d / bond ? low : high) = t;
-    }
-    const double t = (low + high) / 2, radius = bond / (2 * std::sin(t / 2));
     core::PlaneVector side{0, 0};
     for (const std::uint32_t a : chain) side = side + core::atomPosition(C.atoms(), a);
-    const core::PlaneVector middle = (p + q) * 0.5, axis = core::unit(q - p);
-    core::PlaneVector normal{-axis.y, axis.x};
-    if (core::dot(side * (1.0 / static_cast<double>(chain.size())) - middle, normal) < 0) normal = normal * -1.0;
-    // The centre lies off the chord away from the bulge while the arc is less than half the circle.
-    const double offset = std::sqrt(std::max(0.0, radius * radius - d * d / 4));
-    const core::PlaneVector centre = middle - normal * (steps * t < std::numbers::pi ? offset : -offset);
-    // Of the two turns by steps t from p about the centre, the one that lands on q.
-    const core::PlaneVector start = p - centre;
-    const double way = core::length(core::turn(start, steps * t) + centre - q) <
-                               core::length(core::turn(start, -steps * t) + centre - q)
-                           ? 1
-                           : -1;
-    std::vector<core::PlaneVector> out;
-    for (int k = 1; k < steps; ++k) out.push_back(centre + core::turn(start, k * t * way));
-    return out;
+    return EvenArc(p, q, static_cast<int>(chain.size()) + 1, bond,
+                   side * (1.0 / static_cast<double>(chain.size())) - (p + q) * 0.5);
 }
 
 // Each part of C outside the fixed atoms that is fused onto them at two atoms (chlorophyll's ring E,
@@ -1813,7 +1790,8 @@ struct DrawingScore {
 // crossings are atoms closer than half a bond, and bonds squeezed or stretched beyond what a cage
 // template allows; bonds a quarter longer or a fifth shorter than the mean are no fault, but a drawing
 // with fewer of them is the better of two with the same faults (a macrocycle template with a benzene
-// fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring).
+// fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring); bonds to a metal
+// are not weighed so.
 // uncrossed: the crossings are known to be none. mean: F's AverageBondLength.
 DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrossed, double mean) {
     const std::int32_t crossings = uncrossed ? 0 : std::max(0, CountCrossings(F, false, mean / 6) - meant);
@@ -1837,7 +1815,12 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrosse
         }
         const double l = F.BondLength(b) / mean;
         if (l < kCageBondShortest || l > kCageBondLongest) ++score.faults;
-        if (l < kEvenBondShortest || l > kEvenBondLongest) ++score.uneven;
+        // A bond to a metal may be drawn longer on purpose (a ligand moved out, a donor beyond a
+        // chelate ring that runs inside it): only the others are weighed for evenness.
+        if ((l < kEvenBondShortest || l > kEvenBondLongest) &&
+            !core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(F.bonds().GetAtomNumber(b, 1))) &&
+            !core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(F.bonds().GetAtomNumber(b, 2))))
+            ++score.uneven;
     }
     return score;
 }
@@ -2052,6 +2035,30 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
         restart();
         layOutByRules(F, true);
         judge(true, 0, true);
+    }
+    // A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
+    // rings as a wheel round the metal, the core the rest is drawn round. The templates and the rule
+    // layout fold them onto one another.
+    if (best.faults > 0) {
+        restart();
+        perceiveRings(F);
+        if (const auto wheel = ChelateWheel(F); !wheel.empty()) {
+            TEditedMolecule T;
+            std::vector<std::uint32_t> image{0};
+            for (const auto& [a, p] : wheel) {
+                core::TSingleAtom atom = F.atoms().GetData(a);
+                atom.RX = p.x;
+                atom.RY = p.y;
+                T.atoms().Append(&atom, 1);
+                image.push_back(a);
+            }
+            try {
+                layoutAroundTemplate(F, T, image, TemplateRoute::Configured);
+                judge(false, 0, true);
+            } catch (const platform::Exception&) {
+                // Left to the layouts below.
+            }
+        }
     }
     // A metal complex whose drawing still has faults: its ligands, each laid out alone, radiate from
     // the metal (six pyridines at one nickel put their rings on one another otherwise).

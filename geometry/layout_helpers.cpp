@@ -662,4 +662,32 @@ void PackFragmentRects(std::vector<FragmentRect>& rects, float ratio) {
     for (std::size_t n = 2; n < count; ++n) PlaceFragmentRect(rects, n, ratio);
 }
 
+std::vector<core::PlaneVector> EvenArc(core::PlaneVector p, core::PlaneVector q, int steps, double bond,
+                                       core::PlaneVector towards) {
+    const double d = core::length(q - p);
+    if (!(d > 0) || d >= steps * bond * 0.999) return {};
+    // The angle each bond takes at the arc's centre: sin(steps t / 2) / sin(t / 2) = d / bond.
+    double low = 1e-9, high = 2 * std::numbers::pi / steps;
+    for (int k = 0; k < 60; ++k) {
+        const double t = (low + high) / 2;
+        (std::sin(steps * t / 2) / std::sin(t / 2) > d / bond ? low : high) = t;
+    }
+    const double t = (low + high) / 2, radius = bond / (2 * std::sin(t / 2));
+    const core::PlaneVector middle = (p + q) * 0.5, axis = core::unit(q - p);
+    core::PlaneVector normal{-axis.y, axis.x};
+    if (core::dot(towards, normal) < 0) normal = normal * -1.0;
+    // The centre lies off the chord away from the bulge while the arc is less than half the circle.
+    const double offset = std::sqrt(std::max(0.0, radius * radius - d * d / 4));
+    const core::PlaneVector centre = middle - normal * (steps * t < std::numbers::pi ? offset : -offset);
+    // Of the two turns by steps t from p about the centre, the one that lands on q.
+    const core::PlaneVector start = p - centre;
+    const double way = core::length(core::turn(start, steps * t) + centre - q) <
+                               core::length(core::turn(start, -steps * t) + centre - q)
+                           ? 1
+                           : -1;
+    std::vector<core::PlaneVector> out;
+    for (int k = 1; k < steps; ++k) out.push_back(centre + core::turn(start, k * t * way));
+    return out;
+}
+
 }  // namespace geometry

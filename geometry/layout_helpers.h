@@ -43,6 +43,13 @@ using core::SegmentsCross;
 // Whether two bonds cross within tolerance; bonds whose extents lie apart never do.
 bool BondsCross(const core::TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_t bond2, double tolerance);
 
+// ---- arcs ----
+
+// The places of steps - 1 atoms between p and q on the arc on which all steps bonds of the chain are
+// of length bond, bulging to the side towards points to; empty when the chain cannot span the distance.
+std::vector<core::PlaneVector> EvenArc(core::PlaneVector p, core::PlaneVector q, int steps, double bond,
+                                       core::PlaneVector towards);
+
 // ---- flips and stretches ----
 
 // Mirrors across the bond's line everything reached from its second atom without passing the first.

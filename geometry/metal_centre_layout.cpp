@@ -8,8 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/plane_vector.h"
+#include "geometry/layout_helpers.h"
 
 namespace geometry {
 
@@ -335,6 +337,175 @@ bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolec
             core::placeAtom(F.atoms(), placement.ligand->atoms[k], placement.points[k]);
     core::placeAtom(F.atoms(), centre, PlaneVector{});
     return true;
+}
+
+namespace {
+
+// The places of count atoms between p and q on the arc of bonds of length 1 that bulges away from
+// the metal at the origin; on the straight line, bonds evenly longer, where the chain cannot span
+// the distance.
+std::vector<PlaneVector> evenArcAway(PlaneVector p, PlaneVector q, std::size_t count) {
+    const int steps = static_cast<int>(count) + 1;
+    std::vector<PlaneVector> out = EvenArc(p, q, steps, 1, (p + q) * 0.5);
+    if (out.empty() && core::length(q - p) > 0)
+        for (int k = 1; k < steps; ++k) out.push_back(p + (q - p) * (static_cast<double>(k) / steps));
+    return out;
+}
+
+// The atoms of F joined to the metal by ring bonds, the metal first, when every ring among them
+// passes through it and the rest hang together (one ligand of several chelate rings); else empty.
+std::vector<std::uint32_t> ringSystemThroughMetal(const TSimpleMolecule& F, std::uint32_t metal) {
+    auto ringBond = [&](std::uint32_t a, std::uint32_t b) {
+        const std::int32_t link = F.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+        return link > 0 && core::chem::inRing(F.bonds().GetCyclic(static_cast<std::uint32_t>(link)));
+    };
+    std::vector<std::uint32_t> system{metal};
+    std::vector<bool> in(F.nAtoms() + 1, false);
+    in[metal] = true;
+    for (std::size_t k = 0; k < system.size(); ++k)
+        for (int j = 1; j <= F.atoms().GetNB(system[k]); ++j) {
+            const std::uint32_t next = F.atoms().GetAC(system[k], j);
+            if (!in[next] && ringBond(system[k], next)) in[next] = true, system.push_back(next);
+        }
+    // Without the metal: a tree, as many bonds as atoms less one, and connected.
+    std::size_t bonds = 0;
+    for (std::size_t k = 1; k < system.size(); ++k)
+        for (int j = 1; j <= F.atoms().GetNB(system[k]); ++j) {
+            const std::uint32_t other = F.atoms().GetAC(system[k], j);
+            if (other != metal && in[other] && other > system[k] && ringBond(system[k], other)) ++bonds;
+        }
+    if (system.size() < 4 || bonds + 2 != system.size()) return {};
+    std::vector<std::uint32_t> reached{system[1]};
+    std::vector<bool> seen(F.nAtoms() + 1, false);
+    seen[system[1]] = seen[metal] = true;
+    for (std::size_t k = 0; k < reached.size(); ++k)
+        for (int j = 1; j <= F.atoms().GetNB(reached[k]); ++j) {
+            const std::uint32_t next = F.atoms().GetAC(reached[k], j);
+            if (in[next] && !seen[next] && ringBond(reached[k], next)) seen[next] = true, reached.push_back(next);
+        }
+    if (reached.size() + 1 != system.size()) return {};
+    return system;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint32_t, PlaneVector>> ChelateWheel(const TSimpleMolecule& F) {
+    std::uint32_t metal = 0;
+    std::vector<std::uint32_t> system;
+    for (std::uint32_t a = 1; a <= F.nAtoms() && system.empty(); ++a)
+        if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(a))) system = ringSystemThroughMetal(F, metal = a);
+    if (system.empty()) return {};
+    std::vector<bool> in(F.nAtoms() + 1, false), donor(F.nAtoms() + 1, false);
+    for (const std::uint32_t a : system) in[a] = true;
+    auto treeNeighbours = [&](std::uint32_t a) {
+        std::vector<std::uint32_t> out;
+        for (int j = 1; j <= F.atoms().GetNB(a); ++j)
+            if (const std::uint32_t b = F.atoms().GetAC(a, j); b != metal && in[b]) out.push_back(b);
+        return out;
+    };
+    for (int j = 1; j <= F.atoms().GetNB(metal); ++j)
+        if (const std::uint32_t b = F.atoms().GetAC(metal, j); in[b]) donor[b] = true;
+    // The donors below each atom of the tree hung from root, and the tree walked in preorder with
+    // the branch of most donors first: donors that follow one another round the metal are those
+    // of one chelate ring as often as a flat drawing allows (EDTA: O, N, N, O, O, O).
+    auto donorsBelow = [&](std::uint32_t root) {
+        std::map<std::uint32_t, int> below;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> order{{root, 0}};  // atom, parent
+        for (std::size_t k = 0; k < order.size(); ++k)
+            for (const std::uint32_t b : treeNeighbours(order[k].first))
+                if (b != order[k].second) order.push_back({b, order[k].first});
+        for (std::size_t k = order.size(); k-- > 0;) {
+            below[order[k].first] += donor[order[k].first] ? 1 : 0;
+            if (order[k].second != 0) below[order[k].second] += below[order[k].first];
+        }
+        return below;
+    };
+    // The walk starts at the donor farthest from the others (an end of the longest chain of rings).
+    std::uint32_t root = 0;
+    std::size_t rootDepth = 0;
+    for (const std::uint32_t start : system) {
+        if (!donor[start]) continue;
+        std::map<std::uint32_t, std::size_t> depth{{start, 0}};
+        std::vector<std::uint32_t> queue{start};
+        std::size_t deepest = 0;
+        for (std::size_t k = 0; k < queue.size(); ++k)
+            for (const std::uint32_t b : treeNeighbours(queue[k]))
+                if (depth.emplace(b, depth[queue[k]] + 1).second) {
+                    queue.push_back(b);
+                    if (donor[b]) deepest = std::max(deepest, depth[b]);
+                }
+        if (root == 0 || deepest > rootDepth) root = start, rootDepth = deepest;
+    }
+    const std::map<std::uint32_t, int> below = donorsBelow(root);
+    std::vector<std::uint32_t> walk;  // the tree in preorder
+    std::map<std::uint32_t, std::uint32_t> parent{{root, 0}};
+    std::vector<std::uint32_t> stack{root};
+    while (!stack.empty()) {
+        const std::uint32_t a = stack.back();
+        stack.pop_back();
+        walk.push_back(a);
+        std::vector<std::uint32_t> children;
+        for (const std::uint32_t b : treeNeighbours(a))
+            if (b != parent[a]) parent[b] = a, children.push_back(b);
+        // Fewest donors pushed first: the branch of most donors is walked next.
+        std::stable_sort(children.begin(), children.end(),
+                         [&](std::uint32_t u, std::uint32_t v) { return below.at(u) < below.at(v); });
+        for (const std::uint32_t b : children) stack.push_back(b);
+    }
+    std::vector<std::uint32_t> donors;
+    for (const std::uint32_t a : walk)
+        if (donor[a]) donors.push_back(a);
+    const std::size_t n = donors.size();
+    if (n < 3) return {};
+    // The path in the tree between two atoms, ends included.
+    auto pathBetween = [&](std::uint32_t from, std::uint32_t to) {
+        std::map<std::uint32_t, std::uint32_t> back{{from, 0}};
+        std::vector<std::uint32_t> queue{from};
+        for (std::size_t k = 0; k < queue.size() && back.count(to) == 0; ++k)
+            for (const std::uint32_t b : treeNeighbours(queue[k]))
+                if (back.emplace(b, queue[k]).second) queue.push_back(b);
+        std::vector<std::uint32_t> path;
+        for (std::uint32_t a = to; a != 0; a = back[a]) path.insert(path.begin(), a);
+        return path;
+    };
+    // The chelate rings: two donors whose path passes no other donor.
+    struct Ring {
+        std::size_t first, second;  // places of the donors round the metal
+        std::vector<std::uint32_t> path;
+    };
+    std::vector<Ring> rings;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            std::vector<std::uint32_t> path = pathBetween(donors[i], donors[j]);
+            if (std::none_of(path.begin() + 1, path.end() - 1, [&](std::uint32_t a) { return donor[a]; }))
+                rings.push_back({i, j, std::move(path)});
+        }
+    // Donors round the metal in that order, 60 degrees apart (evenly round it when more than six); a
+    // ring between donors that do not follow one another runs inside those between them on its
+    // shorter way round, which stand farther out. Two donors opposite would have their ring run
+    // through the metal: with four donors, as with nitrilotriacetate, the last follows at 60 degrees.
+    constexpr double kNear = 1.45, kFar = 1.9;  // the bonds to the metal, in bonds
+    const double step = 2 * std::numbers::pi / static_cast<double>(std::max<std::size_t>(n, 6));
+    std::vector<double> reach(n, kNear);
+    for (const Ring& ring : rings) {
+        const bool inward = static_cast<double>(ring.second - ring.first) * step <= std::numbers::pi + 1e-9;
+        for (std::size_t k = 0; k < n; ++k)
+            if (inward ? k > ring.first && k < ring.second : k > ring.second || k < ring.first) reach[k] = kFar;
+    }
+    std::map<std::uint32_t, PlaneVector> place{{metal, PlaneVector{}}};
+    for (std::size_t k = 0; k < n; ++k) {
+        const double angle = std::numbers::pi - step * static_cast<double>(k);
+        place[donors[k]] = PlaneVector{std::cos(angle), std::sin(angle)} * reach[k];
+    }
+    // Each ring's chain on the arc of even bonds between its donors, bulging away from the metal.
+    for (const Ring& ring : rings) {
+        const PlaneVector p = place[ring.path.front()], q = place[ring.path.back()];
+        const std::vector<PlaneVector> arc = evenArcAway(p, q, ring.path.size() - 2);
+        if (arc.empty()) return {};
+        for (std::size_t k = 1; k + 1 < ring.path.size(); ++k) place.emplace(ring.path[k], arc[k - 1]);
+    }
+    if (place.size() != system.size()) return {};
+    return {place.begin(), place.end()};
 }
 
 }  // namespace geometry

@@ -815,6 +815,72 @@ TEST_F(StructureFromInChI, AxialLigandsOfMetalloporphyrinsStandOutsideTheRing) {
     }
 }
 
+// Chelates round one metal. EDTA's six donors at one metal make five rings that all pass through it,
+// three through each nitrogen: no flat drawing gives each ring a place of its own, and the layouts
+// folded them onto one another (7 crossings, three pairs of atoms closer than half a bond). Drawn as
+// a wheel, the metal in the middle and the rings round it, one ring at each nitrogen runs inside a
+// carboxylate that stands farther out: two crossings, each of a ring bond over a bond to the metal.
+// The other chelates keep their drawings without crossings. Nothing crowded, every bond that is
+// not the metal's within spread of their mean, the compound unchanged.
+TEST_F(StructureFromInChI, ChelateRingsRoundOneMetalComeOutClean) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;
+        std::size_t crossings = 0;
+        double spread = 0.1;
+    };
+    const Case cases[] = {
+        {"disodium (EDTA)nickelate", "O=C1C[N+]23CC[N+]45CC(=O)O[Ni-4]24(O1)(OC(=O)C3)OC(=O)C5.[Na+].[Na+]",
+         "AOBXSTDXJGPLRC-UHFFFAOYSA-J", 2},
+        {"(EDTA)nickel as NCI writes it", "O=C1C[N+]23CC[N+]45CC(=O)O[Ni]24(O1)(OC(=O)C3)OC(=O)C5",
+         "USZPRRMKRZLOGF-UHFFFAOYSA-J", 2},
+        {"(EDTA)cobaltate", "O=C1C[N+]23CC[N+]45CC(=O)O[Co-3]24(O1)(OC(=O)C3)OC(=O)C5", "ZXYHYKOZCWUMHD-UHFFFAOYSA-J", 2},
+        {"(EDTA)ferrate", "O=C1C[N+]23CC[N+]45CC(=O)O[Fe-3]24(O1)(OC(=O)C3)OC(=O)C5", "UOMQUZPKALKDCA-UHFFFAOYSA-J", 2},
+        {"(nitrilotriacetato)cuprate", "O=C1C[N+]23CC(=O)O[Cu-3]2(O1)OC(=O)C3", "GEITWHQCIGDEHU-UHFFFAOYSA-K", 1},
+        {"(diethylenetriamine)copper", "[NH2+]1CC[NH+]2CC[NH2+][Cu-3]12", "VHLBBJCPDOXYBS-UHFFFAOYSA-N"},
+        {"(triethylenetetramine)copper", "[NH2+]1CC[NH+]2CC[NH+]3CC[NH2+][Cu-4]123", "VWHXDDBIJNOGMD-UHFFFAOYSA-N"},
+        {"tris(ethylenediamine)cobalt", "C1C[NH2+][Co-3]23([NH2+]1)([NH2+]CC[NH2+]2)[NH2+]CC[NH2+]3",
+         "JHBWUDJPQWKJHP-UHFFFAOYSA-N"},
+        {"cyclam nickel", "C1C[NH+]2CC[NH+]3CCC[NH+]4CC[NH+](C1)[Ni-2]234", "QXILFUTWEUDEBZ-UHFFFAOYSA-N", 0, 0.15},
+        {"bis(glycinato)copper", "C1C(=O)O[Cu-2]2([NH2+]1)OC(=O)C[NH2+]2", "VVYPIVJZLVJPGU-UHFFFAOYSA-L"},
+        {"bis(acetylacetonato)copper", "CC1=CC(C)=[O+][Cu-2]2(O1)OC(C)=CC(C)=[O+]2", "QYJPSWYYEKYVEJ-UHFFFAOYSA-L"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "as read" : "laid out again");
+            if (pass == 1) FineRedrawMolecule(mol);
+            mol.DefineConn();
+            EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
+            auto at = [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); };
+            auto toMetal = [&](std::uint32_t b) {
+                return isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) || isMetal(mol, mol.bonds().GetAtomNumber(b, 2));
+            };
+            const double mean = meanBondBetweenNonMetals(mol);
+            ASSERT_GT(mean, 0);
+            std::size_t crossings = 0;
+            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+                const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+                if (!toMetal(b)) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, c.spread) << "bond " << b;
+                for (std::uint32_t e = b + 1; e <= mol.nBonds(); ++e) {
+                    const std::uint32_t a3 = mol.bonds().GetAtomNumber(e, 1), a4 = mol.bonds().GetAtomNumber(e, 2);
+                    if (a1 == a3 || a1 == a4 || a2 == a3 || a2 == a4 || !core::segmentsCrossAt(at(a1), at(a2), at(a3), at(a4), 0))
+                        continue;
+                    ++crossings;
+                    EXPECT_NE(toMetal(b), toMetal(e)) << "bonds " << b << " and " << e << " cross";
+                }
+            }
+            EXPECT_EQ(crossings, c.crossings);
+            for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+                for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+                    EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+        }
+    }
+}
+
 TEST_F(StructureFromInChI, RefusedTextGivesTheLibraryLogAndNoAtoms) {
     core::TSimpleMolecule mol;
     std::string message;

@@ -172,7 +172,14 @@ constexpr std::uint32_t kMostCountedBonds = 64;
 struct CycleCounts {
     using OfLength = std::array<std::uint32_t, 3>;
     std::vector<OfLength> simple, chordless;
+    // Each two chordless cycles as (shorter length, longer length, bonds they share), one number each,
+    // sorted; known only where the chordless cycles are few.
+    std::vector<std::uint32_t> chordlessPairs;
+    bool pairsKnown = false;
 };
+
+// The pairs of chordless cycles are listed in systems of at most this many chordless cycles.
+constexpr std::size_t kMostPairedCycles = 128;
 
 // Every member of the cycle space is the sum of a set of the fundamental cycles of a spanning tree,
 // and it is a simple cycle when it touches as many atoms as it has bonds (its atoms then all have
@@ -235,6 +242,7 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
     // By length: the cycles, the bonds on one of them at least and those on two, simple and chordless.
     std::vector<std::uint32_t> cycles(bondCount + 1, 0), chordlessCycles(bondCount + 1, 0);
     std::vector<std::array<std::uint64_t, 2>> onCycles(bondCount + 1, {0, 0}), onChordless(bondCount + 1, {0, 0});
+    std::vector<std::uint64_t> chordlessBonds;
     auto record = [](std::array<std::uint64_t, 2>& on, std::uint64_t cycle) {
         on[1] |= on[0] & cycle;
         on[0] |= cycle;
@@ -271,8 +279,22 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         if (chord) continue;
         ++chordlessCycles[static_cast<std::size_t>(length)];
         record(onChordless[static_cast<std::size_t>(length)], sum);
+        if (chordlessBonds.size() <= kMostPairedCycles) chordlessBonds.push_back(sum);
     }
     CycleCounts counts;
+    if (chordlessBonds.size() <= kMostPairedCycles) {
+        counts.pairsKnown = true;
+        for (std::size_t i = 0; i < chordlessBonds.size(); ++i)
+            for (std::size_t j = i + 1; j < chordlessBonds.size(); ++j) {
+                auto first = static_cast<std::uint32_t>(std::popcount(chordlessBonds[i]));
+                auto second = static_cast<std::uint32_t>(std::popcount(chordlessBonds[j]));
+                if (first > second) std::swap(first, second);
+                const auto shared = static_cast<std::uint32_t>(std::popcount(chordlessBonds[i] & chordlessBonds[j]));
+                counts.chordlessPairs.push_back(first << 16 | second << 8 | shared);
+            }
+        std::sort(counts.chordlessPairs.begin(), counts.chordlessPairs.end());
+        counts.chordlessPairs.erase(std::unique(counts.chordlessPairs.begin(), counts.chordlessPairs.end()), counts.chordlessPairs.end());
+    }
     for (std::size_t length = 0; length <= bondCount; ++length) {
         counts.simple.push_back({cycles[length], static_cast<std::uint32_t>(std::popcount(onCycles[length][0])),
                                  static_cast<std::uint32_t>(std::popcount(onCycles[length][1]))});
@@ -286,7 +308,8 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
 // is one ring system matches inside one ring system of a fragment, its bonds onto ring bonds and its
 // cycles onto cycles of the same length, one to one (a bond on two of them onto a bond on two); where
 // the match leaves no bond over between matched atoms (the only match the layout takes), its
-// chordless cycles go onto chordless cycles. What the system must hold for that.
+// chordless cycles go onto chordless cycles, two of them sharing as many bonds as their images. What
+// the system must hold for that.
 struct RingSystem {
     RingSystemSize size;
     // Atoms with at least 3, 4, 5 and 6 ring bonds.
@@ -318,7 +341,11 @@ struct RingSystem {
                     if (want[length][k] > (length < have.size() ? have[length][k] : 0)) return true;
             return false;
         };
-        return !fewer(present.simple, wanted.simple) && !fewer(present.chordless, wanted.chordless);
+        if (fewer(present.simple, wanted.simple) || fewer(present.chordless, wanted.chordless)) return false;
+        if (!wanted.pairsKnown || !present.pairsKnown) return true;
+        return std::all_of(wanted.chordlessPairs.begin(), wanted.chordlessPairs.end(), [&](std::uint32_t pair) {
+            return std::binary_search(present.chordlessPairs.begin(), present.chordlessPairs.end(), pair);
+        });
     }
 };
 

@@ -234,7 +234,7 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
     low.assign(n + 1, 0);
     struct Frame {
         std::uint32_t atom, parentBond;
-        int next;
+        int next, count;  // count: the atom's bonds, read once
     };
     thread_local std::vector<Frame> stack;
     stack.clear();
@@ -242,10 +242,10 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
     for (std::uint32_t root = 1; root <= n; ++root) {
         if (discovered[root] != 0) continue;
         discovered[root] = low[root] = ++clock;
-        stack.push_back({root, 0, 0});
+        stack.push_back({root, 0, 0, bk.GetNB(root)});
         while (!stack.empty()) {
             Frame& frame = stack.back();
-            if (frame.next < bk.GetNB(frame.atom)) {
+            if (frame.next < frame.count) {
                 const std::uint16_t bond = bk.GetBN(frame.atom, ++frame.next);
                 if (bond == frame.parentBond || bond >= candidate.size()) continue;
                 const std::uint16_t first = bonds.GetAtomNumber(bond, 1);
@@ -253,7 +253,7 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
                 if (other < 1 || other > n) continue;
                 if (discovered[other] == 0) {
                     discovered[other] = low[other] = ++clock;
-                    stack.push_back({other, bond, 0});
+                    stack.push_back({other, bond, 0, bk.GetNB(other)});
                 } else {
                     low[frame.atom] = std::min(low[frame.atom], discovered[other]);
                     candidate[bond] = 1;  // a bond that closes a cycle

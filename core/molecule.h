@@ -711,6 +711,14 @@ public:
     // side (Z), 2 on opposite sides (E), 0 when not determinable (equal substituents, a cumulated
     // end, a substituent on the line of the bond). DefineConn must be current; BK as for AnalizeRS.
     void AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBondConnection* BK = nullptr) const;
+    // What AnalizeZE ranks: the far atoms of the preferred substituents at the two ends (0, 0 when
+    // the configuration cannot be told). It depends on the bonds alone, so that a layout ranks a
+    // double bond once and reads its configuration before and after moving atoms.
+    struct DoubleBondRanking {
+        std::array<std::uint16_t, 2> far{};
+    };
+    DoubleBondRanking RankDoubleBond(std::uint16_t CHB, const TBondConnection* BK = nullptr) const;
+    void AnalizeZE(std::uint16_t CHB, const DoubleBondRanking& ranking, std::uint16_t& C) const;
     // Runs DefineConn, DetermineFormula and AllAboutCycles, then sets AStereo of every atom (from
     // AnalizeRS for atoms where a wedge starts, else 0) and BStereo of every acyclic double bond
     // (0 when an either bond touches it). Ring double bonds keep their BStereo.

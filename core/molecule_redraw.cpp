@@ -338,7 +338,8 @@ void Layout::centreAndScale() {
 }
 
 void Layout::resetPlaced() {
-    for (std::uint32_t a = 1; a < placed_.size(); ++a) placed_[a] = fixesUnlisted() && !listed_[a];
+    const bool fixed = fixesUnlisted();
+    for (std::uint32_t a = 1; a < placed_.size(); ++a) placed_[a] = fixed && !listed_[a];
 }
 
 bool Layout::planRing() {
@@ -1111,12 +1112,19 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
         if (recordedRS[centres[k]] != 0) rankings.emplace_back(centres[k], ranked[k]);
     }
     std::sort(rankings.begin(), rankings.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> recordedZE;
+    // Each chain double bond is ranked once: the layout moves atoms, not bonds.
+    struct RecordedZE {
+        std::uint32_t bond;
+        DoubleBondRanking ranking;
+        std::uint16_t ze;
+    };
+    std::vector<RecordedZE> recordedZE;
     for (std::uint32_t b : bonds) {
         if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
+        const DoubleBondRanking ranking = RankDoubleBond(static_cast<std::uint16_t>(b), &bondTable);
         std::uint16_t ze = 0;
-        AnalizeZE(static_cast<std::uint16_t>(b), ze, &bondTable);
-        if (ze != 0) recordedZE.emplace_back(b, ze);
+        AnalizeZE(static_cast<std::uint16_t>(b), ranking, ze);
+        if (ze != 0) recordedZE.push_back({b, ranking, ze});
     }
 
     Layout(*this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
@@ -1126,10 +1134,10 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     if (SPN <= 2) relieveCrowding(*this, atoms, bonds, movable);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
-    for (const auto& [b, ze] : recordedZE) {
+    for (const RecordedZE& recorded : recordedZE) {
         std::uint16_t now = 0;
-        AnalizeZE(static_cast<std::uint16_t>(b), now, &bondTable);
-        if (now != 0 && now != ze) mirrorBeyond(*this, b, movable);
+        AnalizeZE(static_cast<std::uint16_t>(recorded.bond), recorded.ranking, now);
+        if (now != 0 && now != recorded.ze) mirrorBeyond(*this, recorded.bond, movable);
     }
     // The connection table is current unless the caller left it stale: it is built again only then.
     if (!perceived) DefineConn();

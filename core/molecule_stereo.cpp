@@ -275,9 +275,9 @@ void TSimpleMolecule::AnalizeRS(std::uint16_t CHA, const CentreRanking& ranking,
     RSN = descriptorOf(*t);
 }
 
-void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBondConnection* BK) const {
-    C = 0;
-    if (CHB == 0 || CHB > FBond.NBonds()) return;
+TSimpleMolecule::DoubleBondRanking TSimpleMolecule::RankDoubleBond(std::uint16_t CHB, const TBondConnection* BK) const {
+    DoubleBondRanking ranking;
+    if (CHB == 0 || CHB > FBond.NBonds()) return ranking;
     const std::uint16_t p = FBond.GetAtomNumber(CHB, 1), q = FBond.GetAtomNumber(CHB, 2);
     TListar list(6);
     bool hasDouble = false;
@@ -288,15 +288,22 @@ void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBond
     for (int e = 0; e < 2; ++e) {
         zeBlocked = 1;
         RankSubstituents(ends[e], CHB, hasDouble, list, zeBlocked, bondCount, BK);
-        if (list.GetData(1) == 0 || zeBlocked == 1) return;
+        if (list.GetData(1) == 0 || zeBlocked == 1) return ranking;
         preferred[e] = list.GetData(1);
     }
     // The far atom of each preferred substituent, whichever way its bond is written.
-    std::array<std::uint16_t, 2> x{};
     for (int e = 0; e < 2; ++e) {
         const std::uint16_t a1 = FBond.GetAtomNumber(preferred[e], 1);
-        x[e] = a1 == p || a1 == q ? FBond.GetAtomNumber(preferred[e], 2) : a1;
+        ranking.far[e] = a1 == p || a1 == q ? FBond.GetAtomNumber(preferred[e], 2) : a1;
     }
+    return ranking;
+}
+
+void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, const DoubleBondRanking& ranking, std::uint16_t& C) const {
+    C = 0;
+    if (CHB == 0 || CHB > FBond.NBonds() || ranking.far[0] == 0 || ranking.far[1] == 0) return;
+    const std::uint16_t p = FBond.GetAtomNumber(CHB, 1), q = FBond.GetAtomNumber(CHB, 2);
+    const std::array<std::uint16_t, 2>& x = ranking.far;
     const double pqx = FAtom.GetXCoor(q) - FAtom.GetXCoor(p), pqy = FAtom.GetYCoor(q) - FAtom.GetYCoor(p);
     std::array<double, 2> side{};
     for (int e = 0; e < 2; ++e) {
@@ -305,6 +312,10 @@ void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBond
     }
     if (side[0] == 0 || side[1] == 0) return;
     C = (side[0] > 0) == (side[1] > 0) ? kSameSide : kOppositeSide;
+}
+
+void TSimpleMolecule::AnalizeZE(std::uint16_t CHB, std::uint16_t& C, const TBondConnection* BK) const {
+    AnalizeZE(CHB, RankDoubleBond(CHB, BK), C);
 }
 
 void TSimpleMolecule::CalculateStereo() {

@@ -475,6 +475,7 @@ std::vector<Seed> seeds() {
         {"cytisine", "O=C1C=CC=C2N1CC3CNCC2C3"},
         {"tricyclo[3.2.1.0(2,4)]octane", "C1CC2CC1C3CC23"},
         {"tricyclo[3.2.0.0(3,6)]heptane", "C1C2CC3C1CC23"},
+        {"bisnoradamantane", "C1C2CC3CC2CC13"},
     };
     for (const auto& [name, smiles] : small) {
         // Tried before the flat drawing, which can keep neither its bonds even nor every CH2 bent.
@@ -576,16 +577,20 @@ std::vector<Seed> seeds() {
             seed.drawings = 2;
     // Skeletons whose compounds carry substituents on atoms that every flat drawing keeps inside
     // (chlorendic acid on all seven norbornane atoms, bispidinones on both nitrogens, both bridgeheads
-    // and C9, the cage triols and tetramethyl cages on every atom of two bonds): a drawing with room
-    // for each, which the rule layout, taking over where every drawing bound one of them, crossed.
-    // The third drawings of four large bicycles, which no structure of the NCI 5 000, the screening
-    // set, the cage set or the 100 000 benchmark structures matches, make way for them.
+    // and C9, bicyclo[2.2.2]octanes and tropanes on their inner bridge, the cage diols, triols and
+    // tetramethyl cages on atoms of two bonds): a drawing with room for each, which the rule layout,
+    // taking over where every drawing bound one of them, crossed. The third drawings of eight large
+    // bicycles, which no structure of the NCI 5 000, the screening set, the cage set or the 100 000
+    // benchmark structures matches, make way for them.
     for (Seed& seed : out) {
         if (seed.name == "tricyclo[3.2.0.0(3,6)]heptane") seed.roomFor = {1, 3, 6}, seed.drawings = 1;
         if (seed.name == "tricyclo[3.3.0.0(3,7)]octane") seed.roomFor = {1, 3, 6, 8}, seed.drawings = 1;
         if (seed.name == "bicyclo[2.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7};
         if (seed.name == "bicyclo[3.3.1]") seed.roomFor = {1, 3, 5, 7, 9};
-        for (const char* large : {"bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]", "bicyclo[6.4.1]"})
+        if (seed.name == "bicyclo[2.2.2]" || seed.name == "bicyclo[3.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7, 8};
+        if (seed.name == "bisnoradamantane") seed.roomFor = {1, 5}, seed.drawings = 1;
+        for (const char* large : {"bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]", "bicyclo[6.4.1]", "bicyclo[6.3.1]",
+                                  "bicyclo[6.3.2]", "bicyclo[5.3.2]", "bicyclo[4.3.2]"})
             if (seed.name == large) seed.drawings = 2;
     }
     for (Seed& seed : out)

@@ -433,12 +433,15 @@ TEST_F(StructureFromInChI, BridgedCagedAndMacrocyclicMoleculesComeOutClean) {
         {"quinuclidin-3-ol", "OC1CN2CCC1CC2", "IVLICPVPXWEGCA-UHFFFAOYSA-N"},
         {"twistane", "C1CC2CC3CCC2CC13", "AEVSQVUUXPSWPL-UHFFFAOYSA-N"},
         // Substituents on atoms that every flat drawing keeps inside: the norbornane's C7 and both
-        // bridges, a bispidinone's every atom but two, a cage triol. The rule layout crossed them.
+        // bridges, a bispidinone's every atom but two, a cage triol, a bicyclo[2.2.2]octane's
+        // inner bridge. The rule layout crossed them.
         {"chlorendic acid", "OC(=O)C1C(C(O)=O)C2(Cl)C(=C(Cl)C1(Cl)C2(Cl)Cl)Cl", "DJKGDNKYTKCJKD-UHFFFAOYSA-N"},
         {"2,5,7-trimethylnorbornane", "C[C@H]1[C@H]2C[C@H](C)[C@H]1C[C@H]2C", "QMSAKAHVLQWJOF-IDGITXHYSA-N"},
         {"a tetrasubstituted bispidinone", "N1(CC2(CN(CC(C1)(C2=O)C(C)C)C(=O)C)C(C)C)C(=O)C", "MSRDAVAVYDTAID-UHFFFAOYSA-N"},
         {"a tricyclo[3.2.0.0(3,6)]heptanetriol", "OC1[C@@H]2[C@@H](O)[C@@H]3[C@@H]1[C@@H](O)[C@@H]23",
          "HOGQFVFMKCDHMD-RNHVBIQESA-N"},
+        {"a bicyclo[2.2.2]octanedione fused to an imide", "Clc1c(ccc(c1)N4C(=O)C2C(C3CC(=O)C2CC3=O)C4=O)C",
+         "QVXSDPZASGYXCG-UHFFFAOYSA-N"},
         {"1,4-dimethylcubane", "CC12C3C4C1C5C2C3C45C", "VXKZGIBYDXIQRO-UHFFFAOYSA-N", true, 2},
         {"cubane-1,4-dicarboxylic acid", "OC(=O)C12C3C4C1C5C2C3C45C(=O)O", "JFKXMJUMOJJTCQ-UHFFFAOYSA-N", true, 2},
         {"atropine: a tropane", "CN1C2CCC1CC(C2)OC(=O)C(CO)c3ccccc3", "RKUNBYITZUJHSG-UHFFFAOYSA-N"},

@@ -4,8 +4,11 @@
 // slowest of all. A molecule over the limit is laid out twice more and its least time kept, so that
 // the machine's other work does not put it in the list.
 //
-//     layout_tail [--limit MS] [--top N] (--smiles FILE | --sdf FILE)
+//     layout_tail [--limit MS] [--top N] [--print] (--smiles FILE | --sdf FILE)
 //
+// With --print every drawing is printed exactly instead (coordinates as hexadecimal floating point),
+// so that a change meant to keep the drawings of an SD file can be checked as layout_drawings checks
+// those of a SMILES file.
 // Each line: place in the file, milliseconds, atoms, bonds, fragments, metal atoms, ring bonds, SMILES
 // line or SD record name.
 #include <algorithm>
@@ -34,7 +37,9 @@ struct Entry {
     std::unique_ptr<core::TSimpleMolecule> molecule;
 };
 
-double layOut(const core::TSimpleMolecule& original) {
+bool printing = false;
+
+double layOut(const core::TSimpleMolecule& original, std::size_t place = 0) {
     core::TSimpleMolecule work;
     work.MoleculeCopy(&original);
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
@@ -44,7 +49,14 @@ double layOut(const core::TSimpleMolecule& original) {
     platform::RandomGenerator random(7);
     const auto started = std::chrono::steady_clock::now();
     geometry::FineRedrawMolecule(work, random);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (printing && place > 0) {
+        std::printf("%zu", place);
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
+            std::printf(" %a,%a", work.atoms().GetXCoor(a), work.atoms().GetYCoor(a));
+        std::printf("\n");
+    }
+    return ms;
 }
 
 bool isMetal(int code) {
@@ -88,7 +100,10 @@ int main(int argc, char** argv) {
     std::size_t top = 20;
     const char* smiles = nullptr;
     const char* sdf = nullptr;
-    for (int k = 1; k + 1 < argc; k += 2) {
+    for (int k = 1; k < argc; ++k)
+        if (std::strcmp(argv[k], "--print") == 0) printing = true;
+    for (int k = 1; k + 1 < argc; k += (std::strcmp(argv[k], "--print") == 0 ? 1 : 2)) {
+        if (std::strcmp(argv[k], "--print") == 0) continue;
         if (std::strcmp(argv[k], "--limit") == 0) limit = std::atof(argv[k + 1]);
         else if (std::strcmp(argv[k], "--top") == 0) top = static_cast<std::size_t>(std::atoi(argv[k + 1]));
         else if (std::strcmp(argv[k], "--smiles") == 0) smiles = argv[k + 1];
@@ -127,13 +142,15 @@ int main(int argc, char** argv) {
     std::vector<double> all;
     for (Entry& e : entries) {
         try {
-            e.ms = layOut(*e.molecule);
+            e.ms = layOut(*e.molecule, e.place);
+            if (printing) continue;
             if (e.ms > limit) e.ms = std::min({e.ms, layOut(*e.molecule), layOut(*e.molecule)});
         } catch (const std::exception& fault) {
             std::printf("%zu error %s\n", e.place, fault.what());
         }
         all.push_back(e.ms);
     }
+    if (printing) return 0;
     std::sort(all.begin(), all.end());
     std::vector<Entry*> order;
     for (Entry& e : entries) order.push_back(&e);

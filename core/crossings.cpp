@@ -75,30 +75,38 @@ bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector
 // comparison would find apart. The count is the same whichever axis is swept, and the work lists are
 // kept per thread from one count to the next.
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
-    const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
-    if (m < 2) return 0;
-    // A bond naming no atom, or an atom without a finite position, cannot be judged; it is passed
-    // over instead of ending the count.
+    if (mol.nBonds() < 2) return 0;
+    thread_local CrossingCounter counter;
     thread_local std::vector<PlaneVector> position;
-    thread_local std::vector<std::uint8_t> usableAtom;
-    position.assign(n + 1, PlaneVector{});
-    usableAtom.assign(n + 1, 0);
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        position[a] = atomPosition(mol.atoms(), a);
-        usableAtom[a] = finitePoint(position[a]);
-    }
-    struct Span {
-        std::uint32_t bond, first, second;
-        double low, high;  // along the swept axis
-    };
-    thread_local std::vector<Span> bonds;
-    bonds.clear();
-    double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
+    counter.load(mol);
+    position.assign(mol.nAtoms() + 1, PlaneVector{});
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) position[a] = atomPosition(mol.atoms(), a);
+    return counter.upTo(position, closeness, limit);
+}
+
+CrossingCounter::CrossingCounter(const TSimpleMolecule& mol) { load(mol); }
+
+void CrossingCounter::load(const TSimpleMolecule& mol) {
+    const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
+    bondCount_ = m;
+    // A bond naming no atom cannot be judged; it is passed over instead of ending the count.
+    ends_.clear();
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        if (!validAtom(a1, n) || !validAtom(a2, n) || !usableAtom[a1] || !usableAtom[a2]) continue;
-        bonds.push_back({b, a1, a2, 0, 0});
-        for (const std::uint32_t a : {a1, a2}) {
+        if (validAtom(a1, n) && validAtom(a2, n)) ends_.push_back({b, a1, a2});
+    }
+}
+
+std::int32_t CrossingCounter::upTo(std::span<const PlaneVector> position, double closeness, std::int32_t limit) {
+    if (bondCount_ < 2) return 0;
+    // An atom without a finite position cannot be judged either: its bonds are passed over.
+    std::vector<Span>& bonds = spans_;
+    bonds.clear();
+    double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
+    for (const Ends& e : ends_) {
+        if (!finitePoint(position[e.first]) || !finitePoint(position[e.second])) continue;
+        bonds.push_back({e.bond, e.first, e.second, 0, 0, 0, 0});
+        for (const std::uint32_t a : {e.first, e.second}) {
             lowX = std::min(lowX, position[a].x), highX = std::max(highX, position[a].x);
             lowY = std::min(lowY, position[a].y), highY = std::max(highY, position[a].y);
         }
@@ -107,6 +115,7 @@ std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, st
     for (Span& span : bonds) {
         const PlaneVector p = position[span.first], q = position[span.second];
         std::tie(span.low, span.high) = alongY ? std::minmax(p.y, q.y) : std::minmax(p.x, q.x);
+        std::tie(span.acrossLow, span.acrossHigh) = alongY ? std::minmax(p.x, q.x) : std::minmax(p.y, q.y);
     }
     std::sort(bonds.begin(), bonds.end(), [](const Span& u, const Span& v) { return u.low < v.low; });
     std::int32_t count = 0;
@@ -121,15 +130,16 @@ std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, st
             // In bond order, as the pairs always were compared.
             const Span& u = bi.bond < bj.bond ? bi : bj;
             const Span& v = bi.bond < bj.bond ? bj : bi;
+            // Apart across the axis, as segmentsCrossAt finds it first (most pairs of a compact drawing).
+            if (u.acrossLow > v.acrossHigh + closeness || u.acrossHigh < v.acrossLow - closeness) continue;
             if (!segmentsCrossAt(position[u.first], position[u.second], position[v.first], position[v.second], closeness))
                 continue;
             if (++count >= limit) return count;
         }
     }
     if (closeness > 0) {
-        thread_local std::vector<PlaneVector> points;
-        points.assign(position.begin() + 1, position.end());
-        count += countNearPairsInPlace(points, 2 * closeness, limit - count);
+        points_.assign(position.begin() + 1, position.end());
+        count += countNearPairsInPlace(points_, 2 * closeness, limit - count);
     }
     return count;
 }

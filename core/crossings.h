@@ -2,6 +2,8 @@
 // Bond crossings of a drawing: the segment test, and the count that the molecule's quality index and
 // the layouts' flip searches minimise.
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/plane_vector.h"
 
@@ -20,6 +22,31 @@ bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector
 // The count of CountCrossings, ended once it reaches limit (a trial drawing that reaches the best
 // count so far cannot beat it).
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit);
+// countCrossingsUpTo of one molecule's bonds at positions held apart from the molecule (position[a]
+// for atom a, position[0] unused), for a search that counts many trial drawings: the bond ends are
+// read once, and the work lists kept from count to count. Counts exactly as countCrossingsUpTo.
+class CrossingCounter {
+public:
+    CrossingCounter() = default;
+    explicit CrossingCounter(const TSimpleMolecule& mol);
+    // The bonds of mol from now on.
+    void load(const TSimpleMolecule& mol);
+    std::int32_t upTo(std::span<const PlaneVector> position, double closeness, std::int32_t limit);
+
+private:
+    struct Ends {
+        std::uint32_t bond, first, second;
+    };
+    struct Span {
+        std::uint32_t bond, first, second;
+        double low, high;              // along the swept axis
+        double acrossLow, acrossHigh;  // along the other
+    };
+    std::uint32_t bondCount_ = 0;  // all the molecule's bonds
+    std::vector<Ends> ends_;       // the bonds whose ends name atoms, in bond order
+    std::vector<Span> spans_;
+    std::vector<PlaneVector> points_;
+};
 // Pairs of bonds without a common atom that cross, plus (closeness > 0) pairs of atoms closer than
 // 2 x closeness; 0 for fewer than two bonds. stopAtFirst returns at the first hit. Bonds and atoms
 // whose coordinates are not finite numbers are passed over: the rest is counted.

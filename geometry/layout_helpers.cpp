@@ -177,18 +177,34 @@ std::vector<std::uint32_t> flipSide(const TSimpleMolecule& mol, std::uint32_t bo
     return reachedFrom(mol, second, first);
 }
 
-void flipAcross(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint32_t>& side) {
+// The side of the bond from first to second mirrored across its line, in positions get and put.
+template <typename Get, typename Put>
+void mirrorSide(std::uint32_t first, std::uint32_t second, const std::vector<std::uint32_t>& side, Get get, Put put) {
     if (side.size() <= 1) return;
-    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
-    const PlaneVector origin = core::atomPosition(mol.atoms(), first);
-    const PlaneVector along = core::atomPosition(mol.atoms(), second) - origin;
+    const PlaneVector origin = get(first);
+    const PlaneVector along = get(second) - origin;
     if (core::length(along) < 1e-6) return;
     const PlaneVector u = core::unit(along);
     const double c = u.x * u.x - u.y * u.y, s = 2 * u.x * u.y;
     for (std::uint32_t a : side) {
-        const PlaneVector d = core::atomPosition(mol.atoms(), a) - origin;
-        core::placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
+        const PlaneVector d = get(a) - origin;
+        put(a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
     }
+}
+
+void flipAcross(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint32_t>& side) {
+    mirrorSide(
+        mol.bonds().GetAtomNumber(bond, 1), mol.bonds().GetAtomNumber(bond, 2), side,
+        [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); },
+        [&](std::uint32_t a, PlaneVector p) { core::placeAtom(mol.atoms(), a, p); });
+}
+
+// flipAcross on positions held apart from the molecule (points[a] for atom a).
+void flipAcross(std::vector<PlaneVector>& points, const TSimpleMolecule& mol, std::uint32_t bond,
+                const std::vector<std::uint32_t>& side) {
+    mirrorSide(
+        mol.bonds().GetAtomNumber(bond, 1), mol.bonds().GetAtomNumber(bond, 2), side,
+        [&](std::uint32_t a) { return points[a]; }, [&](std::uint32_t a, PlaneVector p) { points[a] = p; });
 }
 
 }  // namespace
@@ -294,16 +310,19 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
             candidates = std::move(chosen);
         }
         if (!candidates.empty()) {
-            std::vector<PlaneVector> bestLayout = kept;
+            // The combinations are tried on positions held apart, counted by one counter: the
+            // molecule's records are written once, with the best.
+            std::vector<PlaneVector> bestLayout = kept, trial;
+            core::CrossingCounter counter(mol);
             const std::uint32_t subsets = 1u << candidates.size();
             for (std::uint32_t subset = 0; subset < subsets && best > 0; ++subset) {
-                placeAll(mol, kept);
+                trial = kept;
                 for (std::size_t k = 0; k < candidates.size(); ++k)
-                    if ((subset >> k) & 1u) flipAcross(mol, candidates[k], side[candidates[k]]);
-                const std::int32_t count = crossingsUpTo(best);
+                    if ((subset >> k) & 1u) flipAcross(trial, mol, candidates[k], side[candidates[k]]);
+                const std::int32_t count = counter.upTo(trial, sixth, best);
                 if (count < best) {
                     best = count;
-                    bestLayout = positionsOf(mol);
+                    bestLayout = trial;
                 }
             }
             placeAll(mol, bestLayout);

@@ -609,8 +609,9 @@ TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
                     const auto b = static_cast<std::uint32_t>(mol.bondNumber(static_cast<std::int32_t>(n), static_cast<std::int32_t>(s)));
                     if (core::chem::inRing(mol.bonds().GetCyclic(b))) continue;
                     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-                        if (a != n && a != s)
+                        if (a != n && a != s) {
                             EXPECT_GE(mol.interatomicDistance(s, a) / mean, 0.75) << "N-substituent " << s << " and atom " << a;
+                        }
                 }
             }
             EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
@@ -687,6 +688,39 @@ double meanBondBetweenNonMetals(const core::TSimpleMolecule& mol) {
     return counted > 0 ? sum / counted : 0;
 }
 
+bool joinsMetal(const core::TSimpleMolecule& mol, std::uint32_t b) {
+    return isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) || isMetal(mol, mol.bonds().GetAtomNumber(b, 2));
+}
+
+// A drawing round metals as a chemist checks it: every bond that joins no metal within spread of
+// their mean (a metal's bonds are drawn longer on purpose), no two atoms closer than half of it.
+void expectCleanRoundMetals(const core::TSimpleMolecule& mol, double spread) {
+    const double mean = meanBondBetweenNonMetals(mol);
+    ASSERT_GT(mean, 0);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (!joinsMetal(mol, b)) {
+            EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, spread) << "bond " << b;
+        }
+    for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+        for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+            EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+}
+
+// The pairs of bonds that share no atom and are drawn crossing.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> crossingBonds(const core::TSimpleMolecule& mol) {
+    auto at = [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        for (std::uint32_t e = b + 1; e <= mol.nBonds(); ++e) {
+            const std::uint32_t a3 = mol.bonds().GetAtomNumber(e, 1), a4 = mol.bonds().GetAtomNumber(e, 2);
+            if (a1 != a3 && a1 != a4 && a2 != a3 && a2 != a4 && core::segmentsCrossAt(at(a1), at(a2), at(a3), at(a4), 0))
+                crossing.push_back({b, e});
+        }
+    }
+    return crossing;
+}
+
 // Metalloporphyrins as the textbook draws them: the free porphyrin's square with the metal in the
 // middle, bonded to the nitrogens (before, the metal's bonds kept the porphine template from fitting
 // and the macrocycle came out folded, four atom pairs on top of each other; chlorophyll's ring E went
@@ -737,19 +771,15 @@ TEST_F(StructureFromInChI, MetalloporphyrinsKeepTheSquareWithTheMetalInTheMiddle
         mol.DefineConn();
         EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
         EXPECT_EQ(CountCrossings(mol, false, 0), 0);
-        const double mean = meanBondBetweenNonMetals(mol);
-        ASSERT_GT(mean, 0);
+        expectCleanRoundMetals(mol, 0.1);
         std::vector<double> toNitrogens;
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
             const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-            if (!isMetal(mol, a1) && !isMetal(mol, a2)) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, 0.1) << "bond " << b;
-            else if (mol.atoms().GetPeriodicPosition(isMetal(mol, a1) ? a2 : a1) == 7) toNitrogens.push_back(mol.BondLength(b));
+            if (joinsMetal(mol, b) && mol.atoms().GetPeriodicPosition(isMetal(mol, a1) ? a2 : a1) == 7)
+                toNitrogens.push_back(mol.BondLength(b));
         }
         ASSERT_GE(toNitrogens.size(), 2u);
         for (const double d : toNitrogens) EXPECT_NEAR(d / toNitrogens.front(), 1.0, 0.01);
-        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
-            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
-                EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
     }
 }
 
@@ -784,36 +814,24 @@ TEST_F(StructureFromInChI, AxialLigandsOfMetalloporphyrinsStandOutsideTheRing) {
             if (pass == 1) FineRedrawMolecule(mol);
             mol.DefineConn();
             EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
-            auto at = [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); };
-            const double mean = meanBondBetweenNonMetals(mol);
-            ASSERT_GT(mean, 0);
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
-            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-                const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-                if (!isMetal(mol, a1) && !isMetal(mol, a2)) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, 0.1) << "bond " << b;
-                for (std::uint32_t e = b + 1; e <= mol.nBonds(); ++e) {
-                    const std::uint32_t a3 = mol.bonds().GetAtomNumber(e, 1), a4 = mol.bonds().GetAtomNumber(e, 2);
-                    if (a1 != a3 && a1 != a4 && a2 != a3 && a2 != a4 && core::segmentsCrossAt(at(a1), at(a2), at(a3), at(a4), 0))
-                        crossing.push_back({b, e});
-                }
-            }
+            expectCleanRoundMetals(mol, 0.1);
+            const std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing = crossingBonds(mol);
             ASSERT_EQ(crossing.size(), 1u);
             // The crossing bond to the metal: the one bonded to neither ring, whose far end is the ligand's.
             std::uint32_t axial = 0;
             for (const std::uint32_t b : {crossing[0].first, crossing[0].second})
-                if (isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) || isMetal(mol, mol.bonds().GetAtomNumber(b, 2))) axial = b;
+                if (joinsMetal(mol, b)) axial = b;
             ASSERT_NE(axial, 0u) << "a ring or ligand bond crosses";
             const std::uint32_t m = mol.bonds().GetAtomNumber(axial, isMetal(mol, mol.bonds().GetAtomNumber(axial, 1)) ? 1 : 2);
             const std::uint32_t donor = mol.bonds().GetAtomNumber(axial, m == mol.bonds().GetAtomNumber(axial, 1) ? 2 : 1);
+            auto at = [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); };
+            const double mean = meanBondBetweenNonMetals(mol);
             for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
                 if (a == m || a == donor) continue;
                 const core::PlaneVector along = at(donor) - at(m), p = at(a) - at(m);
                 const double t = std::clamp(core::dot(p, along) / core::dot(along, along), 0.0, 1.0);
                 EXPECT_GE(core::length(p - along * t) / mean, 0.3) << "the bond to the metal passes atom " << a;
             }
-            for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
-                for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
-                    EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
         }
     }
 }
@@ -858,28 +876,11 @@ TEST_F(StructureFromInChI, ChelateRingsRoundOneMetalComeOutClean) {
             if (pass == 1) FineRedrawMolecule(mol);
             mol.DefineConn();
             EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
-            auto at = [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); };
-            auto toMetal = [&](std::uint32_t b) {
-                return isMetal(mol, mol.bonds().GetAtomNumber(b, 1)) || isMetal(mol, mol.bonds().GetAtomNumber(b, 2));
-            };
-            const double mean = meanBondBetweenNonMetals(mol);
-            ASSERT_GT(mean, 0);
-            std::size_t crossings = 0;
-            for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-                const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-                if (!toMetal(b)) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, c.spread) << "bond " << b;
-                for (std::uint32_t e = b + 1; e <= mol.nBonds(); ++e) {
-                    const std::uint32_t a3 = mol.bonds().GetAtomNumber(e, 1), a4 = mol.bonds().GetAtomNumber(e, 2);
-                    if (a1 == a3 || a1 == a4 || a2 == a3 || a2 == a4 || !core::segmentsCrossAt(at(a1), at(a2), at(a3), at(a4), 0))
-                        continue;
-                    ++crossings;
-                    EXPECT_NE(toMetal(b), toMetal(e)) << "bonds " << b << " and " << e << " cross";
-                }
-            }
-            EXPECT_EQ(crossings, c.crossings);
-            for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
-                for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
-                    EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+            expectCleanRoundMetals(mol, c.spread);
+            const std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing = crossingBonds(mol);
+            EXPECT_EQ(crossing.size(), c.crossings);
+            for (const auto& [b, e] : crossing)
+                EXPECT_NE(joinsMetal(mol, b), joinsMetal(mol, e)) << "bonds " << b << " and " << e << " cross";
         }
     }
 }

@@ -938,51 +938,50 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     TEditedMolecule C;
     renumbered(F, order, C);
 
+    // A piece cut off C to be drawn on its own and joined again. The bond that was cut goes back
+    // with its own order and E/Z, not as the plain single bond the joining makes (an exocyclic C=C
+    // would lose its configuration).
     struct Piece {
         std::unique_ptr<TEditedMolecule> molecule;
-        std::uint16_t coreEnumerator = 0, outerEnumerator = 0;
-        // The bond that was cut: it goes back with its own order and E/Z, not as the plain single
-        // bond the joining makes (an exocyclic C=C would lose its configuration).
+        std::uint16_t keptEnumerator = 0, outerEnumerator = 0;  // the cut bond's atom in C, in the piece
         std::uint8_t bondType = kSingleBond, bondStereo = 0;
     };
-    std::vector<Piece> pieces;
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (std::uint32_t b = C.nBonds(); b >= 1 && !cut; --b) {
-            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
-            if (inRing(C.bonds().GetCyclic(b)) || (a1 <= coreCount) == (a2 <= coreCount)) continue;
-            const std::uint32_t coreAtom = a1 <= coreCount ? a1 : a2, outer = a1 <= coreCount ? a2 : a1;
-            Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(coreAtom).AEnumerator,
-                        C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
-            cutOff(C, b, coreAtom, outer, *piece.molecule);
-            pieces.push_back(std::move(piece));
-            cut = true;
+    using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
+    // Cuts, while one is found, the chain bond that ends(b) names as (atom kept, atom of the piece).
+    auto cutWhileFound = [&C](const auto& ends) {
+        std::vector<Piece> cut;
+        for (bool found = true; found;) {
+            found = false;
+            for (std::uint32_t b = C.nBonds(); b >= 1 && !found; --b) {
+                if (inRing(C.bonds().GetCyclic(b))) continue;
+                const std::optional<KeptAndOuter> pair = ends(b);
+                if (!pair) continue;
+                const auto [kept, outer] = *pair;
+                Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(kept).AEnumerator,
+                            C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
+                cutOff(C, b, kept, outer, *piece.molecule);
+                cut.push_back(std::move(piece));
+                found = true;
+            }
         }
-    }
-
+        return cut;
+    };
+    // Each chain from the core.
+    std::vector<Piece> pieces = cutWhileFound([&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if ((a1 <= coreCount) == (a2 <= coreCount)) return std::nullopt;
+        return a1 <= coreCount ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
+    });
     // A ligand of more than one atom on such a metal (a pyridine on a zinc porphyrin) is drawn
     // afterwards, outside the ring.
-    struct Axial {
-        std::unique_ptr<TEditedMolecule> molecule;
-        std::uint16_t metalEnumerator = 0, donorEnumerator = 0;
-        std::uint8_t bondType = kSingleBond, bondStereo = 0;
-    };
-    std::vector<Axial> axials;
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (std::uint32_t b = C.nBonds(); b >= 1 && !cut; --b) {
-            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
-            if (inRing(C.bonds().GetCyclic(b)) || a1 <= coreCount || a2 <= coreCount) continue;
-            const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
-            const std::uint32_t metal = firstIsMetal ? a1 : a2, donor = firstIsMetal ? a2 : a1;
-            if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) continue;
-            Axial axial{std::make_unique<TEditedMolecule>(), C.atoms().GetData(metal).AEnumerator,
-                        C.atoms().GetData(donor).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
-            cutOff(C, b, metal, donor, *axial.molecule);
-            axials.push_back(std::move(axial));
-            cut = true;
-        }
-    }
+    std::vector<Piece> axials = cutWhileFound([&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if (a1 <= coreCount || a2 <= coreCount) return std::nullopt;
+        const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
+        const std::uint32_t metal = firstIsMetal ? a1 : a2, donor = firstIsMetal ? a2 : a1;
+        if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) return std::nullopt;
+        return KeptAndOuter{metal, donor};
+    });
 
     // A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
     // metal between its four nitrogens), as every chemist draws it.
@@ -1015,7 +1014,7 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     for (Piece& piece : pieces) {
         TEditedMolecule& P = *piece.molecule;
         layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
-        const std::uint32_t coreAtom = atomWithEnumerator(C, piece.coreEnumerator);
+        const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
         const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
         const std::uint32_t before = C.nAtoms();
         TEditedMolecule saved;
@@ -1053,16 +1052,15 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
         }
     }
     std::int32_t meant = 0;
-    for (Axial& axial : axials) {
+    for (Piece& axial : axials) {
         TEditedMolecule& P = *axial.molecule;
-        const std::uint32_t donor = atomWithEnumerator(P, axial.donorEnumerator);
-        layoutFragment(P, 0, static_cast<std::int32_t>(donor), route);
-        const std::uint32_t metal = atomWithEnumerator(C, axial.metalEnumerator);
+        layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route);
+        const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
         const std::uint32_t before = C.nAtoms();
-        meant += attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.donorEnumerator),
+        meant += attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator),
                                    meanBondAmong(C, std::vector<bool>(coreCount + 1, true)));
         const std::int32_t link = C.bondNumber(static_cast<std::int32_t>(metal),
-                                               static_cast<std::int32_t>(atomWithEnumerator(C, axial.donorEnumerator)));
+                                               static_cast<std::int32_t>(atomWithEnumerator(C, axial.outerEnumerator)));
         if (C.nAtoms() != before + P.nAtoms() || link <= 0)
             throw platform::EAlgorithmError("Error in logic: coordinates prepare");
         if (!isWedge(axial.bondType)) {

@@ -30,8 +30,7 @@ void runChunkedScan(const ChunkedScan& scan, std::stop_token stop,
             } catch (...) {
                 errors[chunk] = std::current_exception();
                 std::size_t seen = firstFailed.load();
-                while (chunk < seen && !firstFailed.compare_exchange_weak(seen, chunk)) {
-                }
+                while (chunk < seen && !firstFailed.compare_exchange_weak(seen, chunk)) {}
             }
         }
     };

@@ -12,9 +12,9 @@ namespace app {
 unsigned defaultScanThreads();
 
 struct ChunkedScan {
-    std::size_t count = 0;       // items 0..count - 1
+    std::size_t count = 0;  // items 0..count - 1
     std::size_t chunkSize = 1024;
-    unsigned threads = 1;        // 1: in the caller's thread
+    unsigned threads = 1;  // 1: in the caller's thread
     std::size_t chunkCount() const { return chunkSize == 0 ? 0 : (count + chunkSize - 1) / chunkSize; }
 };
 

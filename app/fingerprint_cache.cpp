@@ -77,7 +77,8 @@ std::vector<std::byte> writeFingerprintCache(const FingerprintCacheKey& key, std
     return {bytes.begin(), bytes.end()};
 }
 
-std::optional<FingerprintTable> FingerprintTable::of(std::shared_ptr<const platform::MappedFile> bytes, const FingerprintCacheKey& key) {
+std::optional<FingerprintTable> FingerprintTable::of(std::shared_ptr<const platform::MappedFile> bytes,
+                                                     const FingerprintCacheKey& key) {
     platform::SpanStream stream(bytes->bytes());
     platform::ByteReader in(stream, "fingerprint cache");
     try {
@@ -121,7 +122,8 @@ const std::byte* FingerprintTable::column(std::size_t bit) const { return bytes_
 geometry::PathFingerprint FingerprintTable::fingerprint(std::size_t k) const {
     geometry::PathFingerprint print{};
     for (std::size_t bit = 0; bit < kFingerprintBits; ++bit)
-        if ((littleAt<std::uint64_t>(column(bit) + k / 64 * 8) >> (k % 64) & 1) != 0) print[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        if ((littleAt<std::uint64_t>(column(bit) + k / 64 * 8) >> (k % 64) & 1) != 0)
+            print[bit / 64] |= std::uint64_t{1} << (bit % 64);
     return print;
 }
 

@@ -76,7 +76,8 @@ public:
     Candidates candidates(const geometry::ScreenWords& screens, const geometry::PathFingerprint& print) const;
 
 private:
-    FingerprintTable(std::shared_ptr<const platform::MappedFile> bytes, std::size_t count) : bytes_(std::move(bytes)), count_(count) {}
+    FingerprintTable(std::shared_ptr<const platform::MappedFile> bytes, std::size_t count)
+        : bytes_(std::move(bytes)), count_(count) {}
     std::size_t columnOffset(std::size_t bit) const;
     const std::byte* column(std::size_t bit) const;
     std::shared_ptr<const platform::MappedFile> bytes_;

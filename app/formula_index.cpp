@@ -94,7 +94,8 @@ std::vector<std::int32_t> formulaPlaces(const UrbFile& file) {
     std::vector<std::int32_t> places(formulas + 1, -1);
     for (std::size_t i = enumerator.size(); i-- > 0;) {
         const std::int32_t number = enumerator[i];
-        if (number >= 1 && static_cast<std::size_t>(number) <= formulas) places[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
+        if (number >= 1 && static_cast<std::size_t>(number) <= formulas)
+            places[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(i);
     }
     return places;
 }
@@ -117,7 +118,8 @@ const std::vector<char>& TFormulaUkazatel::formulaHasNonGlossary() const {
 // A structure that names no formula of the list is refused as damage here.
 const IdGroups& TFormulaUkazatel::structuresOfFormulaGroups() const {
     if (!structuresOfFormula_) {
-        structuresOfFormula_.emplace(static_cast<std::size_t>(file_->formulaCount()), static_cast<std::size_t>(file_->structureCount()),
+        structuresOfFormula_.emplace(static_cast<std::size_t>(file_->formulaCount()),
+                                     static_cast<std::size_t>(file_->structureCount()),
                                      [&](std::size_t k) { return file_->formulaNumber(static_cast<std::int32_t>(k + 1)); });
     }
     return *structuresOfFormula_;
@@ -153,9 +155,7 @@ const std::vector<std::int32_t>& TFormulaUkazatel::referenceCountOfStructure() c
 
 // ---- formulas and structures ----
 
-std::int32_t TFormulaUkazatel::formulaNumberOf(std::int32_t structureId) const {
-    return file_->formulaNumber(structureId);
-}
+std::int32_t TFormulaUkazatel::formulaNumberOf(std::int32_t structureId) const { return file_->formulaNumber(structureId); }
 
 std::int32_t TFormulaUkazatel::formulaIndexOfStructure(std::int32_t structureId) const {
     const std::int32_t number = formulaNumberOf(structureId);
@@ -165,8 +165,7 @@ std::int32_t TFormulaUkazatel::formulaIndexOfStructure(std::int32_t structureId)
 }
 
 std::int32_t TFormulaUkazatel::getFormulaCount() const {
-    return static_cast<std::int32_t>(fFormulaIndexList.empty() ? file_->formulaEnumerator().size()
-                                                               : fFormulaIndexList.size());
+    return static_cast<std::int32_t>(fFormulaIndexList.empty() ? file_->formulaEnumerator().size() : fFormulaIndexList.size());
 }
 
 std::int32_t TFormulaUkazatel::getFormulaEnumerator(std::int32_t index) const {
@@ -217,14 +216,16 @@ std::int32_t TFormulaUkazatel::getNStructuresForFormulaes(std::span<const std::i
 const std::vector<std::int32_t>& TFormulaUkazatel::structuresOfShownFormulas() const {
     if (!shownStructures_) {
         std::vector<bool> shown(static_cast<std::size_t>(file_->formulaCount()) + 1, false);
-        for (std::int32_t place = 0; place < getFormulaCount(); ++place) shown[static_cast<std::size_t>(getFormulaEnumerator(place))] = true;
+        for (std::int32_t place = 0; place < getFormulaCount(); ++place)
+            shown[static_cast<std::size_t>(getFormulaEnumerator(place))] = true;
         std::vector<std::int32_t> structures;
         if (structuresOfFormula_) {
             // The tree's table is there: marked through it, then taken in order, which costs less than sorting them.
             std::vector<bool> marked(static_cast<std::size_t>(file_->structureCount()) + 1, false);
             for (std::size_t number = 1; number < shown.size(); ++number)
                 if (shown[number])
-                    for (const std::int32_t s : structuresOfFormula(static_cast<std::int32_t>(number))) marked[static_cast<std::size_t>(s)] = true;
+                    for (const std::int32_t s : structuresOfFormula(static_cast<std::int32_t>(number)))
+                        marked[static_cast<std::size_t>(s)] = true;
             for (std::size_t s = 1; s < marked.size(); ++s)
                 if (marked[s]) structures.push_back(static_cast<std::int32_t>(s));
         } else {
@@ -279,7 +280,8 @@ bool TFormulaUkazatel::structureIsNonGlossary(std::int32_t structureIndex) const
 
 bool TFormulaUkazatel::formulaContainNonGlossary(std::int32_t formulaIndex) const {
     const std::vector<char>& has = formulaHasNonGlossary();
-    return formulaIndex >= 1 && static_cast<std::size_t>(formulaIndex) < has.size() && has[static_cast<std::size_t>(formulaIndex)] != 0;
+    return formulaIndex >= 1 && static_cast<std::size_t>(formulaIndex) < has.size() &&
+           has[static_cast<std::size_t>(formulaIndex)] != 0;
 }
 
 // ---- references and terms ----
@@ -376,13 +378,11 @@ std::unique_ptr<core::TSimpleMolecule> TFormulaUkazatel::readStoredMolecule(std:
 
 std::int32_t TFormulaUkazatel::getNReactions(std::int32_t idReferat, std::int32_t idStructure) {
     const auto& participants = reactions(idReferat).participants;
-    return static_cast<std::int32_t>(std::count_if(participants.begin(), participants.end(), [&](std::int32_t id) {
-        return id == idStructure || id == -idStructure;
-    }));
+    return static_cast<std::int32_t>(std::count_if(participants.begin(), participants.end(),
+                                                   [&](std::int32_t id) { return id == idStructure || id == -idStructure; }));
 }
 
-std::string TFormulaUkazatel::getReactionString(std::int32_t idReferat, std::int32_t idStructure,
-                                                std::int32_t reactionIndex) {
+std::string TFormulaUkazatel::getReactionString(std::int32_t idReferat, std::int32_t idStructure, std::int32_t reactionIndex) {
     const auto& participants = reactions(idReferat).participants;
     const auto occurrence = findOccurrence(participants, idStructure, reactionIndex);
     if (!occurrence) return {};
@@ -391,18 +391,15 @@ std::string TFormulaUkazatel::getReactionString(std::int32_t idReferat, std::int
     std::int32_t previous = 1;
     for (std::size_t q = occurrence->reactionBegin; q < occurrence->reactionEnd; ++q) {
         const std::int32_t id = participants[q];
-        if (id < 0 && previous > 0)
-            text += " = ";
-        else if (q != occurrence->reactionBegin && (id < 0) == (previous < 0))
-            text += "+";
+        if (id < 0 && previous > 0) text += " = ";
+        else if (q != occurrence->reactionBegin && (id < 0) == (previous < 0)) text += "+";
         text += getFormula(formulaNumberOf(id < 0 ? -id : id) - 1);
         previous = id;
     }
     return text;
 }
 
-void TFormulaUkazatel::fillReactionStructures(std::int32_t idReferat, std::int32_t idStructure,
-                                              std::int32_t reactionIndex,
+void TFormulaUkazatel::fillReactionStructures(std::int32_t idReferat, std::int32_t idStructure, std::int32_t reactionIndex,
                                               std::vector<std::unique_ptr<core::TSimpleMolecule>>& reagentList,
                                               std::vector<std::unique_ptr<core::TSimpleMolecule>>& productList) {
     const std::vector<std::int32_t> participants = reactions(idReferat).participants;
@@ -417,8 +414,7 @@ void TFormulaUkazatel::fillReactionStructures(std::int32_t idReferat, std::int32
     for (auto& mol : products) productList.push_back(std::move(mol));
 }
 
-std::unique_ptr<platform::Metafile> TFormulaUkazatel::getReactionImage(std::int32_t idReferat,
-                                                                       std::int32_t idStructure,
+std::unique_ptr<platform::Metafile> TFormulaUkazatel::getReactionImage(std::int32_t idReferat, std::int32_t idStructure,
                                                                        std::int32_t reactionIndex, double bmWidth,
                                                                        double bmHeight) {
     std::vector<std::unique_ptr<core::TSimpleMolecule>> reagents, products;
@@ -430,9 +426,8 @@ std::unique_ptr<platform::Metafile> TFormulaUkazatel::getReactionImage(std::int3
     return drawReactionScheme(left, right, kPictureOption, kPictureFontScaling, kPictureFontHeight, bmHeight, bmWidth);
 }
 
-void TFormulaUkazatel::getReactionRecord(std::int32_t idReferat, std::int32_t idStructure,
-                                         std::int32_t indexForStructure, TReactionData* rr,
-                                         std::vector<std::unique_ptr<core::TSimpleMolecule>>* strList) {
+void TFormulaUkazatel::getReactionRecord(std::int32_t idReferat, std::int32_t idStructure, std::int32_t indexForStructure,
+                                         TReactionData* rr, std::vector<std::unique_ptr<core::TSimpleMolecule>>* strList) {
     if (rr == nullptr) return;
     if (strList != nullptr) strList->clear();
     if (!reactionCache_.copyReactionRecord(*file_, idReferat, idStructure, indexForStructure, *rr)) return;
@@ -441,8 +436,7 @@ void TFormulaUkazatel::getReactionRecord(std::int32_t idReferat, std::int32_t id
     std::vector<std::int32_t> numbers;
     for (const TReagentItem& reagent : rr->FReagentList) numbers.push_back(reagent.compound);
     for (const auto* group : {&rr->FSolvents, &rr->FCatalysts, &rr->FNonIndex})
-        for (const TParticipantItem& item : *group)
-            numbers.push_back(item.compound == INT32_MIN ? 0 : std::abs(item.compound));
+        for (const TParticipantItem& item : *group) numbers.push_back(item.compound == INT32_MIN ? 0 : std::abs(item.compound));
     std::vector<std::unique_ptr<core::TSimpleMolecule>> molecules;
     for (const std::int32_t number : numbers) {
         if (number < 1 || number > file_->structureCount()) continue;
@@ -491,8 +485,8 @@ std::unique_ptr<platform::Metafile> TFormulaUkazatel::getStructureNameMetafile(s
     return drawStructureMetafile(*mol, kPictureFontHeight, kPictureOption, kPictureFontScaling, bmHeight, bmWidth);
 }
 
-std::unique_ptr<platform::Metafile> TFormulaUkazatel::getStructureNameImage(std::int32_t strNo, int bmWidth,
-                                                                            int bmHeight, std::string& strName,
+std::unique_ptr<platform::Metafile> TFormulaUkazatel::getStructureNameImage(std::int32_t strNo, int bmWidth, int bmHeight,
+                                                                            std::string& strName,
                                                                             const core::TVirtArray* bondLabels) {
     strName.clear();
     geometry::TDrawMolecule mol;
@@ -517,8 +511,7 @@ void TFormulaUkazatel::saveMolfile(std::int32_t strNo, const std::filesystem::pa
     file_->readStructure(strNo, mol);
     std::ostringstream text;
     core::TextWriter writer(text);
-    if (!mol.SDFSave(writer, mol.MoleculeName(), {}, nullptr, 0, true))
-        throw platform::EInOutError(mol.GetLastError());
+    if (!mol.SDFSave(writer, mol.MoleculeName(), {}, nullptr, 0, true)) throw platform::EInOutError(mol.GetLastError());
     writer.writeLine("M  END");
     const std::string bytes = text.str();
     platform::writeFileAtomically(fileName, std::as_bytes(std::span(bytes.data(), bytes.size())));

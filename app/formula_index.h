@@ -73,8 +73,7 @@ class IdGroups {
 public:
     IdGroups() = default;
     // keyOf(i) is the key of item i + 1 (a template, so that it is inlined).
-    template <class KeyOf>
-    IdGroups(std::size_t keys, std::size_t items, KeyOf keyOf) : start_(keys + 2, 0) {
+    template <class KeyOf> IdGroups(std::size_t keys, std::size_t items, KeyOf keyOf) : start_(keys + 2, 0) {
         // Two passes (count, then place) instead of a list of its own for every key. Each key is
         // asked once and kept for the second pass: the rows it comes from are many times larger.
         std::vector<std::uint32_t> keyOfItem;  // 0: none
@@ -139,7 +138,9 @@ public:
     std::int32_t getNStructuresForFormulaes(std::span<const std::int32_t> formulaIndexes) const;
     // The structures of the whole index with formula number formulaNo, ascending; none for a number
     // outside the formula list.
-    std::span<const std::int32_t> structuresOfFormula(std::int32_t formulaNo) const { return structuresOfFormulaGroups().of(formulaNo); }
+    std::span<const std::int32_t> structuresOfFormula(std::int32_t formulaNo) const {
+        return structuresOfFormulaGroups().of(formulaNo);
+    }
     // The structures of every formula shown (getFormulaCount() places), ascending: the whole result
     // when S is empty. Kept until the result changes.
     const std::vector<std::int32_t>& structuresOfShownFormulas() const;
@@ -190,8 +191,8 @@ public:
     // so an occurrence without a record never shows the data of the reaction before. With strList:
     // the molecules of the participants that are stored structures (reactants, solvents, catalysts,
     // others), each with the structure id as UserData. Nothing without rr.
-    void getReactionRecord(std::int32_t idReferat, std::int32_t idStructure, std::int32_t indexForStructure,
-                           TReactionData* rr, std::vector<std::unique_ptr<core::TSimpleMolecule>>* strList);
+    void getReactionRecord(std::int32_t idReferat, std::int32_t idStructure, std::int32_t indexForStructure, TReactionData* rr,
+                           std::vector<std::unique_ptr<core::TSimpleMolecule>>* strList);
     // How many of solvents, catalysts and other participants the record has (0..3).
     std::int32_t getNData(std::int32_t idReferat, std::int32_t idStructure, std::int32_t reactionIndex);
     // The number of stages of the reaction, 1 to 4.
@@ -206,8 +207,8 @@ public:
     std::unique_ptr<platform::Metafile> getStructureNameMetafile(std::int32_t strNo, double bmWidth, double bmHeight,
                                                                  std::string& strName);
     // The stored structure as a picture of bmWidth x bmHeight pixels on white.
-    std::unique_ptr<platform::Metafile> getStructureNameImage(std::int32_t strNo, int bmWidth, int bmHeight,
-                                                              std::string& strName, const core::TVirtArray* bondLabels);
+    std::unique_ptr<platform::Metafile> getStructureNameImage(std::int32_t strNo, int bmWidth, int bmHeight, std::string& strName,
+                                                              const core::TVirtArray* bondLabels);
     // Writes the stored structure to fileName as a molfile (whole or not at all).
     void saveMolfile(std::int32_t strNo, const std::filesystem::path& fileName);
 
@@ -318,19 +319,19 @@ private:
 
     // Built on first use and kept, so that the tree's questions cost nothing per structure of the
     // index; a query answered from a fresh process builds only those it needs.
-    mutable std::vector<std::int32_t> formulaIndexOfNumber_;       // [formula number]: first place, -1 none
-    mutable std::optional<IdGroups> structuresOfFormula_;          // formula number -> structure ids
-    mutable std::vector<char> formulaHasNonGlossary_;              // [formula number]
-    mutable std::unique_ptr<IdGroups> rowsOfStructure_;            // structure id -> term rows; built on first use
-    mutable std::vector<std::int32_t> referenceCountOfStructure_;  // [structure id]: distinct references; built on first use
-    mutable std::vector<std::int32_t> resultCountByFormula_;       // [formula number], for S; empty: stale
+    mutable std::vector<std::int32_t> formulaIndexOfNumber_;            // [formula number]: first place, -1 none
+    mutable std::optional<IdGroups> structuresOfFormula_;               // formula number -> structure ids
+    mutable std::vector<char> formulaHasNonGlossary_;                   // [formula number]
+    mutable std::unique_ptr<IdGroups> rowsOfStructure_;                 // structure id -> term rows; built on first use
+    mutable std::vector<std::int32_t> referenceCountOfStructure_;       // [structure id]: distinct references; built on first use
+    mutable std::vector<std::int32_t> resultCountByFormula_;            // [formula number], for S; empty: stale
     mutable std::optional<std::vector<std::int32_t>> shownStructures_;  // structuresOfShownFormulas(); none: stale
     // Read on the first search that needs them and kept, since the tables never change.
     // Formula number -> the (atom code, count) entries the formula parser reads in its text, for the
     // texts that are not written as indexes write them.
     std::unordered_map<std::int32_t, std::vector<std::pair<std::uint8_t, std::uint16_t>>> parsedFormulas_;
-    std::vector<geometry::ScreenWords> storedScreens_;             // [id - 1]: the record's screen words, read without fingerprints
-    std::optional<FingerprintTable> fingerprints_;                 // [id - 1]; all bits set: record unreadable
+    std::vector<geometry::ScreenWords> storedScreens_;  // [id - 1]: the record's screen words, read without fingerprints
+    std::optional<FingerprintTable> fingerprints_;      // [id - 1]; all bits set: record unreadable
     FragmentSearchOptions fragmentOptions_;
     // The fragment query whose hits the result holds, prepared again from its drawing: structures
     // are shown as it was drawn. A search that replaces the result, or clearing it, ends it.

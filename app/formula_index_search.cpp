@@ -8,12 +8,12 @@
 #include <bitset>
 #include <cstring>
 #include <functional>
-#include <system_error>
 #include <optional>
+#include <system_error>
 
-#include "app/formula_index.h"
 #include "app/chunked_scan.h"
 #include "app/fingerprint_cache.h"
+#include "app/formula_index.h"
 #include "app/fragment_search_preparation.h"
 #include "app/term_dictionaries.h"
 #include "core/element_tables.h"
@@ -54,10 +54,8 @@ const UpperCp1251& upperCp1251() {
         for (int b = 0; b < 256; ++b) {
             const std::string capital = platform::upperCaseUtf8(platform::cp1251ToUtf8(std::string(1, static_cast<char>(b))));
             const std::string stored = platform::utf8ToCp1251(capital);
-            if (stored.size() != 1 || platform::cp1251ToUtf8(stored) != capital)
-                made.outside[static_cast<std::size_t>(b)] = true;
-            else
-                made.upper[static_cast<std::size_t>(b)] = stored[0];
+            if (stored.size() != 1 || platform::cp1251ToUtf8(stored) != capital) made.outside[static_cast<std::size_t>(b)] = true;
+            else made.upper[static_cast<std::size_t>(b)] = stored[0];
         }
         return made;
     }();
@@ -72,7 +70,8 @@ const UpperCp1251& upperCp1251() {
 // (such a text cannot hold that capital alone). Empty when some symbol has another shape, which the
 // parser could find in a text of such symbols.
 const std::optional<std::array<std::uint8_t, 26 * 27>>& plainSymbolCodes() {
-    static const std::optional<std::array<std::uint8_t, 26 * 27>> table = []() -> std::optional<std::array<std::uint8_t, 26 * 27>> {
+    static const std::optional<std::array<std::uint8_t, 26 * 27>> table =
+        []() -> std::optional<std::array<std::uint8_t, 26 * 27>> {
         std::array<std::uint8_t, 26 * 27> codes{};
         std::vector<char> numberedCapitals;
         constexpr int kLastFormulaCode = 202;
@@ -82,14 +81,15 @@ const std::optional<std::array<std::uint8_t, 26 * 27>>& plainSymbolCodes() {
         for (int code = kLastFormulaCode; code >= 1; --code) {
             const std::string_view symbol = core::atomProperties()[static_cast<std::size_t>(code)].Asym;
             if (symbol.empty() || symbol.size() > 2 || (symbol.size() == 1 && digit(symbol[0]))) continue;
-            if (std::any_of(symbol.begin(), symbol.end(), [&](char c) { return !capital(c) && !small(c) && !digit(c); })) continue;
+            if (std::any_of(symbol.begin(), symbol.end(), [&](char c) { return !capital(c) && !small(c) && !digit(c); }))
+                continue;
             if (symbol.size() == 2 && capital(symbol[0]) && digit(symbol[1])) {
                 numberedCapitals.push_back(symbol[0]);
                 continue;
             }
             if (!capital(symbol[0]) || (symbol.size() == 2 && !small(symbol[1]))) return std::nullopt;
-            codes[static_cast<std::size_t>(symbol[0] - 'A') * 27 + (symbol.size() == 2 ? static_cast<std::size_t>(symbol[1] - 'a') + 1 : 0)] =
-                static_cast<std::uint8_t>(code);
+            codes[static_cast<std::size_t>(symbol[0] - 'A') * 27 +
+                  (symbol.size() == 2 ? static_cast<std::size_t>(symbol[1] - 'a') + 1 : 0)] = static_cast<std::uint8_t>(code);
         }
         for (const char c : numberedCapitals)
             if (codes[static_cast<std::size_t>(c - 'A') * 27] != 0) return std::nullopt;
@@ -156,7 +156,8 @@ template <typename Keep> void keepOnly(std::vector<std::int32_t>& list, Keep kee
 std::vector<std::int32_t> formulaIndexesOf(const UrbFile& file, std::span<const std::int32_t> structures) {
     const auto formulas = static_cast<std::size_t>(file.formulaCount());
     std::vector<bool> wanted(formulas + 1, false);
-    file.forEachFormulaNumberOf(structures, [&](std::size_t, std::int32_t number) { wanted[static_cast<std::size_t>(number)] = true; });
+    file.forEachFormulaNumberOf(structures,
+                                [&](std::size_t, std::int32_t number) { wanted[static_cast<std::size_t>(number)] = true; });
     std::vector<std::int32_t> places;
     const auto& enumerator = file.formulaEnumerator();
     for (std::size_t i = 0; i < enumerator.size(); ++i) {
@@ -420,8 +421,9 @@ bool TFormulaUkazatel::formulaSearch(const core::TElementCounts& minCounts, cons
     // With S empty, the structures shown are those of the formulas found: walked once here, and kept
     // for whoever asks for them next (resultStructureIds), rather than the table of every formula's
     // structures built for the count.
-    if (result) fNStrForFormula = fStructureIndexList.empty() ? static_cast<std::int32_t>(structuresOfShownFormulas().size())
-                                                              : getNStructuresForFormulaes(fFormulaIndexList);
+    if (result)
+        fNStrForFormula = fStructureIndexList.empty() ? static_cast<std::int32_t>(structuresOfShownFormulas().size())
+                                                      : getNStructuresForFormulaes(fFormulaIndexList);
     return result;
 }
 
@@ -492,7 +494,8 @@ bool TFormulaUkazatel::nameSearch(std::string_view name, bool searchInFound) {
                 });
             for (std::size_t n = 0; n < copied.size(); ++n) {
                 if (copied[n].size() < storedQuery.size()) continue;
-                if (marks[n] == 2 ? convertedHolds(copied[n]) : marks[n] == 1) hit(static_cast<std::int32_t>(firstOfCopy + n + 1));
+                if (marks[n] == 2 ? convertedHolds(copied[n]) : marks[n] == 1)
+                    hit(static_cast<std::int32_t>(firstOfCopy + n + 1));
             }
             copied.clear();
         };
@@ -593,18 +596,20 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     workers[0].query = query.get();
     for (std::size_t w = 1; w < workers.size(); ++w) workers[w].drawn.MoleculeCopy(&drawn);
     std::vector<std::vector<std::int32_t>> chunkHits(scan.chunkCount());
-    runChunkedScan(scan, query->stopToken(), [&](unsigned w, std::size_t chunk, std::size_t begin, std::size_t end, std::stop_token) {
-        Worker& worker = workers[w];
-        if (worker.query == nullptr) {
-            worker.own = std::make_unique<geometry::TEditedMolecule>();
-            prepare(*worker.own, worker.drawn);
-            worker.query = worker.own.get();
-        }
-        entries.readMolecules(std::span(candidates).subspan(begin, end - begin), worker.structure, worker.entryBytes,
-                              [&](std::int32_t id) {
-                                  if (worker.query->FragmentSearchInPlace(worker.structure)) chunkHits[chunk].push_back(id);
-                              });
-    });
+    runChunkedScan(scan, query->stopToken(),
+                   [&](unsigned w, std::size_t chunk, std::size_t begin, std::size_t end, std::stop_token) {
+                       Worker& worker = workers[w];
+                       if (worker.query == nullptr) {
+                           worker.own = std::make_unique<geometry::TEditedMolecule>();
+                           prepare(*worker.own, worker.drawn);
+                           worker.query = worker.own.get();
+                       }
+                       entries.readMolecules(std::span(candidates).subspan(begin, end - begin), worker.structure,
+                                             worker.entryBytes, [&](std::int32_t id) {
+                                                 if (worker.query->FragmentSearchInPlace(worker.structure))
+                                                     chunkHits[chunk].push_back(id);
+                                             });
+                   });
 
     // The chunks hold their hits in ascending order, each once.
     std::vector<std::int32_t> structures;
@@ -627,17 +632,21 @@ ChunkedScan TFormulaUkazatel::fragmentScan(std::size_t structures) const {
             ? fragmentOptions_.threads
             : static_cast<unsigned>(std::clamp<std::size_t>(structures / kStructuresPerThread, 1, defaultScanThreads()));
     // Some sixteen chunks a thread: a thread that meets slow structures takes fewer chunks.
-    return {.count = structures, .chunkSize = std::max<std::size_t>(16, structures / (std::size_t{threads} * 16)), .threads = threads};
+    return {.count = structures,
+            .chunkSize = std::max<std::size_t>(16, structures / (std::size_t{threads} * 16)),
+            .threads = threads};
 }
 
 void TFormulaUkazatel::prepareFragmentSearch() {
     if (fingerprints_ || preparation_ || indexPath_.empty()) return;
     // The structure count of the table, whose entries the thread checks: not here, on the caller's.
-    const std::optional<FingerprintCacheKey> key = fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(file_->structureCount()));
+    const std::optional<FingerprintCacheKey> key =
+        fingerprintCacheKey(indexPath_, static_cast<std::uint32_t>(file_->structureCount()));
     if (!key) return;
     try {
-        preparation_ = std::make_unique<FragmentSearchPreparation>(*file_, fingerprintCacheFile(indexPath_), *key,
-                                                                   fragmentScan(static_cast<std::size_t>(file_->structureCount())).threads);
+        preparation_ =
+            std::make_unique<FragmentSearchPreparation>(*file_, fingerprintCacheFile(indexPath_), *key,
+                                                        fragmentScan(static_cast<std::size_t>(file_->structureCount())).threads);
     } catch (const std::system_error&) {
         // No thread: the first search does it all.
     }
@@ -698,7 +707,8 @@ void TFormulaUkazatel::buildFingerprints(const geometry::TEditedMolecule& normal
             else prints[k].fill(~std::uint64_t{0});
         }
     });
-    const FingerprintCacheKey builtKey = key.value_or(FingerprintCacheKey{.structures = static_cast<std::uint32_t>(prints.size())});
+    const FingerprintCacheKey builtKey =
+        key.value_or(FingerprintCacheKey{.structures = static_cast<std::uint32_t>(prints.size())});
     std::vector<std::byte> bytes = writeFingerprintCache(builtKey, prints, screens);
     if (key) {
         // A cache that cannot be written costs the next run this build, nothing more.
@@ -748,8 +758,7 @@ bool TFormulaUkazatel::termSearch(std::span<const TTermRecord> termData, bool se
     }
     hits.rows = std::move(rows);
     // Formulas stay in the order in which they were found.
-    return commitSearch({std::move(hits.formulas), std::move(hits.structures), std::move(hits.rows)}, searchInFound,
-                        false);
+    return commitSearch({std::move(hits.formulas), std::move(hits.structures), std::move(hits.rows)}, searchInFound, false);
 }
 
 }  // namespace app

@@ -127,7 +127,8 @@ void matchOnce(const UrbStructureEntries& entries, unsigned threads, std::stop_t
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
             while (arrived.load() < threads && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
-            const auto first = static_cast<std::int32_t>(1 + chunk * (structures - block) / std::max<std::size_t>(1, threads - 1));
+            const auto first =
+                static_cast<std::int32_t>(1 + chunk * (structures - block) / std::max<std::size_t>(1, threads - 1));
             matchBlock(entries, *drawn, first, block, stop);
         });
     }

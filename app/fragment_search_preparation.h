@@ -52,8 +52,8 @@ private:
     void run(std::stop_token stop, const UrbFile& file, const std::filesystem::path& cacheFile, FingerprintCacheKey key,
              unsigned threads);
 
-    Prepared prepared_;          // written by thread_, read once it has ended
-    std::jthread thread_;        // after prepared_: stopped and joined before it goes
+    Prepared prepared_;    // written by thread_, read once it has ended
+    std::jthread thread_;  // after prepared_: stopped and joined before it goes
     std::jthread recordPages_;
 };
 

@@ -63,8 +63,8 @@ std::string readFixedText(platform::ByteReader& in, std::size_t capacity, const 
 std::vector<std::byte> readBlock(platform::ByteReader& in, const char* what) {
     const std::int32_t length = in.i32();
     if (length < 0 || static_cast<std::uint64_t>(length) > in.remaining())
-        in.fail(std::string(what) + " length " + std::to_string(length) + " does not fit the " +
-                std::to_string(in.remaining()) + " bytes left");
+        in.fail(std::string(what) + " length " + std::to_string(length) + " does not fit the " + std::to_string(in.remaining()) +
+                " bytes left");
     return in.bytes(static_cast<std::size_t>(length));
 }
 
@@ -131,8 +131,8 @@ core::TDateTime fromCalendar(const std::tm& tm) {
 // Dates are shown and read in the user's date and time format.
 const std::locale& userLocale() {
     // An environment naming no installed locale falls back to the classic one.
-    static const std::locale locale = platform::absorbAnyFailure([] { return std::locale(""); },
-                                                                 [](const std::exception&) { return std::locale::classic(); });
+    static const std::locale locale =
+        platform::absorbAnyFailure([] { return std::locale(""); }, [](const std::exception&) { return std::locale::classic(); });
     return locale;
 }
 
@@ -236,116 +236,116 @@ void TSingleEntry::ZeroData() {
 void TSingleEntry::SaveToStream(platform::Stream& S) const {
     platform::ByteWriter out(S);
     switch (FBase.DataType) {
-    case kFieldStructure: FMolecule->SaveToStream(S); break;
-    case kFieldFormula: core::WriteFormulaToStream(S, FFormula); break;
-    case kFieldNumber:
-    case kFieldNumber4: out.f32(FR); break;
-    case kFieldInteger:
-    case kFieldInteger7: out.i32(FL); break;
-    case kFieldText:
-    case kFieldLines: writeShortText(out, FS); break;
-    case kFieldBoolean: out.u8(FB ? 1 : 0); break;
-    case kFieldPicture:
-        if (!FPicture || FPicture->kind == 0) {
-            out.u8(0);
-        } else {
-            out.u8(FPicture->kind);
-            out.u32(static_cast<std::uint32_t>(FPicture->bytes.size()));
-            out.bytes(FPicture->bytes);
-        }
-        break;
-    case kFieldDateTime: out.f64(FD); break;
-    default: break;
+        case kFieldStructure: FMolecule->SaveToStream(S); break;
+        case kFieldFormula: core::WriteFormulaToStream(S, FFormula); break;
+        case kFieldNumber:
+        case kFieldNumber4: out.f32(FR); break;
+        case kFieldInteger:
+        case kFieldInteger7: out.i32(FL); break;
+        case kFieldText:
+        case kFieldLines: writeShortText(out, FS); break;
+        case kFieldBoolean: out.u8(FB ? 1 : 0); break;
+        case kFieldPicture:
+            if (!FPicture || FPicture->kind == 0) {
+                out.u8(0);
+            } else {
+                out.u8(FPicture->kind);
+                out.u32(static_cast<std::uint32_t>(FPicture->bytes.size()));
+                out.bytes(FPicture->bytes);
+            }
+            break;
+        case kFieldDateTime: out.f64(FD); break;
+        default: break;
     }
 }
 
 void TSingleEntry::LoadFromStream(platform::Stream& S, const std::string& source) {
     platform::ByteReader in(S, source);
     switch (FBase.DataType) {
-    case kFieldStructure: {
-        const std::uint64_t start = in.offset();
-        const std::int32_t length = FMolecule->LoadFromStream(S, true, true);
-        if (length <= 0) {
-            S.seek(start);
-            in.fail("structure record does not read (" + std::to_string(length) + ")");
+        case kFieldStructure: {
+            const std::uint64_t start = in.offset();
+            const std::int32_t length = FMolecule->LoadFromStream(S, true, true);
+            if (length <= 0) {
+                S.seek(start);
+                in.fail("structure record does not read (" + std::to_string(length) + ")");
+            }
+            break;
         }
-        break;
-    }
-    case kFieldFormula: {
-        core::TFormula formula;
-        formula.ND = in.u8();
-        in.count(formula.ND, 3);
-        for (int i = 0; i < formula.ND; ++i) formula.EList[static_cast<std::size_t>(i)] = in.u8();
-        for (int i = 0; i < formula.ND; ++i) formula.ENumber[static_cast<std::size_t>(i)] = in.u16();
-        FFormula = formula;
-        break;
-    }
-    case kFieldNumber:
-    case kFieldNumber4: FR = in.f32(); break;
-    case kFieldInteger:
-    case kFieldInteger7: FL = in.i32(); break;
-    case kFieldText:
-    case kFieldLines: FS = readShortText(in); break;
-    case kFieldBoolean: FB = in.u8() != 0; break;
-    case kFieldPicture: {
-        FPicture.reset();
-        const std::uint8_t kind = in.u8();
-        if (kind == 0) break;
-        const std::int64_t size = in.i32();
-        std::vector<std::byte> bytes = in.bytes(in.count(size, 1));
-        // Only a bitmap or a metafile is a picture; other kinds are passed over.
-        if (kind == 1 || kind == 2) FPicture = LocalPicture{kind, std::move(bytes)};
-        break;
-    }
-    case kFieldDateTime: FD = in.f64(); break;
-    default: break;
+        case kFieldFormula: {
+            core::TFormula formula;
+            formula.ND = in.u8();
+            in.count(formula.ND, 3);
+            for (int i = 0; i < formula.ND; ++i) formula.EList[static_cast<std::size_t>(i)] = in.u8();
+            for (int i = 0; i < formula.ND; ++i) formula.ENumber[static_cast<std::size_t>(i)] = in.u16();
+            FFormula = formula;
+            break;
+        }
+        case kFieldNumber:
+        case kFieldNumber4: FR = in.f32(); break;
+        case kFieldInteger:
+        case kFieldInteger7: FL = in.i32(); break;
+        case kFieldText:
+        case kFieldLines: FS = readShortText(in); break;
+        case kFieldBoolean: FB = in.u8() != 0; break;
+        case kFieldPicture: {
+            FPicture.reset();
+            const std::uint8_t kind = in.u8();
+            if (kind == 0) break;
+            const std::int64_t size = in.i32();
+            std::vector<std::byte> bytes = in.bytes(in.count(size, 1));
+            // Only a bitmap or a metafile is a picture; other kinds are passed over.
+            if (kind == 1 || kind == 2) FPicture = LocalPicture{kind, std::move(bytes)};
+            break;
+        }
+        case kFieldDateTime: FD = in.f64(); break;
+        default: break;
     }
 }
 
 std::string TSingleEntry::AsString() const {
     switch (FBase.DataType) {
-    case kFieldStructure: return MoleculeToMolfile(*FMolecule);
-    case kFieldFormula: return core::FormulaToText(FFormula);
-    case kFieldNumber:
-    // A number that is no number (NaN bits in the file) reads as a missing one, as parseDecimal would.
-    case kFieldNumber4:
-        return FR == core::MissingSingle ? std::string() : core::fixedDecimals(FR, 2, core::ZeroSign::Kept).value_or("");
-    case kFieldInteger:
-    case kFieldInteger7: return FL == core::MissingInteger ? std::string() : std::to_string(FL);
-    case kFieldText:
-    case kFieldLines: return FS;
-    case kFieldBoolean: return FB ? "true" : "false";
-    case kFieldDateTime: return formatDateTime(FD);
-    default: return {};
+        case kFieldStructure: return MoleculeToMolfile(*FMolecule);
+        case kFieldFormula: return core::FormulaToText(FFormula);
+        case kFieldNumber:
+        // A number that is no number (NaN bits in the file) reads as a missing one, as parseDecimal would.
+        case kFieldNumber4:
+            return FR == core::MissingSingle ? std::string() : core::fixedDecimals(FR, 2, core::ZeroSign::Kept).value_or("");
+        case kFieldInteger:
+        case kFieldInteger7: return FL == core::MissingInteger ? std::string() : std::to_string(FL);
+        case kFieldText:
+        case kFieldLines: return FS;
+        case kFieldBoolean: return FB ? "true" : "false";
+        case kFieldDateTime: return formatDateTime(FD);
+        default: return {};
     }
 }
 
 void TSingleEntry::SetAsString(std::string_view text) {
     ZeroData();
     switch (FBase.DataType) {
-    case kFieldStructure:
-        if (MolfileToMolecule(*FMolecule, text) && FMolecule->nAtoms() > 0) geometry::CalculateAllIndeces(*FMolecule);
-        break;
-    case kFieldFormula: {
-        std::string rest(text);
-        core::TFormula formula;
-        core::ParseFormulaText(rest, formula);
-        if (rest.empty()) FFormula = formula;
-        break;
-    }
-    case kFieldNumber:
-    case kFieldNumber4: FR = parseFloat32(trimmed(text)).value_or(core::MissingSingle); break;
-    case kFieldInteger:
-    case kFieldInteger7: FL = parseInt32(trimmed(text)).value_or(core::MissingInteger); break;
-    case kFieldText:
-    case kFieldLines: FS = std::string(text); break;
-    case kFieldBoolean: {
-        const std::string value = trimmed(text);
-        FB = !value.empty() && (value.front() == 'T' || value.front() == 't');
-        break;
-    }
-    case kFieldDateTime: FD = parseDateTime(trimmed(text)).value_or(0); break;
-    default: break;
+        case kFieldStructure:
+            if (MolfileToMolecule(*FMolecule, text) && FMolecule->nAtoms() > 0) geometry::CalculateAllIndeces(*FMolecule);
+            break;
+        case kFieldFormula: {
+            std::string rest(text);
+            core::TFormula formula;
+            core::ParseFormulaText(rest, formula);
+            if (rest.empty()) FFormula = formula;
+            break;
+        }
+        case kFieldNumber:
+        case kFieldNumber4: FR = parseFloat32(trimmed(text)).value_or(core::MissingSingle); break;
+        case kFieldInteger:
+        case kFieldInteger7: FL = parseInt32(trimmed(text)).value_or(core::MissingInteger); break;
+        case kFieldText:
+        case kFieldLines: FS = std::string(text); break;
+        case kFieldBoolean: {
+            const std::string value = trimmed(text);
+            FB = !value.empty() && (value.front() == 'T' || value.front() == 't');
+            break;
+        }
+        case kFieldDateTime: FD = parseDateTime(trimmed(text)).value_or(0); break;
+        default: break;
     }
 }
 
@@ -467,8 +467,8 @@ void TLocalHeaderManager::LoadFromStream(platform::Stream& S, const std::string&
     read.FCreationDate = in.f64();
     read.FLastAccessDate = in.f64();
     in.skip(4 + 4 + 1 + 1 + 1);
-    for (std::string* text : {&read.Comment, &read.OpenPassword, &read.ExportPassword, &read.DBDescription,
-                              &read.URLAddress, &read.URLText, &read.Owner, &read.Copyright, &read.Email})
+    for (std::string* text : {&read.Comment, &read.OpenPassword, &read.ExportPassword, &read.DBDescription, &read.URLAddress,
+                              &read.URLText, &read.Owner, &read.Copyright, &read.Email})
         *text = readShortText(in);
     read.FContent.LoadFromStream(block, in.source());
     for (int area = 0; area < kReservedAreas; ++area) {
@@ -481,8 +481,7 @@ void TLocalHeaderManager::LoadFromStream(platform::Stream& S, const std::string&
 void TLocalHeaderManager::CreateFieldList(const core::TStringList& FieldList) {
     const core::TDateTime now = nowAsDateTime();
     FEditDate = FCreationDate = FLastAccessDate = now;
-    for (std::string* text : {&OpenPassword, &ExportPassword, &DBDescription, &URLAddress, &URLText, &Owner,
-                              &Copyright, &Email})
+    for (std::string* text : {&OpenPassword, &ExportPassword, &DBDescription, &URLAddress, &URLText, &Owner, &Copyright, &Email})
         text->clear();
     std::vector<TSingleBase>& data = FContent.Data();
     data.clear();
@@ -502,12 +501,9 @@ void TLocalHeaderManager::CreateFieldList(const core::TStringList& FieldList) {
     };
     for (std::size_t p = 0; p < data.size(); ++p) {
         const TSingleBase& base = data[p];
-        if (base.DataType == kFieldStructure && p > 0)
-            std::swap(data[p], data[0]);
-        else if (base.DataType == kFieldFormula && p != 1 && data.size() > 1)
-            std::swap(data[p], data[1]);
-        else if (base.DataType == kFieldNumber && p != 2 && data.size() > 2 && isWeight(base))
-            std::swap(data[p], data[2]);
+        if (base.DataType == kFieldStructure && p > 0) std::swap(data[p], data[0]);
+        else if (base.DataType == kFieldFormula && p != 1 && data.size() > 1) std::swap(data[p], data[1]);
+        else if (base.DataType == kFieldNumber && p != 2 && data.size() > 2 && isWeight(base)) std::swap(data[p], data[2]);
     }
 }
 

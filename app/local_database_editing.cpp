@@ -61,26 +61,28 @@ std::int32_t TLocalDatabaseManager::EditRecord(std::int32_t LogicalEN, TAllEntry
     if (physical < 1) return 3;
     if (DM.PhysicalEN() != physical) return 4;
     // The caller sees a return code only: any failure of the write, whatever raised it, is 3.
-    return platform::absorbAnyFailure([&] {
-        DM.SetEditDate(nowAsDateTime());
-        platform::MemoryStream block;
-        DM.SaveToStreamDB(block);
-        const std::uint64_t start = FRecordAddresses[static_cast<std::size_t>(physical)];
-        const std::uint64_t end = FRecordAddresses[static_cast<std::size_t>(physical) + 1];
-        if (block.size() == end - start) {
-            platform::FileStream file(FFileName, platform::FileStream::Mode::ReadWrite);
-            file.seek(start);
-            file.writeExact(block.data().data(), block.size());
-            file.flush();
-        } else {
-            rewriteFile(start, end, block.data());
-            const auto shift = static_cast<std::int64_t>(block.size()) - static_cast<std::int64_t>(end - start);
-            for (std::size_t k = static_cast<std::size_t>(physical) + 1; k < FRecordAddresses.size(); ++k)
-                FRecordAddresses[k] = static_cast<std::uint64_t>(static_cast<std::int64_t>(FRecordAddresses[k]) + shift);
-        }
-        storeIndexValues(DM, physical);
-        return 0;
-    }, [](const std::exception&) { return 3; });
+    return platform::absorbAnyFailure(
+        [&] {
+            DM.SetEditDate(nowAsDateTime());
+            platform::MemoryStream block;
+            DM.SaveToStreamDB(block);
+            const std::uint64_t start = FRecordAddresses[static_cast<std::size_t>(physical)];
+            const std::uint64_t end = FRecordAddresses[static_cast<std::size_t>(physical) + 1];
+            if (block.size() == end - start) {
+                platform::FileStream file(FFileName, platform::FileStream::Mode::ReadWrite);
+                file.seek(start);
+                file.writeExact(block.data().data(), block.size());
+                file.flush();
+            } else {
+                rewriteFile(start, end, block.data());
+                const auto shift = static_cast<std::int64_t>(block.size()) - static_cast<std::int64_t>(end - start);
+                for (std::size_t k = static_cast<std::size_t>(physical) + 1; k < FRecordAddresses.size(); ++k)
+                    FRecordAddresses[k] = static_cast<std::uint64_t>(static_cast<std::int64_t>(FRecordAddresses[k]) + shift);
+            }
+            storeIndexValues(DM, physical);
+            return 0;
+        },
+        [](const std::exception&) { return 3; });
 }
 
 std::int32_t TLocalDatabaseManager::DeleteRecord(std::int32_t LogicalEN) {
@@ -89,27 +91,29 @@ std::int32_t TLocalDatabaseManager::DeleteRecord(std::int32_t LogicalEN) {
     const std::int32_t physical = physicalOf(LogicalEN);
     if (physical < 1) return 3;
     // As in EditRecord: any failure, whatever raised it, is return code 3.
-    return platform::absorbAnyFailure([&] {
-        const std::uint64_t start = FRecordAddresses[static_cast<std::size_t>(physical)];
-        const std::uint64_t end = FRecordAddresses[static_cast<std::size_t>(physical) + 1];
-        rewriteFile(start, end, {});
-        const std::uint64_t length = end - start;
-        for (std::size_t k = static_cast<std::size_t>(physical) + 2; k < FRecordAddresses.size(); ++k)
-            FRecordAddresses[k - 1] = FRecordAddresses[k] - length;
-        FRecordAddresses.pop_back();
-        std::erase(FSelection, physical);
-        for (std::int32_t& entry : FSelection)
-            if (entry > physical) --entry;
-        for (IndexValues& values : FIndexFieldsData)
-            std::visit(
-                [&](auto& list) {
-                    if constexpr (!std::is_same_v<std::decay_t<decltype(list)>, std::monostate>)
-                        if (static_cast<std::size_t>(physical) <= list.size()) list.erase(list.begin() + (physical - 1));
-                },
-                values);
-        for (auto& order : FindexFieldsEnumerator) order.clear();
-        return 0;
-    }, [](const std::exception&) { return 3; });
+    return platform::absorbAnyFailure(
+        [&] {
+            const std::uint64_t start = FRecordAddresses[static_cast<std::size_t>(physical)];
+            const std::uint64_t end = FRecordAddresses[static_cast<std::size_t>(physical) + 1];
+            rewriteFile(start, end, {});
+            const std::uint64_t length = end - start;
+            for (std::size_t k = static_cast<std::size_t>(physical) + 2; k < FRecordAddresses.size(); ++k)
+                FRecordAddresses[k - 1] = FRecordAddresses[k] - length;
+            FRecordAddresses.pop_back();
+            std::erase(FSelection, physical);
+            for (std::int32_t& entry : FSelection)
+                if (entry > physical) --entry;
+            for (IndexValues& values : FIndexFieldsData)
+                std::visit(
+                    [&](auto& list) {
+                        if constexpr (!std::is_same_v<std::decay_t<decltype(list)>, std::monostate>)
+                            if (static_cast<std::size_t>(physical) <= list.size()) list.erase(list.begin() + (physical - 1));
+                    },
+                    values);
+            for (auto& order : FindexFieldsEnumerator) order.clear();
+            return 0;
+        },
+        [](const std::exception&) { return 3; });
 }
 
 void TLocalDatabaseManager::EditHeader() {
@@ -173,8 +177,8 @@ std::string TLocalDatabaseManager::GetMaxIndexValue(std::string_view FieldName) 
     }
     if (const auto* numbers = std::get_if<std::vector<float>>(&values)) {
         if (numbers->empty()) return {};
-        return indexValueText(field, static_cast<std::int32_t>(std::max_element(numbers->begin(), numbers->end()) -
-                                                               numbers->begin()) + 1);
+        return indexValueText(
+            field, static_cast<std::int32_t>(std::max_element(numbers->begin(), numbers->end()) - numbers->begin()) + 1);
     }
     if (const auto* integers = std::get_if<std::vector<std::int32_t>>(&values)) {
         if (integers->empty()) return {};
@@ -237,8 +241,8 @@ std::int32_t TLocalDatabaseManager::IndexExists(std::string_view FieldName, std:
     return first(formulas, [&](const core::TFormula& v) { return core::CompareFormulas(v, wanted) == 0; });
 }
 
-void TLocalDatabaseManager::NameStringSearch(std::string_view AQuery, const std::vector<std::string>& FieldList,
-                                             bool ExactString, std::vector<std::int32_t>& HitList) const {
+void TLocalDatabaseManager::NameStringSearch(std::string_view AQuery, const std::vector<std::string>& FieldList, bool ExactString,
+                                             std::vector<std::int32_t>& HitList) const {
     HitList.clear();
     std::vector<std::int32_t> fields;
     for (const std::string& name : FieldList)

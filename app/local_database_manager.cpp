@@ -1,11 +1,11 @@
 #include "app/local_database_manager.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <locale>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/common.h"
 #include "platform/byte_reader.h"
@@ -37,8 +37,7 @@ std::unique_ptr<platform::FileStream> openBaseFile(const std::filesystem::path& 
 }
 
 // Reads a block of the base: outside data that does not parse means the file is damaged.
-template <typename Read>
-void readBaseBlock(const std::string& source, Read&& read) {
+template <typename Read> void readBaseBlock(const std::string& source, Read&& read) {
     try {
         read();
     } catch (const platform::ParseError& e) {
@@ -51,9 +50,7 @@ void readBaseBlock(const std::string& source, Read&& read) {
 std::string cannotOpenFileMessage(const std::string& fileName) {
     return platform::formatMessage("Не могу открыть файл: %s", {fileName});
 }
-std::string damagedFileMessage(const std::string& fileName) {
-    return platform::formatMessage("Ошибка в файле: %s", {fileName});
-}
+std::string damagedFileMessage(const std::string& fileName) { return platform::formatMessage("Ошибка в файле: %s", {fileName}); }
 std::string loadCancelledMessage() { return "Загрузка базы прервана пользователем"; }
 
 TLocalDatabaseManager::TLocalDatabaseManager(std::filesystem::path AFileName, const core::TStringList* ANewFieldList,
@@ -103,8 +100,8 @@ void TLocalDatabaseManager::LoadRecordAddresses() {
         unsigned char word[4];
         file->seek(end);
         if (file->read(word, 4) < 4) break;
-        const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(word[0]) | (word[1] << 8) |
-                                                      (word[2] << 16) | (static_cast<std::uint32_t>(word[3]) << 24));
+        const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(word[0]) | (word[1] << 8) | (word[2] << 16) |
+                                                      (static_cast<std::uint32_t>(word[3]) << 24));
         if (length < 0 || length >= kMaxBlockLength)
             failDamagedFile(FSource, "block " + std::to_string(block) + " at " + std::to_string(end) + " has length " +
                                          std::to_string(length));
@@ -115,9 +112,9 @@ void TLocalDatabaseManager::LoadRecordAddresses() {
         if (block > 1 && length >= 4) {
             unsigned char version[4];
             if (file->read(version, 4) == 4)
-                fRecordDataVersion = static_cast<std::int32_t>(static_cast<std::uint32_t>(version[0]) | (version[1] << 8) |
-                                                               (version[2] << 16) |
-                                                               (static_cast<std::uint32_t>(version[3]) << 24));
+                fRecordDataVersion =
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(version[0]) | (version[1] << 8) | (version[2] << 16) |
+                                              (static_cast<std::uint32_t>(version[3]) << 24));
         }
         end += 4 + static_cast<std::uint64_t>(length);
         FRecordAddresses.push_back(end);
@@ -157,8 +154,7 @@ bool TLocalDatabaseManager::ReadRecord(std::int32_t LogicalEN, TAllEntry& DM) co
     return true;
 }
 
-void TLocalDatabaseManager::forEachRecord(
-    const std::function<bool(std::int32_t physical, TAllEntry& record)>& visit) const {
+void TLocalDatabaseManager::forEachRecord(const std::function<bool(std::int32_t physical, TAllEntry& record)>& visit) const {
     const std::int32_t count = PhysicalRecordNumber();
     if (count == 0) return;
     TAllEntry record(&FHeaderMan.Content());
@@ -185,8 +181,7 @@ std::int32_t TLocalDatabaseManager::structureField(std::string_view FieldName) c
     return chosen;
 }
 
-void TLocalDatabaseManager::GetStructure(std::int32_t EntryNo, core::TSimpleMolecule& SM,
-                                         std::string_view FieldName) const {
+void TLocalDatabaseManager::GetStructure(std::int32_t EntryNo, core::TSimpleMolecule& SM, std::string_view FieldName) const {
     SM.MoleculeZero();
     const std::int32_t field = structureField(FieldName);
     if (field < 0) return;
@@ -232,11 +227,13 @@ void TLocalDatabaseManager::getData(std::int32_t recID, core::TSimpleMolecule* s
         const IndexValues& index = FIndexFieldsData[static_cast<std::size_t>(key)];
         std::size_t hit = 0;
         if (const auto* integers = std::get_if<std::vector<std::int32_t>>(&index))
-            hit = static_cast<std::size_t>(std::find_if(integers->begin(), integers->end(), matchesInteger) - integers->begin()) + 1;
+            hit = static_cast<std::size_t>(std::find_if(integers->begin(), integers->end(), matchesInteger) - integers->begin()) +
+                  1;
         else if (const auto* numbers = std::get_if<std::vector<float>>(&index))
             hit = static_cast<std::size_t>(std::find_if(numbers->begin(), numbers->end(), matchesNumber) - numbers->begin()) + 1;
         TAllEntry record(&FHeaderMan.Content());
-        if (hit >= 1 && hit <= static_cast<std::size_t>(PhysicalRecordNumber()) && ReadRecord(-static_cast<std::int32_t>(hit), record))
+        if (hit >= 1 && hit <= static_cast<std::size_t>(PhysicalRecordNumber()) &&
+            ReadRecord(-static_cast<std::int32_t>(hit), record))
             take(record);
         return;
     }
@@ -276,39 +273,41 @@ std::int32_t TLocalDatabaseManager::AppendSingleRecord(TAllEntry& DM) {
     const std::uint64_t before = FRecordAddresses.back();
     // The caller sees a return code only: any failure, whatever raised it, cuts the file back to
     // its last whole block and answers 3.
-    return platform::absorbAnyFailure([&] {
-        // A block cut by an interrupted append would sit in front of the new one and make it
-        // unreachable: the file is cut back to its last whole block first.
-        if (std::filesystem::file_size(FFileName) != before) std::filesystem::resize_file(FFileName, before);
-        platform::FileStream file(FFileName, platform::FileStream::Mode::ReadWrite);
-        file.seek(before);
-        const core::TDateTime now = nowAsDateTime();
-        DM.SetCreationDate(now);
-        DM.SetEditDate(now);
-        platform::MemoryStream block;
-        DM.SaveToStreamDB(block);
-        if (block.size() - 4 >= static_cast<std::uint64_t>(kMaxBlockLength))
-            throw platform::EInOutError("record block too long");
-        file.writeExact(block.data().data(), block.size());
-        // Closing reports a failed write; the block is not forced to the disk one record at a time
-        // (an import of thousands of records would wait on the disk for each), and a block cut by a
-        // crash is left out by the scan and cut off by the next append.
-        const std::uint64_t after = before + block.size();
-        file.close();
-        FRecordAddresses.push_back(after);
-        DM.SetPhysicalEN(PhysicalRecordNumber());
-        FSelection.push_back(PhysicalRecordNumber());
-        storeIndexValues(DM, 0);
-        return 0;
-    }, [&](const std::exception&) {
-        std::error_code ignored;
-        if (std::filesystem::file_size(FFileName, ignored) > before) std::filesystem::resize_file(FFileName, before, ignored);
-        if (FRecordAddresses.size() > 1 && FRecordAddresses.back() > before) {
-            FRecordAddresses.pop_back();
-            if (!FSelection.empty() && FSelection.back() > PhysicalRecordNumber()) FSelection.pop_back();
-        }
-        return 3;
-    });
+    return platform::absorbAnyFailure(
+        [&] {
+            // A block cut by an interrupted append would sit in front of the new one and make it
+            // unreachable: the file is cut back to its last whole block first.
+            if (std::filesystem::file_size(FFileName) != before) std::filesystem::resize_file(FFileName, before);
+            platform::FileStream file(FFileName, platform::FileStream::Mode::ReadWrite);
+            file.seek(before);
+            const core::TDateTime now = nowAsDateTime();
+            DM.SetCreationDate(now);
+            DM.SetEditDate(now);
+            platform::MemoryStream block;
+            DM.SaveToStreamDB(block);
+            if (block.size() - 4 >= static_cast<std::uint64_t>(kMaxBlockLength))
+                throw platform::EInOutError("record block too long");
+            file.writeExact(block.data().data(), block.size());
+            // Closing reports a failed write; the block is not forced to the disk one record at a time
+            // (an import of thousands of records would wait on the disk for each), and a block cut by a
+            // crash is left out by the scan and cut off by the next append.
+            const std::uint64_t after = before + block.size();
+            file.close();
+            FRecordAddresses.push_back(after);
+            DM.SetPhysicalEN(PhysicalRecordNumber());
+            FSelection.push_back(PhysicalRecordNumber());
+            storeIndexValues(DM, 0);
+            return 0;
+        },
+        [&](const std::exception&) {
+            std::error_code ignored;
+            if (std::filesystem::file_size(FFileName, ignored) > before) std::filesystem::resize_file(FFileName, before, ignored);
+            if (FRecordAddresses.size() > 1 && FRecordAddresses.back() > before) {
+                FRecordAddresses.pop_back();
+                if (!FSelection.empty() && FSelection.back() > PhysicalRecordNumber()) FSelection.pop_back();
+            }
+            return 3;
+        });
 }
 
 // ---- indexes ----
@@ -336,8 +335,7 @@ void TLocalDatabaseManager::storeIndexValues(const TAllEntry& record, std::int32
     for (auto& order : FindexFieldsEnumerator) order.clear();
 }
 
-void TLocalDatabaseManager::SetIndexFields(const std::vector<std::string>& FieldList,
-                                           const TProgressEvent& AonProgress) {
+void TLocalDatabaseManager::SetIndexFields(const std::vector<std::string>& FieldList, const TProgressEvent& AonProgress) {
     const std::vector<TSingleBase>& fields = FHeaderMan.Content().Data();
     FIndexFieldsData.assign(fields.size(), std::monostate{});
     FindexFieldsEnumerator.assign(fields.size(), {});
@@ -479,7 +477,7 @@ void TLocalDatabaseManager::NumericSearch(std::string_view AFieldName, float AFr
     forEachRecord([&](std::int32_t p, TAllEntry& record) {
         const TSingleEntry& entry = *record.GetSingleEntry(field);
         const double v = entry.Base().DataType == kFieldInteger ? static_cast<double>(entry.LongValue())
-                                                                 : static_cast<double>(entry.RealValue());
+                                                                : static_cast<double>(entry.RealValue());
         bool hit = false;
         if (hasFrom && hasTo) hit = AFrom <= v && v <= ATo;
         else if (hasTo) hit = v <= ATo;

@@ -84,8 +84,7 @@ public:
     // Every field name in order, the data type as the item's number.
     void GetFieldNames(core::TStringList& Fields) const;
     bool FieldExists(std::string_view fieldName) const;
-    std::string GetIndexOrderedValue(std::int32_t LogicalEN, std::string_view FieldName,
-                                     std::string_view EnumeratorName = {});
+    std::string GetIndexOrderedValue(std::int32_t LogicalEN, std::string_view FieldName, std::string_view EnumeratorName = {});
 
     // ---- writing ----
     // Results: 0 done, 1 read-only file, 2 CanModify false, 3 failed (the file is left as it was).
@@ -131,8 +130,8 @@ public:
                          std::string_view FieldName = {}) const;
 
 private:
-    using IndexValues = std::variant<std::monostate, std::vector<float>, std::vector<std::int32_t>,
-                                     std::vector<std::string>, std::vector<core::TFormula>>;
+    using IndexValues = std::variant<std::monostate, std::vector<float>, std::vector<std::int32_t>, std::vector<std::string>,
+                                     std::vector<core::TFormula>>;
 
     void LoadRecordAddresses();
     void importSdFile(const std::filesystem::path& sdFile, const TProgressEvent& progress);

@@ -129,8 +129,8 @@ std::string writeLines(core::TSimpleMolecule& mol) {
         }
         const long valence = atom.NV == core::TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
         line(coordinate(atom.RX * scale) + coordinate(-atom.RY * scale) + coordinate(atom.RZ * scale) + " " + symbol +
-             field(difference, 3) + field(chargeCode(atom.NC, atom.RL & kRadicalBits), 3) + parity + "     0" + field(valence, 3) +
-             "  0  0  0" + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3));
+             field(difference, 3) + field(chargeCode(atom.NC, atom.RL & kRadicalBits), 3) + parity + "     0" +
+             field(valence, 3) + "  0  0  0" + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3));
     }
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const core::TSingleBond bond = mol.bonds().GetData(b);
@@ -140,8 +140,8 @@ std::string writeLines(core::TSimpleMolecule& mol) {
         else if (type == kEitherBond) type = kSingleBond, stereo = 4;
         else if (type == kCoordinationBond) type = kSingleBond;
         const int topology = bond.Special == 1 || bond.Special == 4 ? 2 : bond.Special == 2 || bond.Special == 5 ? 1 : 0;
-        line(field(bond.AT[0], 3) + field(bond.AT[1], 3) + field(type, 3) + field(stereo, 3) + "  0" +
-             field(topology, 3) + "  0");
+        line(field(bond.AT[0], 3) + field(bond.AT[1], 3) + field(type, 3) + field(stereo, 3) + "  0" + field(topology, 3) +
+             "  0");
     }
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const core::TSingleAtom atom = mol.atoms().GetData(a);
@@ -216,7 +216,9 @@ public:
     }
 
     void read() {
-        next(); next(); next();
+        next();
+        next();
+        next();
         const std::string counts = next();
         const long atoms = countField(core::columns(counts, 1, 3));
         const long bonds = countField(core::columns(counts, 4, 6));
@@ -323,7 +325,8 @@ private:
             std::fill(std::begin(atom.AList), std::end(atom.AList), 0);
             int kept = 0;
             for (long e = 0; e < std::min<long>(count, kMaxListEntries); ++e) {
-                std::string entry = core::columns(line, static_cast<std::size_t>(11 + 4 * e), static_cast<std::size_t>(14 + 4 * e));
+                std::string entry =
+                    core::columns(line, static_cast<std::size_t>(11 + 4 * e), static_cast<std::size_t>(14 + 4 * e));
                 core::TrimBlanks(entry);
                 const auto code = core::parseInteger(entry);
                 if (code && *code >= 1 && *code <= 255) atom.AList[kept++] = static_cast<std::uint8_t>(*code);
@@ -453,8 +456,7 @@ private:
 
 std::string MoleculeToMolfile(core::TSimpleMolecule& molecule) {
     // A molecule that cannot be written, whatever the cause, answers empty.
-    return platform::absorbAnyFailure([&] { return writeLines(molecule); },
-                                      [](const std::exception&) { return std::string(); });
+    return platform::absorbAnyFailure([&] { return writeLines(molecule); }, [](const std::exception&) { return std::string(); });
 }
 
 bool MolfileToMolecule(core::TSimpleMolecule& molecule, std::string_view text) {

@@ -92,12 +92,12 @@ public:
     std::vector<TTermRecord> FCharact;  // a term's Text is a comment shown after it
     std::int32_t FDataVersion = kReactionDataVersion;
     std::string FComment;
-    std::string FIndexor, FInputor, FEditor;         // stored and copied, not shown
+    std::string FIndexor, FInputor, FEditor;           // stored and copied, not shown
     core::TStringList FPressure, FTemperature, FTime;  // the object of an entry is its stage number
-    std::string fNamedReaction;                       // stored and copied, not shown
+    std::string fNamedReaction;                        // stored and copied, not shown
     std::int32_t FRecordDataVersion = kHighestRecordDataVersion;
-    std::vector<std::byte> FMapStream;                // stored and copied, not interpreted
-    core::TStringList fProductComments;               // the object of an entry is the product's number
+    std::vector<std::byte> FMapStream;   // stored and copied, not interpreted
+    core::TStringList fProductComments;  // the object of an entry is the product's number
 };
 
 // A participant list in the stream form: u16 count, then per item i32 stage, i32 compound, u8

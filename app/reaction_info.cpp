@@ -23,8 +23,8 @@ ReactionInfo reactionInfo(const TReactionData& record) {
         const TProductItem& product = record.FProductList[i];
         ProductLine line;
         line.label = count == 1 ? "Продукт: " : "Продукт " + std::to_string(i + 1) + ": ";
-        line.text = product.yield == kNoYield ? "информация о выходе отсутствует"
-                                              : "выход " + std::to_string(product.yield) + "%";
+        line.text =
+            product.yield == kNoYield ? "информация о выходе отсутствует" : "выход " + std::to_string(product.yield) + "%";
         const std::string comment = productComment(record, product.compound);
         if (!comment.empty()) line.text += (line.text.empty() ? "" : " ") + comment;
         info.products.push_back(std::move(line));

@@ -184,8 +184,7 @@ std::unique_ptr<platform::Metafile> formulaPicture(const StagePictureFont& font,
     const int lineHeight = picture.height("A");
     int widest = 0;
     for (const std::string& line : lines) widest = std::max(widest, picture.width(line));
-    picture.begin(std::int64_t{kAcross} + widest,
-                  std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.size() + 1) + kDown);
+    picture.begin(std::int64_t{kAcross} + widest, std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.size() + 1) + kDown);
     for (std::size_t i = 0; i < lines.size(); ++i) picture.text(2, 10 + lineHeight * static_cast<int>(i), lines[i]);
     return picture.finish();
 }
@@ -199,19 +198,14 @@ struct GroupItem {
 };
 
 GroupItem groupItem(const TReagentItem& item) { return {item.compound, item.stage, item.registered != 0, {}}; }
-GroupItem groupItem(const TParticipantItem& item) {
-    return {item.compound, item.stage, item.registered != 0, item.text};
-}
+GroupItem groupItem(const TParticipantItem& item) { return {item.compound, item.stage, item.registered != 0, item.text}; }
 
 // Numbers of this range are registered compounds that only the compound base holds.
-bool onlyInCompoundBase(const GroupItem& item) {
-    return item.registered && item.compound >= 99000 && item.compound <= 99999;
-}
+bool onlyInCompoundBase(const GroupItem& item) { return item.registered && item.compound >= 99000 && item.compound <= 99999; }
 
-template <class Item>
-std::unique_ptr<platform::Metafile> drawGroup(const StagePictureFont& font, std::int32_t stage,
-                                              std::span<const Item> items, const MoleculeList& molecules,
-                                              int bondLength, const CompoundLookup& compounds) {
+template <class Item> std::unique_ptr<platform::Metafile> drawGroup(const StagePictureFont& font, std::int32_t stage,
+                                                                    std::span<const Item> items, const MoleculeList& molecules,
+                                                                    int bondLength, const CompoundLookup& compounds) {
     constexpr bool reactantMode = std::is_same_v<Item, TReagentItem>;
     std::vector<Entry> entries;
     for (std::size_t k = 0; k < items.size(); ++k) {
@@ -264,8 +258,7 @@ std::unique_ptr<platform::Metafile> drawGroup(const StagePictureFont& font, std:
             height += entry.picture->frame().height;
         }
         for (const std::string& line : lines.back()) widest = std::max<std::int64_t>(widest, picture.width(line) + 50);
-        if (!lines.back().empty())
-            height += std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.back().size() + 1);
+        if (!lines.back().empty()) height += std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.back().size() + 1);
     }
     picture.begin(widest + 50, height);
     const int width = picture.frameWidth();
@@ -292,12 +285,11 @@ struct Captioned {
 };
 
 // The table of the stage's conditions: a column of captions and the cells of each line.
-std::unique_ptr<platform::Metafile> conditionsTable(const StagePictureFont& font,
-                                                    const std::vector<std::string>& lines) {
+std::unique_ptr<platform::Metafile> conditionsTable(const StagePictureFont& font, const std::vector<std::string>& lines) {
     using platform::loadResString;
     namespace strings = platform::strings;
-    const std::string_view captions[] = {loadResString(strings::StageTemperature),
-                                         loadResString(strings::StagePressure), loadResString(strings::StageTime)};
+    const std::string_view captions[] = {loadResString(strings::StageTemperature), loadResString(strings::StagePressure),
+                                         loadResString(strings::StageTime)};
     Picture picture(font);
     int columnWidth = picture.width(captions[0], true);
     int rowHeight = picture.height(captions[0], true);
@@ -363,24 +355,22 @@ CompoundLookup compoundBaseLookup() {
 }
 
 std::unique_ptr<platform::Metafile> drawParticipantGroup(const StagePictureFont& font, std::int32_t stage,
-                                                         std::span<const TReagentItem> items,
-                                                         const MoleculeList& molecules, int bondLength,
-                                                         const CompoundLookup& compounds) {
+                                                         std::span<const TReagentItem> items, const MoleculeList& molecules,
+                                                         int bondLength, const CompoundLookup& compounds) {
     return drawGroup(font, stage, items, molecules, bondLength, compounds);
 }
 
 std::unique_ptr<platform::Metafile> drawParticipantGroup(const StagePictureFont& font, std::int32_t stage,
-                                                         std::span<const TParticipantItem> items,
-                                                         const MoleculeList& molecules, int bondLength,
-                                                         const CompoundLookup& compounds) {
+                                                         std::span<const TParticipantItem> items, const MoleculeList& molecules,
+                                                         int bondLength, const CompoundLookup& compounds) {
     return drawGroup(font, stage, items, molecules, bondLength, compounds);
 }
 
 std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFont& font, std::int32_t stage,
                                                            const std::vector<std::string>& lines,
                                                            const MoleculeList& reactantMolecules,
-                                                           const MoleculeList& participantMolecules,
-                                                           const TReactionData& record, int bondLength) {
+                                                           const MoleculeList& participantMolecules, const TReactionData& record,
+                                                           int bondLength) {
     return drawReactionConditions(font, stage, lines, reactantMolecules, participantMolecules, record, bondLength,
                                   compoundBaseLookup());
 }
@@ -388,9 +378,8 @@ std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFon
 std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFont& font, std::int32_t stage,
                                                            const std::vector<std::string>& lines,
                                                            const MoleculeList& reactantMolecules,
-                                                           const MoleculeList& participantMolecules,
-                                                           const TReactionData& record, int bondLength,
-                                                           const CompoundLookup& compounds) {
+                                                           const MoleculeList& participantMolecules, const TReactionData& record,
+                                                           int bondLength, const CompoundLookup& compounds) {
     using platform::loadResString;
     namespace strings = platform::strings;
     std::vector<Captioned> parts;
@@ -417,8 +406,8 @@ std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFon
     std::int64_t width = 0, height = 0;
     for (const Captioned& part : parts) {
         // The caption and the picture (placed one pixel in) both fit: neither is cut at the right.
-        width = std::max<std::int64_t>({width, std::int64_t{part.picture->frame().width} + 1,
-                                        std::int64_t{picture.width(part.caption, true)} + 5});
+        width = std::max<std::int64_t>(
+            {width, std::int64_t{part.picture->frame().width} + 1, std::int64_t{picture.width(part.caption, true)} + 5});
         height += lineHeight + part.picture->frame().height;
     }
     picture.begin(width, height);

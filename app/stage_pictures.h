@@ -55,13 +55,11 @@ struct StagePictureFont {
 // other participants as formula, title and text. An item that molecules cannot give (by their
 // user data) is fetched from compounds when it is registered.
 std::unique_ptr<platform::Metafile> drawParticipantGroup(const StagePictureFont& font, std::int32_t stage,
-                                                         std::span<const TReagentItem> items,
-                                                         const MoleculeList& molecules, int bondLength,
-                                                         const CompoundLookup& compounds);
+                                                         std::span<const TReagentItem> items, const MoleculeList& molecules,
+                                                         int bondLength, const CompoundLookup& compounds);
 std::unique_ptr<platform::Metafile> drawParticipantGroup(const StagePictureFont& font, std::int32_t stage,
-                                                         std::span<const TParticipantItem> items,
-                                                         const MoleculeList& molecules, int bondLength,
-                                                         const CompoundLookup& compounds);
+                                                         std::span<const TParticipantItem> items, const MoleculeList& molecules,
+                                                         int bondLength, const CompoundLookup& compounds);
 
 // The whole picture of stage: "Стадия n" over the table of lines (those of getStageConditions),
 // then the captioned groups of reactants (reactantMolecules, the reaction's reactants in order),
@@ -71,14 +69,13 @@ std::unique_ptr<platform::Metafile> drawParticipantGroup(const StagePictureFont&
 std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFont& font, std::int32_t stage,
                                                            const std::vector<std::string>& lines,
                                                            const MoleculeList& reactantMolecules,
-                                                           const MoleculeList& participantMolecules,
-                                                           const TReactionData& record, int bondLength);
+                                                           const MoleculeList& participantMolecules, const TReactionData& record,
+                                                           int bondLength);
 // The same with the compound look-up given.
 std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFont& font, std::int32_t stage,
                                                            const std::vector<std::string>& lines,
                                                            const MoleculeList& reactantMolecules,
-                                                           const MoleculeList& participantMolecules,
-                                                           const TReactionData& record, int bondLength,
-                                                           const CompoundLookup& compounds);
+                                                           const MoleculeList& participantMolecules, const TReactionData& record,
+                                                           int bondLength, const CompoundLookup& compounds);
 
 }  // namespace app

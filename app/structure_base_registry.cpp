@@ -157,8 +157,8 @@ void fillEntry(const ReadBase& base, StructureBaseEntry& entry) {
             number = std::bit_cast<std::int32_t>(value ? static_cast<float>(*value) : core::MissingSingle);
         } else if (type == kFieldInteger) {
             const std::optional<long> value = text.empty() ? std::nullopt : core::parseInteger(text);
-            number = value && *value >= INT32_MIN && *value <= INT32_MAX ? static_cast<std::int32_t>(*value)
-                                                                          : core::MissingInteger;
+            number =
+                value && *value >= INT32_MIN && *value <= INT32_MAX ? static_cast<std::int32_t>(*value) : core::MissingInteger;
         }
         entry.values.Add(base.values[item], number);
     }
@@ -184,8 +184,7 @@ const StructureBaseEntry* RegisterStructureBase(const std::filesystem::path& fil
     ReadBase base;
     if (platform::upperCaseUtf8(fileName.extension().string()) == ".SDF")
         readSdFile(fileName, upperCase, base, *entry, companion.stream());
-    else
-        readLocalDatabase(fileName, base, *entry, companion.stream());
+    else readLocalDatabase(fileName, base, *entry, companion.stream());
     companion.commit();
     fillEntry(base, *entry);
     registry().push_back(std::move(entry));

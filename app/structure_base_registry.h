@@ -19,7 +19,7 @@
 namespace app {
 
 struct StructureBaseEntry {
-    std::string name;  // the file name as registered, at most 255 characters; the registry's key
+    std::string name;              // the file name as registered, at most 255 characters; the registry's key
     core::TStringList fieldNames;  // name, with the field's data type as the item's number
     // Value of field i of record r at r * F + i (F = fieldNames.Count()); for types 3 and 5 the
     // item's number holds the value (the float's bits, or the integer), the missing value when empty.

@@ -27,7 +27,7 @@ struct TermEntry {
 };
 
 struct TermDictionary {
-    std::string key;  // the file's extension, at most 4 characters
+    std::string key;               // the file's extension, at most 4 characters
     std::vector<TermEntry> terms;  // in file order; duplicates kept
 };
 

@@ -21,9 +21,9 @@ inline constexpr std::size_t kTermTextLength = 255;    // characters of a commen
 inline constexpr std::size_t kMaxTermRecords = 65535;  // the stream's count is 16 bits
 
 struct TTermRecord {
-    std::string Key;    // at most 4 characters
+    std::string Key;  // at most 4 characters
     std::int32_t Code = 0;
-    std::string Text;   // at most 255 characters; empty when there is no comment
+    std::string Text;  // at most 255 characters; empty when there is no comment
 };
 
 // Two records denote the same term when their keys agree ignoring case and their codes are equal.

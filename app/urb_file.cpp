@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <span>
 
@@ -35,8 +35,8 @@ std::string loaded(int id) { return std::string(platform::loadResString(id)); }
 // Walks count texts from the reader's offset that each follow a length of lengthBytes bytes (1 or
 // 2) and are followed by trailing bytes, on the bytes, and raises as the reader does where one runs
 // past the end: the refusal of a walk that copied the texts (UrbTexts::walkCopied) and met one.
-[[noreturn]] void refuseTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count, std::size_t lengthBytes,
-                              std::size_t trailing) {
+[[noreturn]] void refuseTexts(platform::ByteReader& in, std::span<const std::byte> file, std::size_t count,
+                              std::size_t lengthBytes, std::size_t trailing) {
     std::size_t at = static_cast<std::size_t>(in.offset()), walked = 0;
     while (walked < count && file.size() - at >= lengthBytes) {
         std::size_t length = std::to_integer<std::size_t>(file[at]);
@@ -70,8 +70,7 @@ UrbTerm splitTerm(std::string text) {
 }
 
 template <typename Table> decltype(auto) rowOf(const Table& table, std::int64_t id) {
-    if (id < 1 || static_cast<std::uint64_t>(id) > table.size())
-        core::TInt32List::Error("List index out of bounds (%d)", id);
+    if (id < 1 || static_cast<std::uint64_t>(id) > table.size()) core::TInt32List::Error("List index out of bounds (%d)", id);
     return table[static_cast<std::size_t>(id - 1)];
 }
 
@@ -81,8 +80,7 @@ template <typename Table> decltype(auto) rowOf(const Table& table, std::int64_t 
 
 // The index's surface for what its checked reader raises: a ParseError becomes the message for a
 // damaged index, with the reader's detail.
-template <typename Read>
-auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
+template <typename Read> auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const platform::ParseError& e) {
@@ -113,7 +111,8 @@ public:
         t_.fReacOffset = in_.i32();
         t_.fCommentOffset = std::max(in_.i32(), 0);
         const auto sectionInFile = [&](std::int32_t offset, const char* name) {
-            if (offset < 0 || offset > size_) damaged(std::string(name) + " section offset " + std::to_string(offset) + " outside the file");
+            if (offset < 0 || offset > size_)
+                damaged(std::string(name) + " section offset " + std::to_string(offset) + " outside the file");
         };
         sectionInFile(t_.fstrOffset, "structure");
         sectionInFile(t_.frefOffset, "bibliography");
@@ -125,7 +124,8 @@ public:
     // checked when read).
     void readReferences() {
         references_ = in_.count(in_.i32(), kReferenceLabelSize);
-        t_.freferats = UrbTexts(file_, rowsAt(references_, kReferenceLabelSize), references_, kReferenceLabelSize, kReferenceLabelSize);
+        t_.freferats =
+            UrbTexts(file_, rowsAt(references_, kReferenceLabelSize), references_, kReferenceLabelSize, kReferenceLabelSize);
         t_.fbiblAddresses = readAddresses("bibliography");
         t_.fReacAddresses = readAddresses("reaction");
     }
@@ -190,14 +190,19 @@ private:
 
 }  // namespace
 
-UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count,
-                   std::size_t width, std::size_t stride)
+UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count, std::size_t width,
+                   std::size_t stride)
     : file_(std::move(file)), offset_(offset), count_(count), width_(width), stride_(stride) {}
 
 UrbTexts::UrbTexts(std::shared_ptr<const platform::MappedFile> file, std::size_t offset, std::size_t count,
                    std::size_t lengthBytes, std::size_t trailing, bool counted)
-    : file_(std::move(file)), offset_(offset), count_(count), counted_(counted), lengthBytes_(lengthBytes),
-      trailing_(trailing), starts_(std::make_shared<Starts>()) {}
+    : file_(std::move(file)),
+      offset_(offset),
+      count_(count),
+      counted_(counted),
+      lengthBytes_(lengthBytes),
+      trailing_(trailing),
+      starts_(std::make_shared<Starts>()) {}
 
 std::string_view UrbTexts::stored(std::size_t k) const {
     const char* bytes = reinterpret_cast<const char*>(file_->bytes().data());
@@ -286,10 +291,13 @@ void readFrom(std::span<const std::byte> file, std::size_t offset, const std::st
 // The texts are copied out of the file as they are walked (UrbTexts::walkCopied); a walk that meets a
 // text running past the end walks them again where they are mapped, for the reader's refusal.
 void UrbFile::walkFormulaTexts(const TextVisit& visit) const {
-    std::optional<std::size_t> end = UrbTexts::walkCopied(*bytes_, formulasAt_, formulaCount_, 1, 4, [&](std::size_t k, std::string_view text) {
-        if (visit) visit(k, text);
-    });
-    if (!end) readFrom(bytes_->bytes(), formulasAt_, source_, [&](platform::ByteReader& in) { refuseTexts(in, bytes_->bytes(), formulaCount_, 1, 4); });
+    std::optional<std::size_t> end =
+        UrbTexts::walkCopied(*bytes_, formulasAt_, formulaCount_, 1, 4, [&](std::size_t k, std::string_view text) {
+            if (visit) visit(k, text);
+        });
+    if (!end)
+        readFrom(bytes_->bytes(), formulasAt_, source_,
+                 [&](platform::ByteReader& in) { refuseTexts(in, bytes_->bytes(), formulaCount_, 1, 4); });
     std::call_once(lazy_.formulas, [&] {
         tables_.fformulaList = UrbTexts(bytes_, formulasAt_, formulaCount_, 1, 4, true);
         lazy_.namesAt = *end;
@@ -319,7 +327,9 @@ void UrbFile::walkStructureNames(const TextVisit& visit, const std::function<voi
         [&] {
             if (endOfCopy) endOfCopy();
         });
-    if (!end) readFrom(bytes_->bytes(), first, source_, [&](platform::ByteReader& in) { refuseTexts(in, bytes_->bytes(), count, 2, 0); });
+    if (!end)
+        readFrom(bytes_->bytes(), first, source_,
+                 [&](platform::ByteReader& in) { refuseTexts(in, bytes_->bytes(), count, 2, 0); });
     std::call_once(lazy_.names, [&] {
         tables_.fstrNamesList = UrbTexts(bytes_, first, count, 2, 0, true);
         lazy_.termsAt = *end;
@@ -447,7 +457,8 @@ std::int64_t UrbFile::entryOffset(std::int32_t section, const UrbRows<UrbInt32>&
 
 UrbStructureRecord UrbFile::structure(std::int32_t structureId) const { return rowOf(tables_.fstructures, structureId); }
 void UrbFile::refuseFormulaNumber(std::int32_t structureId) const {
-    damaged("structure " + std::to_string(structureId) + " names formula " + std::to_string(structure(structureId).formulaNumber));
+    damaged("structure " + std::to_string(structureId) + " names formula " +
+            std::to_string(structure(structureId).formulaNumber));
 }
 std::vector<std::int32_t> UrbFile::formulaNumbers(std::span<const std::int32_t> structureIds) const {
     std::vector<std::int32_t> numbers;
@@ -476,7 +487,8 @@ void UrbFile::forEachFormulaNumberOf(std::span<const std::int32_t> structureIds,
         run.end = run.begin + 1;
         for (; run.last < structureIds.size(); ++run.last) {
             const std::size_t next = rowIndex(structureIds[run.last]);
-            if (next < run.begin || next >= run.begin + Rows::kRowsPerCopy || (next >= run.end && next - run.end > kLongestGap)) break;
+            if (next < run.begin || next >= run.begin + Rows::kRowsPerCopy || (next >= run.end && next - run.end > kLongestGap))
+                break;
             run.end = std::max(run.end, next + 1);
         }
         return run;
@@ -493,7 +505,8 @@ void UrbFile::forEachFormulaNumberOf(std::span<const std::int32_t> structureIds,
         const auto [begin, end, last] = runFrom(first);
         rows.copy(begin, end - begin, buffer.data());
         for (std::size_t k = first; k < last; ++k) {
-            const std::int32_t number = UrbStructureRecord::formulaNumberIn(buffer.data() + (rowIndex(structureIds[k]) - begin) * Rows::Row::kSize);
+            const std::int32_t number =
+                UrbStructureRecord::formulaNumberIn(buffer.data() + (rowIndex(structureIds[k]) - begin) * Rows::Row::kSize);
             if (number < 1 || static_cast<std::size_t>(number) > formulaCount_) refuseFormulaNumber(structureIds[k]);
             visit(k, number);
         }
@@ -552,7 +565,8 @@ void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& mol
     // The record is read from its entry's bytes alone, so it cannot run into the next entry.
     const std::int32_t length = molecule.LoadFromStreamEx(entry, true, true);
     if (length < 0)
-        damaged("structure " + std::to_string(structureId) + ": molecule record unreadable (field " + std::to_string(length) + ")");
+        damaged("structure " + std::to_string(structureId) + ": molecule record unreadable (field " + std::to_string(length) +
+                ")");
     platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
     std::string name = readOrDamaged(source_, [&] { return readLongText(in); });
     molecule.SetJCAMPTitle(name);
@@ -565,7 +579,8 @@ UrbStructureEntries::UrbStructureEntries(std::shared_ptr<const platform::MappedF
 
 std::span<const std::byte> UrbStructureEntries::entry(std::int32_t structureId) const {
     const UrbStructureRecord record = rowOf(records_, structureId);
-    const std::size_t begin = structureId == 1 ? 0 : static_cast<std::size_t>(records_[static_cast<std::size_t>(structureId) - 2].endOffset);
+    const std::size_t begin =
+        structureId == 1 ? 0 : static_cast<std::size_t>(records_[static_cast<std::size_t>(structureId) - 2].endOffset);
     return section_.subspan(begin, static_cast<std::size_t>(record.endOffset) - begin);
 }
 
@@ -645,7 +660,8 @@ core::TSimpleMolecule::TRecordIdentifiers UrbFile::readIdentifiers(std::int32_t 
 }
 
 UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
-    const std::int64_t offset = entryOffset(tables_.frefOffset, tables_.fbiblAddresses, referenceId, kSmallestBibliographyEntry, "bibliography");
+    const std::int64_t offset =
+        entryOffset(tables_.frefOffset, tables_.fbiblAddresses, referenceId, kSmallestBibliographyEntry, "bibliography");
     platform::SpanStream stream = from(static_cast<std::uint64_t>(tables_.frefOffset + offset));
     platform::ByteReader in(stream, source_);
     const std::string text = readOrDamaged(source_, [&] { return readLongText(in); });
@@ -657,25 +673,26 @@ UrbBibliography UrbFile::readBibliography(std::int32_t referenceId) {
 }
 
 UrbReactionEntry UrbFile::readReactions(std::int32_t referenceId) {
-    const std::int64_t offset = entryOffset(tables_.fReacOffset, tables_.fReacAddresses, referenceId, kSmallestReactionEntry, "reaction");
+    const std::int64_t offset =
+        entryOffset(tables_.fReacOffset, tables_.fReacAddresses, referenceId, kSmallestReactionEntry, "reaction");
     platform::SpanStream stream = from(static_cast<std::uint64_t>(tables_.fReacOffset + offset));
     platform::ByteReader in(stream, source_);
     UrbReactionEntry entry;
     readOrDamaged(source_, [&] {
-            entry.participants.resize(in.count(in.i32(), 4));
-            for (std::int32_t& id : entry.participants) {
-                id = in.i32();
-                const std::int64_t structureId = std::abs(std::int64_t{id});
-                if (structureId < 1 || structureId > structureCount())
-                    damaged("reactions of reference " + std::to_string(referenceId) + " name structure " + std::to_string(id));
-            }
-            const std::size_t records = in.count(in.i32(), kSmallestReactionRecord);
-            entry.records.reserve(records);
-            for (std::size_t k = 0; k < records; ++k) {
-                auto record = std::make_unique<TReactionData>(kHighestRecordDataVersion);
-                record->LoadFromStream(in);
-                entry.records.push_back(std::move(record));
-            }
+        entry.participants.resize(in.count(in.i32(), 4));
+        for (std::int32_t& id : entry.participants) {
+            id = in.i32();
+            const std::int64_t structureId = std::abs(std::int64_t{id});
+            if (structureId < 1 || structureId > structureCount())
+                damaged("reactions of reference " + std::to_string(referenceId) + " name structure " + std::to_string(id));
+        }
+        const std::size_t records = in.count(in.i32(), kSmallestReactionRecord);
+        entry.records.reserve(records);
+        for (std::size_t k = 0; k < records; ++k) {
+            auto record = std::make_unique<TReactionData>(kHighestRecordDataVersion);
+            record->LoadFromStream(in);
+            entry.records.push_back(std::move(record));
+        }
     });
     return entry;
 }

@@ -64,8 +64,8 @@ private:
 };
 
 // The messages of the loader (from the string table).
-std::string urbDamagedMessage();   // not a formula index, or a damaged one
-std::string urbTooOldMessage();    // data version 7 or below
+std::string urbDamagedMessage();                     // not a formula index, or a damaged one
+std::string urbTooOldMessage();                      // data version 7 or below
 std::string urbTooNewMessage(std::int32_t version);  // above 8: names the file's version and 8
 
 // Little-endian numbers where a table holds them, whatever the host. Written out byte by byte, a
@@ -83,7 +83,7 @@ inline std::int32_t urbInt32At(const std::byte* at) {
 struct UrbStructureRecord {
     std::array<std::byte, kStructureSpareSize> spare{};  // stored, never interpreted
     std::int32_t formulaNumber = 0;
-    std::int32_t stored = 0;                             // stored, never interpreted
+    std::int32_t stored = 0;  // stored, never interpreted
     std::int32_t endOffset = 0;
     std::int32_t nonGlossaryFlag = 1;
 
@@ -146,10 +146,19 @@ public:
         Iterator() = default;
         Iterator(const UrbRows* rows, std::size_t k) : rows_(rows), k_(k) {}
         Row operator*() const { return (*rows_)[k_]; }
-        Iterator& operator++() { ++k_; return *this; }
-        Iterator operator++(int) { Iterator was = *this; ++k_; return was; }
+        Iterator& operator++() {
+            ++k_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++k_;
+            return was;
+        }
         bool operator==(const Iterator& other) const { return k_ == other.k_; }
-        difference_type operator-(const Iterator& other) const { return static_cast<difference_type>(k_) - static_cast<difference_type>(other.k_); }
+        difference_type operator-(const Iterator& other) const {
+            return static_cast<difference_type>(k_) - static_cast<difference_type>(other.k_);
+        }
 
     private:
         const UrbRows* rows_ = nullptr;
@@ -222,8 +231,7 @@ public:
     // visit(k, text as stored) for every text in order, copied out of the file in runs of some
     // 64 KiB (as UrbRows::forEachCopied copies its rows); endOfCopy() once the texts of a copy have
     // been visited. A text lives until the end of its copy.
-    template <class Visit, class EndOfCopy = NothingAtEndOfCopy>
-    void forEachStored(Visit visit, EndOfCopy endOfCopy = {}) const {
+    template <class Visit, class EndOfCopy = NothingAtEndOfCopy> void forEachStored(Visit visit, EndOfCopy endOfCopy = {}) const {
         if (count_ == 0) return;
         if (counted_) {
             walkCopied(*file_, offset_, count_, lengthBytes_, trailing_, visit, endOfCopy);
@@ -279,7 +287,8 @@ private:
     std::string_view textAt(const char* bytes, std::size_t at) const {
         if (!counted_) return {bytes + at, width_};
         const auto* length = reinterpret_cast<const unsigned char*>(bytes + at);
-        return {bytes + at + lengthBytes_, lengthBytes_ == 1 ? std::size_t{length[0]} : std::size_t{length[0]} | (std::size_t{length[1]} << 8)};
+        return {bytes + at + lengthBytes_,
+                lengthBytes_ == 1 ? std::size_t{length[0]} : std::size_t{length[0]} | (std::size_t{length[1]} << 8)};
     }
     struct Starts {
         std::once_flag made;
@@ -300,19 +309,19 @@ struct UrbTables {
     std::int32_t fstrOffset = 0;
     std::int32_t frefOffset = 0;
     std::int32_t fReacOffset = 0;
-    std::int32_t fCommentOffset = 0;                 // 0 when the file has no comment section
-    UrbTexts freferats;                             // [r - 1]: label of reference id r, 13 characters
-    UrbRows<UrbStructureRecord> fstructures;        // [n - 1]: structure id n
-    UrbTexts fstructureKeys;                        // [n - 1]: InChIKey of structure id n, 27 characters as stored
-    UrbRows<UrbTermRow> ftermRefStr;                // [t - 1]: term row t
-    UrbTexts fformulaList;                          // [k]: text of formula number k + 1, its stored integer after it
-    UrbTexts fstrNamesList;                         // [k]: name of structure id k + 1
-    std::vector<UrbTerm> fTermsList;                // [i]: term index i
-    UrbRows<UrbInt32> fformulaEnumerator;           // [formula index]: formula number
-    UrbRows<UrbInt32> fbiblAddresses;               // [k]: bibliography entry of reference k + 2
-    UrbRows<UrbInt32> fReacAddresses;               // [k]: reaction entry of reference k + 2
-    std::vector<std::int32_t> fTermNumber;          // term row (1-based) of each comment, ascending
-    std::vector<std::int32_t> fTermShift;           // offset of that comment's length byte
+    std::int32_t fCommentOffset = 0;          // 0 when the file has no comment section
+    UrbTexts freferats;                       // [r - 1]: label of reference id r, 13 characters
+    UrbRows<UrbStructureRecord> fstructures;  // [n - 1]: structure id n
+    UrbTexts fstructureKeys;                  // [n - 1]: InChIKey of structure id n, 27 characters as stored
+    UrbRows<UrbTermRow> ftermRefStr;          // [t - 1]: term row t
+    UrbTexts fformulaList;                    // [k]: text of formula number k + 1, its stored integer after it
+    UrbTexts fstrNamesList;                   // [k]: name of structure id k + 1
+    std::vector<UrbTerm> fTermsList;          // [i]: term index i
+    UrbRows<UrbInt32> fformulaEnumerator;     // [formula index]: formula number
+    UrbRows<UrbInt32> fbiblAddresses;         // [k]: bibliography entry of reference k + 2
+    UrbRows<UrbInt32> fReacAddresses;         // [k]: reaction entry of reference k + 2
+    std::vector<std::int32_t> fTermNumber;    // term row (1-based) of each comment, ascending
+    std::vector<std::int32_t> fTermShift;     // offset of that comment's length byte
 };
 
 // A bibliography entry: the description, and the identifier of the reference in the institute's
@@ -436,7 +445,8 @@ public:
     // visit(k, formula number of structureIds[k]) for each of the structures ids (in any order,
     // best ascending), each number checked as formulaNumber() checks it, the rows copied out of the
     // file in runs of neighbours. EListError for an id outside the table.
-    void forEachFormulaNumberOf(std::span<const std::int32_t> structureIds, const std::function<void(std::size_t, std::int32_t)>& visit) const;
+    void forEachFormulaNumberOf(std::span<const std::int32_t> structureIds,
+                                const std::function<void(std::size_t, std::int32_t)>& visit) const;
     // The numbers forEachFormulaNumberOf visits, in the order of the ids.
     std::vector<std::int32_t> formulaNumbers(std::span<const std::int32_t> structureIds) const;
     UrbTermRow termRow(std::int32_t row) const;
@@ -445,7 +455,7 @@ public:
     std::string referenceLabel(std::int32_t referenceId) const;       // 13 characters
     UrbFormulaEntry formula(std::int32_t formulaNumber) const;
     std::string_view storedFormula(std::int32_t formulaNumber) const;  // the text as stored (Windows-1251)
-    std::string structureName(std::int32_t structureId) const;        // from the names table
+    std::string structureName(std::int32_t structureId) const;         // from the names table
     const UrbTerm& term(std::int32_t termIndex) const;
 
     // ---- lazy reads from the mapped file; data that breaks its entry raises UrbFileError ----
@@ -544,7 +554,6 @@ struct UrbOccurrence {
     std::size_t reactionBegin = 0;  // first position of the reaction
     std::size_t reactionEnd = 0;    // one past its last position
 };
-std::optional<UrbOccurrence> findOccurrence(const std::vector<std::int32_t>& participants, std::int32_t s,
-                                            std::int32_t k);
+std::optional<UrbOccurrence> findOccurrence(const std::vector<std::int32_t>& participants, std::int32_t s, std::int32_t k);
 
 }  // namespace app

@@ -154,8 +154,8 @@ std::unique_ptr<platform::Metafile> drawReactionScheme(std::span<core::TSimpleMo
     return picture;
 }
 
-std::unique_ptr<platform::Metafile> drawStructureMetafile(const core::TSimpleMolecule& molecule, int fontHeight,
-                                                          int option, bool fontScaling, double height, double width) {
+std::unique_ptr<platform::Metafile> drawStructureMetafile(const core::TSimpleMolecule& molecule, int fontHeight, int option,
+                                                          bool fontScaling, double height, double width) {
     TDrawMolecule mol;
     mol.MoleculeCopy(&molecule);
     auto picture = newPicture(width, height);

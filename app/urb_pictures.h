@@ -37,7 +37,7 @@ std::unique_ptr<platform::Metafile> drawReactionScheme(std::span<core::TSimpleMo
                                                        bool fontScaling, int fontHeight, double height, double width);
 
 // The molecule in a picture width x height inches; the molecule itself is not changed.
-std::unique_ptr<platform::Metafile> drawStructureMetafile(const core::TSimpleMolecule& molecule, int fontHeight,
-                                                          int option, bool fontScaling, double height, double width);
+std::unique_ptr<platform::Metafile> drawStructureMetafile(const core::TSimpleMolecule& molecule, int fontHeight, int option,
+                                                          bool fontScaling, double height, double width);
 
 }  // namespace app

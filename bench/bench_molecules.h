@@ -22,8 +22,8 @@ using tools::appendBond;
 
 // The molecules of an SD file, at most limit of them; records that cannot be read or hold no atoms
 // are passed over. Empty when the file cannot be opened.
-inline std::vector<std::unique_ptr<core::TSimpleMolecule>> readSdf(
-    const char* path, bool noChargeRepair = true, std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+inline std::vector<std::unique_ptr<core::TSimpleMolecule>> readSdf(const char* path, bool noChargeRepair = true,
+                                                                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     std::vector<std::unique_ptr<core::TSimpleMolecule>> result;
     if (limit == 0) return result;
     std::ifstream file(path, std::ios::binary);
@@ -55,8 +55,7 @@ inline std::unique_ptr<core::TSimpleMolecule> generatedRingSystem(platform::Rand
         const int size = 5 + random.below(2);
         const std::uint32_t first = mol->nAtoms() + 1;
         for (int k = 0; k < size; ++k) appendAtom(*mol, k == 0 && random.below(3) == 0 ? 7 : 6);
-        for (int k = 0; k < size; ++k)
-            appendBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
+        for (int k = 0; k < size; ++k) appendBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
             const std::uint32_t bridge = appendAtom(*mol, random.below(2) == 0 ? 8 : 6);
             appendBond(*mol, previous, bridge, 1);

@@ -4,12 +4,12 @@
 // past the first. Run by hand: bench_emf_soak.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/qt/emf_picture.h"

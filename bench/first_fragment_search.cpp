@@ -15,8 +15,8 @@
 //     bench/bench_first_fragment_search /work/benchdata/bench.urb [--wait MS] [--gap MS] [--repeat N] MOLFILE...
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,7 +44,9 @@ struct Usage {
     static Usage now() {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+        const auto ms = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+        };
         return {static_cast<double>(usage.ru_minflt + usage.ru_majflt), ms(usage.ru_utime) + ms(usage.ru_stime)};
     }
     Usage operator-(const Usage& other) const { return {faults - other.faults, cpuMs - other.cpuMs}; }
@@ -135,8 +137,9 @@ int main(int argc, char** argv) {
                 "first flt", "later flt", "candidates");
     const auto later = [](const std::vector<double>& runs) { return median({runs.begin() + 1, runs.end()}); };
     for (std::size_t q = 0; q < queries.size(); ++q)
-        std::printf("%-16s%10.1f%10.1f%8.2f%10.1f%10.1f%10.0f%10.0f%12lld\n", std::filesystem::path(molfiles[q]).stem().string().c_str(),
-                    times[q][0], later(times[q]), times[q][0] / later(times[q]), cpu[q][0], later(cpu[q]), faults[q][0],
-                    later(faults[q]), static_cast<long long>(candidates[q]));
+        std::printf("%-16s%10.1f%10.1f%8.2f%10.1f%10.1f%10.0f%10.0f%12lld\n",
+                    std::filesystem::path(molfiles[q]).stem().string().c_str(), times[q][0], later(times[q]),
+                    times[q][0] / later(times[q]), cpu[q][0], later(cpu[q]), faults[q][0], later(faults[q]),
+                    static_cast<long long>(candidates[q]));
     return 0;
 }

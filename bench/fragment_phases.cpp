@@ -6,8 +6,8 @@
 //
 //     bench/bench_fragment_phases /work/benchdata/bench.urb /work/benchdata/queries/*.mol
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
         std::cerr << "no fingerprint cache for " << index << ": run urb-query --fragment on it first\n";
         return 1;
     }
-    std::printf("%-16s%8s%8s%8s%9s%9s%9s%9s\n", "query", "screens", "prints", "hits", "prep ms", "scan ms",
-                "read ms", "match ms");
+    std::printf("%-16s%8s%8s%8s%9s%9s%9s%9s\n", "query", "screens", "prints", "hits", "prep ms", "scan ms", "read ms",
+                "match ms");
     for (int q = 2; q < argc; ++q) {
         const std::string name = std::filesystem::path(argv[q]).stem().string();
         auto drawn = tools::readQueryMolfile(argv[q]);
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
             if (hit) ++hits;
             else misses.push_back(id);
         }
-        std::printf("%-16s%8zu%8zu%8zu%9.1f%9.2f%9.1f%9.1f\n", name.c_str(), passScreens, candidates.size(), hits, prepare,
-                    scan, read, match);
+        std::printf("%-16s%8zu%8zu%8zu%9.1f%9.2f%9.1f%9.1f\n", name.c_str(), passScreens, candidates.size(), hits, prepare, scan,
+                    read, match);
         if (std::getenv("PHASES_MISSES")) {
             for (std::size_t k = 0; k < misses.size() && k < 40; ++k) std::printf(" %d", misses[k]);
             std::printf("\n");

@@ -38,8 +38,7 @@ struct Query {
     std::unique_ptr<core::TSimpleMolecule> mol;
 };
 
-std::unique_ptr<core::TSimpleMolecule> drawn(std::initializer_list<int> codes,
-                                             std::initializer_list<std::array<int, 3>> bonds) {
+std::unique_ptr<core::TSimpleMolecule> drawn(std::initializer_list<int> codes, std::initializer_list<std::array<int, 3>> bonds) {
     auto mol = std::make_unique<core::TSimpleMolecule>();
     for (int code : codes) bench::appendAtom(*mol, code);
     for (const auto& b : bonds) bench::appendBond(*mol, static_cast<std::uint32_t>(b[0]), static_cast<std::uint32_t>(b[1]), b[2]);
@@ -55,12 +54,22 @@ std::vector<Query> queries() {
     }
     if (result.empty()) {
         result.push_back({"C-C-O", drawn({6, 6, 8}, {{1, 2, 1}, {2, 3, 1}})});
-        result.push_back({"six-ring", drawn({6, 6, 6, 6, 6, 6}, {{1, 2, 2}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 6, 2}, {6, 1, 1}})});
+        result.push_back(
+            {"six-ring", drawn({6, 6, 6, 6, 6, 6}, {{1, 2, 2}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 6, 2}, {6, 1, 1}})});
         result.push_back({"N in a five-ring", drawn({7, 6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 1, 1}})});
         result.push_back({"C-S and C-Cl", drawn({6, 16, 6, 17}, {{1, 2, 1}, {3, 4, 1}})});
-        result.push_back({"two rings joined by O", drawn({6, 6, 6, 6, 6, 8, 6, 6, 6, 6, 6},
-                                                         {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 1, 1}, {3, 6, 1},
-                                                          {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 10, 1}, {10, 11, 1}, {11, 7, 1}})});
+        result.push_back({"two rings joined by O", drawn({6, 6, 6, 6, 6, 8, 6, 6, 6, 6, 6}, {{1, 2, 1},
+                                                                                             {2, 3, 1},
+                                                                                             {3, 4, 1},
+                                                                                             {4, 5, 1},
+                                                                                             {5, 1, 1},
+                                                                                             {3, 6, 1},
+                                                                                             {6, 7, 1},
+                                                                                             {7, 8, 1},
+                                                                                             {8, 9, 1},
+                                                                                             {9, 10, 1},
+                                                                                             {10, 11, 1},
+                                                                                             {11, 7, 1}})});
         // Queries whose screens follow from query features: a bond allowed in rings only, an atom
         // list, and a ring of any atoms.
         auto ringBond = drawn({6, 6}, {{1, 2, 1}});
@@ -73,8 +82,8 @@ std::vector<Query> queries() {
         listAtom.AList[1] = 8;
         list->atoms().PutData(3, listAtom);
         result.push_back({"C-C-[N,O]", std::move(list)});
-        result.push_back({"six-ring of any atoms",
-                          drawn({213, 213, 213, 213, 213, 213}, {{1, 2, 8}, {2, 3, 8}, {3, 4, 8}, {4, 5, 8}, {5, 6, 8}, {6, 1, 8}})});
+        result.push_back({"six-ring of any atoms", drawn({213, 213, 213, 213, 213, 213},
+                                                         {{1, 2, 8}, {2, 3, 8}, {3, 4, 8}, {4, 5, 8}, {5, 6, 8}, {6, 1, 8}})});
     }
     return result;
 }

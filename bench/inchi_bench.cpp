@@ -33,10 +33,10 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
         const std::uint32_t first = mol->nAtoms() + 1;
         for (int k = 0; k < size; ++k) {
             const double angle = 2 * std::numbers::pi * k / size;
-            appendAtom(*mol, k == 0 && random.below(3) == 0 ? 7 : 6, cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+            appendAtom(*mol, k == 0 && random.below(3) == 0 ? 7 : 6, cx + radius * std::cos(angle),
+                       cy + radius * std::sin(angle));
         }
-        for (int k = 0; k < size; ++k)
-            appendBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
+        for (int k = 0; k < size; ++k) appendBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
             const std::uint32_t bridge = appendAtom(*mol, random.below(2) == 0 ? 8 : 6, cx - 2.0, cy + 1.5);
             appendBond(*mol, previous, bridge, 1);
@@ -47,8 +47,7 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
             const std::uint32_t at = first + 1 + s;
             const double ax = mol->atoms().GetXCoor(at), ay = mol->atoms().GetYCoor(at);
             const double d = std::hypot(ax - cx, ay - cy);
-            const std::uint32_t sub =
-                appendAtom(*mol, hetero[random.below(6)], ax + (ax - cx) / d, ay + (ay - cy) / d);
+            const std::uint32_t sub = appendAtom(*mol, hetero[random.below(6)], ax + (ax - cx) / d, ay + (ay - cy) / d);
             appendBond(*mol, at, sub, random.below(3) == 0 ? 9 : 1);
         }
     }

@@ -25,12 +25,9 @@ struct RingKind {
 };
 
 const RingKind kKinds[] = {
-    {{"C", "C", "C", "C", "C", "C"}, 0, 3, 1, 2},
-    {{"N", "C", "C", "C", "C", "C"}, 1, 4, 2, 3},
-    {{"N", "C", "C", "C", "C"}, 1, 4, 2, 3},
-    {{"O", "C", "C", "C", "C"}, 1, 4, 2, 3},
-    {{"S", "C", "C", "C", "C"}, 1, 4, 2, 3},
-    {{"N", "C", "N", "C", "C"}, 1, 3, -1, -1},
+    {{"C", "C", "C", "C", "C", "C"}, 0, 3, 1, 2}, {{"N", "C", "C", "C", "C", "C"}, 1, 4, 2, 3},
+    {{"N", "C", "C", "C", "C"}, 1, 4, 2, 3},      {{"O", "C", "C", "C", "C"}, 1, 4, 2, 3},
+    {{"S", "C", "C", "C", "C"}, 1, 4, 2, 3},      {{"N", "C", "N", "C", "C"}, 1, 3, -1, -1},
 };
 
 // An atom given by its symbol; returns its number.
@@ -81,7 +78,8 @@ std::unique_ptr<TSimpleMolecule> indoleChain(int units) {
         std::vector<std::uint16_t> a;
         for (int i = 0; i < 9; ++i) a.push_back(addAtom(*mol, i == 8 ? "N" : "C", 150.0 * k + 10 * i, i % 3));
         a.push_back(addAtom(*mol, "C", 150.0 * k - 50, 30));
-        for (int i = 0; i < 6; ++i) bench::appendBond(*mol, a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>((i + 1) % 6)], 4);
+        for (int i = 0; i < 6; ++i)
+            bench::appendBond(*mol, a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>((i + 1) % 6)], 4);
         bench::appendBond(*mol, a[0], a[6], 4);
         bench::appendBond(*mol, a[6], a[7], 4);
         bench::appendBond(*mol, a[7], a[8], 4);

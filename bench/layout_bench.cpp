@@ -184,8 +184,8 @@ void measureLayout(benchmark::State& state, const std::function<void(TSimpleMole
     writeDrawings(drawings, fileName);
     // The first layout of a run also builds the template list: it is left out of the median and
     // the largest, which speak of a molecule's own time.
-    const auto [median, largest] = medianAndLargest(
-        fastest.size() > 1 ? std::vector<double>(fastest.begin() + 1, fastest.end()) : std::vector<double>());
+    const auto [median, largest] =
+        medianAndLargest(fastest.size() > 1 ? std::vector<double>(fastest.begin() + 1, fastest.end()) : std::vector<double>());
     state.counters["median_ms"] = median;
     state.counters["largest_ms"] = largest;
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(originals.size()));
@@ -196,13 +196,15 @@ void measureLayout(benchmark::State& state, const std::function<void(TSimpleMole
 }
 
 void BM_RedrawMolecule(benchmark::State& state) {
-    measureLayout(state, [](TSimpleMolecule& mol) { mol.RedrawMolecule(); }, "layout_bench_rule.sdf");
+    measureLayout(
+        state, [](TSimpleMolecule& mol) { mol.RedrawMolecule(); }, "layout_bench_rule.sdf");
 }
 BENCHMARK(BM_RedrawMolecule)->Unit(benchmark::kMillisecond);
 
 void BM_FineRedrawMolecule(benchmark::State& state) {
     platform::RandomGenerator random(7);
-    measureLayout(state, [&](TSimpleMolecule& mol) { geometry::FineRedrawMolecule(mol, random); }, "layout_bench_fine.sdf");
+    measureLayout(
+        state, [&](TSimpleMolecule& mol) { geometry::FineRedrawMolecule(mol, random); }, "layout_bench_fine.sdf");
 }
 BENCHMARK(BM_FineRedrawMolecule)->Unit(benchmark::kMillisecond);
 

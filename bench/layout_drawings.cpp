@@ -30,12 +30,11 @@ void print(int line, const char* route, const core::TSimpleMolecule& mol) {
         std::printf(" %s\n", geometry::MoleculeToInChIKey(mol, false).c_str());
         return;
     }
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        std::printf(" %a,%a", mol.atoms().GetXCoor(a), mol.atoms().GetYCoor(a));
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) std::printf(" %a,%a", mol.atoms().GetXCoor(a), mol.atoms().GetYCoor(a));
     std::printf(" |");
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        std::printf(" %u-%u:%u/%u", mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2),
-                    mol.bonds().GetBondType(b), mol.bonds().GetStereo(b));
+        std::printf(" %u-%u:%u/%u", mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2), mol.bonds().GetBondType(b),
+                    mol.bonds().GetStereo(b));
     std::printf("\n");
 }
 

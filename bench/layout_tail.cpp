@@ -89,8 +89,8 @@ void describe(const Entry& e) {
     int metals = 0, ringBonds = 0;
     for (std::uint32_t a = 1; a <= copy.nAtoms(); ++a) metals += isMetal(copy.atoms().GetPeriodicPosition(a)) ? 1 : 0;
     for (std::uint32_t b = 1; b <= copy.nBonds(); ++b) ringBonds += copy.bonds().GetCyclic(b) != 0 ? 1 : 0;
-    std::printf("%zu %.1f ms atoms %u bonds %u fragments %d metals %d ringbonds %d %s\n", e.place, e.ms, m.nAtoms(),
-                m.nBonds(), fragments, metals, ringBonds, e.text.c_str());
+    std::printf("%zu %.1f ms atoms %u bonds %u fragments %d metals %d ringbonds %d %s\n", e.place, e.ms, m.nAtoms(), m.nBonds(),
+                fragments, metals, ringBonds, e.text.c_str());
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ void BM_Int32ListAssign(benchmark::State& state) {
 }
 BENCHMARK(BM_Int32ListAssign)
     ->ArgNames({"n", "op"})
-    ->ArgsProduct({{100'000, 1'000'000},
-                   {core::laAnd, core::laOr, core::laXor, core::laSrcUnique, core::laDestUnique}})
+    ->ArgsProduct({{100'000, 1'000'000}, {core::laAnd, core::laOr, core::laXor, core::laSrcUnique, core::laDestUnique}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_Int64ListAssign(benchmark::State& state) {

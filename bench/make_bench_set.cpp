@@ -56,9 +56,18 @@ struct Substituent {
     const char* prefix;
 };
 constexpr Substituent kSubstituents[] = {
-    {"Cl", "хлор"},     {"F", "фтор"},       {"Br", "бром"},          {"C", "метил"},
-    {"OC", "метокси"},  {"O", "гидрокси"},   {"N", "амино"},          {"C#N", "циано"},
-    {"C(F)(F)F", "трифторметил"}, {"[N+](=O)[O-]", "нитро"}, {"C(=O)O", "карбокси"}, {"CC", "этил"},
+    {"Cl", "хлор"},
+    {"F", "фтор"},
+    {"Br", "бром"},
+    {"C", "метил"},
+    {"OC", "метокси"},
+    {"O", "гидрокси"},
+    {"N", "амино"},
+    {"C#N", "циано"},
+    {"C(F)(F)F", "трифторметил"},
+    {"[N+](=O)[O-]", "нитро"},
+    {"C(=O)O", "карбокси"},
+    {"CC", "этил"},
 };
 
 // Words of the systematic names, by what the SMILES holds.
@@ -67,15 +76,24 @@ struct NameWord {
     const char* word;
 };
 constexpr NameWord kNameWords[] = {
-    {"c1ccccc1", "бензол"}, {"n", "пиридин"},   {"s", "тиофен"},     {"o", "фуран"},        {"C(=O)O", "карбоновая кислота"},
-    {"C(=O)N", "амид"},    {"S(=O)(=O)", "сульфон"}, {"N", "амин"}, {"O", "эфир"},         {"Cl", "хлорид"},
+    {"c1ccccc1", "бензол"}, {"n", "пиридин"},         {"s", "тиофен"}, {"o", "фуран"}, {"C(=O)O", "карбоновая кислота"},
+    {"C(=O)N", "амид"},     {"S(=O)(=O)", "сульфон"}, {"N", "амин"},   {"O", "эфир"},  {"Cl", "хлорид"},
 };
 const char* const kTrivialWords[] = {"мерамин", "тиазолид", "пиразон", "оксафен", "бензоцин", "хинолан",
-                                     "индолин", "ксантон", "акридин", "фталан",   "кумарол", "пурин"};
+                                     "индолин", "ксантон",  "акридин", "фталан",  "кумарол",  "пурин"};
 const char* const kJournals[] = {"ЖОХ", "ЖОрХ", "ХГС", "Изв.АН", "ДАН", "ХФЖ", "Хим.фарм.", "ЖПХ"};
-const char* const kTermTexts[] = {"ИК-спектр", "ЯМР 1Н-спектр", "ЯМР 13С-спектр", "масс-спектр", "УФ-спектр",
-                                  "т.пл.", "т.кип.", "синтез", "токсичность", "биологическая активность",
-                                  "кристаллическая структура", "растворимость"};
+const char* const kTermTexts[] = {"ИК-спектр",
+                                  "ЯМР 1Н-спектр",
+                                  "ЯМР 13С-спектр",
+                                  "масс-спектр",
+                                  "УФ-спектр",
+                                  "т.пл.",
+                                  "т.кип.",
+                                  "синтез",
+                                  "токсичность",
+                                  "биологическая активность",
+                                  "кристаллическая структура",
+                                  "растворимость"};
 
 std::vector<std::string> splitFields(const std::string& line) {
     std::vector<std::string> fields;
@@ -152,7 +170,8 @@ std::vector<Parent> readParents(const std::vector<std::string>& files) {
             for (std::size_t k = 0; k < std::min<std::size_t>(fields.size(), 2); ++k) {
                 if (!readable(fields[k], mol)) continue;
                 Parent parent{fields[k], fields.size() > 1 ? fields[1 - k] : stem + "-" + std::to_string(lineNumber), {}};
-                if (std::all_of(parent.id.begin(), parent.id.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+                if (std::all_of(parent.id.begin(), parent.id.end(),
+                                [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
                     parent.id = stem + "-" + parent.id;
                 mol.DefineConn();
                 const std::vector<std::size_t> ends = atomEnds(parent.smiles);
@@ -187,7 +206,8 @@ std::optional<Record> variant(const Parent& parent, int round, platform::RandomG
     const int count = parent.openings.size() > 1 && random.below(3) == 0 ? 2 : 1;
     std::vector<std::pair<std::size_t, const Substituent*>> edits;
     for (int k = 0; k < count; ++k) {
-        const std::size_t place = parent.openings[static_cast<std::size_t>(random.below(static_cast<int>(parent.openings.size())))];
+        const std::size_t place =
+            parent.openings[static_cast<std::size_t>(random.below(static_cast<int>(parent.openings.size())))];
         if (std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.first == place; })) continue;
         edits.emplace_back(place, &kSubstituents[random.below(static_cast<int>(std::size(kSubstituents)))]);
     }
@@ -292,7 +312,9 @@ int main(int argc, char** argv) {
             if (random.below(3) != 0) {
                 writer.writeLine("> <TERMS>");
                 writer.writeLine("A " + std::to_string(1 + random.below(static_cast<int>(std::size(kTermTexts)))));
-                if (random.below(2) == 0) writer.writeLine("B " + std::to_string(1 + random.below(40)) + "|в таблице " + std::to_string(1 + random.below(9)));
+                if (random.below(2) == 0)
+                    writer.writeLine("B " + std::to_string(1 + random.below(40)) + "|в таблице " +
+                                     std::to_string(1 + random.below(9)));
                 writer.writeLine("");
             }
             if (written == 0) {

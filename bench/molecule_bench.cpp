@@ -54,9 +54,7 @@ std::unique_ptr<TSimpleMolecule> polyacene(int rings) {
 }
 
 // Shapes by atom count, so that the complexity fit reads in atoms.
-std::unique_ptr<TSimpleMolecule> shape(bool fused, int atoms) {
-    return fused ? polyacene((atoms - 2) / 4) : chain(atoms);
-}
+std::unique_ptr<TSimpleMolecule> shape(bool fused, int atoms) { return fused ? polyacene((atoms - 2) / 4) : chain(atoms); }
 
 void MakeFragmentWhole(benchmark::State& state, bool fused) {
     const auto mol = shape(fused, static_cast<int>(state.range(0)));

@@ -29,8 +29,7 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
     for (int r = 0; r < rings; ++r) {
         const int first = static_cast<int>(mol->nAtoms()) + 1;
         const double cx = r * 2.6 * 30, cy = 0;
-        for (int k = 0; k < 6; ++k)
-            appendAtom(*mol, 6, cx + 30 * std::cos(k * M_PI / 3), cy + 30 * std::sin(k * M_PI / 3));
+        for (int k = 0; k < 6; ++k) appendAtom(*mol, 6, cx + 30 * std::cos(k * M_PI / 3), cy + 30 * std::sin(k * M_PI / 3));
         for (int k = 0; k < 6; ++k) appendBond(*mol, first + k, first + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
         if (r > 0) appendBond(*mol, first - 2, first + 3, 1);
         const int side = static_cast<int>(mol->nAtoms()) + 1;

@@ -12,8 +12,8 @@ namespace {
 
 using namespace reactions;
 
-const char* const kFormulas[] = {"C6H6", "C6H5Cl", "C6H5Br", "Br2", "Cl2", "HBr", "HCl", "C2H6O",
-                                 "C2H4O2", "H2O", "C7H8", "C6H5NO2", "HNO3", "H2SO4", "C8H10", "CH4"};
+const char* const kFormulas[] = {"C6H6",   "C6H5Cl", "C6H5Br", "Br2",     "Cl2",  "HBr",   "HCl",   "C2H6O",
+                                 "C2H4O2", "H2O",    "C7H8",   "C6H5NO2", "HNO3", "H2SO4", "C8H10", "CH4"};
 const char* const kKeys[] = {"ГАЛОГ", "НИТР", "ОКИСЛ", "ВОССТ", "ЭТЕР", "галог", "АЛКИЛ", ""};
 
 ReactionRecord generated(platform::RandomGenerator& random, int number) {
@@ -26,8 +26,7 @@ ReactionRecord generated(platform::RandomGenerator& random, int number) {
         record.reactants.push_back({1, 0, 1 + random.below(40), kFormulas[random.below(16)], false});
     for (int i = 1 + random.below(3); i > 0; --i)
         record.products.push_back({0, 1 + random.below(40), kFormulas[random.below(16)], "80", false});
-    for (int i = random.below(4); i > 0; --i)
-        record.terms.push_back({"E00" + std::to_string(random.below(10)), "term"});
+    for (int i = random.below(4); i > 0; --i) record.terms.push_back({"E00" + std::to_string(random.below(10)), "term"});
     return record;
 }
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/formula_index.h"
 #include "app/forms/result_tree_model.h"
+#include "app/formula_index.h"
 #include "bench/bench_molecules.h"
 #include "platform/atomic_file.h"
 #include "platform/random.h"
@@ -55,7 +55,8 @@ std::filesystem::path benchIndex() {
             std::snprintf(key, sizeof key, "TREEBENCH%05d-%08dSA-N", k / 2, k);
             structure.molecule->SetinChIKey(key);
             structure.name = std::string(words[random.below(8)]) + "-" + std::to_string(random.below(kStructures));
-            structure.references = {"Ж. орг. химии " + std::to_string(1950 + random.below(70)) + "|RU-" + std::to_string(k % 2000)};
+            structure.references = {"Ж. орг. химии " + std::to_string(1950 + random.below(70)) + "|RU-" +
+                                    std::to_string(k % 2000)};
             structure.terms.push_back({"A", 1 + random.below(20), ""});
             structure.glossaryOnly = random.below(50) == 0;
             input.structures.push_back(std::move(structure));

@@ -50,8 +50,8 @@ std::unique_ptr<TSimpleMolecule> everydayMolecule(platform::RandomGenerator& ran
     const int rings = 1 + random.below(4);
     for (int r = 0; r < rings; ++r) {
         const bool fused = !bonds.empty() && random.below(3) == 0;
-        const Bond edge = fused ? bonds[static_cast<std::size_t>(random.below(static_cast<int>(bonds.size())))]
-                                : Bond{anyAtom(), 0, 1};
+        const Bond edge =
+            fused ? bonds[static_cast<std::size_t>(random.below(static_cast<int>(bonds.size())))] : Bond{anyAtom(), 0, 1};
         const int kind = random.below(3);  // 0 aromatic six, 1 five with a heteroatom, 2 saturated six
         const int size = kind == 1 ? 5 : 6;
         int previous = edge.a1;

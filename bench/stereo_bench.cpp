@@ -36,7 +36,7 @@ std::unique_ptr<TSimpleMolecule> randomMolecule(platform::RandomGenerator& rando
         const double angle = random.unit() * 2 * std::numbers::pi;
         const int code = kCodes[random.below(static_cast<int>(std::size(kCodes)))];
         appendAtom(*mol, code, mol->atoms().GetXCoor(parent) + 30 * std::cos(angle),
-                mol->atoms().GetYCoor(parent) + 30 * std::sin(angle));
+                   mol->atoms().GetYCoor(parent) + 30 * std::sin(angle));
         degree.push_back(1);
         ++degree[parent];
         appendBond(*mol, parent, a, random.below(8) == 0 ? 2 : 1);

@@ -73,9 +73,7 @@ std::unique_ptr<TVirtArray> TAtomArray::cloneEmpty(std::uint32_t itemcount, std:
     return std::make_unique<TAtomArray>(itemcount);
 }
 
-bool TAtomArray::classMatches(const TVirtArray& other) const {
-    return dynamic_cast<const TAtomArray*>(&other) != nullptr;
-}
+bool TAtomArray::classMatches(const TVirtArray& other) const { return dynamic_cast<const TAtomArray*>(&other) != nullptr; }
 
 bool TAtomArray::ReDim(std::uint32_t NewCount) {
     if (notifyOnResize_ && NewCount < MaxIndex() && OnDelete) OnDelete(this, -1);
@@ -105,17 +103,13 @@ void TAtomArray::SetPeriodicPosition(std::uint32_t index, std::uint8_t value) {
     writeAt(index, offsetof(TSingleAtom, NA), value);
 }
 
-std::uint8_t TAtomArray::GetValency(std::uint32_t index) const {
-    return readAt<std::uint8_t>(index, offsetof(TSingleAtom, NV));
-}
+std::uint8_t TAtomArray::GetValency(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleAtom, NV)); }
 void TAtomArray::SetValency(std::uint32_t index, int value) {
     const std::uint8_t stored = value >= 0 && value <= 8 ? static_cast<std::uint8_t>(value) : 0;
     writeAt(index, offsetof(TSingleAtom, NV), stored);
 }
 
-std::int8_t TAtomArray::GetCharge(std::uint32_t index) const {
-    return readAt<std::int8_t>(index, offsetof(TSingleAtom, NC));
-}
+std::int8_t TAtomArray::GetCharge(std::uint32_t index) const { return readAt<std::int8_t>(index, offsetof(TSingleAtom, NC)); }
 void TAtomArray::SetCharge(std::uint32_t index, int value) {
     writeAt(index, offsetof(TSingleAtom, NC), static_cast<std::int8_t>(std::clamp(value, -7, 8)));
 }
@@ -123,9 +117,7 @@ void TAtomArray::SetCharge(std::uint32_t index, int value) {
 std::int8_t TAtomArray::GetIzotopDifference(std::uint32_t index) const {
     return readAt<std::int8_t>(index, offsetof(TSingleAtom, IZ));
 }
-void TAtomArray::SetIzotopDifference(std::uint32_t index, std::int8_t value) {
-    writeAt(index, offsetof(TSingleAtom, IZ), value);
-}
+void TAtomArray::SetIzotopDifference(std::uint32_t index, std::int8_t value) { writeAt(index, offsetof(TSingleAtom, IZ), value); }
 
 std::uint8_t TAtomArray::GetRadical(std::uint32_t index) const {
     return readAt<std::uint8_t>(index, offsetof(TSingleAtom, RL)) & kRadicalBits;
@@ -159,9 +151,7 @@ void TAtomArray::SetCurrValence(std::uint32_t index, std::uint8_t value) {
 std::uint8_t TAtomArray::GetSpecial(std::uint32_t index) const {
     return readAt<std::uint8_t>(index, offsetof(TSingleAtom, Special));
 }
-void TAtomArray::SetSpecial(std::uint32_t index, std::uint8_t value) {
-    writeAt(index, offsetof(TSingleAtom, Special), value);
-}
+void TAtomArray::SetSpecial(std::uint32_t index, std::uint8_t value) { writeAt(index, offsetof(TSingleAtom, Special), value); }
 
 std::uint8_t TAtomArray::GetStereo(std::uint32_t index) const {
     return readAt<std::uint8_t>(index, offsetof(TSingleAtom, AStereo));
@@ -193,15 +183,11 @@ void TAtomArray::SetAC(std::uint32_t index1, int index2, std::uint16_t value) {
 std::uint32_t TAtomArray::GetAFColor(std::uint32_t index) const {
     return readAt<std::uint32_t>(index, offsetof(TSingleAtom, AFColor));
 }
-void TAtomArray::SetAFColor(std::uint32_t index, std::uint32_t value) {
-    writeAt(index, offsetof(TSingleAtom, AFColor), value);
-}
+void TAtomArray::SetAFColor(std::uint32_t index, std::uint32_t value) { writeAt(index, offsetof(TSingleAtom, AFColor), value); }
 std::uint32_t TAtomArray::GetABColor(std::uint32_t index) const {
     return readAt<std::uint32_t>(index, offsetof(TSingleAtom, ABColor));
 }
-void TAtomArray::SetABColor(std::uint32_t index, std::uint32_t value) {
-    writeAt(index, offsetof(TSingleAtom, ABColor), value);
-}
+void TAtomArray::SetABColor(std::uint32_t index, std::uint32_t value) { writeAt(index, offsetof(TSingleAtom, ABColor), value); }
 
 std::string TAtomArray::GetAtomName(std::uint32_t index) const {
     if (!IsValidIndex(index)) return {};
@@ -290,18 +276,14 @@ double TAtomArray::IsotopeDistribution(int index, int difference) {
 TAtomProperties TAtomArray::AtomProperties() { return elements(); }
 TIsotopeProperties TAtomArray::IsotopeProperties() { return isotopes(); }
 
-bool TAtomArray::IsMetall(int Index) {
-    return inRanges(Index, {{3, 4}, {11, 13}, {19, 31}, {37, 50}, {55, 83}, {87, 103}});
-}
+bool TAtomArray::IsMetall(int Index) { return inRanges(Index, {{3, 4}, {11, 13}, {19, 31}, {37, 50}, {55, 83}, {87, 103}}); }
 bool TAtomArray::IsLightMetall(int Index) { return inRanges(Index, {{3, 4}, {11, 13}, {19, 31}, {37, 38}}); }
 bool TAtomArray::IsHeavyMetall(int Index) { return inRanges(Index, {{39, 50}, {55, 84}, {87, 116}}); }
 bool TAtomArray::IsAlkalineOrEarthMetall(int Index) {
     return inRanges(Index, {{3, 4}, {11, 12}, {19, 20}, {37, 38}, {55, 56}, {87, 88}});
 }
 bool TAtomArray::IsHalogen(int Index) { return inRanges(Index, {{9, 9}, {17, 17}, {35, 35}, {53, 53}, {85, 85}}); }
-bool TAtomArray::IsHetero(int Index) {
-    return inRanges(Index, {{7, 8}, {15, 16}, {33, 34}, {51, 52}, {84, 84}});
-}
+bool TAtomArray::IsHetero(int Index) { return inRanges(Index, {{7, 8}, {15, 16}, {33, 34}, {51, 52}, {84, 84}}); }
 
 void TAtomArray::AtomZero(TSingleAtom& value) {
     value.NA = 6;

@@ -125,9 +125,8 @@ public:
     // demands; IOPT10 and IOPT11 are the query's charge and isotope sensitivity; CompareHard asks for
     // identity; RejectAnyInStructure refuses A atoms in the structure; IsUnsaturated tells whether the
     // structure atom carries a double or triple bond. A pure function of its arguments.
-    virtual bool AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAtom, std::uint16_t SNHydr,
-                                std::uint16_t QNHydr, bool IOPT10, bool IOPT11, bool CompareHard,
-                                bool RejectAnyInStructure, bool IsUnsaturated) const;
+    virtual bool AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAtom, std::uint16_t SNHydr, std::uint16_t QNHydr,
+                                bool IOPT10, bool IOPT11, bool CompareHard, bool RejectAnyInStructure, bool IsUnsaturated) const;
 
 private:
     bool notifyOnResize_ = true;  // off while Delete resizes, so one deletion tells once

@@ -39,9 +39,8 @@ int plainType(int type) { return isStereoBond(type) ? kSingleBond : type; }
 
 }  // namespace
 
-bool TAtomArray::AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAtom, std::uint16_t SNHydr,
-                                std::uint16_t QNHydr, bool IOPT10, bool IOPT11, bool CompareHard,
-                                bool RejectAnyInStructure, bool IsUnsaturated) const {
+bool TAtomArray::AtomEquivalent(const TSingleAtom& SAtom, const TSingleAtom& QAtom, std::uint16_t SNHydr, std::uint16_t QNHydr,
+                                bool IOPT10, bool IOPT11, bool CompareHard, bool RejectAnyInStructure, bool IsUnsaturated) const {
     const int s = SAtom.NA, q = QAtom.NA;
     const std::uint8_t qFlags = QAtom.Special;
     if (RejectAnyInStructure && s == kAnyAtom) return false;

@@ -18,8 +18,7 @@ std::size_t wordOffset(std::size_t field, int entry) { return field + (entry - 1
 
 // ---- TBondConnection ----
 
-TBondConnection::TBondConnection(std::uint32_t ItemCount, std::uint32_t)
-    : TVirtArray(ItemCount, sizeof(TSingleBondConnection)) {}
+TBondConnection::TBondConnection(std::uint32_t ItemCount, std::uint32_t) : TVirtArray(ItemCount, sizeof(TSingleBondConnection)) {}
 
 std::unique_ptr<TVirtArray> TBondConnection::cloneEmpty(std::uint32_t itemcount, std::uint32_t) const {
     return std::make_unique<TBondConnection>(itemcount);
@@ -66,8 +65,8 @@ namespace {
 std::uint32_t cellCount(std::int32_t count1, std::int32_t count2) {
     const std::uint64_t cells = std::uint64_t(std::max(count1, 0)) * std::uint64_t(std::max(count2, 0));
     if (cells > 0xFFFFFFFFu)
-        throw platform::EInOutError(platform::formatMessage(
-            "Matrix of %d x %d cells is too large", {std::to_string(count1), std::to_string(count2)}));
+        throw platform::EInOutError(
+            platform::formatMessage("Matrix of %d x %d cells is too large", {std::to_string(count1), std::to_string(count2)}));
     return static_cast<std::uint32_t>(cells);
 }
 }  // namespace
@@ -85,9 +84,7 @@ std::unique_ptr<TVirtArray> TEqualMatrix::cloneEmpty(std::uint32_t itemcount, st
     return copy;
 }
 
-bool TEqualMatrix::classMatches(const TVirtArray& other) const {
-    return dynamic_cast<const TEqualMatrix*>(&other) != nullptr;
-}
+bool TEqualMatrix::classMatches(const TVirtArray& other) const { return dynamic_cast<const TEqualMatrix*>(&other) != nullptr; }
 
 void TEqualMatrix::ChangeIndexes(std::int32_t Index1, std::int32_t Index2) {
     const std::uint64_t wanted = std::uint64_t(std::max(Index1, 0)) * std::uint64_t(std::max(Index2, 0));

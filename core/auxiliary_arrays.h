@@ -61,9 +61,7 @@ public:
     void PutCX(std::uint32_t index, float value) { writeAt(index, offsetof(TSingleCenter, CenterX), value); }
     float GetCY(std::uint32_t index) const { return readAt<float>(index, offsetof(TSingleCenter, CenterY)); }
     void PutCY(std::uint32_t index, float value) { writeAt(index, offsetof(TSingleCenter, CenterY), value); }
-    std::uint8_t getCSize(std::uint32_t index) const {
-        return readAt<std::uint8_t>(index, offsetof(TSingleCenter, CSize));
-    }
+    std::uint8_t getCSize(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleCenter, CSize)); }
     void putCSize(std::uint32_t index, std::uint8_t value) { writeAt(index, offsetof(TSingleCenter, CSize), value); }
 };
 

@@ -9,8 +9,7 @@ namespace core {
 
 using namespace chem;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 TBondArray::TBondArray(std::uint32_t itemcount, std::uint32_t) : TVirtArray(itemcount, sizeof(TSingleBond)) {
     for (std::uint32_t k = 1; k <= itemcount; ++k) {
@@ -25,9 +24,7 @@ std::unique_ptr<TVirtArray> TBondArray::cloneEmpty(std::uint32_t itemcount, std:
     return std::make_unique<TBondArray>(itemcount);
 }
 
-bool TBondArray::classMatches(const TVirtArray& other) const {
-    return dynamic_cast<const TBondArray*>(&other) != nullptr;
-}
+bool TBondArray::classMatches(const TVirtArray& other) const { return dynamic_cast<const TBondArray*>(&other) != nullptr; }
 
 void TBondArray::ClearColor() {
     for (std::uint32_t k = 1; k <= MaxIndex(); ++k) SetBColor(k, kNoColour);
@@ -38,9 +35,7 @@ void TBondArray::SetBondType(std::uint32_t index, int value) {
     writeAt(index, offsetof(TSingleBond, TB), stored);
 }
 
-void TBondArray::SetCyclic(std::uint32_t index, std::uint8_t value) {
-    writeAt(index, offsetof(TSingleBond, DB), value);
-}
+void TBondArray::SetCyclic(std::uint32_t index, std::uint8_t value) { writeAt(index, offsetof(TSingleBond, DB), value); }
 
 std::uint8_t TBondArray::GetStereo(std::uint32_t index) const {
     return readAt<std::uint8_t>(index, offsetof(TSingleBond, BStereo));
@@ -73,16 +68,14 @@ void TBondArray::SetAtomNumber(std::uint32_t index1, int index2, std::uint16_t v
 std::uint32_t TBondArray::GetBColor(std::uint32_t index) const {
     return readAt<std::uint32_t>(index, offsetof(TSingleBond, BColor));
 }
-void TBondArray::SetBColor(std::uint32_t index, std::uint32_t value) {
-    writeAt(index, offsetof(TSingleBond, BColor), value);
-}
+void TBondArray::SetBColor(std::uint32_t index, std::uint32_t value) { writeAt(index, offsetof(TSingleBond, BColor), value); }
 
 std::uint16_t TBondArray::getOppositeAtomNo(std::uint32_t bondNo, std::uint32_t atomNo) const {
     const TSingleBond bond = GetData(bondNo);
     if (atomNo == bond.AT[0]) return bond.AT[1];
     if (atomNo == bond.AT[1]) return bond.AT[0];
-    throw platform::EInOutError(platform::formatMessage("Atom %d does not belong to the bond %d.",
-                                                        {std::to_string(atomNo), std::to_string(bondNo)}));
+    throw platform::EInOutError(
+        platform::formatMessage("Atom %d does not belong to the bond %d.", {std::to_string(atomNo), std::to_string(bondNo)}));
 }
 
 int TBondArray::GetValence(int BN) {
@@ -90,8 +83,14 @@ int TBondArray::GetValence(int BN) {
     for (int fold = 0; fold < 2; ++fold)
         if (BN > 11) BN -= 11;
     switch (BN) {
-        case kSingleBond: case kDoubleBond: case kTripleBond: return BN;
-        case kAromaticBond: case kSingleOrDoubleBond: case kWedgeUp: case kWedgeDown: case kEitherBond: return 1;
+        case kSingleBond:
+        case kDoubleBond:
+        case kTripleBond: return BN;
+        case kAromaticBond:
+        case kSingleOrDoubleBond:
+        case kWedgeUp:
+        case kWedgeDown:
+        case kEitherBond: return 1;
         default: return 0;
     }
 }

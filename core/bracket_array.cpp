@@ -50,9 +50,7 @@ std::unique_ptr<TVirtArray> TBracketArray::cloneEmpty(std::uint32_t itemcount, s
     return std::make_unique<TBracketArray>(itemcount);
 }
 
-bool TBracketArray::classMatches(const TVirtArray& other) const {
-    return dynamic_cast<const TBracketArray*>(&other) != nullptr;
-}
+bool TBracketArray::classMatches(const TVirtArray& other) const { return dynamic_cast<const TBracketArray*>(&other) != nullptr; }
 
 std::uint8_t TBracketArray::GetBracketType(std::uint32_t index) const {
     return readAt<std::uint8_t>(index, offsetof(TSingleBracket, BTYPE));

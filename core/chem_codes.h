@@ -44,7 +44,7 @@ enum BondType : std::uint8_t {
     kDoubleBond = 2,
     kTripleBond = 3,
     kAromaticBond = 4,
-    kSingleOrDoubleBond = 5,    // query
+    kSingleOrDoubleBond = 5,  // query
     kCoordinationBond = 6,
     kDoubleOrAromaticBond = 7,  // query
     kAnyBond = 8,               // query

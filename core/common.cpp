@@ -115,8 +115,7 @@ void writeWrappedPiece(TextWriter& file, std::string_view piece) {
 
 template <typename T>
 void sortColumnTable(std::span<const std::span<T>> columns, int rowCount, int keyColumn, bool ascending, T missing) {
-    if (columns.empty() || keyColumn < 0 || static_cast<std::size_t>(keyColumn) >= columns.size() || rowCount < 2)
-        return;
+    if (columns.empty() || keyColumn < 0 || static_cast<std::size_t>(keyColumn) >= columns.size() || rowCount < 2) return;
     for (const std::span<T>& column : columns)
         if (column.size() < static_cast<std::size_t>(rowCount)) return;
     const std::span<T> key = columns[static_cast<std::size_t>(keyColumn)];
@@ -126,10 +125,8 @@ void sortColumnTable(std::span<const std::span<T>> columns, int rowCount, int ke
             const T value = key[static_cast<std::size_t>(row)];
             const bool valueMissing = value == missing, pivotMissing = pivot == missing;
             int order;
-            if (valueMissing || pivotMissing)
-                order = valueMissing == pivotMissing ? 0 : valueMissing ? -1 : 1;
-            else
-                order = value < pivot ? -1 : value > pivot ? 1 : 0;
+            if (valueMissing || pivotMissing) order = valueMissing == pivotMissing ? 0 : valueMissing ? -1 : 1;
+            else order = value < pivot ? -1 : value > pivot ? 1 : 0;
             return ascending ? order : -order;
         },
         [&](std::int64_t a, std::int64_t b) {
@@ -181,8 +178,7 @@ int SaveStringListToStream(platform::Stream& stream, const TStringList* list) {
     const int count = list != nullptr ? list->Count() : 0;
     for (int i = 0; i < count; ++i)
         if (list->object(i) != nullptr)
-            throw platform::EInOutError("String list item " + std::to_string(i) +
-                                        " holds an object, which has no stream form");
+            throw platform::EInOutError("String list item " + std::to_string(i) + " holds an object, which has no stream form");
     platform::MemoryStream bytes;
     platform::ByteWriter out(bytes);
     out.i32(count);
@@ -283,15 +279,12 @@ void SplitLeadingNumber(std::string& text, double& value, bool leave) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         bool accepted;
-        if (isDigit(c) || c == '.')
-            accepted = true;
-        else if (c == '+' || c == '-')
-            accepted = i == 0 || text[i - 1] == 'e' || text[i - 1] == 'E';
+        if (isDigit(c) || c == '.') accepted = true;
+        else if (c == '+' || c == '-') accepted = i == 0 || text[i - 1] == 'e' || text[i - 1] == 'E';
         else if (c == 'e' || c == 'E')
             // An exponent only where digits follow it ("12Ethyl" is 12 and a name).
             accepted = digitAt(i + 1) || (signAt(i + 1) && digitAt(i + 2));
-        else
-            accepted = false;
+        else accepted = false;
         if (!accepted) break;
         length = i + 1;
     }
@@ -423,8 +416,8 @@ double PointLineDistance(double x1, double y1, double x2, double y2, double x, d
     return c < 0 ? d : -d;
 }
 
-void LineIntersection(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
-                      double& x, double& y) {
+void LineIntersection(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4, double& x,
+                      double& y) {
     x = 1'000'000;
     y = 1'000'000;
     const double a = y2 - y1, b = x2 - x1, c = y4 - y3, d = x4 - x3;
@@ -448,10 +441,8 @@ int BinarySearchInt(std::span<const std::int32_t> items, std::int32_t key) {
         const std::int64_t middle = (low + high) / 2;
         const std::int32_t item = items[static_cast<std::size_t>(middle)];
         if (item == key) return static_cast<int>(middle);
-        if (item < key)
-            low = middle + 1;
-        else
-            high = middle - 1;
+        if (item < key) low = middle + 1;
+        else high = middle - 1;
     }
     return -1;
 }

@@ -76,8 +76,7 @@ struct TReadAheadBuffer {
 // also one larger than the buffer or one that crosses its end. Returns the bytes delivered: count,
 // or fewer when the file ends first (the rest of destination is untouched). Errors of the file's
 // reads pass through.
-std::size_t BufferedBlockRead(platform::Stream& file, void* destination, std::size_t count,
-                              TReadAheadBuffer& buffer);
+std::size_t BufferedBlockRead(platform::Stream& file, void* destination, std::size_t count, TReadAheadBuffer& buffer);
 
 // Looks for keyword (regardless of the case of a-z) at the start of text or after a blank, comma,
 // semicolon or tab, so "X=" is not found inside "MAX=5". Absent or empty keyword: true, value
@@ -132,16 +131,14 @@ int CompareIntegers(std::int32_t a, std::int32_t b);
 double PointLineDistance(double x1, double y1, double x2, double y2, double x, double y);
 // Where the line through (x1, y1), (x2, y2) meets the line through (x3, y3), (x4, y4);
 // (1 000 000, 1 000 000) when they are parallel or nearly so.
-void LineIntersection(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
-                      double& x, double& y);
+void LineIntersection(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4, double& x,
+                      double& y);
 
 // Sort the first rowCount rows of a table of columns by the key column (0-based); every column
 // follows its rows. Missing values come first ascending and last descending. Nothing happens when
 // the key column does not exist or a column is shorter than rowCount.
-void SortIntColumnTable(std::span<const std::span<std::int32_t>> columns, int rowCount, int keyColumn,
-                        bool ascending);
-void SortSingleColumnTable(std::span<const std::span<float>> columns, int rowCount, int keyColumn,
-                           bool ascending);
+void SortIntColumnTable(std::span<const std::span<std::int32_t>> columns, int rowCount, int keyColumn, bool ascending);
+void SortSingleColumnTable(std::span<const std::span<float>> columns, int rowCount, int keyColumn, bool ascending);
 // Index of an item equal to key in an ascending array, -1 when there is none.
 int BinarySearchInt(std::span<const std::int32_t> items, std::int32_t key);
 

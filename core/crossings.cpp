@@ -41,8 +41,7 @@ double BondPointOffset(double xA, double yA, double xB, double yB, double xP, do
     return t - xP;
 }
 
-bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                   double y4) {
+bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
     // Each line as a y + b x + c = 0.
     const double a1 = reciprocal(y2 - y1), b1 = -reciprocal(x2 - x1), c1 = quotient(x1, x2 - x1) - quotient(y1, y2 - y1);
     const double a2 = reciprocal(y4 - y3), b2 = -reciprocal(x4 - x3), c2 = quotient(x3, x4 - x3) - quotient(y3, y4 - y3);

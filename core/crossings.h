@@ -15,8 +15,7 @@ class TSimpleMolecule;
 // answer) for a horizontal bond or a P beyond the bond's height range widened by a tenth of its length.
 double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP);
 // Whether segments P1-P2 and P3-P4 cross, or an end of one lies within tolerance of the other.
-bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                   double y4);
+bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
 // SegmentsCross, answered at once for segments whose extents lie apart by more than tolerance.
 bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4, double tolerance);
 // The count of CountCrossings, ended once it reaches limit (a trial drawing that reaches the best

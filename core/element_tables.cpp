@@ -10,13 +10,9 @@ namespace {
 // Maximum valency of every code that the element rows do not list.
 constexpr std::uint8_t kUnlistedMaxValency = 8;
 
-[[noreturn]] void broken(const std::string& message) {
-    throw std::logic_error("element tables: " + message);
-}
+[[noreturn]] void broken(const std::string& message) { throw std::logic_error("element tables: " + message); }
 
-std::string named(const ElementRow& row) {
-    return "code " + std::to_string(row.code) + " (" + std::string(row.symbol) + ")";
-}
+std::string named(const ElementRow& row) { return "code " + std::to_string(row.code) + " (" + std::string(row.symbol) + ")"; }
 
 std::uint8_t byteField(int value, const ElementRow& row, const char* field) {
     if (value < 0 || value > 255) broken(named(row) + ": " + field + " " + std::to_string(value) + " does not fit in a byte");
@@ -35,8 +31,8 @@ void fillElementRows(std::span<const ElementRow> elements, TAtomProperties& atom
         for (int code = 1; code < row.code; ++code)
             if (atoms[code].Asym == row.symbol) broken(named(row) + ": symbol also used by code " + std::to_string(code));
         if (!(row.mass >= 0) || !std::isfinite(row.mass)) broken(named(row) + ": mass is not a number of 0 or more");
-        atoms[row.code] = TAtomProperty{row.symbol, row.mass, byteField(row.Aval, row, "Aval"),
-                                        byteField(row.Mval, row, "Mval"), byteField(row.Niz, row, "Niz")};
+        atoms[row.code] = TAtomProperty{row.symbol, row.mass, byteField(row.Aval, row, "Aval"), byteField(row.Mval, row, "Mval"),
+                                        byteField(row.Niz, row, "Niz")};
     }
 }
 
@@ -49,24 +45,23 @@ int codeOfSymbol(const TAtomProperties& atoms, std::string_view symbol) {
 
 // The rows of each code must be exactly its Niz rows, in atom-code order, each with a mass that
 // rounds to its mass number: the look-ups find an element's isotopes by counting Niz alone.
-void fillIsotopeRows(std::span<const IsotopeRow> isotopes, const TAtomProperties& atoms,
-                     TIsotopeProperties& isotopeTable) {
+void fillIsotopeRows(std::span<const IsotopeRow> isotopes, const TAtomProperties& atoms, TIsotopeProperties& isotopeTable) {
     int expected = 0;
     for (int code = 1; code <= kMaxAtomCode; ++code) expected += atoms[code].Niz;
     if (expected > kIsotopeCapacity)
         broken("the isotope counts add up to " + std::to_string(expected) + ", more than the " +
                std::to_string(kIsotopeCapacity) + " rows the table holds");
     if (static_cast<std::size_t>(expected) != isotopes.size())
-        broken("the isotope counts add up to " + std::to_string(expected) + " but there are " +
-               std::to_string(isotopes.size()) + " isotope rows");
+        broken("the isotope counts add up to " + std::to_string(expected) + " but there are " + std::to_string(isotopes.size()) +
+               " isotope rows");
 
     isotopeTable = {};
     int row = 1;
     for (int code = 1; code <= kMaxAtomCode; ++code) {
         for (int k = 0; k < atoms[code].Niz; ++k, ++row) {
             const IsotopeRow& isotope = isotopes[row - 1];
-            const std::string where = "isotope row " + std::to_string(row) + " (" + std::string(isotope.element) +
-                                      "-" + std::to_string(isotope.massNumber) + ")";
+            const std::string where = "isotope row " + std::to_string(row) + " (" + std::string(isotope.element) + "-" +
+                                      std::to_string(isotope.massNumber) + ")";
             if (codeOfSymbol(atoms, isotope.element) != code)
                 broken(where + " stands where row " + std::to_string(k + 1) + " of " + std::string(atoms[code].Asym) +
                        " belongs");
@@ -76,8 +71,8 @@ void fillIsotopeRows(std::span<const IsotopeRow> isotopes, const TAtomProperties
                 if (std::nearbyint(isotopeTable[earlier].IMas) == isotope.massNumber) broken(where + " is listed twice");
             if (!(isotope.abundance >= 0 && isotope.abundance <= 1)) broken(where + ": abundance outside 0..1");
             if (isotope.spin < 0 || isotope.spin > 255) broken(where + ": spin does not fit in a byte");
-            isotopeTable[row] = TIsotopeProperty{isotope.mass, isotope.abundance, isotope.sensitivity,
-                                                 isotope.frequency, static_cast<std::uint8_t>(isotope.spin)};
+            isotopeTable[row] = TIsotopeProperty{isotope.mass, isotope.abundance, isotope.sensitivity, isotope.frequency,
+                                                 static_cast<std::uint8_t>(isotope.spin)};
         }
     }
 }
@@ -108,8 +103,8 @@ const Tables& tables() {
 
 }  // namespace
 
-void buildElementTables(std::span<const ElementRow> elements, std::span<const IsotopeRow> isotopes,
-                        TAtomProperties& atoms, TIsotopeProperties& isotopeTable) {
+void buildElementTables(std::span<const ElementRow> elements, std::span<const IsotopeRow> isotopes, TAtomProperties& atoms,
+                        TIsotopeProperties& isotopeTable) {
     TAtomProperties atomRows{};
     TIsotopeProperties isotopeRowsBuilt{};
     fillElementRows(elements, atomRows);

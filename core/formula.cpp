@@ -73,8 +73,7 @@ Outcome takeSymbol(std::string& text, std::string_view symbol, int code, TFormul
 Outcome parseLeniently(std::string& text, TFormula& raw) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const OrganicSymbol& organic : kOrganicSymbols)
-        if (takeSymbol(text, organic.upperSymbol, organic.code, raw) == Outcome::TooManyAtoms)
-            return Outcome::TooManyAtoms;
+        if (takeSymbol(text, organic.upperSymbol, organic.code, raw) == Outcome::TooManyAtoms) return Outcome::TooManyAtoms;
     return Outcome::Done;
 }
 
@@ -112,14 +111,13 @@ Expansion expandBrackets(std::string& text) {
         std::uint64_t multiplier = 0;
         while (end < text.size() && isDigit(text[end])) {
             // Saturates: any multiplier this large is refused below.
-            multiplier = std::min<std::uint64_t>(multiplier * 10 + static_cast<unsigned>(text[end] - '0'),
-                                                 kMaxFormulaTextLength + 1);
+            multiplier =
+                std::min<std::uint64_t>(multiplier * 10 + static_cast<unsigned>(text[end] - '0'), kMaxFormulaTextLength + 1);
             ++end;
         }
         if (end == close + 1) {
             multiplier = 1;
-            if (end < text.size() &&
-                !isUpperLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(text[end])))))
+            if (end < text.size() && !isUpperLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(text[end])))))
                 return Expansion::Unbalanced;
         }
         const std::string inner = text.substr(open + 1, close - open - 1);
@@ -286,8 +284,7 @@ void ParseFormulaText(std::string& S, TFormula& F) {
     F.IQ = incomplete;
 }
 
-bool ParseFormulaRangeQuery(std::string_view Text, TElementCounts& Min, TElementCounts& Max, bool Unbounded,
-                            bool& NonOrganic) {
+bool ParseFormulaRangeQuery(std::string_view Text, TElementCounts& Min, TElementCounts& Max, bool Unbounded, bool& NonOrganic) {
     std::string text;
     for (const char c : Text)
         if (c != ' ' && c != '(' && c != ')') text += c;
@@ -308,8 +305,7 @@ bool ParseFormulaRangeQuery(std::string_view Text, TElementCounts& Min, TElement
             const std::string piece = text.substr(at, end - at);
             text.erase(at, end - at);
             const std::optional<QueryCount> count =
-                piece.size() >= symbol.size() ? readQueryCount(std::string_view(piece).substr(symbol.size()))
-                                              : std::nullopt;
+                piece.size() >= symbol.size() ? readQueryCount(std::string_view(piece).substr(symbol.size())) : std::nullopt;
             if (!count) {
                 understood = false;
                 continue;

@@ -65,8 +65,7 @@ void ParseFormulaText(std::string& S, TFormula& F);
 // named without count exactly one. NonOrganic tells whether an element other than C, H, N and O was
 // named. True when the whole text was understood; a piece with characters that are no count or
 // bound ('C>', 'C-', 'ClCl', 'C5x') makes it false. Brackets and blanks carry no meaning.
-bool ParseFormulaRangeQuery(std::string_view Text, TElementCounts& Min, TElementCounts& Max, bool Unbounded,
-                            bool& NonOrganic);
+bool ParseFormulaRangeQuery(std::string_view Text, TElementCounts& Min, TElementCounts& Max, bool Unbounded, bool& NonOrganic);
 
 // Order of two formulas entry by entry: symbols first (ordinal), then counts; with all shared entries
 // equal, the longer formula is the greater. Returns -1, 0 or 1.

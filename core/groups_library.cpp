@@ -72,8 +72,7 @@ void GroupLibraryGetMWFormula(int groupNumber, TGroupFormula& counts) {
     function(groupNumber, counts.data(), &weight);
 }
 
-void GroupLibraryGetMolecule(int groupNumber, int& atomCount, int& bondCount,
-                             std::array<TSingleBond, kGroupMaxBonds>& bonds,
+void GroupLibraryGetMolecule(int groupNumber, int& atomCount, int& bondCount, std::array<TSingleBond, kGroupMaxBonds>& bonds,
                              std::array<TSingleAtom, kGroupMaxAtoms>& atoms) {
     atomCount = 0;
     bondCount = 0;

@@ -37,8 +37,7 @@ void GroupLibraryGetMWFormula(int groupNumber, TGroupFormula& counts);
 // The group's structure; the last atom is the one that bonds to the rest of the molecule. Both
 // counts are 0 without group data, also when the library announces more records than the buffers
 // hold or a negative count.
-void GroupLibraryGetMolecule(int groupNumber, int& atomCount, int& bondCount,
-                             std::array<TSingleBond, kGroupMaxBonds>& bonds,
+void GroupLibraryGetMolecule(int groupNumber, int& atomCount, int& bondCount, std::array<TSingleBond, kGroupMaxBonds>& bonds,
                              std::array<TSingleAtom, kGroupMaxAtoms>& atoms);
 // The names of all groups, one per line; empty without group data.
 std::string GroupLibraryGetNames();

@@ -17,13 +17,11 @@ public:
     virtual bool LoadInChILibrary() = 0;
     // The InChI of the molecule (standard unless nonStandard); empty when it has more than
     // atomLimit atoms other than hydrogen or the computation fails. The molecule is only read.
-    virtual std::string InChIOfMolecule(const TSimpleMolecule& molecule, std::int32_t atomLimit,
-                                        bool nonStandard) = 0;
+    virtual std::string InChIOfMolecule(const TSimpleMolecule& molecule, std::int32_t atomLimit, bool nonStandard) = 0;
     // A key of 27 characters: the InChIKey, or the substitute key built from the search indices of a
     // copy of the molecule when the library yields none or the molecule has more than atomLimit atoms
     // other than hydrogen; empty ("no key") when neither can be made. Failures are absorbed.
-    virtual std::string InChIKeyOfMolecule(TSimpleMolecule& molecule, std::int32_t atomLimit,
-                                           bool nonStandard) = 0;
+    virtual std::string InChIKeyOfMolecule(TSimpleMolecule& molecule, std::int32_t atomLimit, bool nonStandard) = 0;
     // The error text of the molecule's requests when LoadInChILibrary fails: it names the library
     // file the binding looks for.
     virtual std::string missingLibraryMessage() const { return missingInChILibraryText(); }

@@ -20,10 +20,8 @@ constexpr std::string_view kCapacityError = "List capacity out of bounds (%d)";
 constexpr std::string_view kCountError = "List count out of bounds (%d)";
 
 template <typename Item> bool allBytesZero(Item item) {
-    if constexpr (sizeof(Item) == 4)
-        return std::bit_cast<std::uint32_t>(item) == 0;
-    else
-        return std::bit_cast<std::uint64_t>(item) == 0;
+    if constexpr (sizeof(Item) == 4) return std::bit_cast<std::uint32_t>(item) == 0;
+    else return std::bit_cast<std::uint64_t>(item) == 0;
 }
 
 template <typename Item> void encodeItem(Item item, std::byte* out) {
@@ -62,8 +60,7 @@ template <typename Item> ItemSet<Item> setOf(std::span<const Item> items) {
     return set;
 }
 
-template <typename Item, std::int32_t Limit>
-void NumberList<Item, Limit>::Error(std::string_view msg, std::int64_t data) {
+template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::Error(std::string_view msg, std::int64_t data) {
     throw platform::EListError(platform::formatMessage(msg, {std::to_string(data)}));
 }
 
@@ -116,23 +113,19 @@ template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::Delet
     --count_;
 }
 
-template <typename Item, std::int32_t Limit>
-void NumberList<Item, Limit>::Exchange(std::int32_t index1, std::int32_t index2) {
+template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::Exchange(std::int32_t index1, std::int32_t index2) {
     checkIndex(index1);
     checkIndex(index2);
     std::swap(items_[static_cast<std::size_t>(index1)], items_[static_cast<std::size_t>(index2)]);
 }
 
-template <typename Item, std::int32_t Limit>
-void NumberList<Item, Limit>::Move(std::int32_t curIndex, std::int32_t newIndex) {
+template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::Move(std::int32_t curIndex, std::int32_t newIndex) {
     if (curIndex == newIndex) return;
     checkIndex(newIndex);
     checkIndex(curIndex);
     const auto first = items_.begin();
-    if (curIndex < newIndex)
-        std::rotate(first + curIndex, first + curIndex + 1, first + newIndex + 1);
-    else
-        std::rotate(first + newIndex, first + curIndex, first + curIndex + 1);
+    if (curIndex < newIndex) std::rotate(first + curIndex, first + curIndex + 1, first + newIndex + 1);
+    else std::rotate(first + newIndex, first + curIndex, first + curIndex + 1);
 }
 
 template <typename Item, std::int32_t Limit> std::int32_t NumberList<Item, Limit>::IndexOf(Item item) const {
@@ -156,9 +149,7 @@ template <typename Item, std::int32_t Limit> Item NumberList<Item, Limit>::Extra
 
 // Keeps the items for which keep is true, in their order: the same list as deleting the others
 // one by one from the last to the first.
-template <typename Item, std::int32_t Limit>
-template <typename Keep>
-void NumberList<Item, Limit>::keepOnly(const Keep& keep) {
+template <typename Item, std::int32_t Limit> template <typename Keep> void NumberList<Item, Limit>::keepOnly(const Keep& keep) {
     const auto end = std::stable_partition(items_.begin(), items_.begin() + count_, keep);
     count_ = static_cast<std::int32_t>(end - items_.begin());
 }
@@ -181,8 +172,7 @@ template <typename Item, std::int32_t Limit> Item* NumberList<Item, Limit>::getI
     return items_.data() + index;
 }
 
-template <typename Item, std::int32_t Limit>
-void NumberList<Item, Limit>::Sort(const std::function<int(Item, Item)>& compare) {
+template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::Sort(const std::function<int(Item, Item)>& compare) {
     Item* const items = items_.data();
     hoareQuickSort(
         0, count_ - 1, [items](std::int64_t p) { return items[p]; },
@@ -190,11 +180,11 @@ void NumberList<Item, Limit>::Sort(const std::function<int(Item, Item)>& compare
         [items](std::int64_t p, std::int64_t q) { std::swap(items[p], items[q]); });
 }
 
-template <typename Item, std::int32_t Limit>
-void NumberList<Item, Limit>::saveToStream(platform::Stream& stream) const {
+template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::saveToStream(platform::Stream& stream) const {
     std::vector<std::byte> bytes(4 + sizeof(Item) * static_cast<std::size_t>(count_));
     encodeItem(count_, bytes.data());
-    for (std::int32_t i = 0; i < count_; ++i) encodeItem(items_[static_cast<std::size_t>(i)], bytes.data() + 4 + sizeof(Item) * i);
+    for (std::int32_t i = 0; i < count_; ++i)
+        encodeItem(items_[static_cast<std::size_t>(i)], bytes.data() + 4 + sizeof(Item) * i);
     stream.writeExact(bytes.data(), bytes.size());
 }
 
@@ -234,9 +224,7 @@ void NumberList<Item, Limit>::assignFrom(const NumberList& listA, TListAssignOp 
     }
     const std::span<const Item> sourceItems = source->items();
     switch (op) {
-        case laCopy:
-            copyFrom(*source);
-            break;
+        case laCopy: copyFrom(*source); break;
         case laAnd: {
             const ItemSet<Item> inSource = setOf(sourceItems);
             keepOnly([&](Item item) { return inSource.contains(item); });
@@ -276,8 +264,7 @@ void NumberList<Item, Limit>::assignFrom(const NumberList& listA, TListAssignOp 
             copyFrom(collected);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -301,7 +288,8 @@ TInt32List& TInt32List::Expand() {
 
 void TInt32List::AssignList(std::span<const std::uint32_t> values) {
     SetCount(static_cast<std::int32_t>(std::min<std::size_t>(values.size(), INT32_MAX)));
-    for (std::int32_t i = 0; i < count_; ++i) items_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(values[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 0; i < count_; ++i)
+        items_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(values[static_cast<std::size_t>(i)]);
 }
 
 float TInt32List::getAsSingle(std::int32_t index) const { return std::bit_cast<float>(at(index)); }
@@ -313,9 +301,7 @@ std::int32_t TInt64List::Add(std::int64_t item) { return Add(std::bit_cast<doubl
 void TInt64List::Insert(std::int32_t index, std::int64_t item) { Insert(index, std::bit_cast<double>(item)); }
 std::int32_t TInt64List::IndexOf(std::int64_t item) const { return IndexOf(std::bit_cast<double>(item)); }
 std::int32_t TInt64List::Remove(std::int64_t item) { return Remove(std::bit_cast<double>(item)); }
-std::int64_t TInt64List::Extract(std::int64_t item) {
-    return std::bit_cast<std::int64_t>(Extract(std::bit_cast<double>(item)));
-}
+std::int64_t TInt64List::Extract(std::int64_t item) { return std::bit_cast<std::int64_t>(Extract(std::bit_cast<double>(item))); }
 
 TInt64List& TInt64List::Expand() {
     expandStorage();
@@ -324,7 +310,8 @@ TInt64List& TInt64List::Expand() {
 
 void TInt64List::AssignList(std::span<const std::uint32_t> values) {
     SetCount(static_cast<std::int32_t>(std::min<std::size_t>(values.size(), INT32_MAX)));
-    for (std::int32_t i = 0; i < count_; ++i) items_[static_cast<std::size_t>(i)] = static_cast<double>(values[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 0; i < count_; ++i)
+        items_[static_cast<std::size_t>(i)] = static_cast<double>(values[static_cast<std::size_t>(i)]);
 }
 
 std::int64_t TInt64List::getAsInt64(std::int32_t index) const { return std::bit_cast<std::int64_t>(at(index)); }

@@ -45,7 +45,7 @@ public:
     // The live items 0..Count - 1.
     std::span<const Item> items() const { return {items_.data(), static_cast<std::size_t>(count_)}; }
 
-    std::int32_t Add(Item item);  // returns the new item's index
+    std::int32_t Add(Item item);                 // returns the new item's index
     void Insert(std::int32_t index, Item item);  // index 0..Count
     void Delete(std::int32_t index);
     void Exchange(std::int32_t index1, std::int32_t index2);
@@ -96,9 +96,9 @@ private:
 
 class TInt32List : public detail::NumberList<std::int32_t, 536'870'911> {
 public:
+    using NumberList::Extract;
     using NumberList::IndexOf;
     using NumberList::Insert;
-    using NumberList::Extract;
     using NumberList::Remove;
 
     // The single-precision view: the float's 4 bytes are stored, found and returned unchanged.
@@ -131,9 +131,9 @@ public:
 class TInt64List : public detail::NumberList<double, 268'435'455> {
 public:
     using NumberList::Add;
+    using NumberList::Extract;
     using NumberList::IndexOf;
     using NumberList::Insert;
-    using NumberList::Extract;
     using NumberList::Remove;
 
     // The 64-bit integer view: the value's 8 bytes are stored and returned unchanged, but searched for

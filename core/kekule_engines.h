@@ -24,8 +24,8 @@ struct AtomBonds {
 
 // The bonds of each atom; false when a bond names an atom outside the arrays or an atom has more
 // than kMaxKekuleBonds.
-bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
-               std::size_t m, std::vector<AtomBonds>& atomBonds);
+bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom, std::size_t m,
+               std::vector<AtomBonds>& atomBonds);
 // EAlgorithmError when an atom has more bonds than its target valence.
 void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence);
 
@@ -48,8 +48,8 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
 // may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring. keepsHydrogen marks the
 // atoms whose target already counts a kept hydrogen.
 void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
-               std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
-               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen);
+               std::span<const std::int32_t> fixed, std::span<std::int32_t> order, std::span<const std::uint8_t> hydrogenRank,
+               std::vector<std::uint8_t>& keepsHydrogen);
 
 // The heteroatom engine behind AlternateAromaticBonds (DefineConn and ring values current).
 bool assignAromaticBonds(TSimpleMolecule& mol);

@@ -67,11 +67,11 @@ class TextWriter;
 struct TReadAheadBuffer;
 
 // Option bytes: each enumeration is stored in one byte with the values 0, 1, 2 in declared order.
-enum TOption1Flags : std::uint8_t { hs_Off, hs_On, hs_Hetero };        // default hydrogens shown
-enum TOption3Flags : std::uint8_t { st_Symbol, st_Color, st_Off };     // how stereo is shown
-enum TOption5Flags : std::uint8_t { ls_Small, ls_Normal, ls_Large };   // double bond spacing
+enum TOption1Flags : std::uint8_t { hs_Off, hs_On, hs_Hetero };          // default hydrogens shown
+enum TOption3Flags : std::uint8_t { st_Symbol, st_Color, st_Off };       // how stereo is shown
+enum TOption5Flags : std::uint8_t { ls_Small, ls_Normal, ls_Large };     // double bond spacing
 enum TOption12Flags : std::uint8_t { ss_Exact, ss_Ignore, ss_Replace };  // stereo in the search
-enum TOption13Flags : std::uint8_t { sb_Unique, sb_EqualDouble };       // semipolar bonds in the search
+enum TOption13Flags : std::uint8_t { sb_Unique, sb_EqualDouble };        // semipolar bonds in the search
 
 // The standard bond length in coordinate units; nothing changes it.
 inline constexpr std::int32_t DefaultBondLength = 30;
@@ -399,8 +399,8 @@ public:
     // the bond lies in no ring or is not in BK. Wave lists left null are made for the call; lists given
     // are overwritten and grown to ListarSize when shorter; BondList grows to the ring when shorter.
     void VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize, TListar& BondList,
-                  TListar* PAExt = nullptr, TListar* PBExt = nullptr, TListar* ODExt = nullptr,
-                  TListar* CurBondExt = nullptr, TListar* CurAtomExt = nullptr) const;
+                  TListar* PAExt = nullptr, TListar* PBExt = nullptr, TListar* ODExt = nullptr, TListar* CurBondExt = nullptr,
+                  TListar* CurAtomExt = nullptr) const;
     // The aromaticity rule for the ring in BondList[1..CycleSize]: bond types from the molecule, and
     // bonds whose Arom entry is 1 (rings already found aromatic) count as double. Writes nothing.
     bool Aromatic(std::uint16_t CycleSize, const TListar& BondList, const TListar& Arom) const;
@@ -414,8 +414,8 @@ public:
     // is left alone. EListError, with DB unchanged, when the rings hold more bond entries than 16-bit
     // positions can address.
     std::int32_t AllAboutCyclesExternal(TBondConnection& BK, TListar& BondTested, TListar& BondList, TListar& Ar,
-                                        TListar& CycleDescription, TListar& CycleAddress, TListar& PAExt,
-                                        TListar& PBExt, TListar& ODExt, TListar& CurBondExt, TListar& CurAtomExt);
+                                        TListar& CycleDescription, TListar& CycleAddress, TListar& PAExt, TListar& PBExt,
+                                        TListar& ODExt, TListar& CurBondExt, TListar& CurAtomExt);
     // True when the list holds exactly 5 or 6 bond numbers whose DB is 2 or 3 (it does not check that
     // they form a ring); false at the first bond that fails or names no bond.
     virtual bool IsAromaticRing(const TInt32List& bondList) const;
@@ -436,8 +436,8 @@ public:
     // Counts the ring set, its aromatic five- and six-membered rings and, unless NCondenced is -1 on
     // entry, the systems of rings joined by shared bonds. ringList (when given) receives the rings
     // that share no bond with another (all of them with NCondenced -1), as sorted bond lists.
-    void CyclesCalculate(std::int32_t& NTotalCycles, std::int32_t& NAromFive, std::int32_t& NAromSix,
-                         std::int32_t& NCondenced, std::vector<std::unique_ptr<TInt32List>>* ringList) const;
+    void CyclesCalculate(std::int32_t& NTotalCycles, std::int32_t& NAromFive, std::int32_t& NAromSix, std::int32_t& NCondenced,
+                         std::vector<std::unique_ptr<TInt32List>>* ringList) const;
     // The sizes of the first three rings, smallest first, joined by "+" ("m" for more than 7 bonds),
     // with a final "+" when there are more. Runs DefineConn, DetermineFormula and AllAboutCycles.
     std::string nameCycles();
@@ -445,15 +445,13 @@ public:
     // found; empty for fewer than three atoms or an invalid atNo.
     void collectRingAtoms(std::int32_t atNo, TInt32List& atomList) const;
     // One bond list per ring part that joins an1 and an2, longest first; empty when none does.
-    void findCyclesBetweenAtoms(std::int32_t an1, std::int32_t an2,
-                                std::vector<std::unique_ptr<TInt32List>>& fragmentList);
+    void findCyclesBetweenAtoms(std::int32_t an1, std::int32_t an2, std::vector<std::unique_ptr<TInt32List>>& fragmentList);
     // Counts the rings not covered by the others into counters (by size n at index n when the array
     // reaches past n, else at 2; aromatic five-membered ones at 0, other aromatic ones at 1) and,
     // when details holds 3 entries per ring, size, unsaturated bonds and unsaturated bonds leaving
     // the ring at 3i..3i+2. dropMarked leaves out rings touching an atom of non-zero AEnumerator.
     // Only adds to the counters; returns the number of rings kept.
-    std::int32_t cyclesStatistic(std::span<std::int32_t> counters, std::span<std::int32_t> details,
-                                 bool dropMarked) const;
+    std::int32_t cyclesStatistic(std::span<std::int32_t> counters, std::span<std::int32_t> details, bool dropMarked) const;
     // Cuts the molecule down to its ring skeleton, peeling off rings of fewer than 8 bonds that share
     // exactly one bond with the rest, repeatedly; chains and atoms left alone are deleted.
     void removeCondensedCycles();
@@ -464,8 +462,7 @@ public:
 
     // Turns List[1..NB] (every atom when List is null) about (Xc, Yc) by the angle from (Xo, Yo) to
     // (Xn, Yn), both seen from the centre; distances from the centre stay.
-    void RotateFragment1(std::uint16_t NB, double Xc, double Yc, double Xo, double Yo, double Xn, double Yn,
-                         const TListar* List);
+    void RotateFragment1(std::uint16_t NB, double Xc, double Yc, double Xo, double Yo, double Xn, double Yn, const TListar* List);
     // Swaps the two substituents that bonds CHB1 and CHB2 hang on their common atom; 1 (nothing
     // changed) when the bonds share no atom, else 0.
     std::int32_t ExchangeBonds(std::int32_t CHB1, std::int32_t CHB2);
@@ -580,16 +577,15 @@ public:
     virtual std::int32_t LoadFromStreamEx(platform::Stream& Stream, bool IsOpen, bool IsConnection);
     // One record from a file, through the caller's read-ahead buffer when given; the screens are
     // cleared first. IsOpen false: atoms, bonds and brackets stay as they were. Connections as above.
-    virtual std::int32_t LoadFromFileEx(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen,
-                                        bool IsConnection);
+    virtual std::int32_t LoadFromFileEx(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen, bool IsConnection);
     // IsOpen false: only the identifiers (up to the fragment codes), leaving the file inside the
     // record; IsOpen true: the whole record with connections and formula.
     std::int32_t LoadFastFromShareFile(platform::Stream& F, bool IsOpen);
 
     // What LoadFastFromStreamEx takes from a record without building a molecule.
     struct TRecordIdentifiers {
-        std::string inChIKey;  // the 27 stored characters; empty when the record holds no key
-        double molWeight = 0;  // the eight-byte value: the stored weight
+        std::string inChIKey;                    // the 27 stored characters; empty when the record holds no key
+        double molWeight = 0;                    // the eight-byte value: the stored weight
         std::array<std::uint32_t, 5> screens{};  // the words the version carries, others 0
         std::int32_t fragmentCodeCount = 0;
         std::uint16_t fragmentKeyCount = 0;
@@ -668,13 +664,11 @@ public:
     // no either bond: HasDouble := some bond at ATN is double; ZEBlocked := 1 unless CHB is single, or
     // double with no other double bond at ATN (a cumulated end), which gives 0. A bond table BK
     // current for the molecule saves rebuilding it when many atoms are ranked.
-    void RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                          std::int16_t& ZEBlocked, std::uint16_t& BondCount,
-                          const TBondConnection* BK = nullptr) const;
+    void RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List, std::int16_t& ZEBlocked,
+                          std::uint16_t& BondCount, const TBondConnection* BK = nullptr) const;
     // RankSubstituents, then true.
-    bool RankSubstituentsOK(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                            std::int16_t& ZEBlocked, std::uint16_t& BondCount,
-                            const TBondConnection* BK = nullptr) const;
+    bool RankSubstituentsOK(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List, std::int16_t& ZEBlocked,
+                            std::uint16_t& BondCount, const TBondConnection* BK = nullptr) const;
     // A carbon with more than two neighbours, no double bond and substituents that all rank apart.
     bool IsChiralAtom(std::int32_t ATN) const;
     // Any element with 3 or 4 bonds, no double bond and substituents that all rank apart.
@@ -785,8 +779,7 @@ public:
     // (from the centroid of the molecule when only one ring meets the atom). False, with (XV, YV)
     // unchanged, when fewer than two ring bonds meet the atom, the rings are bridged or partly shared,
     // or a ring bond has length 0. BK: the current bond table, or null to build one for the call.
-    bool RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, double& XV, double& YV,
-                            const TBondConnection* BK) const;
+    bool RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, double& XV, double& YV, const TBondConnection* BK) const;
     // Of the neighbours of atom other than excluded, the one farthest from the centroid of the molecule
     // (the first on a tie). EInOutError "Cannot use this method for number of connected atoms less than
     // 2." for an atom with fewer than two neighbours.
@@ -795,9 +788,8 @@ public:
     // one or two substituents of three or four atoms) and Shift, 0 or, for large substituents, a score:
     // 1 plus the atoms within half a bond length of the ray in that direction. With attachmentCount 1 a
     // clear gap between three neighbours decides first (SubstituentUnitVector).
-    void suggestUV(std::uint32_t atom, std::int32_t attachmentCount,
-                   const std::vector<const TSimpleMolecule*>& substituents, double& UX, double& UY,
-                   double& Shift, double& Scale) const;
+    void suggestUV(std::uint32_t atom, std::int32_t attachmentCount, const std::vector<const TSimpleMolecule*>& substituents,
+                   double& UX, double& UY, double& Shift, double& Scale) const;
     // (UX, UY): UnitVector for up to two neighbours (true); for three, the bisector of the widest angle
     // pointing away from it (false when two neighbours are nearly opposite or coincide with the atom);
     // false for four or more.
@@ -830,13 +822,11 @@ public:
                             platform::RandomGenerator& random = platform::RandomGenerator::shared());
     // Makes every implicit hydrogen (GetImplicitNH) of the atoms present explicit; forStereo is passed
     // on for atoms with one hydrogen. False at the first refusal, keeping the hydrogens added so far.
-    virtual bool AddAllHydrogens(bool forStereo,
-                                 platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    virtual bool AddAllHydrogens(bool forStereo, platform::RandomGenerator& random = platform::RandomGenerator::shared());
     // The same for a molecule with aromatic bonds: the counts come from a Kekule structure of a copy
     // (AlternateBonds); when none is found, aromatic bonds count 1.5 each, rounded down once per atom.
     // Runs DefineConn and AllAboutCycles first.
-    bool AddAllHydrogensAromatic(bool forStereo,
-                                 platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    bool AddAllHydrogensAromatic(bool forStereo, platform::RandomGenerator& random = platform::RandomGenerator::shared());
     // Removes every hydrogen atom with one neighbour, no charge and IZ 0; the survivors hold their
     // number from before the call in AEnumerator. Without hydrogen atoms nothing changes. Runs
     // DefineConn and DetermineFormula.
@@ -947,14 +937,14 @@ public:
     // of the file, whatever NoEndCheck says (kept for callers); a "$$$$" line is never read as part of
     // a record. Where the next line is a data item or "$$$$": true, an empty molecule, nothing
     // consumed. The SD data items are the caller's to read.
-    virtual bool SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
-                         bool NoChargeRepair, TStringList* LineLog, bool NoEndCheck);
+    virtual bool SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
+                         TStringList* LineLog, bool NoEndCheck);
     // The V3000 connection table only (atoms, bonds, atom parities, chiral flag), from the line after
     // the counts line (HeaderRead) or after reading four header lines itself, to "END CTAB", "M  END"
     // or the end of the file; nothing is completed. Texts and NoChargeRepair are not used. False with
     // an empty molecule for a table that cannot be read.
-    bool SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
-                     bool NoChargeRepair, TStringList* LineLog, bool HeaderRead);
+    bool SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
+                     TStringList* LineLog, bool HeaderRead);
     // Writes one record, V2000 or (IsV2000 false) the older form without property lines, up to but
     // not including "M  END", which the caller writes with any SD data items. Texts holds structure
     // comments with their position words (MissingInteger: below the drawing); PropLines is the counts
@@ -963,8 +953,8 @@ public:
     // GetLastError, for a molecule that no record holds as this program reads it back: more than 999
     // atoms or bonds after expansion, bonds that topologyProblem refuses, a coordinate or number
     // wider than its field, an atom list without elements. Write errors of F pass (EInOutError).
-    virtual bool SDFSave(TextWriter& F, const std::string& Name, const std::string& Comment,
-                         const TStringList* Texts, std::int32_t PropLines, bool IsV2000);
+    virtual bool SDFSave(TextWriter& F, const std::string& Name, const std::string& Comment, const TStringList* Texts,
+                         std::int32_t PropLines, bool IsV2000);
     // The first record of a molfile or SD text whose line breaks may be lost; sData keeps what follows
     // the record ("$$$$" and before dropped), so that repeated calls walk the records. Atoms and bonds
     // only. True, with connections, formula and rings, when the header's counts match what was read;
@@ -1049,9 +1039,9 @@ public:
     // key is written upper-cased and must carry its "##". CurrValence must be current (DefineConn);
     // runs DetermineFormula. True; write errors of F pass (EInOutError).
     bool JCAMP_Save(TextWriter& F, std::string_view Version, std::string_view CASNumber, std::string_view CASName,
-                    std::string_view Names, std::string_view Owner, std::string_view Origin,
-                    std::string_view CrossBlockName, std::int32_t BlockNumber, std::string_view CrossReference,
-                    double Date, double Time, const TStringList* Keys, const TStringList* Values);
+                    std::string_view Names, std::string_view Owner, std::string_view Origin, std::string_view CrossBlockName,
+                    std::int32_t BlockNumber, std::string_view CrossReference, double Date, double Time, const TStringList* Keys,
+                    const TStringList* Values);
     // Replaces the molecule by the next block of F, reading through its "##END=" line (a label that
     // merely contains "END" ends nothing), so that the next call reads the next block. BlockNumber
     // and CrossBlockNumber receive the block ids ("##BLOCK_ID=", the "BLOCK_ID=" or "BLOCK ID=" of
@@ -1101,20 +1091,20 @@ protected:
 
 public:
     // Display and search options: plain values that the views read and the options dialog writes.
-    TOption1Flags FIOPT1 = hs_On;       // default hydrogens
-    bool FIOPT2 = true;                 // stereo bonds drawn as such
-    TOption3Flags FIOPT3 = st_Color;    // stereo shown by colour, symbol or not at all
-    bool FIOPT4 = false;                // atom numbers shown
-    TOption5Flags FIOPT5 = ls_Normal;   // double bond spacing
-    bool FIOPT7 = false;                // redraw moves apart atoms on one point
-    bool FIOPT8 = true;                 // fit the structure to its window
-    bool FIOPT9 = true;                 // flip available at any stage of editing
-    bool FIOPT10 = true;                // search: charges and radicals must agree
-    bool FIOPT11 = true;                // search: isotopes must agree
-    TOption12Flags FIOPT12 = ss_Replace;  // search: stereo
+    TOption1Flags FIOPT1 = hs_On;             // default hydrogens
+    bool FIOPT2 = true;                       // stereo bonds drawn as such
+    TOption3Flags FIOPT3 = st_Color;          // stereo shown by colour, symbol or not at all
+    bool FIOPT4 = false;                      // atom numbers shown
+    TOption5Flags FIOPT5 = ls_Normal;         // double bond spacing
+    bool FIOPT7 = false;                      // redraw moves apart atoms on one point
+    bool FIOPT8 = true;                       // fit the structure to its window
+    bool FIOPT9 = true;                       // flip available at any stage of editing
+    bool FIOPT10 = true;                      // search: charges and radicals must agree
+    bool FIOPT11 = true;                      // search: isotopes must agree
+    TOption12Flags FIOPT12 = ss_Replace;      // search: stereo
     TOption13Flags FIOPT13 = sb_EqualDouble;  // search: semipolar bonds
-    std::uint8_t FIOPT15 = 12;          // points of the editor's compass
-    std::uint8_t FIOPT16 = 10;          // redraw bond ratio 1:n
+    std::uint8_t FIOPT15 = 12;                // points of the editor's compass
+    std::uint8_t FIOPT16 = 10;                // redraw bond ratio 1:n
 };
 
 }  // namespace core

@@ -9,8 +9,7 @@ namespace core {
 
 // place(atom) sees each copied atom before it is appended, and may move it. Returns the number of
 // atoms the target had (the first appended atom is that plus 1).
-template <typename Place>
-std::uint32_t appendMolecule(TSimpleMolecule& target, const TSimpleMolecule& source, Place&& place) {
+template <typename Place> std::uint32_t appendMolecule(TSimpleMolecule& target, const TSimpleMolecule& source, Place&& place) {
     const std::uint32_t offset = target.nAtoms();
     for (std::uint32_t a = 1; a <= source.nAtoms(); ++a) {
         TSingleAtom atom = source.atoms().GetData(a);

@@ -16,7 +16,7 @@ using namespace chem;
 namespace {
 
 constexpr std::uint32_t kMaxNumbered = 65535;  // atom and bond numbers are 16-bit
-constexpr int kHighestPlainAtomCode = 136;  // T; codes above are pseudo atoms
+constexpr int kHighestPlainAtomCode = 136;     // T; codes above are pseudo atoms
 
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
@@ -186,8 +186,7 @@ std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bond
 // take the order of a Kekule structure worked out on a copy, so that benzene drawn with aromatic
 // bonds has the hydrogens of benzene. Where no Kekule structure exists, an aromatic bond counts
 // 1.5, rounded down once per atom (a benzene carbon keeps one hydrogen, a fusion carbon none).
-std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bonds, ValenceCount count,
-                                  std::vector<int>& extra) {
+std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bonds, ValenceCount count, std::vector<int>& extra) {
     const std::uint32_t m = bonds.NBonds();
     std::vector<int> types(m + 1, 0);
     bool aromatic = false;
@@ -274,8 +273,7 @@ std::optional<std::string> TSimpleMolecule::topologyProblem() const {
                    " again (bond " + std::to_string(it->second) + ")";
         for (std::uint32_t end : {a1, a2})
             if (++degree[end] > kMaxAtomNeighbours)
-                return "atom " + std::to_string(end) + " has more than " + std::to_string(kMaxAtomNeighbours) +
-                       " bonds";
+                return "atom " + std::to_string(end) + " has more than " + std::to_string(kMaxAtomNeighbours) + " bonds";
     }
     return std::nullopt;
 }
@@ -340,8 +338,7 @@ void TSimpleMolecule::MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::
     for (std::uint16_t a : order) ListAtom.Add(a);
 }
 
-void TSimpleMolecule::MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx,
-                                   bool& Test) const {
+void TSimpleMolecule::MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const {
     FragmentWalker walker(FAtom);
     bool reachedExcluded = false;
     const std::vector<std::uint16_t>& order = walker.walk(AT, ATEx, reachedExcluded);
@@ -373,7 +370,8 @@ void TSimpleMolecule::MakeSpheres(std::int32_t ATN, std::int32_t MaxSphere, TLis
     const std::uint32_t maxDepth = MaxSphere < 1 ? kMaxNumbered : static_cast<std::uint32_t>(MaxSphere);
     const std::vector<std::uint16_t> dist = distancesFrom(FAtom, static_cast<std::uint32_t>(ATN), maxDepth);
     for (std::uint32_t a = 1; a <= n; ++a)
-        if (dist[a] != kUnreachedDistance) List.PutData(a, static_cast<std::uint16_t>(std::min<std::uint32_t>(dist[a] + 1u, 65535u)));
+        if (dist[a] != kUnreachedDistance)
+            List.PutData(a, static_cast<std::uint16_t>(std::min<std::uint32_t>(dist[a] + 1u, 65535u)));
 }
 
 bool TSimpleMolecule::CalculateTopoDistance(std::uint32_t AtomNumber, TListar* List) const {
@@ -617,16 +615,13 @@ void TSimpleMolecule::deleteUnconnected(std::int32_t an) {
 
 // ---- small queries ----
 
-void TSimpleMolecule::numberOfGivenTypeAtoms(std::int32_t na, std::int32_t& nUnconnected,
-                                             std::int32_t& nConnected) const {
+void TSimpleMolecule::numberOfGivenTypeAtoms(std::int32_t na, std::int32_t& nUnconnected, std::int32_t& nConnected) const {
     nUnconnected = 0;
     nConnected = 0;
     for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
         if (FAtom.GetPeriodicPosition(a) != na) continue;
-        if (FAtom.GetNB(a) != 0)
-            ++nConnected;
-        else
-            ++nUnconnected;
+        if (FAtom.GetNB(a) != 0) ++nConnected;
+        else ++nUnconnected;
     }
 }
 
@@ -647,8 +642,7 @@ std::int32_t TSimpleMolecule::getOppositeLabel(std::int32_t atomNo) const {
     if (!validAtom(atomNo, n)) return 0;
     const std::uint8_t code = FAtom.GetPeriodicPosition(static_cast<std::uint32_t>(atomNo));
     for (std::uint32_t a = 1; a <= n; ++a)
-        if (a != static_cast<std::uint32_t>(atomNo) && FAtom.GetPeriodicPosition(a) == code)
-            return static_cast<std::int32_t>(a);
+        if (a != static_cast<std::uint32_t>(atomNo) && FAtom.GetPeriodicPosition(a) == code) return static_cast<std::int32_t>(a);
     return 0;
 }
 

@@ -34,8 +34,7 @@ bool isPolycyclic(const std::vector<std::int32_t>& poly, std::uint32_t a) {
 
 }  // namespace
 
-bool TSimpleMolecule::decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMolecule>>& list,
-                                         TSimpleMolecule* /*smDivided*/) {
+bool TSimpleMolecule::decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMolecule>>& list, TSimpleMolecule* /*smDivided*/) {
     list.clear();
     TInt32List polyList;
     findPolycycles(polyList, 8);
@@ -66,7 +65,8 @@ bool TSimpleMolecule::decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMole
         }
         if (isWedge(bonds.GetBondType(b))) {
             const std::uint32_t root = bonds.GetAtomNumber(b, 1);
-            const std::int32_t parity = SingleAtomicDescriptor(static_cast<std::int32_t>(root), static_cast<std::int32_t>(b), false);
+            const std::int32_t parity =
+                SingleAtomicDescriptor(static_cast<std::int32_t>(root), static_cast<std::int32_t>(b), false);
             if (parity > 0) atoms.SetStereo(root, parity);
         }
     }
@@ -102,7 +102,8 @@ bool TSimpleMolecule::decomposeForRedraw(std::vector<std::unique_ptr<TSimpleMole
     cut->CreateFragmentList(list);
     for (const auto& fragment : list) {
         std::uint32_t enumerated = 0;
-        for (std::uint32_t a = 1; a <= fragment->nAtoms() && enumerated == 0; ++a) enumerated = fragment->atoms().GetEnumerator(a);
+        for (std::uint32_t a = 1; a <= fragment->nAtoms() && enumerated == 0; ++a)
+            enumerated = fragment->atoms().GetEnumerator(a);
         if (enumerated == 0) {
             list.clear();
             throw platform::EInOutError("Error in algorithm-no atom enumeration in redraw");
@@ -165,7 +166,8 @@ void TSimpleMolecule::removeAcyclicNonSP3(std::vector<std::unique_ptr<TSimpleMol
         std::uint16_t count = 0;
         bool test = false;
         MakeFragment(count, piece, c, r, test);
-        const bool acyclic = std::none_of(piece.items().begin(), piece.items().end(), [&](std::int32_t a) { return ringAtom(a); });
+        const bool acyclic =
+            std::none_of(piece.items().begin(), piece.items().end(), [&](std::int32_t a) { return ringAtom(a); });
         if (!acyclic) continue;
         ++groups;
         FBond.SetBColor(b, groups);
@@ -215,7 +217,8 @@ void TSimpleMolecule::removeAcyclicNonSP3(std::vector<std::unique_ptr<TSimpleMol
             piece->DetermineFormula();
             molList->push_back(std::move(piece));
         }
-    auto [rest, numbers] = extract([&](std::uint32_t b) { return FBond.GetBColor(b) == 0; }, [](std::uint32_t) { return true; }, true);
+    auto [rest, numbers] =
+        extract([&](std::uint32_t b) { return FBond.GetBColor(b) == 0; }, [](std::uint32_t) { return true; }, true);
     for (std::uint32_t b = 1; b <= m; ++b) {
         if (FBond.GetBColor(b) == 0) continue;
         for (int e = 1; e <= 2; ++e) {

@@ -21,8 +21,7 @@ constexpr double kFallbackX = 0.3826834;
 constexpr double kFallbackY = -0.9238795;
 constexpr double kSnapTolerance = 0.04;
 // |x|, |y| of the directions at multiples of 30 degrees.
-constexpr std::array<std::array<double, 2>, 4> kStandardDirections{
-    {{0, 1}, {0.5, 0.8660254}, {0.8660254, 0.5}, {1, 0}}};
+constexpr std::array<std::array<double, 2>, 4> kStandardDirections{{{0, 1}, {0.5, 0.8660254}, {0.8660254, 0.5}, {1, 0}}};
 // Below this length a neighbour counts as lying on the atom.
 constexpr double kCoincident = 0.05;
 constexpr int kMaxRingsAtAtom = 3;
@@ -256,8 +255,8 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
     bool written = false;
     double best = 0;
     for (const RingAtBond& r : rings) {
-        const std::uint32_t other = FBond.GetAtomNumber(r.bond, 1) == AN ? FBond.GetAtomNumber(r.bond, 2)
-                                                                          : FBond.GetAtomNumber(r.bond, 1);
+        const std::uint32_t other =
+            FBond.GetAtomNumber(r.bond, 1) == AN ? FBond.GetAtomNumber(r.bond, 2) : FBond.GetAtomNumber(r.bond, 1);
         const Vec d = position(FAtom, other) - here;
         const double l = length(d);
         if (l == 0) {
@@ -281,8 +280,7 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
 std::uint32_t TSimpleMolecule::FarthestNeighbour(std::uint32_t atom, std::uint32_t excluded) const {
     const std::vector<std::uint32_t> neighbours =
         validAtom(atom, FAtom.NAtoms()) ? neighboursOf(FAtom, atom) : std::vector<std::uint32_t>{};
-    if (neighbours.size() < 2)
-        throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
+    if (neighbours.size() < 2) throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
     const Vec middle = centroid(FAtom);
     std::uint32_t result = 0;
     double farthest = -1;
@@ -299,8 +297,8 @@ std::uint32_t TSimpleMolecule::FarthestNeighbour(std::uint32_t atom, std::uint32
 }
 
 void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount,
-                                const std::vector<const TSimpleMolecule*>& substituents, double& UX, double& UY,
-                                double& Shift, double& Scale) const {
+                                const std::vector<const TSimpleMolecule*>& substituents, double& UX, double& UY, double& Shift,
+                                double& Scale) const {
     UX = 1;
     UY = 0;
     Shift = 0;

@@ -58,8 +58,7 @@ std::string TSimpleMolecule::DetermineFormula() {
             continue;
         }
         // Codes without a symbol have no place in a formula text: a bare count would be shown.
-        if ((code > kLastElementLikeCode && code != kDeuterium && code != kTritium) ||
-            TAtomArray::SymbolOfAtom(code).empty()) {
+        if ((code > kLastElementLikeCode && code != kDeuterium && code != kTritium) || TAtomArray::SymbolOfAtom(code).empty()) {
             incomplete = true;
             continue;
         }

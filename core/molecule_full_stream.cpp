@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kAtomDiskRecordSize = 120;
 constexpr std::size_t kBondRecordSize = 16;
 constexpr std::size_t kHeaderSize = 6;
-constexpr std::size_t kTrailerSize = 24;  // two unique codes, weight, offset x, offset y, scale
+constexpr std::size_t kTrailerSize = 24;    // two unique codes, weight, offset x, offset y, scale
 constexpr std::uint32_t kMaxCount = 65535;  // the counts are 16-bit words
 
 // A coordinate as a Single: not a number gives 0, and values past the float range are held to it
@@ -59,8 +59,7 @@ void encodeAtomDiskRecord(platform::ByteWriter& out, const TSingleAtom& atom) {
     out.u16(atom.FragIndex);
     const std::string label = atomLabel(atom);
     out.u8(static_cast<std::uint8_t>(label.size()));
-    for (std::size_t i = 0; i < kAtomLabelCapacity; ++i)
-        out.u8(i < label.size() ? static_cast<std::uint8_t>(label[i]) : 0);
+    for (std::size_t i = 0; i < kAtomLabelCapacity; ++i) out.u8(i < label.size() ? static_cast<std::uint8_t>(label[i]) : 0);
     for (int i = 0; i < 3; ++i) out.u8(0);
     out.u32(atom.AFColor);
     out.u32(atom.ABColor);
@@ -189,8 +188,8 @@ std::int32_t TSimpleMolecule::LoadAllFromStream(platform::Stream& S) {
         const std::uint32_t atomCount = in.u16();
         const std::uint32_t bondCount = in.u16();
         in.u16();  // the writer's data version, which changes nothing in the layout
-        const std::uint64_t body = std::uint64_t{atomCount} * kAtomDiskRecordSize +
-                                   std::uint64_t{bondCount} * kBondRecordSize + kTrailerSize;
+        const std::uint64_t body =
+            std::uint64_t{atomCount} * kAtomDiskRecordSize + std::uint64_t{bondCount} * kBondRecordSize + kTrailerSize;
         if (body > in.remaining())
             in.fail(std::to_string(atomCount) + " atoms and " + std::to_string(bondCount) +
                     " bonds announced; the data is shorter");
@@ -214,8 +213,8 @@ std::int32_t TSimpleMolecule::LoadAllFromStream(platform::Stream& S) {
             const TSingleBond bond = decodeBond(in);
             for (std::uint16_t end : bond.AT)
                 if (!validAtom(end, atomCount))
-                    in.fail("bond " + std::to_string(b) + " names atom " + std::to_string(end) +
-                            ", but the molecule has " + std::to_string(atomCount) + " atoms");
+                    in.fail("bond " + std::to_string(b) + " names atom " + std::to_string(end) + ", but the molecule has " +
+                            std::to_string(atomCount) + " atoms");
             FBond.PutData(b, bond);
         }
         FUnC1 = in.i32();

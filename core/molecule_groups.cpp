@@ -253,8 +253,7 @@ void TSimpleMolecule::RemoveGroups(bool IsRedraw, bool IsSemipolarToDouble, TStr
                 if (bond.AT[0] == g) reference = bond.AT[1];
                 else if (bond.AT[1] == g) reference = bond.AT[0];
             }
-            const bool placeable = reference >= 1 && reference <= FAtom.NAtoms() &&
-                                   FAtom.GetXCoor(reference) != MissingSingle &&
+            const bool placeable = reference >= 1 && reference <= FAtom.NAtoms() && FAtom.GetXCoor(reference) != MissingSingle &&
                                    FAtom.GetYCoor(reference) != MissingSingle;
             if (placeable) {
                 if (!scratch) scratch = std::make_unique<TSimpleMolecule>();
@@ -274,8 +273,7 @@ void TSimpleMolecule::RemoveGroups(bool IsRedraw, bool IsSemipolarToDouble, TStr
         const std::uint32_t before = FAtom.NAtoms();
         for (int k = 0; k < m; ++k) {
             TSingleBond& bond = group.bonds[static_cast<std::size_t>(k)];
-            for (std::uint16_t& end : bond.AT)
-                end = static_cast<std::uint16_t>(end == n ? g : end + before);
+            for (std::uint16_t& end : bond.AT) end = static_cast<std::uint16_t>(end == n ? g : end + before);
         }
         TSingleAtom attachment = group.atoms[static_cast<std::size_t>(n - 1)];
         attachment.RL = 0;

@@ -87,8 +87,7 @@ std::vector<std::uint32_t> removeAtoms(TSimpleMolecule& mol, const std::vector<s
     bonds.ReDim(0);
     if (!keptBonds.empty()) bonds.Append(keptBonds.data(), static_cast<std::uint32_t>(keptBonds.size()));
     brackets.ReDim(0);
-    if (!keptBrackets.empty())
-        brackets.Append(keptBrackets.data(), static_cast<std::uint32_t>(keptBrackets.size()));
+    if (!keptBrackets.empty()) brackets.Append(keptBrackets.data(), static_cast<std::uint32_t>(keptBrackets.size()));
     return newNumber;
 }
 
@@ -418,8 +417,7 @@ bool TSimpleMolecule::fastRemoveHydrogens(bool includeHetero, bool careRemove) {
         if (hydrogen.NA != kHydrogen || hydrogen.NB != 1 || partner == kHydrogen) continue;
         const bool plain = hydrogen.NC == 0 && hydrogen.IZ == 0 && FBond.GetBondType(b) == kSingleBond;
         bool goes = false;
-        if (partner == kCarbon)
-            goes = !careRemove || (plain && !(ringWedgeStarts[x] && ringBonds[x] >= 3));
+        if (partner == kCarbon) goes = !careRemove || (plain && !(ringWedgeStarts[x] && ringBonds[x] >= 3));
         else if (includeHetero)
             goes = (TAtomArray::IsHetero(partner) || (TAtomArray::IsHalogen(partner) && FAtom.GetNB(x) == 1)) &&
                    (!careRemove || plain);
@@ -475,7 +473,8 @@ bool TSimpleMolecule::removeStereoHydrogens() {
                 // Prefer a bond whose far atom carries no stereo bond of its own.
                 const std::uint32_t far = FBond.getOppositeAtomNo(b, centre);
                 bool farStereo = false;
-                for (int j = 1; j <= bk.GetNB(far) && !farStereo; ++j) farStereo = isStereoBond(FBond.GetBondType(bk.GetBN(far, j)));
+                for (int j = 1; j <= bk.GetNB(far) && !farStereo; ++j)
+                    farStereo = isStereoBond(FBond.GetBondType(bk.GetBN(far, j)));
                 if (!farStereo) candidate = b;
             }
         }

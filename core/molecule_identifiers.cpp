@@ -74,9 +74,7 @@ std::string TSimpleMolecule::calculateInChIKey() {
     return key;
 }
 
-std::string TSimpleMolecule::calculateInChI() const {
-    return loadedInChIBinding().InChIOfMolecule(*this, InChIAtomLimit, false);
-}
+std::string TSimpleMolecule::calculateInChI() const { return loadedInChIBinding().InChIOfMolecule(*this, InChIAtomLimit, false); }
 
 bool TSimpleMolecule::isInChIIdentical(std::string_view inChIK, bool isStereo) const {
     const std::string stored = GetinChIKey();

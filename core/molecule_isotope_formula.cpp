@@ -22,9 +22,7 @@ namespace {
 constexpr int kLastTabledCode = 102;
 constexpr int kMaxDifference = 10;
 
-std::string withCount(const std::string& symbol, long count) {
-    return count > 1 ? symbol + std::to_string(count) : symbol;
-}
+std::string withCount(const std::string& symbol, long count) { return count > 1 ? symbol + std::to_string(count) : symbol; }
 
 // Case-insensitive order of formula parts ("Cl" before "D" before "N").
 bool lessIgnoringCase(const std::string& a, const std::string& b) {

@@ -121,9 +121,7 @@ CivilTime now() {
 CivilTime dateOrToday(double date) { return date == MissingSingle ? now() : civilFromDateTime(date); }
 CivilTime timeOrNow(double time) { return time == MissingSingle ? now() : civilFromDateTime(time); }
 
-std::string timeText(const CivilTime& t) {
-    return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
-}
+std::string timeText(const CivilTime& t) { return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second); }
 
 // The user logged on, as the owner of what is written without one.
 std::string loginName() {
@@ -131,8 +129,7 @@ std::string loginName() {
     std::array<char, 4096> buffer{};
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr)
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_name != nullptr)
         name = found->pw_name;
     if (name.empty())
         if (const char* user = std::getenv("USER")) name = user;
@@ -151,13 +148,30 @@ std::string programFolderText() {
 // The labels the reader knows, searched in this order; a label name is taken by the first entry it
 // contains, except "END", which the name must be (a "VENDOR" label ends nothing).
 enum class Label {
-    AtomList, BondList, Charge, XYRasterFactor, Radical, StereoCenter, StereoPair, CrossReference, BlockId,
-    XYRaster, End, CASRegistryNo, CASName, Names, Owner, Origin, Date, Time, Other
+    AtomList,
+    BondList,
+    Charge,
+    XYRasterFactor,
+    Radical,
+    StereoCenter,
+    StereoPair,
+    CrossReference,
+    BlockId,
+    XYRaster,
+    End,
+    CASRegistryNo,
+    CASName,
+    Names,
+    Owner,
+    Origin,
+    Date,
+    Time,
+    Other
 };
 constexpr std::array<std::string_view, 18> kLabelNames = {
-    "ATOMLIST", "BONDLIST", "CHARGE",   "XY RASTER FACTOR", "RADICAL", "STEREOCENTER",
-    "STEREOPAIR", "CROSS REFERENCE", "BLOCK ID", "XY RASTER", "END", "CAS REGISTRY NO",
-    "CAS NAME", "NAMES", "OWNER", "ORIGIN", "DATE", "TIME"};
+    "ATOMLIST",   "BONDLIST",        "CHARGE",   "XY RASTER FACTOR", "RADICAL", "STEREOCENTER",
+    "STEREOPAIR", "CROSS REFERENCE", "BLOCK ID", "XY RASTER",        "END",     "CAS REGISTRY NO",
+    "CAS NAME",   "NAMES",           "OWNER",    "ORIGIN",           "DATE",    "TIME"};
 
 Label classify(std::string_view line) {
     if (!line.starts_with("##")) return Label::Other;
@@ -168,16 +182,20 @@ Label classify(std::string_view line) {
     if (name.empty()) return Label::Other;
     for (std::size_t k = 0; k < kLabelNames.size(); ++k) {
         const auto label = static_cast<Label>(k);
-        if (label == Label::End ? trimmed(name) == kLabelNames[k] : name.find(kLabelNames[k]) != std::string::npos)
-            return label;
+        if (label == Label::End ? trimmed(name) == kLabelNames[k] : name.find(kLabelNames[k]) != std::string::npos) return label;
     }
     return Label::Other;
 }
 
 bool isTable(Label label) {
     switch (label) {
-        case Label::AtomList: case Label::BondList: case Label::Charge: case Label::Radical:
-        case Label::StereoCenter: case Label::StereoPair: case Label::XYRaster: return true;
+        case Label::AtomList:
+        case Label::BondList:
+        case Label::Charge:
+        case Label::Radical:
+        case Label::StereoCenter:
+        case Label::StereoPair:
+        case Label::XYRaster: return true;
         default: return false;
     }
 }
@@ -326,19 +344,22 @@ void BlockReader::applyRow(Label label, const std::string& asRead, const std::st
         case Label::Charge: {
             const long charge = fields.next();
             const long atom = fields.next();
-            if (validAtom(atom, mol_.nAtoms())) atoms.SetCharge(static_cast<std::uint32_t>(atom), static_cast<int>(std::clamp(charge, -128L, 127L)));
+            if (validAtom(atom, mol_.nAtoms()))
+                atoms.SetCharge(static_cast<std::uint32_t>(atom), static_cast<int>(std::clamp(charge, -128L, 127L)));
             break;
         }
         case Label::Radical: {
             const long electrons = fields.next();
             const long atom = fields.next();
-            if (validAtom(atom, mol_.nAtoms()) && (electrons == 1 || electrons == 2)) atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
+            if (validAtom(atom, mol_.nAtoms()) && (electrons == 1 || electrons == 2))
+                atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
             break;
         }
         case Label::StereoCenter: {
             const long atom = fields.next();
             const bool r = row.find('R') != std::string::npos, s = row.find('S') != std::string::npos;
-            if (validAtom(atom, mol_.nAtoms()) && (r || s)) atoms.SetStereo(static_cast<std::uint32_t>(atom), r && s ? 3 : r ? 1 : 2);
+            if (validAtom(atom, mol_.nAtoms()) && (r || s))
+                atoms.SetStereo(static_cast<std::uint32_t>(atom), r && s ? 3 : r ? 1 : 2);
             break;
         }
         case Label::StereoPair: {
@@ -402,7 +423,10 @@ void BlockReader::addBond(const std::string& asRead, const std::string& row) {
         case 'S': type = kSingleBond; break;
         case 'D': type = kDoubleBond; break;
         case 'T': type = kTripleBond; break;
-        case 'A': type = kAromaticBond; aromatic_ = true; break;
+        case 'A':
+            type = kAromaticBond;
+            aromatic_ = true;
+            break;
         case 'K': type = kCoordinationBond; break;
         default: break;
     }
@@ -682,7 +706,8 @@ void writeChargesAndRadicals(TextWriter& F, const TAtomArray& atoms) {
         F.writeLine("##CHARGE=$$  CH    AN");
         for (std::uint32_t a = 1; a <= atomCount; ++a) {
             const int charge = atoms.GetCharge(a);
-            if (charge != 0) F.writeLine("    " + (charge > 0 ? "+" + std::to_string(charge) : std::to_string(charge)) + field(a, 6));
+            if (charge != 0)
+                F.writeLine("    " + (charge > 0 ? "+" + std::to_string(charge) : std::to_string(charge)) + field(a, 6));
         }
     }
     bool radicals = false;
@@ -733,8 +758,7 @@ void writeRaster(TextWriter& F, const TAtomArray& atoms, const TBondArray& bonds
     std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const TSingleBond bond = bonds.GetData(b);
-        if (isWedge(bond.TB) && validAtom(bond.AT[1], atomCount))
-            depthMark[bond.AT[1]] = bond.TB == kWedgeUp ? 1 : -1;
+        if (isWedge(bond.TB) && validAtom(bond.AT[1], atomCount)) depthMark[bond.AT[1]] = bond.TB == kWedgeUp ? 1 : -1;
     }
     F.writeLine("##MAX_RASTER= 30000");
     F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7).value_or("0"));
@@ -752,22 +776,19 @@ void writeRaster(TextWriter& F, const TAtomArray& atoms, const TBondArray& bonds
 
 }  // namespace
 
-bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::string_view CASNumber,
-                                 std::string_view CASName, std::string_view Names, std::string_view Owner,
-                                 std::string_view Origin, std::string_view CrossBlockName, std::int32_t BlockNumber,
-                                 std::string_view CrossReference, double Date, double Time, const TStringList* Keys,
-                                 const TStringList* Values) {
+bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::string_view CASNumber, std::string_view CASName,
+                                 std::string_view Names, std::string_view Owner, std::string_view Origin,
+                                 std::string_view CrossBlockName, std::int32_t BlockNumber, std::string_view CrossReference,
+                                 double Date, double Time, const TStringList* Keys, const TStringList* Values) {
     F.writeLine("##TITLE= " + (FJCAMPTitle.empty() ? std::string("CHEMICAL STRUCTURE") : FJCAMPTitle));
-    WriteWrappedLines(F, "##JCAMP-CS= " + (Version.empty() ? std::string("3.7") : std::string(Version)) +
-                             " $$Program " + programFolderText());
+    WriteWrappedLines(
+        F, "##JCAMP-CS= " + (Version.empty() ? std::string("3.7") : std::string(Version)) + " $$Program " + programFolderText());
     F.writeLine("##$DATA_TYPE= CHEMICAL STRUCTURE");
     if (BlockNumber != 0) F.writeLine("##BLOCK_ID= " + std::to_string(BlockNumber));
     if (!Origin.empty()) WriteWrappedLines(F, "##ORIGIN= " + onItsOwnLines(Origin));
     const std::string owner = onItsOwnLines(Owner.empty() ? loginName() : std::string(Owner));
-    if (owner.find("(C)") != std::string::npos)
-        WriteWrappedLines(F, "##OWNER= " + owner);
-    else
-        WriteWrappedLines(F, "##OWNER= Copyright(C) by " + owner + " (" + std::to_string(now().year) + ")");
+    if (owner.find("(C)") != std::string::npos) WriteWrappedLines(F, "##OWNER= " + owner);
+    else WriteWrappedLines(F, "##OWNER= Copyright(C) by " + owner + " (" + std::to_string(now().year) + ")");
     if (!CrossReference.empty()) {
         std::string line = "##CROSS_REFERENCE=";
         if (!CrossBlockName.empty() && CrossReference.find(',') == std::string_view::npos)
@@ -800,8 +821,8 @@ bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::s
     return true;
 }
 
-bool TSimpleMolecule::JCAMP_Load(TextReader& F, std::int32_t& BlockNumber, std::int32_t& CrossBlockNumber,
-                                 TStringList* Names, TStringList* Values, TStringList* Lines) {
+bool TSimpleMolecule::JCAMP_Load(TextReader& F, std::int32_t& BlockNumber, std::int32_t& CrossBlockNumber, TStringList* Names,
+                                 TStringList* Values, TStringList* Lines) {
     BlockNumber = 0;
     CrossBlockNumber = 0;
     BlockReader(*this, F, Names, Values, Lines).read(BlockNumber, CrossBlockNumber);

@@ -117,8 +117,7 @@ void TSimpleMolecule::SetJMEString(std::string_view value) {
     };
     const std::optional<std::int64_t> atomCount = integerToken(tokens[0]);
     const std::optional<std::int64_t> bondCount = tokens.size() > 1 ? integerToken(tokens[1]) : std::nullopt;
-    if (!atomCount || !bondCount || *atomCount < 0 || *bondCount < 0 || *atomCount > kMaxCount ||
-        *bondCount > kMaxCount)
+    if (!atomCount || !bondCount || *atomCount < 0 || *bondCount < 0 || *atomCount > kMaxCount || *bondCount > kMaxCount)
         return refuse("the atom and bond counts are not two numbers from 0 to 65535");
     // The counts meet the tokens before anything is sized by them.
     const std::uint64_t needed = 2 + 3 * std::uint64_t(*atomCount) + 3 * std::uint64_t(*bondCount);
@@ -133,10 +132,8 @@ void TSimpleMolecule::SetJMEString(std::string_view value) {
         const std::string_view symbol = token.substr(0, token.find_first_of("+-"));
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(symbol));
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
-        if (token.find('+') != std::string_view::npos)
-            atom.NC = 1;
-        else if (token.find('-') != std::string_view::npos)
-            atom.NC = -1;
+        if (token.find('+') != std::string_view::npos) atom.NC = 1;
+        else if (token.find('-') != std::string_view::npos) atom.NC = -1;
         atom.RX = coordinateToken(tokens[next + 1]);
         atom.RY = coordinateToken(tokens[next + 2]);
         next += 3;
@@ -148,8 +145,8 @@ void TSimpleMolecule::SetJMEString(std::string_view value) {
         for (int end = 0; end < 2; ++end) {
             const std::optional<std::int64_t> atom = integerToken(tokens[next + end]);
             if (!atom || *atom < 1 || *atom > *atomCount)
-                return refuse("bond " + std::to_string(b + 1) + " names atom '" + std::string(tokens[next + end]) +
-                              "' of " + std::to_string(*atomCount));
+                return refuse("bond " + std::to_string(b + 1) + " names atom '" + std::string(tokens[next + end]) + "' of " +
+                              std::to_string(*atomCount));
             bond.AT[end] = static_cast<std::uint16_t>(*atom);
         }
         bond.TB = bondTypeToken(tokens[next + 2]);

@@ -89,8 +89,7 @@ bool TSimpleMolecule::AlternateRandomOrder(platform::RandomGenerator& random) {
         work.DetermineFormula();
         work.AllAboutCycles();
         if (!work.AlternateRingBonds()) continue;
-        for (std::uint32_t k = 1; k <= m; ++k)
-            FBond.SetBondType(work.bonds().GetEnumerator(k), work.bonds().GetBondType(k));
+        for (std::uint32_t k = 1; k <= m; ++k) FBond.SetBondType(work.bonds().GetEnumerator(k), work.bonds().GetBondType(k));
         return true;
     }
     return false;

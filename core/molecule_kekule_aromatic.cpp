@@ -123,7 +123,8 @@ private:
                 }
                 // The double bond must fit at both of its ends: a thiazol-2-one's carbon already
                 // holds its C=O when the walk reaches it from the nitrogen.
-                if (side.expected == kDoubleBond && (!roomForDouble(side.atom) || !roomForDouble(otherEnd(aromatic[0], side.atom)))) {
+                if (side.expected == kDoubleBond &&
+                    (!roomForDouble(side.atom) || !roomForDouble(otherEnd(aromatic[0], side.atom)))) {
                     side.stopped = true;
                     continue;
                 }
@@ -234,8 +235,7 @@ private:
                 // The hydrogen of a pyrrole-like ring sits on a nitrogen of a five-membered ring;
                 // those come last, so that the first attempts give it to them.
                 bool fiveRing = false;
-                for (std::uint32_t b : bondsOf(a))
-                    fiveRing = fiveRing || smallestRingBonds(mol_->bonds().GetCyclic(b)) == 5;
+                for (std::uint32_t b : bondsOf(a)) fiveRing = fiveRing || smallestRingBonds(mol_->bonds().GetCyclic(b)) == 5;
                 (fiveRing ? inFiveRing : candidates_).push_back(a);
                 hydrogenRank_[i] = fiveRing ? 2 : 1;
             }
@@ -488,9 +488,7 @@ private:
         return ends;
     }
     // The state before the given one on the path found last (atom * 2 + reached by a single bond).
-    std::size_t pathStep(std::size_t state) const {
-        return 2 * std::size_t{spreadCameFrom_[state]} + (state % 2 == 0 ? 1 : 0);
-    }
+    std::size_t pathStep(std::size_t state) const { return 2 * std::size_t{spreadCameFrom_[state]} + (state % 2 == 0 ? 1 : 0); }
     static constexpr std::uint32_t kUnreached = 0xFFFFFFFFu, kStart = 0xFFFFFFFEu;
 
     // The attempts run over the whole arrays: the reference the ring systems must agree with, and
@@ -616,7 +614,8 @@ private:
             for (int k = 1; k <= bondCount(a) && system < 0 && drawnAromatic >= 2; ++k) {
                 const std::uint32_t b = bondAt(a, k);
                 if (mol_->bonds().GetBondType(b + 1) != kAromaticBond) continue;
-                const auto middle = static_cast<std::uint32_t>(first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b]);
+                const auto middle =
+                    static_cast<std::uint32_t>(first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b]);
                 for (int j = 1; j <= bondCount(middle) && system < 0; ++j) {
                     const std::uint32_t next = bondAt(middle, j);
                     if (next == b || mol_->bonds().GetBondType(next + 1) != kAromaticBond) continue;
@@ -636,7 +635,8 @@ private:
             if (fixed_[b] == 0 && smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds)
                 macrocycle[static_cast<std::size_t>(systemOf_[first_[b]])] = 1;
         for (std::uint32_t a = 0; a < n_; ++a) {
-            if (systemOf_[a] < 0 || !macrocycle[static_cast<std::size_t>(systemOf_[a])] || atoms.GetPeriodicPosition(a + 1) != kCarbon)
+            if (systemOf_[a] < 0 || !macrocycle[static_cast<std::size_t>(systemOf_[a])] ||
+                atoms.GetPeriodicPosition(a + 1) != kCarbon)
                 continue;
             bool outer = true;
             for (int k = 1; k <= bondCount(a) && outer; ++k) {
@@ -651,9 +651,9 @@ private:
     // numbered as the whole ones are, in the same order, so that the assignment walks them alike; a
     // fixed bond to an atom outside ends at an atom of its own that has exactly that bond's order.
     struct RingSystem {
-        std::vector<std::uint32_t> atoms;   // whole-array numbers, ascending
-        std::vector<std::uint32_t> bonds;   // whole-array numbers, ascending
-        std::vector<std::uint8_t> inside;   // per bond: both ends are atoms of the system
+        std::vector<std::uint32_t> atoms;  // whole-array numbers, ascending
+        std::vector<std::uint32_t> bonds;  // whole-array numbers, ascending
+        std::vector<std::uint8_t> inside;  // per bond: both ends are atoms of the system
         std::vector<std::int32_t> first, second, order, fixed, target, maxValence;
         std::vector<std::uint8_t> hydrogenRank;
         std::vector<AtomBonds> atomBonds;
@@ -698,13 +698,12 @@ private:
                 localTarget[local] = target[whole];
             }
             system.result = system.order;
-            system.outcome = kekulizeListed(localTarget, system.maxValence, system.first, system.second, system.result,
-                                            system.atomBonds);
+            system.outcome =
+                kekulizeListed(localTarget, system.maxValence, system.first, system.second, system.result, system.atomBonds);
             system.complete = false;
             system.sextets = true;
             if (system.outcome.code != kKekuleAssigned) return;
-            closeGaps(localTarget, system.first, system.second, system.fixed, system.result, system.hydrogenRank,
-                      keepsHydrogen);
+            closeGaps(localTarget, system.first, system.second, system.fixed, system.result, system.hydrogenRank, keepsHydrogen);
             system.complete = complete(system, localTarget);
             system.sextets = aromaticSextets(system, keepsHydrogen);
         };
@@ -750,8 +749,7 @@ private:
         return true;
     }
 
-    void splitRingSystems(const std::vector<AtomBonds>& atomBonds, std::vector<RingSystem>& systems,
-                          bool& restComplete) const {
+    void splitRingSystems(const std::vector<AtomBonds>& atomBonds, std::vector<RingSystem>& systems, bool& restComplete) const {
         systems.resize(lonePairsBeside_.size());
         for (std::uint32_t a = 0; a < n_; ++a)
             if (systemOf_[a] >= 0) systems[static_cast<std::size_t>(systemOf_[a])].atoms.push_back(a);
@@ -772,7 +770,8 @@ private:
                 system.maxValence.push_back(maxValence_[a]);
                 system.hydrogenRank.push_back(hydrogenRank_[a]);
                 if (hydrogenRank_[a] != 0) system.candidates.push_back(static_cast<std::uint32_t>(i));
-                for (int k = 0; k < atomBonds[a].count; ++k) system.bonds.push_back(static_cast<std::uint32_t>(atomBonds[a].bond[k]));
+                for (int k = 0; k < atomBonds[a].count; ++k)
+                    system.bonds.push_back(static_cast<std::uint32_t>(atomBonds[a].bond[k]));
             }
             std::sort(system.bonds.begin(), system.bonds.end());
             system.bonds.erase(std::unique(system.bonds.begin(), system.bonds.end()), system.bonds.end());
@@ -830,15 +829,15 @@ private:
     std::uint32_t n_ = 0, m_ = 0;
     TBondConnection bk_;
     std::vector<std::uint32_t> bondFrom_, bondList_;  // the bonds of atom a: bondList_[bondFrom_[a] .. bondFrom_[a + 1])
-    std::vector<std::uint8_t> types_;  // bond types as the passes leave them, by bond number
-    std::vector<std::int32_t> first_, second_, order_, fixed_;  // per bond, from 0
+    std::vector<std::uint8_t> types_;                 // bond types as the passes leave them, by bond number
+    std::vector<std::int32_t> first_, second_, order_, fixed_;         // per bond, from 0
     std::vector<std::int32_t> open_, fixedSum_, target_, maxValence_;  // per atom, from 0
-    std::vector<std::uint32_t> candidates_;  // atoms that may keep a hydrogen
-    std::vector<std::uint8_t> hydrogenRank_;  // per atom from 0: 0 no candidate, 2 one in a five-membered ring
-    std::vector<std::int32_t> systemOf_;      // per atom from 0: its ring system, -1 none
-    std::vector<int> lonePairsBeside_;        // per ring system: electrons of the heteroatoms beside it
+    std::vector<std::uint32_t> candidates_;                            // atoms that may keep a hydrogen
+    std::vector<std::uint8_t> hydrogenRank_;          // per atom from 0: 0 no candidate, 2 one in a five-membered ring
+    std::vector<std::int32_t> systemOf_;              // per atom from 0: its ring system, -1 none
+    std::vector<int> lonePairsBeside_;                // per ring system: electrons of the heteroatoms beside it
     std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
-    std::vector<std::uint8_t> inCircuit_;  // per atom from 0: counted for the aromatic sextets
+    std::vector<std::uint8_t> inCircuit_;             // per atom from 0: counted for the aromatic sextets
     // Work arrays of single passes, kept for their room.
     std::vector<int> scratchAtoms_;
     std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;

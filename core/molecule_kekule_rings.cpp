@@ -55,7 +55,8 @@ private:
                 ringClass_[b] = ringBonds == 5 ? 2 : 1;
             }
             if (aromatic) state_[b] = kUndecided;
-            else if ((type == kSingleBond || type == kDoubleBond) && ringClass_[b] != 0) state_[b] = static_cast<std::uint8_t>(type);
+            else if ((type == kSingleBond || type == kDoubleBond) && ringClass_[b] != 0)
+                state_[b] = static_cast<std::uint8_t>(type);
         }
         return true;
     }
@@ -71,8 +72,7 @@ private:
             ringBonds_[a] = ring;
             if (ring == 0) continue;
             const int standard = TAtomArray::ValencyOfAtom(atom.NA);
-            if (ring == 1 || ring > 3 || other > 2 || std::abs(atom.NC) >= 2 || (other == 2 && standard != 3))
-                return false;
+            if (ring == 1 || ring > 3 || other > 2 || std::abs(atom.NC) >= 2 || (other == 2 && standard != 3)) return false;
             static constexpr int kAromaticHeteroatoms[] = {7, 8, 15, 16, 33, 34, 51, 52, 214};
             const bool listed = std::find(std::begin(kAromaticHeteroatoms), std::end(kAromaticHeteroatoms), atom.NA) !=
                                 std::end(kAromaticHeteroatoms);
@@ -165,8 +165,7 @@ private:
         if (count == 2) {
             if (undecided == 1) set(open, singles == 1 ? kStateDouble : kStateSingle);
             else if (doubles == 2) return false;
-            else if (singles == 2)
-                return atomClass_[a] >= 5 && ringClass_[involved[0]] == 2 && ringClass_[involved[1]] == 2;
+            else if (singles == 2) return atomClass_[a] >= 5 && ringClass_[involved[0]] == 2 && ringClass_[involved[1]] == 2;
         } else if (count == 3) {
             if (doubles > 1) return false;
             if (doubles == 1 && singles <= 1) {
@@ -223,8 +222,8 @@ private:
     TSimpleMolecule& mol_;
     std::uint32_t n_, m_;
     TBondConnection bk_;
-    std::vector<std::uint8_t> ringClass_;  // per bond: 2 five-membered ring, 1 six-membered, 0 neither
-    std::vector<std::uint8_t> state_;      // per bond
+    std::vector<std::uint8_t> ringClass_;     // per bond: 2 five-membered ring, 1 six-membered, 0 neither
+    std::vector<std::uint8_t> state_;         // per bond
     std::vector<int> ringBonds_, atomClass_;  // per atom
     std::vector<std::uint8_t> queued_;
     std::vector<std::uint32_t> work_;

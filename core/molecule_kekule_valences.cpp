@@ -24,8 +24,8 @@ public:
     // keepsHydrogen marks the atoms whose target already counts a kept hydrogen. The closer is kept
     // per thread and reused, so its work arrays are allocated once.
     void reset(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
-               std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
-               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen) {
+               std::span<const std::int32_t> fixed, std::span<std::int32_t> order, std::span<const std::uint8_t> hydrogenRank,
+               std::vector<std::uint8_t>& keepsHydrogen) {
         target_ = target;
         first_ = first;
         second_ = second;
@@ -258,8 +258,7 @@ private:
                     seen_[x] = stamp_;
                     cameBy_[x] = b2;
                     cameFrom_[x] = w;
-                    if (mayKeepHydrogen(x) && ((wanted == End::FiveRingHydrogen && rank_[x] == 2) ||
-                                               wanted == End::AnyHydrogen))
+                    if (mayKeepHydrogen(x) && ((wanted == End::FiveRingHydrogen && rank_[x] == 2) || wanted == End::AnyHydrogen))
                         return x;
                     queue_.push_back(x);
                 }
@@ -289,7 +288,8 @@ private:
     std::span<std::int32_t> order_;
     std::span<const std::uint8_t> rank_;
     std::vector<std::uint8_t>* keeps_ = nullptr;
-    std::vector<std::size_t> openFrom_, openBonds_, filled_;  // the open bonds of atom a: openBonds_[openFrom_[a] .. openFrom_[a + 1])
+    std::vector<std::size_t> openFrom_, openBonds_,
+        filled_;  // the open bonds of atom a: openBonds_[openFrom_[a] .. openFrom_[a + 1])
     std::vector<std::int32_t> sum_;
     std::vector<std::uint32_t> seen_;
     std::vector<std::size_t> cameBy_, cameFrom_, queue_;
@@ -303,15 +303,15 @@ private:
 }  // namespace
 
 void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
-               std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
-               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen) {
+               std::span<const std::int32_t> fixed, std::span<std::int32_t> order, std::span<const std::uint8_t> hydrogenRank,
+               std::vector<std::uint8_t>& keepsHydrogen) {
     thread_local GapCloser closer;
     closer.reset(target, first, second, fixed, order, hydrogenRank, keepsHydrogen);
     closer.run();
 }
 
-bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
-               std::size_t m, std::vector<AtomBonds>& atomBonds) {
+bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom, std::size_t m,
+               std::vector<AtomBonds>& atomBonds) {
     atomBonds.assign(n, AtomBonds{});
     for (std::size_t b = 0; b < m; ++b)
         for (std::int32_t end : {firstAtom[b], secondAtom[b]}) {
@@ -325,9 +325,9 @@ bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span
 
 void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence) {
     if (bondCount > targetValence)
-        throw platform::EAlgorithmError(platform::formatMessage(
-            platform::loadResString(platform::strings::KekuleBondsOverValency),
-            {std::to_string(bondCount), std::to_string(atom), std::to_string(targetValence)}));
+        throw platform::EAlgorithmError(
+            platform::formatMessage(platform::loadResString(platform::strings::KekuleBondsOverValency),
+                                    {std::to_string(bondCount), std::to_string(atom), std::to_string(targetValence)}));
 }
 
 KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,

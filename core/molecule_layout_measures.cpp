@@ -78,8 +78,8 @@ std::uint32_t firstNeighbourOtherThan(const TAtomArray& atoms, std::uint32_t ato
 
 }  // namespace
 
-void TSimpleMolecule::RotateFragment1(std::uint16_t NB, double Xc, double Yc, double Xo, double Yo, double Xn,
-                                      double Yn, const TListar* List) {
+void TSimpleMolecule::RotateFragment1(std::uint16_t NB, double Xc, double Yc, double Xo, double Yo, double Xn, double Yn,
+                                      const TListar* List) {
     const PlaneVector o{Xo - Xc, Yo - Yc}, n{Xn - Xc, Yn - Yc};
     const double lengths = length(o) * length(n);
     // A direction of length 0 names no angle: turning by a division by zero would wipe the atoms.
@@ -110,7 +110,8 @@ std::int32_t TSimpleMolecule::ExchangeBonds(std::int32_t CHB1, std::int32_t CHB2
     const PlaneVector centre = atomPosition(FAtom, c), p1 = atomPosition(FAtom, a1), p2 = atomPosition(FAtom, a2);
     auto turnSide = [&](const std::vector<std::uint32_t>& side, PlaneVector from, PlaneVector to) {
         TListar list(static_cast<std::uint32_t>(std::max<std::size_t>(side.size(), 1)));
-        for (std::size_t i = 0; i < side.size(); ++i) list.PutData(static_cast<std::uint32_t>(i + 1), static_cast<std::uint16_t>(side[i]));
+        for (std::size_t i = 0; i < side.size(); ++i)
+            list.PutData(static_cast<std::uint32_t>(i + 1), static_cast<std::uint16_t>(side[i]));
         RotateFragment1(static_cast<std::uint16_t>(side.size()), centre.x, centre.y, from.x, from.y, to.x, to.y, &list);
     };
     turnSide(side1, p1, p2);
@@ -188,7 +189,8 @@ void TSimpleMolecule::flipAroundAxes(std::int32_t an1, std::int32_t an2, const T
         placeAtom(FAtom, a, {origin.x + d.x * c2 + d.y * s2, origin.y + d.x * s2 - d.y * c2});
     }
     for (std::int32_t i = 0; i < bondList.Count(); ++i)
-        if (validBond(bondList.getAsLongint(i), FBond.NBonds())) toggleWedge(FBond, static_cast<std::uint32_t>(bondList.getAsLongint(i)));
+        if (validBond(bondList.getAsLongint(i), FBond.NBonds()))
+            toggleWedge(FBond, static_cast<std::uint32_t>(bondList.getAsLongint(i)));
 }
 
 void TSimpleMolecule::increaseBondLength(std::int32_t bn, double delta) {
@@ -214,8 +216,7 @@ double TSimpleMolecule::normalizeBondLength(double bLength) {
     if (m == 0) return bLength;
     const double target = bLength < 0.0001 ? 1.0 : bLength;
     std::vector<double> d(m);
-    for (std::uint32_t b = 1; b <= m; ++b)
-        d[b - 1] = interatomicDistance(FBond.GetAtomNumber(b, 1), FBond.GetAtomNumber(b, 2));
+    for (std::uint32_t b = 1; b <= m; ++b) d[b - 1] = interatomicDistance(FBond.GetAtomNumber(b, 1), FBond.GetAtomNumber(b, 2));
     std::vector<bool> kept(m, true);
     double mean = 0, spread = 0;
     meanAndSpread(d, kept, mean, spread);

@@ -191,8 +191,7 @@ std::int32_t TSimpleMolecule::LoadFromStream(platform::Stream& Stream, bool IsOp
     return PlainRecordCodec::read(*this, Stream, IsOpen ? Entries::Store : Entries::Defaults, IsOpen && IsConnection);
 }
 
-std::int32_t TSimpleMolecule::LoadFromFile(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen,
-                                           bool IsConnection) {
+std::int32_t TSimpleMolecule::LoadFromFile(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen, bool IsConnection) {
     using Entries = PlainRecordCodec::Entries;
     if (Buffer == nullptr) return PlainRecordCodec::read(*this, F, Entries::Store, IsOpen && IsConnection);
     ReadAheadStream buffered(F, *Buffer);

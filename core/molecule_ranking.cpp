@@ -100,14 +100,12 @@ public:
         if (d < 0 || !run.valid[d]) return std::nullopt;
         return Step{run.ends[1 - d], run.keys[d]};
     }
-    template <class Values>
-    std::optional<Step> straightOn(std::uint32_t at, const Values& values, std::uint32_t s) const {
+    template <class Values> std::optional<Step> straightOn(std::uint32_t at, const Values& values, std::uint32_t s) const {
         const Run& run = runs_[at];
         if (run.ends[0] == 0) return std::nullopt;
         const std::uint32_t v0 = values[run.ends[0]], v1 = values[run.ends[1]];
         for (int d = 0; d < 2; ++d)
-            if (run.valid[d] && (d == 0 ? v0 : v1) == s - 1 && (d == 0 ? v1 : v0) == 0)
-                return Step{run.ends[1 - d], run.keys[d]};
+            if (run.valid[d] && (d == 0 ? v0 : v1) == s - 1 && (d == 0 ? v1 : v0) == 0) return Step{run.ends[1 - d], run.keys[d]};
         return std::nullopt;
     }
 
@@ -202,8 +200,7 @@ private:
 // The atoms as the ranking sees them: the far atom of a left-out double bond counts as code 0,
 // so that the rest of its end is ranked as if that side were empty. Nothing is written to the
 // molecule, which stays readable by others meanwhile.
-template <class Graph>
-class RankingView {
+template <class Graph> class RankingView {
 public:
     RankingView(const TSimpleMolecule& mol, const Graph& graph, std::uint32_t hiddenAtom)
         : mol_(mol), graph_(graph), hidden_(hiddenAtom) {}
@@ -244,8 +241,7 @@ private:
 // another with the same which is alive in its thread gets slots of its own.
 class SphereMap {
 public:
-    SphereMap(std::size_t atomEntries, std::size_t which)
-        : storage_(kept()[which].inUse ? own_ : kept()[which]) {
+    SphereMap(std::size_t atomEntries, std::size_t which) : storage_(kept()[which].inUse ? own_ : kept()[which]) {
         storage_.inUse = true;
         if (++storage_.stamp == 0) {
             // The stamps went round: no slot may look current.
@@ -310,8 +306,7 @@ void sortKeys(std::vector<std::uint16_t>& keys) {
         for (std::size_t j = i; j > 0 && keys[j - 1] < keys[j]; --j) std::swap(keys[j - 1], keys[j]);
 }
 
-template <class Graph>
-class Ranking {
+template <class Graph> class Ranking {
 public:
     explicit Ranking(const RankingView<Graph>& view) : view_(view), graph_(view.graph()) {}
 
@@ -374,9 +369,8 @@ void clearRankList(TListar& List) {
 }
 
 // RankSubstituents over the atoms and bonds as graph gives them (ATN a valid atom).
-template <class Graph>
-void rankSubstituents(const TSimpleMolecule& mol, const Graph& graph, std::uint16_t ATN, std::uint16_t CHB,
-                      bool& HasDouble, TListar& List, std::int16_t& ZEBlocked, std::uint16_t& BondCount) {
+template <class Graph> void rankSubstituents(const TSimpleMolecule& mol, const Graph& graph, std::uint16_t ATN, std::uint16_t CHB,
+                                             bool& HasDouble, TListar& List, std::int16_t& ZEBlocked, std::uint16_t& BondCount) {
     const TAtomArray& FAtom = mol.atoms();
     const TBondArray& FBond = mol.bonds();
     BondCount = static_cast<std::uint16_t>(graph.count(ATN));
@@ -612,8 +606,7 @@ void rankSubstituents(const TSimpleMolecule& mol, const Graph& graph, std::uint1
 }  // namespace
 
 void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                                       std::int16_t& ZEBlocked, std::uint16_t& BondCount,
-                                       const TBondConnection* BK) const {
+                                       std::int16_t& ZEBlocked, std::uint16_t& BondCount, const TBondConnection* BK) const {
     clearRankList(List);
     BondCount = 0;
     if (ATN == 0 || ATN > FAtom.NAtoms()) return;
@@ -672,8 +665,7 @@ std::vector<TSimpleMolecule::CentreRanking> TSimpleMolecule::RankCentres(std::sp
 }
 
 bool TSimpleMolecule::RankSubstituentsOK(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
-                                         std::int16_t& ZEBlocked, std::uint16_t& BondCount,
-                                         const TBondConnection* BK) const {
+                                         std::int16_t& ZEBlocked, std::uint16_t& BondCount, const TBondConnection* BK) const {
     RankSubstituents(ATN, CHB, HasDouble, List, ZEBlocked, BondCount, BK);
     return true;
 }

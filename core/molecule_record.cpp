@@ -61,8 +61,7 @@ private:
     // The record after its version word, one step per part of the layout, in the order they lie
     // (the entries' steps are the free functions below, which need no more than the arrays).
     static std::int32_t readBody(TSimpleMolecule& mol, RecordCursor& cursor, const Request& request);
-    static void readIdentifiers(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout,
-                                bool clearScreens);
+    static void readIdentifiers(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout, bool clearScreens);
     static Counts readCounts(TSimpleMolecule& mol, platform::ByteReader& in, const VersionLayout& layout);
 };
 
@@ -187,8 +186,7 @@ void sizeEntryArrays(TAtomArray& atoms, TBondArray& bonds, TBracketArray& bracke
 }
 
 // Atom entries: u16 atom word, i16 x, i16 y, u8 code.
-void readAtomEntries(RecordCursor& cursor, const VersionLayout& layout, TAtomArray& atoms, std::uint32_t atomCount,
-                     bool store) {
+void readAtomEntries(RecordCursor& cursor, const VersionLayout& layout, TAtomArray& atoms, std::uint32_t atomCount, bool store) {
     platform::ByteReader& in = cursor.in;
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
         cursor.field = kAtomEntryField;
@@ -258,8 +256,7 @@ void readQueryBondEntries(RecordCursor& cursor, TBondArray& bonds, std::uint32_t
 }
 
 // Brackets: u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2; skipped when the arrays are kept.
-void readBracketEntries(RecordCursor& cursor, TBracketArray& brackets, const MolecularRecordCodec::Counts& counts,
-                        bool keep) {
+void readBracketEntries(RecordCursor& cursor, TBracketArray& brackets, const MolecularRecordCodec::Counts& counts, bool keep) {
     platform::ByteReader& in = cursor.in;
     cursor.field = kBracketField;
     if (keep) {
@@ -395,17 +392,14 @@ bool TSimpleMolecule::SaveToFileEx(platform::Stream& F) {
 
 std::int32_t TSimpleMolecule::LoadFromStreamEx(platform::Stream& Stream, bool IsOpen, bool IsConnection) {
     using Entries = MolecularRecordCodec::Entries;
-    return MolecularRecordCodec::read(*this, Stream,
-                                      {.entries = IsOpen ? Entries::Store : Entries::Defaults,
-                                       .connect = IsOpen && IsConnection});
+    return MolecularRecordCodec::read(
+        *this, Stream, {.entries = IsOpen ? Entries::Store : Entries::Defaults, .connect = IsOpen && IsConnection});
 }
 
-std::int32_t TSimpleMolecule::LoadFromFileEx(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen,
-                                             bool IsConnection) {
+std::int32_t TSimpleMolecule::LoadFromFileEx(platform::Stream& F, TReadAheadBuffer* Buffer, bool IsOpen, bool IsConnection) {
     using Entries = MolecularRecordCodec::Entries;
-    const MolecularRecordCodec::Request request{.entries = IsOpen ? Entries::Store : Entries::Keep,
-                                                .connect = IsOpen && IsConnection,
-                                                .clearScreens = true};
+    const MolecularRecordCodec::Request request{
+        .entries = IsOpen ? Entries::Store : Entries::Keep, .connect = IsOpen && IsConnection, .clearScreens = true};
     if (Buffer == nullptr) return MolecularRecordCodec::read(*this, F, request);
     ReadAheadStream buffered(F, *Buffer);
     return MolecularRecordCodec::read(*this, buffered, request);
@@ -414,8 +408,7 @@ std::int32_t TSimpleMolecule::LoadFromFileEx(platform::Stream& F, TReadAheadBuff
 std::int32_t TSimpleMolecule::LoadFastFromShareFile(platform::Stream& F, bool IsOpen) {
     using Entries = MolecularRecordCodec::Entries;
     return MolecularRecordCodec::read(
-        *this, F,
-        {.entries = IsOpen ? Entries::Store : Entries::Keep, .identifiersOnly = !IsOpen, .connect = IsOpen});
+        *this, F, {.entries = IsOpen ? Entries::Store : Entries::Keep, .identifiersOnly = !IsOpen, .connect = IsOpen});
 }
 
 std::int32_t TSimpleMolecule::LoadFastFromStreamEx(platform::Stream& Stream, TRecordIdentifiers& Identifiers,

@@ -122,8 +122,15 @@ public:
     // bk: the molecule's bond table, current; the layout moves atoms and never changes a bond.
     Layout(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
            const std::vector<std::uint32_t>& bonds, std::uint16_t mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
-        : mol_(mol), A_(mol.atoms()), B_(mol.bonds()), bk_(bk), listedAtoms_(atoms), listedBonds_(bonds),
-          mode_(mode), anchorAtom_(anchorAtom), anchorBond_(anchorBond) {
+        : mol_(mol),
+          A_(mol.atoms()),
+          B_(mol.bonds()),
+          bk_(bk),
+          listedAtoms_(atoms),
+          listedBonds_(bonds),
+          mode_(mode),
+          anchorAtom_(anchorAtom),
+          anchorBond_(anchorBond) {
         const std::uint32_t n = A_.NAtoms();
         listed_.assign(n + 1, false);
         for (std::uint32_t a : listedAtoms_) listed_[a] = true;
@@ -347,7 +354,8 @@ bool Layout::planRing() {
     int bestPlaced = 0;
     for (RingEntry& ring : rings_) {
         if (ring.used) continue;
-        const int p = static_cast<int>(std::count_if(ring.atoms.begin(), ring.atoms.end(), [&](std::uint32_t a) { return placed_[a]; }));
+        const int p =
+            static_cast<int>(std::count_if(ring.atoms.begin(), ring.atoms.end(), [&](std::uint32_t a) { return placed_[a]; }));
         if (p == 0) continue;
         if (best == nullptr || p > bestPlaced || (p == bestPlaced && ring.atoms.size() < best->atoms.size())) {
             best = &ring;
@@ -443,8 +451,7 @@ void Layout::plan() {
     const std::size_t wanted = listedAtoms_.size();
     while (steps_.size() < wanted) {
         const std::size_t before = steps_.size();
-        while (steps_.size() < wanted && planRing()) {
-        }
+        while (steps_.size() < wanted && planRing()) {}
         if (steps_.size() < wanted) planOneAtom();
         if (steps_.size() == before) break;  // every listed atom is planned
     }
@@ -804,19 +811,19 @@ void Layout::walk() {
     groupDone.assign(groups_.size(), false);
     for (const Step& step : steps_) {
         switch (step.kind) {
-        case kSeed:
-            rescale(step.atom);
-            placeSeedClear(step.atom);
-            markPlaced(step.atom);
-            break;
-        case kChainAtom:
-            if (!placed_[step.atom]) placeChainAtom(step.anchor, step.atom);
-            break;
-        default:
-            if (groupDone[static_cast<std::size_t>(step.group)]) break;
-            groupDone[static_cast<std::size_t>(step.group)] = true;
-            placeRing(step);
-            break;
+            case kSeed:
+                rescale(step.atom);
+                placeSeedClear(step.atom);
+                markPlaced(step.atom);
+                break;
+            case kChainAtom:
+                if (!placed_[step.atom]) placeChainAtom(step.anchor, step.atom);
+                break;
+            default:
+                if (groupDone[static_cast<std::size_t>(step.group)]) break;
+                groupDone[static_cast<std::size_t>(step.group)] = true;
+                placeRing(step);
+                break;
         }
     }
 }
@@ -1013,7 +1020,8 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
                 best = now;
                 improved = true;
             } else {
-                for (std::size_t i = 0; i < before.size(); ++i) placeAtom(mol.atoms(), side.getAsLongint(static_cast<std::int32_t>(i)), before[i]);
+                for (std::size_t i = 0; i < before.size(); ++i)
+                    placeAtom(mol.atoms(), side.getAsLongint(static_cast<std::int32_t>(i)), before[i]);
             }
         }
         if (!improved) break;

@@ -25,10 +25,8 @@ void alignPass(std::vector<BondEnds> bonds, std::vector<int>& mark, TAtomArray& 
         for (const auto& [a1, a2] : bonds) {
             const bool fixed1 = mark[a1] == kFixed, fixed2 = mark[a2] == kFixed;
             if (!fixed1 && !fixed2) continue;
-            if (fixed1 && fixed2)
-                bothFixed = true;
-            else
-                target = fixed1 ? a2 : a1;
+            if (fixed1 && fixed2) bothFixed = true;
+            else target = fixed1 ? a2 : a1;
             break;
         }
         if (bothFixed) {
@@ -51,10 +49,8 @@ void alignPass(std::vector<BondEnds> bonds, std::vector<int>& mark, TAtomArray& 
         while (it != bonds.end() && it->first != target && it->second != target) ++it;
         if (it == bonds.end()) return;
         const std::uint32_t partner = it->first == target ? it->second : it->first;
-        if (alongX)
-            atoms.SetXCoor(target, atoms.GetXCoor(partner));
-        else
-            atoms.SetYCoor(target, atoms.GetYCoor(partner));
+        if (alongX) atoms.SetXCoor(target, atoms.GetXCoor(partner));
+        else atoms.SetYCoor(target, atoms.GetYCoor(partner));
         mark[target] = kFixed;
         mark[partner] = kFixed;
         bonds.erase(it);
@@ -71,8 +67,8 @@ void TSimpleMolecule::CleanAtoms(std::int32_t Ratio) {
     const double threshold = 1.0 / Ratio;
     std::vector<int> xMark(n + 1, 0), yMark(n + 1, 0);
     std::vector<BondEnds> xBonds, yBonds;
-    auto classify = [](double offset, double length, double threshold, std::uint32_t a1, std::uint32_t a2,
-                       std::vector<int>& mark, std::vector<BondEnds>& list) {
+    auto classify = [](double offset, double length, double threshold, std::uint32_t a1, std::uint32_t a2, std::vector<int>& mark,
+                       std::vector<BondEnds>& list) {
         const double ratio = std::abs(offset) / length;
         if (ratio < 1e-6) {
             mark[a1] = kFixed;
@@ -114,8 +110,7 @@ void TSimpleMolecule::CalculateRingCenters(TCenter& Centers) const {
     const std::uint32_t searched = std::min<std::uint32_t>(m, 65535);
     for (std::uint32_t b = 1; b <= searched; ++b) {
         std::uint16_t size = 0;
-        VaweBond(static_cast<std::uint16_t>(b), connections, size, ring, &front, &frontBonds, &reachedBy, &nextBonds,
-                 &nextAtoms);
+        VaweBond(static_cast<std::uint16_t>(b), connections, size, ring, &front, &frontBonds, &reachedBy, &nextBonds, &nextAtoms);
         if (size < 1 || size > kLargestCentredRing) continue;
         StoredRing stored;
         double sumX = 0, sumY = 0;

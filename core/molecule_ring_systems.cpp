@@ -131,8 +131,7 @@ void TSimpleMolecule::findPolycycles(TInt32List& polyAtomList, std::int32_t larg
 }
 
 void TSimpleMolecule::CyclesCalculate(std::int32_t& NTotalCycles, std::int32_t& NAromFive, std::int32_t& NAromSix,
-                                      std::int32_t& NCondenced,
-                                      std::vector<std::unique_ptr<TInt32List>>* ringList) const {
+                                      std::int32_t& NCondenced, std::vector<std::unique_ptr<TInt32List>>* ringList) const {
     NTotalCycles = NAromFive = NAromSix = 0;
     std::vector<Ring> rings = ringSet(*this);
     NTotalCycles = static_cast<std::int32_t>(rings.size());
@@ -256,7 +255,8 @@ void TSimpleMolecule::findCyclesBetweenAtoms(std::int32_t an1, std::int32_t an2,
         std::fill(marked.begin(), marked.end(), false);
         const std::int32_t firstBond = paths[i].front();
         std::uint32_t start = FBond.GetAtomNumber(firstBond, 1);
-        if (static_cast<std::int32_t>(start) == an1 || static_cast<std::int32_t>(start) == an2) start = FBond.GetAtomNumber(firstBond, 2);
+        if (static_cast<std::int32_t>(start) == an1 || static_cast<std::int32_t>(start) == an2)
+            start = FBond.GetAtomNumber(firstBond, 2);
         std::vector<std::uint32_t> stack{start};
         marked[start] = true;
         while (!stack.empty()) {
@@ -348,7 +348,9 @@ std::int32_t TSimpleMolecule::cyclesStatistic(std::span<std::int32_t> counters, 
         }
         int leaving = 0;
         for (std::uint32_t b = 1; b <= m; ++b)
-            if (unsaturated(static_cast<std::int32_t>(b)) && onRing[FBond.GetAtomNumber(b, 1)] != onRing[FBond.GetAtomNumber(b, 2)]) ++leaving;
+            if (unsaturated(static_cast<std::int32_t>(b)) &&
+                onRing[FBond.GetAtomNumber(b, 1)] != onRing[FBond.GetAtomNumber(b, 2)])
+                ++leaving;
         details[3 * i] = static_cast<std::int32_t>(size);
         details[3 * i + 1] = inside;
         details[3 * i + 2] = leaving;
@@ -369,7 +371,8 @@ void TSimpleMolecule::removeCondensedCycles() {
         droppedAny = false;
         for (std::size_t k = rings.size(); k-- > 0;) {
             if (dropped[k] || rings[k].size() >= 8) continue;
-            const auto shared = std::count_if(rings[k].begin(), rings[k].end(), [&](std::int32_t b) { return ringsThrough[b] > 1; });
+            const auto shared =
+                std::count_if(rings[k].begin(), rings[k].end(), [&](std::int32_t b) { return ringsThrough[b] > 1; });
             if (shared != 1) continue;
             for (std::int32_t b : rings[k]) --ringsThrough[b];
             dropped[k] = true;

@@ -20,8 +20,8 @@ using namespace chem;
 
 namespace {
 
-constexpr std::uint32_t kMaxNumbered = 65535;       // atom and bond numbers are 16-bit
-constexpr std::uint16_t kStartBondMark = 65535;     // reached-from entry of the bond a wave starts at
+constexpr std::uint32_t kMaxNumbered = 65535;    // atom and bond numbers are 16-bit
+constexpr std::uint16_t kStartBondMark = 65535;  // reached-from entry of the bond a wave starts at
 constexpr std::uint8_t kAromaticFive = 2;
 constexpr std::uint8_t kAromaticSix = 3;
 // A record keeps 7 bits of DB: larger ring sizes would read back as other codes, 130 as kAromaticFive.
@@ -38,9 +38,7 @@ void ensureSize(TVirtArray& list, std::uint32_t count) {
     if (list.MaxIndex() < count) list.ReDim(count);
 }
 
-int bondsAt(const TBondConnection& bk, std::uint32_t atom) {
-    return atom >= 1 && atom <= bk.MaxIndex() ? bk.GetNB(atom) : 0;
-}
+int bondsAt(const TBondConnection& bk, std::uint32_t atom) { return atom >= 1 && atom <= bk.MaxIndex() ? bk.GetNB(atom) : 0; }
 
 bool listsBond(const TBondConnection& bk, std::uint32_t atom, std::uint32_t bond) {
     const int count = bondsAt(bk, atom);
@@ -68,8 +66,7 @@ public:
     // touched and ring are the finder's own work vectors, lent so that a pass reuses their room.
     RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveLists lists, bool clean,
                std::vector<std::uint16_t>& touched, std::vector<std::uint16_t>& ring)
-        : bonds_(bonds), bk_(bk), lists_(lists), clean_(clean), bondCount_(numberedBonds(bonds)), touched_(touched),
-          ring_(ring) {
+        : bonds_(bonds), bk_(bk), lists_(lists), clean_(clean), bondCount_(numberedBonds(bonds)), touched_(touched), ring_(ring) {
         touched_.clear();
         ring_.clear();
     }
@@ -162,9 +159,8 @@ std::uint32_t RingFinder::find(std::uint32_t bondN) {
 // The aromaticity rule on a ring; isFlagged(bond) tells whether the bond lies in a ring already found
 // aromatic. Only sizes 5 and 6 can be aromatic; exocyclic bonds, electron counts and hydrogens are
 // not looked at.
-template <typename Flagged>
-bool ringIsAromatic(const TAtomArray& atoms, const TBondArray& bonds, std::span<const std::uint16_t> ring,
-                    const Flagged& isFlagged) {
+template <typename Flagged> bool ringIsAromatic(const TAtomArray& atoms, const TBondArray& bonds,
+                                                std::span<const std::uint16_t> ring, const Flagged& isFlagged) {
     const std::size_t size = ring.size();
     if (size != 5 && size != 6) return false;
     for (std::uint16_t bond : ring)
@@ -177,12 +173,9 @@ bool ringIsAromatic(const TAtomArray& atoms, const TBondArray& bonds, std::span<
     for (std::uint16_t bond : ring) {
         const int type = bonds.GetBondType(bond);
         const bool flagged = isFlagged(bond);
-        if (type == kSingleBond && !flagged)
-            singles[singleCount++] = bond;
-        else if (type == kDoubleBond || type == kAromaticBond || flagged)
-            ++doubleCount;
-        else
-            return false;  // triple, query, coordination, wedge or either bond
+        if (type == kSingleBond && !flagged) singles[singleCount++] = bond;
+        else if (type == kDoubleBond || type == kAromaticBond || flagged) ++doubleCount;
+        else return false;  // triple, query, coordination, wedge or either bond
     }
     auto shareAnAtom = [&](std::uint16_t b1, std::uint16_t b2) {
         const std::uint16_t x1 = bonds.GetAtomNumber(b1, 1), x2 = bonds.GetAtomNumber(b1, 2);
@@ -374,19 +367,16 @@ void writeCyclicValues(TBondArray& bonds, const RingStore& rings) {
     for (std::uint32_t k = 1; k <= rings.count(); ++k) {
         if (!rings.aromatic(k)) continue;
         for (std::uint16_t bond : rings.bonds(k)) {
-            if (rings.size(k) == 5)
-                bonds.SetCyclic(bond, kAromaticFive);
-            else if (bonds.GetCyclic(bond) != kAromaticFive)
-                bonds.SetCyclic(bond, kAromaticSix);
+            if (rings.size(k) == 5) bonds.SetCyclic(bond, kAromaticFive);
+            else if (bonds.GetCyclic(bond) != kAromaticFive) bonds.SetCyclic(bond, kAromaticSix);
         }
     }
 }
 
 }  // namespace
 
-void TSimpleMolecule::VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize,
-                               TListar& BondList, TListar* PAExt, TListar* PBExt, TListar* ODExt,
-                               TListar* CurBondExt, TListar* CurAtomExt) const {
+void TSimpleMolecule::VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize, TListar& BondList,
+                               TListar* PAExt, TListar* PBExt, TListar* ODExt, TListar* CurBondExt, TListar* CurAtomExt) const {
     const std::uint32_t size = ListarSize();
     std::array<std::unique_ptr<TListar>, 5> own;
     std::array<TListar*, 5> lists{PAExt, PBExt, ODExt, CurBondExt, CurAtomExt};
@@ -433,14 +423,12 @@ void TSimpleMolecule::AllAboutCycles() {
     fCyclePassed = true;
 }
 
-std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TListar& BondTested, TListar& BondList,
-                                                     TListar& Ar, TListar& CycleDescription,
-                                                     TListar& CycleAddress, TListar& PAExt, TListar& PBExt,
-                                                     TListar& ODExt, TListar& CurBondExt, TListar& CurAtomExt) {
+std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TListar& BondTested, TListar& BondList, TListar& Ar,
+                                                     TListar& CycleDescription, TListar& CycleAddress, TListar& PAExt,
+                                                     TListar& PBExt, TListar& ODExt, TListar& CurBondExt, TListar& CurAtomExt) {
     if (FBond.NBonds() == 0) return 0;
     const std::uint32_t size = ListarSize();
-    for (TListar* list : {&BondTested, &BondList, &Ar, &PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt})
-        ensureSize(*list, size);
+    for (TListar* list : {&BondTested, &BondList, &Ar, &PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}) ensureSize(*list, size);
     DefineBondConnection(BK);
     PassLists lists{BondTested, BondList, Ar, {&PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}};
     RingStore rings;
@@ -448,9 +436,9 @@ std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TLista
     settleAromaticity(*this, rings, Ar);
     // CycleAddress ends with the position after the last ring, so all must fit in 16 bits.
     if (rings.bondEntries() + 1 > kMaxNumbered)
-        throw platform::EListError(platform::formatMessage(
-            "The %d rings found hold %d bond entries; 16-bit ring lists address at most 65534",
-            {std::to_string(rings.count()), std::to_string(rings.bondEntries())}));
+        throw platform::EListError(
+            platform::formatMessage("The %d rings found hold %d bond entries; 16-bit ring lists address at most 65534",
+                                    {std::to_string(rings.count()), std::to_string(rings.bondEntries())}));
     writeCyclicValues(FBond, rings);
     ensureSize(CycleDescription, static_cast<std::uint32_t>(rings.bondEntries()));
     ensureSize(CycleAddress, rings.count() + 1);

@@ -225,8 +225,7 @@ std::optional<Directions> directionsOfFischerCross(const Drawing& drawing) {
 
 }  // namespace
 
-bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*useOld*/,
-                                const TBondConnection* BK) const {
+bool TSimpleMolecule::AnalizeRS(std::uint16_t CHA, std::uint16_t& RSN, bool /*useOld*/, const TBondConnection* BK) const {
     AnalizeRS(CHA, RankCentre(CHA, BK), RSN);
     return true;
 }

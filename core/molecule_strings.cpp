@@ -44,8 +44,7 @@ std::optional<std::uint32_t> field(std::string_view text, std::size_t position, 
     if (position > text.size() || width > text.size() - position || width == 0) return std::nullopt;
     const char* first = text.data() + position;
     const char* last = first + width;
-    if (!std::all_of(first, last, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
-        return std::nullopt;
+    if (!std::all_of(first, last, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) return std::nullopt;
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(first, last, value, base);
     if (error != std::errc() || end != last) return std::nullopt;
@@ -115,11 +114,11 @@ std::uint32_t decimalField(std::string_view text, std::size_t position, std::siz
 
 // What one compact-string reader needs to know of its form.
 struct CompactLayout {
-    std::size_t atomWidth;      // characters per atom
+    std::size_t atomWidth;        // characters per atom
     std::size_t coordinateWidth;  // hex digits per coordinate
-    std::size_t bondTypeWidth;  // hex digits of the bond type
+    std::size_t bondTypeWidth;    // hex digits of the bond type
     double coordinateDivisor;
-    bool full;                  // valency and radical digits follow the charge
+    bool full;  // valency and radical digits follow the charge
 };
 
 constexpr CompactLayout kCompact{7, 2, 1, 1.0, false};
@@ -152,8 +151,7 @@ bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayou
             atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(code));
         }
         const std::optional<std::uint32_t> x = field(data, coordinatesAt, layout.coordinateWidth, 16);
-        const std::optional<std::uint32_t> y =
-            field(data, coordinatesAt + layout.coordinateWidth, layout.coordinateWidth, 16);
+        const std::optional<std::uint32_t> y = field(data, coordinatesAt + layout.coordinateWidth, layout.coordinateWidth, 16);
         if (!x || !y) return false;
         atom.RX = *x / layout.coordinateDivisor;
         atom.RY = *y / layout.coordinateDivisor;
@@ -170,8 +168,7 @@ bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayou
             const std::optional<std::uint32_t> type = field(data, at, layout.bondTypeWidth, 16);
             const std::optional<std::uint32_t> first = field(data, at + layout.bondTypeWidth, 2, 16);
             const std::optional<std::uint32_t> second = field(data, at + layout.bondTypeWidth + 2, 2, 16);
-            if (!type || !first || !second || !validAtom(*first, *atomCount) || !validAtom(*second, *atomCount))
-                return false;
+            if (!type || !first || !second || !validAtom(*first, *atomCount) || !validAtom(*second, *atomCount)) return false;
             bond.TB = static_cast<std::uint8_t>(*type);
             bond.AT[0] = static_cast<std::uint16_t>(*first);
             bond.AT[1] = static_cast<std::uint16_t>(*second);
@@ -192,8 +189,7 @@ bool loadCompactOrEmpty(TSimpleMolecule& mol, std::string_view data, const Compa
             mol.DetermineFormula();
             return true;
         }
-    } catch (const platform::Exception&) {
-    }
+    } catch (const platform::Exception&) {}
     mol.MoleculeZero();
     return false;
 }
@@ -221,8 +217,7 @@ std::string TSimpleMolecule::GetCoordinatesString(const TListar* List) {
     }
     if (!appendFixed(out, bondCount, 2)) return {};
     for (std::uint32_t b = 1; b <= bondCount; ++b)
-        if (!appendFixed(out, FBond.GetAtomNumber(b, 1), 2) || !appendFixed(out, FBond.GetAtomNumber(b, 2), 2))
-            return {};
+        if (!appendFixed(out, FBond.GetAtomNumber(b, 1), 2) || !appendFixed(out, FBond.GetAtomNumber(b, 2), 2)) return {};
     return out;
 }
 
@@ -240,12 +235,9 @@ std::string TSimpleMolecule::GetCoordinatesStringEx(const TListar*) {
         const TSingleAtom atom = FAtom.GetData(a);
         out += digits(std::min<std::uint32_t>(atom.NA, 99), 2);
         char state = '0';
-        if (atom.RL != 0)
-            state = '9';
-        else if (atom.NC >= 1 && atom.NC <= 4)
-            state = static_cast<char>('0' + atom.NC);
-        else if (atom.NC >= -4 && atom.NC <= -1)
-            state = static_cast<char>('4' - atom.NC);
+        if (atom.RL != 0) state = '9';
+        else if (atom.NC >= 1 && atom.NC <= 4) state = static_cast<char>('0' + atom.NC);
+        else if (atom.NC >= -4 && atom.NC <= -1) state = static_cast<char>('4' - atom.NC);
         out += state;
         const std::optional<std::int64_t> x = scaled(atom.RX, box->minX, 9999, span);
         const std::optional<std::int64_t> y = scaled(atom.RY, box->minY, 9999, span);
@@ -255,8 +247,7 @@ std::string TSimpleMolecule::GetCoordinatesStringEx(const TListar*) {
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         const int type = FBond.GetBondType(b);
         out += type >= kEitherBond ? "7" : std::to_string(type - 1);
-        if (!appendFixed(out, FBond.GetAtomNumber(b, 1), 3) || !appendFixed(out, FBond.GetAtomNumber(b, 2), 3))
-            return {};
+        if (!appendFixed(out, FBond.GetAtomNumber(b, 1), 3) || !appendFixed(out, FBond.GetAtomNumber(b, 2), 3)) return {};
     }
     return out;
 }
@@ -365,8 +356,7 @@ std::string TSimpleMolecule::getFullCompactString() const {
         const TSingleBond bond = FBond.GetData(b);
         // Without a fresh connection table the ends are not known to be valid: a reader would refuse them.
         if (!validAtom(bond.AT[0], atomCount) || !validAtom(bond.AT[1], atomCount)) return {};
-        if (!appendFixed(out, bond.TB, 2, 16) || !appendFixed(out, bond.AT[0], 2, 16) ||
-            !appendFixed(out, bond.AT[1], 2, 16))
+        if (!appendFixed(out, bond.TB, 2, 16) || !appendFixed(out, bond.AT[0], 2, 16) || !appendFixed(out, bond.AT[1], 2, 16))
             return {};
     }
     return out;
@@ -374,9 +364,7 @@ std::string TSimpleMolecule::getFullCompactString() const {
 
 bool TSimpleMolecule::LoadCompactString(std::string_view Data) { return loadCompactOrEmpty(*this, Data, kCompact); }
 
-bool TSimpleMolecule::LoadFullCompactString(std::string_view Data) {
-    return loadCompactOrEmpty(*this, Data, kFullCompact);
-}
+bool TSimpleMolecule::LoadFullCompactString(std::string_view Data) { return loadCompactOrEmpty(*this, Data, kFullCompact); }
 
 std::string TSimpleMolecule::getResourceString() const {
     const std::uint32_t atomCount = FAtom.NAtoms(), bondCount = FBond.NBonds();
@@ -398,8 +386,7 @@ std::string TSimpleMolecule::getResourceString() const {
     out += digits(bondCount, 2, 16);
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         const TSingleBond bond = FBond.GetData(b);
-        if (!appendFixed(out, bond.TB, 1, 16) || !appendFixed(out, bond.AT[0], 2, 16) ||
-            !appendFixed(out, bond.AT[1], 2, 16))
+        if (!appendFixed(out, bond.TB, 1, 16) || !appendFixed(out, bond.AT[0], 2, 16) || !appendFixed(out, bond.AT[1], 2, 16))
             return {};
     }
     return out;

@@ -53,12 +53,11 @@ void readMatrixTail(TSimpleMolecule& mol, platform::ByteReader& in, std::int32_t
         atom.Special = in.u8();
         // The query byte here overrides the record's: an atom it marks as no list keeps no list codes,
         // which the formula would otherwise take for a list.
-        if ((atom.Special & kAtomListBits) == 0)
-            std::fill(std::begin(atom.AList), std::end(atom.AList), std::uint8_t{0});
+        if ((atom.Special & kAtomListBits) == 0) std::fill(std::begin(atom.AList), std::end(atom.AList), std::uint8_t{0});
         mol.atoms().PutData(a, atom);
     }
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
-        mol.bonds().SetSpecial(b, in.u8());  // above 6 reads as 0
+        mol.bonds().SetSpecial(b, in.u8());   // above 6 reads as 0
         mol.bonds().SetBondType(b, in.u8());  // 0 and above 11 read as 1
     }
 }
@@ -73,10 +72,9 @@ void connect(TSimpleMolecule& mol, platform::ByteReader& in) {
 
 // Reads a connection-matrix stream. Returns the bytes consumed or the negative code of what could
 // not be read (the molecule then empty).
-std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t& L1, std::int32_t& L2,
-                        RecordForm form) {
-    const std::int32_t recordLength = form == RecordForm::Versioned ? mol.LoadFromStreamEx(stream, true, false)
-                                                                     : mol.LoadFromStream(stream, true, false);
+std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t& L1, std::int32_t& L2, RecordForm form) {
+    const std::int32_t recordLength =
+        form == RecordForm::Versioned ? mol.LoadFromStreamEx(stream, true, false) : mol.LoadFromStream(stream, true, false);
     if (recordLength < 0) return recordLength;
     record::RecordCursor cursor(stream, kSource);
     cursor.field = TSimpleMolecule::kMatrixTailField;
@@ -93,10 +91,8 @@ std::int32_t loadMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int
         [&] { mol.MoleculeZero(); });
 }
 
-std::int32_t saveMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t L1, std::int32_t L2,
-                        RecordForm form) {
-    const std::int32_t recordLength =
-        form == RecordForm::Versioned ? mol.SaveToStreamEx(stream) : mol.SaveToStream(stream);
+std::int32_t saveMatrix(TSimpleMolecule& mol, platform::Stream& stream, std::int32_t L1, std::int32_t L2, RecordForm form) {
+    const std::int32_t recordLength = form == RecordForm::Versioned ? mol.SaveToStreamEx(stream) : mol.SaveToStream(stream);
     if (recordLength < 0) return recordLength;
     return recordLength + writeMatrixTail(mol, stream, L1, L2);
 }
@@ -170,8 +166,7 @@ void TSimpleMolecule::VariantToMolecule(std::span<const std::byte> Value) {
     const std::int32_t matrix = LoadFromStreamSpecialEx(stream, L1, L2);
     if (matrix < 0)
         throw platform::ParseError("structure Variant", platform::ParseError::Unit::Byte, stream.position(),
-                                   "the connection-matrix stream cannot be read (field code " +
-                                       std::to_string(matrix) + ")");
+                                   "the connection-matrix stream cannot be read (field code " + std::to_string(matrix) + ")");
     platform::ByteReader in(stream, "structure Variant");
     try {
         const std::uint32_t atomCount = FAtom.NAtoms();

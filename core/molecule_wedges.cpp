@@ -51,8 +51,8 @@ constexpr double kHalfPlaneSlack = 15 * std::numbers::pi / 180;
 
 // Of the bonds (single ones only), the one in the most crowded surroundings: the sum of its two
 // largest (cosine + 1) to the other bonds, the first on equal scores; 0 when none.
-std::uint32_t mostCrowded(const TBondArray& bondArray, const std::vector<std::uint32_t>& bonds,
-                          const std::vector<Vec2>& unit, const std::vector<bool>& allowed) {
+std::uint32_t mostCrowded(const TBondArray& bondArray, const std::vector<std::uint32_t>& bonds, const std::vector<Vec2>& unit,
+                          const std::vector<bool>& allowed) {
     double bestScore = -1;
     std::uint32_t chosen = 0;
     for (std::size_t i = 0; i < bonds.size(); ++i) {
@@ -112,7 +112,8 @@ std::uint32_t clearWedgeBond(const TSimpleMolecule& mol, std::int32_t centre, st
     for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
         if (FBond.GetAtomNumber(b, 1) != centre && FBond.GetAtomNumber(b, 2) != centre) continue;
         bonds.push_back(b);
-        unit.push_back(unitVector(FAtom, static_cast<std::uint32_t>(centre), FBond.getOppositeAtomNo(b, static_cast<std::uint16_t>(centre))));
+        unit.push_back(unitVector(FAtom, static_cast<std::uint32_t>(centre),
+                                  FBond.getOppositeAtomNo(b, static_cast<std::uint16_t>(centre))));
         clear.push_back(wedgeReadsClearly(mol, centre, b));
     }
     const std::uint32_t better = mostCrowded(FBond, bonds, unit, clear);
@@ -150,7 +151,8 @@ bool spreadForClearWedge(TSimpleMolecule& mol, std::int32_t centre) {
         if (back || count == 0) continue;
         std::vector<std::uint32_t> atoms;
         std::vector<bool> moving(FAtom.NAtoms() + 1, false);
-        for (std::int32_t y : side.items()) atoms.push_back(static_cast<std::uint32_t>(y)), moving[static_cast<std::uint32_t>(y)] = true;
+        for (std::int32_t y : side.items())
+            atoms.push_back(static_cast<std::uint32_t>(y)), moving[static_cast<std::uint32_t>(y)] = true;
         if (moving[c]) continue;
         // The directions of the two others; the turned one goes between them on the far side,
         // through the middle of their wider outer angle, or up to 30 degrees off it.
@@ -188,7 +190,8 @@ bool spreadForClearWedge(TSimpleMolecule& mol, std::int32_t centre) {
             for (std::uint32_t mb = 1; mb <= FBond.NBonds(); ++mb) {
                 const std::uint32_t m1 = FBond.GetAtomNumber(mb, 1), m2 = FBond.GetAtomNumber(mb, 2);
                 if (!moving[m1] && !moving[m2]) continue;
-                const PlaneVector p1 = moving[m1] ? turned(m1) : atomPosition(FAtom, m1), p2 = moving[m2] ? turned(m2) : atomPosition(FAtom, m2);
+                const PlaneVector p1 = moving[m1] ? turned(m1) : atomPosition(FAtom, m1),
+                                  p2 = moving[m2] ? turned(m2) : atomPosition(FAtom, m2);
                 for (std::uint32_t ob = 1; ob <= FBond.NBonds(); ++ob) {
                     const std::uint32_t o1 = FBond.GetAtomNumber(ob, 1), o2 = FBond.GetAtomNumber(ob, 2);
                     if (moving[o1] || moving[o2] || o1 == m1 || o1 == m2 || o2 == m1 || o2 == m2) continue;
@@ -241,7 +244,8 @@ bool moveUnclearWedges(TSimpleMolecule& mol) {
         FBond.SetBondType(w, kSingleBond);
         orientFrom(FBond, target, centre);
         FBond.SetBondType(target, kWedgeUp);
-        if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(target), false) != parity) FBond.SetBondType(target, kWedgeDown);
+        if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(target), false) != parity)
+            FBond.SetBondType(target, kWedgeDown);
         if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(target), false) != parity) {
             FBond.PutData(w, oldWedge);
             FBond.PutData(target, oldTarget);
@@ -277,7 +281,8 @@ std::uint64_t localSignature(const TSimpleMolecule& mol, std::uint32_t atom, std
     std::vector<std::uint64_t> below;
     for (int k = 1; k <= mol.atoms().GetNB(atom); ++k) {
         const std::uint32_t n = mol.atoms().GetAC(atom, k);
-        if (n != from) below.push_back(localSignature(mol, n, atom, depth - 1) * 31 + static_cast<std::uint64_t>(mol.atoms().GetNB(n)));
+        if (n != from)
+            below.push_back(localSignature(mol, n, atom, depth - 1) * 31 + static_cast<std::uint64_t>(mol.atoms().GetNB(n)));
     }
     std::sort(below.begin(), below.end());
     for (std::uint64_t b : below) h = (h ^ b) * 1099511628211ull;
@@ -304,8 +309,8 @@ bool wedgesFromThreeDimensions(TSimpleMolecule& mol) {
     std::vector<std::int32_t> parity(std::size_t{atoms} + 1, 0);
     for (std::uint32_t c = 1; c <= atoms; ++c) {
         const int code = FAtom.GetPeriodicPosition(c), nb = FAtom.GetNB(c);
-        const bool candidate = (code == kCarbon && (nb == 3 || nb == 4)) ||
-                               (code == kNitrogen && nb == 4) || ((code == kPhosphorus || code == kSulfur) && nb == 4);
+        const bool candidate = (code == kCarbon && (nb == 3 || nb == 4)) || (code == kNitrogen && nb == 4) ||
+                               ((code == kPhosphorus || code == kSulfur) && nb == 4);
         if (!candidate || mol.upDownPointAtom(static_cast<std::int32_t>(c), &bk)) continue;
         // Three neighbours need one implicit hydrogen as the fourth.
         if (nb == 3 && mol.GetImplicitNH(static_cast<std::int32_t>(c)) != 1) continue;
@@ -321,7 +326,8 @@ bool wedgesFromThreeDimensions(TSimpleMolecule& mol) {
                 TListar work;
                 const auto bondTo = [&](std::uint32_t other) {
                     for (int k = 1; k <= bk.GetNB(c); ++k)
-                        if (FBond.getOppositeAtomNo(bk.GetBN(c, k), c) == other) return static_cast<std::uint32_t>(bk.GetBN(c, k));
+                        if (FBond.getOppositeAtomNo(bk.GetBN(c, k), c) == other)
+                            return static_cast<std::uint32_t>(bk.GetBN(c, k));
                     return std::uint32_t{0};
                 };
                 if (signature[i] == signature[j] && !mol.RingBond(bondTo(n[i]), work, reached) &&
@@ -349,8 +355,7 @@ bool wedgesFromThreeDimensions(TSimpleMolecule& mol) {
     return placed;
 }
 
-std::int32_t TSimpleMolecule::SingleAtomicDescriptor(std::int32_t ANumber, std::int32_t BNumber,
-                                                     bool UseEnumerator) const {
+std::int32_t TSimpleMolecule::SingleAtomicDescriptor(std::int32_t ANumber, std::int32_t BNumber, bool UseEnumerator) const {
     const std::uint32_t atoms = FAtom.NAtoms();
     if (!validAtom(ANumber, atoms)) return 0;
     const int neighbourCount = FAtom.GetNB(ANumber);
@@ -373,8 +378,7 @@ std::int32_t TSimpleMolecule::SingleAtomicDescriptor(std::int32_t ANumber, std::
     });
     const double cx = FAtom.GetXCoor(ANumber), cy = FAtom.GetYCoor(ANumber);
     std::array<Vec2, 4> w{};
-    for (int k = 0; k < neighbourCount; ++k)
-        w[k] = {FAtom.GetXCoor(neighbour[k]) - cx, FAtom.GetYCoor(neighbour[k]) - cy};
+    for (int k = 0; k < neighbourCount; ++k) w[k] = {FAtom.GetXCoor(neighbour[k]) - cx, FAtom.GetYCoor(neighbour[k]) - cy};
 
     const std::uint16_t wedged = FBond.GetAtomNumber(BNumber, 2);
     bool toLast = false;
@@ -414,8 +418,7 @@ void TSimpleMolecule::CalculateAStereodescriptors(TInt32List& List) {
         const std::uint16_t a = FBond.GetAtomNumber(b, 1);
         if (!validAtom(a, atoms) || List.getAsLongint(a - 1) != 0) continue;
         const int nb = FAtom.GetNB(a);
-        if (nb == 3 || nb == 4)
-            List.setAsLongint(a - 1, SingleAtomicDescriptor(a, static_cast<std::int32_t>(b), false));
+        if (nb == 3 || nb == 4) List.setAsLongint(a - 1, SingleAtomicDescriptor(a, static_cast<std::int32_t>(b), false));
     }
     for (std::uint32_t b = 1; b <= bonds; ++b) {
         if (FBond.GetBondType(b) != kEitherBond) continue;
@@ -427,8 +430,7 @@ void TSimpleMolecule::CalculateAStereodescriptors(TInt32List& List) {
     }
 }
 
-void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::int32_t AtomChirality,
-                                                     bool /*ignoreH*/) {
+void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::int32_t AtomChirality, bool /*ignoreH*/) {
     if (AtomChirality == 0 || !validAtom(AtomNo, FAtom.NAtoms())) return;
     const int nb = FAtom.GetNB(AtomNo);
     if (nb < 3 || nb > 4) return;
@@ -440,8 +442,7 @@ void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::i
     auto isSingle = [&](std::uint32_t b) { return FBond.GetBondType(b) == kSingleBond; };
     auto isDouble = [&](std::uint32_t b) { return FBond.GetBondType(b) == kDoubleBond; };
     const int code = FAtom.GetPeriodicPosition(AtomNo);
-    if (std::any_of(bonds.begin(), bonds.end(), isDouble) && !((code == kPhosphorus || code == kSulfur) && nb == 4))
-        return;
+    if (std::any_of(bonds.begin(), bonds.end(), isDouble) && !((code == kPhosphorus || code == kSulfur) && nb == 4)) return;
 
     std::uint32_t chosen = 0;
     if (nb == 3) {
@@ -665,8 +666,7 @@ bool TSimpleMolecule::makeStereoUndefinedDoubleBond(std::int32_t bondNo) {
             const std::uint16_t b = bk.GetBN(a, k);
             const std::uint8_t type = FBond.GetBondType(b);
             if (type == kEitherBond) return false;
-            if (candidate == 0 && type == kSingleBond && !upDownPointAtom(FBond.getOppositeAtomNo(b, a), &bk))
-                candidate = b;
+            if (candidate == 0 && type == kSingleBond && !upDownPointAtom(FBond.getOppositeAtomNo(b, a), &bk)) candidate = b;
         }
     }
     if (candidate == 0) return false;
@@ -675,9 +675,7 @@ bool TSimpleMolecule::makeStereoUndefinedDoubleBond(std::int32_t bondNo) {
 }
 
 bool TSimpleMolecule::upDownPointAtom(std::int32_t atomNo, const TBondConnection* bk) const {
-    auto startsHere = [&](std::uint32_t b) {
-        return isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == atomNo;
-    };
+    auto startsHere = [&](std::uint32_t b) { return isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == atomNo; };
     if (bk == nullptr) {
         for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
             if (startsHere(b)) return true;

@@ -7,8 +7,8 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
-#include "core/metal_rings.h"
 #include "core/groups_library.h"
+#include "core/metal_rings.h"
 #include "core/molfile_reader.h"
 #include "core/string_list.h"
 #include "core/wedge_choice.h"
@@ -52,8 +52,7 @@ void MolfileReader::readProperties() {
         if (tokens.size() >= 2 && tokens[0] == "M") {
             static constexpr std::string_view kKnown[] = {"APO", "CHG", "ISO", "SUB", "RAD", "UNS"};
             for (std::string_view keyword : kKnown)
-                if (tokens[1] == keyword)
-                    applyEntries(keyword, std::vector<std::string>(tokens.begin() + 2, tokens.end()));
+                if (tokens[1] == keyword) applyEntries(keyword, std::vector<std::string>(tokens.begin() + 2, tokens.end()));
         } else if (startsWith(line, "G ") && !mol_.EnumeratorExport()) {
             readGroupLine(line);
         } else if (startsWith(upper, "A ")) {

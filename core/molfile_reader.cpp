@@ -59,7 +59,13 @@ void applyChargeCode(TSingleAtom& atom, long code) {
 
 std::optional<std::uint8_t> bondTypeOfMolfile(long type) {
     switch (type) {
-        case 1: case 2: case 3: case 4: case 5: case 7: case 8: return static_cast<std::uint8_t>(type);
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 7:
+        case 8: return static_cast<std::uint8_t>(type);
         case 6: return kAnyBond;
         case 9: return kCoordinationBond;
         default: return std::nullopt;
@@ -281,12 +287,9 @@ void MolfileReader::readAtoms() {
 
         const long valence = requireField(columns(line, 49, 51), message::Valency);
         if (valence < 0 || valence > 15) fail(text(message::Valency) + " " + std::to_string(valence));
-        if (valence == 0)
-            atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
-        else if (valence == 15)
-            atom.NV = 0;
-        else
-            atom.NV = static_cast<std::uint8_t>(clampTo(valence, 0, 255));
+        if (valence == 0) atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
+        else if (valence == 15) atom.NV = 0;
+        else atom.NV = static_cast<std::uint8_t>(clampTo(valence, 0, 255));
 
         if (mol_.EnumeratorExport())
             atom.AEnumerator = static_cast<std::uint16_t>(clampTo(optionalField(columns(line, 61, 63), 0).value_or(0), 0, 65535));
@@ -365,8 +368,8 @@ void MolfileReader::readAtomLists() {
             warn(text(message::EmptyList));
             return;
         }
-        requireWholeLastLine(line, kListLineBeforeEntries +
-                                           kListEntryWidth * static_cast<std::size_t>(std::min<long>(*count, kMaxListEntries)));
+        requireWholeLastLine(
+            line, kListLineBeforeEntries + kListEntryWidth * static_cast<std::size_t>(std::min<long>(*count, kMaxListEntries)));
         const auto index = static_cast<std::uint32_t>(*atomNumber);
         TSingleAtom atom = mol_.atoms().GetData(index);
         if (upperAscii(columns(line, 5, 5)) == "T") {
@@ -411,8 +414,8 @@ void MolfileReader::checkTopologyAndConnect() {
 
 // ---- the molecule's surface ----
 
-bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
-                              bool NoChargeRepair, TStringList* LineLog, bool /*NoEndCheck*/) {
+bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
+                              TStringList* LineLog, bool /*NoEndCheck*/) {
     FLastError.clear();
     MoleculeZero();
     FAtomicDescriptors.Clear();

@@ -74,8 +74,7 @@ struct ReadOptions {
 
 // Both molfile surfaces' failure path: runs read; a ParseError leaves the molecule empty (its
 // atomic descriptors too) with the message as its error text, and gives false.
-template <typename Read>
-bool readOrReport(TSimpleMolecule& mol, Read&& read) {
+template <typename Read> bool readOrReport(TSimpleMolecule& mol, Read&& read) {
     try {
         read();
         return true;
@@ -159,7 +158,7 @@ private:
     int rAtoms_ = 0;
     int listAtoms_ = 0;
     bool isoSeen_ = false;
-    bool groupWork_ = false;  // a library group line was accepted: atoms are marked for removal
+    bool groupWork_ = false;              // a library group line was accepted: atoms are marked for removal
     std::optional<std::string> pending_;  // a line read ahead, handed out next
 };
 

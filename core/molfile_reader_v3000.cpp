@@ -224,8 +224,8 @@ void MolfileReader::readV3000Bonds() {
 
 }  // namespace molfile
 
-bool TSimpleMolecule::SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
-                                  bool NoChargeRepair, TStringList* LineLog, bool HeaderRead) {
+bool TSimpleMolecule::SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
+                                  TStringList* LineLog, bool HeaderRead) {
     FLastError.clear();
     MoleculeZero();
     return molfile::readOrReport(*this, [&] {

@@ -157,8 +157,7 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         atom.RZ = *z;
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
-        if (const auto difference = parseInteger(*mass))
-            atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
+        if (const auto difference = parseInteger(*mass)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
         if (const auto code = parseInteger(*charge); code && *code >= 0) molfile::applyChargeCode(atom, *code);
         appendAtom(*this, atom);
 
@@ -192,8 +191,8 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
     }
 
     const long m = nBonds();
-    if (!headerHolds(header, n, n <= 99) || !(m > 99 ? header.find(std::to_string(m) + " ") != std::string_view::npos
-                                                       : headerHolds(header, m, true))) {
+    if (!headerHolds(header, n, n <= 99) ||
+        !(m > 99 ? header.find(std::to_string(m) + " ") != std::string_view::npos : headerHolds(header, m, true))) {
         MoleculeZero();
         return false;
     }
@@ -255,8 +254,7 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         if (const auto word = takeWord(text))
-            if (const auto difference = parseInteger(*word))
-                atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
+            if (const auto difference = parseInteger(*word)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
         if (const auto word = takeWord(text))
             if (const auto code = parseInteger(*word); code && *code >= 0) molfile::applyChargeCode(atom, *code);
         for (int skip = 0; skip < 3; ++skip) takeWord(text);
@@ -286,8 +284,7 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
             FLastError = "bond " + std::to_string(k + 1) + " names no atom";
             return false;
         }
-        appendBond(*this, static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]), numbers[2],
-                   numbers[3]);
+        appendBond(*this, static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]), numbers[2], numbers[3]);
         takeWord(text);
         takeWord(text);
     }

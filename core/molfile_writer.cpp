@@ -116,12 +116,9 @@ void nameUnexpandedAtoms(const TSimpleMolecule& mol, std::vector<std::string>& o
     for (std::uint32_t a = n; a >= 1; --a) {
         const TSingleAtom atom = mol.atoms().GetData(a);
         std::string name;
-        if (atom.NA == kGroupAtom && atom.GroupID > 0)
-            name = GroupLibraryGetSingleName(atom.GroupID, 0);
-        else if (isRAtom(atom.NA))
-            name = TAtomArray::SymbolOfAtom(atom.NA);
-        else
-            continue;
+        if (atom.NA == kGroupAtom && atom.GroupID > 0) name = GroupLibraryGetSingleName(atom.GroupID, 0);
+        else if (isRAtom(atom.NA)) name = TAtomArray::SymbolOfAtom(atom.NA);
+        else continue;
         out.push_back("G " + field(a, 3) + (neighbourCount[a] == 1 ? field(neighbour[a], 3) : std::string()));
         out.push_back(oneLine(name));
     }
@@ -179,8 +176,8 @@ std::vector<std::string> expandAbbreviations(TSimpleMolecule& mol, RestoreOnExit
 }
 
 // The three header lines and the counts line.
-void addHeaderBlock(const TSimpleMolecule& mol, const std::string& name, const std::string& comment,
-                    int commentCount, std::int32_t propLines, bool isV2000, std::vector<std::string>& lines) {
+void addHeaderBlock(const TSimpleMolecule& mol, const std::string& name, const std::string& comment, int commentCount,
+                    std::int32_t propLines, bool isV2000, std::vector<std::string>& lines) {
     std::uint32_t listAtoms = 0;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
         if ((mol.atoms().GetSpecial(a) & kAtomListBits) != 0) ++listAtoms;
@@ -248,8 +245,8 @@ bool needsIsotopeLines(const TSimpleMolecule& mol) {
 }
 
 // One line per atom; returns the smallest y written, below which comments without a position go.
-double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, const TInt32List& parities,
-                    bool isotopeLines, bool isV2000, std::vector<std::string>& lines) {
+double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, const TInt32List& parities, bool isotopeLines,
+                    bool isV2000, std::vector<std::string>& lines) {
     const double k = placement.scale;
     double smallestY = 0;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
@@ -272,12 +269,12 @@ double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, cons
             valence = 0;
         // The field holds 1-14, and 15 for zero: a larger valence would read back as zero or not at all.
         if (valence > 14 && atom.NV != 0)
-            throw Refusal("the valence " + std::to_string(atom.NV) + " of atom " + std::to_string(a) + " does not fit the atom block");
+            throw Refusal("the valence " + std::to_string(atom.NV) + " of atom " + std::to_string(a) +
+                          " does not fit the atom block");
         std::string line = decimalField((atom.RX - placement.cx) * k) + decimalField(y) +
-                           decimalField((atom.RZ - placement.cz) * k) + " " + symbol + field(difference, 2) +
-                           field(code, 3) + field(parity, 3) + (isV2000 ? field(0, 3) : std::string(3, ' ')) +
-                           field(0, 3) + field(valence, 3) + field(0, 3) + field(0, 3) + field(0, 3) +
-                           field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3);
+                           decimalField((atom.RZ - placement.cz) * k) + " " + symbol + field(difference, 2) + field(code, 3) +
+                           field(parity, 3) + (isV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(valence, 3) +
+                           field(0, 3) + field(0, 3) + field(0, 3) + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3);
         if (isV2000) line += field(0, 3) + field(0, 3);
         lines.push_back(line);
     }
@@ -291,7 +288,8 @@ void addBondBlock(const TSimpleMolecule& mol, const TBondConnection& table, std:
         int type = bond.TB;
         if (type > kEitherBond) type -= kEitherBond;
         if (type > kEitherBond) type -= kEitherBond;
-        if (type < kSingleBond || type > kEitherBond) throw Refusal("bond " + std::to_string(b) + " has type " + std::to_string(bond.TB));
+        if (type < kSingleBond || type > kEitherBond)
+            throw Refusal("bond " + std::to_string(b) + " has type " + std::to_string(bond.TB));
         int stereo = 0;
         if (type == kWedgeUp) type = kSingleBond, stereo = 1;
         else if (type == kWedgeDown) type = kSingleBond, stereo = 6;
@@ -383,8 +381,8 @@ void addPropertyBlock(const TSimpleMolecule& mol, bool isotopeLines, const std::
 
 }  // namespace
 
-bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std::string& Comment,
-                              const TStringList* Texts, std::int32_t PropLines, bool IsV2000) {
+bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std::string& Comment, const TStringList* Texts,
+                              std::int32_t PropLines, bool IsV2000) {
     std::vector<std::string> lines;
     {
         RestoreOnExit restore(*this);

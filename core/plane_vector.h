@@ -46,7 +46,8 @@ inline void placeAtom(TAtomArray& atoms, std::uint32_t a, PlaneVector p) {
 // countNearPairs on points kept by the caller, which it reorders: a count after every trial move
 // then needs no copy of them.
 inline std::int32_t countNearPairsInPlace(std::span<PlaneVector> list, double reach, std::int32_t limit) {
-    const auto end = std::remove_if(list.begin(), list.end(), [](PlaneVector p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
+    const auto end =
+        std::remove_if(list.begin(), list.end(), [](PlaneVector p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
     const std::span<PlaneVector> points(list.begin(), end);
     std::sort(points.begin(), points.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
     std::int32_t count = 0;

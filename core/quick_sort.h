@@ -14,8 +14,7 @@ namespace core::detail {
 // so the result is the same. The scans are held inside the range: a comparator that is not a
 // consistent order cannot walk them out of the storage (with a consistent one the bounds never bind).
 template <typename PivotAt, typename Compare, typename Swap>
-void hoareQuickSort(std::int64_t left, std::int64_t right, const PivotAt& pivotAt, const Compare& compare,
-                    const Swap& swap) {
+void hoareQuickSort(std::int64_t left, std::int64_t right, const PivotAt& pivotAt, const Compare& compare, const Swap& swap) {
     while (left < right) {
         std::int64_t i = left, j = right;
         const auto pivot = pivotAt(left + (right - left) / 2);

@@ -40,7 +40,9 @@ struct VersionLayout {
     explicit VersionLayout(std::uint16_t version)
         : uniqueCodes(version <= 1032),
           inChIKey(version >= 1033),
-          screenWords(version == 1028 ? 2 : version >= 1029 ? 5 : 0),
+          screenWords(version == 1028   ? 2
+                      : version >= 1029 ? 5
+                                        : 0),
           stringCodes(version == 1031 || version == 1032),
           fragmentKeys(version >= 1033),
           currentAtoms(version >= kFirstCurrentCodesVersion),
@@ -56,15 +58,15 @@ struct VersionLayout {
 
 // ---- sizes and limits ----
 
-inline constexpr std::size_t kAtomEntrySize = 7;       // u16 atom word, i16 x, i16 y, u8 code
-inline constexpr std::size_t kAtomEntryHeadSize = 6;   // the entry without its code byte
+inline constexpr std::size_t kAtomEntrySize = 7;      // u16 atom word, i16 x, i16 y, u8 code
+inline constexpr std::size_t kAtomEntryHeadSize = 6;  // the entry without its code byte
 inline constexpr std::size_t kBondWordSize = 4;
 inline constexpr std::size_t kQueryBondEntrySize = 2;  // u8 exact type, u8 Special
 inline constexpr std::size_t kBracketEntrySize = 12;   // u8 BTYPE, u8 UTYPE, u16 GroupNo, 2 u16 BOND1, 2 u16 BOND2
 inline constexpr std::size_t kStringCodeSize = 13;
 inline constexpr std::size_t kFragmentKeySize = 27;
 inline constexpr std::size_t kFragmentCodeSize = 8;
-inline constexpr std::size_t kPlainHeaderSize = 15;    // A, B, chiral, carbon prefix, UnC1, UnC2
+inline constexpr std::size_t kPlainHeaderSize = 15;  // A, B, chiral, carbon prefix, UnC1, UnC2
 
 // The writer's work block: no versioned record is longer.
 inline constexpr std::size_t kMaxRecordSize = 65'500;
@@ -78,16 +80,16 @@ inline constexpr std::size_t kAtomListCapacity = 30;
 // ---- result codes: the field that could not be read ----
 
 enum FieldCode : std::int32_t {
-    kHeaderField = -1,          // versioned: version word to spare byte; plain: atom count
-    kBondCountField = -2,       // plain only
-    kChiralField = -3,          // plain only
-    kCarbonPrefixField = -4,    // plain only
-    kAtomEntryField = -5,       // atom word and coordinates
-    kAtomCodeField = -6,        // atom code byte; versioned: also query atom and query bond entries
-    kBondWordField = -7,        // also a bond set that no molecule can hold
-    kBracketField = -8,         // versioned only
-    kUniqueCode1Field = -9,     // plain only
-    kUniqueCode2Field = -10,    // plain only
+    kHeaderField = -1,        // versioned: version word to spare byte; plain: atom count
+    kBondCountField = -2,     // plain only
+    kChiralField = -3,        // plain only
+    kCarbonPrefixField = -4,  // plain only
+    kAtomEntryField = -5,     // atom word and coordinates
+    kAtomCodeField = -6,      // atom code byte; versioned: also query atom and query bond entries
+    kBondWordField = -7,      // also a bond set that no molecule can hold
+    kBracketField = -8,       // versioned only
+    kUniqueCode1Field = -9,   // plain only
+    kUniqueCode2Field = -10,  // plain only
 };
 
 // The failure result of the versioned writer.
@@ -183,9 +185,13 @@ inline void fillWithDefaults(TAtomArray& atoms, TBondArray& bonds) {
 inline std::uint32_t bondTypeCode(std::uint8_t type) {
     using namespace chem;
     switch (type) {
-        case kSingleBond: case kDoubleBond: case kTripleBond: return type;
+        case kSingleBond:
+        case kDoubleBond:
+        case kTripleBond: return type;
         case kCoordinationBond: return 0;
-        case kWedgeUp: case kWedgeDown: case kEitherBond: return type - 5u;
+        case kWedgeUp:
+        case kWedgeDown:
+        case kEitherBond: return type - 5u;
         default: return 7;
     }
 }
@@ -193,8 +199,12 @@ inline std::uint32_t bondTypeCode(std::uint8_t type) {
 inline std::uint8_t bondTypeOfCode(std::uint32_t code) {
     switch (code) {
         case 0: return chem::kCoordinationBond;
-        case 1: case 2: case 3: return static_cast<std::uint8_t>(code);                // single to triple
-        case 4: case 5: case 6: return static_cast<std::uint8_t>(code + 5);            // the stereo bonds
+        case 1:
+        case 2:
+        case 3: return static_cast<std::uint8_t>(code);  // single to triple
+        case 4:
+        case 5:
+        case 6: return static_cast<std::uint8_t>(code + 5);  // the stereo bonds
         default: return chem::kAromaticBond;
     }
 }
@@ -215,15 +225,13 @@ inline void decodeBondWord(std::uint32_t word, TSingleBond& bond) {
 }
 
 // A stored bond word as a bond; an end of 0 or past atomCount is a fault of the record.
-inline TSingleBond bondOfWord(const platform::ByteReader& in, std::uint32_t word, std::uint32_t bondNo,
-                              std::uint32_t atomCount) {
+inline TSingleBond bondOfWord(const platform::ByteReader& in, std::uint32_t word, std::uint32_t bondNo, std::uint32_t atomCount) {
     TSingleBond bond{};
     TBondArray::BondZero(bond);
     decodeBondWord(word, bond);
     for (const std::uint32_t end : {std::uint32_t{bond.AT[0]}, std::uint32_t{bond.AT[1]}})
         if (end == 0 || end > atomCount)
-            in.fail("bond " + std::to_string(bondNo) + " names atom " + std::to_string(end) + " of " +
-                    std::to_string(atomCount));
+            in.fail("bond " + std::to_string(bondNo) + " names atom " + std::to_string(end) + " of " + std::to_string(atomCount));
     return bond;
 }
 
@@ -277,9 +285,7 @@ inline std::optional<double> coordinateScale(const TAtomArray& atoms) {
 }
 
 // Never past +-32000 for a scale from coordinateScale, so the fallback is never taken.
-inline std::int16_t storedCoordinate(double value, double scale) {
-    return platform::roundOr<std::int16_t>(value * scale, 0);
-}
+inline std::int16_t storedCoordinate(double value, double scale) { return platform::roundOr<std::int16_t>(value * scale, 0); }
 
 inline double coordinateOfStored(std::int16_t stored) { return stored / kReadDivisor; }
 

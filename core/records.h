@@ -66,12 +66,12 @@ static_assert(sizeof(TSingleAtom) == 132);
 static_assert(offsetof(TSingleAtom, NA) == 0 && offsetof(TSingleAtom, NV) == 1 && offsetof(TSingleAtom, NC) == 2 &&
               offsetof(TSingleAtom, IZ) == 3);
 static_assert(offsetof(TSingleAtom, RX) == 4 && offsetof(TSingleAtom, RY) == 12 && offsetof(TSingleAtom, RZ) == 20);
-static_assert(offsetof(TSingleAtom, RL) == 28 && offsetof(TSingleAtom, NB) == 29 &&
-              offsetof(TSingleAtom, CurrValence) == 30 && offsetof(TSingleAtom, Special) == 31);
+static_assert(offsetof(TSingleAtom, RL) == 28 && offsetof(TSingleAtom, NB) == 29 && offsetof(TSingleAtom, CurrValence) == 30 &&
+              offsetof(TSingleAtom, Special) == 31);
 static_assert(offsetof(TSingleAtom, AC) == 32 && offsetof(TSingleAtom, AStereo) == 72 &&
               offsetof(TSingleAtom, AEnumerator) == 73 && offsetof(TSingleAtom, FragIndex) == 75);
-static_assert(offsetof(TSingleAtom, ANum) == 77 && offsetof(TSingleAtom, AFColor) == 88 &&
-              offsetof(TSingleAtom, ABColor) == 92 && offsetof(TSingleAtom, AList) == 96);
+static_assert(offsetof(TSingleAtom, ANum) == 77 && offsetof(TSingleAtom, AFColor) == 88 && offsetof(TSingleAtom, ABColor) == 92 &&
+              offsetof(TSingleAtom, AList) == 96);
 static_assert(offsetof(TSingleAtom, GroupID) == 126 && offsetof(TSingleAtom, iDummy) == 128);
 
 // offset size
@@ -124,8 +124,8 @@ struct TSingleBracket {
 static_assert(sizeof(TSingleBracket) == 32);
 static_assert(offsetof(TSingleBracket, GroupNo) == 2 && offsetof(TSingleBracket, BOND1) == 4 &&
               offsetof(TSingleBracket, BOND2) == 8 && offsetof(TSingleBracket, YMin) == 12 &&
-              offsetof(TSingleBracket, YMax) == 16 && offsetof(TSingleBracket, X1) == 20 &&
-              offsetof(TSingleBracket, X2) == 24 && offsetof(TSingleBracket, DeltaX) == 28);
+              offsetof(TSingleBracket, YMax) == 16 && offsetof(TSingleBracket, X1) == 20 && offsetof(TSingleBracket, X2) == 24 &&
+              offsetof(TSingleBracket, DeltaX) == 28);
 
 inline constexpr std::size_t kAtomLabelCapacity = 10;
 
@@ -139,8 +139,7 @@ inline std::string atomLabel(const TSingleAtom& atom) {
 inline void setAtomLabel(TSingleAtom& atom, std::string_view text) {
     const std::size_t length = platform::cutUtf8(text, kAtomLabelCapacity).size();
     atom.ANum[0] = static_cast<std::uint8_t>(length);
-    for (std::size_t i = 0; i < kAtomLabelCapacity; ++i)
-        atom.ANum[1 + i] = i < length ? static_cast<std::uint8_t>(text[i]) : 0;
+    for (std::size_t i = 0; i < kAtomLabelCapacity; ++i) atom.ANum[1 + i] = i < length ? static_cast<std::uint8_t>(text[i]) : 0;
 }
 
 }  // namespace core

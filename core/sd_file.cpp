@@ -23,8 +23,7 @@ std::size_t readSdRecords(TextReader& in, const SdReadOptions& options, const st
         record.number = ++count;
         record.firstLine = in.lineNumber() + 1;
         record.molecule = std::make_unique<TSimpleMolecule>();
-        record.ok = record.molecule->SDFLoad(in, record.name, record.comment, nullptr, options.noChargeRepair, nullptr,
-                                             false);
+        record.ok = record.molecule->SDFLoad(in, record.name, record.comment, nullptr, options.noChargeRepair, nullptr, false);
         record.error = record.molecule->GetLastError();
         goOn = each(record);
         skipToNextSDRecord(in);

@@ -20,12 +20,12 @@ bool onlyBlankTextLeft(TextReader& in);
 
 // One record of an SD file as SDFLoad left it.
 struct SdRecord {
-    std::size_t number = 0;          // counted from 1
-    std::uint64_t firstLine = 0;     // the line the record starts on, counted from 1
-    bool ok = false;                 // false: the molecule is empty and error says why
+    std::size_t number = 0;       // counted from 1
+    std::uint64_t firstLine = 0;  // the line the record starts on, counted from 1
+    bool ok = false;              // false: the molecule is empty and error says why
     std::unique_ptr<TSimpleMolecule> molecule;
-    std::string name, comment;       // header lines 1 and 3
-    std::string error;               // GetLastError after the read (a successful read may leave a message)
+    std::string name, comment;  // header lines 1 and 3
+    std::string error;          // GetLastError after the read (a successful read may leave a message)
 };
 
 struct SdReadOptions {

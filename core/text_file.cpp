@@ -84,10 +84,8 @@ TextWriter::TextWriter(std::ostream& out, TextEncoding encoding, std::string_vie
     : out_(out), encoding_(encoding), lineEnd_(lineEnd) {}
 
 void TextWriter::writeLine(std::string_view line) {
-    if (encoding_ == TextEncoding::Windows1251)
-        out_ << platform::utf8ToCp1251(line);
-    else
-        out_ << line;
+    if (encoding_ == TextEncoding::Windows1251) out_ << platform::utf8ToCp1251(line);
+    else out_ << line;
     out_ << lineEnd_;
     if (!out_) throw platform::EInOutError("Text file write error");
 }

@@ -53,8 +53,7 @@ private:
 class TextWriter {
 public:
     // The line end defaults to CR LF, that of the text files the system has always written.
-    explicit TextWriter(std::ostream& out, TextEncoding encoding = TextEncoding::Utf8,
-                        std::string_view lineEnd = "\r\n");
+    explicit TextWriter(std::ostream& out, TextEncoding encoding = TextEncoding::Utf8, std::string_view lineEnd = "\r\n");
 
     // Raises EInOutError when the stream fails.
     void writeLine(std::string_view line);

@@ -17,8 +17,7 @@ namespace {
 constexpr std::uint64_t kMaxBlockBytes = 4'294'967'295u;
 constexpr std::uint32_t kMaxItemSize = 1'000'000;
 constexpr const char* kAssignMismatch = "TVirtArray.AssignTo: Destination object does not match this array.";
-constexpr const char* kLoadMismatch =
-    "TVirtArray.LoadFromStream: The stored items have different size than this arrays items.";
+constexpr const char* kLoadMismatch = "TVirtArray.LoadFromStream: The stored items have different size than this arrays items.";
 
 // Count of the range start..start+count-1 cut at last; start is already known to be valid.
 std::uint32_t clipCount(std::uint32_t start, std::uint32_t count, std::uint32_t last) {
@@ -30,8 +29,8 @@ std::uint32_t clipCount(std::uint32_t start, std::uint32_t count, std::uint32_t 
 TVirtArray::TVirtArray(std::uint32_t itemcount, std::uint32_t itemsize) : FItemSize(itemsize) {
     const std::uint64_t bytes = std::uint64_t{itemcount} * itemsize;
     if (bytes > kMaxBlockBytes)
-        throw platform::EInOutError(platform::formatMessage(
-            "Array of %u items of %u bytes is too large", {std::to_string(itemcount), std::to_string(itemsize)}));
+        throw platform::EInOutError(platform::formatMessage("Array of %u items of %u bytes is too large",
+                                                            {std::to_string(itemcount), std::to_string(itemsize)}));
     resizeBlock(static_cast<std::size_t>(bytes));
     FMaxIndex = itemcount;
 }
@@ -134,8 +133,7 @@ void TVirtArray::Delete(std::uint32_t Index, std::uint32_t numItems) {
     if (numItems == 0 || !IsValidIndex(Index)) return;
     numItems = clipCount(Index, numItems, FMaxIndex);
     const std::uint32_t after = FMaxIndex - (Index + numItems - 1);
-    if (after > 0)
-        std::memmove(GetItemPtr(Index), GetItemPtr(Index + numItems), std::size_t{after} * FItemSize);
+    if (after > 0) std::memmove(GetItemPtr(Index), GetItemPtr(Index + numItems), std::size_t{after} * FItemSize);
     ReDim(FMaxIndex - numItems);
 }
 
@@ -161,8 +159,7 @@ void TVirtArray::CopyTo(void* Dest, std::uint32_t fromIndex, std::uint32_t numIt
     std::memmove(Dest, GetItemPtr(fromIndex), std::size_t{numItems} * FItemSize);
 }
 
-void TVirtArray::BlockCopy(const TVirtArray& Source, std::uint32_t fromIndex, std::uint32_t toIndex,
-                           std::uint32_t numitems) {
+void TVirtArray::BlockCopy(const TVirtArray& Source, std::uint32_t fromIndex, std::uint32_t toIndex, std::uint32_t numitems) {
     if (numitems == 0) return;
     if (!classMatches(Source) || Source.ItemSize() != FItemSize) throw ETypeMismatch(kAssignMismatch);
     if (!Source.IsValidIndex(fromIndex)) return;
@@ -170,13 +167,9 @@ void TVirtArray::BlockCopy(const TVirtArray& Source, std::uint32_t fromIndex, st
     CopyFrom(Source.GetItemPtr(fromIndex), toIndex, numitems);
 }
 
-void TVirtArray::GetItem(std::uint32_t index, void* data) const {
-    std::memcpy(data, GetItemPtr(index), FItemSize);
-}
+void TVirtArray::GetItem(std::uint32_t index, void* data) const { std::memcpy(data, GetItemPtr(index), FItemSize); }
 
-void TVirtArray::PutItem(std::uint32_t index, const void* data) {
-    std::memcpy(GetItemPtr(index), data, FItemSize);
-}
+void TVirtArray::PutItem(std::uint32_t index, const void* data) { std::memcpy(GetItemPtr(index), data, FItemSize); }
 
 // ---- listars ----
 
@@ -194,9 +187,7 @@ std::unique_ptr<TVirtArray> TLongListar::cloneEmpty(std::uint32_t itemcount, std
     return std::make_unique<TLongListar>(itemcount);
 }
 
-bool TLongListar::classMatches(const TVirtArray& other) const {
-    return dynamic_cast<const TLongListar*>(&other) != nullptr;
-}
+bool TLongListar::classMatches(const TVirtArray& other) const { return dynamic_cast<const TLongListar*>(&other) != nullptr; }
 
 TFloatListar::TFloatListar(std::uint32_t ItemCount, std::uint32_t) : TVirtArray(ItemCount, sizeof(float)) {}
 
@@ -204,12 +195,10 @@ std::unique_ptr<TVirtArray> TFloatListar::cloneEmpty(std::uint32_t itemcount, st
     return std::make_unique<TFloatListar>(itemcount);
 }
 
-bool TFloatListar::classMatches(const TVirtArray& other) const {
-    return dynamic_cast<const TFloatListar*>(&other) != nullptr;
-}
+bool TFloatListar::classMatches(const TVirtArray& other) const { return dynamic_cast<const TFloatListar*>(&other) != nullptr; }
 
-float TFloatListar::Integral(float XStart, float XEnd, const TFloatListar& X, const TFloatListar& Y,
-                             const TFloatListar& B, const TFloatListar& C, const TFloatListar& D) {
+float TFloatListar::Integral(float XStart, float XEnd, const TFloatListar& X, const TFloatListar& Y, const TFloatListar& B,
+                             const TFloatListar& C, const TFloatListar& D) {
     const std::uint32_t n = X.MaxIndex();
     if (n <= 2) return 0;
     const double x1 = X.GetData(1), xn = X.GetData(n);
@@ -245,16 +234,14 @@ float TFloatListar::Integral(float XStart, float XEnd, const TFloatListar& X, co
 // ---- bit sets ----
 
 bool GetBitInVirtArray(const TVirtArray* array, std::uint32_t n) {
-    if (array == nullptr || n == 0 || array->ItemSize() != 4 || n - 1 >= std::uint64_t{array->MaxIndex()} * 32)
-        return false;
+    if (array == nullptr || n == 0 || array->ItemSize() != 4 || n - 1 >= std::uint64_t{array->MaxIndex()} * 32) return false;
     std::uint32_t word;
     array->GetItem((n - 1) / 32 + 1, &word);
     return (word >> ((n - 1) % 32)) & 1u;
 }
 
 void SetBitInVirtArray(TVirtArray* array, std::uint32_t n, bool value) {
-    if (array == nullptr || n == 0 || array->ItemSize() != 4 || n - 1 >= std::uint64_t{array->MaxIndex()} * 32)
-        return;
+    if (array == nullptr || n == 0 || array->ItemSize() != 4 || n - 1 >= std::uint64_t{array->MaxIndex()} * 32) return;
     const std::uint32_t index = (n - 1) / 32 + 1;
     std::uint32_t word;
     array->GetItem(index, &word);

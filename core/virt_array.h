@@ -73,8 +73,7 @@ public:
     virtual void CopyTo(void* Dest, std::uint32_t fromIndex, std::uint32_t numItems) const;
     // Copies items fromIndex.. of Source over items toIndex.. of this array, clipped against
     // both; never grows. ETypeMismatch when Source is of another class or item size.
-    virtual void BlockCopy(const TVirtArray& Source, std::uint32_t fromIndex, std::uint32_t toIndex,
-                           std::uint32_t numitems);
+    virtual void BlockCopy(const TVirtArray& Source, std::uint32_t fromIndex, std::uint32_t toIndex, std::uint32_t numitems);
 
     // Unchecked item access: callers keep 1 <= index <= MaxIndex.
     std::byte* GetItemPtr(std::uint32_t index) {
@@ -142,8 +141,8 @@ public:
     // Y[k] + B[k]t + C[k]t^2 + D[k]t^3, t measured from X[k]. Equally spaced ascending knots
     // are assumed (the pieces are found from X[2] - X[1]); 0 when the interval leaves the knots,
     // when there are fewer than 3 knots, or when the knots do not ascend.
-    static float Integral(float XStart, float XEnd, const TFloatListar& X, const TFloatListar& Y,
-                          const TFloatListar& B, const TFloatListar& C, const TFloatListar& D);
+    static float Integral(float XStart, float XEnd, const TFloatListar& X, const TFloatListar& Y, const TFloatListar& B,
+                          const TFloatListar& C, const TFloatListar& D);
 };
 
 // Bit n (from 1) of an array of 32-bit items: item (n - 1) div 32 + 1, bit (n - 1) mod 32 from the

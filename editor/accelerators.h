@@ -25,7 +25,7 @@ std::optional<AcceleratorRow> parseAcceleratorLine(std::string_view line);
 // are no row are skipped; at most kMaxAccelerators rows.
 std::vector<AcceleratorRow> loadAcceleratorTable();
 // The first row of the key with exactly these Ctrl and Shift states, Alt not held.
-const AcceleratorRow* matchAccelerator(const std::vector<AcceleratorRow>& table, std::uint16_t virtualKey,
-                                       bool shift, bool control, bool alt);
+const AcceleratorRow* matchAccelerator(const std::vector<AcceleratorRow>& table, std::uint16_t virtualKey, bool shift,
+                                       bool control, bool alt);
 
 }  // namespace editor

@@ -50,9 +50,8 @@ CommandModel::CommandModel(EditingSurface& surface, CommandHost& host) : surface
 
 // ---- the history ----
 
-void CommandModel::ArmCommand(std::uint16_t number, const std::string& caption,
-                              const core::TSimpleMolecule* templateMolecule, std::uint16_t attachmentBond,
-                              std::uint16_t parameter, const std::string& parameterText) {
+void CommandModel::ArmCommand(std::uint16_t number, const std::string& caption, const core::TSimpleMolecule* templateMolecule,
+                              std::uint16_t attachmentBond, std::uint16_t parameter, const std::string& parameterText) {
     for (int slot = kHistorySize - 1; slot > 0; --slot) FSelection[slot].Copy(FSelection[slot - 1]);
     if (FNSelection < kHistorySize) ++FNSelection;
     host_.hideBracketsWindow();
@@ -66,8 +65,7 @@ void CommandModel::ArmCommand(std::uint16_t number, const std::string& caption,
     if (number == command::ShortSpeedMarkush) {
         if (const std::optional<int> r = host_.askRGroup())
             s.TransferNumber = static_cast<std::uint16_t>(core::chem::kFirstRAtom - 1 + *r);
-        else
-            s.Copy(FSelection[1]);
+        else s.Copy(FSelection[1]);
     }
     if (row == ClickRow::C) armCompassOnSmallStructure(s);
     if (number == command::ShortSpeedRandom || number == command::ShortSpeedHeadtoTail) host_.showBracketsWindow();
@@ -212,7 +210,8 @@ bool CommandModel::defineGroup(TSelection& s) {
         return false;
     }
     std::uint16_t anchor = s.CHA2;
-    if (anchor == 0 && s.CHB2 > 0 && s.CHB2 <= mol.nBonds()) anchor = static_cast<std::uint16_t>(mol.bonds().GetAtomNumber(s.CHB2, 1));
+    if (anchor == 0 && s.CHB2 > 0 && s.CHB2 <= mol.nBonds())
+        anchor = static_cast<std::uint16_t>(mol.bonds().GetAtomNumber(s.CHB2, 1));
     bool inFragment = false;
     if (anchor > 0 && s.CHB1 > 0 && s.CHB1 <= mol.nBonds()) {
         core::TListar fragment(mol.nAtoms() + 1);
@@ -345,9 +344,9 @@ bool CommandModel::RunImmediate(std::uint16_t number) {
             s.FirstDone = false;
             if (s.CommandNo == Grid) RestoreCommand();
             host_.ShowSelectionPrompt();
-            surface_.setPrompt(deleted > 0 ? text(strings::EditorDeletedStart) + std::to_string(deleted) +
-                                                 text(strings::EditorDeletedEnd)
-                                           : text(strings::EditorNoUnconnected));
+            surface_.setPrompt(deleted > 0
+                                   ? text(strings::EditorDeletedStart) + std::to_string(deleted) + text(strings::EditorDeletedEnd)
+                                   : text(strings::EditorNoUnconnected));
             if (deleted > 0) surface_.view().setModified();
             surface_.view().invalidateAll();
             return true;

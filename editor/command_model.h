@@ -79,9 +79,8 @@ public:
                     std::uint16_t attachmentBond, std::uint16_t parameter, const std::string& parameterText);
     // How every command that is not immediate becomes current: the redo copy goes, pending input
     // ends, and the command is armed.
-    void SelectArmedCommand(std::uint16_t number, const std::string& caption,
-                            const core::TSimpleMolecule* templateMolecule, std::uint16_t attachmentBond,
-                            std::uint16_t parameter, const std::string& parameterText);
+    void SelectArmedCommand(std::uint16_t number, const std::string& caption, const core::TSimpleMolecule* templateMolecule,
+                            std::uint16_t attachmentBond, std::uint16_t parameter, const std::string& parameterText);
     // SpeedEditCommand: the previous command becomes current again.
     void RestoreCommand();
     // Takes a settled compass off the surface (a current Grid loses its first click), then the window's part.

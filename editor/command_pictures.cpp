@@ -52,7 +52,8 @@ public:
         const double length = std::hypot(x2 - x1, y2 - y1), nx = -(y2 - y1) / length, ny = (x2 - x1) / length;
         const double gap = 5;
         if (count == 3) {
-            for (const double k : {-1.0, 0.0, 1.0}) line(x1 + k * gap * nx, y1 + k * gap * ny, x2 + k * gap * nx, y2 + k * gap * ny, color);
+            for (const double k : {-1.0, 0.0, 1.0})
+                line(x1 + k * gap * nx, y1 + k * gap * ny, x2 + k * gap * nx, y2 + k * gap * ny, color);
             return;
         }
         line(x1 - gap / 2 * nx, y1 - gap / 2 * ny, x2 - gap / 2 * nx, y2 - gap / 2 * ny, color);
@@ -98,7 +99,9 @@ public:
     void benzene(double cx, double cy, double radius, Color color = kInk) {
         const std::vector<Point> p = ring(cx, cy, radius, 6, 90, color);
         for (int k = 0; k < 6; k += 2) {
-            auto inner = [&](Point q) { return Point{int(std::lround(cx + (q.x - cx) * 0.72)), int(std::lround(cy + (q.y - cy) * 0.72))}; };
+            auto inner = [&](Point q) {
+                return Point{int(std::lround(cx + (q.x - cx) * 0.72)), int(std::lround(cy + (q.y - cy) * 0.72))};
+            };
             const Point a = inner(p[k]), b = inner(p[k + 1]);
             line(a.x, a.y, b.x, b.y, color);
         }
@@ -319,8 +322,9 @@ bool drawPicture(Picture& p, int command) {
         case AtomPeriodic:
             for (int row = 0; row < 4; ++row)
                 for (int col = 0; col < 6; ++col)
-                    if (row > 0 || col == 0 || col == 5) p.box(3 + col * 6, 6 + row * 7, 8 + col * 6, 11 + row * 7, kInk,
-                                                                row == 0 ? Color{255, 220, 220} : Color{220, 230, 255});
+                    if (row > 0 || col == 0 || col == 5)
+                        p.box(3 + col * 6, 6 + row * 7, 8 + col * 6, 11 + row * 7, kInk,
+                              row == 0 ? Color{255, 220, 220} : Color{220, 230, 255});
             return true;
         // ---- bonds ----
         case BondSingle: p.line(6, 32, 34, 8); return true;
@@ -592,7 +596,8 @@ bool drawPicture(Picture& p, int command) {
         // ---- options ----
         case SpeedOptionsEditor:
             for (const int y : {10, 20, 30}) p.line(5, y, 35, y, kGrey);
-            for (const auto [x, y] : {std::pair{12, 10}, std::pair{27, 20}, std::pair{18, 30}}) p.box(x - 3, y - 4, x + 3, y + 4, kInk, kBlue);
+            for (const auto [x, y] : {std::pair{12, 10}, std::pair{27, 20}, std::pair{18, 30}})
+                p.box(x - 3, y - 4, x + 3, y + 4, kInk, kBlue);
             return true;
         case SpeedOptionsSpeedbar:
             p.box(12, 2, 28, 38, kGrey, Color{235, 235, 235});
@@ -628,9 +633,22 @@ bool drawPicture(Picture& p, int command) {
 }
 
 // The command whose picture stands for each category, and the category's own mark.
-constexpr int kCategoryCommands[] = {SpeedFileNew, SpeedEditUndoAction, Ring, DrawChain, AtomC, BondDouble,
-                                     AtomHetero, BondUp, ResizeLarger, MoveAtom, RotateMolecule, DeleteAtom,
-                                     AttributesChargePlus, RedrawStructure, SpeedOptionsEditor, SpeedHelpIndex};
+constexpr int kCategoryCommands[] = {SpeedFileNew,
+                                     SpeedEditUndoAction,
+                                     Ring,
+                                     DrawChain,
+                                     AtomC,
+                                     BondDouble,
+                                     AtomHetero,
+                                     BondUp,
+                                     ResizeLarger,
+                                     MoveAtom,
+                                     RotateMolecule,
+                                     DeleteAtom,
+                                     AttributesChargePlus,
+                                     RedrawStructure,
+                                     SpeedOptionsEditor,
+                                     SpeedHelpIndex};
 
 }  // namespace
 
@@ -653,10 +671,8 @@ bool drawCategoryPicture(platform::Canvas& canvas, int category) {
 
 void drawAddPicture(platform::Canvas& canvas, bool forTemplates) {
     Picture picture(canvas);
-    if (forTemplates)
-        picture.ring(16, 22, 12, 6, 90, kGrey);
-    else
-        picture.text(15, 23, "X", 22, kGrey);
+    if (forTemplates) picture.ring(16, 22, 12, 6, 90, kGrey);
+    else picture.text(15, 23, "X", 22, kGrey);
     picture.line(24, 10, 38, 10, kGreen, 4);
     picture.line(31, 3, 31, 17, kGreen, 4);
 }

@@ -201,9 +201,7 @@ Availability availabilityOf(int number) {
     return c != nullptr ? c->availability : Always;
 }
 
-bool isGroupCommand(std::uint16_t number) {
-    return clickRowOf(number) == G || number == MirrorExchangeGroups;
-}
+bool isGroupCommand(std::uint16_t number) { return clickRowOf(number) == G || number == MirrorExchangeGroups; }
 
 void fillArmedSelection(TSelection& s, std::uint16_t number, const std::string& caption, const std::string& parameterText,
                         std::uint16_t parameter, bool flipElsewhere) {
@@ -256,8 +254,7 @@ void fillArmedSelection(TSelection& s, std::uint16_t number, const std::string& 
             s.CHB2 = attachmentBond;
             if (attachmentAtom != 0)
                 first({.atom = true, .bond = flipElsewhere, .empty = true}, false, strings::EditorPromptAtomOrEmptyButtons);
-            else if (attachmentBond != 0)
-                first({.bond = true, .empty = true}, !flipElsewhere, strings::EditorPromptBondOrEmpty);
+            else if (attachmentBond != 0) first({.bond = true, .empty = true}, !flipElsewhere, strings::EditorPromptBondOrEmpty);
             break;
         case ClickRow::A: {
             const bool empty = number != command::AtomExactlyCoordianted && number != command::QueryAtomNonSaturated;

@@ -15,36 +15,58 @@ namespace editor {
 // The click rules of an armed command, one row per group of commands alike.
 enum class ClickRow {
     Defaults,  // armed with the defaults only (RotateClearZ, and the commands that are not armed)
-    T, A, D1, D2, C, R, H, B1, B2, B3, S1, S2, Z1, Z2, Z3, M1, M2, F, G, X, Y, K1, K2,
+    T,
+    A,
+    D1,
+    D2,
+    C,
+    R,
+    H,
+    B1,
+    B2,
+    B3,
+    S1,
+    S2,
+    Z1,
+    Z2,
+    Z3,
+    M1,
+    M2,
+    F,
+    G,
+    X,
+    Y,
+    K1,
+    K2,
 };
 
 // When the controls of a command are enabled (the rule is in editor/command_states.h).
 enum class Availability {
     Always,
-    Room,                     // the structure is below the atom limit
-    RoomAndTemplateFile,      // ... and the predefined template sets were found
+    Room,                 // the structure is below the atom limit
+    RoomAndTemplateFile,  // ... and the predefined template sets were found
     RoomAndAtoms,
-    Atoms,                    // the structure has atoms
-    Bonds,                    // the structure has bonds
-    AtomsModified,            // it has atoms and is modified
+    Atoms,          // the structure has atoms
+    Bonds,          // the structure has bonds
+    AtomsModified,  // it has atoms and is modified
     UndoSnapshot,
-    PreviousCommand,          // the history holds more than the current command
-    ClipboardStructure,       // the clipboard holds a structure and there is room for it
+    PreviousCommand,     // the history holds more than the current command
+    ClipboardStructure,  // the clipboard holds a structure and there is room for it
     RedoCopy,
     FastTemplatesOrAtoms,
-    Glossary,                 // the glossary library is bound
-    AminoAcids,               // the template file holds every amino acid
-    HelpFile,                 // the help file is there
+    Glossary,    // the glossary library is bound
+    AminoAcids,  // the template file holds every amino acid
+    HelpFile,    // the help file is there
 };
 
 inline constexpr int kNoPreset = -1;
 
 struct CommandInfo {
     std::uint16_t number;
-    const char* name;          // the name of its palette button (command::<name> in editor/commands.h)
-    bool immediate;            // runs at once instead of being armed
+    const char* name;  // the name of its palette button (command::<name> in editor/commands.h)
+    bool immediate;    // runs at once instead of being armed
     ClickRow row;
-    int preset;                // the parameter rows A, B1 and B2 take from the command; kNoPreset: keep the armed one
+    int preset;  // the parameter rows A, B1 and B2 take from the command; kNoPreset: keep the armed one
     Availability availability;
 };
 
@@ -72,7 +94,7 @@ bool isGroupCommand(std::uint16_t number);
 // and parameter text) copied to CM4/CM5, TransferNumber := parameter, then the row's rules and
 // prompts. For the template row the caller has put the template's attachment atom and bond in
 // CHA2 and CHB2 first. flipElsewhere: the option by which bond clicks flip (FIOPT9).
-void fillArmedSelection(TSelection& selection, std::uint16_t number, const std::string& caption,
-                        const std::string& parameterText, std::uint16_t parameter, bool flipElsewhere);
+void fillArmedSelection(TSelection& selection, std::uint16_t number, const std::string& caption, const std::string& parameterText,
+                        std::uint16_t parameter, bool flipElsewhere);
 
 }  // namespace editor

@@ -13,8 +13,8 @@ struct CommandContext {
     bool redoAvailable = false;
     int armedCommands = 0;  // commands in the history, 0 to 4
     bool clipboardHasStructure = false;
-    bool templateFileFound = false;    // the predefined template sets
-    bool fastTemplatesExist = false;   // the fast-template index has entries
+    bool templateFileFound = false;   // the predefined template sets
+    bool fastTemplatesExist = false;  // the fast-template index has entries
     bool glossaryBound = false;
     bool aminoAcidsAvailable = false;  // the template file holds every amino acid
     bool helpFileFound = false;

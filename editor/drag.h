@@ -20,9 +20,9 @@ struct Segment {
 };
 
 struct Overlay {
-    std::vector<Segment> rubberBands;  // grey lines of width 2
-    std::vector<Segment> marks;        // thin lines in the foreground colour (the lone atom's cross)
-    std::vector<Segment> indicators;   // thin lines in the colour of labels (rotation in depth)
+    std::vector<Segment> rubberBands;   // grey lines of width 2
+    std::vector<Segment> marks;         // thin lines in the foreground colour (the lone atom's cross)
+    std::vector<Segment> indicators;    // thin lines in the colour of labels (rotation in depth)
     std::uint32_t highlightedAtom = 0;  // the target of a rubber-band bond; 0 none
 };
 

@@ -112,8 +112,7 @@ public:
         int best = 10000;
         for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
             if (a == atom_) continue;
-            const double s =
-                std::fabs(mol_.atoms().GetXCoor(a) - cursor.x) + std::fabs(mol_.atoms().GetYCoor(a) - cursor.y);
+            const double s = std::fabs(mol_.atoms().GetXCoor(a) - cursor.x) + std::fabs(mol_.atoms().GetYCoor(a) - cursor.y);
             if (s < mol_.FontBoxSize() && s < best) {
                 target_ = static_cast<std::uint16_t>(a);
                 best = static_cast<int>(std::nearbyint(s));
@@ -301,8 +300,7 @@ void EditingSurface::changeBond(std::uint16_t bond, std::uint16_t code) {
     core::TBondArray& bonds = mol_.bonds();
     if (code >= parameter::ChainBond && code <= parameter::CisTransBond) {
         // Rows: the current mark 0 (or an unknown one) to 5; columns: chain, ring, cis/trans.
-        static constexpr std::uint8_t kNextMark[6][3] = {{1, 2, 3}, {0, 2, 4}, {1, 0, 5},
-                                                          {4, 5, 0}, {3, 5, 1}, {4, 3, 2}};
+        static constexpr std::uint8_t kNextMark[6][3] = {{1, 2, 3}, {0, 2, 4}, {1, 0, 5}, {4, 5, 0}, {3, 5, 1}, {4, 3, 2}};
         const int current = bonds.GetSpecial(bond) <= 5 ? bonds.GetSpecial(bond) : 0;
         bonds.SetSpecial(bond, kNextMark[current][code - parameter::ChainBond]);
         return;
@@ -449,10 +447,8 @@ void EditingSurface::MakeCompass(std::uint16_t CHA, bool& Test, double BB) {
     compassPoints_ = points;
     compassStored_ = false;
     Test = true;
-    if (InsideBoundaries() || !mol_.FIOPT8)
-        DrawCompass(Test);
-    else
-        fitIntoWindow();
+    if (InsideBoundaries() || !mol_.FIOPT8) DrawCompass(Test);
+    else fitIntoWindow();
 }
 
 void EditingSurface::DrawCompass(bool& Test) {
@@ -502,35 +498,24 @@ void EditingSurface::ChangeChargeIsotop(std::uint16_t CHA, std::uint16_t CHS2, i
     const int isotope = atoms.GetIzotopDifference(CHA) == kNoIsotope ? 0 : atoms.GetIzotopDifference(CHA);
     switch (CHS2) {
         case parameter::ChargeUp:
-            if (atoms.GetCharge(CHA) >= 8)
-                error(text(strings::EditorChargeTooHigh));
-            else
-                atoms.SetCharge(CHA, atoms.GetCharge(CHA) + 1);
+            if (atoms.GetCharge(CHA) >= 8) error(text(strings::EditorChargeTooHigh));
+            else atoms.SetCharge(CHA, atoms.GetCharge(CHA) + 1);
             break;
         case parameter::ChargeDown:
-            if (atoms.GetCharge(CHA) <= -7)
-                error(text(strings::EditorChargeTooLow));
-            else
-                atoms.SetCharge(CHA, atoms.GetCharge(CHA) - 1);
+            if (atoms.GetCharge(CHA) <= -7) error(text(strings::EditorChargeTooLow));
+            else atoms.SetCharge(CHA, atoms.GetCharge(CHA) - 1);
             break;
         case parameter::Radical: atoms.SetRadical(CHA, atoms.GetRadical(CHA) == 1 ? 0 : 1); break;
         case parameter::IsotopeUp:
-            if (ctrlState)
-                atoms.SetIzotopDifference(CHA, kNoIsotope);
-            else if (isotope >= 31)
-                error(text(strings::EditorIsotopeTooFar));
-            else
-                atoms.SetIzotopDifference(CHA, static_cast<std::int8_t>(isotope + 1));
+            if (ctrlState) atoms.SetIzotopDifference(CHA, kNoIsotope);
+            else if (isotope >= 31) error(text(strings::EditorIsotopeTooFar));
+            else atoms.SetIzotopDifference(CHA, static_cast<std::int8_t>(isotope + 1));
             break;
         case parameter::IsotopeDown:
-            if (ctrlState)
-                atoms.SetIzotopDifference(CHA, kNoIsotope);
-            else if (isotope <= -31)
-                error(text(strings::EditorIsotopeTooFar));
-            else if (std::nearbyint(atoms.GetAtomMass(CHA)) <= 1)
-                error(text(strings::EditorMassTooLow));
-            else
-                atoms.SetIzotopDifference(CHA, static_cast<std::int8_t>(isotope - 1));
+            if (ctrlState) atoms.SetIzotopDifference(CHA, kNoIsotope);
+            else if (isotope <= -31) error(text(strings::EditorIsotopeTooFar));
+            else if (std::nearbyint(atoms.GetAtomMass(CHA)) <= 1) error(text(strings::EditorMassTooLow));
+            else atoms.SetIzotopDifference(CHA, static_cast<std::int8_t>(isotope - 1));
             break;
         case parameter::Valence: atoms.SetValency(CHA, NewVal); break;
         case parameter::ReactionCentre: atoms.SetRC(CHA, !atoms.GetRC(CHA)); break;

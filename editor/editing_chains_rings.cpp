@@ -40,7 +40,11 @@ void appendBond(geometry::TEditedMolecule& mol, std::uint32_t a1, std::uint32_t 
 class ChainDrag : public Drag {
 public:
     ChainDrag(EditingSurface& surface, std::uint16_t atom, std::uint8_t button, bool startCreated)
-        : Drag(button), surface_(surface), mol_(surface.molecule()), atom_(atom), standard_(button == 1),
+        : Drag(button),
+          surface_(surface),
+          mol_(surface.molecule()),
+          atom_(atom),
+          standard_(button == 1),
           startCreated_(startCreated) {
         x0_ = mol_.atoms().GetXCoor(atom);
         y0_ = mol_.atoms().GetYCoor(atom);
@@ -126,8 +130,7 @@ void EditingSurface::DrawChain(TSelection& Sel) {
         Sel.CHA1 = static_cast<std::uint16_t>(mol_.nAtoms());
         created = true;
     }
-    startDrag(std::make_unique<ChainDrag>(*this, Sel.CHA1, Sel.MouseButton1, created),
-              text(strings::EditorBondDragPrompt));
+    startDrag(std::make_unique<ChainDrag>(*this, Sel.CHA1, Sel.MouseButton1, created), text(strings::EditorBondDragPrompt));
 }
 
 void EditingSurface::MakePoli(TSelection& Sel) {

@@ -69,14 +69,14 @@ public:
         for (std::uint16_t a : atoms_) moving[a] = true;
         for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
             const std::uint16_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
-            if ((validAtom(a1, mol_.nAtoms()) && moving[a1]) || (validAtom(a2, mol_.nAtoms()) && moving[a2]))
-                bonds_.push_back(b);
+            if ((validAtom(a1, mol_.nAtoms()) && moving[a1]) || (validAtom(a2, mol_.nAtoms()) && moving[a2])) bonds_.push_back(b);
         }
     }
 
     Overlay overlay() const override {
         Overlay o;
-        for (std::uint32_t b : bonds_) o.rubberBands.push_back({pointOf(mol_.bonds().GetAtomNumber(b, 1)), pointOf(mol_.bonds().GetAtomNumber(b, 2))});
+        for (std::uint32_t b : bonds_)
+            o.rubberBands.push_back({pointOf(mol_.bonds().GetAtomNumber(b, 1)), pointOf(mol_.bonds().GetAtomNumber(b, 2))});
         return o;
     }
 
@@ -169,7 +169,8 @@ private:
 // horizontal one, always from the coordinates at the start of the drag.
 class DepthDrag : public MovingDrag {
 public:
-    DepthDrag(EditingSurface& surface, std::uint8_t button, std::vector<std::uint16_t> atoms, Vector centre, platform::Point start)
+    DepthDrag(EditingSurface& surface, std::uint8_t button, std::vector<std::uint16_t> atoms, Vector centre,
+              platform::Point start)
         : MovingDrag(surface, button, std::move(atoms)), centre_(centre), last_(start) {
         for (std::uint16_t a : atoms_)
             start_.push_back({mol_.atoms().GetXCoor(a), mol_.atoms().GetYCoor(a), mol_.atoms().GetZCoor(a)});
@@ -323,10 +324,8 @@ void EditingSurface::Mirror(TSelection& Sel) {
             std::vector<bool> moving(mol_.nAtoms() + 1, false);
             for (std::uint16_t a : atoms) {
                 moving[a] = true;
-                if (Sel.CommandNo == command::MirrorX)
-                    mol_.atoms().SetXCoor(a, 2 * x0 - mol_.atoms().GetXCoor(a));
-                else
-                    mol_.atoms().SetYCoor(a, 2 * y0 - mol_.atoms().GetYCoor(a));
+                if (Sel.CommandNo == command::MirrorX) mol_.atoms().SetXCoor(a, 2 * x0 - mol_.atoms().GetXCoor(a));
+                else mol_.atoms().SetYCoor(a, 2 * y0 - mol_.atoms().GetYCoor(a));
             }
             for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
                 const int type = mol_.bonds().GetBondType(b);
@@ -377,8 +376,7 @@ void EditingSurface::Resize(TSelection& Sel) {
             const double factor = Sel.CommandNo == command::ResizeLarger ? kSizeStep : 1 / kSizeStep;
             if (validAtom(Sel.CHA1, mol_.nAtoms()))
                 scaleAbout(fragmentOf(mol_, Sel.CHA1), atoms.GetXCoor(Sel.CHA1), atoms.GetYCoor(Sel.CHA1), factor);
-            else
-                scaleAbout(allAtoms(mol_), Sel.CurPos1.x, Sel.CurPos1.y, factor);
+            else scaleAbout(allAtoms(mol_), Sel.CurPos1.x, Sel.CurPos1.y, factor);
             break;
         }
         case command::ResizeBondEnlarge:
@@ -403,7 +401,8 @@ void EditingSurface::Resize(TSelection& Sel) {
             const std::uint16_t m = firstSmaller ? a1 : a2, f = firstSmaller ? a2 : a1;
             const double length = mol_.BondLength(Sel.CHB1);
             if (!(length > 0)) return;
-            const double ux = (atoms.GetXCoor(m) - atoms.GetXCoor(f)) / length, uy = (atoms.GetYCoor(m) - atoms.GetYCoor(f)) / length;
+            const double ux = (atoms.GetXCoor(m) - atoms.GetXCoor(f)) / length,
+                         uy = (atoms.GetYCoor(m) - atoms.GetYCoor(f)) / length;
             const double newLength = Sel.CommandNo == command::ResizeBondEnlarge ? length * kSizeStep : length / kSizeStep;
             shift(moving, atoms.GetXCoor(f) - atoms.GetXCoor(m) + newLength * ux,
                   atoms.GetYCoor(f) - atoms.GetYCoor(m) + newLength * uy);

@@ -97,8 +97,8 @@ void EditingSurface::InvalidateBond(std::uint32_t BondN) {
     const platform::Size h = view_.letterSize();
     const int x1 = mol_.XRoundForDC(mol_.atoms().GetXCoor(a1)), y1 = mol_.YRoundForDC(mol_.atoms().GetYCoor(a1));
     const int x2 = mol_.XRoundForDC(mol_.atoms().GetXCoor(a2)), y2 = mol_.YRoundForDC(mol_.atoms().GetYCoor(a2));
-    view_.invalidateRect({std::min(x1, x2) - 3 * h.width, std::min(y1, y2) - 2 * h.height,
-                          std::max(x1, x2) + 5 * h.width, std::max(y1, y2) + 2 * h.height});
+    view_.invalidateRect({std::min(x1, x2) - 3 * h.width, std::min(y1, y2) - 2 * h.height, std::max(x1, x2) + 5 * h.width,
+                          std::max(y1, y2) + 2 * h.height});
 }
 
 void EditingSurface::markErrorBox(std::uint32_t atom) {
@@ -177,8 +177,6 @@ void EditingSurface::settle(bool fit) {
 
 void EditingSurface::error(const std::string& text) { prompter_.showMessage(MessageKind::Error, text); }
 
-std::string EditingSurface::setPrompt(const std::string& text) {
-    return FCommandChange ? FCommandChange(text) : std::string();
-}
+std::string EditingSurface::setPrompt(const std::string& text) { return FCommandChange ? FCommandChange(text) : std::string(); }
 
 }  // namespace editor

@@ -175,8 +175,8 @@ private:
     std::unique_ptr<Drag> drag_;
     std::string previousPrompt_;
     core::TAtomArray FAtomCompass{kMaxCompassPoints};
-    int compassPoints_ = 0;        // points of the compass in the molecule or in the store
-    bool compassStored_ = false;   // FAtomCompass holds the points taken out
+    int compassPoints_ = 0;       // points of the compass in the molecule or in the store
+    bool compassStored_ = false;  // FAtomCompass holds the points taken out
     int FTickCount = 0;
     bool errorTimerEnabled_ = false;
 };

@@ -31,10 +31,15 @@ Vector bondMiddle(const core::TSimpleMolecule& mol, std::uint32_t bond) {
 // goes round (30-degree steps unless Ctrl) and grow with the cursor's distance while Shift is held.
 class TemplateDrag : public Drag {
 public:
-    TemplateDrag(EditingSurface& surface, const TSelection& sel, Vector pivot, double baseAngle,
-                 std::uint32_t firstNewAtom, std::uint32_t firstNewBond)
-        : Drag(sel.MouseButton1), surface_(surface), mol_(surface.molecule()), click_(sel.CurPos1), pivot_(pivot),
-          baseAngle_(baseAngle), firstNewBond_(firstNewBond) {
+    TemplateDrag(EditingSurface& surface, const TSelection& sel, Vector pivot, double baseAngle, std::uint32_t firstNewAtom,
+                 std::uint32_t firstNewBond)
+        : Drag(sel.MouseButton1),
+          surface_(surface),
+          mol_(surface.molecule()),
+          click_(sel.CurPos1),
+          pivot_(pivot),
+          baseAngle_(baseAngle),
+          firstNewBond_(firstNewBond) {
         for (std::uint32_t a = firstNewAtom; a <= mol_.nAtoms(); ++a) {
             atoms_.push_back(static_cast<std::uint16_t>(a));
             placed_.push_back(position(mol_, a));
@@ -115,7 +120,8 @@ void EditingSurface::Template(TSelection& Sel) {
     }
     if (sB != 0) {
         const int k = std::max(templ.atoms().GetNB(templ.bonds().GetAtomNumber(tB, 1)),
-                               templ.atoms().GetNB(templ.bonds().GetAtomNumber(tB, 2))) - 1;
+                               templ.atoms().GetNB(templ.bonds().GetAtomNumber(tB, 2))) -
+                      1;
         for (int end = 1; end <= 2; ++end)
             if (mol_.atoms().GetNB(mol_.bonds().GetAtomNumber(sB, end)) > core::kMaxAtomNeighbours - k) {
                 error(text(strings::EditorCannotBond));
@@ -188,8 +194,8 @@ void EditingSurface::Template(TSelection& Sel) {
 
     const Vector pivot = sA != 0 ? position(mol_, sA) : newCentre;
     const std::uint32_t atoms0 = mol_.nAtoms(), bonds0 = mol_.nBonds();
-    const bool added = mol_.AddFragment(templ, count, sA, sB, tB, fragment, oldCentre.x, oldCentre.y, newCentre.x,
-                                        newCentre.y, scale, cfi, sfi, button);
+    const bool added = mol_.AddFragment(templ, count, sA, sB, tB, fragment, oldCentre.x, oldCentre.y, newCentre.x, newCentre.y,
+                                        scale, cfi, sfi, button);
     if (added && sA != 0 && button == 1) mol_.AddBond(sA, static_cast<std::uint16_t>(atoms0 + 1));
     mol_.DefineConn();
     const std::uint32_t firstNewAtom = sA != 0 && button != 1 ? atoms0 : atoms0 + 1;

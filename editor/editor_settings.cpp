@@ -20,8 +20,7 @@ constexpr geometry::ReferenceColor kColorIndices[] = {geometry::kForegroundColor
 constexpr std::int64_t kMaxCustomEntries = 1000;
 
 // An integer within [low, high], else the fallback.
-int boundedInteger(const platform::SettingsStore& store, const char* section, const char* name, int fallback, int low,
-                   int high) {
+int boundedInteger(const platform::SettingsStore& store, const char* section, const char* name, int fallback, int low, int high) {
     const std::int64_t value = store.readInteger(section, name, fallback);
     return value >= low && value <= high ? static_cast<int>(value) : fallback;
 }

@@ -57,8 +57,7 @@ std::size_t TFastTemplates::find(std::int16_t ShortCut) const {
     return 0;
 }
 
-bool TFastTemplates::read(std::size_t n, core::TSimpleMolecule& Molecule, std::int16_t& Atom,
-                          std::int16_t& Bond) const {
+bool TFastTemplates::read(std::size_t n, core::TSimpleMolecule& Molecule, std::int16_t& Atom, std::int16_t& Bond) const {
     if (n < 1 || n > items_.size()) return false;
     try {
         platform::FileStream in(file_, platform::FileStream::Mode::Read);
@@ -110,8 +109,7 @@ TFastTemplates::AddResult TFastTemplates::add(std::int16_t ShortCut, core::TSimp
 }
 
 bool TFastTemplates::rekey(std::size_t n, std::int16_t ShortCut) {
-    if (n < 1 || n > items_.size() || ShortCut == 0 || items_[n - 1].ShortCut == ShortCut || find(ShortCut) != 0)
-        return false;
+    if (n < 1 || n > items_.size() || ShortCut == 0 || items_[n - 1].ShortCut == ShortCut || find(ShortCut) != 0) return false;
     std::vector<std::byte> bytes = indexedBytes();
     const auto at = static_cast<std::size_t>(items_[n - 1].offset);
     const auto word = static_cast<std::uint16_t>(ShortCut);
@@ -153,8 +151,8 @@ void LoadFastTemplatesIndex(TFastTemplates& Index) { Index.load(); }
 
 std::size_t FindFastTemplate(std::int16_t ShortCut, const TFastTemplates& Index) { return Index.find(ShortCut); }
 
-bool LoadFastTemplate(std::int16_t ShortCut, const TFastTemplates& Index, core::TSimpleMolecule& Molecule,
-                      std::int16_t& Bond, std::int16_t& Atom) {
+bool LoadFastTemplate(std::int16_t ShortCut, const TFastTemplates& Index, core::TSimpleMolecule& Molecule, std::int16_t& Bond,
+                      std::int16_t& Atom) {
     for (std::size_t n = 1; n <= Index.count(); ++n) {
         if (Index.item(n).ShortCut != ShortCut || !Index.read(n, Molecule, Atom, Bond)) continue;
         // A structure without bonds has no length to scale from; its atoms keep their places.

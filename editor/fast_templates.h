@@ -84,7 +84,7 @@ std::size_t FindFastTemplate(std::int16_t ShortCut, const TFastTemplates& Index)
 // The first item with ShortCut whose record reads: Molecule := its structure scaled to an average
 // bond length of 30 (a structure without bonds is not scaled), Bond and Atom := its attachment.
 // False when there is none.
-bool LoadFastTemplate(std::int16_t ShortCut, const TFastTemplates& Index, core::TSimpleMolecule& Molecule,
-                      std::int16_t& Bond, std::int16_t& Atom);
+bool LoadFastTemplate(std::int16_t ShortCut, const TFastTemplates& Index, core::TSimpleMolecule& Molecule, std::int16_t& Bond,
+                      std::int16_t& Atom);
 
 }  // namespace editor

@@ -20,8 +20,8 @@ void flipAcrossAxis(core::TSimpleMolecule& mol, std::uint32_t an1, std::uint32_t
     mol.flipAroundAxes(static_cast<std::int32_t>(an1), static_cast<std::int32_t>(an2), bonds);
 }
 
-void turnFragment(core::TSimpleMolecule& mol, std::uint16_t count, double xc, double yc, double xo, double yo,
-                  double xn, double yn, const core::TListar& atoms) {
+void turnFragment(core::TSimpleMolecule& mol, std::uint16_t count, double xc, double yc, double xo, double yo, double xn,
+                  double yn, const core::TListar& atoms) {
     mol.RotateFragment1(count, xc, yc, xo, yo, xn, yn, &atoms);
 }
 
@@ -33,8 +33,8 @@ int exchangeGroups(core::TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_
     return mol.ExchangeBonds(static_cast<std::int32_t>(bond1), static_cast<std::int32_t>(bond2));
 }
 
-void redraw(core::TSimpleMolecule& mol, const core::TListar& atoms, const core::TListar& bonds, int atomCount,
-            int bondCount, std::uint16_t atom, std::uint16_t bond, int mode, bool shiftApart) {
+void redraw(core::TSimpleMolecule& mol, const core::TListar& atoms, const core::TListar& bonds, int atomCount, int bondCount,
+            std::uint16_t atom, std::uint16_t bond, int mode, bool shiftApart) {
     const auto atomClean = static_cast<std::uint16_t>(atomCount), bondClean = static_cast<std::uint16_t>(bondCount);
     mol.Redraw(atoms, bonds, atomClean, bondClean, static_cast<std::uint16_t>(mode), atom, bond, shiftApart);
 }

@@ -19,8 +19,8 @@ std::vector<core::TInt32List> pathsBetweenAtoms(core::TSimpleMolecule& mol, std:
 void flipAcrossAxis(core::TSimpleMolecule& mol, std::uint32_t an1, std::uint32_t an2, const core::TInt32List& bonds);
 // Turns atoms[1..count] about (xc, yc) by the angle from the direction towards (xo, yo) to the
 // direction towards (xn, yn).
-void turnFragment(core::TSimpleMolecule& mol, std::uint16_t count, double xc, double yc, double xo, double yo,
-                  double xn, double yn, const core::TListar& atoms);
+void turnFragment(core::TSimpleMolecule& mol, std::uint16_t count, double xc, double yc, double xo, double yo, double xn,
+                  double yn, const core::TListar& atoms);
 // Mirrors atoms[1..count] left-right and up-down when that brings more hetero atoms right of and
 // below their centre; wedges follow.
 void heteroRightDown(core::TSimpleMolecule& mol, const core::TListar& atoms, int count);
@@ -29,7 +29,7 @@ void heteroRightDown(core::TSimpleMolecule& mol, const core::TListar& atoms, int
 int exchangeGroups(core::TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_t bond2);
 // New 2-D coordinates for the listed atoms and bonds around atom and bond: mode 2 a fragment,
 // 3 a group; shiftApart moves coinciding atoms apart.
-void redraw(core::TSimpleMolecule& mol, const core::TListar& atoms, const core::TListar& bonds, int atomCount,
-            int bondCount, std::uint16_t atom, std::uint16_t bond, int mode, bool shiftApart);
+void redraw(core::TSimpleMolecule& mol, const core::TListar& atoms, const core::TListar& bonds, int atomCount, int bondCount,
+            std::uint16_t atom, std::uint16_t bond, int mode, bool shiftApart);
 
 }  // namespace editor::layout

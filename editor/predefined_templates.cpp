@@ -11,22 +11,18 @@ namespace editor {
 namespace {
 
 constexpr AminoAcid kAminoAcids[kAminoAcidCount] = {
-    {1, "Gly", "Glycine", 194, 192},       {2, "Ala", "Alanine", 191, 186},
-    {3, "Val", "Valine", 185, 182},        {4, "Leu", "Leucine", 181, 178},
-    {5, "Ile", "Isoleucine", 177, 172},    {6, "Ser", "Serine", 196, 113},
-    {7, "Thr", "Threonine", 116, 120},     {8, "Asn", "Asparagine", 147, 145},
-    {9, "Asp", "Aspartic acid", 164, 162}, {10, "Glu", "Glutamic acid", 158, 154},
-    {11, "Gln", "Glutamine", 138, 132},    {12, "Lys", "Lysine", 128, 126},
-    {13, "His", "Histidine", 171, 174},    {14, "Arg", "Arginine", 123, 118},
-    {15, "Phe", "Phenylalanine", 170, 165}, {16, "Tyr", "Tyrosine", 131, 134},
-    {17, "Trp", "Tryptophan", 183, 188},   {18, "Cys", "Cysteine", 137, 141},
-    {19, "Met", "Methionine", 148, 151},   {20, "Pro", "Proline", 153, 156},
+    {1, "Gly", "Glycine", 194, 192},        {2, "Ala", "Alanine", 191, 186},     {3, "Val", "Valine", 185, 182},
+    {4, "Leu", "Leucine", 181, 178},        {5, "Ile", "Isoleucine", 177, 172},  {6, "Ser", "Serine", 196, 113},
+    {7, "Thr", "Threonine", 116, 120},      {8, "Asn", "Asparagine", 147, 145},  {9, "Asp", "Aspartic acid", 164, 162},
+    {10, "Glu", "Glutamic acid", 158, 154}, {11, "Gln", "Glutamine", 138, 132},  {12, "Lys", "Lysine", 128, 126},
+    {13, "His", "Histidine", 171, 174},     {14, "Arg", "Arginine", 123, 118},   {15, "Phe", "Phenylalanine", 170, 165},
+    {16, "Tyr", "Tyrosine", 131, 134},      {17, "Trp", "Tryptophan", 183, 188}, {18, "Cys", "Cysteine", 137, 141},
+    {19, "Met", "Methionine", 148, 151},    {20, "Pro", "Proline", 153, 156},
 };
 
 }  // namespace
 
-TemplateRecordProblem readTemplateRecord(const std::filesystem::path& file, int recordNo,
-                                         core::TSimpleMolecule& Molecule) {
+TemplateRecordProblem readTemplateRecord(const std::filesystem::path& file, int recordNo, core::TSimpleMolecule& Molecule) {
     std::error_code error;
     if (recordNo < 1 || !std::filesystem::is_regular_file(file, error)) return TemplateRecordProblem::FileUnreadable;
     try {
@@ -63,8 +59,7 @@ namespace editor {
 
 bool aminoAcidsAvailable(const std::filesystem::path& file) {
     core::TSimpleMolecule record;
-    return readTemplateRecord(file, kAminoAcidRecord, record) == TemplateRecordProblem::None &&
-           aminoAcidRecordUsable(record);
+    return readTemplateRecord(file, kAminoAcidRecord, record) == TemplateRecordProblem::None && aminoAcidRecordUsable(record);
 }
 
 }  // namespace editor

@@ -23,8 +23,7 @@ enum class TemplateRecordProblem { None, FileUnreadable, RecordMissing };
 // Reads records 1..recordNo of the file in sequence; Molecule := record recordNo with its connection
 // table and formula. Anything short of that record read whole and holding atoms (no file, a file that
 // ends or is damaged before it, an empty record) leaves Molecule as it was and says which.
-TemplateRecordProblem readTemplateRecord(const std::filesystem::path& file, int recordNo,
-                                         core::TSimpleMolecule& Molecule);
+TemplateRecordProblem readTemplateRecord(const std::filesystem::path& file, int recordNo, core::TSimpleMolecule& Molecule);
 
 // One amino acid of record 6: its button's tag, caption and hint, and the numbers (in the record)
 // of its amine nitrogen and its hydroxyl oxygen, the two atoms it can be attached by.

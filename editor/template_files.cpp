@@ -55,8 +55,8 @@ std::vector<std::byte> writeEntries(const std::vector<NamedStructure>& entries, 
         if (nameWidth == 4) out.i32(static_cast<std::int32_t>(name.size()));
         else out.u16(static_cast<std::uint16_t>(name.size()));
         out.bytes(name.data(), name.size());
-        const std::int32_t written = form == Form::Plain ? entry.molecule->SaveToStream(stream)
-                                                         : entry.molecule->SaveToStreamEx(stream);
+        const std::int32_t written =
+            form == Form::Plain ? entry.molecule->SaveToStream(stream) : entry.molecule->SaveToStreamEx(stream);
         if (written < 0) throw platform::EInOutError("the structure \"" + entry.name + "\" cannot be stored");
     }
     const auto data = stream.data();

@@ -16,9 +16,7 @@ constexpr std::size_t kLabelHeadSize = 8 + 8 + 2;
 constexpr platform::Color kLabelColor{0, 0x80, 0};
 
 // A coordinate that single precision holds; others cannot be placed on any picture.
-bool storable(double value) {
-    return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
-}
+bool storable(double value) { return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max(); }
 
 }  // namespace
 

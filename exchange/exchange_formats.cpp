@@ -43,9 +43,8 @@ std::string cannotSave(const std::string& fileName) {
 }
 
 bool isListed(std::string_view formatName, std::int32_t formatType) {
-    return std::any_of(ExchangeFormats().begin(), ExchangeFormats().end(), [&](const TExchangeFormat& f) {
-        return f.FormatName == formatName && f.FormatType == formatType;
-    });
+    return std::any_of(ExchangeFormats().begin(), ExchangeFormats().end(),
+                       [&](const TExchangeFormat& f) { return f.FormatName == formatName && f.FormatType == formatType; });
 }
 
 bool isOpenDialogType(std::int32_t type) { return type == kImportFormat || type == kOtherImportFormat; }
@@ -240,8 +239,7 @@ std::unique_ptr<geometry::TDrawMolecule> LoadNativeStructureFile(const std::stri
             read = molecule->LoadFromFileEx(versioned, nullptr, true, true) >= 1;
         }
         if (read) return molecule;
-    } catch (const platform::Exception&) {
-    }
+    } catch (const platform::Exception&) {}
     throw platform::EInOutError(badFormat(FileName));
 }
 
@@ -254,8 +252,7 @@ std::unique_ptr<geometry::TDrawMolecule> LoadBuiltinFormatFile(const std::string
             const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             if (ReadStructureText(*format, text, *molecule, nullptr)) return molecule;
         }
-    } catch (const platform::Exception&) {
-    }
+    } catch (const platform::Exception&) {}
     throw platform::EInOutError(badFormat(FileName));
 }
 
@@ -323,9 +320,9 @@ void AnswerStructureQuery(ExchangeBlock* Block) {
     if (Block == nullptr || Block->text == nullptr || Block->size == 0) return;
     const std::string_view query(Block->text, strnlen(Block->text, std::min(Block->size, exchange::kLongestExchangeText)));
     // Nothing may pass back into the library's code: a query that cannot be answered gets the empty answer.
-    const std::string answer = platform::absorbAnyFailure(
-        [&] { return exchange::StructureQueryAnswer(exchange::exportMolecule, query); },
-        [](const std::exception&) { return std::string(); });
+    const std::string answer =
+        platform::absorbAnyFailure([&] { return exchange::StructureQueryAnswer(exchange::exportMolecule, query); },
+                                   [](const std::exception&) { return std::string(); });
     // The answer and its NUL, within the block the library gave.
     const std::size_t length = std::min(answer.size(), Block->size - 1);
     std::memcpy(Block->text, answer.data(), length);

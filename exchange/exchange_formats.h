@@ -42,8 +42,8 @@ struct TExchangeFormat {
 std::deque<TExchangeFormat>& ExchangeFormats();
 
 // The built-in formats in the order of the open dialog's filter indexes 2 to 6.
-inline constexpr std::array<std::string_view, 5> BuiltinFormatNames = {
-    kMolfileFormat, kJcampFormat, kHinFormat, kSmdFormat, kQueryStructureFormat};
+inline constexpr std::array<std::string_view, 5> BuiltinFormatNames = {kMolfileFormat, kJcampFormat, kHinFormat, kSmdFormat,
+                                                                       kQueryStructureFormat};
 inline constexpr std::array<std::string_view, 5> BuiltinFormatExtensions = {"mol", "cs", "hin", "smd", "qst"};
 inline constexpr int kTemplateFilterIndex = 1;
 inline constexpr int kFirstBuiltinFilterIndex = 2;

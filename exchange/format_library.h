@@ -10,7 +10,7 @@
 extern "C" {
 
 struct ExchangeBlock {
-    char* text;        // size bytes
+    char* text;  // size bytes
     std::size_t size;
 };
 
@@ -24,7 +24,6 @@ using GetStructureDataFunction = void (*)(ExchangeBlock* query, ExchangeBlock* f
 using StructureQueryCallback = void (*)(ExchangeBlock* block);
 // Writes the molecule the callback describes into the file; 0 when it could not.
 using PutStructureDataFunction = std::int16_t (*)(const char* fileName, StructureQueryCallback callback);
-
 }
 
 namespace exchange {

@@ -91,11 +91,21 @@ Label kindOf(const std::string& label) {
     };
     // The longer of two entries that one contains comes first: "XY RASTER FACTOR" before "XY RASTER".
     static constexpr std::array<Entry, 16> kTable = {{
-        {"ATOMLIST", Label::AtomList},     {"BONDLIST", Label::BondList},  {"CHARGE", Label::Charge},
-        {"XY RASTER FACTOR", Label::RasterFactor}, {"RADICAL", Label::Radical}, {"END", Label::End},
-        {"STEREOCENTER", Label::StereoCentre}, {"STEREOPAIR", Label::StereoPair}, {"XY RASTER", Label::Raster},
-        {"MOLFORM", Label::Skipped},       {"DATE", Label::Skipped},       {"TIME", Label::Skipped},
-        {"MW", Label::Skipped},            {"MAX RASTER", Label::Skipped}, {"JCAMP-CS", Label::Skipped},
+        {"ATOMLIST", Label::AtomList},
+        {"BONDLIST", Label::BondList},
+        {"CHARGE", Label::Charge},
+        {"XY RASTER FACTOR", Label::RasterFactor},
+        {"RADICAL", Label::Radical},
+        {"END", Label::End},
+        {"STEREOCENTER", Label::StereoCentre},
+        {"STEREOPAIR", Label::StereoPair},
+        {"XY RASTER", Label::Raster},
+        {"MOLFORM", Label::Skipped},
+        {"DATE", Label::Skipped},
+        {"TIME", Label::Skipped},
+        {"MW", Label::Skipped},
+        {"MAX RASTER", Label::Skipped},
+        {"JCAMP-CS", Label::Skipped},
         {"TITLE", Label::Skipped},
     }};
     std::string trimmed = label;
@@ -182,7 +192,8 @@ void WriteJcampCS(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool
         }
         const auto now = std::chrono::system_clock::now();
         const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(now)};
-        const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::seconds>(now - std::chrono::floor<std::chrono::days>(now))};
+        const std::chrono::hh_mm_ss time{
+            std::chrono::floor<std::chrono::seconds>(now - std::chrono::floor<std::chrono::days>(now))};
         int year = static_cast<int>(date.year()) - 1900;
         if (year >= 100) year -= 100;
         AppendLine(out, "##DATE= " + twoDigits(year) + ":" + twoDigits(static_cast<int>(static_cast<unsigned>(date.month()))) +
@@ -219,7 +230,8 @@ void WriteJcampCS(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool
             int charge = std::abs(atom.NC);
             if (charge > 9) charge -= 9;
             const int hydrogens = std::max(0, atom.NV - atom.CurrValence - charge);
-            AppendLine(out, padded(a, 5) + "  " + isotope + symbol + (hydrogens > 0 ? padded(hydrogens, 6) : std::string(6, ' ')));
+            AppendLine(out,
+                       padded(a, 5) + "  " + isotope + symbol + (hydrogens > 0 ? padded(hydrogens, 6) : std::string(6, ' ')));
         }
 
         const core::TBondArray& bonds = work.bonds();
@@ -275,7 +287,9 @@ void WriteJcampCS(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool
                 AppendLine(out, "$$ AN1   AN2    SD");
             }
             AppendLine(out, padded(bond.AT[0], 6) + padded(bond.AT[1], 6) +
-                                (bond.BStereo == 1 ? "      E" : bond.BStereo == 2 ? "      Z" : "     EZ"));
+                                (bond.BStereo == 1   ? "      E"
+                                 : bond.BStereo == 2 ? "      Z"
+                                                     : "     EZ"));
         }
 
         float xMin = 1000000, xMax = -1000000, yMin = 1000000, yMax = -1000000;
@@ -388,10 +402,12 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
                             const long mass = roundedFirst(text.substr(caret + 1));
                             if (mass != 0)
                                 atom.IZ = static_cast<std::int8_t>(core::clampTo(
-                                    core::clampTo(mass, -1000L, 1000L) - std::lround(core::TAtomArray::MassOfAtom(code)), -127L, 127L));
+                                    core::clampTo(mass, -1000L, 1000L) - std::lround(core::TAtomArray::MassOfAtom(code)), -127L,
+                                    127L));
                         }
                         const std::string rest = dropToken(dropToken(text));
-                        hydrogens.push_back(isWholeNumber(rest) ? static_cast<int>(core::clampTo(roundedFirst(rest), 0L, 255L)) : 0);
+                        hydrogens.push_back(isWholeNumber(rest) ? static_cast<int>(core::clampTo(roundedFirst(rest), 0L, 255L))
+                                                                : 0);
                         atoms.push_back(atom);
                     });
                     break;
@@ -415,8 +431,11 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
                             std::string after = whole.substr(comment + 2);
                             core::TrimBlanks(after);
                             if (const auto code = core::parseInteger(after); code && *code >= 5 && *code <= 12)
-                                type = *code == 5 ? kAromaticBond : *code == 6 ? kWedgeUp : *code == 7 ? kWedgeDown
-                                                                   : *code == 8 ? kEitherBond : kCoordinationBond;
+                                type = *code == 5   ? kAromaticBond
+                                       : *code == 6 ? kWedgeUp
+                                       : *code == 7 ? kWedgeDown
+                                       : *code == 8 ? kEitherBond
+                                                    : kCoordinationBond;
                         }
                         if (whole.find("$$EITHER") != std::string::npos) type = kEitherBond;
                         if (whole.find("$$UP") != std::string::npos) type = kWedgeUp, wedgesMarked = true;
@@ -436,7 +455,8 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
                         // The writer's value: the radical (1 doublet, 2 biradical) and 4 for an
                         // attachment point.
                         const long value = roundedFirst(text), atom = roundedFirst(dropToken(text));
-                        if (atomNumber(atom) && value >= 1 && value <= 7 && (value & 3) != 3) radical[atom] = static_cast<int>(value);
+                        if (atomNumber(atom) && value >= 1 && value <= 7 && (value & 3) != 3)
+                            radical[atom] = static_cast<int>(value);
                     });
                     break;
                 case Label::StereoCentre:
@@ -574,7 +594,8 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
             // Raw raster numbers: brought to the size of a drawing, unless they already look like one.
             double low = 100000, high = -100000;
             for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
-                for (double v : {work.atoms().GetXCoor(a), work.atoms().GetYCoor(a)}) low = std::min(low, v), high = std::max(high, v);
+                for (double v : {work.atoms().GetXCoor(a), work.atoms().GetYCoor(a)})
+                    low = std::min(low, v), high = std::max(high, v);
             const double ratio = high == 0 ? (low == 0 ? 1 : 0) : low / high;
             if ((ratio < 0.99 || ratio > 1.01) && high > low) {
                 const auto rescaled = [&](double v) { return (v - low) * 500 / ((high - low) * 30); };
@@ -595,7 +616,8 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
         return false;
     } catch (const Unreadable& fault) {
         if (HeaderList != nullptr) HeaderList->Clear();
-        Molecule.SetLastError(platform::ParseError("JCAMP-CS", platform::ParseError::Unit::Line, fault.line, fault.message).what());
+        Molecule.SetLastError(
+            platform::ParseError("JCAMP-CS", platform::ParseError::Unit::Line, fault.line, fault.message).what());
         return false;
     }
 }

@@ -13,8 +13,7 @@ namespace exchange {
 // ReadJcampCS leaves them) right after it, date and time (UTC), formula, the atom, bond, charge,
 // radical, stereocentre and double-bond tables and the coordinate raster with its factor. Written from
 // a copy: the molecule is never changed. Empty for a molecule without atoms or of more than 999 atoms.
-void WriteJcampCS(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
-                  std::string& Text);
+void WriteJcampCS(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery, std::string& Text);
 // Replaces the molecule by the first block of Text; "##END=" may be missing. The header list, when
 // given, receives every label of no table and none the writer writes itself, with the lines that
 // follow it up to the next label. Raster numbers without a factor are brought to a drawing's size.

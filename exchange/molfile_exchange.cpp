@@ -84,8 +84,7 @@ bool IsCountsLine(std::string_view Line) {
     return true;
 }
 
-void WriteMolfileV2000(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
-                       std::string& Text) {
+void WriteMolfileV2000(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery, std::string& Text) {
     Text.clear();
     TSimpleMolecule work;
     work.MoleculeCopy(&Molecule);
@@ -122,8 +121,7 @@ void WriteMolfileV2000(TSimpleMolecule& Molecule, core::TStringList* HeaderList,
     Text = out.str();
 }
 
-void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
-                       std::string& Text) {
+void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery, std::string& Text) {
     Text.clear();
     if (Molecule.nAtoms() == 0) return;
     TSimpleMolecule work;
@@ -161,8 +159,8 @@ void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* Heade
             type = SimplifyQuery && atom.NA > kLastNonQueryCode ? std::string("C") : work.atoms().GetAtomName(a);
             if (type.empty()) type = "A";
         }
-        std::string line = "M  V30 " + std::to_string(a) + " " + type + " " + number(atom.RX) + " " + number(-atom.RY) +
-                           " " + number(atom.RZ) + " 0";
+        std::string line = "M  V30 " + std::to_string(a) + " " + type + " " + number(atom.RX) + " " + number(-atom.RY) + " " +
+                           number(atom.RZ) + " 0";
         if (atom.NC != 0) line += " CHG=" + std::to_string(atom.NC);
         const int radical = atom.RL & kRadicalBits;
         if (radical != 0) line += radical == 1 ? " RAD=2" : " RAD=3";
@@ -182,8 +180,8 @@ void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* Heade
             else if (type == kWedgeDown) type = kSingleBond, configuration = 3;
             else if (type == kCoordinationBond) type = SimplifyQuery ? kSingleBond : kMolfileCoordinationBond;
             else if (type == kDoubleBond && bond.BStereo == 3) configuration = 2;
-            std::string line = "M  V30 " + std::to_string(b) + " " + std::to_string(type) + " " +
-                               std::to_string(bond.AT[0]) + " " + std::to_string(bond.AT[1]);
+            std::string line = "M  V30 " + std::to_string(b) + " " + std::to_string(type) + " " + std::to_string(bond.AT[0]) +
+                               " " + std::to_string(bond.AT[1]);
             if (configuration != 0) line += " CFG=" + std::to_string(configuration);
             AppendLine(out, line);
         }
@@ -212,9 +210,8 @@ bool ReadMolfile(TSimpleMolecule& Molecule, std::string_view Text, core::TString
     std::string name, comment;
     core::molfile::ReadOptions options;
     options.headerLines = headerLines;
-    const bool read = core::molfile::readOrReport(work, [&] {
-        core::molfile::MolfileReader(work, reader, nullptr).readRecord(name, comment, nullptr, options);
-    });
+    const bool read = core::molfile::readOrReport(
+        work, [&] { core::molfile::MolfileReader(work, reader, nullptr).readRecord(name, comment, nullptr, options); });
     if (!read) {
         Molecule.SetLastError(work.GetLastError().empty() ? std::string(kReadFailed) : work.GetLastError());
         return false;

@@ -36,8 +36,7 @@ bool IsCountsLine(std::string_view Line);
 // and coordination bonds as single bonds. The molecule is written from a copy and is never changed.
 // Text is empty when the molecule cannot be written (more than 999 atoms or bonds, a value wider
 // than its field); the molecule's last error then says why.
-void WriteMolfileV2000(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery,
-                       std::string& Text);
+void WriteMolfileV2000(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery, std::string& Text);
 
 // Text := the molecule as a V3000 molfile through "M  END", for records that a V2000 counts line
 // cannot hold (more than 999 atoms or bonds). It carries what the V3000 reader reads: elements and

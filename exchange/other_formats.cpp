@@ -1,12 +1,12 @@
 #include "exchange/other_formats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -162,8 +162,8 @@ void WriteHin(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
     TSimpleMolecule work;
     prepareCopy(work, Molecule);
     std::string out;
-    for (const char* line : {"forcefield mm+", "sys 0", "view 40 0.2680774 55 15 1 0 0 0 1 0 0 0 1 -5.7437 6.511499 -55",
-                             "mol 1"})
+    for (const char* line :
+         {"forcefield mm+", "sys 0", "view 40 0.2680774 55 15 1 0 0 0 1 0 0 0 1 -5.7437 6.511499 -55", "mol 1"})
         AppendLine(out, line);
     std::vector<std::vector<std::uint32_t>> bondsAt(work.nAtoms() + 1);
     for (std::uint32_t b = 1; b <= work.nBonds(); ++b)
@@ -206,7 +206,8 @@ bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
             if (head != "ATOM") continue;
             const std::vector<std::string_view> t = tokens(std::string_view(line).substr(4));
             // number, name, symbol, type, flags, charge, x, y, z, bond count, pairs
-            if (t.size() < 10) unreadable("an atom record needs ten fields before its bonds, this one has " + std::to_string(t.size()));
+            if (t.size() < 10)
+                unreadable("an atom record needs ten fields before its bonds, this one has " + std::to_string(t.size()));
             const std::string symbol(t[2]);
             int code = 0;
             for (int c = 1; c <= 255 && code == 0; ++c)
@@ -276,8 +277,8 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
             if (symbol.size() > 2) unreadable("the symbol " + symbol + " is wider than two columns");
             symbol.resize(2, ' ');
             const int charge = work.atoms().GetCharge(a);
-            const int hydrogens = std::max(0, work.atoms().GetValency(a) - work.atoms().GetCurrValence(a) -
-                                                  std::abs(charge) - work.atoms().GetRadical(a));
+            const int hydrogens = std::max(
+                0, work.atoms().GetValency(a) - work.atoms().GetCurrValence(a) - std::abs(charge) - work.atoms().GetRadical(a));
             AppendLine(out, symbol + padded(hydrogens, 4) + padded(0, 4) + padded(charge, 4) +
                                 padded(work.atoms().GetData(a).RL, 4) + padded(work.atoms().GetIzotopDifference(a), 4));
         }

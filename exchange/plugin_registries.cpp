@@ -62,13 +62,15 @@ struct FieldWriter {
 
 template <typename IO, typename R> void fields(IO& io, R& r) = delete;
 
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomDataRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomDataRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FDataDescription), io.text(r.FFieldName), io.i32(r.FDLLSize), io.f64(r.FDLLDate);
     io.guid(r.FDataID);
     io.flag(r.FHasMenu), io.flag(r.FIsSearch), io.flag(r.FIsMetafile), io.flag(r.FIsText), io.flag(r.FIsWindow);
 }
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomGraphicRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomGraphicRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FDataDescription), io.text(r.FFieldName), io.i32(r.FDLLSize), io.f64(r.FDLLDate);
     io.guid(r.FDataID);
@@ -76,32 +78,38 @@ void fields(IO& io, R& r) {
     io.i32(r.FFieldType), io.i32(r.FArraySize), io.i32(r.FAtomAssigned), io.i32(r.FRangeFlag);
     io.blob(r.FBitmapStream);
 }
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomServiceRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomServiceRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FServiceData), io.text(r.FMenuItemName, kMaxMenuItemName);
     io.i32(r.FDLLSize), io.f64(r.FDLLDate);
 }
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomFormatRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomFormatRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FName), io.text(r.FExt), io.i32(r.FDLLSize), io.f64(r.FDLLDate);
     io.i32(r.FLoadSave), io.i32(r.FFieldType), io.i32(r.FArraySize), io.i32(r.FRangeFlag), io.i32(r.FAtomAssigned);
     io.i32(r.FPictureType);
 }
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomHelpRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomHelpRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FFileName), io.text(r.FTitleName), io.i32(r.FDLLSize), io.f64(r.FDLLDate);
 }
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomSearchRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomSearchRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FFieldName), io.i32(r.FDLLSize), io.f64(r.FDLLDate);
     io.i32(r.FFieldType), io.i32(r.FArraySize), io.i32(r.FRangeFlag), io.i32(r.FAtomAssigned), io.guid(r.FFieldGUID);
 }
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomStructureRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomStructureRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FFormatName), io.text(r.FExtensionName), io.i32(r.FDLLSize), io.f64(r.FDLLDate);
     io.i32(r.FFormatType);
 }
-template <typename IO, typename R> requires std::same_as<std::remove_const_t<R>, TCustomWindowRecord>
+template <typename IO, typename R>
+requires std::same_as<std::remove_const_t<R>, TCustomWindowRecord>
 void fields(IO& io, R& r) {
     io.text(r.FDLLName), io.text(r.FDatabaseName), io.text(r.FFieldName), io.text(r.FReserved);
     io.i32(r.FReserved1), io.i32(r.FReserved2), io.i32(r.FFieldType), io.i32(r.FArraySize);
@@ -122,8 +130,7 @@ bool inProgramFolder(const std::string& library, const std::filesystem::path& fo
 
 }  // namespace
 
-template <typename Record>
-void PluginRegistry<Record>::Register(Record Value) {
+template <typename Record> void PluginRegistry<Record>::Register(Record Value) {
     for (Record& r : records_)
         if (equalIgnoringCase(r.FDLLName, Value.FDLLName)) {
             r = std::move(Value);
@@ -132,8 +139,7 @@ void PluginRegistry<Record>::Register(Record Value) {
     records_.push_back(std::move(Value));
 }
 
-template <typename Record>
-int PluginRegistry<Record>::DLLExists(std::string_view DLLName, double DLLDate, std::int32_t DLLSize) {
+template <typename Record> int PluginRegistry<Record>::DLLExists(std::string_view DLLName, double DLLDate, std::int32_t DLLSize) {
     for (std::size_t k = 0; k < records_.size(); ++k) {
         if (!equalIgnoringCase(records_[k].FDLLName, DLLName)) continue;
         if (records_[k].FDLLDate == DLLDate && records_[k].FDLLSize == DLLSize) return -1;
@@ -143,8 +149,7 @@ int PluginRegistry<Record>::DLLExists(std::string_view DLLName, double DLLDate, 
     return 0;
 }
 
-template <typename Record>
-void PluginRegistry<Record>::SaveToStream(platform::ByteWriter& Out) const {
+template <typename Record> void PluginRegistry<Record>::SaveToStream(platform::ByteWriter& Out) const {
     Out.i32(static_cast<std::int32_t>(records_.size()));
     FieldWriter writer{Out};
     for (const Record& r : records_) fields(writer, r);
@@ -259,15 +264,14 @@ bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesys
 
 int GetStructureFormatCount() { return pluginRegistries().CustomStructure.Count(); }
 
-bool GetStructureFormat(int Index, int BufSize, char* LibName, char* FormatName, char* Extension,
-                        std::int32_t& FormatType) {
+bool GetStructureFormat(int Index, int BufSize, char* LibName, char* FormatName, char* Extension, std::int32_t& FormatType) {
     const TCustomStructure& registry = pluginRegistries().CustomStructure;
     if (Index < 1 || Index > registry.Count() || BufSize <= 0) return false;
     const TCustomStructureRecord& r = registry.GetRecord(Index);
     FormatType = r.FFormatType;
     for (char* buffer : {LibName, FormatName, Extension}) std::memset(buffer, 0, static_cast<std::size_t>(BufSize));
-    const std::pair<char*, const std::string*> copies[] = {{LibName, &r.FDLLName}, {FormatName, &r.FFormatName},
-                                                           {Extension, &r.FExtensionName}};
+    const std::pair<char*, const std::string*> copies[] = {
+        {LibName, &r.FDLLName}, {FormatName, &r.FFormatName}, {Extension, &r.FExtensionName}};
     for (const auto& [buffer, text] : copies) {
         // The terminating zero must fit as well.
         if (text->size() >= static_cast<std::size_t>(BufSize)) return false;

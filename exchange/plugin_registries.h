@@ -74,8 +74,7 @@ struct TCustomWindowRecord {
 };
 
 // One registry: records numbered from 1.
-template <typename Record>
-class PluginRegistry {
+template <typename Record> class PluginRegistry {
 public:
     int Count() const { return static_cast<int>(records_.size()); }
     const Record& GetRecord(int Index) const { return records_.at(static_cast<std::size_t>(Index - 1)); }
@@ -146,8 +145,7 @@ std::vector<std::byte> PluginRegistryFileBytes(const PluginRegistries& Registrie
 bool PluginRegistryFileHolds(const PluginRegistries& Registries, const std::filesystem::path& Folder);
 // Writes the registries to the folder's "DLLDat1.dat", whole or not at all; false when it cannot,
 // with the reason in Error when given.
-bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder,
-                          std::string* Error = nullptr);
+bool SavePluginRegistries(const PluginRegistries& Registries, const std::filesystem::path& Folder, std::string* Error = nullptr);
 
 // The structure formats for the exchange-format host.
 int GetStructureFormatCount();
@@ -155,7 +153,6 @@ int GetStructureFormatCount();
 // zeroed and receives the library, format name and extension with their terminating zero; false at
 // the first that does not fit, or for an index outside the registry. FormatType is set whenever the
 // record exists.
-bool GetStructureFormat(int Index, int BufSize, char* LibName, char* FormatName, char* Extension,
-                        std::int32_t& FormatType);
+bool GetStructureFormat(int Index, int BufSize, char* LibName, char* FormatName, char* Extension, std::int32_t& FormatType);
 
 }  // namespace exchange

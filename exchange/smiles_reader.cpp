@@ -27,7 +27,7 @@ using namespace core::chem;
 
 constexpr int kMaxBondsPerAtom = 15;
 constexpr int kMaxOpenLabelsPerAtom = 8;
-constexpr int kRingLabels = 100;  // 0-9 and %00-%99 share one set of labels
+constexpr int kRingLabels = 100;                       // 0-9 and %00-%99 share one set of labels
 constexpr int kLowestCharge = -7, kHighestCharge = 8;  // what the atom record holds
 constexpr int kLowestIsotopeDifference = -127, kHighestIsotopeDifference = 127;
 constexpr int kMaxValency = 8;
@@ -48,10 +48,10 @@ struct SmilesAtom {
     int element = 0;
     bool aromatic = false;
     bool bracket = false;
-    int chirality = 0;   // 1 "@", 2 "@@"
+    int chirality = 0;  // 1 "@", 2 "@@"
     int charge = 0;
-    int hydrogens = -1;  // -1: an atom of the organic subset, whose valency gives its hydrogens
-    int isotope = 0;     // mass number; 0: none given
+    int hydrogens = -1;          // -1: an atom of the organic subset, whose valency gives its hydrogens
+    int isotope = 0;             // mass number; 0: none given
     bool directionMark = false;  // "/" or "\" inside the brackets
     // The neighbours in the order the text names them, which is the order chirality refers to.
     std::vector<int> neighbourOrder;
@@ -87,8 +87,7 @@ std::vector<SymbolEntry> organicSymbols() {
     std::vector<SymbolEntry> table;
     for (const char* s : {"Cl", "Br", "B", "C", "N", "O", "S", "P", "F", "I"})
         table.push_back({s, core::TAtomArray::PositionOfAtom(s), false});
-    for (const char* s : {"b", "c", "n", "o", "s", "p"})
-        table.push_back({s, core::TAtomArray::PositionOfAtom(s), true});
+    for (const char* s : {"b", "c", "n", "o", "s", "p"}) table.push_back({s, core::TAtomArray::PositionOfAtom(s), true});
     return table;
 }
 
@@ -146,7 +145,7 @@ private:
     std::vector<SmilesBond> bonds_;
     std::array<OpenRing, kRingLabels> rings_{};
     int previous_ = -1;
-    int order_ = kNoBond;     // the bond to the next atom
+    int order_ = kNoBond;         // the bond to the next atom
     bool explicitOrder_ = false;  // order_ was written, not implied
     char direction_ = 0;
 };
@@ -189,8 +188,7 @@ void SmilesParser::parse() {
                 direction_ = 0;
                 branches.pop_back();
                 break;
-            default:
-                notSmiles(std::string("unexpected character \"") + c + "\" at position " + std::to_string(pos_));
+            default: notSmiles(std::string("unexpected character \"") + c + "\" at position " + std::to_string(pos_));
         }
     }
     if (!branches.empty()) notSmiles("a branch opened with \"(\" is not closed");
@@ -288,7 +286,8 @@ std::size_t SmilesParser::bracketAtom(SmilesAtom& atom, std::vector<int>& labels
             atom.charge = sign * magnitude;
         } else if (c == ':') {
             ++at;
-            if (!takeNumber(inside, at, 65535, "atom class")) throw platform::EConvertError("\":\" without an atom class" + where);
+            if (!takeNumber(inside, at, 65535, "atom class"))
+                throw platform::EConvertError("\":\" without an atom class" + where);
         } else if (c == '@') {
             ++at;
             atom.chirality = 1;
@@ -296,8 +295,7 @@ std::size_t SmilesParser::bracketAtom(SmilesAtom& atom, std::vector<int>& labels
         } else if (c == 'H') {
             ++at;
             atom.hydrogens = 1;
-            if (const std::optional<int> count = takeNumber(inside, at, kMaxValency, "hydrogen count"))
-                atom.hydrogens = *count;
+            if (const std::optional<int> count = takeNumber(inside, at, kMaxValency, "hydrogen count")) atom.hydrogens = *count;
         } else if (c == '/' || c == '\\') {
             ++at;
             atom.directionMark = true;
@@ -308,8 +306,7 @@ std::size_t SmilesParser::bracketAtom(SmilesAtom& atom, std::vector<int>& labels
     if (atom.charge < kLowestCharge || atom.charge > kHighestCharge)
         throw platform::EConvertError("Charge " + std::to_string(atom.charge) + " out of range" + where);
     if (atom.isotope != 0) {
-        const int difference =
-            atom.isotope - static_cast<int>(std::lround(core::TAtomArray::MainIsotopeMass(atom.element)));
+        const int difference = atom.isotope - static_cast<int>(std::lround(core::TAtomArray::MainIsotopeMass(atom.element)));
         if (difference < kLowestIsotopeDifference || difference > kHighestIsotopeDifference)
             throw platform::EConvertError("Isotope " + std::to_string(atom.isotope) + " out of range" + where);
     }
@@ -341,8 +338,8 @@ void SmilesParser::openOrClose(int atom, int label, int order, char direction) {
     SmilesAtom& here = atoms_[atom];
     if (ring.atom < 0) {
         if (here.openLabels == kMaxOpenLabelsPerAtom)
-            notSmiles("atom " + std::to_string(atom + 1) + " holds more than " +
-                      std::to_string(kMaxOpenLabelsPerAtom) + " open ring labels");
+            notSmiles("atom " + std::to_string(atom + 1) + " holds more than " + std::to_string(kMaxOpenLabelsPerAtom) +
+                      " open ring labels");
         ++here.openLabels;
         ring = {atom, order, here.neighbourOrder.size(), direction};
         here.neighbourOrder.push_back(kOpenRing);
@@ -351,8 +348,7 @@ void SmilesParser::openOrClose(int atom, int label, int order, char direction) {
     const int partner = ring.atom;
     if (partner == atom) notSmiles("ring label " + std::to_string(label) + " closes on its own atom " + std::to_string(atom + 1));
     int bondOrder = ring.order != kNoBond ? ring.order : order;
-    if (bondOrder == kNoBond)
-        bondOrder = atoms_[partner].aromatic && here.aromatic ? kAromatic : kSingle;
+    if (bondOrder == kNoBond) bondOrder = atoms_[partner].aromatic && here.aromatic ? kAromatic : kSingle;
     if (bondOrder == kAromatic && !(atoms_[partner].aromatic && here.aromatic)) bondOrder = kSingle;
     // A mark at the closing label reads from this atom back to the partner: the other way round.
     const char closing = direction == '/' ? '\\' : direction == '\\' ? '/' : 0;
@@ -367,12 +363,10 @@ void SmilesParser::openOrClose(int atom, int label, int order, char direction) {
 void SmilesParser::addBond(int first, int second, int order, char direction) {
     const std::vector<int>& named = atoms_[first].neighbourOrder;
     if (std::find(named.begin(), named.end(), second) != named.end())
-        notSmiles("atoms " + std::to_string(first + 1) + " and " + std::to_string(second + 1) +
-                      " are bonded twice");
+        notSmiles("atoms " + std::to_string(first + 1) + " and " + std::to_string(second + 1) + " are bonded twice");
     for (int end : {first, second})
         if (atoms_[end].bondCount == kMaxBondsPerAtom)
-            notSmiles("atom " + std::to_string(end + 1) + " has more than " + std::to_string(kMaxBondsPerAtom) +
-                      " bonds");
+            notSmiles("atom " + std::to_string(end + 1) + " has more than " + std::to_string(kMaxBondsPerAtom) + " bonds");
     ++atoms_[first].bondCount;
     ++atoms_[second].bondCount;
     bonds_.push_back({first, second, order, direction});
@@ -501,8 +495,8 @@ void applyHydrogenCounts(TSimpleMolecule& mol, const std::vector<SmilesAtom>& re
             if (valency >= 0 && valency <= kMaxValency) mol.atoms().SetValency(a, valency);
         }
         if (mol.GetImplicitNH(static_cast<std::int32_t>(a)) != record.hydrogens)
-            throw platform::EConvertError("Atom " + std::to_string(a) + " cannot carry " +
-                                          std::to_string(record.hydrogens) + " hydrogens");
+            throw platform::EConvertError("Atom " + std::to_string(a) + " cannot carry " + std::to_string(record.hydrogens) +
+                                          " hydrogens");
     }
 }
 
@@ -693,9 +687,11 @@ std::uint32_t chooseWedgeBond(TSimpleMolecule& mol, const BondsAt& bonds, std::u
             if (value > best) best = value, first = at[i], second = at[j];
         }
     for (std::uint32_t b : {first, second})
-        if (b != 0 && mol.bonds().GetBondType(b) == kSingleBond) return core::clearWedgeBondSpreading(mol, static_cast<std::int32_t>(atom), b);
+        if (b != 0 && mol.bonds().GetBondType(b) == kSingleBond)
+            return core::clearWedgeBondSpreading(mol, static_cast<std::int32_t>(atom), b);
     for (std::uint32_t b : at)
-        if (mol.bonds().GetBondType(b) == kSingleBond) return core::clearWedgeBondSpreading(mol, static_cast<std::int32_t>(atom), b);
+        if (mol.bonds().GetBondType(b) == kSingleBond)
+            return core::clearWedgeBondSpreading(mol, static_cast<std::int32_t>(atom), b);
     return 0;
 }
 
@@ -742,10 +738,8 @@ void placeWedges(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records) {
         const int parity = mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), true);
         for (std::size_t k = 0; k < order.size(); ++k) mol.atoms().SetEnumerator(order[k], saved[k]);
         const int wanted = (record.chirality == 1) != flip ? kParityOfAnticlockwise : kParityOfClockwise;
-        if (parity <= 0)
-            mol.bonds().SetBondType(wedge, kSingleBond);
-        else if (parity != wanted)
-            mol.bonds().SetBondType(wedge, kWedgeDown);
+        if (parity <= 0) mol.bonds().SetBondType(wedge, kSingleBond);
+        else if (parity != wanted) mol.bonds().SetBondType(wedge, kWedgeDown);
     }
 }
 
@@ -760,8 +754,8 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
         atom.NA = static_cast<std::uint8_t>(records[i].element);
         atom.NC = static_cast<std::int8_t>(records[i].charge);
         if (records[i].isotope != 0)
-            atom.IZ = static_cast<std::int8_t>(
-                records[i].isotope - std::lround(core::TAtomArray::MainIsotopeMass(records[i].element)));
+            atom.IZ =
+                static_cast<std::int8_t>(records[i].isotope - std::lround(core::TAtomArray::MainIsotopeMass(records[i].element)));
         atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(records[i].element));
         atom.GroupID = static_cast<std::uint16_t>(i + 1);
     }

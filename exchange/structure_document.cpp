@@ -98,8 +98,7 @@ void StructureDocument::readStoredDisplayOptions() { readDisplayOptions(*molecul
 
 // ---- files ----
 
-bool StructureDocument::load(const std::filesystem::path& file, std::string_view format, int number,
-                             core::TStringList* header) {
+bool StructureDocument::load(const std::filesystem::path& file, std::string_view format, int number, core::TStringList* header) {
     if (isRecordFormat(format)) {
         // The reader fills a working molecule and replaces this one only on success.
         core::TStringList read;
@@ -121,8 +120,7 @@ std::vector<std::byte> StructureDocument::templateRecord() {
     return {record.data().begin(), record.data().end()};
 }
 
-bool StructureDocument::save(const std::filesystem::path& file, std::string_view format, int number,
-                             core::TStringList* header) {
+bool StructureDocument::save(const std::filesystem::path& file, std::string_view format, int number, core::TStringList* header) {
     std::error_code unknown;
     if (isRecordFormat(format) && std::filesystem::exists(file, unknown))
         return SaveStructureToFile(*molecule_, file, format, header, number);

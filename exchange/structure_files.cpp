@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <span>
-#include <iterator>
 
 #include "core/common.h"
 #include "exchange/exchange_formats.h"
@@ -51,8 +51,7 @@ struct Line {
     std::string_view text;
 };
 
-template <typename Each>
-void forEachLine(std::string_view bytes, Each&& each) {
+template <typename Each> void forEachLine(std::string_view bytes, Each&& each) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t end = bytes.find_first_of("\r\n", pos);
@@ -68,8 +67,7 @@ void forEachLine(std::string_view bytes, Each&& each) {
 }
 
 bool isJcampEnd(std::string_view upperLine) {
-    return upperLine.starts_with("##END") &&
-           (upperLine.size() == 5 || upperLine[5] == '=' || upperLine[5] == ' ');
+    return upperLine.starts_with("##END") && (upperLine.size() == 5 || upperLine[5] == '=' || upperLine[5] == ' ');
 }
 
 std::vector<StructureFileIndex::Range> structureRanges(std::string_view bytes, std::string_view format) {
@@ -162,8 +160,7 @@ std::string FormatNameOfFile(const std::filesystem::path& FileName) {
     return {};
 }
 
-StructureFileIndex::StructureFileIndex(const std::filesystem::path& FileName, std::string_view FormatName)
-    : file_(FileName) {
+StructureFileIndex::StructureFileIndex(const std::filesystem::path& FileName, std::string_view FormatName) : file_(FileName) {
     const std::string bytes = readWholeFile(FileName);
     size_ = bytes.size();
     ranges_ = structureRanges(bytes, FormatName);
@@ -196,8 +193,8 @@ int FindStructureInFile(const std::filesystem::path& FileName, std::string_view 
     }
 }
 
-bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view FormatName, int N,
-                         TSimpleMolecule& Molecule, core::TStringList* HeaderList) {
+bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view FormatName, int N, TSimpleMolecule& Molecule,
+                         core::TStringList* HeaderList) {
     if (N < 1 || N > Index.count()) return false;
     try {
         return ReadStructureText(FormatName, Index.text(N), Molecule, HeaderList);
@@ -206,11 +203,10 @@ bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view Forma
     }
 }
 
-bool LoadStructureNumber(const std::filesystem::path& FileName, std::string_view FormatName, int N,
-                         TSimpleMolecule& Molecule, core::TStringList* HeaderList) {
+bool LoadStructureNumber(const std::filesystem::path& FileName, std::string_view FormatName, int N, TSimpleMolecule& Molecule,
+                         core::TStringList* HeaderList) {
     if (FileName.empty() || FormatName.empty()) return false;
-    if (FormatName != kMolfileFormat && FormatName != kJcampFormat && FormatName != kHinFormat &&
-        FormatName != kSmdFormat)
+    if (FormatName != kMolfileFormat && FormatName != kJcampFormat && FormatName != kHinFormat && FormatName != kSmdFormat)
         return false;
     try {
         return LoadStructureNumber(StructureFileIndex(FileName, FormatName), FormatName, N, Molecule, HeaderList);

@@ -71,8 +71,8 @@ int FindStructureInFile(const std::filesystem::path& FileName, std::string_view 
 // be read, a format that is not built in, or a structure the reader refuses.
 bool LoadStructureNumber(const std::filesystem::path& FileName, std::string_view FormatName, int N,
                          core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
-bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view FormatName, int N,
-                         core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
+bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view FormatName, int N, core::TSimpleMolecule& Molecule,
+                         core::TStringList* HeaderList);
 
 // The file's type, by trying the readers on a small file and by its record lines on a large one
 // (else by its extension), and its number of structures: the "$$$$" lines of an SD file, the atom
@@ -85,7 +85,7 @@ void IdentifyStructureFile(const std::filesystem::path& FileName, int& Count, st
 // list's data items and, where the record stood in an SD file, one "$$$$" line. The file is replaced
 // whole or not at all. False for empty names, a format that is not built in, a molecule the writer
 // refuses, or a file that cannot be read or written.
-bool SaveStructureToFile(core::TSimpleMolecule& Molecule, const std::filesystem::path& FileName,
-                         std::string_view FormatName, core::TStringList* HeaderList, int N);
+bool SaveStructureToFile(core::TSimpleMolecule& Molecule, const std::filesystem::path& FileName, std::string_view FormatName,
+                         core::TStringList* HeaderList, int N);
 
 }  // namespace exchange

@@ -27,7 +27,7 @@ using core::TSingleBond;
 constexpr std::size_t kFirstAttributeKey = 8;
 constexpr std::size_t kFirstBondAttributeKey = 19;
 constexpr std::size_t kLongestLabel = 10;
-constexpr int kLargestCharge = 3;       // a charge answer must be smaller than 4
+constexpr int kLargestCharge = 3;  // a charge answer must be smaller than 4
 constexpr int kLargestIsotopeShift = 31;
 constexpr int kLargestValency = 8;
 constexpr int kStoredHighestValency = 7;  // a valency of 8 is kept as 7
@@ -108,8 +108,7 @@ std::string bondAnswer(const TSimpleMolecule& mol, int attribute, std::uint32_t 
 // ---- reading a library's answers ----
 
 int elementOf(std::string_view answer) {
-    if (const std::optional<int> code = wholeNumberOf(answer))
-        return *code >= 1 && *code <= 255 ? *code : core::chem::kCarbon;
+    if (const std::optional<int> code = wholeNumberOf(answer)) return *code >= 1 && *code <= 255 ? *code : core::chem::kCarbon;
     const int code = core::TAtomArray::PositionOfAtom(answer);
     return code != 0 ? code : core::chem::kCarbon;
 }
@@ -181,8 +180,8 @@ private:
         if (const std::optional<int> shift = isotopeShiftOf(atomAnswer(a, "]ISOTOP"), atom.NA))
             atom.IZ = static_cast<std::int8_t>(*shift);
         const std::optional<double> charge = numberOf(atomAnswer(a, "]CHARGE"));
-        atom.NC = static_cast<std::int8_t>(charge && std::abs(*charge) < kLargestCharge + 1
-                                               ? platform::roundOr<int>(*charge, 0) : 0);
+        atom.NC =
+            static_cast<std::int8_t>(charge && std::abs(*charge) < kLargestCharge + 1 ? platform::roundOr<int>(*charge, 0) : 0);
         const bool radical = wholeNumberOf(atomAnswer(a, "]RADICAL")) == 1;
         const std::optional<int> given = wholeNumberOf(atomAnswer(a, "]NHYDR"));
         if (given && *given >= 0 && *given <= kLargestValency) hydrogens = *given;
@@ -197,13 +196,14 @@ private:
         atom.RX = x.value_or(0);
         atom.RY = y.value_or(0);
         atom.RZ = z.value_or(0);
-        atom.AStereo = static_cast<std::uint8_t>(
-            codeOfNames(atomAnswer(a, "]STEREO"), {{"R", 1}, {"S", 2}, {"RS", 3}, {"SR", 3}}));
+        atom.AStereo =
+            static_cast<std::uint8_t>(codeOfNames(atomAnswer(a, "]STEREO"), {{"R", 1}, {"S", 2}, {"RS", 3}, {"SR", 3}}));
         const std::string label = atomAnswer(a, "]COMMENT");
         mol.atoms().Append(&atom, 1);
         if (radical) mol.atoms().SetRadical(static_cast<std::uint32_t>(a), 1);
         if (!label.empty())
-            mol.atoms().SetANum(static_cast<std::uint32_t>(a), platform::cp1251ToUtf8(std::string_view(label).substr(0, kLongestLabel)));
+            mol.atoms().SetANum(static_cast<std::uint32_t>(a),
+                                platform::cp1251ToUtf8(std::string_view(label).substr(0, kLongestLabel)));
     }
 
     void readBond(geometry::TDrawMolecule& mol, int b) {
@@ -217,8 +217,8 @@ private:
             }
         bond.AT[0] = bondEndOf(bondAnswer(b, "]BATOM1"), mol.nAtoms());
         bond.AT[1] = bondEndOf(bondAnswer(b, "]BATOM2"), mol.nAtoms());
-        bond.BStereo = static_cast<std::uint8_t>(
-            codeOfNames(bondAnswer(b, "]STEREO"), {{"E", 1}, {"Z", 2}, {"EZ", 3}, {"ZE", 3}}));
+        bond.BStereo =
+            static_cast<std::uint8_t>(codeOfNames(bondAnswer(b, "]STEREO"), {{"E", 1}, {"Z", 2}, {"EZ", 3}, {"ZE", 3}}));
         if (bond.TB == core::chem::kAromaticBond) aromatic_ = true;
         if (bond.AT[0] != 0 && bond.AT[1] != 0) mol.bonds().Append(&bond, 1);
     }
@@ -255,7 +255,8 @@ StructureQuery ParseStructureQuery(std::string_view Query) {
     const std::size_t first = query.Kind == kAtomQuery ? kFirstAttributeKey : kFirstBondAttributeKey;
     const std::size_t last = query.Kind == kAtomQuery ? kFirstBondAttributeKey : StructureQueryKeys.size();
     for (std::size_t k = first; k < last && query.Attribute == 0; ++k)
-        if (Query.find(StructureQueryKeys[k]) != std::string_view::npos) query.Attribute = static_cast<int>(k - kFirstAttributeKey + 1);
+        if (Query.find(StructureQueryKeys[k]) != std::string_view::npos)
+            query.Attribute = static_cast<int>(k - kFirstAttributeKey + 1);
     const std::size_t open = Query.find('['), close = Query.find(']');
     int index = 0;
     const bool indexed = query.Attribute != 0 && open != std::string_view::npos && close != std::string_view::npos &&
@@ -295,8 +296,6 @@ std::string StructureQueryAnswer(TSimpleMolecule* Molecule, std::string_view Que
     return answer;
 }
 
-std::unique_ptr<geometry::TDrawMolecule> ReadStructureAnswers(const AskStructure& Ask) {
-    return AnswerReader(Ask).read();
-}
+std::unique_ptr<geometry::TDrawMolecule> ReadStructureAnswers(const AskStructure& Ask) { return AnswerReader(Ask).read(); }
 
 }  // namespace exchange

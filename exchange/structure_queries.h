@@ -16,26 +16,45 @@ namespace exchange {
 
 // The keys, in the order in which the parser looks for them.
 inline constexpr std::array<std::string_view, 23> StructureQueryKeys = {
-    "NATOMS",   "NBONDS",   "ATOM[",    "BOND[",    "TEXT",   "CHIRAL",  "BFORMULA", "MOLWEIGHT",
-    "]ATYPE",   "]ISOTOP",  "]CHARGE",  "]RADICAL", "]NHYDR", "]VALENCY", "]COORX",  "]COORY",
-    "]COORZ",   "]STEREO",  "]COMMENT", "]BTYPE",   "]BATOM1", "]BATOM2", "]STEREO",
+    "NATOMS", "NBONDS",  "ATOM[",    "BOND[",    "TEXT",    "CHIRAL",   "BFORMULA", "MOLWEIGHT",
+    "]ATYPE", "]ISOTOP", "]CHARGE",  "]RADICAL", "]NHYDR",  "]VALENCY", "]COORX",   "]COORY",
+    "]COORZ", "]STEREO", "]COMMENT", "]BTYPE",   "]BATOM1", "]BATOM2",  "]STEREO",
 };
 
 // The names of bond types 1 to 11 on the wire (entry 0 is empty).
 inline constexpr std::array<std::string_view, 12> BondTypeNames = {
-    "",         "SINGLE", "DOUBLE", "TRIPLE", "AROMATIC", "SINGLE-DOUBLE", "COORDINATIONAL",
-    "UNUSED",   "ANY",    "UP",     "DOWN",   "EITHER",
+    "", "SINGLE", "DOUBLE", "TRIPLE", "AROMATIC", "SINGLE-DOUBLE", "COORDINATIONAL", "UNUSED", "ANY", "UP", "DOWN", "EITHER",
 };
 
 // Kinds: the position (1..8) of the first of the first eight keys the query holds, 0 for none.
 enum StructureQueryKind : int {
-    kNoQuery = 0, kAtomCountQuery, kBondCountQuery, kAtomQuery, kBondQuery, kNameQuery, kChiralQuery,
-    kFormulaQuery, kWeightQuery,
+    kNoQuery = 0,
+    kAtomCountQuery,
+    kBondCountQuery,
+    kAtomQuery,
+    kBondQuery,
+    kNameQuery,
+    kChiralQuery,
+    kFormulaQuery,
+    kWeightQuery,
 };
 // Attributes: 1..11 of an atom, 12..15 of a bond, as the keys after the first eight.
 enum StructureQueryAttribute : int {
-    kAtomType = 1, kAtomIsotope, kAtomCharge, kAtomRadical, kAtomHydrogens, kAtomValency, kAtomX, kAtomY,
-    kAtomZ, kAtomStereo, kAtomComment, kBondType, kBondAtom1, kBondAtom2, kBondStereo,
+    kAtomType = 1,
+    kAtomIsotope,
+    kAtomCharge,
+    kAtomRadical,
+    kAtomHydrogens,
+    kAtomValency,
+    kAtomX,
+    kAtomY,
+    kAtomZ,
+    kAtomStereo,
+    kAtomComment,
+    kBondType,
+    kBondAtom1,
+    kBondAtom2,
+    kBondStereo,
 };
 
 struct StructureQuery {

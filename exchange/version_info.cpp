@@ -38,19 +38,24 @@ void ReadOwnVersionInfo(const VersionResource* Resource) {
     info = {};
     if (Resource == nullptr) return;
     const std::pair<const char*, std::string*> names[] = {
-        {"Comments", &info.Comments},           {"CompanyName", &info.CompanyName},
-        {"FileDescription", &info.FileDescription}, {"InternalName", &info.InternalName},
-        {"FileVersion", &info.FileVersion},     {"LegalCopyright", &info.LegalCopyright},
-        {"LegalTrademarks", &info.LegalTrademarks}, {"OriginalFilename", &info.OriginalFilename},
-        {"ProductVersion", &info.ProductVersion}, {"ProductName", &info.ProductName},
-        {"SpecialBuild", &info.SpecialBuild},   {"PrivateBuild", &info.PrivateBuild},
+        {"Comments", &info.Comments},
+        {"CompanyName", &info.CompanyName},
+        {"FileDescription", &info.FileDescription},
+        {"InternalName", &info.InternalName},
+        {"FileVersion", &info.FileVersion},
+        {"LegalCopyright", &info.LegalCopyright},
+        {"LegalTrademarks", &info.LegalTrademarks},
+        {"OriginalFilename", &info.OriginalFilename},
+        {"ProductVersion", &info.ProductVersion},
+        {"ProductName", &info.ProductName},
+        {"SpecialBuild", &info.SpecialBuild},
+        {"PrivateBuild", &info.PrivateBuild},
     };
     for (const auto& [name, value] : names) *value = QueryVersionString(name);
     info.FixedFileInfo = Resource->fixedFileInfo;
 }
 
-VersionResource ownVersionResource(std::string_view programName, std::string_view description,
-                                   std::string_view fileName) {
+VersionResource ownVersionResource(std::string_view programName, std::string_view description, std::string_view fileName) {
     constexpr std::uint32_t major = PROJECT_VERSION_MAJOR, minor = PROJECT_VERSION_MINOR, patch = PROJECT_VERSION_PATCH;
     const std::string version = std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
     const std::string name(programName);
@@ -66,8 +71,19 @@ VersionResource ownVersionResource(std::string_view programName, std::string_vie
         {"ProductVersion", version},
     };
     const std::uint32_t versionHigh = (major << 16) | minor, versionLow = patch << 16;
-    resource.fixedFileInfo = {kFixedSignature, kFixedStructureVersion, versionHigh, versionLow, versionHigh, versionLow,
-                              kFileFlagsMask, 0, kOsWindows32, kFileTypeApplication, 0, 0, 0};
+    resource.fixedFileInfo = {kFixedSignature,
+                              kFixedStructureVersion,
+                              versionHigh,
+                              versionLow,
+                              versionHigh,
+                              versionLow,
+                              kFileFlagsMask,
+                              0,
+                              kOsWindows32,
+                              kFileTypeApplication,
+                              0,
+                              0,
+                              0};
     return resource;
 }
 

@@ -36,7 +36,6 @@ std::string QueryVersionString(std::string_view Name);
 // The table one of our programs hands to ReadOwnVersionInfo: its name (InternalName and
 // ProductName), what it does (Comments and FileDescription) and its file name, with the build's
 // version and copyright notice.
-VersionResource ownVersionResource(std::string_view programName, std::string_view description,
-                                   std::string_view fileName);
+VersionResource ownVersionResource(std::string_view programName, std::string_view description, std::string_view fileName);
 
 }  // namespace exchange

@@ -13,8 +13,7 @@ namespace {
 void checkBonds(const core::TSimpleMolecule& mol) {
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
         for (int end = 1; end <= 2; ++end)
-            if (mol.bonds().GetAtomNumber(b, end) == 0 || mol.bonds().GetAtomNumber(b, end) > mol.nAtoms())
-                std::abort();
+            if (mol.bonds().GetAtomNumber(b, end) == 0 || mol.bonds().GetAtomNumber(b, end) > mol.nAtoms()) std::abort();
 }
 
 void tryForm(const std::string& text, bool full) {

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
         for (int end = 1; end <= 2; ++end)
-            if (mol.bonds().GetAtomNumber(b, end) == 0 || mol.bonds().GetAtomNumber(b, end) > mol.nAtoms())
-                std::abort();
+            if (mol.bonds().GetAtomNumber(b, end) == 0 || mol.bonds().GetAtomNumber(b, end) > mol.nAtoms()) std::abort();
 
     const core::TListar none;
     const std::string written = mol.GetCoordinatesString(&none);

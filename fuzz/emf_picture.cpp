@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image.fill(Qt::white);
         QPainter painter(&image);
         picture.paint(painter, QRectF(0, 0, 96, 64));
-    } catch (const platform::EInOutError&) {
-    }
+    } catch (const platform::EInOutError&) {}
     return 0;
 }

@@ -69,11 +69,10 @@ void checkImport(const std::vector<std::string>& answers) {
     };
     try {
         const auto mol = exchange::ReadStructureAnswers(ask);
-        if (mol && (mol->topologyProblem() || mol->nAtoms() > geometry::kEditedAtomLimit ||
-                    mol->nBonds() > geometry::kEditedBondLimit))
+        if (mol &&
+            (mol->topologyProblem() || mol->nAtoms() > geometry::kEditedAtomLimit || mol->nBonds() > geometry::kEditedBondLimit))
             std::abort();
-    } catch (const platform::Exception&) {
-    }
+    } catch (const platform::Exception&) {}
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto bytes = std::as_bytes(std::span(data, size));
     app::FingerprintCacheKey key{1, 2, 3};
     if (size >= 26)
-        key = {little(bytes, 6, 8), static_cast<std::int64_t>(little(bytes, 14, 8)), static_cast<std::uint32_t>(little(bytes, 22, 4))};
+        key = {little(bytes, 6, 8), static_cast<std::int64_t>(little(bytes, 14, 8)),
+               static_cast<std::uint32_t>(little(bytes, 22, 4))};
     const auto contents = app::readFingerprintCache(bytes, key);
     if (!contents) return 0;
     const auto written = app::writeFingerprintCache(key, contents->prints, contents->screens);

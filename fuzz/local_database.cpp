@@ -30,15 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 if (!manager.ReadRecord(-p, *record)) std::abort();
                 for (std::int32_t i = 0; i < record->FieldCount(); ++i) record->GetSingleEntry(i)->AsString();
-            } catch (const platform::EInOutError&) {
-            }
+            } catch (const platform::EInOutError&) {}
         }
         std::string name, russian;
         try {
             manager.getData(1, nullptr, name, russian);
-        } catch (const platform::EInOutError&) {
-        }
-    } catch (const platform::EInOutError&) {
-    }
+        } catch (const platform::EInOutError&) {}
+    } catch (const platform::EInOutError&) {}
     return 0;
 }

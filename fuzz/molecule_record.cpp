@@ -29,8 +29,7 @@ bool bondEndsValid(const core::TSimpleMolecule& mol) {
 
 // The outcome every reader shares; returns whether a record was read. A reader through the read-ahead
 // buffer takes more of the stream than the record.
-template <typename Read>
-bool readChecked(core::TSimpleMolecule& mol, platform::Stream& in, Read read, bool readsAhead = false) {
+template <typename Read> bool readChecked(core::TSimpleMolecule& mol, platform::Stream& in, Read read, bool readsAhead = false) {
     std::int32_t result = 0;
     try {
         result = read(in);
@@ -42,8 +41,7 @@ bool readChecked(core::TSimpleMolecule& mol, platform::Stream& in, Read read, bo
         check(result >= -8 && mol.nAtoms() == 0 && mol.nBonds() == 0);
         return false;
     }
-    check(readsAhead ? static_cast<std::uint64_t>(result) <= in.position()
-                     : static_cast<std::uint64_t>(result) == in.position());
+    check(readsAhead ? static_cast<std::uint64_t>(result) <= in.position() : static_cast<std::uint64_t>(result) == in.position());
     return true;
 }
 
@@ -71,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core::TSimpleMolecule mol;
         platform::MemoryStream in(bytes);
         core::TReadAheadBuffer buffer;
-        if (readChecked(mol, in, [&](platform::Stream& s) { return mol.LoadFromFileEx(s, &buffer, true, false); }, true))
+        if (readChecked(
+                mol, in, [&](platform::Stream& s) { return mol.LoadFromFileEx(s, &buffer, true, false); }, true))
             check(bondEndsValid(mol));
     }
     {
@@ -94,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(static_cast<std::uint64_t>(length) == in.position());
             check(codes.size() == static_cast<std::size_t>(ids.fragmentCodeCount) * 8);
             check(keys.size() == std::size_t{ids.fragmentKeyCount} * 27);
-        } catch (const platform::EInOutError&) {
-        }
+        } catch (const platform::EInOutError&) {}
     }
     return 0;
 }

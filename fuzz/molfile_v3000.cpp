@@ -17,10 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core::TextReader reader(in);
         core::TSimpleMolecule mol;
         std::string name, comment;
-        if (mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false))
-            fuzz::checkReadMolecule(mol);
-        else if (mol.nAtoms() != 0 || mol.GetLastError().empty())
-            std::abort();
+        if (mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false)) fuzz::checkReadMolecule(mol);
+        else if (mol.nAtoms() != 0 || mol.GetLastError().empty()) std::abort();
     }
     {
         std::istringstream in(table);

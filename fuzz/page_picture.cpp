@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const QImage page = platform::qt::readPagePicture(file);
         page.size();
-    } catch (const platform::EInOutError&) {
-    }
+    } catch (const platform::EInOutError&) {}
     return 0;
 }

@@ -25,8 +25,7 @@ void checkResult(const core::TSimpleMolecule& mol, std::int32_t result, const pl
         check(result >= -10 && mol.nAtoms() == 0 && mol.nBonds() == 0);
         return;
     }
-    check(readsAhead ? static_cast<std::uint64_t>(result) <= in.position()
-                     : static_cast<std::uint64_t>(result) == in.position());
+    check(readsAhead ? static_cast<std::uint64_t>(result) <= in.position() : static_cast<std::uint64_t>(result) == in.position());
     if (!stored) return;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
         for (int end = 1; end <= 2; ++end) {

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ResultTree tree = buildResultTree(base);
     for (const ReactionHit& hit : tree.hits) {
         const ReactionRecord& record = base.records.at(hit.recordIndex);
-        if (record.reactantCount() > kMaxReactants || record.productCount() > kMaxProducts ||
-            record.termCount() > kMaxTerms || record.stageCount < 0 || record.stageCount > kMaxStages)
+        if (record.reactantCount() > kMaxReactants || record.productCount() > kMaxProducts || record.termCount() > kMaxTerms ||
+            record.stageCount < 0 || record.stageCount > kMaxStages)
             std::abort();
         CompareHitFormulas(FirstComponent(hit.equation), hit.equation);
         std::vector<std::string> formulas;
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform::MemoryStream again(bytes);
         const ReactionBase copy = readReactionBase(again, "again");
         if (copy.records.size() != 1 || copy.records[0].reactantCount() != record.reactantCount() ||
-            copy.records[0].productCount() != record.productCount() ||
-            copy.records[0].termCount() != record.termCount() || encodeReactionRecord(copy.records[0]) != bytes)
+            copy.records[0].productCount() != record.productCount() || copy.records[0].termCount() != record.termCount() ||
+            encodeReactionRecord(copy.records[0]) != bytes)
             std::abort();
     }
     return 0;

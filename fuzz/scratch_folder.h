@@ -2,12 +2,12 @@
 // Readers that take a file by name get the fuzzer's bytes through a folder of their own: one a
 // process (replays run side by side), in memory where the system has a memory file system, and
 // removed when the process ends.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace fuzz {
 

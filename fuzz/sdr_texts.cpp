@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto attempt = [](auto&& read) {
         try {
             read();
-        } catch (const platform::EInOutError&) {
-        }
+        } catch (const platform::EInOutError&) {}
     };
     attempt([&] {
         NameLookup names(sdr, readNegativeNames(sdr));

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool read = false;
     try {
         read = exchange::ReadSmiles(text, mol, size % 2 == 0);
-    } catch (const platform::EConvertError&) {
-    }
+    } catch (const platform::EConvertError&) {}
     if (!read) {
         if (mol.nAtoms() != 0 || mol.nBonds() != 0) std::abort();
         return 0;

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform::MemoryStream stream(bytes);
         try {
             core::LoadStringListFromStream(stream, nullptr);
-        } catch (const platform::EInOutError&) {
-        }
+        } catch (const platform::EInOutError&) {}
     }
     {
         platform::MemoryStream stream(bytes);

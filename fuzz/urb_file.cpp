@@ -22,10 +22,11 @@ namespace {
 
 // Ethane: a fragment that most stored structures hold, so that their records are built and matched.
 std::unique_ptr<core::TSimpleMolecule> fragmentQuery() {
-    std::istringstream text("\n  query\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
-                            "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-                            "    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-                            "  1  2  1  0  0  0  0\nM  END\n");
+    std::istringstream text(
+        "\n  query\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "  1  2  1  0  0  0  0\nM  END\n");
     core::TextReader reader(text);
     auto query = std::make_unique<core::TSimpleMolecule>();
     std::string name, comment;
@@ -49,8 +50,7 @@ void searchAll(std::span<const std::uint8_t> bytes, const app::UrbFile& loaded) 
         for (const bool within : {false, true}) {
             try {
                 run(within);
-            } catch (const platform::EInOutError&) {
-            }
+            } catch (const platform::EInOutError&) {}
             checkResult();
         }
     };
@@ -62,16 +62,14 @@ void searchAll(std::span<const std::uint8_t> bytes, const app::UrbFile& loaded) 
     std::string key = "XLYOFNOQVPJJNP";
     try {
         if (loaded.structureCount() > 0) key = engine.getInChIey(1);
-    } catch (const platform::EInOutError&) {
-    }
+    } catch (const platform::EInOutError&) {}
     search([&](bool within) { engine.structureSearch(key, within, within); });
     const auto query = fragmentQuery();
     search([&](bool within) { engine.subStructureSearch(*query, within); });
     std::vector<app::TTermRecord> terms{{"A", 1, {}}};
     try {
         for (const app::UrbTerm& term : loaded.terms()) terms.push_back({term.code, term.number, {}});
-    } catch (const platform::EInOutError&) {
-    }
+    } catch (const platform::EInOutError&) {}
     if (terms.size() > 4) terms.resize(4);
     search([&](bool within) { engine.termSearch(terms, within); });
     engine.clearSearchResuts();
@@ -83,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace app;
     std::unique_ptr<UrbFile> file;
     try {
-        file = std::make_unique<UrbFile>(
-            std::make_unique<platform::MemoryStream>(std::as_bytes(std::span(data, size))), "fuzz.urb");
+        file =
+            std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(std::as_bytes(std::span(data, size))), "fuzz.urb");
     } catch (const platform::EInOutError&) {
         return 0;
     }
@@ -97,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const UrbTables& t = file->tables();
     for (std::size_t k = 0; k < t.ftermRefStr.size(); ++k)
-        if (const UrbTermRow row = t.ftermRefStr[k]; row.structureId < 1 || row.structureId > file->structureCount() || row.referenceId < 1 ||
-            row.referenceId > file->referenceCount() || row.termIndex >= file->termCount())
+        if (const UrbTermRow row = t.ftermRefStr[k]; row.structureId < 1 || row.structureId > file->structureCount() ||
+                                                     row.referenceId < 1 || row.referenceId > file->referenceCount() ||
+                                                     row.termIndex >= file->termCount())
             std::abort();
     for (std::int32_t number : t.fformulaEnumerator)
         if (number < 1 || number > file->formulaCount()) std::abort();
@@ -109,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto attempt = [](auto&& read) {
         try {
             read();
-        } catch (const platform::EInOutError&) {
-        }
+        } catch (const platform::EInOutError&) {}
     };
     for (std::int32_t s = 1; s <= file->structureCount(); ++s) {
         if (file->formula(file->structure(s).formulaNumber).text.size() > 255) std::abort();

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream in(text);
         try {
             tools::readUrbSdFile(in, "fuzz.sdf");
-        } catch (const platform::ParseError&) {
-        }
+        } catch (const platform::ParseError&) {}
     }
     std::istringstream in(text);
     std::vector<std::string> failures;
@@ -27,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (id == 0) std::abort();
     try {
         tools::buildUrb(input, {.computeIndices = false, .computeKeys = false});
-    } catch (const platform::EInOutError&) {
-    }
+    } catch (const platform::EInOutError&) {}
     return 0;
 }

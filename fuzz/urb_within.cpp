@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (id < 1) std::abort();
         for (std::int32_t row : previous.rows)
             if (row < 1) std::abort();
-    } catch (const platform::ParseError&) {
-    }
+    } catch (const platform::ParseError&) {}
     return 0;
 }

@@ -360,8 +360,7 @@ void TCleanDatabase::quickSort() {
 namespace {
 
 // The binary search over an index in falling key order; a position holding key, or -1.
-template <typename KeyAt>
-std::int32_t searchFalling(std::int32_t count, const SkeletonKey& key, const KeyAt& keyAt) {
+template <typename KeyAt> std::int32_t searchFalling(std::int32_t count, const SkeletonKey& key, const KeyAt& keyAt) {
     std::int32_t low = 0, high = count - 1;
     while (low <= high) {
         const std::int32_t mid = low + (high - low) / 2;
@@ -389,11 +388,11 @@ void TCleanDatabase::findQuickCarbon(const SkeletonKey& inchiKey, std::int32_t& 
 }
 
 std::int32_t TCleanDatabase::findQuickOxygen(const SkeletonKey& inchiKey) const {
-    return searchFalling(static_cast<std::int32_t>(fOxygenInChIEnumerator.size()), inchiKey,
-                         [&](std::int32_t position) -> const SkeletonKey& {
-                             return fDataList[static_cast<std::size_t>(fOxygenInChIEnumerator[static_cast<std::size_t>(position)])]
-                                 ->fTopoInchiOxygen;
-                         });
+    return searchFalling(
+        static_cast<std::int32_t>(fOxygenInChIEnumerator.size()), inchiKey, [&](std::int32_t position) -> const SkeletonKey& {
+            return fDataList[static_cast<std::size_t>(fOxygenInChIEnumerator[static_cast<std::size_t>(position)])]
+                ->fTopoInchiOxygen;
+        });
 }
 
 std::int32_t TCleanDatabase::findInTempDataList(const SkeletonKey& iKey) const {

@@ -57,7 +57,7 @@ void MakeSkeletonAtoms(core::TSimpleMolecule& molecule, std::uint8_t code);
 // carbons, singly fused rings peeled off when removeCondensed, one molecule per connected piece that
 // holds a polycycle (rings of fewer than 8 bonds fused, or larger rings).
 std::vector<std::unique_ptr<core::TSimpleMolecule>> PolycycleSkeletons(const core::TSimpleMolecule& molecule,
-                                                                      bool removeCondensed);
+                                                                       bool removeCondensed);
 // The keys of PolycycleSkeletons with peeling: empty when the molecule has no polycycle that survives it.
 std::vector<SkeletonKey> PolycycleSkeletonKeys(const core::TSimpleMolecule& molecule);
 
@@ -85,7 +85,7 @@ public:
 
     core::TSimpleMolecule fTopo;
     std::unique_ptr<TEditedMolecule> fQuery;
-    std::vector<double> fUVX, fUVY;      // entry i - 1 for atom i
+    std::vector<double> fUVX, fUVY;       // entry i - 1 for atom i
     std::vector<std::int32_t> fSymmList;  // entry i - 1 for atom i
     std::int32_t fNOccurence = 0;
     double fQuality = 0;
@@ -157,9 +157,8 @@ public:
     // What a record holds, for display: its skeleton with the atoms without room for a substituent
     // made oxygen, the keys, quality, occurrences, the corrected flag and the free directions. For a
     // position that names no record sm is empty and QI and occurence are -1.
-    void getData(std::int32_t recordNo, core::TSimpleMolecule& sm, std::string& carbonInChI, std::string& oxygenInChI,
-                 double& QI, std::int32_t& occurence, bool& manuallyCheck, std::vector<double>* uvX,
-                 std::vector<double>* uvY) const;
+    void getData(std::int32_t recordNo, core::TSimpleMolecule& sm, std::string& carbonInChI, std::string& oxygenInChI, double& QI,
+                 std::int32_t& occurence, bool& manuallyCheck, std::vector<double>* uvX, std::vector<double>* uvY) const;
     bool readOnly() const { return fReadOnly; }
     void setReadOnly(bool value) { fReadOnly = value; }
 

@@ -100,7 +100,8 @@ void TCleanDatabase::mergeDatabase(const TCleanDatabase& basetoAdd) {
         std::int32_t from = -1, to = -1;
         findQuickCarbon(other->fTopoInchiCarbon, from, to);
         if (from >= 0) {
-            fDataList[static_cast<std::size_t>(fCarbonInChIEnumerator[static_cast<std::size_t>(from)])]->fNOccurence += occurrences;
+            fDataList[static_cast<std::size_t>(fCarbonInChIEnumerator[static_cast<std::size_t>(from)])]->fNOccurence +=
+                occurrences;
             continue;
         }
         const auto pending = std::find_if(fTempDataList.begin(), fTempDataList.end(), [&](const auto& r) {

@@ -202,8 +202,9 @@ std::vector<PeeledRing> PeelTerminalRings(TEditedMolecule& M) {
         for (std::int32_t a : ringAtoms.items())
             if (static_cast<std::uint32_t>(a) != a1 && static_cast<std::uint32_t>(a) != a2) doomed.Add(a);
         const auto renumbered = [&](std::uint32_t a) {
-            return a - static_cast<std::uint32_t>(std::count_if(doomed.items().begin(), doomed.items().end(),
-                                                                [&](std::int32_t d) { return static_cast<std::uint32_t>(d) < a; }));
+            return a -
+                   static_cast<std::uint32_t>(std::count_if(doomed.items().begin(), doomed.items().end(),
+                                                            [&](std::int32_t d) { return static_cast<std::uint32_t>(d) < a; }));
         };
         const std::uint32_t n1 = renumbered(a1), n2 = renumbered(a2);
         M.deleteAtomList(doomed);
@@ -378,7 +379,8 @@ void joinPartsAtAtom(std::uint32_t a, const CutMarks& marks, std::vector<std::un
             }
             if (!polycyclic) continue;
             for (int k = 0; k < marks.count; ++k)
-                if (listed(marks.numbers[static_cast<std::size_t>(k)]) && holdsCut(colour, marks.numbers[static_cast<std::size_t>(k)]))
+                if (listed(marks.numbers[static_cast<std::size_t>(k)]) &&
+                    holdsCut(colour, marks.numbers[static_cast<std::size_t>(k)]))
                     attachment = x, number = marks.numbers[static_cast<std::size_t>(k)];
         }
         if (attachment == 0) continue;
@@ -463,7 +465,8 @@ void joinPartsAtAtom(std::uint32_t a, const CutMarks& marks, std::vector<std::un
                 TSimpleMolecule piece;
                 piece.MoleculeCopy(part.molecule.get());
                 if (e % 2 == 1)
-                    for (std::uint32_t x = 1; x <= piece.nAtoms(); ++x) piece.atoms().SetYCoor(x, 2 * ay - piece.atoms().GetYCoor(x));
+                    for (std::uint32_t x = 1; x <= piece.nAtoms(); ++x)
+                        piece.atoms().SetYCoor(x, 2 * ay - piece.atoms().GetYCoor(x));
                 if (!isPseudoAtom(piece, part.attachment)) throw platform::EAlgorithmError(std::string(kJoinWithoutPseudoAtom));
                 const double radians = targetAngle(count, pass, k) * std::numbers::pi / 180;
                 const double px = piece.atoms().GetXCoor(part.attachment), py = piece.atoms().GetYCoor(part.attachment);

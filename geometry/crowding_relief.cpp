@@ -85,7 +85,8 @@ bool InOneRingSystem(const TSimpleMolecule& F, std::uint32_t a, std::uint32_t b)
         for (int k = 1; k <= F.atoms().GetNB(here); ++k) {
             const std::uint32_t next = F.atoms().GetAC(here, k);
             const std::int32_t bond = F.bondNumber(static_cast<std::int32_t>(here), static_cast<std::int32_t>(next));
-            if (reached[next] || bond <= 0 || !core::chem::inRing(F.bonds().GetCyclic(static_cast<std::uint32_t>(bond)))) continue;
+            if (reached[next] || bond <= 0 || !core::chem::inRing(F.bonds().GetCyclic(static_cast<std::uint32_t>(bond))))
+                continue;
             reached[next] = true;
             stack.push_back(next);
         }

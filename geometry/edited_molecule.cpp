@@ -72,8 +72,7 @@ bool TEditedMolecule::CalculateAllIndeces(TSimpleMolecule& Source) {
 
 // ---- normalisation ----
 
-void TEditedMolecule::RemoveHydrogen(TSimpleMolecule& SMol, core::TListar* QHydr, TLongListar* QENumerator,
-                                     bool FIOPT11) {
+void TEditedMolecule::RemoveHydrogen(TSimpleMolecule& SMol, core::TListar* QHydr, TLongListar* QENumerator, bool FIOPT11) {
     TAtomArray& atoms = SMol.atoms();
     const std::uint32_t n = atoms.NAtoms();
     if (QENumerator != nullptr) {

@@ -159,8 +159,8 @@ public:
     // thisBN >= 1, fused onto bond thisBN by the template's bond smBN. The template atom's free
     // direction is turned onto this atom's (snapped to 30 degrees). Numbers that name nothing change
     // nothing; EIntOverflow from AddFragment passes.
-    void addAsTemplate(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN,
-                       std::int32_t thisBN, std::int32_t smBN, bool isAddition);
+    void addAsTemplate(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN, std::int32_t thisBN,
+                       std::int32_t smBN, bool isAddition);
     // Attaches MolAdd's atom ANAdd to atom ANHere, by a new bond or, with IsFreeze, by merging the two
     // atoms. False, nothing changed, for an empty molecule or an atom number that names nothing.
     bool CombineMolecules(std::int32_t ANHere, const TEditedMolecule& MolAdd, std::int32_t ANAdd, bool IsFreeze);
@@ -187,16 +187,15 @@ public:
     bool RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSingleAttached);
     // For the query atoms 1.. with map[k] the matched atom of molecule: the cosines between the
     // directions of each pair from the two centroids, and the mean sine of those angles.
-    void MatchOrientationCosines(const core::TSimpleMolecule& molecule, const std::vector<std::int32_t>& map,
-                                 double& meanSine, std::vector<double>& cosines) const;
+    void MatchOrientationCosines(const core::TSimpleMolecule& molecule, const std::vector<std::int32_t>& map, double& meanSine,
+                                 std::vector<double>& cosines) const;
 
     // ---- normalisation shared by editing and matching (edited_molecule.cpp) ----
 
     // Deletes the hydrogen atoms of SMol (deuterium and tritium too unless FIOPT11). QHydr (when
     // given) counts the removed hydrogens per remaining atom; QENumerator (when given) maps each atom
     // number from before to its number after, or for a hydrogen to minus its carrier's new number.
-    static void RemoveHydrogen(core::TSimpleMolecule& SMol, core::TListar* QHydr, core::TLongListar* QENumerator,
-                               bool FIOPT11);
+    static void RemoveHydrogen(core::TSimpleMolecule& SMol, core::TListar* QHydr, core::TLongListar* QENumerator, bool FIOPT11);
     // Unless FIOPT11: deuterium in Form counts as hydrogen.
     void CorrectFormula(core::TFormula& Form) const;
     // Charge-separated single, double and wedge bonds become one order higher, the charges one unit
@@ -227,8 +226,7 @@ public:
     // terminal O or N pairs of carboxylate, nitro, sulfonyl and amidine-like centres made equal.
     // work receives the normalised copy the classes refer to; classes gets one entry per work atom.
     static void CalculateChemicalEquivalenceClasses(const core::TSimpleMolecule& molecule, core::TLongListar& classes,
-                                                    TEditedMolecule& work,
-                                                    const LayoutHelpers& layout = defaultLayoutHelpers());
+                                                    TEditedMolecule& work, const LayoutHelpers& layout = defaultLayoutHelpers());
 
     // ---- query preparation and fragment search (fragment_search.cpp) ----
 
@@ -261,17 +259,15 @@ public:
     bool Cancelled() const { return cancelled_; }
 
     // Side of two bonds at the ends of bond BR: 1 same side, 2 opposite, 0 one on the line of BR.
-    static std::uint8_t SProduct(const core::TSimpleMolecule& Molecule, std::uint32_t BR, std::uint32_t I1,
-                                 std::uint32_t I2);
+    static std::uint8_t SProduct(const core::TSimpleMolecule& Molecule, std::uint32_t BR, std::uint32_t I1, std::uint32_t I2);
     // SProduct of the last bonds an1-anConnectedTo1 and an2-anConnectedTo2 across the last bond BR
     // joining an1 and an2; 0 when a bond is missing or BR is a ring bond.
-    static int findSProduct(const core::TSimpleMolecule& sm, int an1, int an2, int anConnectedTo1, int anConnectedTo2,
-                            int& BR);
+    static int findSProduct(const core::TSimpleMolecule& sm, int an1, int an2, int anConnectedTo1, int anConnectedTo2, int& BR);
     // For a match: the structure bond (and its far atom) that stands for R group k: the i-th unmatched
     // bond at the structure atom matched to k's attachment atom, i counting the R groups on that atom.
     // hasHydrogen: that structure atom carries hydrogen. Both arrays are zero-filled first.
-    void GetConnectedAtomBond(const core::TSimpleMolecule& structure, int k, bool& hasHydrogen,
-                              std::vector<int>& bonds, std::vector<int>& atoms) const;
+    void GetConnectedAtomBond(const core::TSimpleMolecule& structure, int k, bool& hasHydrogen, std::vector<int>& bonds,
+                              std::vector<int>& atoms) const;
 
     // Match in the caller's numbering (i numbered as the query's atoms just before hydrogen removal,
     // i.e. as drawn for a connected query without groups or R atoms): the structure atom matched to
@@ -318,8 +314,7 @@ private:
     void copySearchOptions(TEditedMolecule& target) const;
     void clearQuery();
     // Runs one step of the query preparation and turns any failure into -3 (fragment_search.cpp).
-    template <typename Step>
-    int preparationCode(Step&& step);
+    template <typename Step> int preparationCode(Step&& step);
     int splitOffComponents();
     // Prepares this component as a query (PrepareQuery's result codes), one step each below.
     int prepareComponent(std::vector<std::int32_t>& descriptors);
@@ -373,9 +368,9 @@ private:
     core::TLongListar QueryEnum;
     core::TListar QueryInverse;
     core::TListar BSTestedStore;
-    std::vector<std::int32_t> FQueryChirality;             // per query atom, entry 0 unused
+    std::vector<std::int32_t> FQueryChirality;                // per query atom, entry 0 unused
     std::vector<std::vector<std::uint16_t>> FCheckChirality;  // per bond: the chiral atoms to verify
-    std::vector<std::uint16_t> queryOriginalNumber_;       // per query atom: number after hydrogen removal
+    std::vector<std::uint16_t> queryOriginalNumber_;          // per query atom: number after hydrogen removal
     std::vector<RequiredElement> requiredElements_;
     bool FChiralityDetected = false;
     bool FIgnoreStereo = false;

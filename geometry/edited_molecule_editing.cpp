@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <span>
 #include <numbers>
 #include <set>
+#include <span>
 #include <string>
 
 #include "core/chem_codes.h"
@@ -88,8 +88,8 @@ platform::Rect TEditedMolecule::AddBond(std::uint16_t AT1, std::uint16_t AT2) {
     const std::uint32_t n = FAtom.NAtoms();
     if (AT1 == AT2 || !validAtom(AT1, n) || !validAtom(AT2, n)) return kNothingToRepaint;
     const TSingleAtom first = FAtom.GetData(AT1);
-    const bool joined =
-        std::find(first.AC, first.AC + std::min<int>(first.NB, core::kMaxAtomNeighbours), AT2) != first.AC + std::min<int>(first.NB, core::kMaxAtomNeighbours);
+    const bool joined = std::find(first.AC, first.AC + std::min<int>(first.NB, core::kMaxAtomNeighbours), AT2) !=
+                        first.AC + std::min<int>(first.NB, core::kMaxAtomNeighbours);
     if (joined) {
         for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
             const TSingleBond bond = FBond.GetData(b);
@@ -193,8 +193,8 @@ void TEditedMolecule::deleteAtomList(const core::TInt32List& atomList) {
     }
     for (std::uint32_t b = FBond.NBonds(); b >= 1; --b) {
         TSingleBond bond = FBond.GetData(b);
-        const bool survives = validAtom(bond.AT[0], n) && validAtom(bond.AT[1], n) &&
-                              FAtom.GetEnumerator(bond.AT[0]) != 0 && FAtom.GetEnumerator(bond.AT[1]) != 0;
+        const bool survives = validAtom(bond.AT[0], n) && validAtom(bond.AT[1], n) && FAtom.GetEnumerator(bond.AT[0]) != 0 &&
+                              FAtom.GetEnumerator(bond.AT[1]) != 0;
         if (!survives) {
             FBond.Delete(b, 1);
             continue;
@@ -288,7 +288,8 @@ void TEditedMolecule::BondUnitVector(std::uint32_t BN, double& Xv, double& Yv) c
         for (int k = 1; k <= FAtom.GetNB(centre); ++k) {
             const std::uint16_t s = FAtom.GetAC(centre, k);
             if (s == other || !validAtom(s, FAtom.NAtoms())) continue;
-            const double e = (FAtom.GetXCoor(s) - FAtom.GetXCoor(centre)) * uy - (FAtom.GetYCoor(s) - FAtom.GetYCoor(centre)) * ux;
+            const double e =
+                (FAtom.GetXCoor(s) - FAtom.GetXCoor(centre)) * uy - (FAtom.GetYCoor(s) - FAtom.GetYCoor(centre)) * ux;
             sum += (e > 0) - (e < 0);
         }
     }
@@ -313,10 +314,10 @@ void TEditedMolecule::BondType(std::uint16_t AT1, std::uint16_t AT2, std::uint16
     }
 }
 
-bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, std::uint16_t CHA,
-                                  std::uint16_t CHB, std::uint16_t CHB1, core::TListar& List, double XOldCenter,
-                                  double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi,
-                                  double SFi, std::uint8_t ButtonStatus) {
+bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, std::uint16_t CHA, std::uint16_t CHB,
+                                  std::uint16_t CHB1, core::TListar& List, double XOldCenter, double YOldCenter,
+                                  double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi,
+                                  std::uint8_t ButtonStatus) {
     if (FAtom.NAtoms() + NaDEF >= kEditedAtomLimit)
         throw platform::EIntOverflow(std::string(platform::loadResString(platform::strings::FragmentAtomsOverLimit)));
     const std::uint32_t sourceAtoms = EMolecule.nAtoms();
@@ -473,7 +474,8 @@ void TEditedMolecule::repairValences(std::uint32_t oldBonds) {
         } else {
             std::uint32_t b = 0;
             for (std::uint32_t c = oldBonds + 1; c <= FBond.NBonds() && b == 0; ++c)
-                if (FBond.GetBondType(c) == kDoubleBond && (FBond.GetAtomNumber(c, 1) == start || FBond.GetAtomNumber(c, 2) == start))
+                if (FBond.GetBondType(c) == kDoubleBond &&
+                    (FBond.GetAtomNumber(c, 1) == start || FBond.GetAtomNumber(c, 2) == start))
                     b = c;
             if (b == 0) break;
             used[b] = true;
@@ -545,8 +547,8 @@ void TEditedMolecule::AddBrackets(int AN1, int AN2, int BracketType, int UnitTyp
     // A bracket stands at the same two atoms when its two brackets name them, in either order.
     for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) {
         core::TSingleBracket bracket = FBrackets.GetData(k);
-        const bool same = (bracket.BOND1[0] == AN1 && bracket.BOND2[0] == AN2) ||
-                          (bracket.BOND1[0] == AN2 && bracket.BOND2[0] == AN1);
+        const bool same =
+            (bracket.BOND1[0] == AN1 && bracket.BOND2[0] == AN2) || (bracket.BOND1[0] == AN2 && bracket.BOND2[0] == AN1);
         if (!same || bracket.BOND1[1] != 0 || bracket.BOND2[1] != 0) continue;
         bracket.BTYPE = static_cast<std::uint8_t>(BracketType);
         bracket.UTYPE = static_cast<std::uint8_t>(UnitType);

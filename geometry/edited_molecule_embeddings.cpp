@@ -126,8 +126,8 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
                                     std::int32_t thisBN, std::int32_t smBN, bool isAddition) {
     if (fragmentMol.nAtoms() == 0) return;
     const bool bondMode = thisAN <= 0 && thisBN >= 1;
-    if (bondMode && (smBN < 1 || static_cast<std::uint32_t>(smBN) > fragmentMol.nBonds() ||
-                     static_cast<std::uint32_t>(thisBN) > nBonds()))
+    if (bondMode &&
+        (smBN < 1 || static_cast<std::uint32_t>(smBN) > fragmentMol.nBonds() || static_cast<std::uint32_t>(thisBN) > nBonds()))
         return;
     if (!bondMode && (thisAN < 1 || static_cast<std::uint32_t>(thisAN) > nAtoms() || smAN < 1 ||
                       static_cast<std::uint32_t>(smAN) > fragmentMol.nAtoms()))
@@ -146,8 +146,8 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
     } else {
         templateLength = fragmentMol.atoms().GetNB(smAN) > 0 ? shortestBondAt(fragmentMol, smAN) : core::DefaultBondLength;
         hostLength = FAtom.GetNB(thisAN) > 0 ? shortestBondAt(*this, thisAN)
-                     : nBonds() > 0         ? AverageBondLength()
-                                            : core::DefaultBondLength;
+                     : nBonds() > 0          ? AverageBondLength()
+                                             : core::DefaultBondLength;
     }
     if (templateLength > 0) scale = hostLength / templateLength;
 
@@ -163,8 +163,8 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
         BondUnitVector(thisBN, d.x, d.y);
         fragmentMol.BondUnitVector(smBN, m.x, m.y);
         turnBetween(d, {-m.x, -m.y}, CFi, SFi);
-        AddFragment(fragmentMol, count, 0, static_cast<std::uint16_t>(thisBN), static_cast<std::uint16_t>(smBN), list,
-                    oldX, oldY, newX, newY, scale, CFi, SFi, 1);
+        AddFragment(fragmentMol, count, 0, static_cast<std::uint16_t>(thisBN), static_cast<std::uint16_t>(smBN), list, oldX, oldY,
+                    newX, newY, scale, CFi, SFi, 1);
         return;
     }
     oldX = fragmentMol.atoms().GetXCoor(smAN);
@@ -179,13 +179,12 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
     const Direction u = freeDirection(fragmentMol, smAN);
     turnBetween(d, {-u.x, -u.y}, CFi, SFi);
     const std::uint32_t before = nAtoms();
-    AddFragment(fragmentMol, count, static_cast<std::uint16_t>(thisAN), 0, 0, list, oldX, oldY, newX, newY, scale, CFi,
-                SFi, isAddition ? 1 : 2);
+    AddFragment(fragmentMol, count, static_cast<std::uint16_t>(thisAN), 0, 0, list, oldX, oldY, newX, newY, scale, CFi, SFi,
+                isAddition ? 1 : 2);
     if (isAddition && nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
 }
 
-bool TEditedMolecule::CombineMolecules(std::int32_t ANHere, const TEditedMolecule& MolAdd, std::int32_t ANAdd,
-                                       bool IsFreeze) {
+bool TEditedMolecule::CombineMolecules(std::int32_t ANHere, const TEditedMolecule& MolAdd, std::int32_t ANAdd, bool IsFreeze) {
     if (nAtoms() == 0 || MolAdd.nAtoms() == 0) return false;
     if (ANHere < 1 || static_cast<std::uint32_t>(ANHere) > nAtoms() || ANAdd < 1 ||
         static_cast<std::uint32_t>(ANAdd) > MolAdd.nAtoms())
@@ -194,8 +193,8 @@ bool TEditedMolecule::CombineMolecules(std::int32_t ANHere, const TEditedMolecul
     // AverageBondLength answers, which would put the added atom inside the merging distance.
     auto typicalLength = [](const TSimpleMolecule& mol, std::int32_t atom) {
         if (mol.nBonds() == 0) return static_cast<double>(core::DefaultBondLength);
-        const double length = mol.atoms().GetNB(atom) > 0 ? distance(mol, atom, mol.atoms().GetAC(atom, 1))
-                                                          : mol.AverageBondLength();
+        const double length =
+            mol.atoms().GetNB(atom) > 0 ? distance(mol, atom, mol.atoms().GetAC(atom, 1)) : mol.AverageBondLength();
         return std::min(length, mol.usualBondLength(atom));
     };
     const double p = typicalLength(MolAdd, ANAdd);
@@ -218,8 +217,8 @@ bool TEditedMolecule::CombineMolecules(std::int32_t ANHere, const TEditedMolecul
     for (std::uint32_t a = 1; a <= addCount; ++a)
         if (!IsFreeze || a != static_cast<std::uint32_t>(ANAdd)) list.PutData(++k, static_cast<std::uint16_t>(a));
     const std::uint32_t before = nAtoms();
-    const bool added = AddFragment(MolAdd, static_cast<std::uint16_t>(addCount), static_cast<std::uint16_t>(ANHere), 0,
-                                   0, list, oldX, oldY, newX, newY, scale, CFi, SFi, IsFreeze ? 2 : 1);
+    const bool added = AddFragment(MolAdd, static_cast<std::uint16_t>(addCount), static_cast<std::uint16_t>(ANHere), 0, 0, list,
+                                   oldX, oldY, newX, newY, scale, CFi, SFi, IsFreeze ? 2 : 1);
     if (added && !IsFreeze && nAtoms() >= before + static_cast<std::uint32_t>(ANAdd))
         AddBond(static_cast<std::uint16_t>(before + static_cast<std::uint32_t>(ANAdd)), static_cast<std::uint16_t>(ANHere));
     return added;
@@ -279,8 +278,7 @@ void TEditedMolecule::MatchOrientationCosines(const TSimpleMolecule& molecule, c
     if (!cosines.empty()) meanSine = sineSum / static_cast<double>(cosines.size());
 }
 
-void TEditedMolecule::FindAllInsertions(const TSimpleMolecule* Molecule1,
-                                        std::vector<std::unique_ptr<core::TLongListar>>& All,
+void TEditedMolecule::FindAllInsertions(const TSimpleMolecule* Molecule1, std::vector<std::unique_ptr<core::TLongListar>>& All,
                                         const TNoticeAssignEvent& NoteEvent, bool removeEquivalent) {
     All.clear();
     if (Molecule1 == nullptr || Molecule1->nAtoms() == 0) return;
@@ -305,8 +303,7 @@ void TEditedMolecule::FindAllInsertions(const TSimpleMolecule* Molecule1,
                                [&](const std::exception& error) { SetLastError(error.what()); });
 }
 
-void TEditedMolecule::enumerateInsertions(const TSimpleMolecule& Molecule1,
-                                          std::vector<std::unique_ptr<core::TLongListar>>& All,
+void TEditedMolecule::enumerateInsertions(const TSimpleMolecule& Molecule1, std::vector<std::unique_ptr<core::TLongListar>>& All,
                                           const TNoticeAssignEvent& NoteEvent, bool removeEquivalent) {
     TSimpleMolecule S;
     S.MoleculeCopy(&Molecule1);
@@ -330,7 +327,8 @@ void TEditedMolecule::enumerateInsertions(const TSimpleMolecule& Molecule1,
             std::vector<std::int32_t> classes;
             for (std::int32_t i = 1; i <= queryAtoms; ++i) {
                 const std::int32_t s = embedding->GetData(static_cast<std::uint32_t>(i));
-                classes.push_back(s > 0 && static_cast<std::size_t>(s) < classOf.size() ? classOf[static_cast<std::size_t>(s)] : 0);
+                classes.push_back(s > 0 && static_cast<std::size_t>(s) < classOf.size() ? classOf[static_cast<std::size_t>(s)]
+                                                                                        : 0);
             }
             std::sort(classes.begin(), classes.end());
             core::TInt32List sorted;
@@ -457,7 +455,8 @@ bool TEditedMolecule::RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSing
         bool hetero = false;
         for (std::uint16_t i = 1; i <= size && !hetero; ++i)
             for (int end = 1; end <= 2; ++end)
-                hetero = hetero || core::TAtomArray::IsHetero(FAtom.GetPeriodicPosition(FBond.GetAtomNumber(ring.GetData(i), end)));
+                hetero =
+                    hetero || core::TAtomArray::IsHetero(FAtom.GetPeriodicPosition(FBond.GetAtomNumber(ring.GetData(i), end)));
         if (hetero)
             for (std::uint16_t i = 1; i <= size; ++i) bondMarked[ring.GetData(i)] = true;
     }
@@ -479,7 +478,8 @@ bool TEditedMolecule::RemoveCondenced(bool DeleteDoubleAttached, bool DeleteSing
             for (std::uint32_t o = 1; o <= nBonds() && !besideRing; ++o) {
                 if (o == b || !core::chem::inRing(FBond.GetCyclic(o))) continue;
                 for (int e = 1; e <= 2; ++e)
-                    for (int f = 1; f <= 2; ++f) besideRing = besideRing || FBond.GetAtomNumber(o, e) == FBond.GetAtomNumber(b, f);
+                    for (int f = 1; f <= 2; ++f)
+                        besideRing = besideRing || FBond.GetAtomNumber(o, e) == FBond.GetAtomNumber(b, f);
             }
             remove = !(DeleteDoubleAttached && besideRing);
         }

@@ -4,9 +4,9 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -16,13 +16,13 @@
 
 #include "core/chem_codes.h"
 #include "core/molecule_append.h"
+#include "core/plane_vector.h"
 #include "core/wedge_choice.h"
 #include "geometry/clean_database.h"
 #include "geometry/crowding_relief.h"
 #include "geometry/metal_centre_layout.h"
 #include "geometry/redraw_templates.h"
 #include "geometry/ring_double_bonds.h"
-#include "core/plane_vector.h"
 #include "platform/errors.h"
 #include "platform/test_hooks.h"
 
@@ -128,18 +128,19 @@ void scaleToBondLength(TSimpleMolecule& mol, double target) {
 std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates(const TCleanDatabase* database) {
     std::vector<std::unique_ptr<TEditedMolecule>> list;
     if (database != nullptr) database->fillQueryData(list);
-    else for (const RedrawTemplateEntry& entry : BuiltInRedrawTemplates()) {
-        TSimpleMolecule scratch;
-        scratch.setCoordinatesString(entry.coordinates);
-        perceive(scratch);
-        // At the editor's bond length, so that placing pieces on the core merges nothing by accident.
-        scaleToBondLength(scratch, core::DefaultBondLength);
-        // Prepared for the search when a fragment first needs it (prepareBuiltIn): most layouts search
-        // few of the templates, and preparing them all took the first layout of a run tens of ms.
-        auto query = std::make_unique<TEditedMolecule>();
-        query->MoleculeCopy(&scratch);
-        list.push_back(std::move(query));
-    }
+    else
+        for (const RedrawTemplateEntry& entry : BuiltInRedrawTemplates()) {
+            TSimpleMolecule scratch;
+            scratch.setCoordinatesString(entry.coordinates);
+            perceive(scratch);
+            // At the editor's bond length, so that placing pieces on the core merges nothing by accident.
+            scaleToBondLength(scratch, core::DefaultBondLength);
+            // Prepared for the search when a fragment first needs it (prepareBuiltIn): most layouts search
+            // few of the templates, and preparing them all took the first layout of a run tens of ms.
+            auto query = std::make_unique<TEditedMolecule>();
+            query->MoleculeCopy(&scratch);
+            list.push_back(std::move(query));
+        }
     // The whole atom count orders them (templates of 256 atoms and more included), then the bonds.
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
         if (a->nAtoms() != b->nAtoms()) return a->nAtoms() > b->nAtoms();
@@ -293,7 +294,8 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
                 counts.chordlessPairs.push_back(first << 16 | second << 8 | shared);
             }
         std::sort(counts.chordlessPairs.begin(), counts.chordlessPairs.end());
-        counts.chordlessPairs.erase(std::unique(counts.chordlessPairs.begin(), counts.chordlessPairs.end()), counts.chordlessPairs.end());
+        counts.chordlessPairs.erase(std::unique(counts.chordlessPairs.begin(), counts.chordlessPairs.end()),
+                                    counts.chordlessPairs.end());
     }
     for (std::size_t length = 0; length <= bondCount; ++length) {
         counts.simple.push_back({cycles[length], static_cast<std::uint32_t>(std::popcount(onCycles[length][0])),
@@ -473,8 +475,7 @@ std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
 // A layout of the whole fragment, with a stand-in atom bonded to the attachment atom so that the
 // piece leaves room for the core it will hang on. The stand-in is found again by its identity, whatever
 // order the layout leaves the atoms in.
-template <typename Layout>
-void layoutWithPlaceholder(TEditedMolecule& F, std::int32_t attachmentAtom, const Layout& layout) {
+template <typename Layout> void layoutWithPlaceholder(TEditedMolecule& F, std::int32_t attachmentAtom, const Layout& layout) {
     if (attachmentAtom <= 0 || static_cast<std::uint32_t>(attachmentAtom) > F.nAtoms()) {
         layout();
         return;
@@ -551,8 +552,7 @@ double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
 
 // Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along angle, the piece turned
 // to leave along it and scaled to the core's bonds.
-void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
-                 double angle) {
+void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom, double angle) {
     const double length = shortestBondAt(C, coreAtom);
     const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
     const double dx = std::cos(angle), dy = std::sin(angle);
@@ -662,8 +662,7 @@ double meanBondAmong(const TSimpleMolecule& C, const std::vector<bool>& marked) 
 // matter), and that middle lies inside the core: each such neighbour at a bond's length within what a
 // cage allows, no other core atom as near (a porphyrin's four nitrogens round the middle of the
 // macrocycle).
-std::optional<core::PlaneVector> clearMiddleOfCoreNeighbours(const TSimpleMolecule& C, std::uint32_t a,
-                                                             std::uint32_t coreCount) {
+std::optional<core::PlaneVector> clearMiddleOfCoreNeighbours(const TSimpleMolecule& C, std::uint32_t a, std::uint32_t coreCount) {
     if (!core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a))) return std::nullopt;
     std::vector<std::uint32_t> around;
     for (int k = 1; k <= C.atoms().GetNB(a); ++k) {
@@ -698,10 +697,10 @@ std::optional<core::PlaneVector> clearMiddleOfCoreNeighbours(const TSimpleMolecu
 // it, so that bond's crossings are returned: the drawing has them on purpose.
 std::int32_t attachOutsideRing(TEditedMolecule& C, std::uint32_t metal, const TEditedMolecule& P, std::uint32_t donor,
                                double bond) {
-    constexpr int kDirections = 120;                        // 3 degrees apart
+    constexpr int kDirections = 120;                             // 3 degrees apart
     constexpr double kNearest = 1, kFarthest = 5, kStep = 0.25;  // the bond to the metal, in bonds
-    constexpr double kRoomy = 0.8;                          // atoms nearer than this many bonds crowd
-    constexpr double kGrazing = 0.3;                        // a bond passing an atom nearer than this grazes it
+    constexpr double kRoomy = 0.8;                               // atoms nearer than this many bonds crowd
+    constexpr double kGrazing = 0.3;                             // a bond passing an atom nearer than this grazes it
     const core::PlaneVector centre = core::atomPosition(C.atoms(), metal);
     double ux = 1, uy = 0;
     P.UnitVector(donor, ux, uy);
@@ -755,12 +754,14 @@ std::int32_t attachOutsideRing(TEditedMolecule& C, std::uint32_t metal, const TE
                 std::vector<core::PlaneVector> points;
                 for (core::PlaneVector p : local) {
                     if (mirrored) p.y = -p.y;
-                    points.push_back(centre + ray * (reach * bond) + core::PlaneVector{p.x * ray.x - p.y * ray.y, p.x * ray.y + p.y * ray.x});
+                    points.push_back(centre + ray * (reach * bond) +
+                                     core::PlaneVector{p.x * ray.x - p.y * ray.y, p.x * ray.y + p.y * ray.x});
                 }
                 const std::int32_t toMetal = crossingsOf(centre, points[donor - 1], true);
                 std::int32_t own = 0, crowded = 0, tight = 0;
                 for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
-                    own += crossingsOf(points[P.bonds().GetAtomNumber(b, 1) - 1], points[P.bonds().GetAtomNumber(b, 2) - 1], false);
+                    own +=
+                        crossingsOf(points[P.bonds().GetAtomNumber(b, 1) - 1], points[P.bonds().GetAtomNumber(b, 2) - 1], false);
                 for (const core::PlaneVector& p : points)
                     for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) {
                         const double d = core::length(p - core::atomPosition(C.atoms(), a)) / bond;
@@ -795,8 +796,7 @@ struct FusedChain {
     std::map<std::uint32_t, std::size_t> anchor;
 };
 
-FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_t>& part, std::uint32_t from,
-                        std::uint32_t to) {
+FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_t>& part, std::uint32_t from, std::uint32_t to) {
     auto inPart = [&](std::uint32_t a) { return std::find(part.begin(), part.end(), a) != part.end(); };
     std::map<std::uint32_t, std::uint32_t> parent{{from, 0}};
     std::vector<std::uint32_t> queue{from};
@@ -834,8 +834,8 @@ FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_
 
 // The chain's atoms on the arc from p to q on which all its bonds are of length bond, bulging to the
 // side of the chain's atoms as drawn; empty when the chain cannot span the distance.
-std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, const std::vector<std::uint32_t>& chain,
-                                       core::PlaneVector p, core::PlaneVector q, double bond) {
+std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, const std::vector<std::uint32_t>& chain, core::PlaneVector p,
+                                       core::PlaneVector q, double bond) {
     core::PlaneVector side{0, 0};
     for (const std::uint32_t a : chain) side = side + core::atomPosition(C.atoms(), a);
     return EvenArc(p, q, static_cast<int>(chain.size()) + 1, bond,
@@ -921,7 +921,7 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
 // Lays F out around template T, whose match against F is current. Returns the crossings the drawing
 // has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
-                          TemplateRoute route) {
+                                  TemplateRoute route) {
     const std::uint32_t n = F.nAtoms();
     std::vector<bool> core(n + 1, false);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
@@ -990,8 +990,7 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
         if (const std::optional<core::PlaneVector> middle = clearMiddleOfCoreNeighbours(C, a, coreCount))
             core::placeAtom(C.atoms(), a, *middle);
-        else
-            fixed[a] = false, free = true;
+        else fixed[a] = false, free = true;
     }
     // Atoms held to the core by ring bonds only are drawn around it; the core stays.
     if (free) {
@@ -1045,7 +1044,8 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
         std::uint32_t outer = 0;
         for (std::uint32_t a = before + 1; a <= C.nAtoms() && outer == 0; ++a)
             if (C.atoms().GetData(a).AEnumerator == piece.outerEnumerator) outer = a;
-        if (const std::int32_t link = outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer));
+        if (const std::int32_t link =
+                outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer));
             link > 0 && !isWedge(piece.bondType)) {
             C.bonds().SetBondType(static_cast<std::uint32_t>(link), piece.bondType);
             C.bonds().SetStereo(static_cast<std::uint32_t>(link), piece.bondStereo);
@@ -1164,8 +1164,8 @@ double mappedX(const OrientationTrial& map, core::PlaneVector point) {
 
 // The width and height of the mapped bonds and how many of them stand vertical; X and Y are work
 // room for the mapped points, kept from trial to trial.
-OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::array<core::PlaneVector, 2>& trialBond,
-                                    double p, double q, std::vector<double>& X, std::vector<double>& Y) {
+OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::array<core::PlaneVector, 2>& trialBond, double p,
+                                    double q, std::vector<double>& X, std::vector<double>& Y) {
     OrientationTrial out = trialMap(trialBond, p, q);
     X.resize(bonds.points.size());
     Y.resize(bonds.points.size());
@@ -1189,7 +1189,8 @@ OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::ar
 std::vector<core::PlaneVector> convexHull(std::vector<core::PlaneVector> points) {
     auto before = [](core::PlaneVector a, core::PlaneVector b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
     std::sort(points.begin(), points.end(), before);
-    points.erase(std::unique(points.begin(), points.end(), [](core::PlaneVector a, core::PlaneVector b) { return a.x == b.x && a.y == b.y; }),
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](core::PlaneVector a, core::PlaneVector b) { return a.x == b.x && a.y == b.y; }),
                  points.end());
     if (points.size() < 3) return points;
     std::vector<core::PlaneVector> hull(2 * points.size());
@@ -1280,8 +1281,7 @@ std::vector<double> bondDirections(const OrientationBonds& bonds) {
 // measured as the full measure does. directions: bondDirections; verticals: each trial's vertical
 // direction, folded into [0, pi). Empty when a point is not finite: the full measure is taken then.
 std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const std::vector<double>& directions,
-                                           const std::vector<OrientationTrial>& trials,
-                                           const std::vector<double>& verticals) {
+                                           const std::vector<OrientationTrial>& trials, const std::vector<double>& verticals) {
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (const core::PlaneVector& p : bonds.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
@@ -1320,7 +1320,8 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
         // The directions within reach of theta, round the half turn: those beyond are surely not
         // vertical, those well within surely are.
         auto countFrom = [&](double from, double to) {
-            auto it = std::lower_bound(sorted.begin(), sorted.end(), from, [](const Direction& d, double a) { return d.angle < a; });
+            auto it =
+                std::lower_bound(sorted.begin(), sorted.end(), from, [](const Direction& d, double a) { return d.angle < a; });
             for (; it != sorted.end() && it->angle <= to; ++it) {
                 double apart = std::fabs(it->angle - theta);
                 if (apart > std::numbers::pi / 2) apart = std::numbers::pi - apart;
@@ -1383,7 +1384,8 @@ TemplateSet& templatesOf(TemplateRoute route) {
         set->prepared.assign(set->templates.size(), database != nullptr);
         for (const auto& T : set->templates) {
             std::vector<RingSystem> systems = ringSystems(*T);
-            const bool whole = systems.size() == 1 && systems[0].size.atoms == T->nAtoms() && systems[0].size.bonds == T->nBonds();
+            const bool whole =
+                systems.size() == 1 && systems[0].size.atoms == T->nAtoms() && systems[0].size.bonds == T->nBonds();
             if (whole) systems[0].cycleCounts();
             set->needs.push_back(whole ? std::optional(std::move(systems[0])) : std::nullopt);
             set->ownCrossings.push_back(database != nullptr ? 0 : CountCrossings(*T, false, 0));
@@ -1441,7 +1443,8 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         if (needs.size() == templates.size() && needs[i]) {
             if (!systems) {
                 systems = ringSystems(F);
-                for (std::uint32_t a = 1; a <= F.nAtoms() && !groups; ++a) groups = F.atoms().GetPeriodicPosition(a) == kGroupAtom;
+                for (std::uint32_t a = 1; a <= F.nAtoms() && !groups; ++a)
+                    groups = F.atoms().GetPeriodicPosition(a) == kGroupAtom;
             }
             if (std::none_of(systems->begin(), systems->end(), [&](const RingSystem& s) { return s.mayHold(*needs[i], groups); }))
                 continue;
@@ -1535,8 +1538,8 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         axes.reserve(count);
         for (std::size_t k = 0; k < count; ++k) axes.push_back(trialAxis(rings.axis(k)));
         // The sine and cosine of the angle each trial turns its axis bond to, and that angle.
-        constexpr std::array<std::array<double, 3>, 2> turns{{{std::numbers::sqrt3 / 2, 0.5, std::numbers::pi / 3},
-                                                              {1.0, 0.0, std::numbers::pi / 2}}};
+        constexpr std::array<std::array<double, 3>, 2> turns{
+            {{std::numbers::sqrt3 / 2, 0.5, std::numbers::pi / 3}, {1.0, 0.0, std::numbers::pi / 2}}};
         std::vector<OrientationTrial> trials;
         trials.reserve(2 * count);
         for (const auto& [p, q, angle] : turns)
@@ -1579,8 +1582,7 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
     }
 }
 
-void PlaceFragmentInRect(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, double margin,
-                         const FragmentRect& rect) {
+void PlaceFragmentInRect(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, double margin, const FragmentRect& rect) {
     if (atoms.empty()) return;
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (std::uint32_t a : atoms) {
@@ -1640,7 +1642,8 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
         record.parity = wedgeParity(M, record);
         if (record.parity == 0) M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false, &table);
         if (record.descriptor == 0 && record.parity == 0) continue;
-        record.repeated = std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
+        record.repeated =
+            std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
         stereo.push_back(record);
     }
     return stereo;
@@ -1916,9 +1919,8 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
             const double angle = step * std::numbers::pi / 18;
             const core::PlaneVector p = centre + core::PlaneVector{arm.x * std::cos(angle) - arm.y * std::sin(angle),
                                                                    arm.x * std::sin(angle) + arm.y * std::cos(angle)};
-            if (std::any_of(sides.begin(), sides.end(), [&](const auto& side) {
-                    return core::cross(side.first, p - centre) * side.second <= 0;
-                }))
+            if (std::any_of(sides.begin(), sides.end(),
+                            [&](const auto& side) { return core::cross(side.first, p - centre) * side.second <= 0; }))
                 continue;
             const double room = nearest(t, p);
             if (room <= best + 1e-9) continue;
@@ -1941,7 +1943,8 @@ void mirrorHeteroRight(TSimpleMolecule& F) {
     const std::uint32_t n = F.nAtoms();
     if (n < 2) return;
     double low = F.atoms().GetXCoor(1), high = low;
-    for (std::uint32_t a = 2; a <= n; ++a) low = std::min(low, F.atoms().GetXCoor(a)), high = std::max(high, F.atoms().GetXCoor(a));
+    for (std::uint32_t a = 2; a <= n; ++a)
+        low = std::min(low, F.atoms().GetXCoor(a)), high = std::max(high, F.atoms().GetXCoor(a));
     const double middle = (low + high) / 2;
     int before = 0, after = 0;
     for (std::uint32_t a = 1; a <= n; ++a)
@@ -1956,7 +1959,7 @@ void mirrorHeteroRight(TSimpleMolecule& F) {
 }
 
 struct FragmentDrawing {
-    bool connected = true;    // F's connection table is current (the built-in layouts leave it so)
+    bool connected = true;     // F's connection table is current (the built-in layouts leave it so)
     bool perspective = false;  // drawn round a cage in perspective, upright as its template stands
 };
 
@@ -1993,7 +1996,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
     std::unique_ptr<TEditedMolecule> B;
     bool holdsBest = false, bestPerceived = false, bestInPerspective = false;
-    double bestMean = 0;  // the best drawing's AverageBondLength
+    double bestMean = 0;    // the best drawing's AverageBondLength
     TSimpleMolecule start;  // a copy of F's molecule alone: the search state of a TEditedMolecule is not needed
     start.MoleculeCopy(&F);
     auto restart = [&] {
@@ -2050,7 +2053,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
                 made = 0;
             }
             // J - 1 is the template this layout went round, whose own crossings are meant.
-            judge(J < 0, J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
+            judge(J<0, J> 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
             if (best.faults == 0) J = -1;
         }
     }

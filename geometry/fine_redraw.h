@@ -24,8 +24,7 @@ namespace geometry {
 // molecule as it was, when the working copy no longer names every atom once.
 // A double bond of a ring of 8 or more keeps the configuration its drawing gives, or the one listed
 // in givenRingBonds (for a caller whose molecule holds no drawing yet: a SMILES).
-void FineRedrawMolecule(core::TSimpleMolecule& molecule,
-                        platform::RandomGenerator& random = platform::RandomGenerator::shared(),
+void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerator& random = platform::RandomGenerator::shared(),
                         const std::vector<RingBondConfiguration>& givenRingBonds = {});
 
 // The prepared templates, built on first use from the template database when the program folder

@@ -112,8 +112,7 @@ void TEditedMolecule::clearQuery() {
 
 // The query preparation's surface, which never raises to its caller: any failure of a step leaves
 // no query and no sub-query, its message as the error text, and the result -3.
-template <typename Step>
-int TEditedMolecule::preparationCode(Step&& step) {
+template <typename Step> int TEditedMolecule::preparationCode(Step&& step) {
     return platform::absorbAnyFailure(step, [&](const std::exception& error) {
         SetLastError(error.what());
         FSearchQueryList.clear();
@@ -270,8 +269,7 @@ std::uint32_t TEditedMolecule::startAtom() const {
         };
         for (std::uint32_t c = 2; c <= n; ++c) {
             const bool more = QueryBk.GetNB(c) > QueryBk.GetNB(start);
-            if ((more && !hetero(start)) || (hetero(c) && !hetero(start)) || (more && hetero(c) && hetero(start)))
-                start = c;
+            if ((more && !hetero(start)) || (hetero(c) && !hetero(start)) || (more && hetero(c) && hetero(start))) start = c;
         }
     }
     return start;
@@ -412,7 +410,8 @@ void TEditedMolecule::markAromaticFiveRings() {
             const std::uint16_t first = FBond.GetAtomNumber(ring.GetData(k), 1);
             if (first == a) continue;
             bool hasDouble = false;
-            for (int j = 1; j <= QueryBk.GetNB(first); ++j) hasDouble = hasDouble || FBond.GetBondType(QueryBk.GetBN(first, j)) == kDoubleBond;
+            for (int j = 1; j <= QueryBk.GetNB(first); ++j)
+                hasDouble = hasDouble || FBond.GetBondType(QueryBk.GetBN(first, j)) == kDoubleBond;
             doubles = hasDouble;
         }
         if (doubles)
@@ -499,8 +498,7 @@ bool TEditedMolecule::searchNormalized(TSimpleMolecule& S, core::TVirtArray* Bon
 
     // Components after the first find their match among the atoms the earlier ones leave free;
     // when one finds none, the earlier ones go on to their next match.
-    std::function<bool(TEditedMolecule&, std::size_t)> holdAndGoOn = [&](TEditedMolecule& component,
-                                                                          std::size_t next) -> bool {
+    std::function<bool(TEditedMolecule&, std::size_t)> holdAndGoOn = [&](TEditedMolecule& component, std::size_t next) -> bool {
         if (next == FSearchQueryList.size()) return true;
         std::vector<std::pair<std::uint32_t, std::uint8_t>> held;
         for (std::uint32_t q = 1; q <= component.nAtoms(); ++q) {
@@ -614,7 +612,8 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     std::vector<bool> aromaticAtom(ns + 1, false);
     for (std::uint32_t b = 1; b <= nbs; ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
-        if (bond.TB == kDoubleBond || bond.TB == kTripleBond) structureUnsaturated_[bond.AT[0]] = structureUnsaturated_[bond.AT[1]] = true;
+        if (bond.TB == kDoubleBond || bond.TB == kTripleBond)
+            structureUnsaturated_[bond.AT[0]] = structureUnsaturated_[bond.AT[1]] = true;
         if (inAromaticRing(bond.DB)) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
         if (isWedge(bond.TB)) structureStereoCentre_[bond.AT[0]] = true;
     }
@@ -768,8 +767,7 @@ bool TEditedMolecule::DirectBondAss(int BNQ, TSimpleMolecule& S) {
     return false;
 }
 
-bool TEditedMolecule::chiralityHolds(int bond, TSimpleMolecule& S, std::uint32_t newAtom,
-                                     std::uint32_t newStructureAtom) {
+bool TEditedMolecule::chiralityHolds(int bond, TSimpleMolecule& S, std::uint32_t newAtom, std::uint32_t newStructureAtom) {
     // The descriptor is read with the structure's neighbours ranked by the query's numbers; the
     // ranks live in AEnumerator of the search's own copy and are cleared again.
     if (newAtom != 0) {
@@ -809,8 +807,7 @@ bool TEditedMolecule::chiralityHolds(int bond, TSimpleMolecule& S, std::uint32_t
 
 // ---- geometry of cis/trans relations ----
 
-std::uint8_t TEditedMolecule::SProduct(const TSimpleMolecule& Molecule, std::uint32_t BR, std::uint32_t I1,
-                                       std::uint32_t I2) {
+std::uint8_t TEditedMolecule::SProduct(const TSimpleMolecule& Molecule, std::uint32_t BR, std::uint32_t I1, std::uint32_t I2) {
     const TBondArray& bonds = Molecule.bonds();
     const std::uint32_t count = bonds.NBonds();
     if (BR < 1 || BR > count || I1 < 1 || I1 > count || I2 < 1 || I2 > count) return 0;
@@ -832,8 +829,7 @@ std::uint8_t TEditedMolecule::SProduct(const TSimpleMolecule& Molecule, std::uin
     return (d1 > 0) == (d2 > 0) ? 1 : 2;
 }
 
-int TEditedMolecule::findSProduct(const TSimpleMolecule& sm, int an1, int an2, int anConnectedTo1, int anConnectedTo2,
-                                  int& BR) {
+int TEditedMolecule::findSProduct(const TSimpleMolecule& sm, int an1, int an2, int anConnectedTo1, int anConnectedTo2, int& BR) {
     int first = 0, second = 0;
     BR = 0;
     auto joins = [&](std::uint32_t b, int x, int y) {
@@ -892,8 +888,8 @@ int TEditedMolecule::RadicalMatch(int k) const {
     return matched > 0 ? matched : 0;
 }
 
-void TEditedMolecule::GetConnectedAtomBond(const TSimpleMolecule& structure, int k, bool& hasHydrogen,
-                                           std::vector<int>& bonds, std::vector<int>& atoms) const {
+void TEditedMolecule::GetConnectedAtomBond(const TSimpleMolecule& structure, int k, bool& hasHydrogen, std::vector<int>& bonds,
+                                           std::vector<int>& atoms) const {
     std::fill(bonds.begin(), bonds.end(), 0);
     std::fill(atoms.begin(), atoms.end(), 0);
     hasHydrogen = false;

@@ -55,7 +55,7 @@ struct Library {
     FreeInChIFunction freeStdINCHI = nullptr;
     InChIKeyFunction getINCHIKeyFromINCHI = nullptr;
     StdInChIKeyFunction getStdINCHIKeyFromStdINCHI = nullptr;
-    CheckInChIFunction checkINCHI = nullptr;  // optional: only the validity check needs it
+    CheckInChIFunction checkINCHI = nullptr;               // optional: only the validity check needs it
     StructFromInChIFunction getStructFromINCHI = nullptr;  // optional: only structures from InChI need them
     FreeStructFunction freeStructFromINCHI = nullptr;
 };
@@ -114,11 +114,15 @@ bool eligibleAtom(const core::TSingleAtom& atom) {
 
 bool eligibleBond(int type) {
     switch (type) {
-        case kSingleBond: case kDoubleBond: case kTripleBond: case kAromaticBond: case kCoordinationBond:
-        case kWedgeUp: case kWedgeDown: case kEitherBond:
-            return true;
-        default:
-            return false;
+        case kSingleBond:
+        case kDoubleBond:
+        case kTripleBond:
+        case kAromaticBond:
+        case kCoordinationBond:
+        case kWedgeUp:
+        case kWedgeDown:
+        case kEitherBond: return true;
+        default: return false;
     }
 }
 
@@ -150,7 +154,10 @@ S_CHAR libraryRadical(const core::TSingleAtom& atom) {
 
 S_CHAR libraryBondType(int type) {
     switch (type) {
-        case kSingleBond: case kWedgeUp: case kWedgeDown: case kEitherBond: return INCHI_BOND_TYPE_SINGLE;
+        case kSingleBond:
+        case kWedgeUp:
+        case kWedgeDown:
+        case kEitherBond: return INCHI_BOND_TYPE_SINGLE;
         case kDoubleBond: return INCHI_BOND_TYPE_DOUBLE;
         case kTripleBond: return INCHI_BOND_TYPE_TRIPLE;
         case kAromaticBond: return INCHI_BOND_TYPE_ALTERN;
@@ -203,9 +210,8 @@ S_CHAR libraryBondStereo(const core::TSingleBond& bond, const std::vector<std::u
             // The library moves double bonds along a ring of alternating bonds (a porphyrin's meso
             // bonds, whichever pyrroles hold the NH), so a ring left open is open along its single
             // bonds too; else the bonds it makes double would take a geometry from the drawing.
-            return largeRingOnly(bond.DB) && inOpenRing[bond.AT[0]] && inOpenRing[bond.AT[1]]
-                       ? INCHI_BOND_STEREO_DOUBLE_EITHER
-                       : INCHI_BOND_STEREO_NONE;
+            return largeRingOnly(bond.DB) && inOpenRing[bond.AT[0]] && inOpenRing[bond.AT[1]] ? INCHI_BOND_STEREO_DOUBLE_EITHER
+                                                                                              : INCHI_BOND_STEREO_NONE;
         case kWedgeUp: return INCHI_BOND_STEREO_SINGLE_1UP;
         case kWedgeDown: return INCHI_BOND_STEREO_SINGLE_1DOWN;
         case kEitherBond: return INCHI_BOND_STEREO_SINGLE_1EITHER;
@@ -213,8 +219,7 @@ S_CHAR libraryBondStereo(const core::TSingleBond& bond, const std::vector<std::u
             return bond.BStereo == kOpenGeometry || atEitherBond[bond.AT[0]] || atEitherBond[bond.AT[1]]
                        ? INCHI_BOND_STEREO_DOUBLE_EITHER
                        : INCHI_BOND_STEREO_NONE;
-        default:
-            return INCHI_BOND_STEREO_NONE;
+        default: return INCHI_BOND_STEREO_NONE;
     }
 }
 
@@ -298,7 +303,6 @@ std::string hex8(std::uint32_t value) {
     return text;
 }
 
-
 // ---- structures from InChI ----
 
 constexpr const char* kStructureOptions = "-W60";
@@ -323,7 +327,8 @@ std::int8_t isotopeDifference(AT_NUM mass, int code) {
 int ourRadical(S_CHAR radical) {
     switch (radical) {
         case INCHI_RADICAL_DOUBLET: return 1;
-        case INCHI_RADICAL_TRIPLET: case INCHI_RADICAL_SINGLET: return 2;
+        case INCHI_RADICAL_TRIPLET:
+        case INCHI_RADICAL_SINGLET: return 2;
         default: return 0;
     }
 }
@@ -417,8 +422,7 @@ void addAtomsFromLibrary(const inchi_OutputStruct& out, core::TSimpleMolecule& m
 void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimpleMolecule& mol) {
     for (const inchi_Stereo0D& entry : stereo) {
         const int parity = entry.parity & 7;
-        if (entry.type != INCHI_StereoType_DoubleBond || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN))
-            continue;
+        if (entry.type != INCHI_StereoType_DoubleBond || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN)) continue;
         std::array<std::uint32_t, 4> atom{};
         for (int k = 0; k < 4; ++k) atom[k] = atomWithEnumerator(mol, entry.neighbor[k] + 1u);
         if (std::find(atom.begin(), atom.end(), 0u) != atom.end()) continue;
@@ -441,8 +445,7 @@ void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimple
     }
     for (const inchi_Stereo0D& entry : stereo) {
         const int parity = entry.parity & 7;
-        if (entry.type != INCHI_StereoType_Tetrahedral || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN))
-            continue;
+        if (entry.type != INCHI_StereoType_Tetrahedral || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN)) continue;
         const std::uint32_t centre = atomWithEnumerator(mol, entry.central_atom + 1u);
         if (centre == 0) continue;
         // The centre standing among its own neighbours is an implicit hydrogen: it counts as highest.
@@ -456,19 +459,18 @@ void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimple
             neighbours[k] = atomWithEnumerator(mol, entry.neighbor[k] + 1u);
             known = known && neighbours[k] != 0;
         }
-        if (known) mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(centre), molfileParity(neighbours, parity), false);
+        if (known)
+            mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(centre), molfileParity(neighbours, parity), false);
     }
 }
 
 class LibraryInChIBinding : public core::InChIBinding {
 public:
     bool LoadInChILibrary() override { return geometry::LoadInChILibrary(); }
-    std::string InChIOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t atomLimit,
-                                bool nonStandard) override {
+    std::string InChIOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool nonStandard) override {
         return geometry::InChIOfMolecule(molecule, atomLimit, nonStandard);
     }
-    std::string InChIKeyOfMolecule(core::TSimpleMolecule& molecule, std::int32_t atomLimit,
-                                   bool nonStandard) override {
+    std::string InChIKeyOfMolecule(core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool nonStandard) override {
         return geometry::InChIKeyOfMolecule(molecule, atomLimit, nonStandard);
     }
     std::string missingLibraryMessage() const override { return missingInChILibraryMessage(); }
@@ -574,12 +576,11 @@ std::string SubstituteInChIKey(const core::TSimpleMolecule& molecule) {
     const float weight = copy.MolWeight();
     static_assert(sizeof weightBits == sizeof weight);
     std::memcpy(&weightBits, &weight, sizeof weight);
-    std::string key = hex8(static_cast<std::uint32_t>(copy.UnC1())) + "-" + hex8(static_cast<std::uint32_t>(copy.UnC2())) +
-                      "-" + hex8(weightBits);
+    std::string key = hex8(static_cast<std::uint32_t>(copy.UnC1())) + "-" + hex8(static_cast<std::uint32_t>(copy.UnC2())) + "-" +
+                      hex8(weightBits);
     key.resize(core::kInChIKeyLength, '0');
     return key;
 }
-
 
 void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
                        platform::RandomGenerator& random) {

@@ -8,10 +8,10 @@
 #include <numbers>
 
 #include "core/chem_codes.h"
-#include "core/wedge_choice.h"
-#include "core/inchi_requests.h"
 #include "core/crossings.h"
+#include "core/inchi_requests.h"
 #include "core/plane_vector.h"
+#include "core/wedge_choice.h"
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
 
@@ -203,8 +203,8 @@ void flipAcross(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std:
 void flipAcross(std::vector<PlaneVector>& points, const TSimpleMolecule& mol, std::uint32_t bond,
                 const std::vector<std::uint32_t>& side) {
     mirrorSide(
-        mol.bonds().GetAtomNumber(bond, 1), mol.bonds().GetAtomNumber(bond, 2), side,
-        [&](std::uint32_t a) { return points[a]; }, [&](std::uint32_t a, PlaneVector p) { points[a] = p; });
+        mol.bonds().GetAtomNumber(bond, 1), mol.bonds().GetAtomNumber(bond, 2), side, [&](std::uint32_t a) { return points[a]; },
+        [&](std::uint32_t a, PlaneVector p) { points[a] = p; });
 }
 
 }  // namespace
@@ -294,7 +294,8 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
         // they take (a metal with six ligands offered 65 536 of them). Beyond the bound, the flips
         // that alone come nearest the best count are combined, in their bond order.
         std::size_t limit = 0;
-        while (limit < kMaxSubsetCandidates && (std::uint64_t{2} << limit) * std::max<std::uint32_t>(m, 1) <= kSubsetWork) ++limit;
+        while (limit < kMaxSubsetCandidates && (std::uint64_t{2} << limit) * std::max<std::uint32_t>(m, 1) <= kSubsetWork)
+            ++limit;
         if (candidates.size() > limit) {
             std::vector<std::pair<std::int32_t, std::size_t>> alone;  // (count after the flip alone, place)
             for (std::size_t k = 0; k < candidates.size(); ++k) {
@@ -700,10 +701,9 @@ std::vector<core::PlaneVector> EvenArc(core::PlaneVector p, core::PlaneVector q,
     const core::PlaneVector centre = middle - normal * (steps * t < std::numbers::pi ? offset : -offset);
     // Of the two turns by steps t from p about the centre, the one that lands on q.
     const core::PlaneVector start = p - centre;
-    const double way = core::length(core::turn(start, steps * t) + centre - q) <
-                               core::length(core::turn(start, -steps * t) + centre - q)
-                           ? 1
-                           : -1;
+    const double way =
+        core::length(core::turn(start, steps * t) + centre - q) < core::length(core::turn(start, -steps * t) + centre - q) ? 1
+                                                                                                                           : -1;
     std::vector<core::PlaneVector> out;
     for (int k = 1; k < steps; ++k) out.push_back(centre + core::turn(start, k * t * way));
     return out;

@@ -20,10 +20,10 @@ using core::TSimpleMolecule;
 
 namespace {
 
-constexpr int kTurns = 24;  // trial directions about the metal, 15 degrees apart
-constexpr double kClear = 1, kFar = 3;  // in mean bond lengths
+constexpr int kTurns = 24;                           // trial directions about the metal, 15 degrees apart
+constexpr double kClear = 1, kFar = 3;               // in mean bond lengths
 constexpr double kNarrowestBondAngleCosine = 0.766;  // cos 40 degrees
-constexpr double kReaches[] = {1.0, 1.5, 2.0, 2.5};      // bonds to the metal drawn longer, in their own length
+constexpr double kReaches[] = {1.0, 1.5, 2.0, 2.5};  // bonds to the metal drawn longer, in their own length
 constexpr int kRounds = 3;
 
 // The parts F falls into without the centre, each as its atom numbers.
@@ -73,12 +73,12 @@ void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& ato
 // its axis, the bond to the metal (a chelate's: towards its centroid), lies along a ray from the
 // metal: ligands radiate.
 struct Ligand {
-    std::vector<std::uint32_t> atoms;  // atoms of F, the metal left out
-    std::vector<PlaneVector> points;   // their places, in the same order
+    std::vector<std::uint32_t> atoms;                        // atoms of F, the metal left out
+    std::vector<PlaneVector> points;                         // their places, in the same order
     std::vector<std::pair<std::size_t, std::size_t>> bonds;  // by place in atoms; the metal's bonds left out
-    std::vector<std::size_t> donors;                          // places of the atoms bonded to the metal
-    PlaneVector pivot;                 // the metal or the donor atom
-    PlaneVector axis{1, 0};            // from the metal through the donor, or towards a chelate's centroid
+    std::vector<std::size_t> donors;                         // places of the atoms bonded to the metal
+    PlaneVector pivot;                                       // the metal or the donor atom
+    PlaneVector axis{1, 0};                                  // from the metal through the donor, or towards a chelate's centroid
 };
 
 // The ligand's points with its pivot on the ray at angle from the metal and its axis along the ray,

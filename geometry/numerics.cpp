@@ -68,10 +68,8 @@ bool IsNearZero(double X, double Eps) { return std::fabs(X) < (Eps < 0 ? kMachin
 
 void SetMathError(int Code, const std::string& Msg) {
     mathErrorCode = Code;
-    if (!Msg.empty() || Code < 0 || Code >= static_cast<int>(kMathMessages.size()))
-        mathErrorMessage = Msg;
-    else
-        mathErrorMessage = kMathMessages[static_cast<std::size_t>(Code)];
+    if (!Msg.empty() || Code < 0 || Code >= static_cast<int>(kMathMessages.size())) mathErrorMessage = Msg;
+    else mathErrorMessage = kMathMessages[static_cast<std::size_t>(Code)];
 }
 
 int MathErr() { return mathErrorCode; }
@@ -308,8 +306,8 @@ void ZeroSmallSingularValues(TVector& S, int Lb, int Ub, double Tol) {
         if (S[i] < threshold) S[i] = 0.0;
 }
 
-void SolveBySingularValues(const TMatrix& U, const TVector& S, const TMatrix& V, const TVector& B, int Lb,
-                           int Ub1, int Ub2, TVector& X) {
+void SolveBySingularValues(const TMatrix& U, const TVector& S, const TMatrix& V, const TVector& B, int Lb, int Ub1, int Ub2,
+                           TVector& X) {
     TVector t;
     AllocVector(t, Ub2);
     for (int j = Lb; j <= Ub2; ++j) {

@@ -46,7 +46,7 @@ void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TM
 void ZeroSmallSingularValues(TVector& S, int Lb, int Ub, double Tol);
 // X := V diag(1/S) U^T B, a singular value that is not positive contributing 0: the minimum-norm
 // least-squares solution once small values are zeroed.
-void SolveBySingularValues(const TMatrix& U, const TVector& S, const TMatrix& V, const TVector& B, int Lb,
-                           int Ub1, int Ub2, TVector& X);
+void SolveBySingularValues(const TMatrix& U, const TVector& S, const TMatrix& V, const TVector& B, int Lb, int Ub1, int Ub2,
+                           TVector& X);
 
 }  // namespace geometry

@@ -73,10 +73,10 @@ private:
     void addCycles(PathFingerprint& bits);
     static void setBit(std::uint64_t hash, PathFingerprint& bits);
 
-    std::vector<std::uint8_t> atomLabel_;       // [atom]
+    std::vector<std::uint8_t> atomLabel_;        // [atom]
     std::vector<std::uint32_t> firstNeighbour_;  // [atom], CSR offsets into neighbours_
     std::vector<Neighbour> neighbours_;
-    std::vector<bool> onPath_;                   // [atom]
+    std::vector<bool> onPath_;  // [atom]
     // The path being walked: atom labels and the bond labels between them, and its ring bonds.
     std::array<std::uint32_t, kMaxFingerprintPathBonds + 1> pathIndex_{};
     std::array<std::uint8_t, kMaxFingerprintPathBonds + 1> pathAtoms_{};

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <tuple>
 #include <numbers>
+#include <tuple>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -130,7 +130,8 @@ std::vector<PlaneVector> polygonWithTurns(const std::vector<int>& signs, const s
         for (double& h : heading) h -= -std::sin(h) * l1 + std::cos(h) * l2;
     }
     std::vector<PlaneVector> points(n);
-    for (std::size_t k = 1; k < n; ++k) points[k] = points[k - 1] + PlaneVector{std::cos(heading[k - 1]), std::sin(heading[k - 1])};
+    for (std::size_t k = 1; k < n; ++k)
+        points[k] = points[k - 1] + PlaneVector{std::cos(heading[k - 1]), std::sin(heading[k - 1])};
     if (core::length(points[n - 1] + PlaneVector{std::cos(heading[n - 1]), std::sin(heading[n - 1])}) > 1e-6) return {};
     double total = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -194,8 +195,9 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
     for (std::size_t k = 0; k < n; ++k)
         if (edgeRule[k] != 0) constrained[k] = constrained[(k + 1) % n] = true;
     std::vector<PlaneVector> shape;
-    const double negativeTurn = kTwoPi / static_cast<double>(std::max<std::ptrdiff_t>(
-                                              std::count(signs.begin(), signs.end(), 1) - std::count(signs.begin(), signs.end(), -1), 1));
+    const double negativeTurn =
+        kTwoPi / static_cast<double>(std::max<std::ptrdiff_t>(
+                     std::count(signs.begin(), signs.end(), 1) - std::count(signs.begin(), signs.end(), -1), 1));
     for (const double turn : {std::min(negativeTurn, std::numbers::pi / 3), std::numbers::pi / 4, std::numbers::pi / 6})
         if (shape = polygonWithTurns(signs, constrained, turn); !shape.empty()) break;
     if (shape.empty()) return false;
@@ -226,7 +228,8 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
     auto frame = [&](const std::vector<PlaneVector>& p, std::size_t k, PlaneVector& out, int& turn) {
         const PlaneVector here = p[k], toBefore = p[(k + n - 1) % n] - here, toAfter = p[(k + 1) % n] - here;
         const double lb = core::length(toBefore), la = core::length(toAfter);
-        const PlaneVector ub = lb > 0 ? toBefore * (1 / lb) : PlaneVector{1, 0}, ua = la > 0 ? toAfter * (1 / la) : PlaneVector{-1, 0};
+        const PlaneVector ub = lb > 0 ? toBefore * (1 / lb) : PlaneVector{1, 0},
+                          ua = la > 0 ? toAfter * (1 / la) : PlaneVector{-1, 0};
         turn = signOf(core::cross(here - p[(k + n - 1) % n], p[(k + 1) % n] - here));
         const PlaneVector sum = ub + ua;
         out = core::length(sum) > 1e-6 ? core::unit(sum * -1.0) : perpendicular(ua) * static_cast<double>(-turn);
@@ -253,7 +256,8 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
                 const double along = core::dot(d, eOld);
                 double across = core::cross(eOld, d);
                 if (turnOld != turnNew) across = -across;
-                core::placeAtom(mol.atoms(), static_cast<std::uint32_t>(y), fresh[k] + eNew * along + perpendicular(eNew) * across);
+                core::placeAtom(mol.atoms(), static_cast<std::uint32_t>(y),
+                                fresh[k] + eNew * along + perpendicular(eNew) * across);
             }
         }
     }
@@ -282,7 +286,8 @@ struct SidesKept {
         return core::cross(at(mol, x) - at(mol, centre), at(mol, moving) - at(mol, centre));
     }
     bool kept(const TSimpleMolecule& mol) const {
-        return std::all_of(sides.begin(), sides.end(), [&](const auto& s) { return s.second == 0 || side(mol, s.first) * s.second > 0; });
+        return std::all_of(sides.begin(), sides.end(),
+                           [&](const auto& s) { return s.second == 0 || side(mol, s.first) * s.second > 0; });
     }
 };
 
@@ -292,8 +297,7 @@ struct SidesKept {
 // long as neither end of the bond belongs to another ring. What hangs on the two ends turns with
 // them. Of the placements that give the configuration and change no other, the one with the fewest
 // crossings and crowded atoms is kept; false when there is none.
-bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool trans,
-                  const std::function<int()>& wrongCount) {
+bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool trans, const std::function<int()>& wrongCount) {
     const std::size_t n = ring.atoms.size();
     const std::uint32_t e1 = ring.atoms[k], e2 = ring.atoms[(k + 1) % n];
     const std::uint32_t a = ring.atoms[(k + n - 1) % n], b = ring.atoms[(k + 2) % n];
@@ -354,7 +358,8 @@ bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool tr
             const Hanging& h = hanging[i];
             if (h.substituent == 0) continue;
             const PlaneVector oldEnd = before[i], newEnd = i == 0 ? p1 : p2;
-            const PlaneVector toRing = core::unit((i == 0 ? pa : pb) - newEnd), toPartner = core::unit((i == 0 ? p2 : p1) - newEnd);
+            const PlaneVector toRing = core::unit((i == 0 ? pa : pb) - newEnd),
+                              toPartner = core::unit((i == 0 ? p2 : p1) - newEnd);
             PlaneVector out = core::unit((toRing + toPartner) * -1.0);
             if (core::length(out) < 0.5) out = perpendicular(toPartner);
             // Turned about its end, never mirrored: the configurations inside it stay.

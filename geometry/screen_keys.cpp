@@ -30,11 +30,16 @@ constexpr bool any = false;
 // Keys 128 and 129 share bit 118; bit 119 belongs to no key. Key 127 never sets its bit, key 171 is
 // never recorded.
 constexpr KeyRow kKeyTable[kScreenKeyCount] = {
-    {1, 1, any, nullptr},    {2, 0, any, nullptr},
-    {3, 2, any, nullptr},    {4, 3, any, nullptr},
-    {5, 3, any, nullptr},    {6, 3, any, nullptr},
-    {7, 4, any, nullptr},    {8, 0, any, nullptr},
-    {9, 3, any, nullptr},    {10, 5, any, nullptr},
+    {1, 1, any, nullptr},
+    {2, 0, any, nullptr},
+    {3, 2, any, nullptr},
+    {4, 3, any, nullptr},
+    {5, 3, any, nullptr},
+    {6, 3, any, nullptr},
+    {7, 4, any, nullptr},
+    {8, 0, any, nullptr},
+    {9, 3, any, nullptr},
+    {10, 5, any, nullptr},
     {11, 6, any, "A~1~A~A~A1"},
     {12, 7, any, nullptr},
     {13, 8, any, "C~N(~O)~C"},
@@ -230,8 +235,8 @@ constexpr int kLastElementWithKey = 103;
 constexpr std::uint8_t kAromaticRingValue = 3;
 
 [[noreturn]] void fail(int number, std::string_view notation, std::size_t at, const std::string& what) {
-    throw platform::EAlgorithmError("screen key " + std::to_string(number) + " \"" + std::string(notation) +
-                                    "\", character " + std::to_string(at + 1) + ": " + what);
+    throw platform::EAlgorithmError("screen key " + std::to_string(number) + " \"" + std::string(notation) + "\", character " +
+                                    std::to_string(at + 1) + ": " + what);
 }
 
 class KeyParser {
@@ -244,7 +249,8 @@ public:
         if (text_.empty()) fail(number_, text_, 0, "empty notation");
         chain(0, Bond{});
         if (pos_ != text_.size()) fail(number_, text_, pos_, "unexpected character");
-        if (!openRings_.empty()) fail(number_, text_, pos_, "ring closure " + std::to_string(openRings_.begin()->first) + " is never closed");
+        if (!openRings_.empty())
+            fail(number_, text_, pos_, "ring closure " + std::to_string(openRings_.begin()->first) + " is never closed");
         setRingValues();
         return std::move(key_);
     }
@@ -271,12 +277,12 @@ private:
             pos_ += kTriple.size();
         } else if (!atEnd()) {
             switch (text_[pos_]) {
-            case '-': bond = {true, 1, 0}; break;
-            case '=': bond = {true, 2, 0}; break;
-            case ':': bond = {true, 4, 0}; break;
-            case '^': bond = {true, 5, 0}; break;
-            case '~': bond = {true, 8, 0}; break;
-            default: return bond;
+                case '-': bond = {true, 1, 0}; break;
+                case '=': bond = {true, 2, 0}; break;
+                case ':': bond = {true, 4, 0}; break;
+                case '^': bond = {true, 5, 0}; break;
+                case '~': bond = {true, 8, 0}; break;
+                default: return bond;
             }
             ++pos_;
         } else {
@@ -296,20 +302,21 @@ private:
         if (atEnd()) fail(number_, text_, pos_, "an atom is missing");
         ScreenKeyAtom a;
         switch (text_[pos_]) {
-        case 'C': a.code = 6; break;
-        case 'N': a.code = 7; break;
-        case 'O': a.code = 8; break;
-        case 'S': a.code = 16; break;
-        case 'A': a.code = kAnyAtom; break;
-        case 'Q': a.code = kAnyHetero; break;
-        case 'X': a.code = kAnyHalogen; break;
-        default: fail(number_, text_, pos_, "not an atom symbol");
+            case 'C': a.code = 6; break;
+            case 'N': a.code = 7; break;
+            case 'O': a.code = 8; break;
+            case 'S': a.code = 16; break;
+            case 'A': a.code = kAnyAtom; break;
+            case 'Q': a.code = kAnyHetero; break;
+            case 'X': a.code = kAnyHalogen; break;
+            default: fail(number_, text_, pos_, "not an atom symbol");
         }
         ++pos_;
         if (!atEnd() && text_[pos_] == 'H') {
             ++pos_;
             a.hydrogens = 1;
-            if (!atEnd() && text_[pos_] >= '1' && text_[pos_] <= '4') a.hydrogens = static_cast<std::uint8_t>(text_[pos_++] - '0');
+            if (!atEnd() && text_[pos_] >= '1' && text_[pos_] <= '4')
+                a.hydrogens = static_cast<std::uint8_t>(text_[pos_++] - '0');
         }
         key_.atoms.push_back(a);
         return static_cast<std::uint16_t>(key_.atoms.size());

@@ -127,7 +127,8 @@ Pattern preparePattern(const ScreenKey& key, std::vector<AtomKind>& atomKinds, s
         if (found == atomKinds.end()) {
             AtomKind kind{a.code, a.hydrogens, codeAtom(a.code), {}};
             for (int c = 1; c < 256; ++c)
-                if (atomRules.AtomEquivalent(codeAtom(c), kind.atom, 0, 0, false, false, false, false, false)) kind.accepts.set(c);
+                if (atomRules.AtomEquivalent(codeAtom(c), kind.atom, 0, 0, false, false, false, false, false))
+                    kind.accepts.set(c);
             atomKinds.push_back(kind);
             found = atomKinds.end() - 1;
         }
@@ -186,7 +187,8 @@ Pattern preparePattern(const ScreenKey& key, std::vector<AtomKind>& atomKinds, s
 const PreparedKeys& preparedKeys() {
     static const PreparedKeys prepared = [] {
         PreparedKeys result;
-        for (const ScreenKey& key : ScreenKeys()) result.patterns.push_back(preparePattern(key, result.atomKinds, result.bondKinds));
+        for (const ScreenKey& key : ScreenKeys())
+            result.patterns.push_back(preparePattern(key, result.atomKinds, result.bondKinds));
         if (result.atomKinds.size() > 32 || result.bondKinds.size() > 64)
             throw platform::EAlgorithmError("screen keys use more atom or bond kinds than the matcher holds");
         return result;
@@ -418,8 +420,8 @@ View makeView(const TSimpleMolecule& mol, const ScreenOptions& options) {
     }
     view.atoms.assign(n + 1, {});
     for (std::uint32_t a = 1; a <= n; ++a)
-        view.atoms[a] = options.isQuery ? queryAtomFacts(keys, atoms, a, view.neighbours[a].size())
-                                        : structureAtomFacts(keys, atoms, a);
+        view.atoms[a] =
+            options.isQuery ? queryAtomFacts(keys, atoms, a, view.neighbours[a].size()) : structureAtomFacts(keys, atoms, a);
     view.bonds.assign(m + 1, {});
     const std::vector<bool> aromaticToo = options.isQuery ? fiveRingsWithAnyAtom(view) : std::vector<bool>{};
     for (std::uint32_t b = 1; b <= m; ++b)
@@ -546,7 +548,8 @@ void directRules(View& view, const ScreenOptions& options, HitRecorder& hits) {
         if (structure && atom.NA == kCarbon) {
             if (hydrogens[a] == 3) ++methyls;
             if (hydrogens[a] == 2)
-                for (const Neighbour& nb : view.neighbours[a]) methyleneHetero += TAtomArray::IsHetero(atoms.GetPeriodicPosition(nb.atom));
+                for (const Neighbour& nb : view.neighbours[a])
+                    methyleneHetero += TAtomArray::IsHetero(atoms.GetPeriodicPosition(nb.atom));
         }
         if (atom.IZ != 0 && (structure || options.isotopeSensitive)) hits.set(1);
         if (structure) {

@@ -178,7 +178,8 @@ public:
             if (towardsAtom && level >= Sphere && distance_[SecAt] < kUnreached) break;
         }
 
-        if (WSphere.size() < static_cast<std::size_t>(lastLevel) + 1u) WSphere.resize(static_cast<std::size_t>(lastLevel) + 1u, 0);
+        if (WSphere.size() < static_cast<std::size_t>(lastLevel) + 1u)
+            WSphere.resize(static_cast<std::size_t>(lastLevel) + 1u, 0);
         for (std::uint32_t a = 1; a <= n; ++a) value_[a] = code_[a];
         for (int L = lastLevel; L >= 1; --L) {
             std::vector<std::uint32_t>& sphere = spheres_[static_cast<std::size_t>(L)];
@@ -293,9 +294,16 @@ std::uint8_t AtomElementClass(const TSimpleMolecule& mol, std::uint32_t atomNo) 
         const int own[] = {6, 14, 5, 50, 82, 8, 16, 34, 52, 7, 15, 33, 51, 9, 17, 35, 53, 32, 13, 26, 80};
         for (int i = 0; i < 21; ++i) table[static_cast<std::size_t>(own[i])] = static_cast<std::uint8_t>(i);
         const std::pair<int, std::vector<int>> groups[] = {
-            {21, {3, 11, 19, 37, 55}},  {22, {4, 12, 20, 38, 56}}, {24, {22, 40, 72}}, {25, {23, 41, 73}},
-            {26, {24, 42, 74}},         {27, {25, 43, 75}},        {28, {29, 47, 79}}, {29, {27, 28}},
-            {30, {30, 48}},             {31, {44, 45, 46, 76, 77, 78}},
+            {21, {3, 11, 19, 37, 55}},
+            {22, {4, 12, 20, 38, 56}},
+            {24, {22, 40, 72}},
+            {25, {23, 41, 73}},
+            {26, {24, 42, 74}},
+            {27, {25, 43, 75}},
+            {28, {29, 47, 79}},
+            {29, {27, 28}},
+            {30, {30, 48}},
+            {31, {44, 45, 46, 76, 77, 78}},
             {23, {21, 31, 39, 49, 81}},
         };
         for (const auto& [cls, codes] : groups)
@@ -313,8 +321,8 @@ std::uint8_t AtomChargeClass(const TSimpleMolecule& mol, std::uint32_t atomNo) {
 }
 
 std::uint16_t AllAtAtom(const TSimpleMolecule& mol, std::uint32_t ATN) {
-    const auto value = static_cast<std::uint16_t>(
-        (AtomValenceClass(mol, ATN) * 4u + AtomChargeClass(mol, ATN)) * 32u + AtomElementClass(mol, ATN));
+    const auto value = static_cast<std::uint16_t>((AtomValenceClass(mol, ATN) * 4u + AtomChargeClass(mol, ATN)) * 32u +
+                                                  AtomElementClass(mol, ATN));
     return mol.atoms().GetData(ATN).RL != 0 ? static_cast<std::uint16_t>(~value) : value;
 }
 
@@ -322,14 +330,14 @@ std::uint8_t BondConversion(const TSimpleMolecule& mol, std::uint32_t BNB) {
     const TSingleBond bond = mol.bonds().GetData(BNB);
     const int t = bond.TB <= kAromaticBond ? bond.TB : 0;
     switch (bond.DB) {
-    case 0: return static_cast<std::uint8_t>(20 + t);
-    case 1: return static_cast<std::uint8_t>(t);
-    case 2: return 8;
-    case 3: return 12;
-    case 4: return static_cast<std::uint8_t>(12 + t);
-    case 5: return static_cast<std::uint8_t>(16 + t);
-    case 6: return static_cast<std::uint8_t>(24 + t);
-    default: return static_cast<std::uint8_t>(28 + t);
+        case 0: return static_cast<std::uint8_t>(20 + t);
+        case 1: return static_cast<std::uint8_t>(t);
+        case 2: return 8;
+        case 3: return 12;
+        case 4: return static_cast<std::uint8_t>(12 + t);
+        case 5: return static_cast<std::uint8_t>(16 + t);
+        case 6: return static_cast<std::uint8_t>(24 + t);
+        default: return static_cast<std::uint8_t>(28 + t);
     }
 }
 
@@ -391,8 +399,8 @@ std::int32_t MakeUniqueSymbol(const TSimpleMolecule& molIn, const TBondConnectio
 }
 
 std::uint16_t FragmentSecond(const TSimpleMolecule& molIn, std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt,
-                             std::span<const std::uint16_t> A, std::span<const std::uint8_t> B,
-                             const TBondConnection& BKIn, std::vector<std::int32_t>& WSphere) {
+                             std::span<const std::uint16_t> A, std::span<const std::uint8_t> B, const TBondConnection& BKIn,
+                             std::vector<std::int32_t>& WSphere) {
     const auto expanded = expandGroups(molIn);
     const TSimpleMolecule& mol = expanded ? *expanded->mol : molIn;
     if (A.size() <= mol.nAtoms() || B.size() <= mol.nBonds())
@@ -523,7 +531,8 @@ void NormalizeChargesAndValences(TSimpleMolecule& mol) {
                     }
                 }
                 if (acceptors != 1 || hydrogen == 0) continue;
-                deleteBond(mol, static_cast<std::uint32_t>(mol.bondNumber(static_cast<std::int32_t>(i), static_cast<std::int32_t>(acceptor))));
+                deleteBond(mol, static_cast<std::uint32_t>(
+                                    mol.bondNumber(static_cast<std::int32_t>(i), static_cast<std::int32_t>(acceptor))));
                 mol.deleteAtom(static_cast<std::int32_t>(hydrogen), true, ValenceCount::AsDrawn);
                 changed = true;
             }
@@ -545,10 +554,12 @@ void NormalizeChargesAndValences(TSimpleMolecule& mol) {
             const int code = atoms.GetPeriodicPosition(k);
             const std::vector<std::uint32_t> nbs = neighboursOf(mol, k);
             switch (pass) {
-            case 1: return TAtomArray::IsHalogen(code);
-            case 2: return code == kOxygen && nbs.size() == 1 && atoms.GetCharge(nbs[0]) == 0;
-            case 3: return code == kOxygen && nbs.size() == 1 && atoms.GetCharge(nbs[0]) > 0 && std::abs(neighbourCharges(nbs[0])) > 1;
-            default: return neighbourCharges(k) == 0;
+                case 1: return TAtomArray::IsHalogen(code);
+                case 2: return code == kOxygen && nbs.size() == 1 && atoms.GetCharge(nbs[0]) == 0;
+                case 3:
+                    return code == kOxygen && nbs.size() == 1 && atoms.GetCharge(nbs[0]) > 0 &&
+                           std::abs(neighbourCharges(nbs[0])) > 1;
+                default: return neighbourCharges(k) == 0;
             }
         };
         for (bool changed = true; changed;) {
@@ -844,8 +855,10 @@ bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const I
         }
         const std::int32_t charge = NeutralizeFragment(*d);
         d->DefineBondConnection(BK);
-        const auto c1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(MakeUniqueSymbol(*d, BK)) - static_cast<std::uint32_t>(charge));
-        const auto c2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(MakeSecondSymbol(*d, BK)) + static_cast<std::uint32_t>(charge));
+        const auto c1 =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(MakeUniqueSymbol(*d, BK)) - static_cast<std::uint32_t>(charge));
+        const auto c2 =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(MakeSecondSymbol(*d, BK)) + static_cast<std::uint32_t>(charge));
         const std::array<std::uint8_t, 8> w = doubleBytes(fragmentWeight(*d, charge));
         const bool present = std::any_of(codes.begin(), codes.end(), [&](const StringCode& c) {
             return c.first == c1 && c.second == c2 && std::equal(w.begin(), w.begin() + 4, c.weight.begin());

@@ -54,9 +54,9 @@ std::int32_t MakeSecondSymbol(core::TSimpleMolecule& mol, const core::TBondConne
 // shorter; entry 0 unused). A and B hold AllAtAtom per atom and BondConversion per bond, from entry 1.
 // SecAt not 0 or 65535: the walk goes on until it has reached SecAt, and the result is the sphere of
 // SecAt; else the result is 0.
-std::uint16_t FragmentSecond(const core::TSimpleMolecule& mol, std::uint16_t Sphere, std::uint16_t ATT,
-                             std::uint16_t SecAt, std::span<const std::uint16_t> A, std::span<const std::uint8_t> B,
-                             const core::TBondConnection& BK, std::vector<std::int32_t>& WSphere);
+std::uint16_t FragmentSecond(const core::TSimpleMolecule& mol, std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt,
+                             std::span<const std::uint16_t> A, std::span<const std::uint8_t> B, const core::TBondConnection& BK,
+                             std::vector<std::int32_t>& WSphere);
 
 // The atom invariant: ((valence class x 4 + charge class) x 32 + element class) in 16 bits, its
 // complement for an atom with a radical or the attachment flag.

@@ -266,14 +266,14 @@ AngleCosinePair NeighbourAngleCosines(std::int32_t a, std::int32_t b, const TSim
         r = first == a ? second : second == a ? first : 0;
     }
     if (r == 0)
-        throw platform::EAlgorithmError(platform::formatMessage("Atom %d does not belong to the bond %d.",
-                                                                {std::to_string(a), std::to_string(b)}));
+        throw platform::EAlgorithmError(
+            platform::formatMessage("Atom %d does not belong to the bond %d.", {std::to_string(a), std::to_string(b)}));
     const PlaneVector centre = position(mol, a);
     auto checkedDirection = [&](std::int32_t n) {
         const PlaneVector d = position(mol, n) - centre;
         if (VectorLength(d) < 1e-10)
-            throw platform::EAlgorithmError(platform::formatMessage(
-                "Too short interatomic distance between atoms %d and %d.", {std::to_string(a), std::to_string(n)}));
+            throw platform::EAlgorithmError(platform::formatMessage("Too short interatomic distance between atoms %d and %d.",
+                                                                    {std::to_string(a), std::to_string(n)}));
         return core::unit(d);
     };
     const PlaneVector toR = checkedDirection(r);
@@ -292,8 +292,7 @@ AngleCosinePair NeighbourAngleCosines(std::int32_t a, std::int32_t b, const TSim
     return out;
 }
 
-std::int32_t ConstraintValues(const TSimpleMolecule& mol, std::int32_t excluded, TVector& rows, bool snap,
-                              ConstraintKind kind) {
+std::int32_t ConstraintValues(const TSimpleMolecule& mol, std::int32_t excluded, TVector& rows, bool snap, ConstraintKind kind) {
     rows.clear();
     auto add = [&](double value, double target) { rows.push_back(kind == kConstraintValues ? value : target - value); };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
@@ -307,8 +306,7 @@ std::int32_t ConstraintValues(const TSimpleMolecule& mol, std::int32_t excluded,
         for (int k = 1; k <= count; ++k) {
             const AngleCosinePair c = NeighbourAngleCosines(a, -neighbour(mol, a, k), mol);
             add(c.largest, snap ? snappedAngleTarget(c.largest) : cosine(kCos120));
-            if (c.secondLargest >= -1.001)
-                add(c.secondLargest, snap ? snappedAngleTarget(c.secondLargest) : cosine(kCos120));
+            if (c.secondLargest >= -1.001) add(c.secondLargest, snap ? snappedAngleTarget(c.secondLargest) : cosine(kCos120));
         }
     }
     return static_cast<std::int32_t>(rows.size());
@@ -326,12 +324,11 @@ void ConstraintSize(const TSimpleMolecule& mol, TMatrix& J, std::int32_t& column
     AllocMatrix(J, rows - 1, columns - 1);
 }
 
-void ConstraintJacobian(TSimpleMolecule& mol, TMatrix& J, std::int32_t fixed1, std::int32_t rows,
-                        std::int32_t columns, std::int32_t excluded, std::int32_t fixed2) {
+void ConstraintJacobian(TSimpleMolecule& mol, TMatrix& J, std::int32_t fixed1, std::int32_t rows, std::int32_t columns,
+                        std::int32_t excluded, std::int32_t fixed2) {
     for (auto& row : J) std::fill(row.begin(), row.end(), 0.0);
     TVector base;
-    if (ConstraintValues(mol, excluded, base, false, kConstraintValues) != rows ||
-        static_cast<std::int32_t>(J.size()) != rows)
+    if (ConstraintValues(mol, excluded, base, false, kConstraintValues) != rows || static_cast<std::int32_t>(J.size()) != rows)
         throw platform::EAlgorithmError("Algorithm error");
     TVector moved;
     std::int32_t column = 0;
@@ -361,8 +358,7 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
             reference = static_cast<std::int32_t>(b);
     const double referenceLength = mol.BondLength(reference);
     if (!(referenceLength > 0.0) || !std::isfinite(referenceLength)) return;
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        core::placeAtom(mol.atoms(), a, position(mol, a) * (1.0 / referenceLength));
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) core::placeAtom(mol.atoms(), a, position(mol, a) * (1.0 / referenceLength));
     const std::int32_t fixed1 = mol.bonds().GetAtomNumber(reference, 1);
     const std::int32_t fixed2 = mol.bonds().GetAtomNumber(reference, 2);
 

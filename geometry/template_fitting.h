@@ -48,8 +48,8 @@ PlaneVector OutwardBisector(std::int32_t a, std::int32_t skip, const core::TSimp
 PlaneVector BondContinuation(std::int32_t a, std::int32_t k, const core::TSimpleMolecule& mol);
 // Bonds (among the first limit; all when limit < 1) not touching a that the ray a -> a + ray crosses,
 // plus atoms within 0.05 of the ray; with stopAtFirst the count ends at the first hit.
-std::int32_t CountRayObstacles(std::int32_t a, const core::TSimpleMolecule& mol, std::int32_t limit,
-                               bool stopAtFirst, PlaneVector ray);
+std::int32_t CountRayObstacles(std::int32_t a, const core::TSimpleMolecule& mol, std::int32_t limit, bool stopAtFirst,
+                               PlaneVector ray);
 // The direction along which a substituent can leave atom a unobstructed; (0, 0) when there is none.
 PlaneVector FreeDirection(std::int32_t a, const core::TSimpleMolecule& mol);
 
@@ -72,8 +72,8 @@ std::int32_t ConstraintValues(const core::TSimpleMolecule& mol, std::int32_t exc
 // EAlgorithmError "Unconnected atoms are prohibited" for an atom without neighbours.
 void ConstraintSize(const core::TSimpleMolecule& mol, TMatrix& J, std::int32_t& columns, std::int32_t& rows);
 // The Jacobian of ConstraintValues by forward differences over every atom but fixed1 and fixed2.
-void ConstraintJacobian(core::TSimpleMolecule& mol, TMatrix& J, std::int32_t fixed1, std::int32_t rows,
-                        std::int32_t columns, std::int32_t excluded, std::int32_t fixed2);
+void ConstraintJacobian(core::TSimpleMolecule& mol, TMatrix& J, std::int32_t fixed1, std::int32_t rows, std::int32_t columns,
+                        std::int32_t excluded, std::int32_t fixed2);
 // Pulls the drawing towards unit bonds and 120-degree angles (Gauss-Newton through the singular value
 // decomposition, at most 128 steps); the drawing is kept only when TemplateGeometryMeasure did not grow.
 void CleanTemplateGeometry(core::TSimpleMolecule& mol);

@@ -1,10 +1,10 @@
 #include "platform/atomic_file.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <signal.h>
-#include <unistd.h>
 
 #include "platform/errors.h"
 
@@ -17,8 +17,8 @@ constexpr std::string_view kTemporaryMark = ".tmp";
 
 std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> serial{0};
-    auto name = target.filename().string() + std::string(kTemporaryMark) + std::to_string(getpid()) + "-" +
-                std::to_string(serial++);
+    auto name =
+        target.filename().string() + std::string(kTemporaryMark) + std::to_string(getpid()) + "-" + std::to_string(serial++);
     return target.parent_path() / name;
 }
 

@@ -40,12 +40,30 @@ namespace {
 double advanceOf(char32_t c) {
     if (c < 0x80) {
         switch (c) {
-            case 'i': case 'l': case 'j': case '.': case ',': case ';': case ':': case '\'': case '|': case '!':
-                return 0.28;
-            case 'f': case 't': case 'r': case 'I': case '(': case ')': case '[': case ']': case ' ': case '-':
-                return 0.35;
-            case 'm': case 'w': case 'M': case 'W':
-                return 0.85;
+            case 'i':
+            case 'l':
+            case 'j':
+            case '.':
+            case ',':
+            case ';':
+            case ':':
+            case '\'':
+            case '|':
+            case '!': return 0.28;
+            case 'f':
+            case 't':
+            case 'r':
+            case 'I':
+            case '(':
+            case ')':
+            case '[':
+            case ']':
+            case ' ':
+            case '-': return 0.35;
+            case 'm':
+            case 'w':
+            case 'M':
+            case 'W': return 0.85;
             default: break;
         }
         if (c >= 'A' && c <= 'Z') return 0.68;

@@ -21,12 +21,40 @@ namespace emf {
 
 // Record types of the format that the player reads.
 enum RecordType : std::uint32_t {
-    kHeader = 1, kPolygon = 3, kPolyline = 4, kPolylineTo = 6, kPolyPolyline = 7, kPolyPolygon = 8,
-    kSetWindowExt = 9, kSetWindowOrg = 10, kSetViewportExt = 11, kSetViewportOrg = 12, kEnd = 14,
-    kSetMapMode = 17, kSetTextAlign = 22, kSetTextColor = 24, kMoveTo = 27, kSaveDc = 33, kRestoreDc = 34,
-    kSelectObject = 37, kCreatePen = 38, kCreateBrush = 39, kDeleteObject = 40, kEllipse = 42, kRectangle = 43,
-    kArc = 45, kLineTo = 54, kExtCreateFont = 82, kExtTextOutA = 83, kExtTextOutW = 84, kPolygon16 = 86,
-    kPolyline16 = 87, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kExtCreatePen = 95,
+    kHeader = 1,
+    kPolygon = 3,
+    kPolyline = 4,
+    kPolylineTo = 6,
+    kPolyPolyline = 7,
+    kPolyPolygon = 8,
+    kSetWindowExt = 9,
+    kSetWindowOrg = 10,
+    kSetViewportExt = 11,
+    kSetViewportOrg = 12,
+    kEnd = 14,
+    kSetMapMode = 17,
+    kSetTextAlign = 22,
+    kSetTextColor = 24,
+    kMoveTo = 27,
+    kSaveDc = 33,
+    kRestoreDc = 34,
+    kSelectObject = 37,
+    kCreatePen = 38,
+    kCreateBrush = 39,
+    kDeleteObject = 40,
+    kEllipse = 42,
+    kRectangle = 43,
+    kArc = 45,
+    kLineTo = 54,
+    kExtCreateFont = 82,
+    kExtTextOutA = 83,
+    kExtTextOutW = 84,
+    kPolygon16 = 86,
+    kPolyline16 = 87,
+    kPolylineTo16 = 89,
+    kPolyPolyline16 = 90,
+    kPolyPolygon16 = 91,
+    kExtCreatePen = 95,
 };
 
 // A pen or font as the file gives it: sizes in logical units, turned into pixels when played.
@@ -42,38 +70,80 @@ struct LogicalFont {
     std::string face;
 };
 
-struct SetMapMode { std::uint32_t mode; };
-struct SetExtent { bool window; int cx, cy; };
-struct SetOrigin { bool window; Point at; };
-struct CreatePen { std::uint32_t handle; LogicalPen pen; };
-struct CreateBrush { std::uint32_t handle; Brush brush; };
-struct CreateFont { std::uint32_t handle; LogicalFont font; };
-struct SelectObject { std::uint32_t handle; };
-struct DeleteObject { std::uint32_t handle; };
+struct SetMapMode {
+    std::uint32_t mode;
+};
+struct SetExtent {
+    bool window;
+    int cx, cy;
+};
+struct SetOrigin {
+    bool window;
+    Point at;
+};
+struct CreatePen {
+    std::uint32_t handle;
+    LogicalPen pen;
+};
+struct CreateBrush {
+    std::uint32_t handle;
+    Brush brush;
+};
+struct CreateFont {
+    std::uint32_t handle;
+    LogicalFont font;
+};
+struct SelectObject {
+    std::uint32_t handle;
+};
+struct DeleteObject {
+    std::uint32_t handle;
+};
 struct SaveDc {};
-struct RestoreDc { int which; };  // negative: that many states back; positive: the n-th saved
-struct SetTextColor { Color color; };
-struct SetTextAlign { std::uint32_t align; };
-struct MoveTo { Point to; };
-struct LineTo { Point to; };
+struct RestoreDc {
+    int which;
+};  // negative: that many states back; positive: the n-th saved
+struct SetTextColor {
+    Color color;
+};
+struct SetTextAlign {
+    std::uint32_t align;
+};
+struct MoveTo {
+    Point to;
+};
+struct LineTo {
+    Point to;
+};
 enum class Shape { Polyline, Polygon, PolylineTo };
-struct Poly { Shape shape; std::vector<std::vector<Point>> parts; };
-struct Box { Rect bounds; bool rectangle; };  // an ellipse, or a rectangle
-struct Arc { Rect bounds; Point start, end; };
-struct Glyph { std::string character; int advance; };  // advance in logical units
+struct Poly {
+    Shape shape;
+    std::vector<std::vector<Point>> parts;
+};
+struct Box {
+    Rect bounds;
+    bool rectangle;
+};  // an ellipse, or a rectangle
+struct Arc {
+    Rect bounds;
+    Point start, end;
+};
+struct Glyph {
+    std::string character;
+    int advance;
+};  // advance in logical units
 struct Text {
     Point reference;
     std::string text;
     std::vector<Glyph> glyphs;  // empty when the record gives no character widths
 };
 
-using Record = std::variant<SetMapMode, SetExtent, SetOrigin, CreatePen, CreateBrush, CreateFont, SelectObject,
-                            DeleteObject, SaveDc, RestoreDc, SetTextColor, SetTextAlign, MoveTo, LineTo, Poly, Box, Arc,
-                            Text>;
+using Record = std::variant<SetMapMode, SetExtent, SetOrigin, CreatePen, CreateBrush, CreateFont, SelectObject, DeleteObject,
+                            SaveDc, RestoreDc, SetTextColor, SetTextAlign, MoveTo, LineTo, Poly, Box, Arc, Text>;
 
 struct Picture {
-    Rect bounds;  // device pixels, both corners inside
-    Rect frame;   // hundredths of a millimetre
+    Rect bounds;                                                // device pixels, both corners inside
+    Rect frame;                                                 // hundredths of a millimetre
     double pixelsPerMmX = 96 / 25.4, pixelsPerMmY = 96 / 25.4;  // of the reference device
     std::vector<Record> records;
 };
@@ -106,7 +176,8 @@ PenStyle penStyleOf(std::uint32_t style) {
     switch (style & 0x0F) {
         case 1: return PenStyle::Dash;
         case 2: return PenStyle::Dot;
-        case 3: case 4: return PenStyle::DashDot;
+        case 3:
+        case 4: return PenStyle::DashDot;
         case 5: return PenStyle::Clear;
         default: return PenStyle::Solid;  // solid, inside frame, user styles
     }
@@ -116,8 +187,7 @@ PenStyle penStyleOf(std::uint32_t style) {
 // is read only after the record is known to hold it.
 class Decoder {
 public:
-    Decoder(std::span<const std::byte> emf, const std::string& source)
-        : stream_(emf), in_(stream_, source), source_(source) {}
+    Decoder(std::span<const std::byte> emf, const std::string& source) : stream_(emf), in_(stream_, source), source_(source) {}
 
     Picture decode() {
         Picture picture;
@@ -183,8 +253,14 @@ private:
         throw ParseError(source_, ParseError::Unit::Byte, start_,
                          "record of type " + std::to_string(type_) + " and " + std::to_string(size_) + " bytes " + what);
     }
-    Point point() { const int x = in_.i32(); return {x, in_.i32()}; }
-    Point point16() { const int x = in_.i16(); return {x, in_.i16()}; }
+    Point point() {
+        const int x = in_.i32();
+        return {x, in_.i32()};
+    }
+    Point point16() {
+        const int x = in_.i16();
+        return {x, in_.i16()};
+    }
     Rect rect() {
         const int left = in_.i32(), top = in_.i32(), right = in_.i32();
         return {left, top, right, in_.i32()};
@@ -198,23 +274,56 @@ private:
 
     void decodeRecord(std::vector<Record>& out) {
         switch (type_) {
-            case kSetMapMode: field(8, 4); out.emplace_back(SetMapMode{in_.u32()}); break;
-            case kSetWindowExt: case kSetViewportExt: {
+            case kSetMapMode:
+                field(8, 4);
+                out.emplace_back(SetMapMode{in_.u32()});
+                break;
+            case kSetWindowExt:
+            case kSetViewportExt: {
                 field(8, 8);
                 const int cx = in_.i32();
                 out.emplace_back(SetExtent{type_ == kSetWindowExt, cx, in_.i32()});
                 break;
             }
-            case kSetWindowOrg: case kSetViewportOrg: field(8, 8); out.emplace_back(SetOrigin{type_ == kSetWindowOrg, point()}); break;
-            case kSetTextAlign: field(8, 4); out.emplace_back(SetTextAlign{in_.u32()}); break;
-            case kSetTextColor: field(8, 4); out.emplace_back(SetTextColor{colorOf(in_.u32())}); break;
-            case kMoveTo: field(8, 8); out.emplace_back(MoveTo{point()}); break;
-            case kLineTo: field(8, 8); out.emplace_back(LineTo{point()}); break;
+            case kSetWindowOrg:
+            case kSetViewportOrg:
+                field(8, 8);
+                out.emplace_back(SetOrigin{type_ == kSetWindowOrg, point()});
+                break;
+            case kSetTextAlign:
+                field(8, 4);
+                out.emplace_back(SetTextAlign{in_.u32()});
+                break;
+            case kSetTextColor:
+                field(8, 4);
+                out.emplace_back(SetTextColor{colorOf(in_.u32())});
+                break;
+            case kMoveTo:
+                field(8, 8);
+                out.emplace_back(MoveTo{point()});
+                break;
+            case kLineTo:
+                field(8, 8);
+                out.emplace_back(LineTo{point()});
+                break;
             case kSaveDc: out.emplace_back(SaveDc{}); break;
-            case kRestoreDc: field(8, 4); out.emplace_back(RestoreDc{in_.i32()}); break;
-            case kSelectObject: field(8, 4); out.emplace_back(SelectObject{in_.u32()}); break;
-            case kDeleteObject: field(8, 4); out.emplace_back(DeleteObject{in_.u32()}); break;
-            case kEllipse: case kRectangle: field(8, 16); out.emplace_back(Box{rect(), type_ == kRectangle}); break;
+            case kRestoreDc:
+                field(8, 4);
+                out.emplace_back(RestoreDc{in_.i32()});
+                break;
+            case kSelectObject:
+                field(8, 4);
+                out.emplace_back(SelectObject{in_.u32()});
+                break;
+            case kDeleteObject:
+                field(8, 4);
+                out.emplace_back(DeleteObject{in_.u32()});
+                break;
+            case kEllipse:
+            case kRectangle:
+                field(8, 16);
+                out.emplace_back(Box{rect(), type_ == kRectangle});
+                break;
             case kArc: {
                 field(8, 32);
                 const Rect bounds = rect();
@@ -240,7 +349,8 @@ private:
                 const Color color = colorOf(in_.u32());
                 const bool geometric = (style & 0x00010000) != 0;
                 const PenStyle shown = brushStyle == 1 ? PenStyle::Clear : penStyleOf(style);
-                out.emplace_back(CreatePen{handle, {shown, geometric ? static_cast<int>(std::min<std::uint32_t>(width, 1u << 30)) : 0, color}});
+                out.emplace_back(CreatePen{
+                    handle, {shown, geometric ? static_cast<int>(std::min<std::uint32_t>(width, 1u << 30)) : 0, color}});
                 break;
             }
             case kCreateBrush: {  // 8 handle, 12 style, 16 colour, 20 hatch
@@ -250,7 +360,8 @@ private:
                 out.emplace_back(CreateBrush{handle, {color, style == 1 ? BrushStyle::Clear : BrushStyle::Solid}});
                 break;
             }
-            case kExtCreateFont: {  // 8 handle, 12 the logical font: height, width, escapement, orientation, weight, italic, ..., 40 face (32 UTF-16 units)
+            case kExtCreateFont: {  // 8 handle, 12 the logical font: height, width, escapement, orientation, weight, italic, ...,
+                                    // 40 face (32 UTF-16 units)
                 field(8, 96);
                 const std::uint32_t handle = in_.u32();
                 LogicalFont font;
@@ -269,18 +380,26 @@ private:
                 out.emplace_back(CreateFont{handle, std::move(font)});
                 break;
             }
-            case kPolygon: case kPolyline: case kPolylineTo: case kPolygon16: case kPolyline16: case kPolylineTo16: {
+            case kPolygon:
+            case kPolyline:
+            case kPolylineTo:
+            case kPolygon16:
+            case kPolyline16:
+            case kPolylineTo16: {
                 const bool small = type_ == kPolygon16 || type_ == kPolyline16 || type_ == kPolylineTo16;
                 field(24, 4);
                 const std::uint32_t count = in_.u32();
                 field(28, std::uint64_t{count} * (small ? 4 : 8));
-                const Shape shape = type_ == kPolygon || type_ == kPolygon16   ? Shape::Polygon
+                const Shape shape = type_ == kPolygon || type_ == kPolygon16     ? Shape::Polygon
                                     : type_ == kPolyline || type_ == kPolyline16 ? Shape::Polyline
                                                                                  : Shape::PolylineTo;
                 out.emplace_back(Poly{shape, {points(count, small)}});
                 break;
             }
-            case kPolyPolyline: case kPolyPolygon: case kPolyPolyline16: case kPolyPolygon16: {
+            case kPolyPolyline:
+            case kPolyPolygon:
+            case kPolyPolyline16:
+            case kPolyPolygon16: {
                 const bool small = type_ == kPolyPolyline16 || type_ == kPolyPolygon16;
                 field(24, 8);
                 const std::uint32_t polygons = in_.u32(), total = in_.u32();
@@ -294,7 +413,8 @@ private:
                 out.emplace_back(std::move(poly));
                 break;
             }
-            case kExtTextOutA: case kExtTextOutW: decodeText(out); break;
+            case kExtTextOutA:
+            case kExtTextOutW: decodeText(out); break;
             default: break;  // a kind the player does not draw
         }
     }
@@ -317,8 +437,8 @@ private:
             std::u16string units;
             for (std::uint32_t i = 0; i < count; ++i) units += static_cast<char16_t>(in_.u16());
             for (std::size_t i = 0; i < units.size(); ++i) {
-                const bool pair = units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size() &&
-                                  units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000;
+                const bool pair = units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                                  units[i + 1] < 0xE000;
                 characters.push_back(utf16ToUtf8(std::u16string_view(units).substr(i, pair ? 2 : 1)));
                 if (pair) characters.emplace_back();  // the second unit adds no character
                 if (pair) ++i;
@@ -384,8 +504,13 @@ std::optional<GdiObject> stockObject(std::uint32_t index) {
         case 6: return LogicalPen{PenStyle::Solid, 0, kWhite};
         case 7: return LogicalPen{};
         case 8: return LogicalPen{PenStyle::Clear, 0, kBlack};
-        case 10: case 11: case 16: return LogicalFont{0, false, false, "Courier New"};
-        case 12: case 13: case 14: case 17: return LogicalFont{0, false, false, "Arial"};
+        case 10:
+        case 11:
+        case 16: return LogicalFont{0, false, false, "Courier New"};
+        case 12:
+        case 13:
+        case 14:
+        case 17: return LogicalFont{0, false, false, "Arial"};
         default: return std::nullopt;
     }
 }
@@ -516,7 +641,9 @@ public:
     }
 
 private:
-    struct Scale { double x, y; };
+    struct Scale {
+        double x, y;
+    };
 
     // Device pixels per logical unit.
     Scale scale() const {
@@ -527,7 +654,8 @@ private:
             case kLoEnglish: return {0.254 * mmX, -0.254 * mmY};
             case kHiEnglish: return {0.0254 * mmX, -0.0254 * mmY};
             case kTwips: return {25.4 / 1440 * mmX, -25.4 / 1440 * mmY};
-            case kIsotropic: case kAnisotropic: {
+            case kIsotropic:
+            case kAnisotropic: {
                 const double x = double(dc_.viewportExt.x) / dc_.windowExt.x;
                 const double y = double(dc_.viewportExt.y) / dc_.windowExt.y;
                 if (dc_.mapMode == kAnisotropic) return {x, y};

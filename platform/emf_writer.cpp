@@ -180,7 +180,8 @@ std::vector<std::byte> Metafile::toEmf() const {
         // and the device has HORZRES pixels in HORZSIZE millimetres, so 10 * HORZSIZE * unitsPerInch
         // units span 254 * HORZRES pixels.
         SetMapMode(dc, MM_ANISOTROPIC);
-        SetWindowExtEx(dc, 10 * GetDeviceCaps(dc, HORZSIZE) * unitsPerInch_, 10 * GetDeviceCaps(dc, VERTSIZE) * unitsPerInch_, nullptr);
+        SetWindowExtEx(dc, 10 * GetDeviceCaps(dc, HORZSIZE) * unitsPerInch_, 10 * GetDeviceCaps(dc, VERTSIZE) * unitsPerInch_,
+                       nullptr);
         SetViewportExtEx(dc, 254 * GetDeviceCaps(dc, HORZRES), 254 * GetDeviceCaps(dc, VERTRES), nullptr);
         SetBkMode(dc, TRANSPARENT);
         SetTextAlign(dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);

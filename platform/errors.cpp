@@ -27,8 +27,7 @@ std::string formatMessage(std::string_view pattern, std::initializer_list<std::s
 }
 
 namespace {
-std::string describe(const std::string& source, ParseError::Unit unit, std::uint64_t at,
-                     const std::string& message) {
+std::string describe(const std::string& source, ParseError::Unit unit, std::uint64_t at, const std::string& message) {
     std::string where = unit == ParseError::Unit::Line ? "line " : "byte ";
     return source + ", " + where + std::to_string(at) + ": " + message;
 }

@@ -2,10 +2,10 @@
 // The exception classes of the system. Outside data that cannot be read raises ParseError,
 // which is an input/output error as far as callers are concerned.
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <initializer_list>
 
 namespace platform {
 
@@ -64,8 +64,7 @@ struct ParseError : EInOutError {
 // contract lets nothing through: an event handler, a tool's main, a "Safe" variant that answers
 // empty. Everywhere else the catch names platform::Exception or one of its kinds, so that a
 // catch-all written by accident stands out.
-template <typename Work, typename Fallback>
-auto absorbAnyFailure(Work&& work, Fallback&& fallback) -> decltype(work()) {
+template <typename Work, typename Fallback> auto absorbAnyFailure(Work&& work, Fallback&& fallback) -> decltype(work()) {
     try {
         return work();
     } catch (const std::exception& error) {

@@ -1,13 +1,13 @@
 #include "platform/mapped_file.h"
 
-#include <algorithm>
-#include <cassert>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/scope_exit.h"

@@ -26,11 +26,22 @@ struct FarCorner {
         corner.height = std::max(corner.height, y);
     }
     void reach(Point p, const Pen& pen) { reach(p.x + (pen.width + 1) / 2, p.y + (pen.width + 1) / 2); }
-    void operator()(const records::Line& r) { reach(r.from, r.pen); reach(r.to, r.pen); }
-    void operator()(const records::Polyline& r) { for (Point p : r.points) reach(p, r.pen); }
-    void operator()(const records::Polygon& r) { for (Point p : r.points) reach(p, r.pen); }
-    void operator()(const records::Ellipse& r) { reach({std::max(r.bounds.left, r.bounds.right), std::max(r.bounds.top, r.bounds.bottom)}, r.pen); }
-    void operator()(const records::Arc& r) { reach({std::max(r.bounds.left, r.bounds.right), std::max(r.bounds.top, r.bounds.bottom)}, r.pen); }
+    void operator()(const records::Line& r) {
+        reach(r.from, r.pen);
+        reach(r.to, r.pen);
+    }
+    void operator()(const records::Polyline& r) {
+        for (Point p : r.points) reach(p, r.pen);
+    }
+    void operator()(const records::Polygon& r) {
+        for (Point p : r.points) reach(p, r.pen);
+    }
+    void operator()(const records::Ellipse& r) {
+        reach({std::max(r.bounds.left, r.bounds.right), std::max(r.bounds.top, r.bounds.bottom)}, r.pen);
+    }
+    void operator()(const records::Arc& r) {
+        reach({std::max(r.bounds.left, r.bounds.right), std::max(r.bounds.top, r.bounds.bottom)}, r.pen);
+    }
     void operator()(const records::Text& r) { reach(r.topLeft.x + r.extent.width, r.topLeft.y + r.extent.height); }
 };
 }  // namespace
@@ -85,9 +96,7 @@ void Metafile::polygon(std::span<const Point> points) {
 
 void Metafile::ellipse(const Rect& bounds) { records_.emplace_back(records::Ellipse{pen(), brush(), bounds}); }
 
-void Metafile::arc(const Rect& bounds, Point start, Point end) {
-    records_.emplace_back(records::Arc{pen(), bounds, start, end});
-}
+void Metafile::arc(const Rect& bounds, Point start, Point end) { records_.emplace_back(records::Arc{pen(), bounds, start, end}); }
 
 void Metafile::textOut(Point topLeft, std::string_view text) {
     // Each character's advance is what it adds to the measured width of the text before it, so

@@ -14,13 +14,37 @@
 namespace platform {
 
 namespace records {
-struct Line { Pen pen; Point from, to; };
-struct Polyline { Pen pen; std::vector<Point> points; };
-struct Polygon { Pen pen; Brush brush; std::vector<Point> points; };
-struct Ellipse { Pen pen; Brush brush; Rect bounds; };
-struct Arc { Pen pen; Rect bounds; Point start, end; };
+struct Line {
+    Pen pen;
+    Point from, to;
+};
+struct Polyline {
+    Pen pen;
+    std::vector<Point> points;
+};
+struct Polygon {
+    Pen pen;
+    Brush brush;
+    std::vector<Point> points;
+};
+struct Ellipse {
+    Pen pen;
+    Brush brush;
+    Rect bounds;
+};
+struct Arc {
+    Pen pen;
+    Rect bounds;
+    Point start, end;
+};
 // extent and the advance of each character as measured when recorded
-struct Text { Font font; Point topLeft; std::string text; Size extent; std::vector<int> advances; };
+struct Text {
+    Font font;
+    Point topLeft;
+    std::string text;
+    Size extent;
+    std::vector<int> advances;
+};
 }  // namespace records
 
 using MetafileRecord =

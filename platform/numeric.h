@@ -27,9 +27,7 @@ template <std::integral Int> std::optional<Int> truncChecked(double value) {
 }
 
 // The rounded value, or fallback where it has none in Int.
-template <std::integral Int> Int roundOr(double value, Int fallback) {
-    return roundChecked<Int>(value).value_or(fallback);
-}
+template <std::integral Int> Int roundOr(double value, Int fallback) { return roundChecked<Int>(value).value_or(fallback); }
 
 // The rounded value held to Int's range; NaN gives 0.
 template <std::integral Int> Int roundClamped(double value) {

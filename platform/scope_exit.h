@@ -7,8 +7,7 @@
 namespace platform {
 
 // Runs its action whenever the scope ends: a flag or a setting changed for a while.
-template <typename Action>
-class ScopeExit {
+template <typename Action> class ScopeExit {
 public:
     explicit ScopeExit(Action action) : action_(std::move(action)) {}
     ~ScopeExit() { action_(); }
@@ -20,8 +19,7 @@ private:
 };
 
 // Runs its action only when the scope is left by an exception: the undoing of a half-done change.
-template <typename Action>
-class ScopeFailure {
+template <typename Action> class ScopeFailure {
 public:
     explicit ScopeFailure(Action action) : action_(std::move(action)), passing_(std::uncaught_exceptions()) {}
     ~ScopeFailure() {

@@ -1,10 +1,10 @@
 #include "platform/stream.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/errors.h"
 
@@ -77,8 +77,7 @@ const char* modeText(FileStream::Mode mode) {
 
 FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(path) {
     file_ = std::fopen(path.c_str(), modeText(mode));
-    if (file_ == nullptr)
-        throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+    if (file_ == nullptr) throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
     struct stat status {};
     if (fstat(fileno(file_), &status) == 0) size_ = static_cast<std::uint64_t>(status.st_size);
 }
@@ -110,8 +109,7 @@ std::uint64_t FileStream::position() const { return position_; }
 
 void FileStream::seek(std::uint64_t position) {
     if (position == position_) return;
-    if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0)
-        throw EInOutError("Seek error in \"" + path_.string() + "\"");
+    if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) throw EInOutError("Seek error in \"" + path_.string() + "\"");
     position_ = position;
     last_ = LastTransfer::None;
 }

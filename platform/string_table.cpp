@@ -144,7 +144,8 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::EditorTemplateRecordMissing, "Template file %s holds no template set %d"},
     {strings::EditorTemplateFileDamaged, "Template file %s is damaged: %s"},
     {strings::FastTemplateShortcutEmpty, "Choose an accelerator for the template first"},
-    {strings::EditorAcceleratorFormat, "V=<virtual key code> C=<control state> S=<shift state> A=<additional number> M=<command code> Comment..."},
+    {strings::EditorAcceleratorFormat,
+     "V=<virtual key code> C=<control state> S=<shift state> A=<additional number> M=<command code> Comment..."},
     {strings::EditorAcceleratorFirst + 0, "V=48 C=1 S=0 A=10 M=612 Cycle, size 10"},
     {strings::EditorAcceleratorFirst + 1, "V=49 C=1 S=0 A=11 M=612 Cycle, size 11"},
     {strings::EditorAcceleratorFirst + 2, "V=50 C=1 S=0 A=12 M=612 Cycle, size 12"},
@@ -176,7 +177,8 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::EditorAcceleratorFirst + 28, "V=189 C=0 S=0 A=0 M=681 -"},
     {strings::EditorAcceleratorFirst + 29, "string"},
     {strings::UrbNotFormulaIndex, "Данные не являются формульным указателем или запорчен файл"},
-    {strings::UrbTooOld, "Эта версия программы может работать с данными, конвертированными конвертором версии Июнь 2019 и старше."},
+    {strings::UrbTooOld,
+     "Эта версия программы может работать с данными, конвертированными конвертором версии Июнь 2019 и старше."},
     {strings::UrbTooNew, "Программа устарела-данные имеют версию %d, а программа может работать с даннными версии %d и ниже."},
     {strings::UrbNoInChILibrary, "Не найдена библиотека libInChI.dll - поиск невозможен."},
     {strings::UrbQueryTooLarge, "Число атомов в структуре: %d превышает максимальное число атомов в поисковом запросе: %d."},
@@ -193,7 +195,8 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::MainNothingFound, "По запросу ничего не найдено."},
     {strings::MainTryWithoutFound, "Попробуйте отключить опцию \"Поиск в найденном\"."},
     {strings::MainQueryUnreadable, "Невозможно распознать запрос."},
-    {strings::MainPictureTooLarge, "Очень большой размер изображения структуры-невозможно обработать. Масштаб будет возвращен к 100%."},
+    {strings::MainPictureTooLarge,
+     "Очень большой размер изображения структуры-невозможно обработать. Масштаб будет возвращен к 100%."},
     {strings::MainWebSearchAddress, "https://www.google.com/search?q="},
     {strings::MainCatalogueAddressStart, "https://catalogue.velard.example/srch_result.aspx?IRL=%28ID%3D"},
     {strings::MainCatalogueAddressEnd, "%29&TYP=1"},
@@ -228,8 +231,8 @@ static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
 }  // namespace
 
 std::string_view loadResString(int id) {
-    const auto found = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                                        [](const auto& row, int key) { return row.first < key; });
+    const auto found =
+        std::lower_bound(std::begin(kStrings), std::end(kStrings), id, [](const auto& row, int key) { return row.first < key; });
     return found != std::end(kStrings) && found->first == id ? found->second : std::string_view();
 }
 

@@ -1,12 +1,12 @@
 #include "platform/system_facts.h"
 
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 #include <charconv>
 #include <fstream>
 #include <iterator>
-#include <pwd.h>
-#include <sys/utsname.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace platform {
 

@@ -11,9 +11,9 @@ namespace platform {
 struct SystemFacts {
     std::string userName;
     std::string computerName;
-    std::string systemName;     // "Linux"
-    std::string systemVersion;  // the kernel release
-    std::string processor;      // the model name, or the architecture
+    std::string systemName;               // "Linux"
+    std::string systemVersion;            // the kernel release
+    std::string processor;                // the model name, or the architecture
     std::int64_t physicalTotal = -1;      // bytes
     std::int64_t physicalAvailable = -1;  // bytes
     std::int64_t freeDisk = -1;           // bytes free on the disk of the given folder

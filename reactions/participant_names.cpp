@@ -4,9 +4,7 @@
 
 namespace reactions {
 
-std::vector<std::string> readNegativeNames(const SdrFolder& sdr) {
-    return readTextLines(sdr.require("Texts\\F_999.txt"));
-}
+std::vector<std::string> readNegativeNames(const SdrFolder& sdr) { return readTextLines(sdr.require("Texts\\F_999.txt")); }
 
 NameLookup::NameLookup(SdrFolder sdr, std::vector<std::string> negativeNames)
     : sdr_(std::move(sdr)), negativeNames_(std::move(negativeNames)) {}
@@ -37,8 +35,8 @@ const std::vector<std::string>& NameLookup::glossaryPictureNames() {
     return *glossaryPictureNames_;
 }
 
-std::string NameLookup::participantName(std::string_view textFolder, std::int32_t nameLine,
-                                        std::int32_t glossaryCode, bool glossaryFlag) {
+std::string NameLookup::participantName(std::string_view textFolder, std::int32_t nameLine, std::int32_t glossaryCode,
+                                        bool glossaryFlag) {
     if (glossaryFlag) {
         const auto& names = glossary();
         const auto found = names.find(std::to_string(glossaryCode));
@@ -46,16 +44,14 @@ std::string NameLookup::participantName(std::string_view textFolder, std::int32_
     }
     if (nameLine <= 0) return {};
     const std::vector<std::string>& lines = folderNames(textFolder);
-    return static_cast<std::size_t>(nameLine) <= lines.size() ? lines[static_cast<std::size_t>(nameLine) - 1]
-                                                              : std::string();
+    return static_cast<std::size_t>(nameLine) <= lines.size() ? lines[static_cast<std::size_t>(nameLine) - 1] : std::string();
 }
 
 std::string NameLookup::compoundName(std::string_view textFolder, std::int32_t number, bool glossaryFlag) {
     if (number < 0) {
         const std::int64_t line = -static_cast<std::int64_t>(number);
-        return line <= static_cast<std::int64_t>(negativeNames_.size())
-                   ? negativeNames_[static_cast<std::size_t>(line - 1)]
-                   : std::string();
+        return line <= static_cast<std::int64_t>(negativeNames_.size()) ? negativeNames_[static_cast<std::size_t>(line - 1)]
+                                                                        : std::string();
     }
     return participantName(textFolder, number, number, glossaryFlag);
 }

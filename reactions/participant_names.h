@@ -41,8 +41,7 @@ public:
     // glossaryCode; without it, line nameLine of the folder's Names.txt. A code no line carries,
     // a line number of 0 or less or past the end give an empty name. A missing file raises
     // EInOutError, as does a folder name that cannot be a path part.
-    std::string participantName(std::string_view textFolder, std::int32_t nameLine,
-                                std::int32_t glossaryCode, bool glossaryFlag);
+    std::string participantName(std::string_view textFolder, std::int32_t nameLine, std::int32_t glossaryCode, bool glossaryFlag);
     // A solvent, catalyst or other participant: a negative number names line -n of F_999.txt
     // (empty past its end); otherwise as participantName with the number as code or line.
     std::string compoundName(std::string_view textFolder, std::int32_t number, bool glossaryFlag);

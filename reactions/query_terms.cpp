@@ -6,8 +6,7 @@
 namespace reactions {
 
 std::vector<TermLine> readTermList(const SdrFolder& sdr, char group) {
-    if (group != 'E' && group != 'Y' && group != 'Z')
-        throw platform::EInOutError(std::string("No term list ") + group);
+    if (group != 'E' && group != 'Y' && group != 'Z') throw platform::EInOutError(std::string("No term list ") + group);
     const std::string file = std::string(1, group) + ".txt";
     std::vector<TermLine> terms;
     for (const std::string& line : readRawLines(sdr.require({"Texts", "TERMS", file}))) {

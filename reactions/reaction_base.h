@@ -15,7 +15,7 @@ namespace reactions {
 
 struct ReactionBase {
     std::vector<ReactionRecord> records;  // file order
-    int maxReactantCount = 0;  // over the records held
+    int maxReactantCount = 0;             // over the records held
     int maxProductCount = 0;
 };
 
@@ -23,8 +23,7 @@ struct ReactionBase {
 using RecordFilter = std::function<bool(const ReactionRecord&)>;
 
 // Reads records to the end of the stream; a trailing part shorter than a record is ignored.
-ReactionBase readReactionBase(platform::Stream& stream, const std::string& source,
-                              const RecordFilter& keep = {});
+ReactionBase readReactionBase(platform::Stream& stream, const std::string& source, const RecordFilter& keep = {});
 // Raises EInOutError naming the file when it is missing or unreadable.
 ReactionBase readReactionBase(const std::filesystem::path& baseFile, const RecordFilter& keep = {});
 

@@ -31,7 +31,8 @@ const std::vector<std::string> kPagePictureIds = {
 
 std::vector<std::string> termLines(const ReactionRecord& record) {
     std::vector<std::string> lines;
-    for (const TermEntry& term : record.terms) lines.push_back(std::string(platform::utf8Prefix(term.code + "  " + term.text, 134)));
+    for (const TermEntry& term : record.terms)
+        lines.push_back(std::string(platform::utf8Prefix(term.code + "  " + term.text, 134)));
     return lines;
 }
 
@@ -39,8 +40,7 @@ std::vector<std::string> productLines(const ReactionRecord& record, NameLookup& 
     const std::string folder = textFolderOf(record.sourceFileName);
     std::vector<std::string> lines;
     for (const ProductEntry& product : record.products) {
-        const std::string name =
-            names.participantName(folder, product.nameLine, product.glossaryCode, product.glossaryFlag);
+        const std::string name = names.participantName(folder, product.nameLine, product.glossaryCode, product.glossaryFlag);
         lines.push_back(product.yield.empty() ? name : product.yield + "% " + name);
     }
     return lines;
@@ -67,8 +67,7 @@ std::vector<StageContents> stageContents(const ReactionRecord& record, std::int3
             if (reactant.stage == stage)
                 shown.reactants.push_back(
                     names.participantName(folder, reactant.nameLine, reactant.glossaryCode, reactant.glossaryFlag));
-        const auto fill = [&](const std::array<StageParticipantEntry, kParticipantSlots>& list,
-                              std::vector<std::string>& into) {
+        const auto fill = [&](const std::array<StageParticipantEntry, kParticipantSlots>& list, std::vector<std::string>& into) {
             for (const StageParticipantEntry& entry : list)
                 if (entry.stage == stage)
                     into.push_back(shownCompoundName(names.compoundName(folder, entry.nameNumber, entry.glossaryFlag)));
@@ -88,10 +87,10 @@ bool itemOpensStructure(ParticipantKind kind, int stage, std::string_view item) 
 std::string_view structureCaptionPrefix(ParticipantKind kind, bool product) {
     if (product) return "Продукт ";
     switch (kind) {
-    case ParticipantKind::Reactant: return "Реактант ";
-    case ParticipantKind::Solvent: return "Растворитель ";
-    case ParticipantKind::Catalyst: return "Катализатор ";
-    case ParticipantKind::Other: return "Прочие ";
+        case ParticipantKind::Reactant: return "Реактант ";
+        case ParticipantKind::Solvent: return "Растворитель ";
+        case ParticipantKind::Catalyst: return "Катализатор ";
+        case ParticipantKind::Other: return "Прочие ";
     }
     return {};
 }
@@ -170,9 +169,8 @@ std::string percentEncode(std::string_view text) {
 }
 
 std::string catalogueUrl(std::string_view documentId, std::string_view page) {
-    return std::string(page) +
-           "?IRL=SELECT+%28*%29+FROM+%28eARTC%29+WHERE+%28id_art%29+CONTAINS+%28E%27" + percentEncode(documentId) +
-           "%27%29&TYP=FULL1";
+    return std::string(page) + "?IRL=SELECT+%28*%29+FROM+%28eARTC%29+WHERE+%28id_art%29+CONTAINS+%28E%27" +
+           percentEncode(documentId) + "%27%29&TYP=FULL1";
 }
 
 }  // namespace reactions

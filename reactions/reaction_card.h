@@ -41,13 +41,12 @@ struct StageContents {
     std::string time;
     std::string pressure;
     std::vector<std::string> reactants;
-    std::vector<std::string> solvents;   // names beginning with "^" lose their first seven characters
+    std::vector<std::string> solvents;  // names beginning with "^" lose their first seven characters
     std::vector<std::string> catalysts;
     std::vector<std::string> others;
 };
 // The stages 1 to shownStageCount(stageCount), participants in record order.
-std::vector<StageContents> stageContents(const ReactionRecord& record, std::int32_t stageCount,
-                                         NameLookup& names);
+std::vector<StageContents> stageContents(const ReactionRecord& record, std::int32_t stageCount, NameLookup& names);
 // Whether a click on a stage form item opens the structure form: not for " Paraformaldehyde"
 // among the reactants of stages 1 and 3, nor for solvent, catalyst or other items beginning "$".
 bool itemOpensStructure(ParticipantKind kind, int stage, std::string_view item);
@@ -55,14 +54,12 @@ bool itemOpensStructure(ParticipantKind kind, int stage, std::string_view item);
 std::string_view structureCaptionPrefix(ParticipantKind kind, bool product = false);
 
 // The scheme picture; nothing when the source file name gives no usable picture folder.
-std::optional<std::filesystem::path> reactionPicturePath(const SdrFolder& sdr,
-                                                         std::string_view sourceFileName,
+std::optional<std::filesystem::path> reactionPicturePath(const SdrFolder& sdr, std::string_view sourceFileName,
                                                          std::int32_t reactionNumber);
 // The structure picture of a looked-up name (leading blanks of the source file name removed
 // before its folder is taken); nothing for a name not found, for line 1642, or for an unusable
 // folder.
-std::optional<std::filesystem::path> structurePicturePath(const SdrFolder& sdr,
-                                                          std::string_view sourceFileName,
+std::optional<std::filesystem::path> structurePicturePath(const SdrFolder& sdr, std::string_view sourceFileName,
                                                           const std::optional<StructureName>& structure);
 
 struct BibliographyEntry {
@@ -73,8 +70,7 @@ struct BibliographyEntry {
 };
 // The first line of the folder's "Библио.txt" whose key equals the document id; nothing when no
 // line does. Raises EInOutError when the file is missing.
-std::optional<BibliographyEntry> findBibliography(const SdrFolder& sdr, std::string_view textFolder,
-                                                  std::string_view documentId);
+std::optional<BibliographyEntry> findBibliography(const SdrFolder& sdr, std::string_view textFolder, std::string_view documentId);
 // Ids whose bibliography is a scanned page (the page pictures shipped with the base).
 bool isPagePictureId(std::string_view documentId);
 // The page picture; nothing when the id or folder cannot be a path part.

@@ -43,7 +43,7 @@ struct ProductEntry {
     std::int32_t glossaryCode = 0;
     std::int32_t nameLine = 0;
     std::string formula;
-    std::string yield;  // percent, empty: no yield
+    std::string yield;          // percent, empty: no yield
     bool glossaryFlag = false;  // set: named by glossaryCode from the glossary, else by nameLine of Names.txt
 };
 

@@ -50,8 +50,7 @@ bool assignFragments(const std::vector<std::string>& fragments, const std::vecto
     return true;
 }
 
-template <typename Entries>
-bool formulasMatch(const std::vector<std::string>& fragments, const Entries& entries) {
+template <typename Entries> bool formulasMatch(const std::vector<std::string>& fragments, const Entries& entries) {
     if (fragments.empty()) return true;
     std::vector<std::string_view> formulas;
     formulas.reserve(entries.size());
@@ -59,9 +58,8 @@ bool formulasMatch(const std::vector<std::string>& fragments, const Entries& ent
     return assignFragments(fragments, formulas);
 }
 
-template <typename Entries>
-bool namesMatch(const std::vector<std::string>& fragments, const ReactionRecord& record, const Entries& entries,
-                NameLookup& names) {
+template <typename Entries> bool namesMatch(const std::vector<std::string>& fragments, const ReactionRecord& record,
+                                            const Entries& entries, NameLookup& names) {
     if (fragments.empty()) return true;
     const std::string folder = textFolderOf(record.sourceFileName);
     std::vector<std::string> found;
@@ -74,8 +72,10 @@ bool namesMatch(const std::vector<std::string>& fragments, const ReactionRecord&
 // The query with its empty fields dropped, once per search.
 struct Fragments {
     explicit Fragments(const ReactionQuery& query)
-        : reactantFormulas(fragmentsOf(query.reactantFormulas)), productFormulas(fragmentsOf(query.productFormulas)),
-          reactantNames(fragmentsOf(query.reactantNames)), productNames(fragmentsOf(query.productNames)) {}
+        : reactantFormulas(fragmentsOf(query.reactantFormulas)),
+          productFormulas(fragmentsOf(query.productFormulas)),
+          reactantNames(fragmentsOf(query.reactantNames)),
+          productNames(fragmentsOf(query.productNames)) {}
     bool any() const {
         return !reactantFormulas.empty() || !productFormulas.empty() || !reactantNames.empty() || !productNames.empty();
     }
@@ -91,8 +91,7 @@ bool passes(const ReactionRecord& record, const ReactionQuery& query, const Frag
     if (!namesMatch(fragments.productNames, record, record.products, names)) return false;
     if (!query.terms.empty() && !MatchTerms(record, query.terms)) return false;
     // The stage count is a filter of its own: ignored when anything else is chosen.
-    const bool otherFilter =
-        query.reactantCount != 0 || query.productCount != 0 || fragments.any() || !query.terms.empty();
+    const bool otherFilter = query.reactantCount != 0 || query.productCount != 0 || fragments.any() || !query.terms.empty();
     if (query.stageCount != 0 && !otherFilter && record.stageCount != query.stageCount) return false;
     return true;
 }
@@ -131,8 +130,7 @@ bool passesQuery(const ReactionRecord& record, const ReactionQuery& query, NameL
 
 ReactionBase searchReactionBase(const std::filesystem::path& baseFile, const ReactionQuery& query, NameLookup& names) {
     const Fragments fragments(query);
-    return readReactionBase(baseFile,
-                            [&](const ReactionRecord& record) { return passes(record, query, fragments, names); });
+    return readReactionBase(baseFile, [&](const ReactionRecord& record) { return passes(record, query, fragments, names); });
 }
 
 std::string searchReport(std::size_t found) {

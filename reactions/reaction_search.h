@@ -29,8 +29,7 @@ struct ReactionQuery {
 
 // True when every fragment can be given a different participant whose text contains it
 // (case-sensitive, byte for byte); an empty fragment occurs nowhere. No fragments: true.
-bool fragmentsAssignable(const std::vector<std::string>& fragments,
-                         const std::vector<std::string>& participants);
+bool fragmentsAssignable(const std::vector<std::string>& fragments, const std::vector<std::string>& participants);
 
 bool MatchReactantFormulas(const ReactionRecord& record, const ReactionQuery& query);
 bool MatchProductFormulas(const ReactionRecord& record, const ReactionQuery& query);
@@ -44,8 +43,7 @@ bool passesQuery(const ReactionRecord& record, const ReactionQuery& query, NameL
 
 // Reads the base file again and keeps the records that pass. Raises EInOutError for a missing
 // base or name file; nothing is returned then.
-ReactionBase searchReactionBase(const std::filesystem::path& baseFile, const ReactionQuery& query,
-                                NameLookup& names);
+ReactionBase searchReactionBase(const std::filesystem::path& baseFile, const ReactionQuery& query, NameLookup& names);
 
 // "По запросу найдено N реакций" or "По запросу ничего не найдено".
 std::string searchReport(std::size_t found);

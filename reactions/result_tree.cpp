@@ -18,9 +18,7 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
 }
 
 // Upper-case letters are the characters that lower-casing changes.
-bool isUpperCase(std::string_view character) {
-    return platform::lowerCaseUtf8(character) != character;
-}
+bool isUpperCase(std::string_view character) { return platform::lowerCaseUtf8(character) != character; }
 
 // Long digit runs saturate: a count beyond 32 bits still sorts after every smaller one.
 std::int64_t digitValue(std::string_view digits) {
@@ -101,9 +99,7 @@ std::string_view FirstComponent(std::string_view equation) {
     return plus == std::string_view::npos ? equation : equation.substr(0, plus);
 }
 
-int CompareHitFormulas(std::string_view a, std::string_view b) {
-    return compareTokens(ParseFormula(a), ParseFormula(b));
-}
+int CompareHitFormulas(std::string_view a, std::string_view b) { return compareTokens(ParseFormula(a), ParseFormula(b)); }
 
 int compareGroupKeys(std::string_view a, std::string_view b) {
     return platform::upperCaseUtf8(a).compare(platform::upperCaseUtf8(b));
@@ -116,8 +112,8 @@ ResultTree buildResultTree(const ReactionBase& base) {
     hits.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const ReactionRecord& record = base.records[i];
-        ReactionHit hit{record.groupKey, equationText(record), record.sourceFileName,
-                        record.reactionNumber, i, record.stageCount};
+        ReactionHit hit{record.groupKey,  equationText(record), record.sourceFileName, record.reactionNumber, i,
+                        record.stageCount};
         if (hit.equation == kEmptyEquation) tree.emptyEquationPositions.push_back(i + 1);
         hits.push_back(std::move(hit));
     }
@@ -127,8 +123,7 @@ ResultTree buildResultTree(const ReactionBase& base) {
     for (std::size_t i = 0; i < count; ++i) upperKeys[i] = platform::upperCaseUtf8(hits[i].groupKey);
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return upperKeys[a] < upperKeys[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return upperKeys[a] < upperKeys[b]; });
 
     // Keys that differ only in case sort together but head groups of their own.
     tree.hits.reserve(count);

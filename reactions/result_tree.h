@@ -30,8 +30,8 @@ struct ReactionGroup {
 };
 
 struct ResultTree {
-    std::vector<ReactionHit> hits;       // in display order: group by group, each group sorted
-    std::vector<ReactionGroup> groups;   // in display order
+    std::vector<ReactionHit> hits;      // in display order: group by group, each group sorted
+    std::vector<ReactionGroup> groups;  // in display order
     // 1-based positions of records whose equation came out as " =  + " (one reactant, two
     // products, all formulas empty): the program reports each with "! i= " and the position.
     std::vector<std::size_t> emptyEquationPositions;

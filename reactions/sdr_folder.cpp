@@ -21,8 +21,7 @@ std::vector<std::string_view> splitStoredPath(std::string_view stored) {
     return parts;
 }
 
-template <typename Parts>
-std::filesystem::path resolve(const std::filesystem::path& root, const Parts& parts) {
+template <typename Parts> std::filesystem::path resolve(const std::filesystem::path& root, const Parts& parts) {
     std::filesystem::path path = root;
     for (const std::string_view part : parts) {
         if (!isSafePathPart(part)) return {};
@@ -44,11 +43,9 @@ std::string describe(const std::vector<std::string_view>& parts) {
 
 std::filesystem::path requireParts(const std::filesystem::path& root, const std::vector<std::string_view>& parts) {
     const std::filesystem::path path = resolve(root, parts);
-    if (path.empty())
-        throw platform::EInOutError("\"" + describe(parts) + "\": not a plain file name");
+    if (path.empty()) throw platform::EInOutError("\"" + describe(parts) + "\": not a plain file name");
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        throw platform::EInOutError("File not found: " + path.string());
+    if (!std::filesystem::is_regular_file(path, error)) throw platform::EInOutError("File not found: " + path.string());
     return path;
 }
 
@@ -75,13 +72,9 @@ SdrFolder SdrFolder::besideProgram() {
     return SdrFolder(found.empty() ? folder / "SDR" : found);
 }
 
-std::filesystem::path SdrFolder::find(std::string_view storedPath) const {
-    return resolve(root_, splitStoredPath(storedPath));
-}
+std::filesystem::path SdrFolder::find(std::string_view storedPath) const { return resolve(root_, splitStoredPath(storedPath)); }
 
-std::filesystem::path SdrFolder::find(std::initializer_list<std::string_view> parts) const {
-    return resolve(root_, parts);
-}
+std::filesystem::path SdrFolder::find(std::initializer_list<std::string_view> parts) const { return resolve(root_, parts); }
 
 std::filesystem::path SdrFolder::require(std::string_view storedPath) const {
     return requireParts(root_, splitStoredPath(storedPath));

@@ -19,8 +19,8 @@ using Molecule = geometry::TEditedMolecule;
 // The template sets, each a list of structures.
 const std::vector<std::vector<const char*>> kTemplateSets = {
     // 1 rings
-    {"C1CC1", "C1CCC1", "C1CCCC1", "C1CCCCC1", "C1CCCCCC1", "C1CCCCCCC1", "c1ccccc1", "C1=CCC=C1", "c1ccncc1",
-     "c1ccoc1", "c1ccsc1", "c1cc[nH]c1"},
+    {"C1CC1", "C1CCC1", "C1CCCC1", "C1CCCCC1", "C1CCCCCC1", "C1CCCCCCC1", "c1ccccc1", "C1=CCC=C1", "c1ccncc1", "c1ccoc1",
+     "c1ccsc1", "c1cc[nH]c1"},
     // 2 carcass structures
     {"C1CC2CCC1C2", "C1CC2CC1C2", "C1C2CC3CC1CC(C2)C3", "C1CC2CCC1CC2", "C12C3C4C1C5C2C3C45", "C1CN2CCC1CC2"},
     // 3 condensed rings
@@ -29,33 +29,33 @@ const std::vector<std::vector<const char*>> kTemplateSets = {
     // 4 chains and ions
     {"CCCCCC", "C=CC=CC=C", "C#CC#C", "[NH4+]", "CC(=O)[O-]", "[O-]S(=O)(=O)[O-]", "[O-][N+](=O)[O-]", "C[N+](C)(C)C"},
     // 5 groups
-    {"CC(=O)O", "C[N+](=O)[O-]", "CS(=O)(=O)O", "CC(F)(F)F", "CC(C)(C)C", "COC", "CC#N", "Cc1ccccc1", "CC(=O)N",
-     "CC(=O)OC", "CN(C)C", "COS(C)(=O)=O"},
+    {"CC(=O)O", "C[N+](=O)[O-]", "CS(=O)(=O)O", "CC(F)(F)F", "CC(C)(C)C", "COC", "CC#N", "Cc1ccccc1", "CC(=O)N", "CC(=O)OC",
+     "CN(C)C", "COS(C)(=O)=O"},
 };
 
 // Each amino acid as SMILES whose first atom is the amine nitrogen and whose last is the hydroxyl
 // oxygen; tag order.
 const char* const kAminoAcidSmiles[editor::kAminoAcidCount] = {
-    "NCC(=O)O",                       // Gly
-    "NC(C)C(=O)O",                    // Ala
-    "NC(C(C)C)C(=O)O",                // Val
-    "NC(CC(C)C)C(=O)O",               // Leu
-    "NC(C(C)CC)C(=O)O",               // Ile
-    "NC(CO)C(=O)O",                   // Ser
-    "NC(C(O)C)C(=O)O",                // Thr
-    "NC(CC(N)=O)C(=O)O",              // Asn
-    "NC(CC(O)=O)C(=O)O",              // Asp
-    "NC(CCC(O)=O)C(=O)O",             // Glu
-    "NC(CCC(N)=O)C(=O)O",             // Gln
-    "NC(CCCCN)C(=O)O",                // Lys
-    "NC(Cc1cnc[nH]1)C(=O)O",          // His
-    "NC(CCCNC(N)=N)C(=O)O",           // Arg
-    "NC(Cc1ccccc1)C(=O)O",            // Phe
-    "NC(Cc1ccc(O)cc1)C(=O)O",         // Tyr
-    "NC(Cc1c[nH]c2ccccc12)C(=O)O",    // Trp
-    "NC(CS)C(=O)O",                   // Cys
-    "NC(CCSC)C(=O)O",                 // Met
-    "N1CCCC1C(=O)O",                  // Pro
+    "NCC(=O)O",                     // Gly
+    "NC(C)C(=O)O",                  // Ala
+    "NC(C(C)C)C(=O)O",              // Val
+    "NC(CC(C)C)C(=O)O",             // Leu
+    "NC(C(C)CC)C(=O)O",             // Ile
+    "NC(CO)C(=O)O",                 // Ser
+    "NC(C(O)C)C(=O)O",              // Thr
+    "NC(CC(N)=O)C(=O)O",            // Asn
+    "NC(CC(O)=O)C(=O)O",            // Asp
+    "NC(CCC(O)=O)C(=O)O",           // Glu
+    "NC(CCC(N)=O)C(=O)O",           // Gln
+    "NC(CCCCN)C(=O)O",              // Lys
+    "NC(Cc1cnc[nH]1)C(=O)O",        // His
+    "NC(CCCNC(N)=N)C(=O)O",         // Arg
+    "NC(Cc1ccccc1)C(=O)O",          // Phe
+    "NC(Cc1ccc(O)cc1)C(=O)O",       // Tyr
+    "NC(Cc1c[nH]c2ccccc12)C(=O)O",  // Trp
+    "NC(CS)C(=O)O",                 // Cys
+    "NC(CCSC)C(=O)O",               // Met
+    "N1CCCC1C(=O)O",                // Pro
 };
 
 std::unique_ptr<Molecule> fromSmiles(const char* smiles) {

@@ -14,12 +14,19 @@ struct Substituent {
     std::vector<std::array<int, 3>> bonds;
 };
 const Substituent kSubstituents[] = {
-    {{6}, {}}, {{6}, {}}, {{7}, {}}, {{8}, {}}, {{16}, {}}, {{9}, {}}, {{17}, {}}, {{35}, {}},
-    {{6, 8}, {{1, 2, 2}}},                          // formyl
-    {{6, 8, 8}, {{1, 2, 2}, {1, 3, 1}}},            // carboxyl
-    {{6, 8, 7}, {{1, 2, 2}, {1, 3, 1}}},            // amide
-    {{6, 7}, {{1, 2, 3}}},                          // nitrile
-    {{6, 6}, {{1, 2, 2}}},                          // vinyl
+    {{6}, {}},
+    {{6}, {}},
+    {{7}, {}},
+    {{8}, {}},
+    {{16}, {}},
+    {{9}, {}},
+    {{17}, {}},
+    {{35}, {}},
+    {{6, 8}, {{1, 2, 2}}},                              // formyl
+    {{6, 8, 8}, {{1, 2, 2}, {1, 3, 1}}},                // carboxyl
+    {{6, 8, 7}, {{1, 2, 2}, {1, 3, 1}}},                // amide
+    {{6, 7}, {{1, 2, 3}}},                              // nitrile
+    {{6, 6}, {{1, 2, 2}}},                              // vinyl
     {{8, 6, 6, 8}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}}},  // hydroxyethoxy
     {{6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 1}}},  // isobutyl
     {{15}, {}},
@@ -38,8 +45,7 @@ std::unique_ptr<core::TSimpleMolecule> generatedStructure(platform::RandomGenera
         const std::uint32_t first = mol->nAtoms() + 1;
         for (int k = 0; k < size; ++k)
             appendAtom(*mol, k == 0 && random.below(4) == 0 ? (size == 5 ? 8 : 7) : 6, 3.0 * r + k % 3, k / 3);
-        for (int k = 0; k < size; ++k)
-            appendBond(*mol, first + k, first + (k + 1) % size, aromatic && k % 2 == 0 ? 2 : 1);
+        for (int k = 0; k < size; ++k) appendBond(*mol, first + k, first + (k + 1) % size, aromatic && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
             appendAtom(*mol, random.below(3) == 0 ? 8 : 6, 3.0 * r - 1, 2);
             appendBond(*mol, previous, mol->nAtoms(), 1);
@@ -63,6 +69,5 @@ std::unique_ptr<core::TSimpleMolecule> generatedStructure(platform::RandomGenera
     mol->DefineConn();
     return mol;
 }
-
 
 }  // namespace tools

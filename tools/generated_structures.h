@@ -45,16 +45,26 @@ struct EverydayFragment {
     const char* smiles;
 };
 inline constexpr EverydayFragment kEverydayFragments[] = {
-    {"benzene", "C1=CC=CC=C1"},        {"cyclohexane", "C1CCCCC1"},
-    {"carbonyl", "C=O"},               {"amide", "NC=O"},
-    {"carboxyl", "C(=O)O"},            {"OCCO", "OCCO"},
-    {"Cl", "Cl"},                      {"Br", "Br"},
-    {"S", "S"},                        {"pyridine", "C1=CC=NC=C1"},
-    {"naphthalene", "C1=CC=C2C=CC=CC2=C1"}, {"nitrile", "C#N"},
-    {"nitro", "[NH+](=O)[O-]"},       {"isobutyl", "CC(C)C"},
-    {"furan", "C1=COC=C1"},            {"cyclohexanol", "OC1CCCCC1"},
-    {"ethylenediamine", "NCCN"},       {"P", "P"},
-    {"acrolein", "C=CC=O"},            {"chlorobenzene", "ClC1=CC=CC=C1"},
+    {"benzene", "C1=CC=CC=C1"},
+    {"cyclohexane", "C1CCCCC1"},
+    {"carbonyl", "C=O"},
+    {"amide", "NC=O"},
+    {"carboxyl", "C(=O)O"},
+    {"OCCO", "OCCO"},
+    {"Cl", "Cl"},
+    {"Br", "Br"},
+    {"S", "S"},
+    {"pyridine", "C1=CC=NC=C1"},
+    {"naphthalene", "C1=CC=C2C=CC=CC2=C1"},
+    {"nitrile", "C#N"},
+    {"nitro", "[NH+](=O)[O-]"},
+    {"isobutyl", "CC(C)C"},
+    {"furan", "C1=COC=C1"},
+    {"cyclohexanol", "OC1CCCCC1"},
+    {"ethylenediamine", "NCCN"},
+    {"P", "P"},
+    {"acrolein", "C=CC=O"},
+    {"chlorobenzene", "ClC1=CC=CC=C1"},
 };
 
 }  // namespace tools

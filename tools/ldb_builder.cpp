@@ -55,8 +55,9 @@ std::string withKeys(std::istream& in, const LdbBuildOptions& options) {
         }
         for (const std::string& kept : record) out += kept + "\n";
         if (idItem != "II" || !hasId) {
-            if (hasII) throw platform::EInOutError("SD record " + std::to_string(position) +
-                                                   " has an item II that is not the key asked for");
+            if (hasII)
+                throw platform::EInOutError("SD record " + std::to_string(position) +
+                                            " has an item II that is not the key asked for");
             out += "> <II>\n" + (hasId ? id : std::to_string(position)) + "\n\n";
         }
         if (!nameItem.empty() && nameItem != "SN" && !hasSN) out += "> <SN>\n" + name + "\n\n";

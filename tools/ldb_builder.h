@@ -20,7 +20,7 @@ struct LdbBuildOptions {
 };
 
 struct LdbBuildSummary {
-    std::int32_t records = 0;                 // records in the base
+    std::int32_t records = 0;                  // records in the base
     std::vector<app::ImportFailure> failures;  // SD records that did not become records
     bool written = false;                      // false when no record was imported
 };

@@ -16,8 +16,7 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
     return tools::runTool("make-editor-data", kUsage, argc, argv, {}, [&] {
         geometry::installModelServices();
-        if (argc != 2 || std::string_view(argv[1]).starts_with("--"))
-            throw tools::UsageError("one folder is needed");
+        if (argc != 2 || std::string_view(argv[1]).starts_with("--")) throw tools::UsageError("one folder is needed");
         for (const std::filesystem::path& file : tools::writeEditorData(argv[1])) std::cout << file.string() << "\n";
         return 0;
     });

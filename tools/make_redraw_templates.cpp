@@ -40,9 +40,9 @@ struct Seed {
     RedrawTemplateKind kind;
     int atoms = 0;
     std::vector<Bond> bonds;
-    std::vector<PlaneVector> placed;  // hand-placed atoms (1-based, entry 0 unused), or empty
+    std::vector<PlaneVector> placed;              // hand-placed atoms (1-based, entry 0 unused), or empty
     std::size_t drawings = kDrawingsPerSkeleton;  // at most this many drawings of it
-    bool relax = true;  // false: the hand-placed drawing is final (a projection, an exact figure)
+    bool relax = true;                            // false: the hand-placed drawing is final (a projection, an exact figure)
     // Atoms inside the outline take no substituent (a cage in perspective: a bond from a bridgehead
     // at the back would run across the cage; a flatter drawing that leaves it outside is tried next).
     bool outlineOnly = false;
@@ -119,8 +119,7 @@ Seed macrocycle(int n) {
 // [n.n]paracyclophane: two benzene rings whose para atoms are bridged by chains of n atoms, drawn one
 // above the other with the bridges straight down their sides.
 Seed paracyclophane(int n) {
-    SkeletonBuilder s("[" + std::to_string(n) + "." + std::to_string(n) + "]paracyclophane",
-                      RedrawTemplateKind::Bridged);
+    SkeletonBuilder s("[" + std::to_string(n) + "." + std::to_string(n) + "]paracyclophane", RedrawTemplateKind::Bridged);
     s.ring(1, 6).ring(7, 12);
     int next = 13;
     for (auto [top, bottom] : {std::pair{1, 7}, {4, 10}}) {
@@ -149,7 +148,11 @@ Seed paracyclophane(int n) {
 // one back towards the middle, where it would read as a single bond between the bridgeheads.
 Seed bicyclopentane() {
     Seed seed = SkeletonBuilder("bicyclo[1.1.1]pentane", RedrawTemplateKind::Cage)
-                    .path({2, 1, 3}).path({4, 1}).path({2, 5, 3}).path({5, 4}).done();
+                    .path({2, 1, 3})
+                    .path({4, 1})
+                    .path({2, 5, 3})
+                    .path({5, 4})
+                    .done();
     seed.placed = {{}, {0, -0.65}, {-0.8, 0}, {0.8, 0}, {0.24, 0}, {0, 0.65}};
     seed.drawings = 1;
     seed.relax = false;
@@ -162,7 +165,13 @@ Seed bicyclopentane() {
 // inside, and 1,4-disubstituted cubanes fit.
 Seed cubeInPerspective() {
     Seed seed = SkeletonBuilder("cubane in perspective", RedrawTemplateKind::Perspective)
-                    .ring(1, 4).ring(5, 8).bond(1, 5).bond(2, 6).bond(3, 7).bond(4, 8).done();
+                    .ring(1, 4)
+                    .ring(5, 8)
+                    .bond(1, 5)
+                    .bond(2, 6)
+                    .bond(3, 7)
+                    .bond(4, 8)
+                    .done();
     const PlaneVector front[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, behind{0.55, 0.45};
     seed.placed.assign(9, {});
     for (int i = 0; i < 4; ++i) seed.placed[1 + i] = front[i], seed.placed[5 + i] = front[i] + behind;
@@ -176,8 +185,8 @@ using Point3 = std::array<double, 3>;
 // by tilt about the x axis, and seen along the y axis. An atom between two neighbours that the view
 // puts on one line (which the drawing would show as a labelled CH2) is bent off it, away from the
 // middle, by bend times half their distance, as an artist draws it. One drawing, kept as made.
-Seed inPerspective(std::string name, const std::vector<Point3>& points, const std::vector<Bond>& bonds,
-                   double yawDegrees, double tiltDegrees, double bend) {
+Seed inPerspective(std::string name, const std::vector<Point3>& points, const std::vector<Bond>& bonds, double yawDegrees,
+                   double tiltDegrees, double bend) {
     SkeletonBuilder s(std::move(name), RedrawTemplateKind::Perspective);
     for (auto [a, b] : bonds) s.bond(a, b);
     Seed seed = s.done();
@@ -214,7 +223,9 @@ Seed inPerspective(std::string name, const std::vector<Point3>& points, const st
 std::vector<bool> onOutline(const std::vector<PlaneVector>& at) {
     std::vector<int> order;
     for (int a = 1; a < static_cast<int>(at.size()); ++a) order.push_back(a);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return std::pair{at[a].x, at[a].y} < std::pair{at[b].x, at[b].y}; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::pair{at[a].x, at[a].y} < std::pair{at[b].x, at[b].y};
+    });
     std::vector<bool> out(at.size(), false);
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<int> chain;
@@ -234,15 +245,15 @@ std::vector<bool> onOutline(const std::vector<PlaneVector>& at) {
 // ring's fused bond parallel to the axis. Seen from above one blade, tilted towards the axis: the
 // blades spread as a paddle wheel, the bridgeheads apart, one crossing where a blade passes behind.
 Seed triptycene() {
-    constexpr double kBlade = 1.375, kBridgehead = 1.3, h = 0.7;  // angstroms: radius of the fused bond, half the axis, half a bond
+    constexpr double kBlade = 1.375, kBridgehead = 1.3,
+                     h = 0.7;  // angstroms: radius of the fused bond, half the axis, half a bond
     std::vector<Point3> points{{0, 0, kBridgehead}, {0, 0, -kBridgehead}};
     std::vector<Bond> bonds;
     const std::pair<double, double> ring[] = {{0, h}, {0, -h}, {1.212, -2 * h}, {2.425, -h}, {2.425, h}, {1.212, 2 * h}};
     for (int blade = 0; blade < 3; ++blade) {
         const double angle = std::numbers::pi / 2 + blade * 2 * std::numbers::pi / 3;
         const int first = static_cast<int>(points.size()) + 1;
-        for (auto [out, z] : ring)
-            points.push_back({(kBlade + out) * std::cos(angle), (kBlade + out) * std::sin(angle), z});
+        for (auto [out, z] : ring) points.push_back({(kBlade + out) * std::cos(angle), (kBlade + out) * std::sin(angle), z});
         bonds.emplace_back(1, first);
         bonds.emplace_back(2, first + 1);
         for (int k = 0; k < 6; ++k) bonds.emplace_back(first + k, first + (k + 1) % 6);
@@ -265,8 +276,8 @@ std::vector<Bond> latticeBonds(const std::vector<Point3>& points) {
 
 // Adamantane in the diamond lattice: four bridgeheads at alternate corners of a cube, six CH2 at the
 // middles of its faces.
-const std::vector<Point3> kAdamantane{{1, 1, 1},  {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}, {0, 0, 2},
-                                      {0, 2, 0},  {2, 0, 0},   {-2, 0, 0},  {0, -2, 0},  {0, 0, -2}};
+const std::vector<Point3> kAdamantane{{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}, {0, 0, 2},
+                                      {0, 2, 0}, {2, 0, 0},   {-2, 0, 0},  {0, -2, 0},  {0, 0, -2}};
 
 // Adamantane as textbooks draw it: the chair below, the three bridges up to the top bridgehead, one
 // bond passing behind another.
@@ -314,7 +325,8 @@ Seed tetrapyrrole(std::string name, bool benzo) {
             int i = 0;
             for (double degrees : {180.0, -108.0, -36.0, 36.0, 108.0})
                 seed.placed[a + i++] = centre + turned({rho * std::cos(degrees * std::numbers::pi / 180),
-                                                        rho * std::sin(degrees * std::numbers::pi / 180)}, angle);
+                                                        rho * std::sin(degrees * std::numbers::pi / 180)},
+                                                       angle);
             if (!benzo) continue;
             const PlaneVector b1 = seed.placed[a + 2], b2 = seed.placed[a + 3], along = (b2 - b1) * 0.5;
             seed.placed[a + 5] = b1 + out * h - along;
@@ -399,7 +411,9 @@ Seed fromSmiles(std::string name, RedrawTemplateKind kind, std::string_view smil
         else if (std::isdigit(static_cast<unsigned char>(c))) closure = c - '0';
         else if (std::isalpha(static_cast<unsigned char>(c)) || c == '[') {
             if (c == '[') i = smiles.find(']', i);
-            else if ((c == 'C' && i + 1 < smiles.size() && smiles[i + 1] == 'l') || (c == 'B' && i + 1 < smiles.size() && smiles[i + 1] == 'r')) ++i;
+            else if ((c == 'C' && i + 1 < smiles.size() && smiles[i + 1] == 'l') ||
+                     (c == 'B' && i + 1 < smiles.size() && smiles[i + 1] == 'r'))
+                ++i;
             ++atoms;
             if (previous != 0) bonds.emplace_back(previous, atoms);
             previous = atoms;
@@ -440,11 +454,11 @@ std::vector<Seed> seeds() {
     std::vector<Seed> out;
     // The cage of five atoms that the table has always started with: bicyclo[1.1.1]pentane.
     out.push_back(bicyclopentane());
-    for (auto [p, q, r] : {std::array{2, 1, 1}, {2, 2, 1}, {2, 2, 2}, {3, 1, 1}, {3, 2, 1}, {3, 2, 2}, {3, 3, 1},
-                           {3, 3, 2}, {3, 3, 3}, {4, 1, 1}, {4, 2, 1}, {4, 2, 2}, {4, 3, 1}, {4, 3, 2}, {4, 3, 3},
-                           {4, 4, 1}, {4, 4, 2}, {4, 4, 3}, {4, 4, 4}, {5, 1, 1}, {5, 2, 1}, {5, 2, 2}, {5, 3, 1},
-                           {5, 3, 2}, {5, 3, 3}, {5, 4, 1}, {5, 4, 2}, {5, 4, 3}, {5, 5, 1}, {5, 5, 2}, {6, 2, 1},
-                           {6, 3, 1}, {6, 2, 2}, {6, 3, 2}, {6, 4, 1}, {7, 3, 1}})
+    for (auto [p, q, r] :
+         {std::array{2, 1, 1}, {2, 2, 1}, {2, 2, 2}, {3, 1, 1}, {3, 2, 1}, {3, 2, 2}, {3, 3, 1}, {3, 3, 2}, {3, 3, 3},
+          {4, 1, 1},           {4, 2, 1}, {4, 2, 2}, {4, 3, 1}, {4, 3, 2}, {4, 3, 3}, {4, 4, 1}, {4, 4, 2}, {4, 4, 3},
+          {4, 4, 4},           {5, 1, 1}, {5, 2, 1}, {5, 2, 2}, {5, 3, 1}, {5, 3, 2}, {5, 3, 3}, {5, 4, 1}, {5, 4, 2},
+          {5, 4, 3},           {5, 5, 1}, {5, 5, 2}, {6, 2, 1}, {6, 3, 1}, {6, 2, 2}, {6, 3, 2}, {6, 4, 1}, {7, 3, 1}})
         out.push_back(bicycle(p, q, r));
     const std::pair<const char*, const char*> small[] = {
         {"adamantane", "C1C2CC3CC1CC(C2)C3"},
@@ -528,10 +542,24 @@ std::vector<Seed> seeds() {
             // which the drawings made from the rings left none (dextromethorphan took the rule
             // layout, with two crossings).
             out.back().substituted = {7};
-            out.back().placed = {{}, {1.80, 0.37}, {1.51, -0.50}, {0.61, -0.69}, {0.00, 0.00}, {-0.63, 0.30},
-                                 {-0.21, 0.86}, {-0.67, 1.50}, {-0.63, 2.21}, {0.31, 1.33}, {1.19, 1.06},
-                                 {-1.89, 2.00}, {-2.25, 0.70}, {-2.91, 0.06}, {-3.04, -0.85}, {-2.31, -1.42},
-                                 {-1.45, -1.06}, {-1.33, -0.15}};
+            out.back().placed = {{},
+                                 {1.80, 0.37},
+                                 {1.51, -0.50},
+                                 {0.61, -0.69},
+                                 {0.00, 0.00},
+                                 {-0.63, 0.30},
+                                 {-0.21, 0.86},
+                                 {-0.67, 1.50},
+                                 {-0.63, 2.21},
+                                 {0.31, 1.33},
+                                 {1.19, 1.06},
+                                 {-1.89, 2.00},
+                                 {-2.25, 0.70},
+                                 {-2.91, 0.06},
+                                 {-3.04, -0.85},
+                                 {-2.31, -1.42},
+                                 {-1.45, -1.06},
+                                 {-1.33, -0.15}};
             out.back().placedFirst = true;
             out.back().drawings = 1;
         }
@@ -540,10 +568,27 @@ std::vector<Seed> seeds() {
             // where its substituted carbon (atom 1, buprenorphine's and etorphine's C7 group) has
             // room, as have the nitrogen (18), C3 (10) and C6 (6).
             out.back().substituted = {1, 6, 10, 18};
-            out.back().placed = {{}, {0.00, 0.00}, {-0.32, 0.98}, {-1.37, 1.13}, {-1.06, 0.39}, {-0.91, -0.37},
-                                 {-0.39, -0.99}, {-1.45, -1.12}, {-2.26, -1.63}, {-3.08, -1.15}, {-3.93, -1.57},
-                                 {-4.68, -1.00}, {-4.72, -0.06}, {-4.09, 0.63}, {-3.11, -0.20}, {-1.88, -0.17},
-                                 {-2.28, 0.34}, {-2.08, 1.08}, {-2.77, 1.44}, {-2.31, 2.03}, {-3.60, 1.81}};
+            out.back().placed = {{},
+                                 {0.00, 0.00},
+                                 {-0.32, 0.98},
+                                 {-1.37, 1.13},
+                                 {-1.06, 0.39},
+                                 {-0.91, -0.37},
+                                 {-0.39, -0.99},
+                                 {-1.45, -1.12},
+                                 {-2.26, -1.63},
+                                 {-3.08, -1.15},
+                                 {-3.93, -1.57},
+                                 {-4.68, -1.00},
+                                 {-4.72, -0.06},
+                                 {-4.09, 0.63},
+                                 {-3.11, -0.20},
+                                 {-1.88, -0.17},
+                                 {-2.28, 0.34},
+                                 {-2.08, 1.08},
+                                 {-2.77, 1.44},
+                                 {-2.31, 2.03},
+                                 {-3.60, 1.81}};
             out.back().placedFirst = true;
             out.back().drawings = 1;
         }
@@ -556,10 +601,25 @@ std::vector<Seed> seeds() {
             // drawings made from the rings left the substituent no room: the methyl crossed a bond.
             // Placed by a relaxation that held stand-ins for the N-methyl, both hydroxyls and a
             // 14-hydroxyl clear of everything.
-            out.back().placed = {{}, {-0.72, 1.48}, {-0.23, 0.86}, {-0.65, 0.28}, {0.00, 0.00}, {0.28, 1.34},
-                                 {-0.70, 2.20}, {-1.96, 1.95}, {-2.28, 0.63}, {-1.33, -0.19}, {-1.27, -1.12},
-                                 {-2.10, -1.54}, {-2.84, -0.97}, {-2.91, -0.05}, {-0.41, -1.49}, {0.30, -0.88},
-                                 {1.23, -0.85}, {1.55, 0.03}, {1.03, 0.79}};
+            out.back().placed = {{},
+                                 {-0.72, 1.48},
+                                 {-0.23, 0.86},
+                                 {-0.65, 0.28},
+                                 {0.00, 0.00},
+                                 {0.28, 1.34},
+                                 {-0.70, 2.20},
+                                 {-1.96, 1.95},
+                                 {-2.28, 0.63},
+                                 {-1.33, -0.19},
+                                 {-1.27, -1.12},
+                                 {-2.10, -1.54},
+                                 {-2.84, -0.97},
+                                 {-2.91, -0.05},
+                                 {-0.41, -1.49},
+                                 {0.30, -0.88},
+                                 {1.23, -0.85},
+                                 {1.55, 0.03},
+                                 {1.03, 0.79}};
             out.back().placedFirst = true;
             out.back().drawings = 2;
         }
@@ -599,8 +659,8 @@ std::vector<Seed> seeds() {
             // Bent into the first (the side the relaxation takes), it is the C2 of a nicotine bound to
             // a metal by both nitrogens bent towards the metal, and three such chelates on one nickel
             // no longer fit round it without stretching their bonds to it.
-            seed.placed = {{}, {0, -1}, {-1.03, -0.98}, {-1.3, 0}, {-1.03, 0.98}, {0, 1}, {1.03, -0.98}, {1.3, 0},
-                           {1.03, 0.98}, {0.21, 0}};
+            seed.placed = {{},     {0, -1},       {-1.03, -0.98}, {-1.3, 0},    {-1.03, 0.98},
+                           {0, 1}, {1.03, -0.98}, {1.3, 0},       {1.03, 0.98}, {0.21, 0}};
             seed.placedFirst = true;
         }
     return out;
@@ -698,8 +758,8 @@ struct Relaxation {
         for (auto [a, b] : seed.bonds) bonded[a][b] = bonded[b][a] = true;
         for (int k = 1; k <= seed.atoms; ++k) {
             const auto& around = next[k];
-            const double spread = around.size() >= 3 ? 2 * std::numbers::pi / static_cast<double>(around.size())
-                                                     : 2 * std::numbers::pi / 3;
+            const double spread =
+                around.size() >= 3 ? 2 * std::numbers::pi / static_cast<double>(around.size()) : 2 * std::numbers::pi / 3;
             for (std::size_t i = 0; i < around.size(); ++i)
                 for (std::size_t j = i + 1; j < around.size(); ++j)
                     if (!bonded[around[i]][around[j]]) opening.emplace_back(around[i], around[j], 2 * std::sin(spread / 2));
@@ -856,7 +916,8 @@ Drawing judge(const Seed& seed, const std::vector<PlaneVector>& at, RedrawTempla
     const std::vector<bool> outline = onOutline(at);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const PlaneVector free = geometry::FreeDirection(static_cast<std::int32_t>(a), mol);
-        const bool substituted = std::find(seed.substituted.begin(), seed.substituted.end(), static_cast<int>(a)) != seed.substituted.end();
+        const bool substituted =
+            std::find(seed.substituted.begin(), seed.substituted.end(), static_cast<int>(a)) != seed.substituted.end();
         const bool blocked = core::length(free) == 0.0 || (seed.outlineOnly && !outline[a]);
         if (mol.atoms().GetNB(a) >= 2 && blocked && !substituted) {
             listed.ReDim(listed.MaxIndex() + 1);
@@ -914,8 +975,7 @@ std::vector<std::vector<int>> automorphisms(const Seed& seed, std::size_t limit)
         for (int c = 1; c <= n; ++c) {
             if (used[c] || next[c].size() != next[a].size()) continue;
             bool fits = true;
-            for (std::size_t j = 0; j < k && fits; ++j)
-                fits = bonded[a][order[j]] == bonded[c][image[order[j]]];
+            for (std::size_t j = 0; j < k && fits; ++j) fits = bonded[a][order[j]] == bonded[c][image[order[j]]];
             if (!fits) continue;
             image[a] = c, used[c] = true;
             self(self, k + 1);
@@ -1061,8 +1121,7 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         const bool byHand = k == 0 && seed.placedFirst;
         const std::vector<PlaneVector> relaxed = bentStraightAtoms(
             seed,
-            seed.kind == RedrawTemplateKind::Macrocycle || !seed.relax || byHand ? start
-                                                                                 : relaxDrawing(seed, start, kRelaxSteps),
+            seed.kind == RedrawTemplateKind::Macrocycle || !seed.relax || byHand ? start : relaxDrawing(seed, start, kRelaxSteps),
             seed.kind);
         all.push_back(judge(seed, relaxed, seed.kind));
         all.back().byHand = byHand;
@@ -1101,8 +1160,7 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         std::stable_sort(roomy.begin(), roomy.end(), [](const Drawing& a, const Drawing& b) { return rank(a) < rank(b); });
         if (roomy.empty() || !roomy.front().problems.empty())
             std::cerr << seed.name << ": no drawing leaves room for a substituent at every atom asked\n";
-        else
-            chosen.push_back(roomy.front());
+        else chosen.push_back(roomy.front());
     }
     for (const std::vector<int>& atoms : seed.alsoFree) {
         Seed freer = seed;

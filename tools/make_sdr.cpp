@@ -7,10 +7,11 @@
 #include "tools/tool_main.h"
 
 int main(int argc, char** argv) {
-    const std::string usage = "Usage: make-sdr DESCRIPTION SDR-FOLDER\n"
-                              "Writes the reaction base folder SDR-FOLDER (\"База.sdr\", name files, term lists,\n"
-                              "\"R_info.txt\", bibliography and pictures) from the text file DESCRIPTION.\n\n" +
-                              std::string(tools::kSdrDescriptionFormat) + "\n";
+    const std::string usage =
+        "Usage: make-sdr DESCRIPTION SDR-FOLDER\n"
+        "Writes the reaction base folder SDR-FOLDER (\"База.sdr\", name files, term lists,\n"
+        "\"R_info.txt\", bibliography and pictures) from the text file DESCRIPTION.\n\n" +
+        std::string(tools::kSdrDescriptionFormat) + "\n";
     return tools::runTool("make-sdr", usage, argc, argv, {}, [&] {
         if (argc != 3) throw tools::UsageError("a description file and a folder are needed");
         const std::vector<std::byte> bytes = platform::readWholeFile(argv[1]);

@@ -42,11 +42,10 @@ int main(int argc, char** argv) {
             const std::filesystem::path path = argv[k];
             const std::string format = exchange::FormatNameOfFile(path);
             try {
-                const tools::InspectedRecords counts =
-                    path.extension() == ".smi" ? tools::inspectSmiles(in, std::cout, options)
-                    : format.empty() || format == exchange::kMolfileFormat
-                        ? tools::inspectRecords(in, std::cout, options)
-                        : tools::inspectStructures(in, std::cout, format, options);
+                const tools::InspectedRecords counts = path.extension() == ".smi" ? tools::inspectSmiles(in, std::cout, options)
+                                                       : format.empty() || format == exchange::kMolfileFormat
+                                                           ? tools::inspectRecords(in, std::cout, options)
+                                                           : tools::inspectStructures(in, std::cout, format, options);
                 total.read += counts.read;
                 total.failed += counts.failed;
             } catch (const platform::Exception& e) {

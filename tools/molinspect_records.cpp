@@ -3,9 +3,9 @@
 #include <cmath>
 #include <iterator>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "core/chem_codes.h"
 #include "core/molecule.h"
@@ -16,8 +16,8 @@
 #include "exchange/smiles_reader.h"
 #include "exchange/structure_files.h"
 #include "geometry/fine_redraw.h"
-#include "geometry/search_indices.h"
 #include "geometry/screens.h"
+#include "geometry/search_indices.h"
 #include "platform/errors.h"
 #include "tools/json_writer.h"
 
@@ -122,8 +122,8 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
 // One line for a record: what the model perceives in the molecule read, or the reason it was not
 // read (an empty reason: read) or cannot be perceived. The next record is read either way.
 // Returns whether the record was read and perceived.
-bool writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol,
-                 const std::string& failure, InspectOptions options) {
+bool writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol, const std::string& failure,
+                 InspectOptions options) {
     std::string line;
     bool read = true;
     try {
@@ -160,7 +160,8 @@ InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOpti
     core::TextReader reader(in);
     InspectedRecords counts;
     core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
-        count(counts, writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error, options));
+        count(counts,
+              writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error, options));
         return true;
     });
     return counts;
@@ -190,8 +191,7 @@ InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptio
     return counts;
 }
 
-InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::string_view formatName,
-                                   InspectOptions options) {
+InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::string_view formatName, InspectOptions options) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> texts;
     if (formatName == exchange::kHinFormat) {

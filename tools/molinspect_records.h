@@ -22,7 +22,6 @@ InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOpti
 InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptions options = {});
 // The same for the other structure files of the file dialogs, by their type's name: every block of a
 // JCAMP-CS file, every molecule of a HIN file, the structure of an SMD or query-structure file.
-InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::string_view formatName,
-                                   InspectOptions options = {});
+InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::string_view formatName, InspectOptions options = {});
 
 }  // namespace tools

@@ -18,8 +18,8 @@ inline constexpr std::string_view kRedrawBaseUsage =
     "peeled off. The InChI library is needed for the keys.\n";
 
 struct RedrawBaseSummary {
-    std::size_t records = 0;                // SD records read
-    std::vector<std::string> failures;      // "record n: reason" for each record that did not read
+    std::size_t records = 0;            // SD records read
+    std::vector<std::string> failures;  // "record n: reason" for each record that did not read
 };
 
 // Files the skeletons of every record of in into database (merged into its indexes at the end).

@@ -62,15 +62,14 @@ int countTemplateCrossings(const core::TSimpleMolecule& skeleton) {
             const auto a1 = bonds.GetAtomNumber(i, 1), a2 = bonds.GetAtomNumber(i, 2);
             const auto b1 = bonds.GetAtomNumber(j, 1), b2 = bonds.GetAtomNumber(j, 2);
             if (a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2) continue;
-            if (segmentsCross(core::atomPosition(atoms, a1), core::atomPosition(atoms, a2),
-                              core::atomPosition(atoms, b1), core::atomPosition(atoms, b2)))
+            if (segmentsCross(core::atomPosition(atoms, a1), core::atomPosition(atoms, a2), core::atomPosition(atoms, b1),
+                              core::atomPosition(atoms, b2)))
                 ++count;
         }
     return count;
 }
 
-std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind,
-                                          int ringCount) {
+std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind, int ringCount) {
     std::vector<std::string> problems;
     if (skeleton.nBonds() == 0) return {"no bonds"};
     double mean = 0;
@@ -91,8 +90,7 @@ std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geome
                 skeleton.interatomicDistance(a, c) < kNearest)
                 problems.push_back("atoms " + std::to_string(a) + " and " + std::to_string(c) + " are too close");
     const int rings = static_cast<int>(skeleton.nBonds()) - static_cast<int>(skeleton.nAtoms()) + 1;
-    if (rings != ringCount)
-        problems.push_back(std::to_string(rings) + " rings instead of " + std::to_string(ringCount));
+    if (rings != ringCount) problems.push_back(std::to_string(rings) + " rings instead of " + std::to_string(ringCount));
     return problems;
 }
 

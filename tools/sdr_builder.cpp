@@ -18,7 +18,8 @@
 
 namespace tools {
 
-const std::string_view kSdrDescriptionFormat = R"(Description format (UTF-8; one directive a line; "#" starts a comment line; fields are
+const std::string_view kSdrDescriptionFormat =
+    R"(Description format (UTF-8; one directive a line; "#" starts a comment line; fields are
 separated by "|"; blanks around fields are dropped):
 
   info: TEXT                      a line of "R_info.txt" (base information)
@@ -105,9 +106,8 @@ std::vector<std::string> splitFields(std::string_view text) {
 }
 
 std::size_t characters(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string padRight(std::string_view text, std::size_t width) {
@@ -190,8 +190,7 @@ private:
 
     void checkWidth(std::string_view text, std::size_t width, std::string_view what) const {
         if (platform::utf8ToCp1251(text).size() > width)
-            fail(std::string(what) + " \"" + std::string(text) + "\" is longer than " + std::to_string(width) +
-                 " characters");
+            fail(std::string(what) + " \"" + std::string(text) + "\" is longer than " + std::to_string(width) + " characters");
     }
 
     std::vector<std::string> fields(std::string_view rest, std::size_t count, std::string_view directive) const {
@@ -221,9 +220,9 @@ private:
             if (f[0].empty() || characters(f[0]) > 4) fail("a glossary code has 1 to 4 characters");
             glossary_.push_back(padRight(f[0], 4) + f[1]);
             glossaryPictureNames_.push_back(f[1]);
-            pictures_.push_back({std::filesystem::path("Pics") / "gloss_EMF" /
-                                     (std::to_string(glossaryPictureNames_.size()) + ".emf"),
-                                 SdrPictureKind::Structure, f[1]});
+            pictures_.push_back(
+                {std::filesystem::path("Pics") / "gloss_EMF" / (std::to_string(glossaryPictureNames_.size()) + ".emf"),
+                 SdrPictureKind::Structure, f[1]});
         } else if (directive.starts_with("term-list")) {
             const std::string_view group = trim(directive.substr(9));
             if (group != "E" && group != "Y" && group != "Z") fail("term lists are E, Y and Z");
@@ -262,12 +261,12 @@ private:
             record.documentId = f[0];
             FolderTexts& texts = folders_[reactions::textFolderOf(record.sourceFileName)];
             if (!f[0].empty() && texts.documentIds.insert(f[0]).second) {
-                texts.bibliography.push_back(padRight(f[0], reactions::kDocumentIdWidth) +
-                                             padRight(f[1], kAbstractNumberWidth) + "   " + f[2]);
+                texts.bibliography.push_back(padRight(f[0], reactions::kDocumentIdWidth) + padRight(f[1], kAbstractNumberWidth) +
+                                             "   " + f[2]);
                 if (reactions::isPagePictureId(f[0]))
-                    pictures_.push_back({std::filesystem::path("Texts") / reactions::textFolderOf(record.sourceFileName) /
-                                             (f[0] + ".jpg"),
-                                         SdrPictureKind::PagePicture, f[2]});
+                    pictures_.push_back(
+                        {std::filesystem::path("Texts") / reactions::textFolderOf(record.sourceFileName) / (f[0] + ".jpg"),
+                         SdrPictureKind::PagePicture, f[2]});
             }
         } else if (directive == "stages") {
             record.stageCount = number(rest, "stage count");
@@ -333,9 +332,9 @@ private:
         if (added) texts.names.push_back(name);
         const std::string pictureFolder = reactions::pictureFolderOf(record.sourceFileName);
         if (structurePictures_.insert({pictureFolder, found->second}).second)
-            pictures_.push_back({std::filesystem::path("Pics") / pictureFolder / "STRUCT" /
-                                     (std::to_string(found->second) + ".emf"),
-                                 SdrPictureKind::Structure, formula.empty() ? name : name + "\n" + formula});
+            pictures_.push_back(
+                {std::filesystem::path("Pics") / pictureFolder / "STRUCT" / (std::to_string(found->second) + ".emf"),
+                 SdrPictureKind::Structure, formula.empty() ? name : name + "\n" + formula});
         return {found->second, 0, false};
     }
 
@@ -343,9 +342,9 @@ private:
         if (!inReaction_) return;
         if (!stageCountGiven_) record_.stageCount = highestStage_;
         const std::string pictureFolder = reactions::pictureFolderOf(record_.sourceFileName);
-        pictures_.push_back({std::filesystem::path("Pics") / pictureFolder / "REACT" /
-                                 (std::to_string(record_.reactionNumber) + ".emf"),
-                             SdrPictureKind::ReactionScheme, reactions::equationText(record_)});
+        pictures_.push_back(
+            {std::filesystem::path("Pics") / pictureFolder / "REACT" / (std::to_string(record_.reactionNumber) + ".emf"),
+             SdrPictureKind::ReactionScheme, reactions::equationText(record_)});
         records_.push_back(std::move(record_));
         record_ = {};
         participantsUsed_.clear();
@@ -377,8 +376,8 @@ private:
 
 }  // namespace
 
-SdrBuildSummary buildSdrFolder(std::string_view description, const std::string& source,
-                               const std::filesystem::path& sdrFolder, SdrBuildOptions options) {
+SdrBuildSummary buildSdrFolder(std::string_view description, const std::string& source, const std::filesystem::path& sdrFolder,
+                               SdrBuildOptions options) {
     Builder builder(source, options);
     builder.parse(description);
     return builder.write(sdrFolder, options.input);

@@ -15,7 +15,7 @@ namespace tools {
 extern const std::string_view kSdrDescriptionFormat;
 
 struct SdrBuildOptions {
-    bool drawPictures = true;  // off: the base names its pictures but no picture file is written
+    bool drawPictures = true;     // off: the base names its pictures but no picture file is written
     std::filesystem::path input;  // when given, the description's file, which no written file may replace
 };
 
@@ -34,7 +34,7 @@ struct SdrBuildSummary {
 // Raises SdrDescriptionError naming the description line at fault, and then writes nothing; the
 // base and its texts are renamed into place only when all of them (and the pictures) are
 // written. UsageError when a file to write is options.input.
-SdrBuildSummary buildSdrFolder(std::string_view description, const std::string& source,
-                               const std::filesystem::path& sdrFolder, SdrBuildOptions options = {});
+SdrBuildSummary buildSdrFolder(std::string_view description, const std::string& source, const std::filesystem::path& sdrFolder,
+                               SdrBuildOptions options = {});
 
 }  // namespace tools

@@ -28,8 +28,8 @@ platform::Font smaller(platform::Font font) {
 
 // A formula as a chemist writes it: the counts after element symbols set lower and smaller.
 // Returns the width drawn; with draw false it only measures.
-int formulaText(platform::Canvas& canvas, platform::Point topLeft, std::string_view formula,
-                const platform::Font& font, bool draw = true) {
+int formulaText(platform::Canvas& canvas, platform::Point topLeft, std::string_view formula, const platform::Font& font,
+                bool draw = true) {
     int x = topLeft.x;
     std::size_t at = 0;
     while (at < formula.size()) {
@@ -40,9 +40,8 @@ int formulaText(platform::Canvas& canvas, platform::Point topLeft, std::string_v
             while (end < formula.size() && std::isdigit(static_cast<unsigned char>(formula[end]))) ++end;
         } else {
             ++end;
-            while (end < formula.size() &&
-                   !(std::isdigit(static_cast<unsigned char>(formula[end])) &&
-                     std::isalpha(static_cast<unsigned char>(formula[end - 1])) != 0))
+            while (end < formula.size() && !(std::isdigit(static_cast<unsigned char>(formula[end])) &&
+                                             std::isalpha(static_cast<unsigned char>(formula[end - 1])) != 0))
                 ++end;
         }
         const std::string_view run = formula.substr(at, end - at);
@@ -124,7 +123,8 @@ platform::Metafile structurePicture(std::string_view description, platform::Canv
     const int width = std::max({nameWidth, formulaWidth, 90}) + 2 * kMargin;
     const int centreX = width / 2, centreY = kMargin + 40, radius = 34;
     // Corners of a hexagon with a flat top, and an inner circle: an aromatic ring.
-    static constexpr std::array<std::array<int, 2>, 6> kCorner{{{1000, 0}, {500, 866}, {-500, 866}, {-1000, 0}, {-500, -866}, {500, -866}}};
+    static constexpr std::array<std::array<int, 2>, 6> kCorner{
+        {{1000, 0}, {500, 866}, {-500, 866}, {-1000, 0}, {-500, -866}, {500, -866}}};
     std::vector<platform::Point> ring;
     for (const auto& c : kCorner) ring.push_back({centreX + c[0] * radius / 1000, centreY + c[1] * radius / 1000});
     ring.push_back(ring.front());
@@ -183,12 +183,8 @@ bool writeSdrPicture(const SdrPicture& picture) {
     QPainter painter(&scratch);
     platform::qt::PainterCanvas measurer(painter);
     switch (picture.kind) {
-        case SdrPictureKind::ReactionScheme:
-            schemePicture(picture.description, measurer).saveAsEmf(picture.file);
-            return true;
-        case SdrPictureKind::Structure:
-            structurePicture(picture.description, measurer).saveAsEmf(picture.file);
-            return true;
+        case SdrPictureKind::ReactionScheme: schemePicture(picture.description, measurer).saveAsEmf(picture.file); return true;
+        case SdrPictureKind::Structure: structurePicture(picture.description, measurer).saveAsEmf(picture.file); return true;
         case SdrPictureKind::PagePicture:
             platform::qt::writeJpegPicture(pagePicture(picture.description), picture.file);
             return true;

@@ -16,7 +16,7 @@ enum class SdrPictureKind {
 struct SdrPicture {
     std::filesystem::path file;  // the full path to write (folders exist already)
     SdrPictureKind kind = SdrPictureKind::Structure;
-    std::string description;     // UTF-8
+    std::string description;  // UTF-8
 };
 
 // Writes the picture file atomically; returns false when this build cannot draw pictures (the

@@ -4,8 +4,8 @@
 // (arguments the tool does not take). Every tool's usage text ends with kExitCodes.
 #include <algorithm>
 #include <cstddef>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -37,8 +37,7 @@ inline bool sameFile(const std::filesystem::path& a, const std::filesystem::path
 
 // Refuses, before anything is written, to write over a file the tool reads.
 inline void refuseToOverwrite(const std::filesystem::path& input, const std::filesystem::path& output) {
-    if (sameFile(input, output))
-        throw UsageError("\"" + output.string() + "\" is also an input; nothing is written");
+    if (sameFile(input, output)) throw UsageError("\"" + output.string() + "\" is also an input; nothing is written");
 }
 
 // The closing line of every tool that reads records, on the error stream: how many were read and
@@ -52,8 +51,7 @@ inline int reportRecords(std::string_view name, std::size_t read, std::size_t fa
 // Runs a tool's body, whose result is the exit code. A UsageError prints "name: message" and the
 // usage text and gives 2; any other failure prints "name: message" and gives 1, since nothing may
 // leave a tool's main unreported.
-template <typename Body>
-int runTool(std::string_view name, std::string_view usage, Body&& body) {
+template <typename Body> int runTool(std::string_view name, std::string_view usage, Body&& body) {
     return platform::absorbAnyFailure(
         [&] {
             try {
@@ -72,9 +70,8 @@ int runTool(std::string_view name, std::string_view usage, Body&& body) {
 // runTool for a tool's command line: "--help" (or "-h") anywhere prints the usage on the output
 // stream and gives 0 without running the body; an argument that starts with "--" and is none of the
 // tool's options is a usage error, found before the body runs.
-template <typename Body>
-int runTool(std::string_view name, std::string_view usage, int argc, char** argv,
-            std::initializer_list<std::string_view> options, Body&& body) {
+template <typename Body> int runTool(std::string_view name, std::string_view usage, int argc, char** argv,
+                                     std::initializer_list<std::string_view> options, Body&& body) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {

@@ -88,8 +88,7 @@ std::vector<DataItem> readDataItems(core::TextReader& reader) {
         const std::size_t open = line.find('<'), close = line.find('>', open == std::string::npos ? 0 : open);
         if (open != std::string::npos && close != std::string::npos) item.name = line.substr(open + 1, close - open - 1);
         item.firstLine = reader.lineNumber() + 1;
-        while (!reader.nextStartsWith("$$$$") && reader.readLine(line) && !trimmed(line).empty())
-            item.lines.push_back(line);
+        while (!reader.nextStartsWith("$$$$") && reader.readLine(line) && !trimmed(line).empty()) item.lines.push_back(line);
         items.push_back(std::move(item));
     }
     return items;
@@ -135,14 +134,14 @@ void parseEquation(const std::string& text, std::int32_t structures, UrbReaction
             if (number > 65535) failAt(source, line, "record " + std::to_string(number) + " has no 16-bit compound number");
             if (side == 0) {
                 reaction.participants.push_back(number);
-                reaction.record->FReagentList.push_back(
-                    {static_cast<std::uint16_t>(number), static_cast<std::uint8_t>(extra < 0 ? 1 : extra),
-                     static_cast<std::uint8_t>(registered ? 1 : 0)});
+                reaction.record->FReagentList.push_back({static_cast<std::uint16_t>(number),
+                                                         static_cast<std::uint8_t>(extra < 0 ? 1 : extra),
+                                                         static_cast<std::uint8_t>(registered ? 1 : 0)});
             } else {
                 reaction.participants.push_back(-number);
-                reaction.record->FProductList.push_back(
-                    {static_cast<std::uint16_t>(number), static_cast<std::uint8_t>(extra < 0 ? app::kNoYield : extra),
-                     static_cast<std::uint8_t>(registered ? 1 : 0)});
+                reaction.record->FProductList.push_back({static_cast<std::uint16_t>(number),
+                                                         static_cast<std::uint8_t>(extra < 0 ? app::kNoYield : extra),
+                                                         static_cast<std::uint8_t>(registered ? 1 : 0)});
             }
         }
     }
@@ -175,13 +174,15 @@ void parseReaction(const DataItem& item, const UrbStructureInput& carrier, std::
                     failAt(source, line, word + ": \"#" + number + "\" names no record");
             }
             participant.text = rest;
-            auto& list = word == "SOLVENT" ? reaction.record->FSolvents
-                         : word == "CATALYST" ? reaction.record->FCatalysts : reaction.record->FNonIndex;
+            auto& list = word == "SOLVENT"    ? reaction.record->FSolvents
+                         : word == "CATALYST" ? reaction.record->FCatalysts
+                                              : reaction.record->FNonIndex;
             list.push_back(participant);
         } else if (word == "T" || word == "P" || word == "TIME") {
             const std::int32_t stage = stageOf(rest);
-            auto& list = word == "T" ? reaction.record->FTemperature
-                         : word == "P" ? reaction.record->FPressure : reaction.record->FTime;
+            auto& list = word == "T"   ? reaction.record->FTemperature
+                         : word == "P" ? reaction.record->FPressure
+                                       : reaction.record->FTime;
             list.Add(rest, stage);
         } else if (word == "TERM") {
             const UrbTermUse term = parseTermUse(rest, source, line);
@@ -195,8 +196,9 @@ void parseReaction(const DataItem& item, const UrbStructureInput& carrier, std::
         }
     }
     if (static_cast<std::size_t>(referenceNumber) > carrier.references.size())
-        failAt(source, item.firstLine, "the reaction names reference " + std::to_string(referenceNumber) + " of a record with " +
-                                           std::to_string(carrier.references.size()));
+        failAt(source, item.firstLine,
+               "the reaction names reference " + std::to_string(referenceNumber) + " of a record with " +
+                   std::to_string(carrier.references.size()));
     reaction.reference = carrier.references[static_cast<std::size_t>(referenceNumber) - 1];
     reactions.push_back(std::move(reaction));
 }
@@ -249,23 +251,22 @@ struct TermRow {
 };
 
 void checkCount(std::size_t n, std::size_t limit, const char* what) {
-    if (n > limit) throw platform::EInOutError(std::to_string(n) + " " + what + ": an index holds at most " + std::to_string(limit));
+    if (n > limit)
+        throw platform::EInOutError(std::to_string(n) + " " + what + ": an index holds at most " + std::to_string(limit));
 }
 
-void append(platform::MemoryStream& to, const platform::MemoryStream& from) {
-    to.write(from.data().data(), from.data().size());
-}
+void append(platform::MemoryStream& to, const platform::MemoryStream& from) { to.write(from.data().data(), from.data().size()); }
 
 // ---- the sections of an index, built in the order buildUrb writes them ----
 
 // The structure section and what the tables say of each structure.
 struct StoredStructures {
     std::vector<std::string> formulaTexts;
-    std::vector<core::TFormula> formulas;       // formula k + 1 at k, in order of first use
+    std::vector<core::TFormula> formulas;  // formula k + 1 at k, in order of first use
     std::vector<std::int32_t> formulaOfStructure;
     std::vector<std::string> keys;
     platform::MemoryStream section;
-    std::vector<std::int32_t> endOffsets;       // where each structure's entry ends in the section
+    std::vector<std::int32_t> endOffsets;  // where each structure's entry ends in the section
 };
 
 // Indices, keys and formulas of every structure, and its stored entry.
@@ -289,7 +290,8 @@ void storeStructures(UrbBuildInput& input, const UrbBuildOptions& options, Store
         std::vector<std::byte> record;
         if (molecule.CreateMolecularRecordEx(record) < 0)
             throw platform::EInOutError("structure " + std::to_string(n + 1) + " cannot be stored (" +
-                                        std::to_string(molecule.nAtoms()) + " atoms, " + std::to_string(molecule.nBonds()) + " bonds)");
+                                        std::to_string(molecule.nAtoms()) + " atoms, " + std::to_string(molecule.nBonds()) +
+                                        " bonds)");
         platform::ByteWriter out(stored.section);
         out.bytes(record);
         app::writeLongText(out, structure.name);
@@ -341,9 +343,8 @@ void indexReferences(UrbBuildInput& input, ReferenceIndex& index) {
             const std::int32_t s = id < 0 ? -id : id;
             if (s < 1 || static_cast<std::size_t>(s) > structureCount)
                 throw platform::EInOutError("reaction participant " + std::to_string(id) + " names no structure");
-            const bool listed = std::any_of(rows.begin(), rows.end(), [&](const TermRow& row) {
-                return row.structure == s && row.reference == r;
-            });
+            const bool listed = std::any_of(rows.begin(), rows.end(),
+                                            [&](const TermRow& row) { return row.structure == s && row.reference == r; });
             if (!listed) rows.push_back({s, r, -1, {}});
         }
     }
@@ -370,7 +371,8 @@ void writeDataSections(const ReferenceIndex& index, DataSections& sections) {
         }
         platform::ByteWriter bibliography(sections.bibliography);
         const std::string& reference = index.references[r];
-        const bool withId = reference.find('|') != std::string::npos && !trimmed(reference.substr(reference.find('|') + 1)).empty();
+        const bool withId =
+            reference.find('|') != std::string::npos && !trimmed(reference.substr(reference.find('|') + 1)).empty();
         app::writeLongText(bibliography, withId ? reference : reference.substr(0, reference.find('|')));
 
         platform::ByteWriter reactions(sections.reactions);
@@ -409,8 +411,10 @@ void writeTables(const UrbBuildInput& input, const StoredStructures& stored, con
     std::vector<std::int32_t> enumerator(formulas.size());
     for (std::size_t i = 0; i < enumerator.size(); ++i) enumerator[i] = static_cast<std::int32_t>(i + 1);
     std::stable_sort(enumerator.begin(), enumerator.end(), [&](std::int32_t a, std::int32_t b) {
-        const int order = core::CompareFormulas(formulas[static_cast<std::size_t>(a) - 1], formulas[static_cast<std::size_t>(b) - 1]);
-        return order != 0 ? order < 0 : formulaTexts[static_cast<std::size_t>(a) - 1] < formulaTexts[static_cast<std::size_t>(b) - 1];
+        const int order =
+            core::CompareFormulas(formulas[static_cast<std::size_t>(a) - 1], formulas[static_cast<std::size_t>(b) - 1]);
+        return order != 0 ? order < 0
+                          : formulaTexts[static_cast<std::size_t>(a) - 1] < formulaTexts[static_cast<std::size_t>(b) - 1];
     });
     platform::ByteWriter out(tables);
     out.i32(static_cast<std::int32_t>(index.references.size()));
@@ -504,7 +508,8 @@ UrbBuildInput readUrbSdFile(std::istream& in, const std::string& source, std::ve
                         UrbDictionaryEntry entry;
                         entry.key = firstWord(rest);
                         if (!parseInt(firstWord(rest), entry.code) || entry.code < 0 || entry.code > 99999 || rest.empty())
-                            failAt(source, item.firstLine + i, "dictionary line is not \"KEY CODE text\" with a code of 0 to 99999");
+                            failAt(source, item.firstLine + i,
+                                   "dictionary line is not \"KEY CODE text\" with a code of 0 to 99999");
                         entry.text = rest;
                         dictionary.push_back(entry);
                     }

@@ -25,9 +25,9 @@ struct UrbTermUse {
 
 struct UrbStructureInput {
     std::unique_ptr<core::TSimpleMolecule> molecule;
-    std::string name;                       // "systematic|trivial"
-    std::vector<std::string> references;    // "description|catalogueId"
-    std::vector<UrbTermUse> terms;          // tied to every reference of the structure
+    std::string name;                     // "systematic|trivial"
+    std::vector<std::string> references;  // "description|catalogueId"
+    std::vector<UrbTermUse> terms;        // tied to every reference of the structure
     bool glossaryOnly = false;
 };
 

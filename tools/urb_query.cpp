@@ -23,8 +23,8 @@
 #include "geometry/model_services.h"
 #include "platform/atomic_file.h"
 #include "tools/previous_result.h"
-#include "tools/tool_main.h"
 #include "tools/query_molfile.h"
+#include "tools/tool_main.h"
 
 namespace {
 

@@ -36,11 +36,11 @@
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
+#include "platform/qt/text.h"
 #include "platform/scaled_canvas.h"
 #include "platform/scope_exit.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
-#include "platform/qt/text.h"
 
 namespace app {
 
@@ -291,9 +291,9 @@ void TFormFormula::buildToolsPanel() {
     CheckFound = named(new QCheckBox("Поиск в найденном", PanelTools), "CheckFound");
     SpeedZoom = speedButton("SpeedZoom", "+", "Увеличить масштаб", PanelTools);
     Speed100 = speedButton("Speed100", "100", "Масштаб 100%", PanelTools);
-    for (QWidget* w : std::initializer_list<QWidget*>{SpeedFormulaSearch, SpeedExactSearch, SpeedFragmentSearch,
-                                                      SpeedNameSearch, SpeedTermSearch, SpeedInternet, SpeedVelard,
-                                                      SpeedClear, SpeedHelp, CheckFound, SpeedZoom, Speed100})
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedFormulaSearch, SpeedExactSearch, SpeedFragmentSearch, SpeedNameSearch,
+                                                      SpeedTermSearch, SpeedInternet, SpeedVelard, SpeedClear, SpeedHelp,
+                                                      CheckFound, SpeedZoom, Speed100})
         tools->addWidget(w);
     tools->addStretch();
     // The zoom buttons come and go with the picture; their place stays, so nothing else moves.
@@ -410,8 +410,7 @@ double TFormFormula::dotsPerInch() const { return logicalDpiX() > 0 ? logicalDpi
 
 void TFormFormula::readSettings() {
     const platform::SettingsStore settings(platform::programSettingsKey());
-    if (const auto scale = readSettingNumber(settings.readString(kSettingsSection, kScaleKey, "")))
-        fOriginalScale = *scale;
+    if (const auto scale = readSettingNumber(settings.readString(kSettingsSection, kScaleKey, ""))) fOriginalScale = *scale;
     if (const auto height = readSettingNumber(settings.readString(kSettingsSection, kLineHeightKey, "")))
         if (*height >= kSmallestLineHeight && *height <= kLargestLineHeight) fInitialLineHeight = *height;
 }
@@ -484,7 +483,8 @@ void TFormFormula::showEvent(QShowEvent* event) {
     const int needed = treeWidth + Splitter1->handleWidth() + PanelMain->minimumSizeHint().width();
     if (width() < needed) resize(needed, height());
     Splitter1->setSizes({treeWidth, std::max(1, width() - treeWidth)});
-    QMetaObject::invokeMethod(this, [this] { WMLoadData(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { WMLoadData(); }, Qt::QueuedConnection);
 }
 
 void TFormFormula::WMLoadData() {
@@ -494,7 +494,8 @@ void TFormFormula::WMLoadData() {
     if (file.empty()) {
         const std::string text(platform::loadResString(platform::strings::MainNoDataFile));
         platform::qt::showMessage(this, QMessageBox::Warning, toQString(aboutFile(folder / "*.urb", text)), QMessageBox::Ok);
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }
     // The engine's messages do not say which file they are about; the box does.
@@ -532,8 +533,8 @@ void TFormFormula::WMLoadData() {
 
 // Without an engine (before the load, or after a failed one) nothing that asks it may run.
 void TFormFormula::setEngineCommandsEnabled(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{SpeedFormulaSearch, SpeedExactSearch, SpeedFragmentSearch,
-                                                      SpeedNameSearch, SpeedTermSearch, SpeedClear, CheckFound})
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedFormulaSearch, SpeedExactSearch, SpeedFragmentSearch, SpeedNameSearch,
+                                                      SpeedTermSearch, SpeedClear, CheckFound})
         w->setEnabled(enabled);
     if (!enabled) {
         SpeedInternet->setEnabled(false);
@@ -604,9 +605,10 @@ std::unique_ptr<core::TSimpleMolecule> TFormFormula::drawnStructure(bool isQuery
     // that nothing was found.
     const std::uint32_t drawnAtoms = dialog.SEActive->SE->Document().molecule().nAtoms();
     if (structure.empty() && drawnAtoms > 0) {
-        platform::qt::showMessage(this, QMessageBox::Warning,
-                                  toQString(platform::formatMessage(platform::loadResString(platform::strings::UrbQueryTooLarge),
-                                                                    {std::to_string(drawnAtoms), std::to_string(core::record::kMaxBondEnd)})));
+        platform::qt::showMessage(
+            this, QMessageBox::Warning,
+            toQString(platform::formatMessage(platform::loadResString(platform::strings::UrbQueryTooLarge),
+                                              {std::to_string(drawnAtoms), std::to_string(core::record::kMaxBondEnd)})));
         return nullptr;
     }
     auto drawn = std::make_unique<core::TSimpleMolecule>();
@@ -672,8 +674,7 @@ void TFormFormula::SpeedTermSearchClick() {
         picker.EditComment->hide();
         if (platform::qt::execModal(picker) != QDialog::Accepted) return;
         picker.GetDataVA(terms);
-        finishSearch([&] { return fUK->termSearch(terms, CheckFound->isChecked()); },
-                     [&] { return fUK->getStructureCount(); });
+        finishSearch([&] { return fUK->termSearch(terms, CheckFound->isChecked()); }, [&] { return fUK->getStructureCount(); });
     });
 }
 
@@ -744,12 +745,15 @@ bool TFormFormula::eventFilter(QObject* watched, QEvent* event) {
 void TFormFormula::FormResize() {
     if (fResizeIgnore || fZoomState || refitPending_) return;
     refitPending_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        refitPending_ = false;
-        if (fResizeIgnore || fZoomState) return;
-        fitPicture();
-        if (fLastNode.isValid()) redisplay();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refitPending_ = false;
+            if (fResizeIgnore || fZoomState) return;
+            fitPicture();
+            if (fLastNode.isValid()) redisplay();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormFormula::fitPicture() {
@@ -831,8 +835,8 @@ void TFormFormula::showStructure(const TResultNodeData& node) {
     std::string names;
     auto draw = [&] {
         const QSize size = ImageStructure->size();
-        return fUK->getStructureNameMetafile(node.idStructure, size.width() / dpi,
-                                             (size.height() - MemoName->height()) / dpi, names);
+        return fUK->getStructureNameMetafile(node.idStructure, size.width() / dpi, (size.height() - MemoName->height()) / dpi,
+                                             names);
     };
     // A picture that cannot be drawn at this size, whatever the reason, is drawn again fitted to the window.
     std::unique_ptr<platform::Metafile> picture = platform::absorbAnyFailure(draw, [&](const std::exception&) {
@@ -842,10 +846,9 @@ void TFormFormula::showStructure(const TResultNodeData& node) {
         return fitted;
     });
     const std::size_t bar = names.find('|');
-    const std::string shown = bar == std::string::npos
-                                  ? names
-                                  : "Систематическое название: " + names.substr(0, bar) + "\nТривиальное название: " +
-                                        names.substr(bar + 1);
+    const std::string shown = bar == std::string::npos ? names
+                                                       : "Систематическое название: " + names.substr(0, bar) +
+                                                             "\nТривиальное название: " + names.substr(bar + 1);
     MemoName->setPlainText(toQString(shown));
     ImageStructure->setPicture(std::move(picture), dpi / platform::kPrintUnitsPerInch);
     fStrNo = node.idStructure;

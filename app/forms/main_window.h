@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/formula_index.h"
 #include "app/forms/result_tree_model.h"
+#include "app/formula_index.h"
 #include "app/reaction_data.h"
 #include "platform/metafile.h"
 

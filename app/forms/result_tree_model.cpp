@@ -140,9 +140,8 @@ std::vector<std::unique_ptr<ResultTreeModel::Node>> ResultTreeModel::makeChildre
         for (const auto& child : children) formulas.push_back(parsedFormula(child->caption.toStdString()));
         std::vector<std::size_t> order(children.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return core::CompareFormulas(formulas[a], formulas[b]) < 0;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return core::CompareFormulas(formulas[a], formulas[b]) < 0; });
         std::vector<std::unique_ptr<Node>> sorted;
         sorted.reserve(children.size());
         for (const std::size_t k : order) sorted.push_back(std::move(children[k]));
@@ -153,8 +152,7 @@ std::vector<std::unique_ptr<ResultTreeModel::Node>> ResultTreeModel::makeChildre
         std::vector<std::pair<QCollatorSortKey, std::unique_ptr<Node>>> keyed;
         keyed.reserve(children.size());
         for (auto& child : children) keyed.emplace_back(collator.sortKey(child->caption), std::move(child));
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
         for (std::size_t k = 0; k < keyed.size(); ++k) children[k] = std::move(keyed[k].second);
     }
     for (std::size_t k = 0; k < children.size(); ++k) {

@@ -32,11 +32,11 @@ inline constexpr std::int32_t kReactionInfoItem = 1;
 // What a node stands for. Keys a level does not use are 0 (reactionIndex -1).
 struct TResultNodeData {
     std::int32_t kind = 0;
-    std::int32_t formulaNo = 0;      // formula number (1-based), in every level
-    std::int32_t idStructure = 0;    // structure id, from the structure level down
-    std::int32_t idReferat = 0;      // reference id, from the publication level down
-    std::int32_t reactionIndex = -1; // the reaction among those of the structure in the reference
-    std::int32_t stageItem = 0;      // reaction items: kReactionInfoItem, or stage + 1
+    std::int32_t formulaNo = 0;       // formula number (1-based), in every level
+    std::int32_t idStructure = 0;     // structure id, from the structure level down
+    std::int32_t idReferat = 0;       // reference id, from the publication level down
+    std::int32_t reactionIndex = -1;  // the reaction among those of the structure in the reference
+    std::int32_t stageItem = 0;       // reaction items: kReactionInfoItem, or stage + 1
 };
 
 class ResultTreeModel : public QAbstractItemModel {

@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 
 #include "platform/errors.h"
+#include "platform/qt/text.h"
 #include "platform/test_hooks.h"
 #include "platform/text_codec.h"
-#include "platform/qt/text.h"
 
 namespace app {
 
@@ -121,8 +121,7 @@ TFormDisplayList::TFormDisplayList(QWidget* parent) : QDialog(parent) {
     connect(BitOK, &QPushButton::clicked, this, [this] { BitOKClick(); });
     connect(BitCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 TFormDisplayList::~TFormDisplayList() = default;
@@ -228,10 +227,8 @@ void TFormDisplayList::ListTermsClickCheck(QListWidgetItem* item) {
     const std::size_t index = FindTermRecord(FDataRecord, record);
     QString comment;
     if (current->checkState() == Qt::Checked) {
-        if (index > 0)
-            comment = toQString(FDataRecord[index - 1].Text);
-        else
-            FDataRecord.push_back(record);
+        if (index > 0) comment = toQString(FDataRecord[index - 1].Text);
+        else FDataRecord.push_back(record);
     } else if (index > 0) {
         FDataRecord.erase(FDataRecord.begin() + (index - 1));
     }
@@ -266,10 +263,8 @@ void TFormDisplayList::EditCommentChange() {
     TTermRecord record = recordOf(current);
     record.Text = std::string(platform::utf8Prefix(EditComment->text().toStdString(), kTermTextLength));
     const std::size_t index = FindTermRecord(FDataRecord, record);
-    if (index > 0)
-        FDataRecord[index - 1] = record;
-    else
-        FDataRecord.push_back(record);
+    if (index > 0) FDataRecord[index - 1] = record;
+    else FDataRecord.push_back(record);
     if (ListTerms->row(current) == FDummySelected) FDummySelected = -1;
     updateOk();
 }
@@ -328,20 +323,17 @@ void TFormDisplayList::BitSearchClick() {
         if (matches(row)) found = row;
     if (found < 0) {
         const QString message = toQString(platform::formatMessage("Фрагмент текста %s не найден", {text.toStdString()}));
-        if (messageSink())
-            messageSink()(message);
-        else
-            QMessageBox::critical(this, windowTitle(), message, QMessageBox::Ok);
+        if (messageSink()) messageSink()(message);
+        else QMessageBox::critical(this, windowTitle(), message, QMessageBox::Ok);
         return;
     }
     ListTerms->setFocus();
     forgetProvisional();
     makeCurrent(found);
-    if (ListTerms->item(found)->checkState() == Qt::Checked)
-        ListTermsClick();
-    else
-        FDummySelected = found;
-    QMetaObject::invokeMethod(this, [this, found] { WMShowFoundTerm(found); }, Qt::QueuedConnection);
+    if (ListTerms->item(found)->checkState() == Qt::Checked) ListTermsClick();
+    else FDummySelected = found;
+    QMetaObject::invokeMethod(
+        this, [this, found] { WMShowFoundTerm(found); }, Qt::QueuedConnection);
 }
 
 void TFormDisplayList::WMShowFoundTerm(int index) {

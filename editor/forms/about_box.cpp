@@ -18,8 +18,8 @@ QString kilobytes(std::int64_t bytes) { return bytes < 0 ? QString() : QString::
 
 QString availableShare(const platform::SystemFacts& facts) {
     if (facts.physicalTotal <= 0 || facts.physicalAvailable < 0) return {};
-    return QString::number(std::llround(100.0 * static_cast<double>(facts.physicalAvailable) /
-                                        static_cast<double>(facts.physicalTotal))) +
+    return QString::number(
+               std::llround(100.0 * static_cast<double>(facts.physicalAvailable) / static_cast<double>(facts.physicalTotal))) +
            "%";
 }
 
@@ -36,8 +36,7 @@ QLabel* boldLabel(const char* text, QWidget* parent) {
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent, const TAboutBoxDlg& texts, const platform::SystemFacts& facts)
-    : TModalDialog(parent) {
+TAboutBox::TAboutBox(QWidget* parent, const TAboutBoxDlg& texts, const platform::SystemFacts& facts) : TModalDialog(parent) {
     setWindowTitle("About " + texts.ProductName);
     auto* panel = new QFrame(this);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -31,8 +31,7 @@ QString noneText() { return QString::fromUtf8(platform::loadResString(platform::
 
 }  // namespace
 
-TFormBracketsSetting::TFormBracketsSetting(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TFormBracketsSetting::TFormBracketsSetting(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setWindowTitle("Brackets settings");
     resize(378, 91);
     auto* typeLabel = new QLabel("Bracket t&ype", this);
@@ -129,9 +128,7 @@ void TFormBracketsSetting::adaptToType() {
             setEditText(FSRU == 0 ? QString() : QString(QChar::fromLatin1(FSRU)));
             LabelSRU->setText("SRU label:");
             break;
-        default:
-            LabelSRU->setEnabled(false);
-            EditSRU->setEnabled(false);
+        default: LabelSRU->setEnabled(false); EditSRU->setEnabled(false);
     }
 }
 
@@ -151,8 +148,7 @@ std::optional<int> TFormBracketsSetting::groupNoOfText(int type, const QString& 
         case kSruBracket:
             if (text.size() != 1 || !isLetter(text[0])) return std::nullopt;
             return text[0].unicode();
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

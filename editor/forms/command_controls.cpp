@@ -151,13 +151,13 @@ constexpr CommandControl kControls[] = {
     {SpeedHelpAbout, P::Help, M::Help, "About1", "&About...", "i", 0},
 };
 
-constexpr const char* kPageCaptions[] = {"File",   "Edit", "Templates", "Draw",   "Atoms",      "Bonds",
-                                         "Special", "Query", "Stereo",  "Size",   "Move",       "Rotate",
-                                         "Delete", "Attributes", "Redraw", "Options", "Help"};
-constexpr const char* kPopupNames[] = {"PopupFile",   "PopupEdit",   "PopupTemplates", "PopupDraw",  "PopupAtoms",
-                                       "PopupBonds",  "PopupQuery",  "PopupStereo",    "PopupSize",  "PopupMove",
-                                       "PopupRotate", "PopupDelete", "PopupAttributes", "PopupRedraw", "PopupOptions",
-                                       "PopupHelp",   "PopupSpecial", ""};
+constexpr const char* kPageCaptions[] = {"File",    "Edit",       "Templates", "Draw",    "Atoms", "Bonds",
+                                         "Special", "Query",      "Stereo",    "Size",    "Move",  "Rotate",
+                                         "Delete",  "Attributes", "Redraw",    "Options", "Help"};
+constexpr const char* kPopupNames[] = {
+    "PopupFile",       "PopupEdit",   "PopupTemplates", "PopupDraw", "PopupAtoms",   "PopupBonds",
+    "PopupQuery",      "PopupStereo", "PopupSize",      "PopupMove", "PopupRotate",  "PopupDelete",
+    "PopupAttributes", "PopupRedraw", "PopupOptions",   "PopupHelp", "PopupSpecial", ""};
 
 }  // namespace
 
@@ -169,8 +169,7 @@ namespace {
 constexpr int kIconSize = 20;
 
 // A picture drawn by draw at the icon's size and at twice it.
-template <typename Draw>
-QIcon iconOf(Draw&& draw) {
+template <typename Draw> QIcon iconOf(Draw&& draw) {
     QIcon icon;
     for (const int size : {kIconSize, 2 * kIconSize}) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);

@@ -12,14 +12,45 @@ namespace editor::forms {
 
 // The pages of the palette, in tab order.
 enum class Page {
-    File, Edit, Templates, Draw, Atoms, Bonds, Special, Query, Stereo, Size, Move, Rotate, Delete, Attributes,
-    Redraw, Options, Help,
+    File,
+    Edit,
+    Templates,
+    Draw,
+    Atoms,
+    Bonds,
+    Special,
+    Query,
+    Stereo,
+    Size,
+    Move,
+    Rotate,
+    Delete,
+    Attributes,
+    Redraw,
+    Options,
+    Help,
 };
 inline constexpr int kPageCount = 17;
 // The popup menus of the category buttons (tags -1 to -16, in this order), then the one without a button.
 enum class Popup {
-    File, Edit, Templates, Draw, Atoms, Bonds, Query, Stereo, Size, Move, Rotate, Delete, Attributes, Redraw,
-    Options, Help, Special, None,
+    File,
+    Edit,
+    Templates,
+    Draw,
+    Atoms,
+    Bonds,
+    Query,
+    Stereo,
+    Size,
+    Move,
+    Rotate,
+    Delete,
+    Attributes,
+    Redraw,
+    Options,
+    Help,
+    Special,
+    None,
 };
 inline constexpr int kCategoryCount = 16;
 

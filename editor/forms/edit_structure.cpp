@@ -48,11 +48,11 @@ std::optional<std::string> DialogPrompter::askText(const std::string& caption, c
     return answer.toStdString();
 }
 
-TEditStructure::TEditStructure(QWidget* parent)
-    : TEditStructure(std::make_shared<exchange::StructureDocument>(), parent) {}
+TEditStructure::TEditStructure(QWidget* parent) : TEditStructure(std::make_shared<exchange::StructureDocument>(), parent) {}
 
 TEditStructure::TEditStructure(std::shared_ptr<exchange::StructureDocument> document, QWidget* parent)
-    : TStructureWindow(std::move(document), parent), dialogs_(this),
+    : TStructureWindow(std::move(document), parent),
+      dialogs_(this),
       surface_(std::make_unique<EditingSurface>(molecule(), static_cast<SurfaceView&>(*this), static_cast<Prompter&>(*this))) {
     surface_->FCommandChange = [this](const std::string& text) { return FCommandChange ? FCommandChange(text) : std::string(); };
     surface_->GroupSelection = [this](int atom, int x, int y, int group) {
@@ -132,11 +132,9 @@ QImage TEditStructure::pictureUnderDrag() const {
 
 // ---- mouse and focus ----
 
-template <typename Step>
-void TEditStructure::dragStep(Step&& step) {
-    platform::absorbAnyFailure(
-        [&] { step(); },
-        [&](const std::exception& error) { showMessage(MessageKind::Error, error.what()); });
+template <typename Step> void TEditStructure::dragStep(Step&& step) {
+    platform::absorbAnyFailure([&] { step(); },
+                               [&](const std::exception& error) { showMessage(MessageKind::Error, error.what()); });
 }
 
 void TEditStructure::mousePressEvent(QMouseEvent* event) {
@@ -161,10 +159,8 @@ void TEditStructure::mousePressEvent(QMouseEvent* event) {
         TStructureWindow::mousePressEvent(event);
     }
     // The selection handler may have started a drag: no selection events until it ends.
-    if (surface_->dragging())
-        SetNotificationEnable(false);
-    else
-        LookAgainUnderPointer();
+    if (surface_->dragging()) SetNotificationEnable(false);
+    else LookAgainUnderPointer();
 }
 
 void TEditStructure::mouseMoveEvent(QMouseEvent* event) {
@@ -207,8 +203,7 @@ void TEditStructure::LookAgainUnderPointer() {
 
 void TEditStructure::mouseDoubleClickEvent(QMouseEvent* event) {
     TStructureWindow::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && FActivateType == atDblClk && OnActivate)
-        OnActivate(this, FFocusedHandle, true);
+    if (event->button() == Qt::LeftButton && FActivateType == atDblClk && OnActivate) OnActivate(this, FFocusedHandle, true);
 }
 
 void TEditStructure::focusOutEvent(QFocusEvent* event) {
@@ -248,10 +243,8 @@ void TEditStructure::invalidateAll() { update(); }
 void TEditStructure::repaintNow() { repaint(); }
 
 void TEditStructure::setErrorTimer(bool enabled) {
-    if (enabled)
-        FErrTimer.start();
-    else
-        FErrTimer.stop();
+    if (enabled) FErrTimer.start();
+    else FErrTimer.stop();
 }
 
 void TEditStructure::setNotificationEnable(bool enabled) { SetNotificationEnable(enabled); }

@@ -28,8 +28,7 @@ class DialogPrompter : public Prompter {
 public:
     explicit DialogPrompter(QWidget* parent) : parent_(parent) {}
     void showMessage(MessageKind kind, const std::string& text) override;
-    std::optional<std::string> askText(const std::string& caption, const std::string& prompt,
-                                       const std::string& text) override;
+    std::optional<std::string> askText(const std::string& caption, const std::string& prompt, const std::string& text) override;
 
 private:
     QWidget* parent_;
@@ -120,12 +119,10 @@ private:
     void overlayChanged() override;
     // Prompter: the replaceable one, or the dialogs.
     void showMessage(MessageKind kind, const std::string& text) override;
-    std::optional<std::string> askText(const std::string& caption, const std::string& prompt,
-                                       const std::string& text) override;
+    std::optional<std::string> askText(const std::string& caption, const std::string& prompt, const std::string& text) override;
 
     // Runs a step of a drag; a failure, the drag already undone, is shown as the error it is.
-    template <typename Step>
-    void dragStep(Step&& step);
+    template <typename Step> void dragStep(Step&& step);
     QImage pictureUnderDrag() const;
     void paintOverlay(QPainter& painter) const;
     void paintCompass(QPainter& painter) const;

@@ -37,8 +37,7 @@ QSize TPaletteTabs::tabSize(int index) const {
     option.text = pages_.tabText(index);
     const int hspace = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this);
     const int vspace = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
-    const QSize contents(fontMetrics().size(Qt::TextShowMnemonic, option.text).width() + hspace,
-                         fontMetrics().height() + vspace);
+    const QSize contents(fontMetrics().size(Qt::TextShowMnemonic, option.text).width() + hspace, fontMetrics().height() + vspace);
     return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, contents, this);
 }
 

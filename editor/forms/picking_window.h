@@ -13,8 +13,9 @@ inline void makePickingWindow(exchange::forms::TStructureWindow& window, std::fu
     window.SetHighlightAtom(true);
     window.SetHighlightBond(true);
     window.SetAutoFontScale(true);
-    window.OnSelection = [picked = std::move(picked)](QWidget*, int, exchange::forms::TShiftState, int, int, int atom,
-                                                      int bond) { picked(atom, bond); };
+    window.OnSelection = [picked = std::move(picked)](QWidget*, int, exchange::forms::TShiftState, int, int, int atom, int bond) {
+        picked(atom, bond);
+    };
 }
 
 }  // namespace editor::forms

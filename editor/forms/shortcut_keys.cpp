@@ -51,8 +51,8 @@ constexpr KeyCode kKeys[] = {
 constexpr KeyCode kKeypadKeys[] = {
     {Qt::Key_Asterisk, kVirtualMultiply}, {Qt::Key_Plus, kVirtualAdd}, {Qt::Key_Minus, kVirtualSubtract}};
 // What Shift makes of the digits 0..9.
-constexpr Qt::Key kShiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,      Qt::Key_At,        Qt::Key_NumberSign,
-                                      Qt::Key_Dollar,     Qt::Key_Percent,     Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+constexpr Qt::Key kShiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,   Qt::Key_At,          Qt::Key_NumberSign,
+                                      Qt::Key_Dollar,     Qt::Key_Percent,  Qt::Key_AsciiCircum, Qt::Key_Ampersand,
                                       Qt::Key_Asterisk,   Qt::Key_ParenLeft};
 
 std::uint8_t codeIn(std::span<const KeyCode> table, Qt::Key key) {

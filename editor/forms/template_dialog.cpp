@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "editor/forms/picking_window.h"
 #include "editor/predefined_templates.h"
 #include "editor/text_molecule.h"
-#include "editor/forms/picking_window.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
@@ -64,15 +64,12 @@ void TTemplateDialog::SetTitle(const QString& value) {
 bool TTemplateDialog::FillFromPredefined(int TemplateNo, const std::filesystem::path& FileName) {
     failure_.clear();
     switch (readTemplateRecord(FileName, TemplateNo, document_->molecule())) {
-        case TemplateRecordProblem::None:
-            StructureWindow1->RescaleStructure();
-            return true;
+        case TemplateRecordProblem::None: StructureWindow1->RescaleStructure(); return true;
         case TemplateRecordProblem::FileUnreadable:
             failure_ = message(platform::strings::EditorTemplateFileUnreadable, {FileName.string()});
             return false;
         case TemplateRecordProblem::RecordMissing:
-            failure_ = message(platform::strings::EditorTemplateRecordMissing,
-                               {FileName.string(), std::to_string(TemplateNo)});
+            failure_ = message(platform::strings::EditorTemplateRecordMissing, {FileName.string(), std::to_string(TemplateNo)});
             return false;
     }
     return false;

@@ -59,8 +59,8 @@ void TAutoSizeWindow::SetMinWindowHeight(int value) { FMinHeightWindow = std::ma
 
 void TAutoSizeWindow::SetHasBorder(bool value) {
     if (value == FIsBorder) return;
-    const QRect client = geometry().adjusted(contentsMargins().left(), contentsMargins().top(),
-                                             -contentsMargins().right(), -contentsMargins().bottom());
+    const QRect client = geometry().adjusted(contentsMargins().left(), contentsMargins().top(), -contentsMargins().right(),
+                                             -contentsMargins().bottom());
     FIsBorder = value;
     updateMargins();
     const QMargins m = contentsMargins();

@@ -2,10 +2,10 @@
 // tells of each face. Words of the system's font dialog carry over: a TrueType face is one with
 // TrueType or OpenType outlines, a vector face one that scales without them, and the ANSI
 // character set is Latin text (symbol faces write none).
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QPainter>
@@ -181,8 +181,10 @@ std::vector<FontFace> desktopFontFaces() {
 
 // ---- font list ----
 
-TFontComboBox::TFontComboBox(QWidget* parent, FontFaceSource faces) : QComboBox(parent), FFaces(faces ? faces() : std::vector<FontFace>{}) {
-    std::ranges::sort(FFaces, [](const FontFace& a, const FontFace& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+TFontComboBox::TFontComboBox(QWidget* parent, FontFaceSource faces)
+    : QComboBox(parent), FFaces(faces ? faces() : std::vector<FontFace>{}) {
+    std::ranges::sort(FFaces,
+                      [](const FontFace& a, const FontFace& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
     setMaxVisibleItems(4);
     setItemDelegate(new FontItemDelegate(this));
     FillList();
@@ -251,12 +253,16 @@ std::vector<TNonModalFontDialog::FaceStyle> TNonModalFontDialog::faceStyles(cons
     return listedStyles(face, std::move(styles));
 }
 
-std::vector<TNonModalFontDialog::FaceStyle> TNonModalFontDialog::listedStyles(const QString& face, std::vector<FaceStyle> styles) {
+std::vector<TNonModalFontDialog::FaceStyle> TNonModalFontDialog::listedStyles(const QString& face,
+                                                                              std::vector<FaceStyle> styles) {
     if (static_cast<int>(styles.size()) > kMaxStyles) styles.resize(kMaxStyles);
     if (styles.empty() || isStandardStyle(styles.front().name)) return styles;
     const QStringList scripts = styles.front().scripts;
     if (face == "System") return {{"Bold", scripts}, {"Bold Italic", scripts}};
-    return {{kStandardStyles[0], scripts}, {kStandardStyles[1], scripts}, {kStandardStyles[2], scripts}, {kStandardStyles[3], scripts}};
+    return {{kStandardStyles[0], scripts},
+            {kStandardStyles[1], scripts},
+            {kStandardStyles[2], scripts},
+            {kStandardStyles[3], scripts}};
 }
 
 int TNonModalFontDialog::charSetOfScript(const QString& script) {
@@ -357,7 +363,8 @@ void TNonModalFontDialog::fillSizes() {
 void TNonModalFontDialog::selectNearestSize(int points) {
     int nearest = FontSize->count() > 0 ? 0 : -1;
     for (int k = 1; k < FontSize->count(); ++k)
-        if (std::abs(FontSize->itemText(k).toInt() - points) < std::abs(FontSize->itemText(nearest).toInt() - points)) nearest = k;
+        if (std::abs(FontSize->itemText(k).toInt() - points) < std::abs(FontSize->itemText(nearest).toInt() - points))
+            nearest = k;
     FontSize->setCurrentIndex(nearest);
 }
 
@@ -375,7 +382,8 @@ void TNonModalFontDialog::styleChanged() {
     const QSignalBlocker quiet(FontScript);
     FontScript->clear();
     const int style = FontStyle->currentIndex();
-    if (style >= 0 && style < static_cast<int>(FInfoFont.size())) FontScript->addItems(FInfoFont[static_cast<std::size_t>(style)].scripts);
+    if (style >= 0 && style < static_cast<int>(FInfoFont.size()))
+        FontScript->addItems(FInfoFont[static_cast<std::size_t>(style)].scripts);
     const int kept = FontScript->findText(before);
     FontScript->setCurrentIndex(kept >= 0 ? kept : (FontScript->count() > 0 ? 0 : -1));
     FEnumeratedCharSet = std::max(0, charSetOfScript(FontScript->itemText(0)));
@@ -452,7 +460,9 @@ void TNonModalFontDialog::SetLogFont(const geometry::LogFont& font) {
     }
     FontStyle->setCurrentIndex(style >= 0 ? style : 0);
     styleChanged();
-    selectNearestSize(font.height == 0 ? kDefaultSize : platform::roundOr<int>(std::abs(font.height) * 72.0 / screenDotsPerInch(), kDefaultSize));
+    selectNearestSize(font.height == 0
+                          ? kDefaultSize
+                          : platform::roundOr<int>(std::abs(font.height) * 72.0 / screenDotsPerInch(), kDefaultSize));
     CheckUnderline->setChecked(font.underline);
     CheckStrikeout->setChecked(font.strikeOut);
     setting_ = false;
@@ -468,7 +478,8 @@ void TNonModalFontDialog::changed() {
     sample.setUnderline(font.underline);
     sample.setStrikeOut(font.strikeOut);
     LabelSample->setFont(sample);
-    LabelSample->setText(std::ranges::find(kCyrillicSampleSets, CharSet()) != std::end(kCyrillicSampleSets) ? "AaBbБбФф" : "AaBbYyZz");
+    LabelSample->setText(std::ranges::find(kCyrillicSampleSets, CharSet()) != std::end(kCyrillicSampleSets) ? "AaBbБбФф"
+                                                                                                            : "AaBbYyZz");
     QPalette palette = LabelSample->palette();
     palette.setColor(QPalette::WindowText, SelectColor->currentIndex() >= 0 ? SelectColor->Color() : QColor(Qt::black));
     LabelSample->setPalette(palette);

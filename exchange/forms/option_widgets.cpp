@@ -186,7 +186,8 @@ namespace {
 // The items of a pictured combo: the text at the left, the picture right of the widest text.
 class PicturedItemDelegate : public QStyledItemDelegate {
 public:
-    explicit PicturedItemDelegate(const TBitmapCombo& combo) : QStyledItemDelegate(const_cast<TBitmapCombo*>(&combo)), combo_(combo) {}
+    explicit PicturedItemDelegate(const TBitmapCombo& combo)
+        : QStyledItemDelegate(const_cast<TBitmapCombo*>(&combo)), combo_(combo) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
@@ -200,14 +201,17 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QPixmap picture = optionPicture(index.data().toString());
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        return {std::max(size.width(), combo_.LeftMargin() + kPictureGap + picture.width() + 4), std::max(size.height(), picture.height() + 2)};
+        return {std::max(size.width(), combo_.LeftMargin() + kPictureGap + picture.width() + 4),
+                std::max(size.height(), picture.height() + 2)};
     }
-    static void drawPicturedItem(QPainter& painter, const QRect& r, const QString& text, int leftMargin, const QColor& textColor) {
+    static void drawPicturedItem(QPainter& painter, const QRect& r, const QString& text, int leftMargin,
+                                 const QColor& textColor) {
         painter.save();
         painter.setPen(textColor);
         painter.drawText(r.adjusted(kPictureGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         const QPixmap picture = optionPicture(text);
-        if (!picture.isNull()) painter.drawPixmap(r.left() + leftMargin + kPictureGap, r.top() + (r.height() - picture.height()) / 2, picture);
+        if (!picture.isNull())
+            painter.drawPixmap(r.left() + leftMargin + kPictureGap, r.top() + (r.height() - picture.height()) / 2, picture);
         painter.restore();
     }
 

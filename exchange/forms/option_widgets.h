@@ -136,8 +136,8 @@ struct FontFace {
     bool trueType = false;  // TrueType or OpenType outlines
     bool scalable = false;
     bool fixedPitch = false;
-    bool latin = false;     // writes Latin text
-    bool symbol = false;    // a symbol face
+    bool latin = false;   // writes Latin text
+    bool symbol = false;  // a symbol face
 };
 // The faces the desktop's font database lists (on the GUI thread).
 std::vector<FontFace> desktopFontFaces();

@@ -541,8 +541,8 @@ void TEOptions::rebuildPreview() {
     molecule_->SetStructureLogFont(NonModalFontDialog1->LogFont());
     const int side = platform::roundOr<int>(kPreviewInches * platform::kPrintUnitsPerInch, 508);
     preview_ = std::make_unique<platform::Metafile>(platform::Size{side, side});
-    const int fontHeight =
-        platform::roundOr<int>(std::abs(molecule_->StructureLogFont().height) * platform::kPrintUnitsPerInch / screenDotsPerInch(), 0);
+    const int fontHeight = platform::roundOr<int>(
+        std::abs(molecule_->StructureLogFont().height) * platform::kPrintUnitsPerInch / screenDotsPerInch(), 0);
     platform::absorbAnyFailure(
         [&] { molecule_->MetafileSave(*preview_, 0, 0, kPreviewInches, kPreviewInches, nullptr, fontHeight, false, 0); },
         [](const std::exception&) {});

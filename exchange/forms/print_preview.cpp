@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QStyle>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -16,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -195,8 +195,7 @@ void DrawPageHeader(const std::string& DocName, bool ShowDate, int PageNo, int L
     }
     if (ShowDate) {
         Canvas.setFont({"DejaVu Sans", 10, false, true, platform::kBlack, small});
-        const std::string date =
-            QLocale::c().toString(QDateTime::currentDateTime(), "MMMM d, yyyy. hh:mm ap").toStdString();
+        const std::string date = QLocale::c().toString(QDateTime::currentDateTime(), "MMMM d, yyyy. hh:mm ap").toStdString();
         const platform::Size size = Canvas.textExtent(date);
         Canvas.textOut({right - size.width, y0 - size.height}, date);
         right -= size.width + platform::roundOr<int>(0.2 * h, 0);
@@ -226,8 +225,7 @@ void DrawPageHeader(const std::string& DocName, bool ShowDate, int PageNo, int L
 
 TFormPrintSet::TFormPrintSet(QWidget* owner, TGetMetafile GetMF, int NTotalPages)
     : QDialog(owner), GetMetafile(std::move(GetMF)), FNTotalPages(NTotalPages), FCurrentPage(core::MissingInteger) {
-    if (!GetMetafile || NTotalPages <= 0)
-        throw EPrintFormContent("Illegal list of parameters - please contact the supplier");
+    if (!GetMetafile || NTotalPages <= 0) throw EPrintFormContent("Illegal list of parameters - please contact the supplier");
     setWindowTitle("Print preview");
     setSizeGripEnabled(true);
     resize(628, 442);
@@ -265,7 +263,8 @@ TFormPrintSet::TFormPrintSet(QWidget* owner, TGetMetafile GetMF, int NTotalPages
     auto* orientation = new QButtonGroup(this);
     orientation->addButton(RadioPortrait);
     orientation->addButton(RadioLandscape);
-    for (QWidget* w : std::initializer_list<QWidget*>{buddyLabel("&Number of copies", SpinNCopy), SpinNCopy, RadioPortrait, RadioLandscape})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{buddyLabel("&Number of copies", SpinNCopy), SpinNCopy, RadioPortrait, RadioLandscape})
         optionsLayout->addWidget(w);
     tools->addWidget(options);
 
@@ -290,7 +289,8 @@ TFormPrintSet::TFormPrintSet(QWidget* owner, TGetMetafile GetMF, int NTotalPages
     SpeedPrint = toolButton("Print", "Print", this);
     SpeedCopy = toolButton("Copy", "Copy current page to clipboard", this);
     SpeedClose = toolButton("Close", "Close", this);
-    for (QWidget* w : std::initializer_list<QWidget*>{buddyLabel("Pag&e", SpinPageView), SpinPageView, SpeedPrint, SpeedCopy, SpeedClose})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{buddyLabel("Pag&e", SpinPageView), SpinPageView, SpeedPrint, SpeedCopy, SpeedClose})
         right->addWidget(w);
     tools->addLayout(right);
 
@@ -438,7 +438,8 @@ void TFormPrintSet::SpeedPrintClick() {
     const int sheets = copies * (last - first + 1);
     if (sheets > 10 && ShowMsgBox) {
         QMessageBox question(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                             QString("Do you really want to print %1 pages?").arg(sheets), QMessageBox::Yes | QMessageBox::No, this);
+                             QString("Do you really want to print %1 pages?").arg(sheets), QMessageBox::Yes | QMessageBox::No,
+                             this);
         if (platform::qt::execModal(question) != QMessageBox::Yes) return;
     }
     if (onPrinting) onPrinting(this);

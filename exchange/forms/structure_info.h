@@ -26,9 +26,15 @@ public:
     const core::TFormula& Formula() const { return FFormula; }
     void SetFormula(const core::TFormula& formula);
     QColor FontColor() const { return FFontColor; }
-    void SetFontColor(const QColor& color) { FFontColor = color; update(); }
+    void SetFontColor(const QColor& color) {
+        FFontColor = color;
+        update();
+    }
     QColor Color() const { return FColor; }
-    void SetColor(const QColor& color) { FColor = color; update(); }
+    void SetColor(const QColor& color) {
+        FColor = color;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,9 +70,15 @@ public:
     QFont RFont() const { return FFont; }
     void SetRFont(const QFont& value);
     QColor ColorOdd() const { return FOddColor; }
-    void SetColorOdd(const QColor& value) { FOddColor = value; update(); }
+    void SetColorOdd(const QColor& value) {
+        FOddColor = value;
+        update();
+    }
     QColor ColorEven() const { return FEvenColor; }
-    void SetColorEven(const QColor& value) { FEvenColor = value; update(); }
+    void SetColorEven(const QColor& value) {
+        FEvenColor = value;
+        update();
+    }
     TRDirection Direction() const { return FRunDirection; }
     void SetDirection(TRDirection value);
     const QStringList& RText() const { return FRText; }
@@ -120,7 +132,10 @@ class TLabel3D : public QLabel {
 public:
     explicit TLabel3D(const QString& text = {}, QWidget* parent = nullptr);
     QColor ShadowColor() const { return FShadowColor; }
-    void SetShadowColor(const QColor& value) { FShadowColor = value; update(); }
+    void SetShadowColor(const QColor& value) {
+        FShadowColor = value;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

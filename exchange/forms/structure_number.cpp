@@ -14,8 +14,7 @@ namespace {
 constexpr int kPanelWidth = 73;
 }
 
-TFormStructureNumber::TFormStructureNumber(QWidget* AOwner, std::string AFormatName, std::string AFileName,
-                                           int AMaxValue)
+TFormStructureNumber::TFormStructureNumber(QWidget* AOwner, std::string AFormatName, std::string AFileName, int AMaxValue)
     : QDialog(AOwner), FFormatName(std::move(AFormatName)), FFileName(std::move(AFileName)) {
     setWindowTitle("Multiply structures-select a structure");
     resize(290, 230);
@@ -75,10 +74,9 @@ void TFormStructureNumber::BitOKClick() {
         accept();
         return;
     }
-    platform::qt::showMessage(this, QMessageBox::Critical,
-                              QString("Illegal structure number typed. It should be in the range of 1..%1")
-                                  .arg(rxStrNum->maximum()),
-                              QMessageBox::Ok);
+    platform::qt::showMessage(
+        this, QMessageBox::Critical,
+        QString("Illegal structure number typed. It should be in the range of 1..%1").arg(rxStrNum->maximum()), QMessageBox::Ok);
     rxStrNum->setFocus();
 }
 

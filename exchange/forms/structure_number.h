@@ -36,7 +36,7 @@ private:
     std::string FFormatName;
     std::string FFileName;
     std::unique_ptr<exchange::StructureFileIndex> FIndex;  // none when the file cannot be read
-    core::TSimpleMolecule FMolecule;  // the previewed structure; the preview keeps its address
+    core::TSimpleMolecule FMolecule;                       // the previewed structure; the preview keeps its address
 };
 
 }  // namespace exchange::forms

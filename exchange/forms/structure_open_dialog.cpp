@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 
 #include "core/molecule.h"
 #include "exchange/exchange_formats.h"
@@ -63,8 +63,7 @@ void THintOpenDialog::UpdateHint() {
     closeHint();
     const QString file = FileName();
     const int filter = FilterIndex();
-    if ((file.compare(FOldFileName, Qt::CaseInsensitive) == 0 && filter == FOldFilterIndex) || !QFileInfo(file).isFile())
-        return;
+    if ((file.compare(FOldFileName, Qt::CaseInsensitive) == 0 && filter == FOldFilterIndex) || !QFileInfo(file).isFile()) return;
     FOldFileName = file;
     FOldFilterIndex = filter;
     if (FileChange) FileChange();
@@ -107,7 +106,8 @@ StructureFileType templateFileType() {
 std::vector<StructureFileType> builtinFileTypes() {
     std::vector<StructureFileType> types;
     for (std::size_t k = 0; k < BuiltinFormatNames.size(); ++k)
-        types.push_back({toQString(BuiltinFormatNames[k]), {"*." + toQString(BuiltinFormatExtensions[k])},
+        types.push_back({toQString(BuiltinFormatNames[k]),
+                         {"*." + toQString(BuiltinFormatExtensions[k])},
                          std::string(BuiltinFormatNames[k])});
     return types;
 }
@@ -117,7 +117,8 @@ std::vector<StructureFileType> libraryFileTypes(std::initializer_list<std::int32
     for (const TExchangeFormat& format : ExchangeFormats()) {
         if (std::find(formatTypes.begin(), formatTypes.end(), format.FormatType) == formatTypes.end()) continue;
         QStringList patterns;
-        for (const std::string& extension : SplitExtensions(format.Extensions)) patterns << "*." + QString::fromStdString(extension);
+        for (const std::string& extension : SplitExtensions(format.Extensions))
+            patterns << "*." + QString::fromStdString(extension);
         types.push_back({QString::fromStdString(format.FormatName), patterns, format.FormatName});
     }
     return types;

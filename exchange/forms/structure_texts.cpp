@@ -46,8 +46,8 @@ bool readInChIOrSmiles(const std::string& text, core::TSimpleMolecule& molecule)
     if (!inchi) {
         read.MoleculeZero();
         // A text that is no SMILES either way (refused, or an atom that cannot be read) gives nothing.
-        const bool smiles = platform::absorbAnyFailure([&] { return ReadSmiles(text, read, true); },
-                                                       [](const std::exception&) { return false; });
+        const bool smiles =
+            platform::absorbAnyFailure([&] { return ReadSmiles(text, read, true); }, [](const std::exception&) { return false; });
         if (!smiles || read.nAtoms() == 0) return false;
     }
     molecule.MoleculeCopy(&read);

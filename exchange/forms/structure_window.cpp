@@ -60,8 +60,7 @@ geometry::LogFont logFontOf(const QFont& font) {
 
 // ---- creation ----
 
-TStructureWindow::TStructureWindow(QWidget* parent)
-    : TStructureWindow(std::make_shared<exchange::StructureDocument>(), parent) {}
+TStructureWindow::TStructureWindow(QWidget* parent) : TStructureWindow(std::make_shared<exchange::StructureDocument>(), parent) {}
 
 TStructureWindow::TStructureWindow(std::shared_ptr<exchange::StructureDocument> document, QWidget* parent)
     : TAutoSizeWindow(parent), document_(std::move(document)) {
@@ -108,8 +107,8 @@ void TStructureWindow::RescaleStructure() {
 
 void TStructureWindow::CheckSyntax() {
     if (molecule().CheckSyntax()) {
-        platform::qt::showMessage(this, QMessageBox::Information, toQString(platform::loadResString(platform::strings::SyntaxNoError)),
-                                  QMessageBox::Ok);
+        platform::qt::showMessage(this, QMessageBox::Information,
+                                  toQString(platform::loadResString(platform::strings::SyntaxNoError)), QMessageBox::Ok);
         return;
     }
     raise();
@@ -169,8 +168,8 @@ void TStructureWindow::DrawStructure(platform::Canvas& Canvas, QSize clientSize,
         if (FFirstRun) {
             const int bonds = static_cast<int>(molecule().nBonds());
             const double band = bonds <= 2 ? 0.25 : bonds <= 6 ? 0.20 : 0.15;
-            molecule().RectResize(clientSize.width() * band, clientSize.height() * 0.10,
-                                  clientSize.width() * (1 - band), clientSize.height() * 0.90, false);
+            molecule().RectResize(clientSize.width() * band, clientSize.height() * 0.10, clientSize.width() * (1 - band),
+                                  clientSize.height() * 0.90, false);
         }
         installFont();
         if (ownCanvas) FFirstRun = false;
@@ -232,8 +231,8 @@ void TStructureWindow::resizeEvent(QResizeEvent* event) {
 void TStructureWindow::fitOnResize() {
     if (AutoStructureScale()) {
         const QSize client = ClientRect().size();
-        molecule().RectResize(client.width() * 0.15, client.height() * 0.10, client.width() * 0.85,
-                              client.height() * 0.90, false);
+        molecule().RectResize(client.width() * 0.15, client.height() * 0.10, client.width() * 0.85, client.height() * 0.90,
+                              false);
         update();
     }
     if (OnSize) OnSize(this);
@@ -264,8 +263,8 @@ void TStructureWindow::TrackHover(QPoint M) {
                                        QPoint(std::max(X(a1), X(a2)), std::max(Y(a1), Y(a2))))
                                      .adjusted(-r, -r, r, r);
             if (!around.contains(M)) continue;
-            const int d = platform::roundOr<int>(
-                std::fabs(core::PointLineDistance(X(a1), Y(a1), X(a2), Y(a2), M.x(), M.y())), best);
+            const int d =
+                platform::roundOr<int>(std::fabs(core::PointLineDistance(X(a1), Y(a1), X(a2), Y(a2), M.x(), M.y())), best);
             if (d < best) {
                 best = d;
                 choice = kBondChoice + static_cast<int>(b);
@@ -307,8 +306,8 @@ void TStructureWindow::TrackHover(QPoint M) {
             }
         }
     }
-    const int old = FHighlightAtom ? FHighlightAtom
-                    : FHighlightBond ? kBondChoice + FHighlightBond
+    const int old = FHighlightAtom      ? FHighlightAtom
+                    : FHighlightBond    ? kBondChoice + FHighlightBond
                     : FHighlightBracket ? kBracketChoice + FHighlightBracket
                                         : 0;
     if (!FNotificationEnable) choice = 0;
@@ -327,8 +326,8 @@ void TStructureWindow::NotifySelection(QMouseEvent* event) {
     const QPointer<TStructureWindow> alive(this);
     platform::absorbAnyFailure(
         [&] {
-            OnSelection(this, FHighlightBracket, {event->modifiers(), event->buttons() | event->button()}, at.x(),
-                        at.y(), FHighlightAtom, FHighlightBond);
+            OnSelection(this, FHighlightBracket, {event->modifiers(), event->buttons() | event->button()}, at.x(), at.y(),
+                        FHighlightAtom, FHighlightBond);
         },
         [&](const std::exception& error) { platform::qt::showError(this, error); });
     if (alive) FNotificationEnable = true;
@@ -338,8 +337,7 @@ void TStructureWindow::mousePressEvent(QMouseEvent* event) {
     const bool highlighted = FHighlightAtom || FHighlightBond || FHighlightBracket;
     switch (event->button()) {
         case Qt::LeftButton:
-            if ((event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier))
-                copyInChIKeyToClipboard();
+            if ((event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier)) copyInChIKeyToClipboard();
             setFocus(Qt::MouseFocusReason);
             if (FNotificationEnable && OnSelection && (highlighted || FEmptyNotify)) NotifySelection(event);
             else TAutoSizeWindow::mousePressEvent(event);
@@ -455,7 +453,8 @@ void TStructureWindow::SetBondLabels(const core::TVirtArray* value) {
         return;
     }
     auto copy = std::make_unique<core::TVirtArray>(value->MaxIndex(), 4);
-    for (std::uint32_t k = 1; k <= value->MaxIndex(); ++k) std::memcpy(copy->GetItemPtr(k), value->GetItemPtr(k), std::min(4u, value->ItemSize()));
+    for (std::uint32_t k = 1; k <= value->MaxIndex(); ++k)
+        std::memcpy(copy->GetItemPtr(k), value->GetItemPtr(k), std::min(4u, value->ItemSize()));
     FBondLabels = std::move(copy);
 }
 

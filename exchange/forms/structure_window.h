@@ -45,8 +45,8 @@ struct TShiftState {
 };
 
 // A click on the control: Key carries the highlighted bracket, X and Y the client position.
-using TSelectionNotifyEvent = std::function<void(QWidget* Sender, int Key, TShiftState Shift, int X, int Y,
-                                                 int SelectedAtom, int SelectedBond)>;
+using TSelectionNotifyEvent =
+    std::function<void(QWidget* Sender, int Key, TShiftState Shift, int X, int Y, int SelectedAtom, int SelectedBond)>;
 using TNotifyEvent = std::function<void(QWidget* Sender)>;
 // A key of a paste window; the handler may change or clear the key.
 using TKeyEvent = std::function<void(QWidget* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
@@ -116,14 +116,12 @@ public:
     // The structure in a picture of mfWidth + 1 by mfHeight + 1 screen pixels (units of 1/254 inch),
     // its labels sized for this screen's width and for the picture; none without atoms.
     std::unique_ptr<platform::Metafile> PrepareMetafileNew(std::uint16_t mfWidth, std::uint16_t mfHeight);
-    void PrintStructure(const std::string& FDocumentName, const std::string& FHelpName, bool IsPreview,
-                        int HelpContext);
+    void PrintStructure(const std::string& FDocumentName, const std::string& FHelpName, bool IsPreview, int HelpContext);
     void RegistrateFormat();
     // The structure information form, shown modally.
     void ShowInformation();
     // Saves in one of the built-in formats by its name; descendants may write more.
-    virtual bool SaveBuiltinFormat(const std::string& FileName, const std::string& FormatName,
-                                   core::TSimpleMolecule& Molecule);
+    virtual bool SaveBuiltinFormat(const std::string& FileName, const std::string& FormatName, core::TSimpleMolecule& Molecule);
     // The page source of printing: page PageNo of the structure's print, none without atoms.
     std::unique_ptr<platform::Metafile> GetPrintPage(int PageNo);
 

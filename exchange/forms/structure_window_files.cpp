@@ -22,10 +22,10 @@
 #include "platform/errors.h"
 #include "platform/numeric.h"
 #include "platform/picture_units.h"
-#include "platform/qt/text.h"
-#include "platform/scope_exit.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
+#include "platform/qt/text.h"
+#include "platform/scope_exit.h"
 #include "platform/string_table.h"
 
 namespace exchange::forms {
@@ -38,7 +38,8 @@ using platform::qt::toQString;
 // so that right-aligned and centred texts stand where they should.
 class TextMeasurer {
 public:
-    explicit TextMeasurer(platform::Metafile& picture) : picture_(picture), scratch_(1, 1, QImage::Format_RGB32), painter_(&scratch_), canvas_(painter_) {
+    explicit TextMeasurer(platform::Metafile& picture)
+        : picture_(picture), scratch_(1, 1, QImage::Format_RGB32), painter_(&scratch_), canvas_(painter_) {
         picture_.setMeasuringCanvas(&canvas_);
     }
     ~TextMeasurer() { picture_.setMeasuringCanvas(nullptr); }
@@ -56,9 +57,10 @@ private:
 
 std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafile(double X1, double Y1, double X2, double Y2) {
     if (molecule().nAtoms() == 0) return nullptr;
-    auto picture = std::make_unique<platform::Metafile>(
-        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * X2, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * Y2, 0)},
-        static_cast<int>(platform::kPrintUnitsPerInch));
+    auto picture =
+        std::make_unique<platform::Metafile>(platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * X2, 0),
+                                                            platform::roundOr<int>(platform::kPrintUnitsPerInch * Y2, 0)},
+                                             static_cast<int>(platform::kPrintUnitsPerInch));
     const int fontHeight = platform::roundOr<int>(
         std::abs(molecule().StructureLogFont().height) * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch, 0);
     TextMeasurer measurer(*picture);
@@ -74,14 +76,16 @@ std::unique_ptr<platform::Metafile> TStructureWindow::PrepareMetafileNew(std::ui
     const double p = screen ? std::max(1.0, screen->logicalDotsPerInchX()) : platform::kScreenPixelsPerInch;
     const double fullWidth = screen ? screen->availableGeometry().width() : 1024;
     const double w = mfWidth + 1.0, h = mfHeight + 1.0;
-    auto picture = std::make_unique<platform::Metafile>(
-        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w / p, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * h / p, 0)},
-        static_cast<int>(platform::kPrintUnitsPerInch));
+    auto picture =
+        std::make_unique<platform::Metafile>(platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w / p, 0),
+                                                            platform::roundOr<int>(platform::kPrintUnitsPerInch * h / p, 0)},
+                                             static_cast<int>(platform::kPrintUnitsPerInch));
     // Labels grow with the screen, a little more for a sparse drawing, and shrink in a small picture.
     const double f = std::abs(molecule().StructureLogFont().height) * platform::kPrintUnitsPerInch / p / 2 * fullWidth / 1024;
     double k = 1;
     if (molecule().nBonds() > 0)
-        k = std::max(1.0, std::min(1.7, 1 + std::sqrt(molecule().AverageBondLength() / (molecule().nBonds() + molecule().nAtoms()))));
+        k = std::max(1.0,
+                     std::min(1.7, 1 + std::sqrt(molecule().AverageBondLength() / (molecule().nBonds() + molecule().nAtoms()))));
     const double s = std::min(1.0, w / 150);
     const int fontHeight = platform::roundOr<int>(k * f * s, 0);
     TextMeasurer measurer(*picture);
@@ -319,9 +323,9 @@ std::unique_ptr<platform::Metafile> TStructureWindow::GetPrintPage(int PageNo) {
     if ((landscape && paper.width() < paper.height()) || (!landscape && paper.width() > paper.height())) paper.transpose();
     const double w = paper.width(), h = paper.height();
     if (!(w > 0) || !(h > 0)) return nullptr;
-    auto page = std::make_unique<platform::Metafile>(
-        platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w, 0), platform::roundOr<int>(platform::kPrintUnitsPerInch * h, 0)},
-        static_cast<int>(platform::kPrintUnitsPerInch));
+    auto page = std::make_unique<platform::Metafile>(platform::Size{platform::roundOr<int>(platform::kPrintUnitsPerInch * w, 0),
+                                                                    platform::roundOr<int>(platform::kPrintUnitsPerInch * h, 0)},
+                                                     static_cast<int>(platform::kPrintUnitsPerInch));
     const double left = landscape ? 0.2 : 1.0, top = landscape ? 1.0 : 0.2, margin = 0.2;
     TextMeasurer measurer(*page);
     auto units = [](double inches) { return platform::roundOr<int>(inches * platform::kPrintUnitsPerInch, 0); };

@@ -5,11 +5,11 @@
 #include <QInputDialog>
 #include <QUrl>
 
-#include "exchange/forms/structure_window.h"
 #include "exchange/forms/options_dialog.h"
 #include "exchange/forms/print_preview.h"
 #include "exchange/forms/structure_info.h"
 #include "exchange/forms/structure_texts.h"
+#include "exchange/forms/structure_window.h"
 #include "exchange/good_urls.h"
 #include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
@@ -27,8 +27,21 @@ using platform::qt::toQString;
 
 constexpr int kLastNumberedItem = 19;
 enum MenuItem : int {
-    kLoad = 1, kSave = 2, kRegisterFormat = 3, kEdit = 5, kRefresh = 6, kEditSeparator = 7, kCopy = 8, kPaste = 9,
-    kRedraw = 11, kCleanBonds = 12, kStereo = 13, kOptions = 15, kInfo = 16, kCheckSyntax = 17, kPrint = 19,
+    kLoad = 1,
+    kSave = 2,
+    kRegisterFormat = 3,
+    kEdit = 5,
+    kRefresh = 6,
+    kEditSeparator = 7,
+    kCopy = 8,
+    kPaste = 9,
+    kRedraw = 11,
+    kCleanBonds = 12,
+    kStereo = 13,
+    kOptions = 15,
+    kInfo = 16,
+    kCheckSyntax = 17,
+    kPrint = 19,
 };
 // Tags of the InChI items (getInChI).
 enum InChIItem : int { kInChIText = 1, kInChIKey = 2, kInternetSearch = 3 };
@@ -178,8 +191,8 @@ void TStructureWindow::getInChI(int tag) {
             break;
         case kInternetSearch: {
             const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
-            const std::string address = std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) +
-                                        percentEncode("\"" + key + "\"");
+            const std::string address =
+                std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) + percentEncode("\"" + key + "\"");
             platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
             break;
         }
@@ -226,7 +239,11 @@ void TStructureWindow::ShowInformation() {
 }
 
 void InitializeStructureWindows() {
-    platform::absorbAnyFailure([] { if (!goodURLs()) LoadGoodURLs(); }, [](const std::exception&) {});
+    platform::absorbAnyFailure(
+        [] {
+            if (!goodURLs()) LoadGoodURLs();
+        },
+        [](const std::exception&) {});
 }
 
 }  // namespace exchange::forms

@@ -41,7 +41,7 @@ struct TDrawMolecule::BondLayout {
     // Spacings of ring double bonds, triple bonds and other multiple bonds: above 0 a percentage
     // of the average bond, otherwise minus a length in inches.
     double ringSpacing = 20, tripleSpacing = 30, otherSpacing = 20;
-    double hashStep = 12.7;  // units between the strokes of a hashed bond
+    double hashStep = 12.7;                           // units between the strokes of a hashed bond
     std::vector<std::vector<std::uint32_t>> bondsAt;  // bonds at each atom, in bond order
     // The atoms' labels, which the bonds stop at (by atom number); none: bonds run atom to atom.
     const std::vector<LabelBoxes>* labels = nullptr;

@@ -98,10 +98,8 @@ double TDrawMolecule::ScaleFontToBondLength(int pixelsPerInch) {
         if (std::isfinite(h)) {
             const int r = platform::roundClamped<int>(h);
             int height = r;
-            if (std::abs(r) < std::abs(FMinFontSize))
-                height = std::abs(FMinFontSize);
-            else if (std::abs(r) > std::abs(FMaxFontSize))
-                height = std::abs(FMaxFontSize);
+            if (std::abs(r) < std::abs(FMinFontSize)) height = std::abs(FMinFontSize);
+            else if (std::abs(r) > std::abs(FMaxFontSize)) height = std::abs(FMaxFontSize);
             if (height != r && r <= 0) height = -height;
             FStructureLogFont.height = height;
             result = h;
@@ -342,9 +340,8 @@ bool TDrawMolecule::CarbonUnlabelled(std::uint32_t AtomN, bool forMetafile) cons
     if (atom.NA != kCarbon) return false;
     const bool noIsotope = atom.IZ == 0 || atom.IZ == kNoIsotope;
     const bool stereoHidden = forMetafile ? atom.AStereo == 0 : (atom.AStereo == 0 || FIOPT3 == core::st_Off);
-    const bool plain = atom.NV == 4 && atom.NC == 0 && noIsotope && atom.RL == 0 && stereoHidden && atom.NB >= 1 &&
-                       !FIOPT4 && atom.Special == 0 && !NearlyLinear(AtomN) &&
-                       (forMetafile || atom.ABColor == kNoColor);
+    const bool plain = atom.NV == 4 && atom.NC == 0 && noIsotope && atom.RL == 0 && stereoHidden && atom.NB >= 1 && !FIOPT4 &&
+                       atom.Special == 0 && !NearlyLinear(AtomN) && (forMetafile || atom.ABColor == kNoColor);
     if (!plain) return false;
     return !(atom.NB <= 1 && FIOPT1 == core::hs_On);
 }

@@ -59,11 +59,11 @@ struct LabelBoxes {
 
 // Indices of the six drawing colours.
 enum ReferenceColor : int {
-    kForegroundColor = 1,  // bonds, labels, brackets, arrows
-    kBackgroundColor = 2,  // the brush of every drawing
-    kHighlightColor = 3,   // highlighted bonds, dots, radicals, atom label texts, error boxes
-    kStereoColorER = 4,    // stereo marks E and R in colour mode
-    kStereoColorZS = 5,    // stereo marks Z and S
+    kForegroundColor = 1,    // bonds, labels, brackets, arrows
+    kBackgroundColor = 2,    // the brush of every drawing
+    kHighlightColor = 3,     // highlighted bonds, dots, radicals, atom label texts, error boxes
+    kStereoColorER = 4,      // stereo marks E and R in colour mode
+    kStereoColorZS = 5,      // stereo marks Z and S
     kStereoColorEither = 6,  // either-or and unknown marks
 };
 
@@ -93,8 +93,8 @@ public:
     // The structure editor's drag preparation: paints clientArea with the canvas's pen and brush,
     // lists in List[1..BN] every bond touching one of the atoms AtList[1..NAT], and draws the
     // rest of the molecule.
-    void SaveWithout(platform::Canvas& Canvas, const platform::Rect& clientArea, std::uint16_t NAT,
-                     std::uint16_t& BN, core::TListar& List, const core::TListar& AtList);
+    void SaveWithout(platform::Canvas& Canvas, const platform::Rect& clientArea, std::uint16_t NAT, std::uint16_t& BN,
+                     core::TListar& List, const core::TListar& AtList);
     // Rubber bands: bonds List[1..BN] (bonds 1..BN without a list) as not-xor lines of width 2;
     // drawing them twice removes them.
     void XORDraw(platform::Canvas& Canvas, std::uint16_t BN, const core::TListar* List);
@@ -113,8 +113,8 @@ public:
     void DrawDottedLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);
     // A line with a filled arrow head at (X2, Y2); W >= 0 sets the pen width.
     void DrawArrowLine(platform::Canvas& Canvas, int X1, int Y1, int X2, int Y2, int W);
-    void DrawArrowLineEx(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2, double W,
-                         double HeadLength, double HalfWidth);
+    void DrawArrowLineEx(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2, double W, double HeadLength,
+                         double HalfWidth);
 
     // ---- metafile picture (draw_molecule_metafile.cpp) ----
 
@@ -122,8 +122,8 @@ public:
     // when given, holds an extra text per atom (entry n - 1 for atom n). The molecule (its
     // coordinates too) is left as it was found.
     virtual void MetafileSave(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2,
-                              const std::vector<std::string>* AtomProperties, int RecommendedFontHeight,
-                              bool IsTransparent, double recommendedBondLengthPix);
+                              const std::vector<std::string>* AtomProperties, int RecommendedFontHeight, bool IsTransparent,
+                              double recommendedBondLengthPix);
     // The cosine of the angle between two bonds taken from their first to their second atom; 0
     // when either has no length.
     double BondDirectionCosine(std::uint32_t Bond1, std::uint32_t Bond2) const;
@@ -242,7 +242,7 @@ protected:
     // The label of an atom as last measured; null when it has none.
     const LabelBoxes* LabelOf(std::uint32_t AtomN) const;
     std::vector<LabelBoxes> fLabelBoxes;  // entry 0 unused
-    bool fMeasuringLabels = false;       // AtomDraw leaves out what is not part of the label
+    bool fMeasuringLabels = false;        // AtomDraw leaves out what is not part of the label
 
     // DrawBond's bond families (draw_molecule_canvas.cpp), along one bond as it strokes it.
     struct StrokedBond;
@@ -263,8 +263,7 @@ protected:
 
     // Metafile pieces (draw_molecule_metafile.cpp).
     void MetafileBond(platform::Canvas& Canvas, std::uint32_t BondN, const core::TCenter& Centers, double AverageBond);
-    void MetafileAtomLabel(platform::Canvas& Canvas, std::uint32_t AtomN,
-                           const std::vector<std::string>* AtomProperties);
+    void MetafileAtomLabel(platform::Canvas& Canvas, std::uint32_t AtomN, const std::vector<std::string>* AtomProperties);
     void MetafileSolidLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);
     void MetafileDottedLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);
     void MetafileDashedLine(platform::Canvas& Canvas, double X1, double Y1, double X2, double Y2);

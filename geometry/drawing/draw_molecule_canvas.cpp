@@ -21,9 +21,9 @@ using platform::Point;
 
 namespace {
 
-const std::array<const char*, 21> kValencyMarks = {
-    "(0)", "(I)", "(II)", "(III)", "(IV)", "(V)", "(VI)", "(VII)", "(VIII)", "(IX)", "(X)",
-    "XI",  "XII", "XIII", "XIV",   "XV",   "XVI", "XVII", "XVIII", "XIX",   "XX"};
+const std::array<const char*, 21> kValencyMarks = {"(0)",   "(I)",    "(II)", "(III)", "(IV)",  "(V)", "(VI)",
+                                                   "(VII)", "(VIII)", "(IX)", "(X)",   "XI",    "XII", "XIII",
+                                                   "XIV",   "XV",     "XVI",  "XVII",  "XVIII", "XIX", "XX"};
 
 // Pen, brush, font and pen mode as they were; put back when the drawing ends, however it ends.
 class CanvasState {
@@ -142,8 +142,7 @@ void TDrawMolecule::DrawDottedLine(Canvas& Canvas, double X1, double Y1, double 
 
 void TDrawMolecule::DrawArrowLine(Canvas& Canvas, int X1, int Y1, int X2, int Y2, int W) {
     const double length = std::hypot(double(X2) - X1, double(Y2) - Y1);
-    DrawArrowLineEx(Canvas, X1, Y1, X2, Y2, W, platform::roundClamped<int>(length / 3),
-                    platform::roundClamped<int>(length / 12));
+    DrawArrowLineEx(Canvas, X1, Y1, X2, Y2, W, platform::roundClamped<int>(length / 3), platform::roundClamped<int>(length / 12));
 }
 
 std::optional<std::array<PlanePoint, 3>> arrowHead(double X1, double Y1, double X2, double Y2, double HeadLength,
@@ -188,8 +187,8 @@ std::optional<std::array<PlanePoint, 3>> arrowHead(double X1, double Y1, double 
     return head;
 }
 
-void TDrawMolecule::DrawArrowLineEx(Canvas& Canvas, double X1, double Y1, double X2, double Y2, double W,
-                                    double HeadLength, double HalfWidth) {
+void TDrawMolecule::DrawArrowLineEx(Canvas& Canvas, double X1, double Y1, double X2, double Y2, double W, double HeadLength,
+                                    double HalfWidth) {
     const auto from = rounded(X1, Y1), tip = rounded(X2, Y2);
     const auto head = arrowHead(X1, Y1, X2, Y2, HeadLength, HalfWidth);
     if (!from || !tip || !head) return;
@@ -233,70 +232,72 @@ void TDrawMolecule::DrawBond(std::uint32_t BondN, Canvas& Canvas) {
     if (BondN == 0 || BondN > nBonds()) return;
     const CanvasState saved(Canvas);
     // One bad bond must not stop the picture, whatever it raises; the canvas is put back by CanvasState.
-    platform::absorbAnyFailure([&] {
-        if (fBMPenWidth > 0) {
-            platform::Pen pen = Canvas.pen();
-            pen.width = fBMPenWidth;
-            Canvas.setPen(pen);
-        }
-        StrokedBond bond;
-        bond.record = FBond.GetData(BondN);
-        bond.a1 = bond.record.AT[0];
-        bond.a2 = bond.record.AT[1];
-        if (bond.a1 == 0 || bond.a2 == 0 || bond.a1 > nAtoms() || bond.a2 > nAtoms()) return;
-        bond.x1 = FAtom.GetXCoor(bond.a1), bond.y1 = FAtom.GetYCoor(bond.a1);
-        bond.x2 = FAtom.GetXCoor(bond.a2), bond.y2 = FAtom.GetYCoor(bond.a2);
-        if (!DevicePoint(bond.x1, bond.y1) || !DevicePoint(bond.x2, bond.y2)) return;
-        bond.span = std::hypot(bond.x2 - bond.x1, bond.y2 - bond.y1);
-        bond.label1 = LabelOf(bond.a1);
-        bond.label2 = LabelOf(bond.a2);
-        const auto visible = outsideLabels({bond.x1, bond.y1}, {bond.x2, bond.y2}, bond.label1, bond.label2);
-        if (!visible) return;  // the labels meet: no room for the bond between them
-        bond.x1 = visible->first.x, bond.y1 = visible->first.y;
-        bond.x2 = visible->second.x, bond.y2 = visible->second.y;
-        const auto p1 = DevicePoint(bond.x1, bond.y1), p2 = DevicePoint(bond.x2, bond.y2);
-        if (!p1 || !p2) return;
-        bond.p1 = *p1;
-        bond.p2 = *p2;
-        bond.dx = double(p2->x) - p1->x;
-        bond.dy = double(p2->y) - p1->y;
-        bond.length = std::hypot(bond.dx, bond.dy);
+    platform::absorbAnyFailure(
+        [&] {
+            if (fBMPenWidth > 0) {
+                platform::Pen pen = Canvas.pen();
+                pen.width = fBMPenWidth;
+                Canvas.setPen(pen);
+            }
+            StrokedBond bond;
+            bond.record = FBond.GetData(BondN);
+            bond.a1 = bond.record.AT[0];
+            bond.a2 = bond.record.AT[1];
+            if (bond.a1 == 0 || bond.a2 == 0 || bond.a1 > nAtoms() || bond.a2 > nAtoms()) return;
+            bond.x1 = FAtom.GetXCoor(bond.a1), bond.y1 = FAtom.GetYCoor(bond.a1);
+            bond.x2 = FAtom.GetXCoor(bond.a2), bond.y2 = FAtom.GetYCoor(bond.a2);
+            if (!DevicePoint(bond.x1, bond.y1) || !DevicePoint(bond.x2, bond.y2)) return;
+            bond.span = std::hypot(bond.x2 - bond.x1, bond.y2 - bond.y1);
+            bond.label1 = LabelOf(bond.a1);
+            bond.label2 = LabelOf(bond.a2);
+            const auto visible = outsideLabels({bond.x1, bond.y1}, {bond.x2, bond.y2}, bond.label1, bond.label2);
+            if (!visible) return;  // the labels meet: no room for the bond between them
+            bond.x1 = visible->first.x, bond.y1 = visible->first.y;
+            bond.x2 = visible->second.x, bond.y2 = visible->second.y;
+            const auto p1 = DevicePoint(bond.x1, bond.y1), p2 = DevicePoint(bond.x2, bond.y2);
+            if (!p1 || !p2) return;
+            bond.p1 = *p1;
+            bond.p2 = *p2;
+            bond.dx = double(p2->x) - p1->x;
+            bond.dy = double(p2->y) - p1->y;
+            bond.length = std::hypot(bond.dx, bond.dy);
 
-        int type = bond.record.TB;
-        if (type > kAnyBond && !FIOPT2) type = kSingleBond;
-        TColor ink = FReferenceColor[kForegroundColor];
-        const bool stereoColoured = bond.record.BStereo != 0 && FIOPT3 == core::st_Color;
-        if (stereoColoured) {
-            ink = FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.record.BStereo))];
-            setFontColor(Canvas, toColor(ink));
-        }
-        if (bond.record.BColor != kNoColor) ink = bond.record.BColor;
-        setPenColor(Canvas, toColor(ink));
-        const bool dotted = type == kSingleOrDoubleBond || type == kCoordinationBond || type == kAnyBond;
-        setPenStyle(Canvas, dotted                            ? platform::PenStyle::Dot
-                            : type == kDoubleOrAromaticBond ? platform::PenStyle::DashDot
-                                                            : platform::PenStyle::Solid);
+            int type = bond.record.TB;
+            if (type > kAnyBond && !FIOPT2) type = kSingleBond;
+            TColor ink = FReferenceColor[kForegroundColor];
+            const bool stereoColoured = bond.record.BStereo != 0 && FIOPT3 == core::st_Color;
+            if (stereoColoured) {
+                ink = FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.record.BStereo))];
+                setFontColor(Canvas, toColor(ink));
+            }
+            if (bond.record.BColor != kNoColor) ink = bond.record.BColor;
+            setPenColor(Canvas, toColor(ink));
+            const bool dotted = type == kSingleOrDoubleBond || type == kCoordinationBond || type == kAnyBond;
+            setPenStyle(Canvas, dotted                          ? platform::PenStyle::Dot
+                                : type == kDoubleOrAromaticBond ? platform::PenStyle::DashDot
+                                                                : platform::PenStyle::Solid);
 
-        switch (type) {
-            case kSingleBond:
-            case kAnyBond: DrawSnappedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
-            case kDoubleBond:
-            case kTripleBond:
-            case kAromaticBond:
-            case kSingleOrDoubleBond:
-            case kDoubleOrAromaticBond: DrawMultipleBond(Canvas, bond, type); break;
-            case kCoordinationBond: DrawDottedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
-            case kWedgeUp:
-                DrawSolidWedge(Canvas, bond,
-                               stereoColoured ? FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.record.BStereo))]
-                                              : ink);
-                break;
-            case kWedgeDown: DrawHashedWedge(Canvas, bond); break;
-            case kEitherBond: DrawEitherBond(Canvas, bond); break;
-            default: break;
-        }
-        DrawBondQueryMarks(Canvas, bond);
-    }, [](const std::exception&) {});
+            switch (type) {
+                case kSingleBond:
+                case kAnyBond: DrawSnappedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
+                case kDoubleBond:
+                case kTripleBond:
+                case kAromaticBond:
+                case kSingleOrDoubleBond:
+                case kDoubleOrAromaticBond: DrawMultipleBond(Canvas, bond, type); break;
+                case kCoordinationBond: DrawDottedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2); break;
+                case kWedgeUp:
+                    DrawSolidWedge(
+                        Canvas, bond,
+                        stereoColoured ? FReferenceColor[static_cast<std::size_t>(stereoColorIndex(bond.record.BStereo))] : ink);
+                    break;
+                case kWedgeDown: DrawHashedWedge(Canvas, bond); break;
+                case kEitherBond: DrawEitherBond(Canvas, bond); break;
+                default: break;
+            }
+            DrawBondQueryMarks(Canvas, bond);
+        },
+        [](const std::exception&) {});
 }
 
 // The snapped line and a parallel line (two for a triple bond) towards the rest of the neighbours
@@ -305,10 +306,8 @@ void TDrawMolecule::DrawMultipleBond(Canvas& Canvas, const StrokedBond& bond, in
     const std::uint32_t a1 = bond.a1, a2 = bond.a2;
     const Point p1 = bond.p1;
     std::uint32_t side = 0;
-    if (FAtom.GetNB(a1) >= 2)
-        side = a1;
-    else if (FAtom.GetNB(a2) >= 2)
-        side = a2;
+    if (FAtom.GetNB(a1) >= 2) side = a1;
+    else if (FAtom.GetNB(a2) >= 2) side = a2;
     const int snapped = DrawSnappedLine(Canvas, bond.x1, bond.y1, bond.x2, bond.y2);
     const int k = FIOPT5 == core::ls_Small ? 2 : FIOPT5 == core::ls_Large ? 4 : 3;
     int sign = 1;
@@ -391,8 +390,7 @@ void TDrawMolecule::DrawEitherBond(Canvas& Canvas, const StrokedBond& bond) {
     const double nx = amplitude * dy / length, ny = -amplitude * dx / length;
     for (int a = 0; a < n; ++a) {
         const auto from = rounded(p1.x + step * a * dx / length - o * nx, p1.y + step * a * dy / length - o * ny);
-        const auto to =
-            rounded(p1.x + step * (a + 1) * dx / length + o * nx, p1.y + step * (a + 1) * dy / length + o * ny);
+        const auto to = rounded(p1.x + step * (a + 1) * dx / length + o * nx, p1.y + step * (a + 1) * dy / length + o * ny);
         if (from && to) {
             Canvas.moveTo(*from);
             Canvas.lineTo(*to);
@@ -481,8 +479,7 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
     if (atom.NA == 0 || fRedPoint > 0) {
         if (atom.NA == 0 || atom.NA == fRedPoint)
             for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    Canvas.setPixel({X + dx, Y + dy}, toColor(FReferenceColor[kHighlightColor]));
+                for (int dy = -1; dy <= 1; ++dy) Canvas.setPixel({X + dx, Y + dy}, toColor(FReferenceColor[kHighlightColor]));
         return;
     }
 
@@ -496,10 +493,8 @@ void TDrawMolecule::AtomDraw(std::uint32_t AtomN, Canvas& Canvas) {
         } else {
             // The name that reads away from the bonds.
             const int wM = label.width("M") / 2, hM = label.height("M") / 2;
-            if (LabelSide(AtomN) > 0)
-                label.write(X - wM, Y - hM, name);
-            else
-                label.write(X + wM - label.width(reversed), Y - hM, reversed);
+            if (LabelSide(AtomN) > 0) label.write(X - wM, Y - hM, name);
+            else label.write(X + wM - label.width(reversed), Y - hM, reversed);
             return;
         }
     }
@@ -543,8 +538,7 @@ void TDrawMolecule::DrawAttachmentArrow(Canvas& Canvas, std::uint32_t AtomN, Poi
 // The symbol (or list) centred on the atom, a list with its last letter there, in the stereo or
 // the atom's own colour, over its error box; a box around query atoms 175 to 179. Sets the
 // label's edges.
-void TDrawMolecule::WriteAtomSymbol(AtomLabel& label, const core::TSingleAtom& atom, const std::string& text,
-                                    bool listAtom) {
+void TDrawMolecule::WriteAtomSymbol(AtomLabel& label, const core::TSingleAtom& atom, const std::string& text, bool listAtom) {
     Canvas& Canvas = label.canvas;
     const int X = label.X, Y = label.Y;
     TColor ink = FReferenceColor[kForegroundColor];
@@ -584,8 +578,7 @@ void TDrawMolecule::WriteAtomSymbol(AtomLabel& label, const core::TSingleAtom& a
 }
 
 // "H" and its count on the label's free side, where the hydrogen option shows them.
-void TDrawMolecule::WriteLabelHydrogens(AtomLabel& label, std::uint32_t AtomN, const core::TSingleAtom& atom,
-                                        bool listAtom) {
+void TDrawMolecule::WriteLabelHydrogens(AtomLabel& label, std::uint32_t AtomN, const core::TSingleAtom& atom, bool listAtom) {
     const bool isCarbon = atom.NA == kCarbon;
     const bool showHydrogens = (FIOPT1 == core::hs_On && atom.NB <= 1) ||
                                (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero)) ||
@@ -676,8 +669,7 @@ void TDrawMolecule::WriteQueryAndStereoMarks(AtomLabel& label, const core::TSing
         label.write(label.right, top, atom.AStereo == 1 ? "(R)" : atom.AStereo == 2 ? "(S)" : "(?)");
 }
 
-void TDrawMolecule::FragmentOut(Canvas& Canvas, const core::TListar* AE, const core::TListar* BE,
-                                const core::TVirtArray* BL) {
+void TDrawMolecule::FragmentOut(Canvas& Canvas, const core::TListar* AE, const core::TListar* BE, const core::TVirtArray* BL) {
     const CanvasState saved(Canvas);
     const TColor foreground = FReferenceColor[kForegroundColor];
     const platform::ScopeExit keepForeground([&] { FReferenceColor[kForegroundColor] = foreground; });
@@ -899,8 +891,8 @@ void TDrawMolecule::XORDraw(Canvas& Canvas, std::uint16_t BN, const core::TLista
     }
 }
 
-void TDrawMolecule::SaveWithout(Canvas& Canvas, const platform::Rect& clientArea, std::uint16_t NAT,
-                                std::uint16_t& BN, core::TListar& List, const core::TListar& AtList) {
+void TDrawMolecule::SaveWithout(Canvas& Canvas, const platform::Rect& clientArea, std::uint16_t NAT, std::uint16_t& BN,
+                                core::TListar& List, const core::TListar& AtList) {
     Canvas.rectangle(clientArea);
     std::vector<bool> moving(nAtoms() + 1, false);
     for (std::uint32_t k = 1; k <= NAT && AtList.IsValidIndex(k); ++k) {

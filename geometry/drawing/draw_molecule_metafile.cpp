@@ -26,7 +26,7 @@ namespace {
 constexpr double kLargestPage = 64000.0 / platform::kPrintUnitsPerInch;
 constexpr double kLargestPosition = 32000;
 
-const std::array<const char*, 11> kValencyMarks = {"(0)", "(I)",   "(II)",   "(III)", "(IV)", "(V)",
+const std::array<const char*, 11> kValencyMarks = {"(0)",  "(I)",   "(II)",   "(III)", "(IV)", "(V)",
                                                    "(VI)", "(VII)", "(VIII)", "(IX)",  "(X)"};
 
 double lengthOf(PlanePoint a) { return std::hypot(a.x, a.y); }
@@ -43,8 +43,7 @@ struct Segment {
 };
 PlanePoint intersection(const Segment& a, const Segment& b) {
     PlanePoint result;
-    core::LineIntersection(a.from.x, a.from.y, a.to.x, a.to.y, b.from.x, b.from.y, b.to.x, b.to.y, result.y,
-                           result.x);
+    core::LineIntersection(a.from.x, a.from.y, a.to.x, a.to.y, b.from.x, b.from.y, b.to.x, b.to.y, result.y, result.x);
     return result;
 }
 bool withinBox(PlanePoint p, const Segment& s) {
@@ -62,8 +61,7 @@ const LabelBoxes* labelAt(const TDrawMolecule::BondLayout& layout, std::uint32_t
 // A line is cut at the label of the atom its end lies nearer to.
 class ClippedInk : public TDrawMolecule::BondInk {
 public:
-    ClippedInk(TDrawMolecule::BondInk& ink, PlanePoint p1, PlanePoint p2, const LabelBoxes* label1,
-               const LabelBoxes* label2)
+    ClippedInk(TDrawMolecule::BondInk& ink, PlanePoint p1, PlanePoint p2, const LabelBoxes* label1, const LabelBoxes* label2)
         : ink_(ink), p1_(p1), p2_(p2), label1_(label1), label2_(label2) {}
     void solid(PlanePoint a, PlanePoint b) override {
         if (const auto line = cut(a, b)) ink_.solid(line->first, line->second);
@@ -92,8 +90,7 @@ private:
 class CanvasInk : public TDrawMolecule::BondInk {
 public:
     using LineFunction = void (TDrawMolecule::*)(Canvas&, double, double, double, double);
-    CanvasInk(TDrawMolecule& molecule, Canvas& canvas, LineFunction solidLine, LineFunction dottedLine,
-              LineFunction dashedLine)
+    CanvasInk(TDrawMolecule& molecule, Canvas& canvas, LineFunction solidLine, LineFunction dottedLine, LineFunction dashedLine)
         : molecule_(molecule), canvas_(canvas), solid_(solidLine), dotted_(dottedLine), dashed_(dashedLine) {}
     void solid(PlanePoint a, PlanePoint b) override { (molecule_.*solid_)(canvas_, a.x, a.y, b.x, b.y); }
     void dotted(PlanePoint a, PlanePoint b) override { (molecule_.*dotted_)(canvas_, a.x, a.y, b.x, b.y); }
@@ -241,16 +238,14 @@ struct TDrawMolecule::LaidBond {
     const BondLayout& layout;
     std::uint32_t number = 0, a1 = 0, a2 = 0;
     PlanePoint p1, p2;
-    double L = 0;   // length
-    PlanePoint u;   // unit vector from p1 to p2
+    double L = 0;  // length
+    PlanePoint u;  // unit vector from p1 to p2
     int type = 0;
     bool inRing = false;
-    double d = 0;   // half the spacing of its parallel lines
+    double d = 0;     // half the spacing of its parallel lines
     double span = 0;  // between the atoms, when p1 and p2 stop at labels: a wedge's width follows it
 
-    int ringSize(std::uint32_t b) const {
-        return layout.centers->IsValidIndex(b) ? layout.centers->getCSize(b) : 0;
-    }
+    int ringSize(std::uint32_t b) const { return layout.centers->IsValidIndex(b) ? layout.centers->getCSize(b) : 0; }
     double spacingOf(std::uint32_t b) const {
         if (ringSize(b) != 0) return layout.ringSpacing;
         return molecule.FBond.GetBondType(b) == kTripleBond ? layout.tripleSpacing : layout.otherSpacing;
@@ -333,8 +328,7 @@ void TDrawMolecule::LayBond(std::uint32_t BondN, const BondLayout& layout, BondI
     }
 
     const int stereo = FBond.GetStereo(BondN);
-    if (stereo != 0 && FIOPT3 == core::st_Symbol)
-        ink.stereoMark(0.5 * (p1 + p2), stereo == 1 ? "E" : stereo == 2 ? "Z" : "?");
+    if (stereo != 0 && FIOPT3 == core::st_Symbol) ink.stereoMark(0.5 * (p1 + p2), stereo == 1 ? "E" : stereo == 2 ? "Z" : "?");
 }
 
 void TDrawMolecule::LaySingleBond(const LaidBond& bond, BondInk& ink) const {
@@ -351,26 +345,20 @@ void TDrawMolecule::LaySingleBond(const LaidBond& bond, BondInk& ink) const {
             const double s = bond.sineTo(b);
             if (!(s > 0.3)) continue;
             const double push = bond.distanceOf(b, end == 1) / s;
-            if (end == 1)
-                q1 = q1 - push * bond.u;
-            else
-                q2 = q2 + push * bond.u;
+            if (end == 1) q1 = q1 - push * bond.u;
+            else q2 = q2 + push * bond.u;
         }
     }
-    if (bond.type == kSingleBond)
-        ink.solid(q1, q2);
-    else if (bond.type == kCoordinationBond)
-        ink.dotted(q1, q2);
-    else
-        ink.dashed(q1, q2);
+    if (bond.type == kSingleBond) ink.solid(q1, q2);
+    else if (bond.type == kCoordinationBond) ink.dotted(q1, q2);
+    else ink.dashed(q1, q2);
 }
 
 // Two or three lines side by side, each end joined to the lines of the neighbouring bonds.
 void TDrawMolecule::LayMultipleBond(const LaidBond& bond, BondInk& ink) const {
     const int type = bond.type;
     const PlanePoint n{bond.u.y, -bond.u.x};
-    Segment A{bond.p1 + bond.d * n, bond.p2 + bond.d * n}, B{bond.p1 - bond.d * n, bond.p2 - bond.d * n},
-        axis{bond.p1, bond.p2};
+    Segment A{bond.p1 + bond.d * n, bond.p2 + bond.d * n}, B{bond.p1 - bond.d * n, bond.p2 - bond.d * n}, axis{bond.p1, bond.p2};
     for (const int end : {1, 2}) {
         const std::uint32_t atom = end == 1 ? bond.a1 : bond.a2;
         auto endOf = [end](Segment& s) -> PlanePoint& { return end == 1 ? s.from : s.to; };
@@ -396,14 +384,10 @@ void TDrawMolecule::LayMultipleBond(const LaidBond& bond, BondInk& ink) const {
             }
         }
     }
-    if (type == kSingleOrDoubleBond)
-        ink.dashed(A.from, A.to);
-    else
-        ink.solid(A.from, A.to);
-    if (type == kAromaticBond || type == kSingleOrDoubleBond)
-        ink.dashed(B.from, B.to);
-    else
-        ink.solid(B.from, B.to);
+    if (type == kSingleOrDoubleBond) ink.dashed(A.from, A.to);
+    else ink.solid(A.from, A.to);
+    if (type == kAromaticBond || type == kSingleOrDoubleBond) ink.dashed(B.from, B.to);
+    else ink.solid(B.from, B.to);
     if (type == kTripleBond) ink.solid(axis.from, axis.to);
 }
 
@@ -413,10 +397,8 @@ void TDrawMolecule::LayRingMultipleBond(const LaidBond& bond, BondInk& ink) cons
     const int type = bond.type;
     const PlanePoint p1 = bond.p1, p2 = bond.p2;
     const double U = bond.layout.unitsPerInch;
-    if (type == kSingleOrDoubleBond)
-        ink.dashed(p1, p2);
-    else
-        ink.solid(p1, p2);
+    if (type == kSingleOrDoubleBond) ink.dashed(p1, p2);
+    else ink.solid(p1, p2);
     const PlanePoint c{bond.layout.centers->GetCX(bond.number), bond.layout.centers->GetCY(bond.number)};
     const PlanePoint q1 = p1 - c, q2 = p2 - c;
     const double reach = lengthOf(q1);
@@ -440,10 +422,8 @@ void TDrawMolecule::LayRingMultipleBond(const LaidBond& bond, BondInk& ink) cons
     if (k < 0.5) k = 0.5;
     if (k > 1) k = 0.9;
     const PlanePoint i1 = c + k * q1, i2 = c + k * q2;
-    if (type == kAromaticBond || type == kSingleOrDoubleBond)
-        ink.dashed(i1, i2);
-    else
-        ink.solid(i1, i2);
+    if (type == kAromaticBond || type == kSingleOrDoubleBond) ink.dashed(i1, i2);
+    else ink.solid(i1, i2);
 }
 
 void TDrawMolecule::LaySolidWedge(const LaidBond& bond, BondInk& ink) const {
@@ -550,8 +530,7 @@ void TDrawMolecule::MetafileText(int X, int Y, Canvas& Canvas, const std::string
     Canvas.textOut({X, Y}, Text);
 }
 
-void TDrawMolecule::MetafileBond(Canvas& Canvas, std::uint32_t BondN, const core::TCenter& Centers,
-                                 double AverageBond) {
+void TDrawMolecule::MetafileBond(Canvas& Canvas, std::uint32_t BondN, const core::TCenter& Centers, double AverageBond) {
     const BondLayout layout = metafileLayout(*this, Centers, AverageBond);
     CanvasInk ink(*this, Canvas, &TDrawMolecule::MetafileSolidLine, &TDrawMolecule::MetafileDottedLine,
                   &TDrawMolecule::MetafileDashedLine);
@@ -656,8 +635,8 @@ void TDrawMolecule::MetafileAtomLabel(Canvas& Canvas, std::uint32_t AtomN, const
     }
 
     const bool isCarbon = atom.NA == kCarbon;
-    const bool showHydrogens = (atom.NB <= 1 && FIOPT1 == core::hs_On) ||
-                               (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero));
+    const bool showHydrogens =
+        (atom.NB <= 1 && FIOPT1 == core::hs_On) || (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero));
     if (showHydrogens) {
         const int n = (atom.Special & kAtomListBits) != 0 ? 0 : ImplicitHydrogens(AtomN);
         if (n > 0) {
@@ -670,7 +649,8 @@ void TDrawMolecule::MetafileAtomLabel(Canvas& Canvas, std::uint32_t AtomN, const
                 MetafileText(R, Y, Canvas, count);
                 R += scaled(width(count), 1.2);
             } else if (count.empty()) {
-                x0 -= hydrogenWidth + static_cast<int>(platform::kPrintUnitsPerInch) / static_cast<int>(platform::kScreenPixelsPerInch);
+                x0 -= hydrogenWidth +
+                      static_cast<int>(platform::kPrintUnitsPerInch) / static_cast<int>(platform::kScreenPixelsPerInch);
                 MetafileText(x0, Y - r, Canvas, "H");
             } else {
                 x0 -= scaled(width(count), 1.2);
@@ -704,8 +684,8 @@ void TDrawMolecule::MetafileAtomLabel(Canvas& Canvas, std::uint32_t AtomN, const
 }
 
 void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2, double Y2,
-                                 const std::vector<std::string>* AtomProperties, int RecommendedFontHeight,
-                                 bool IsTransparent, double recommendedBondLengthPix) {
+                                 const std::vector<std::string>* AtomProperties, int RecommendedFontHeight, bool IsTransparent,
+                                 double recommendedBondLengthPix) {
     if (nAtoms() == 0) return;
     X2 = std::min(X2, kLargestPage);
     Y2 = std::min(Y2, kLargestPage);
@@ -756,9 +736,9 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
 
     FFontHeight = RecommendedFontHeight;
     double h = RectResize(left, top, right, bottom, true);
-    const double limit =
-        recommendedBondLengthPix > 0 ? recommendedBondLengthPix * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch
-                                     : FMaxBondLength * platform::kPrintUnitsPerInch;
+    const double limit = recommendedBondLengthPix > 0
+                             ? recommendedBondLengthPix * platform::kPrintUnitsPerInch / platform::kScreenPixelsPerInch
+                             : FMaxBondLength * platform::kPrintUnitsPerInch;
     double average = nBonds() > 0 ? AverageBondLength() : 0;
     if (average > limit && limit > 0) {
         const double k = limit / average;
@@ -781,7 +761,8 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
         h = std::clamp(std::isfinite(h) ? h : double(height), -400.0, 400.0);
         height = platform::roundClamped<int>(h);
         const double points = std::abs(height) * 72.0 / platform::kScreenPixelsPerInch;
-        const double least = platform::roundClamped<int>(FMinFontSize * platform::kPrintUnitsPerInch * 0.8 / platform::kScreenPixelsPerInch);
+        const double least =
+            platform::roundClamped<int>(FMinFontSize * platform::kPrintUnitsPerInch * 0.8 / platform::kScreenPixelsPerInch);
         const double most = std::min(
             400, platform::roundClamped<int>(FMaxFontSize * platform::kPrintUnitsPerInch * 0.8 / platform::kScreenPixelsPerInch));
         const double bounded = std::clamp(points, std::min(least, most), most);
@@ -799,7 +780,9 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
     const int penWidth = std::max(0, platform::roundClamped<int>(std::min(FLineWidth * platform::kPrintUnitsPerInch, 1000.0)));
     if (!IsTransparent) {
         Canvas.setPen(platform::Pen{platform::kWhite, 1, platform::PenStyle::Clear});
-        const auto fill = [&](double v, double shift) { return platform::roundClamped<int>(v * platform::kPrintUnitsPerInch + shift); };
+        const auto fill = [&](double v, double shift) {
+            return platform::roundClamped<int>(v * platform::kPrintUnitsPerInch + shift);
+        };
         Canvas.rectangle({fill(X1, penWidth), fill(Y1, penWidth), fill(X2, -penWidth), fill(Y2, -penWidth)});
     }
     Canvas.setBrush(platform::Brush{platform::kBlack});

@@ -59,8 +59,7 @@ template <std::size_t N> std::string polygon(const std::array<PlanePoint, N>& co
     std::string points;
     for (std::size_t i = 0; i < N; ++i) {
         if (i > 0) points += "  ";
-        points += rounded ? whole(corners[i].x) + "," + whole(corners[i].y)
-                          : number1(corners[i].x) + "," + number1(corners[i].y);
+        points += rounded ? whole(corners[i].x) + "," + whole(corners[i].y) : number1(corners[i].x) + "," + number1(corners[i].y);
     }
     return "<polygon fill=\"black\" stroke=\"black\" stroke-width=\"1\" points=\"" + points + "\" />";
 }
@@ -87,8 +86,7 @@ public:
         const PlanePoint u = (1 / L) * (b - a), n{-u.y, u.x};
         for (const Dash& dash : dashes(a, b, p)) {
             elements_.push_back(polygon(
-                std::array<PlanePoint, 4>{dash.start + p * n, dash.end + p * n, dash.end - p * n, dash.start - p * n},
-                true));
+                std::array<PlanePoint, 4>{dash.start + p * n, dash.end + p * n, dash.end - p * n, dash.start - p * n}, true));
             elements_.push_back(circle(dash.start, p));
             elements_.push_back(circle(dash.end, p));
         }
@@ -115,9 +113,9 @@ platform::Size TDrawMolecule::SvgTextExtent(const std::string& text, int fontHei
     return fSvgMeasurer->textExtent(text);
 }
 
-void TDrawMolecule::SVGSave(std::vector<std::string>& outBuffer, const core::TVirtArray* bondLabel,
-                            const std::string& centerText, int bmWidth, int bmHeight, int RecommendedFontHeight,
-                            std::string fontFamilyName, double recommendedBondLengthPix, bool arrowDrawIsotope) {
+void TDrawMolecule::SVGSave(std::vector<std::string>& outBuffer, const core::TVirtArray* bondLabel, const std::string& centerText,
+                            int bmWidth, int bmHeight, int RecommendedFontHeight, std::string fontFamilyName,
+                            double recommendedBondLengthPix, bool arrowDrawIsotope) {
     const double usableWidth = double(bmWidth) - 2 * kMarginX, usableHeight = double(bmHeight) - 2 * kMarginY;
     if (nAtoms() == 0 || usableWidth <= 29 || usableHeight <= 19) return;
     const int fontHeight = RecommendedFontHeight == 0 ? 16 : RecommendedFontHeight;
@@ -174,22 +172,18 @@ void TDrawMolecule::SVGSave(std::vector<std::string>& outBuffer, const core::TVi
     }
 
     const std::string size = std::to_string(bmWidth) + "\" height=\"" + std::to_string(bmHeight);
-    outBuffer.push_back("<svg width=\"" + size + "\" viewBox=\"0 0 " + std::to_string(bmWidth) + " " +
-                        std::to_string(bmHeight) +
+    outBuffer.push_back("<svg width=\"" + size + "\" viewBox=\"0 0 " + std::to_string(bmWidth) + " " + std::to_string(bmHeight) +
                         "\"  xmlns=\"http://www.w3.org/2000/svg\" style=\"background-color:white\">");
-    outBuffer.push_back(std::string("<style type=\"text/css\"><![CDATA[ circle { stroke: ") + kWhite + "; fill: " +
-                        kWhite + "; stroke-width: 1.0;} rect { stroke: " + kWhite + "; fill: " + kWhite +
-                        "; stroke-width: 1.0;} text { stroke-width: 0; fill: " + kBlack +
-                        "} line { stroke: black;} ]]></style>");
+    outBuffer.push_back(std::string("<style type=\"text/css\"><![CDATA[ circle { stroke: ") + kWhite + "; fill: " + kWhite +
+                        "; stroke-width: 1.0;} rect { stroke: " + kWhite + "; fill: " + kWhite +
+                        "; stroke-width: 1.0;} text { stroke-width: 0; fill: " + kBlack + "} line { stroke: black;} ]]></style>");
     const std::string transform = scale != 1 ? "transform=\"scale(" + number(1 / scale, 5) + ")\"" : std::string();
-    outBuffer.push_back("<g font-size=\"" + std::to_string(fontHeight) + "\" font-family=\"" +
-                        escaped(fontFamilyName) + "\" stroke=\"black\" stroke-width=\"1\" fill=\"black\" " + transform +
-                        ">");
+    outBuffer.push_back("<g font-size=\"" + std::to_string(fontHeight) + "\" font-family=\"" + escaped(fontFamilyName) +
+                        "\" stroke=\"black\" stroke-width=\"1\" fill=\"black\" " + transform + ">");
     outBuffer.push_back("<rect x=\"0\" y=\"0\" width=\"" + size + "\" />");
     outBuffer.push_back(SvgBody(arrowDrawIsotope, fontFamilyName, fontHeight));
     if (!centerText.empty())
-        outBuffer.push_back("<text x=\"20\" y=\"" + std::to_string(bmHeight / 2) + "\">" + escaped(centerText) +
-                            "</text>");
+        outBuffer.push_back("<text x=\"20\" y=\"" + std::to_string(bmHeight / 2) + "\">" + escaped(centerText) + "</text>");
     outBuffer.push_back("</g>");
     outBuffer.push_back("</svg>");
 }
@@ -230,8 +224,7 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
             if (FAtom.GetAtomName(a).empty() || CarbonUnlabelled(a, true)) continue;
             const bool isCarbon = atom.NA == kCarbon;
             const bool right = HydrogensOnRight(a);
-            if ((atom.NB <= 1 && FIOPT1 == core::hs_On) ||
-                (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero))) {
+            if ((atom.NB <= 1 && FIOPT1 == core::hs_On) || (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero))) {
                 const int count = ImplicitHydrogens(a);
                 if (count > 0) hydrogens = right ? -count : count;
             }
@@ -247,8 +240,8 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
         const double top = Y - F / 2, baseline = Y + 0.38 * F;
         double R = x0 + label.width + 2;
         std::vector<std::string> rects, texts;
-        rects.push_back("<rect  x=\"" + number1(x0) + "\" y=\"" + number1(top) + "\" width=\"" +
-                        number1(label.width + 3) + "\" height=\"" + std::to_string(label.height) + "\" />");
+        rects.push_back("<rect  x=\"" + number1(x0) + "\" y=\"" + number1(top) + "\" width=\"" + number1(label.width + 3) +
+                        "\" height=\"" + std::to_string(label.height) + "\" />");
         const auto letters = [&](double left, platform::Size extent) {
             const platform::Point cell{platform::roundClamped<int>(left), platform::roundClamped<int>(top)};
             boxes[a].boxes.push_back(letterBox(cell, extent));
@@ -285,8 +278,7 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
             const double left = hydrogens > 0 ? x0 - g : R;
             letters(left, {platform::roundClamped<int>(g), label.height});
             rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" +
-                            number1(hydrogens > 0 ? g + 1 : g + 2) + "\" height=\"" + std::to_string(label.height) +
-                            "\" />");
+                            number1(hydrogens > 0 ? g + 1 : g + 2) + "\" height=\"" + std::to_string(label.height) + "\" />");
             texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline) + "\" font-size=\"" +
                             std::to_string(small) + "\">" + spans + "</text>");
         }

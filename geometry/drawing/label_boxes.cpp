@@ -92,10 +92,8 @@ void TDrawMolecule::MeasureLabels(platform::Canvas& Canvas, bool forMetafile, co
         const int code = FAtom.GetPeriodicPosition(a);
         if (code == 0 || CarbonUnlabelled(a, forMetafile) || (!forMetafile && fRedPoint > 0)) continue;
         measuring.clear();
-        if (forMetafile)
-            MetafileAtomLabel(measuring, a, nullptr);
-        else
-            AtomDraw(a, measuring);
+        if (forMetafile) MetafileAtomLabel(measuring, a, nullptr);
+        else AtomDraw(a, measuring);
         fLabelBoxes[a] = LabelBoxes{measuring.boxes(), gap};
     }
     FMinXDraw = extents[0], FMaxXDraw = extents[1], FMinYDraw = extents[2], FMaxYDraw = extents[3];

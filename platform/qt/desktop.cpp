@@ -33,8 +33,7 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, Q
 }
 
 bool askYesNo(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     return execModal(box) == QMessageBox::Yes;
 }

@@ -15,8 +15,7 @@ QString qPath(const std::filesystem::path& path) { return QString::fromStdString
 QImage readPagePicture(const std::filesystem::path& path) {
     QImageReader reader(qPath(path));
     QImage image = reader.read();
-    if (image.isNull())
-        throw EInOutError("Cannot read picture \"" + path.string() + "\". " + reader.errorString().toStdString());
+    if (image.isNull()) throw EInOutError("Cannot read picture \"" + path.string() + "\". " + reader.errorString().toStdString());
     return image;
 }
 

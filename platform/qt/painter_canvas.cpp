@@ -18,7 +18,6 @@ QPolygon toQPolygon(std::span<const Point> points) {
     return polygon;
 }
 
-
 // Angle in degrees, counter-clockwise on screen, of the point of the ellipse (radii rx, ry) that
 // the ray from its centre in direction (dx, dy) meets, measured as Qt measures arcs.
 double ellipseAngle(double dx, double dy, double rx, double ry) {

@@ -57,10 +57,8 @@ void PictureView::paintEvent(QPaintEvent*) {
         QSizeF fitted = QSizeF(pictureSize()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
         target = QRectF(QPointF(0, 0), fitted);
     }
-    if (!picture_.isNull())
-        picture_.paint(painter, target);
-    else
-        painter.drawImage(target, image_);
+    if (!picture_.isNull()) picture_.paint(painter, target);
+    else painter.drawImage(target, image_);
 }
 
 }  // namespace platform::qt

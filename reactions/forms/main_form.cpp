@@ -32,12 +32,14 @@ struct SideNames {
     const char* nameHeading;
     std::array<const char*, 5> formulas, formulaNumbers, names, nameNumbers;
 };
-const SideNames kReactantNames{"Label4", "Label18",
+const SideNames kReactantNames{"Label4",
+                               "Label18",
                                {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"},
                                {"Label5", "Label6", "Label7", "Label8", "Label9"},
                                {"Edit1", "Edit2", "Edit13", "Edit14", "Edit15"},
                                {"Label23", "Label22", "Label21", "Label20", "Label19"}};
-const SideNames kProductNames{"Label10", "Label24",
+const SideNames kProductNames{"Label10",
+                              "Label24",
                               {"Edit8", "Edit9", "Edit10", "Edit11", "Edit12"},
                               {"Label11", "Label12", "Label13", "Label14", "Label15"},
                               {"Edit16", "Edit17", "Edit18", "Edit19", "Edit20"},
@@ -231,9 +233,7 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 void TFMain::FormShow() {
     ComboBox4->setCurrentIndex(-1);
     stageCount_ = 0;
-    runShowingErrors(this, [&] {
-        browser_.readNegativeNames();
-    });
+    runShowingErrors(this, [&] { browser_.readNegativeNames(); });
 }
 
 void TFMain::Button1Click() {
@@ -340,8 +340,7 @@ void TFMain::fillTree() {
 }
 
 void TFMain::reportEmptyEquations() {
-    for (std::size_t position : browser_.tree().emptyEquationPositions)
-        showMessage(this, "! i= " + QString::number(position));
+    for (std::size_t position : browser_.tree().emptyEquationPositions) showMessage(this, "! i= " + QString::number(position));
 }
 
 bool TFMain::selectForCard(QTreeWidgetItem* item) {
@@ -369,8 +368,6 @@ void TFMain::N2Click() {
     FBaseInfo->show();
 }
 
-void TFMain::N3Click() {
-    openAddress(QUrl::fromLocalFile(QDir::current().absoluteFilePath("Поиск реакций/Инструкция.docx")));
-}
+void TFMain::N3Click() { openAddress(QUrl::fromLocalFile(QDir::current().absoluteFilePath("Поиск реакций/Инструкция.docx"))); }
 
 }  // namespace reactions

@@ -30,9 +30,9 @@ public:
 
     // Handlers, named after their controls.
     void FormShow();
-    void Button1Click();   // "Читать базу"
-    void BitBtn1Click();   // "Поиск"
-    void Button2Click();   // "Reset"
+    void Button1Click();  // "Читать базу"
+    void BitBtn1Click();  // "Поиск"
+    void Button2Click();  // "Reset"
     void ComboBox2Click(int index);
     void ComboBox3Click(int index);
     void ComboBox2DblClick();
@@ -64,9 +64,9 @@ public:
     };
 
     QTreeWidget* TreeView1;
-    QComboBox* ComboBox2;  // reactant count
-    QComboBox* ComboBox3;  // product count
-    QComboBox* ComboBox4;  // stage count
+    QComboBox* ComboBox2;     // reactant count
+    QComboBox* ComboBox3;     // product count
+    QComboBox* ComboBox4;     // stage count
     SideFields reactantSide;  // Panel1
     SideFields productSide;   // Panel2
     ClickableLabel* Label30;

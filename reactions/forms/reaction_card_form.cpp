@@ -85,8 +85,7 @@ void TFStruct::FormShow() {
     Image1->clear();
     runShowingErrors(this, [&] {
         NameLookup names = browser_.nameLookup();
-        const std::optional<StructureName> structure =
-            names.structureName(textFolderOf(selection_.record.sourceFileName), name_);
+        const std::optional<StructureName> structure = names.structureName(textFolderOf(selection_.record.sourceFileName), name_);
         if (!structure) {
             // Neither list has the name: no picture rather than the picture of another line.
             showMessage(this, "Название структуры не найдено");

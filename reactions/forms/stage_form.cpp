@@ -18,27 +18,44 @@ struct PanelNames {
     std::array<const char*, 4> lists, listCaptions;
 };
 constexpr std::array<PanelNames, kMaxStages> kNames{{
-    {"Panel1", {"Edit1", "Edit2", "Edit3"}, {"Label2", "Label3", "Label4"},
-     {"ListBox1", "ListBox2", "ListBox3", "ListBox4"}, {"Label5", "Label6", "Label7", "Label8"}},
-    {"Panel2", {"Edit4", "Edit5", "Edit6"}, {"Label10", "Label11", "Label12"},
-     {"ListBox5", "ListBox6", "ListBox7", "ListBox8"}, {"Label13", "Label14", "Label15", "Label16"}},
-    {"Panel3", {"Edit7", "Edit8", "Edit9"}, {"Label18", "Label19", "Label20"},
-     {"ListBox9", "ListBox10", "ListBox11", "ListBox12"}, {"Label21", "Label22", "Label23", "Label24"}},
-    {"Panel4", {"Edit10", "Edit11", "Edit12"}, {"Label26", "Label27", "Label28"},
-     {"ListBox13", "ListBox14", "ListBox15", "ListBox16"}, {"Label29", "Label30", "Label31", "Label32"}},
-    {"Panel5", {"Edit13", "Edit14", "Edit15"}, {"Label34", "Label35", "Label36"},
-     {"ListBox17", "ListBox18", "ListBox19", "ListBox20"}, {"Label37", "Label38", "Label39", "Label40"}},
-    {"Panel11", {"Edit16", "Edit17", "Edit18"}, {"Label43", "Label42", "Label44"},
-     {"ListBox21", "ListBox22", "ListBox23", "ListBox24"}, {"Label45", "Label46", "Label47", "Label48"}},
+    {"Panel1",
+     {"Edit1", "Edit2", "Edit3"},
+     {"Label2", "Label3", "Label4"},
+     {"ListBox1", "ListBox2", "ListBox3", "ListBox4"},
+     {"Label5", "Label6", "Label7", "Label8"}},
+    {"Panel2",
+     {"Edit4", "Edit5", "Edit6"},
+     {"Label10", "Label11", "Label12"},
+     {"ListBox5", "ListBox6", "ListBox7", "ListBox8"},
+     {"Label13", "Label14", "Label15", "Label16"}},
+    {"Panel3",
+     {"Edit7", "Edit8", "Edit9"},
+     {"Label18", "Label19", "Label20"},
+     {"ListBox9", "ListBox10", "ListBox11", "ListBox12"},
+     {"Label21", "Label22", "Label23", "Label24"}},
+    {"Panel4",
+     {"Edit10", "Edit11", "Edit12"},
+     {"Label26", "Label27", "Label28"},
+     {"ListBox13", "ListBox14", "ListBox15", "ListBox16"},
+     {"Label29", "Label30", "Label31", "Label32"}},
+    {"Panel5",
+     {"Edit13", "Edit14", "Edit15"},
+     {"Label34", "Label35", "Label36"},
+     {"ListBox17", "ListBox18", "ListBox19", "ListBox20"},
+     {"Label37", "Label38", "Label39", "Label40"}},
+    {"Panel11",
+     {"Edit16", "Edit17", "Edit18"},
+     {"Label43", "Label42", "Label44"},
+     {"ListBox21", "ListBox22", "ListBox23", "ListBox24"},
+     {"Label45", "Label46", "Label47", "Label48"}},
 }};
 const std::array<const char*, 3> kConditionCaptions{"Температура", "Время", "Давление"};
 const std::array<const char*, 4> kListCaptions{"Реактанты", "Растворители", "Катализаторы", "Прочие участники"};
-const std::array<ParticipantKind, 4> kKinds{ParticipantKind::Reactant, ParticipantKind::Solvent,
-                                            ParticipantKind::Catalyst, ParticipantKind::Other};
+const std::array<ParticipantKind, 4> kKinds{ParticipantKind::Reactant, ParticipantKind::Solvent, ParticipantKind::Catalyst,
+                                            ParticipantKind::Other};
 }  // namespace
 
-TFAddition::TFAddition(const ReactionBrowser& browser, const CardSelection& selection, TFStruct& structure,
-                       QWidget* parent)
+TFAddition::TFAddition(const ReactionBrowser& browser, const CardSelection& selection, TFStruct& structure, QWidget* parent)
     : QDialog(parent), browser_(browser), selection_(selection), structure_(structure) {
     setObjectName("FAddition");
     setWindowTitle("Дополнительно по стадиям");
@@ -125,8 +142,8 @@ void TFAddition::FormShow() {
                 panel.conditions[c]->show();
                 panel.conditionCaptions[c]->show();
             }
-            const std::array<const std::vector<std::string>*, 4> lists{&stage.reactants, &stage.solvents,
-                                                                       &stage.catalysts, &stage.others};
+            const std::array<const std::vector<std::string>*, 4> lists{&stage.reactants, &stage.solvents, &stage.catalysts,
+                                                                       &stage.others};
             for (int l = 0; l < 4; ++l) {
                 for (const std::string& name : *lists[l]) panel.lists[l]->addItem(toQString(name));
                 if (!lists[l]->empty()) {

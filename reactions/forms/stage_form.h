@@ -19,15 +19,14 @@ class TFStruct;
 
 class TFAddition : public QDialog {
 public:
-    TFAddition(const ReactionBrowser& browser, const CardSelection& selection, TFStruct& structure,
-               QWidget* parent = nullptr);
+    TFAddition(const ReactionBrowser& browser, const CardSelection& selection, TFStruct& structure, QWidget* parent = nullptr);
     void FormShow();
 
     struct StagePanel {
-        QGroupBox* panel;                              // "Стадия n"
-        std::array<QLineEdit*, 3> conditions;          // temperature, time, pressure
-        std::array<QLabel*, 3> conditionCaptions;      // "Температура", "Время", "Давление"
-        std::array<QListWidget*, 4> lists;             // reactants, solvents, catalysts, others
+        QGroupBox* panel;                          // "Стадия n"
+        std::array<QLineEdit*, 3> conditions;      // temperature, time, pressure
+        std::array<QLabel*, 3> conditionCaptions;  // "Температура", "Время", "Давление"
+        std::array<QListWidget*, 4> lists;         // reactants, solvents, catalysts, others
         std::array<QLabel*, 4> listCaptions;
     };
     const std::array<StagePanel, kMaxStages>& panels() const { return panels_; }

@@ -63,7 +63,8 @@ TEST(FingerprintCache, CandidatesAreThoseBothTestsLetPass) {
         contents.screens.push_back(screens);
     }
     const FingerprintCacheKey key{1, 2, kStructures};
-    const auto table = FingerprintTable::of(platform::MappedFile::holding(writeFingerprintCache(key, contents.prints, contents.screens)), key);
+    const auto table =
+        FingerprintTable::of(platform::MappedFile::holding(writeFingerprintCache(key, contents.prints, contents.screens)), key);
     ASSERT_TRUE(table);
 
     struct Query {
@@ -87,7 +88,8 @@ TEST(FingerprintCache, CandidatesAreThoseBothTestsLetPass) {
         for (std::uint32_t k = 0; k < kStructures; ++k) {
             if (!geometry::ScreensContain(contents.screens[k], query.screens)) continue;
             ++passedScreens;
-            if (geometry::FingerprintContains(contents.prints[k], query.print)) expected.push_back(static_cast<std::int32_t>(k + 1));
+            if (geometry::FingerprintContains(contents.prints[k], query.print))
+                expected.push_back(static_cast<std::int32_t>(k + 1));
         }
         const FingerprintTable::Candidates found = table->candidates(query.screens, query.print);
         EXPECT_EQ(found.ids, expected);
@@ -158,8 +160,8 @@ protected:
         const auto key = fingerprintCacheKey(index_, structures);
         const auto cached = key ? readFingerprintCache(bytes, *key) : std::nullopt;
         if (!cached) throw std::runtime_error("the first search wrote no cache that fits the index");
-        platform::writeFileAtomically(cacheFile,
-                                      writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures), cached->screens));
+        platform::writeFileAtomically(
+            cacheFile, writeFingerprintCache(*key, std::vector<PathFingerprint>(key->structures), cached->screens));
         return {*key, *cached};
     }
 
@@ -176,8 +178,9 @@ TEST_F(FingerprintCacheOfAnIndex, IsUsedWhileItFitsTheIndexAndBuiltAgainAfter) {
 
     std::filesystem::last_write_time(index_, std::filesystem::last_write_time(index_) + std::chrono::seconds(5));
     EXPECT_EQ(benzeneHits(), hits);
-    EXPECT_EQ(readFingerprintCache(platform::readWholeFile(fingerprintCacheFile(index_)), *fingerprintCacheKey(index_, key.structures)),
-              cached);
+    EXPECT_EQ(
+        readFingerprintCache(platform::readWholeFile(fingerprintCacheFile(index_)), *fingerprintCacheKey(index_, key.structures)),
+        cached);
 }
 
 // Prepared ahead on a thread and on the searching one, the first search takes the cache that thread

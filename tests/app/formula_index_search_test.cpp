@@ -11,9 +11,9 @@
 #include "app/formula_index.h"
 #include "core/chem_codes.h"
 #include "core/formula.h"
+#include "exchange/smiles_reader.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/screens.h"
-#include "exchange/smiles_reader.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/random.h"
@@ -71,8 +71,7 @@ class FormulaIndexSearch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // One folder per process: ctest runs the tests of this suite side by side, each in a process of its own.
-        const auto folder =
-            std::filesystem::path(BUILD_FOLDER) / "test_output" / ("search_fixture-" + std::to_string(getpid()));
+        const auto folder = std::filesystem::path(BUILD_FOLDER) / "test_output" / ("search_fixture-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         file_ = writeSearchFixture(folder);
@@ -134,10 +133,10 @@ TEST_F(FormulaIndexSearch, FindsNamesByFragmentIgnoringCase) {
     const Case cases[] = {
         {"бутен", {9, 10}},  // "цис-Бутен-2" and "ТРАНС-БУТЕН-2"
         {"ОЛ", {1, 2, 3, 4, 6, 12}},
-        {"спирт", {12}},     // the trivial name counts too
+        {"спирт", {12}},  // the trivial name counts too
         {"Benzene", {1}},
         {"xyz", {}},
-        {"", {}},            // an empty query finds nothing
+        {"", {}},  // an empty query finds nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -326,8 +325,10 @@ TEST(FormulaIndexSearchLarge, SearchesFindWhatAScanOfEveryItemFinds) {
         tools::UrbStructureInput structure;
         structure.molecule = tools::generatedStructure(random);
         // Stereoisomers share the first block of their keys.
-        structure.molecule->SetinChIKey("GENER" + std::to_string(100000000 + k % 500) + "-" + std::to_string(1000000000 + k) + "-N");
-        structure.name = names[static_cast<std::size_t>(k) % std::size(names)] + std::string(static_cast<std::size_t>(k % 97), 'x');
+        structure.molecule->SetinChIKey("GENER" + std::to_string(100000000 + k % 500) + "-" + std::to_string(1000000000 + k) +
+                                        "-N");
+        structure.name =
+            names[static_cast<std::size_t>(k) % std::size(names)] + std::string(static_cast<std::size_t>(k % 97), 'x');
         if (k == 1500) structure.name = std::string(65000, 'y') + "хЛоР";
         structure.references = {"first " + std::to_string(k % 40), "second " + std::to_string(k % 30)};
         structure.terms = {{"A", k % 7, ""}};
@@ -362,32 +363,38 @@ TEST(FormulaIndexSearchLarge, SearchesFindWhatAScanOfEveryItemFinds) {
         const UrbTermRow termRow = scanned.termRow(row);
         if (termRow.termIndex != termA3) continue;
         termLists.rows.push_back(row);
-        if (std::find(termLists.structures.begin(), termLists.structures.end(), termRow.structureId) == termLists.structures.end())
+        if (std::find(termLists.structures.begin(), termLists.structures.end(), termRow.structureId) ==
+            termLists.structures.end())
             termLists.structures.push_back(termRow.structureId);
-        if (std::find(termLists.formulas.begin(), termLists.formulas.end(), placeOf(termRow.structureId)) == termLists.formulas.end())
+        if (std::find(termLists.formulas.begin(), termLists.formulas.end(), placeOf(termRow.structureId)) ==
+            termLists.formulas.end())
             termLists.formulas.push_back(placeOf(termRow.structureId));
     }
     ASSERT_GT(termLists.rows.size(), 1u);
 
     std::vector<std::unique_ptr<TFormulaUkazatel>> engines;
     engines.push_back(TFormulaUkazatel::createFromFile(path));
-    engines.push_back(std::make_unique<TFormulaUkazatel>(std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(bytes), "held")));
+    engines.push_back(
+        std::make_unique<TFormulaUkazatel>(std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(bytes), "held")));
     for (const auto& engine : engines) {
         SCOPED_TRACE(engine->file().source());
         ASSERT_TRUE(name("хлор")(*engine, false));
         EXPECT_EQ(listsOf(*engine), expectedLists([&](std::int32_t s) {
                       return platform::upperCaseUtf8(scanned.structureName(s)).find("ХЛОР") != std::string::npos;
                   }));
-        EXPECT_NE(std::find(engine->structureIndexList().begin(), engine->structureIndexList().end(), 1500), engine->structureIndexList().end());
+        EXPECT_NE(std::find(engine->structureIndexList().begin(), engine->structureIndexList().end(), 1500),
+                  engine->structureIndexList().end());
         ASSERT_TRUE(exact(key, false)(*engine, false));
-        EXPECT_EQ(listsOf(*engine), expectedLists([&](std::int32_t s) { return scanned.inChIKey(s).substr(0, 14) == key.substr(0, 14); }));
+        EXPECT_EQ(listsOf(*engine),
+                  expectedLists([&](std::int32_t s) { return scanned.inChIKey(s).substr(0, 14) == key.substr(0, 14); }));
         ASSERT_TRUE(terms({{"A", 3, ""}})(*engine, false));
         EXPECT_EQ(listsOf(*engine), termLists);
         // A formula search leaves S empty: the structures shown are those of the formulas it found.
         ASSERT_TRUE(formula(scanned.formula(scanned.formulaNumber(7)).text)(*engine, false));
         EXPECT_TRUE(engine->structureIndexList().empty());
         std::vector<std::int32_t> numbers;
-        for (std::int32_t place = 0; place < engine->getFormulaCount(); ++place) numbers.push_back(engine->getFormulaEnumerator(place));
+        for (std::int32_t place = 0; place < engine->getFormulaCount(); ++place)
+            numbers.push_back(engine->getFormulaEnumerator(place));
         const Ids shown = expectedLists([&](std::int32_t s) {
                               return std::find(numbers.begin(), numbers.end(), scanned.formulaNumber(s)) != numbers.end();
                           }).structures;
@@ -548,7 +555,6 @@ TEST(FormulaIndexFragmentScan, ThreadsAndFingerprintsFindWhatTheSerialScanFinds)
     EXPECT_GT(rejectedByFingerprints, 0);  // the fingerprints did take part
 }
 
-
 // A structure as a drawing may have it: the SMILES's Kekule rings, or every bond of an aromatic
 // ring drawn as an aromatic bond.
 std::unique_ptr<core::TSimpleMolecule> drawnStructure(const char* smiles, bool aromaticBonds) {
@@ -564,7 +570,10 @@ std::unique_ptr<core::TSimpleMolecule> drawnStructure(const char* smiles, bool a
 // or with five bonds at nitrogen, rings in Kekule form or with aromatic bonds), with the
 // fingerprints and without.
 TEST(FormulaIndexFragmentScan, EverydayFragmentsFindTheirGroupHoweverItIsDrawn) {
-    struct Structure { const char* smiles; bool aromaticBonds; };
+    struct Structure {
+        const char* smiles;
+        bool aromaticBonds;
+    };
     const Structure structures[] = {
         {"O=[N+]([O-])C1=CC=CC=C1", false},  // 1
         {"O=N(=O)C1=CC=CC=C1", false},       // 2: nitrogen with five bonds
@@ -591,8 +600,8 @@ TEST(FormulaIndexFragmentScan, EverydayFragmentsFindTheirGroupHoweverItIsDrawn) 
         std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(tools::buildUrb(input, options)), "drawn.urb"));
 
     const std::map<std::string, Ids> expected = {
-        {"nitro", {1, 2}}, {"benzene", {1, 2, 3, 7}}, {"pyridine", {4, 5}}, {"furan", {6}}, {"naphthalene", {7}},
-        {"cyclohexanol", {8}}, {"cyclohexane", {8}},
+        {"nitro", {1, 2}},    {"benzene", {1, 2, 3, 7}}, {"pyridine", {4, 5}}, {"furan", {6}},
+        {"naphthalene", {7}}, {"cyclohexanol", {8}},     {"cyclohexane", {8}},
     };
     for (const tools::EverydayFragment& fragment : tools::kEverydayFragments) {
         const auto wanted = expected.find(fragment.name);

@@ -53,7 +53,6 @@ TEST(LocalDatabaseManager, KeysAboveSinglePrecisionFindTheirOwnCompound) {
     }
 }
 
-
 std::vector<std::byte> fileBytes(const std::filesystem::path& file) { return platform::readWholeFile(file); }
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::byte>& bytes) {
@@ -74,7 +73,8 @@ TEST(LocalDatabaseManager, EveryTruncationOpensWithTheWholeRecordsOrIsRefused) {
         const TLocalDatabaseManager manager(folder / "whole.ldb");
         ASSERT_EQ(manager.PhysicalRecordNumber(), 2);
     }
-    const std::uint64_t headerEnd = 4 + static_cast<std::uint32_t>(std::to_integer<int>(whole[0]) | std::to_integer<int>(whole[1]) << 8);
+    const std::uint64_t headerEnd =
+        4 + static_cast<std::uint32_t>(std::to_integer<int>(whole[0]) | std::to_integer<int>(whole[1]) << 8);
     const auto cut = folder / "cut.ldb";
     for (std::size_t n = 0; n < whole.size(); ++n) {
         SCOPED_TRACE("cut after " + std::to_string(n) + " bytes");
@@ -122,7 +122,8 @@ TEST(LocalDatabaseManager, BlockLengthsAreCheckedAgainstTheFile) {
     const auto folder = scratchFolder("block-lengths");
     compoundBase(folder / "whole.ldb", {{1, 2, "ethane", ""}});
     const std::vector<std::byte> whole = fileBytes(folder / "whole.ldb");
-    const std::size_t record = 4 + static_cast<std::uint32_t>(std::to_integer<int>(whole[0]) | std::to_integer<int>(whole[1]) << 8);
+    const std::size_t record =
+        4 + static_cast<std::uint32_t>(std::to_integer<int>(whole[0]) | std::to_integer<int>(whole[1]) << 8);
     for (const std::int32_t length : {-1, -2147483647 - 1, 1'000'000, 2'000'000'000}) {
         SCOPED_TRACE(length);
         std::vector<std::byte> bytes = whole;

@@ -42,7 +42,7 @@ TEST(LocalDatabaseFile, HeaderBlockHasTheFileLayout) {
     TLocalHeaderManager header;
     header.Content().Data().push_back(field("II", kFieldInteger));
     std::vector<std::byte> expected = bytesOf({70 + 170, 0, 0, 0, 0x72, 0x17, 0xDE, 0xFF, 1, 0, 0, 0, 3, 0, 0, 0});
-    zeros(expected, 24 + 11 + 9);  // three dates, the reserved bytes, nine empty texts
+    zeros(expected, 24 + 11 + 9);                   // three dates, the reserved bytes, nine empty texts
     append(expected, bytesOf({1, 0, 5, 0, 0, 0}));  // one field of type 5
     zeros(expected, 4 + 1 + 1 + 32 * 3);
     append(expected, bytesOf({2, 'I', 'I'}));
@@ -121,7 +121,8 @@ TEST(LocalDatabaseFile, RecordLengthsThatTheBlockCannotHoldAreRefused) {
     }
     for (int length : {-1, 1000, 10}) {
         SCOPED_TRACE(length);
-        std::vector<std::byte> block = bytesOf({length & 0xFF, (length >> 8) & 0xFF, (length >> 16) & 0xFF, (length >> 24) & 0xFF});
+        std::vector<std::byte> block =
+            bytesOf({length & 0xFF, (length >> 8) & 0xFF, (length >> 16) & 0xFF, (length >> 24) & 0xFF});
         zeros(block, 12);
         platform::MemoryStream stream(block);
         TAllEntry read(nullptr);
@@ -319,10 +320,11 @@ TEST(LocalDatabaseMolfile, SelfBondsAreRefusedBothWays) {
     molecule->bonds().PutData(1, bond);
     EXPECT_EQ(MoleculeToMolfile(*molecule), "");
 
-    const std::string text = " \n\n \n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
-                             "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\n"
-                             "    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\n"
-                             "  1  1  1  0  0  0  0\nM  END\n";
+    const std::string text =
+        " \n\n \n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\n"
+        "    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\n"
+        "  1  1  1  0  0  0  0\nM  END\n";
     core::TSimpleMolecule read;
     EXPECT_FALSE(MolfileToMolecule(read, text));
     EXPECT_EQ(read.GetLastError(), "Error read chemical structure");
@@ -330,11 +332,12 @@ TEST(LocalDatabaseMolfile, SelfBondsAreRefusedBothWays) {
 
 TEST(LocalDatabaseMolfile, ReadsWhatTheReducedFormHolds) {
     const std::string head = " \r\n\r\n \r\n";
-    const std::string twoCarbons = "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\r\n"
-                                   "    1.0000   -1.0000    0.0000 Xy  0  0  0  0  0  0  0  0  0  0\r\n";
+    const std::string twoCarbons =
+        "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\r\n"
+        "    1.0000   -1.0000    0.0000 Xy  0  0  0  0  0  0  0  0  0  0\r\n";
     core::TSimpleMolecule read;
-    ASSERT_TRUE(MolfileToMolecule(read, head + "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n" + twoCarbons +
-                                            "  1  2  1  0  0  0  0\r\nM  END\r\n"));
+    ASSERT_TRUE(MolfileToMolecule(
+        read, head + "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n" + twoCarbons + "  1  2  1  0  0  0  0\r\nM  END\r\n"));
     EXPECT_EQ(read.atoms().GetPeriodicPosition(2), 213);
     EXPECT_EQ(read.atoms().GetValency(2), 0);
     EXPECT_EQ(read.atoms().GetYCoor(2), 1.0);
@@ -342,8 +345,8 @@ TEST(LocalDatabaseMolfile, ReadsWhatTheReducedFormHolds) {
 
     core::TSimpleMolecule kept;
     kept.MoleculeCopy(core::testing::chain(3).get());
-    EXPECT_FALSE(MolfileToMolecule(kept, head + "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n" + twoCarbons +
-                                             "  1  2 12  0  0  0  0\r\nM  END\r\n"));
+    EXPECT_FALSE(MolfileToMolecule(
+        kept, head + "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n" + twoCarbons + "  1  2 12  0  0  0  0\r\nM  END\r\n"));
     EXPECT_EQ(kept.nAtoms(), 3U) << "a failed read leaves the molecule as it was";
     EXPECT_FALSE(MolfileToMolecule(kept, head + "  2  1  0  0  0  0  0  0  0  0999 V2000\r\n" + twoCarbons));
     EXPECT_FALSE(MolfileToMolecule(kept, head + "  x  0  0  0  0  0  0  0  0  0999 V2000\r\n"));

@@ -13,30 +13,30 @@
 #include <QScrollBar>
 #include <QTest>
 #include <deque>
-#include <set>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/forms/program_state.h"
 #include "app/forms/term_picker.h"
 #include "app/local_database_manager.h"
 #include "app/term_dictionaries.h"
-#include "editor/forms/structure_editor_dialog.h"
 #include "core/chem_codes.h"
-#include "geometry/inchi_binding.h"
-#include "platform/test_hooks.h"
-#include "tests/support/inchi_binding_scope.h"
-#include "tests/support/molecule_builder.h"
+#include "editor/forms/structure_editor_dialog.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/forms/structure_open_dialog.h"
 #include "exchange/good_urls.h"
 #include "exchange/plugin_registries.h"
+#include "geometry/inchi_binding.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
+#include "platform/qt/desktop.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
-#include "platform/qt/desktop.h"
+#include "platform/test_hooks.h"
 #include "platform/text_codec.h"
+#include "tests/support/inchi_binding_scope.h"
+#include "tests/support/molecule_builder.h"
 #include "tests/support/pictures.h"
 #include "tests/support/search_fixture.h"
 #include "tools/editor_data.h"
@@ -170,7 +170,8 @@ protected:
         std::function<void(TFormFormula&)> holds = [](TFormFormula&) {};
     };
     void expectDetails(const Level& level) {
-        for (const char* panel : {"PanelMemo", "PanelScroll", "SpeedZoom", "Speed100", "PanelTerms", "MemoBibliography", "ImageInfo"}) {
+        for (const char* panel :
+             {"PanelMemo", "PanelScroll", "SpeedZoom", "Speed100", "PanelTerms", "MemoBibliography", "ImageInfo"}) {
             EXPECT_EQ(shown(window_->findChild<QWidget*>(panel)), level.panels.contains(panel)) << panel;
         }
         EXPECT_EQ(window_->shownStructure(), level.structure);
@@ -234,7 +235,7 @@ std::function<void(TFormSEDialog&)> structure(std::shared_ptr<core::TSimpleMolec
 
 }  // namespace drawing
 
-const std::vector<std::string> kAllFormulas{"C2H6O", "C4H8",  "C5H5N",  "C6H6",   "C7H8",  "C8H10",
+const std::vector<std::string> kAllFormulas{"C2H6O", "C4H8",  "C5H5N", "C6H6",   "C7H8",  "C8H10",
                                             "C8H12", "C8H14", "C9H12", "C9H12O", "C10H12"};
 
 TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
@@ -253,7 +254,10 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
     const std::vector<std::string> reaction = path(reference, "C6H6+C2H6O = C8H10");
     const Level levels[] = {
         {.screenshot = "1_formula", .path = {"C6H6"}},
-        {.screenshot = "2_structure", .path = benzene, .panels = {"PanelMemo", "PanelScroll", "SpeedZoom", "Speed100"}, .structure = 1,
+        {.screenshot = "2_structure",
+         .path = benzene,
+         .panels = {"PanelMemo", "PanelScroll", "SpeedZoom", "Speed100"},
+         .structure = 1,
          .holds =
              [](TFormFormula& w) {
                  EXPECT_EQ(w.MemoName->toPlainText().toStdString(),
@@ -261,7 +265,10 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
                  ASSERT_NE(w.ImageStructure->picture(), nullptr);
                  EXPECT_FALSE(w.ImageStructure->picture()->empty());
              }},
-        {.screenshot = "3_reference", .path = reference, .panels = {"PanelTerms", "MemoBibliography"}, .structure = 1,
+        {.screenshot = "3_reference",
+         .path = reference,
+         .panels = {"PanelTerms", "MemoBibliography"},
+         .structure = 1,
          .catalogue = true,
          .holds =
              [](TFormFormula& w) {
@@ -269,7 +276,10 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
                  ASSERT_EQ(w.ListTerms->count(), 1);
                  EXPECT_EQ(w.ListTerms->item(0)->text().toStdString(), "ИК-спектры поглощения: в газе");
              }},
-        {.screenshot = "4_reaction", .path = reaction, .panels = {"PanelScroll", "SpeedZoom", "Speed100"}, .structure = 1,
+        {.screenshot = "4_reaction",
+         .path = reaction,
+         .panels = {"PanelScroll", "SpeedZoom", "Speed100"},
+         .structure = 1,
          .holds =
              [](TFormFormula& w) {
                  ASSERT_NE(w.ImageStructure->picture(), nullptr);
@@ -278,7 +288,9 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
                            (std::vector<std::string>{"Сведения о реакции", "Стадия 1", "Стадия 2"}));
              }},
         // The information picture holds the comment and the product line whole.
-        {.screenshot = "5_reaction_info", .path = path(reaction, "Сведения о реакции"), .panels = {"PanelTerms", "ImageInfo"},
+        {.screenshot = "5_reaction_info",
+         .path = path(reaction, "Сведения о реакции"),
+         .panels = {"PanelTerms", "ImageInfo"},
          .holds =
              [](TFormFormula& w) {
                  const QFontMetrics metrics(w.Label1->font());
@@ -287,7 +299,9 @@ TEST_F(MainWindow, LoadsTheIndexOfItsFolderAndShowsEachLevel) {
                  EXPECT_EQ(w.ListTerms->count(), 0);
              }},
         // Stage 2: ethanol as solvent at 80; the picture keeps its own size and is not zoomed.
-        {.screenshot = "6_stage", .path = path(reaction, "Стадия 2"), .panels = {"PanelScroll"},
+        {.screenshot = "6_stage",
+         .path = path(reaction, "Стадия 2"),
+         .panels = {"PanelScroll"},
          .holds =
              [](TFormFormula& w) {
                  ASSERT_NE(w.ImageStructure->picture(), nullptr);
@@ -525,9 +539,9 @@ TEST_F(MainWindow, WebSearchesTakeTheKeyEncodedAndTheCatalogueTheIdentifier) {
     select(node(node({}, "C6H6"), "бензол|Benzene"));
     window.InternetMenuClick(0);
     window.InternetMenuClick(1);
-    EXPECT_EQ(addresses_, (std::vector<std::string>{
-                              "https://plain.example/" + benzeneKey,
-                              "https://search.example/?q=" + benzeneKey + "&again=" + benzeneKey + "&%25s&n=%25d"}));
+    EXPECT_EQ(addresses_,
+              (std::vector<std::string>{"https://plain.example/" + benzeneKey,
+                                        "https://search.example/?q=" + benzeneKey + "&again=" + benzeneKey + "&%25s&n=%25d"}));
 
     addresses_.clear();
     const QModelIndex structure = node(node({}, "C6H6"), "бензол|Benzene");
@@ -574,7 +588,8 @@ TEST_F(MainWindow, WithoutADataFileItSaysSoAndCloses) {
     std::filesystem::create_directory(folder_ / "folder.urb");
     std::ofstream(folder_ / ".hidden.urb") << "hidden";
     TFormFormula& window = open();
-    EXPECT_EQ(messages_, std::vector<std::string>{(folder_ / "*.urb").string() + ": Не найден файл с данными. Программа будет закрыта."});
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{(folder_ / "*.urb").string() + ": Не найден файл с данными. Программа будет закрыта."});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
     EXPECT_EQ(window.engine(), nullptr);
 }
@@ -604,7 +619,10 @@ TEST_F(MainWindow, ADamagedIndexIsReportedAndNothingAsksTheMissingEngine) {
 
 TEST_F(MainWindow, StoredScaleIsTakenToTheNearestStepAndStoredInTheCLocale) {
     writeSearchFixture(folder_);
-    struct Case { const char* stored; double scale; };
+    struct Case {
+        const char* stored;
+        double scale;
+    };
     const Case cases[] = {{"0,8", 0.8}, {"0.8", 0.8}, {"1.3", 1.25}, {"0", 1}, {"-1.25", 1}, {"7.450580596923828", 1},
                           {"много", 1}, {"", 1}};
     for (const Case& c : cases) {
@@ -633,8 +651,11 @@ TEST_F(MainWindow, StoredScaleIsTakenToTheNearestStepAndStoredInTheCLocale) {
 TEST_F(MainWindow, AFirstArgumentLLogsTheUserOffWhenTheWindowIsGone) {
     int logOffs = 0;
     platform::qt::setLogOffSink([&] { ++logOffs; });
-    struct Case { QStringList arguments; bool logsOff; };
-    const Case cases[] = {{{"L"}, true}, {{"l"}, true}, {{"L", "x"}, true}, {{"-L"}, false},
+    struct Case {
+        QStringList arguments;
+        bool logsOff;
+    };
+    const Case cases[] = {{{"L"}, true},   {{"l"}, true},       {{"L", "x"}, true}, {{"-L"}, false},
                           {{"/L"}, false}, {{"x", "L"}, false}, {{}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -691,9 +712,23 @@ TEST_F(MainWindow, EverySearchClearsTheDetailsOfWhatWasShownBefore) {
         std::string says;
     };
     const Search searches[] = {
-        {"formula", [&] { queries_ = {"C8H10"}; window.SpeedFormulaSearchClick(); }, "Найдено 1 молекулярных формул и 2 структур."},
-        {"name", [&] { queries_ = {"бензол"}; window.SpeedNameSearchClick(); }, "Найдено 2 молекулярных формул и 2 структур."},
-        {"term", [&] { termToTick_ = "ИК-спектры поглощения"; window.SpeedTermSearchClick(); },
+        {"formula",
+         [&] {
+             queries_ = {"C8H10"};
+             window.SpeedFormulaSearchClick();
+         },
+         "Найдено 1 молекулярных формул и 2 структур."},
+        {"name",
+         [&] {
+             queries_ = {"бензол"};
+             window.SpeedNameSearchClick();
+         },
+         "Найдено 2 молекулярных формул и 2 структур."},
+        {"term",
+         [&] {
+             termToTick_ = "ИК-спектры поглощения";
+             window.SpeedTermSearchClick();
+         },
          "Найдено 2 молекулярных формул и 2 структур."},
         {"fragment",
          [&] {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <map>
 #include "app/urb_file.h"
 #include "core/formula.h"
 #include "geometry/inchi_binding.h"
-#include <map>
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/text_codec.h"
@@ -19,14 +19,14 @@ namespace tools {
 namespace {
 
 std::string molfile(const std::string& name, const std::vector<std::string>& atoms,
-                     const std::vector<std::array<int, 3>>& bonds) {
+                    const std::vector<std::array<int, 3>>& bonds) {
     char counts[64];
     std::snprintf(counts, sizeof counts, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", atoms.size(), bonds.size());
     std::string text = name + "\n  test\n\n" + counts;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         char line[128];
-        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", 1.3 * static_cast<double>(i),
-                      (i % 2) * 0.75, 0.0, atoms[i].c_str());
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n",
+                      1.3 * static_cast<double>(i), (i % 2) * 0.75, 0.0, atoms[i].c_str());
         text += line;
     }
     for (const auto& bond : bonds) {
@@ -47,11 +47,11 @@ std::string sdFile() {
            item("REFS", kRef1 + "\n") + item("TERMS", "A 12|чистота 99%\nB 3\n") +
            item("DICTIONARY", "A 12 ИК-спектр\nA 7 ЯМР-спектр\nB 3 синтез\n") + "$$$$\n" +
            molfile("dimethyl ether", {"C", "O", "C"}, {{1, 2, 1}, {2, 3, 1}}) + item("REFS", kRef1 + "\n" + kRef2 + "\n") +
-           "$$$$\n" +
-           molfile("acetic acid", {"C", "C", "O", "O"}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 2}}) + item("NAME", "уксусная кислота\n") +
-           item("REFS", kRef1 + "\n") + item("GLOSSARY", "1\n") +
-           item("REACTION", "1=3/85\nSOLVENT 1 вода\nCATALYST 1 #4 KMnO4\nT 1 80-85\nTIME 2 3 ч\nTERM A 7|окисление\n"
-                            "COMMENT кипячение\nNAMED окисление спиртов\n") +
+           "$$$$\n" + molfile("acetic acid", {"C", "C", "O", "O"}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 2}}) +
+           item("NAME", "уксусная кислота\n") + item("REFS", kRef1 + "\n") + item("GLOSSARY", "1\n") +
+           item("REACTION",
+                "1=3/85\nSOLVENT 1 вода\nCATALYST 1 #4 KMnO4\nT 1 80-85\nTIME 2 3 ч\nTERM A 7|окисление\n"
+                "COMMENT кипячение\nNAMED окисление спиртов\n") +
            "$$$$\n" + molfile("methane", {"C"}, {}) + "$$$$\n";
 }
 
@@ -95,7 +95,9 @@ TEST(MakeUrb, WritesAnIndexWithEveryTableAsDescribed) {
     ASSERT_EQ(file.termCount(), 2);
     EXPECT_EQ(file.term(0).code, "A");
     EXPECT_EQ(file.term(0).number, 12);
-    struct Row { std::int32_t s, r, t; };
+    struct Row {
+        std::int32_t s, r, t;
+    };
     const Row rows[] = {{1, 1, 0}, {1, 1, 1}, {2, 1, -1}, {2, 2, -1}, {3, 1, -1}};
     ASSERT_EQ(file.termRowCount(), 5);
     for (std::int32_t t = 1; t <= 5; ++t) {
@@ -183,7 +185,8 @@ TEST(MakeUrb, WritesTheIndexAndItsDictionariesToFiles) {
     EXPECT_EQ(app::UrbFile(folder / "out.urb").tables().fstructures.size(), 4u);  // every table checked
 
     const std::vector<std::byte> dictionary = platform::readWholeFile(folder / "comp.A");
-    const std::string text = platform::cp1251ToUtf8(std::string(reinterpret_cast<const char*>(dictionary.data()), dictionary.size()));
+    const std::string text =
+        platform::cp1251ToUtf8(std::string(reinterpret_cast<const char*>(dictionary.data()), dictionary.size()));
     EXPECT_EQ(text, "00012 ИК-спектр\r\n00007 ЯМР-спектр\r\n");
     std::filesystem::remove_all(folder);
 }
@@ -273,12 +276,14 @@ TEST(MakeUrb, TheSampleCompoundsBuildAnIndexWhoseEveryEntryReads) {
         file.readStructure(s, molecule, &name);
         EXPECT_GT(molecule.nAtoms(), 0u) << s;
         EXPECT_FALSE(name.empty()) << s;
-        EXPECT_EQ(molecule.BFormula(), [&] {
-            std::string text = file.formula(file.structure(s).formulaNumber).text;
-            core::TFormula formula;
-            core::ParseFormulaText(text, formula);
-            return formula;
-        }()) << s << " " << name;
+        EXPECT_EQ(molecule.BFormula(),
+                  [&] {
+                      std::string text = file.formula(file.structure(s).formulaNumber).text;
+                      core::TFormula formula;
+                      core::ParseFormulaText(text, formula);
+                      return formula;
+                  }())
+            << s << " " << name;
     }
     std::size_t reactions = 0;
     for (std::int32_t r = 1; r <= file.referenceCount(); ++r) reactions += file.readReactions(r).records.size();

@@ -40,9 +40,9 @@ std::vector<std::int32_t> scanned(TFormulaUkazatel& engine, const std::string& f
 TEST(NameSearch, FindsWhatAScanOfEveryNameFinds) {
     auto engine = sampleIndex();
     std::string longest;
-    std::vector<std::string> fragments = {"", "а", "Я", "x", "1", "-", "|", " ", "ол", "ОЛ", "бензол", "БеНзОл",
-                                          "спирт", "(R)-", "кислота", "ё", "zzz", "ещёщ", "ol", "ane",
-                                          "\xD0", "ѐ", "α", "ў", "Ё"};
+    std::vector<std::string> fragments = {"",   "а",      "Я",      "x",     "1",    "-",       "|", " ",   "ол",
+                                          "ОЛ", "бензол", "БеНзОл", "спирт", "(R)-", "кислота", "ё", "zzz", "ещёщ",
+                                          "ol", "ane",    "\xD0",   "ѐ",     "α",    "ў",       "Ё"};
     for (std::int32_t s = 1; s <= engine->file().structureCount(); ++s) {
         const std::string name = engine->file().structureName(s);
         if (name.size() > longest.size()) longest = name;

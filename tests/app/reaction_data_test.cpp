@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include "app/reaction_side.h"
 #include "app/term_record.h"
-#include "platform/errors.h"
 #include "core/molecule.h"
-#include <algorithm>
+#include "platform/errors.h"
 
 namespace app {
 namespace {

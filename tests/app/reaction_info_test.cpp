@@ -50,8 +50,7 @@ TEST(ReactionInfo, CharacteristicsShowTheDictionaryTextAndTheirComment) {
     LoadTermDictionaries();
     TReactionData record;
     record.FCharact = {{"A", 7, ""}, {"a", 7, "в CDCl3"}, {"A", 99, "без текста"}, {"Z", 1, ""}};
-    EXPECT_EQ(characteristicLines(record),
-              (std::vector<std::string>{"ЯМР-спектры", "ЯМР-спектры: в CDCl3", "без текста", ""}));
+    EXPECT_EQ(characteristicLines(record), (std::vector<std::string>{"ЯМР-спектры", "ЯМР-спектры: в CDCl3", "без текста", ""}));
     FreeTermDictionaries();
     platform::setProgramFolder({});
 }

@@ -21,11 +21,16 @@ namespace {
 // C2H6O in publication A; the record names a ninth stage.
 std::filesystem::path writeTreeFixture(const std::filesystem::path& folder) {
     const std::string a = "Публикация А 2001|A-1", b = "Публикация Б 2002|B-2";
-    struct Row { int molecule; const char* name; std::vector<std::string> references; bool terms; bool glossary; };
+    struct Row {
+        int molecule;
+        const char* name;
+        std::vector<std::string> references;
+        bool terms;
+        bool glossary;
+    };
     const Row rows[] = {
-        {12, "Этанол", {a}, true, false},     {12, "", {a}, true, false},
-        {12, "Глоссарий", {a}, true, true},   {9, "цис-Бутен-2", {a}, true, true},
-        {1, "бензол", {a, b}, false, false},  {5, "Мезитилен", {a}, true, false},
+        {12, "Этанол", {a}, true, false},    {12, "", {a}, true, false},          {12, "Глоссарий", {a}, true, true},
+        {9, "цис-Бутен-2", {a}, true, true}, {1, "бензол", {a, b}, false, false}, {5, "Мезитилен", {a}, true, false},
         {8, "Тетралин", {a}, true, false},
     };
     tools::UrbBuildInput input;

@@ -35,8 +35,8 @@ TEST(StagePicturesOnScreen, EveryTextLiesInsideThePicture) {
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter measuring(&scratch);
     platform::qt::PainterCanvas measurer(measuring);
-    const auto picture = drawReactionConditions({"DejaVu Sans", 13, &measurer}, 1, lines, reactants, participants,
-                                                record, 50, CompoundLookup{});
+    const auto picture =
+        drawReactionConditions({"DejaVu Sans", 13, &measurer}, 1, lines, reactants, participants, record, 50, CompoundLookup{});
     measuring.end();
     ASSERT_TRUE(picture);
     const platform::Size frame = picture->frame();

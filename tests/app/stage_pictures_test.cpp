@@ -112,8 +112,7 @@ TEST(StagePictures, ReactantsBeyondTheMoleculesAreFoundByUserDataThenInTheCompou
     // Two pictures of the two-atom molecule (100 x 65) and one of the ammonia atom (75 x 65) with
     // its name: three entries, one text line plus one.
     const int w = heightOf("W");
-    EXPECT_EQ(group->frame(),
-              (platform::Size{50 + std::max(100, widthOf("Аммиак") + 50), 2 * 20 + 2 * w + 3 * 65 + 40}));
+    EXPECT_EQ(group->frame(), (platform::Size{50 + std::max(100, widthOf("Аммиак") + 50), 2 * 20 + 2 * w + 3 * 65 + 40}));
 }
 
 TEST(StagePictures, WithoutACompoundBaseRegisteredParticipantsShowTheirTextAlone) {
@@ -209,8 +208,7 @@ TEST(StagePictures, TheConditionsTableAndTheGroupsStackUnderTheirCaptions) {
     const auto picture = drawReactionConditions(kFont, 1, lines, {}, {}, record, 50, CompoundLookup{});
     ASSERT_TRUE(picture);
     const std::vector<std::string> texts = textsOf(*picture);
-    for (const char* text :
-         {"Стадия 1", "Температура", "Давление", "Время", "кипение", "2 ч", "Прочие участники", "N2"})
+    for (const char* text : {"Стадия 1", "Температура", "Давление", "Время", "кипение", "2 ч", "Прочие участники", "N2"})
         EXPECT_TRUE(contains(texts, text)) << text;
 
     const int w = heightOf("W");
@@ -220,8 +218,8 @@ TEST(StagePictures, TheConditionsTableAndTheGroupsStackUnderTheirCaptions) {
     const platform::Size others{50 + widthOf("N2") + 50, 2 * w + 40};
     // Each picture sits one pixel in, under a caption line of TextHeight("W") + 5; a caption wider
     // than its picture widens the whole.
-    const int widest = std::max(
-        {table.width + 1, others.width + 1, widthOf("Стадия 1", bold()) + 5, widthOf("Прочие участники", bold()) + 5});
+    const int widest =
+        std::max({table.width + 1, others.width + 1, widthOf("Стадия 1", bold()) + 5, widthOf("Прочие участники", bold()) + 5});
     EXPECT_EQ(picture->frame(), (platform::Size{widest, 2 * (w + 5) + table.height + others.height}));
 }
 

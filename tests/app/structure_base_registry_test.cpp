@@ -51,8 +51,8 @@ TEST_F(StructureBaseRegistry, StartUpWritesEveryStructureToCompBin) {
     const StructureBaseEntry* entry = RegisterStructureBase(folder / "comp.ldb", false);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->useCount, 2);
-    EXPECT_EQ(entry->structureEnds, (std::vector<std::int32_t>{static_cast<std::int32_t>(firstEnd),
-                                                               static_cast<std::int32_t>(expected.size())}));
+    EXPECT_EQ(entry->structureEnds,
+              (std::vector<std::int32_t>{static_cast<std::int32_t>(firstEnd), static_cast<std::int32_t>(expected.size())}));
     // II (integer) and SN, SN-RUS (texts) are kept; the structure field is not a value.
     ASSERT_EQ(entry->fieldNames.Count(), 3);
     EXPECT_EQ(entry->values.Count(), 6);
@@ -115,9 +115,13 @@ TEST_F(StructureBaseRegistry, SameBaseInAnotherCaseIsNotReadAgain) {
 TEST_F(StructureBaseRegistry, FieldTypesOfALocalDatabase) {
     const auto file = scratchFolder("registry-types") / "types.ldb";
     core::TStringList fields;
-    for (auto [name, type] : std::initializer_list<std::pair<const char*, std::int32_t>>{
-             {"STRUCTURE", kFieldStructure}, {"W", kFieldNumber4}, {"BF", kFieldText}, {"bf", kFieldText},
-             {"OK", kFieldBoolean}, {"NOTE", kFieldLines}, {"MW", kFieldNumber}})
+    for (auto [name, type] : std::initializer_list<std::pair<const char*, std::int32_t>>{{"STRUCTURE", kFieldStructure},
+                                                                                         {"W", kFieldNumber4},
+                                                                                         {"BF", kFieldText},
+                                                                                         {"bf", kFieldText},
+                                                                                         {"OK", kFieldBoolean},
+                                                                                         {"NOTE", kFieldLines},
+                                                                                         {"MW", kFieldNumber}})
         fields.Add(name, type);
     {
         TLocalDatabaseManager manager(file, &fields);
@@ -144,8 +148,9 @@ TEST_F(StructureBaseRegistry, SdFileItemsAreTypedByTheirValues) {
     std::string text;
     const char* values[][3] = {{"12", "C6H6", "a text!"}, {"15", "", "x!"}, {"3.5", "H2O", "y!"}};
     for (const auto& v : values) {
-        text += "\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
-                "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+        text +=
+            "\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+            "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
         text += std::string("> <n>\n") + v[0] + "\n\n> <f>\n" + v[1] + "\n\n> <t>\n" + v[2] + "\n\n$$$$\n";
     }
     std::ofstream(file, std::ios::binary) << text;

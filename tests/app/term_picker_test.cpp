@@ -155,7 +155,7 @@ TEST_F(TermPicker, SearchWrapsAroundAndReportsWhatItCannotFind) {
     type(picker_->EditSubstring, "ик-");
     picker_->BitSearchClick();
     EXPECT_EQ(picker_->ListTerms->currentRow(), 0);
-    EXPECT_FALSE(checked(0));  // found is highlighted, not chosen
+    EXPECT_FALSE(checked(0));   // found is highlighted, not chosen
     picker_->BitSearchClick();  // the only match again, after going round
     EXPECT_EQ(picker_->ListTerms->currentRow(), 0);
     type(picker_->EditSubstring, "ЭПР");

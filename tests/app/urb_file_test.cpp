@@ -64,7 +64,8 @@ TEST(UrbFile, LoadsEveryTableOfTheGoldenIndex) {
     EXPECT_EQ(file.termRow(3).structureId, 3);
     EXPECT_EQ(file.termRow(3).referenceId, 2);
     EXPECT_EQ(file.termRow(2).termIndex, -1);
-    EXPECT_EQ(std::vector<std::int32_t>(t.fformulaEnumerator.begin(), t.fformulaEnumerator.end()), (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(std::vector<std::int32_t>(t.fformulaEnumerator.begin(), t.fformulaEnumerator.end()),
+              (std::vector<std::int32_t>{2, 1}));
     ASSERT_EQ(file.formulaCount(), 2);
     EXPECT_EQ(file.formula(1).text, "CH4");
     EXPECT_EQ(file.formula(2).stored, 22);
@@ -225,7 +226,8 @@ TEST(UrbFile, RefusesDamagedFilesWithTheDamagedIndexMessage) {
         SCOPED_TRACE(c.name);
         IndexBytes damaged = goldenIndex().file;
         if (std::string(c.name) == "wrong magic number") damaged.patch32(0, 0x862C994F);
-        else if (std::string(c.name) == "comment longer than the file") damaged.bytes()[damaged.at(c.mark) + c.plus] = std::byte{0x7F};
+        else if (std::string(c.name) == "comment longer than the file")
+            damaged.bytes()[damaged.at(c.mark) + c.plus] = std::byte{0x7F};
         else damaged.patch32(damaged.at(c.mark) + c.plus, c.value);
         if (!c.use) {
             expectDamaged([&] { open(damaged.bytes()); }, "on opening");

@@ -15,12 +15,24 @@ namespace app::testing {
 class IndexBytes {
 public:
     void u8(std::uint8_t v) { bytes_.push_back(static_cast<std::byte>(v)); }
-    void u16(std::uint16_t v) { for (int i = 0; i < 2; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i))); }
-    void i32(std::int32_t v) { for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i))); }
-    void raw(const std::string& cp1251) { for (char c : cp1251) u8(static_cast<std::uint8_t>(c)); }
+    void u16(std::uint16_t v) {
+        for (int i = 0; i < 2; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void i32(std::int32_t v) {
+        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    }
+    void raw(const std::string& cp1251) {
+        for (char c : cp1251) u8(static_cast<std::uint8_t>(c));
+    }
     void raw(const std::vector<std::byte>& bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
-    void shortText(const std::string& cp1251) { u8(static_cast<std::uint8_t>(cp1251.size())); raw(cp1251); }
-    void longText(const std::string& cp1251) { u16(static_cast<std::uint16_t>(cp1251.size())); raw(cp1251); }
+    void shortText(const std::string& cp1251) {
+        u8(static_cast<std::uint8_t>(cp1251.size()));
+        raw(cp1251);
+    }
+    void longText(const std::string& cp1251) {
+        u16(static_cast<std::uint16_t>(cp1251.size()));
+        raw(cp1251);
+    }
     void mark(const std::string& name) { marks_[name] = bytes_.size(); }
     std::size_t at(const std::string& name) const { return marks_.at(name); }
     std::size_t size() const { return bytes_.size(); }

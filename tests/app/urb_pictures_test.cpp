@@ -33,9 +33,7 @@ std::vector<std::pair<double, double>> coordinatesOf(const core::TSimpleMolecule
     return result;
 }
 
-TEST(ReactionScheme, BothSidesEmptyDrawNothing) {
-    EXPECT_EQ(drawReactionScheme({}, {}, 1, false, 16, 2, 4), nullptr);
-}
+TEST(ReactionScheme, BothSidesEmptyDrawNothing) { EXPECT_EQ(drawReactionScheme({}, {}, 1, false, 16, 2, 4), nullptr); }
 
 TEST(ReactionScheme, AOneAtomReactantIsOneBondLengthWideAndAnEmptySideAPoint) {
     auto nitrogen = core::testing::molecule({{"N", 5, 7}}, {});

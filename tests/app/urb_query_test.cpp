@@ -1,10 +1,10 @@
 // urb-query from outside, as scripts use it: on the search fixture, its output and exit codes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "geometry/inchi_binding.h"
 #include "tests/support/search_fixture.h"

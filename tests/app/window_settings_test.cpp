@@ -34,13 +34,27 @@ TEST(WindowSettings, NumbersAreWrittenInTheCLocaleAndReadBack) {
 }
 
 TEST(WindowSettings, StoredScaleBecomesTheNearestStepInRangeElseOne) {
-    struct Case { double scale; int step; };
+    struct Case {
+        double scale;
+        int step;
+    };
     const Case cases[] = {
-        {1, 0}, {1.25, 1}, {0.8, -1}, {0.64, -2}, {1.3, 1}, {0.79, -1},
-        {std::pow(1.25, 8), 8}, {std::pow(0.8, 8), -8},
-        {std::pow(1.25, 9), 0}, {std::pow(0.8, 9), 0},  // beyond what the arrows reach
-        {0, 0}, {-1.25, 0}, {1e300, 0}, {1e-300, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0},
+        {1, 0},
+        {1.25, 1},
+        {0.8, -1},
+        {0.64, -2},
+        {1.3, 1},
+        {0.79, -1},
+        {std::pow(1.25, 8), 8},
+        {std::pow(0.8, 8), -8},
+        {std::pow(1.25, 9), 0},
+        {std::pow(0.8, 9), 0},  // beyond what the arrows reach
+        {0, 0},
+        {-1.25, 0},
+        {1e300, 0},
+        {1e-300, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);

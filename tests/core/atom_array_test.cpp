@@ -44,14 +44,10 @@ TEST(AtomArray, SettersHoldValuesToTheirRanges) {
     auto neighbours = [](const TAtomArray& a) -> int { return a.GetNB(1); };
     auto stereo = [](const TAtomArray& a) -> int { return a.GetStereo(1); };
     const Case cases[] = {
-        {"charge +9", &TAtomArray::SetCharge, charge, 9, 8},
-        {"charge -9", &TAtomArray::SetCharge, charge, -9, -7},
-        {"charge -7", &TAtomArray::SetCharge, charge, -7, -7},
-        {"valency 9", &TAtomArray::SetValency, valency, 9, 0},
-        {"valency 8", &TAtomArray::SetValency, valency, 8, 8},
-        {"radical 3", &TAtomArray::SetRadical, radical, 3, 2},
-        {"neighbours 25", &TAtomArray::SetNB, neighbours, 25, 20},
-        {"stereo 4", &TAtomArray::SetStereo, stereo, 4, 0},
+        {"charge +9", &TAtomArray::SetCharge, charge, 9, 8},       {"charge -9", &TAtomArray::SetCharge, charge, -9, -7},
+        {"charge -7", &TAtomArray::SetCharge, charge, -7, -7},     {"valency 9", &TAtomArray::SetValency, valency, 9, 0},
+        {"valency 8", &TAtomArray::SetValency, valency, 8, 8},     {"radical 3", &TAtomArray::SetRadical, radical, 3, 2},
+        {"neighbours 25", &TAtomArray::SetNB, neighbours, 25, 20}, {"stereo 4", &TAtomArray::SetStereo, stereo, 4, 0},
         {"stereo 3", &TAtomArray::SetStereo, stereo, 3, 3},
     };
     for (const Case& c : cases) {
@@ -238,8 +234,20 @@ TEST(AtomArray, DeletionTellsTheOwnerOncePerOperation) {
         {"emptying", [](TAtomArray& a) { a.ReDim(0); }, {-1}, 0},
         {"same count", [](TAtomArray& a) { a.ReDim(5); }, {}, 5},
         {"growing", [](TAtomArray& a) { a.ReDim(7); }, {}, 7},
-        {"appending", [](TAtomArray& a) { const TSingleAtom x{}; a.Append(&x, 1); }, {}, 6},
-        {"inserting", [](TAtomArray& a) { const TSingleAtom x{}; a.Insert(&x, 1, 1); }, {}, 6},
+        {"appending",
+         [](TAtomArray& a) {
+             const TSingleAtom x{};
+             a.Append(&x, 1);
+         },
+         {},
+         6},
+        {"inserting",
+         [](TAtomArray& a) {
+             const TSingleAtom x{};
+             a.Insert(&x, 1, 1);
+         },
+         {},
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

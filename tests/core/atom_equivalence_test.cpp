@@ -26,17 +26,32 @@ struct Atom {
         rec.NA = static_cast<std::uint8_t>(code);
         rec.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(code));
     }
-    Atom& valency(int v) { rec.NV = static_cast<std::uint8_t>(v); return *this; }
+    Atom& valency(int v) {
+        rec.NV = static_cast<std::uint8_t>(v);
+        return *this;
+    }
     // nb neighbours (explicit hydrogens included) using valence bonds of the valency.
     Atom& bonded(int nb, int valence) {
         rec.NB = static_cast<std::uint8_t>(nb);
         rec.CurrValence = static_cast<std::uint8_t>(valence);
         return *this;
     }
-    Atom& charge(int c) { rec.NC = static_cast<std::int8_t>(c); return *this; }
-    Atom& radical(int r) { rec.RL = static_cast<std::uint8_t>(r); return *this; }
-    Atom& isotope(int d) { rec.IZ = static_cast<std::int8_t>(d); return *this; }
-    Atom& flags(int special) { rec.Special = static_cast<std::uint8_t>(special); return *this; }
+    Atom& charge(int c) {
+        rec.NC = static_cast<std::int8_t>(c);
+        return *this;
+    }
+    Atom& radical(int r) {
+        rec.RL = static_cast<std::uint8_t>(r);
+        return *this;
+    }
+    Atom& isotope(int d) {
+        rec.IZ = static_cast<std::int8_t>(d);
+        return *this;
+    }
+    Atom& flags(int special) {
+        rec.Special = static_cast<std::uint8_t>(special);
+        return *this;
+    }
     Atom& list(std::initializer_list<int> codes, int bit) {
         int k = 0;
         for (int c : codes) rec.AList[k++] = static_cast<std::uint8_t>(c);
@@ -53,7 +68,10 @@ struct Bond {
         rec.DB = static_cast<std::uint8_t>(cyclic);
         rec.Special = static_cast<std::uint8_t>(special);
     }
-    Bond& enumerator(int e) { rec.BEnumerator = static_cast<std::uint16_t>(e); return *this; }
+    Bond& enumerator(int e) {
+        rec.BEnumerator = static_cast<std::uint16_t>(e);
+        return *this;
+    }
 };
 
 struct AtomPair {
@@ -67,10 +85,20 @@ struct BondPair {
 };
 
 TEST(Equivalence, AtomAndBondRules) {
-    struct Case { const char* name; std::variant<AtomPair, BondPair> pair; bool matches; };
+    struct Case {
+        const char* name;
+        std::variant<AtomPair, BondPair> pair;
+        bool matches;
+    };
     const Atom carbon("C");
-    auto chargeOff = [](AtomPair p) { p.chargeSensitive = false; return p; };
-    auto isotopeOff = [](AtomPair p) { p.isotopeSensitive = false; return p; };
+    auto chargeOff = [](AtomPair p) {
+        p.chargeSensitive = false;
+        return p;
+    };
+    auto isotopeOff = [](AtomPair p) {
+        p.isotopeSensitive = false;
+        return p;
+    };
     const Case cases[] = {
         // Charges, radicals and isotopes.
         {"C+ for C, charge sensitive", AtomPair{Atom("C").charge(1), carbon}, false},
@@ -114,10 +142,13 @@ TEST(Equivalence, AtomAndBondRules) {
         {"S for NOT list [N, O]", AtomPair{Atom("S"), Atom(kAnyAtom).list({7, 8}, kNotListBit)}, true},
         // Saturation.
         {"saturated C for unsaturated C", AtomPair{carbon, Atom("C").flags(kUnsaturatedBit)}, false},
-        {"unsaturated C for saturated C", AtomPair{carbon, Atom("C").flags(kSaturatedBit), 0, 0, true, true, false, false, true}, false},
-        {"unsaturated C for unsaturated C", AtomPair{carbon, Atom("C").flags(kUnsaturatedBit), 0, 0, true, true, false, false, true}, true},
+        {"unsaturated C for saturated C", AtomPair{carbon, Atom("C").flags(kSaturatedBit), 0, 0, true, true, false, false, true},
+         false},
+        {"unsaturated C for unsaturated C",
+         AtomPair{carbon, Atom("C").flags(kUnsaturatedBit), 0, 0, true, true, false, false, true}, true},
         // Identity.
-        {"C for C with other flags, compared hard", AtomPair{carbon, Atom("C").flags(kExactlyCoordinatedBit), 0, 0, true, true, true}, false},
+        {"C for C with other flags, compared hard",
+         AtomPair{carbon, Atom("C").flags(kExactlyCoordinatedBit), 0, 0, true, true, true}, false},
         {"C for C, compared hard", AtomPair{carbon, carbon, 0, 0, true, true, true}, true},
 
         // Bonds: aromatic structure bonds match aromatic queries only.
@@ -151,8 +182,8 @@ TEST(Equivalence, AtomAndBondRules) {
         SCOPED_TRACE(c.name);
         if (const auto* a = std::get_if<AtomPair>(&c.pair))
             EXPECT_EQ(atoms.AtomEquivalent(a->structure.rec, a->query.rec, static_cast<std::uint16_t>(a->sHydrogens),
-                                           static_cast<std::uint16_t>(a->qHydrogens), a->chargeSensitive,
-                                           a->isotopeSensitive, a->hard, a->rejectAny, a->unsaturated),
+                                           static_cast<std::uint16_t>(a->qHydrogens), a->chargeSensitive, a->isotopeSensitive,
+                                           a->hard, a->rejectAny, a->unsaturated),
                       c.matches);
         else {
             const auto& b = std::get<BondPair>(c.pair);

@@ -105,12 +105,9 @@ TEST(ListarsAllOnes, TellsWhetherEveryCountedEntryIsOne) {
         bool result;
     };
     const Case cases[] = {
-        {"no first count", ones, ones, 0, 3, false},
-        {"all ones", ones, ones, 3, 3, true},
-        {"second list not counted", ones, mixed, 3, 0, true},
-        {"second list only partly counted", ones, mixed, 3, 2, true},
-        {"second list has a 2", ones, mixed, 3, 3, false},
-        {"first list has a 2", mixed, ones, 3, 3, false},
+        {"no first count", ones, ones, 0, 3, false},          {"all ones", ones, ones, 3, 3, true},
+        {"second list not counted", ones, mixed, 3, 0, true}, {"second list only partly counted", ones, mixed, 3, 2, true},
+        {"second list has a 2", ones, mixed, 3, 3, false},    {"first list has a 2", mixed, ones, 3, 3, false},
         {"count past the list", ones, ones, 4, 0, false},
     };
     for (const Case& c : cases) {

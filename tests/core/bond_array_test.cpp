@@ -81,9 +81,9 @@ TEST(BondArray, OppositeAtomIsTheOtherEnd) {
 }
 
 TEST(BondArray, ValenceFoldsExtendedTypeCodes) {
-    const std::pair<int, int> cases[] = {{0, 0},  {1, 1},  {2, 2},  {3, 3},  {4, 1},  {5, 1},  {6, 0},  {7, 0},
-                                         {8, 0},  {9, 1},  {10, 1}, {11, 1}, {14, 3}, {59, 1}, {56, 0}, {61, 1},
-                                         {52, 2}, {24, 2}, {35, 0}, {-1, 0}};
+    const std::pair<int, int> cases[] = {{0, 0},  {1, 1},  {2, 2},  {3, 3},  {4, 1},  {5, 1},  {6, 0},
+                                         {7, 0},  {8, 0},  {9, 1},  {10, 1}, {11, 1}, {14, 3}, {59, 1},
+                                         {56, 0}, {61, 1}, {52, 2}, {24, 2}, {35, 0}, {-1, 0}};
     for (const auto& [type, valence] : cases) {
         SCOPED_TRACE(type);
         EXPECT_EQ(TBondArray::GetValence(type), valence);

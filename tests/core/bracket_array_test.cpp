@@ -24,12 +24,8 @@ TEST(BracketArray, TypeTableGivesNothingOutsideItsTypes) {
         bool polymer;
     };
     const Case cases[] = {
-        {0, "", "", false},
-        {1, "anypolymer", "any", true},
-        {4, "copolymer,alternating", "alt", true},
-        {8, "generic", "", false},
-        {15, "multiply group", "#", false},
-        {16, "SRU", "n", true},
+        {0, "", "", false},        {1, "anypolymer", "any", true},     {4, "copolymer,alternating", "alt", true},
+        {8, "generic", "", false}, {15, "multiply group", "#", false}, {16, "SRU", "n", true},
         {17, "", "", false},
     };
     for (const Case& c : cases) {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <sstream>
-#include <unistd.h>
 
 #include "core/int_lists.h"
 #include "platform/errors.h"
@@ -41,9 +41,8 @@ std::string shortString(std::string_view text) { return std::string(1, static_ca
 class TempFolder : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("lists_common_test_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = std::filesystem::temp_directory_path() / ("lists_common_test_" + std::to_string(::getpid()) + "_" +
+                                                            testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
@@ -82,9 +81,8 @@ TEST(Common, LoadResAnsiStringCutsAtAWholeCharacter) {
         if (text.empty()) continue;
         const std::string_view original = platform::loadResString(id);
         EXPECT_EQ(original.substr(0, text.size()), text) << id;
-        const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        });
+        const auto characters =
+            std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
         EXPECT_LE(characters, 254) << id;
         if (text.size() < original.size()) {
             EXPECT_EQ(characters, 254) << id;
@@ -110,7 +108,9 @@ TEST(Common, ShortStringsOnStreams) {
     EXPECT_EQ(text, "Бром");
     text = "kept";
     EXPECT_EQ(ReadShortStringFromStream(stream, text), -1);
-    platform::MemoryStream cut(bytesOf("\x05" "ab"));
+    platform::MemoryStream cut(
+        bytesOf("\x05"
+                "ab"));
     EXPECT_EQ(ReadShortStringFromStream(cut, text), -1);
     EXPECT_EQ(text, "kept");
 }
@@ -147,8 +147,8 @@ TEST(Common, StringListStreamRoundTrip) {
     list.Add("Хлор", 0);
     platform::MemoryStream stream;
     EXPECT_EQ(SaveStringListToStream(stream, &list), 0);
-    EXPECT_EQ(textOf(stream), le32(3) + le32(7) + shortString("first") + le32(-1) + shortString("") + le32(0) +
-                                  shortString("\xD5\xEB\xEE\xF0"));
+    EXPECT_EQ(textOf(stream),
+              le32(3) + le32(7) + shortString("first") + le32(-1) + shortString("") + le32(0) + shortString("\xD5\xEB\xEE\xF0"));
     stream.seek(0);
     TStringList loaded;
     loaded.Add("old", 1);
@@ -185,7 +185,9 @@ TEST(Common, BadStringListStreamsLeaveTheListAsItWas) {
     const Case cases[] = {
         {"count cut short", "\x02\x00"},
         {"number cut short", le32(1) + "\x07\x00"},
-        {"text cut short", le32(1) + le32(7) + "\x05" "ab"},
+        {"text cut short", le32(1) + le32(7) +
+                               "\x05"
+                               "ab"},
         {"second item missing", le32(2) + le32(7) + shortString("abc")},
         {"count far beyond the data", le32(0x7FFFFFFF) + le32(7) + shortString("abc")},
     };
@@ -257,7 +259,9 @@ TEST(Common, BufferedBlockReadPastTheEndDeliversOnlyWhatThereIs) {
     std::fill(std::begin(piece), std::end(piece), '#');
     EXPECT_EQ(BufferedBlockRead(stream, piece, 6, buffer), 6u);
     EXPECT_EQ(BufferedBlockRead(stream, piece, 8, buffer), 4u);
-    EXPECT_EQ(std::string(piece, 8), "6789" "45##");
+    EXPECT_EQ(std::string(piece, 8),
+              "6789"
+              "45##");
 }
 
 TEST(Common, ReadKeywordNumber) {
@@ -268,16 +272,11 @@ TEST(Common, ReadKeywordNumber) {
         double value;  // 99 when the value must stay untouched
     };
     const Case cases[] = {
-        {"X=1.5, Y=2", "y=", true, 2},
-        {"X=1.5, Y=2", "X=", true, 1.5},
-        {"X=1.5, Y=2", "Z=", true, 99},
-        {"X=abc", "X=", false, 99},
-        {"X=", "X=", false, 99},
-        {"MAX=5, X=1", "X=", true, 1},  // not the "X=" inside "MAX="
-        {"MAX=5", "X=", true, 99},
-        {"a;x=-2.5e1 rest", "X=", true, -25},
-        {"\tx=+3", "X=", true, 3},
-        {"X=  7  ,8", "X=", true, 7},
+        {"X=1.5, Y=2", "y=", true, 2},  {"X=1.5, Y=2", "X=", true, 1.5},
+        {"X=1.5, Y=2", "Z=", true, 99}, {"X=abc", "X=", false, 99},
+        {"X=", "X=", false, 99},        {"MAX=5, X=1", "X=", true, 1},  // not the "X=" inside "MAX="
+        {"MAX=5", "X=", true, 99},      {"a;x=-2.5e1 rest", "X=", true, -25},
+        {"\tx=+3", "X=", true, 3},      {"X=  7  ,8", "X=", true, 7},
         {"X=1", "", true, 99},
     };
     for (const Case& c : cases) {
@@ -338,12 +337,13 @@ TEST(Common, DatesAndTimes) {
         const char* text;
         double date;
     };
-    const Case dates[] = {
-        {"2001:2:30", missing},     {"2001 : 2 : 3", 36925},  {"2001-2-3", missing}, {"1899:12:30", 0},
-        {"2000:2:29", 36585},       {"1900:2:29", missing},   {"2001:2", missing},   {"2001:2:x", missing},
-        {"2001:2:65539", missing},  // not wrapped into day 3
-        {"2001:2:3:4", missing},
-    };
+    const Case dates[] =
+        {
+            {"2001:2:30", missing},  {"2001 : 2 : 3", 36925}, {"2001-2-3", missing},
+            {"1899:12:30", 0},       {"2000:2:29", 36585},    {"1900:2:29", missing},
+            {"2001:2", missing},     {"2001:2:x", missing},   {"2001:2:65539", missing},  // not wrapped into day 3
+            {"2001:2:3:4", missing},
+        };
     for (const Case& c : dates) EXPECT_EQ(ParseDateText(c.text), c.date) << c.text;
 
     EXPECT_DOUBLE_EQ(ParseTimeText("12:00:00"), 0.5);
@@ -488,8 +488,12 @@ TEST(Common, SniffMolfileText) {
 
 TEST(Common, FileNames) {
     const std::pair<const char*, const char*> stripped[] = {
-        {"C:\\dir.x\\name", "C:\\dir.x\\name"}, {"a.b.c", "a.b"}, {".hidden", ""}, {"dir/x.mol", "dir/x"},
-        {"plain", "plain"}, {"", ""},
+        {"C:\\dir.x\\name", "C:\\dir.x\\name"},
+        {"a.b.c", "a.b"},
+        {".hidden", ""},
+        {"dir/x.mol", "dir/x"},
+        {"plain", "plain"},
+        {"", ""},
     };
     for (const auto& [in, out] : stripped) EXPECT_EQ(StripFileExtension(in), out) << in;
     const std::pair<const char*, const char*> extensions[] = {

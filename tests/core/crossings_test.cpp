@@ -15,7 +15,12 @@ namespace {
 using testing::molecule;
 
 TEST(CountCrossings, CountsCrossingBondPairsAndCrowdedAtoms) {
-    struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; double closeness; std::int32_t count; };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        double closeness;
+        std::int32_t count;
+    };
     Case cases[] = {
         {"two bonds crossing as an X", molecule({{"C", 0, 0}, {"C", 2, 2}, {"C", 0, 2}, {"C", 2, 0}}, {{1, 2}, {3, 4}}), 0, 1},
         {"bonds sharing an atom never cross", molecule({{"C", 0, 0}, {"C", 2, 0}, {"C", 1, 0}}, {{1, 2}, {1, 3}}), 0.1, 0},

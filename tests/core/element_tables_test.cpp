@@ -139,12 +139,16 @@ TEST(ElementTables, ElementRowsAreThoseListed) {
 }
 
 TEST(ElementTables, SpecialAndQueryAtomsAndTheCodesWithoutSymbol) {
-    struct Special { int code; const char* symbol; double mass; int Aval, Mval; };
+    struct Special {
+        int code;
+        const char* symbol;
+        double mass;
+        int Aval, Mval;
+    };
     const Special specials[] = {
-        {135, "D", 2.0140, 1, 1}, {136, "T", 3.0, 1, 0},  {137, "Pp", 0, 0, 8}, {138, "*", 0, 0, 8},
-        {141, "R1", 0, 0, 8},     {145, "R5", 0, 0, 8},   {149, "R9", 0, 0, 8}, {176, "G", 0, 0, 8},
-        {177, "0", 0, 0, 8},      {178, "Xx", 0, 0, 8},   {211, "M", 0, 0, 8},  {212, "X", 0, 0, 8},
-        {213, "A", 0, 0, 8},      {214, "Q", 0, 0, 8},
+        {135, "D", 2.0140, 1, 1}, {136, "T", 3.0, 1, 0}, {137, "Pp", 0, 0, 8}, {138, "*", 0, 0, 8}, {141, "R1", 0, 0, 8},
+        {145, "R5", 0, 0, 8},     {149, "R9", 0, 0, 8},  {176, "G", 0, 0, 8},  {177, "0", 0, 0, 8}, {178, "Xx", 0, 0, 8},
+        {211, "M", 0, 0, 8},      {212, "X", 0, 0, 8},   {213, "A", 0, 0, 8},  {214, "Q", 0, 0, 8},
     };
     std::map<int, const Special*> byCode;
     for (const Special& s : specials) byCode[s.code] = &s;
@@ -198,7 +202,13 @@ TEST(ElementTables, EdgeCasesOfTheTables) {
 }
 
 TEST(ElementTables, TellingIsotopeRowsAreExact) {
-    struct Telling { const char* element; int massNumber; double mass, abundance; int spin; double sensitivity, frequency; };
+    struct Telling {
+        const char* element;
+        int massNumber;
+        double mass, abundance;
+        int spin;
+        double sensitivity, frequency;
+    };
     const Telling rows[] = {
         {"H", 1, 1.007825040, 0.999850022, 1, 1.00000, 100.000},
         {"H", 2, 2.014101790, 0.000149978, 2, 0.00965, 15.351},
@@ -307,7 +317,11 @@ struct Rows {
 };
 
 TEST(ElementTables, BuildingFromBrokenRowsIsAProgramError) {
-    struct Case { const char* name; void (*spoil)(Rows&); const char* says; };
+    struct Case {
+        const char* name;
+        void (*spoil)(Rows&);
+        const char* says;
+    };
     const Case cases[] = {
         {"an isotope row missing", [](Rows& r) { r.isotopes.pop_back(); }, "add up to 4 but there are 3"},
         {"rows of two elements swapped", [](Rows& r) { std::swap(r.isotopes[1], r.isotopes[2]); }, "isotope row 2 (C-12)"},
@@ -321,7 +335,11 @@ TEST(ElementTables, BuildingFromBrokenRowsIsAProgramError) {
         {"one symbol for two codes", [](Rows& r) { r.elements[1].symbol = "H"; }, "also used by code 1"},
         {"a valency beyond a byte", [](Rows& r) { r.elements[0].Mval = 300; }, "Mval 300"},
         {"more isotope rows than the table holds",
-         [](Rows& r) { r.elements[0].Niz = 200; r.elements[1].Niz = 200; }, "more than the 300"},
+         [](Rows& r) {
+             r.elements[0].Niz = 200;
+             r.elements[1].Niz = 200;
+         },
+         "more than the 300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,25 +22,28 @@ TFormula parsed(const std::string& text) {
 }
 
 TEST(ParseFormulaText, GivesTheFormulaInHillOrder) {
-    struct Case { const char* text; const char* formula; };
+    struct Case {
+        const char* text;
+        const char* formula;
+    };
     const Case cases[] = {
         {"C6H6", "C6H6"},
         {"H2O", "H2O"},
-        {"NaCl", "ClNa"},          // no carbon: every element by symbol
-        {"CH3COOH", "C2H4O2"},     // equal codes are added up
+        {"NaCl", "ClNa"},       // no carbon: every element by symbol
+        {"CH3COOH", "C2H4O2"},  // equal codes are added up
         {"Ca(OH)2", "CaH2O2"},
         {"(CH2)3", "C3H6"},
-        {"((CH3)2)", "C2H6"},      // innermost group first
+        {"((CH3)2)", "C2H6"},  // innermost group first
         {"(CH3)3CCl", "C4H9Cl"},
         {"HgCl2", "Cl2Hg"},
-        {"C2H5OD", "C2H5DO"},      // deuterium is a symbol of its own
+        {"C2H5OD", "C2H5DO"},  // deuterium is a symbol of its own
         {"C999", "C999"},
         {" C6 H12 O6 ", "C6H12O6"},
-        {"CH3CL", "CH3Cl"},        // the lenient parser takes organic symbols in any case
+        {"CH3CL", "CH3Cl"},  // the lenient parser takes organic symbols in any case
         {"ch4", "CH4"},
         {"BrCH2Cl", "CH2BrCl"},
-        {"(CH)127", "C127H127"},   // 254 entries before they are added up
-        {"(C999)65", "C64935"},    // the largest total a count holds is 65535
+        {"(CH)127", "C127H127"},  // 254 entries before they are added up
+        {"(C999)65", "C64935"},   // the largest total a count holds is 65535
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -50,7 +53,11 @@ TEST(ParseFormulaText, GivesTheFormulaInHillOrder) {
 }
 
 TEST(ParseFormulaText, ReportsWhatItCannotRead) {
-    struct Case { const char* name; std::string text; std::string says; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string says;
+    };
     const Case cases[] = {
         {"brackets side by side", "(CH3)(OH)", "Unbalanced brackets"},
         {"doubled brackets", "((CH3))", "Unbalanced brackets"},
@@ -100,14 +107,16 @@ TEST(FormulaToText, WritesCountsFromTwoOn) {
 }
 
 TEST(CompareFormulas, OrdersBySymbolThenCountThenLength) {
-    struct Case { const char* a; const char* b; int order; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
     const Case cases[] = {
         {"C6H6", "C7H8", -1},   // equal symbols, count 6 < 7
         {"C6H6", "C6H6O", -1},  // more entries is greater
         {"HBr", "CH4", -1},     // Br before C
-        {"C6H6", "C6H6", 0},
-        {"C6H12", "C6H6", 1},
-        {"", "H2", -1},
+        {"C6H6", "C6H6", 0},   {"C6H12", "C6H6", 1}, {"", "H2", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -158,10 +167,17 @@ TEST(FormulaStream, ATruncatedRecordRaisesAndLeavesTheFormula) {
     }
 }
 
-struct Range { std::int32_t min, max; };
+struct Range {
+    std::int32_t min, max;
+};
 
 TEST(ParseFormulaRangeQuery, ReadsCountsAndRanges) {
-    struct Case { const char* text; bool unbounded; bool nonOrganic; std::map<std::string, Range> ranges; };
+    struct Case {
+        const char* text;
+        bool unbounded;
+        bool nonOrganic;
+        std::map<std::string, Range> ranges;
+    };
     const Case cases[] = {
         {"C8-9H12Zn", false, true, {{"C", {8, 9}}, {"H", {12, 12}}, {"Zn", {1, 1}}, {"N", {0, 0}}}},
         {"C8-9H12Zn", true, true, {{"C", {8, 9}}, {"H", {12, 12}}, {"N", {0, 32000}}}},
@@ -191,21 +207,16 @@ TEST(ParseFormulaRangeQuery, ReadsCountsAndRanges) {
 
 TEST(ParseFormulaRangeQuery, RefusesPiecesItCannotRead) {
     const char* cases[] = {
-        "C>",          // a bound without digits
-        "C-",
-        "C<H4",
-        "ClCl",        // the second Cl is read as C with a rest "l"
-        "C5x",         // an unparsed rest
-        "C6C7",        // an element may appear once
-        "C5-9>3",
-        "C>5>7",
-        "C--5",
-        "C+5",
-        "Xy",          // no element
-        "8C",
-        "C99999999999",
+        "C>",  // a bound without digits
+        "C-",           "C<H4",
+        "ClCl",  // the second Cl is read as C with a rest "l"
+        "C5x",   // an unparsed rest
+        "C6C7",  // an element may appear once
+        "C5-9>3",       "C>5>7",        "C--5", "C+5",
+        "Xy",  // no element
+        "8C",           "C99999999999",
         "C>2147483647",  // one more would not fit
-        "Uut",         // symbols of three letters are no query elements
+        "Uut",           // symbols of three letters are no query elements
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

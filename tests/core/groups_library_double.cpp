@@ -9,7 +9,7 @@
 namespace {
 
 struct Group {
-    const char* name;      // Windows-1251 bytes
+    const char* name;  // Windows-1251 bytes
     const char* reversed;
     std::uint8_t carbons, hydrogens;
 };
@@ -113,9 +113,18 @@ void GetGroupMWFormula(std::int32_t number, std::uint8_t* counts, double* weight
 void GetGroupMolecule(std::int32_t number, std::int32_t* atomCount, std::int32_t* bondCount, core::TSingleBond* bonds,
                       core::TSingleAtom* atoms) {
     switch (number) {
-        case kTooManyAtoms: *atomCount = 51; *bondCount = 0; return;
-        case kTooManyBonds: *atomCount = 2; *bondCount = 81; return;
-        case kNegativeCount: *atomCount = -1; *bondCount = 0; return;
+        case kTooManyAtoms:
+            *atomCount = 51;
+            *bondCount = 0;
+            return;
+        case kTooManyBonds:
+            *atomCount = 2;
+            *bondCount = 81;
+            return;
+        case kNegativeCount:
+            *atomCount = -1;
+            *bondCount = 0;
+            return;
         default: break;
     }
     if (const DrawnGroup* d = drawnGroup(number)) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "platform/program_folder.h"
 
@@ -27,9 +27,8 @@ protected:
     }
     // A program folder without the library.
     fs::path emptyFolder() {
-        emptyFolder_ = fs::temp_directory_path() /
-                       ("groups_library_test_" + std::to_string(::getpid()) + "_" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        emptyFolder_ = fs::temp_directory_path() / ("groups_library_test_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(emptyFolder_);
         fs::create_directories(emptyFolder_);
         return emptyFolder_;

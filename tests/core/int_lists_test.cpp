@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
-#include <pthread.h>
 #include <random>
 #include <vector>
 
@@ -167,7 +167,10 @@ TEST(Int32List, SortsWithTheCallersComparison) {
     list.Sort([](std::int32_t a, std::int32_t b) { return b < a ? -1 : b > a ? 1 : 0; });
     EXPECT_EQ(itemsOf(list), (std::vector<std::int32_t>{9, 9, 5, 2, 0, -3, -3}));
     TInt32List empty;
-    empty.Sort([](std::int32_t, std::int32_t) -> int { ADD_FAILURE() << "called on an empty list"; return 0; });
+    empty.Sort([](std::int32_t, std::int32_t) -> int {
+        ADD_FAILURE() << "called on an empty list";
+        return 0;
+    });
 }
 
 // Runs f on a thread with a small stack (256 KiB): deep recursion fails there at once.
@@ -241,8 +244,12 @@ TEST(Int32List, SetOperationsGiveTheDocumentedLists) {
         std::vector<std::int32_t> expected;
     };
     const Case cases[] = {
-        {laCopy, {5, 2, 4}},          {laAnd, {2}},          {laOr, {1, 2, 3, 5, 4}},
-        {laXor, {1, 3, 5, 4}},        {laSrcUnique, {1, 3}}, {laDestUnique, {4, 5}},
+        {laCopy, {5, 2, 4}},
+        {laAnd, {2}},
+        {laOr, {1, 2, 3, 5, 4}},
+        {laXor, {1, 3, 5, 4}},
+        {laSrcUnique, {1, 3}},
+        {laDestUnique, {4, 5}},
         {static_cast<TListAssignOp>(9), {1, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -301,8 +308,7 @@ template <typename List> void referenceAssign(List& list, const List& source, TL
             list = collected;
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -337,8 +343,7 @@ TEST(Int64List, SetOperationsMatchTheLinearSearchWithSignedZerosAndNaNs) {
             referenceAssign(reference, b, op);
             // Compare bits: the lists must hold the same items, signs of zeros and NaNs included.
             ASSERT_EQ(hashed.Count(), reference.Count());
-            for (int i = 0; i < hashed.Count(); ++i)
-                EXPECT_EQ(hashed.getAsInt64(i), reference.getAsInt64(i)) << "item " << i;
+            for (int i = 0; i < hashed.Count(); ++i) EXPECT_EQ(hashed.getAsInt64(i), reference.getAsInt64(i)) << "item " << i;
         }
     }
 }
@@ -404,10 +409,8 @@ TEST(IntLists, BadStreamsRaiseAndLeaveTheListAsItWas) {
         TInt32List list = int32List({4, 5, 6});
         const std::int32_t capacity = list.Capacity();
         platform::MemoryStream stream(c.bytes);
-        if (c.countError)
-            EXPECT_THROW(list.loadFromStream(stream), platform::EListError);
-        else
-            EXPECT_THROW(list.loadFromStream(stream), platform::ParseError);
+        if (c.countError) EXPECT_THROW(list.loadFromStream(stream), platform::EListError);
+        else EXPECT_THROW(list.loadFromStream(stream), platform::ParseError);
         EXPECT_EQ(itemsOf(list), (std::vector<std::int32_t>{4, 5, 6}));
         EXPECT_EQ(list.Capacity(), capacity);
     }

@@ -66,7 +66,10 @@ TEST(DeuterioTritiumFormula, WritesDeuteriumAndTritiumAsDAndT) {
         {"tritium as T and as hydrogen-3", molecule({{"C"}, {"T"}, {"H"}}, {{1, 2}, {1, 3}}), {{3, 2}}, "CH2T2"},
         {"every hydrogen deuterium", molecule({{"C"}, {"D"}, {"D"}, {"D"}, {"D"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}), {}, "CD4"},
         {"one hydrogen left", molecule({{"C"}, {"D"}, {"D"}, {"D"}}, {{1, 2}, {1, 3}, {1, 4}}), {}, "CHD3"},
-        {"other parts in case-insensitive order", molecule({{"C"}, {"C"}, {"D"}, {"Cl"}, {"N"}}, {{1, 2}, {1, 3}, {2, 4}, {2, 5}}), {}, "C2H5ClDN"},
+        {"other parts in case-insensitive order",
+         molecule({{"C"}, {"C"}, {"D"}, {"Cl"}, {"N"}}, {{1, 2}, {1, 3}, {2, 4}, {2, 5}}),
+         {},
+         "C2H5ClDN"},
         {"no carbon", molecule({{"O"}, {"D"}}, {{1, 2}}), {}, "HDO"},
     };
     for (Case& c : cases) {

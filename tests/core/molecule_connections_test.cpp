@@ -103,7 +103,12 @@ TEST(MoleculeConnections, ABondToAMissingAtomEmptiesTheMolecule) {
 TEST(MoleculeConnections, TopologyCheckNamesTheFirstFault) {
     std::vector<BondSpec> star;
     for (std::uint16_t a = 2; a <= 22; ++a) star.push_back({1, a});
-    struct Case { const char* name; int atoms; std::vector<BondSpec> bonds; std::string_view says; };
+    struct Case {
+        const char* name;
+        int atoms;
+        std::vector<BondSpec> bonds;
+        std::string_view says;
+    };
     const Case cases[] = {
         {"bond to a missing atom", 5, {{1, 2}, {2, 7}}, "bond 2 names atom 7, but the molecule has 5 atoms"},
         {"bond to atom 0", 3, {{1, 2}, {0, 3}}, "bond 2 names atom 0"},
@@ -391,7 +396,7 @@ TEST(MoleculeConnections, FragmentListOrdersBySizeThenWeight) {
     std::vector<std::unique_ptr<TSimpleMolecule>> list;
     salt.CreateFragmentList(list);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0]->nAtoms(), 3u);  // water first: more atoms
+    EXPECT_EQ(list[0]->nAtoms(), 3u);                        // water first: more atoms
     EXPECT_EQ(list[1]->atoms().GetPeriodicPosition(1), 11);  // then the lighter of two single atoms
     EXPECT_EQ(list[2]->atoms().GetPeriodicPosition(1), 17);
     EXPECT_GT(list[2]->MolWeight(), list[1]->MolWeight());

@@ -54,8 +54,10 @@ TEST(UnitVector, ExactDirectionsForSimpleNeighbourhoods) {
          {{"C"}, at("C", 90), at("C", 210), at("C", 330)},
          {{1, 2}, {1, 3}, {1, 4}},
          {0.5, -h}},
-        {"four neighbours", {{"C"}, at("C", 0), at("C", 90), at("C", 180), at("C", 270)},
-         {{1, 2}, {1, 3}, {1, 4}, {1, 5}}, {std::sqrt(2.0) / 2, -std::sqrt(2.0) / 2}},
+        {"four neighbours",
+         {{"C"}, at("C", 0), at("C", 90), at("C", 180), at("C", 270)},
+         {{1, 2}, {1, 3}, {1, 4}, {1, 5}},
+         {std::sqrt(2.0) / 2, -std::sqrt(2.0) / 2}},
         {"neighbour on top of the atom", {{"C"}, {"C"}}, {{1, 2}}, {0.3826834, -0.9238795}},
     };
     for (const Case& c : cases) {
@@ -113,8 +115,16 @@ TEST(UnitVector, RingAtomPointsAwayFromItsRings) {
 TEST(UnitVector, NaphthaleneFusionAtomContinuesTheSharedBond) {
     // Two hexagons sharing the vertical bond 1-2 at x = 0.
     const double h = kBond * std::sqrt(3.0) / 2;
-    auto mol = molecule({{"C", 0, -15}, {"C", 0, 15}, {"C", h, 30}, {"C", 2 * h, 15}, {"C", 2 * h, -15},
-                         {"C", h, -30}, {"C", -h, 30}, {"C", -2 * h, 15}, {"C", -2 * h, -15}, {"C", -h, -30}},
+    auto mol = molecule({{"C", 0, -15},
+                         {"C", 0, 15},
+                         {"C", h, 30},
+                         {"C", 2 * h, 15},
+                         {"C", 2 * h, -15},
+                         {"C", h, -30},
+                         {"C", -h, 30},
+                         {"C", -2 * h, 15},
+                         {"C", -2 * h, -15},
+                         {"C", -h, -30}},
                         {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {2, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 1}});
     mol->AllAboutCycles();
     const Direction d = unitVector(*mol, 1);

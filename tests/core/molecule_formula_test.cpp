@@ -17,8 +17,8 @@ namespace {
 // Masses as published, written out here so that the expected weights do not come from the code
 // under test.
 constexpr double kC = 12.011, kH = 1.00794, kO = 15.9994, kN = 14.00674, kCl = 35.4527;
-constexpr double kDeuteriumAtom = 2.0140;   // the atom code of its own
-constexpr double kCarbon13 = 13.0033548;    // nuclide mass
+constexpr double kDeuteriumAtom = 2.0140;  // the atom code of its own
+constexpr double kCarbon13 = 13.0033548;   // nuclide mass
 constexpr double kHydrogen2 = 2.01410179;
 
 constexpr int kListAtom = -1;  // marks an atom list in place of a code
@@ -87,7 +87,8 @@ void expectFormulas(const Case* begin, const Case* end) {
 
 TEST(DetermineFormula, GivesHillFormulaAndExactWeight) {
     const Case cases[] = {
-        {"ethanol", [](Drawing& d) {
+        {"ethanol",
+         [](Drawing& d) {
              const auto c1 = d.atom(6), c2 = d.atom(6), o = d.atom(8);
              d.bond(c1, c2), d.bond(c2, o);
          },
@@ -108,12 +109,14 @@ TEST(DetermineFormula, GivesHillFormulaAndExactWeight) {
          "C2 H3 O2", 2 * kC + 3 * kH + 2 * kO},
         {"methyl radical", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.RL = 1; }); }, "C H3", kC + 3 * kH},
         {"single oxygen", [](Drawing& d) { d.atom(8); }, "H2 O", kO + 2 * kH},
-        {"chloramine: no carbon, all by symbol", [](Drawing& d) {
+        {"chloramine: no carbon, all by symbol",
+         [](Drawing& d) {
              const auto n = d.atom(7), cl = d.atom(17);
              d.bond(n, cl);
          },
          "Cl H2 N", kN + 2 * kH + kCl},
-        {"bromochloromethane", [](Drawing& d) {
+        {"bromochloromethane",
+         [](Drawing& d) {
              const auto c = d.atom(6), cl = d.atom(17), br = d.atom(35);
              d.bond(c, cl), d.bond(c, br);
          },
@@ -124,36 +127,42 @@ TEST(DetermineFormula, GivesHillFormulaAndExactWeight) {
              for (int k = 0; k < 4; ++k) d.bond(carbon, d.atom(135));
          },
          "C H4", kC + 4 * kDeuteriumAtom},
-        {"carbon-13 methane", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.IZ = 1; }); }, "C H4",
-         kCarbon13 + 4 * kH},
+        {"carbon-13 methane", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.IZ = 1; }); }, "C H4", kCarbon13 + 4 * kH},
         {"hydrogen-2 as an isotope of hydrogen",
          [](Drawing& d) {
-             const auto o = d.atom(8), h = d.atom(1, [](TSingleAtom& a) { a.IZ = 1; });
+             const auto o = d.atom(8), h = d.atom(1, [](TSingleAtom&a) { a.IZ = 1; });
              d.bond(o, h);
-         }, "H2 O",
-         kO + kH + kHydrogen2},
-        {"isotope not given weighs the average", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.IZ = core::chem::kNoIsotope; }); },
-         "C H4", kC + 4 * kH},
-        {"methyl on a list atom", [](Drawing& d) {
+         },
+         "H2 O", kO + kH + kHydrogen2},
+        {"isotope not given weighs the average",
+         [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.IZ = core::chem::kNoIsotope; }); }, "C H4", kC + 4 * kH},
+        {"methyl on a list atom",
+         [](Drawing& d) {
              const auto c = d.atom(6), list = d.atom(kListAtom);
              d.bond(c, list);
-         }, "C H3 +?", kC + 3 * kH},
-        {"R group", [](Drawing& d) {
+         },
+         "C H3 +?", kC + 3 * kH},
+        {"R group",
+         [](Drawing& d) {
              const auto c = d.atom(6), r = d.atom(141);
              d.bond(c, r);
-         }, "C H3 +?", kC + 3 * kH},
-        {"atom code without a symbol", [](Drawing& d) {
+         },
+         "C H3 +?", kC + 3 * kH},
+        {"atom code without a symbol",
+         [](Drawing& d) {
              const auto c = d.atom(6), other = d.atom(120);
              d.bond(c, other);
-         }, "C H3 +?", kC + 3 * kH},
+         },
+         "C H3 +?", kC + 3 * kH},
         {"codes 0 and 255 are skipped", [](Drawing& d) { d.atom(0), d.atom(8), d.atom(255); }, "H2 O", kO + 2 * kH},
-        {"hydrogens follow the stored valency", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.NV = 2; }); },
-         "C H2", kC + 2 * kH},
+        {"hydrogens follow the stored valency", [](Drawing& d) { d.atom(6, [](TSingleAtom& a) { a.NV = 2; }); }, "C H2",
+         kC + 2 * kH},
         {"over-bonded atom takes no negative hydrogens",
          [](Drawing& d) {
              const auto o = d.atom(8), c = d.atom(6);
              d.bond(o, c, 3);
-         }, "C H O", kC + kH + kO},
+         },
+         "C H O", kC + kH + kO},
     };
     expectFormulas(std::begin(cases), std::end(cases));
 }

@@ -160,9 +160,7 @@ void expectSameRecords(const TSimpleMolecule& expected, const TSimpleMolecule& a
     ASSERT_EQ(expected.nAtoms(), actual.nAtoms());
     ASSERT_EQ(expected.nBonds(), actual.nBonds());
     for (std::uint32_t a = 1; a <= expected.nAtoms(); ++a)
-        EXPECT_EQ(std::memcmp(expected.atoms().GetItemPtr(a), actual.atoms().GetItemPtr(a),
-                              offsetof(TSingleAtom, iDummy)),
-                  0)
+        EXPECT_EQ(std::memcmp(expected.atoms().GetItemPtr(a), actual.atoms().GetItemPtr(a), offsetof(TSingleAtom, iDummy)), 0)
             << "atom " << a;
     for (std::uint32_t b = 1; b <= expected.nBonds(); ++b)
         EXPECT_EQ(std::memcmp(expected.bonds().GetItemPtr(b), actual.bonds().GetItemPtr(b), sizeof(TSingleBond)), 0)

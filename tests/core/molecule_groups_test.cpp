@@ -49,9 +49,7 @@ struct BondView {
     int a1, a2, type;
     friend bool operator==(const BondView&, const BondView&) = default;
 };
-std::ostream& operator<<(std::ostream& out, const BondView& b) {
-    return out << b.a1 << "-" << b.a2 << " type " << b.type;
-}
+std::ostream& operator<<(std::ostream& out, const BondView& b) { return out << b.a1 << "-" << b.a2 << " type " << b.type; }
 std::vector<BondView> bondsOf(const TSimpleMolecule& mol) {
     std::vector<BondView> out;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
@@ -166,7 +164,7 @@ TEST_F(Groups, GroupsThatCannotBeExpandedStayAndKeepTheNumberingWhole) {
         EXPECT_EQ(mol->nBonds(), 2u);
         const std::string name = group == kBadBond ? "Bad" : "";
         EXPECT_EQ(linesOf(lines), (std::vector<std::string>{"G   3  2", "R2a", "G   1  2", name, "M  STY  1   1 SUP",
-                                                             "M  SLB  1   1   1", "M  SAL   1  1   3", "M  SMT   1 R2a"}));
+                                                            "M  SLB  1   1   1", "M  SAL   1  1   3", "M  SMT   1 R2a"}));
     }
 }
 

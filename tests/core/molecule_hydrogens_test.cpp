@@ -108,8 +108,7 @@ TEST(ImplicitHydrogens, CountsFromValencyChargeAndRadical) {
     const Case cases[] = {
         {"methane carbon", {{"C"}}, {}, none, 4},
         {"ammonium nitrogen alone", {{"N"}}, {}, charge(1), 4},
-        {"nitrogen cation with four bonds", {{"N"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}},
-         charge(1), 0},
+        {"nitrogen cation with four bonds", {{"N"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}, charge(1), 0},
         {"hydroxonium oxygen", {{"O"}}, {}, charge(1), 3},
         {"sulfonium sulfur", {{"S"}}, {}, charge(1), 3},
         {"phosphorus with four bonds", {{"P"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}, none, 1},
@@ -119,8 +118,11 @@ TEST(ImplicitHydrogens, CountsFromValencyChargeAndRadical) {
         {"attachment point bit is no radical", {{"C"}}, {}, [](TSingleAtom& a) { a.RL = 4; }, 4},
         {"valency 15: none", {{"C"}}, {}, [](TSingleAtom& a) { a.NV = 15; }, 0},
         {"valency 15 beats the cation rule", {{"N"}}, {}, [](TSingleAtom& a) { a.NV = 15, a.NC = 1; }, 0},
-        {"overfull carbon: never negative", {{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-         {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}, none, 0},
+        {"overfull carbon: never negative",
+         {{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+         {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}},
+         none,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,9 +214,8 @@ TEST(AddHydrogens, StereoHydrogenSitsOnTheNarrowEndOfTheWedge) {
     EXPECT_EQ(mol->atoms().GetYCoor(5), mol->atoms().GetYCoor(2));
     // Without the wedge task it goes into the free space.
     ASSERT_TRUE(mol->AddDefaultHydrogen(2, false));
-    EXPECT_GT(std::hypot(mol->atoms().GetXCoor(6) - mol->atoms().GetXCoor(1),
-                         mol->atoms().GetYCoor(6) - mol->atoms().GetYCoor(1)),
-              r);
+    EXPECT_GT(
+        std::hypot(mol->atoms().GetXCoor(6) - mol->atoms().GetXCoor(1), mol->atoms().GetYCoor(6) - mol->atoms().GetYCoor(1)), r);
 }
 
 TEST(AddHydrogens, AromaticRingsGetTheHydrogensOfTheirKekuleStructure) {
@@ -242,7 +243,9 @@ TEST(AddHydrogens, AromaticRingsGetTheHydrogensOfTheirKekuleStructure) {
         platform::RandomGenerator random(2);
         ASSERT_TRUE(mol->AddAllHydrogensAromatic(false, random));
         std::vector<int> explicitHydrogens;
-        for (std::uint32_t a = 1; a <= n; ++a) explicitHydrogens.push_back(mol->GetNH(static_cast<std::int32_t>(a)) - mol->GetImplicitNH(static_cast<std::int32_t>(a)));
+        for (std::uint32_t a = 1; a <= n; ++a)
+            explicitHydrogens.push_back(mol->GetNH(static_cast<std::int32_t>(a)) -
+                                        mol->GetImplicitNH(static_cast<std::int32_t>(a)));
         EXPECT_EQ(explicitHydrogens, c.hydrogens);
         for (std::uint32_t b = 1; b <= n; ++b) EXPECT_EQ(mol->bonds().GetBondType(b), 4);  // the molecule keeps its bonds
     }
@@ -253,8 +256,7 @@ TEST(AddHydrogens, AromaticRingsGetTheHydrogensOfTheirKekuleStructure) {
 // A molecule with what a removal must keep: a name, a chiral flag, a bracket, colours, a cation, a
 // radical, an atom of valency 15 and an isotope.
 std::unique_ptr<TSimpleMolecule> decoratedMolecule() {
-    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"O", 45, 26}, {"N", 45, -26}, {"C", 60, 0}, {"C", 90, 0},
-                         {"C", 105, 26}},
+    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"O", 45, 26}, {"N", 45, -26}, {"C", 60, 0}, {"C", 90, 0}, {"C", 105, 26}},
                         {{1, 2}, {2, 3}, {2, 4}, {2, 5}, {5, 6}, {6, 7}});
     setAtom(*mol, 4, [](TSingleAtom& a) { a.NC = 1; });
     setAtom(*mol, 5, [](TSingleAtom& a) { a.NV = 15; });
@@ -320,7 +322,11 @@ TEST(RemoveHydrogens, AddThenRemoveGivesTheMoleculeBack) {
         std::function<bool(TSimpleMolecule&)> remove;
     };
     const Way ways[] = {
-        {"RemoveExplicitHydrogens", [](TSimpleMolecule& m) { m.RemoveExplicitHydrogens(); return true; }},
+        {"RemoveExplicitHydrogens",
+         [](TSimpleMolecule& m) {
+             m.RemoveExplicitHydrogens();
+             return true;
+         }},
         {"fastRemoveHydrogens with care", [](TSimpleMolecule& m) { return m.fastRemoveHydrogens(true, true); }},
         {"fastRemoveHydrogens without care", [](TSimpleMolecule& m) { return m.fastRemoveHydrogens(true, false); }},
         {"safeRemoveHydrogens", [](TSimpleMolecule& m) { return m.safeRemoveHydrogens(); }},
@@ -347,13 +353,21 @@ TEST(RemoveHydrogens, CountsSurviveWhereTheValencyCannotCarryThem) {
         int remainingHydrogenAtoms;
     };
     const Case cases[] = {
-        {"valency 15 carbon with two hydrogen atoms", {{"C"}, {"C"}, {"H"}, {"H"}}, {{1, 2}, {1, 3}, {1, 4}},
-         [](TSingleAtom& a) { a.NV = 15; }, 0},
-        {"carbon with six hydrogen atoms", {{"C"}, {"H"}, {"H"}, {"H"}, {"H"}, {"H"}, {"H"}},
-         {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}, [](TSingleAtom&) {}, 0},
+        {"valency 15 carbon with two hydrogen atoms",
+         {{"C"}, {"C"}, {"H"}, {"H"}},
+         {{1, 2}, {1, 3}, {1, 4}},
+         [](TSingleAtom& a) { a.NV = 15; },
+         0},
+        {"carbon with six hydrogen atoms",
+         {{"C"}, {"H"}, {"H"}, {"H"}, {"H"}, {"H"}, {"H"}},
+         {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
+         [](TSingleAtom&) {},
+         0},
         {"nitrogen cation with five bonds keeps its hydrogen: its count ignores the valency",
-         {{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"H"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}},
-         [](TSingleAtom& a) { a.NC = 1; }, 1},
+         {{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"H"}},
+         {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}},
+         [](TSingleAtom& a) { a.NC = 1; },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,8 +502,8 @@ TEST(SafeRemoveHydrogens, ProvesItselfWithTheKey) {
 TEST(RemoveStereoHydrogens, MovesTheWedgeOntoAnotherBond) {
     // Cyclohexane carbon 1 with a methyl (7) and an up wedge to its hydrogen (8).
     auto build = [](bool secondWedge) {
-        std::vector<BondSpec> bonds{{1, 2, secondWedge ? kWedgeDown : kSingleBond}, {2, 3}, {3, 4}, {4, 5}, {5, 6},
-                                    {6, 1}, {7, 1}, {1, 8, kWedgeUp}};
+        std::vector<BondSpec> bonds{
+            {1, 2, secondWedge ? kWedgeDown : kSingleBond}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {7, 1}, {1, 8, kWedgeUp}};
         return molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"H"}}, bonds);
     };
     auto mol = build(false);
@@ -665,7 +679,9 @@ TEST(HydrogenRule, ChargedAtomsAndPhosphorusAgreeThroughEveryCount) {
         {"phenylphosphinic acid",
          {{"P"}, {"O", 0, 1}, {"O", 1}, {"C", -1}, {"C", -2, 1}, {"C", -3, 1}, {"C", -4}, {"C", -3, -1}, {"C", -2, -1}},
          {{1, 2, 2}, {1, 3}, {1, 4}, {4, 5, 2}, {5, 6}, {6, 7, 2}, {7, 8}, {8, 9, 2}, {9, 4}},
-         0, 1, "C6 H7 O2 P"},
+         0,
+         1,
+         "C6 H7 O2 P"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,7 +96,13 @@ TEST(MoleculeIdentifiers, FragmentKeysKeepOnlyWholeKeysInOrder) {
 TEST(MoleculeIdentifiers, IdenticalKeysCompareConnectivityOrEverything) {
     const std::string stored(kEthanolKey);
     const std::string otherStereo = stored.substr(0, 15) + "ZZZZZZZZZZ-N";
-    struct Case { const char* name; std::string storedKey; std::string asked; bool stereo; bool expected; };
+    struct Case {
+        const char* name;
+        std::string storedKey;
+        std::string asked;
+        bool stereo;
+        bool expected;
+    };
     const Case cases[] = {
         {"same key", stored, stored, true, true},
         {"differs after 14, without stereo", stored, otherStereo, false, true},

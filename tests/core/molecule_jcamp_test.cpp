@@ -105,11 +105,10 @@ TEST_F(Jcamp, WritesTheHeaderRecordsItIsGivenAndReadsThemBack) {
     values.Add("");
     std::ostringstream out;
     TextWriter writer(out);
-    ASSERT_TRUE(empty.JCAMP_Save(writer, "5.01", "67-56-1", "Methanol", "methanol\r\nmethyl alcohol", "Lab",
-                                 "Synthesis", "IR", 3, "4", date(), time(), &keys, &values));
-    const int year = static_cast<int>(std::chrono::year_month_day(
-                                          std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()))
-                                          .year());
+    ASSERT_TRUE(empty.JCAMP_Save(writer, "5.01", "67-56-1", "Methanol", "methanol\r\nmethyl alcohol", "Lab", "Synthesis", "IR", 3,
+                                 "4", date(), time(), &keys, &values));
+    const int year = static_cast<int>(
+        std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())).year());
     // No atoms: no formula, weight, tables or raster.
     EXPECT_EQ(out.str(), block({
                              "##TITLE= CHEMICAL STRUCTURE",
@@ -147,25 +146,19 @@ TEST_F(Jcamp, WritesTheHeaderRecordsItIsGivenAndReadsThemBack) {
 }
 
 TEST_F(Jcamp, RoundTripKeepsAtomsBondsChargesIsotopesStereoAndShape) {
-    auto mol = molecule({{"C", 0, 0},
-                         {"C", 30, 0},
-                         {"O", 60, 0},
-                         {"N", 0, 30},
-                         {"D", 30, 30},
-                         {"Cl", 60, 30},
-                         {"C", 15, 45},
-                         {"C", 45, 45}},
-                        {{1, 2, 1},
-                         {2, 3, 2},
-                         {1, 4, 3},
-                         {4, 5, 4},
-                         {5, 6, 6},
-                         {2, 7, 9},
-                         {3, 8, 10},
-                         {6, 8, 11},
-                         {7, 8, 5},
-                         {1, 6, 7},
-                         {1, 8, 8}});
+    auto mol = molecule(
+        {{"C", 0, 0}, {"C", 30, 0}, {"O", 60, 0}, {"N", 0, 30}, {"D", 30, 30}, {"Cl", 60, 30}, {"C", 15, 45}, {"C", 45, 45}},
+        {{1, 2, 1},
+         {2, 3, 2},
+         {1, 4, 3},
+         {4, 5, 4},
+         {5, 6, 6},
+         {2, 7, 9},
+         {3, 8, 10},
+         {6, 8, 11},
+         {7, 8, 5},
+         {1, 6, 7},
+         {1, 8, 8}});
     TAtomArray& atoms = mol->atoms();
     atoms.SetIzotopDifference(1, 1);
     atoms.SetCharge(2, 1);
@@ -180,9 +173,11 @@ TEST_F(Jcamp, RoundTripKeepsAtomsBondsChargesIsotopesStereoAndShape) {
     const Read read = load(save(*mol));
     const TSimpleMolecule& back = *read.mol;
     ASSERT_EQ(back.nAtoms(), 8u);
-    struct AtomExpect { int code, isotope, charge, radical, stereo; };
-    const AtomExpect atomsBack[] = {{6, 1, 0, 0, 0}, {6, 0, 1, 0, 0}, {8, 0, -1, 0, 0}, {7, 0, 0, 1, 0},
-                                    {1, 1, 0, 0, 0}, {17, 0, 0, 0, 0}, {6, 0, 0, 0, 1}, {6, 0, 0, 0, 2}};
+    struct AtomExpect {
+        int code, isotope, charge, radical, stereo;
+    };
+    const AtomExpect atomsBack[] = {{6, 1, 0, 0, 0}, {6, 0, 1, 0, 0},  {8, 0, -1, 0, 0}, {7, 0, 0, 1, 0},
+                                    {1, 1, 0, 0, 0}, {17, 0, 0, 0, 0}, {6, 0, 0, 0, 1},  {6, 0, 0, 0, 2}};
     for (std::uint32_t a = 1; a <= 8; ++a) {
         SCOPED_TRACE(a);
         const AtomExpect& e = atomsBack[a - 1];
@@ -232,9 +227,8 @@ TEST(JcampReader, ALabelThatContainsEndDoesNotEndTheBlock) {
 }
 
 TEST(JcampReader, ReadsOneBlockPerCall) {
-    std::istringstream in(block({"##TITLE= first", kAtomHeader, "    1      C      4", "##END=", "",
-                                 "##TITLE= second", kAtomHeader, "    1      N      3", "    2      O      2",
-                                 "##END="}));
+    std::istringstream in(block({"##TITLE= first", kAtomHeader, "    1      C      4", "##END=", "", "##TITLE= second",
+                                 kAtomHeader, "    1      N      3", "    2      O      2", "##END="}));
     TextReader reader(in);
     std::vector<std::uint32_t> sizes;
     for (int k = 0; k < 3; ++k) {
@@ -247,9 +241,9 @@ TEST(JcampReader, ReadsOneBlockPerCall) {
 }
 
 TEST(JcampReader, TheRasterFactorLabelIsNotTheRasterTable) {
-    const Read read = load(block({kAtomHeader, "    1      C", "    2      C", "##XY_RASTER_FACTOR= 0.5",
-                                  "##XY_RASTER=$$  AN     X     Y     Z", "     1    10    20     0",
-                                  "     2     4     8    -6", "##END="}));
+    const Read read =
+        load(block({kAtomHeader, "    1      C", "    2      C", "##XY_RASTER_FACTOR= 0.5",
+                    "##XY_RASTER=$$  AN     X     Y     Z", "     1    10    20     0", "     2     4     8    -6", "##END="}));
     ASSERT_EQ(read.mol->nAtoms(), 2u);
     EXPECT_DOUBLE_EQ(read.mol->atoms().GetXCoor(1), 5);
     EXPECT_DOUBLE_EQ(read.mol->atoms().GetYCoor(1), -10);
@@ -257,17 +251,43 @@ TEST(JcampReader, TheRasterFactorLabelIsNotTheRasterTable) {
 }
 
 TEST(JcampReader, ValencyFollowsTheHydrogenCountAndTheBonds) {
-    struct Case { const char* name; std::vector<std::string> rows; int atom, valency; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int atom, valency;
+    };
     const Case cases[] = {
-        {"isotope and hydrogens", {kAtomHeader, "    1   ^13C      3", "    2      O      1", kBondHeader, "     1     2   S"}, 1, 4},
-        {"hydrogens on a heteroatom", {kAtomHeader, "    1   ^13C      3", "    2      O      1", kBondHeader, "     1     2   S"}, 2, 2},
-        {"no hydrogens, fewer bonds than usual", {kAtomHeader, "    1      C", "    2      C", kBondHeader, "     1     2   D"}, 1, 2},
-        {"no hydrogens, more bonds than usual", {kAtomHeader, "    1      N", "    2      O", "    3      O", "    4      C", kBondHeader, "     1     2   D", "     1     3   D", "     1     4   S"}, 1, 3},
+        {"isotope and hydrogens",
+         {kAtomHeader, "    1   ^13C      3", "    2      O      1", kBondHeader, "     1     2   S"},
+         1,
+         4},
+        {"hydrogens on a heteroatom",
+         {kAtomHeader, "    1   ^13C      3", "    2      O      1", kBondHeader, "     1     2   S"},
+         2,
+         2},
+        {"no hydrogens, fewer bonds than usual",
+         {kAtomHeader, "    1      C", "    2      C", kBondHeader, "     1     2   D"},
+         1,
+         2},
+        {"no hydrogens, more bonds than usual",
+         {kAtomHeader, "    1      N", "    2      O", "    3      O", "    4      C", kBondHeader, "     1     2   D",
+          "     1     3   D", "     1     4   S"},
+         1,
+         3},
         {"a charge counts as a bond", {kAtomHeader, "    1      N      4", "##CHARGE=", "    +1     1"}, 1, 5},
-        {"hydrogen count 15 counts as none", {kAtomHeader, "    1      C     15", "    2      C", kBondHeader, "     1     2   S"}, 1, 1},
-        {"aromatic block: the usual valency", {kAtomHeader, "    1      C      5", "    2      N", kBondHeader, "     1     2   A"}, 1, 4},
+        {"hydrogen count 15 counts as none",
+         {kAtomHeader, "    1      C     15", "    2      C", kBondHeader, "     1     2   S"},
+         1,
+         1},
+        {"aromatic block: the usual valency",
+         {kAtomHeader, "    1      C      5", "    2      N", kBondHeader, "     1     2   A"},
+         1,
+         4},
         // Past the valency field's range, which stores 0; the sum must not overflow on the way there.
-        {"hydrogen count beyond any number", {kAtomHeader, "    1      C 99999999999999999999", "    2      C", kBondHeader, "     1     2   S"}, 1, 0},
+        {"hydrogen count beyond any number",
+         {kAtomHeader, "    1      C 99999999999999999999", "    2      C", kBondHeader, "     1     2   S"},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,8 +300,8 @@ TEST(JcampReader, ValencyFollowsTheHydrogenCountAndTheBonds) {
 }
 
 TEST(JcampReader, AtomRowsNameTheirElementAndIsotope) {
-    const Read read = load(block({kAtomHeader, "    1      Cl", "    2      CL", "    3   ^168Er", "    4      H",
-                                  "    5    ^2H", "    6    ??    1", "    7      R1", "##END="}));
+    const Read read = load(block({kAtomHeader, "    1      Cl", "    2      CL", "    3   ^168Er", "    4      H", "    5    ^2H",
+                                  "    6    ??    1", "    7      R1", "##END="}));
     ASSERT_EQ(read.mol->nAtoms(), 6u);  // the row without an element is passed over
     const TAtomArray& atoms = read.mol->atoms();
     const int codes[] = {17, 17, 68, 1, 1, 141};
@@ -296,31 +316,21 @@ TEST(JcampReader, AtomRowsNameTheirElementAndIsotope) {
 TEST(JcampReader, BondTypesFromLettersNumberedCommentsAndWedgeComments) {
     std::vector<std::string> rows = {kAtomHeader};
     for (int k = 1; k <= 12; ++k) rows.push_back(std::to_string(k) + " C");
-    rows.insert(rows.end(), {kBondHeader,
-                             "     1     2   S",
-                             "     2     3   d",
-                             "     3     4   T",
-                             "     4     5   K",
-                             "     5     6   S  $$ 6",
-                             "     6     7   S  $$ 7",
-                             "     7     8   S  $$ 8",
-                             "     8     9   D  $$ 10",
-                             "     9    10   S  $$EITHER",
-                             "    10    11   D  $$UP",
-                             "    11    12   S  $$DOWN",
-                             "    12     1   X",
-                             "##END="});
+    rows.insert(rows.end(), {kBondHeader, "     1     2   S", "     2     3   d", "     3     4   T", "     4     5   K",
+                             "     5     6   S  $$ 6", "     6     7   S  $$ 7", "     7     8   S  $$ 8",
+                             "     8     9   D  $$ 10", "     9    10   S  $$EITHER", "    10    11   D  $$UP",
+                             "    11    12   S  $$DOWN", "    12     1   X", "##END="});
     const Read read = load(block(rows));
     EXPECT_EQ(bondTypes(*read.mol), (std::vector<int>{1, 2, 3, 6, 9, 10, 11, 6, 11, 9, 10}));
 }
 
 TEST(JcampReader, RowsThatNameNoAtomArePassedOver) {
-    const Read read = load(block({kBondHeader, "     1     2   S",  // before the atoms
-                                  kAtomHeader, "    1      C", "    2      C", kBondHeader, "     1     3   S",
-                                  "     2     2   S", "     1     2   Q", "     1     2   S", "##CHARGE=", "    -1     9",
-                                  "    -2     1", "##RADICAL=", "     3     2", "     1     2",
-                                  "##STEREOCENTER=", "     7     R", "     2    RS", "##STEREOPAIR=",
-                                  "     1     2      X", "     1     5      E", "##END="}));
+    const Read read = load(block(
+        {kBondHeader,           "     1     2   S",  // before the atoms
+         kAtomHeader,           "    1      C",        "    2      C",    kBondHeader,    "     1     3   S", "     2     2   S",
+         "     1     2   Q",    "     1     2   S",    "##CHARGE=",       "    -1     9", "    -2     1",     "##RADICAL=",
+         "     3     2",        "     1     2",        "##STEREOCENTER=", "     7     R", "     2    RS",     "##STEREOPAIR=",
+         "     1     2      X", "     1     5      E", "##END="}));
     ASSERT_EQ(read.mol->nAtoms(), 2u);
     ASSERT_EQ(read.mol->nBonds(), 1u);
     const TAtomArray& atoms = read.mol->atoms();
@@ -332,9 +342,8 @@ TEST(JcampReader, RowsThatNameNoAtomArePassedOver) {
 }
 
 TEST(JcampReader, StereoPairsMarkTheFirstBondBetweenTheirAtoms) {
-    const Read read = load(block({kAtomHeader, "    1      C", "    2      C", "    3      C", kBondHeader,
-                                  "     1     2   S", "     3     2   D", "     2     3   D", "##STEREOPAIR=",
-                                  "     2     3      Z", "##END="}));
+    const Read read = load(block({kAtomHeader, "    1      C", "    2      C", "    3      C", kBondHeader, "     1     2   S",
+                                  "     3     2   D", "     2     3   D", "##STEREOPAIR=", "     2     3      Z", "##END="}));
     EXPECT_EQ(read.mol->bonds().GetStereo(1), 0);
     EXPECT_EQ(read.mol->bonds().GetStereo(2), 2);
     EXPECT_EQ(read.mol->bonds().GetStereo(3), 0);
@@ -342,11 +351,27 @@ TEST(JcampReader, StereoPairsMarkTheFirstBondBetweenTheirAtoms) {
 
 // Centre 1 with neighbours 2 to 5; 3 is double-bonded to it; 4 also bonds to 6.
 std::string depthBlock(const std::string& bondComment) {
-    return block({kAtomHeader, "    1      C", "    2      C", "    3      C", "    4      C", "    5      O",
-                  "    6      C", kBondHeader, "     1     2   S" + bondComment, "     1     3   D", "     4     1   S",
-                  "     1     5   S", "     4     6   S", "##XY_RASTER=", "     1     0     0     0",
-                  "     2    10     0     1", "     3    20     0    -1", "     4    30     0     1",
-                  "     5    40     0     0", "     6    50     0     0", "##END="});
+    return block({kAtomHeader,
+                  "    1      C",
+                  "    2      C",
+                  "    3      C",
+                  "    4      C",
+                  "    5      O",
+                  "    6      C",
+                  kBondHeader,
+                  "     1     2   S" + bondComment,
+                  "     1     3   D",
+                  "     4     1   S",
+                  "     1     5   S",
+                  "     4     6   S",
+                  "##XY_RASTER=",
+                  "     1     0     0     0",
+                  "     2    10     0     1",
+                  "     3    20     0    -1",
+                  "     4    30     0     1",
+                  "     5    40     0     0",
+                  "     6    50     0     0",
+                  "##END="});
 }
 
 TEST(JcampReader, WedgesComeFromDepthWhenTheBondsCarryNone) {
@@ -372,10 +397,10 @@ TEST(JcampReader, LabelsOfNoTableGoToTheNamesAndValues) {
     Read read;
     read.names.Add("stale");
     read.values.Add("stale");
-    std::istringstream in(block({"", "##TITLE= Two names", "##NAMES= first", "  second  ", "$$ only a comment", "",
-                                 "##.Solvent_Name= water $$ not this", "##DATE= 2024:05:17", "##TIME= 25:00:00",
-                                 "##Empty=", "##BLOCK_ID= 12", "##CROSS REFERENCE= MS: BLOCK ID= 7",
-                                 "no label line", "##LAST= cut by the end of the file"}));
+    std::istringstream in(
+        block({"", "##TITLE= Two names", "##NAMES= first", "  second  ", "$$ only a comment", "",
+               "##.Solvent_Name= water $$ not this", "##DATE= 2024:05:17", "##TIME= 25:00:00", "##Empty=", "##BLOCK_ID= 12",
+               "##CROSS REFERENCE= MS: BLOCK ID= 7", "no label line", "##LAST= cut by the end of the file"}));
     TextReader reader(in);
     EXPECT_TRUE(read.mol->JCAMP_Load(reader, read.blockId, read.crossId, &read.names, &read.values, &read.lines));
     std::vector<std::string> names;

@@ -69,8 +69,8 @@ TEST(JMEText, BondTypeTokens) {
         const char* token;
         int type;
     };
-    const Case cases[] = {{"1", 1}, {"3", 3}, {"-1", 9}, {"-2", 10}, {"9", 9}, {"10", 10},
-                          {"0", 1}, {"-3", 1}, {"12", 1}, {"x", 1}};
+    const Case cases[] = {{"1", 1},   {"3", 3}, {"-1", 9}, {"-2", 10}, {"9", 9},
+                          {"10", 10}, {"0", 1}, {"-3", 1}, {"12", 1},  {"x", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
         TSimpleMolecule mol;

@@ -206,8 +206,8 @@ TEST(PlainRecord, RecordsOneAfterAnotherAreReadOneAtATime) {
         TReadAheadBuffer buffer;
         for (int i = 0; i < 3; ++i) {
             TSimpleMolecule mol;
-            const std::int32_t got = buffered ? mol.LoadFromFile(stream, &buffer, true, true)
-                                              : mol.LoadFromStream(stream, true, true);
+            const std::int32_t got =
+                buffered ? mol.LoadFromFile(stream, &buffer, true, true) : mol.LoadFromStream(stream, true, true);
             EXPECT_EQ(got, lengths[i]) << "record " << i;
             EXPECT_EQ(mol.nAtoms(), atoms[i]);
         }

@@ -51,22 +51,31 @@ TEST(SubstituentRanking, OrdersCentresByTheSequenceRules) {
         {"butan-2-ol", molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}, {2, 5}}), 2, {5, 3, 1}},
         // Deuterium above hydrogen, below every element: C1 with H2, D3, C4, O5.
         {"deuterium between hydrogen and carbon",
-         molecule({{"C"}, {"H"}, {"D"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}), 1, {5, 4, 3, 2}},
+         molecule({{"C"}, {"H"}, {"D"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}),
+         1,
+         {5, 4, 3, 2}},
         // Tritium just above deuterium, not above every element: C1 with T2, D3, H4, C5.
-        {"tritium just above deuterium", molecule({{"C"}, {"T"}, {"D"}, {"H"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}),
-         1, {5, 2, 3, 4}},
+        {"tritium just above deuterium",
+         molecule({{"C"}, {"T"}, {"D"}, {"H"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}),
+         1,
+         {5, 2, 3, 4}},
         // The same beyond the first sphere: C1(O2)(C3 T4)(C5 Cl6): CH2Cl outranks CH2T.
         {"tritium in a later sphere",
-         molecule({{"C"}, {"O"}, {"C"}, {"T"}, {"C"}, {"Cl"}}, {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}}), 1, {2, 5, 3}},
+         molecule({{"C"}, {"O"}, {"C"}, {"T"}, {"C"}, {"Cl"}}, {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}}),
+         1,
+         {2, 5, 3}},
         // A duplicated atom: C1(O2)(C3=O4)(C5 O6): the aldehyde carbon outranks CH2OH.
         {"double bond duplicates its atom",
-         molecule({{"C"}, {"O"}, {"C"}, {"O"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {3, 4, 2}, {1, 5}, {5, 6}}), 1, {2, 3, 5}},
+         molecule({{"C"}, {"O"}, {"C"}, {"O"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}, {3, 4, 2}, {1, 5}, {5, 6}}),
+         1,
+         {2, 3, 5}},
         // 3-methylcyclohexanone at C3 (atom 1): the ring branch towards the carbonyl, the other ring
         // branch, then the methyl. Ring 1-2-3-4-5-6, O7 on atom 3, methyl 8 on atom 1.
         {"ring centre",
          molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"O"}, {"C"}},
                   {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {3, 7, 2}, {1, 8}}),
-         1, {2, 6, 8}},
+         1,
+         {2, 6, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,8 +130,7 @@ TEST(SubstituentRanking, AnExplicitHydrogenCountsWhenTheValencyLeavesNoOther) {
 
 TEST(SubstituentRanking, RanksTheEndsOfADoubleBond) {
     // C1=C2: C1 carries C3 (ethyl with C4) and C5 (methyl); C2 carries C6 and C7 (two methyls).
-    auto mol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-                        {{1, 2, 2}, {1, 3}, {3, 4}, {1, 5}, {2, 6}, {2, 7}});
+    auto mol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2, 2}, {1, 3}, {3, 4}, {1, 5}, {2, 6}, {2, 7}});
     const Ranked better = rank(*mol, 1, 1);
     EXPECT_EQ(better.farAtoms, (std::vector<int>{3, 0, 0, 0, 0, 0}));
     EXPECT_EQ(better.zeBlocked, 0);
@@ -143,13 +151,12 @@ TEST(SubstituentRanking, RanksTheEndsOfADoubleBond) {
 
 TEST(SubstituentRanking, StereocentreTestsByElement) {
     // N1 with methyl 2, ethyl 3-4, propyl 5-6-7: three different substituents and a lone pair.
-    auto amine = molecule({{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-                          {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
+    auto amine = molecule({{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
     EXPECT_TRUE(amine->IsChiral(1));
     EXPECT_FALSE(amine->IsChiralAtom(1)) << "only carbon counts as a chiral atom";
     // The same with phosphorus.
-    auto phosphine = molecule({{"P"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-                              {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
+    auto phosphine =
+        molecule({{"P"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
     EXPECT_TRUE(phosphine->IsChiral(1));
     EXPECT_FALSE(phosphine->IsChiralAtom(1));
     // Butan-2-ol at C2 is both.
@@ -183,8 +190,8 @@ TEST(SubstituentRanking, WhichAtomsMayCarryAWedge) {
     EXPECT_FALSE(isobutanol->CanPickUpWithStereoBond(1, nullptr, nullptr));
     // Oxygen never; phosphorus only with four neighbours.
     EXPECT_FALSE(butanol->CanPickUpWithStereoBond(5, nullptr, nullptr));
-    auto phosphine = molecule({{"P"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-                              {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
+    auto phosphine =
+        molecule({{"P"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});
     EXPECT_FALSE(phosphine->CanPickUpWithStereoBond(1, nullptr, nullptr));
 }
 
@@ -227,7 +234,7 @@ TEST(SubstituentRanking, DecidesInSpheresOfThousandsOfAtoms) {
 struct ChainShape {
     const char* name;
     int length;
-    std::vector<std::pair<int, const char*>> sideAtoms;  // chain atom, symbol of the atom bonded to it
+    std::vector<std::pair<int, const char*>> sideAtoms;   // chain atom, symbol of the atom bonded to it
     std::vector<std::pair<int, std::uint8_t>> bondTypes;  // chain bond k (atom k to k + 1), its type
     std::vector<std::pair<int, int>> closures;            // extra single bonds between chain atoms
     std::vector<int> carbon13;                            // chain atoms one mass unit heavier
@@ -293,8 +300,10 @@ TEST(SubstituentRanking, ManyCentresRankAsEachAlone) {
     const char* symbols[] = {"Cl", "O", "N", "Br", "H", "C"};
     for (int k = 0; k < 600; ++k) {
         ChainShape shape{"random", 12 + random.below(50), {}, {}, {}, {}, {}};
-        for (int i = random.below(6); i > 0; --i) shape.sideAtoms.emplace_back(1 + random.below(shape.length), symbols[random.below(6)]);
-        for (int i = random.below(3); i > 0; --i) shape.bondTypes.emplace_back(1 + random.below(shape.length - 1), 2 + random.below(2));
+        for (int i = random.below(6); i > 0; --i)
+            shape.sideAtoms.emplace_back(1 + random.below(shape.length), symbols[random.below(6)]);
+        for (int i = random.below(3); i > 0; --i)
+            shape.bondTypes.emplace_back(1 + random.below(shape.length - 1), 2 + random.below(2));
         for (int i = random.below(3); i > 0; --i) {
             const int a1 = 1 + random.below(shape.length), a2 = 1 + random.below(shape.length);
             if (std::abs(a1 - a2) > 2) shape.closures.emplace_back(a1, a2);

@@ -67,7 +67,7 @@ std::vector<std::byte> goldenRecord(std::uint16_t version, RecordBytes* tagged =
     if (version == 1031 || version == 1032) r.u16(1).text(kStringCode);
     if (version >= 1033) r.u16(1).text(kFragmentKey);
     r.u16(2).text(kFragmentCodes);
-    r.u16(5).u16(5).u8(1);  // atoms, bonds, chiral flag
+    r.u16(5).u16(5).u8(1);             // atoms, bonds, chiral flag
     if (current) r.u8(1).u8(2).u8(0);  // brackets, biradical atom, spare byte
 
     const auto atom = [&](std::uint16_t word, int index, unsigned code) {
@@ -106,8 +106,8 @@ std::vector<std::byte> goldenRecord(std::uint16_t version, RecordBytes* tagged =
 
 // ---- molecules ----
 
-TSingleAtom atomRecord(std::uint8_t code, std::uint8_t valency, int charge, int isotope, std::uint8_t rl,
-                       std::uint8_t stereo, double x, double y) {
+TSingleAtom atomRecord(std::uint8_t code, std::uint8_t valency, int charge, int isotope, std::uint8_t rl, std::uint8_t stereo,
+                       double x, double y) {
     TSingleAtom atom{};
     TAtomArray::AtomZero(atom);
     atom.NA = code;
@@ -123,9 +123,7 @@ TSingleAtom atomRecord(std::uint8_t code, std::uint8_t valency, int charge, int 
 
 enum class Era { NoQuery, OldQuery, Current };  // 1024-1027, 1028-1031, from 1032
 
-Era eraOf(std::uint16_t version) {
-    return version >= 1032 ? Era::Current : version >= 1028 ? Era::OldQuery : Era::NoQuery;
-}
+Era eraOf(std::uint16_t version) { return version >= 1032 ? Era::Current : version >= 1028 ? Era::OldQuery : Era::NoQuery; }
 
 // The structure of goldenRecord at the given coordinates (identifiers not set).
 void buildStructure(TSimpleMolecule& mol, Era era, const std::array<std::pair<double, double>, 5>& at) {
@@ -151,8 +149,11 @@ void buildStructure(TSimpleMolecule& mol, Era era, const std::array<std::pair<do
         std::uint16_t a1, a2;
         std::uint8_t type, stereo, cyclic, special;
     };
-    const B bonds[] = {{1, 2, 1, 0, 0, 0}, {2, 3, 2, 1, 7, 0}, {3, 4, 9, 0, 0, 0},
-                       {4, 5, std::uint8_t(query ? 5 : 4), 0, 0, std::uint8_t(query ? 2 : 0)}, {5, 1, 6, 0, 0, 0}};
+    const B bonds[] = {{1, 2, 1, 0, 0, 0},
+                       {2, 3, 2, 1, 7, 0},
+                       {3, 4, 9, 0, 0, 0},
+                       {4, 5, std::uint8_t(query ? 5 : 4), 0, 0, std::uint8_t(query ? 2 : 0)},
+                       {5, 1, 6, 0, 0, 0}};
     for (const B& b : bonds) {
         TSingleBond bond{};
         TBondArray::BondZero(bond);
@@ -226,8 +227,7 @@ std::unique_ptr<TSimpleMolecule> readBackMolecule(std::uint16_t version) {
 }
 
 std::string bytesOf(const TVirtArray& array) {
-    return array.MaxIndex() == 0 ? std::string()
-                                 : std::string(reinterpret_cast<const char*>(array.Memory()), array.GetMemSize());
+    return array.MaxIndex() == 0 ? std::string() : std::string(reinterpret_cast<const char*>(array.Memory()), array.GetMemSize());
 }
 
 std::string fragmentKeysOf(const TSimpleMolecule& mol) {
@@ -427,7 +427,8 @@ TEST(VersionedRecord, AtomFieldsAreHeldToWhatTheirBitsCarry) {
         {"charge -9", [](TSingleAtom& a) { a.NC = -9; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.NC, -7); }},
         {"valency 15", [](TSingleAtom& a) { a.NV = 15; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.NV, 0); }},
         {"valency 9", [](TSingleAtom& a) { a.NV = 9; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.NV, 7); }},
-        {"isotope +20", [](TSingleAtom& a) { a.IZ = 20; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, core::chem::kNoIsotope); }},
+        {"isotope +20", [](TSingleAtom& a) { a.IZ = 20; },
+         [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, core::chem::kNoIsotope); }},
         {"isotope -20", [](TSingleAtom& a) { a.IZ = -20; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, -15); }},
         {"stereo 5", [](TSingleAtom& a) { a.AStereo = 5; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.AStereo, 3); }},
         {"group atom", [](TSingleAtom& a) { a = atomRecord(139, 3, 2, 5, 1, 0, 0, 0), a.GroupID = 40000; },
@@ -567,7 +568,10 @@ TEST(VersionedRecord, WriterRefusesMoleculesItsFieldsCannotHold) {
              mol->bonds().SetAtomNumber(2, 2, 4);
              return mol;
          }},
-        {"the same bond twice", [] { return testing::molecule({{"C"}, {"O", 1, 0}}, {{1, 2}, {2, 1}}); }},
+        {"the same bond twice",
+         [] {
+             return testing::molecule({{"C"}, {"O", 1, 0}}, {{1, 2}, {2, 1}});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

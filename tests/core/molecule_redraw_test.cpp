@@ -27,7 +27,8 @@ std::vector<std::uint16_t> stereoOf(TSimpleMolecule& mol) {
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         std::uint16_t value = 0;
         if (chem::isWedge(mol.bonds().GetBondType(b))) mol.AnalizeRS(mol.bonds().GetAtomNumber(b, 1), value, false);
-        else if (mol.bonds().GetBondType(b) == chem::kDoubleBond && mol.bonds().GetCyclic(b) < 2) mol.AnalizeZE(static_cast<std::uint16_t>(b), value);
+        else if (mol.bonds().GetBondType(b) == chem::kDoubleBond && mol.bonds().GetCyclic(b) < 2)
+            mol.AnalizeZE(static_cast<std::uint16_t>(b), value);
         result.push_back(value);
     }
     return result;
@@ -53,7 +54,8 @@ std::unique_ptr<TSimpleMolecule> phenyls(int chain, const std::vector<std::uint1
         const auto first = static_cast<std::uint16_t>(mol->nAtoms() + 1);
         for (int i = 0; i < 6; ++i) testing::addAtom(*mol, {"C"});
         for (std::uint16_t i = 0; i < 6; ++i)
-            testing::addBond(*mol, {static_cast<std::uint16_t>(first + i), static_cast<std::uint16_t>(first + (i + 1) % 6), static_cast<std::uint8_t>(i % 2 == 0 ? 2 : 1)});
+            testing::addBond(*mol, {static_cast<std::uint16_t>(first + i), static_cast<std::uint16_t>(first + (i + 1) % 6),
+                                    static_cast<std::uint8_t>(i % 2 == 0 ? 2 : 1)});
         testing::addBond(*mol, {carrier, first});
     }
     mol->DefineConn();
@@ -90,7 +92,12 @@ std::unique_ptr<TSimpleMolecule> bridged(int bridges, int length) {
 }
 
 TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
-    struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; double lengthTolerance = 0.10; double closest = 0.5; };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        double lengthTolerance = 0.10;
+        double closest = 0.5;
+    };
     Case cases[] = {
         {"hexane", testing::chain(6, 0)},
         {"2,2-dimethylbutane", carbons(6, {{1, 2}, {2, 3}, {3, 4}, {2, 5}, {2, 6}})},
@@ -98,7 +105,8 @@ TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
         {"benzene", testing::ring(6)},
         {"naphthalene", testing::polyacene(2)},
         {"anthracene", testing::polyacene(3)},
-        {"spiro[4.5]decane", carbons(10, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {1, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 1}})},
+        {"spiro[4.5]decane",
+         carbons(10, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {1, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 1}})},
         // The rules draw the second bridge on a circle over the first ring's chord: its bonds are
         // shorter than the ring bonds and its atoms come within 0.45 bond of the bridge atom.
         {"norbornane", norbornane(), 0.25, 0.4},
@@ -125,12 +133,13 @@ TEST(RedrawMolecule, MirrorsAPartThatTheRulesRunIntoAnother) {
     // Three rings joined by oxygens through a ring atom with two chain bonds: each ring is placed
     // well from its neighbours, yet the rules put the third ring's fluorine on the first ring.
     std::vector<AtomSpec> atoms;
-    for (const char* symbol : {"C", "C", "C", "C", "C", "O", "F", "C", "C", "C", "C", "C", "C", "O", "O", "S",
-                               "C", "C", "C", "C", "C", "C", "O", "N", "F"})
+    for (const char* symbol : {"C", "C", "C", "C", "C", "O", "F", "C", "C", "C", "C", "C", "C",
+                               "O", "O", "S", "C", "C", "C", "C", "C", "C", "O", "N", "F"})
         atoms.push_back({symbol});
-    auto mol = molecule(atoms, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {2, 6}, {4, 7}, {8, 9, 2}, {9, 10}, {10, 11, 2},
-                                {11, 12}, {12, 13, 2}, {13, 8}, {4, 14}, {14, 10}, {9, 15}, {11, 16}, {17, 18, 2},
-                                {18, 19}, {19, 20, 2}, {20, 21}, {21, 22, 2}, {22, 17}, {11, 23}, {23, 19}, {18, 24}, {20, 25}});
+    auto mol =
+        molecule(atoms, {{1, 2},      {2, 3},      {3, 4},      {4, 5},      {5, 1},   {2, 6},   {4, 7},   {8, 9, 2}, {9, 10},
+                         {10, 11, 2}, {11, 12},    {12, 13, 2}, {13, 8},     {4, 14},  {14, 10}, {9, 15},  {11, 16},  {17, 18, 2},
+                         {18, 19},    {19, 20, 2}, {20, 21},    {21, 22, 2}, {22, 17}, {11, 23}, {23, 19}, {18, 24},  {20, 25}});
     mol->RedrawMolecule();
     expectCleanLayout(*mol, 0.10, 0.5);
 }
@@ -232,7 +241,8 @@ TEST(Redraw, PushesApartAtomsOnOnePointWhenAsked) {
 
 TEST(RedrawSulfur, PutsTheTwoOxygensOppositeEachOther) {
     // Dimethyl sulfone drawn as a cross with the oxygens at right angles.
-    auto mol = molecule({{"S", 0, 0}, {"O", 1, 0}, {"O", 0, 1}, {"C", -1, 0}, {"C", 0, -1}}, {{1, 2, 2}, {1, 3, 2}, {1, 4}, {1, 5}});
+    auto mol =
+        molecule({{"S", 0, 0}, {"O", 1, 0}, {"O", 0, 1}, {"C", -1, 0}, {"C", 0, -1}}, {{1, 2, 2}, {1, 3, 2}, {1, 4}, {1, 5}});
     mol->RedrawSulfur();
     EXPECT_NEAR(mol->interatomicDistance(2, 3), 2, 1e-9);
 }

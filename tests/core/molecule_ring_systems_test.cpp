@@ -23,8 +23,8 @@ std::unique_ptr<TSimpleMolecule> carbons(int atoms, const std::vector<BondSpec>&
 
 // Two benzene rings joined by a single bond 6-7.
 std::unique_ptr<TSimpleMolecule> biphenyl() {
-    return carbons(12, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {6, 7},
-                        {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 12}, {12, 7}});
+    return carbons(
+        12, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 12}, {12, 7}});
 }
 
 // Cyclopentane and cyclohexane sharing atom 1.
@@ -42,7 +42,12 @@ std::unique_ptr<TSimpleMolecule> aromaticNaphthalene() {
 }
 
 TEST(FindPolycycles, CollectsFusedSpiroAndLargeRingsOnly) {
-    struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; std::int32_t largeCycleSize; std::size_t atoms; };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        std::int32_t largeCycleSize;
+        std::size_t atoms;
+    };
     Case cases[] = {
         {"naphthalene", polyacene(2), 8, 10},
         {"benzene", ring(6), 8, 0},

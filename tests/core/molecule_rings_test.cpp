@@ -66,22 +66,41 @@ std::unique_ptr<TSimpleMolecule> ringOfType(int size, std::uint8_t type, std::st
 // Ring A 1-2-3-4-5-10 and ring B 5-6-7-8-9-10, drawn with the fusion bond 5-10 single, so that ring A
 // (found first) holds only two double bonds and is aromatic only through ring B.
 std::unique_ptr<TSimpleMolecule> naphthalene() {
-    return molecule(std::vector<AtomSpec>(10, AtomSpec{"C"}),
-                    {{1, 2, 2}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 6, 2}, {6, 7, 1}, {7, 8, 2}, {8, 9, 1},
-                     {9, 10, 2}, {10, 1, 1}, {5, 10, 1}});
+    return molecule(std::vector<AtomSpec>(10, AtomSpec{"C"}), {{1, 2, 2},
+                                                               {2, 3, 1},
+                                                               {3, 4, 2},
+                                                               {4, 5, 1},
+                                                               {5, 6, 2},
+                                                               {6, 7, 1},
+                                                               {7, 8, 2},
+                                                               {8, 9, 1},
+                                                               {9, 10, 2},
+                                                               {10, 1, 1},
+                                                               {5, 10, 1}});
 }
 
 // Indole: N1 C2 C3 C3a(4) C4(5) C5(6) C6(7) C7(8) C7a(9). Five-membered ring bonds first, then the
 // benzene bonds; the fusion C3a-C7a is bond 4.
 std::unique_ptr<TSimpleMolecule> indole(bool fusionDouble) {
     const std::uint8_t fusion = fusionDouble ? 2 : 1, first = fusionDouble ? 1 : 2, second = fusionDouble ? 2 : 1;
-    return molecule({{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-                    {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 9, fusion}, {9, 1, 1},
-                     {4, 5, first}, {5, 6, second}, {6, 7, first}, {7, 8, second}, {8, 9, first}});
+    return molecule({{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2, 1},
+                                                                                      {2, 3, 2},
+                                                                                      {3, 4, 1},
+                                                                                      {4, 9, fusion},
+                                                                                      {9, 1, 1},
+                                                                                      {4, 5, first},
+                                                                                      {5, 6, second},
+                                                                                      {6, 7, first},
+                                                                                      {7, 8, second},
+                                                                                      {8, 9, first}});
 }
 
 TEST(RingPerception, CyclicValuesOfCommonRings) {
-    struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; std::vector<int> values; };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        std::vector<int> values;
+    };
     auto toluene = kekuleBenzene();
     testing::addAtom(*toluene, {"C"});
     testing::addBond(*toluene, {1, 7});
@@ -131,14 +150,14 @@ TEST(RingPerception, CyclicValuesOfCommonRings) {
 
 TEST(RingPerception, SpiroBridgedAndSeparateRingSystems) {
     // Norbornane: two five-membered rings cover all eight bonds, the six-membered ring is not needed.
-    auto norbornane = molecule(std::vector<AtomSpec>(7, AtomSpec{"C"}),
-                               {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 4}});
+    auto norbornane =
+        molecule(std::vector<AtomSpec>(7, AtomSpec{"C"}), {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 4}});
     EXPECT_EQ(perceived(*norbornane), repeated(6, 8));
 
     // Adamantane: bridgeheads 1, 3, 5, 7, each pair joined through one CH2; only six-membered rings.
-    auto adamantane = molecule(std::vector<AtomSpec>(10, AtomSpec{"C"}),
-                               {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 8}, {8, 7}, {3, 9}, {9, 7}, {5, 10},
-                                {10, 7}});
+    auto adamantane =
+        molecule(std::vector<AtomSpec>(10, AtomSpec{"C"}),
+                 {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 8}, {8, 7}, {3, 9}, {9, 7}, {5, 10}, {10, 7}});
     EXPECT_EQ(perceived(*adamantane), repeated(7, 12));
 
     // Spiro[4.5]decane: atom 1 in both rings.
@@ -148,15 +167,26 @@ TEST(RingPerception, SpiroBridgedAndSeparateRingSystems) {
 
     // Benzene and cyclopentane as two fragments of one molecule, with a side chain on each.
     std::vector<AtomSpec> atoms(13, AtomSpec{"C"});
-    auto twoParts = molecule(atoms, {{1, 2, 2}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 6, 2}, {6, 1, 1}, {1, 12},
-                                     {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 7}, {7, 13}});
+    auto twoParts = molecule(atoms, {{1, 2, 2},
+                                     {2, 3, 1},
+                                     {3, 4, 2},
+                                     {4, 5, 1},
+                                     {5, 6, 2},
+                                     {6, 1, 1},
+                                     {1, 12},
+                                     {7, 8},
+                                     {8, 9},
+                                     {9, 10},
+                                     {10, 11},
+                                     {11, 7},
+                                     {7, 13}});
     EXPECT_EQ(perceived(*twoParts), joined({repeated(3, 6), {0}, repeated(6, 5), {0}}));
 }
 
 TEST(RingPerception, SmallestRingSizeWinsAndAromaticCodesOverride) {
     // Bicyclo[4.1.0]heptane: the fusion bond lies in the three- and the six-membered ring.
-    auto fused = molecule(std::vector<AtomSpec>(7, AtomSpec{"C"}),
-                          {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 6}});
+    auto fused =
+        molecule(std::vector<AtomSpec>(7, AtomSpec{"C"}), {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 6}});
     EXPECT_EQ(perceived(*fused), joined({repeated(7, 5), {4}, {4, 4}}));
 
     // Benzocyclobutene: the fusion bond is aromatic, whatever the four-membered ring says.
@@ -170,9 +200,12 @@ TEST(RingPerception, SmallestRingSizeWinsAndAromaticCodesOverride) {
 TEST(RingPerception, MacrocyclesKeepValuesThatSevenBitsHold) {
     // Ring size + 1 up to 127: a 129-membered ring would otherwise carry 130, which 7 bits of a
     // record read back as 2, an aromatic five-membered ring.
-    struct Case { int size; int value; };
-    for (const Case c : {Case{125, 126}, Case{126, 127}, Case{127, 127}, Case{128, 127}, Case{129, 127},
-                         Case{130, 127}, Case{400, 127}}) {
+    struct Case {
+        int size;
+        int value;
+    };
+    for (const Case c :
+         {Case{125, 126}, Case{126, 127}, Case{127, 127}, Case{128, 127}, Case{129, 127}, Case{130, 127}, Case{400, 127}}) {
         SCOPED_TRACE(c.size);
         auto mol = ring(c.size);
         EXPECT_EQ(perceived(*mol), repeated(c.value, static_cast<std::size_t>(c.size)));
@@ -270,13 +303,12 @@ TEST(RingPerception, WaveFindsTheSmallestRingInCanonicalOrder) {
 TEST(RingPerception, ExternalPassLeavesTheRingsToTheCaller) {
     // Cubane: the rings stored follow the bond numbering, and the same numbering gives the same rings.
     auto cubane = molecule(std::vector<AtomSpec>(8, AtomSpec{"C"}),
-                           {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7},
-                            {4, 8}});
+                           {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}});
     auto run = [&](std::vector<int>& description, std::vector<int>& address) {
         TBondConnection bk;
         TListar tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom;
-        const std::int32_t count = cubane->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription,
-                                                                  cycleAddress, pa, pb, od, curBond, curAtom);
+        const std::int32_t count = cubane->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa,
+                                                                  pb, od, curBond, curAtom);
         address = items(cycleAddress, 1, static_cast<std::uint32_t>(count + 1));
         description = items(cycleDescription, 1, static_cast<std::uint32_t>(address.back() - 1));
         return count;
@@ -300,14 +332,13 @@ TEST(RingPerception, ExternalPassLeavesTheRingsToTheCaller) {
     toluene->DefineConn();
     TBondConnection bk;
     TListar tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom;
-    EXPECT_EQ(toluene->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od,
-                                              curBond, curAtom),
-              1);
+    EXPECT_EQ(
+        toluene->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom),
+        1);
     EXPECT_EQ(items(ar, 1, 7), (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
     TSimpleMolecule empty;
-    EXPECT_EQ(empty.AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od,
-                                           curBond, curAtom),
-              0);
+    EXPECT_EQ(
+        empty.AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom), 0);
 }
 
 TEST(RingPerception, ExternalPassRefusesRingsItsListsCannotAddress) {
@@ -315,9 +346,9 @@ TEST(RingPerception, ExternalPassRefusesRingsItsListsCannotAddress) {
     auto mol = polyacene(11000);
     TBondConnection bk;
     TListar tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom;
-    EXPECT_THROW(mol->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od,
-                                             curBond, curAtom),
-                 platform::EListError);
+    EXPECT_THROW(
+        mol->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom),
+        platform::EListError);
     EXPECT_EQ(cyclicValues(*mol), repeated(0, mol->nBonds()));
     // The molecule's own pass has no such limit.
     EXPECT_EQ(perceived(*mol), repeated(7, mol->nBonds()));
@@ -390,8 +421,8 @@ std::unique_ptr<TSimpleMolecule> randomRingSystem(platform::RandomGenerator& ran
         if (what < 6 || bonds.empty()) {
             // A ring of 3 to 8 atoms through an atom, or fused on a bond.
             const bool fused = !bonds.empty() && what < 4;
-            const BondSpec edge = fused ? bonds[static_cast<std::size_t>(random.below(static_cast<int>(bonds.size())))]
-                                        : BondSpec{anyAtom(), 0};
+            const BondSpec edge =
+                fused ? bonds[static_cast<std::size_t>(random.below(static_cast<int>(bonds.size())))] : BondSpec{anyAtom(), 0};
             const int added = (dense ? 4 + random.below(2) : 2 + random.below(5)) - (fused ? 1 : 0);
             std::uint16_t previous = edge.a1;
             for (int k = 0; k < added; ++k) {
@@ -465,7 +496,11 @@ TEST(RingPerception, AromaticRingJudgedFromTheWrittenValues) {
 }
 
 TEST(RingPerception, LongestChainWalksThroughHeavyAtoms) {
-    struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; int length; };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        int length;
+    };
     std::vector<AtomSpec> ethaneAtoms{{"C"}, {"C"}};
     std::vector<BondSpec> ethaneBonds{{1, 2}};
     for (std::uint16_t h = 3; h <= 8; ++h) {

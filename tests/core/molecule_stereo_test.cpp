@@ -48,15 +48,14 @@ Drawing alanine(std::uint8_t wedge) {
 
 // Butan-2-ol at C1 (C2 of the chain): O up with the wedge, ethyl lower right, methyl lower left.
 Drawing butanol(std::uint8_t wedge) {
-    return {{{"C", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", 52, 0}, {"C", -26, 15}},
-            {{1, 2, wedge}, {1, 3}, {3, 4}, {1, 5}}};
+    return {{{"C", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", 52, 0}, {"C", -26, 15}}, {{1, 2, wedge}, {1, 3}, {3, 4}, {1, 5}}};
 }
 
 // 3-Methylcyclohexanone at C3 (atom 1): ring below it, carbonyl on atom 3, methyl up (bond 8).
 Drawing methylcyclohexanone(std::uint8_t wedge) {
-    return {{{"C", 0, 0}, {"C", -26, 15}, {"C", -26, 45}, {"C", 0, 60}, {"C", 26, 45}, {"C", 26, 15}, {"O", -52, 60},
-             {"C", 0, -30}},
-            {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {3, 7, 2}, {1, 8, wedge}}};
+    return {
+        {{"C", 0, 0}, {"C", -26, 15}, {"C", -26, 45}, {"C", 0, 60}, {"C", 26, 45}, {"C", 26, 15}, {"O", -52, 60}, {"C", 0, -30}},
+        {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {3, 7, 2}, {1, 8, wedge}}};
 }
 
 // Ethanol-1-d at C1: O lower left, methyl lower right, deuterium up with the wedge.
@@ -66,8 +65,7 @@ Drawing deuteroethanol(std::uint8_t wedge) {
 
 // C1 with Cl up, O right, methyl down and tritium left on the wedge: tritium ranks last.
 Drawing tritiated(std::uint8_t wedge) {
-    return {{{"C", 0, 0}, {"Cl", 0, -30}, {"O", 30, 0}, {"C", 0, 30}, {"T", -30, 0}},
-            {{1, 2}, {1, 3}, {1, 4}, {1, 5, wedge}}};
+    return {{{"C", 0, 0}, {"Cl", 0, -30}, {"O", 30, 0}, {"C", 0, 30}, {"T", -30, 0}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5, wedge}}};
 }
 
 // Glyceraldehyde as a Fischer cross at C1: CHO up, CH2OH down, OH and H left or right.
@@ -87,8 +85,14 @@ Drawing bromochlorofluoromethane() {
 // 2-Methylcyclohexanone drawn as a flat ring in perspective: the centre C2 (atom 1) at its right
 // corner, the methyl drawn straight up (above the ring) or down.
 Drawing flatRing(bool methylUp) {
-    return {{{"C", 0, 0}, {"C", -20, -15}, {"C", -50, -15}, {"C", -70, 0}, {"C", -50, 15}, {"C", -20, 15},
-             {"O", -20, -45}, {"C", 0, methylUp ? -30.0 : 30.0}},
+    return {{{"C", 0, 0},
+             {"C", -20, -15},
+             {"C", -50, -15},
+             {"C", -70, 0},
+             {"C", -50, 15},
+             {"C", -20, 15},
+             {"O", -20, -45},
+             {"C", 0, methylUp ? -30.0 : 30.0}},
             {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {2, 7, 2}, {1, 8}}};
 }
 
@@ -143,14 +147,21 @@ TEST(RSPerception, UndeterminableCentresGiveZero) {
         {"equal substituents", {{{"C", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", -26, 15}}, {{1, 2, kWedgeUp}, {1, 3}, {1, 4}}}},
         // A sulfoxide sulfur drawn with S=O.
         {"double bond at the centre",
-         {{{"S", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", -26, 15}, {"C", 52, 0}}, {{1, 2, 2}, {1, 3, kWedgeUp}, {1, 4}, {3, 5}}}},
+         {{{"S", 0, 0}, {"O", 0, -30}, {"C", 26, 15}, {"C", -26, 15}, {"C", 52, 0}},
+          {{1, 2, 2}, {1, 3, kWedgeUp}, {1, 4}, {3, 5}}}},
         // Flat, no wedge, no ring, not a Fischer cross.
         {"flat without convention", withBondType(alanine(kWedgeUp), 5, 1)},
         // Two substituents on the centre.
         {"two bonds", {{{"C", 0, 0}, {"O", 0, -30}, {"Cl", 26, 15}}, {{1, 2, kWedgeUp}, {1, 3}}}},
         // A symmetric flat ring vertex: the ring bonds lie alike about the vertical bond.
         {"symmetric flat ring",
-         {{{"C", 0, 0}, {"C", -30, 10}, {"C", -40, 40}, {"C", 0, 50}, {"C", 40, 40}, {"C", 30, 10}, {"O", -60, 55},
+         {{{"C", 0, 0},
+           {"C", -30, 10},
+           {"C", -40, 40},
+           {"C", 0, 50},
+           {"C", 40, 40},
+           {"C", 30, 10},
+           {"O", -60, 55},
            {"C", 0, -30}},
           {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {3, 7, 2}, {1, 8}}}},
     };
@@ -184,9 +195,7 @@ TEST(RSPerception, CalculateStereoStoresDescriptorsOfWedgedAtomsOnly) {
 // ---- Z/E ----
 
 // But-2-ene: C1 up-left of C2, C4 up or down right of C3.
-Drawing butene(double c4y) {
-    return {{{"C", -15, -26}, {"C", 0, 0}, {"C", 30, 0}, {"C", 45, c4y}}, {{1, 2}, {2, 3, 2}, {3, 4}}};
-}
+Drawing butene(double c4y) { return {{{"C", -15, -26}, {"C", 0, 0}, {"C", 30, 0}, {"C", 45, c4y}}, {{1, 2}, {2, 3, 2}, {3, 4}}}; }
 
 // 3-Methylpent-2-ene: C1 on C2; ethyl (C4, C5) and methyl (C6) on C3.
 Drawing methylpentene(bool ethylUp) {
@@ -199,16 +208,18 @@ TEST(ZEPerception, KnownDescriptors) {
     struct Case {
         const char* name;
         Drawing drawing;
-        std::uint16_t expected;     // C of AnalizeZE
-        std::uint8_t stored;        // BStereo after CalculateStereo
+        std::uint16_t expected;  // C of AnalizeZE
+        std::uint8_t stored;     // BStereo after CalculateStereo
     };
     const Case cases[] = {
         {"(Z)-but-2-ene", butene(-26), Z, 2},
         {"(E)-but-2-ene", butene(26), E, 1},
         {"(Z)-3-methylpent-2-ene", methylpentene(true), Z, 2},
         {"(E)-3-methylpent-2-ene", methylpentene(false), E, 1},
-        {"2-methylbut-2-ene", {{{"C", -15, -26}, {"C", 0, 0}, {"C", 30, 0}, {"C", 45, -26}, {"C", 45, 26}},
-                               {{1, 2}, {2, 3, 2}, {3, 4}, {3, 5}}}, 0, 0},
+        {"2-methylbut-2-ene",
+         {{{"C", -15, -26}, {"C", 0, 0}, {"C", 30, 0}, {"C", 45, -26}, {"C", 45, 26}}, {{1, 2}, {2, 3, 2}, {3, 4}, {3, 5}}},
+         0,
+         0},
         {"substituent on the line of the bond", butene(0), 0, 0},
         {"either bond at an end", withBondType(butene(-26), 3, kEitherBond), 0, 0},
     };
@@ -234,9 +245,9 @@ TEST(ZEPerception, AnOpenGeometryStaysOpen) {
 
 TEST(ZEPerception, RingDoubleBondsKeepTheirDescriptor) {
     // Cyclohexene with a methyl on each end of the double bond.
-    auto mol = build({{{"C", 0, 0}, {"C", 30, 0}, {"C", 45, 26}, {"C", 30, 52}, {"C", 0, 52}, {"C", -15, 26},
-                       {"C", -15, -26}, {"C", 45, -26}},
-                      {{1, 2, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {2, 8}}});
+    auto mol = build(
+        {{{"C", 0, 0}, {"C", 30, 0}, {"C", 45, 26}, {"C", 30, 52}, {"C", 0, 52}, {"C", -15, 26}, {"C", -15, -26}, {"C", 45, -26}},
+         {{1, 2, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {2, 8}}});
     mol->bonds().SetStereo(1, 1);
     mol->CalculateStereo();
     EXPECT_EQ(mol->bonds().GetStereo(1), 1);

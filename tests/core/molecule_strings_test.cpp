@@ -85,7 +85,14 @@ TEST(CoordinateString, ReadsTheFirstLayoutTemplateAtomByAtom) {
 
 TEST(CoordinateString, AtomKindsReadAsTheirCodes) {
     TSimpleMolecule mol;
-    mol.setCoordinatesString("05" "100000000" "E00000000" "N00009999" "J00000000" "A00000000" "00");
+    mol.setCoordinatesString(
+        "05"
+        "100000000"
+        "E00000000"
+        "N00009999"
+        "J00000000"
+        "A00000000"
+        "00");
     ASSERT_EQ(mol.nAtoms(), 5u);
     const int codes[] = {101, 213, 7, 0, 213};
     for (std::uint32_t a = 1; a <= 5; ++a) EXPECT_EQ(mol.atoms().GetPeriodicPosition(a), codes[a - 1]) << a;
@@ -96,10 +103,24 @@ TEST(CoordinateString, AtomKindsReadAsTheirCodes) {
 
 TEST(CoordinateString, WritesKindsAndScaledCoordinates) {
     auto mol = threeAtoms();
-    EXPECT_EQ(mol->GetCoordinatesString(), "03" "A00000000" "E99990000" "A99991666" "02" "0102" "0203");
+    EXPECT_EQ(mol->GetCoordinatesString(),
+              "03"
+              "A00000000"
+              "E99990000"
+              "A99991666"
+              "02"
+              "0102"
+              "0203");
     TListar marked(1);
     marked.PutData(1, 3);
-    EXPECT_EQ(mol->GetCoordinatesString(&marked), "03" "A00000000" "A99990000" "E99991666" "02" "0102" "0203");
+    EXPECT_EQ(mol->GetCoordinatesString(&marked),
+              "03"
+              "A00000000"
+              "A99990000"
+              "E99991666"
+              "02"
+              "0102"
+              "0203");
 }
 
 TEST(CoordinateString, ExtendedFormCarriesCodesStatesAndBondTypes) {
@@ -107,8 +128,26 @@ TEST(CoordinateString, ExtendedFormCarriesCodesStatesAndBondTypes) {
     mol->atoms().SetRadical(3, 1);
     mol->bonds().SetBondType(2, 11);
     EXPECT_EQ(mol->GetCoordinatesStringEx(nullptr),
-              "003" "06" "0" "0000" "0000" "08" "5" "9999" "0000" "99" "9" "9999" "1666"
-              "002" "1" "001" "002" "7" "002" "003");
+              "003"
+              "06"
+              "0"
+              "0000"
+              "0000"
+              "08"
+              "5"
+              "9999"
+              "0000"
+              "99"
+              "9"
+              "9999"
+              "1666"
+              "002"
+              "1"
+              "001"
+              "002"
+              "7"
+              "002"
+              "003");
 }
 
 TEST(CoordinateString, RefusesMalformedStrings) {
@@ -143,7 +182,17 @@ TEST(CoordinateString, RefusesMalformedStrings) {
 
 TEST(CompactString, WritesSymbolsChargesAndScaledCoordinates) {
     auto mol = compactSample();
-    EXPECT_EQ(mol->getCompactString(), "03" "_C800" "00" "Cl7FF" "4C" "_N94C" "FF" "02" "10102" "20103");
+    EXPECT_EQ(mol->getCompactString(),
+              "03"
+              "_C800"
+              "00"
+              "Cl7FF"
+              "4C"
+              "_N94C"
+              "FF"
+              "02"
+              "10102"
+              "20103");
 }
 
 TEST(CompactString, ReadsBackWhatItWrites) {
@@ -160,7 +209,7 @@ TEST(CompactString, ReadsBackWhatItWrites) {
     EXPECT_EQ(bondEnds(read), (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}}));
     EXPECT_EQ(read.bonds().GetBondType(2), 2);
     EXPECT_EQ(read.atoms().GetNB(1), 2);  // connections rebuilt
-    EXPECT_GT(read.MolWeight(), 0.0f);  // formula rebuilt
+    EXPECT_GT(read.MolWeight(), 0.0f);    // formula rebuilt
 }
 
 TEST(CompactString, OneCarbon) {
@@ -200,10 +249,30 @@ TEST(CompactString, MalformedDataFailsAndEmptiesTheMolecule) {
         {"an unknown symbol", "01Qj8000000"},
         {"a charge that is not a digit", "01_CZ000000"},
         {"a coordinate that is not hexadecimal", "01_C80x0000"},
-        {"a bond to atom 0", "02" "_C80000" "_C80100" "01" "10100"},
-        {"a bond to an atom past the count", "02" "_C80000" "_C80100" "01" "10103"},
-        {"fewer bonds than counted", "02" "_C80000" "_C80100" "02" "10102"},
-        {"a bond end that is not hexadecimal", "02" "_C80000" "_C80100" "01" "101-2"},
+        {"a bond to atom 0",
+         "02"
+         "_C80000"
+         "_C80100"
+         "01"
+         "10100"},
+        {"a bond to an atom past the count",
+         "02"
+         "_C80000"
+         "_C80100"
+         "01"
+         "10103"},
+        {"fewer bonds than counted",
+         "02"
+         "_C80000"
+         "_C80100"
+         "02"
+         "10102"},
+        {"a bond end that is not hexadecimal",
+         "02"
+         "_C80000"
+         "_C80100"
+         "01"
+         "101-2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,8 +288,20 @@ TEST(CompactString, MalformedDataFailsAndEmptiesTheMolecule) {
 
 TEST(FullCompactString, WritesValencyRadicalAndFineCoordinates) {
     auto mol = compactSample();
-    EXPECT_EQ(mol->getFullCompactString(), "03" "_C840" "0000" "0000" "Cl710" "FFDC" "4CC2" "_N932" "4CC2" "FFDC"
-                                           "02" "010102" "020103");
+    EXPECT_EQ(mol->getFullCompactString(),
+              "03"
+              "_C840"
+              "0000"
+              "0000"
+              "Cl710"
+              "FFDC"
+              "4CC2"
+              "_N932"
+              "4CC2"
+              "FFDC"
+              "02"
+              "010102"
+              "020103");
 }
 
 TEST(FullCompactString, ReadsTheLargerExtentAsTenUnitsAndARadicalAsOne) {
@@ -233,14 +314,32 @@ TEST(FullCompactString, ReadsTheLargerExtentAsTenUnitsAndARadicalAsOne) {
     EXPECT_EQ(read.atoms().GetRadical(3), 1);
     EXPECT_EQ(read.atoms().GetValency(2), 1);
     EXPECT_EQ(bondEnds(read), (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}}));
-    EXPECT_FALSE(read.LoadFullCompactString("02" "_C840" "0000" "0000" "_C840" "0001" "0000" "01" "010103"));
+    EXPECT_FALSE(
+        read.LoadFullCompactString("02"
+                                   "_C840"
+                                   "0000"
+                                   "0000"
+                                   "_C840"
+                                   "0001"
+                                   "0000"
+                                   "01"
+                                   "010103"));
     EXPECT_EQ(read.nAtoms(), 0u);
 }
 
 TEST(FullCompactString, RoundsHalvesToEven) {
     // 3 x 65500 / 8 = 24562.5
     auto mol = molecule({{"C", 0, 0}, {"C", 8, 3}}, {{1, 2}});
-    EXPECT_EQ(mol->getFullCompactString(), "02" "_C840" "0000" "0000" "_C840" "FFDC" "5FF2" "01" "010102");
+    EXPECT_EQ(mol->getFullCompactString(),
+              "02"
+              "_C840"
+              "0000"
+              "0000"
+              "_C840"
+              "FFDC"
+              "5FF2"
+              "01"
+              "010102");
 }
 
 TEST(ResourceString, ScalesEachAxisOnItsOwn) {
@@ -248,8 +347,30 @@ TEST(ResourceString, ScalesEachAxisOnItsOwn) {
     mol->atoms().SetCharge(2, -1);
     mol->atoms().SetRadical(3, 2);
     // y: 1 x 65500 / 2 = 32750 (7FEE), 2 x 65500 / 2 = 65500 (FFDC); x: 3 x 65500 / 10 = 19650 (4CC2)
-    EXPECT_EQ(mol->getResourceString(), "03" "06" "7F" "0" "0000" "0000" "11" "7E" "0" "FFDC" "7FEE"
-                                        "07" "7F" "1" "4CC2" "FFDC" "02" "1" "01" "02" "2" "01" "03");
+    EXPECT_EQ(mol->getResourceString(),
+              "03"
+              "06"
+              "7F"
+              "0"
+              "0000"
+              "0000"
+              "11"
+              "7E"
+              "0"
+              "FFDC"
+              "7FEE"
+              "07"
+              "7F"
+              "1"
+              "4CC2"
+              "FFDC"
+              "02"
+              "1"
+              "01"
+              "02"
+              "2"
+              "01"
+              "03");
 }
 
 // ---- every form ----

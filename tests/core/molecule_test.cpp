@@ -14,8 +14,7 @@ namespace {
 using testing::build;
 using testing::molecule;
 
-TSingleBracket bracket(std::uint16_t b11, std::uint16_t b12, std::uint16_t b21, std::uint16_t b22,
-                       std::uint8_t type = 1) {
+TSingleBracket bracket(std::uint16_t b11, std::uint16_t b12, std::uint16_t b21, std::uint16_t b22, std::uint8_t type = 1) {
     TSingleBracket b{};
     TBracketArray::BracketZero(b);
     b.BTYPE = type;
@@ -157,8 +156,7 @@ TEST(Molecule, CopyWithoutSourceOrOntoItselfChangesNothing) {
 TEST(Molecule, DeletingAtomsKeepsBracketsInStep) {
     TSimpleMolecule mol;
     build(mol, std::vector<testing::AtomSpec>(6, {"C"}), {});
-    for (const TSingleBracket& b : {bracket(2, 0, 5, 4), bracket(1, 3, 6, 0), bracket(6, 0, 2, 0)})
-        mol.brackets().Append(&b, 1);
+    for (const TSingleBracket& b : {bracket(2, 0, 5, 4), bracket(1, 3, 6, 0), bracket(6, 0, 2, 0)}) mol.brackets().Append(&b, 1);
 
     mol.atoms().Delete(3, 1);  // bracket 2 names atom 3 and goes; the others move down above 3
     ASSERT_EQ(mol.brackets().MaxIndex(), 2u);
@@ -175,8 +173,16 @@ TEST(Molecule, DeletingAtomsKeepsBracketsInStep) {
 
 TEST(Molecule, DeviceCoordinatesAreHeldAndRoundedHalfToEven) {
     const TSimpleMolecule mol;
-    struct Case { double r; std::int32_t expected; };
-    const Case cases[] = {{32000.4, 32000}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-40000, -32000}, {40000, 32000},
+    struct Case {
+        double r;
+        std::int32_t expected;
+    };
+    const Case cases[] = {{32000.4, 32000},
+                          {2.5, 2},
+                          {3.5, 4},
+                          {-2.5, -2},
+                          {-40000, -32000},
+                          {40000, 32000},
                           {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.r);
@@ -186,7 +192,11 @@ TEST(Molecule, DeviceCoordinatesAreHeldAndRoundedHalfToEven) {
 }
 
 TEST(Molecule, SizeVectorGivesTheLargerSide30000) {
-    struct Case { const char* name; std::vector<testing::AtomSpec> atoms; platform::Point expected; };
+    struct Case {
+        const char* name;
+        std::vector<testing::AtomSpec> atoms;
+        platform::Point expected;
+    };
     const Case cases[] = {
         {"10 wide and 5 high", {{"C", 0, 0}, {"C", 10, 5}}, {30000, 15000}},
         {"5 wide and 10 high", {{"C", 3, 2}, {"C", 8, 12}, {"C", 4, 7}}, {15000, 30000}},

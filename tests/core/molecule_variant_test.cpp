@@ -96,8 +96,8 @@ std::unique_ptr<TSimpleMolecule> variantSample() {
 Bytes variantFixture() {
     Bytes b = record1033(kCarbonWord | 0x8000, kOxygenWord | 1, 1, 2).then(bracketEntry());
     b.u32(0).u32(0).u16(1).u16(2).u8(0).u8(0).u8(0).u8(7);
-    b.u8(0).u8(3).u8('O').u8('M').u8('e');  // labels
-    b.u16(9).u8(1).u16(0).u8(0);             // group numbers and RC flags
+    b.u8(0).u8(3).u8('O').u8('M').u8('e');     // labels
+    b.u16(9).u8(1).u16(0).u8(0);               // group numbers and RC flags
     b.u8(1).u8(2).u8(0).then(bracketEntry());  // bracket count, biradical atom, spare byte, brackets
     return b;
 }
@@ -107,11 +107,11 @@ Bytes variantFixture() {
 // number 0x0102 and a bracket at atom 1.
 Bytes oldVariant(std::uint32_t listLength) {
     Bytes b;
-    b.u16(1027).u32(0).u32(0).f32(12.0f).u16(0);  // unique codes, weight, fragment codes
-    b.u16(1).u16(0).u8(0);                       // one atom, no bonds, chiral flag
+    b.u16(1027).u32(0).u32(0).f32(12.0f).u16(0);            // unique codes, weight, fragment codes
+    b.u16(1).u16(0).u8(0);                                  // one atom, no bonds, chiral flag
     b.u16(7 << 1 | 4 << 5 | 31 << 10).u16(0).u16(0).u8(6);  // old atom word: isotope + 31
-    b.u32(0).u32(0).u16(1).u8(0x08);                           // L1, L2, enumerator, query byte: list
-    b.u8(0);                                                   // no label
+    b.u32(0).u32(0).u16(1).u8(0x08);                        // L1, L2, enumerator, query byte: list
+    b.u8(0);                                                // no label
     b.u8(listLength);
     for (std::uint32_t k = 0; k < listLength; ++k) b.u8(7 + k);
     b.u16(0x0102).u8(0);
@@ -335,7 +335,7 @@ TEST(StructureVariant, AListLongerThanThirtyCodesKeepsThirtyAndStaysInStep) {
 
 TEST(StructureVariant, NoBracketsInTheTailKeepThoseOfTheRecord) {
     std::vector<std::byte> bytes = variantSample()->MoleculeToVariant();
-    bytes.resize(bytes.size() - 12);  // the tail's bracket entry
+    bytes.resize(bytes.size() - 12);         // the tail's bracket entry
     bytes[bytes.size() - 3] = std::byte{0};  // its bracket count
     TSimpleMolecule read;
     read.VariantToMolecule(bytes);
@@ -373,8 +373,7 @@ TEST(StructureVariant, EveryTruncationFailsCleanly) {
     listed.AList[0] = 8;
     listed.AList[1] = 16;
     query->atoms().PutData(3, listed);
-    const std::vector<std::vector<std::byte>> wholes = {query->MoleculeToVariant(), variantFixture().data,
-                                                        oldVariant(35).data};
+    const std::vector<std::vector<std::byte>> wholes = {query->MoleculeToVariant(), variantFixture().data, oldVariant(35).data};
     for (const std::vector<std::byte>& whole : wholes)
         for (std::size_t n = 1; n < whole.size(); ++n) {
             auto mol = variantSample();

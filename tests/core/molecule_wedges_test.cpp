@@ -77,9 +77,9 @@ TEST(AtomParity, NoneWhereNoWedgeCanTellIt) {
 
 TEST(AtomParity, CalculateAStereodescriptorsPerAtom) {
     // Centre 5 wedged to 1; atom 1 (a carbon with two more neighbours 6 and 7) at an either bond 1-6.
-    auto mol = molecule({{"C", 0, -30}, {"F", 26, 15}, {"Cl", -26, 15}, {"Br", 0, 30}, {"C", 0, 0}, {"C", 26, -45},
-                         {"C", -26, -45}},
-                        {{5, 1, kWedgeUp}, {5, 2}, {5, 3}, {5, 4}, {1, 6, kEitherBond}, {1, 7}});
+    auto mol =
+        molecule({{"C", 0, -30}, {"F", 26, 15}, {"Cl", -26, 15}, {"Br", 0, 30}, {"C", 0, 0}, {"C", 26, -45}, {"C", -26, -45}},
+                 {{5, 1, kWedgeUp}, {5, 2}, {5, 3}, {5, 4}, {1, 6, kEitherBond}, {1, 7}});
     TInt32List parities;
     parities.Add(42);  // whatever the list held before
     mol->CalculateAStereodescriptors(parities);
@@ -120,9 +120,14 @@ TEST(AtomParity, AssignBondFromStereodescriptorGivesTheParity) {
 // wedge of its neighbour 3: the S=O bond is the one left to carry the parity. Atom 5 sits on the
 // sulfur when degenerate, so that no wedge can give any parity.
 std::unique_ptr<TSimpleMolecule> sulfoxide(bool degenerate) {
-    auto mol = molecule({{"S", 0, 0}, {"O", 5, -30}, {"C", -5, -30}, {"C", 26, 15},
+    auto mol = molecule({{"S", 0, 0},
+                         {"O", 5, -30},
+                         {"C", -5, -30},
+                         {"C", 26, 15},
                          {"C", degenerate ? 0.0 : -26.0, degenerate ? 0.0 : 15.0},
-                         {"C", -30, -45}, {"F", 0, -60}, {"Cl", -10, -50}},
+                         {"C", -30, -45},
+                         {"F", 0, -60},
+                         {"Cl", -10, -50}},
                         {{1, 2, 2}, {3, 1, kWedgeUp}, {1, 4}, {1, 5}, {3, 6}, {3, 7}, {3, 8}});
     mol->AllAboutCycles();
     return mol;
@@ -189,8 +194,8 @@ TEST(WedgeRepair, CorrectBadStereo) {
     EXPECT_EQ(charged->atomicDescriptors().getAsLongint(4), 0);
 
     // Two wedges from a centre of three neighbours: both single.
-    auto twoWedges = molecule({{"C", 0, 0}, {"F", 0, -30}, {"Cl", 26, 15}, {"Br", -26, 15}},
-                              {{1, 2, kWedgeUp}, {1, 3, kWedgeDown}, {1, 4}});
+    auto twoWedges =
+        molecule({{"C", 0, 0}, {"F", 0, -30}, {"Cl", 26, 15}, {"Br", -26, 15}}, {{1, 2, kWedgeUp}, {1, 3, kWedgeDown}, {1, 4}});
     descriptors(*twoWedges);
     twoWedges->correctBadStereo();
     EXPECT_EQ(bondTypes(*twoWedges), (std::vector<int>{1, 1, 1}));
@@ -204,7 +209,8 @@ TEST(WedgeRepair, CorrectBadStereo) {
 }
 
 TEST(WedgeRepair, IsStereoQueryCorrectColoursWedgesFromTerminalAtoms) {
-    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"F", 30, -30}, {"Cl", 60, 0}}, {{1, 2, kWedgeUp}, {2, 3}, {2, 4, kWedgeDown}});
+    auto mol =
+        molecule({{"C", 0, 0}, {"C", 30, 0}, {"F", 30, -30}, {"Cl", 60, 0}}, {{1, 2, kWedgeUp}, {2, 3}, {2, 4, kWedgeDown}});
     EXPECT_FALSE(mol->IsStereoQueryCorrect());
     EXPECT_EQ(mol->bonds().GetBColor(1), 255u);
     EXPECT_NE(mol->bonds().GetBColor(3), 255u);
@@ -235,8 +241,8 @@ TEST(WedgeRepair, HydrogenWedgesMoveToAnotherBond) {
     EXPECT_EQ(bondTypes(*withDeuterium), (std::vector<int>{1, 1, 1, kWedgeDown}));
 
     // A second wedge at the centre: the hydrogen wedge only becomes single.
-    auto two = molecule({{"C", 0, 0}, {"H", -30, 0}, {"F", 30, 0}, {"Cl", -20, 22}},
-                        {{1, 2, kEitherBond}, {1, 3, kWedgeUp}, {1, 4}});
+    auto two =
+        molecule({{"C", 0, 0}, {"H", -30, 0}, {"F", 30, 0}, {"Cl", -20, 22}}, {{1, 2, kEitherBond}, {1, 3, kWedgeUp}, {1, 4}});
     EXPECT_TRUE(two->EnumerateHydrogenStereobonds());
     EXPECT_EQ(bondTypes(*two), (std::vector<int>{1, kWedgeUp, 1}));
     EXPECT_FALSE(two->EnumerateHydrogenStereobonds());
@@ -244,8 +250,7 @@ TEST(WedgeRepair, HydrogenWedgesMoveToAnotherBond) {
 
 TEST(EitherBonds, WhereAnEitherBondMayGo) {
     // But-2-ene 1-2=3-4 with a stereocentre 4 (F 5, Cl 6) on one end and benzene-free carbons.
-    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"C", 45, 26}, {"C", 75, 26}, {"F", 90, 0}, {"Cl", 90, 52},
-                         {"C", -15, -26}},
+    auto mol = molecule({{"C", 0, 0}, {"C", 30, 0}, {"C", 45, 26}, {"C", 75, 26}, {"F", 90, 0}, {"Cl", 90, 52}, {"C", -15, -26}},
                         {{1, 2}, {2, 3, 2}, {3, 4}, {4, 5}, {4, 6}, {1, 7}});
     mol->AllAboutCycles();
     TBondConnection bk;

@@ -49,8 +49,8 @@ TEST(MolfileReader, ChargeRepairs) {
         EXPECT_EQ(again.mol->atoms().GetXCoor(a), ammonium.mol->atoms().GetXCoor(a)) << a;
         EXPECT_EQ(again.mol->atoms().GetYCoor(a), ammonium.mol->atoms().GetYCoor(a)) << a;
     }
-    const std::string sulfoxide = header() + counts(5, 4) + atom("S", "0.0000", 3) + atom("O", "0.0000", 5) +
-                                  atom("C") + atom("C") + atom("C") + bond(1, 2) + bond(1, 3) + bond(1, 4) + bond(1, 5) + end();
+    const std::string sulfoxide = header() + counts(5, 4) + atom("S", "0.0000", 3) + atom("O", "0.0000", 5) + atom("C") +
+                                  atom("C") + atom("C") + bond(1, 2) + bond(1, 3) + bond(1, 4) + bond(1, 5) + end();
     const ReadResult repaired = readRecord(sulfoxide);
     ASSERT_TRUE(repaired.ok);
     EXPECT_EQ(repaired.mol->bonds().GetBondType(1), 2);
@@ -76,7 +76,10 @@ TEST(MolfileReader, RadicalsFromChargeCodesAndRadLines) {
     EXPECT_EQ(r.mol->atoms().GetRadical(2), 1);
     EXPECT_EQ(r.mol->atoms().GetRadical(3), 2);
 
-    struct Case { const char* line; int radical; };
+    struct Case {
+        const char* line;
+        int radical;
+    };
     const Case cases[] = {
         {"M  RAD  1   1   0", 0},  // 0 is no radical, also over a radical of the atom block
         {"M  RAD  1   1   1", 2},  // singlet: a biradical
@@ -119,14 +122,21 @@ TEST(MolfileReader, StrayWedgeFlagOnADoubleBondLeavesItDouble) {
 }
 
 TEST(MolfileReader, FieldsBeyondTheirRecordRangeAreClampedNotWrapped) {
-    struct Case { const char* name; std::string text; int charge; int isotope; };
+    struct Case {
+        const char* name;
+        std::string text;
+        int charge;
+        int isotope;
+    };
     const Case cases[] = {
         {"charge line above the charge range", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 300\n" + end(), 8, 0},
         {"charge line below it", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 -300\n" + end(), -7, 0},
         {"isotope line far above the element", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 500\n" + end(), 0, 127},
         {"isotope line far below it", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -900\n" + end(), 0, -127},
-        {"charge line at the lowest long", header() + counts(1, 0) + atom("C", "0.0000", 0, 0, 2) + "M  CHG  1   1 -9223372036854775808\n" + end(), -7, 0},
-        {"isotope line at the lowest long", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -9223372036854775808\n" + end(), 0, -127},
+        {"charge line at the lowest long",
+         header() + counts(1, 0) + atom("C", "0.0000", 0, 0, 2) + "M  CHG  1   1 -9223372036854775808\n" + end(), -7, 0},
+        {"isotope line at the lowest long", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -9223372036854775808\n" + end(),
+         0, -127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,10 +151,12 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
     const FaultCase cases[] = {
         {"letters in a coordinate", header() + counts(1, 0) + atom("C", "1.x000") + end(), 5, "X--coordinate"},
         {"letters in the atom count", header() + "  x  0  0  0  0  0  0  0  0  0999 V2000\n", 4, "number of atoms"},
-        {"letters in the charge field", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  x  0  0  0  0\n" + end(), 5, "charge"},
+        {"letters in the charge field", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  x  0  0  0  0\n" + end(),
+         5, "charge"},
         {"charge code out of the table", header() + counts(1, 0) + atom("C", "0.0000", 200) + end(), 5, "charge"},
         {"charge code 8", header() + counts(1, 0) + atom("C", "0.0000", 8) + end(), 5, "charge"},
-        {"letters in the mass difference", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   x  0  0  0  0  0\n" + end(), 5, "isotope"},
+        {"letters in the mass difference",
+         header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   x  0  0  0  0  0\n" + end(), 5, "isotope"},
         {"atom block cut short", header() + counts(2, 0) + atom("C"), 6, "Unexpected end of file"},
         {"bond block cut short", header() + counts(2, 2) + atom("C") + atom("C") + bond(1, 2), 8, "Unexpected end of file"},
         {"bond joining an atom to itself", header() + counts(2, 1) + atom("C") + atom("C") + bond(2, 2) + end(), 7, "to itself"},
@@ -173,11 +185,11 @@ TEST(MolfileReader, AFailedReadLeavesAnEmptyMoleculeAndSaysWhereAndWhy) {
 }
 
 TEST(MolfileReader, NonFatalMessagesStayAfterASuccessfulRead) {
-    const ReadResult r = readRecord(header() + counts(3, 2) + atom("Qz") + atom("C") + atom("C") + bond(1, 2) +
-                                    bond(2, 3, 10) + end());
+    const ReadResult r =
+        readRecord(header() + counts(3, 2) + atom("Qz") + atom("C") + atom("C") + bond(1, 2) + bond(2, 3, 10) + end());
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), 213);  // "A"
-    EXPECT_EQ(r.mol->nBonds(), 1u);  // a hydrogen bond has no bond type of the model
+    EXPECT_EQ(r.mol->nBonds(), 1u);                         // a hydrogen bond has no bond type of the model
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 5: Illegal atomic symbol- Qz")) << r.mol->GetLastError();
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 9: Illegal bond's type 10; the bond is dropped")) << r.mol->GetLastError();
 }
@@ -270,8 +282,8 @@ TEST(MolfileReader, RecordsWithoutHeaderLinesAndAtDataItems) {
 }
 
 TEST(MolfileReader, StructureCommentsAndTheLineLog) {
-    const std::string text = header() + "  1  0  0  0  0  2  0  0  0  0999 V2000\n" + atom("C") + "    1.2500   -0.5000\nfirst\n" +
-                             "   40.0000    0.0000\nfar away\n" + end();
+    const std::string text = header() + "  1  0  0  0  0  2  0  0  0  0999 V2000\n" + atom("C") +
+                             "    1.2500   -0.5000\nfirst\n" + "   40.0000    0.0000\nfar away\n" + end();
     std::istringstream in(text);
     TextReader reader(in);
     TSimpleMolecule mol;
@@ -280,13 +292,18 @@ TEST(MolfileReader, StructureCommentsAndTheLineLog) {
     ASSERT_TRUE(mol.SDFLoad(reader, name, comment, &texts, false, &log, false)) << mol.GetLastError();
     ASSERT_EQ(texts.Count(), 2);
     EXPECT_EQ(texts.Strings(0), "first");
-    EXPECT_EQ(texts.number(0), static_cast<std::int32_t>(1250u | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(-500)) << 16)));
+    EXPECT_EQ(texts.number(0),
+              static_cast<std::int32_t>(1250u | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(-500)) << 16)));
     EXPECT_EQ(texts.number(1), MissingInteger);
     EXPECT_EQ(log.Count(), 10);  // every line, "M  END" included
 }
 
 TEST(MolfileReader, GroupLinesNameRAtoms) {
-    struct Case { const char* name; std::string lines; int code; };
+    struct Case {
+        const char* name;
+        std::string lines;
+        int code;
+    };
     const Case cases[] = {
         {"R2 with its neighbour", "G    2  1\nR2\n", 142},
         {"R3 without a neighbour", "G    2\nR3a\n", 143},
@@ -323,7 +340,8 @@ TEST_F(MolfileGroupLines, ContractTheAtomsOfALibraryGroup) {
     EXPECT_EQ(phenyl.mol->atoms().GetData(2).GroupID, 2);
 
     // The attachment atom's own hydrogens belong to the group's formula.
-    const ReadResult methyl = readRecord(header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + "G    2  1\nMe\n" + end());
+    const ReadResult methyl =
+        readRecord(header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + "G    2  1\nMe\n" + end());
     ASSERT_TRUE(methyl.ok);
     EXPECT_EQ(methyl.mol->atoms().GetPeriodicPosition(2), 139);
 }
@@ -366,9 +384,9 @@ TEST(SDFile, ARecordWithoutMEndIsReadAndTheFileStaysInStep) {
 // A record cut inside its table is an error of its own; the "$$$$" after it is not taken for a
 // line of the table, so the record behind it is read whole.
 TEST(SDFile, ARecordCutInsideItsTableLeavesTheNextRecordWhole) {
-    const std::string text = header("cut") + counts(3, 2) + atom("C") + atom("C") + "$$$$\n" + header("second") +
-                             counts(1, 0) + atom("N") + "$$$$\n" + header("third") + counts(2, 1) + atom("C") +
-                             atom("O") + "  1  2  2  0\n" + "$$$$\n";
+    const std::string text = header("cut") + counts(3, 2) + atom("C") + atom("C") + "$$$$\n" + header("second") + counts(1, 0) +
+                             atom("N") + "$$$$\n" + header("third") + counts(2, 1) + atom("C") + atom("O") + "  1  2  2  0\n" +
+                             "$$$$\n";
     const std::vector<RecordOutcome> records = readSD(text);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_FALSE(records[0].ok);
@@ -416,9 +434,8 @@ TEST(SDFile, TheRecordWalkLeavesTheDataItemsToTheCallerAndStopsWhenAsked) {
         return true;
     });
     EXPECT_EQ(count, 3u);
-    const std::vector<Seen> expected = {{1, 1, true, "first", ">  <ID>|7||"},
-                                        {2, 11, true, "second", ">  <ID>|8||"},
-                                        {3, 20, true, "third", ""}};
+    const std::vector<Seen> expected = {
+        {1, 1, true, "first", ">  <ID>|7||"}, {2, 11, true, "second", ">  <ID>|8||"}, {3, 20, true, "third", ""}};
     EXPECT_EQ(seen, expected);
 
     std::istringstream again(text);

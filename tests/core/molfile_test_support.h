@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/chem_codes.h"
-#include "core/molecule.h"
 #include "core/common.h"
+#include "core/molecule.h"
 #include "core/molfile_reader.h"
 #include "core/sd_file.h"
 #include "core/string_list.h"
@@ -63,8 +63,7 @@ inline ReadResult readRecord(const std::string& text, bool noChargeRepair = fals
     std::istringstream in(text);
     TextReader reader(in);
     ReadResult result;
-    result.ok = result.mol->SDFLoad(reader, result.name, result.comment, &result.texts, noChargeRepair, nullptr,
-                                    noEndCheck);
+    result.ok = result.mol->SDFLoad(reader, result.name, result.comment, &result.texts, noChargeRepair, nullptr, noEndCheck);
     return result;
 }
 

@@ -38,10 +38,11 @@ TEST(MolfileV3000, ROrSIsNotMirrored) {
 }
 
 TEST(MolfileV3000, OptionsAreMatchedByTheirWholeName) {
-    const ReadResult r = readRecord(v3000("M  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\n"
-                                          "M  V30 1 C 0 0 0 0 EXACHG=1 RAD=1\n"
-                                          "M  V30 2 C 1.5 0 0 3 CHG=-1 VAL=-1 MASS=13 CFG=3\n"
-                                          "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\n"));
+    const ReadResult r =
+        readRecord(v3000("M  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\n"
+                         "M  V30 1 C 0 0 0 0 EXACHG=1 RAD=1\n"
+                         "M  V30 2 C 1.5 0 0 3 CHG=-1 VAL=-1 MASS=13 CFG=3\n"
+                         "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\n"));
     ASSERT_TRUE(r.ok) << r.mol->GetLastError();
     EXPECT_EQ(r.mol->atoms().GetCharge(1), 0);
     EXPECT_EQ(r.mol->atoms().GetRadical(1), 2);  // singlet: a biradical
@@ -53,11 +54,12 @@ TEST(MolfileV3000, OptionsAreMatchedByTheirWholeName) {
 
 TEST(MolfileV3000, BondConfigurationsAndContinuedLines) {
     // A centre of four neighbours, so that no wedge is a stray one.
-    const ReadResult r = readRecord(v3000("M  V30 COUNTS 5 4 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\n"
-                                          "M  V30 2 C 1.5 0 0 0\nM  V30 3 C -1.5 0 0 0\nM  V30 4 C 0 1.5 0 0\n"
-                                          "M  V30 5 -\nM  V30 O 0 -1.5 0 0\nM  V30 END ATOM\nM  V30 BEGIN BOND\n"
-                                          "M  V30 1 1 1 2 CFG=1\nM  V30 2 1 1 3 CFG=3\nM  V30 3 1 1 4 CFG=2\n"
-                                          "M  V30 4 2 1 5 CFG=1\nM  V30 END BOND\n"));
+    const ReadResult r =
+        readRecord(v3000("M  V30 COUNTS 5 4 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\n"
+                         "M  V30 2 C 1.5 0 0 0\nM  V30 3 C -1.5 0 0 0\nM  V30 4 C 0 1.5 0 0\n"
+                         "M  V30 5 -\nM  V30 O 0 -1.5 0 0\nM  V30 END ATOM\nM  V30 BEGIN BOND\n"
+                         "M  V30 1 1 1 2 CFG=1\nM  V30 2 1 1 3 CFG=3\nM  V30 3 1 1 4 CFG=2\n"
+                         "M  V30 4 2 1 5 CFG=1\nM  V30 END BOND\n"));
     ASSERT_TRUE(r.ok) << r.mol->GetLastError();
     ASSERT_EQ(r.mol->nAtoms(), 5u);
     EXPECT_DOUBLE_EQ(r.mol->atoms().GetYCoor(5), 1.5);
@@ -78,15 +80,24 @@ TEST(MolfileV3000, ReportsTheLineOfEachFault) {
         {"letters in the atom count", v3000("M  V30 COUNTS x 0 0 0 0\n"), 6, "number of atoms"},
         {"fewer atoms than announced", v3000("M  V30 COUNTS 3 0 0 0 0\n" + atoms), 10, "holds 2 atoms"},
         {"atoms announced and no atom block", v3000("M  V30 COUNTS 2 0 0 0 0\n"), 7, "no atom block"},
-        {"counts raised again after the atom block", v3000("M  V30 COUNTS 2 0 0 0 0\n" + atoms + "M  V30 COUNTS 3 0 0 0 0\n"), 12, "no atom block"},
+        {"counts raised again after the atom block", v3000("M  V30 COUNTS 2 0 0 0 0\n" + atoms + "M  V30 COUNTS 3 0 0 0 0\n"), 12,
+         "no atom block"},
         {"more atoms than announced", v3000("M  V30 COUNTS 1 0 0 0 0\n" + atoms), 9, "more atoms"},
-        {"atoms out of order", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 2 C 0 0 0 0\nM  V30 END ATOM\n"), 8, "atom index 2"},
-        {"a coordinate that is no number", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 y 0 0\nM  V30 END ATOM\n"), 8, "Y-coordinate"},
-        {"a valence above 14", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 VAL=15\nM  V30 END ATOM\n"), 8, "valency 15"},
-        {"a valence below -1", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 VAL=-2\nM  V30 END ATOM\n"), 8, "valency -2"},
-        {"bond to a missing atom", v3000("M  V30 COUNTS 2 1 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 3\nM  V30 END BOND\n"), 12, "names atom 3"},
-        {"bond of an unknown type", v3000("M  V30 COUNTS 2 1 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 12 1 2\nM  V30 END BOND\n"), 12, "bond's type"},
-        {"bond given twice", v3000("M  V30 COUNTS 2 2 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 1 2 1\nM  V30 END BOND\n"), 15, "again"},
+        {"atoms out of order", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 2 C 0 0 0 0\nM  V30 END ATOM\n"), 8,
+         "atom index 2"},
+        {"a coordinate that is no number",
+         v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 y 0 0\nM  V30 END ATOM\n"), 8, "Y-coordinate"},
+        {"a valence above 14", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 VAL=15\nM  V30 END ATOM\n"),
+         8, "valency 15"},
+        {"a valence below -1", v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 VAL=-2\nM  V30 END ATOM\n"),
+         8, "valency -2"},
+        {"bond to a missing atom",
+         v3000("M  V30 COUNTS 2 1 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 3\nM  V30 END BOND\n"), 12, "names atom 3"},
+        {"bond of an unknown type",
+         v3000("M  V30 COUNTS 2 1 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 12 1 2\nM  V30 END BOND\n"), 12, "bond's type"},
+        {"bond given twice",
+         v3000("M  V30 COUNTS 2 2 0 0 0\n" + atoms + "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 1 2 1\nM  V30 END BOND\n"), 15,
+         "again"},
     };
     expectEachFaultAt(cases);
 }

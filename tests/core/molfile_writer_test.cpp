@@ -65,12 +65,16 @@ TEST(MolfileWriter, ChargeAndRadicalTogether) {
 }
 
 TEST(MolfileWriter, ValenceField) {
-    struct Case { const char* name; const char* symbol; int valency; int charge; const char* field; };
+    struct Case {
+        const char* name;
+        const char* symbol;
+        int valency;
+        int charge;
+        const char* field;
+    };
     const Case cases[] = {
-        {"carbon of valency 4", "C", 4, 0, "  0"},
-        {"carbon of valency 3", "C", 3, 0, "  3"},
-        {"valency 0", "C", 0, 0, " 15"},
-        {"valency 14, the largest the field holds", "C", 14, 0, " 14"},
+        {"carbon of valency 4", "C", 4, 0, "  0"}, {"carbon of valency 3", "C", 3, 0, "  3"},
+        {"valency 0", "C", 0, 0, " 15"},           {"valency 14, the largest the field holds", "C", 14, 0, " 14"},
         {"ammonium nitrogen", "N", 4, 1, "  0"},
     };
     for (const Case& c : cases) {
@@ -105,8 +109,8 @@ TEST(MolfileWriter, SymbolsOfEveryLengthKeepTheColumns) {
 }
 
 TEST(MolfileWriter, RoundTripsKeepAtomsBondsChargesIsotopesAndStereo) {
-    for (const char* fixture : {"alanine.mol", "glycine_zwitterion.mol", "isotopes.mol", "radicals.mol", "atom_lists.mol",
-                                "alanine_v3000.mol"}) {
+    for (const char* fixture :
+         {"alanine.mol", "glycine_zwitterion.mol", "isotopes.mol", "radicals.mol", "atom_lists.mol", "alanine_v3000.mol"}) {
         for (bool v2000 : {true, false}) {
             SCOPED_TRACE(std::string(fixture) + (v2000 ? " V2000" : " older form"));
             const ReadResult first = readRecord(readFixture(fixture));
@@ -167,7 +171,10 @@ TEST(MolfileWriter, IsotopesTheAtomBlockCannotHoldGoToIsoLines) {
 }
 
 TEST(MolfileWriter, RefusesWhatNoRecordHoldsAndWritesNothing) {
-    struct Case { const char* name; std::unique_ptr<TSimpleMolecule> mol; };
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+    };
     std::vector<Case> cases;
     cases.push_back({"1000 atoms", chain(1000, 0.001)});
     auto far = molecule({{"C", 0, 0}, {"C", 300000, 0}}, {{1, 2}});

@@ -44,8 +44,7 @@ struct RecordBytes {
 
 // Atom word of versioned records from 1032: bit 0 radical flag, bits 1-4 charge + 7, 5-7 valency,
 // 8-9 atom stereo, 10-14 isotope + 15 (31: none), bit 15 attachment point.
-inline std::uint16_t atomWord1032(int radical, int chargeField, int valency, int stereo, int isotopeField,
-                                  int attachment) {
+inline std::uint16_t atomWord1032(int radical, int chargeField, int valency, int stereo, int isotopeField, int attachment) {
     return static_cast<std::uint16_t>(radical | chargeField << 1 | valency << 5 | stereo << 8 | isotopeField << 10 |
                                       attachment << 15);
 }

@@ -66,10 +66,8 @@ TEST(VirtArray, InsertShiftsAppendsOrRefuses) {
         std::vector<std::uint16_t> items;
     };
     const Case cases[] = {
-        {"before the first item", 1, true, {0xF, 0xA, 0xB, 0xC}},
-        {"in the middle", 3, true, {0xA, 0xB, 0xF, 0xC}},
-        {"past the end appends", 4, true, {0xA, 0xB, 0xC, 0xF}},
-        {"far past the end appends", 100, true, {0xA, 0xB, 0xC, 0xF}},
+        {"before the first item", 1, true, {0xF, 0xA, 0xB, 0xC}}, {"in the middle", 3, true, {0xA, 0xB, 0xF, 0xC}},
+        {"past the end appends", 4, true, {0xA, 0xB, 0xC, 0xF}},  {"far past the end appends", 100, true, {0xA, 0xB, 0xC, 0xF}},
         {"before index 0 is refused", 0, false, {0xA, 0xB, 0xC}},
     };
     for (const Case& c : cases) {
@@ -96,12 +94,8 @@ TEST(VirtArray, DeleteClipsTheRangeAndIgnoresInvalidStarts) {
         std::vector<std::uint16_t> items;
     };
     const Case cases[] = {
-        {"range past the end is cut", 2, 100, {1}},
-        {"middle", 2, 2, {1, 4, 5}},
-        {"last item", 5, 1, {1, 2, 3, 4}},
-        {"start past the end", 6, 1, {1, 2, 3, 4, 5}},
-        {"start 0", 0, 1, {1, 2, 3, 4, 5}},
-        {"count 0", 1, 0, {1, 2, 3, 4, 5}},
+        {"range past the end is cut", 2, 100, {1}},    {"middle", 2, 2, {1, 4, 5}},        {"last item", 5, 1, {1, 2, 3, 4}},
+        {"start past the end", 6, 1, {1, 2, 3, 4, 5}}, {"start 0", 0, 1, {1, 2, 3, 4, 5}}, {"count 0", 1, 0, {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,8 +200,7 @@ TEST(VirtArray, LoadingAnotherItemSizeRaisesTypeMismatchAfterTheHeader) {
         list.LoadFromStream(stream);
         ADD_FAILURE() << "accepted";
     } catch (const core::ETypeMismatch& e) {
-        EXPECT_STREQ(e.what(),
-                     "TVirtArray.LoadFromStream: The stored items have different size than this arrays items.");
+        EXPECT_STREQ(e.what(), "TVirtArray.LoadFromStream: The stored items have different size than this arrays items.");
     }
     EXPECT_EQ(stream.position(), 8u);
     EXPECT_EQ(itemsOf(list), (std::vector<std::uint16_t>{1, 2, 3}));

@@ -58,10 +58,10 @@ TEST(PeriodicTableDialog, ButtonsStandInTheShortPeriodFormAndGrowWithTheTable) {
     };
     const QColor red(255, 0, 0), yellow(255, 255, 0), aqua(0, 255, 255), lime(0, 255, 0);
     const Case cases[] = {
-        {1, "H", false, 0, 0, red},       {2, "He", false, 0, 10, red},     {6, "C", false, 1, 3, yellow},
-        {26, "Fe", false, 3, 7, aqua},    {29, "Cu", false, 4, 0, aqua},    {36, "Kr", false, 4, 10, yellow},
-        {72, "Hf", false, 7, 3, aqua},    {111, "Rg", false, 9, 10, lime}, {116, "Lv", false, 10, 4, lime},
-        {58, "Ce", true, 0, 0, lime},     {71, "Lu", true, 0, 13, lime},    {90, "Th", true, 1, 0, lime},
+        {1, "H", false, 0, 0, red},    {2, "He", false, 0, 10, red},    {6, "C", false, 1, 3, yellow},
+        {26, "Fe", false, 3, 7, aqua}, {29, "Cu", false, 4, 0, aqua},   {36, "Kr", false, 4, 10, yellow},
+        {72, "Hf", false, 7, 3, aqua}, {111, "Rg", false, 9, 10, lime}, {116, "Lv", false, 10, 4, lime},
+        {58, "Ce", true, 0, 0, lime},  {71, "Lu", true, 0, 13, lime},   {90, "Th", true, 1, 0, lime},
     };
     TMTable table;
     showAndWait(table);
@@ -125,8 +125,8 @@ TEST(NumberDialog, OkTakesANumberWithinTheBoundsAndAnythingElseIsCancel) {
         const char* typed;
         int result;
     };
-    const Case cases[] = {{"6", 2006}, {"100", 2100}, {"3", 2003}, {"2", 2}, {"101", 2}, {"abc", 2}, {"", 2},
-                          {"6x", 2}, {" 7 ", 2007}};
+    const Case cases[] = {{"6", 2006}, {"100", 2100}, {"3", 2003}, {"2", 2},     {"101", 2},
+                          {"abc", 2},  {"", 2},       {"6x", 2},   {" 7 ", 2007}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         TNumberDialog dialog;
@@ -171,8 +171,8 @@ TEST(NumberDialog, BoundsTooFarApartLeaveTheListAsItWas) {
 class AminoAcidsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::path(BUILD_FOLDER) / "amino_acids" /
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder =
+            std::filesystem::path(BUILD_FOLDER) / "amino_acids" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         tools::writeEditorData(folder);
         file = folder / kTemplateFileName;

@@ -153,7 +153,8 @@ TEST_F(AtomsAndBonds, BondQueryMarksAndDoubleBondMarksCycle) {
     for (int mark = 0; mark <= 5; ++mark)
         for (int q = 0; q < 3; ++q) {
             mol.bonds().SetSpecial(ab, mark);
-            click(command::BondCisTrans - 2 + q, 0, ab, at(a)).TransferNumber = static_cast<std::uint16_t>(parameter::ChainBond + q);
+            click(command::BondCisTrans - 2 + q, 0, ab, at(a)).TransferNumber =
+                static_cast<std::uint16_t>(parameter::ChainBond + q);
             surface.NewBond(sel);
             EXPECT_EQ(mol.bonds().GetSpecial(ab), next[mark][q]) << "mark " << mark << " query " << q;
         }

@@ -64,7 +64,7 @@ TEST_F(BracketsDialogTest, EachTypeTakesItsOwnTextsWhenEditingIsFinished) {
     struct Case {
         int type;
         const char* typed;
-        int groupNo;         // after the text, when it is taken
+        int groupNo;          // after the text, when it is taken
         const char* refusal;  // the message otherwise
     };
     const Case cases[] = {

@@ -20,7 +20,11 @@ void expectSimpleGraph(const core::TSimpleMolecule& mol) {
 }
 
 TEST_F(ChainsAndRings, ChainLengthFollowsTheDrag) {
-    struct Case { std::uint8_t button; int newAtoms; double angle; };
+    struct Case {
+        std::uint8_t button;
+        int newAtoms;
+        double angle;
+    };
     // 100 pixels from a lone carbon: steps of 25.98 (standard) and 15 (compressed).
     const Case cases[] = {{1, 4, 120}, {2, 7, 60}};
     for (const Case& c : cases) {
@@ -109,8 +113,7 @@ TEST_F(ChainsAndRings, FusedRingMergesNewAtomsLandingOnOldOnes) {
 
 TEST_F(ChainsAndRings, RingLimitsAreCheckedBeforeAnythingIsAdded) {
     const auto centre = atom("C", 300, 200);
-    for (int k = 0; k < 19; ++k)
-        bond(centre, atom("C", 300 + 30 * std::cos(k * 0.33), 200 + 30 * std::sin(k * 0.33)));
+    for (int k = 0; k < 19; ++k) bond(centre, atom("C", 300 + 30 * std::cos(k * 0.33), 200 + 30 * std::sin(k * 0.33)));
     click(command::DrawCycle, centre, 0, at(centre)).TransferNumber = 6;
     surface.MakePoli(sel);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Unable to make bond(s)"});

@@ -5,8 +5,8 @@
 
 #include "core/chem_codes.h"
 #include "editor/command_model.h"
-#include "editor/command_states.h"
 #include "editor/command_registry.h"
+#include "editor/command_states.h"
 #include "editor/commands.h"
 #include "platform/string_table.h"
 #include "tests/editor/editor_fixture.h"
@@ -74,32 +74,62 @@ TEST(ClickRules, EachRowAcceptsItsClicksWithItsPromptAndParameter) {
     const std::string atomOrEmpty = text(strings::EditorPromptAtomOrEmptyButtons);
     const Case cases[] = {
         {.number = AtomC, .first = {.atom = true, .empty = true}, .transfer = chem::kCarbon, .prompt = atomOrEmpty},
-        {.number = AtomC, .flipElsewhere = true, .first = {.atom = true, .bond = true, .empty = true},
-         .transfer = chem::kCarbon, .prompt = atomOrEmpty},
-        {.number = AtomExactlyCoordianted, .first = {.atom = true}, .transfer = parameter::ExactlyCoordinated,
+        {.number = AtomC,
+         .flipElsewhere = true,
+         .first = {.atom = true, .bond = true, .empty = true},
+         .transfer = chem::kCarbon,
          .prompt = atomOrEmpty},
-        {.number = BondSingle, .first = {.atom = true, .bond = true}, .buttonsEquivalent = true,
-         .transfer = chem::kSingleBond, .prompt = text(strings::EditorPromptBondToChange)},
-        {.number = BondSingle, .flipElsewhere = true, .first = {.atom = true, .bond = true},
-         .transfer = chem::kSingleBond, .prompt = text(strings::EditorPromptBondToChange)},
-        {.number = BondChain, .first = {.bond = true}, .buttonsEquivalent = true, .transfer = parameter::ChainBond,
+        {.number = AtomExactlyCoordianted,
+         .first = {.atom = true},
+         .transfer = parameter::ExactlyCoordinated,
+         .prompt = atomOrEmpty},
+        {.number = BondSingle,
+         .first = {.atom = true, .bond = true},
+         .buttonsEquivalent = true,
+         .transfer = chem::kSingleBond,
+         .prompt = text(strings::EditorPromptBondToChange)},
+        {.number = BondSingle,
+         .flipElsewhere = true,
+         .first = {.atom = true, .bond = true},
+         .transfer = chem::kSingleBond,
+         .prompt = text(strings::EditorPromptBondToChange)},
+        {.number = BondChain,
+         .first = {.bond = true},
+         .buttonsEquivalent = true,
+         .transfer = parameter::ChainBond,
          .prompt = text(strings::EditorPromptBond)},
-        {.number = BondCisTrans, .first = {.bond = true}, .buttonsEquivalent = true, .transfer = parameter::CisTransBond,
+        {.number = BondCisTrans,
+         .first = {.bond = true},
+         .buttonsEquivalent = true,
+         .transfer = parameter::CisTransBond,
          .prompt = text(strings::EditorPromptBond)},
-        {.number = Grid, .first = {.atom = true}, .buttonsEquivalent = true, .second = true,
+        {.number = Grid,
+         .first = {.atom = true},
+         .buttonsEquivalent = true,
+         .second = true,
          .prompt = text(strings::EditorPromptCompassCentre)},
-        {.number = MoveGroup, .first = {.bond = true}, .buttonsEquivalent = true, .second = true,
+        {.number = MoveGroup,
+         .first = {.bond = true},
+         .buttonsEquivalent = true,
+         .second = true,
          .prompt = text(strings::EditorPromptGroupBond)},
-        {.number = ResizeLarger, .first = {.atom = true, .empty = true}, .buttonsEquivalent = true,
+        {.number = ResizeLarger,
+         .first = {.atom = true, .empty = true},
+         .buttonsEquivalent = true,
          .prompt = text(strings::EditorPromptEnlarge)},
-        {.number = ResizeBondReduce, .first = {.bond = true, .empty = true}, .buttonsEquivalent = true,
+        {.number = ResizeBondReduce,
+         .first = {.bond = true, .empty = true},
+         .buttonsEquivalent = true,
          .prompt = text(strings::EditorPromptReduce)},
-        {.number = RotateZ, .first = {.atom = true, .empty = true}, .buttonsEquivalent = true,
+        {.number = RotateZ,
+         .first = {.atom = true, .empty = true},
+         .buttonsEquivalent = true,
          .prompt = text(strings::EditorPromptRotationCentre)},
-        {.number = ShortSpeedDeleteBrackets, .first = {.bracket = true}, .buttonsEquivalent = true,
+        {.number = ShortSpeedDeleteBrackets,
+         .first = {.bracket = true},
+         .buttonsEquivalent = true,
          .prompt = "Click at brackets"},
-        {.number = RotateClearZ, .flipElsewhere = true, .first = {.bond = true, .empty = true},
-         .buttonsEquivalent = true},
+        {.number = RotateClearZ, .flipElsewhere = true, .first = {.bond = true, .empty = true}, .buttonsEquivalent = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(findCommand(c.number)->name) + (c.flipElsewhere ? " flipping" : ""));
@@ -246,8 +276,8 @@ TEST_F(CommandModelTest, ArmingDiscardsOnlyTheRedoCopy) {
 }
 
 TEST_F(CommandModelTest, ImmediateCommandsTakeASnapshotFirst) {
-    for (std::uint16_t number : {StereoAuto, ResizeFullScreen, DeleteUnconnected, RedrawStructure, RedrawBond,
-                                 SpeedEditUndoIcon}) {
+    for (std::uint16_t number :
+         {StereoAuto, ResizeFullScreen, DeleteUnconnected, RedrawStructure, RedrawBond, SpeedEditUndoIcon}) {
         SCOPED_TRACE(findCommand(number)->name);
         mol.MoleculeZero();
         const auto a = atom("C", 100, 100), b = atom("C", 130, 100);

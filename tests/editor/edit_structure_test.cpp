@@ -193,8 +193,9 @@ TEST_F(EditStructureTest, RotationSnapsNearFifteenDegrees) {
     ASSERT_EQ(mol().nAtoms(), 2u);
     arm(command::RotateMolecule, 0, [this](TSelection& s) { surface->Rotate(s); });
     dragAlong({at(1), at(1) - QPoint(40, 0), at(1) - QPoint(78, 0)});
-    const double degrees = std::atan2(mol().atoms().GetYCoor(2) - mol().atoms().GetYCoor(1),
-                                      mol().atoms().GetXCoor(2) - mol().atoms().GetXCoor(1)) * 180 / M_PI;
+    const double degrees =
+        std::atan2(mol().atoms().GetYCoor(2) - mol().atoms().GetYCoor(1), mol().atoms().GetXCoor(2) - mol().atoms().GetXCoor(1)) *
+        180 / M_PI;
     EXPECT_NEAR(degrees, 45, 1e-6);
 }
 

@@ -31,9 +31,12 @@ using Surface = SurfaceTest;
 
 TEST_F(Surface, WorkingAreaLeavesTwentyPixelsAtTheSidesAndTenAtTopAndBottom) {
     EXPECT_TRUE(surface.InsideBoundaries()) << "no atoms";
-    struct Case { double x, y; bool inside; };
-    const Case cases[] = {{20, 10, true}, {579.4, 389.4, true}, {19.4, 200, false}, {580, 200, false},
-                          {300, 9, false}, {300, 390, false}};
+    struct Case {
+        double x, y;
+        bool inside;
+    };
+    const Case cases[] = {{20, 10, true},    {579.4, 389.4, true}, {19.4, 200, false},
+                          {580, 200, false}, {300, 9, false},      {300, 390, false}};
     for (const Case& c : cases) {
         mol.MoleculeZero();
         atom("C", 300, 200);

@@ -91,10 +91,10 @@ TEST_F(EditorSettingsTest, WithoutSettingsTheMoleculesValuesAreKeptAndWrittenBac
     written.save();
     const std::vector<std::byte> bytes = platform::readWholeFile(written.file());
     const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    for (const char* line : {"NTemplates=0", "NAtoms=0", "Name=Arial", "Height=-12", "Weight=400", "Foreground=0",
-                             "Background=16777215", "HydrogenShow=1", "FlipElsewhere=1", "AutoCheckSyntax=1",
-                             "PeriodicTableColor=0", "CompassNumberPoints=12", "RedrawBondRatio=10", "StereoSearch=2",
-                             "LineWidth=0.00500000", "TripleBondLineDistance=30.00000000", "Number=0"})
+    for (const char* line :
+         {"NTemplates=0", "NAtoms=0", "Name=Arial", "Height=-12", "Weight=400", "Foreground=0", "Background=16777215",
+          "HydrogenShow=1", "FlipElsewhere=1", "AutoCheckSyntax=1", "PeriodicTableColor=0", "CompassNumberPoints=12",
+          "RedrawBondRatio=10", "StereoSearch=2", "LineWidth=0.00500000", "TripleBondLineDistance=30.00000000", "Number=0"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.find("[HELP]"), std::string::npos);
     EXPECT_EQ(text.find("[OPTIONS]"), std::string::npos);
@@ -172,7 +172,7 @@ std::span<const std::byte> cut(const std::vector<std::byte>& bytes, std::size_t 
 TEST(TemplateFiles, NamedTemplatesStartWithA32BitNameLengthAndANsiName) {
     const std::vector<std::byte> bytes = writeNamedTemplates(entries());
     ASSERT_GE(bytes.size(), 9u);
-    const std::byte head[] = {std::byte{5}, std::byte{0}, std::byte{0}, std::byte{0}, std::byte{0xCC},
+    const std::byte head[] = {std::byte{5},    std::byte{0},    std::byte{0},    std::byte{0},   std::byte{0xCC},
                               std::byte{0xE5}, std::byte{0xF2}, std::byte{0xE8}, std::byte{0xEB}};
     EXPECT_TRUE(std::equal(std::begin(head), std::end(head), bytes.begin())) << "Метил in Windows-1251";
 
@@ -239,8 +239,8 @@ TEST(TemplateFiles, DamagedEntriesAreToldAndEndTheReading) {
     std::vector<NamedStructure> one;
     one.push_back({"x", chain(2)});
     std::vector<std::byte> badSecond = writeStructureList(one);
-    badSecond.insert(badSecond.end(), {std::byte{1}, std::byte{0}, std::byte{'y'}, std::byte{0xF4}, std::byte{0x01},
-                                       std::byte{9}, std::byte{9}, std::byte{9}});
+    badSecond.insert(badSecond.end(), {std::byte{1}, std::byte{0}, std::byte{'y'}, std::byte{0xF4}, std::byte{0x01}, std::byte{9},
+                                       std::byte{9}, std::byte{9}});
     const Case cases[] = {
         {"name longer than the file", hugeName, 0, "the file is shorter"},
         {"negative name length", negativeName, 0, "negative name length"},
@@ -248,7 +248,8 @@ TEST(TemplateFiles, DamagedEntriesAreToldAndEndTheReading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const NamedStructures read = c.bytes == badSecond ? readStructureList(c.bytes, "case") : readNamedTemplates(c.bytes, "case");
+        const NamedStructures read =
+            c.bytes == badSecond ? readStructureList(c.bytes, "case") : readNamedTemplates(c.bytes, "case");
         EXPECT_EQ(read.entries.size(), c.entries);
         EXPECT_FALSE(read.damage.empty());
         EXPECT_NE(read.damage.find(c.says), std::string::npos) << read.damage;

@@ -159,8 +159,8 @@ protected:
     }
 
     // The selection of a click with command cmd on atom, bond or empty space at pos.
-    TSelection& click(std::uint16_t cmd, std::uint16_t atomNo, std::uint16_t bondNo, platform::Point pos,
-                      std::uint8_t button = 1, bool ctrl = false) {
+    TSelection& click(std::uint16_t cmd, std::uint16_t atomNo, std::uint16_t bondNo, platform::Point pos, std::uint8_t button = 1,
+                      bool ctrl = false) {
         sel.CommandNo = cmd;
         sel.CHA1 = atomNo;
         sel.CHB1 = bondNo;

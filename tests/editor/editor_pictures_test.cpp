@@ -32,8 +32,9 @@ QImage pictureOf(const QIcon& icon) { return icon.pixmap(QSize(20, 20)).toImage(
 using EditorPictures = EditorWindowTest;
 
 TEST_F(EditorPictures, EveryPaletteCategoryAndSpeedBarButtonHasAPictureAndATooltip) {
-    writeSettings("[SPEEDBUTTONS]\nNumber=4\nButton1=601\nButton2=650\nButton3=653\nButton4=626\n"
-                  "[CUSTOM]\nNAtoms=1\nAtom1=35\n");
+    writeSettings(
+        "[SPEEDBUTTONS]\nNumber=4\nButton1=601\nButton2=650\nButton3=653\nButton4=626\n"
+        "[CUSTOM]\nNAtoms=1\nAtom1=35\n");
     open();
     std::vector<const TShortSpeedButton*> buttons;
     for (const QToolButton* b : window->findChildren<QToolButton*>())
@@ -79,10 +80,10 @@ TEST(CommandPictures, EveryCommandOfThePaletteHasAPictureOfItsOwn) {
         for (const auto& p : canvas.primitives()) {
             drawing += std::to_string(int(p.kind)) + p.text;
             for (const auto& point : p.points) drawing += std::to_string(point.x) + "," + std::to_string(point.y) + ";";
-            for (const int v : {p.bounds.left, p.bounds.top, p.bounds.right, p.bounds.bottom, int(p.pen.color.red),
-                                int(p.pen.color.green), int(p.pen.color.blue), p.pen.width, int(p.pen.style),
-                                int(p.brush.color.red), int(p.brush.color.green), int(p.font.color.red),
-                                int(p.font.color.green), int(p.font.color.blue), p.font.pixelSize})
+            for (const int v :
+                 {p.bounds.left, p.bounds.top, p.bounds.right, p.bounds.bottom, int(p.pen.color.red), int(p.pen.color.green),
+                  int(p.pen.color.blue), p.pen.width, int(p.pen.style), int(p.brush.color.red), int(p.brush.color.green),
+                  int(p.font.color.red), int(p.font.color.green), int(p.font.color.blue), p.font.pixelSize})
                 drawing += std::to_string(v) + ",";
         }
         if (!drawings.insert(drawing).second) ADD_FAILURE() << "drawn before: " << control.caption;
@@ -157,7 +158,8 @@ TEST_F(EditorPictures, ThePaletteTheSpeedBarSetupAndTheWindow) {
             const int row = static_cast<int>(control.page);
             painter.drawPixmap(40 * column[row]++, 44 * row, commandIcon(control.tag).pixmap(QSize(40, 40)));
         }
-        for (int m = 0; m < kCategoryCount; ++m) painter.drawPixmap(40 * m, 44 * kPageCount, categoryIcon(m).pixmap(QSize(40, 40)));
+        for (int m = 0; m < kCategoryCount; ++m)
+            painter.drawPixmap(40 * m, 44 * kPageCount, categoryIcon(m).pixmap(QSize(40, 40)));
     }
     savePicture(sheet, "editor_button_pictures");
     TSpeedbarSetup setup(window.get(), collectSpeedButtons(*window), {601, 650, 653});
@@ -165,8 +167,7 @@ TEST_F(EditorPictures, ThePaletteTheSpeedBarSetupAndTheWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     for (int row = 0; row < setup.ProposedItems->count(); ++row)
         EXPECT_FALSE(setup.ProposedItems->item(row)->icon().isNull()) << setup.ProposedItems->item(row)->text().toStdString();
-    for (int row = 0; row < setup.SelectedItems->count(); ++row)
-        EXPECT_FALSE(setup.SelectedItems->item(row)->icon().isNull());
+    for (int row = 0; row < setup.SelectedItems->count(); ++row) EXPECT_FALSE(setup.SelectedItems->item(row)->icon().isNull());
     screenshot(setup, "editor_speedbar_setup_pictures");
 }
 

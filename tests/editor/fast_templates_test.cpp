@@ -24,8 +24,8 @@ std::vector<std::byte> fileBytes(const std::filesystem::path& file) {
 }
 
 void writeBytes(const std::filesystem::path& file, std::span<const std::byte> bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class FastTemplatesTest : public ::testing::Test {

@@ -35,8 +35,8 @@ protected:
     }
     std::filesystem::path write(std::span<const std::byte> bytes, const char* name = kTemplateFileName) {
         const std::filesystem::path file = folder / name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 

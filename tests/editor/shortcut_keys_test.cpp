@@ -14,13 +14,25 @@ TEST(ShortcutKeys, KeysHaveTheirVirtualCodes) {
         int code;
     };
     const Case cases[] = {
-        {Qt::Key_A, {}, 0x41},          {Qt::Key_Z, {}, 0x5A},           {Qt::Key_7, {}, 0x37},
-        {Qt::Key_7, Qt::KeypadModifier, 0x67}, {Qt::Key_Plus, {}, 0xBB},  {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
-        {Qt::Key_Minus, Qt::KeypadModifier, 0x6D}, {Qt::Key_Asterisk, Qt::KeypadModifier, 0x6A},
-        {Qt::Key_Asterisk, {}, '8'},    {Qt::Key_ParenLeft, {}, '9'},    {Qt::Key_Exclam, {}, '1'},
-        {Qt::Key_F1, {}, 0x70},         {Qt::Key_F24, {}, 0x87},         {Qt::Key_PageUp, {}, 0x21},
-        {Qt::Key_Delete, {}, 0x2E},     {Qt::Key_Escape, {}, 0x1B},      {Qt::Key_BracketLeft, {}, 0xDB},
-        {Qt::Key_Eacute, {}, 0},        {Qt::Key_unknown, {}, 0},
+        {Qt::Key_A, {}, 0x41},
+        {Qt::Key_Z, {}, 0x5A},
+        {Qt::Key_7, {}, 0x37},
+        {Qt::Key_7, Qt::KeypadModifier, 0x67},
+        {Qt::Key_Plus, {}, 0xBB},
+        {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
+        {Qt::Key_Minus, Qt::KeypadModifier, 0x6D},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, 0x6A},
+        {Qt::Key_Asterisk, {}, '8'},
+        {Qt::Key_ParenLeft, {}, '9'},
+        {Qt::Key_Exclam, {}, '1'},
+        {Qt::Key_F1, {}, 0x70},
+        {Qt::Key_F24, {}, 0x87},
+        {Qt::Key_PageUp, {}, 0x21},
+        {Qt::Key_Delete, {}, 0x2E},
+        {Qt::Key_Escape, {}, 0x1B},
+        {Qt::Key_BracketLeft, {}, 0xDB},
+        {Qt::Key_Eacute, {}, 0},
+        {Qt::Key_unknown, {}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(virtualKeyOf(c.key, c.modifiers), c.code) << c.key;
 }

@@ -117,7 +117,7 @@ TEST_F(Stereo, MirrorsAndFlipsKeepTheConfiguration) {
 }
 
 TEST_F(Stereo, FlipSmallMirrorsTheSmallerRingAndLeavesAMethylAlone) {
-    const auto small = ring(5, 200, 200, 0);   // atom small[0] points right
+    const auto small = ring(5, 200, 200, 0);    // atom small[0] points right
     const auto large = ring(6, 300, 200, 180);  // atom large[0] points left
     const auto link = bond(small[0], large[0]);
     const auto methyl = atom("C", 300, 120);
@@ -197,13 +197,17 @@ TEST_F(Moves, MovesAndSizesOnNothingChangeNothing) {
 }
 
 TEST_F(Moves, RotationEndsOnItsAngleRoundedOnlyNearFifteenDegrees) {
-    struct Case { int pixels; bool ctrl; double degrees; };
+    struct Case {
+        int pixels;
+        bool ctrl;
+        double degrees;
+    };
     const Case cases[] = {
         {-40, false, 0.4 * 180 / M_PI},  // 22.9: not near a multiple of 15
-        {-78, false, 45},                 // 44.7 rounds to 45
+        {-78, false, 45},                // 44.7 rounds to 45
         {78, false, -45},
-        {-2, false, 0.02 * 180 / M_PI},   // about one degree: kept
-        {-40, true, 0.08 * 180 / M_PI},   // Ctrl: five times slower
+        {-2, false, 0.02 * 180 / M_PI},  // about one degree: kept
+        {-40, true, 0.08 * 180 / M_PI},  // Ctrl: five times slower
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pixels);

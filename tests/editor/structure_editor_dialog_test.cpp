@@ -118,7 +118,10 @@ TEST_F(EditorDialogTest, BenzeneDrawnWithTheMouseComesBackAfterOk) {
 }
 
 TEST_F(EditorDialogTest, EnterIsOkEscIsCancelAndAnEmptyDrawingIsAnEmptyMolecule) {
-    struct Case { Qt::Key key; int result; };
+    struct Case {
+        Qt::Key key;
+        int result;
+    };
     for (const Case c : {Case{Qt::Key_Return, kModalOk}, Case{Qt::Key_Escape, kModalCancel}}) {
         SCOPED_TRACE(c.key);
         open();
@@ -170,10 +173,10 @@ TEST_F(EditorDialogTest, ChiralFlagThroughTheVariantAndTheTexts) {
     for (auto set : {&TStructureEditorForm::Set_Structure_MOL, &TStructureEditorForm::Set_Structure_JCAMP,
                      &TStructureEditorForm::Set_Structure_SMD, &TStructureEditorForm::Set_Structure_HIN})
         (editor().*set)("no structure here");
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Illegal MOL (Molecular Design Limited inc.) structure",
-                                                          "Illegal JCAMP structure",
-                                                          "Illegal SMD (Standard Molecular Data) structure",
-                                                          "Illegal HIN (HyperCube inc.) structure"}));
+    EXPECT_EQ(
+        prompter.texts(),
+        (std::vector<std::string>{"Illegal MOL (Molecular Design Limited inc.) structure", "Illegal JCAMP structure",
+                                  "Illegal SMD (Standard Molecular Data) structure", "Illegal HIN (HyperCube inc.) structure"}));
     EXPECT_TRUE(editor().CheckBoxChiral->isChecked());
     EXPECT_FALSE(editor().Get_Modified());
     EXPECT_EQ(mol().nAtoms(), 5u);
@@ -252,7 +255,10 @@ TEST_F(EditorDialogTest, AKeyReachesTheEditorOnce) {
 }
 
 TEST_F(EditorDialogTest, NardoIniShowsTheFormulaAndTheChiralBox) {
-    struct Case { const char* file; bool formula, chiral; };
+    struct Case {
+        const char* file;
+        bool formula, chiral;
+    };
     const Case cases[] = {
         {nullptr, false, false},
         {"[Options]\nVisibleFormula=1\n", true, false},
@@ -295,7 +301,10 @@ TEST_F(EditorDialogTest, PlacementNeedsAllFourValuesAndStaysOnScreen) {
 
 TEST(KeptOnScreen, MovesAndShrinksIntoTheAreaItOverlapsMost) {
     const ScreenRect areas[] = {{0, 0, 1000, 800}, {1000, 0, 800, 600}};
-    struct Case { const char* name; ScreenRect placement, kept; };
+    struct Case {
+        const char* name;
+        ScreenRect placement, kept;
+    };
     const Case cases[] = {
         {"inside", {100, 100, 500, 400}, {100, 100, 500, 400}},
         {"right edge of the second", {1700, 100, 500, 400}, {1300, 100, 500, 400}},

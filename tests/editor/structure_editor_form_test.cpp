@@ -38,7 +38,8 @@ std::string text(int id) { return std::string(platform::loadResString(id)); }
 std::unique_ptr<core::TSimpleMolecule> chain(int atoms, int firstCode = 6) { return testing::chainMolecule(atoms, firstCode); }
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::byte>& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST_F(EditorWindowTest, OpensWithDefaultsArmsCarbonAndWritesEverySettingWhenClosed) {
@@ -57,16 +58,22 @@ TEST_F(EditorWindowTest, OpensWithDefaultsArmsCarbonAndWritesEverySettingWhenClo
     platform::qt::testing::screenshot(*parent, "editor_window");
     window.reset();
     const platform::SettingsStore stored = settings();
-    for (const auto& [section, name] : std::vector<std::pair<const char*, const char*>>{
-             {"CUSTOM", "NTemplates"}, {"FONT", "Name"}, {"COLORS", "UnknownStereo"}, {"DISPLAY", "HydrogenShow"},
-             {"OPERATE", "FlipElsewhere"}, {"SEARCH", "StereoSearch"}, {"METAFILE", "LineWidth"}, {"SPEEDBUTTONS", "Number"}})
+    for (const auto& [section, name] : std::vector<std::pair<const char*, const char*>>{{"CUSTOM", "NTemplates"},
+                                                                                        {"FONT", "Name"},
+                                                                                        {"COLORS", "UnknownStereo"},
+                                                                                        {"DISPLAY", "HydrogenShow"},
+                                                                                        {"OPERATE", "FlipElsewhere"},
+                                                                                        {"SEARCH", "StereoSearch"},
+                                                                                        {"METAFILE", "LineWidth"},
+                                                                                        {"SPEEDBUTTONS", "Number"}})
         EXPECT_TRUE(stored.readValue(section, name)) << section << " " << name;
     EXPECT_FALSE(stored.readValue("HELP", "FileName"));
 }
 
 TEST_F(EditorWindowTest, SpeedBarTakesCommandsWithButtonsAndCustomAtomsOutsideTheTableAreDropped) {
-    std::string text = "[SPEEDBUTTONS]\nNumber=4\nButton1=614\nButton2=803\nButton3=799\nButton4=-5\n"
-                       "[CUSTOM]\nNAtoms=2\nAtom1=5\nAtom2=203\n";
+    std::string text =
+        "[SPEEDBUTTONS]\nNumber=4\nButton1=614\nButton2=803\nButton3=799\nButton4=-5\n"
+        "[CUSTOM]\nNAtoms=2\nAtom1=5\nAtom2=203\n";
     writeSettings(text);
     open();
     const auto buttons = window->speedBarButtons();

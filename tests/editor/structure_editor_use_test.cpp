@@ -25,8 +25,8 @@
 #include "exchange/forms/print_preview.h"
 #include "platform/qt/desktop.h"
 #include "platform/scope_exit.h"
-#include "platform/stream.h"
 #include "platform/settings_store.h"
+#include "platform/stream.h"
 #include "platform/test_hooks.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_window_fixture.h"
@@ -81,7 +81,6 @@ public:
                      mol().bonds().GetAtomNumber(b, 2) == static_cast<std::int32_t>(atom);
         return count;
     }
-
 };
 
 // A click on atom A, a drag from A that makes B, and a click where the drag ended: the click hits
@@ -227,10 +226,8 @@ TEST_F(EditorUseTest, NewPartsTakeTheBondLengthOfTheRefittedDrawing) {
         open();
         mol().MoleculeCopy(testing::chainMolecule(4).get());
         mol().DefineConn();
-        if (c.menuToggle)
-            window->SpeedChangeMenu->click();
-        else
-            window->resize(700, 480);
+        if (c.menuToggle) window->SpeedChangeMenu->click();
+        else window->resize(700, 480);
         window->StructureWindow1->RescaleStructure();
         window->StructureWindow1->repaint();
         QApplication::processEvents();

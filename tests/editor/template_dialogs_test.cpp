@@ -108,11 +108,13 @@ TEST_F(TemplateDialogTest, AFillWithoutATemplateSaysWhy) {
     }
     bytes.resize(static_cast<std::size_t>(in.position()));
     const std::filesystem::path shortFile = folder / "short.tpl";
-    std::ofstream(shortFile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(shortFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::vector<std::byte> labelled = platform::readWholeFile(folder / "Benzoyl.ttp");
     labelled.resize(labelled.size() - 3);
     const std::filesystem::path cutTemplate = folder / "cut.ttp";
-    std::ofstream(cutTemplate, std::ios::binary).write(reinterpret_cast<const char*>(labelled.data()), static_cast<std::streamsize>(labelled.size()));
+    std::ofstream(cutTemplate, std::ios::binary)
+        .write(reinterpret_cast<const char*>(labelled.data()), static_cast<std::streamsize>(labelled.size()));
 
     struct Case {
         const char* name;

@@ -27,7 +27,10 @@ std::vector<std::byte> plainRecordOf(core::TSimpleMolecule& mol) {
 struct LabelBlock {
     platform::MemoryStream out;
     platform::ByteWriter w{out};
-    LabelBlock& count(std::int32_t n) { w.i32(n); return *this; }
+    LabelBlock& count(std::int32_t n) {
+        w.i32(n);
+        return *this;
+    }
     LabelBlock& label(double x, double y, std::string_view bytes) {
         return head(x, y, static_cast<std::int16_t>(bytes.size())).text(bytes);
     }
@@ -37,7 +40,10 @@ struct LabelBlock {
         w.i16(length);
         return *this;
     }
-    LabelBlock& text(std::string_view bytes) { w.bytes(bytes.data(), bytes.size()); return *this; }
+    LabelBlock& text(std::string_view bytes) {
+        w.bytes(bytes.data(), bytes.size());
+        return *this;
+    }
     std::vector<std::byte> after(std::vector<std::byte> record) const {
         record.insert(record.end(), out.data().begin(), out.data().end());
         return record;
@@ -102,14 +108,22 @@ TEST_F(TextMoleculeTest, ReadsLabelsBackInSinglePrecision) {
 TEST_F(TextMoleculeTest, RefusesADamagedLabelBlockAndKeepsNothing) {
     std::vector<std::pair<const char*, std::vector<std::byte>>> cases;
     auto add = [&](const char* name, LabelBlock& block) { cases.emplace_back(name, block.after(ethaneRecord())); };
-    LabelBlock negative; negative.count(-1);
-    LabelBlock tooMany; tooMany.count(1000).label(0, 0, "a");
-    LabelBlock hugeCount; hugeCount.count(0x7FFFFFFF);
-    LabelBlock textPastEnd; textPastEnd.count(1).head(0, 0, 10).text("abc");
-    LabelBlock negativeLength; negativeLength.count(1).head(0, 0, -5).text("abcdef");
-    LabelBlock notANumber; notANumber.count(1).label(std::nan(""), 0, "a");
-    LabelBlock infinite; infinite.count(1).label(0, INFINITY, "a");
-    LabelBlock beyondFloat; beyondFloat.count(1).label(1e300, 0, "a");
+    LabelBlock negative;
+    negative.count(-1);
+    LabelBlock tooMany;
+    tooMany.count(1000).label(0, 0, "a");
+    LabelBlock hugeCount;
+    hugeCount.count(0x7FFFFFFF);
+    LabelBlock textPastEnd;
+    textPastEnd.count(1).head(0, 0, 10).text("abc");
+    LabelBlock negativeLength;
+    negativeLength.count(1).head(0, 0, -5).text("abcdef");
+    LabelBlock notANumber;
+    notANumber.count(1).label(std::nan(""), 0, "a");
+    LabelBlock infinite;
+    infinite.count(1).label(0, INFINITY, "a");
+    LabelBlock beyondFloat;
+    beyondFloat.count(1).label(1e300, 0, "a");
     LabelBlock noCount;
     add("negative label count", negative);
     add("more labels than bytes", tooMany);

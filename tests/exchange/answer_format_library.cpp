@@ -1,10 +1,9 @@
 // An exchange-format library for the tests, built once as an import and once as an export library.
 // Import: the file it is asked about is a table of answers, one "QUERY<TAB>ANSWER" line each; a query
-// the table lacks gets the empty answer, or none at all when the table has a line "SILENT". Export: it asks the program every query about the molecule
-// (or the queries of "<file>.queries", one a line, each optionally followed by a tab and the size of
-// the block to ask it in) and writes "QUERY<TAB>ANSWER" lines, the second text of an element or
-// isotope answer after a "|"; an answer that wrote past its block is marked "OVERRUN". An export to a file that cannot be
-// created fails with 0.
+// the table lacks gets the empty answer, or none at all when the table has a line "SILENT". Export: it asks the program every
+// query about the molecule (or the queries of "<file>.queries", one a line, each optionally followed by a tab and the size of the
+// block to ask it in) and writes "QUERY<TAB>ANSWER" lines, the second text of an element or isotope answer after a "|"; an answer
+// that wrote past its block is marked "OVERRUN". An export to a file that cannot be created fails with 0.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -56,8 +55,8 @@ std::vector<Query> everyQuery(StructureQueryCallback ask) {
         return std::atoi(block.data());
     };
     std::vector<Query> queries = {{"NATOMS"}, {"NBONDS"}};
-    const char* atomKeys[] = {"]ATYPE", "]ISOTOP", "]CHARGE", "]RADICAL", "]NHYDR", "]VALENCY",
-                              "]COORX", "]COORY", "]COORZ", "]STEREO", "]COMMENT"};
+    const char* atomKeys[] = {"]ATYPE", "]ISOTOP", "]CHARGE", "]RADICAL", "]NHYDR",  "]VALENCY",
+                              "]COORX", "]COORY",  "]COORZ",  "]STEREO",  "]COMMENT"};
     const char* bondKeys[] = {"]BTYPE", "]BATOM1", "]BATOM2", "]STEREO"};
     for (int a = 1, n = count("NATOMS"); a <= n; ++a)
         for (const char* key : atomKeys) queries.push_back({"ATOM[" + std::to_string(a) + key});
@@ -73,8 +72,7 @@ std::vector<Query> listedQueries(const std::string& file) {
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t tab = line.find('\t');
-        queries.push_back({line.substr(0, tab),
-                           tab == std::string::npos ? kDefaultBlockSize : std::stoul(line.substr(tab + 1))});
+        queries.push_back({line.substr(0, tab), tab == std::string::npos ? kDefaultBlockSize : std::stoul(line.substr(tab + 1))});
     }
     return queries;
 }
@@ -111,8 +109,8 @@ __attribute__((visibility("default"))) std::int16_t PutStructureData(const char*
         ExchangeBlock block{bytes.data(), query.blockSize};
         putText(&block, query.text);
         ask(&block);
-        const bool overrun = std::any_of(bytes.begin() + static_cast<long>(query.blockSize), bytes.end(),
-                                         [](char c) { return c != kGuard; });
+        const bool overrun =
+            std::any_of(bytes.begin() + static_cast<long>(query.blockSize), bytes.end(), [](char c) { return c != kGuard; });
         const std::size_t first = strnlen(bytes.data(), query.blockSize);
         std::string answer(bytes.data(), first);
         const bool twoTexts = query.text.find("]ATYPE") != std::string::npos || query.text.find("]ISOTOP") != std::string::npos;
@@ -123,5 +121,4 @@ __attribute__((visibility("default"))) std::int16_t PutStructureData(const char*
     return out ? 1 : 0;
 }
 #endif
-
 }

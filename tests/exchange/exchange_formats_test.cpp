@@ -28,7 +28,8 @@ constexpr const char* kExportName = "Answer list";
 class ExchangeFormatHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(BUILD_FOLDER) / ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            fs::path(BUILD_FOLDER) / ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         platform::setUserConfigFolder(folder_ / "config");
@@ -85,16 +86,21 @@ TEST_F(ExchangeFormatHost, ALibraryDescribesItsFormatAndIsListedOnce) {
 }
 
 TEST_F(ExchangeFormatHost, NameBlocksAreReadWithinTheirBytes) {
-    struct Case { const char* name; std::string block; bool read; std::string formatName, extensions; };
+    struct Case {
+        const char* name;
+        std::string block;
+        bool read;
+        std::string formatName, extensions;
+    };
     const Case cases[] = {
         {"plain", std::string("1\0Name\0*.xyz;*.abc\0", 19), true, "Name", "xyz;*.abc"},
         {"blanks around the type", std::string(" 10 \0N\0.x\0", 10), true, "N", "x"},
         {"type not a number", std::string("one\0N\0*.x\0", 10), false, "", ""},
         {"no type", std::string("\0N\0*.x\0", 7), false, "", ""},
-        {"long name cut to 30", "2" + std::string(1, '\0') + std::string(40, 'n') + std::string(1, '\0') + "x",
-         true, std::string(30, 'n'), "x"},
-        {"extensions cut to 31 before the dot goes", std::string("1\0N\0", 4) + "*." + std::string(40, 'e'),
-         true, "N", std::string(29, 'e')},
+        {"long name cut to 30", "2" + std::string(1, '\0') + std::string(40, 'n') + std::string(1, '\0') + "x", true,
+         std::string(30, 'n'), "x"},
+        {"extensions cut to 31 before the dot goes", std::string("1\0N\0", 4) + "*." + std::string(40, 'e'), true, "N",
+         std::string(29, 'e')},
         {"no NUL anywhere", std::string(100, '7'), false, "", ""},
         {"name runs to the end", std::string("1\0", 2) + "Name", true, "Name", ""},
     };
@@ -141,8 +147,9 @@ TEST_F(ExchangeFormatHost, AQueryTheLibraryLeavesUnansweredIsNoAnswer) {
     ASSERT_TRUE(AddExchangeFormatDll(IMPORT_LIBRARY));
     // Each query finds the block clean, and the query itself left in it is not read as an answer:
     // the name would be "TEXT" and the coordinates words.
-    const auto mol = ImportViaFormatDLL(write("silent.tan", "SILENT\nNATOMS\t2\nNBONDS\t1\nATOM[1]ATYPE\tN\n"
-                                                          "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\n"),
+    const auto mol = ImportViaFormatDLL(write("silent.tan",
+                                              "SILENT\nNATOMS\t2\nNBONDS\t1\nATOM[1]ATYPE\tN\n"
+                                              "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\n"),
                                         kImportName);
     ASSERT_NE(mol, nullptr);
     EXPECT_EQ(mol->MoleculeName(), "");
@@ -249,11 +256,19 @@ TEST_F(ExchangeFormatHost, FileNamesAndFilterIndexesNameTheFormats) {
     pluginRegistries().CustomStructure.Register({"/plugins/other.so", kImportName, "tan", kOtherImportFormat, 0, 0});
     ASSERT_TRUE(AddRegisteredStructureFormats());
 
-    struct Case { const char* file; std::string format; };
+    struct Case {
+        const char* file;
+        std::string format;
+    };
     const Case cases[] = {
-        {"a.TPL", "Templates"}, {"a.mol", std::string(kMolfileFormat)}, {"a.b.HIN", std::string(kHinFormat)},
-        {"a.tab", kImportName}, {"a.lst", kExportName}, {"qst", std::string(kQueryStructureFormat)},
-        {"a.xyz", ""}, {"a.", ""},
+        {"a.TPL", "Templates"},
+        {"a.mol", std::string(kMolfileFormat)},
+        {"a.b.HIN", std::string(kHinFormat)},
+        {"a.tab", kImportName},
+        {"a.lst", kExportName},
+        {"qst", std::string(kQueryStructureFormat)},
+        {"a.xyz", ""},
+        {"a.", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatNameOfFile(c.file), c.format) << c.file;
 

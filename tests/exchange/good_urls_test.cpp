@@ -13,8 +13,9 @@ using Lines = std::vector<std::string>;
 
 TEST(GoodUrls, LinesAreSortedIgnoringCaseWhateverTheirEnds) {
     // The two lines that differ only in case keep their order.
-    const std::string text = "яндекс\thttps://y\r\n\r\nPubChem\thttps://p/%s\rchemspider\thttps://c/%s\n"
-                             "Яндекс\thttps://Y\n\nавито\thttps://a";
+    const std::string text =
+        "яндекс\thttps://y\r\n\r\nPubChem\thttps://p/%s\rchemspider\thttps://c/%s\n"
+        "Яндекс\thttps://Y\n\nавито\thttps://a";
     EXPECT_EQ(parseGoodUrls(text), (Lines{"chemspider\thttps://c/%s", "PubChem\thttps://p/%s", "авито\thttps://a",
                                           "яндекс\thttps://y", "Яндекс\thttps://Y"}));
     EXPECT_EQ(parseGoodUrls(""), Lines{});
@@ -30,7 +31,12 @@ TEST(GoodUrls, CaptionIsTheTextBeforeTheFirstTab) {
 
 TEST(GoodUrls, KeyReplacesAtMostTwoPlaceholdersAndNothingElseIsInterpreted) {
     const std::string key = "BSYNRYMUTXBXSQ-UHFFFAOYSA-N";
-    struct Case { const char* name; std::string format; std::string key; std::string url; };
+    struct Case {
+        const char* name;
+        std::string format;
+        std::string key;
+        std::string url;
+    };
     const Case cases[] = {
         {"no placeholder", "https://x/search", key, "https://x/search"},
         {"one", "https://x/?q=%s", key, "https://x/?q=" + key},

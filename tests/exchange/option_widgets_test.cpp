@@ -20,9 +20,9 @@ using platform::qt::testing::darkPixels;
 // Six faces of the kinds the filters tell apart.
 std::vector<FontFace> sixFaces() {
     // name, TrueType, scalable, fixed pitch, Latin, symbol
-    return {{"Modern", false, true, false, true, false},      {"Courier New", true, true, true, true, false},
-            {"Terminal", false, false, true, false, false},   {"Arial", true, true, false, true, false},
-            {"Symbol", true, true, false, false, true},       {"Courier", false, false, true, true, false}};
+    return {{"Modern", false, true, false, true, false},    {"Courier New", true, true, true, true, false},
+            {"Terminal", false, false, true, false, false}, {"Arial", true, true, false, true, false},
+            {"Symbol", true, true, false, false, true},     {"Courier", false, false, true, true, false}};
 }
 
 QStringList itemsOf(const QComboBox& combo) {
@@ -78,7 +78,8 @@ TEST(FontList, EachOptionKeepsTheFacesItAllows) {
         list.SetFontOptions(c.options);
         EXPECT_EQ(itemsOf(list), c.faces);
         for (int k = 0; k < list.count(); ++k)
-            EXPECT_EQ(list.IsTrueType(k), list.itemText(k) == "Arial" || list.itemText(k) == "Courier New" || list.itemText(k) == "Symbol");
+            EXPECT_EQ(list.IsTrueType(k),
+                      list.itemText(k) == "Arial" || list.itemText(k) == "Courier New" || list.itemText(k) == "Symbol");
     }
     // The options one by one, as properties.
     TFontComboBox list(nullptr, sixFaces);
@@ -160,7 +161,8 @@ TEST(FontList, TheDesktopsFacesAreTold) {
     TFontComboBox list;
     list.SetOnlyFixedPitch(true);
     ASSERT_GT(list.count(), 0);
-    for (int k = 0; k < list.count(); ++k) EXPECT_TRUE(QFontDatabase::isFixedPitch(list.itemText(k))) << list.itemText(k).toStdString();
+    for (int k = 0; k < list.count(); ++k)
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(list.itemText(k))) << list.itemText(k).toStdString();
 }
 
 TEST(FontPanel, AFaceWithoutAStandardFirstStyleOffersTheStandardStyles) {
@@ -172,7 +174,8 @@ TEST(FontPanel, AFaceWithoutAStandardFirstStyleOffersTheStandardStyles) {
         return result;
     };
     EXPECT_EQ(names(TNonModalFontDialog::listedStyles("Any", {{"Book", scripts}, {"Heavy", {"Greek"}}})),
-              (QStringList{"Regular:Western,Cyrillic", "Bold:Western,Cyrillic", "Italic:Western,Cyrillic", "Bold Italic:Western,Cyrillic"}));
+              (QStringList{"Regular:Western,Cyrillic", "Bold:Western,Cyrillic", "Italic:Western,Cyrillic",
+                           "Bold Italic:Western,Cyrillic"}));
     EXPECT_EQ(names(TNonModalFontDialog::listedStyles("System", {{"Medium", scripts}})),
               (QStringList{"Bold:Western,Cyrillic", "Bold Italic:Western,Cyrillic"}));
     EXPECT_EQ(names(TNonModalFontDialog::listedStyles("Any", {{"Regular", scripts}, {"Oblique", {"Greek"}}})),
@@ -277,8 +280,8 @@ TEST(ColorCombo, ListsTheFiftyTwoIdentifiersThenCustomColours) {
 }
 
 TEST(PicturedCombo, EveryChoiceOfTheOptionsDialogHasItsPictureRightOfTheTexts) {
-    const QStringList lists[] = {{"Show", "Hide", "Hetero"}, {"Small", "Normal", "Large"},  {"Color", "Symbol", "None"},
-                                 {"ch_Yes", "ch_No"},        {"is_Yes", "is_No"},           {"Exact", "Ignore", "Replace"},
+    const QStringList lists[] = {{"Show", "Hide", "Hetero"}, {"Small", "Normal", "Large"}, {"Color", "Symbol", "None"},
+                                 {"ch_Yes", "ch_No"},        {"is_Yes", "is_No"},          {"Exact", "Ignore", "Replace"},
                                  {"Unique", "AsDouble"}};
     QStringList all;
     for (const QStringList& names : lists) {

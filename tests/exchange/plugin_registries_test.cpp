@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 class PluginRegistryFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(BUILD_FOLDER) / ("plugins-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            fs::path(BUILD_FOLDER) / ("plugins-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         library_ = (folder_ / "format.so").string();
@@ -28,7 +29,9 @@ protected:
         std::ifstream in(folder_ / kPluginRegistryFileName, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    void writeBytes(const std::string& bytes) const { std::ofstream(folder_ / kPluginRegistryFileName, std::ios::binary) << bytes; }
+    void writeBytes(const std::string& bytes) const {
+        std::ofstream(folder_ / kPluginRegistryFileName, std::ios::binary) << bytes;
+    }
 
     // Registries with one record in each, naming the test's library.
     PluginRegistries filled() const {

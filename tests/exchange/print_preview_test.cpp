@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include "core/common.h"
 #include "exchange/forms/structure_window.h"
@@ -186,9 +186,9 @@ TEST_F(PrintTest, RangeBoundsKeepTheirOrderAndZoomFollowsThePaper) {
 }
 
 TEST_F(PrintTest, ASourceThatFailsLeavesAnEmptyPageAndNothingToPrint) {
-    TFormPrintSet preview(nullptr, [](int, QPrinter*) -> std::unique_ptr<platform::Metafile> {
-        throw std::runtime_error("the plug-in failed");
-    }, 1);
+    TFormPrintSet preview(
+        nullptr, [](int, QPrinter*) -> std::unique_ptr<platform::Metafile> { throw std::runtime_error("the plug-in failed"); },
+        1);
     EXPECT_EQ(preview.CurrentMetafile(), nullptr);
     EXPECT_FALSE(preview.SpeedPrint->isEnabled());
     EXPECT_FALSE(preview.SpeedCopy->isEnabled());

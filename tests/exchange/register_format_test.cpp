@@ -46,8 +46,8 @@ TEST(RegisterFormat, TheChosenLibraryIsListedOnceKeptForTheNextRunAndARefusalIsS
     window.RegistrateFormat();
     EXPECT_EQ(ExchangeFormats().size(), 1u);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.front(), QString("Library %1 does not contain chemical structure filter or such filter already exists")
-                                    .arg(IMPORT_LIBRARY));
+    EXPECT_EQ(messages.front(),
+              QString("Library %1 does not contain chemical structure filter or such filter already exists").arg(IMPORT_LIBRARY));
     platform::qt::setModalRunner({});
     FreeExchangeFormats();
     platform::setUserConfigFolder({});

@@ -92,17 +92,10 @@ TEST(SmilesReader, BracketAtomsKeepCountsChargesAndIsotopes) {
         int code, charge, isotopeDifference, hydrogens, radical;
     };
     const Case cases[] = {
-        {"[13CH4]", kCarbon, 0, 1, 4, 0},
-        {"[NH4+]", kNitrogen, 1, 0, 4, 0},
-        {"[Fe+++]", 26, 3, 0, 0, 0},
-        {"[Fe+3]", 26, 3, 0, 0, 0},
-        {"[OH-]", kOxygen, -1, 0, 1, 0},
-        {"[CH3]", kCarbon, 0, 0, 3, 1},
-        {"[CH2]", kCarbon, 0, 0, 2, 0},
-        {"[C]", kCarbon, 0, 0, 0, 0},  // no "H": no hydrogens
-        {"[O]", kOxygen, 0, 0, 0, 0},
-        {"[2H]", kHydrogen, 0, 1, 0, 1},
-        {"[Cl-:7]", 17, -1, 0, 0, 0},
+        {"[13CH4]", kCarbon, 0, 1, 4, 0}, {"[NH4+]", kNitrogen, 1, 0, 4, 0}, {"[Fe+++]", 26, 3, 0, 0, 0},
+        {"[Fe+3]", 26, 3, 0, 0, 0},       {"[OH-]", kOxygen, -1, 0, 1, 0},   {"[CH3]", kCarbon, 0, 0, 3, 1},
+        {"[CH2]", kCarbon, 0, 0, 2, 0},   {"[C]", kCarbon, 0, 0, 0, 0},  // no "H": no hydrogens
+        {"[O]", kOxygen, 0, 0, 0, 0},     {"[2H]", kHydrogen, 0, 1, 0, 1},   {"[Cl-:7]", 17, -1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -151,8 +144,7 @@ TEST(SmilesReader, TextThatIsNotSmilesLeavesTheMoleculeAlone) {
 }
 
 TEST(SmilesReader, AtomTokensThatCannotBeReadRaise) {
-    for (const char* text : {"Q", "CH4", "[Xx]", "[C", "[C+9]", "[C-8]", "[999C]", "[CH9]", "[C@TH1]", "[C+-]",
-                             "[C:]"}) {
+    for (const char* text : {"Q", "CH4", "[Xx]", "[C", "[C+9]", "[C-8]", "[999C]", "[CH9]", "[C@TH1]", "[C+-]", "[C:]"}) {
         SCOPED_TRACE(text);
         TSimpleMolecule mol;
         read(mol, "CCO");
@@ -168,14 +160,9 @@ TEST(SmilesReader, OpenDoubleBondGeometryGetsAnEitherBondAndMarkedGeometryIsDraw
         int ez;  // AnalizeZE of the first double bond: 1 Z, 2 E, 0 none
     };
     const Case cases[] = {
-        {"CC=CC", 1, 0},
-        {"C=CC", 0, 0},       // a terminal =CH2 has no geometry
-        {"CC(C)=C", 0, 0},
-        {"F/C=C/F", 0, 2},
-        {"F/C=C\\F", 0, 1},
-        {"C(/F)=C/F", 0, 1},
-        {"CC/C=C/C=C\\C", 0, 2},
-        {"C1CC=CCC1", 0, 0},  // a ring double bond
+        {"CC=CC", 1, 0},     {"C=CC", 0, 0},  // a terminal =CH2 has no geometry
+        {"CC(C)=C", 0, 0},   {"F/C=C/F", 0, 2},       {"F/C=C\\F", 0, 1},
+        {"C(/F)=C/F", 0, 1}, {"CC/C=C/C=C\\C", 0, 2}, {"C1CC=CCC1", 0, 0},  // a ring double bond
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -113,8 +113,8 @@ TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
         {"C1CCc2ccccc2C/C=C\\1", "JGKVJKMLEZEKKH-IWQZZHSRSA-N"},
         {"C1CCC2CCC/C=C/CCCC2C1", "XIMKCPBPZCVUJK-OWOJBTEDSA-N"},  // (E)-cyclodecene on a cyclohexane
         {"C1CCC2CCC/C=C\\CCCC2C1", "XIMKCPBPZCVUJK-UPHRSURJSA-N"},
-        {"C/C/1=C\\CCC(=C)[C@H]2CC([C@@H]2CC1)(C)C", "NPNUFJAVOOONJE-GFUGXAQUSA-N"},  // caryophyllene
-        {"C[C@H]1CCCC(=O)CCC/C=C/c2cc(O)cc(O)c2C(=O)O1", "MBMQEIFVQACCCH-QBODLPLBSA-N"},  // zearalenone
+        {"C/C/1=C\\CCC(=C)[C@H]2CC([C@@H]2CC1)(C)C", "NPNUFJAVOOONJE-GFUGXAQUSA-N"},                    // caryophyllene
+        {"C[C@H]1CCCC(=O)CCC/C=C/c2cc(O)cc(O)c2C(=O)O1", "MBMQEIFVQACCCH-QBODLPLBSA-N"},                // zearalenone
         {"C[C@H]1CCC/C=C/[C@@H]2C[C@H](O)C[C@H]2[C@H](O)/C=C/C(=O)O1", "KQNZDYYTLMIZCT-KQPMLPITSA-N"},  // brefeldin A
         // Radicicol: a Z and an E double bond in one ring, fused to a benzene and an epoxide.
         {"O=C1O[C@H](C)C[C@@H]2O[C@@H]2/C=C\\C=C\\C(=O)Cc2c1c(Cl)c(O)cc2O", "BRVGOUFBPMAWIB-HBUVGVEXSA-N"},
@@ -147,12 +147,12 @@ TEST_F(StereoKeys, DoubleBondsOfPiecesCutOffATemplateCoreKeepTheirSides) {
 // Dibutyl butenedioate with its double bond marked "either" (stereo 3): each single bond next to it
 // leads to a carbonyl, so the mark stays on the double bond and is written back as it was read.
 TEST_F(StereoKeys, AnEitherDoubleBondBetweenTwoCarbonylsKeepsItsMark) {
-    const std::string atoms[] = {"C -8.4395 0.4610", "C -7.1482 -0.3022", "C -5.8415 0.4345", "C -4.5502 -0.3287",
+    const std::string atoms[] = {"C -8.4395 0.4610", "C -7.1482 -0.3022", "C -5.8415 0.4345",  "C -4.5502 -0.3287",
                                  "O -3.2436 0.4081", "C -1.9523 -0.3551", "O -1.9676 -1.8551", "C -0.6457 0.3816",
                                  "C 0.6457 -0.3816", "C 1.9523 0.3551",   "O 1.9676 1.8551",   "O 3.2436 -0.4081",
                                  "C 4.5502 0.3287",  "C 5.8415 -0.4345",  "C 7.1482 0.3022",   "C 8.4395 -0.4610"};
-    const int bonds[][4] = {{1, 2, 1, 0},  {2, 3, 1, 0},   {3, 4, 1, 0},   {4, 5, 1, 0},   {5, 6, 1, 0},
-                            {6, 7, 2, 0},  {6, 8, 1, 0},   {8, 9, 2, 3},   {9, 10, 1, 0},  {10, 11, 2, 0},
+    const int bonds[][4] = {{1, 2, 1, 0},   {2, 3, 1, 0},   {3, 4, 1, 0},   {4, 5, 1, 0},   {5, 6, 1, 0},
+                            {6, 7, 2, 0},   {6, 8, 1, 0},   {8, 9, 2, 3},   {9, 10, 1, 0},  {10, 11, 2, 0},
                             {10, 12, 1, 0}, {12, 13, 1, 0}, {13, 14, 1, 0}, {14, 15, 1, 0}, {15, 16, 1, 0}};
     std::string text = "dibutyl butenedioate\n  hand-written\n\n 16 15  0  0  0  0  0  0  0  0999 V2000\n";
     char line[96];

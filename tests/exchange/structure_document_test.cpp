@@ -37,8 +37,8 @@ void writeFile(const fs::path& path, const std::string& text) { std::ofstream(pa
 class StructureDocumentFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(BUILD_FOLDER) /
-                  ("document-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            fs::path(BUILD_FOLDER) / ("document-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -46,12 +46,13 @@ protected:
 };
 
 TEST_F(StructureDocumentFiles, WhatIsSavedLoadsBackUnmodified) {
-    struct Case { std::string format; const char* file; };
+    struct Case {
+        std::string format;
+        const char* file;
+    };
     const Case cases[] = {
-        {core::TemplateFileTypeName(), "ester.tpl"},
-        {std::string(exchange::kMolfileFormat), "ester.mol"},
-        {std::string(exchange::kJcampFormat), "ester.jdx"},
-        {std::string(exchange::kHinFormat), "ester.hin"},
+        {core::TemplateFileTypeName(), "ester.tpl"},        {std::string(exchange::kMolfileFormat), "ester.mol"},
+        {std::string(exchange::kJcampFormat), "ester.jdx"}, {std::string(exchange::kHinFormat), "ester.hin"},
         {std::string(exchange::kSmdFormat), "ester.smd"},
     };
     for (const Case& c : cases) {
@@ -80,8 +81,9 @@ TEST_F(StructureDocumentFiles, ALibrarysFormatIsLoadedAndSavedThroughItsLibrary)
     ASSERT_TRUE(exchange::AddExchangeFormatDll(IMPORT_LIBRARY));
     ASSERT_TRUE(exchange::AddExchangeFormatDll(EXPORT_LIBRARY));
     const fs::path table = folder_ / "water.tan";
-    writeFile(table, "NATOMS\t3\nNBONDS\t2\nATOM[1]ATYPE\tO\nATOM[2]ATYPE\tH\nATOM[3]ATYPE\tH\n"
-                     "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\nBOND[2]BATOM1\t1\nBOND[2]BATOM2\t3\n");
+    writeFile(table,
+              "NATOMS\t3\nNBONDS\t2\nATOM[1]ATYPE\tO\nATOM[2]ATYPE\tH\nATOM[3]ATYPE\tH\n"
+              "BOND[1]BATOM1\t1\nBOND[1]BATOM2\t2\nBOND[2]BATOM1\t1\nBOND[2]BATOM2\t3\n");
     StructureDocument document;
     ASSERT_TRUE(document.load(table, "Answer table"));
     EXPECT_EQ(document.molecule().nAtoms(), 3u);
@@ -129,7 +131,12 @@ TEST_F(StructureDocumentFiles, AFailedLoadLeavesTheDocumentAsItWas) {
     writeFile(folder_ / "noise.tpl", "not a template record at all");
     writeFile(folder_ / "empty.hin", "");
 
-    struct Case { const char* name; fs::path file; std::string format; int number; };
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::string format;
+        int number;
+    };
     const Case cases[] = {
         {"missing file", folder_ / "none.mol", std::string(exchange::kMolfileFormat), 1},
         {"truncated molfile", folder_ / "cut.mol", std::string(exchange::kMolfileFormat), 1},

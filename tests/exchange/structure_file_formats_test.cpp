@@ -53,7 +53,8 @@ void writeFile(const fs::path& path, const std::string& text) { std::ofstream(pa
 class StructureFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(BUILD_FOLDER) / ("files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            fs::path(BUILD_FOLDER) / ("files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -67,8 +68,8 @@ TEST(MolfileExchange, ReadsBondTypesByMeaningAndRefusesCodesOfNoMeaning) {
         int molfileType, stereo, modelType;
     };
     const Case cases[] = {
-        {1, 0, kSingleBond}, {6, 0, kAnyBond}, {9, 0, kCoordinationBond}, {1, 1, kWedgeUp}, {1, 6, kWedgeDown},
-        {1, 4, kEitherBond}, {8, 0, kAnyBond},
+        {1, 0, kSingleBond}, {6, 0, kAnyBond},    {9, 0, kCoordinationBond}, {1, 1, kWedgeUp},
+        {1, 6, kWedgeDown},  {1, 4, kEitherBond}, {8, 0, kAnyBond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.molfileType * 10 + c.stereo);
@@ -79,8 +80,9 @@ TEST(MolfileExchange, ReadsBondTypesByMeaningAndRefusesCodesOfNoMeaning) {
         ASSERT_TRUE(exchange::ReadMolfile(mol, text, nullptr)) << mol.GetLastError();
         EXPECT_EQ(mol.bonds().GetBondType(1), c.modelType);
     }
-    for (const std::string& text : {header() + counts(1, 0) + atom("C", 8) + end(), header() + counts(1, 0) + atom("C", 12) + end(),
-                                    header() + counts(1, 0) + atom("C", 0, 16) + end()}) {
+    for (const std::string& text :
+         {header() + counts(1, 0) + atom("C", 8) + end(), header() + counts(1, 0) + atom("C", 12) + end(),
+          header() + counts(1, 0) + atom("C", 0, 16) + end()}) {
         TSimpleMolecule mol;
         fromSmiles(mol, "CCO");
         EXPECT_FALSE(exchange::ReadMolfile(mol, text, nullptr));
@@ -105,8 +107,8 @@ TEST(MolfileExchange, HeaderLinesThatLookLikeRecordLinesAreWrittenSoThatTheyRead
         std::string name, comment;
     };
     const Case cases[] = {
-        {"  0  0  0  0  0  5  0999 V3", ""},     // a counts line
-        {"name", "$$$$ and more"},               // a record end
+        {"  0  0  0  0  0  5  0999 V3", ""},        // a counts line
+        {"name", "$$$$ and more"},                  // a record end
         {"> <ID>", "100200300400500600700 V2000"},  // a data item, and a counts line of full fields
     };
     for (const Case& c : cases) {
@@ -141,8 +143,10 @@ TEST(MolfileExchange, HeaderLinesThatLookLikeRecordLinesAreWrittenSoThatTheyRead
 
 TEST(MolfileExchange, AliasLinesLabelTheirAtomsAndUnsaturatedFlagsSurviveARoundTrip) {
     TSimpleMolecule mol;
-    ASSERT_TRUE(exchange::ReadMolfile(mol, header() + counts(2, 1) + atom("C") + atom("N", 0, 0, 1) + bond(1, 2, 1) +
-                                               "A    2\r\nNHBoc-protected\r\nM  UNS  1   2   1\r\n" + end(), nullptr))
+    ASSERT_TRUE(exchange::ReadMolfile(mol,
+                                      header() + counts(2, 1) + atom("C") + atom("N", 0, 0, 1) + bond(1, 2, 1) +
+                                          "A    2\r\nNHBoc-protected\r\nM  UNS  1   2   1\r\n" + end(),
+                                      nullptr))
         << mol.GetLastError();
     EXPECT_EQ(mol.atoms().GetANum(2), "NHBoc-prot");  // as much as a label holds
     EXPECT_EQ(mol.atoms().GetANum(1), "");
@@ -174,7 +178,8 @@ TEST(MolfileExchange, WriterSplitsEntryLinesAndRefusesWhatNoFieldHolds) {
     }
     std::string text;
     exchange::WriteMolfileV2000(mol, nullptr, false, text);
-    for (const char* tag : {"M  APO  8", "M  APO  2", "M  CHG  8", "M  CHG  2"}) EXPECT_NE(text.find(tag), std::string::npos) << tag;
+    for (const char* tag : {"M  APO  8", "M  APO  2", "M  CHG  8", "M  CHG  2"})
+        EXPECT_NE(text.find(tag), std::string::npos) << tag;
 
     TSimpleMolecule big;
     std::string chain(1000, 'C');
@@ -187,7 +192,8 @@ TEST(MolfileExchange, WriterSplitsEntryLinesAndRefusesWhatNoFieldHolds) {
 
 TEST(MolfileExchange, SimplifyQueryWritesQueryAtomsAsCarbonAndLeavesTheMoleculeAlone) {
     TSimpleMolecule mol;
-    ASSERT_TRUE(exchange::ReadMolfile(mol, header() + counts(2, 1) + atom("A") + atom("N", 0, 0, 1) + bond(1, 2, 9) + end(), nullptr));
+    ASSERT_TRUE(
+        exchange::ReadMolfile(mol, header() + counts(2, 1) + atom("A") + atom("N", 0, 0, 1) + bond(1, 2, 9) + end(), nullptr));
     std::string plain, simple;
     exchange::WriteMolfileV2000(mol, nullptr, false, plain);
     exchange::WriteMolfileV2000(mol, nullptr, true, simple);
@@ -287,7 +293,11 @@ TEST_F(StructureFiles, FindsTheLinesBeforeEachStructure) {
 
 TEST(StructureRanges, OnlyARecordEndAtTheStartOfALineEndsAnSdRecord) {
     using Range = exchange::StructureFileIndex::Range;
-    struct Case { const char* name; std::string bytes; std::vector<Range> ranges; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<Range> ranges;
+    };
     const Case cases[] = {
         {"CR LF", "a\r\n$$$$\r\nb\r\n$$$$\r\n", {{0, 9, true}, {9, 9, true}}},
         {"LF and CR alone", "a\n$$$$\rb\r$$$$\n", {{0, 7, true}, {7, 7, true}}},
@@ -358,13 +368,13 @@ TEST(HinFile, RoundTripKeepsEitherBondsAndWhereEachWedgeStarts) {
 TEST(HinFile, RefusesWhatItCannotRead) {
     const std::string head = "mol 1\r\n";
     const char* texts[] = {
-        "mol 1\r\natom 1 - CL ** - 0 0 0 0 0\r\nendmol 1\r\n",           // symbols keep their case
-        "mol 1\r\natom 1 - C ** - 0 0 0 0 1 2 s\r\nendmol 1\r\n",         // a bond to an atom nobody defines
-        "mol 1\r\natom 1 - C ** - 0 0 0 0 1 1 s\r\nendmol 1\r\n",         // a bond to itself
+        "mol 1\r\natom 1 - CL ** - 0 0 0 0 0\r\nendmol 1\r\n",     // symbols keep their case
+        "mol 1\r\natom 1 - C ** - 0 0 0 0 1 2 s\r\nendmol 1\r\n",  // a bond to an atom nobody defines
+        "mol 1\r\natom 1 - C ** - 0 0 0 0 1 1 s\r\nendmol 1\r\n",  // a bond to itself
         "mol 1\r\natom 1 - C ** - 0 0 0 0 1 2 q\r\natom 2 - C ** - 0 1 0 0 0\r\nendmol 1\r\n",  // unknown letter
-        "mol 1\r\natom 1 - C ** - 0 0 0 0 0\r\n",                         // no end line
-        "mol 1\r\natom 1 - C ** - 0 x 0 0 0\r\nendmol 1\r\n",             // a coordinate that is no number
-        "mol 1\r\natom 1 - C ** - 0 0 0 0 5 2 s\r\nendmol 1\r\n",         // fewer pairs than announced
+        "mol 1\r\natom 1 - C ** - 0 0 0 0 0\r\n",                                               // no end line
+        "mol 1\r\natom 1 - C ** - 0 x 0 0 0\r\nendmol 1\r\n",                                   // a coordinate that is no number
+        "mol 1\r\natom 1 - C ** - 0 0 0 0 5 2 s\r\nendmol 1\r\n",                               // fewer pairs than announced
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -402,8 +412,8 @@ TEST(SmdFile, RefusesWhatItCannotRead) {
         ct + "   1   2  12   0\r\n" + co,                               // bond type outside 1-11
         ct + "   1   2   1   0\r\n>CO\r\n99 (3I12)\r\n0 0\r\n0 0\r\n",  // exponent
         ct + "   1   2   1   0\r\n>CO\r\n5 (3I12)\r\n0 0\r\n",          // a coordinate line missing
-        ">STRT\r\n>CT\r\n1 0\r\nQz   0   0   0   0   0\r\n" + co,      // unknown symbol
-        ">STRT\r\n>CT\r\n",                                           // no counts line
+        ">STRT\r\n>CT\r\n1 0\r\nQz   0   0   0   0   0\r\n" + co,       // unknown symbol
+        ">STRT\r\n>CT\r\n",                                             // no counts line
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);

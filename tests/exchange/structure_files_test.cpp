@@ -11,9 +11,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "exchange/forms/structure_open_dialog.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/forms/structure_number.h"
+#include "exchange/forms/structure_open_dialog.h"
 #include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
 #include "exchange/plugin_registries.h"
@@ -108,7 +108,8 @@ std::vector<int> labelHeights(const platform::Metafile& picture) {
 // round, so that anything drawn outside the frame shows.
 QImage playedWithMargin(const platform::Metafile& picture, double pixelsPerInch) {
     const double scale = pixelsPerInch / platform::kPrintUnitsPerInch;
-    QImage image(std::lround(picture.frame().width * scale) + 40, std::lround(picture.frame().height * scale) + 40, QImage::Format_RGB32);
+    QImage image(std::lround(picture.frame().width * scale) + 40, std::lround(picture.frame().height * scale) + 40,
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.translate(20, 20);
@@ -125,7 +126,9 @@ TEST_F(StructureFilesTest, APictureOfAGivenPixelSizeHoldsTheStructureWithinIt) {
     EXPECT_EQ(TStructureWindow().PrepareMetafileNew(300, 200), nullptr) << "no atoms, no picture";
     window_.ReadMolecule(geometry::testing::ethanol().get());
     const double p = window_.screen()->logicalDotsPerInchX();
-    struct Case { std::uint16_t width, height; };
+    struct Case {
+        std::uint16_t width, height;
+    };
     std::vector<int> widest;
     for (const Case c : {Case{299, 199}, Case{149, 99}, Case{74, 49}}) {
         SCOPED_TRACE(c.width);
@@ -162,7 +165,8 @@ TEST_F(StructureFilesTest, SavedStructuresLoadBackAndALoadIntoAShownStructureOpe
         ASSERT_TRUE(window_.SaveStructure({}, {}));
         std::filesystem::path saved;
         for (const auto& entry : std::filesystem::directory_iterator(folder_))
-            if (entry.path().stem() == c.file && (saved.empty() || entry.last_write_time() > std::filesystem::last_write_time(saved)))
+            if (entry.path().stem() == c.file &&
+                (saved.empty() || entry.last_write_time() > std::filesystem::last_write_time(saved)))
                 saved = entry.path();
         ASSERT_FALSE(saved.empty());
         TStructureWindow empty;

@@ -16,7 +16,10 @@ using namespace exchange;
 using core::testing::molecule;
 
 TEST(StructureQuery, KeysAreFoundAnywhereAndIndexesMustBeWholeNumbers) {
-    struct Case { const char* query; int kind, attribute, index; };
+    struct Case {
+        const char* query;
+        int kind, attribute, index;
+    };
     const Case cases[] = {
         {"NATOMS", kAtomCountQuery, 0, 0},
         {"xxNBONDSxx", kBondCountQuery, 0, 0},
@@ -52,7 +55,10 @@ TEST(StructureQuery, AnswersDescribeTheMolecule) {
     mol->SetChiral(1);
     mol->atoms().SetXCoor(2, std::numeric_limits<double>::quiet_NaN());
     mol->DefineConn();
-    struct Case { const char* query; std::string answer; };
+    struct Case {
+        const char* query;
+        std::string answer;
+    };
     const Case cases[] = {
         {"NATOMS", "2"},
         {"NBONDS", "1"},
@@ -114,16 +120,33 @@ struct AnswerTable {
 
 TEST(StructureAnswers, EachAnswerIsReadByItsRule) {
     AnswerTable library{{
-        {"NATOMS", " 2.6 "}, {"NBONDS", "3"},
-        {"ATOM[1]ATYPE", "300"}, {"ATOM[1]ISOTOP", "13"}, {"ATOM[1]VALENCY", "8"},
-        {"ATOM[2]ATYPE", "Cl"}, {"ATOM[2]ISOTOP", "-5"}, {"ATOM[2]CHARGE", "7"}, {"ATOM[2]VALENCY", "9"},
-        {"ATOM[3]ATYPE", "8"}, {"ATOM[3]ISOTOP", "d2"}, {"ATOM[3]CHARGE", "-1"}, {"ATOM[3]RADICAL", "2"},
-        {"ATOM[3]STEREO", "sr"}, {"ATOM[3]COMMENT", "a label longer than ten"},
+        {"NATOMS", " 2.6 "},
+        {"NBONDS", "3"},
+        {"ATOM[1]ATYPE", "300"},
+        {"ATOM[1]ISOTOP", "13"},
+        {"ATOM[1]VALENCY", "8"},
+        {"ATOM[2]ATYPE", "Cl"},
+        {"ATOM[2]ISOTOP", "-5"},
+        {"ATOM[2]CHARGE", "7"},
+        {"ATOM[2]VALENCY", "9"},
+        {"ATOM[3]ATYPE", "8"},
+        {"ATOM[3]ISOTOP", "d2"},
+        {"ATOM[3]CHARGE", "-1"},
+        {"ATOM[3]RADICAL", "2"},
+        {"ATOM[3]STEREO", "sr"},
+        {"ATOM[3]COMMENT", "a label longer than ten"},
         {"ATOM[1]RADICAL", "1"},
-        {"BOND[1]BTYPE", "double"}, {"BOND[1]BATOM1", "1"}, {"BOND[1]BATOM2", "3"}, {"BOND[1]STEREO", "ze"},
-        {"BOND[2]BTYPE", "wiggly"}, {"BOND[2]BATOM1", "1"}, {"BOND[2]BATOM2", "2"},
-        {"BOND[3]BATOM1", "2"}, {"BOND[3]BATOM2", "4"},  // past the atoms: the bond goes
-        {"TEXT", "  a name  "}, {"CHIRAL", "Chiral"},
+        {"BOND[1]BTYPE", "double"},
+        {"BOND[1]BATOM1", "1"},
+        {"BOND[1]BATOM2", "3"},
+        {"BOND[1]STEREO", "ze"},
+        {"BOND[2]BTYPE", "wiggly"},
+        {"BOND[2]BATOM1", "1"},
+        {"BOND[2]BATOM2", "2"},
+        {"BOND[3]BATOM1", "2"},
+        {"BOND[3]BATOM2", "4"},  // past the atoms: the bond goes
+        {"TEXT", "  a name  "},
+        {"CHIRAL", "Chiral"},
     }};
     for (int a = 1; a <= 3; ++a) {
         library.answers["ATOM[" + std::to_string(a) + "]COORX"] = std::to_string(a);
@@ -161,11 +184,17 @@ TEST(StructureAnswers, EachAnswerIsReadByItsRule) {
 
 TEST(StructureAnswers, TheValencyIsSetSoThatTheGivenHydrogensStand) {
     AnswerTable library{{
-        {"NATOMS", "2"}, {"NBONDS", "1"},
-        {"ATOM[1]NHYDR", "2"}, {"ATOM[1]VALENCY", "4"},  // one bond and two hydrogens: valency 3
-        {"ATOM[2]NHYDR", "3"},                           // the usual valency gives three
-        {"BOND[1]BATOM1", "1"}, {"BOND[1]BATOM2", "2"},
-        {"ATOM[1]COORX", "0"}, {"ATOM[1]COORY", "0"}, {"ATOM[2]COORX", "1"}, {"ATOM[2]COORY", "0"},
+        {"NATOMS", "2"},
+        {"NBONDS", "1"},
+        {"ATOM[1]NHYDR", "2"},
+        {"ATOM[1]VALENCY", "4"},  // one bond and two hydrogens: valency 3
+        {"ATOM[2]NHYDR", "3"},    // the usual valency gives three
+        {"BOND[1]BATOM1", "1"},
+        {"BOND[1]BATOM2", "2"},
+        {"ATOM[1]COORX", "0"},
+        {"ATOM[1]COORY", "0"},
+        {"ATOM[2]COORX", "1"},
+        {"ATOM[2]COORY", "0"},
     }};
     const auto mol = ReadStructureAnswers(library.ask());
     ASSERT_NE(mol, nullptr);
@@ -190,16 +219,18 @@ TEST(StructureAnswers, MissingCoordinatesAreLaidOutAndAromaticBondsAlternated) {
 }
 
 TEST(StructureAnswers, CountsDecideWhetherThereIsAStructure) {
-    struct Case { const char* atoms; const char* bonds; bool read; bool refused; };
+    struct Case {
+        const char* atoms;
+        const char* bonds;
+        bool read;
+        bool refused;
+    };
     const Case cases[] = {
         {"0.4", "0", false, false},  // rounds to no atom
-        {"", "0", false, false},
-        {"many", "0", false, false},
-        {"nan", "0", false, false},
-        {"999", "0", true, false},
-        {"1000", "0", false, true},   // more atoms than a structure holds
-        {"3", "2001", false, true},   // more bonds
-        {"3", "-4", true, false},     // no bonds
+        {"", "0", false, false},    {"many", "0", false, false}, {"nan", "0", false, false},
+        {"999", "0", true, false},  {"1000", "0", false, true},  // more atoms than a structure holds
+        {"3", "2001", false, true},                              // more bonds
+        {"3", "-4", true, false},                                // no bonds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.atoms) + " atoms, " + c.bonds + " bonds");
@@ -219,9 +250,12 @@ TEST(StructureAnswers, CountsDecideWhetherThereIsAStructure) {
 }
 
 TEST(StructureAnswers, BondsThatCannotFormAConnectionTableAreRefused) {
-    AnswerTable library{{{"NATOMS", "2"}, {"NBONDS", "2"},
-                         {"BOND[1]BATOM1", "1"}, {"BOND[1]BATOM2", "2"},
-                         {"BOND[2]BATOM1", "2"}, {"BOND[2]BATOM2", "1"}}};
+    AnswerTable library{{{"NATOMS", "2"},
+                         {"NBONDS", "2"},
+                         {"BOND[1]BATOM1", "1"},
+                         {"BOND[1]BATOM2", "2"},
+                         {"BOND[2]BATOM1", "2"},
+                         {"BOND[2]BATOM2", "1"}}};
     EXPECT_THROW(ReadStructureAnswers(library.ask()), platform::EInOutError);
     library.answers["BOND[2]BATOM1"] = "1";
     library.answers["BOND[2]BATOM2"] = "1";

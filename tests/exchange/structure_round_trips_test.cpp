@@ -40,12 +40,9 @@ struct Probe {
 };
 
 const Probe kProbes[] = {
-    {"R centre (L-alanine)", "C[C@H](N)C(=O)O", 0},
-    {"E double bond and S centre", "F/C=C/[C@@H](Cl)Br", 0},
-    {"charges of a salt", "CC(=O)[O-].C[N+](C)(C)C", 0},
-    {"isotopes", "[13CH3][2H]", kIsotopes},
-    {"doublet radical", "CC", kDoublets, 1, 1},
-    {"biradical", "CC", kBiradicals, 1, 2},
+    {"R centre (L-alanine)", "C[C@H](N)C(=O)O", 0},      {"E double bond and S centre", "F/C=C/[C@@H](Cl)Br", 0},
+    {"charges of a salt", "CC(=O)[O-].C[N+](C)(C)C", 0}, {"isotopes", "[13CH3][2H]", kIsotopes},
+    {"doublet radical", "CC", kDoublets, 1, 1},          {"biradical", "CC", kBiradicals, 1, 2},
 };
 
 struct Writer {
@@ -77,7 +74,8 @@ std::vector<Writer> writers() {
              TSimpleMolecule other;
              exchange::ReadSmiles("N", other, true);
              exchange::WriteMolfileV2000(other, nullptr, false, neighbour);
-             std::ofstream(file, std::ios::binary) << neighbour << "$$$$\r\n" << neighbour << "> <ID>\r\n7\r\n\r\n$$$$\r\n"
+             std::ofstream(file, std::ios::binary) << neighbour << "$$$$\r\n"
+                                                   << neighbour << "> <ID>\r\n7\r\n\r\n$$$$\r\n"
                                                    << neighbour << "$$$$\r\n";
              core::TStringList header;
              TSimpleMolecule loaded;
@@ -171,7 +169,8 @@ TEST(StructureRefusals, EveryReaderNamesTheLineAndWhatWasWrong) {
     };
     const Case cases[] = {
         {exchange::kMolfileFormat, molfile("  1  0  1  0"), "line 7: Illegal atom's number in bond definition 0"},
-        {exchange::kMolfileFormat, molfile("  1  3  1  0"), "line 7: Illegal atom's number in bond definition 3 (the record has 2 atoms)"},
+        {exchange::kMolfileFormat, molfile("  1  3  1  0"),
+         "line 7: Illegal atom's number in bond definition 3 (the record has 2 atoms)"},
         {exchange::kMolfileFormat, molfile("  1  2  0  0"), "line 7: Illegal bond's type 0"},
         {exchange::kMolfileFormat, molfile("  1  2 12  0"), "line 7: Illegal bond's type 12"},
         {exchange::kMolfileFormat, molfile("  1 x2  1  0"), "line 7: Illegal atom's number in bond definition x2"},
@@ -183,8 +182,10 @@ TEST(StructureRefusals, EveryReaderNamesTheLineAndWhatWasWrong) {
         {exchange::kHinFormat, "mol 1\natom 1 - C ** - 0 0 0 0 1 5 s\nendmol 1\n",
          "HIN, line 2: a bond of atom 1 names atom 5, which no atom record defines"},
         {exchange::kHinFormat, "mol 1\natom 1 - C ** - 0 0 0 0 0\n", "HIN, line 3: the text ends before its \"endmol\" line"},
-        {exchange::kSmdFormat, ">STRT\n>CT\n1 0 (A2,5I4) (6I4)\nC    x   0   0   0   0\n", "SMD, line 4: the hydrogen count \"x\" is not a number"},
-        {exchange::kSmdFormat, ">STRT\n>CT\n2 1 (A2,5I4) (6I4)\nC    3   0   0   0   0\nO    1   0   0   0   0\n   1   3   1   0\n",
+        {exchange::kSmdFormat, ">STRT\n>CT\n1 0 (A2,5I4) (6I4)\nC    x   0   0   0   0\n",
+         "SMD, line 4: the hydrogen count \"x\" is not a number"},
+        {exchange::kSmdFormat,
+         ">STRT\n>CT\n2 1 (A2,5I4) (6I4)\nC    3   0   0   0   0\nO    1   0   0   0   0\n   1   3   1   0\n",
          "SMD, line 6: the bond atom 3 is not a whole number from 1 to 2"},
         {exchange::kSmdFormat, ">STRT\n>CT\n1 0 (A2,5I4) (6I4)\nC    4   0   0   0   0\n>CO\n5 (3I12)\n",
          "SMD, line 7: the text ends before coordinate line 1 of 1"},

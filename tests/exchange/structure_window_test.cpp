@@ -13,8 +13,8 @@
 
 #include "exchange/good_urls.h"
 #include "exchange/smiles_reader.h"
-#include "geometry/layout_helpers.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout_helpers.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/settings_store.h"
@@ -227,16 +227,26 @@ TEST_F(StructureWindowTest, TheMenuOffersWhatTheStructureAndTheSwitchesAllow) {
     };
     const Case cases[] = {
         {"empty",
-         false, true, false,
+         false,
+         true,
+         false,
          {{"&Load...", true}, {"&Edit...", false}, {"&Refresh", false}, {"P&aste", true}, {"Parse Smile/InChI...", true}},
          {{"&Save as...", false}, {"&Copy", false}, {"&Print...", false}, {"Re&draw", true}}},
         {"a structure and an editor",
-         true, true, true,
+         true,
+         true,
+         true,
          {{"&Load...", true}, {"&Edit...", true}, {"&Refresh", false}},
          {{"&Save as...", true}, {"&Copy", true}, {"&Print...", true}}},
         {"no editing",
-         true, false, true,
-         {{"&Load...", false}, {"&Edit...", false}, {"&Refresh", false}, {"P&aste", false}, {"Parse Smile/InChI...", false},
+         true,
+         false,
+         true,
+         {{"&Load...", false},
+          {"&Edit...", false},
+          {"&Refresh", false},
+          {"P&aste", false},
+          {"Parse Smile/InChI...", false},
           {"&Options...", true}},
          {{"&Copy", true}}},
     };
@@ -262,13 +272,14 @@ TEST_F(StructureWindowTest, RedrawGivesAScrambledDrawingEvenBonds) {
     auto window = shownWindow("naphthalene");
     auto& mol = window->Document().molecule();
     const double scrambled[][2] = {{0, 0}, {5, 1}, {2, 7}, {9, 9}, {1, 4}, {7, 2}, {3, 3}, {8, 5}, {4, 8}, {6, 6}};
-    for (std::uint32_t a = 1; a <= 10; ++a) mol.atoms().SetXCoor(a, scrambled[a - 1][0]), mol.atoms().SetYCoor(a, scrambled[a - 1][1]);
+    for (std::uint32_t a = 1; a <= 10; ++a)
+        mol.atoms().SetXCoor(a, scrambled[a - 1][0]), mol.atoms().SetYCoor(a, scrambled[a - 1][1]);
     item(*window, "Re&draw")->trigger();
     double shortest = 1e300, longest = 0;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const auto a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        const double length = std::hypot(mol.atoms().GetXCoor(a1) - mol.atoms().GetXCoor(a2),
-                                         mol.atoms().GetYCoor(a1) - mol.atoms().GetYCoor(a2));
+        const double length =
+            std::hypot(mol.atoms().GetXCoor(a1) - mol.atoms().GetXCoor(a2), mol.atoms().GetYCoor(a1) - mol.atoms().GetYCoor(a2));
         shortest = std::min(shortest, length), longest = std::max(longest, length);
     }
     EXPECT_LT(longest / shortest, 1.1);
@@ -469,7 +480,8 @@ TEST_F(StructureWindowTest, ClipboardFormsThatCannotBeReadPasteNothing) {
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"molfile cut in its atom block", kMolfileMimeType, QByteArray("\r\n  test\r\n\r\n  2  1  0  0  0  0  0  0  0  0999 V2000\r\n    0.0000")},
+        {"molfile cut in its atom block", kMolfileMimeType,
+         QByteArray("\r\n  test\r\n\r\n  2  1  0  0  0  0  0  0  0  0999 V2000\r\n    0.0000")},
         {"connection matrix of a few bytes", kConnectionMatrixMimeType, QByteArray("\x09\x04\x00\x00\xff", 5)},
         {"words", "text/plain", QByteArray("xylene, not drawn")},
     };
@@ -609,8 +621,8 @@ TEST_F(StructureWindowTest, AMovableControlShowsItsFrameAroundAnUnchangedClientA
     EXPECT_TRUE(window->IsFramed());
     EXPECT_EQ(window->contentsRect().translated(window->pos()), client);
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100, 75));
-    QMouseEvent move(QEvent::MouseMove, QPointF(130, 95), window->mapToGlobal(QPointF(130, 95)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 95), window->mapToGlobal(QPointF(130, 95)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(window, &move);
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(130, 95));
     EXPECT_EQ(window->contentsRect().translated(window->pos()), client.translated(30, 20));

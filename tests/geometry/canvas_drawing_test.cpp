@@ -201,7 +201,8 @@ TEST(CanvasDrawing, ABracketNamingNoAtomStandsAroundTheWholePicture) {
     draw(*mol);
     const core::TSingleBracket drawn = mol->brackets().GetData(1);
     int minX = 32000, maxX = -32000;
-    for (std::uint32_t a = 1; a <= 3; ++a) minX = std::min(minX, devicePoint(*mol, a).x), maxX = std::max(maxX, devicePoint(*mol, a).x);
+    for (std::uint32_t a = 1; a <= 3; ++a)
+        minX = std::min(minX, devicePoint(*mol, a).x), maxX = std::max(maxX, devicePoint(*mol, a).x);
     EXPECT_LT(drawn.X1, minX);
     EXPECT_GT(drawn.X2, maxX);
 }
@@ -449,7 +450,8 @@ TEST(CanvasDrawing, BondsWedgesAndTheBracketTextStopAtLabelsAtEveryScale) {
         // Every bond is still drawn: five bonds, the wedge one triangle, the hash in strokes.
         EXPECT_EQ(canvas.count(Kind::Polygon), 1u);
         const auto wedge = ofKind(canvas, Kind::Polygon)[0];
-        const double wide = std::hypot(double(wedge.points[1].x - wedge.points[2].x), double(wedge.points[1].y - wedge.points[2].y));
+        const double wide =
+            std::hypot(double(wedge.points[1].x - wedge.points[2].x), double(wedge.points[1].y - wedge.points[2].y));
         EXPECT_GE(wide, bondLength / 7.0) << "the wide end grows with the bond";
         // The bracket's "n" stands clear of every label.
         const DrawnPrimitive* n = textOf(canvas, "n");

@@ -166,7 +166,8 @@ TEST_F(CleanDatabaseTest, KeyIndexesFallAndFindEveryRecord) {
         ASSERT_GE(position, 0);
         EXPECT_EQ(database_.record(database_.oxygenInChIEnumerator()[static_cast<std::size_t>(position)]).fTopoInchiOxygen,
                   r.fTopoInchiOxygen);
-        EXPECT_EQ(database_.carbonInChIReference(r.fTopoInchiCarbon)->nAtoms(), database_.record(carbon[static_cast<std::size_t>(from)]).fTopo.nAtoms());
+        EXPECT_EQ(database_.carbonInChIReference(r.fTopoInchiCarbon)->nAtoms(),
+                  database_.record(carbon[static_cast<std::size_t>(from)]).fTopo.nAtoms());
     }
     // Lower-case letters find the same records; an absent key finds none.
     SkeletonKey lower = database_.record(0).fTopoInchiCarbon;
@@ -244,7 +245,8 @@ TEST_F(CleanDatabaseTest, AVersionOneFileHasNoCorrectedFlags) {
 }
 
 std::vector<std::byte> withI32(std::vector<std::byte> bytes, std::size_t at, std::int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::byte>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::byte>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
     return bytes;
 }
 
@@ -254,7 +256,8 @@ TEST_F(CleanDatabaseTest, RefusesDamagedFilesWhole) {
     const std::size_t carbonAt = 12, oxygenAt = 12 + 4 * n, firstRecord = 12 + 8 * n;
     std::vector<std::byte> nanQuality = good;
     const auto nan = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
-    for (int i = 0; i < 8; ++i) nanQuality[firstRecord + 4 + static_cast<std::size_t>(i)] = static_cast<std::byte>((nan >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 8; ++i)
+        nanQuality[firstRecord + 4 + static_cast<std::size_t>(i)] = static_cast<std::byte>((nan >> (8 * i)) & 0xFF);
     std::vector<std::byte> trailing = good;
     trailing.push_back(std::byte{0});
     struct Case {
@@ -524,7 +527,8 @@ TEST_F(CleanDatabaseTest, RedrawKeepsTheMoleculeAndGivesItsCoreTheStoredDrawing)
     database_.redrawMolecule(mol);
     ASSERT_EQ(mol.nAtoms(), before.nAtoms());
     ASSERT_EQ(mol.nBonds(), before.nBonds());
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) EXPECT_EQ(mol.atoms().GetPeriodicPosition(a), before.atoms().GetPeriodicPosition(a));
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        EXPECT_EQ(mol.atoms().GetPeriodicPosition(a), before.atoms().GetPeriodicPosition(a));
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         EXPECT_EQ(mol.bonds().GetBondType(b), before.bonds().GetBondType(b));
         EXPECT_EQ(mol.bonds().GetAtomNumber(b, 1), before.bonds().GetAtomNumber(b, 1));

@@ -12,10 +12,10 @@
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/emf_player.h"
 #include "platform/metafile.h"
-#include "platform/recording_canvas.h"
-#include "platform/scaled_canvas.h"
 #include "platform/qt/emf_picture.h"
 #include "platform/qt/painter_canvas.h"
+#include "platform/recording_canvas.h"
+#include "platform/scaled_canvas.h"
 #include "tests/support/pictures.h"
 #include "tests/support/structures.h"
 
@@ -98,8 +98,7 @@ TEST(DrawingPictures, SvgParsesAsXmlWhateverTheTexts) {
             reader.readNext();
             if (reader.isStartElement() && reader.name() == u"g")
                 familyAttribute = reader.attributes().value("font-family").toString();
-            if (reader.isStartElement() && reader.name() == u"text" &&
-                reader.attributes().value("x") == u"20")
+            if (reader.isStartElement() && reader.name() == u"text" && reader.attributes().value("x") == u"20")
                 centreText = reader.readElementText(QXmlStreamReader::IncludeChildElements);
         }
         EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << document;

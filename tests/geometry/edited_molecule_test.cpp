@@ -67,8 +67,7 @@ TEST(EditedMolecule, AddBondRaisesTheOrderOfAnExistingBond) {
 TEST(EditedMolecule, DeleteAtomTakesItsBondsAndRenumbers) {
     TEditedMolecule mol;
     // A centre with three neighbours, then one more atom bonded to the last of them.
-    build(mol, {{"C", 0, 0}, {"C", 30, 0}, {"O", -30, 0}, {"N", 0, 30}, {"Cl", 0, 60}},
-          {{1, 2}, {1, 3}, {1, 4}, {4, 5}});
+    build(mol, {{"C", 0, 0}, {"C", 30, 0}, {"O", -30, 0}, {"N", 0, 30}, {"Cl", 0, 60}}, {{1, 2}, {1, 3}, {1, 4}, {4, 5}});
     const platform::Rect rect = mol.DeleteAtom(1);
     EXPECT_EQ(rect, (platform::Rect{-30, 0, 30, 30}));
     ASSERT_EQ(mol.nAtoms(), 4u);
@@ -161,15 +160,15 @@ TEST(EditedMolecule, AddFragmentFusesATemplateOnABond) {
     TEditedMolecule benzene;
     std::vector<AtomSpec> ring;
     for (int k = 0; k < 6; ++k)
-        ring.push_back({"C", 15 + 30 * std::cos(M_PI / 3 * k - 2 * M_PI / 3), 25.98 + 30 * std::sin(M_PI / 3 * k - 2 * M_PI / 3)});
+        ring.push_back(
+            {"C", 15 + 30 * std::cos(M_PI / 3 * k - 2 * M_PI / 3), 25.98 + 30 * std::sin(M_PI / 3 * k - 2 * M_PI / 3)});
     build(benzene, ring, {{1, 2, 2}, {2, 3}, {3, 4, 2}, {4, 5}, {5, 6, 2}, {6, 1}});
     core::TListar list(6);
     for (std::uint16_t k = 1; k <= 6; ++k) list.PutData(k, k);
     ASSERT_TRUE(mol.AddFragment(benzene, 6, 0, 1, 1, list, 0, 0, 0, 0, 1, 1, 0, 0));
     EXPECT_EQ(mol.nAtoms(), 7u);
     EXPECT_EQ(mol.nBonds(), 7u);
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        EXPECT_LE(mol.atoms().GetCurrValence(a), 4) << a;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) EXPECT_LE(mol.atoms().GetCurrValence(a), 4) << a;
 }
 
 TEST(EditedMolecule, RemoveHydrogenCountsWhatItRemoves) {
@@ -244,9 +243,8 @@ TEST(EditedMolecule, EquivalenceClassesJoinTerminalPairs) {
 TEST(EditedMolecule, CorrectStereoBondClearsWedgesThatMeanNothing) {
     // A wedge at the central carbon of tert-butanol (three equal methyls) goes; one at the centre of
     // butan-2-ol stays.
-    auto tertButanol =
-        core::testing::molecule({{"C", 0, 0}, {"C", -30, 0}, {"C", 30, 0}, {"C", 0, 30}, {"O", 0, -30}},
-                                {{1, 2}, {1, 3}, {1, 4}, {1, 5, 9}});
+    auto tertButanol = core::testing::molecule({{"C", 0, 0}, {"C", -30, 0}, {"C", 30, 0}, {"C", 0, 30}, {"O", 0, -30}},
+                                               {{1, 2}, {1, 3}, {1, 4}, {1, 5, 9}});
     TEditedMolecule::CorrectStereoBond(*tertButanol);
     EXPECT_EQ(tertButanol->bonds().GetBondType(4), 1);
     auto butanol = core::testing::molecule({{"C", 0, 0}, {"C", -26, 15}, {"C", 26, 15}, {"C", 52, 0}, {"O", 0, -30}},

@@ -34,8 +34,8 @@ TEST(Embeddings, DirectionsSnapToThirtyDegrees) {
     struct Case {
         double x, y, degrees;
     };
-    const Case cases[] = {{0.80, 0.60, 30}, {1, 0, 0}, {0, -1, -90}, {-1, 0.0001, 180}, {-1, -0.0001, -180},
-                          {std::cos(0.26), std::sin(0.26), 0}};
+    const Case cases[] = {{0.80, 0.60, 30},  {1, 0, 0},           {0, -1, -90},
+                          {-1, 0.0001, 180}, {-1, -0.0001, -180}, {std::cos(0.26), std::sin(0.26), 0}};
     for (const Case& c : cases) {
         double x = c.x, y = c.y;
         SnapDirection(x, y);
@@ -242,7 +242,8 @@ TEST(FindAllInsertions, OneAtomQueriesAndStereo) {
     // A one-atom query is matched by element, charge, radical, valency and the hydrogens drawn on it
     // (a lone [O-] is a radical anion).
     const auto structure = fromSmiles("OCC[O-]");
-    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::size_t>>{{"O", 1}, {"[OH-]", 1}, {"[O-]", 0}, {"[H]O", 1}, {"[H]O[H]", 0}, {"N", 0}}) {
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::size_t>>{
+             {"O", 1}, {"[OH-]", 1}, {"[O-]", 0}, {"[H]O", 1}, {"[H]O[H]", 0}, {"N", 0}}) {
         SCOPED_TRACE(text);
         const auto drawn = fromSmiles(text);
         auto query = std::make_unique<TEditedMolecule>();
@@ -292,7 +293,8 @@ TEST(RenderStructureWithoutMatch, NeedsAPreparedQueryAndLeavesAStructureWithoutT
 
 // Query atom positions against the matched structure atoms, each set moved to its centroid and
 // scaled to unit spread; compared as sets, since a symmetric ring may be matched either way round.
-double worstMisfit(const TEditedMolecule& query, const core::TSimpleMolecule& drawnQuery, const core::TSimpleMolecule& structure) {
+double worstMisfit(const TEditedMolecule& query, const core::TSimpleMolecule& drawnQuery,
+                   const core::TSimpleMolecule& structure) {
     std::vector<std::pair<double, double>> q, s;
     for (std::uint32_t i = 1; i <= drawnQuery.nAtoms(); ++i) {
         const int matched = query.QSMatch(static_cast<int>(i));
@@ -331,14 +333,24 @@ TEST_F(RenderStructure, TheMatchFollowsTheQuerysDrawingAndTheIsomerStays) {
         double degrees;
         bool mirrored;
         std::vector<std::pair<int, int>> flips;  // query atoms (as in its SMILES) of the bonds flipped about
-        bool congruent = true;  // false: the query's drawing is another isomer; only the key is checked
+        bool congruent = true;                   // false: the query's drawing is another isomer; only the key is checked
     };
     const Case cases[] = {
         {"turned", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "c1ccccc1C(C)C(=O)O", 70, false, {}},
         {"mirrored", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "c1ccccc1C(C)C(=O)O", 200, true, {}},
         {"flipped at the wedged centre", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "c1ccccc1C(C)C(=O)O", 30, false, {{6, 7}}},
-        {"mirrored and flipped twice", "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O", "CC(C)Cc1ccc(cc1)C(C)C(=O)O", -100, true, {{4, 5}, {8, 11}}},
-        {"flipped where the wedged centre lies beyond the bond", "C[C@H](N)Cc1ccc(cc1)C(=O)O", "CC(N)Cc1ccccc1", 150, false, {{4, 5}}},
+        {"mirrored and flipped twice",
+         "CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O",
+         "CC(C)Cc1ccc(cc1)C(C)C(=O)O",
+         -100,
+         true,
+         {{4, 5}, {8, 11}}},
+        {"flipped where the wedged centre lies beyond the bond",
+         "C[C@H](N)Cc1ccc(cc1)C(=O)O",
+         "CC(N)Cc1ccccc1",
+         150,
+         false,
+         {{4, 5}}},
         {"two centres, flipped between them", "C[C@@H](O)C[C@H](N)CC", "CC(O)CC(N)CC", 45, false, {{2, 4}, {4, 5}}},
         // The query drawn as the other isomer of the double bond: no flip about it may change the
         // structure's.

@@ -54,8 +54,9 @@ TEST(FineRedraw, PolycyclesComeOutWithoutCrossingsAndKeepTheirStereo) {
         {"camphor", "C[C@@]12CC[C@@H](C1(C)C)CC2=O"},
         {"testosterone", "C[C@]12CC[C@H]3[C@@H](CCC4=CC(=O)CC[C@]34C)[C@@H]1CC[C@@H]2O"},
         {"[2.2]paracyclophane", "C1Cc2ccc(cc2)CCc3ccc1cc3"},
-        {"C60", "C12=C3C4=C5C6=C1C7=C8C9=C1C%10=C%11C(=C29)C3=C2C3=C4C4=C5C5=C9C6=C7C6=C7C8=C1C1=C8C%10=C%10C%11="
-                "C2C2=C3C3=C4C4=C5C5=C%11C%12=C(C6=C95)C7=C1C1=C%12C5=C%11C4=C3C3=C5C(=C81)C%10=C23"},
+        {"C60",
+         "C12=C3C4=C5C6=C1C7=C8C9=C1C%10=C%11C(=C29)C3=C2C3=C4C4=C5C5=C9C6=C7C6=C7C8=C1C1=C8C%10=C%10C%11="
+         "C2C2=C3C3=C4C4=C5C5=C%11C%12=C(C6=C95)C7=C1C1=C%12C5=C%11C4=C3C3=C5C(=C81)C%10=C23"},
         {"norbornene with an E side chain", "C1CC2CC1C=C2/C=C/C(C)=O"},
     };
     for (const Case& c : cases) {
@@ -152,7 +153,8 @@ TEST(FineRedraw, EveryTemplateThatFitsIsTaken) {
         skeleton.atoms().Append(&atom, 1);
         skeleton.atoms().Append(&atom, 1);
         core::TSingleBond bond = skeleton.bonds().GetData(1);
-        for (const auto& [a1, a2] : {std::pair<std::uint32_t, std::uint32_t>{bond.AT[0], n + 1}, {bond.AT[1], n + 1}, {1, n + 2}}) {
+        for (const auto& [a1, a2] :
+             {std::pair<std::uint32_t, std::uint32_t>{bond.AT[0], n + 1}, {bond.AT[1], n + 1}, {1, n + 2}}) {
             core::TSingleBond added = bond;
             added.AT[0] = static_cast<std::uint16_t>(a1);
             added.AT[1] = static_cast<std::uint16_t>(a2);
@@ -161,17 +163,17 @@ TEST(FineRedraw, EveryTemplateThatFitsIsTaken) {
         add("skeleton " + std::to_string(i) + " with a fused ring", skeleton);
     }
     const char* polycycles[] = {
-        "OC1C2CC3CC1CC(C2)C3",                                               // 2-adamantanol
-        "C1CC2CCC1CC2",                                                      // bicyclo[2.2.2]octane
-        "CN1C2CCC1C(C(=O)OC)C(OC(=O)c1ccccc1)C2",                           // cocaine
-        "O=C1CC2OCC=C3CN4CCC56C4CC3C2C6N1c1ccccc15",                       // strychnine
-        "CN1CCC23C4C1CC5=C2C(=C(C=C5)O)OC3C(C=C4)O",                       // morphine
+        "OC1C2CC3CC1CC(C2)C3",                                                      // 2-adamantanol
+        "C1CC2CCC1CC2",                                                             // bicyclo[2.2.2]octane
+        "CN1C2CCC1C(C(=O)OC)C(OC(=O)c1ccccc1)C2",                                   // cocaine
+        "O=C1CC2OCC=C3CN4CCC56C4CC3C2C6N1c1ccccc15",                                // strychnine
+        "CN1CCC23C4C1CC5=C2C(=C(C=C5)O)OC3C(C=C4)O",                                // morphine
         "CC(=C)C1CCC2(C)CCC3(C)C(CCC4C5(C)CCC(OC(=O)c6ccccc6)C(C)(C)C5CCC43C)C12",  // lupane benzoate
-        "C1CN2CCOCCOCCN(CCO1)CCOCCOCC2",                                     // [2.2.2]cryptand
-        "c1ccc2c(c1)C1c3ccccc3C2c2ccccc12",                                  // triptycene
-        "C12C3C4C1C5C2C3C45",                                                // cubane
-        "C1CCCCCC2CCCCC(CCCC1)C2",                                           // a bridged macrocycle
-        "C1CCCCCCCCCCC1c1ccc2ccccc2c1",                                      // cyclododecyl naphthalene
+        "C1CN2CCOCCOCCN(CCO1)CCOCCOCC2",                                            // [2.2.2]cryptand
+        "c1ccc2c(c1)C1c3ccccc3C2c2ccccc12",                                         // triptycene
+        "C12C3C4C1C5C2C3C45",                                                       // cubane
+        "C1CCCCCC2CCCCC(CCCC1)C2",                                                  // a bridged macrocycle
+        "C1CCCCCCCCCCC1c1ccc2ccccc2c1",                                             // cyclododecyl naphthalene
     };
     for (const char* smiles : polycycles) {
         core::TSimpleMolecule mol;
@@ -211,18 +213,18 @@ using StructureFromInChI = testing::InChILibraryTest;
 
 TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
     const char* cases[] = {
-        "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",                 // L-alanine
-        "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m1/s1",                 // D-alanine
-        "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+",                                    // E-2-butene
-        "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3-",                                    // Z-2-butene
+        "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",                   // L-alanine
+        "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m1/s1",                   // D-alanine
+        "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+",                                      // E-2-butene
+        "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3-",                                      // Z-2-butene
         "InChI=1S/C4H6O6/c5-1(3(7)8)2(6)4(9)10/h1-2,5-6H,(H,7,8)(H,9,10)/t1-,2-/m1/s1",  // tartaric acid
-        "InChI=1S/C10H16O/c1-9(2)7-4-5-10(9,3)8(11)6-7/h7H,4-6H2,1-3H3/t7-,10+/m1/s1",  // camphor
-        "InChI=1S/CH4O/c1-2/h2H,1H3/i1+1",                                             // 13C-methanol
-        "InChI=1S/CH4/h1H4/i1D",                                                       // monodeuteromethane
-        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D2",                                      // ethanol-1,1-d2
-        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m1/s1",                             // a CHD stereocentre
-        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m0/s1",                             // its mirror image
-        "InChI=1S/C3H9N/c1-3(2)4/h3H,4H2,1-2H3/i1D3/t3-/m1/s1",                        // chiral by CD3 against CH3
+        "InChI=1S/C10H16O/c1-9(2)7-4-5-10(9,3)8(11)6-7/h7H,4-6H2,1-3H3/t7-,10+/m1/s1",   // camphor
+        "InChI=1S/CH4O/c1-2/h2H,1H3/i1+1",                                               // 13C-methanol
+        "InChI=1S/CH4/h1H4/i1D",                                                         // monodeuteromethane
+        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D2",                                        // ethanol-1,1-d2
+        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m1/s1",                               // a CHD stereocentre
+        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m0/s1",                               // its mirror image
+        "InChI=1S/C3H9N/c1-3(2)4/h3H,4H2,1-2H3/i1D3/t3-/m1/s1",                          // chiral by CD3 against CH3
     };
     for (const char* inchi : cases) {
         SCOPED_TRACE(inchi);
@@ -240,8 +242,8 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
 // the wedges and the new drawing, tells.
 TEST_F(StructureFromInChI, RedrawKeepsCentresThatRSCannotName) {
     const char* cases[] = {
-        "C[C@H]1CC[C@@H](C)CC1",       // cis-1,4-dimethylcyclohexane
-        "C[C@H]1CC[C@H](C)CC1",        // trans
+        "C[C@H]1CC[C@@H](C)CC1",        // cis-1,4-dimethylcyclohexane
+        "C[C@H]1CC[C@H](C)CC1",         // trans
         "[2H]C([2H])([2H])[C@@H](N)C",  // chiral by the isotopes alone
     };
     for (const char* smiles : cases) {
@@ -276,8 +278,7 @@ void expectCleanDrawing(const core::TSimpleMolecule& mol, double spread) {
     for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
         for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
             EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, spread) << "bond " << b;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, spread) << "bond " << b;
 }
 
 // Every bond between shortest and longest times the mean: the bounds a cage's drawing allows.
@@ -300,8 +301,7 @@ std::vector<std::uint32_t> straightRingAtoms(core::TSimpleMolecule& mol) {
         if (!core::chem::inRing(mol.bonds().GetCyclic(b))) continue;
         const core::PlaneVector at = core::atomPosition(mol.atoms(), a);
         const core::PlaneVector u = core::atomPosition(mol.atoms(), n1) - at, v = core::atomPosition(mol.atoms(), n2) - at;
-        if (-core::dot(u, v) / (core::length(u) * core::length(v)) >= std::cos(8 * std::numbers::pi / 180))
-            out.push_back(a);
+        if (-core::dot(u, v) / (core::length(u) * core::length(v)) >= std::cos(8 * std::numbers::pi / 180)) out.push_back(a);
     }
     return out;
 }
@@ -311,8 +311,8 @@ std::vector<std::uint32_t> straightRingAtoms(core::TSimpleMolecule& mol) {
 // SMILES, as Open Babel gives it.
 TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
     constexpr double kEven = 0.1, kCage = 0.5;  // a cage's bonds within the bound its template allows
-    constexpr double kMetalBond = 0.5;           // a bond to a metal drawn half as long again
-    constexpr double kChelateBond = 0.8;         // a chelate moved out by most of a bond
+    constexpr double kMetalBond = 0.5;          // a bond to a metal drawn half as long again
+    constexpr double kChelateBond = 0.8;        // a chelate moved out by most of a bond
     struct Case {
         const char* name;
         const char* smiles;
@@ -345,15 +345,14 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
         // as long again, where the rule layout draws the ring regular.
         {"radicicol", "O=C1O[C@H](C)C[C@@H]2O[C@@H]2/C=C\\C=C\\C(=O)Cc2c1c(Cl)c(O)cc2O", "BRVGOUFBPMAWIB-HBUVGVEXSA-N"},
         // Ligands radiate from the metal: four rings at one nickel came out on one another.
-        {"tetrakis(pyridine)nickel dithiocyanate",
-         "N#CS[Ni](SC#N)([N+]1=CC=CC=C1)([N+]2=CC=CC=C2)([N+]3=CC=CC=C3)[N+]4=CC=CC=C4", "PDZQMVXQHDRBEE-UHFFFAOYSA-L"},
+        {"tetrakis(pyridine)nickel dithiocyanate", "N#CS[Ni](SC#N)([N+]1=CC=CC=C1)([N+]2=CC=CC=C2)([N+]3=CC=CC=C3)[N+]4=CC=CC=C4",
+         "PDZQMVXQHDRBEE-UHFFFAOYSA-L"},
         {"tetrakis(4-picoline)nickel dithiocyanate",
          "CC1=CC=[N+](C=C1)[Ni](SC#N)(SC#N)([N+]2=CC=C(C)C=C2)([N+]3=CC=C(C)C=C3)[N+]4=CC=C(C)C=C4",
          "MIYUWRJYSIKQDM-UHFFFAOYSA-L"},
         // Two triphenylphosphines trans: one bond to the metal drawn longer keeps their rings apart.
-        {"dichlorobis(triphenylphosphine)nickel",
-         "Cl[Ni](Cl)(P(c1ccccc1)(c1ccccc1)c1ccccc1)P(c1ccccc1)(c1ccccc1)c1ccccc1", "XCIZYHIKTNYOLL-UHFFFAOYSA-N",
-         kMetalBond},
+        {"dichlorobis(triphenylphosphine)nickel", "Cl[Ni](Cl)(P(c1ccccc1)(c1ccccc1)c1ccccc1)P(c1ccccc1)(c1ccccc1)c1ccccc1",
+         "XCIZYHIKTNYOLL-UHFFFAOYSA-N", kMetalBond},
         // Three nicotines, each bound by both nitrogens: the chelates spread round the metal, moved
         // out from it, and the thiocyanate beside them.
         {"tris(nicotine)nickel thiocyanate",
@@ -361,8 +360,8 @@ TEST_F(StructureFromInChI, DrawingsAreCleanAndKeepTheGivenIsomer) {
          "DAEQEIWKRSVTGZ-UHFFFAOYSA-N", kChelateBond},
         // Two chelates of ethylenediamine and two isothiocyanates: the thin ligands go between the
         // rings, not through one of them.
-        {"bis(ethylenediamine)bis(isothiocyanato)cobalt thiocyanate",
-         "SC#N.S=C=[NH+][Co+3]12(NCCN1)(NCCN2)[NH+]=C=S", "FSGBMCNRRCMZGU-UHFFFAOYSA-N", kChelateBond},
+        {"bis(ethylenediamine)bis(isothiocyanato)cobalt thiocyanate", "SC#N.S=C=[NH+][Co+3]12(NCCN1)(NCCN2)[NH+]=C=S",
+         "FSGBMCNRRCMZGU-UHFFFAOYSA-N", kChelateBond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,16 +530,22 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
     };
     const Case cases[] = {
         {"adamantane", "C1C2CC3CC1CC(C2)C3", "ORILYTVJVMAKLC-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
-        {"1-adamantanol", "OC12CC3CC(CC(C3)C1)C2", "VLLNJDMHDJRNFK-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
-        {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
+        {"1-adamantanol", "OC12CC3CC(CC(C3)C1)C2", "VLLNJDMHDJRNFK-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest,
+         kAdamantane},
+        {"amantadine", "NC12CC3CC(CC(C3)C1)C2", "DKNWSYNQZKUICI-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest,
+         kAdamantane},
         // Three bridgeheads substituted: in perspective one would be at the back, its bond across the
         // cage; the flat drawing leaves all three outside.
         {"memantine", "CC12CC3CC(C)(C1)CC(N)(C3)C2", "BUGYDGFZZOZRHP-UHFFFAOYSA-N", 0},
-        {"1,3-adamantanediol", "OC12CC3CC(C1)CC(O)(C3)C2", "MOLCWHCSXCKHAP-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
-        {"rimantadine, one enantiomer", "C[C@@H](N)C12CC3CC(CC(C3)C1)C2", "UBCHPRBFMUDMNC-AAWJQDODSA-N", 1, kCageBondShortest, kCageBondLongest, kAdamantane},
+        {"1,3-adamantanediol", "OC12CC3CC(C1)CC(O)(C3)C2", "MOLCWHCSXCKHAP-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest,
+         kAdamantane},
+        {"rimantadine, one enantiomer", "C[C@@H](N)C12CC3CC(CC(C3)C1)C2", "UBCHPRBFMUDMNC-AAWJQDODSA-N", 1, kCageBondShortest,
+         kCageBondLongest, kAdamantane},
         {"vildagliptin", "N#C[C@@H]1CCCN1C(=O)CNC12CC3CC(CC(O)(C3)C1)C2", "SYOKIDBDQMKNDQ-XWTIBIIYSA-N", 1},
-        {"diamantane", "C1C2CC3C4CC5CC(C14)C(C2)C3C5", "ZICQBHNGXDOVJF-UHFFFAOYSA-N", 2, kCageBondShortest, kCageBondLongest, "diamantane"},
-        {"triptycene", "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21", "NGDCLPXRKSWRPY-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest, "triptycene"},
+        {"diamantane", "C1C2CC3C4CC5CC(C14)C(C2)C3C5", "ZICQBHNGXDOVJF-UHFFFAOYSA-N", 2, kCageBondShortest, kCageBondLongest,
+         "diamantane"},
+        {"triptycene", "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21", "NGDCLPXRKSWRPY-UHFFFAOYSA-N", 1, kCageBondShortest, kCageBondLongest,
+         "triptycene"},
         {"phthalocyanine", "c1ccc2c(c1)c1nc2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)c1ccccc31)c1ccccc21",
          "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", 0, 0.9, 1.1},
     };
@@ -578,7 +583,8 @@ TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
         {"morphine", "CN1CC[C@]23[C@@H]4[C@H]1CC5=C2C(=C(C=C5)O)O[C@H]3[C@H](C=C4)O", "BQJCRHHNABKAKU-KBQPJGBKSA-N"},
         {"codeine", "CN1CC[C@]23[C@@H]4[C@H]1CC5=C2C(=C(C=C5)OC)O[C@H]3[C@H](C=C4)O", "OROGSEYTTFOCAN-DNJOTXNNSA-N"},
         {"heroin", "CC(=O)O[C@H]1C=C[C@H]2[C@H]3CC4=C5[C@]2([C@H]1OC5=C(C=C4)OC(=O)C)CCN3C", "GVGLGOZIDCSQPN-PVHGPHFFSA-N"},
-        {"oxycodone, a 14-hydroxyl", "CN1CC[C@]23[C@@H]4C(=O)CC[C@]2([C@H]1CC5=C3C(=C(C=C5)OC)O4)O", "BRUQQQPBMZOVGD-XFKAJCMBSA-N"},
+        {"oxycodone, a 14-hydroxyl", "CN1CC[C@]23[C@@H]4C(=O)CC[C@]2([C@H]1CC5=C3C(=C(C=C5)OC)O4)O",
+         "BRUQQQPBMZOVGD-XFKAJCMBSA-N"},
         {"thebaine", "CN1CC[C@]23[C@@H]4C(=CC=C2[C@H]1CC5=C3C(=C(C=C5)OC)O4)OC", "FQXXSQDCDRQNQE-VMDGZTHMSA-N"},
         {"hydromorphone", "CN1CC[C@]23[C@@H]4C(=O)CC[C@H]2[C@H]1CC5=C3C(=C(C=C5)O)O4", "WVLOADHCBXTIJK-YNHQPCIGSA-N"},
         {"morphinan", "C1CC[C@@]23CCNC([C@@H]2C1)CC4=CC=CC=C34", "INAXVFBXDYWQFN-AQOJYXMDSA-N"},
@@ -606,7 +612,8 @@ TEST_F(StructureFromInChI, MorphinansLeaveTheirNitrogenRoomAndCrossNothing) {
                 if (mol.atoms().GetPeriodicPosition(n) != core::chem::kNitrogen) continue;
                 for (int k = 1; k <= mol.atoms().GetNB(n); ++k) {
                     const auto s = static_cast<std::uint32_t>(mol.atoms().GetAC(n, k));
-                    const auto b = static_cast<std::uint32_t>(mol.bondNumber(static_cast<std::int32_t>(n), static_cast<std::int32_t>(s)));
+                    const auto b =
+                        static_cast<std::uint32_t>(mol.bondNumber(static_cast<std::int32_t>(n), static_cast<std::int32_t>(s)));
                     if (core::chem::inRing(mol.bonds().GetCyclic(b))) continue;
                     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
                         if (a != n && a != s) {
@@ -632,12 +639,10 @@ TEST_F(StructureFromInChI, PorphyrinNitrogensPointToTheMiddle) {
     const Case cases[] = {
         {"porphine", "c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", "RKCAIXNGYQCCAL"},
         {"chlorin", "C1Cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3", "UGADAJMDJZPKQX"},
-        {"tetraphenylporphyrin",
-         "c1ccc(cc1)c2c3ccc(n3)c(c4ccc([nH]4)c(c5ccc(n5)c(c6ccc2[nH]6)c7ccccc7)c8ccccc8)c9ccccc9", "YNHJECZULSZAQK"},
-        {"octaethylporphyrin",
-         "CCc1c(CC)c2cc3c(CC)c(CC)c(cc4c(CC)c(CC)c(cc5c(CC)c(CC)c(cc1n2)[nH]5)n4)[nH]3", "HCIIFBHDBOCSAF"},
-        {"phthalocyanine", "c1ccc2c(c1)c1nc2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)c1ccccc31)c1ccccc21",
-         "IEQIEDJGQAUEQZ"},
+        {"tetraphenylporphyrin", "c1ccc(cc1)c2c3ccc(n3)c(c4ccc([nH]4)c(c5ccc(n5)c(c6ccc2[nH]6)c7ccccc7)c8ccccc8)c9ccccc9",
+         "YNHJECZULSZAQK"},
+        {"octaethylporphyrin", "CCc1c(CC)c2cc3c(CC)c(CC)c(cc4c(CC)c(CC)c(cc5c(CC)c(CC)c(cc1n2)[nH]5)n4)[nH]3", "HCIIFBHDBOCSAF"},
+        {"phthalocyanine", "c1ccc2c(c1)c1nc2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)c1ccccc31)c1ccccc21", "IEQIEDJGQAUEQZ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -738,17 +743,14 @@ TEST_F(StructureFromInChI, MetalloporphyrinsKeepTheSquareWithTheMetalInTheMiddle
     const Case cases[] = {
         {"zinc porphine", "C1=CC2=[N+]3C1=CC1=CC=C4C=C5C=CC6=[N+]5[Zn-2]3(N14)N1C(=C2)C=CC1=C6", "AUIPNWPUEFZMSU"},
         {"magnesium porphine", "C1=CC2=[N+]3C1=CC1=CC=C4C=C5C=CC6=[N+]5[Mg-2]3(N14)N1C(=C2)C=CC1=C6", "KIQQAJNFBLKFPO"},
-        {"zinc porphine bonded to two nitrogens", "C1=CC2=NC1=CC1=CC=C3C=C4C=CC(=N4)C=C4C=CC(=C2)N4[Zn]N13",
-         "AUIPNWPUEFZMSU"},
-        {"chloroiron porphine", "Cl[Fe-3]123N4C5=CC6=[N+]1C(=CC7=CC=C(N72)C=C8C=CC(=[N+]83)C=C4C=C5)C=C6",
-         "USMUAULLUIJCSM"},
+        {"zinc porphine bonded to two nitrogens", "C1=CC2=NC1=CC1=CC=C3C=C4C=CC(=N4)C=C4C=CC(=C2)N4[Zn]N13", "AUIPNWPUEFZMSU"},
+        {"chloroiron porphine", "Cl[Fe-3]123N4C5=CC6=[N+]1C(=CC7=CC=C(N72)C=C8C=CC(=[N+]83)C=C4C=C5)C=C6", "USMUAULLUIJCSM"},
         {"cobalt tetraphenylporphyrin",
          "C1=CC2=[N+]3C1=C(C1=CC=CC=C1)C1=CC=C4C(C5=CC=CC=C5)=C5C=CC6=[N+]5[Co-2]3(N14)N1C(=C2C2=CC=CC=C2)C=CC1="
          "C6C1=CC=CC=C1",
          "LSZLYWSRWXFMOI"},
         {"nickel octaethylporphyrin",
-         "CCC1=C(CC)C2=[N+]3C1=CC1=C(CC)C(CC)=C4C=C5C(CC)=C(CC)C6=[N+]5[Ni-2]3(N14)N1C(=C2)C(CC)=C(CC)C1=C6",
-         "DIGQQRGHPATISA"},
+         "CCC1=C(CC)C2=[N+]3C1=CC1=C(CC)C(CC)=C4C=C5C(CC)=C(CC)C6=[N+]5[Ni-2]3(N14)N1C(=C2)C(CC)=C(CC)C1=C6", "DIGQQRGHPATISA"},
         {"heme b",
          "C=CC1=C(C)C2=[N+]3C1=CC1=C(C)C(CCC(=O)O)=C4C=C5C(CCC(=O)O)=C(C)C6=[N+]5[Fe-2]3(N14)N1C(=C6)C(C)=C(C=C)"
          "C1=C2",
@@ -796,8 +798,8 @@ TEST_F(StructureFromInChI, AxialLigandsOfMetalloporphyrinsStandOutsideTheRing) {
         const char* key;
     };
     const Case cases[] = {
-        {"pyridine zinc porphine",
-         "C1=CC2=[N+]3C1=CC1=CC=C4C=C5C=CC6=[N+]5[Zn-3]3([N+]7=CC=CC=C7)(N14)N1C(=C2)C=CC1=C6", "YWVDGTBISODOKO"},
+        {"pyridine zinc porphine", "C1=CC2=[N+]3C1=CC1=CC=C4C=C5C=CC6=[N+]5[Zn-3]3([N+]7=CC=CC=C7)(N14)N1C(=C2)C=CC1=C6",
+         "YWVDGTBISODOKO"},
         {"heme b with a 4-methylimidazole",
          "C=CC1=C(C)C2=[N+]3C1=CC1=C(C)C(CCC(=O)O)=C4C=C5C(CCC(=O)O)=C(C)C6=[N+]5[Fe-3]3([N+]7=CNC(C)=C7)(N14)N1C(=C6)"
          "C(C)=C(C=C)C1=C2",
@@ -854,8 +856,8 @@ TEST_F(StructureFromInChI, ChelateRingsRoundOneMetalComeOutClean) {
     const Case cases[] = {
         {"disodium (EDTA)nickelate", "O=C1C[N+]23CC[N+]45CC(=O)O[Ni-4]24(O1)(OC(=O)C3)OC(=O)C5.[Na+].[Na+]",
          "AOBXSTDXJGPLRC-UHFFFAOYSA-J", 2},
-        {"(EDTA)nickel as NCI writes it", "O=C1C[N+]23CC[N+]45CC(=O)O[Ni]24(O1)(OC(=O)C3)OC(=O)C5",
-         "USZPRRMKRZLOGF-UHFFFAOYSA-J", 2},
+        {"(EDTA)nickel as NCI writes it", "O=C1C[N+]23CC[N+]45CC(=O)O[Ni]24(O1)(OC(=O)C3)OC(=O)C5", "USZPRRMKRZLOGF-UHFFFAOYSA-J",
+         2},
         {"(EDTA)cobaltate", "O=C1C[N+]23CC[N+]45CC(=O)O[Co-3]24(O1)(OC(=O)C3)OC(=O)C5", "ZXYHYKOZCWUMHD-UHFFFAOYSA-J", 2},
         {"(EDTA)ferrate", "O=C1C[N+]23CC[N+]45CC(=O)O[Fe-3]24(O1)(OC(=O)C3)OC(=O)C5", "UOMQUZPKALKDCA-UHFFFAOYSA-J", 2},
         {"(nitrilotriacetato)cuprate", "O=C1C[N+]23CC(=O)O[Cu-3]2(O1)OC(=O)C3", "GEITWHQCIGDEHU-UHFFFAOYSA-K", 1},

@@ -125,9 +125,12 @@ std::unique_ptr<core::TSimpleMolecule> copyOf(const std::string& name) {
 
 const std::vector<QueryCase>& queryCases() {
     static const std::vector<QueryCase> cases = {
-        {"chain C-C-C-O", [] { return drawn({{"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}}); }, {},
-         {"propan-1-ol", "cyclohexanol", "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O",
-          "butan-2-ol, no wedge"}},
+        {"chain C-C-C-O",
+         [] {
+             return drawn({{"C"}, {"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}});
+         },
+         {},
+         {"propan-1-ol", "cyclohexanol", "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O", "butan-2-ol, no wedge"}},
         {"saturated six-ring", [] { return core::testing::ring(6); }, {}, {"cyclohexane", "cyclohexanol"}},
         {"aromatic six-ring",
          [] {
@@ -139,33 +142,59 @@ const std::vector<QueryCase>& queryCases() {
          {"benzene", "toluene", "phenol", "aniline", "chlorobenzene", "nitrobenzene", "naphthalene", "biphenyl", "indole",
           "styrene", "benzoic acid"}},
         {"atom list C-[N,O] on a C-C",
-         [] { return drawn({{"C"}, {"C"}, {"N"}}, {{1, 2}, {2, 3}}, [](auto& m) { makeList(m, 3, {7, 8}); }); },
+         [] {
+             return drawn({{"C"}, {"C"}, {"N"}}, {{1, 2}, {2, 3}}, [](auto& m) { makeList(m, 3, {7, 8}); });
+         },
          {},
          // Single bonds only: no aromatic C-C; charged O and N are no list members.
          {"ethanol", "propan-1-ol", "acetic acid", "ethylene glycol", "diethyl ether", "tert-butanol", "cyclohexanol",
           "piperidine", "morpholine", "1,4-dioxane", "acetamide", "ethyl acetate", "benzoic acid", "ethylamine",
           "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O", "butan-2-ol, no wedge", "2-aminoethanol"}},
-        {"any atom on a carbonyl O=C-A", [] { return drawn({{"O"}, {"C"}, {"A"}}, {{1, 2, 2}, {2, 3}}); }, {},
+        {"any atom on a carbonyl O=C-A",
+         [] {
+             return drawn({{"O"}, {"C"}, {"A"}}, {{1, 2, 2}, {2, 3}});
+         },
+         {},
          {"acetic acid", "acetone", "acetamide", "urea", "ethyl acetate", "benzoic acid", "glycine zwitterion",
           "sodium acetate"}},
         {"charge C-O(-)",
-         [] { return drawn({{"C"}, {"O"}}, {{1, 2}}, [](auto& m) { m.atoms().SetCharge(2, -1); }); }, {},
+         [] {
+             return drawn({{"C"}, {"O"}}, {{1, 2}}, [](auto& m) { m.atoms().SetCharge(2, -1); });
+         },
+         {},
          {"glycine zwitterion", "sodium acetate"}},
         {"isotope 13C-O",
-         [] { return drawn({{"C"}, {"O"}}, {{1, 2}}, [](auto& m) { m.atoms().SetIzotopDifference(1, 1); }); }, {},
+         [] {
+             return drawn({{"C"}, {"O"}}, {{1, 2}}, [](auto& m) { m.atoms().SetIzotopDifference(1, 1); });
+         },
+         {},
          {"methanol-13C"}},
         {"radical C-C(.)",
-         [] { return drawn({{"C"}, {"C"}}, {{1, 2}}, [](auto& m) { m.atoms().SetRadical(2, 1); }); }, {},
+         [] {
+             return drawn({{"C"}, {"C"}}, {{1, 2}}, [](auto& m) { m.atoms().SetRadical(2, 1); });
+         },
+         {},
          {"ethyl radical"}},
-        {"stereo: wedge up to O, exact", [] { return copyOf("butan-2-ol, wedge up to O"); }, {},
-         {"butan-2-ol, wedge up to O"}, true},
-        {"stereo: wedge to a drawn hydrogen, exact", [] { return butanolWithHydrogenWedge(kWedgeDown); }, {},
-         {"butan-2-ol, wedge up to O"}, true},
-        {"stereo: the other wedge to a drawn hydrogen", [] { return butanolWithHydrogenWedge(kWedgeUp); }, {},
-         {"butan-2-ol, wedge down to O"}, true},
-        {"stereo: mirror image allowed", [] { return copyOf("butan-2-ol, wedge up to O"); },
+        {"stereo: wedge up to O, exact",
+         [] { return copyOf("butan-2-ol, wedge up to O"); },
+         {},
+         {"butan-2-ol, wedge up to O"},
+         true},
+        {"stereo: wedge to a drawn hydrogen, exact",
+         [] { return butanolWithHydrogenWedge(kWedgeDown); },
+         {},
+         {"butan-2-ol, wedge up to O"},
+         true},
+        {"stereo: the other wedge to a drawn hydrogen",
+         [] { return butanolWithHydrogenWedge(kWedgeUp); },
+         {},
+         {"butan-2-ol, wedge down to O"},
+         true},
+        {"stereo: mirror image allowed",
+         [] { return copyOf("butan-2-ol, wedge up to O"); },
          {true, true, core::ss_Replace},
-         {"butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O"}, true},
+         {"butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O"},
+         true},
         {"cis double bond",
          [] {
              auto m = copyOf("cis-but-2-ene");
@@ -174,7 +203,8 @@ const std::vector<QueryCase>& queryCases() {
          },
          {},
          // A double bond in a seven-membered ring is cis too.
-         {"cis-but-2-ene", "azulene"}, true},
+         {"cis-but-2-ene", "azulene"},
+         true},
         {"trans double bond",
          [] {
              auto m = copyOf("trans-but-2-ene");
@@ -182,17 +212,35 @@ const std::vector<QueryCase>& queryCases() {
              return m;
          },
          {},
-         {"trans-but-2-ene"}, true},
-        {"disconnected {C-O, C-C}", [] { return drawn({{"C"}, {"O"}, {"C"}, {"C"}}, {{1, 2}, {3, 4}}); }, {},
+         {"trans-but-2-ene"},
+         true},
+        {"disconnected {C-O, C-C}",
+         [] {
+             return drawn({{"C"}, {"O"}, {"C"}, {"C"}}, {{1, 2}, {3, 4}});
+         },
+         {},
          // Two disjoint pairs: not ethanol, 2-aminoethanol or tert-butanol, whose carbons are all near the O.
          {"propan-1-ol", "cyclohexanol", "diethyl ether", "ethyl acetate", "morpholine", "1,4-dioxane",
           "butan-2-ol, wedge up to O", "butan-2-ol, wedge down to O", "butan-2-ol, no wedge"}},
         // R1 stands for any substituent: the hits are those of C-O.
-        {"R atom before the last atom: C(R1)O", [] { return drawn({{"C"}, {"R1"}, {"O"}}, {{1, 2}, {1, 3}}); }, {}, {},
-         false, [] { return drawn({{"C"}, {"O"}}, {{1, 2}}); }, 16},
+        {"R atom before the last atom: C(R1)O",
+         [] {
+             return drawn({{"C"}, {"R1"}, {"O"}}, {{1, 2}, {1, 3}});
+         },
+         {},
+         {},
+         false,
+         [] {
+             return drawn({{"C"}, {"O"}}, {{1, 2}});
+         },
+         16},
         {"one atom Cl", [] { return drawn({{"Cl"}}, {}); }, {}, {"chlorobenzene", "chloroethane"}},  // not Cl-
         {"nitro drawn N(=O)=O on carbon",
-         [] { return drawn({{"C"}, {"N"}, {"O"}, {"O"}}, {{1, 2}, {2, 3, 2}, {2, 4, 2}}); }, {}, {"nitrobenzene"}},
+         [] {
+             return drawn({{"C"}, {"N"}, {"O"}, {"O"}}, {{1, 2}, {2, 3, 2}, {2, 4, 2}});
+         },
+         {},
+         {"nitrobenzene"}},
     };
     return cases;
 }
@@ -282,8 +330,16 @@ TEST(FragmentSearch, AWedgedQueryFindsWhatTheOptionSaysInEitherOrder) {
     }
     // Both enantiomers in one structure: the drawn one is the match, also right after the other
     // enantiomer alone was found through the mirror image.
-    auto both = drawn({{"C", 0, 0}, {"C", -1.3, 0.75}, {"C", 1.3, 0.75}, {"C", 2.6, 0}, {"O", 0, -1.5},
-                       {"C", 10, 0}, {"C", 8.7, 0.75}, {"C", 11.3, 0.75}, {"C", 12.6, 0}, {"O", 10, -1.5}},
+    auto both = drawn({{"C", 0, 0},
+                       {"C", -1.3, 0.75},
+                       {"C", 1.3, 0.75},
+                       {"C", 2.6, 0},
+                       {"O", 0, -1.5},
+                       {"C", 10, 0},
+                       {"C", 8.7, 0.75},
+                       {"C", 11.3, 0.75},
+                       {"C", 12.6, 0},
+                       {"O", 10, -1.5}},
                       {{1, 2}, {1, 3}, {3, 4}, {1, 5, kWedgeDown}, {6, 7}, {6, 8}, {8, 9}, {6, 10, kWedgeUp}});
     CalculateAllIndeces(*both);
     auto query = prepared(*copyOf(same), {true, true, core::ss_Replace});
@@ -338,10 +394,13 @@ TEST(FragmentSearch, LeavesTheCallersStructureAsItWas) {
         std::string structure;
     };
     Case cases[] = {
-        {"nitro against a charged nitro group", drawn({{"C"}, {"N"}, {"O"}, {"O"}}, {{1, 2}, {2, 3, 2}, {2, 4, 2}}), {},
+        {"nitro against a charged nitro group",
+         drawn({{"C"}, {"N"}, {"O"}, {"O"}}, {{1, 2}, {2, 3, 2}, {2, 4, 2}}),
+         {},
          "nitrobenzene"},
         {"CH3 with hydrogens against deuterium, isotopes ignored",
-         drawn({{"C"}, {"O"}, {"H"}, {"H"}, {"H"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}), {true, false},
+         drawn({{"C"}, {"O"}, {"H"}, {"H"}, {"H"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}),
+         {true, false},
          "methanol-d3"},
         {"two components", drawn({{"C"}, {"O"}, {"C"}, {"C"}}, {{1, 2}, {3, 4}}), {}, "propan-1-ol"},
     };
@@ -380,7 +439,8 @@ TEST(FragmentSearch, StripsAnRAtomWhereverItIsDrawn) {
         atoms.insert(atoms.begin() + (position - 1), AtomSpec{"R1"});
         // The R atom hangs on the carbon that the O hangs on too.
         auto number = [&](int k) { return static_cast<std::uint16_t>(k >= position ? k + 1 : k); };
-        std::vector<BondSpec> bonds{{number(1), number(2)}, {number(2), number(3)}, {number(2), static_cast<std::uint16_t>(position)}};
+        std::vector<BondSpec> bonds{
+            {number(1), number(2)}, {number(2), number(3)}, {number(2), static_cast<std::uint16_t>(position)}};
         auto query = prepared(*drawn(atoms, bonds));
         EXPECT_EQ(query->nAtoms(), 3u);
         EXPECT_EQ(query->AtomConnectedWithRadical(1), 2);

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -50,8 +50,8 @@ std::string molfile(const std::vector<Atom>& atoms, const std::vector<Bond>& bon
     int charged = 0;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         const Atom& a = atoms[i];
-        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s%2d  0  0  0  0  0  0  0  0  0  0  0\n", a.x, a.y,
-                      0.0, a.symbol.c_str(), a.massDifference);
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s%2d  0  0  0  0  0  0  0  0  0  0  0\n", a.x, a.y, 0.0,
+                      a.symbol.c_str(), a.massDifference);
         text += line;
         if (a.charge != 0) {
             std::snprintf(line, sizeof line, " %3zu %3d", i + 1, a.charge);
@@ -113,8 +113,8 @@ std::unique_ptr<TSimpleMolecule> chain(int n, bool polyyne = false) {
 }
 
 const std::string kEthanol = molfile({{"C", 0, 0}, {"C", 1.3, 0.75}, {"O", 2.6, 0}}, {{1, 2}, {2, 3}});
-const std::vector<Atom> kHexagon = {{"C", 0, 1.5},       {"C", 1.299, 0.75},  {"C", 1.299, -0.75},
-                                    {"C", 0, -1.5},      {"C", -1.299, -0.75}, {"C", -1.299, 0.75}};
+const std::vector<Atom> kHexagon = {{"C", 0, 1.5},  {"C", 1.299, 0.75},   {"C", 1.299, -0.75},
+                                    {"C", 0, -1.5}, {"C", -1.299, -0.75}, {"C", -1.299, 0.75}};
 // Alanine with the methyl on a wedge towards the viewer (up) or away from it (down): with the
 // amino group upper left and the carboxyl upper right, up is (R), D-alanine, and down (S), L-alanine.
 std::string alanine(int wedge) {
@@ -137,7 +137,11 @@ struct Snapshot {
     std::size_t fragmentCodes;
     std::vector<int> codes;
     explicit Snapshot(const TSimpleMolecule& m)
-        : atoms(m.nAtoms()), bonds(m.nBonds()), unc1(m.UnC1()), unc2(m.UnC2()), weight(m.MolWeight()),
+        : atoms(m.nAtoms()),
+          bonds(m.nBonds()),
+          unc1(m.UnC1()),
+          unc2(m.UnC2()),
+          weight(m.MolWeight()),
           fragmentCodes(m.FragmentCodeList().MaxIndex()) {
         for (int w = 1; w <= 5; ++w) screens.push_back(m.GetScreens(w));
         for (std::uint32_t a = 1; a <= m.nAtoms(); ++a) codes.push_back(m.atoms().GetPeriodicPosition(a));
@@ -164,12 +168,10 @@ TEST_F(InChIBindingTest, StandardKeysOfSmallMolecules) {
         {"D-alanine", alanine(1), "QNAYBMKLOCPYGJ-UWTATZPHSA-N"},
         {"cis-2-butene", butene2(true), "IAQRGUVFOMOMEM-ARJAWSKDSA-N"},
         {"trans-2-butene", butene2(false), "IAQRGUVFOMOMEM-ONEGZZNKSA-N"},
-        {"chloroform-d, a deuterium atom", molfile(chloroformD, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}),
-         "HEDRZPFGACZZDS-MICDWDOJSA-N"},
+        {"chloroform-d, a deuterium atom", molfile(chloroformD, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}), "HEDRZPFGACZZDS-MICDWDOJSA-N"},
         {"methane-13C, mass given in an isotope line", molfile({{"C"}}, {}, {"M  ISO  1   1  13"}),
          "VNWKTOKETHGBQD-OUBTZVSYSA-N"},
-        {"ammonium chloride, hydrogens implicit", molfile({{"N", 0, 0, 1}, {"Cl", 2, 0, -1}}, {}),
-         "NLXLAEXVIDQMFP-UHFFFAOYSA-N"},
+        {"ammonium chloride, hydrogens implicit", molfile({{"N", 0, 0, 1}, {"Cl", 2, 0, -1}}, {}), "NLXLAEXVIDQMFP-UHFFFAOYSA-N"},
         {"ammonium ion", molfile({{"N", 0, 0, 1}}, {}), "QGZKDVFQNNGYKY-UHFFFAOYSA-O"},
         {"hydronium ion", molfile({{"O", 0, 0, 1}}, {}), "XLYOFNOQVPJJNP-UHFFFAOYSA-O"},
     };
@@ -226,8 +228,7 @@ TEST_F(InChIBindingTest, OnlyElementsAndPlainBondsAreSentToTheLibrary) {
         {"a pseudo-atom (*)", [](TSimpleMolecule& m) { m.atoms().SetPeriodicPosition(3, 138); }, false},
         {"an R1 atom", [](TSimpleMolecule& m) { m.atoms().SetPeriodicPosition(3, 141); }, false},
         {"an atom list",
-         [](TSimpleMolecule& m) { m.atoms().SetSpecial(3, static_cast<std::uint8_t>(m.atoms().GetSpecial(3) | 0x08)); },
-         false},
+         [](TSimpleMolecule& m) { m.atoms().SetSpecial(3, static_cast<std::uint8_t>(m.atoms().GetSpecial(3) | 0x08)); }, false},
         {"a single-or-double bond", [](TSimpleMolecule& m) { m.bonds().SetBondType(2, 5); }, false},
         {"an any bond", [](TSimpleMolecule& m) { m.bonds().SetBondType(2, 8); }, false},
         {"an up wedge", [](TSimpleMolecule& m) { m.bonds().SetBondType(2, 9); }, true},
@@ -251,8 +252,8 @@ TEST_F(InChIBindingTest, OnlyElementsAndPlainBondsAreSentToTheLibrary) {
 
 TEST_F(InChIBindingTest, CoordinationBondsAndEitherBondsAsTheLibraryReadsThem) {
     // Ammonia-borane trifluoride drawn with a coordination bond: the InChI of the two molecules.
-    auto adduct = read(molfile({{"N", 0, 0}, {"B", 1.5, 0}, {"F", 2.25, 1.3}, {"F", 3, 0}, {"F", 2.25, -1.3}},
-                               {{2, 3}, {2, 4}, {2, 5}}));
+    auto adduct =
+        read(molfile({{"N", 0, 0}, {"B", 1.5, 0}, {"F", 2.25, 1.3}, {"F", 3, 0}, {"F", 2.25, -1.3}}, {{2, 3}, {2, 4}, {2, 5}}));
     const std::string apart = MoleculeToInChI(*adduct, false);
     EXPECT_EQ(apart, "InChI=1S/BF3.H3N/c2-1(3)4;/h;1H3");
     core::TSingleBond coordination{};
@@ -287,14 +288,17 @@ TEST_F(InChIBindingTest, DoubleBondGeometryOnlyWhereTheDrawingGivesIt) {
     } cases[] = {
         {"2-butene drawn either", molfile(butene, {{1, 2}, {2, 3, 2, 3}, {3, 4}}), "IAQRGUVFOMOMEM-UHFFFAOYSA-N"},
         {"ethanimine", molfile(imine, {{1, 2}, {2, 3, 2}}), "MPAYEWNVIPXRDP-UHFFFAOYSA-N"},
-        {"ethanimine with its NH drawn", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"N", 1.732, 0}, {"H", 2.598, 0.5}},
-                                                 {{1, 2}, {2, 3, 2}, {3, 4}}),
+        {"ethanimine with its NH drawn",
+         molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"N", 1.732, 0}, {"H", 2.598, 0.5}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
          "MPAYEWNVIPXRDP-NSCUHMNNSA-N"},
-        {"acetaldoxime", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"N", 1.732, 0}, {"O", 2.598, 0.5}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
+        {"acetaldoxime",
+         molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"N", 1.732, 0}, {"O", 2.598, 0.5}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
          "FZENGILVLUJGJX-NSCUHMNNSA-N"},
-        {"(E)-2-butene", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"C", 1.866, 0.5}, {"C", 2.732, 1}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
+        {"(E)-2-butene",
+         molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"C", 1.866, 0.5}, {"C", 2.732, 1}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
          "IAQRGUVFOMOMEM-ONEGZZNKSA-N"},
-        {"(Z)-2-butene", molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"C", 1.866, 0.5}, {"C", 2.732, 0}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
+        {"(Z)-2-butene",
+         molfile({{"C", 0, 0}, {"C", 0.866, 0.5}, {"C", 1.866, 0.5}, {"C", 2.732, 0}}, {{1, 2}, {2, 3, 2}, {3, 4}}),
          "IAQRGUVFOMOMEM-ARJAWSKDSA-N"},
     };
     for (const auto& c : cases) {
@@ -380,8 +384,8 @@ TEST_F(InChIBindingTest, WithoutTheLibrary) {
     auto mol = read(kEthanol);
     mol->SetinChIKey("LFQSCWFLJHTTHZ-UHFFFAOYSA-N");
     const std::string message = std::to_string(sizeof(void*) * 8) + "-bit library " + missing + " was not found!";
-    for (auto request : {+[](TSimpleMolecule& m) { (void)m.calculateInChIKey(); },
-                         +[](TSimpleMolecule& m) { (void)m.calculateInChI(); }}) {
+    for (auto request :
+         {+[](TSimpleMolecule& m) { (void)m.calculateInChIKey(); }, +[](TSimpleMolecule& m) { (void)m.calculateInChI(); }}) {
         try {
             request(*mol);
             ADD_FAILURE() << "no error";
@@ -410,8 +414,8 @@ TEST_F(InChIBindingTest, WithoutTheLibrary) {
 
 // The library file the system's search finds, for a copy in a program folder of the test's own.
 std::filesystem::path systemLibraryFile() {
-    for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib",
-                               "/usr/local/lib"}) {
+    for (const char* folder :
+         {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib", "/usr/local/lib"}) {
         const std::filesystem::path file = std::filesystem::path(folder) / "libinchi.so.1";
         if (std::filesystem::exists(file)) return file;
     }

@@ -18,7 +18,8 @@ using core::testing::molecule;
 
 // A chain of five whose last bond folds back across the first.
 std::unique_ptr<TSimpleMolecule> foldedChain() {
-    return molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 1.5, 0.87}, {"C", 1, 1.73}, {"C", 0.5, -0.5}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}});
+    return molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 1.5, 0.87}, {"C", 1, 1.73}, {"C", 0.5, -0.5}},
+                    {{1, 2}, {2, 3}, {3, 4}, {4, 5}});
 }
 
 TEST(FlipAboutBond, MirrorsTheSideOfTheSecondAtom) {
@@ -65,12 +66,14 @@ class NormalizeWedgeBondsWithLibrary : public testing::InChILibraryTest {};
 
 TEST_F(NormalizeWedgeBondsWithLibrary, ClearsAWedgeAtACentreOfEqualNeighboursOnly) {
     // 2,2-Dimethylpropane: four equal neighbours, the wedge means nothing.
-    auto neopentane = molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", -1, 0}, {"C", 0, 1}, {"C", 0, -1}}, {{1, 2, 9}, {1, 3}, {1, 4}, {1, 5}});
+    auto neopentane =
+        molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", -1, 0}, {"C", 0, 1}, {"C", 0, -1}}, {{1, 2, 9}, {1, 3}, {1, 4}, {1, 5}});
     EXPECT_TRUE(NormalizeWedgeBonds(*neopentane));
     EXPECT_EQ(neopentane->bonds().GetBondType(1), 1);
 
     // Bromochlorofluoromethane with an explicit hydrogen: a true centre keeps its configuration.
-    auto centre = molecule({{"C", 0, 0}, {"F", 1, 0}, {"Cl", -1, 0}, {"Br", 0, 1}, {"H", 0, -1}}, {{1, 2, 9}, {1, 3}, {1, 4}, {1, 5}});
+    auto centre =
+        molecule({{"C", 0, 0}, {"F", 1, 0}, {"Cl", -1, 0}, {"Br", 0, 1}, {"H", 0, -1}}, {{1, 2, 9}, {1, 3}, {1, 4}, {1, 5}});
     centre->DefineConn();
     const std::string before = centre->calculateInChIKey();
     NormalizeWedgeBonds(*centre);

@@ -57,8 +57,8 @@ TEST(PathFingerprint, NeverRejectsAStructureThatHoldsTheQuery) {
           "C1CCC2(CC1)CCCC2", "CC(C)C", "O=C1CCCCC1", "c1ccoc1", "Cc1ccc(O)cc1", "C1CC2CC1C=C2", "c1ccc(cc1)-c1ccccc1",
           "OC1COC(O)C(O)C1O", "C1CC1C1CC1", "CC12CCC3C(CCC4=CC(=O)CCC34C)C1CCC2O",
           // the same rings numbered the other way round
-          "o1cccc1", "n1cccc2ccccc12", "C1CCC(O)CC1", "Oc1ccc(C)cc1", "Cc1ccoc1", "o1ccc(C)c1", "O=C1CCCN1",
-          "N1CCCC1=O", "Clc1cccnc1", "n1cccc(Cl)c1", "C1=CC(=O)NC=C1", "O=C1NC=CC=C1"})
+          "o1cccc1", "n1cccc2ccccc12", "C1CCC(O)CC1", "Oc1ccc(C)cc1", "Cc1ccoc1", "o1ccc(C)c1", "O=C1CCCN1", "N1CCCC1=O",
+          "Clc1cccnc1", "n1cccc(Cl)c1", "C1=CC(=O)NC=C1", "O=C1NC=CC=C1"})
         structures.push_back(fromSmiles(smiles));
 
     int hits = 0;
@@ -84,12 +84,12 @@ TEST(PathFingerprint, BranchesAndRingsRejectWhatPathsLetThrough) {
     };
     const Case cases[] = {
         {"c1ccc2ccccc2c1", "Cc1ccc2ccccc2c1", true},
-        {"c1ccc2ccccc2c1", "c1ccc(cc1)-c1ccccc1", false},           // no atom with three aromatic carbons
-        {"c1ccc2ccccc2c1", "c1ccc2ncccc2c1", false},                // the second ring holds a nitrogen
-        {"c1ccc2ccccc2c1", "c1ccc2[nH]ccc2c1", false},              // the second ring has five atoms
-        {"c1ccc2ccccc2c1", "O=C1c2ccccc2C(=O)c2ccccc12", false},    // the rings meet no aromatic ring
-        {"OC1CCCCC1", "CC1(C)CCCCC1CO", false},                     // the oxygen is off the ring
-        {"OC1CCCCC1", "OC1C2COC(O2)C(O)C1O", false},                // six carbons in a row, on two rings
+        {"c1ccc2ccccc2c1", "c1ccc(cc1)-c1ccccc1", false},         // no atom with three aromatic carbons
+        {"c1ccc2ccccc2c1", "c1ccc2ncccc2c1", false},              // the second ring holds a nitrogen
+        {"c1ccc2ccccc2c1", "c1ccc2[nH]ccc2c1", false},            // the second ring has five atoms
+        {"c1ccc2ccccc2c1", "O=C1c2ccccc2C(=O)c2ccccc12", false},  // the rings meet no aromatic ring
+        {"OC1CCCCC1", "CC1(C)CCCCC1CO", false},                   // the oxygen is off the ring
+        {"OC1CCCCC1", "OC1C2COC(O2)C(O)C1O", false},              // six carbons in a row, on two rings
         {"OC1CCCCC1", "CC1CCC(O)CC1", true},
         {"CC(C)C", "CCCCCC", false},
         {"CC(C)C", "CCC(C)CC", true},

@@ -59,10 +59,10 @@ TEST(ScreenKeys, TheTableHoldsEveryFragmentKeyWithItsBit) {
     EXPECT_EQ(ScreenBitOfKey(129), 118);
     EXPECT_EQ(ScreenBitOfKey(130), 120);
     for (int key : {2, 8, 16, 44, 49, 83, 98, 166, 0, 172}) EXPECT_EQ(ScreenBitOfKey(key), 0) << key;
-    EXPECT_EQ(ElementScreenKey(9), 42);     // F
-    EXPECT_EQ(ElementScreenKey(92), 4);     // U
-    EXPECT_EQ(ElementScreenKey(6), 0);      // C has no element key
-    EXPECT_EQ(ElementScreenKey(85), 0);     // At only counts as a halogen
+    EXPECT_EQ(ElementScreenKey(9), 42);  // F
+    EXPECT_EQ(ElementScreenKey(92), 4);  // U
+    EXPECT_EQ(ElementScreenKey(6), 0);   // C has no element key
+    EXPECT_EQ(ElementScreenKey(85), 0);  // At only counts as a halogen
 }
 
 TEST(ScreenKeys, ParserReadsAtomsBondsBranchesAndRings) {
@@ -138,7 +138,8 @@ TEST(ScreenKeys, EveryFragmentKeySetsItsOwnBitOnItself) {
         const ScreenWords words = CalculateScreens(*mol, ScreenOptions{});
         EXPECT_TRUE(GetScreenBit(key.bit, words));
         // As a query too, unless it holds an A atom, which may stand for a hydrogen and so proves nothing.
-        const bool anyAtom = std::any_of(key.atoms.begin(), key.atoms.end(), [](const ScreenKeyAtom& a) { return a.code == core::chem::kAnyAtom; });
+        const bool anyAtom = std::any_of(key.atoms.begin(), key.atoms.end(),
+                                         [](const ScreenKeyAtom& a) { return a.code == core::chem::kAnyAtom; });
         if (!key.structureOnly && !anyAtom) {
             EXPECT_TRUE(hasKey(MatchScreenKeys(*mol, ScreenOptions{true}), key.number));
         }
@@ -146,8 +147,8 @@ TEST(ScreenKeys, EveryFragmentKeySetsItsOwnBitOnItself) {
 }
 
 TEST(Screens, RingAndAromaticKeysOfBenzeneAndNaphthalene) {
-    auto benzene = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-                            {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 6, 1}, {6, 1, 2}});
+    auto benzene =
+        molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 6, 1}, {6, 1, 2}});
     const ScreenKeyHits b = hitsOf(*benzene, false);
     for (int key : {162, 163, 165}) EXPECT_TRUE(hasKey(b, key)) << key;
     for (int key : {96, 145, 11, 22}) EXPECT_FALSE(hasKey(b, key)) << key;
@@ -294,18 +295,20 @@ std::vector<testing::NamedMolecule> genericQueries() {
     add("M-X", {{"M"}, {"X"}}, {{1, 2}});
     add("list N,O - C", {{"N"}, {"C"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { makeList(m, 1, {7, 8}); });
     add("not list C - O", {{"C"}, {"O"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { makeList(m, 1, {8}, true); });
-    add("C-C-R1", {{"C"}, {"C"}, {"R1"}}, {{1, 2}, {2, 3}}, [](core::TSimpleMolecule& m) { m.atoms().SetPeriodicPosition(3, 141); });
+    add("C-C-R1", {{"C"}, {"C"}, {"R1"}}, {{1, 2}, {2, 3}},
+        [](core::TSimpleMolecule& m) { m.atoms().SetPeriodicPosition(3, 141); });
     add("C(C)(C)(C)R1", {{"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}},
         [](core::TSimpleMolecule& m) { m.atoms().SetPeriodicPosition(5, 141); });
-    add("A in a five-ring of double bonds", {{"A"}, {"C"}, {"C"}, {"C"}, {"C"}},
-        {{1, 2}, {2, 3, 2}, {3, 4}, {4, 5, 2}, {5, 1}});
+    add("A in a five-ring of double bonds", {{"A"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3, 2}, {3, 4}, {4, 5, 2}, {5, 1}});
     add("C~C any", {{"C"}, {"C"}, {"C"}}, {{1, 2, 8}, {2, 3, 8}});
     add("six-ring of A atoms, any bonds", {{"A"}, {"A"}, {"A"}, {"A"}, {"A"}, {"A"}},
         {{1, 2, 8}, {2, 3, 8}, {3, 4, 8}, {4, 5, 8}, {5, 6, 8}, {6, 1, 8}});
     add("A-A-A-O chain", {{"A"}, {"A"}, {"A"}, {"O"}}, {{1, 2}, {2, 3}, {3, 4}});
     add("A in a saturated five-ring", {{"A"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
-    add("list N,O in a six-ring", {{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
-        {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}}, [](core::TSimpleMolecule& m) { makeList(m, 1, {7, 8}); });
+    add("list N,O in a six-ring", {{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}},
+        [](core::TSimpleMolecule& m) {
+            makeList(m, 1, {7, 8});
+        });
     add("aromatic C:C:C", {{"C"}, {"C"}, {"C"}}, {{1, 2, 4}, {2, 3, 4}});
     add("chain-only C-O", {{"C"}, {"O"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { m.bonds().SetSpecial(1, 1); });
     add("ring-only C-C", {{"C"}, {"C"}}, {{1, 2}}, [](core::TSimpleMolecule& m) { m.bonds().SetSpecial(1, 2); });
@@ -360,8 +363,7 @@ TEST(Screens, QueryScreensAreASubsetOfEveryStructureTheyOccurIn) {
                     continue;
                 }
                 ++matches;
-                EXPECT_TRUE(ScreensContain(structureScreens[k], queryScreens))
-                    << q.name << " occurs in " << structures[k].name;
+                EXPECT_TRUE(ScreensContain(structureScreens[k], queryScreens)) << q.name << " occurs in " << structures[k].name;
             }
         }
     }

@@ -113,7 +113,8 @@ inline bool substructureMatch(const core::TSimpleMolecule& queryIn, const core::
                 const std::uint16_t first = q->bonds().GetAtomNumber(ring.GetData(k), 1);
                 if (first == a) continue;
                 bool hasDouble = false;
-                for (int j = 1; j <= bk.GetNB(first); ++j) hasDouble = hasDouble || q->bonds().GetBondType(bk.GetBN(first, j)) == core::chem::kDoubleBond;
+                for (int j = 1; j <= bk.GetNB(first); ++j)
+                    hasDouble = hasDouble || q->bonds().GetBondType(bk.GetBN(first, j)) == core::chem::kDoubleBond;
                 doubles = doubles && hasDouble;
             }
             if (doubles)

@@ -128,8 +128,7 @@ TEST(FreeDirection, FusionAtomTakesItsOnlyFreeContinuation) {
     const auto second = s.ringOn(ring[0], ring[1], 6, 0, 0);
     s.finish();
     const PlaneVector free = FreeDirection(ring[0], mol);
-    const PlaneVector shared = core::unit(core::atomPosition(mol.atoms(), ring[0]) -
-                                          core::atomPosition(mol.atoms(), ring[1]));
+    const PlaneVector shared = core::unit(core::atomPosition(mol.atoms(), ring[0]) - core::atomPosition(mol.atoms(), ring[1]));
     EXPECT_NEAR(free.x, shared.x, 1e-9);
     EXPECT_NEAR(free.y, shared.y, 1e-9);
     (void)second;

@@ -45,8 +45,7 @@ TEST(AtomicFileWriter, AnAbandonedWriteLeavesTheOldFileAndNoTemporary) {
         platform::AtomicFileWriter writer(target);
         writeText(writer.stream(), "half");
         throw std::runtime_error("failure while writing");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(contentOf(target), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

@@ -35,20 +35,20 @@ public:
         for (char16_t u : units) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
         return text(at, bytes, advances, 84, units.size());
     }
-    EmfBuilder& text(Point at, std::string_view characters, std::initializer_list<std::int32_t> advances,
-                     std::uint32_t type = 83, std::size_t count = 0) {
+    EmfBuilder& text(Point at, std::string_view characters, std::initializer_list<std::int32_t> advances, std::uint32_t type = 83,
+                     std::size_t count = 0) {
         if (count == 0) count = characters.size();
         const auto padded = (characters.size() + 3) / 4 * 4;
         const std::uint32_t textOffset = 76, widthsOffset = advances.size() == 0 ? 0 : 76 + static_cast<std::uint32_t>(padded);
         out_.u32(type);
         out_.u32(static_cast<std::uint32_t>(76 + padded + 4 * advances.size()));
         for (int i = 0; i < 4; ++i) out_.i32(0);  // bounds
-        out_.u32(1);                             // graphics mode
+        out_.u32(1);                              // graphics mode
         out_.f32(1), out_.f32(1);
         out_.i32(at.x), out_.i32(at.y);
         out_.u32(static_cast<std::uint32_t>(count));
         out_.u32(textOffset);
-        out_.u32(0);                             // options
+        out_.u32(0);                              // options
         for (int i = 0; i < 4; ++i) out_.i32(0);  // clipping box
         out_.u32(widthsOffset);
         out_.bytes(characters.data(), characters.size());
@@ -79,9 +79,20 @@ private:
 };
 
 enum : std::uint32_t {
-    kPolyline = 4, kSetWindowExt = 9, kSetWindowOrg = 10, kSetViewportExt = 11, kSetMapMode = 17, kSetTextAlign = 22,
-    kMoveTo = 27, kSaveDc = 33, kRestoreDc = 34, kSelectObject = 37, kCreatePen = 38, kDeleteObject = 40,
-    kEllipse = 42, kLineTo = 54,
+    kPolyline = 4,
+    kSetWindowExt = 9,
+    kSetWindowOrg = 10,
+    kSetViewportExt = 11,
+    kSetMapMode = 17,
+    kSetTextAlign = 22,
+    kMoveTo = 27,
+    kSaveDc = 33,
+    kRestoreDc = 34,
+    kSelectObject = 37,
+    kCreatePen = 38,
+    kDeleteObject = 40,
+    kEllipse = 42,
+    kLineTo = 54,
 };
 
 // Played onto a target of 100 by 100 pixels (the builder's frame of 25 mm at 4 pixels a millimetre).
@@ -96,8 +107,8 @@ std::string shown(const DrawnPrimitive& p) {
     std::string s = std::to_string(static_cast<int>(p.kind)) + ":";
     for (Point q : p.points) s += " " + std::to_string(q.x) + "," + std::to_string(q.y);
     if (p.kind == Kind::Ellipse || p.kind == Kind::Arc)
-        s += " box " + std::to_string(p.bounds.left) + "," + std::to_string(p.bounds.top) + "," +
-             std::to_string(p.bounds.right) + "," + std::to_string(p.bounds.bottom);
+        s += " box " + std::to_string(p.bounds.left) + "," + std::to_string(p.bounds.top) + "," + std::to_string(p.bounds.right) +
+             "," + std::to_string(p.bounds.bottom);
     if (p.pen.style == platform::PenStyle::Clear) s += " no pen";
     else s += " pen " + std::to_string(std::max(1, p.pen.width)) + "/" + std::to_string(p.pen.color.red);
     if (p.kind == Kind::Polygon || p.kind == Kind::Ellipse)
@@ -178,47 +189,51 @@ TEST(EmfPlayer, MappingModesWindowsViewportsAndSavedStatesPlaceTheDrawing) {
         return b;
     };
     const Case cases[] = {
-        {"device units", built([](EmfBuilder& b) { b.record(kMoveTo, {10, 20}).record(kLineTo, {90, 20}); }), "0: 10,20 90,20 pen 1/0"},
-        {"a window ten times the viewport",
-         built([](EmfBuilder& b) {
+        {"device units", built([](EmfBuilder& b) {
+             b.record(kMoveTo, {10, 20}).record(kLineTo, {90, 20});
+         }),
+         "0: 10,20 90,20 pen 1/0"},
+        {"a window ten times the viewport", built([](EmfBuilder& b) {
              b.record(kSetMapMode, {8}).record(kSetWindowExt, {1000, 1000}).record(kSetViewportExt, {100, 100});
              b.record(kCreatePen, {1, 0, 20, 0, 0x0000FF}).record(kSelectObject, {1});
              b.record(kMoveTo, {100, 200}).record(kLineTo, {900, 200});
          }),
          "0: 10,20 90,20 pen 2/255"},
-        {"a window origin shifts",
-         built([](EmfBuilder& b) { b.record(kSetWindowOrg, {-5, -5}).record(kMoveTo, {0, 0}).record(kLineTo, {10, 0}); }),
+        {"a window origin shifts", built([](EmfBuilder& b) {
+             b.record(kSetWindowOrg, {-5, -5}).record(kMoveTo, {0, 0}).record(kLineTo, {10, 0});
+         }),
          "0: 5,5 15,5 pen 1/0"},
-        {"tenths of a millimetre run upwards",
-         built([](EmfBuilder& b) { b.record(kSetMapMode, {2}).record(kMoveTo, {0, -100}).record(kLineTo, {100, -100}); }),
+        {"tenths of a millimetre run upwards", built([](EmfBuilder& b) {
+             b.record(kSetMapMode, {2}).record(kMoveTo, {0, -100}).record(kLineTo, {100, -100});
+         }),
          "0: 0,40 40,40 pen 1/0"},
-        {"isotropic keeps the smaller scale",
-         built([](EmfBuilder& b) {
+        {"isotropic keeps the smaller scale", built([](EmfBuilder& b) {
              b.record(kSetMapMode, {7}).record(kSetWindowExt, {100, 200}).record(kSetViewportExt, {100, 100});
              b.record(kMoveTo, {0, 100}).record(kLineTo, {100, 100});
          }),
          "0: 0,50 50,50 pen 1/0"},
-        {"a restored state brings back the pen and mapping",
-         built([](EmfBuilder& b) {
+        {"a restored state brings back the pen and mapping", built([](EmfBuilder& b) {
              b.record(kSaveDc, {}).record(kSetMapMode, {8}).record(kSetWindowExt, {10, 10}).record(kSetViewportExt, {100, 100});
              b.record(kCreatePen, {1, 0, 1, 0, 0x0000FF}).record(kSelectObject, {1});
              b.record(kRestoreDc, {-1}).record(kMoveTo, {1, 2}).record(kLineTo, {3, 2});
          }),
          "0: 1,2 3,2 pen 1/0"},
-        {"stock objects: the null pen",
-         built([](EmfBuilder& b) { b.record(kSelectObject, {static_cast<std::int32_t>(0x80000008)}).record(kEllipse, {10, 10, 30, 30}); }),
+        {"stock objects: the null pen", built([](EmfBuilder& b) {
+             b.record(kSelectObject, {static_cast<std::int32_t>(0x80000008)}).record(kEllipse, {10, 10, 30, 30});
+         }),
          "3: box 10,10,30,30 no pen brush 255"},
-        {"a deleted pen cannot be selected again",
-         built([](EmfBuilder& b) {
+        {"a deleted pen cannot be selected again", built([](EmfBuilder& b) {
              b.record(kCreatePen, {1, 0, 4, 0, 0x0000FF}).record(kDeleteObject, {1}).record(kSelectObject, {1});
              b.record(kMoveTo, {0, 0}).record(kLineTo, {5, 5});
          }),
          "0: 0,0 5,5 pen 1/0"},
-        {"an unknown record is skipped",
-         built([](EmfBuilder& b) { b.record(250, {1, 2, 3}).record(kMoveTo, {1, 1}).record(kLineTo, {2, 2}); }),
+        {"an unknown record is skipped", built([](EmfBuilder& b) {
+             b.record(250, {1, 2, 3}).record(kMoveTo, {1, 1}).record(kLineTo, {2, 2});
+         }),
          "0: 1,1 2,2 pen 1/0"},
-        {"a polyline of 16-bit points",
-         built([](EmfBuilder& b) { b.record(87, {0, 0, 0, 0, 2, (7 << 16) | 3, (9 << 16) | 8}); }),
+        {"a polyline of 16-bit points", built([](EmfBuilder& b) {
+             b.record(87, {0, 0, 0, 0, 2, (7 << 16) | 3, (9 << 16) | 8});
+         }),
          "1: 3,7 8,9 pen 1/0"},
     };
     for (const Case& c : cases) {
@@ -260,7 +275,10 @@ TEST(EmfPlayer, RefusesBytesThatAreNotAWholeMetafileOrHaveADamagedRecord) {
         if (at2 != 0) bytes[at2] = std::byte{value2};
         return bytes;
     };
-    struct Case { const char* name; std::vector<std::byte> bytes; };
+    struct Case {
+        const char* name;
+        std::vector<std::byte> bytes;
+    };
     const Case cases[] = {
         {"empty", {}},
         {"wrong signature", changed(40, 'X')},

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 TEST(FormatMessage, FillsPlacesInOrder) {
-    struct Case { const char* pattern; std::initializer_list<std::string> args; const char* expected; };
+    struct Case {
+        const char* pattern;
+        std::initializer_list<std::string> args;
+        const char* expected;
+    };
     const Case cases[] = {
         {"List index out of bounds (%d)", {"7"}, "List index out of bounds (7)"},
         {"Atom %d does not belong to the bond %d.", {"5", "1"}, "Atom 5 does not belong to the bond 1."},

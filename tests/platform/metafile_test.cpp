@@ -24,7 +24,9 @@ public:
     void polygon(std::span<const Point> ps) override {
         calls.push_back("polygon " + all(ps) + penText() + " brush " + std::to_string(brush().color.green));
     }
-    void ellipse(const platform::Rect& r) override { calls.push_back("ellipse " + at({r.left, r.top}) + " " + at({r.right, r.bottom})); }
+    void ellipse(const platform::Rect& r) override {
+        calls.push_back("ellipse " + at({r.left, r.top}) + " " + at({r.right, r.bottom}));
+    }
     void arc(const platform::Rect& r, Point s, Point e) override { calls.push_back("arc " + at(s) + " " + at(e)); }
     void textOut(Point p, std::string_view text) override {
         calls.push_back("text " + at(p) + " " + std::string(text) + " " + font().name + (font().bold ? " bold" : ""));
@@ -110,7 +112,11 @@ TEST(Metafile, ExtentIsTheFrameOrTheFarCornerOfTheDrawing) {
 
 // The header frame, in hundredths of a millimetre, is the picture's size in its own units.
 TEST(Metafile, TheSavedFrameIsThePictureInItsUnits) {
-    struct Case { platform::Size size; int unitsPerInch; std::int32_t width, height; };
+    struct Case {
+        platform::Size size;
+        int unitsPerInch;
+        std::int32_t width, height;
+    };
     const Case cases[] = {
         {{254, 127}, 254, 2540, 1270},  // a tenth of a millimetre a unit
         {{96, 48}, 96, 2540, 1270},     // screen pixels
@@ -139,8 +145,8 @@ TEST(Metafile, SavesAnEnhancedMetafileWholeOrNotAtAll) {
     std::ifstream in(target, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GE(bytes.size(), 88u);
-    EXPECT_EQ(bytes[0], 1);                 // the header record comes first
-    EXPECT_EQ(bytes.substr(40, 4), " EMF");  // and carries the signature
+    EXPECT_EQ(bytes[0], 1);                                                                 // the header record comes first
+    EXPECT_EQ(bytes.substr(40, 4), " EMF");                                                 // and carries the signature
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no temporary left
 
     EXPECT_THROW(recorded.saveAsEmf(folder / "missing folder" / "2.emf"), platform::EInOutError);

@@ -19,8 +19,14 @@ TEST(SystemFacts, ReadsMemoryLinesInBytes) {
         const char* name;
         std::int64_t bytes;
     };
-    const Case cases[] = {{"MemTotal", 2'147'483'648}, {"MemAvailable", 1'073'741'824}, {"MemFree", 126'418'944},
-                          {"Mem", -1}, {"Absent", -1}, {"Negative", -1}, {"Huge", -1}, {"Broken", 12 * 1024}};
+    const Case cases[] = {{"MemTotal", 2'147'483'648},
+                          {"MemAvailable", 1'073'741'824},
+                          {"MemFree", 126'418'944},
+                          {"Mem", -1},
+                          {"Absent", -1},
+                          {"Negative", -1},
+                          {"Huge", -1},
+                          {"Broken", 12 * 1024}};
     for (const Case& c : cases) EXPECT_EQ(memInfoBytes(memInfo, c.name), c.bytes) << c.name;
     EXPECT_EQ(memInfoBytes("", "MemTotal"), -1);
     EXPECT_EQ(memInfoBytes("MemTotal:", "MemTotal"), -1);

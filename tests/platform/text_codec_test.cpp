@@ -13,8 +13,10 @@ TEST(TextCodec, Windows1251RoundTripsEveryAssignedByte) {
 
 TEST(TextCodec, CyrillicAndPunctuation) {
     EXPECT_EQ(cp1251ToUtf8("\xC1\xE0\xE7\xE0.sdr"), "База.sdr");
-    EXPECT_EQ(utf8ToCp1251("Ёж №5"), "\xA8\xE6 \xB9" "5");
-    EXPECT_EQ(utf8ToCp1251("日本"), "??");  // not in the code page
+    EXPECT_EQ(utf8ToCp1251("Ёж №5"),
+              "\xA8\xE6 \xB9"
+              "5");
+    EXPECT_EQ(utf8ToCp1251("日本"), "??");   // not in the code page
     EXPECT_EQ(utf8ToCp1251("a\xC3"), "a?");  // malformed tail
 }
 
@@ -32,6 +34,8 @@ TEST(TextCodec, CaseFoldingKnowsCyrillic) {
 TEST(TextCodec, Utf16PairsAndUnpairedHalves) {
     EXPECT_EQ(utf8ToUtf16("Бр𝄞"), (std::u16string{u'Б', u'р', 0xD834, 0xDD1E}));
     EXPECT_EQ(utf16ToUtf8(utf8ToUtf16("C6H5Br Бромбензол 𝄞")), "C6H5Br Бромбензол 𝄞");
-    EXPECT_EQ(utf16ToUtf8(std::u16string{0xD834, u'a', 0xDD1E}), "\xEF\xBF\xBD" "a\xEF\xBF\xBD");  // halves alone
+    EXPECT_EQ(utf16ToUtf8(std::u16string{0xD834, u'a', 0xDD1E}),
+              "\xEF\xBF\xBD"
+              "a\xEF\xBF\xBD");  // halves alone
     EXPECT_EQ(utf8ToUtf16("a\xC3"), (std::u16string{u'a', 0xFFFD}));
 }

@@ -13,7 +13,8 @@ class NameFiles : public ::testing::Test {
 protected:
     NameFiles() : fixture_("") {
         fixture_.write("Texts/F_999.txt", "\xC2\xEE\xE4\xE0\r\nEther\r\n^Cond. UV light\r\n");  // Вода
-        fixture_.write("Texts/Gloss_Names.txt", "1   Bromine\r\n12  Pd/C\r\n  7 Padded code\r\n1   Second bromine\r\n14  Acetic acid\r\n");
+        fixture_.write("Texts/Gloss_Names.txt",
+                       "1   Bromine\r\n12  Pd/C\r\n  7 Padded code\r\n1   Second bromine\r\n14  Acetic acid\r\n");
         fixture_.write("Texts/Gloss_Names_.txt", "Bromine\r\nShared\r\n");
         fixture_.write("Texts/rx000001/NAMES.TXT", "Benzene\r\nBromobenzene\r\n Shared\r\nShared\r\n");
         names_ = std::make_unique<NameLookup>(fixture_.sdr(), readNegativeNames(fixture_.sdr()));
@@ -23,7 +24,12 @@ protected:
 };
 
 TEST_F(NameFiles, ParticipantNames) {
-    struct Case { const char* name; std::int32_t line, code; bool flag; std::string expected; };
+    struct Case {
+        const char* name;
+        std::int32_t line, code;
+        bool flag;
+        std::string expected;
+    };
     const Case cases[] = {
         {"name line", 2, 12, false, "Bromobenzene"},
         {"glossary code, line ignored", 2, 12, true, "Pd/C"},

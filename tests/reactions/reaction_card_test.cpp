@@ -76,9 +76,12 @@ TEST(ReactionCard, PicturePaths) {
 
     EXPECT_EQ(structurePicturePath(fixture.sdr(), "  RX000001.RDF", StructureName{2, false}),
               fixture.path("Pics/RX000001/STRUCT/2.emf"));
-    EXPECT_EQ(structurePicturePath(fixture.sdr(), "RX000001.RDF", StructureName{2, true}),
-              fixture.path("Pics/gloss_EMF/2.emf"));
-    struct Case { const char* name; std::string source; std::optional<StructureName> structure; };
+    EXPECT_EQ(structurePicturePath(fixture.sdr(), "RX000001.RDF", StructureName{2, true}), fixture.path("Pics/gloss_EMF/2.emf"));
+    struct Case {
+        const char* name;
+        std::string source;
+        std::optional<StructureName> structure;
+    };
     const Case none[] = {
         {"name not found", "RX000001.RDF", std::nullopt},
         {"line 1642", "RX000001.RDF", StructureName{kStructureWithoutPicture, false}},
@@ -91,11 +94,11 @@ TEST(ReactionCard, PicturePaths) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(structurePicturePath(fixture.sdr(), c.source, c.structure));
     }
-    for (const char* source : {".RDF", "...RDF", "a/b.RDF", "\\.RDF"}) EXPECT_FALSE(reactionPicturePath(fixture.sdr(), source, 1)) << source;
+    for (const char* source : {".RDF", "...RDF", "a/b.RDF", "\\.RDF"})
+        EXPECT_FALSE(reactionPicturePath(fixture.sdr(), source, 1)) << source;
     EXPECT_FALSE(pagePicturePath(fixture.sdr(), "RX000001", "../../x"));
     EXPECT_FALSE(pagePicturePath(fixture.sdr(), "..", "J1853720895"));
-    EXPECT_EQ(pagePicturePath(fixture.sdr(), "RX000001", "J1853720895"),
-              fixture.path("Texts/RX000001/J1853720895.jpg"));
+    EXPECT_EQ(pagePicturePath(fixture.sdr(), "RX000001", "J1853720895"), fixture.path("Texts/RX000001/J1853720895.jpg"));
 }
 
 TEST(ReactionCard, Bibliography) {

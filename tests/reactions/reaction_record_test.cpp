@@ -51,17 +51,21 @@ std::string textAt(const std::vector<std::byte>& bytes, std::size_t at) {
 TEST(ReactionRecord, DecodesEveryFieldFromItsOffset) {
     RawRecord raw;
     raw.text(0, "RX000001.RDF").i32(16, 77).i32(20, 6);
-    raw.text(24, "20 \xB0" "C").text(24 + 17, "2 \xF7").text(24 + 34, "1 atm");    // stage 1
-    raw.text(24 + 5 * 68 + 34, "50 atm");                                     // stage 6 pressure
+    raw.text(24,
+             "20 \xB0"
+             "C")
+        .text(24 + 17, "2 \xF7")
+        .text(24 + 34, "1 atm");           // stage 1
+    raw.text(24 + 5 * 68 + 34, "50 atm");  // stage 6 pressure
     raw.i32(432 + 4, 11).i32(432 + 8, 12).text(432 + 12, "C6H5Br").text(432 + 33, "85").u8(432 + 37, 1);
     const std::size_t lastProduct = 432 + 14 * 40;
     raw.i32(lastProduct + 4, 3).i32(lastProduct + 8, 4).text(lastProduct + 12, "HBr").u8(lastProduct + 37, 0);
     raw.i32(1032, 2).i32(1032 + 4, 21).i32(1032 + 8, 22).text(1032 + 12, "C6H6").u8(1032 + 33, 1);
     const std::size_t lastReactant = 1032 + 14 * 36;
     raw.i32(lastReactant, 6).i32(lastReactant + 8, 9).text(lastReactant + 12, "Br2");
-    raw.i32(1572, 1).i32(1572 + 4, -2).u8(1572 + 12, 0);                      // solvent 1
+    raw.i32(1572, 1).i32(1572 + 4, -2).u8(1572 + 12, 0);                            // solvent 1
     raw.i32(1732 + 9 * 16, 3).i32(1732 + 9 * 16 + 4, 5).u8(1732 + 9 * 16 + 12, 1);  // catalyst 10
-    raw.i32(1892 + 16, 2).i32(1892 + 16 + 4, 8);                              // other 2
+    raw.i32(1892 + 16, 2).i32(1892 + 16 + 4, 8);                                    // other 2
     raw.text(2052, "E001").text(2052 + 5, "\xC3\xE0\xEB\xEE\xE3\xE5\xED\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE5");
     raw.text(2052 + 59 * 134, "Z003").text(2052 + 59 * 134 + 5, "last");
     raw.text(10092, "Doc text").text(10108, "J20823468182").text(10125, "\xC3\xC0\xCB\xCE\xC3");
@@ -137,14 +141,16 @@ term: E002 | Нитрование
     EXPECT_EQ(textAt(bytes, 0), "RX000001.RDF");
     EXPECT_EQ(i32At(bytes, 16), 42);
     EXPECT_EQ(i32At(bytes, 20), 2);  // the highest stage named
-    EXPECT_EQ(textAt(bytes, 24 + 68), "50 \xB0" "C");
+    EXPECT_EQ(textAt(bytes, 24 + 68),
+              "50 \xB0"
+              "C");
     EXPECT_EQ(textAt(bytes, 24 + 68 + 34), "2 \xE0\xF2\xEC");
     EXPECT_EQ(textAt(bytes, 432 + 12), "C6H5NO2");
     EXPECT_EQ(textAt(bytes, 432 + 33), "90");
-    EXPECT_EQ(i32At(bytes, 432 + 8), 2);           // Нитробензол, the folder's second name
-    EXPECT_EQ(i32At(bytes, 1032 + 8), 1);          // Бензол, first name of the folder
-    EXPECT_EQ(i32At(bytes, 1032 + 36), 2);         // reactant 2 at stage 2
-    EXPECT_EQ(i32At(bytes, 1032 + 36 + 4), 4);     // its glossary code
+    EXPECT_EQ(i32At(bytes, 432 + 8), 2);        // Нитробензол, the folder's second name
+    EXPECT_EQ(i32At(bytes, 1032 + 8), 1);       // Бензол, first name of the folder
+    EXPECT_EQ(i32At(bytes, 1032 + 36), 2);      // reactant 2 at stage 2
+    EXPECT_EQ(i32At(bytes, 1032 + 36 + 4), 4);  // its glossary code
     EXPECT_EQ(static_cast<int>(bytes[1032 + 36 + 33]), 1);
     EXPECT_EQ(i32At(bytes, 1572 + 4), -1);
     EXPECT_EQ(i32At(bytes, 1732), 2);

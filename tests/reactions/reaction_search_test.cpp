@@ -27,7 +27,11 @@ bool bruteForceAssignable(const std::vector<std::string>& fragments, const std::
 }
 
 TEST(FragmentAssignment, EachFragmentTakesADifferentParticipant) {
-    struct Case { const char* name; std::vector<std::string> fragments, participants; bool passes; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> fragments, participants;
+        bool passes;
+    };
     const Case cases[] = {
         {"C6 then C6H5", {"C6", "C6H5"}, {"C6H6", "C6H5Cl"}, true},
         {"C6H5 then C6", {"C6H5", "C6"}, {"C6H6", "C6H5Cl"}, true},
@@ -116,7 +120,11 @@ std::vector<std::int32_t> kept(const ReactionBase& base) {
 TEST(ReactionSearch, FiltersAgainstASmallBase) {
     const testing::SdrFixture fixture(kBase);
     using V = std::vector<std::string>;
-    struct Case { const char* name; ReactionQuery query; std::vector<std::int32_t> numbers; };
+    struct Case {
+        const char* name;
+        ReactionQuery query;
+        std::vector<std::int32_t> numbers;
+    };
     const Case cases[] = {
         {"nothing chosen", {}, {1, 2, 3, 4, 6, 7}},
         {"two reactants, Cl", {.reactantCount = 2, .reactantFormulas = V{"Cl"}}, {1, 2}},

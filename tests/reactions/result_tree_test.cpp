@@ -29,13 +29,16 @@ TEST(ResultTree, EquationText) {
 }
 
 TEST(ResultTree, ParseFormula) {
-    struct Case { std::string_view text; std::string tokens; };
+    struct Case {
+        std::string_view text;
+        std::string tokens;
+    };
     const Case cases[] = {
         {"C6H5Br", "[C 6][H 5][Br 1]"},
         {"NaCl", "[Na 1][Cl 1]"},
         {"C6H6 ", "[C 6][H 6][  1]"},  // a blank after a count starts a token of its own
         {"CH3COOH", "[C 1][H 3][C 1][O 1][O 1][H 1]"},
-        {"2H2O", "[H 22][O 1]"},        // leading digits join the first token's digits
+        {"2H2O", "[H 22][O 1]"},  // leading digits join the first token's digits
         {"12", "[ 12]"},
         {"", ""},
         {"C99999999999999999999", "[C 2147483647]"},
@@ -51,15 +54,15 @@ TEST(ResultTree, ParseFormula) {
 }
 
 TEST(ResultTree, CompareHitFormulas) {
-    struct Case { std::string_view a, b; int result; };
+    struct Case {
+        std::string_view a, b;
+        int result;
+    };
     const Case cases[] = {
-        {"C6H5Br ", "C6H6 ", -1},
-        {"C6H6 ", "C6H5Br ", 1},
-        {"C6H6", "C6H6", 0},
-        {"C6H6Cl", "C6H6", 1},  // more tokens, compared positions equal
-        {"C6H6", "C6H6Cl", 0},
-        {"C10", "C9", 1},       // counts compare as numbers
-        {"Br", "B", 1},         // a proper prefix sorts first
+        {"C6H5Br ", "C6H6 ", -1}, {"C6H6 ", "C6H5Br ", 1},
+        {"C6H6", "C6H6", 0},      {"C6H6Cl", "C6H6", 1},  // more tokens, compared positions equal
+        {"C6H6", "C6H6Cl", 0},    {"C10", "C9", 1},       // counts compare as numbers
+        {"Br", "B", 1},                                   // a proper prefix sorts first
     };
     for (const Case& c : cases) EXPECT_EQ(CompareHitFormulas(c.a, c.b), c.result) << c.a << " vs " << c.b;
     EXPECT_EQ(FirstComponent("C6H6 = C6H5Br + HBr"), "C6H6 = C6H5Br ");
@@ -77,16 +80,15 @@ std::vector<std::string> groupKeys(const ResultTree& tree) {
 
 TEST(ResultTree, GroupsByKeyIgnoringCaseForOrderOnly) {
     ReactionBase base;
-    base.records = {reaction("ab", {"A"}, {}, 1), reaction("AB", {"B"}, {}, 2), reaction("", {"C"}, {}, 3),
-                    reaction("ab", {"D"}, {}, 4), reaction("Zz", {"E"}, {}, 5), reaction("", {"F"}, {}, 6),
+    base.records = {reaction("ab", {"A"}, {}, 1),    reaction("AB", {"B"}, {}, 2),   reaction("", {"C"}, {}, 3),
+                    reaction("ab", {"D"}, {}, 4),    reaction("Zz", {"E"}, {}, 5),   reaction("", {"F"}, {}, 6),
                     reaction("ГАЛОГ", {"G"}, {}, 7), reaction("галог", {"H"}, {}, 8)};
     const ResultTree tree = buildResultTree(base);
     // Keys that differ only in case sort as equal and keep file order, but each run is a group.
     EXPECT_EQ(groupKeys(tree), (std::vector<std::string>{"", "ab", "AB", "ab", "Zz", "ГАЛОГ", "галог"}));
     EXPECT_EQ(tree.groups[0].endHit - tree.groups[0].firstHit, 2u);  // both empty keys in one group
     ASSERT_EQ(tree.hits.size(), 8u);
-    for (const ReactionHit& hit : tree.hits)
-        EXPECT_EQ(base.records[hit.recordIndex].reactionNumber, hit.reactionNumber);
+    for (const ReactionHit& hit : tree.hits) EXPECT_EQ(base.records[hit.recordIndex].reactionNumber, hit.reactionNumber);
     EXPECT_EQ(tree.hits[2].reactionNumber, 1);
     EXPECT_EQ(tree.hits[3].reactionNumber, 2);
     EXPECT_EQ(tree.hits[4].reactionNumber, 4);
@@ -94,9 +96,12 @@ TEST(ResultTree, GroupsByKeyIgnoringCaseForOrderOnly) {
 
 TEST(ResultTree, SortsInsideAGroupByFirstComponent) {
     ReactionBase base;
-    base.records = {reaction("K", {"C6H6", "Br2"}, {"C6H5Br", "HBr"}, 1), reaction("K", {"C6H5Br", "Br2"}, {"X"}, 2),
-                    reaction("K", {"C6H6"}, {"C6H5Br", "HBr"}, 3), reaction("K", {"C6H6", "Cl2"}, {"Y"}, 4),
-                    reaction("K", {"C10H8"}, {"Z"}, 5), reaction("K", {"C6H6", "I2"}, {"Y"}, 6)};
+    base.records = {reaction("K", {"C6H6", "Br2"}, {"C6H5Br", "HBr"}, 1),
+                    reaction("K", {"C6H5Br", "Br2"}, {"X"}, 2),
+                    reaction("K", {"C6H6"}, {"C6H5Br", "HBr"}, 3),
+                    reaction("K", {"C6H6", "Cl2"}, {"Y"}, 4),
+                    reaction("K", {"C10H8"}, {"Z"}, 5),
+                    reaction("K", {"C6H6", "I2"}, {"Y"}, 6)};
     const ResultTree tree = buildResultTree(base);
     std::vector<std::int32_t> order;
     for (const ReactionHit& hit : tree.hits) order.push_back(hit.reactionNumber);

@@ -33,7 +33,12 @@ reactant: 1 | Br2 | Бром
 }
 
 TEST(SdrBuilder, NamesTheLineAtFault) {
-    struct Case { const char* name; std::string text; std::uint64_t line; std::string_view says; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint64_t line;
+        std::string_view says;
+    };
     const Case cases[] = {
         {"no colon", "info: x\nreaction RX1.RDF", 2, "\":\""},
         {"reactant before a reaction", "\nreactant: 1 | C | N", 2, "no reaction"},
@@ -41,11 +46,14 @@ TEST(SdrBuilder, NamesTheLineAtFault) {
         {"formula too long", "reaction: RX000001.RDF | 1\nproduct: C123456789012345678901 | | N", 2, "longer than 20"},
         {"short source file name", "reaction: .RDF | 1", 1, "folder"},
         {"number with letters", "reaction: RX000001.RDF | 1a", 1, "not a number"},
-        {"sixteenth reactant", "reaction: RX000001.RDF | 1\n" + [] {
-             std::string lines;
-             for (int i = 0; i < 16; ++i) lines += "reactant: 1 | C | N\n";
-             return lines;
-         }(), 17, "15 reactants"},
+        {"sixteenth reactant",
+         "reaction: RX000001.RDF | 1\n" +
+             [] {
+                 std::string lines;
+                 for (int i = 0; i < 16; ++i) lines += "reactant: 1 | C | N\n";
+                 return lines;
+             }(),
+         17, "15 reactants"},
         {"unknown directive", "reaction: RX000001.RDF | 1\nyield: 5", 2, "unknown"},
         // Columns 17-29 of the bibliography line: a longer number would push the text out of column 33.
         {"abstract number too long", "reaction: RX000001.RDF | 1\nsid: J2 | 01.07.123456789 | Text", 2, "longer than 13"},

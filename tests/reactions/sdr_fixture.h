@@ -1,9 +1,9 @@
 #pragma once
 // A reaction base folder built at test time from a description, removed afterwards.
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/atomic_file.h"
 #include "reactions/sdr_folder.h"

@@ -46,8 +46,7 @@ inline void build(TSimpleMolecule& mol, const std::vector<AtomSpec>& atoms, cons
     mol.DefineConn();
 }
 
-inline std::unique_ptr<TSimpleMolecule> molecule(const std::vector<AtomSpec>& atoms,
-                                                 const std::vector<BondSpec>& bonds) {
+inline std::unique_ptr<TSimpleMolecule> molecule(const std::vector<AtomSpec>& atoms, const std::vector<BondSpec>& bonds) {
     auto mol = std::make_unique<TSimpleMolecule>();
     build(*mol, atoms, bonds);
     return mol;
@@ -66,8 +65,7 @@ inline std::unique_ptr<TSimpleMolecule> chain(int n, double bondLength = Default
 inline std::unique_ptr<TSimpleMolecule> ring(int n) {
     std::vector<AtomSpec> atoms(static_cast<std::size_t>(n), AtomSpec{"C"});
     std::vector<BondSpec> bonds;
-    for (int i = 1; i <= n; ++i)
-        bonds.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i % n + 1)});
+    for (int i = 1; i <= n; ++i) bonds.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i % n + 1)});
     return molecule(atoms, bonds);
 }
 

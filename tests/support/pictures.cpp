@@ -17,9 +17,7 @@ int inkPixels(const QImage& image) {
     return ink;
 }
 
-double inkShare(const QImage& image) {
-    return image.isNull() ? 0 : double(inkPixels(image)) / (image.width() * image.height());
-}
+double inkShare(const QImage& image) { return image.isNull() ? 0 : double(inkPixels(image)) / (image.width() * image.height()); }
 
 int darkPixels(const QImage& image) {
     int dark = 0;

@@ -93,71 +93,71 @@ std::unique_ptr<core::TSimpleMolecule> twoAtomQuery(const char* first, const cha
 
 std::unique_ptr<core::TSimpleMolecule> fixtureMolecule(int id) {
     switch (id) {
-    case 1: return substitutedBenzene({});
-    case 2: return substitutedBenzene({1});
-    case 3: {
-        Drawing d;
-        const auto ring = d.ring(6, 0, 0, {1, 3, 5});
-        d.outward(d.outward(ring[0], 0, 0), 0, -10);
-        return d.molecule();
-    }
-    case 4: return substitutedBenzene({1, 2});
-    case 5: return substitutedBenzene({1, 3, 5});
-    case 6: {
-        Drawing d;
-        const auto ring = d.ring(6, 0, 0, {1, 3, 5});
-        const auto carbinol = d.outward(ring[0], 0, 0);
-        d.bond(carbinol, d.atom("O", d.atoms[carbinol - 1u].x - kBond, d.atoms[carbinol - 1u].y));
-        const auto next = d.atom("C", d.atoms[carbinol - 1u].x + kBond, d.atoms[carbinol - 1u].y);
-        d.bond(carbinol, next);
-        d.bond(next, d.atom("C", d.atoms[next - 1u].x, d.atoms[next - 1u].y + kBond));
-        return d.molecule();
-    }
-    case 7: {
-        Drawing d;
-        d.ring(8, 0, 0, {1, 5});
-        return d.molecule();
-    }
-    case 8: {
-        Drawing d;
-        const auto aromatic = d.ring(6, 0, 0, {1, 3, 5});
-        // The saturated ring shares the aromatic ring's bond between its atoms 5 and 6; its centre
-        // is the mirror of the first centre in that bond.
-        const AtomSpec a5 = d.atoms[aromatic[4] - 1u], a6 = d.atoms[aromatic[5] - 1u];
-        const double ox = a5.x + a6.x, oy = a5.y + a6.y;
-        const double from = std::atan2(a6.y - oy, a6.x - ox), towardsA5 = std::atan2(a5.y - oy, a5.x - ox);
-        const double step = std::remainder(towardsA5 - from, 2 * std::numbers::pi) > 0 ? -1 : 1;
-        std::uint16_t previous = aromatic[5];
-        for (int k = 1; k <= 4; ++k) {
-            const double angle = from + step * k * std::numbers::pi / 3;
-            const std::uint16_t next = d.atom("C", ox + kBond * std::cos(angle), oy + kBond * std::sin(angle));
-            d.bond(previous, next);
-            previous = next;
+        case 1: return substitutedBenzene({});
+        case 2: return substitutedBenzene({1});
+        case 3: {
+            Drawing d;
+            const auto ring = d.ring(6, 0, 0, {1, 3, 5});
+            d.outward(d.outward(ring[0], 0, 0), 0, -10);
+            return d.molecule();
         }
-        d.bond(previous, aromatic[4]);
-        return d.molecule();
-    }
-    case 9: return butene(true);
-    case 10: return butene(false);
-    case 11: {
-        Drawing d;
-        d.ring(6, 0, 0, {1, 3, 5}, "N");
-        return d.molecule();
-    }
-    case 12: {
-        Drawing d;
-        const auto c1 = d.atom("C", 0, 0);
-        const auto c2 = d.atom("C", kBond, 0.75);
-        d.bond(c1, c2);
-        d.bond(c2, d.atom("O", 2 * kBond, 0));
-        return d.molecule();
-    }
-    case 13: {
-        Drawing d;
-        d.ring(8, 0, 0, {1});
-        return d.molecule();
-    }
-    default: return nullptr;
+        case 4: return substitutedBenzene({1, 2});
+        case 5: return substitutedBenzene({1, 3, 5});
+        case 6: {
+            Drawing d;
+            const auto ring = d.ring(6, 0, 0, {1, 3, 5});
+            const auto carbinol = d.outward(ring[0], 0, 0);
+            d.bond(carbinol, d.atom("O", d.atoms[carbinol - 1u].x - kBond, d.atoms[carbinol - 1u].y));
+            const auto next = d.atom("C", d.atoms[carbinol - 1u].x + kBond, d.atoms[carbinol - 1u].y);
+            d.bond(carbinol, next);
+            d.bond(next, d.atom("C", d.atoms[next - 1u].x, d.atoms[next - 1u].y + kBond));
+            return d.molecule();
+        }
+        case 7: {
+            Drawing d;
+            d.ring(8, 0, 0, {1, 5});
+            return d.molecule();
+        }
+        case 8: {
+            Drawing d;
+            const auto aromatic = d.ring(6, 0, 0, {1, 3, 5});
+            // The saturated ring shares the aromatic ring's bond between its atoms 5 and 6; its centre
+            // is the mirror of the first centre in that bond.
+            const AtomSpec a5 = d.atoms[aromatic[4] - 1u], a6 = d.atoms[aromatic[5] - 1u];
+            const double ox = a5.x + a6.x, oy = a5.y + a6.y;
+            const double from = std::atan2(a6.y - oy, a6.x - ox), towardsA5 = std::atan2(a5.y - oy, a5.x - ox);
+            const double step = std::remainder(towardsA5 - from, 2 * std::numbers::pi) > 0 ? -1 : 1;
+            std::uint16_t previous = aromatic[5];
+            for (int k = 1; k <= 4; ++k) {
+                const double angle = from + step * k * std::numbers::pi / 3;
+                const std::uint16_t next = d.atom("C", ox + kBond * std::cos(angle), oy + kBond * std::sin(angle));
+                d.bond(previous, next);
+                previous = next;
+            }
+            d.bond(previous, aromatic[4]);
+            return d.molecule();
+        }
+        case 9: return butene(true);
+        case 10: return butene(false);
+        case 11: {
+            Drawing d;
+            d.ring(6, 0, 0, {1, 3, 5}, "N");
+            return d.molecule();
+        }
+        case 12: {
+            Drawing d;
+            const auto c1 = d.atom("C", 0, 0);
+            const auto c2 = d.atom("C", kBond, 0.75);
+            d.bond(c1, c2);
+            d.bond(c2, d.atom("O", 2 * kBond, 0));
+            return d.molecule();
+        }
+        case 13: {
+            Drawing d;
+            d.ring(8, 0, 0, {1});
+            return d.molecule();
+        }
+        default: return nullptr;
     }
 }
 

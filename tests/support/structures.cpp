@@ -151,8 +151,8 @@ std::unique_ptr<TDrawMolecule> steroid() {
     const auto [dx, dy] = s.centre(d);
     const auto c17 = d[2];
     s.away(c17, dx, dy, "O", 9);
-    for (const auto& [atom, mark] : {std::pair{c3, 2}, std::pair{c10, 1}, std::pair{c13, 2}, std::pair{c17, 2},
-                                    std::pair{c8, 1}, std::pair{c14, 2}})
+    for (const auto& [atom, mark] :
+         {std::pair{c3, 2}, std::pair{c10, 1}, std::pair{c13, 2}, std::pair{c17, 2}, std::pair{c8, 1}, std::pair{c14, 2}})
         mol->atoms().SetStereo(atom, mark);
     s.finish();
     return mol;

@@ -1,9 +1,9 @@
 #pragma once
 // A tool run from outside, as a script runs it: its exit code and what it said.
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace tools::testing {
 

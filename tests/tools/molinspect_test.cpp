@@ -201,8 +201,7 @@ TEST(Molinspect, EveryStructureFormatPrintsTheKeysOfAMolfile) {
     EXPECT_TRUE(fromSmiles[1].has("error"));
     for (const auto& [key, value] : keys) EXPECT_TRUE(fromSmiles[0].has(key)) << key;
 
-    const std::string hinMolecule =
-        "mol 1\natom 1 - C ** - 0 0 0 0 1 2 s\natom 2 - O ** - 0 1.4 0 0 1 1 s\nendmol 1\n";
+    const std::string hinMolecule = "mol 1\natom 1 - C ** - 0 0 0 0 1 2 s\natom 2 - O ** - 0 1.4 0 0 1 1 s\nendmol 1\n";
     std::ostringstream hin;
     std::istringstream hinIn("forcefield mm+\n" + hinMolecule + hinMolecule);
     tools::inspectStructures(hinIn, hin, "HIN (HyperCube Inc.)");
@@ -222,7 +221,9 @@ struct DrawingFaults {
 DrawingFaults faultsOf(const Json& record) {
     const Json& atoms = record["atoms"];
     const Json& bonds = record["bonds"];
-    struct Point { double x, y; };
+    struct Point {
+        double x, y;
+    };
     std::vector<Point> at;
     for (std::size_t k = 0; k < atoms.size(); ++k) at.push_back({atoms[k]["x"].number(), atoms[k]["y"].number()});
     std::vector<std::pair<std::size_t, std::size_t>> ends;
@@ -230,7 +231,8 @@ DrawingFaults faultsOf(const Json& record) {
     for (std::size_t k = 0; k < bonds.size(); ++k) {
         ends.emplace_back(static_cast<std::size_t>(bonds[k]["atoms"][0].number()) - 1,
                           static_cast<std::size_t>(bonds[k]["atoms"][1].number()) - 1);
-        total += std::hypot(at[ends.back().first].x - at[ends.back().second].x, at[ends.back().first].y - at[ends.back().second].y);
+        total +=
+            std::hypot(at[ends.back().first].x - at[ends.back().second].x, at[ends.back().first].y - at[ends.back().second].y);
     }
     auto turn = [&](Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
     DrawingFaults faults;
@@ -239,7 +241,8 @@ DrawingFaults faultsOf(const Json& record) {
             const auto [p, q] = ends[i];
             const auto [r, t] = ends[j];
             if (p == r || p == t || q == r || q == t) continue;
-            if (turn(at[p], at[q], at[r]) * turn(at[p], at[q], at[t]) < 0 && turn(at[r], at[t], at[p]) * turn(at[r], at[t], at[q]) < 0)
+            if (turn(at[p], at[q], at[r]) * turn(at[p], at[q], at[t]) < 0 &&
+                turn(at[r], at[t], at[p]) * turn(at[r], at[t], at[q]) < 0)
                 ++faults.crossings;
         }
     const double near = ends.empty() ? 0 : total / static_cast<double>(ends.size()) / 5;

@@ -50,19 +50,17 @@ TEST(RedrawTemplates, ChecksFindTheFaultsOfABadDrawing) {
         return "05" + square.substr(2) + atom + "06" + ringBonds.substr(2) + bond1 + bond2;
     };
     const Case cases[] = {
-        {"bowtie: two bonds cross", "04A00000000A99990000A00009999A99999999" + ringBonds, RedrawTemplateKind::Macrocycle,
-         1, "crossings"},
+        {"bowtie: two bonds cross", "04A00000000A99990000A00009999A99999999" + ringBonds, RedrawTemplateKind::Macrocycle, 1,
+         "crossings"},
         {"wrong ring count", square + ringBonds, RedrawTemplateKind::Macrocycle, 2, "rings instead of 2"},
         {"a long diagonal bond in a bridged system", square + "0501020203030404010103", RedrawTemplateKind::Bridged, 2,
          "has length"},
-        {"two atoms on one spot", "04A00000000A99990000A00000001A00009999" + ringBonds, RedrawTemplateKind::Cage, 1,
-         "too close"},
+        {"two atoms on one spot", "04A00000000A99990000A00000001A00009999" + ringBonds, RedrawTemplateKind::Cage, 1, "too close"},
         // The square with a fifth atom inside, bonded to two of its corners: against the far side
         // (half a bond from two corners), near a corner (a bond of a fifth of the mean, too short
         // even for a cage), in the middle (bonds of 0.78 and 1.11 of the mean, fine for a cage but
         // not for a bridged system).
-        {"an inner atom crowding the ring", withInner("A95005000", "0105", "0504"), RedrawTemplateKind::Cage, 2,
-         "too close"},
+        {"an inner atom crowding the ring", withInner("A95005000", "0105", "0504"), RedrawTemplateKind::Cage, 2, "too close"},
         {"a squeezed bond in a cage", withInner("A15001500", "0105", "0503"), RedrawTemplateKind::Cage, 2, "has length"},
         {"an inner bridge of a bridged system", withInner("A50005000", "0105", "0503"), RedrawTemplateKind::Bridged, 2,
          "has length"},

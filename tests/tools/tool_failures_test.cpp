@@ -4,13 +4,13 @@
 // what a killed run left behind is cleared by the next run on the same target.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/tools/command.h"
 
@@ -65,7 +65,7 @@ struct Case {
     std::function<void(const fs::path&)> prepare;  // lays out the files in the case's folder
     std::function<std::string(const fs::path&)> command;
     int status;
-    std::string says;  // a line the tool must print (empty: none asked)
+    std::string says;                            // a line the tool must print (empty: none asked)
     std::function<void(const fs::path&)> check;  // what the files must be afterwards
 };
 
@@ -89,16 +89,15 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
 
     const std::vector<Case> cases = {
         {"make-urb: input and output the same file", sdFile(kTwoRecords),
-         [&](const fs::path& f) { return urb + " " + q(f / "in.sdf") + " " + q(f / "in.sdf"); }, 2, "is also an input; nothing is written",
-         unchanged("in.sdf", kTwoRecords)},
+         [&](const fs::path& f) { return urb + " " + q(f / "in.sdf") + " " + q(f / "in.sdf"); }, 2,
+         "is also an input; nothing is written", unchanged("in.sdf", kTwoRecords)},
         {"make-urb: the same file by another path",
          [&](const fs::path& f) { writeText(f / "in.sdf", kTwoRecords), fs::create_directories(f / "sub"); },
          [&](const fs::path& f) { return urb + " " + q(f / "in.sdf") + " " + q(f / "sub" / ".." / "in.sdf"); }, 2, "",
          unchanged("in.sdf", kTwoRecords)},
         {"make-urb: a dictionary that cannot be written keeps the index away",
          [&](const fs::path& f) { writeText(f / "in.sdf", kTwoRecords), writeText(f / "comp.A" / "taken", "x"); },
-         [&](const fs::path& f) { return urb + " " + q(f / "in.sdf") + " " + q(f / "out.urb"); }, 1, "",
-         absent({"out.urb"})},
+         [&](const fs::path& f) { return urb + " " + q(f / "in.sdf") + " " + q(f / "out.urb"); }, 1, "", absent({"out.urb"})},
         {"make-urb: an empty SD file", sdFile(""),
          [&](const fs::path& f) { return urb + " " + q(f / "in.sdf") + " " + q(f / "out.urb"); }, 1,
          "make-urb: 0 records read, 0 failed", absent({"out.urb", "comp.A"})},
@@ -123,7 +122,8 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
         {"make-sdr: the description is one of the base's texts",
          [&](const fs::path& f) { writeText(f / "SDR" / "R_info.txt", kDescription); },
          [&](const fs::path& f) { return sdr + " " + q(f / "SDR" / "R_info.txt") + " " + q(f / "SDR"); }, 2,
-         "is also an input; nothing is written", [&](const fs::path& f) { EXPECT_EQ(readText(f / "SDR" / "R_info.txt"), kDescription); }},
+         "is also an input; nothing is written",
+         [&](const fs::path& f) { EXPECT_EQ(readText(f / "SDR" / "R_info.txt"), kDescription); }},
         {"make-sdr: a text that cannot be written keeps the base away",
          [&](const fs::path& f) { writeText(f / "in.txt", kDescription), writeText(f / "SDR" / "R_info.txt" / "taken", "x"); },
          [&](const fs::path& f) { return sdr + " " + q(f / "in.txt") + " " + q(f / "SDR"); }, 1, "",
@@ -136,8 +136,8 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
          [&](const fs::path& f) { return sdr + " " + q(f / "in.txt") + " " + q(f / "SDR"); }, 0,
          "make-sdr: 1 records read, 0 failed", [&](const fs::path& f) { EXPECT_TRUE(fs::exists(f / "SDR" / "База.sdr")); }},
         {"make-ldb: input and output the same file", sdFile(kTwoRecords),
-         [&](const fs::path& f) { return ldb + " " + q(f / "in.sdf") + " " + q(f / "in.sdf"); }, 2, "is also an input; nothing is written",
-         unchanged("in.sdf", kTwoRecords)},
+         [&](const fs::path& f) { return ldb + " " + q(f / "in.sdf") + " " + q(f / "in.sdf"); }, 2,
+         "is also an input; nothing is written", unchanged("in.sdf", kTwoRecords)},
         {"make-ldb: an empty SD file", sdFile(""),
          [&](const fs::path& f) { return ldb + " " + q(f / "in.sdf") + " " + q(f / "comp.ldb"); }, 1,
          "make-ldb: 0 records read, 0 failed", absent({"comp.ldb", "comp.ldb.tmp"})},
@@ -145,14 +145,30 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
          [&](const fs::path& f) { writeText(f / "in.sdf", kTwoRecords), writeText(f / "comp.ldb.tmp", std::string(4096, 'x')); },
          [&](const fs::path& f) { return ldb + " " + q(f / "in.sdf") + " " + q(f / "comp.ldb"); }, 0,
          "make-ldb: 2 records read, 0 failed", absent({"comp.ldb.tmp", "comp.ldb.keys.sdf"})},
-        {"molinspect: every record fails", sdFile(brokenMolecule() + "$$$$\n" + brokenMolecule() + "$$$$\n"),
-         [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); }, 1, "molinspect: 0 records read, 2 failed", {}},
-        {"molinspect: one record of two fails", sdFile(molecule("one") + "$$$$\n" + brokenMolecule() + "$$$$\n"),
-         [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); }, 1, "molinspect: 1 records read, 1 failed", {}},
-        {"molinspect: an empty file", sdFile(""), [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); }, 1,
-         "molinspect: 0 records read, 0 failed", {}},
-        {"molinspect: every record read", sdFile(kTwoRecords),
-         [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); }, 0, "molinspect: 2 records read, 0 failed", {}},
+        {"molinspect: every record fails",
+         sdFile(brokenMolecule() + "$$$$\n" + brokenMolecule() + "$$$$\n"),
+         [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); },
+         1,
+         "molinspect: 0 records read, 2 failed",
+         {}},
+        {"molinspect: one record of two fails",
+         sdFile(molecule("one") + "$$$$\n" + brokenMolecule() + "$$$$\n"),
+         [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); },
+         1,
+         "molinspect: 1 records read, 1 failed",
+         {}},
+        {"molinspect: an empty file",
+         sdFile(""),
+         [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); },
+         1,
+         "molinspect: 0 records read, 0 failed",
+         {}},
+        {"molinspect: every record read",
+         sdFile(kTwoRecords),
+         [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); },
+         0,
+         "molinspect: 2 records read, 0 failed",
+         {}},
         {"urb-query: a result saved over the index",
          [&](const fs::path& f) {
              writeText(f / "in.sdf", kTwoRecords);
@@ -165,8 +181,10 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
              writeText(f / "in.sdf", kTwoRecords);
              ASSERT_EQ(run(urb + " " + q(f / "in.sdf") + " " + q(f / "out.urb")).status, 0);
          },
-         [&](const fs::path& f) { return query + " " + q(f / "out.urb") + " --name meth"; }, 0,
-         "urb-query: 1 records read, 0 failed", {}},
+         [&](const fs::path& f) { return query + " " + q(f / "out.urb") + " --name meth"; },
+         0,
+         "urb-query: 1 records read, 0 failed",
+         {}},
     };
     int number = 0;
     for (const Case& c : cases) {

@@ -76,7 +76,7 @@ void BM_OpenToFilledTree(benchmark::State& state) {
     int formulas = 0;
     for (auto _ : state) {
         auto engine = app::TFormulaUkazatel::createFromFile(file);
-        app::ResultTreeModel model;
+        app::forms::ResultTreeModel model;
         model.reset(engine.get());
         formulas = model.rowCount();
         model.reset(nullptr);
@@ -87,7 +87,7 @@ BENCHMARK(BM_OpenToFilledTree)->Unit(benchmark::kMillisecond);
 
 void BM_OpenFormulaNode(benchmark::State& state) {
     auto engine = app::TFormulaUkazatel::createFromFile(benchIndex());
-    app::ResultTreeModel model;
+    app::forms::ResultTreeModel model;
     int structures = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,7 +96,7 @@ void BM_OpenFormulaNode(benchmark::State& state) {
         for (int row = 0; row < model.rowCount() && !large.isValid(); ++row)
             if (model.index(row, 0).data().toString().contains("Cl")) large = model.index(row, 0);
         // The engine keeps the sorted structures of the formula asked last: ask another one.
-        const app::TResultNodeData* other = model.nodeData(model.index(large.row() == 0 ? 1 : 0, 0));
+        const app::forms::TResultNodeData* other = model.nodeData(model.index(large.row() == 0 ? 1 : 0, 0));
         engine->getStructureIndex(other->formulaNo, 0);
         state.ResumeTiming();
         model.fetchMore(large);

@@ -87,7 +87,7 @@ void BM_FragmentFromOkToFilledTree(benchmark::State& state) {
     platform::setProgramFolder(benchFolder());
     platform::setUserConfigFolder(benchFolder() / "settings");
     const std::vector<std::byte> query = benzeneVariant();
-    app::TFormFormula window;
+    app::forms::TFormFormula window;
     window.show();
     QTest::qWaitFor([&] { return window.engine() != nullptr; }, 600000);
     {

@@ -40,14 +40,14 @@ void InitExchangeFormats();
 void FreeExchangeFormats();
 }  // namespace exchange
 
-namespace reactions {
+namespace reactions::forms {
 // Vardolin's message boxes (messages and errors) and addresses go here instead (form_support); an
 // empty function restores the real ones.
 void setMessageSink(std::function<void(const QString&)> sink);
 void setAddressSink(std::function<void(const QUrl&)> sink);
-}  // namespace reactions
+}  // namespace reactions::forms
 
-namespace app {
+namespace app::forms {
 // The term picker's error box goes here instead (term_picker); an empty function restores the box.
 void setTermPickerMessageSink(std::function<void(const QString&)> sink);
-}  // namespace app
+}  // namespace app::forms

@@ -42,11 +42,11 @@ int main(int argc, char** argv) {
     if (dataFolder.isEmpty()) dataFolder = qEnvironmentVariable("QUORVEX_FOLDER");
     if (!dataFolder.isEmpty()) platform::setProgramFolder(std::filesystem::path(dataFolder.toStdString()));
 
-    std::unique_ptr<app::ProgramState> state;
+    std::unique_ptr<app::forms::ProgramState> state;
     // Whatever stops the start is reported, on the error stream and in a box, and ends the program.
     const bool started = platform::absorbAnyFailure(
         [&] {
-            state = std::make_unique<app::ProgramState>();
+            state = std::make_unique<app::forms::ProgramState>();
             return true;
         },
         [](const std::exception& error) {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     if (!started) return 1;
     int result = 0;
     {
-        app::TFormFormula window(options.positionalArguments());
+        app::forms::TFormFormula window(options.positionalArguments());
         window.show();
         result = application.exec();
     }

@@ -42,7 +42,7 @@
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
 
-namespace app {
+namespace app::forms {
 
 namespace {
 
@@ -970,4 +970,4 @@ void TFormFormula::showTermsPanel() {
     Splitter2->setSizes({height - height / 2, height / 2});
 }
 
-}  // namespace app
+}  // namespace app::forms

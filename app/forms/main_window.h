@@ -27,7 +27,7 @@
 #include "app/reaction_data.h"
 #include "platform/metafile.h"
 
-namespace app {
+namespace app::forms {
 
 // The picture area's content: a recorded picture drawn at a fixed scale on white. It does not
 // size itself; the window sets its size.
@@ -181,4 +181,4 @@ private:
     bool refitPending_ = false;
 };
 
-}  // namespace app
+}  // namespace app::forms

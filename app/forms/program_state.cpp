@@ -11,7 +11,7 @@
 #include "platform/qt/desktop.h"
 #include "platform/qt/text.h"
 
-namespace app {
+namespace app::forms {
 
 std::string aboutFile(const std::filesystem::path& file, const std::string& text) {
     const std::string name = file.string();
@@ -78,4 +78,4 @@ ProgramState::~ProgramState() {
     savePluginRegistries();
 }
 
-}  // namespace app
+}  // namespace app::forms

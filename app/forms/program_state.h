@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace app {
+namespace app::forms {
 
 // A start-up message that names the file it is about: "FILE: text", unless text names it already.
 std::string aboutFile(const std::filesystem::path& file, const std::string& text);
@@ -22,4 +22,4 @@ public:
     ProgramState& operator=(const ProgramState&) = delete;
 };
 
-}  // namespace app
+}  // namespace app::forms

@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "platform/qt/text.h"
 
-namespace app {
+namespace app::forms {
 
 namespace {
 
@@ -230,4 +230,4 @@ Qt::ItemFlags ResultTreeModel::flags(const QModelIndex& index) const {
     return nodeOf(index)->data.kind == kReactionItemNode ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
-}  // namespace app
+}  // namespace app::forms

@@ -15,8 +15,10 @@
 #include <vector>
 
 namespace app {
-
 class TFormulaUkazatel;
+}  // namespace app
+
+namespace app::forms {
 
 enum NodeKind : std::int32_t {
     kFormulaNode = 1,
@@ -73,4 +75,4 @@ private:
     std::function<void(const std::exception&)> errorHandler_;
 };
 
-}  // namespace app
+}  // namespace app::forms

@@ -20,7 +20,7 @@
 #include "platform/test_hooks.h"
 #include "platform/text_codec.h"
 
-namespace app {
+namespace app::forms {
 
 namespace {
 
@@ -397,4 +397,4 @@ void TFormDisplayList::forgetProvisional() {
 
 void TFormDisplayList::updateOk() { BitOK->setEnabled(!FDataRecord.empty()); }
 
-}  // namespace app
+}  // namespace app::forms

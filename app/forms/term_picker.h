@@ -22,7 +22,7 @@ class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 
-namespace app {
+namespace app::forms {
 
 class TFormDisplayList : public QDialog {
 public:
@@ -87,4 +87,4 @@ private:
     bool updating_ = false;  // programmatic changes of the list do not run the user's rules
 };
 
-}  // namespace app
+}  // namespace app::forms

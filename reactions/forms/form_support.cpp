@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
-namespace reactions {
+namespace reactions::forms {
 
 namespace {
 std::function<void(const QUrl&)>& addressSink() {
@@ -56,4 +56,4 @@ void setMessageSink(std::function<void(const QString&)> sink) {
 }
 void setAddressSink(std::function<void(const QUrl&)> sink) { addressSink() = std::move(sink); }
 
-}  // namespace reactions
+}  // namespace reactions::forms

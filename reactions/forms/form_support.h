@@ -14,7 +14,7 @@
 #include "reactions/reaction_record.h"
 #include "reactions/result_tree.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 // SelectedHit and CardRecord: set by the tree's double click, read by the card and the forms
 // it opens.
@@ -47,4 +47,4 @@ using platform::qt::runShowingErrors;
 // Hands a web or file address to the desktop.
 void openAddress(const QUrl& address);
 
-}  // namespace reactions
+}  // namespace reactions::forms

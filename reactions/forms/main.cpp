@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     if (dataFolder.isEmpty()) dataFolder = qEnvironmentVariable("VARDOLIN_FOLDER");
     if (!dataFolder.isEmpty()) platform::setProgramFolder(std::filesystem::path(dataFolder.toStdString()));
 
-    reactions::TFMain mainForm(reactions::SdrFolder::besideProgram());
+    reactions::forms::TFMain mainForm(reactions::SdrFolder::besideProgram());
     mainForm.show();
     return application.exec();
 }

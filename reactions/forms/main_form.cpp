@@ -16,7 +16,7 @@
 #include "reactions/forms/reaction_card_form.h"
 #include "reactions/forms/stage_form.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 namespace {
 constexpr int kHitRole = Qt::UserRole;  // on a tree item: 1 + the index of its hit, 0 for a group
@@ -370,4 +370,4 @@ void TFMain::N2Click() {
 
 void TFMain::N3Click() { openAddress(QUrl::fromLocalFile(QDir::current().absoluteFilePath("Поиск реакций/Инструкция.docx"))); }
 
-}  // namespace reactions
+}  // namespace reactions::forms

@@ -14,7 +14,7 @@
 #include "reactions/forms/form_support.h"
 #include "reactions/reaction_browser.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 class TFPict;
 class TFTerms;
@@ -101,4 +101,4 @@ private:
     ChosenTermCodes chosenTerms_;
 };
 
-}  // namespace reactions
+}  // namespace reactions::forms

@@ -4,7 +4,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace reactions {
+namespace reactions::forms {
 
 namespace {
 const QColor kChosenLetter(0xC0, 0xDC, 0xC0);
@@ -115,4 +115,4 @@ void TFBaseInfo::FormShow() {
     });
 }
 
-}  // namespace reactions
+}  // namespace reactions::forms

@@ -11,7 +11,7 @@
 #include "reactions/query_terms.h"
 #include "reactions/reaction_browser.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 class TFTerms : public QDialog {
 public:
@@ -57,4 +57,4 @@ private:
     const ReactionBrowser& browser_;
 };
 
-}  // namespace reactions
+}  // namespace reactions::forms

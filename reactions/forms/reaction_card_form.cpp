@@ -12,7 +12,7 @@
 #include "reactions/forms/stage_form.h"
 #include "reactions/reaction_card.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 namespace {
 ClickableLabel* linkLabel(const char* name, const QString& text, QWidget* parent) {
@@ -261,4 +261,4 @@ void TFPict::ListBox2Click(QListWidgetItem* item) {
     structure_.showFromCard();
 }
 
-}  // namespace reactions
+}  // namespace reactions::forms

@@ -14,7 +14,7 @@
 #include "reactions/forms/form_support.h"
 #include "reactions/reaction_browser.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 class TFAddition;
 
@@ -95,4 +95,4 @@ private:
     TFAddition* stages_ = nullptr;
 };
 
-}  // namespace reactions
+}  // namespace reactions::forms

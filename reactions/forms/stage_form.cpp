@@ -7,7 +7,7 @@
 
 #include "reactions/forms/reaction_card_form.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 namespace {
 // Component names of the six panels, stage 1 first: panel, three fields with their captions,
@@ -163,4 +163,4 @@ void TFAddition::listClicked(int stage, ParticipantKind kind, QListWidget* list,
     structure_.showModalFromStages();
 }
 
-}  // namespace reactions
+}  // namespace reactions::forms

@@ -13,7 +13,7 @@
 #include "reactions/reaction_browser.h"
 #include "reactions/reaction_card.h"
 
-namespace reactions {
+namespace reactions::forms {
 
 class TFStruct;
 
@@ -43,4 +43,4 @@ private:
     std::array<StagePanel, kMaxStages> panels_;
 };
 
-}  // namespace reactions
+}  // namespace reactions::forms

@@ -42,6 +42,7 @@
 #include "tools/editor_data.h"
 
 namespace app::testing {
+using namespace app::forms;
 namespace {
 
 // The captions of the children of parent, which is opened first.

@@ -13,6 +13,7 @@
 #include "tests/support/search_fixture.h"
 
 namespace app::testing {
+using namespace app::forms;
 namespace {
 
 // Seven structures: two of C2H6O shown (one unnamed), one glossary-only C2H6O, a glossary-only

@@ -21,6 +21,7 @@
 #include "tests/support/search_fixture.h"
 
 namespace app::testing {
+using namespace app::forms;
 namespace {
 
 using Terms = std::vector<std::tuple<std::string, std::int32_t, std::string>>;

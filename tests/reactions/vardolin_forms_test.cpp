@@ -20,7 +20,7 @@
 #include "tools/sdr_builder.h"
 
 namespace fs = std::filesystem;
-using reactions::TFMain;
+using reactions::forms::TFMain;
 
 namespace {
 
@@ -40,8 +40,8 @@ protected:
         fs::remove_all(root_);
         const auto summary = tools::buildSdrFolder(sampleDescription(), SAMPLE_DESCRIPTION, root_ / "SDR");
         ASSERT_GT(summary.picturesWritten, 0u) << "the sample base has no pictures";
-        reactions::setMessageSink([this](const QString& text) { messages_.push_back(text.toStdString()); });
-        reactions::setAddressSink([this](const QUrl& address) { addresses_.push_back(address); });
+        reactions::forms::setMessageSink([this](const QString& text) { messages_.push_back(text.toStdString()); });
+        reactions::forms::setAddressSink([this](const QUrl& address) { addresses_.push_back(address); });
         form_ = std::make_unique<TFMain>(reactions::SdrFolder(root_ / "SDR"));
         form_->show();
         form_->Button1Click();
@@ -49,8 +49,8 @@ protected:
     }
     void TearDown() override {
         form_.reset();
-        reactions::setMessageSink({});
-        reactions::setAddressSink({});
+        reactions::forms::setMessageSink({});
+        reactions::forms::setAddressSink({});
     }
 
     // The tree item whose equation begins with the text.
@@ -155,7 +155,7 @@ TEST_F(VardolinForms, CountChoicesShowTheFragmentFields) {
 
 TEST_F(VardolinForms, CardShowsSchemeProductsTermsAndStructure) {
     openCard("C6H6 + Br2 = C6H5Br");
-    const reactions::TFPict& card = *form_->FPict;
+    const reactions::forms::TFPict& card = *form_->FPict;
     EXPECT_EQ(card.windowTitle().toStdString(), "Сведения о реакции");
     EXPECT_EQ(card.Label12->text().toStdString(), "RX000001.RDF");
     EXPECT_EQ(card.Label13->text().toStdString(), "1");
@@ -168,7 +168,7 @@ TEST_F(VardolinForms, CardShowsSchemeProductsTermsAndStructure) {
     EXPECT_TRUE(messages_.empty());
 
     form_->FPict->ListBox2Click(card.ListBox2->item(0));
-    const reactions::TFStruct& structure = *form_->FStruct;
+    const reactions::forms::TFStruct& structure = *form_->FStruct;
     EXPECT_TRUE(structure.isVisible());
     EXPECT_EQ(structure.windowTitle().toStdString(), "Продукт 1");
     EXPECT_EQ(structure.Edit1->text().toStdString(), "Бромбензол");
@@ -216,7 +216,7 @@ TEST_F(VardolinForms, EveryPictureOfTheBaseIsPlayedAndACutOneIsRefused) {
 TEST_F(VardolinForms, BibliographyShowsThePageOrTheTextAndEncodesTheCatalogueLink) {
     openCard("C6H6 + Br2 = C6H5Br");
     form_->FBiblio->show();
-    const reactions::TFBiblio& biblio = *form_->FBiblio;
+    const reactions::forms::TFBiblio& biblio = *form_->FBiblio;
     EXPECT_EQ(biblio.Edit2->text().toStdString(), "J20823468182");
     EXPECT_EQ(biblio.Edit3->text().toStdString(), "98.12-19Ж.101");
     ASSERT_EQ(biblio.pages_->currentWidget(), biblio.Image1);  // a scanned page

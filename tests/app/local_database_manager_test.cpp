@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "tests/app/ldb_fixture.h"
+#include "tests/support/system_conditions.h"
 
 namespace app {
 namespace {
@@ -214,15 +215,12 @@ TEST(LocalDatabaseManager, IndexGivesValuesInRecordOrTheFieldsOrder) {
 TEST(LocalDatabaseManager, AppendToAReadOnlyFileLeavesItAlone) {
     const auto file = scratchFolder("read-only") / "comp.ldb";
     compoundBase(file, {{1, 1, "a", ""}});
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
-    const bool writable = std::ofstream(file, std::ios::app).good();
+    const platform::testing::ReadOnlyPath refusing(file);
+    ASSERT_EQ(refusing.failure(), "");
     TLocalDatabaseManager manager(file);
     const auto before = fileBytes(file);
     const auto record = manager.CreateAllEntry();
-    const std::int32_t result = manager.AppendSingleRecord(*record);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
-    if (writable) GTEST_SKIP() << "this user writes into read-only files";
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(manager.AppendSingleRecord(*record), 1);
     EXPECT_EQ(fileBytes(file), before);
     manager.SetCanModify(false);
     EXPECT_EQ(manager.AppendSingleRecord(*record), 1);

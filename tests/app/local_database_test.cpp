@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <limits>
 
@@ -12,6 +11,7 @@
 #include "platform/stream.h"
 #include "tests/app/ldb_fixture.h"
 #include "tests/support/molecule_builder.h"
+#include "tests/support/system_conditions.h"
 
 namespace app {
 namespace {
@@ -212,17 +212,14 @@ TEST(LocalDatabaseFile, ValuesAsText) {
 }
 
 TEST(LocalDatabaseFile, NumbersUseAPointUnderADecimalCommaLocale) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const platform::testing::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (scripts/setup makes de_DE.UTF-8)";
     TSingleEntry number(field("MW", kFieldNumber));
     number.SetAsString("12.5");
     const std::string text = number.AsString();
     number.SetAsString("12,5");
-    const float withComma = number.RealValue();
-    std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(text, "12.50");
-    EXPECT_EQ(withComma, core::MissingSingle);
+    EXPECT_EQ(number.RealValue(), core::MissingSingle);
 }
 
 TEST(LocalDatabaseFile, LongTextsKeepTheirFirst255Characters) {

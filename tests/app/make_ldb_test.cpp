@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <fstream>
 
 #include "app/local_database_manager.h"
 #include "tests/app/ldb_fixture.h"
+#include "tests/support/system_conditions.h"
 
 namespace tools {
 namespace {
@@ -102,17 +102,14 @@ TEST(MakeLdb, RecordsThatCannotBeImportedAreCounted) {
 }
 
 TEST(MakeLdb, WeightsAreWrittenWithAPointUnderADecimalCommaLocale) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
     const auto folder = scratchFolder("make-ldb-locale");
-    writeText(folder / "in.sdf", molecule(2) + item("MP", "-183.3") + "$$$$\n");
+    writeText(folder / "in.sdf", molecule(2) + item("MP", "-183.3") + "$$$$\n");  // the input in the C locale
+    const platform::testing::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (scripts/setup makes de_DE.UTF-8)";
     makeLdb(folder / "in.sdf", folder / "comp.ldb");
     const app::TLocalDatabaseManager manager(folder / "comp.ldb");
     const auto record = manager.CreateAllEntry();
-    const bool read = manager.ReadRecord(1, *record);
-    std::setlocale(LC_ALL, previous.c_str());
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(manager.ReadRecord(1, *record));
     EXPECT_EQ(record->SEFromName("MOLWEIGHT")->AsString(), "30.07");
     EXPECT_EQ(record->SEFromName("MP")->AsString(), "-183.30");
 }

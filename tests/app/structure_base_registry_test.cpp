@@ -11,6 +11,7 @@
 #include "platform/stream.h"
 #include "tests/app/ldb_fixture.h"
 #include "tests/support/molecule_builder.h"
+#include "tests/support/system_conditions.h"
 
 namespace app {
 namespace {
@@ -87,13 +88,11 @@ TEST_F(StructureBaseRegistry, ADamagedBaseIsReportedNotRaised) {
 TEST_F(StructureBaseRegistry, AFolderWithoutWriteAccessIsReportedNotRaised) {
     const auto readOnly = scratchFolder("registry-read-only");
     compoundBase(readOnly / "comp.ldb", {{1, 1, "methane", ""}});
-    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool writable = std::ofstream(readOnly / "probe").good();
+    const platform::testing::ReadOnlyPath refusing(readOnly);
+    ASSERT_EQ(refusing.failure(), "");
     platform::setProgramFolder(readOnly);
     CompoundBaseRegistration result;
     EXPECT_NO_THROW(result = RegisterCompoundBaseAtStart());
-    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
-    if (writable) GTEST_SKIP() << "this user writes into read-only folders";
     EXPECT_FALSE(result.registered);
     EXPECT_NE(result.error, "");
     EXPECT_FALSE(std::filesystem::exists(readOnly / "comp.bin"));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <sstream>
 
 #include "tests/core/molfile_test_support.h"
 #include "tests/support/molecule_builder.h"
+#include "tests/support/system_conditions.h"
 
 namespace core::testing {
 namespace {
@@ -238,15 +238,12 @@ TEST(MolfileWriter, CommentsComeBackWithTheirPlaces) {
 }
 
 TEST(MolfileWriter, NumbersInTheCLocaleWhateverTheUsersLocale) {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const platform::testing::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (scripts/setup makes de_DE.UTF-8)";
     auto mol = molecule({{"C", 0, 0}, {"O", 45, 0}}, {{1, 2}});
     mol->SetscaleCoor(false);
     const Written w = write(*mol);
     const ReadResult back = readRecord(w.text + "M  END\n");
-    std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(linesOf(w.text)[4].substr(0, 10), "  -22.5000");
     EXPECT_DOUBLE_EQ(back.mol->atoms().GetXCoor(2), 22.5);
 }

@@ -22,6 +22,7 @@
 #include "core/string_list.h"
 #include "core/text_fields.h"
 #include "core/text_file.h"
+#include "core/wedge_choice.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
 #include "platform/program_folder.h"
@@ -272,7 +273,6 @@ private:
     void addBond(const std::string& asRead, const std::string& row);
     void complete();
     void setValencies();
-    void wedgesFromDepth();
 
     TSimpleMolecule& mol_;
     TextReader& in_;
@@ -569,7 +569,6 @@ void BlockReader::complete() {
     setValencies();
     mol_.DefineConn();
     mol_.correctBadStereo();
-    if (!wedges_) wedgesFromDepth();
     if (factor_ > 0) {
         TAtomArray& atoms = mol_.atoms();
         for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
@@ -578,6 +577,8 @@ void BlockReader::complete() {
             atoms.SetZCoor(a, atoms.GetZCoor(a) * factor_);
         }
     }
+    // Without wedge comments, the configurations of a 3-D block live in its z coordinates alone.
+    if (!wedges_) wedgesFromThreeDimensions(mol_);
 }
 
 void BlockReader::setValencies() {
@@ -598,46 +599,6 @@ void BlockReader::setValencies() {
         long valency = usual;
         if (!aromatic_) valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
         atoms.SetValency(a, static_cast<int>(std::clamp(valency, -1L, 255L)));
-    }
-}
-
-// For a block without wedge comments: each atom drawn off the plane gets a wedge from the neighbour
-// that most deserves it (a stereocentre, else the most connected). Only single bonds become wedges:
-// a double bond drawn as a wedge would lose its order.
-void BlockReader::wedgesFromDepth() {
-    const TAtomArray& atoms = mol_.atoms();
-    TBondArray& bonds = mol_.bonds();
-    auto wedgeable = [](int type) { return type == kSingleBond || isWedge(type); };
-    auto joinedBySingle = [&](std::uint32_t a, std::uint32_t b) {
-        for (std::uint32_t k = 1; k <= bonds.NBonds(); ++k) {
-            const std::uint32_t e1 = bonds.GetAtomNumber(k, 1), e2 = bonds.GetAtomNumber(k, 2);
-            if (((e1 == a && e2 == b) || (e1 == b && e2 == a)) && wedgeable(bonds.GetBondType(k))) return true;
-        }
-        return false;
-    };
-    for (std::uint32_t i = 1; i <= atoms.NAtoms(); ++i) {
-        const double depth = atoms.GetZCoor(i);
-        if (depth == 0 || std::isnan(depth)) continue;
-        std::uint32_t best = 0;
-        int bestScore = -1;
-        for (int k = 1; k <= std::min<int>(atoms.GetNB(i), kMaxAtomNeighbours); ++k) {
-            const std::uint32_t neighbour = atoms.GetAC(i, k);
-            if (!validAtom(neighbour, mol_.nAtoms()) || !joinedBySingle(i, neighbour)) continue;
-            const int stereo = atoms.GetStereo(neighbour);
-            const int score = stereo == 1 || stereo == 2 ? 100 : atoms.GetNB(neighbour);
-            if (score > bestScore) {
-                bestScore = score;
-                best = neighbour;
-            }
-        }
-        if (best == 0) continue;
-        for (std::uint32_t k = 1; k <= bonds.NBonds(); ++k) {
-            const std::uint32_t e1 = bonds.GetAtomNumber(k, 1), e2 = bonds.GetAtomNumber(k, 2);
-            if (!((e1 == i && e2 == best) || (e1 == best && e2 == i)) || !wedgeable(bonds.GetBondType(k))) continue;
-            bonds.SetBondType(k, depth > 0 ? 9 : 10);
-            bonds.SetAtomNumber(k, 1, static_cast<std::uint16_t>(best));
-            bonds.SetAtomNumber(k, 2, static_cast<std::uint16_t>(i));
-        }
     }
 }
 

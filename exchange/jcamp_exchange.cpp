@@ -12,6 +12,7 @@
 #include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/text_fields.h"
+#include "core/wedge_choice.h"
 #include "exchange/molfile_exchange.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
@@ -557,33 +558,6 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
         work.DefineConn();
         work.correctBadStereo();
 
-        if (!wedgesMarked) {
-            // Without marks, an atom out of the plane is told by a wedge from its weightiest neighbour.
-            for (std::uint32_t s = 1; s <= work.nAtoms(); ++s) {
-                const double z = work.atoms().GetZCoor(s);
-                const core::TSingleAtom atom = work.atoms().GetData(s);
-                if (z == 0 || atom.NB == 0) continue;
-                std::uint32_t chosen = 0;
-                int weight = -1;
-                for (int k = 0; k < atom.NB; ++k) {
-                    const std::uint32_t neighbour = atom.AC[k];
-                    const int stereo = work.atoms().GetData(neighbour).AStereo;
-                    const int w = stereo == 1 || stereo == 2 ? 100 : work.atoms().GetData(neighbour).NB;
-                    if (w > weight) weight = w, chosen = neighbour;
-                }
-                for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
-                    core::TSingleBond bond = work.bonds().GetData(b);
-                    if (!((bond.AT[0] == s && bond.AT[1] == chosen) || (bond.AT[0] == chosen && bond.AT[1] == s))) continue;
-                    bond.TB = z > 0 ? kWedgeUp : kWedgeDown;
-                    bond.AT[0] = static_cast<std::uint16_t>(chosen);
-                    bond.AT[1] = static_cast<std::uint16_t>(s);
-                    work.bonds().PutData(b, bond);
-                    break;
-                }
-            }
-            work.DefineConn();
-        }
-
         if (factor != 0) {
             for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
                 work.atoms().SetXCoor(a, work.atoms().GetXCoor(a) * factor);
@@ -606,6 +580,8 @@ bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TString
                 }
             }
         }
+        // Without marks, the configurations of a 3-D block live in its z coordinates alone.
+        if (!wedgesMarked) core::wedgesFromThreeDimensions(work);
         Molecule.MoleculeCopy(&work);
         Molecule.DefineConn();
         Molecule.DetermineFormula();

@@ -374,18 +374,12 @@ std::string depthBlock(const std::string& bondComment) {
                   "##END="});
 }
 
-TEST(JcampReader, WedgesComeFromDepthWhenTheBondsCarryNone) {
+TEST(JcampReader, DepthMakesNoWedgeAwayFromAStereocentre) {
+    // Atoms 2, 3 and 4 stand off the plane, but atom 1 carries two terminal carbons and is no
+    // stereocentre: no bond becomes a wedge, and the double bond stays double. The configurations
+    // that z gives are judged by their InChIKeys in the exchange tests.
     const Read read = load(depthBlock(""));
-    const TBondArray& bonds = read.mol->bonds();
-    // Atom 2 stands above the plane: its bond becomes a wedge up from its neighbour.
-    EXPECT_EQ(bonds.GetBondType(1), 9);
-    // Atom 3 lies below, but its one bond is double: it stays double.
-    EXPECT_EQ(bonds.GetBondType(2), 2);
-    // Atom 4 prefers the neighbour with more neighbours, and the wedge is turned to start there.
-    EXPECT_EQ(bonds.GetBondType(3), 9);
-    EXPECT_EQ(bonds.GetAtomNumber(3, 1), 1);
-    EXPECT_EQ(bonds.GetAtomNumber(3, 2), 4);
-    EXPECT_EQ(bondTypes(*read.mol), (std::vector<int>{9, 2, 9, 1, 1}));
+    EXPECT_EQ(bondTypes(*read.mol), (std::vector<int>{1, 2, 1, 1, 1}));
 }
 
 TEST(JcampReader, WedgeCommentsTurnOffWedgesFromDepth) {

@@ -1,0 +1,156 @@
+// JCAMP-CS blocks, as the file dialogs and the molecule's own routines write and read them: 3-D
+// records and open double bonds come back with their formula and standard InChIKey.
+#include "exchange/jcamp_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/chem_codes.h"
+#include "core/formula.h"
+#include "core/text_file.h"
+#include "exchange/molfile_exchange.h"
+#include "tests/geometry/inchi_library_fixture.h"
+
+namespace {
+
+using core::TSimpleMolecule;
+using namespace core::chem;
+
+// A record of three_d.sdf: 3-D coordinates embedded by a reference toolkit (hydrogens added,
+// embedded, force-field minimised, hydrogens removed), with the formula and the standard InChIKey a
+// reference toolkit gives them. The last two leave the configuration of their double bond open.
+struct Record {
+    std::string name, molfile, formula, key;
+};
+
+// The value line after "> <FIELD>" (or ">  <FIELD>  (n)") in an SD record.
+std::string fieldOf(const std::string& record, const std::string& field) {
+    const std::size_t label = record.find("<" + field + ">");
+    if (label == std::string::npos) return {};
+    const std::size_t start = record.find('\n', label) + 1;
+    return record.substr(start, record.find('\n', start) - start);
+}
+
+std::vector<Record> threeDimensionalRecords() {
+    std::ifstream in(std::string(TEST_DATA) + "/three_d.sdf", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<Record> records;
+    for (std::size_t start = 0, end; (end = text.find("$$$$\n", start)) != std::string::npos; start = end + 5) {
+        const std::string record = text.substr(start, end - start);
+        records.push_back({record.substr(0, record.find('\n')), record.substr(0, record.find("M  END") + 7),
+                           fieldOf(record, "FORMULA"), fieldOf(record, "KEY")});
+    }
+    return records;
+}
+
+// A block from another program carries z but no wedge comments: the wedges go, z stays.
+void dropWedges(TSimpleMolecule& mol) {
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (isWedge(mol.bonds().GetBondType(b))) mol.bonds().SetBondType(b, kSingleBond);
+    mol.DefineConn();
+}
+
+bool throughExchange(TSimpleMolecule& mol, TSimpleMolecule& back) {
+    std::string text;
+    exchange::WriteJcampCS(mol, nullptr, false, text);
+    return !text.empty() && exchange::ReadJcampCS(back, text, nullptr);
+}
+
+bool throughModel(TSimpleMolecule& mol, TSimpleMolecule& back) {
+    std::ostringstream out;
+    core::TextWriter writer(out);
+    mol.DefineConn();
+    mol.JCAMP_Save(writer, "", "", "", "", "(C) test", "", "", 0, "", 0, 0, nullptr, nullptr);
+    std::istringstream in(out.str());
+    core::TextReader reader(in);
+    std::int32_t block = 0, cross = 0;
+    return back.JCAMP_Load(reader, block, cross, nullptr, nullptr, nullptr) && back.nAtoms() > 0;
+}
+
+struct Road {
+    const char* name;
+    bool wedgesDropped;
+    std::function<bool(TSimpleMolecule&, TSimpleMolecule&)> roundTrip;
+};
+
+const Road kRoads[] = {
+    {"file dialogs, with wedge comments", false, throughExchange},
+    {"file dialogs, z alone", true, throughExchange},
+    {"molecule routines, with wedge comments", false, throughModel},
+    {"molecule routines, z alone", true, throughModel},
+};
+
+class JcampThreeDimensions : public geometry::testing::InChILibraryTest {
+protected:
+    static std::string formulaOf(TSimpleMolecule& mol) {
+        mol.DefineConn();
+        mol.DetermineFormula();
+        return core::FormulaToText(mol.BFormula());
+    }
+    static std::string keyOf(TSimpleMolecule& mol) {
+        mol.DefineConn();
+        mol.DetermineFormula();
+        return mol.calculateInChIKey();
+    }
+};
+
+TEST_F(JcampThreeDimensions, RecordsComeBackWithTheirFormulaAndKey) {
+    const std::vector<Record> records = threeDimensionalRecords();
+    ASSERT_EQ(records.size(), 8u);
+    for (const Record& record : records) {
+        for (const Road& road : kRoads) {
+            SCOPED_TRACE(record.name + ", " + road.name);
+            TSimpleMolecule mol;
+            ASSERT_TRUE(exchange::ReadMolfile(mol, record.molfile, nullptr)) << mol.GetLastError();
+            ASSERT_EQ(keyOf(mol), record.key);
+            if (road.wedgesDropped) dropWedges(mol);
+            TSimpleMolecule back;
+            ASSERT_TRUE(road.roundTrip(mol, back)) << back.GetLastError();
+            EXPECT_EQ(formulaOf(back), record.formula);
+            EXPECT_EQ(keyOf(back), record.key);
+        }
+    }
+}
+
+TEST_F(JcampThreeDimensions, ABlockFromElsewhereWithZAloneKeepsItsConfiguration) {
+    // The L-alanine record by hand: x, y and z in thousandths on the raster, no wedge comments.
+    std::ifstream file(std::string(TEST_DATA) + "/l_alanine_3d.cs", std::ios::binary);
+    const std::string block{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    TSimpleMolecule fromExchange;
+    ASSERT_TRUE(exchange::ReadJcampCS(fromExchange, block, nullptr)) << fromExchange.GetLastError();
+    EXPECT_EQ(keyOf(fromExchange), "QNAYBMKLOCPYGJ-REOHCLBHSA-N");
+    std::istringstream in(block);
+    core::TextReader reader(in);
+    TSimpleMolecule fromModel;
+    std::int32_t id = 0, cross = 0;
+    ASSERT_TRUE(fromModel.JCAMP_Load(reader, id, cross, nullptr, nullptr, nullptr));
+    EXPECT_EQ(keyOf(fromModel), "QNAYBMKLOCPYGJ-REOHCLBHSA-N");
+}
+
+TEST(JcampDepth, ADoubleBondOutOfThePlaneStaysDouble) {
+    const std::string block =
+        "##TITLE= ethene\r\n##ATOMLIST=\r\n    1      C      2\r\n    2      C      2\r\n##BONDLIST=\r\n     1     2   D\r\n"
+        "##XY_RASTER=\r\n     1     0     0     0\r\n     2   100     0   100\r\n##END=\r\n";
+    TSimpleMolecule fromExchange;
+    ASSERT_TRUE(exchange::ReadJcampCS(fromExchange, block, nullptr)) << fromExchange.GetLastError();
+    std::istringstream in(block);
+    core::TextReader reader(in);
+    TSimpleMolecule fromModel;
+    std::int32_t id = 0, cross = 0;
+    ASSERT_TRUE(fromModel.JCAMP_Load(reader, id, cross, nullptr, nullptr, nullptr));
+    for (TSimpleMolecule* mol : {&fromExchange, &fromModel}) {
+        ASSERT_EQ(mol->nBonds(), 1u);
+        EXPECT_EQ(mol->bonds().GetBondType(1), kDoubleBond);
+        mol->DefineConn();
+        mol->DetermineFormula();
+        EXPECT_EQ(core::FormulaToText(mol->BFormula()), "C2H4");
+    }
+}
+
+}  // namespace

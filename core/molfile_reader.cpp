@@ -40,8 +40,6 @@ std::int32_t commentPositionWord(double x, double y) {
 
 }  // namespace
 
-std::string text(int id) { return LoadResAnsiString(id); }
-
 void applyChargeCode(TSingleAtom& atom, long code) {
     switch (code) {
         case 0: break;

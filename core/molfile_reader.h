@@ -49,7 +49,7 @@ inline constexpr int EmptyList = MolfileEmptyList;
 }  // namespace message
 
 // The text of a message id.
-std::string text(int id);
+using platform::text;
 
 // The largest counts a record may announce.
 inline constexpr long kMaxAtoms = 999;

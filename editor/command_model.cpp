@@ -15,7 +15,7 @@ namespace {
 
 namespace strings = platform::strings;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 
 bool within(std::uint16_t number, std::uint16_t first, std::uint16_t last) { return number >= first && number <= last; }
 

@@ -16,7 +16,7 @@ using namespace command;
 using enum ClickRow;
 using enum Availability;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 
 // The elements whose buttons have no name in the chemistry vocabulary: their atomic numbers.
 constexpr int kFluorine = 9, kSilicon = 14, kChlorine = 17, kBromine = 35;

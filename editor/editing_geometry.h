@@ -33,7 +33,7 @@ inline Vector turned(double x, double y, double cx, double cy, double degrees) {
     return {cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c};
 }
 
-inline std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 
 inline bool validBond(const core::TSimpleMolecule& mol, std::uint32_t bond) { return bond != 0 && bond <= mol.nBonds(); }
 

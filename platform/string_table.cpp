@@ -236,4 +236,6 @@ std::string_view loadResString(int id) {
     return found != std::end(kStrings) && found->first == id ? found->second : std::string_view();
 }
 
+std::string text(int id) { return std::string(loadResString(id)); }
+
 }  // namespace platform

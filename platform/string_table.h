@@ -1,6 +1,7 @@
 #pragma once
 // The program's string table: user messages and captions by identifier. The numbers carry no
 // meaning, except where a table is numbered by rule (menu items, accelerator lines).
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -175,5 +176,7 @@ inline constexpr int KekuleBondsOverValency = 65161;
 
 // The text of an identifier (UTF-8); empty for an identifier the table does not hold.
 std::string_view loadResString(int id);
+// The same text as a string of its own, for messages built from it.
+std::string text(int id);
 
 }  // namespace platform

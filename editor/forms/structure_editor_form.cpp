@@ -32,7 +32,7 @@ namespace {
 namespace strings = platform::strings;
 using platform::qt::toQString;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 
 // The program-wide keyboard switch, shared by every editor window.
 bool keyboardSwitch = true;

@@ -34,7 +34,7 @@ namespace {
 
 namespace strings = platform::strings;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
 std::string withoutFirstAmpersand(std::string s) {
     if (const auto at = s.find('&'); at != std::string::npos) s.erase(at, 1);

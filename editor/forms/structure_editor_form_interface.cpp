@@ -22,7 +22,7 @@ namespace {
 
 namespace strings = platform::strings;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 
 TActivateType surfaceActivation(TxActivateType type) {
     switch (type) {

@@ -23,7 +23,7 @@ namespace {
 
 namespace strings = platform::strings;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 std::string shortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
 
 constexpr int kGlyphSize = 20;

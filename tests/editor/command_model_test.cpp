@@ -18,7 +18,7 @@ namespace strings = platform::strings;
 namespace chem = core::chem;
 using namespace command;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 
 class RecordingHost : public CommandHost {
 public:

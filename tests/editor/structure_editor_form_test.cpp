@@ -33,7 +33,7 @@ namespace {
 
 namespace strings = platform::strings;
 
-std::string text(int id) { return std::string(platform::loadResString(id)); }
+using platform::text;
 
 std::unique_ptr<core::TSimpleMolecule> chain(int atoms, int firstCode = 6) { return testing::chainMolecule(atoms, firstCode); }
 

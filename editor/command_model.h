@@ -69,9 +69,13 @@ public:
     // Slot 1 the current command, slots 2 to 4 the previous ones, newest first.
     TSelection& selection(int slot = 1) { return FSelection.at(slot - 1); }
     const TSelection& selection(int slot = 1) const { return FSelection.at(slot - 1); }
-    int FNSelection = 0;
-    bool FIsCompassSettled = false;
-    TEditType FEditType = etInplaceStructure;
+    // How many slots hold a command, 0 to 4.
+    int NSelection() const { return FNSelection; }
+    // Whether the drawing compass of Grid stands on the surface.
+    bool IsCompassSettled() const { return FIsCompassSettled; }
+    // What the host lets the clicks and operations do; with etNone no click is processed.
+    TEditType EditType() const { return FEditType; }
+    void SetEditType(TEditType value) { FEditType = value; }
 
     // Shifts the history and makes the command current with its click rules and prompts. A template
     // command takes a copy of templateMolecule (when given); parameter is its attachment atom.
@@ -131,6 +135,9 @@ private:
     EditingSurface& surface_;
     CommandHost& host_;
     std::array<TSelection, kHistorySize> FSelection;
+    int FNSelection = 0;
+    bool FIsCompassSettled = false;
+    TEditType FEditType = etInplaceStructure;
     UndoStack undo_;
 };
 

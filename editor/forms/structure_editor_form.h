@@ -160,19 +160,8 @@ public:
     TNotifyEvent OnActivate, OnDeactivate;
     TNewClickEvent OnNewClick;
     TRecordChangeEvent OnRecordChange;
-    std::string FFileName, FFormatName;
-    // What surrounds the record shown, as the loader read it (name and comment lines, SD data
-    // items): a save into its place writes it back with the structure.
-    core::TStringList FRecordHeader;
-    int FCurrentRecord = 0;
-    int FDataCount = 0;
-    std::string FHelpFile;
-    std::filesystem::path FFilePath;
-    std::string FTemplateName;
-    bool FPeriodicColor = false;
-    bool FAutoCheckSyntax = true;
-    bool FIsNitrogen = true;
-    int FNSpeedButtons = 0;
+    // The help file the help commands show (from the settings).
+    const std::string& HelpFile() const { return FHelpFile; }
 
     // Every message box of the window goes through here; null gives them back to the dialogs.
     void setPrompter(Prompter* prompter);
@@ -186,7 +175,7 @@ public:
     // the text ticks the box after the molecule's flag, clears the modified flag, renumbers,
     // rescales and tells the host once, and one that cannot read it changes nothing but says so.
 
-    TxEditType Get_EditType() const { return model_->FEditType; }
+    TxEditType Get_EditType() const { return model_->EditType(); }
     void Set_EditType(TxEditType value);
     TxActivateType Get_ActivateType() const { return activateType_; }
     void Set_ActivateType(TxActivateType value);
@@ -292,6 +281,20 @@ private:
     QHBoxLayout* pageRow(Page p) const { return pageRows_[static_cast<int>(p)]; }
     TShortSpeedButton* placeTemplateButton(const std::string& hint, const core::TSimpleMolecule* picture);
 
+    // The attached structure file and its format (Get_FileName, Set_FileName).
+    std::string FFileName, FFormatName;
+    // What surrounds the record shown, as the loader read it (name and comment lines, SD data
+    // items): a save into its place writes it back with the structure.
+    core::TStringList FRecordHeader;
+    int FCurrentRecord = 0;
+    int FDataCount = 0;
+    std::string FHelpFile;
+    std::filesystem::path FFilePath;
+    std::string FTemplateName;
+    bool FPeriodicColor = false;
+    bool FAutoCheckSyntax = true;
+    bool FIsNitrogen = true;
+    int FNSpeedButtons = 0;
     std::unique_ptr<CommandModel> model_;
     std::array<QWidget*, kPageCount> pages_{};
     std::array<QHBoxLayout*, kPageCount> pageRows_{};

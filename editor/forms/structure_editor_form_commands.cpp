@@ -239,7 +239,7 @@ bool TStructureEditorForm::runWindowCommand(std::uint16_t number) {
 
 void TStructureEditorForm::SaveCurrentStructure() {
     TEditStructure& surface = *StructureWindow1;
-    if (document_->empty() || model_->FEditType == etNone) return;
+    if (document_->empty() || model_->EditType() == etNone) return;
     document_->molecule().SetChiral(CheckBoxChiral->isChecked());
     const QString format = QString::fromStdString(FFormatName).toUpper();
     if (format == "CLIPBOARD") {

@@ -46,8 +46,8 @@ void renumberAtoms(core::TSimpleMolecule& molecule) {
 // ---- state ----
 
 void TStructureEditorForm::Set_EditType(TxEditType value) {
-    if (value == model_->FEditType) return;
-    model_->FEditType = value;
+    if (value == model_->EditType()) return;
+    model_->SetEditType(value);
     applyPanelRule();
     if (value != etNone && activeState_)
         model_->ArmCommand(command::AtomC, text(strings::EditorAtomCaption), nullptr, 0, core::chem::kCarbon, "C");
@@ -122,7 +122,7 @@ bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std:
 }
 
 bool TStructureEditorForm::SaveFile() {
-    if (document_->empty() || model_->FEditType == etNone) return false;
+    if (document_->empty() || model_->EditType() == etNone) return false;
     syncChiral();
     if (!FFileName.empty() && !FFormatName.empty())
         return document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader);
@@ -304,7 +304,7 @@ void TStructureEditorForm::MakeActive(bool IsActive, bool IsCancel) {
 
 // Panel heights follow from the layouts: a hidden control takes no room.
 void TStructureEditorForm::applyPanelRule() {
-    const bool editing = model_->FEditType != etNone;
+    const bool editing = model_->EditType() != etNone;
     const bool newShown = showNew_ && editing;
     BitNew->setVisible(newShown);
     const bool manyRecords = FDataCount > 1;
@@ -315,7 +315,7 @@ void TStructureEditorForm::applyPanelRule() {
     PanelEdit->setVisible(edit);
     SpeedBar->setVisible(edit && FNSpeedButtons > 0);
     PanelSpeedBar->setVisible(edit || manyRecords || newShown);
-    ChemistryPage->setTabVisible(static_cast<int>(Page::Query), model_->FEditType == etInplaceQuery);
+    ChemistryPage->setTabVisible(static_cast<int>(Page::Query), model_->EditType() == etInplaceQuery);
     if (auto* tabs = dynamic_cast<TPaletteTabs*>(findChild<QWidget*>("PaletteTabs"))) tabs->refresh();
     const bool menus = SpeedChangeMenu->isChecked();
     ChemistryPage->setVisible(edit && !menus);
@@ -323,7 +323,7 @@ void TStructureEditorForm::applyPanelRule() {
     const bool tools = edit;
     RLCommand->parentWidget()->setVisible(tools);
     StructureWindow1->SetNotificationEnable(tools);
-    StructureWindow1->SetShowPopupMenu(model_->FEditType == etNone);
+    StructureWindow1->SetShowPopupMenu(model_->EditType() == etNone);
     if (manyRecords) {
         const QSignalBlocker quiet(rxSpinRecord);
         rxSpinRecord->setRange(1, FDataCount);

@@ -186,18 +186,18 @@ TEST_F(CommandModelTest, TheModelRunsNoCommandThatIsArmed) {
 
 TEST_F(CommandModelTest, HistoryKeepsFourCommandsAndRestoresThePreviousOne) {
     for (std::uint16_t number : {AtomC, AtomH, AtomN, AtomO, AtomP}) arm(number);
-    EXPECT_EQ(model.FNSelection, 4);
+    EXPECT_EQ(model.NSelection(), 4);
     EXPECT_EQ(model.selection(1).CommandNo, AtomP);
     EXPECT_EQ(model.selection(4).CommandNo, AtomH) << "the carbon dropped";
 
     model.RestoreCommand();
     EXPECT_EQ(model.selection(1).CommandNo, AtomO);
-    EXPECT_EQ(model.FNSelection, 3);
+    EXPECT_EQ(model.NSelection(), 3);
     model.RestoreCommand();
     model.RestoreCommand();
-    EXPECT_EQ(model.FNSelection, 1);
+    EXPECT_EQ(model.NSelection(), 1);
     model.RestoreCommand();
-    EXPECT_EQ(model.FNSelection, 1);
+    EXPECT_EQ(model.NSelection(), 1);
     EXPECT_EQ(model.selection(1).CommandNo, AtomH);
     EXPECT_FALSE(IsCommandEnabled(SpeedEditCommand, model.context()));
 }
@@ -218,7 +218,7 @@ TEST_F(CommandModelTest, CompassOnAnEmptySurfaceStartsFromACarbonInTheMiddle) {
     EXPECT_EQ(codeOf(1), chem::kCarbon);
     EXPECT_EQ(at(1).x, view.client.width / 2);
     EXPECT_EQ(at(1).y, view.client.height / 2);
-    EXPECT_TRUE(model.FIsCompassSettled);
+    EXPECT_TRUE(model.IsCompassSettled());
     EXPECT_TRUE(model.selection(1).FirstDone);
     EXPECT_EQ(codeOf(static_cast<std::uint16_t>(mol.nAtoms())), 0u) << "compass points at the end";
 
@@ -342,7 +342,7 @@ TEST_F(CommandModelTest, BondClickWithFlipElsewhereFlipsTheSmallerSide) {
 TEST_F(CommandModelTest, UndoUnderTheCompassBringsItBackAroundItsCentre) {
     const auto a = atom("C", 200, 200);
     arm(Grid);
-    ASSERT_TRUE(model.FIsCompassSettled);
+    ASSERT_TRUE(model.IsCompassSettled());
     const std::uint32_t points = static_cast<std::uint32_t>(surface.compassPoints());
     const auto withCompass = mol.nAtoms();
     ASSERT_EQ(withCompass, 1 + points);
@@ -353,7 +353,7 @@ TEST_F(CommandModelTest, UndoUnderTheCompassBringsItBackAroundItsCentre) {
     model.UndoLastAction();
     EXPECT_EQ(mol.nBonds(), 0u);
     EXPECT_EQ(mol.nAtoms(), withCompass);
-    EXPECT_TRUE(model.FIsCompassSettled);
+    EXPECT_TRUE(model.IsCompassSettled());
     EXPECT_TRUE(model.selection(1).FirstDone);
     EXPECT_EQ(model.selection(1).CHA1, a);
 }

@@ -46,7 +46,7 @@ TEST_F(EditorWindowTest, OpensWithDefaultsArmsCarbonAndWritesEverySettingWhenClo
     open();
     EXPECT_EQ(current().CommandNo, command::AtomC);
     EXPECT_EQ(window->commandLines(), (QStringList{"Atom: ", "C"}));
-    EXPECT_EQ(window->FHelpFile, (folder / "str.hlp").string());
+    EXPECT_EQ(window->HelpFile(), (folder / "str.hlp").string());
     EXPECT_TRUE(window->speedBarButtons().empty());
     EXPECT_EQ(window->ChemistryPage->currentIndex(), static_cast<int>(Page::Edit));
     EXPECT_FALSE(window->paletteButton(command::GlossaryTemplates)->isVisible());
@@ -127,15 +127,31 @@ TEST_F(EditorWindowTest, KeysArmCommandsThroughButtonsAndAccelerators) {
     EXPECT_EQ(current().CommandNo, command::BondDouble);
 }
 
+// A molfile of one atom, the file an editor is attached to.
+std::filesystem::path attachedMolfile(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "attached.mol";
+    std::ofstream(file) << "attached\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                           "    0.0000    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+    return file;
+}
+
+// The atom count of the molfile's counts line.
+int molfileAtoms(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    for (int k = 0; k < 4; ++k) std::getline(in, line);
+    return std::stoi(line.substr(0, 3));
+}
+
 TEST_F(EditorWindowTest, CtrlSAndCtrlCRunOneCommandEach) {
     open();
+    const std::filesystem::path file = attachedMolfile(root);
+    window->Set_FileName(file.string());
     draw(3);
-    window->FFormatName = "Clipboard";
     window->StructureWindow1->SetIsModified(true);
     window->UpdateCommandStates();
-    QApplication::clipboard()->clear();
     press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(window->StructureWindow1->HasValidClipboardData()) << "saved to the clipboard";
+    EXPECT_EQ(molfileAtoms(file), 3) << "saved into the attached file";
     EXPECT_EQ(current().CommandNo, command::AtomC) << "no template dialog armed or opened";
     QApplication::clipboard()->clear();
     press(Qt::Key_C, Qt::ControlModifier);
@@ -146,22 +162,22 @@ TEST_F(EditorWindowTest, CtrlSAndCtrlCRunOneCommandEach) {
 // The host's edit type is the one the command model obeys: a viewer takes no click and saves nothing.
 TEST_F(EditorWindowTest, AViewerTakesNoClicksAndSavesNothing) {
     open();
+    const std::filesystem::path file = attachedMolfile(root);
+    window->Set_FileName(file.string());
     draw(3);
-    window->FFormatName = "Clipboard";
     window->StructureWindow1->SetIsModified(true);
     window->Set_EditType(etNone);
     EXPECT_EQ(window->Get_EditType(), etNone);
     window->commands().Click({.position = {300, 300}});
     EXPECT_EQ(mol().nAtoms(), 3u) << "no carbon drawn";
-    QApplication::clipboard()->clear();
     window->SelectCommand(command::SpeedFileSave, "Save", nullptr, 0, 0, {});
-    EXPECT_FALSE(window->StructureWindow1->HasValidClipboardData()) << "not saved to the clipboard";
+    EXPECT_EQ(molfileAtoms(file), 1) << "not saved";
 
     window->Set_EditType(etInplaceStructure);
     window->commands().Click({.position = {300, 300}});
     EXPECT_EQ(mol().nAtoms(), 4u);
     window->SelectCommand(command::SpeedFileSave, "Save", nullptr, 0, 0, {});
-    EXPECT_TRUE(window->StructureWindow1->HasValidClipboardData());
+    EXPECT_EQ(molfileAtoms(file), 4);
 }
 
 // Every control is built for a command of the registry, and the registry's immediate commands are

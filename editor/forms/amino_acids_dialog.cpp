@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "editor/predefined_templates.h"
+#include "platform/qt/desktop.h"
 
 namespace editor::forms {
 
@@ -32,7 +33,8 @@ TAminoAcids::TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem
         button->setToolTip(acid.name);
         button->setEnabled(usable_);
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, [this, tag = acid.tag] { ButtonClickNotify(tag); });
+        connect(button, &QPushButton::clicked, this,
+                platform::qt::showingErrors(this, [this, tag = acid.tag] { ButtonClickNotify(tag); }));
         buttons->addWidget(button, (acid.tag - 1) / 4, (acid.tag - 1) % 4);
         Buttons[acid.tag - 1] = button;
     }
@@ -43,7 +45,7 @@ TAminoAcids::TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem
     atoms->addWidget(RadioNitrogen);
     atoms->addWidget(RadioOxygen);
     (IsNitrogen ? RadioNitrogen : RadioOxygen)->setChecked(true);
-    connect(RadioNitrogen, &QRadioButton::toggled, this, [this] { RadioAtomClick(); });
+    connect(RadioNitrogen, &QRadioButton::toggled, this, platform::qt::showingErrors(this, [this] { RadioAtomClick(); }));
     BitCancel = new QPushButton("Cancel");
     BitCancel->setToolTip("Skip the dialog execution");
     connect(BitCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -76,7 +78,7 @@ void TAminoAcids::showEvent(QShowEvent* event) {
 bool TAminoAcids::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn)
         for (const AminoAcid& acid : aminoAcids())
-            if (watched == Buttons[acid.tag - 1]) EnterNotify(acid.tag);
+            if (watched == Buttons[acid.tag - 1]) platform::qt::runShowingErrors(this, [&] { EnterNotify(acid.tag); });
     return TModalDialog::eventFilter(watched, event);
 }
 

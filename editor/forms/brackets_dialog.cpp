@@ -59,9 +59,10 @@ TFormBracketsSetting::TFormBracketsSetting(QWidget* parent) : QWidget(parent, Qt
     grid->addWidget(EditSRU, 3, 0);
     grid->addWidget(CheckAddAtom, 3, 1);
 
-    connect(ComboBracketType, &QComboBox::currentIndexChanged, this, [this] { ComboBracketTypeChange(); });
-    connect(ComboPolymer, &QComboBox::currentIndexChanged, this, [this] { ComboPolymerChange(); });
-    connect(EditSRU, &QLineEdit::editingFinished, this, [this] { EditSRUChange(); });
+    using platform::qt::showingErrors;
+    connect(ComboBracketType, &QComboBox::currentIndexChanged, this, showingErrors(this, [this] { ComboBracketTypeChange(); }));
+    connect(ComboPolymer, &QComboBox::currentIndexChanged, this, showingErrors(this, [this] { ComboPolymerChange(); }));
+    connect(EditSRU, &QLineEdit::editingFinished, this, showingErrors(this, [this] { EditSRUChange(); }));
     adaptToType();
 }
 

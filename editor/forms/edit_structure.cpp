@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "platform/errors.h"
+#include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
 
 namespace editor::forms {
@@ -33,9 +34,11 @@ QPoint qPoint(platform::Point p) { return {p.x, p.y}; }
 void DialogPrompter::showMessage(MessageKind kind, const std::string& text) {
     const QString message = QString::fromStdString(text);
     switch (kind) {
-        case MessageKind::Error: QMessageBox::critical(parent_, QString(), message); break;
-        case MessageKind::Information: QMessageBox::information(parent_, QString(), message); break;
-        case MessageKind::Warning: QMessageBox::warning(parent_, QString(), message, QMessageBox::Close); break;
+        case MessageKind::Error: platform::qt::showMessage(parent_, QMessageBox::Critical, message, QMessageBox::Ok); break;
+        case MessageKind::Information:
+            platform::qt::showMessage(parent_, QMessageBox::Information, message, QMessageBox::Ok);
+            break;
+        case MessageKind::Warning: platform::qt::showMessage(parent_, QMessageBox::Warning, message); break;
     }
 }
 
@@ -132,9 +135,9 @@ QImage TEditStructure::pictureUnderDrag() const {
 
 // ---- mouse and focus ----
 
-template <typename Step> void TEditStructure::dragStep(Step&& step) {
-    platform::absorbAnyFailure([&] { step(); },
-                               [&](const std::exception& error) { showMessage(MessageKind::Error, error.what()); });
+template <typename Work> void TEditStructure::runGuarded(Work&& work) {
+    platform::qt::runShowingErrors(
+        this, work, [this](QWidget*, const std::exception& error) { showMessage(MessageKind::Error, error.what()); });
 }
 
 void TEditStructure::mousePressEvent(QMouseEvent* event) {
@@ -146,7 +149,7 @@ void TEditStructure::mousePressEvent(QMouseEvent* event) {
         FFocusedHandle = QApplication::focusWidget();
         if (FActivateType == atClick && OnActivate) {
             const bool quiet = !NotificationEnable();
-            OnActivate(this, FFocusedHandle, true);
+            runGuarded([this] { OnActivate(this, FFocusedHandle, true); });
             wakes = quiet && NotificationEnable();
         }
     }
@@ -170,7 +173,7 @@ void TEditStructure::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPoint at = *pointer_;
-    dragStep([&] { surface_->dragMove({at.x(), at.y()}, keysOf(event)); });
+    runGuarded([&] { surface_->dragMove({at.x(), at.y()}, keysOf(event)); });
 }
 
 void TEditStructure::mouseReleaseEvent(QMouseEvent* event) {
@@ -180,7 +183,7 @@ void TEditStructure::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const QPoint at = *pointer_;
-    dragStep([&] { surface_->dragRelease(buttonOf(event->button()), {at.x(), at.y()}, keysOf(event)); });
+    runGuarded([&] { surface_->dragRelease(buttonOf(event->button()), {at.x(), at.y()}, keysOf(event)); });
     if (!surface_->dragging()) LookAgainUnderPointer();
 }
 
@@ -203,22 +206,23 @@ void TEditStructure::LookAgainUnderPointer() {
 
 void TEditStructure::mouseDoubleClickEvent(QMouseEvent* event) {
     TStructureWindow::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && FActivateType == atDblClk && OnActivate) OnActivate(this, FFocusedHandle, true);
+    if (event->button() == Qt::LeftButton && FActivateType == atDblClk && OnActivate)
+        runGuarded([this] { OnActivate(this, FFocusedHandle, true); });
 }
 
 void TEditStructure::focusOutEvent(QFocusEvent* event) {
     // The drag cannot go on without the window: it ends where the mouse last was.
     if (surface_->dragging()) {
-        dragStep([&] { surface_->dragLost(); });
+        runGuarded([&] { surface_->dragLost(); });
         LookAgainUnderPointer();
     }
     TStructureWindow::focusOutEvent(event);
-    if (OnActivate) OnActivate(this, QApplication::focusWidget(), false);
+    if (OnActivate) runGuarded([this] { OnActivate(this, QApplication::focusWidget(), false); });
 }
 
 bool TEditStructure::event(QEvent* event) {
     if (event->type() == QEvent::UngrabMouse && surface_->dragging()) {
-        dragStep([&] { surface_->dragLost(); });
+        runGuarded([&] { surface_->dragLost(); });
         LookAgainUnderPointer();
     }
     return TStructureWindow::event(event);

@@ -121,8 +121,9 @@ private:
     void showMessage(MessageKind kind, const std::string& text) override;
     std::optional<std::string> askText(const std::string& caption, const std::string& prompt, const std::string& text) override;
 
-    // Runs a step of a drag; a failure, the drag already undone, is shown as the error it is.
-    template <typename Step> void dragStep(Step&& step);
+    // Every handler of the surface runs its work through here: a failure (of a drag step, the drag
+    // already undone) is shown in the error box.
+    template <typename Work> void runGuarded(Work&& work);
     QImage pictureUnderDrag() const;
     void paintOverlay(QPainter& painter) const;
     void paintCompass(QPainter& painter) const;

@@ -67,8 +67,8 @@ TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolec
     if (AMol != nullptr) candidate_->molecule().MoleculeCopy(AMol);
     StructureWindow1->RescaleStructure();
     updateControls();
-    connect(rsRecordNo, &QSpinBox::valueChanged, this, [this] { rsRecordNoChange(); });
-    connect(BitDelete, &QPushButton::clicked, this, [this] { BitDeleteClick(); });
+    connect(rsRecordNo, &QSpinBox::valueChanged, this, platform::qt::showingErrors(this, [this] { rsRecordNoChange(); }));
+    connect(BitDelete, &QPushButton::clicked, this, platform::qt::showingErrors(this, [this] { BitDeleteClick(); }));
     if (index_->count() > 0) rsRecordNoChange();
     if (candidate_->empty()) narrowToLeftHalf();
 }
@@ -159,12 +159,7 @@ void TFormFastTemplates::BitDeleteClick() {
     if (n < 1 || static_cast<std::size_t>(n) > index_->count()) return;
     if (!platform::qt::askYesNo(this, QString::fromUtf8(platform::loadResString(platform::strings::FastTemplateRemoveWarning))))
         return;
-    try {
-        index_->remove(n);
-    } catch (const platform::Exception& error) {
-        platform::qt::showError(this, error);
-        return;
-    }
+    index_->remove(n);
     lastRecord_ = -1;
     const auto count = static_cast<int>(index_->count());
     updateControls();

@@ -147,7 +147,7 @@ TShortSpeedButton* TStructureEditorForm::makeButton(QWidget* parent, int tag, co
     button->Hint = hint;
     button->setText(glyph);
     button->setToolTip(toQString(shortHint(hint)));
-    QObject::connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
+    QObject::connect(button, &QToolButton::clicked, this, guarded([this, button] { CommandClick(button); }));
     return button;
 }
 
@@ -223,17 +223,17 @@ void TStructureEditorForm::buildLayout() {
     ComboGroup->hide();
 
     buildPalette();
-    QObject::connect(BitOK, &QPushButton::clicked, this, [this] { BitOKClick(); });
-    QObject::connect(BitCancel, &QPushButton::clicked, this, [this] { BitCancelClick(); });
-    QObject::connect(BitNew, &QPushButton::clicked, this, [this] { BitNewClick(); });
+    QObject::connect(BitOK, &QPushButton::clicked, this, guarded([this] { BitOKClick(); }));
+    QObject::connect(BitCancel, &QPushButton::clicked, this, guarded([this] { BitCancelClick(); }));
+    QObject::connect(BitNew, &QPushButton::clicked, this, guarded([this] { BitNewClick(); }));
     QObject::connect(SpeedChangeMenu, &QPushButton::toggled, this, [this] { SpeedChangeMenuClick(); });
-    QObject::connect(CheckBoxChiral, &QCheckBox::clicked, this, [this] { document_->setModified(true); });
+    QObject::connect(CheckBoxChiral, &QCheckBox::clicked, this, guarded([this] { document_->setModified(true); }));
     QObject::connect(ChemistryPage, &QTabWidget::currentChanged, this, [this] { UpdateCommandStates(); });
-    QObject::connect(rxSpinRecord, &QSpinBox::valueChanged, this, [this] { rxSpinRecordChange(); });
-    QObject::connect(ComboGroup, &QComboBox::activated, this, [this] {
-        ComboGroupChange();
-        model_->FinishPendingInput();
-    });
+    QObject::connect(rxSpinRecord, &QSpinBox::valueChanged, this, guarded([this] { rxSpinRecordChange(); }));
+    QObject::connect(ComboGroup, &QComboBox::activated, this, guarded([this] {
+                         ComboGroupChange();
+                         model_->FinishPendingInput();
+                     }));
 }
 
 void TStructureEditorForm::buildStatusBar() {
@@ -247,7 +247,7 @@ void TStructureEditorForm::buildStatusBar() {
     RLMessage = new exchange::forms::TRString(bar);
     RLInfo = new exchange::forms::TRString(bar);
     RLInfo->setFixedWidth(148);
-    RLInfo->OnEnd = [this](QWidget*) { refreshFormulaInformation(); };
+    RLInfo->OnEnd = [this](QWidget*) { runGuarded([this] { refreshFormulaInformation(); }); };
     row->addWidget(RLCommand);
     row->addWidget(RLMessage, 1);
     row->addWidget(RLInfo);
@@ -287,7 +287,7 @@ void TStructureEditorForm::buildPalette() {
             QAction* item = popups_[static_cast<int>(c.popup)]->addAction(QString::fromUtf8(c.caption));
             item->setObjectName(c.menuItem);
             item->setData(c.tag);
-            QObject::connect(item, &QAction::triggered, this, [this, item] { CommandClick(item); });
+            QObject::connect(item, &QAction::triggered, this, guarded([this, item] { CommandClick(item); }));
             menuItems_.push_back(item);
         }
     }
@@ -301,21 +301,21 @@ void TStructureEditorForm::buildPalette() {
     pageRow(Page::Templates)->addSpacing(6);
     pageRow(Page::Templates)->addWidget(AddTemplate);
     QObject::disconnect(AddTemplate, nullptr, this, nullptr);
-    QObject::connect(AddTemplate, &QToolButton::clicked, this, [this] { AddTemplateClick(); });
+    QObject::connect(AddTemplate, &QToolButton::clicked, this, guarded([this] { AddTemplateClick(); }));
     AddAtom = makeButton(page(Page::Atoms), 0, "Add...", "Add...");
     AddAtom->setObjectName("AddAtom");
     AddAtom->setIcon(addIcon(false));
     pageRow(Page::Atoms)->addSpacing(6);
     pageRow(Page::Atoms)->addWidget(AddAtom);
     QObject::disconnect(AddAtom, nullptr, this, nullptr);
-    QObject::connect(AddAtom, &QToolButton::clicked, this, [this] {
-        if (const int element = askElement(); element > 0) AddCustomAtom(element);
-    });
+    QObject::connect(AddAtom, &QToolButton::clicked, this, guarded([this] {
+                         if (const int element = askElement(); element > 0) AddCustomAtom(element);
+                     }));
     customMenu_ = popupMenu(Popup::Templates)->addMenu("C&ustom");
     customMenu_->setObjectName("Custom1");
     QAction* add = customMenu_->addAction("&Add...");
     add->setObjectName("Add1");
-    QObject::connect(add, &QAction::triggered, this, [this] { AddTemplateClick(); });
+    QObject::connect(add, &QAction::triggered, this, guarded([this] { AddTemplateClick(); }));
     customSeparator_ = customMenu_->addSeparator();
     customSeparator_->setVisible(false);
     CheckShowHint = new QCheckBox("Show hints", page(Page::Options));

@@ -38,6 +38,7 @@
 #include "editor/template_files.h"
 #include "exchange/forms/structure_info.h"
 #include "platform/dynamic_library.h"
+#include "platform/qt/desktop.h"
 
 namespace editor::forms {
 
@@ -125,7 +126,7 @@ public:
     void ShowSelectionPrompt() override;
     void UpdateCommandStates() override;
     bool IsCommandEnabled(int number) const;
-    // The keyboard handling of the window (its key preview).
+    // The keyboard handling of the window (its key preview): true when a command took the key.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Whether keys are handled: off while a dialog of the editor or the group-name box is open.
     static bool keyboardEnabled();
@@ -240,6 +241,17 @@ private:
     void bracketAdded(int bracketNo) override;
     void bracketChosen(int bracketNo) override;
 
+    // Every handler of the window runs its work through runGuarded (or, connected to a signal,
+    // guarded): a failure is told in the window's error box, and the window and its drawing stay.
+    template <typename Work> bool runGuarded(Work&& work) {
+        return platform::qt::runShowingErrors(this, work, [this](QWidget*, const std::exception& error) {
+            prompter().showMessage(MessageKind::Error, error.what());
+        });
+    }
+    template <typename Work> auto guarded(Work work) {
+        return [this, work = std::move(work)] { runGuarded(work); };
+    }
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers);
     void buildLayout();
     void buildPalette();
     void buildStatusBar();

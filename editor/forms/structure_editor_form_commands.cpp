@@ -264,7 +264,7 @@ void TStructureEditorForm::newStructure() {
 
 void TStructureEditorForm::openStructureFile() {
     exchange::forms::TStructureOpenDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (platform::qt::execModal(dialog) != QDialog::Accepted) return;
     const std::string file = dialog.FileName().toStdString();
     const int filter = dialog.FilterIndex();
     exchange::forms::LastStructureOpen() = {QFileInfo(dialog.FileName()).absolutePath().toStdString(), filter};
@@ -280,7 +280,7 @@ void TStructureEditorForm::openStructureFile() {
     int n = 1;
     if (count >= 2) {
         exchange::forms::TFormStructureNumber picker(this, format, file, count);
-        if (picker.exec() != QDialog::Accepted) return;
+        if (platform::qt::execModal(picker) != QDialog::Accepted) return;
         n = picker.rxStrNum->value();
     }
     // Read aside: a structure that does not read leaves the drawing and the undo stack as they were.
@@ -367,6 +367,12 @@ void TStructureEditorForm::rxSpinRecordChange() {
 // ---- keys ----
 
 bool TStructureEditorForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    bool handled = false;
+    // A key whose command failed was taken all the same.
+    return !runGuarded([&] { handled = keyDown(key, modifiers); }) || handled;
+}
+
+bool TStructureEditorForm::keyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (!keyboardEnabled()) return false;
     const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier, alt = modifiers & Qt::AltModifier;
     const std::uint16_t vk = virtualKeyOf(static_cast<Qt::Key>(key), modifiers);

@@ -82,20 +82,13 @@ void TStructureEditorForm::bindGlossary() {
 }
 
 void TStructureEditorForm::glossaryStructure(std::int32_t atom, std::int32_t bond, std::span<const std::byte> variant) {
-    geometry::TEditedMolecule received;
     // Called back from the library's C code: nothing may pass back through it.
-    const bool read = platform::absorbAnyFailure(
-        [&] {
-            received.VariantToMolecule(variant);
-            return true;
-        },
-        [&](const std::exception& error) {
-            prompter().showMessage(MessageKind::Error, error.what());
-            return false;
-        });
-    if (!read) return;
-    model_->SelectArmedCommand(command::GlossaryTemplates, {}, &received, static_cast<std::uint16_t>(std::max(bond, 0)),
-                               static_cast<std::uint16_t>(std::max(atom, 0)), {});
+    runGuarded([&] {
+        geometry::TEditedMolecule received;
+        received.VariantToMolecule(variant);
+        model_->SelectArmedCommand(command::GlossaryTemplates, {}, &received, static_cast<std::uint16_t>(std::max(bond, 0)),
+                                   static_cast<std::uint16_t>(std::max(atom, 0)), {});
+    });
 }
 
 // ---- template buttons ----
@@ -105,7 +98,7 @@ TShortSpeedButton* TStructureEditorForm::placeTemplateButton(const std::string& 
     TShortSpeedButton* button = makeButton(templates, command::CustomTemplate, hint, QString());
     QObject::disconnect(button, nullptr, this, nullptr);
     const std::string path = shortHint(hint);
-    QObject::connect(button, &QToolButton::clicked, this, [this, path] { customTemplateClick(path); });
+    QObject::connect(button, &QToolButton::clicked, this, guarded([this, path] { customTemplateClick(path); }));
     button->installEventFilter(this);
     button->setAutoRaise(false);
     const QIcon glyph = glyphOf(picture);
@@ -113,7 +106,7 @@ TShortSpeedButton* TStructureEditorForm::placeTemplateButton(const std::string& 
     button->show();
     QAction* item = customMenu_->addAction(QString::fromStdString(std::filesystem::path(path).filename().string()));
     item->setToolTip(QString::fromStdString(hint));
-    QObject::connect(item, &QAction::triggered, this, [this, path] { customTemplateClick(path); });
+    QObject::connect(item, &QAction::triggered, this, guarded([this, path] { customTemplateClick(path); }));
     customSeparator_->setVisible(true);
     return button;
 }
@@ -195,11 +188,11 @@ void TStructureEditorForm::AddCustomAtom(int atomCode) {
                                            QString::fromStdString(symbol));
     button->setIcon(elementIcon(symbol));
     QObject::disconnect(button, nullptr, this, nullptr);
-    QObject::connect(button, &QToolButton::clicked, this, [this, atomCode, symbol] {
-        SelectCommand(command::AtomPeriodic, text(strings::EditorAtomCaption), nullptr, 0, static_cast<std::uint16_t>(atomCode),
-                      symbol);
-        ShowSelectionPrompt();
-    });
+    QObject::connect(button, &QToolButton::clicked, this, guarded([this, atomCode, symbol] {
+                         SelectCommand(command::AtomPeriodic, text(strings::EditorAtomCaption), nullptr, 0,
+                                       static_cast<std::uint16_t>(atomCode), symbol);
+                         ShowSelectionPrompt();
+                     }));
     button->installEventFilter(this);
     button->setAutoRaise(false);
     pageRow(Page::Atoms)->insertWidget(pageRow(Page::Atoms)->count() - 1, button);
@@ -237,13 +230,14 @@ void TStructureEditorForm::loadNamedTemplates() {
         item->setData(static_cast<int>(k + 1));
         menu->insertAction(before, item);
         before = item;
-        QObject::connect(item, &QAction::triggered, this, [this, k] {
-            runTemplateDialog(
-                namedTemplates_[k].name,
-                [this, k](TTemplateDialog& dialog) { return dialog.FillFromMolecule(namedTemplates_[k].molecule.get()); },
-                command::Ring, text(strings::EditorTemplateCaption));
-            ShowSelectionPrompt();
-        });
+        QObject::connect(
+            item, &QAction::triggered, this, guarded([this, k] {
+                runTemplateDialog(
+                    namedTemplates_[k].name,
+                    [this, k](TTemplateDialog& dialog) { return dialog.FillFromMolecule(namedTemplates_[k].molecule.get()); },
+                    command::Ring, text(strings::EditorTemplateCaption));
+                ShowSelectionPrompt();
+            }));
     }
 }
 
@@ -275,7 +269,7 @@ void TStructureEditorForm::LoadCustomControls() {
             const int position = static_cast<int>(listStructures_.size());
             QAction* item = menu->addAction(QString::fromStdString(entry.name));
             item->setData(position);
-            QObject::connect(item, &QAction::triggered, this, [this, position] { LoadListEntry(position); });
+            QObject::connect(item, &QAction::triggered, this, guarded([this, position] { LoadListEntry(position); }));
             listStructures_.push_back(std::move(entry.molecule));
         }
     }
@@ -328,14 +322,12 @@ void TStructureEditorForm::BitNewClick() {
 }
 
 void TStructureEditorForm::ReloadAutosave() {
-    platform::absorbAnyFailure(
-        [this] {
-            core::TSimpleMolecule loaded;
-            readAutosave(FFilePath / kAutosaveFile, loaded);
-            replaceDrawing(&loaded);
-            refreshFormulaInformation();
-        },
-        [this](const std::exception& error) { prompter().showMessage(MessageKind::Error, error.what()); });
+    runGuarded([this] {
+        core::TSimpleMolecule loaded;
+        readAutosave(FFilePath / kAutosaveFile, loaded);
+        replaceDrawing(&loaded);
+        refreshFormulaInformation();
+    });
 }
 
 }  // namespace editor::forms

@@ -48,7 +48,7 @@ TFormStructureNumber::TFormStructureNumber(QWidget* AOwner, std::string AFormatN
         FIndex.reset();
     }
     preview(1);
-    connect(rxStrNum, &QSpinBox::valueChanged, this, [this] { rxStrNumChange(); });
+    connect(rxStrNum, &QSpinBox::valueChanged, this, platform::qt::showingErrors(this, [this] { rxStrNumChange(); }));
     connect(BitOK, &QPushButton::clicked, this, [this] { BitOKClick(); });
     connect(BitCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

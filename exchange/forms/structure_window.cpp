@@ -324,12 +324,10 @@ void TStructureWindow::NotifySelection(QMouseEvent* event) {
     const QPoint at = toClient(event->position().toPoint());
     FNotificationEnable = false;
     const QPointer<TStructureWindow> alive(this);
-    platform::absorbAnyFailure(
-        [&] {
-            OnSelection(this, FHighlightBracket, {event->modifiers(), event->buttons() | event->button()}, at.x(), at.y(),
-                        FHighlightAtom, FHighlightBond);
-        },
-        [&](const std::exception& error) { platform::qt::showError(this, error); });
+    platform::qt::runShowingErrors(this, [&] {
+        OnSelection(this, FHighlightBracket, {event->modifiers(), event->buttons() | event->button()}, at.x(), at.y(),
+                    FHighlightAtom, FHighlightBond);
+    });
     if (alive) FNotificationEnable = true;
 }
 
@@ -337,7 +335,8 @@ void TStructureWindow::mousePressEvent(QMouseEvent* event) {
     const bool highlighted = FHighlightAtom || FHighlightBond || FHighlightBracket;
     switch (event->button()) {
         case Qt::LeftButton:
-            if ((event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier)) copyInChIKeyToClipboard();
+            if ((event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier))
+                platform::qt::runShowingErrors(this, [this] { copyInChIKeyToClipboard(); });
             setFocus(Qt::MouseFocusReason);
             if (FNotificationEnable && OnSelection && (highlighted || FEmptyNotify)) NotifySelection(event);
             else TAutoSizeWindow::mousePressEvent(event);
@@ -408,19 +407,21 @@ void TStructureWindow::keyPressEvent(QKeyEvent* event) {
     if (plain && (key == Qt::Key_Insert || key == Qt::Key_Delete || key == Qt::Key_Space)) {
         FIsCopyEnabled = false;
         target->setFocus(Qt::OtherFocusReason);
-        if (key == Qt::Key_Insert) {
-            const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-            target->Document().add(molecule(), origin.x(), origin.y());
-        } else if (key == Qt::Key_Space) {
-            target->molecule().MoleculeCopy(&molecule());
-            target->SetIsModified(true);
-        }
+        platform::qt::runShowingErrors(target, [&] {
+            if (key == Qt::Key_Insert) {
+                const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
+                target->Document().add(molecule(), origin.x(), origin.y());
+            } else if (key == Qt::Key_Space) {
+                target->molecule().MoleculeCopy(&molecule());
+                target->SetIsModified(true);
+            }
+        });
         target->FinishPasteWindow(this);
         return;
     }
     if (plain && OnKeysDown) {
         int k = key;
-        OnKeysDown(this, k, event->modifiers());
+        platform::qt::runShowingErrors(this, [&] { OnKeysDown(this, k, event->modifiers()); });
         return;
     }
     TAutoSizeWindow::keyPressEvent(event);
@@ -430,8 +431,10 @@ void TStructureWindow::focusOutEvent(QFocusEvent* event) {
     TStructureWindow* target = PasteTarget();
     if (target && FIsCopyEnabled && isVisible()) {
         FIsCopyEnabled = false;
-        const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-        target->Document().add(molecule(), origin.x(), origin.y());
+        platform::qt::runShowingErrors(target, [&] {
+            const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
+            target->Document().add(molecule(), origin.x(), origin.y());
+        });
         target->update();
         TAutoSizeWindow::focusOutEvent(event);
         target->FinishPasteWindow(this);

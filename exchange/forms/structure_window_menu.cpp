@@ -90,11 +90,13 @@ void TStructureWindow::buildPopupMenu() {
         }
     } else {
         QAction* item = popupMenu_->addAction("Search in the Internet");
-        connect(item, &QAction::triggered, this, [this] { getInChI(kInternetSearch); });
+        connect(item, &QAction::triggered, this, platform::qt::showingErrors(this, [this] { getInChI(kInternetSearch); }));
     }
     popupMenu_->addSeparator();
-    connect(popupMenu_->addAction("InChI..."), &QAction::triggered, this, [this] { getInChI(kInChIText); });
-    connect(popupMenu_->addAction("InChI key..."), &QAction::triggered, this, [this] { getInChI(kInChIKey); });
+    connect(popupMenu_->addAction("InChI..."), &QAction::triggered, this,
+            platform::qt::showingErrors(this, [this] { getInChI(kInChIText); }));
+    connect(popupMenu_->addAction("InChI key..."), &QAction::triggered, this,
+            platform::qt::showingErrors(this, [this] { getInChI(kInChIKey); }));
 }
 
 void TStructureWindow::PreparePopupMenu() {
@@ -124,39 +126,37 @@ void TStructureWindow::PreparePopupMenu() {
 }
 
 void TStructureWindow::menuItemClick(int tag) {
-    platform::absorbAnyFailure(
-        [&] {
-            switch (tag) {
-                case 0: parseText(); break;
-                case kLoad: LoadStructure({}, 0); break;
-                case kSave: SaveStructure({}, {}); break;
-                case kRegisterFormat: RegistrateFormat(); break;
-                case kEdit:
-                    if (OnEdit) OnEdit(this);
-                    break;
-                case kCopy: CopyClipboard(); break;
-                case kPaste:
-                    if (molecule().nAtoms() > 0) PasteClipboardWindow();
-                    else PasteClipboard();
-                    break;
-                case kRedraw:
-                case kCleanBonds:
-                case kStereo:
-                    if (tag == kRedraw) redrawCoordinates(molecule());
-                    else if (tag == kCleanBonds) molecule().RedrawBonds();
-                    else molecule().CalculateStereo();
-                    FFirstRun = true;
-                    update();
-                    break;
-                case kOptions: ChangeOptions(); break;
-                case kInfo: ShowInformation(); break;
-                case kCheckSyntax: CheckSyntax(); break;
-                case kPrint: PrintStructure({}, {}, true, 0); break;
-                default:
-                    if (tag < 0) webSearch(-tag);
-            }
-        },
-        [&](const std::exception& error) { platform::qt::showError(this, error); });
+    platform::qt::runShowingErrors(this, [&] {
+        switch (tag) {
+            case 0: parseText(); break;
+            case kLoad: LoadStructure({}, 0); break;
+            case kSave: SaveStructure({}, {}); break;
+            case kRegisterFormat: RegistrateFormat(); break;
+            case kEdit:
+                if (OnEdit) OnEdit(this);
+                break;
+            case kCopy: CopyClipboard(); break;
+            case kPaste:
+                if (molecule().nAtoms() > 0) PasteClipboardWindow();
+                else PasteClipboard();
+                break;
+            case kRedraw:
+            case kCleanBonds:
+            case kStereo:
+                if (tag == kRedraw) redrawCoordinates(molecule());
+                else if (tag == kCleanBonds) molecule().RedrawBonds();
+                else molecule().CalculateStereo();
+                FFirstRun = true;
+                update();
+                break;
+            case kOptions: ChangeOptions(); break;
+            case kInfo: ShowInformation(); break;
+            case kCheckSyntax: CheckSyntax(); break;
+            case kPrint: PrintStructure({}, {}, true, 0); break;
+            default:
+                if (tag < 0) webSearch(-tag);
+        }
+    });
 }
 
 void TStructureWindow::parseText() {

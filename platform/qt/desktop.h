@@ -42,6 +42,13 @@ bool runShowingErrors(QWidget* parent, Work&& work, Show show = &showError) {
         });
 }
 
+// The same rule for a handler connected to a signal: connect(button, &QPushButton::clicked, this,
+// showingErrors(this, [this] { ... })).
+template <typename Work, typename Show = void (*)(QWidget*, const std::exception&)>
+auto showingErrors(QWidget* parent, Work work, Show show = &showError) {
+    return [parent, work = std::move(work), show] { runShowingErrors(parent, work, show); };
+}
+
 // An input box with a caption, a prompt and an empty line; nothing when it is cancelled.
 std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt);
 

@@ -1,0 +1,120 @@
+// The editor's file commands driven as a user drives them: an open or a save that fails is told
+// and the editor keeps its drawing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/commands.h"
+#include "exchange/exchange_formats.h"
+#include "exchange/forms/structure_window.h"
+#include "platform/qt/desktop.h"
+#include "platform/scope_exit.h"
+#include "platform/stream.h"
+#include "platform/test_hooks.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_window_fixture.h"
+
+namespace editor::forms {
+namespace {
+
+// The file dialogs answer with the file (and, when given, the filter) the test chose; every
+// message box is read and closed.
+class FileCommandsTest : public EditorWindowTest {
+public:
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        platform::qt::setModalRunner([this](QDialog& dialog) {
+            if (auto* box = dynamic_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return static_cast<int>(QMessageBox::Ok);
+            }
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            if (filter >= 0) files.selectNameFilter(files.nameFilters().at(filter));
+            files.selectFile(QString::fromStdString(chosen));
+            return static_cast<int>(QDialog::Accepted);
+        });
+    }
+    void TearDown() override {
+        platform::qt::setModalRunner({});
+        EditorWindowTest::TearDown();
+    }
+    // Every error the user was told, in the window's own box or in a message box.
+    std::string told() const {
+        std::string all;
+        for (const auto& [kind, text] : prompter.messages)
+            if (kind == MessageKind::Error) all += text + "\n";
+        for (const std::string& text : boxes) all += text + "\n";
+        return all;
+    }
+    void clickCommand(std::uint16_t command) { QTest::mouseClick(window->paletteButton(command), Qt::LeftButton); }
+    static std::string contents(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string chosen;
+    int filter = -1;  // the dialog's filter is left as it comes
+    std::vector<std::string> boxes;
+};
+
+// A molfile opened with the dialog left on "Templates (*.tpl)": the template reader refuses it,
+// the user is told, and the editor and its drawing stay.
+TEST_F(FileCommandsTest, AnOpenThatFailsIsToldAndTheDrawingStays) {
+    const std::filesystem::path molfile = root / "ethanol.mol";
+    std::ofstream(molfile) << "ethanol\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                              "    0.0000    0.0000    0.0000 C   0  0\n"
+                              "    1.3000    0.7500    0.0000 C   0  0\n"
+                              "    2.6000    0.0000    0.0000 O   0  0\n"
+                              "  1  2  1  0\n  2  3  1  0\nM  END\n";
+    open();
+    draw(4);
+    chosen = molfile.string();
+    filter = exchange::kTemplateFilterIndex - 1;
+    press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_NE(told().find("ethanol.mol"), std::string::npos) << told();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(mol().nAtoms(), 4u) << "the drawing is kept";
+    press(Qt::Key_2);
+    EXPECT_EQ(current().CommandNo, command::BondDouble) << "the editor goes on taking keys";
+}
+
+// Save as, and Save without a file attached, to a place that cannot be written: told, and the
+// editor keeps the drawing unsaved.
+TEST_F(FileCommandsTest, ASaveThatFailsIsToldAndTheDrawingStays) {
+    struct Case {
+        const char* name;
+        std::function<void(FileCommandsTest&)> save;
+    };
+    const Case cases[] = {
+        {"Save as", [](FileCommandsTest& t) { t.clickCommand(command::SpeedFileSaveAs); }},
+        {"Save without a file", [](FileCommandsTest& t) { t.press(Qt::Key_S, Qt::ControlModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        draw(3);
+        window->StructureWindow1->SetIsModified(true);
+        prompter.messages.clear();
+        boxes.clear();
+        chosen = "/proc/x.mol";
+        c.save(*this);
+        EXPECT_NE(told().find("/proc/x.mol"), std::string::npos) << told();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(mol().nAtoms(), 3u);
+        EXPECT_TRUE(window->Get_Modified()) << "nothing was saved";
+        window.reset();
+        parent.reset();
+    }
+}
+
+}  // namespace
+}  // namespace editor::forms

@@ -141,7 +141,8 @@ public:
     void ReloadAutosave();
     // "Add...": a template file chosen in the open dialog becomes a custom template button.
     void AddTemplateClick();
-    bool AddCustomTemplateFile(const std::string& path);
+    // False, with why in problem when given, for a file that holds no structure the editor reads.
+    bool AddCustomTemplateFile(const std::string& path, std::string* problem = nullptr);
     bool AddTemplateStreamFile(const std::string& path);
     void AddCustomAtom(int atomCode);
     // A structure-list entry (its position among all entries) replaces the drawing, undoably.

@@ -131,32 +131,39 @@ void TStructureEditorForm::AddTemplateClick() {
     int result = QDialog::Rejected;
     runDialog([&] { result = platform::qt::execModal(dialog); });
     if (result != QDialog::Accepted) return;
-    // A file that cannot be read adds nothing.
-    AddCustomTemplateFile(dialog.FileName().toStdString());
+    // A file that cannot be read adds nothing, and the user is told why.
+    std::string problem;
+    if (!AddCustomTemplateFile(dialog.FileName().toStdString(), &problem)) prompter().showMessage(MessageKind::Error, problem);
 }
 
-bool TStructureEditorForm::AddCustomTemplateFile(const std::string& path) {
+bool TStructureEditorForm::AddCustomTemplateFile(const std::string& path, std::string* problem) {
     if (path.empty()) return false;
-    std::string problem;
-    const std::vector<std::byte> bytes = readFileOrNothing(path, problem);
-    if (!problem.empty()) return false;
+    std::string unreadable;
+    const std::vector<std::byte> bytes = readFileOrNothing(path, unreadable);
+    if (!unreadable.empty()) {
+        if (problem) *problem = platform::formatMessage(text(strings::EditorTemplateFileUnreadable), {path});
+        return false;
+    }
     core::TSimpleMolecule molecule;
-    bool read = false;
-    try {
-        platform::MemoryStream plain(bytes);
-        read = molecule.LoadFromStream(plain, true, true) > 0;
-    } catch (const platform::Exception&) {
-        read = false;
-    }
-    if (!read) {
+    std::string cause;
+    // The plain record first, then the versioned one; the cause told is the versioned reader's.
+    const auto read = [&](auto load) {
         try {
-            platform::MemoryStream versioned(bytes);
-            read = molecule.LoadFromStreamEx(versioned, true, true) > 0;
-        } catch (const platform::Exception&) {
-            read = false;
+            platform::MemoryStream stream(bytes);
+            if (load(stream) > 0) return true;
+            cause = molecule.GetLastError();
+        } catch (const platform::Exception& error) {
+            cause = error.what();
         }
+        return false;
+    };
+    if (!read([&](platform::MemoryStream& s) { return molecule.LoadFromStream(s, true, true); }) &&
+        !read([&](platform::MemoryStream& s) { return molecule.LoadFromStreamEx(s, true, true); })) {
+        if (problem)
+            *problem = platform::formatMessage(text(strings::EditorTemplateFileDamaged),
+                                               {path, cause.empty() ? std::string("it holds no structure") : cause});
+        return false;
     }
-    if (!read) return false;
     // The custom templates follow the Add button, each after the last, before the row's stretch.
     QHBoxLayout* row = pageRow(Page::Templates);
     row->insertWidget(row->count() - 1, placeTemplateButton(path + "|" + text(strings::EditorDeleteCustomHint), &molecule));

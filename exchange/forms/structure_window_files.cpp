@@ -222,6 +222,23 @@ int namedSaveTarget(const std::vector<StructureFileType>& types, const std::stri
     return kNoTarget;
 }
 
+// Whether one of the type's patterns names the file's extension (in any case).
+bool namesExtension(const StructureFileType& type, const std::string& file) {
+    const QString extension = QString::fromStdString(std::filesystem::path(file).extension().string());
+    if (extension.size() < 2) return false;
+    return std::ranges::any_of(
+        type.patterns, [&](const QString& pattern) { return pattern.mid(1).compare(extension, Qt::CaseInsensitive) == 0; });
+}
+
+// A typed extension that names a type chooses it over the filter left selected (one that the
+// selected filter also names keeps it).
+int typedTarget(const std::vector<StructureFileType>& types, const std::string& file, int selected) {
+    if (selected >= 1 && namesExtension(types[selected - 1], file)) return selected;
+    for (std::size_t k = 0; k < types.size(); ++k)
+        if (namesExtension(types[k], file)) return static_cast<int>(k) + 1;
+    return selected;
+}
+
 // The extension a file of the type gets when its name has none: the first of its patterns.
 std::string defaultExtension(const StructureFileType& type) {
     return type.patterns.isEmpty() ? std::string() : type.patterns.front().mid(2).toStdString();
@@ -249,6 +266,7 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
         file = dialog.selectedFiles().front().toStdString();
         target = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
         if (target < 1) return false;
+        target = typedTarget(types, file, target);
     }
     LastStructureSave() = {std::filesystem::path(file).parent_path().string(), target};
     const StructureFileType& type = types[target - 1];

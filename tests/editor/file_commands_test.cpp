@@ -1,5 +1,6 @@
 // The editor's file commands driven as a user drives them: an open or a save that fails is told
-// and the editor keeps its drawing.
+// and the editor keeps its drawing, a typed extension chooses the format it names, and a template
+// file that "Add..." refuses is refused with the reason.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -114,6 +115,34 @@ TEST_F(FileCommandsTest, ASaveThatFailsIsToldAndTheDrawingStays) {
         window.reset();
         parent.reset();
     }
+}
+
+// After a save as MOL, "mytempl.tpl" typed with the filter still on MOL is a template file, which
+// "Add..." takes; a molfile named ".tpl" is refused, and "Add..." says why.
+TEST_F(FileCommandsTest, ATypedExtensionChoosesItsFormatAndAddSaysWhyItRefuses) {
+    open();
+    draw(3);
+    const std::filesystem::path asMolfile = root / "first.mol", asTemplate = root / "mytempl.tpl";
+    chosen = asMolfile.string();
+    filter = 3;  // MOL, after the template files, the picture and SVG
+    clickCommand(command::SpeedFileSaveAs);
+    ASSERT_NE(contents(asMolfile).find("M  END"), std::string::npos) << "saved as a molfile";
+    chosen = asTemplate.string();
+    filter = -1;
+    clickCommand(command::SpeedFileSaveAs);
+    ASSERT_TRUE(std::filesystem::exists(asTemplate));
+    EXPECT_EQ(contents(asTemplate).find("M  END"), std::string::npos) << "no molfile text under a template's name";
+    const std::size_t buttons = window->page(Page::Templates)->findChildren<TShortSpeedButton*>().size();
+    window->AddTemplate->click();
+    EXPECT_EQ(window->page(Page::Templates)->findChildren<TShortSpeedButton*>().size(), buttons + 1) << told();
+    EXPECT_EQ(told(), "");
+
+    const std::filesystem::path disguised = root / "disguised.tpl";
+    std::filesystem::copy_file(asMolfile, disguised);
+    chosen = disguised.string();
+    window->AddTemplate->click();
+    EXPECT_EQ(window->page(Page::Templates)->findChildren<TShortSpeedButton*>().size(), buttons + 1);
+    EXPECT_NE(told().find("disguised.tpl"), std::string::npos) << "the refusal names the file: " << told();
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ void StructureDocument::adopt(std::unique_ptr<geometry::TEditedMolecule> molecul
     modified_ = false;
 }
 
-bool StructureDocument::add(const core::TSimpleMolecule& structure, double x, double y) {
-    if (!molecule_->AddMolecule(x, y, 1.0, structure)) return false;
+bool StructureDocument::add(const core::TSimpleMolecule& structure, double x, double y, double scale) {
+    if (!molecule_->AddMolecule(x, y, scale, structure)) return false;
     setModified(true);
     return true;
 }

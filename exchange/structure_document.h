@@ -41,10 +41,10 @@ public:
     // its labels), display options and all; not modified. Only for a document whose molecule's
     // address nobody keeps.
     void adopt(std::unique_ptr<geometry::TEditedMolecule> molecule);
-    // Adds the structure at (x, y) of the drawing, in device units at its drawn size, and marks the
-    // document modified. False, nothing changed, when the atoms or bonds would pass the molecule's
-    // limits.
-    bool add(const core::TSimpleMolecule& structure, double x, double y);
+    // Adds the structure at (x, y) of the drawing, in device units at its drawn size times scale, and
+    // marks the document modified. False, nothing changed, when the atoms or bonds would pass the
+    // molecule's limits.
+    bool add(const core::TSimpleMolecule& structure, double x, double y, double scale = 1.0);
     // Empties the structure; marks the document modified when atoms went.
     void clear();
 

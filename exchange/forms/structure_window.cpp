@@ -396,6 +396,18 @@ void TStructureWindow::FinishPasteWindow(TStructureWindow* window) {
     QTimer::singleShot(0, this, [window = QPointer<TStructureWindow>(window)] { delete window.data(); });
 }
 
+// At the drawing's bond length: the window shows the structure fitted to its own small size, a
+// scale the drawing does not have.
+void TStructureWindow::mergeInto(TStructureWindow& target) {
+    const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target.contentsRect().topLeft();
+    double scale = 1.0;
+    if (molecule().nBonds() > 0 && target.molecule().nBonds() > 0) {
+        const double drawn = molecule().AverageBondLength(), drawing = target.molecule().AverageBondLength();
+        if (drawn > 0 && drawing > 0) scale = drawing / drawn;
+    }
+    target.Document().add(molecule(), origin.x(), origin.y(), scale);
+}
+
 void TStructureWindow::keyPressEvent(QKeyEvent* event) {
     TStructureWindow* target = PasteTarget();
     if (!target) {
@@ -409,8 +421,7 @@ void TStructureWindow::keyPressEvent(QKeyEvent* event) {
         target->setFocus(Qt::OtherFocusReason);
         platform::qt::runShowingErrors(target, [&] {
             if (key == Qt::Key_Insert) {
-                const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-                target->Document().add(molecule(), origin.x(), origin.y());
+                mergeInto(*target);
             } else if (key == Qt::Key_Space) {
                 target->molecule().MoleculeCopy(&molecule());
                 target->SetIsModified(true);
@@ -431,10 +442,7 @@ void TStructureWindow::focusOutEvent(QFocusEvent* event) {
     TStructureWindow* target = PasteTarget();
     if (target && FIsCopyEnabled && isVisible()) {
         FIsCopyEnabled = false;
-        platform::qt::runShowingErrors(target, [&] {
-            const QPoint origin = geometry().topLeft() + contentsRect().topLeft() - target->contentsRect().topLeft();
-            target->Document().add(molecule(), origin.x(), origin.y());
-        });
+        platform::qt::runShowingErrors(target, [&] { mergeInto(*target); });
         target->update();
         TAutoSizeWindow::focusOutEvent(event);
         target->FinishPasteWindow(this);

@@ -235,6 +235,8 @@ protected:
     void TrackHover(QPoint client);
     // After a paste-window decision: refit, repaint, and free the window once its events are done.
     void FinishPasteWindow(TStructureWindow* window);
+    // A paste window's structure joins its target's drawing where the window stands.
+    void mergeInto(TStructureWindow& target);
     geometry::TEditedMolecule& molecule() const { return document_->molecule(); }
 
     bool FIsHighlightAtom = false, FIsHighlightBond = false, FIsHighlightBracket = false;

@@ -1,6 +1,6 @@
-// The editor's file commands driven as a user drives them: an open or a save that fails is told
-// and the editor keeps its drawing, a typed extension chooses the format it names, and a template
-// file that "Add..." refuses is refused with the reason.
+// The editor's file and clipboard commands driven as a user drives them: an open or a save that
+// fails is told and the editor keeps its drawing, a typed extension chooses the format it names, a
+// template file "Add..." refuses says why, and a pasted structure takes the drawing's bond length.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -143,6 +143,40 @@ TEST_F(FileCommandsTest, ATypedExtensionChoosesItsFormatAndAddSaysWhyItRefuses) 
     window->AddTemplate->click();
     EXPECT_EQ(window->page(Page::Templates)->findChildren<TShortSpeedButton*>().size(), buttons + 1);
     EXPECT_NE(told().find("disguised.tpl"), std::string::npos) << "the refusal names the file: " << told();
+}
+
+// A structure pasted into a drawing arrives in a paste window, fitted to that small window; placed
+// with Insert, or by clicking beside it, it takes the drawing's bond length.
+TEST_F(FileCommandsTest, APastedStructureTakesTheDrawingsBondLength) {
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Insert" : "focus taken away");
+        exchange::forms::TStructureWindow source;
+        source.Document().replace(*testing::chainMolecule(16));
+        source.CopyClipboard();
+        open();
+        mol().MoleculeCopy(testing::chainMolecule(4).get());
+        mol().DefineConn();
+        window->StructureWindow1->RescaleStructure();
+        window->StructureWindow1->repaint();
+        window->UpdateCommandStates();
+        const std::uint32_t oldBonds = mol().nBonds();
+        press(Qt::Key_V, Qt::ControlModifier);
+        exchange::forms::TStructureWindow* pasted = nullptr;
+        for (QObject* child : window->StructureWindow1->children())
+            if (auto* w = dynamic_cast<exchange::forms::TStructureWindow*>(child)) pasted = w;
+        ASSERT_NE(pasted, nullptr) << "a paste window";
+        QApplication::processEvents();
+        if (byKey) QTest::keyClick(pasted, Qt::Key_Insert);
+        else window->StructureWindow1->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(mol().nBonds(), oldBonds + 15);
+        // The whole drawing is refitted to the surface afterwards: one scale for old and new bonds.
+        const double drawing = mol().BondLength(1);
+        for (std::uint32_t b = oldBonds + 1; b <= mol().nBonds(); ++b)
+            EXPECT_NEAR(mol().BondLength(b), drawing, drawing * 0.1) << "bond " << b;
+        window.reset();
+        parent.reset();
+    }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TAminoAcids::TAminoAcids(QWidget* AOwner, bool IsNitrogen, const std::filesystem
     StructureWindow1->setToolTip("Aminoacid structure");
     StructureWindow1->SetEditEnable(false);
     StructureWindow1->SetShowPopupMenu(false);
+    StructureWindow1->OnPaint = [this](QWidget*, platform::Canvas& canvas) { frameAttachment(canvas); };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 0, 0);
     layout->addLayout(panel);
@@ -96,7 +97,6 @@ void TAminoAcids::EnterNotify(int tag) {
     oxygenAtom_ = enumerator.GetData(acid.oxygen);
     selectedAtom_ = RadioOxygen->isChecked() ? oxygenAtom_ : nitrogenAtom_;
     shown_ = tag;
-    boxAtom(selectedAtom_, true);
     shown.DefineConn();
     StructureWindow1->RescaleStructure();
 }
@@ -105,8 +105,6 @@ void TAminoAcids::RadioAtomClick() {
     if (shown_ == 0) return;
     const int atom = RadioOxygen->isChecked() ? oxygenAtom_ : nitrogenAtom_;
     if (atom == selectedAtom_) return;
-    boxAtom(selectedAtom_, false);
-    boxAtom(atom, true);
     selectedAtom_ = atom;
     StructureWindow1->update();
 }
@@ -117,10 +115,17 @@ void TAminoAcids::ButtonClickNotify(int tag) {
     if (selectedAtom_ != 0 && tag == shown_) done(kModalOk);
 }
 
-void TAminoAcids::boxAtom(int atom, bool boxed) {
-    geometry::TEditedMolecule& shown = displayMolecule();
-    if (atom < 1 || static_cast<std::uint32_t>(atom) > shown.nAtoms()) return;
-    shown.atoms().SetABColor(atom, boxed ? StructureWindow1->ColorLabels() : geometry::kNoColor);
+// The canvas holds the label font the structure was drawn with: the frame is the symbol's box.
+void TAminoAcids::frameAttachment(platform::Canvas& canvas) const {
+    const geometry::TEditedMolecule& shown = shownDocument_->molecule();
+    if (selectedAtom_ < 1 || static_cast<std::uint32_t>(selectedAtom_) > shown.nAtoms()) return;
+    const platform::Size symbol = canvas.textExtent(shown.atoms().GetAtomName(selectedAtom_));
+    const int x = shown.XRoundForDC(shown.atoms().GetXCoor(selectedAtom_));
+    const int y = shown.YRoundForDC(shown.atoms().GetYCoor(selectedAtom_));
+    const int left = x - symbol.width / 2 - 2, top = y - symbol.height / 2 - 1;
+    canvas.setPen({geometry::toColor(StructureWindow1->ColorLabels()), 1, platform::PenStyle::Solid});
+    canvas.setBrush({geometry::toColor(StructureWindow1->ColorBack()), platform::BrushStyle::Clear});
+    canvas.rectangle({left, top, left + symbol.width + 4, top + symbol.height + 2});
 }
 
 }  // namespace editor::forms

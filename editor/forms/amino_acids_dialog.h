@@ -1,8 +1,8 @@
 #pragma once
 // "Amino Acids": twenty buttons, one per amino acid of the template file's record 6. Focusing a
-// button shows that amino acid cut out of the record with its attachment atom boxed, the nitrogen
-// or the oxygen as the radio group says; clicking it closes with 1. The caller then reads the
-// display molecule and the attachment atom.
+// button shows that amino acid cut out of the record with its attachment atom framed in the label
+// colour, the nitrogen or the oxygen as the radio group says; clicking it closes with 1. The caller
+// then reads the display molecule and the attachment atom.
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPushButton>
@@ -49,7 +49,9 @@ protected:
 
 private:
     void ButtonClickNotify(int tag);
-    void boxAtom(int atom, bool boxed);
+    // A frame round the attachment atom's symbol, drawn over the structure: a box filled behind
+    // the symbol would hide a symbol of the same colour.
+    void frameAttachment(platform::Canvas& canvas) const;
 
     core::TSimpleMolecule record_;  // the template file's record of amino acids
     std::shared_ptr<exchange::StructureDocument> shownDocument_ = std::make_shared<exchange::StructureDocument>();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -189,6 +190,36 @@ protected:
         record.ExtractFragment(aminoAcids()[tag - 1].nitrogen, &enumerator);
         return enumerator.GetData(original);
     }
+    // What the dialog shows round a display atom: the box of the label-coloured pixels near it
+    // (empty when there are none), the dark pixels of the atom's symbol inside that box, and the
+    // label-coloured pixels inside its edges (a frame has none, a filled box hides the symbol).
+    struct Frame {
+        QRect box;
+        int symbolPixels = 0, filledPixels = 0;
+    };
+    Frame frameAt(TAminoAcids& dialog, int atom) {
+        const exchange::forms::TStructureWindow& view = *dialog.StructureWindow1;
+        const QImage picture = dialog.StructureWindow1->grab().toImage();
+        const geometry::TEditedMolecule& shown = dialog.displayMolecule();
+        const QPoint at = view.contentsRect().topLeft() + QPoint(shown.XRoundForDC(shown.atoms().GetXCoor(atom)),
+                                                                 shown.YRoundForDC(shown.atoms().GetYCoor(atom)));
+        const QColor label = exchange::forms::toQColor(view.ColorLabels());
+        const auto isLabel = [&](QColor c) {
+            return std::abs(c.red() - label.red()) + std::abs(c.green() - label.green()) + std::abs(c.blue() - label.blue()) < 60;
+        };
+        Frame frame;
+        for (int y = at.y() - 14; y <= at.y() + 14; ++y)
+            for (int x = at.x() - 14; x <= at.x() + 14; ++x)
+                if (picture.rect().contains(x, y) && isLabel(picture.pixelColor(x, y))) frame.box |= QRect(x, y, 1, 1);
+        const QRect inside = frame.box.adjusted(1, 1, -1, -1);
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                frame.symbolPixels += std::max({c.red(), c.green(), c.blue()}) < 100;
+                frame.filledPixels += isLabel(c);
+            }
+        return frame;
+    }
 
     std::filesystem::path folder, file;
     core::TSimpleMolecule record;
@@ -210,14 +241,21 @@ TEST_F(AminoAcidsDialogTest, TheFocusedAminoAcidIsShownWithItsAttachmentBoxed) {
     const int nitrogen = shownNumber(kCys, cys.nitrogen), oxygen = shownNumber(kCys, cys.oxygen);
     EXPECT_EQ(dialog.SelectedAtom(), nitrogen);
     EXPECT_EQ(shown.atoms().GetPeriodicPosition(nitrogen), core::chem::kNitrogen);
-    EXPECT_EQ(shown.atoms().GetABColor(nitrogen), dialog.StructureWindow1->ColorLabels());
     screenshot(dialog, "amino_acids_dialog");
+    // The "N" of H2N stands readable inside a frame of the label colour.
+    const Frame atNitrogen = frameAt(dialog, nitrogen);
+    EXPECT_FALSE(atNitrogen.box.isEmpty()) << "the attachment is framed";
+    EXPECT_GT(atNitrogen.symbolPixels, 5) << "the symbol shows inside the frame";
+    EXPECT_EQ(atNitrogen.filledPixels, 0) << "a frame, not a filled box";
 
     QTest::mouseClick(dialog.RadioOxygen, Qt::LeftButton);
     EXPECT_EQ(dialog.SelectedAtom(), oxygen);
     EXPECT_EQ(shown.atoms().GetPeriodicPosition(oxygen), core::chem::kOxygen);
-    EXPECT_EQ(shown.atoms().GetABColor(oxygen), dialog.StructureWindow1->ColorLabels());
-    EXPECT_EQ(shown.atoms().GetABColor(nitrogen), geometry::kNoColor);
+    const Frame atOxygen = frameAt(dialog, oxygen);
+    EXPECT_FALSE(atOxygen.box.isEmpty());
+    EXPECT_GT(atOxygen.symbolPixels, 5);
+    EXPECT_TRUE(frameAt(dialog, nitrogen).box.isEmpty()) << "the frame moved to the oxygen";
+    screenshot(dialog, "amino_acids_dialog_oxygen");
     EXPECT_FALSE(dialog.IsNitrogen());
 
     QTest::mouseClick(dialog.Buttons[kCys - 1], Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <set>
 
 #include "editor/command_pictures.h"
@@ -171,21 +172,48 @@ TEST_F(EditorPictures, ThePaletteTheSpeedBarSetupAndTheWindow) {
     screenshot(setup, "editor_speedbar_setup_pictures");
 }
 
-// The structure in the editor at bond lengths of 30, 60 and 125 pixels.
+// The structure in the editor at bond lengths of 30, 60 and 125 pixels: bonds and wedges stop at
+// the labels. The labels are written in a colour of their own, so that a pixel of the bonds' ink
+// inside a label's box is a bond or a wedge that runs into it.
 TEST_F(EditorPictures, AWedgedLabelledStructureAtThreeZoomLevels) {
     open();
     const auto structure = geometry::testing::labelledChiralAlcohol();
+    const QColor labelInk(0, 0, 255);
     for (const int bond : {30, 60, 125}) {
+        SCOPED_TRACE(bond);
         mol().MoleculeCopy(structure.get());
         mol().FIOPT1 = structure->FIOPT1;
         const QSize client = window->StructureWindow1->size();
         for (std::uint32_t a = 1; a <= mol().nAtoms(); ++a) {
             mol().atoms().SetXCoor(a, client.width() / 2.0 + bond * (mol().atoms().GetXCoor(a) - 0.6));
             mol().atoms().SetYCoor(a, client.height() / 2.0 + bond * (mol().atoms().GetYCoor(a) - 0.2));
+            mol().atoms().SetAFColor(a, exchange::forms::fromQColor(labelInk));
         }
         mol().DefineConn();
         window->StructureWindow1->update();
-        screenshot(*window->StructureWindow1, "editor_chiral_alcohol_bond" + std::to_string(bond));
+        const QImage picture = screenshot(*window->StructureWindow1, "editor_chiral_alcohol_bond" + std::to_string(bond));
+        const QPoint origin = window->StructureWindow1->contentsRect().topLeft();
+        const auto isLabel = [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; };
+        const auto isBondInk = [](QColor c) { return std::max({c.red(), c.green(), c.blue()}) < 100; };
+        int labels = 0;
+        for (std::uint32_t a = 1; a <= mol().nAtoms(); ++a) {
+            // The label's box: where its letters stand around the atom, within half a bond.
+            const QPoint at =
+                origin + QPoint(mol().XRoundForDC(mol().atoms().GetXCoor(a)), mol().YRoundForDC(mol().atoms().GetYCoor(a)));
+            const int reach = bond * 45 / 100;
+            QRect box;
+            for (int y = at.y() - reach; y <= at.y() + reach; ++y)
+                for (int x = at.x() - reach; x <= at.x() + reach; ++x)
+                    if (picture.rect().contains(x, y) && isLabel(picture.pixelColor(x, y))) box |= QRect(x, y, 1, 1);
+            if (box.isEmpty()) continue;
+            ++labels;
+            int bondInk = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) bondInk += isBondInk(picture.pixelColor(x, y));
+            EXPECT_EQ(bondInk, 0) << "atom " << a << ", label box " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                  << box.height();
+        }
+        EXPECT_GE(labels, 3) << "OH, H and CH3 at least";
     }
     screenshot(*parent, "editor_window_chiral_alcohol");
 }

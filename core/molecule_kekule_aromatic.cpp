@@ -42,6 +42,7 @@ public:
         heteroatomPrePass();
         buildArrays();
         saturate();
+        settleHydrazides();
         targetsAndCandidates();
         findRingSystems();
         return attempt();
@@ -185,6 +186,28 @@ private:
         }
     }
 
+    // Two lactam nitrogens joined by an aromatic bond (a cyclic hydrazide: phthalhydrazide, maleic
+    // hydrazide) keep their hydrogens: every valence is also met with N=N between them, but that
+    // is the azo-dione, another compound.
+    void settleHydrazides() {
+        for (std::uint32_t bond = 1; bond <= m_; ++bond) {
+            const std::uint32_t b = bond - 1;
+            if (order_[b] != 0) continue;
+            const auto lactamNitrogen = [&](std::int32_t i) {
+                const auto a = static_cast<std::uint32_t>(i) + 1;
+                return open_[i] == 1 && fixedSum_[i] == 1 && mol_->atoms().GetPeriodicPosition(a) == kNitrogen &&
+                       mol_->atoms().GetCharge(a) == 0 && mol_->atoms().GetNB(a) == 2 && besideExocyclicDouble(a);
+            };
+            if (!lactamNitrogen(first_[b]) || !lactamNitrogen(second_[b])) continue;
+            order_[b] = fixed_[b] = kSingleBond;
+            types_[bond] = kSingleBond;
+            for (int end : {first_[b], second_[b]}) {
+                --open_[end];
+                ++fixedSum_[end];
+            }
+        }
+    }
+
     void targetsAndCandidates() {
         const TAtomArray& atoms = mol_->atoms();
         target_.assign(n_, 0);
@@ -200,7 +223,10 @@ private:
             const int standard = TAtomArray::ValencyOfAtom(atom.NA);
             int t = s;
             if (u == 1) {
-                t = standard;
+                // One open bond takes at most a double bond: a ring carbon beside a C=O carbon that
+                // saturation settled has a single bond and an open one, and so a target of 3, not 4,
+                // which no assignment could reach.
+                t = std::min(standard, s + 2);
             } else if (u == 2) {
                 if (standard == 2) t = atom.NA == kSulfur ? 2 + s : 2;
                 else if (standard == 3) t = s <= 1 ? 3 : s == 2 ? 5 : 3 + s;
@@ -341,7 +367,7 @@ private:
                 const auto system = static_cast<std::size_t>(systemOf_[a]);
                 if (sum[a] == target_[a] - 1) {
                     taken[system].push_back(a);
-                    any = any || taken[system].size() >= 2;
+                    any = true;
                 } else if (sum[a] == target_[a]) {
                     free[system].push_back(a);
                 }

@@ -374,8 +374,12 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
                     outcome.forcedCut = true;
                     break;
                 }
-                order[openBond] = std::min(left, 2);
-                next.push_back(other(openBond, a));
+                // The other end may already hold its double bond (2-pyridone's C3 once its N took
+                // C=N): a single bond leaves this atom short, which the gap closing mends, where a
+                // double one would pass the other's valence in one atom order and not in another.
+                const std::size_t o = other(openBond, a);
+                order[openBond] = left >= 2 && targetValence[o] - orderSum(o) > 0 ? 2 : 1;
+                next.push_back(o);
             } else if (open >= 2 && open == left) {
                 for (int b : bondsOf(a))
                     if (order[b] == 0) {

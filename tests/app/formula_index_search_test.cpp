@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "app/formula_index.h"
 #include "core/chem_codes.h"
 #include "core/formula.h"
+#include "core/text_file.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/screens.h"
@@ -316,6 +318,56 @@ TEST_F(FormulaIndexSearch, TheTermSearchKeepsItsFormulasInTheOrderFound) {
 // Every search walks tables of more rows and texts than one copy out of the file holds, and a name
 // longer than such a copy, and finds what a scan of the tables item by item finds: from a mapped
 // file and from bytes held.
+// 2-pyridone drawn with aromatic ring bonds, its atoms in two orders (the first once lost the two
+// hydrogens of its C=C and NH): both are stored under C5H5NO and found by it.
+TEST(FormulaIndexSearchOrders, FindsAStructureByItsFormulaWhateverTheOrderOfItsAtoms) {
+    const std::string atoms[] = {
+        "    1.0714   -0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0",
+        "    0.3214   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0",
+        "   -1.1786    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0",
+        "    2.5714    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0",
+        "   -1.9286    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0",
+        "   -1.1786   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0",
+        "    0.3214    1.2990    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0",
+    };
+    const int bonds[][3] = {{4, 1, 2}, {1, 2, 4}, {2, 6, 4}, {6, 5, 4}, {5, 3, 4}, {3, 7, 4}, {7, 1, 4}};
+    // The molfile with atom k written as atom order[k - 1].
+    const auto molfile = [&](const std::vector<int>& order) {
+        std::string text = "pyridone\n\n\n  7  7  0  0  0  0  0  0  0  0999 V2000\n";
+        std::vector<int> place(8);
+        for (int k = 1; k <= 7; ++k) place[static_cast<std::size_t>(order[static_cast<std::size_t>(k - 1)])] = k;
+        for (int k = 1; k <= 7; ++k) text += atoms[order[static_cast<std::size_t>(k - 1)] - 1] + "\n";
+        for (const auto& b : bonds) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%3d%3d%3d  0\n", place[static_cast<std::size_t>(b[0])],
+                          place[static_cast<std::size_t>(b[1])], b[2]);
+            text += line;
+        }
+        return text + "M  END\n";
+    };
+    tools::UrbBuildInput input;
+    for (const std::vector<int>& order : {std::vector<int>{1, 2, 3, 4, 5, 6, 7}, std::vector<int>{7, 4, 1, 6, 3, 2, 5}}) {
+        std::istringstream in(molfile(order));
+        core::TextReader reader(in);
+        tools::UrbStructureInput structure;
+        structure.molecule = std::make_unique<core::TSimpleMolecule>();
+        std::string name, comment;
+        ASSERT_TRUE(structure.molecule->SDFLoad(reader, name, comment, nullptr, true, nullptr, false));
+        structure.name = "2-pyridone";
+        structure.references = {"drawn " + std::to_string(input.structures.size() + 1)};
+        input.structures.push_back(std::move(structure));
+    }
+    tools::UrbBuildOptions options;
+    options.computeKeys = false;
+    const std::filesystem::path path = ::testing::TempDir() + "/urb_pyridone_orders.urb";
+    platform::writeFileAtomically(path, tools::buildUrb(input, options));
+    const auto engine = TFormulaUkazatel::createFromFile(path);
+    ASSERT_TRUE(formula("C5H5NO")(*engine, false));
+    EXPECT_EQ(engine->formulaIndexList().size(), 1u);
+    EXPECT_EQ(idsShown(*engine), (Ids{1, 2}));
+    EXPECT_FALSE(formula("C5H3NO")(*engine, false));
+}
+
 TEST(FormulaIndexSearchLarge, SearchesFindWhatAScanOfEveryItemFinds) {
     platform::RandomGenerator random(20261214);
     tools::UrbBuildInput input;

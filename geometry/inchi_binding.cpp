@@ -555,29 +555,29 @@ std::string InChIOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t 
     return MoleculeToInChISafe(molecule, fixedH);
 }
 
-std::string InChIKeyOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool fixedH) {
+std::string InChIKeyOfMolecule(core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool fixedH) {
     std::string key;
-    // Any failure leaves the key built so far; without the library that is none.
+    // Any failure leaves the key built so far. The library's failures (a missing library among
+    // them) only mean that it gives no key: the substitute key is built then.
     platform::absorbAnyFailure(
         [&] {
             if (static_cast<std::int64_t>(atomsOtherThanHydrogen(molecule)) <= atomLimit)
-                key = MoleculeToInChIKey(molecule, fixedH);
+                key = platform::absorbAnyFailure([&] { return MoleculeToInChIKey(molecule, fixedH); },
+                                                 [](const std::exception&) { return std::string(); });
             if (key.empty()) key = SubstituteInChIKey(molecule);
         },
         [](const std::exception&) {});
     return key;
 }
 
-std::string SubstituteInChIKey(const core::TSimpleMolecule& molecule) {
-    core::TSimpleMolecule copy;
-    copy.MoleculeCopy(&molecule);
-    if (!CalculateAllIndeces(copy)) return {};
+std::string SubstituteInChIKey(core::TSimpleMolecule& molecule) {
+    if (!CalculateAllIndeces(molecule)) return {};
     std::uint32_t weightBits;
-    const float weight = copy.MolWeight();
+    const float weight = molecule.MolWeight();
     static_assert(sizeof weightBits == sizeof weight);
     std::memcpy(&weightBits, &weight, sizeof weight);
-    std::string key = hex8(static_cast<std::uint32_t>(copy.UnC1())) + "-" + hex8(static_cast<std::uint32_t>(copy.UnC2())) + "-" +
-                      hex8(weightBits);
+    std::string key = hex8(static_cast<std::uint32_t>(molecule.UnC1())) + "-" +
+                      hex8(static_cast<std::uint32_t>(molecule.UnC2())) + "-" + hex8(weightBits);
     key.resize(core::kInChIKeyLength, '0');
     return key;
 }

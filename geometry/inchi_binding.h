@@ -45,14 +45,15 @@ std::string MoleculeToInChIKey(const core::TSimpleMolecule& molecule, bool fixed
 // else empty. The molecule model asks with 400, the exact-structure search with 2000.
 std::string InChIOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool fixedH);
 // The InChIKey when the molecule has at most atomLimit atoms other than hydrogen and the library
-// gives one, else SubstituteInChIKey. Failures are absorbed: the result is the key built so far, so
-// without the library a molecule within the limit gets an empty key ("no key").
-std::string InChIKeyOfMolecule(const core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool fixedH);
-// The program's own key of 27 characters, from the search indices of a copy of the molecule:
-// UnC1, UnC2 and the bits of the single-precision molecular weight as 8 upper-case hexadecimal
-// digits each (two's complement), joined by "-", and "0". Empty for a molecule without atoms.
-// Errors of the index computation propagate.
-std::string SubstituteInChIKey(const core::TSimpleMolecule& molecule);
+// gives one, else SubstituteInChIKey (also without the library). Failures are absorbed: the result
+// is the key built so far.
+std::string InChIKeyOfMolecule(core::TSimpleMolecule& molecule, std::int32_t atomLimit, bool fixedH);
+// The program's own key of 27 characters: the molecule's search indices are computed in place
+// (CalculateAllIndeces: formula, weight, connections, rings, codes, screens; atoms and bonds stay),
+// then UnC1, UnC2 and the bits of the single-precision molecular weight are written as 8 upper-case
+// hexadecimal digits each (two's complement), joined by "-", and "0". Empty for a molecule without
+// atoms. Errors of the index computation propagate.
+std::string SubstituteInChIKey(core::TSimpleMolecule& molecule);
 
 // The structure an InChI text describes, laid out anew (FineRedrawMolecule) with its double-bond
 // geometry and wedges set from the text's stereo layers and its isotopes kept. message is empty on

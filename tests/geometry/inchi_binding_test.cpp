@@ -129,6 +129,13 @@ const std::regex kInChIKeyForm("[A-Z]{14}-[A-Z]{10}-[A-Z]");
 const std::regex kSubstituteKeyForm("[0-9A-F]{8}-[0-9A-F]{8}-[0-9A-F]{8}0");
 
 // What a caller can see of its molecule after a request.
+// The two unique codes as the substitute key writes them.
+std::string codesOf(const TSimpleMolecule& m) {
+    char codes[18];
+    std::snprintf(codes, sizeof codes, "%08X-%08X", static_cast<std::uint32_t>(m.UnC1()), static_cast<std::uint32_t>(m.UnC2()));
+    return codes;
+}
+
 struct Snapshot {
     std::uint32_t atoms, bonds;
     std::int32_t unc1, unc2;
@@ -321,21 +328,23 @@ TEST_F(InChIBindingTest, LibraryKeysWithinTheLimitAndSubstituteKeysAbove) {
     EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*within, 400, false), kInChIKeyForm));
     EXPECT_EQ(InChIOfMolecule(*within, 400, false).rfind("InChI=1S/C400H2/", 0), 0u);
 
+    // Above the limit the molecule's own search indices are computed, in place, and give the key.
     auto above = chain(401, true);
-    const Snapshot before(*above);
+    ASSERT_EQ(above->UnC1(), 0);
     const std::string key = InChIKeyOfMolecule(*above, 400, false);
     EXPECT_TRUE(std::regex_match(key, kSubstituteKeyForm)) << key;
+    EXPECT_EQ(key.substr(0, 17), codesOf(*above));
+    EXPECT_NE(above->UnC1(), 0);
+    EXPECT_EQ(above->nAtoms(), 401u);
     EXPECT_EQ(InChIOfMolecule(*above, 400, false), "");
-    EXPECT_EQ(Snapshot(*above), before);
     EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*above, 2000, false), kInChIKeyForm));
 
-    // Through the molecule's own request the stored key is the substitute one; the caller's search
-    // indices are not touched.
+    // Through the molecule's own request the stored key is the substitute one, and the indices are
+    // the molecule's own.
     auto stored = chain(401, true);
     EXPECT_EQ(stored->calculateInChIKey(), key);
     EXPECT_EQ(stored->GetinChIKey(), key);
-    EXPECT_EQ(stored->UnC1(), 0);
-    EXPECT_EQ(stored->UnC2(), 0);
+    EXPECT_EQ(codesOf(*stored), key.substr(0, 17));
 }
 
 TEST_F(InChIBindingTest, ImplicitHydrogensDoNotTakeAMoleculePastTheLibrary) {
@@ -350,20 +359,16 @@ TEST_F(InChIBindingTest, ImplicitHydrogensDoNotTakeAMoleculePastTheLibrary) {
 
 TEST_F(InChIBindingTest, SubstituteKeyHoldsTheCodesAndWeightOfTheMolecule) {
     auto mol = chain(401, true);
-    const Snapshot before(*mol);
-    const std::string key = SubstituteInChIKey(*mol);
-    ASSERT_TRUE(std::regex_match(key, kSubstituteKeyForm)) << key;
-    EXPECT_EQ(Snapshot(*mol), before);
-    EXPECT_EQ(SubstituteInChIKey(*mol), key);
-    EXPECT_NE(SubstituteInChIKey(*chain(402, true)), key);
-
     TSimpleMolecule indexed;
     indexed.MoleculeCopy(mol.get());
     ASSERT_TRUE(CalculateAllIndeces(indexed));
-    char codes[18];
-    std::snprintf(codes, sizeof codes, "%08X-%08X", static_cast<std::uint32_t>(indexed.UnC1()),
-                  static_cast<std::uint32_t>(indexed.UnC2()));
-    EXPECT_EQ(key.substr(0, 17), codes);
+    const Snapshot expected(indexed);
+    const std::string key = SubstituteInChIKey(*mol);
+    ASSERT_TRUE(std::regex_match(key, kSubstituteKeyForm)) << key;
+    EXPECT_EQ(Snapshot(*mol), expected);  // the indices computed in place, atoms and bonds kept
+    EXPECT_EQ(SubstituteInChIKey(*mol), key);
+    EXPECT_NE(SubstituteInChIKey(*chain(402, true)), key);
+    EXPECT_EQ(key.substr(0, 17), codesOf(indexed));
     const std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(key.substr(18, 8), nullptr, 16));
     float weight;
     std::memcpy(&weight, &bits, sizeof weight);
@@ -404,7 +409,10 @@ TEST_F(InChIBindingTest, WithoutTheLibrary) {
     EXPECT_THROW((void)MoleculeToInChIKey(*mol, false), platform::EInChIException);
     EXPECT_EQ(MoleculeToInChISafe(*mol, false), "");
     EXPECT_EQ(InChIOfMolecule(*mol, 400, false), "");
-    EXPECT_EQ(InChIKeyOfMolecule(*mol, 400, false), "");
+    // Without the library a molecule within the limit gets the substitute key as one above it does.
+    const std::string key = InChIKeyOfMolecule(*mol, 400, false);
+    EXPECT_TRUE(std::regex_match(key, kSubstituteKeyForm)) << key;
+    EXPECT_EQ(key.substr(0, 17), codesOf(*mol));
     EXPECT_TRUE(std::regex_match(InChIKeyOfMolecule(*chain(401, true), 400, false), kSubstituteKeyForm));
 
     // Every request looks again: the library is found once it is there.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/jcamp_records.h"
 #include "core/molecule.h"
 #include "core/string_list.h"
 #include "core/text_fields.h"
@@ -33,7 +33,6 @@ using namespace chem;
 
 namespace {
 
-constexpr double kRaster = 30000;
 // Element codes the atom table is searched for; codes above it are query and drawing symbols.
 constexpr int kLastReadableCode = 202;
 constexpr std::uint32_t kMaxAtomNumber = 65535;
@@ -146,59 +145,30 @@ std::string programFolderText() {
 
 // ---- reading ----
 
-// The labels the reader knows, searched in this order; a label name is taken by the first entry it
-// contains, except "END", which the name must be (a "VENDOR" label ends nothing).
-enum class Label {
-    AtomList,
-    BondList,
-    Charge,
-    XYRasterFactor,
-    Radical,
-    StereoCenter,
-    StereoPair,
-    CrossReference,
-    BlockId,
-    XYRaster,
-    End,
-    CASRegistryNo,
-    CASName,
-    Names,
-    Owner,
-    Origin,
-    Date,
-    Time,
-    Other
-};
-constexpr std::array<std::string_view, 18> kLabelNames = {
-    "ATOMLIST",   "BONDLIST",        "CHARGE",   "XY RASTER FACTOR", "RADICAL", "STEREOCENTER",
-    "STEREOPAIR", "CROSS REFERENCE", "BLOCK ID", "XY RASTER",        "END",     "CAS REGISTRY NO",
-    "CAS NAME",   "NAMES",           "OWNER",    "ORIGIN",           "DATE",    "TIME"};
+// The labels the reader knows: the tables both dialects share, then these, searched in this order;
+// a label name is taken by the first entry it contains.
+enum class Label { CrossReference, BlockId, CASRegistryNo, CASName, Names, Owner, Origin, Date, Time, Other };
+constexpr std::array<std::string_view, 9> kLabelNames = {
+    "CROSS REFERENCE", "BLOCK ID", "CAS REGISTRY NO", "CAS NAME", "NAMES", "OWNER", "ORIGIN", "DATE", "TIME"};
 
-Label classify(std::string_view line) {
-    if (!line.starts_with("##")) return Label::Other;
-    const std::size_t equals = line.find('=', 2);
-    if (equals == std::string_view::npos) return Label::Other;
-    std::string name = upperAscii(std::string(line.substr(2, equals - 2)));
-    std::replace(name.begin(), name.end(), '_', ' ');
-    if (name.empty()) return Label::Other;
-    for (std::size_t k = 0; k < kLabelNames.size(); ++k) {
-        const auto label = static_cast<Label>(k);
-        if (label == Label::End ? trimmed(name) == kLabelNames[k] : name.find(kLabelNames[k]) != std::string::npos) return label;
-    }
-    return Label::Other;
+// What a line starts: one of the shared tables, else a label of this dialect's own.
+struct LineKind {
+    JcampLabel table = JcampLabel::Other;
+    Label label = Label::Other;
+};
+
+LineKind classify(std::string_view line) {
+    if (!line.starts_with("##")) return {};
+    const std::string name = jcampLabelName(line);
+    if (name.empty()) return {};
+    if (const JcampLabel table = jcampLabelOf(name); table != JcampLabel::Other) return {table, Label::Other};
+    for (std::size_t k = 0; k < kLabelNames.size(); ++k)
+        if (name.find(kLabelNames[k]) != std::string::npos) return {JcampLabel::Other, static_cast<Label>(k)};
+    return {};
 }
 
-bool isTable(Label label) {
-    switch (label) {
-        case Label::AtomList:
-        case Label::BondList:
-        case Label::Charge:
-        case Label::Radical:
-        case Label::StereoCenter:
-        case Label::StereoPair:
-        case Label::XYRaster: return true;
-        default: return false;
-    }
+bool isTable(JcampLabel label) {
+    return label != JcampLabel::Other && label != JcampLabel::End && label != JcampLabel::RasterFactor;
 }
 
 // The fields of a table row, taken from the left: a number at the start of the trimmed rest, then
@@ -239,17 +209,6 @@ int elementOfRow(std::string_view row) {
     return 0;
 }
 
-// The mass number after "^": its digits only, so that "^168Er" is not taken for an exponent.
-long massNumberAfterCaret(std::string_view row, std::size_t caret) {
-    std::size_t end = caret + 1;
-    while (end < row.size() && ((row[end] >= '0' && row[end] <= '9') || row[end] == '.')) ++end;
-    double value = 0;
-    const std::string_view digits = row.substr(caret + 1, end - caret - 1);
-    const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc()) return 0;
-    return platform::roundClamped<long>(value);
-}
-
 class BlockReader {
 public:
     BlockReader(TSimpleMolecule& mol, TextReader& in, TStringList* names, TStringList* values, TStringList* lines)
@@ -263,12 +222,12 @@ private:
         if (lines_ != nullptr) lines_->Add(line);
         return true;
     }
-    std::optional<std::string> readTable(Label label);
-    std::optional<std::string> readValueLines(Label label, const std::string& labelLine);
+    std::optional<std::string> readTable(JcampLabel table);
+    std::optional<std::string> readValueLines(LineKind kind, const std::string& labelLine);
     std::optional<std::string> readOther(Label label, const std::string& line);
     std::optional<std::string> skipToLabel();
-    void applyRow(Label label, const std::string& asRead, const std::string& row);
-    void applyValue(Label label, const std::string& line);
+    void applyRow(JcampLabel table, const std::string& asRead, const std::string& row);
+    void applyValue(LineKind kind, const std::string& line);
     void addAtom(const std::string& row);
     void addBond(const std::string& asRead, const std::string& row);
     void complete();
@@ -310,19 +269,19 @@ void BlockReader::read(std::int32_t& blockNumber, std::int32_t& crossBlockNumber
         }
         const std::string line = std::move(*pending);
         pending.reset();
-        const Label label = classify(line);
-        if (label == Label::End) break;
-        if (isTable(label)) pending = readTable(label);
-        else if (label == Label::XYRasterFactor || label == Label::BlockId || label == Label::CrossReference)
-            pending = readValueLines(label, line);
-        else pending = readOther(label, line);
+        const LineKind kind = classify(line);
+        if (kind.table == JcampLabel::End) break;
+        if (isTable(kind.table)) pending = readTable(kind.table);
+        else if (kind.table == JcampLabel::RasterFactor || kind.label == Label::BlockId || kind.label == Label::CrossReference)
+            pending = readValueLines(kind, line);
+        else pending = readOther(kind.label, line);
     }
     complete();
     blockNumber = blockNumber_;
     crossBlockNumber = crossBlockNumber_;
 }
 
-std::optional<std::string> BlockReader::readTable(Label label) {
+std::optional<std::string> BlockReader::readTable(JcampLabel table) {
     std::string asRead;
     while (readLine(asRead)) {
         std::string row = CleanSDFieldValue(asRead);
@@ -330,39 +289,39 @@ std::optional<std::string> BlockReader::readTable(Label label) {
             TrimBlanks(row);
             return row;
         }
-        applyRow(label, asRead, row);
+        applyRow(table, asRead, row);
     }
     return std::nullopt;
 }
 
-void BlockReader::applyRow(Label label, const std::string& asRead, const std::string& row) {
+void BlockReader::applyRow(JcampLabel table, const std::string& asRead, const std::string& row) {
     TAtomArray& atoms = mol_.atoms();
     RowFields fields(row);
-    switch (label) {
-        case Label::AtomList: addAtom(row); break;
-        case Label::BondList: addBond(asRead, row); break;
-        case Label::Charge: {
+    switch (table) {
+        case JcampLabel::AtomList: addAtom(row); break;
+        case JcampLabel::BondList: addBond(asRead, row); break;
+        case JcampLabel::Charge: {
             const long charge = fields.next();
             const long atom = fields.next();
             if (validAtom(atom, mol_.nAtoms()))
                 atoms.SetCharge(static_cast<std::uint32_t>(atom), static_cast<int>(std::clamp(charge, -128L, 127L)));
             break;
         }
-        case Label::Radical: {
+        case JcampLabel::Radical: {
             const long electrons = fields.next();
             const long atom = fields.next();
             if (validAtom(atom, mol_.nAtoms()) && (electrons == 1 || electrons == 2))
                 atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
             break;
         }
-        case Label::StereoCenter: {
+        case JcampLabel::StereoCentre: {
             const long atom = fields.next();
             const bool r = row.find('R') != std::string::npos, s = row.find('S') != std::string::npos;
             if (validAtom(atom, mol_.nAtoms()) && (r || s))
                 atoms.SetStereo(static_cast<std::uint32_t>(atom), r && s ? 3 : r ? 1 : 2);
             break;
         }
-        case Label::StereoPair: {
+        case JcampLabel::StereoPair: {
             const bool e = row.find('E') != std::string::npos, z = row.find('Z') != std::string::npos;
             const int q = e && z ? 3 : e ? 1 : z ? 2 : 0;
             const long a1 = fields.next();
@@ -370,14 +329,13 @@ void BlockReader::applyRow(Label label, const std::string& asRead, const std::st
             if (a1 != 0 && a2 != 0 && q != 0) stereoPairs_.emplace_back(a1, a2, q);
             break;
         }
-        case Label::XYRaster: {
-            const long atom = fields.next();
-            const long x = fields.next(), y = fields.next(), z = fields.next();
-            if (!validAtom(atom, mol_.nAtoms())) break;
-            const auto a = static_cast<std::uint32_t>(atom);
-            atoms.SetXCoor(a, static_cast<double>(x));
-            atoms.SetYCoor(a, -static_cast<double>(y));
-            atoms.SetZCoor(a, static_cast<double>(z));
+        case JcampLabel::Raster: {
+            const JcampRasterRow position = jcampRasterRow(row);
+            if (!validAtom(position.atom, mol_.nAtoms())) break;
+            const auto a = static_cast<std::uint32_t>(position.atom);
+            atoms.SetXCoor(a, position.x);
+            atoms.SetYCoor(a, position.y);
+            atoms.SetZCoor(a, position.z);
             break;
         }
         default: break;
@@ -391,7 +349,7 @@ void BlockReader::addAtom(const std::string& row) {
     TAtomArray::AtomZero(atom);
     atom.NA = static_cast<std::uint8_t>(element);
     if (const std::size_t caret = row.find('^'); caret != std::string::npos) {
-        const long massNumber = massNumberAfterCaret(row, caret);
+        const long massNumber = jcampMassNumber(row, caret);
         if (massNumber != 0) {
             const long difference = massNumber - platform::roundClamped<long>(TAtomArray::MassOfAtom(element));
             // kNoIsotope means "no isotope given": a difference too large for the field is held to it.
@@ -408,12 +366,6 @@ void BlockReader::addAtom(const std::string& row) {
 }
 
 void BlockReader::addBond(const std::string& asRead, const std::string& row) {
-    const bool either = asRead.find("$$EITHER") != std::string::npos;
-    const bool up = asRead.find("$$UP") != std::string::npos;
-    const bool down = asRead.find("$$DOWN") != std::string::npos;
-    std::string comment;
-    if (const std::size_t mark = asRead.find("$$"); mark != std::string::npos) comment = trimmed(asRead.substr(mark + 2));
-
     RowFields fields(row);
     const long a1 = fields.next();
     const long a2 = fields.next();
@@ -430,18 +382,9 @@ void BlockReader::addBond(const std::string& asRead, const std::string& row) {
         case 'K': type = kCoordinationBond; break;
         default: break;
     }
-    if (const auto code = parseInteger(comment)) {
-        if (*code == 5) type = kAromaticBond;
-        else if (*code == 6) type = kWedgeUp;
-        else if (*code == 7) type = kWedgeDown;
-        else if (*code == 8) type = kEitherBond;
-        else if (*code >= 9 && *code <= 12) type = kCoordinationBond;
-    }
+    type = jcampBondType(asRead, type);
     if (type == kAromaticBond) aromatic_ = true;
-    if (either) type = kEitherBond;
-    if (up) type = kWedgeUp;
-    if (down) type = kWedgeDown;
-    if (up || down) wedges_ = true;
+    wedges_ = wedges_ || jcampWedgeMarked(asRead);
     // A bond from an atom to itself has no place in the neighbour tables.
     if (type <= 0 || !validAtom(a1, mol_.nAtoms()) || !validAtom(a2, mol_.nAtoms()) || a1 == a2) return;
     TSingleBond bond{};
@@ -452,22 +395,22 @@ void BlockReader::addBond(const std::string& asRead, const std::string& row) {
     mol_.bonds().Append(&bond, 1);
 }
 
-std::optional<std::string> BlockReader::readValueLines(Label label, const std::string& labelLine) {
-    applyValue(label, labelLine);
+std::optional<std::string> BlockReader::readValueLines(LineKind kind, const std::string& labelLine) {
+    applyValue(kind, labelLine);
     std::string asRead;
     while (readLine(asRead)) {
-        std::string line = CleanSDFieldValue(label == Label::CrossReference ? upperAscii(asRead) : asRead);
+        std::string line = CleanSDFieldValue(kind.label == Label::CrossReference ? upperAscii(asRead) : asRead);
         if (line.find("##") != std::string::npos) {
             TrimBlanks(line);
             return line;
         }
-        applyValue(label, asRead);
+        applyValue(kind, asRead);
     }
     return std::nullopt;
 }
 
-void BlockReader::applyValue(Label label, const std::string& asRead) {
-    if (label == Label::CrossReference) {
+void BlockReader::applyValue(LineKind kind, const std::string& asRead) {
+    if (kind.label == Label::CrossReference) {
         const std::string line = CleanSDFieldValue(upperAscii(asRead));
         // This program writes "BLOCK_ID="; other writers use the blank of the label name.
         std::size_t key = line.find("BLOCK ID=");
@@ -483,7 +426,7 @@ void BlockReader::applyValue(Label label, const std::string& asRead) {
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos || equals + 1 >= line.size()) return;
     const std::string value = trimmed(line.substr(equals + 1));
-    if (label == Label::XYRasterFactor) {
+    if (kind.table == JcampLabel::RasterFactor) {
         if (const auto factor = parseDecimal(value)) factor_ = *factor;
     } else if (const auto number = parseInteger(value); number && fitsInt32(*number)) {
         blockNumber_ = static_cast<std::int32_t>(*number);
@@ -569,14 +512,7 @@ void BlockReader::complete() {
     setValencies();
     mol_.DefineConn();
     mol_.correctBadStereo();
-    if (factor_ > 0) {
-        TAtomArray& atoms = mol_.atoms();
-        for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
-            atoms.SetXCoor(a, atoms.GetXCoor(a) * factor_);
-            atoms.SetYCoor(a, atoms.GetYCoor(a) * factor_);
-            atoms.SetZCoor(a, atoms.GetZCoor(a) * factor_);
-        }
-    }
+    if (factor_ > 0) scaleJcampRaster(mol_.atoms(), factor_);
     // Without wedge comments, the configurations of a 3-D block live in its z coordinates alone.
     if (!wedges_) wedgesFromThreeDimensions(mol_);
 }
@@ -605,16 +541,7 @@ void BlockReader::setValencies() {
 // ---- the block's records after the header, in the order they are written ----
 
 void writeFormulaRecords(TextWriter& F, const TSimpleMolecule& mol) {
-    const TFormula& formula = mol.BFormula();
-    if (formula.ND > 0) {
-        std::string line = "##MOLFORM= ";
-        for (std::size_t k = 0; k < formula.ND; ++k) {
-            line += TAtomArray::SymbolOfAtom(formula.EList[k]);
-            if (formula.ENumber[k] > 1) line += std::to_string(formula.ENumber[k]);
-            line += ' ';
-        }
-        F.writeLine(line);
-    }
+    if (const std::string formula = jcampFormulaRecord(mol.BFormula()); !formula.empty()) F.writeLine(formula);
     if (mol.MolWeight() > 0) F.writeLine("##MW= " + fixedDecimals(mol.MolWeight(), 2).value_or("0"));
 }
 
@@ -701,40 +628,6 @@ void writeStereoRecords(TextWriter& F, const TAtomArray& atoms, const TBondArray
     }
 }
 
-// The coordinates on a raster of 30000 units over the larger side of the drawing; the far end of
-// a wedge carries its depth mark.
-void writeRaster(TextWriter& F, const TAtomArray& atoms, const TBondArray& bonds) {
-    const std::uint32_t atomCount = atoms.NAtoms();
-    if (atomCount == 0) return;
-    double xmin = 1'000'000, xmax = -1'000'000, ymin = 1'000'000, ymax = -1'000'000;
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        const double x = atoms.GetXCoor(a), y = atoms.GetYCoor(a);
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-    }
-    double extent = std::max(xmax - xmin, ymax - ymin);
-    if (!(extent > 0 && extent <= 900'000)) extent = 1.0;
-    std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
-    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
-        const TSingleBond bond = bonds.GetData(b);
-        if (isWedge(bond.TB) && validAtom(bond.AT[1], atomCount)) depthMark[bond.AT[1]] = bond.TB == kWedgeUp ? 1 : -1;
-    }
-    F.writeLine("##MAX_RASTER= 30000");
-    F.writeLine("##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7).value_or("0"));
-    F.writeLine("##XY_RASTER= ");
-    F.writeLine("$$  AN     X     Y     Z");
-    auto raster = [](double value) { return platform::roundClamped<long long>(value); };
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        std::string line = field(a, 6) + field(raster((atoms.GetXCoor(a) - xmin) * kRaster / extent), 6) +
-                           field(30000 - raster((atoms.GetYCoor(a) - ymin) * kRaster / extent), 6) +
-                           field(raster(atoms.GetZCoor(a) * kRaster / extent), 6);
-        if (depthMark[a] != 0) line += field(depthMark[a], 6);
-        F.writeLine(line);
-    }
-}
-
 }  // namespace
 
 bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::string_view CASNumber, std::string_view CASName,
@@ -777,7 +670,8 @@ bool TSimpleMolecule::JCAMP_Save(TextWriter& F, std::string_view Version, std::s
     writeBondList(F, FBond);
     writeChargesAndRadicals(F, FAtom);
     writeStereoRecords(F, FAtom, FBond);
-    writeRaster(F, FAtom, FBond);
+    if (FAtom.NAtoms() > 0)
+        for (const std::string& record : jcampRasterRecords(FAtom, FBond)) F.writeLine(record);
     F.writeLine("##END=");
     return true;
 }

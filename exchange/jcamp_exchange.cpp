@@ -1,16 +1,17 @@
 #include "exchange/jcamp_exchange.h"
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <optional>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/jcamp_records.h"
 #include "core/text_fields.h"
 #include "core/wedge_choice.h"
 #include "exchange/molfile_exchange.h"
@@ -21,13 +22,18 @@ namespace exchange {
 
 namespace {
 
+using core::JcampLabel;
 using core::TSimpleMolecule;
 using namespace core::chem;
 
-// The reader's work lists are indexed by atom number; a block of more atoms is refused.
+// The block's atom numbers have three digits: a molecule of more atoms is neither written nor read.
 constexpr int kMaxAtoms = 999;
-constexpr double kRasterSize = 30000;
-constexpr double kLargestExtent = 900000;
+
+// A failed read or write: the molecule stays; the message names the line.
+struct Unreadable {
+    std::uint64_t line;
+    std::string message;
+};
 
 // ---- writing ----
 
@@ -54,6 +60,103 @@ char bondLetter(int type, bool simplifyQuery) {
     }
 }
 
+// The header: title, version, the caller's header lines, date and time in UTC, formula.
+void writeHeader(std::string& out, const TSimpleMolecule& mol, const core::TStringList* headerList) {
+    AppendLine(out, "##TITLE= CHEMICAL STRUCTURE");
+    AppendLine(out, "##JCAMP-CS= 3.7 $$ " + platform::programFileName().filename().string());
+    for (int k = 0; headerList != nullptr && k < headerList->Count(); ++k) {
+        std::string line = headerList->Strings(k);
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        AppendLine(out, line);
+    }
+    const auto now = std::chrono::system_clock::now();
+    const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(now)};
+    const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::seconds>(now - std::chrono::floor<std::chrono::days>(now))};
+    int year = static_cast<int>(date.year()) - 1900;
+    if (year >= 100) year -= 100;
+    AppendLine(out, "##DATE= " + twoDigits(year) + ":" + twoDigits(static_cast<int>(static_cast<unsigned>(date.month()))) + ":" +
+                        twoDigits(static_cast<int>(static_cast<unsigned>(date.day()))));
+    AppendLine(out, "##TIME= " + twoDigits(static_cast<int>(time.hours().count())) + ":" +
+                        twoDigits(static_cast<int>(time.minutes().count())) + ":" +
+                        twoDigits(static_cast<int>(time.seconds().count())));
+    if (const std::string formula = core::jcampFormulaRecord(mol.BFormula()); !formula.empty()) AppendLine(out, formula);
+}
+
+void writeAtoms(std::string& out, const core::TAtomArray& atoms, bool simplifyQuery) {
+    AppendLine(out, "##ATOMLIST=");
+    AppendLine(out, "$$ AN      AS    NH");
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+        const core::TSingleAtom atom = atoms.GetData(a);
+        std::string isotope(4, ' '), symbol = core::TAtomArray::SymbolOfAtom(atom.NA);
+        if (atom.IZ != 0 && atom.IZ != kNoIsotope) {
+            const std::string mass = std::to_string(std::lround(core::TAtomArray::MassOfAtom(atom.NA) + atom.IZ));
+            isotope = std::string(mass.size() < 3 ? 3 - mass.size() : 0, ' ') + "^" + mass;
+        } else if (atom.NA == kDeuterium || atom.NA == kTritium) {
+            isotope = atom.NA == kDeuterium ? "  ^2" : "  ^3";
+            symbol = "H";
+        }
+        if (simplifyQuery && atom.NA > kLastNonQueryCode) symbol = "C";
+        if (symbol.size() < 2) symbol.resize(2, ' ');
+        int charge = std::abs(atom.NC);
+        if (charge > 9) charge -= 9;
+        const int hydrogens = std::max(0, atom.NV - atom.CurrValence - charge);
+        AppendLine(out, padded(a, 5) + "  " + isotope + symbol + (hydrogens > 0 ? padded(hydrogens, 6) : std::string(6, ' ')));
+    }
+}
+
+void writeBonds(std::string& out, const core::TBondArray& bonds, bool simplifyQuery) {
+    if (bonds.NBonds() == 0) return;
+    AppendLine(out, "##BONDLIST=");
+    AppendLine(out, "$$ AN1   AN2   BT");
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const core::TSingleBond bond = bonds.GetData(b);
+        std::string line = padded(bond.AT[0], 6) + padded(bond.AT[1], 6) + "   " + bondLetter(bond.TB, simplifyQuery);
+        if (bond.TB == kWedgeUp) line += "  $$UP";
+        if (bond.TB == kWedgeDown) line += "  $$DOWN";
+        if (bond.TB == kEitherBond) line += "  $$EITHER";
+        AppendLine(out, line);
+    }
+}
+
+// The tables of values that only some atoms or bonds have: charges, radicals, stereocentres and
+// double-bond configurations, each with its header before its first row.
+void writeSparseTables(std::string& out, const core::TAtomArray& atoms, const core::TBondArray& bonds) {
+    const auto table = [&out](bool& headed, const char* label, const char* columns, const std::string& row) {
+        if (!std::exchange(headed, true)) {
+            AppendLine(out, label);
+            AppendLine(out, columns);
+        }
+        AppendLine(out, row);
+    };
+    bool headed = false;
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a)
+        if (const int charge = atoms.GetCharge(a); charge != 0 && std::abs(charge) <= 9)
+            table(headed, "##CHARGE=", "$$  CH    AN",
+                  "    " + std::string(charge > 0 ? "+" : "") + std::to_string(charge) + padded(a, 6));
+    headed = false;
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a)
+        if (const std::uint8_t radical = atoms.GetData(a).RL; radical != 0)
+            table(headed, "##RADICAL=", "$$  UE  AN", padded(radical, 6) + padded(a, 4));
+    headed = false;
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a)
+        if (const int centre = atoms.GetData(a).AStereo; centre >= 1 && centre <= 3)
+            table(headed, "##STEREOCENTER=", "$$  AN    SD",
+                  padded(a, 6) + (centre == 1   ? "     R"
+                                  : centre == 2 ? "     S"
+                                                : "    RS"));
+    headed = false;
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const core::TSingleBond bond = bonds.GetData(b);
+        if (bond.BStereo >= 1 && bond.BStereo <= 3)
+            table(headed, "##STEREOPAIR=", "$$ AN1   AN2    SD",
+                  padded(bond.AT[0], 6) + padded(bond.AT[1], 6) +
+                      (bond.BStereo == 1   ? "      E"
+                       : bond.BStereo == 2 ? "      Z"
+                                           : "     EZ"));
+    }
+}
+
 // ---- reading ----
 
 struct TextLine {
@@ -61,61 +164,11 @@ struct TextLine {
     std::uint64_t number;
 };
 
-enum class Label {
-    AtomList,
-    BondList,
-    Charge,
-    RasterFactor,
-    Radical,
-    End,
-    StereoCentre,
-    StereoPair,
-    Raster,
-    Skipped,
-    Other,
-};
-
-// A label line's label: after the first "##" up to the first "=", upper-cased, "_" as a blank.
-std::string labelOf(std::string_view line) {
-    const std::size_t start = line.find("##") + 2;
-    const std::size_t equals = line.find('=', start);
-    if (equals == std::string_view::npos) return {};
-    std::string label = core::upperAscii(line.substr(start, equals - start));
-    std::replace(label.begin(), label.end(), '_', ' ');
-    return label;
-}
-
-Label kindOf(const std::string& label) {
-    struct Entry {
-        std::string_view text;
-        Label kind;
-    };
-    // The longer of two entries that one contains comes first: "XY RASTER FACTOR" before "XY RASTER".
-    static constexpr std::array<Entry, 16> kTable = {{
-        {"ATOMLIST", Label::AtomList},
-        {"BONDLIST", Label::BondList},
-        {"CHARGE", Label::Charge},
-        {"XY RASTER FACTOR", Label::RasterFactor},
-        {"RADICAL", Label::Radical},
-        {"END", Label::End},
-        {"STEREOCENTER", Label::StereoCentre},
-        {"STEREOPAIR", Label::StereoPair},
-        {"XY RASTER", Label::Raster},
-        {"MOLFORM", Label::Skipped},
-        {"DATE", Label::Skipped},
-        {"TIME", Label::Skipped},
-        {"MW", Label::Skipped},
-        {"MAX RASTER", Label::Skipped},
-        {"JCAMP-CS", Label::Skipped},
-        {"TITLE", Label::Skipped},
-    }};
-    std::string trimmed = label;
-    core::TrimBlanks(trimmed);
-    for (const Entry& entry : kTable) {
-        // Only "END" itself ends the block: a label that merely contains it ("VENDOR") is kept.
-        if (entry.kind == Label::End ? trimmed == entry.text : label.find(entry.text) != std::string::npos) return entry.kind;
-    }
-    return Label::Other;
+// The labels the exchange passes over: the writer writes them anew.
+bool isSkippedLabel(const std::string& name) {
+    for (const char* skipped : {"MOLFORM", "DATE", "TIME", "MW", "MAX RASTER", "JCAMP-CS", "TITLE"})
+        if (name.find(skipped) != std::string::npos) return true;
+    return false;
 }
 
 // The line less its first blank-separated token.
@@ -143,11 +196,39 @@ bool isWholeNumber(std::string text) {
     return core::parseInteger(text.substr(0, end)).has_value();
 }
 
-// Failure of the reader: the molecule stays; the message names the line.
-struct Unreadable {
-    std::uint64_t line;
-    std::string message;
-};
+// The element of an atom row: the first two-character symbol in it as written or upper-cased, else
+// the first one-character symbol as written; 0 when it names none.
+int elementOfRow(const std::string& row) {
+    const std::string upper = core::upperAscii(row);
+    for (int code = 1; code <= 255; ++code) {
+        const std::string symbol = core::TAtomArray::SymbolOfAtom(code);
+        if (symbol.size() == 2 &&
+            (row.find(symbol) != std::string::npos || upper.find(core::upperAscii(symbol)) != std::string::npos))
+            return code;
+    }
+    for (int code = 1; code <= 255; ++code) {
+        const std::string symbol = core::TAtomArray::SymbolOfAtom(code);
+        if (symbol.size() == 1 && row.find(symbol) != std::string::npos) return code;
+    }
+    return 0;
+}
+
+int bondTypeOfLetter(const std::string& letter) {
+    switch (letter.empty() ? ' ' : std::toupper(static_cast<unsigned char>(letter.front()))) {
+        case 'S': return kSingleBond;
+        case 'D': return kDoubleBond;
+        case 'T': return kTripleBond;
+        case 'R': return kAromaticBond;
+        case 'I': return kSingleOrDoubleBond;
+        case 'A':
+        case 'K': return kCoordinationBond;
+        case 'N': return kAnyBond;
+        default: return 0;
+    }
+}
+
+// The atoms of a bond or pair, the lower number first.
+std::pair<long, long> unordered(long first, long second) { return {std::min(first, second), std::max(first, second)}; }
 
 struct PendingBond {
     long first, second;
@@ -155,10 +236,314 @@ struct PendingBond {
     std::uint64_t line;
 };
 
+// A row of the charge, radical, stereocentre or raster table: the atom it names and its line.
+struct AtomRow {
+    long atom;
+    std::uint64_t line;
+};
+
 struct PendingPair {
     long first, second;
     int configuration;
+    std::uint64_t line;
 };
+
+// Reads one block in three phases: the tables into work lists (collect), the lists checked against
+// one another (check), and the molecule built from them (build).
+class BlockReader {
+public:
+    BlockReader(std::string_view text, core::TStringList* headerList) : headerList_(headerList) {
+        std::string rest(text), line;
+        std::uint64_t number = 0;
+        while (!TakeFirstLine(rest, line)) lines_.push_back({line, ++number});
+    }
+
+    void read(TSimpleMolecule& work) {
+        collect();
+        check();
+        build(work);
+    }
+
+private:
+    void collect();
+    template <typename Each> void forTableRows(Each&& each);
+    void readAtom(const std::string& row, std::uint64_t line);
+    void readBond(const std::string& row, const std::string& asRead, std::uint64_t line);
+    void readFactor();
+    void passLabel(bool keep);
+    void check() const;
+    void checkBonds() const;
+    void checkAtom(const AtomRow& row, const char* table) const;
+    void build(TSimpleMolecule& work);
+    void setValencies(TSimpleMolecule& work);
+    void placeCoordinates(TSimpleMolecule& work) const;
+
+    core::TStringList* headerList_;
+    std::vector<TextLine> lines_;
+    std::size_t next_ = 0;  // the line collect() is at
+
+    std::vector<core::TSingleAtom> atoms_;
+    std::vector<int> hydrogens_;
+    std::vector<PendingBond> bonds_;
+    std::vector<std::pair<AtomRow, int>> charges_, radicals_, centres_;
+    std::vector<std::pair<AtomRow, core::JcampRasterRow>> positions_;
+    std::vector<PendingPair> pairs_;
+    double factor_ = 0;
+    bool wedgesMarked_ = false;
+    bool ended_ = false;
+};
+
+// The rows of a table: up to the next line that holds "##" anywhere, comments cut, empty lines
+// passed over. `each` receives the row, the line as read and its number.
+template <typename Each> void BlockReader::forTableRows(Each&& each) {
+    for (++next_; next_ < lines_.size() && lines_[next_].text.find("##") == std::string::npos; ++next_) {
+        std::string row = lines_[next_].text;
+        CutJcampComment(row);
+        core::TrimBlanks(row);
+        if (!row.empty()) each(row, lines_[next_].text, lines_[next_].number);
+    }
+}
+
+void BlockReader::collect() {
+    while (next_ < lines_.size()) {
+        const std::string& line = lines_[next_].text;
+        const std::string name = line.find("##") == std::string::npos ? std::string() : core::jcampLabelName(line);
+        if (name.empty()) {
+            ++next_;
+            continue;
+        }
+        switch (core::jcampLabelOf(name)) {
+            case JcampLabel::End: ended_ = true; return;
+            case JcampLabel::AtomList:
+                forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) { readAtom(row, number); });
+                break;
+            case JcampLabel::BondList:
+                forTableRows([&](const std::string& row, const std::string& asRead, std::uint64_t number) {
+                    readBond(row, asRead, number);
+                });
+                break;
+            case JcampLabel::Charge:
+                forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
+                    const long value = roundedFirst(row);
+                    if (value < -7 || value > 8)
+                        throw Unreadable{number, "the charge " + std::to_string(value) + " is beyond the range -7 to 8"};
+                    charges_.push_back({{roundedFirst(dropToken(row)), number}, static_cast<int>(value)});
+                });
+                break;
+            case JcampLabel::Radical:
+                forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
+                    // The writer's value: the radical (1 doublet, 2 biradical) and 4 for an attachment
+                    // point; other values stand for nothing the model holds.
+                    const long value = roundedFirst(row);
+                    if (value >= 1 && value <= 7 && (value & 3) != 3)
+                        radicals_.push_back({{roundedFirst(dropToken(row)), number}, static_cast<int>(value)});
+                });
+                break;
+            case JcampLabel::StereoCentre:
+                forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
+                    const bool r = row.find('R') != std::string::npos, s = row.find('S') != std::string::npos;
+                    if (r || s) centres_.push_back({{roundedFirst(row), number}, r && s ? 3 : r ? 1 : 2});
+                });
+                break;
+            case JcampLabel::StereoPair:
+                forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
+                    const bool e = row.find('E') != std::string::npos, z = row.find('Z') != std::string::npos;
+                    if (e || z)
+                        pairs_.push_back({roundedFirst(row), roundedFirst(dropToken(row)), e && z ? 3 : e ? 1 : 2, number});
+                });
+                break;
+            case JcampLabel::Raster:
+                forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
+                    const core::JcampRasterRow position = core::jcampRasterRow(row);
+                    positions_.push_back({{position.atom, number}, position});
+                });
+                break;
+            case JcampLabel::RasterFactor: readFactor(); break;
+            case JcampLabel::Other: passLabel(!isSkippedLabel(name)); break;
+        }
+    }
+}
+
+void BlockReader::readAtom(const std::string& row, std::uint64_t line) {
+    const int code = elementOfRow(row);
+    if (code == 0) throw Unreadable{line, "the atom line names no element"};
+    if (atoms_.size() == kMaxAtoms) throw Unreadable{line, "more than " + std::to_string(kMaxAtoms) + " atoms"};
+    core::TSingleAtom atom;
+    core::TAtomArray::AtomZero(atom);
+    atom.NA = static_cast<std::uint8_t>(code);
+    if (const std::size_t caret = row.find('^'); caret != std::string::npos) {
+        if (const long mass = core::jcampMassNumber(row, caret); mass != 0) {
+            // The model holds a mass as its distance from the element's average mass, -127 to 127.
+            const long difference = mass - std::lround(core::TAtomArray::MassOfAtom(code));
+            if (difference < -127 || difference > 127)
+                throw Unreadable{line, "the mass number " + std::to_string(mass) + " is too far from the mass of " +
+                                           core::TAtomArray::SymbolOfAtom(code)};
+            atom.IZ = static_cast<std::int8_t>(difference);
+        }
+    }
+    const std::string rest = dropToken(dropToken(row));
+    hydrogens_.push_back(isWholeNumber(rest) ? static_cast<int>(core::clampTo(roundedFirst(rest), 0L, 255L)) : 0);
+    atoms_.push_back(atom);
+}
+
+void BlockReader::readBond(const std::string& row, const std::string& asRead, std::uint64_t line) {
+    // Tokens: first atom, second atom, type letter; the comment may name the type instead.
+    const std::string afterFirst = dropToken(row), letter = dropToken(afterFirst);
+    const int type = core::jcampBondType(asRead, bondTypeOfLetter(letter));
+    if (type == 0)
+        throw Unreadable{line, letter.empty() ? std::string("the bond has no type letter")
+                                              : "the bond type \"" + letter.substr(0, letter.find(' ')) + "\" is unknown"};
+    wedgesMarked_ = wedgesMarked_ || core::jcampWedgeMarked(asRead);
+    bonds_.push_back({roundedFirst(row), roundedFirst(afterFirst), type, line});
+}
+
+// The label line itself and each following line up to the next line containing "##": the number
+// after "=" becomes the factor.
+void BlockReader::readFactor() {
+    for (std::size_t k = next_; k < lines_.size() && (k == next_ || lines_[k].text.find("##") == std::string::npos); ++k) {
+        const std::size_t equals = lines_[k].text.find('=');
+        if (equals != std::string::npos && equals + 1 < lines_[k].text.size())
+            factor_ = firstNumber(lines_[k].text.substr(equals + 1));
+        next_ = k;
+    }
+    ++next_;
+}
+
+// A label of no table runs to the next line that starts with "##"; kept, it goes to the header list.
+void BlockReader::passLabel(bool keep) {
+    keep = keep && headerList_ != nullptr;
+    if (keep) headerList_->Add(lines_[next_].text);
+    for (++next_; next_ < lines_.size() && !lines_[next_].text.starts_with("##"); ++next_)
+        if (keep) headerList_->Add(lines_[next_].text);
+}
+
+void BlockReader::check() const {
+    const std::uint64_t after = lines_.empty() ? 1 : lines_.back().number + 1;
+    // A block cut short reads as a smaller molecule: only its end line says it is whole.
+    if (!ended_) throw Unreadable{after, "the text ends before its \"##END=\" line"};
+    if (atoms_.empty()) throw Unreadable{lines_[next_].number, "no atom could be read (an \"##ATOMLIST=\" table is needed)"};
+    checkBonds();
+    for (const auto& [row, value] : charges_) checkAtom(row, "charge");
+    for (const auto& [row, value] : radicals_) checkAtom(row, "radical");
+    for (const auto& [row, value] : centres_) checkAtom(row, "stereocentre");
+    for (const auto& [row, position] : positions_) checkAtom(row, "raster");
+    for (const PendingPair& pair : pairs_) {
+        checkAtom({pair.first, pair.line}, "stereo pair");
+        checkAtom({pair.second, pair.line}, "stereo pair");
+        const bool joined = std::any_of(bonds_.begin(), bonds_.end(), [&](const PendingBond& bond) {
+            return unordered(bond.first, bond.second) == unordered(pair.first, pair.second);
+        });
+        if (!joined)
+            throw Unreadable{pair.line, "the stereo pair names atoms " + std::to_string(pair.first) + " and " +
+                                            std::to_string(pair.second) + ", which no bond joins"};
+    }
+}
+
+void BlockReader::checkAtom(const AtomRow& row, const char* table) const {
+    if (!validAtom(row.atom, static_cast<std::uint32_t>(atoms_.size())))
+        throw Unreadable{row.line, std::string("the ") + table + " line names atom " + std::to_string(row.atom) +
+                                       ", but the block has " + std::to_string(atoms_.size()) + " atoms"};
+}
+
+void BlockReader::checkBonds() const {
+    const auto n = static_cast<std::uint32_t>(atoms_.size());
+    std::map<std::pair<long, long>, std::uint64_t> lineOfPair;
+    std::vector<int> degree(n + 1, 0);
+    for (const PendingBond& bond : bonds_) {
+        for (const long end : {bond.first, bond.second})
+            if (!validAtom(end, n))
+                throw Unreadable{bond.line, "the bond names atom " + std::to_string(end) + ", but the block has " +
+                                                std::to_string(n) + " atoms"};
+        if (bond.first == bond.second)
+            throw Unreadable{bond.line, "the bond joins atom " + std::to_string(bond.first) + " to itself"};
+        const auto [at, isNew] = lineOfPair.emplace(unordered(bond.first, bond.second), bond.line);
+        if (!isNew)
+            throw Unreadable{bond.line, "atoms " + std::to_string(bond.first) + " and " + std::to_string(bond.second) +
+                                            " are joined again (line " + std::to_string(at->second) + ")"};
+        for (const long end : {bond.first, bond.second})
+            if (++degree[static_cast<std::size_t>(end)] > core::kMaxAtomNeighbours)
+                throw Unreadable{bond.line, "atom " + std::to_string(end) + " has more than " +
+                                                std::to_string(core::kMaxAtomNeighbours) + " bonds"};
+    }
+}
+
+void BlockReader::build(TSimpleMolecule& work) {
+    // Later rows for the same atom win, as each overwrites the value before it.
+    for (const auto& [row, value] : charges_) atoms_[static_cast<std::size_t>(row.atom - 1)].NC = static_cast<std::int8_t>(value);
+    for (const auto& [row, value] : radicals_)
+        atoms_[static_cast<std::size_t>(row.atom - 1)].RL = static_cast<std::uint8_t>(value & (kRadicalBits | kAttachmentBit));
+    for (const auto& [row, value] : centres_)
+        atoms_[static_cast<std::size_t>(row.atom - 1)].AStereo = static_cast<std::uint8_t>(value);
+    for (const auto& [row, position] : positions_) {
+        core::TSingleAtom& atom = atoms_[static_cast<std::size_t>(row.atom - 1)];
+        atom.RX = position.x;
+        atom.RY = position.y;
+        atom.RZ = position.z;
+    }
+    for (const PendingBond& bond : bonds_) {
+        core::TSingleBond record;
+        core::TBondArray::BondZero(record);
+        record.TB = static_cast<std::uint8_t>(bond.type);
+        record.AT[0] = static_cast<std::uint16_t>(bond.first);
+        record.AT[1] = static_cast<std::uint16_t>(bond.second);
+        work.bonds().Append(&record, 1);
+    }
+    for (const PendingPair& pair : pairs_)
+        for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
+            const core::TSingleBond bond = work.bonds().GetData(b);
+            if (unordered(bond.AT[0], bond.AT[1]) == unordered(pair.first, pair.second)) {
+                work.bonds().SetStereo(b, pair.configuration);
+                break;
+            }
+        }
+    setValencies(work);
+    work.atoms().Append(atoms_.data(), static_cast<std::uint32_t>(atoms_.size()));
+    work.DefineConn();
+    work.correctBadStereo();
+    placeCoordinates(work);
+    // Without marks, the configurations of a 3-D block live in its z coordinates alone.
+    if (!wedgesMarked_) core::wedgesFromThreeDimensions(work);
+}
+
+// The valency of each atom: its bonds and charge, and the hydrogens its row gives; without
+// hydrogens, no more than the element's usual valency.
+void BlockReader::setValencies(TSimpleMolecule& work) {
+    for (std::size_t k = 0; k < atoms_.size(); ++k) {
+        core::TSingleAtom& atom = atoms_[k];
+        const auto a = static_cast<long>(k + 1);
+        int valence = std::abs(atom.NC);
+        if (valence > 9) valence -= 9;
+        for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
+            const core::TSingleBond bond = work.bonds().GetData(b);
+            if (bond.AT[0] != a && bond.AT[1] != a) continue;
+            if (bond.TB >= kSingleBond && bond.TB <= kTripleBond) valence += bond.TB;
+            if (isStereoBond(bond.TB)) valence += 1;
+        }
+        const int h = hydrogens_[k];
+        const int usual = core::TAtomArray::ValencyOfAtom(atom.NA);
+        atom.NV = static_cast<std::uint8_t>(std::clamp(h > 0 ? valence + h : valence < usual ? valence : usual, 0, 255));
+    }
+}
+
+void BlockReader::placeCoordinates(TSimpleMolecule& work) const {
+    if (factor_ != 0) {
+        core::scaleJcampRaster(work.atoms(), factor_);
+        return;
+    }
+    // Raw raster numbers: brought to the size of a drawing, unless they already look like one.
+    double low = 100000, high = -100000;
+    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
+        for (double v : {work.atoms().GetXCoor(a), work.atoms().GetYCoor(a)}) low = std::min(low, v), high = std::max(high, v);
+    const double ratio = high == 0 ? (low == 0 ? 1 : 0) : low / high;
+    if ((ratio < 0.99 || ratio > 1.01) && high > low) {
+        const auto rescaled = [&](double v) { return (v - low) * 500 / ((high - low) * 30); };
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+            work.atoms().SetXCoor(a, rescaled(work.atoms().GetXCoor(a)));
+            work.atoms().SetYCoor(a, rescaled(work.atoms().GetYCoor(a)));
+            work.atoms().SetZCoor(a, rescaled(work.atoms().GetZCoor(a)));
+        }
+    }
+}
 
 }  // namespace
 
@@ -170,418 +555,37 @@ void CutJcampComment(std::string& Line) {
 void WriteJcampCS(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool SimplifyQuery, std::string& Text) {
     Text.clear();
     if (Molecule.nAtoms() == 0) return;
-    try {
-        TSimpleMolecule work;
-        work.MoleculeCopy(&Molecule);
-        work.RemoveGroups(true, false, nullptr);
-        if (SimplifyQuery)
-            for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
-                if (work.atoms().GetPeriodicPosition(a) > kLastNonQueryCode) work.atoms().SetPeriodicPosition(a, kCarbon);
-        work.DefineConn();
-        work.DetermineFormula();
-        const std::uint32_t atomCount = work.nAtoms(), bondCount = work.nBonds();
-        if (atomCount > static_cast<std::uint32_t>(kMaxAtoms)) return;
+    TSimpleMolecule work;
+    work.MoleculeCopy(&Molecule);
+    work.RemoveGroups(true, false, nullptr);
+    if (SimplifyQuery)
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
+            if (work.atoms().GetPeriodicPosition(a) > kLastNonQueryCode) work.atoms().SetPeriodicPosition(a, kCarbon);
+    work.DefineConn();
+    work.DetermineFormula();
+    if (work.nAtoms() > static_cast<std::uint32_t>(kMaxAtoms)) return;
+    // A coordinate that is no number has no place on the raster: nothing is written.
+    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
+        if (!std::isfinite(work.atoms().GetXCoor(a)) || !std::isfinite(work.atoms().GetYCoor(a)) ||
+            !std::isfinite(work.atoms().GetZCoor(a)))
+            return;
 
-        std::string out;
-        AppendLine(out, "##TITLE= CHEMICAL STRUCTURE");
-        AppendLine(out, "##JCAMP-CS= 3.7 $$ " + platform::programFileName().filename().string());
-        for (int k = 0; HeaderList != nullptr && k < HeaderList->Count(); ++k) {
-            std::string line = HeaderList->Strings(k);
-            std::replace(line.begin(), line.end(), '\r', ' ');
-            std::replace(line.begin(), line.end(), '\n', ' ');
-            AppendLine(out, line);
-        }
-        const auto now = std::chrono::system_clock::now();
-        const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(now)};
-        const std::chrono::hh_mm_ss time{
-            std::chrono::floor<std::chrono::seconds>(now - std::chrono::floor<std::chrono::days>(now))};
-        int year = static_cast<int>(date.year()) - 1900;
-        if (year >= 100) year -= 100;
-        AppendLine(out, "##DATE= " + twoDigits(year) + ":" + twoDigits(static_cast<int>(static_cast<unsigned>(date.month()))) +
-                            ":" + twoDigits(static_cast<int>(static_cast<unsigned>(date.day()))));
-        AppendLine(out, "##TIME= " + twoDigits(static_cast<int>(time.hours().count())) + ":" +
-                            twoDigits(static_cast<int>(time.minutes().count())) + ":" +
-                            twoDigits(static_cast<int>(time.seconds().count())));
-        const core::TFormula& formula = work.BFormula();
-        if (formula.ND > 0) {
-            std::string line = "##MOLFORM= ";
-            for (std::size_t k = 0; k < formula.ND; ++k) {
-                line += core::TAtomArray::SymbolOfAtom(formula.EList[k]);
-                if (formula.ENumber[k] > 1) line += std::to_string(formula.ENumber[k]);
-                line += ' ';
-            }
-            AppendLine(out, line);
-        }
-
-        const core::TAtomArray& atoms = work.atoms();
-        AppendLine(out, "##ATOMLIST=");
-        AppendLine(out, "$$ AN      AS    NH");
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const core::TSingleAtom atom = atoms.GetData(a);
-            std::string isotope(4, ' '), symbol = core::TAtomArray::SymbolOfAtom(atom.NA);
-            if (atom.IZ != 0 && atom.IZ != kNoIsotope) {
-                const std::string mass = std::to_string(std::lround(core::TAtomArray::MassOfAtom(atom.NA) + atom.IZ));
-                isotope = std::string(mass.size() < 3 ? 3 - mass.size() : 0, ' ') + "^" + mass;
-            } else if (atom.NA == kDeuterium || atom.NA == kTritium) {
-                isotope = atom.NA == kDeuterium ? "  ^2" : "  ^3";
-                symbol = "H";
-            }
-            if (SimplifyQuery && atom.NA > kLastNonQueryCode) symbol = "C";
-            if (symbol.size() < 2) symbol.resize(2, ' ');
-            int charge = std::abs(atom.NC);
-            if (charge > 9) charge -= 9;
-            const int hydrogens = std::max(0, atom.NV - atom.CurrValence - charge);
-            AppendLine(out,
-                       padded(a, 5) + "  " + isotope + symbol + (hydrogens > 0 ? padded(hydrogens, 6) : std::string(6, ' ')));
-        }
-
-        const core::TBondArray& bonds = work.bonds();
-        if (bondCount > 0) {
-            AppendLine(out, "##BONDLIST=");
-            AppendLine(out, "$$ AN1   AN2   BT");
-            for (std::uint32_t b = 1; b <= bondCount; ++b) {
-                const core::TSingleBond bond = bonds.GetData(b);
-                std::string line = padded(bond.AT[0], 6) + padded(bond.AT[1], 6) + "   " + bondLetter(bond.TB, SimplifyQuery);
-                if (bond.TB == kWedgeUp) line += "  $$UP";
-                if (bond.TB == kWedgeDown) line += "  $$DOWN";
-                if (bond.TB == kEitherBond) line += "  $$EITHER";
-                AppendLine(out, line);
-            }
-        }
-
-        bool header = false;
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const int charge = atoms.GetCharge(a);
-            if (charge == 0 || std::abs(charge) > 9) continue;
-            if (!std::exchange(header, true)) {
-                AppendLine(out, "##CHARGE=");
-                AppendLine(out, "$$  CH    AN");
-            }
-            AppendLine(out, "    " + std::string(charge > 0 ? "+" : "") + std::to_string(charge) + padded(a, 6));
-        }
-        header = false;
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const std::uint8_t radical = atoms.GetData(a).RL;
-            if (radical == 0) continue;
-            if (!std::exchange(header, true)) {
-                AppendLine(out, "##RADICAL=");
-                AppendLine(out, "$$  UE  AN");
-            }
-            AppendLine(out, padded(radical, 6) + padded(a, 4));
-        }
-        header = false;
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const int centre = atoms.GetData(a).AStereo;
-            if (centre < 1 || centre > 3) continue;
-            if (!std::exchange(header, true)) {
-                AppendLine(out, "##STEREOCENTER=");
-                AppendLine(out, "$$  AN    SD");
-            }
-            AppendLine(out, padded(a, 6) + (centre == 1 ? "     R" : centre == 2 ? "     S" : "    RS"));
-        }
-        header = false;
-        for (std::uint32_t b = 1; b <= bondCount; ++b) {
-            const core::TSingleBond bond = bonds.GetData(b);
-            if (bond.BStereo < 1 || bond.BStereo > 3) continue;
-            if (!std::exchange(header, true)) {
-                AppendLine(out, "##STEREOPAIR=");
-                AppendLine(out, "$$ AN1   AN2    SD");
-            }
-            AppendLine(out, padded(bond.AT[0], 6) + padded(bond.AT[1], 6) +
-                                (bond.BStereo == 1   ? "      E"
-                                 : bond.BStereo == 2 ? "      Z"
-                                                     : "     EZ"));
-        }
-
-        float xMin = 1000000, xMax = -1000000, yMin = 1000000, yMax = -1000000;
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            const auto x = static_cast<float>(atoms.GetXCoor(a)), y = static_cast<float>(atoms.GetYCoor(a));
-            xMin = std::min(xMin, x), xMax = std::max(xMax, x);
-            yMin = std::min(yMin, y), yMax = std::max(yMax, y);
-        }
-        double extent = std::max(xMax - xMin, yMax - yMin);
-        if (!(extent > 0) || extent > kLargestExtent) extent = 1;
-        const double k = kRasterSize / extent;
-        // The wedges point at the atom where they end: the last wedge ending there decides.
-        std::vector<int> wedgeEnd(atomCount + 1, 0);
-        for (std::uint32_t b = 1; b <= bondCount; ++b) {
-            const core::TSingleBond bond = bonds.GetData(b);
-            if (bond.TB == kWedgeUp) wedgeEnd[bond.AT[1]] = 1;
-            if (bond.TB == kWedgeDown) wedgeEnd[bond.AT[1]] = -1;
-        }
-        AppendLine(out, "##MAX_RASTER= 30000");
-        // With a point whatever the locale (the program runs in the user's).
-        AppendLine(out, "##XY_RASTER_FACTOR= " + core::fixedDecimals(extent / kRasterSize, 7).value_or("0"));
-        AppendLine(out, "##XY_RASTER= ");
-        AppendLine(out, "$$  AN     X     Y     Z");
-        const auto scaled = [](double value) {
-            if (!std::isfinite(value) || std::fabs(value) > 1e9) throw Unreadable{0, "a coordinate beyond the raster"};
-            return static_cast<long>(std::nearbyint(value));
-        };
-        for (std::uint32_t a = 1; a <= atomCount; ++a) {
-            std::string line = padded(a, 6) + padded(scaled((atoms.GetXCoor(a) - xMin) * k), 6) +
-                               padded(static_cast<long>(kRasterSize) - scaled((atoms.GetYCoor(a) - yMin) * k), 6) +
-                               padded(scaled(atoms.GetZCoor(a) * k), 6);
-            if (wedgeEnd[a] != 0) line += padded(wedgeEnd[a], 6);
-            AppendLine(out, line);
-        }
-        AppendLine(out, "##END=");
-        Text = std::move(out);
-    } catch (const Unreadable&) {
-        Text.clear();
-    }
+    std::string out;
+    writeHeader(out, work, HeaderList);
+    writeAtoms(out, work.atoms(), SimplifyQuery);
+    writeBonds(out, work.bonds(), SimplifyQuery);
+    writeSparseTables(out, work.atoms(), work.bonds());
+    for (const std::string& record : core::jcampRasterRecords(work.atoms(), work.bonds())) AppendLine(out, record);
+    AppendLine(out, "##END=");
+    Text = std::move(out);
 }
 
 bool ReadJcampCS(TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList) {
     if (HeaderList != nullptr) HeaderList->Clear();
     if (Text.empty()) return false;
-    std::vector<TextLine> lines;
-    {
-        std::string rest(Text), line;
-        std::uint64_t number = 0;
-        while (!TakeFirstLine(rest, line)) lines.push_back({line, ++number});
-    }
     try {
-        std::vector<core::TSingleAtom> atoms;
-        std::vector<int> hydrogens;
-        std::vector<PendingBond> bonds;
-        std::vector<PendingPair> pairs;
-        std::array<int, kMaxAtoms + 1> charge{}, radical{}, centre{};
-        std::array<std::array<float, 3>, kMaxAtoms + 1> position{};
-        double factor = 0;
-        bool wedgesMarked = false;
-
-        std::size_t i = 0;
-        // The lines of a table: up to the next line that holds "##" anywhere, comments cut, empty
-        // lines passed over.
-        const auto forTableLines = [&](auto&& each) {
-            for (++i; i < lines.size() && lines[i].text.find("##") == std::string::npos; ++i) {
-                std::string text = lines[i].text;
-                const std::string whole = text;
-                CutJcampComment(text);
-                core::TrimBlanks(text);
-                if (text.empty()) continue;
-                each(text, whole, lines[i].number);
-            }
-        };
-        const auto atomNumber = [](long atom) { return atom >= 1 && atom <= kMaxAtoms; };
-        while (i < lines.size()) {
-            const std::string& line = lines[i].text;
-            if (line.find("##") == std::string::npos) {
-                ++i;
-                continue;
-            }
-            const std::string label = labelOf(line);
-            if (label.empty()) {
-                ++i;
-                continue;
-            }
-            const Label kind = kindOf(label);
-            if (kind == Label::End) break;
-            switch (kind) {
-                case Label::AtomList:
-                    forTableLines([&](const std::string& text, const std::string&, std::uint64_t number) {
-                        const std::string upper = core::upperAscii(text);
-                        int code = 0;
-                        for (int c = 1; c <= 255 && code == 0; ++c) {
-                            const std::string symbol = core::TAtomArray::SymbolOfAtom(c);
-                            if (symbol.size() == 2 && (text.find(symbol) != std::string::npos ||
-                                                       upper.find(core::upperAscii(symbol)) != std::string::npos))
-                                code = c;
-                        }
-                        for (int c = 1; c <= 255 && code == 0; ++c) {
-                            const std::string symbol = core::TAtomArray::SymbolOfAtom(c);
-                            if (symbol.size() == 1 && text.find(symbol) != std::string::npos) code = c;
-                        }
-                        if (code == 0) return;
-                        if (atoms.size() == kMaxAtoms)
-                            throw Unreadable{number, "more than " + std::to_string(kMaxAtoms) + " atoms"};
-                        core::TSingleAtom atom;
-                        core::TAtomArray::AtomZero(atom);
-                        atom.NA = static_cast<std::uint8_t>(code);
-                        if (const std::size_t caret = text.find('^'); caret != std::string::npos) {
-                            const long mass = roundedFirst(text.substr(caret + 1));
-                            if (mass != 0)
-                                atom.IZ = static_cast<std::int8_t>(core::clampTo(
-                                    core::clampTo(mass, -1000L, 1000L) - std::lround(core::TAtomArray::MassOfAtom(code)), -127L,
-                                    127L));
-                        }
-                        const std::string rest = dropToken(dropToken(text));
-                        hydrogens.push_back(isWholeNumber(rest) ? static_cast<int>(core::clampTo(roundedFirst(rest), 0L, 255L))
-                                                                : 0);
-                        atoms.push_back(atom);
-                    });
-                    break;
-                case Label::BondList:
-                    forTableLines([&](const std::string& text, const std::string& whole, std::uint64_t number) {
-                        int type = 0;
-                        // Tokens: first atom, second atom, type letter.
-                        const std::string afterFirst = dropToken(text), letter = dropToken(afterFirst);
-                        switch (letter.empty() ? ' ' : std::toupper(static_cast<unsigned char>(letter.front()))) {
-                            case 'S': type = kSingleBond; break;
-                            case 'D': type = kDoubleBond; break;
-                            case 'T': type = kTripleBond; break;
-                            case 'R': type = kAromaticBond; break;
-                            case 'I': type = kSingleOrDoubleBond; break;
-                            case 'A':
-                            case 'K': type = kCoordinationBond; break;
-                            case 'N': type = kAnyBond; break;
-                            default: break;
-                        }
-                        if (const std::size_t comment = whole.find("$$"); comment != std::string::npos) {
-                            std::string after = whole.substr(comment + 2);
-                            core::TrimBlanks(after);
-                            if (const auto code = core::parseInteger(after); code && *code >= 5 && *code <= 12)
-                                type = *code == 5   ? kAromaticBond
-                                       : *code == 6 ? kWedgeUp
-                                       : *code == 7 ? kWedgeDown
-                                       : *code == 8 ? kEitherBond
-                                                    : kCoordinationBond;
-                        }
-                        if (whole.find("$$EITHER") != std::string::npos) type = kEitherBond;
-                        if (whole.find("$$UP") != std::string::npos) type = kWedgeUp, wedgesMarked = true;
-                        if (whole.find("$$DOWN") != std::string::npos) type = kWedgeDown, wedgesMarked = true;
-                        const long a1 = roundedFirst(text), a2 = roundedFirst(afterFirst);
-                        if (type > 0 && a1 > 0 && a2 > 0 && a1 != a2) bonds.push_back({a1, a2, type, number});
-                    });
-                    break;
-                case Label::Charge:
-                    forTableLines([&](const std::string& text, const std::string&, std::uint64_t) {
-                        const long value = roundedFirst(text), atom = roundedFirst(dropToken(text));
-                        if (atomNumber(atom)) charge[atom] = static_cast<int>(core::clampTo(value, -7L, 8L));
-                    });
-                    break;
-                case Label::Radical:
-                    forTableLines([&](const std::string& text, const std::string&, std::uint64_t) {
-                        // The writer's value: the radical (1 doublet, 2 biradical) and 4 for an
-                        // attachment point.
-                        const long value = roundedFirst(text), atom = roundedFirst(dropToken(text));
-                        if (atomNumber(atom) && value >= 1 && value <= 7 && (value & 3) != 3)
-                            radical[atom] = static_cast<int>(value);
-                    });
-                    break;
-                case Label::StereoCentre:
-                    forTableLines([&](const std::string& text, const std::string&, std::uint64_t) {
-                        const long atom = roundedFirst(text);
-                        const bool r = text.find('R') != std::string::npos, s = text.find('S') != std::string::npos;
-                        if (atomNumber(atom) && (r || s)) centre[atom] = r && s ? 3 : r ? 1 : 2;
-                    });
-                    break;
-                case Label::StereoPair:
-                    forTableLines([&](const std::string& text, const std::string&, std::uint64_t) {
-                        const bool e = text.find('E') != std::string::npos, z = text.find('Z') != std::string::npos;
-                        const int configuration = e && z ? 3 : e ? 1 : z ? 2 : 0;
-                        const long a1 = roundedFirst(text), a2 = roundedFirst(dropToken(text));
-                        if (configuration != 0 && a1 != 0 && a2 != 0) pairs.push_back({a1, a2, configuration});
-                    });
-                    break;
-                case Label::Raster:
-                    forTableLines([&](const std::string& text, const std::string&, std::uint64_t) {
-                        const long atom = roundedFirst(text);
-                        const std::string x = dropToken(text), y = dropToken(x), z = dropToken(y);
-                        if (atomNumber(atom))
-                            position[atom] = {static_cast<float>(firstNumber(x)), -static_cast<float>(firstNumber(y)),
-                                              static_cast<float>(firstNumber(z))};
-                    });
-                    break;
-                case Label::RasterFactor:
-                    for (std::size_t k = i; k < lines.size() && (k == i || lines[k].text.find("##") == std::string::npos); ++k) {
-                        const std::size_t equals = lines[k].text.find('=');
-                        if (equals != std::string::npos && equals + 1 < lines[k].text.size())
-                            factor = firstNumber(lines[k].text.substr(equals + 1));
-                        i = k;
-                    }
-                    ++i;
-                    break;
-                default: {
-                    // Skipped and unknown labels run to the next line that starts with "##".
-                    const bool keep = kind == Label::Other && HeaderList != nullptr;
-                    if (keep) HeaderList->Add(line);
-                    for (++i; i < lines.size() && !lines[i].text.starts_with("##"); ++i)
-                        if (keep) HeaderList->Add(lines[i].text);
-                    break;
-                }
-            }
-        }
-
-        const std::uint64_t lastLine = lines.empty() ? 1 : lines.back().number;
-        if (atoms.empty()) throw Unreadable{lastLine, "no atom could be read (an \"##ATOMLIST=\" table is needed)"};
-        const auto n = static_cast<long>(atoms.size());
-        for (const PendingBond& bond : bonds)
-            if (bond.first > n || bond.second > n)
-                throw Unreadable{bond.line, "the bond names atom " + std::to_string(std::max(bond.first, bond.second)) +
-                                                ", but the block has " + std::to_string(n) + " atoms"};
-
         TSimpleMolecule work;
-        for (long a = 1; a <= n; ++a) {
-            core::TSingleAtom& atom = atoms[static_cast<std::size_t>(a - 1)];
-            atom.NC = static_cast<std::int8_t>(charge[a]);
-            atom.RL = static_cast<std::uint8_t>(radical[a] & (kRadicalBits | kAttachmentBit));
-            atom.AStereo = static_cast<std::uint8_t>(centre[a]);
-            atom.RX = position[a][0];
-            atom.RY = position[a][1];
-            atom.RZ = position[a][2];
-        }
-        for (const PendingBond& bond : bonds) {
-            core::TSingleBond record;
-            core::TBondArray::BondZero(record);
-            record.TB = static_cast<std::uint8_t>(bond.type);
-            record.AT[0] = static_cast<std::uint16_t>(bond.first);
-            record.AT[1] = static_cast<std::uint16_t>(bond.second);
-            work.bonds().Append(&record, 1);
-        }
-        for (const PendingPair& pair : pairs)
-            for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
-                const core::TSingleBond bond = work.bonds().GetData(b);
-                if ((bond.AT[0] == pair.first && bond.AT[1] == pair.second) ||
-                    (bond.AT[0] == pair.second && bond.AT[1] == pair.first)) {
-                    work.bonds().SetStereo(b, pair.configuration);
-                    break;
-                }
-            }
-        for (long a = 1; a <= n; ++a) {
-            core::TSingleAtom& atom = atoms[static_cast<std::size_t>(a - 1)];
-            int valence = std::abs(atom.NC);
-            if (valence > 9) valence -= 9;
-            for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
-                const core::TSingleBond bond = work.bonds().GetData(b);
-                if (bond.AT[0] != a && bond.AT[1] != a) continue;
-                if (bond.TB >= kSingleBond && bond.TB <= kTripleBond) valence += bond.TB;
-                if (isStereoBond(bond.TB)) valence += 1;
-            }
-            const int h = hydrogens[static_cast<std::size_t>(a - 1)];
-            const int usual = core::TAtomArray::ValencyOfAtom(atom.NA);
-            atom.NV = static_cast<std::uint8_t>(std::clamp(h > 0 ? valence + h : valence < usual ? valence : usual, 0, 255));
-        }
-        work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
-        if (const auto problem = work.topologyProblem()) throw Unreadable{lastLine, *problem};
-        work.DefineConn();
-        work.correctBadStereo();
-
-        if (factor != 0) {
-            for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
-                work.atoms().SetXCoor(a, work.atoms().GetXCoor(a) * factor);
-                work.atoms().SetYCoor(a, work.atoms().GetYCoor(a) * factor);
-                work.atoms().SetZCoor(a, work.atoms().GetZCoor(a) * factor);
-            }
-        } else {
-            // Raw raster numbers: brought to the size of a drawing, unless they already look like one.
-            double low = 100000, high = -100000;
-            for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
-                for (double v : {work.atoms().GetXCoor(a), work.atoms().GetYCoor(a)})
-                    low = std::min(low, v), high = std::max(high, v);
-            const double ratio = high == 0 ? (low == 0 ? 1 : 0) : low / high;
-            if ((ratio < 0.99 || ratio > 1.01) && high > low) {
-                const auto rescaled = [&](double v) { return (v - low) * 500 / ((high - low) * 30); };
-                for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
-                    work.atoms().SetXCoor(a, rescaled(work.atoms().GetXCoor(a)));
-                    work.atoms().SetYCoor(a, rescaled(work.atoms().GetYCoor(a)));
-                    work.atoms().SetZCoor(a, rescaled(work.atoms().GetZCoor(a)));
-                }
-            }
-        }
-        // Without marks, the configurations of a 3-D block live in its z coordinates alone.
-        if (!wedgesMarked) core::wedgesFromThreeDimensions(work);
+        BlockReader(Text, HeaderList).read(work);
         Molecule.MoleculeCopy(&work);
         Molecule.DefineConn();
         Molecule.DetermineFormula();

@@ -1,7 +1,8 @@
-// A JCAMP-CS text opened through the file dialogs: refused with the molecule untouched, or read and
-// written back without fault.
+// A JCAMP-CS text opened through the file dialogs: refused with the molecule untouched, or read,
+// written back and read again with the same atoms and bonds.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "exchange/jcamp_exchange.h"
@@ -16,5 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read) return 0;
     std::string written;
     exchange::WriteJcampCS(mol, nullptr, false, written);
+    if (written.empty()) return 0;
+    core::TSimpleMolecule back;
+    if (!exchange::ReadJcampCS(back, written, nullptr) || back.nAtoms() != mol.nAtoms() || back.nBonds() != mol.nBonds())
+        std::abort();
     return 0;
 }

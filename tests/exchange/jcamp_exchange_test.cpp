@@ -153,4 +153,61 @@ TEST(JcampDepth, ADoubleBondOutOfThePlaneStaysDouble) {
     }
 }
 
+// ---- refusals ----
+
+// A block of atom rows, bond rows and further lines, one line each: title on line 1, "##ATOMLIST="
+// on line 2, the atoms from line 3 on, then "##BONDLIST=" and the bonds, the rest and "##END=".
+std::string jcampBlock(const std::vector<std::string>& atoms, const std::vector<std::string>& bonds,
+                       const std::vector<std::string>& rest = {}) {
+    std::string text = "##TITLE= case\n##ATOMLIST=\n";
+    for (const std::string& atom : atoms) text += atom + "\n";
+    text += "##BONDLIST=\n";
+    for (const std::string& bond : bonds) text += bond + "\n";
+    for (const std::string& line : rest) text += line + "\n";
+    return text + "##END=\n";
+}
+
+TEST(JcampRefusals, EachFaultIsRefusedAtItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string says;
+    };
+    const std::vector<std::string> co = {"1 C 3", "2 O 1"}, single = {"1 2 S"};
+    const Case cases[] = {
+        {"unknown bond letter", jcampBlock(co, {"1 2 Q"}), "line 6: the bond type \"Q\" is unknown"},
+        {"bond without a type", jcampBlock(co, {"1 2"}), "line 6: the bond has no type letter"},
+        {"bond from an atom to itself", jcampBlock(co, {"1 2 S", "2 2 S"}), "line 7: the bond joins atom 2 to itself"},
+        {"bond to atom 0", jcampBlock(co, {"0 2 S"}), "line 6: the bond names atom 0, but the block has 2 atoms"},
+        {"bond repeated, reported where it repeats", jcampBlock({"1 C", "2 C", "3 C"}, {"1 2 S", "2 1 D", "2 3 S"}),
+         "line 8: atoms 2 and 1 are joined again (line 7)"},
+        {"charge beyond the range", jcampBlock(co, single, {"##CHARGE=", "+9 1"}),
+         "line 8: the charge 9 is beyond the range -7 to 8"},
+        {"charge for a missing atom", jcampBlock(co, single, {"##CHARGE=", "-1 5"}),
+         "line 8: the charge line names atom 5, but the block has 2 atoms"},
+        {"radical for a missing atom", jcampBlock(co, single, {"##RADICAL=", "1 3"}), "line 8: the radical line names atom 3"},
+        {"stereocentre for a missing atom", jcampBlock(co, single, {"##STEREOCENTER=", "4 R"}),
+         "line 8: the stereocentre line names atom 4"},
+        {"raster line for a missing atom", jcampBlock(co, single, {"##XY_RASTER=", "1 0 0 0", "2 10 0 0", "3 20 0 0"}),
+         "line 10: the raster line names atom 3, but the block has 2 atoms"},
+        {"stereo pair of atoms no bond joins", jcampBlock({"1 C", "2 C", "3 C"}, {"1 2 D"}, {"##STEREOPAIR=", "2 3 E"}),
+         "line 9: the stereo pair names atoms 2 and 3, which no bond joins"},
+        {"atom line without an element", jcampBlock({"1 C", "2"}, {}), "line 4: the atom line names no element"},
+        {"mass number the atom cannot hold", jcampBlock({"1 ^500C"}, {}),
+         "line 3: the mass number 500 is too far from the mass of C"},
+        {"text cut after the atom table", "##TITLE= case\n##ATOMLIST=\n1 C 3\n2 O 1\n",
+         "line 5: the text ends before its \"##END=\" line"},
+        {"text cut inside the bond table", "##TITLE= case\n##ATOMLIST=\n1 C 3\n2 O 1\n##BONDLIST=\n1 2 S\n",
+         "line 7: the text ends before its \"##END=\" line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimpleMolecule mol;
+        exchange::ReadJcampCS(mol, "##ATOMLIST=\n1 N 3\n##END=\n", nullptr);
+        EXPECT_FALSE(exchange::ReadJcampCS(mol, c.text, nullptr)) << c.text;
+        EXPECT_EQ(mol.nAtoms(), 1u);  // untouched
+        EXPECT_NE(mol.GetLastError().find("JCAMP-CS, " + c.says), std::string::npos) << mol.GetLastError();
+    }
+}
+
 }  // namespace

@@ -1,0 +1,176 @@
+#include "core/jcamp_records.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "core/atom_array.h"
+#include "core/bond_array.h"
+#include "core/chem_codes.h"
+#include "core/common.h"
+#include "core/formula.h"
+#include "core/text_fields.h"
+#include "platform/numeric.h"
+
+namespace core {
+
+using namespace chem;
+
+namespace {
+
+constexpr double kRaster = 30000;
+// A drawing larger than this is no drawing: its raster is taken as one unit a unit.
+constexpr double kLargestExtent = 900'000;
+
+// A number right-aligned in `width` columns; a wider number is written whole.
+std::string field(long long value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+// The fields of a row, taken from the left: the number at the start of the trimmed rest, then the
+// rest after its first blank.
+class RowFields {
+public:
+    explicit RowFields(std::string_view row) : rest_(row) {}
+    double next() {
+        TrimBlanks(rest_);
+        const double value = ReadNumberAt(rest_, 1);
+        const std::size_t blank = rest_.find(' ');
+        rest_ = blank == std::string::npos ? std::string() : rest_.substr(blank);
+        return value;
+    }
+
+private:
+    std::string rest_;
+};
+
+}  // namespace
+
+std::string jcampLabelName(std::string_view line) {
+    const std::size_t hashes = line.find("##");
+    if (hashes == std::string_view::npos) return {};
+    const std::size_t start = hashes + 2, equals = line.find('=', start);
+    if (equals == std::string_view::npos) return {};
+    std::string name = upperAscii(line.substr(start, equals - start));
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
+JcampLabel jcampLabelOf(std::string_view name) {
+    struct Entry {
+        std::string_view text;
+        JcampLabel label;
+    };
+    static constexpr std::array<Entry, 8> kTables = {{
+        {"ATOMLIST", JcampLabel::AtomList},
+        {"BONDLIST", JcampLabel::BondList},
+        {"CHARGE", JcampLabel::Charge},
+        {"XY RASTER FACTOR", JcampLabel::RasterFactor},
+        {"RADICAL", JcampLabel::Radical},
+        {"STEREOCENTER", JcampLabel::StereoCentre},
+        {"STEREOPAIR", JcampLabel::StereoPair},
+        {"XY RASTER", JcampLabel::Raster},
+    }};
+    for (const Entry& entry : kTables)
+        if (name.find(entry.text) != std::string_view::npos) return entry.label;
+    std::string trimmed(name);
+    TrimBlanks(trimmed);
+    return trimmed == "END" ? JcampLabel::End : JcampLabel::Other;
+}
+
+int jcampBondType(std::string_view row, int type) {
+    if (const std::size_t comment = row.find("$$"); comment != std::string_view::npos) {
+        std::string after(row.substr(comment + 2));
+        TrimBlanks(after);
+        if (const auto code = parseInteger(after); code && *code >= 5 && *code <= 12)
+            type = *code == 5   ? kAromaticBond
+                   : *code == 6 ? kWedgeUp
+                   : *code == 7 ? kWedgeDown
+                   : *code == 8 ? kEitherBond
+                                : kCoordinationBond;
+    }
+    if (row.find("$$EITHER") != std::string_view::npos) type = kEitherBond;
+    if (row.find("$$UP") != std::string_view::npos) type = kWedgeUp;
+    if (row.find("$$DOWN") != std::string_view::npos) type = kWedgeDown;
+    return type;
+}
+
+bool jcampWedgeMarked(std::string_view row) {
+    return row.find("$$UP") != std::string_view::npos || row.find("$$DOWN") != std::string_view::npos;
+}
+
+long jcampMassNumber(std::string_view row, std::size_t caret) {
+    std::size_t end = caret + 1;
+    while (end < row.size() && ((row[end] >= '0' && row[end] <= '9') || row[end] == '.')) ++end;
+    double value = 0;
+    const std::string_view digits = row.substr(caret + 1, end - caret - 1);
+    const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc()) return 0;
+    return platform::roundClamped<long>(value);
+}
+
+std::string jcampFormulaRecord(const TFormula& formula) {
+    if (formula.ND == 0) return {};
+    std::string record = "##MOLFORM= ";
+    for (std::size_t k = 0; k < formula.ND; ++k) {
+        record += TAtomArray::SymbolOfAtom(formula.EList[k]);
+        if (formula.ENumber[k] > 1) record += std::to_string(formula.ENumber[k]);
+        record += ' ';
+    }
+    return record;
+}
+
+std::vector<std::string> jcampRasterRecords(const TAtomArray& atoms, const TBondArray& bonds) {
+    const std::uint32_t atomCount = atoms.NAtoms();
+    double xmin = 1'000'000, xmax = -1'000'000, ymin = 1'000'000, ymax = -1'000'000;
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        const double x = atoms.GetXCoor(a), y = atoms.GetYCoor(a);
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    }
+    double extent = std::max(xmax - xmin, ymax - ymin);
+    if (!(extent > 0 && extent <= kLargestExtent)) extent = 1.0;
+    std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+        const int type = bonds.GetBondType(b);
+        const std::uint32_t end = bonds.GetAtomNumber(b, 2);
+        if (isWedge(type) && validAtom(end, atomCount)) depthMark[end] = type == kWedgeUp ? 1 : -1;
+    }
+    const auto raster = [extent](double value) { return platform::roundClamped<long long>(value * kRaster / extent); };
+    std::vector<std::string> records = {"##MAX_RASTER= 30000",
+                                        "##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7).value_or("0"),
+                                        "##XY_RASTER= ", "$$  AN     X     Y     Z"};
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        std::string row = field(a, 6) + field(raster(atoms.GetXCoor(a) - xmin), 6) +
+                          field(static_cast<long long>(kRaster) - raster(atoms.GetYCoor(a) - ymin), 6) +
+                          field(raster(atoms.GetZCoor(a)), 6);
+        if (depthMark[a] != 0) row += field(depthMark[a], 6);
+        records.push_back(std::move(row));
+    }
+    return records;
+}
+
+JcampRasterRow jcampRasterRow(std::string_view row) {
+    RowFields fields(row);
+    JcampRasterRow result;
+    result.atom = platform::roundClamped<long>(fields.next());
+    result.x = fields.next();
+    result.y = -fields.next();
+    result.z = fields.next();
+    return result;
+}
+
+void scaleJcampRaster(TAtomArray& atoms, double factor) {
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+        atoms.SetXCoor(a, atoms.GetXCoor(a) * factor);
+        atoms.SetYCoor(a, atoms.GetYCoor(a) * factor);
+        atoms.SetZCoor(a, atoms.GetZCoor(a) * factor);
+    }
+}
+
+}  // namespace core

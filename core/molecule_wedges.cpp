@@ -37,6 +37,17 @@ Vec2 unitVector(const TAtomArray& atoms, std::uint32_t from, std::uint32_t to) {
 
 double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 crossProduct(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A wedge drawing whose neighbours span less than this share of a cube of the centre's mean bond
+// leaves the centre flat.
+constexpr double kFlatDrawing = 0.01;
+
 // Makes bond b start at atom a (a wedge points away from its first atom).
 void orientFrom(TBondArray& bonds, std::uint32_t b, std::uint16_t a) {
     if (bonds.GetAtomNumber(b, 1) == a) return;
@@ -216,6 +227,42 @@ std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre,
     return clearWedgeBond(mol, centre, chosen);
 }
 
+std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms())) return 0;
+    const int nb = FAtom.GetNB(centre);
+    if (nb == 4) return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), 0, false);
+    if (nb != 3) return 0;
+    std::array<std::uint32_t, 3> n{};
+    for (int k = 0; k < 3; ++k) n[k] = FAtom.GetAC(centre, k + 1);
+    std::sort(n.begin(), n.end());
+    const double cx = FAtom.GetXCoor(centre), cy = FAtom.GetYCoor(centre);
+    std::array<Vec3, 4> v{};
+    double bondSum = 0;
+    for (int k = 0; k < 3; ++k) {
+        v[k] = {FAtom.GetXCoor(n[k]) - cx, FAtom.GetYCoor(n[k]) - cy, 0};
+        bondSum += std::hypot(v[k].x, v[k].y);
+    }
+    const double rise = bondSum / 3;
+    if (!(rise > 0)) return 0;
+    bool wedged = false;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        const int type = FBond.GetBondType(b);
+        if (!isWedge(type) || FBond.GetAtomNumber(b, 1) != centre) continue;
+        const std::uint32_t far = FBond.GetAtomNumber(b, 2);
+        for (int k = 0; k < 3; ++k)
+            if (n[k] == far) v[k].z = type == kWedgeUp ? rise : -rise;
+        wedged = true;
+    }
+    if (!wedged) return 0;
+    // The hydrogen opposite the three neighbours; the sense as wedgesFromThreeDimensions takes it.
+    v[3] = {-(v[0].x + v[1].x + v[2].x), -(v[0].y + v[1].y + v[2].y), -(v[0].z + v[1].z + v[2].z)};
+    const double volume = dot3(crossProduct(minus(v[1], v[0]), minus(v[2], v[0])), v[3]);
+    if (!(std::abs(volume) > kFlatDrawing * rise * rise * rise)) return 0;
+    return volume > 0 ? 2 : 1;
+}
+
 bool moveUnclearWedges(TSimpleMolecule& mol) {
     mol.DefineConn();
     const TAtomArray& FAtom = mol.atoms();
@@ -229,13 +276,15 @@ bool moveUnclearWedges(TSimpleMolecule& mol) {
         const std::uint16_t centre = FBond.GetAtomNumber(w, 1);
         if (!isWedge(FBond.GetBondType(w)) || !validAtom(centre, atoms) || starting[centre] != 1) continue;
         if (wedgeReadsClearly(mol, centre, w)) continue;
-        const std::int32_t parity = mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(w), false);
+        // The wedge to the middle neighbour is read as the InChI library reads it, in 3-D: read
+        // against the neighbours' order round the centre it gave the other configuration.
+        const std::int32_t parity = drawnParity(mol, centre);
         if (parity == 0) continue;
         const std::uint32_t target = clearWedgeBond(mol, centre, w);
         if (target == w) {
             // No bond reads clearly: the drawing is spread instead, and the wedge kept with its parity.
             if (!spreadForClearWedge(mol, centre)) continue;
-            if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(w), false) != parity)
+            if (drawnParity(mol, centre) != parity)
                 FBond.SetBondType(w, FBond.GetBondType(w) == kWedgeUp ? kWedgeDown : kWedgeUp);
             moved = true;
             continue;
@@ -244,9 +293,8 @@ bool moveUnclearWedges(TSimpleMolecule& mol) {
         FBond.SetBondType(w, kSingleBond);
         orientFrom(FBond, target, centre);
         FBond.SetBondType(target, kWedgeUp);
-        if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(target), false) != parity)
-            FBond.SetBondType(target, kWedgeDown);
-        if (mol.SingleAtomicDescriptor(centre, static_cast<std::int32_t>(target), false) != parity) {
+        if (drawnParity(mol, centre) != parity) FBond.SetBondType(target, kWedgeDown);
+        if (drawnParity(mol, centre) != parity) {
             FBond.PutData(w, oldWedge);
             FBond.PutData(target, oldTarget);
             continue;
@@ -258,12 +306,6 @@ bool moveUnclearWedges(TSimpleMolecule& mol) {
 
 namespace {
 
-struct Vec3 {
-    double x = 0, y = 0, z = 0;
-};
-Vec3 minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 crossProduct(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 position3(const TAtomArray& atoms, std::uint32_t a) { return {atoms.GetXCoor(a), atoms.GetYCoor(a), atoms.GetZCoor(a)}; }
 
 // z spread below this (in the file's units) is a flat drawing.

@@ -24,8 +24,17 @@ std::uint32_t clearWedgeBond(const TSimpleMolecule& mol, std::int32_t centre, st
 bool spreadForClearWedge(TSimpleMolecule& mol, std::int32_t centre);
 // clearWedgeBond, after spreadForClearWedge where no bond reads clearly.
 std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre, std::uint32_t chosen);
+// The parity the wedges starting at a `centre` of three neighbours give it as a 3-D reader (the InChI
+// library) reads them: each wedge's far atom a mean bond towards (up) or away from (down) the viewer,
+// the other neighbours in the plane, a hydrogen opposite the three, and their sense in the order of
+// their atom numbers. 1 or 2 as SingleAtomicDescriptor gives a wedge that reads clearly; unlike that
+// reading of one wedge against the neighbours' order round the centre, it reads a wedge to the middle
+// one of three neighbours in a half-plane as the library does. A centre of four neighbours gets
+// SingleAtomicDescriptor of its first wedge. 0 without a wedge, for other neighbour counts, or where
+// the drawing leaves the centre flat.
+std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre);
 // Every centre whose one wedge no longer reads clearly (after a new layout) gets it on a bond that
-// does, with the parity it had (the drawing spread where no bond does); true when a wedge moved.
+// does, with the parity it had as drawnParity reads it (the drawing spread where no bond does); true when a wedge moved.
 // Runs DefineConn.
 bool moveUnclearWedges(TSimpleMolecule& mol);
 // A drawing with real z coordinates (a 3-D molfile): every atom that may be a stereocentre and

@@ -75,9 +75,11 @@ struct StereoRecord {
     bool repeated = false;
 };
 
-std::int32_t wedgeParity(const TSimpleMolecule& mol, const StereoRecord& record) {
-    return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(record.centre), static_cast<std::int32_t>(record.bond), false);
-}
+// Read from every wedge at the centre as the InChI library reads them: the reading of one wedge
+// against the neighbours' order round the centre differs from it where another program drew the
+// wedge to the middle one of three neighbours in a half-plane, and the restore then turned a
+// configuration it had kept.
+std::int32_t wedgeParity(const TSimpleMolecule& mol, const StereoRecord& record) { return core::drawnParity(mol, record.centre); }
 
 // Connections and rings: what the layout reads. The working copies need no formula.
 void perceiveRings(TSimpleMolecule& mol) {

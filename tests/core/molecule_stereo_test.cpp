@@ -352,7 +352,9 @@ TEST(WedgeChoice, AWedgeToTheMiddleOfThreeNeighboursInAHalfPlaneIsAvoided) {
 TEST(WedgeChoice, AnUnclearWedgeMovesAndKeepsItsParity) {
     auto mol = build(withBondType(threeNeighboursAt(0, 60, 120), 2, kWedgeUp));
     mol->DefineConn();
-    const std::int32_t parity = mol->SingleAtomicDescriptor(1, 2, false);
+    // The middle wedge read as the InChI library reads it; on the clear bond the two readings agree.
+    const std::int32_t parity = drawnParity(*mol, 1);
+    ASSERT_NE(parity, 0);
     EXPECT_TRUE(moveUnclearWedges(*mol));
     EXPECT_EQ(mol->bonds().GetBondType(2), kSingleBond);
     const std::uint32_t moved = isWedge(mol->bonds().GetBondType(1)) ? 1 : 3;

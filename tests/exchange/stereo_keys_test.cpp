@@ -193,7 +193,8 @@ TEST_F(StereoKeys, WedgesAtRingCentresReadOneWay) {
 // A centre whose three neighbours are drawn within a half-plane, its wedge on the middle one and
 // both outer bonds wedges of the neighbouring centres: no bond of it reads clearly, so the drawing
 // is spread around it (a neighbour turned to the empty side) and the wedge kept with the
-// configuration our perception reads, the one a new layout gives too.
+// configuration the InChI library (and Open Babel) reads from the record, the one a new layout gives
+// too.
 TEST_F(StereoKeys, ACentreWithoutAClearBondIsSpread) {
     const std::string record = R"(half-plane
   hand-written
@@ -216,12 +217,13 @@ TEST_F(StereoKeys, ACentreWithoutAClearBondIsSpread) {
   4  8  1  0
 M  END
 )";
-    const std::string key = "LYYSUKKYGRXJTC-UOWFLXDJSA-N";
+    const std::string key = "LYYSUKKYGRXJTC-WDCZJNDASA-N";
     TSimpleMolecule mol;
     readMolfile(record, mol);
     mol.DefineConn();
+    ASSERT_EQ(keyOf(mol), key);
     ASSERT_FALSE(core::wedgeReadsClearly(mol, 1, 2));
-    const std::int32_t parity = mol.SingleAtomicDescriptor(1, 2, false);
+    const std::int32_t parity = core::drawnParity(mol, 1);
     ASSERT_NE(parity, 0);
     EXPECT_TRUE(core::moveUnclearWedges(mol));
     ASSERT_TRUE(core::chem::isWedge(mol.bonds().GetBondType(2)));

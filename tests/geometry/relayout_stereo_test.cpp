@@ -1,0 +1,61 @@
+// A new layout of a drawing another program made keeps every configuration its wedges give, as the
+// InChI library reads them. The fixtures were drawn and wedged once by RDKit (Compute2DCoords and
+// WedgeMolBonds), which puts a wedge on the middle one of three neighbours drawn in a half-plane:
+// read against the neighbours' order round the centre, such a wedge gives the other configuration.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/molecule.h"
+#include "core/wedge_choice.h"
+#include "geometry/fine_redraw.h"
+#include "geometry/inchi_binding.h"
+#include "tests/geometry/inchi_library_fixture.h"
+#include "tests/geometry/search_test_support.h"
+
+namespace geometry {
+namespace {
+
+using RelayoutOfForeignDrawings = testing::InChILibraryTest;
+
+struct Case {
+    const char* name;
+    const char* key;  // the standard key of the SMILES the drawing was made from
+};
+// In record order. RDKit's drawing of the steroid leaves one of its centres unreadable to the InChI
+// library (its key as read has one centre less); the new layout gives it the SMILES's configuration.
+const Case kCases[] = {
+    {"a bicyclooctene aminonitrile", "KFNAGAJKVXCGPI-KXUCPTDWSA-N"},
+    {"dieldrin", "DFBKLUNHFCTMDC-JMWULLFGSA-N"},
+    {"a spiro ether steroid", "AGAOOXPUHADGLZ-HKAWBRJKSA-N"},
+    {"a limonoid", "GKFAUBPADHAMOG-CSZZTCCZSA-N"},
+};
+
+TEST_F(RelayoutOfForeignDrawings, KeepTheCompound) {
+    auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit.sdf");
+    ASSERT_EQ(drawings.size(), std::size(kCases));
+    for (std::size_t i = 0; i < drawings.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        ASSERT_EQ(drawings[i].name, kCases[i].name);
+        core::TSimpleMolecule& mol = *drawings[i].mol;
+        mol.DefineConn();
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), kCases[i].key);
+    }
+}
+
+TEST_F(RelayoutOfForeignDrawings, WedgesMovedToClearBondsKeepTheirConfiguration) {
+    for (auto& drawing : testing::loadSdFile(TEST_DATA "/drawn_by_rdkit.sdf")) {
+        SCOPED_TRACE(drawing.name);
+        core::TSimpleMolecule& mol = *drawing.mol;
+        mol.DefineConn();
+        const std::string asRead = MoleculeToInChIKey(mol, false);
+        EXPECT_TRUE(core::moveUnclearWedges(mol)) << "each drawing has a wedge to a middle neighbour";
+        mol.DefineConn();
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
+    }
+}
+
+}  // namespace
+}  // namespace geometry

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -28,51 +27,6 @@ void readSmiles(const char* smiles, core::TSimpleMolecule& mol, bool drawn = fal
     std::string problem;
     ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, drawn, &problem)) << problem;
     mol.DefineConn();
-}
-
-// R/S of every atom a wedge starts at, by atom number.
-std::map<std::uint32_t, std::uint16_t> configurations(const core::TSimpleMolecule& mol) {
-    std::map<std::uint32_t, std::uint16_t> out;
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        const int type = mol.bonds().GetBondType(b);
-        if (type != 9 && type != 10) continue;
-        const auto centre = mol.bonds().GetAtomNumber(b, 1);
-        std::uint16_t rs = 0;
-        mol.AnalizeRS(centre, rs, false);
-        if (rs != 0) out[centre] = rs;
-    }
-    return out;
-}
-
-TEST(FineRedraw, PolycyclesComeOutWithoutCrossingsAndKeepTheirStereo) {
-    struct Case {
-        const char* name;
-        const char* smiles;
-    };
-    const Case cases[] = {
-        {"cubane", "C12C3C4C1C5C2C3C45"},
-        {"camphor", "C[C@@]12CC[C@@H](C1(C)C)CC2=O"},
-        {"testosterone", "C[C@]12CC[C@H]3[C@@H](CCC4=CC(=O)CC[C@]34C)[C@@H]1CC[C@@H]2O"},
-        {"[2.2]paracyclophane", "C1Cc2ccc(cc2)CCc3ccc1cc3"},
-        {"C60",
-         "C12=C3C4=C5C6=C1C7=C8C9=C1C%10=C%11C(=C29)C3=C2C3=C4C4=C5C5=C9C6=C7C6=C7C8=C1C1=C8C%10=C%10C%11="
-         "C2C2=C3C3=C4C4=C5C5=C%11C%12=C(C6=C95)C7=C1C1=C%12C5=C%11C4=C3C3=C5C(=C81)C%10=C23"},
-        {"norbornene with an E side chain", "C1CC2CC1C=C2/C=C/C(C)=O"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        core::TSimpleMolecule mol;
-        readSmiles(c.smiles, mol);
-        const auto before = configurations(mol);
-        const std::uint32_t atoms = mol.nAtoms(), bonds = mol.nBonds();
-        FineRedrawMolecule(mol);
-        ASSERT_EQ(mol.nAtoms(), atoms);
-        ASSERT_EQ(mol.nBonds(), bonds);
-        mol.DefineConn();
-        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
-        EXPECT_EQ(configurations(mol), before);
-        for (std::uint32_t a = 1; a <= atoms; ++a) EXPECT_TRUE(std::isfinite(mol.atoms().GetXCoor(a)));
-    }
 }
 
 TEST(FineRedraw, EmptyAndStackedMolecules) {
@@ -235,6 +189,41 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         EXPECT_EQ(message, "");
         ASSERT_GT(mol.nAtoms(), 0u);
         EXPECT_EQ(MoleculeToInChI(mol, false), inchi);
+    }
+}
+
+// The configurations are judged by the standard key, as every other program reads them from the
+// drawing, not by the R/S perception the layout itself restores them by.
+TEST_F(StructureFromInChI, PolycyclesComeOutWithoutCrossingsAndKeepTheirStereo) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        const char* key;  // the SMILES's standard key
+    };
+    const Case cases[] = {
+        {"cubane", "C12C3C4C1C5C2C3C45", "TXWRERCHRDBNLG-UHFFFAOYSA-N"},
+        {"camphor", "C[C@@]12CC[C@@H](C1(C)C)CC2=O", "DSSYKIVIOFKYAU-XCBNKYQSSA-N"},
+        {"testosterone", "C[C@]12CC[C@H]3[C@@H](CCC4=CC(=O)CC[C@]34C)[C@@H]1CC[C@@H]2O", "MUMGGOZAMZWBJJ-DYKIIFRCSA-N"},
+        {"[2.2]paracyclophane", "C1Cc2ccc(cc2)CCc3ccc1cc3", "OOLUVSIJOMLOCB-UHFFFAOYSA-N"},
+        {"C60",
+         "C12=C3C4=C5C6=C1C7=C8C9=C1C%10=C%11C(=C29)C3=C2C3=C4C4=C5C5=C9C6=C7C6=C7C8=C1C1=C8C%10=C%10C%11="
+         "C2C2=C3C3=C4C4=C5C5=C%11C%12=C(C6=C95)C7=C1C1=C%12C5=C%11C4=C3C3=C5C(=C81)C%10=C23",
+         "XMWRBQBLMFGWIX-UHFFFAOYSA-N"},
+        {"norbornene with an E side chain", "C1CC2CC1C=C2/C=C/C(C)=O", "RMZXHVVJCZAVEK-DUXPYHPUSA-N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(c.smiles, mol, true));
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key) << "as read";
+        const std::uint32_t atoms = mol.nAtoms(), bonds = mol.nBonds();
+        FineRedrawMolecule(mol);
+        ASSERT_EQ(mol.nAtoms(), atoms);
+        ASSERT_EQ(mol.nBonds(), bonds);
+        mol.DefineConn();
+        EXPECT_EQ(CountCrossings(mol, false, 0), 0);
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key) << "laid out again";
+        for (std::uint32_t a = 1; a <= atoms; ++a) EXPECT_TRUE(std::isfinite(mol.atoms().GetXCoor(a)));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/chem_codes.h"
 #include "core/molecule.h"
 #include "core/plane_vector.h"
+#include "core/redraw_modes.h"
 #include "core/smallest_rings.h"
 
 namespace core {
@@ -80,6 +81,10 @@ double listedBondLength(const TSimpleMolecule& mol, std::uint32_t b) {
     return std::hypot(A.GetXCoor(a2) - A.GetXCoor(a1), A.GetYCoor(a2) - A.GetYCoor(a1));
 }
 
+// Modes that keep the unlisted atoms where they are, and modes laid out from the anchor atom.
+bool fixesUnlistedAtoms(std::uint16_t mode) { return mode < kRedrawFromAnchor || mode == kRedrawAmongFixed; }
+bool anchoredMode(std::uint16_t mode) { return mode == kRedrawFromAnchor || mode >= kRedrawOnAnchorAtom; }
+
 constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
 // Layouts of more atoms than this find the atoms near a new position through a grid of unit squares.
 constexpr std::size_t kGriddedFrom = 128;
@@ -146,8 +151,8 @@ public:
     void run(bool pushApart);
 
 private:
-    bool fixesUnlisted() const { return mode_ <= 2 || mode_ == 4; }
-    bool anchored() const { return mode_ == 3 || mode_ >= 5; }
+    bool fixesUnlisted() const { return fixesUnlistedAtoms(mode_); }
+    bool anchored() const { return anchoredMode(mode_); }
     PlaneVector at(std::uint32_t a) const { return atomPosition(A_, a); }
     void put(std::uint32_t a, PlaneVector p) {
         placeAtom(A_, a, p);
@@ -167,7 +172,33 @@ private:
     void planOneAtom();
     std::uint32_t seedAtom() const;
     void walk();
+    // What the rules for a chain atom read at its anchor: the anchor's place and neighbour count, the
+    // sum of the bonds from its placed neighbours (a direction where they cancel out) and of the
+    // bonds one step further back.
+    struct ChainSite {
+        std::uint32_t anchor = 0, atom = 0;
+        PlaneVector here, sum, behind;
+        int neighbours = 0, placedCount = 0;
+    };
     void placeChainAtom(std::uint32_t anchor, std::uint32_t atom);
+    ChainSite chainSite(std::uint32_t anchor, std::uint32_t atom) const;
+    void placeFrom(const ChainSite& site, std::uint32_t x, PlaneVector direction);
+    // A neighbour placed here besides the planned atom must be an atom this call may move.
+    bool movableHere(std::uint32_t x) const { return !placed_[x] && listed_[x]; }
+    // The first placed neighbour of previous other than anchor: the atom before the previous one.
+    std::uint32_t atomBefore(std::uint32_t previous, std::uint32_t anchor) const;
+    // Positive when an atom one step from the anchor along direction lies on the side of the bond
+    // from previous to the anchor that beforePrevious lies on, negative on the other side.
+    double sidesAlong(const ChainSite& site, std::uint32_t previous, std::uint32_t beforePrevious, PlaneVector direction) const;
+    // The rule for a carbon of four neighbours, two of them ends, and the rule for an atom between
+    // two rings; false, nothing placed, where the rule does not apply.
+    bool placeAroundQuaternaryCarbon(const ChainSite& site);
+    bool placeAtRingJunction(const ChainSite& site);
+    // The anchor's neighbour count as a chain's shape reads it: 3 for an atom that a chain passes
+    // straight through (a triple bond, an allene, a bridge between two heavy hubs).
+    int chainNeighbourCount(std::uint32_t anchor) const;
+    // The turn from the sum's direction to the planned atom, by the chain rules.
+    double chainTurn(const ChainSite& site);
     void placeRing(const Step& step);
     PlaneVector placedSum(std::uint32_t a, int& placedCount) const;
     PlaneVector ringSide(std::uint32_t a1, std::uint32_t a2) const;
@@ -331,7 +362,7 @@ void Layout::centreAndScale() {
             // A bond of length 0 has no direction to keep: keep the x axis.
             if (length(at(other) - centre_) > 0) anchorDirection_ = unit(at(other) - centre_);
         }
-    } else if (mode_ == 4) {
+    } else if (mode_ == kRedrawAmongFixed) {
         centre_ = centroidOf(false, count);
         if (count == 0) centre_ = centroidOf(true, count);
         const double mean = meanLength(false, shortest, count);
@@ -469,156 +500,173 @@ PlaneVector Layout::placedSum(std::uint32_t a, int& placedCount) const {
     return sum;
 }
 
-void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
-    const PlaneVector here = at(anchor);
-    const int nb = A_.GetNB(anchor);
-    int placedCount = 0;
-    PlaneVector sum = placedSum(anchor, placedCount);
-    PlaneVector m;
-    for (int k = 1; k <= nb; ++k) {
+Layout::ChainSite Layout::chainSite(std::uint32_t anchor, std::uint32_t atom) const {
+    ChainSite site;
+    site.anchor = anchor;
+    site.atom = atom;
+    site.here = at(anchor);
+    site.neighbours = A_.GetNB(anchor);
+    site.sum = placedSum(anchor, site.placedCount);
+    for (int k = 1; k <= site.neighbours; ++k) {
         const std::uint32_t p = A_.GetAC(anchor, k);
         if (!placed_[p]) continue;
         for (int j = 1; j <= A_.GetNB(p); ++j) {
             const std::uint32_t z = A_.GetAC(p, j);
-            if (placed_[z]) m = m + (at(p) - at(z));
+            if (placed_[z]) site.behind = site.behind + (at(p) - at(z));
         }
     }
-    if (std::abs(sum.x) <= 1e-5 && std::abs(sum.y) <= 1e-5) {
+    if (std::abs(site.sum.x) <= 1e-5 && std::abs(site.sum.y) <= 1e-5) {
         const std::uint32_t b = bondBetween(anchor, atom);
         double x = 0, y = 0;
-        if (b != 0 && mol_.RingAtomUnitVector(anchor, b, x, y, &bk_)) sum = {x, y};
-        else sum = m;
+        if (b != 0 && mol_.RingAtomUnitVector(anchor, b, x, y, &bk_)) site.sum = {x, y};
+        else site.sum = site.behind;
     }
-    sum = nonZero(sum);
-    const double alpha = (nb - placedCount - 1) * kPi / nb;
-    auto placeAt = [&](std::uint32_t x, PlaneVector direction) {
-        put(x, here + direction);
-        markPlaced(x);
-    };
-    // Neighbours placed here besides the planned atom must be atoms this call may move.
-    auto free = [&](std::uint32_t x) { return !placed_[x] && listed_[x]; };
+    site.sum = nonZero(site.sum);
+    return site;
+}
 
-    if (nb == 4 && A_.GetPeriodicPosition(anchor) == kCarbon) {
-        std::uint32_t b1 = 0, b2 = 0, lastFree = 0;
-        int terminals = 0;
-        for (int k = 1; k <= nb; ++k) {
-            const std::uint32_t x = A_.GetAC(anchor, k);
-            if (!free(x)) continue;
-            lastFree = x;
-            if (A_.GetNB(x) == 1) ++terminals;
-            else if (b1 == 0) b1 = x;
-            else b2 = x;
-        }
-        if (b1 == 0 && terminals == 3) {
-            b1 = lastFree;
-            terminals = 2;
-        }
-        if (terminals == 2 && b1 != 0) {
-            // A chain going on through the centre zig-zags like any other chain (a fixed turn would
-            // curl a run of CF2 groups into a ring); a tert-butyl end keeps the fixed turn.
-            double turnTo = kPi / 3;
-            if (A_.GetNB(b1) > 1) {
-                // Opposite the atom before the previous one, across the bond that leads here.
-                std::uint32_t previous = 0, beforePrevious = 0;
-                for (int k = 1; k <= nb && previous == 0; ++k)
-                    if (placed_[A_.GetAC(anchor, k)]) previous = A_.GetAC(anchor, k);
-                for (int k = 1; previous != 0 && k <= A_.GetNB(previous) && beforePrevious == 0; ++k) {
-                    const std::uint32_t z = A_.GetAC(previous, k);
-                    if (z != anchor && placed_[z]) beforePrevious = z;
-                }
-                if (beforePrevious != 0) {
-                    const PlaneVector axis = here - at(previous);
-                    const double before = cross(axis, at(beforePrevious) - at(previous));
-                    const double after = cross(axis, here + unit(turn(sum, turnTo)) - at(previous));
-                    if (before * after > 0) turnTo = -turnTo;
-                }
-            }
-            placeAt(b1, unit(turn(sum, turnTo)));
-            if (b2 != 0) placeAt(b2, unit(turn(sum, -turnTo)));
-            sum = nonZero(placedSum(anchor, placedCount));
-            double theta = kPi / 6;
-            for (int k = 1; k <= nb; ++k) {
-                const std::uint32_t x = A_.GetAC(anchor, k);
-                if (!free(x)) continue;
-                placeAt(x, unit(turn(sum, theta)));
-                theta = -theta;
-            }
-            if (!placed_[atom]) placeAt(atom, unit(turn(sum, theta)));
-            return;
+void Layout::placeFrom(const ChainSite& site, std::uint32_t x, PlaneVector direction) {
+    put(x, site.here + direction);
+    markPlaced(x);
+}
+
+std::uint32_t Layout::atomBefore(std::uint32_t previous, std::uint32_t anchor) const {
+    for (int k = 1; previous != 0 && k <= A_.GetNB(previous); ++k) {
+        const std::uint32_t z = A_.GetAC(previous, k);
+        if (z != anchor && placed_[z]) return z;
+    }
+    return 0;
+}
+
+double Layout::sidesAlong(const ChainSite& site, std::uint32_t previous, std::uint32_t beforePrevious,
+                          PlaneVector direction) const {
+    const PlaneVector axis = site.here - at(previous);
+    const double before = cross(axis, at(beforePrevious) - at(previous));
+    const double after = cross(axis, site.here + direction - at(previous));
+    return before * after;
+}
+
+bool Layout::placeAroundQuaternaryCarbon(const ChainSite& site) {
+    if (site.neighbours != 4 || A_.GetPeriodicPosition(site.anchor) != kCarbon) return false;
+    std::uint32_t b1 = 0, b2 = 0, lastFree = 0;
+    int terminals = 0;
+    for (int k = 1; k <= site.neighbours; ++k) {
+        const std::uint32_t x = A_.GetAC(site.anchor, k);
+        if (!movableHere(x)) continue;
+        lastFree = x;
+        if (A_.GetNB(x) == 1) ++terminals;
+        else if (b1 == 0) b1 = x;
+        else b2 = x;
+    }
+    if (b1 == 0 && terminals == 3) {
+        b1 = lastFree;
+        terminals = 2;
+    }
+    if (terminals != 2 || b1 == 0) return false;
+    // A chain going on through the centre zig-zags like any other chain (a fixed turn would curl a
+    // run of CF2 groups into a ring); a tert-butyl end keeps the fixed turn.
+    double turnTo = kPi / 3;
+    if (A_.GetNB(b1) > 1) {
+        // Opposite the atom before the previous one, across the bond that leads here.
+        std::uint32_t previous = 0;
+        for (int k = 1; k <= site.neighbours && previous == 0; ++k)
+            if (placed_[A_.GetAC(site.anchor, k)]) previous = A_.GetAC(site.anchor, k);
+        const std::uint32_t beforePrevious = atomBefore(previous, site.anchor);
+        if (beforePrevious != 0 && sidesAlong(site, previous, beforePrevious, unit(turn(site.sum, turnTo))) > 0) turnTo = -turnTo;
+    }
+    placeFrom(site, b1, unit(turn(site.sum, turnTo)));
+    if (b2 != 0) placeFrom(site, b2, unit(turn(site.sum, -turnTo)));
+    int placedCount = 0;
+    const PlaneVector sum = nonZero(placedSum(site.anchor, placedCount));
+    double theta = kPi / 6;
+    for (int k = 1; k <= site.neighbours; ++k) {
+        const std::uint32_t x = A_.GetAC(site.anchor, k);
+        if (!movableHere(x)) continue;
+        placeFrom(site, x, unit(turn(sum, theta)));
+        theta = -theta;
+    }
+    if (!placed_[site.atom]) placeFrom(site, site.atom, unit(turn(sum, theta)));
+    return true;
+}
+
+bool Layout::placeAtRingJunction(const ChainSite& site) {
+    if (site.placedCount != 2 || (site.neighbours != 4 && site.neighbours != 5)) return false;
+    int ringBonds = 0, lastRing = 0;
+    for (int k = 1; k <= bk_.GetNB(site.anchor); ++k) {
+        const int ring = smallestRingBonds(B_.GetCyclic(bk_.GetBN(site.anchor, k)));
+        if (ring != 0 && ring != 4) {
+            ++ringBonds;
+            lastRing = ring;
         }
     }
-    if (placedCount == 2 && (nb == 4 || nb == 5)) {
-        int ringBonds = 0, lastRing = 0;
-        for (int k = 1; k <= bk_.GetNB(anchor); ++k) {
-            const int ring = smallestRingBonds(B_.GetCyclic(bk_.GetBN(anchor, k)));
-            if (ring != 0 && ring != 4) {
-                ++ringBonds;
-                lastRing = ring;
-            }
-        }
-        if (ringBonds == 2) {
-            double theta = nb == 4 && lastRing != 3 ? kPi / 6 : kPi / 3;
-            placeAt(atom, unit(turn(sum, theta)));
-            bool first = true;
-            for (int k = 1; k <= nb; ++k) {
-                const std::uint32_t x = A_.GetAC(anchor, k);
-                if (!free(x)) continue;
-                placeAt(x, unit(turn(sum, -theta)));
-                if (first) theta = 0;
-                first = false;
-            }
-            return;
-        }
+    if (ringBonds != 2) return false;
+    double theta = site.neighbours == 4 && lastRing != 3 ? kPi / 6 : kPi / 3;
+    placeFrom(site, site.atom, unit(turn(site.sum, theta)));
+    bool first = true;
+    for (int k = 1; k <= site.neighbours; ++k) {
+        const std::uint32_t x = A_.GetAC(site.anchor, k);
+        if (!movableHere(x)) continue;
+        placeFrom(site, x, unit(turn(site.sum, -theta)));
+        if (first) theta = 0;
+        first = false;
     }
-    int effective = nb;
-    if (bk_.GetNB(anchor) == 2) {
-        const int t1 = B_.GetBondType(bk_.GetBN(anchor, 1)), t2 = B_.GetBondType(bk_.GetBN(anchor, 2));
-        const bool carbon = A_.GetPeriodicPosition(anchor) == kCarbon;
-        if (t1 == kTripleBond || t2 == kTripleBond || (t1 == kDoubleBond && t2 == kDoubleBond && carbon)) effective = 3;
-        if (effective == 2 && !carbon) {
-            const std::uint32_t n1 = A_.GetAC(anchor, 1), n2 = A_.GetAC(anchor, 2);
-            auto heavyHub = [&](std::uint32_t x) { return A_.GetNB(x) >= 4 && A_.GetPeriodicPosition(x) != kCarbon; };
-            if (heavyHub(n1) && heavyHub(n2)) effective = 3;
-        }
+    return true;
+}
+
+int Layout::chainNeighbourCount(std::uint32_t anchor) const {
+    if (bk_.GetNB(anchor) != 2) return A_.GetNB(anchor);
+    const int t1 = B_.GetBondType(bk_.GetBN(anchor, 1)), t2 = B_.GetBondType(bk_.GetBN(anchor, 2));
+    const bool carbon = A_.GetPeriodicPosition(anchor) == kCarbon;
+    if (t1 == kTripleBond || t2 == kTripleBond || (t1 == kDoubleBond && t2 == kDoubleBond && carbon)) return 3;
+    int effective = A_.GetNB(anchor);
+    if (effective == 2 && !carbon) {
+        const std::uint32_t n1 = A_.GetAC(anchor, 1), n2 = A_.GetAC(anchor, 2);
+        auto heavyHub = [&](std::uint32_t x) { return A_.GetNB(x) >= 4 && A_.GetPeriodicPosition(x) != kCarbon; };
+        if (heavyHub(n1) && heavyHub(n2)) effective = 3;
     }
-    double theta = alpha;
-    if (effective == 3 && nb == 3 && placedCount == 1) {
+    return effective;
+}
+
+double Layout::chainTurn(const ChainSite& site) {
+    const int effective = chainNeighbourCount(site.anchor);
+    double theta = (site.neighbours - site.placedCount - 1) * kPi / site.neighbours;
+    if (effective == 3 && site.neighbours == 3 && site.placedCount == 1) {
         // A branch point of a chain: of its two new neighbours the larger branch goes on trans to
         // the atom before the previous one, so that a chain with side groups zig-zags instead of
         // turning the same way at every branch.
-        std::uint32_t previous = 0, beforePrevious = 0, otherNew = 0;
-        for (int k = 1; k <= nb; ++k) {
-            const std::uint32_t x = A_.GetAC(anchor, k);
+        std::uint32_t previous = 0, otherNew = 0;
+        for (int k = 1; k <= site.neighbours; ++k) {
+            const std::uint32_t x = A_.GetAC(site.anchor, k);
             if (placed_[x]) previous = x;
-            else if (x != atom) otherNew = x;
+            else if (x != site.atom) otherNew = x;
         }
-        for (int k = 1; previous != 0 && k <= A_.GetNB(previous) && beforePrevious == 0; ++k) {
-            const std::uint32_t z = A_.GetAC(previous, k);
-            if (z != anchor && placed_[z]) beforePrevious = z;
-        }
+        const std::uint32_t beforePrevious = atomBefore(previous, site.anchor);
         if (beforePrevious != 0 && otherNew != 0) {
-            const bool larger = branchAtLeastAsLarge(atom, otherNew, anchor);
-            const PlaneVector axis = here - at(previous);
-            const double before = cross(axis, at(beforePrevious) - at(previous));
-            const double after = cross(axis, here + unit(turn(sum, theta)) - at(previous));
-            const bool trans = before * after < 0;
+            const bool larger = branchAtLeastAsLarge(site.atom, otherNew, site.anchor);
+            const bool trans = sidesAlong(site, previous, beforePrevious, unit(turn(site.sum, theta))) < 0;
             if (trans != larger) theta = -theta;
         }
     }
     if (effective == 2) {
-        m = nonZero(m);
-        const double c = sum.y * m.x - sum.x * m.y;
+        const PlaneVector m = nonZero(site.behind);
+        const double c = site.sum.y * m.x - site.sum.x * m.y;
         theta = c < 0 ? -kPi / 3 : kPi / 3;
         // The zig-zag turns the other way where its side is taken by atoms already drawn.
-        const std::uint32_t self[1] = {atom};
-        const PlaneVector onSide[1] = {here + unit(turn(sum, theta))};
+        const std::uint32_t self[1] = {site.atom};
+        const PlaneVector onSide[1] = {site.here + unit(turn(site.sum, theta))};
         const double room = clearance(onSide, self);
         if (room < 0.5) {
-            const PlaneVector otherSide[1] = {here + unit(turn(sum, -theta))};
+            const PlaneVector otherSide[1] = {site.here + unit(turn(site.sum, -theta))};
             if (clearance(otherSide, self) > room) theta = -theta;
         }
     }
-    placeAt(atom, unit(turn(sum, theta)));
+    return theta;
+}
+
+void Layout::placeChainAtom(std::uint32_t anchor, std::uint32_t atom) {
+    const ChainSite site = chainSite(anchor, atom);
+    if (placeAroundQuaternaryCarbon(site) || placeAtRingJunction(site)) return;
+    placeFrom(site, atom, unit(turn(site.sum, chainTurn(site))));
 }
 
 PlaneVector Layout::ringSide(std::uint32_t a1, std::uint32_t a2) const {
@@ -868,7 +916,7 @@ void Layout::run(bool pushApart) {
                 }
             }
 
-    if (mode_ == 3) {
+    if (mode_ == kRedrawFromAnchor) {
         const PlaneVector pivot = at(anchorAtom_);
         PlaneVector u{1, 0};
         if (anchorBond_ != 0) {
@@ -883,7 +931,7 @@ void Layout::run(bool pushApart) {
         }
         g = {0, 0};
     }
-    if (mode_ != 4)
+    if (mode_ != kRedrawAmongFixed)
         for (std::uint32_t a : listedAtoms_) put(a, at(a) + (centre_ - g));
 }
 
@@ -914,22 +962,31 @@ void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16
     }
 }
 
+// The atoms beyond start, seen from pivot, when none of them leads back to pivot and this call may
+// move them all; empty otherwise.
+std::vector<std::int32_t> movablePartBeyond(const TSimpleMolecule& mol, std::uint32_t start, std::uint32_t pivot,
+                                            const std::vector<std::uint8_t>& movable) {
+    TInt32List side;
+    std::uint16_t count = 0;
+    bool ring = false;
+    mol.MakeFragment(count, side, start, pivot, ring);
+    if (ring || std::any_of(side.items().begin(), side.items().end(), [&](std::int32_t a) { return !movable[a]; })) return {};
+    return {side.items().begin(), side.items().end()};
+}
+
 // Mirrors the part beyond a double bond's second atom across the bond's line, when that part holds
 // only atoms this call may move.
 bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable) {
     for (int end = 2; end >= 1; --end) {
         const std::uint32_t pivot = mol.bonds().GetAtomNumber(bond, 3 - end), start = mol.bonds().GetAtomNumber(bond, end);
-        TInt32List side;
-        std::uint16_t count = 0;
-        bool ring = false;
-        mol.MakeFragment(count, side, start, pivot, ring);
-        if (ring || std::any_of(side.items().begin(), side.items().end(), [&](std::int32_t a) { return !movable[a]; })) continue;
+        const std::vector<std::int32_t> side = movablePartBeyond(mol, start, pivot, movable);
+        if (side.empty()) continue;
         const PlaneVector origin = atomPosition(mol.atoms(), pivot);
         const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
         if (length(along) == 0) return false;
         const PlaneVector u = unit(along);
         const double c = u.x * u.x - u.y * u.y, s = 2 * u.x * u.y;
-        for (std::int32_t a : side.items()) {
+        for (std::int32_t a : side) {
             const PlaneVector d = atomPosition(mol.atoms(), a) - origin;
             placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
         }
@@ -988,41 +1045,44 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
     for (std::uint32_t b : bonds) bondLength += listedBondLength(mol, b);
     bondLength /= static_cast<double>(bonds.size());
     int best = crowding(mol, atoms, bonds, bondLength);
+    // Moves the part to where `moved` takes each position; kept when that lowers the count.
+    std::vector<PlaneVector> before;
+    auto tryMove = [&](const std::vector<std::int32_t>& part, auto moved) {
+        before.clear();
+        for (std::int32_t a : part) {
+            const PlaneVector p = atomPosition(mol.atoms(), a);
+            before.push_back(p);
+            placeAtom(mol.atoms(), a, moved(p));
+        }
+        const int now = crowding(mol, atoms, bonds, bondLength);
+        if (now < best) {
+            best = now;
+            return true;
+        }
+        for (std::size_t i = 0; i < before.size(); ++i) placeAtom(mol.atoms(), part[i], before[i]);
+        return false;
+    };
+    auto chainSingle = [&](std::uint32_t b) {
+        const int type = mol.bonds().GetBondType(b);
+        return !inRing(mol.bonds().GetCyclic(b)) && type != kDoubleBond && type != kTripleBond;
+    };
     for (int pass = 0; pass < 4 && best > 0; ++pass) {
         bool improved = false;
         for (std::uint32_t b : bonds) {
             if (best == 0) break;
-            if (inRing(mol.bonds().GetCyclic(b)) || mol.bonds().GetBondType(b) == kDoubleBond ||
-                mol.bonds().GetBondType(b) == kTripleBond)
-                continue;
+            if (!chainSingle(b)) continue;
             const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, 1), start = mol.bonds().GetAtomNumber(b, 2);
-            TInt32List side;
-            std::uint16_t count = 0;
-            bool ring = false;
-            mol.MakeFragment(count, side, start, pivot, ring);
-            if (ring || side.Count() < 2 ||
-                std::any_of(side.items().begin(), side.items().end(), [&](std::int32_t a) { return !movable[a]; }))
-                continue;
+            const std::vector<std::int32_t> side = movablePartBeyond(mol, start, pivot, movable);
+            if (side.size() < 2) continue;
             const PlaneVector origin = atomPosition(mol.atoms(), pivot);
             const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
             if (length(along) == 0) continue;
             const PlaneVector u = unit(along);
             const double c = u.x * u.x - u.y * u.y, s2 = 2 * u.x * u.y;
-            std::vector<PlaneVector> before;
-            for (std::int32_t a : side.items()) {
-                const PlaneVector p = atomPosition(mol.atoms(), a);
-                before.push_back(p);
+            improved |= tryMove(side, [&](PlaneVector p) {
                 const PlaneVector d = p - origin;
-                placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s2, d.x * s2 - d.y * c});
-            }
-            const int now = crowding(mol, atoms, bonds, bondLength);
-            if (now < best) {
-                best = now;
-                improved = true;
-            } else {
-                for (std::size_t i = 0; i < before.size(); ++i)
-                    placeAtom(mol.atoms(), side.getAsLongint(static_cast<std::int32_t>(i)), before[i]);
-            }
+                return origin + PlaneVector{d.x * c + d.y * s2, d.x * s2 - d.y * c};
+            });
         }
         if (!improved) break;
     }
@@ -1087,7 +1147,7 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     std::vector<std::uint32_t> atoms, bonds;
     cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, atoms, bonds);
     if (atoms.empty() || bonds.empty()) return;
-    const bool anchored = SPN == 3 || SPN >= 5;
+    const bool anchored = anchoredMode(SPN);
     if (anchored && !validAtom(SCHA1, FAtom.NAtoms())) return;
     std::uint32_t anchorBond = SCHB1;
     if (anchored && (anchorBond == 0 || anchorBond > FBond.NBonds() ||
@@ -1139,7 +1199,7 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
 
     movable.assign(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
-    if (SPN <= 2) relieveCrowding(*this, atoms, bonds, movable);
+    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, atoms, bonds, movable);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
     for (const RecordedZE& recorded : recordedZE) {
@@ -1174,7 +1234,7 @@ void TSimpleMolecule::RedrawMolecule() {
     for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
     for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
     const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
-    Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, FIOPT7);
+    Redraw(atoms, bonds, atomCount, bondCount, kRedrawInPlace, 1, 0, FIOPT7);
 }
 
 void TSimpleMolecule::RedrawSulfur() {

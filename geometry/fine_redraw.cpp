@@ -17,6 +17,7 @@
 #include "core/chem_codes.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
+#include "core/redraw_modes.h"
 #include "core/wedge_choice.h"
 #include "geometry/clean_database.h"
 #include "geometry/crowding_relief.h"
@@ -103,7 +104,7 @@ void layOutByRules(TSimpleMolecule& F, bool perceived) {
     for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
     for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
     const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
-    F.Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, F.FIOPT7, perceived);
+    F.Redraw(atoms, bonds, atomCount, bondCount, core::kRedrawInPlace, 1, 0, F.FIOPT7, perceived);
 }
 
 void scaleBy(TSimpleMolecule& mol, double factor) {
@@ -1008,7 +1009,7 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
                 bonds.ReDim(++bondCount);
                 bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
             }
-        C.Redraw(atoms, bonds, atomCount, bondCount, 4, 0, 0, false);
+        C.Redraw(atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false);
         mirrorFusedPartsClear(C, fixed);
     }
 

@@ -6,6 +6,7 @@
 
 #include "core/chem_codes.h"
 #include "core/molecule.h"
+#include "core/redraw_modes.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
@@ -188,7 +189,7 @@ TEST(Redraw, LaysOutWhatItCanOfListsWithRepeatsAndStrayBonds) {
     }
     const std::uint16_t atomCount = 5, bondCount = 5;
     mol->atoms().SetXCoor(5, 77);
-    mol->Redraw(atoms, bonds, atomCount, bondCount, 1, 1, 0, false);
+    mol->Redraw(atoms, bonds, atomCount, bondCount, kRedrawInPlace, 1, 0, false);
     for (std::uint32_t b = 1; b <= 3; ++b) EXPECT_NEAR(mol->BondLength(b), mol->BondLength(1), 1e-9);
     EXPECT_GT(mol->BondLength(1), 0);
 }
@@ -200,7 +201,7 @@ TEST(Redraw, AnchoredModeKeepsTheAnchorBond) {
     for (std::uint16_t a = 1; a <= 4; ++a) atoms.PutData(a, a);
     for (std::uint16_t b = 1; b <= 3; ++b) bonds.PutData(b, b);
     const std::uint16_t atomCount = 4, bondCount = 3;
-    mol->Redraw(atoms, bonds, atomCount, bondCount, 3, 1, 1, false);
+    mol->Redraw(atoms, bonds, atomCount, bondCount, kRedrawFromAnchor, 1, 1, false);
     EXPECT_NEAR(mol->atoms().GetXCoor(1), 100, 1e-9);
     EXPECT_NEAR(mol->atoms().GetYCoor(1), 100, 1e-9);
     EXPECT_NEAR(mol->atoms().GetXCoor(2), 100, 1e-9);
@@ -219,7 +220,7 @@ TEST(Redraw, TemplateModeLaysOutListedAtomsAmongFixedOnes) {
     bonds.PutData(1, 5);
     bonds.PutData(2, 6);
     const std::uint16_t atomCount = 2, bondCount = 2;
-    mol->Redraw(atoms, bonds, atomCount, bondCount, 4, 0, 0, false);
+    mol->Redraw(atoms, bonds, atomCount, bondCount, kRedrawAmongFixed, 0, 0, false);
     for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) EXPECT_NEAR(mol->BondLength(b), 1, 1e-9) << "bond " << b;
     EXPECT_GT(mol->interatomicDistance(5, 3), 1.2);
 }

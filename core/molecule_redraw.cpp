@@ -1037,6 +1037,8 @@ int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms
 // The rules place each atom looking only at its neighbours, so distant parts can meet: the part
 // beyond a chain single bond is mirrored across it while that lowers the count of crowded atom
 // pairs and crossings. Mirroring about a single bond keeps every E/Z; the wedges are judged after.
+// Where mirroring leaves some, a substituent of a ring atom is turned a little about that atom (a
+// carboxyl ortho to the bond from a xanthene lay on the xanthene's ring atom, in either mirror image).
 void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
                      const std::vector<std::uint8_t>& movable) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
@@ -1085,6 +1087,29 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
             });
         }
         if (!improved) break;
+    }
+    if (best == 0) return;
+    std::vector<std::uint8_t> ringAtom(mol.nAtoms() + 1, false);
+    for (std::uint32_t b : bonds)
+        if (inRing(mol.bonds().GetCyclic(b)))
+            ringAtom[mol.bonds().GetAtomNumber(b, 1)] = ringAtom[mol.bonds().GetAtomNumber(b, 2)] = true;
+    constexpr double kSmallTurn = kPi / 6;
+    for (std::uint32_t b : bonds) {
+        if (best == 0) break;
+        if (!chainSingle(b)) continue;
+        for (int end = 1; end <= 2; ++end) {
+            const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, end), start = mol.bonds().GetAtomNumber(b, 3 - end);
+            if (!ringAtom[pivot]) continue;
+            const std::vector<std::int32_t> part = movablePartBeyond(mol, start, pivot, movable);
+            if (part.empty()) continue;
+            const PlaneVector origin = atomPosition(mol.atoms(), pivot);
+            bool turned = false;
+            for (const double angle : {kSmallTurn, -kSmallTurn}) {
+                turned = tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); });
+                if (turned) break;
+            }
+            if (turned) break;
+        }
     }
 }
 

@@ -92,6 +92,20 @@ std::unique_ptr<TSimpleMolecule> bridged(int bridges, int length) {
     return carbons(2 + bridges * length, bonds);
 }
 
+// A xanthene dye (an eosin) with a benzoic acid on its middle ring, atoms as a SMILES reader numbers
+// O=C(O)c1ccccc1-c1c2ccc(=O)c(Br)c-2oc2c(Br)c(O)ccc12: the rules put the carboxyl's oxygen exactly on
+// a xanthene ring atom, in either mirror image of the benzoic acid.
+std::unique_ptr<TSimpleMolecule> xantheneDye() {
+    std::vector<AtomSpec> atoms;
+    for (const char* symbol : {"O", "C", "O",  "C", "C", "C", "C", "C",  "C", "C", "C", "C", "C", "C",
+                               "O", "C", "Br", "C", "O", "C", "C", "Br", "C", "O", "C", "C", "C"})
+        atoms.push_back({symbol});
+    return molecule(atoms, {{2, 1, 2}, {3, 2},      {4, 2},      {5, 4, 2},   {6, 5},      {7, 6, 2},   {8, 7},      {9, 8, 2},
+                            {9, 4},    {10, 9},     {11, 10, 2}, {12, 11},    {13, 12, 2}, {14, 13},    {15, 14, 2}, {16, 14},
+                            {17, 16},  {18, 16, 2}, {18, 11},    {19, 18},    {20, 19},    {21, 20, 2}, {22, 21},    {23, 21},
+                            {24, 23},  {25, 23, 2}, {26, 25},    {27, 26, 2}, {27, 10},    {27, 20}});
+}
+
 TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
     struct Case {
         const char* name;
@@ -120,6 +134,8 @@ TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
         {"stereocentre", wedgedCentre()},
         // The third bridge goes straight across the ring the first two make, not along it.
         {"[2.2.2]cryptand's skeleton", bridged(3, 8)},
+        // The carboxyl turned a little about its ring atom, off the xanthene's.
+        {"a xanthene dye with an ortho carboxyl", xantheneDye()},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

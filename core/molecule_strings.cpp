@@ -112,17 +112,18 @@ std::uint32_t decimalField(std::string_view text, std::size_t position, std::siz
     return *value;
 }
 
-// What one compact-string reader needs to know of its form.
+// What the compact-string reader and writer need to know of its two forms.
 struct CompactLayout {
     std::size_t atomWidth;        // characters per atom
     std::size_t coordinateWidth;  // hex digits per coordinate
     std::size_t bondTypeWidth;    // hex digits of the bond type
-    double coordinateDivisor;
-    bool full;  // valency and radical digits follow the charge
+    double coordinateDivisor;     // read: a coordinate is the written number over this
+    double coordinateTop;         // written: the larger side of the drawing spans 0 to this
+    bool full;                    // valency and radical digits follow the charge
 };
 
-constexpr CompactLayout kCompact{7, 2, 1, 1.0, false};
-constexpr CompactLayout kFullCompact{13, 4, 2, 6550.0, true};
+constexpr CompactLayout kCompact{7, 2, 1, 1.0, 255, false};
+constexpr CompactLayout kFullCompact{13, 4, 2, 6550.0, 65500, true};
 
 // Both compact readers: the atoms, then (when more than one character remains) the bonds.
 bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayout& layout) {
@@ -176,6 +177,44 @@ bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayou
         }
     }
     return true;
+}
+
+// Both compact writers: an empty string where a value does not fit its field.
+std::string writeCompact(const TAtomArray& atoms, const TBondArray& bonds, const CompactLayout& layout) {
+    const std::uint32_t atomCount = atoms.NAtoms(), bondCount = bonds.NBonds();
+    if (atomCount == 0) return "00";
+    std::string out;
+    if (!appendFixed(out, atomCount, 2, 16)) return {};
+    const std::optional<Extent> box = extentOf(atoms);
+    if (!box) return {};
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        const TSingleAtom atom = atoms.GetData(a);
+        const std::optional<std::string> symbol = compactSymbol(atom.NA);
+        if (!symbol) return {};
+        out += *symbol;
+        out += digits(chargeDigit(atom.NC), 1, 16);
+        if (layout.full) {
+            if (!appendFixed(out, atom.NV, 1, 16)) return {};
+            out += digits(atoms.GetRadical(a), 1, 16);
+        }
+        const std::optional<std::int64_t> x =
+            box->width() == 0 ? 0 : scaled(atom.RX, box->minX, layout.coordinateTop, box->larger());
+        const std::optional<std::int64_t> y =
+            box->height() == 0 ? 0 : scaled(atom.RY, box->minY, layout.coordinateTop, box->larger());
+        if (!x || !y || !appendFixed(out, *x, static_cast<int>(layout.coordinateWidth), 16) ||
+            !appendFixed(out, *y, static_cast<int>(layout.coordinateWidth), 16))
+            return {};
+    }
+    if (!appendFixed(out, bondCount, 2, 16)) return {};
+    for (std::uint32_t b = 1; b <= bondCount; ++b) {
+        const TSingleBond bond = bonds.GetData(b);
+        // Without a fresh connection table the ends are not known to be valid: a reader would refuse them.
+        if (!validAtom(bond.AT[0], atomCount) || !validAtom(bond.AT[1], atomCount)) return {};
+        if (!appendFixed(out, bond.TB, static_cast<int>(layout.bondTypeWidth), 16) || !appendFixed(out, bond.AT[0], 2, 16) ||
+            !appendFixed(out, bond.AT[1], 2, 16))
+            return {};
+    }
+    return out;
 }
 
 // Both compact-string loaders' surface: a text that does not read, or raises on the way, leaves
@@ -308,59 +347,10 @@ void TSimpleMolecule::setCoordinatesString(std::string_view value) {
 
 std::string TSimpleMolecule::getCompactString() {
     DefineConn();
-    const std::uint32_t atomCount = FAtom.NAtoms(), bondCount = FBond.NBonds();
-    if (atomCount == 0) return "00";
-    std::string out;
-    if (!appendFixed(out, atomCount, 2, 16)) return {};
-    const std::optional<Extent> box = extentOf(FAtom);
-    if (!box) return {};
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        const TSingleAtom atom = FAtom.GetData(a);
-        const std::optional<std::string> symbol = compactSymbol(atom.NA);
-        if (!symbol) return {};
-        out += *symbol;
-        out += digits(chargeDigit(atom.NC), 1, 16);
-        const std::optional<std::int64_t> x = box->width() == 0 ? 0 : scaled(atom.RX, box->minX, 255, box->larger());
-        const std::optional<std::int64_t> y = box->height() == 0 ? 0 : scaled(atom.RY, box->minY, 255, box->larger());
-        if (!x || !y || !appendFixed(out, *x, 2, 16) || !appendFixed(out, *y, 2, 16)) return {};
-    }
-    if (!appendFixed(out, bondCount, 2, 16)) return {};
-    for (std::uint32_t b = 1; b <= bondCount; ++b)
-        if (!appendFixed(out, FBond.GetBondType(b), 1, 16) || !appendFixed(out, FBond.GetAtomNumber(b, 1), 2, 16) ||
-            !appendFixed(out, FBond.GetAtomNumber(b, 2), 2, 16))
-            return {};
-    return out;
+    return writeCompact(FAtom, FBond, kCompact);
 }
 
-std::string TSimpleMolecule::getFullCompactString() const {
-    const std::uint32_t atomCount = FAtom.NAtoms(), bondCount = FBond.NBonds();
-    if (atomCount == 0) return "00";
-    std::string out;
-    if (!appendFixed(out, atomCount, 2, 16)) return {};
-    const std::optional<Extent> box = extentOf(FAtom);
-    if (!box) return {};
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        const TSingleAtom atom = FAtom.GetData(a);
-        const std::optional<std::string> symbol = compactSymbol(atom.NA);
-        if (!symbol) return {};
-        out += *symbol;
-        out += digits(chargeDigit(atom.NC), 1, 16);
-        if (!appendFixed(out, atom.NV, 1, 16)) return {};
-        out += digits(FAtom.GetRadical(a), 1, 16);
-        const std::optional<std::int64_t> x = box->width() == 0 ? 0 : scaled(atom.RX, box->minX, 65500, box->larger());
-        const std::optional<std::int64_t> y = box->height() == 0 ? 0 : scaled(atom.RY, box->minY, 65500, box->larger());
-        if (!x || !y || !appendFixed(out, *x, 4, 16) || !appendFixed(out, *y, 4, 16)) return {};
-    }
-    if (!appendFixed(out, bondCount, 2, 16)) return {};
-    for (std::uint32_t b = 1; b <= bondCount; ++b) {
-        const TSingleBond bond = FBond.GetData(b);
-        // Without a fresh connection table the ends are not known to be valid: a reader would refuse them.
-        if (!validAtom(bond.AT[0], atomCount) || !validAtom(bond.AT[1], atomCount)) return {};
-        if (!appendFixed(out, bond.TB, 2, 16) || !appendFixed(out, bond.AT[0], 2, 16) || !appendFixed(out, bond.AT[1], 2, 16))
-            return {};
-    }
-    return out;
-}
+std::string TSimpleMolecule::getFullCompactString() const { return writeCompact(FAtom, FBond, kFullCompact); }
 
 bool TSimpleMolecule::LoadCompactString(std::string_view Data) { return loadCompactOrEmpty(*this, Data, kCompact); }
 

@@ -131,24 +131,8 @@ std::int32_t PlainRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& curs
     if (complete && !store) fillWithDefaults(atoms, bonds);
 
     // The group form follows the reading molecule's own DataVersion, as the writer's did.
-    const bool groupsAsNumbers = mol.DataVersion() >= kFirstCurrentCodesVersion;
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        cursor.field = kAtomEntryField;
-        const std::uint16_t atomWord = in.u16();
-        const std::int16_t x = in.i16();
-        const std::int16_t y = in.i16();
-        cursor.field = kAtomCodeField;
-        const std::uint8_t code = a <= carbonPrefix ? kCarbon : in.u8();
-        if (!store) continue;
-        TSingleAtom atom{};
-        TAtomArray::AtomZero(atom);
-        atom.NA = code;
-        atom.RX = coordinateOfStored(x);
-        atom.RY = coordinateOfStored(y);
-        if (groupsAsNumbers && code == kGroupAtom) decodeGroupAtom(atomWord, atom);
-        else decodeAtomWord(atomWord, atom, false);
-        atoms.PutData(a, atom);
-    }
+    const AtomEntryForm form{.carbonPrefix = carbonPrefix, .groupsAsNumbers = mol.DataVersion() >= kFirstCurrentCodesVersion};
+    readAtomEntries(cursor, form, atoms, atomCount, store);
 
     cursor.field = kBondWordField;
     for (std::uint32_t b = 1; b <= bondCount; ++b) {

@@ -185,32 +185,6 @@ void sizeEntryArrays(TAtomArray& atoms, TBondArray& bonds, TBracketArray& bracke
     if (defaults) fillWithDefaults(atoms, bonds);
 }
 
-// Atom entries: u16 atom word, i16 x, i16 y, u8 code.
-void readAtomEntries(RecordCursor& cursor, const VersionLayout& layout, TAtomArray& atoms, std::uint32_t atomCount, bool store) {
-    platform::ByteReader& in = cursor.in;
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        cursor.field = kAtomEntryField;
-        const std::uint16_t atomWord = in.u16();
-        const std::int16_t x = in.i16();
-        const std::int16_t y = in.i16();
-        cursor.field = kAtomCodeField;
-        const std::uint8_t code = in.u8();
-        if (!store) continue;
-        TSingleAtom atom{};
-        TAtomArray::AtomZero(atom);
-        atom.NA = code;
-        atom.RX = coordinateOfStored(x);
-        atom.RY = coordinateOfStored(y);
-        if (layout.currentAtoms && code == kGroupAtom) {
-            decodeGroupAtom(atomWord, atom);
-        } else {
-            decodeAtomWord(atomWord, atom, layout.currentAtoms);
-            if (!layout.currentAtoms) TAtomArray::RecalculateNA(atom);
-        }
-        atoms.PutData(a, atom);
-    }
-}
-
 // Query atom entries: u8 Special, u8 n, n atom codes.
 void readQueryAtomEntries(RecordCursor& cursor, TAtomArray& atoms, std::uint32_t atomCount, bool store) {
     platform::ByteReader& in = cursor.in;
@@ -298,7 +272,10 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
     if (entries != Entries::Keep)
         sizeEntryArrays(mol.FAtom, mol.FBond, mol.FBrackets, counts.atoms, counts.bonds, entries == Entries::Defaults);
 
-    readAtomEntries(cursor, layout, mol.FAtom, counts.atoms, store);
+    const AtomEntryForm form{.groupsAsNumbers = layout.currentAtoms,
+                             .currentAtomWords = layout.currentAtoms,
+                             .recalculateOldCodes = !layout.currentAtoms};
+    readAtomEntries(cursor, form, mol.FAtom, counts.atoms, store);
     if (query) readQueryAtomEntries(cursor, mol.FAtom, counts.atoms, store);
     readBondWords(cursor, mol.FBond, static_cast<std::uint32_t>(mol.FProtectCode), counts, store);
     if (query) readQueryBondEntries(cursor, mol.FBond, counts.bonds, store);

@@ -348,4 +348,40 @@ std::int32_t resultOrFieldCode(RecordCursor& cursor, Read&& read, OnFailure&& on
     }
 }
 
+// How a record form stores its atom entries.
+struct AtomEntryForm {
+    std::uint32_t carbonPrefix = 0;    // the first entries are carbons and carry no code byte
+    bool groupsAsNumbers = false;      // a group atom's word holds its group number
+    bool currentAtomWords = false;     // atom words in today's layout
+    bool recalculateOldCodes = false;  // codes of the old layout are mapped to today's
+};
+
+// Atom entries: u16 atom word, i16 x, i16 y, u8 code (none for a carbon of the prefix). Without
+// store every field is still read, so that a cut record fails at the very field that is cut.
+inline void readAtomEntries(RecordCursor& cursor, const AtomEntryForm& form, TAtomArray& atoms, std::uint32_t atomCount,
+                            bool store) {
+    platform::ByteReader& in = cursor.in;
+    for (std::uint32_t a = 1; a <= atomCount; ++a) {
+        cursor.field = kAtomEntryField;
+        const std::uint16_t atomWord = in.u16();
+        const std::int16_t x = in.i16();
+        const std::int16_t y = in.i16();
+        cursor.field = kAtomCodeField;
+        const std::uint8_t code = a <= form.carbonPrefix ? chem::kCarbon : in.u8();
+        if (!store) continue;
+        TSingleAtom atom{};
+        TAtomArray::AtomZero(atom);
+        atom.NA = code;
+        atom.RX = coordinateOfStored(x);
+        atom.RY = coordinateOfStored(y);
+        if (form.groupsAsNumbers && code == chem::kGroupAtom) {
+            decodeGroupAtom(atomWord, atom);
+        } else {
+            decodeAtomWord(atomWord, atom, form.currentAtomWords);
+            if (form.recalculateOldCodes) TAtomArray::RecalculateNA(atom);
+        }
+        atoms.PutData(a, atom);
+    }
+}
+
 }  // namespace core::record

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
 #include "platform/text_codec.h"
 
 namespace platform {
 
 int Font::pixelHeight() const {
     if (pixelSize > 0) return pixelSize;
-    const int pixels = roundClamped<int>(size * 96.0 / 72.0);
+    const int pixels = roundClamped<int>(size * kScreenPixelsPerInch / 72.0);
     return pixels < 1 ? 1 : pixels;
 }
 

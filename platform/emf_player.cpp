@@ -12,6 +12,7 @@
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
 #include "platform/stream.h"
 #include "platform/text_codec.h"
 
@@ -142,9 +143,9 @@ using Record = std::variant<SetMapMode, SetExtent, SetOrigin, CreatePen, CreateB
                             SaveDc, RestoreDc, SetTextColor, SetTextAlign, MoveTo, LineTo, Poly, Box, Arc, Text>;
 
 struct Picture {
-    Rect bounds;                                                // device pixels, both corners inside
-    Rect frame;                                                 // hundredths of a millimetre
-    double pixelsPerMmX = 96 / 25.4, pixelsPerMmY = 96 / 25.4;  // of the reference device
+    Rect bounds;  // device pixels, both corners inside
+    Rect frame;   // hundredths of a millimetre
+    double pixelsPerMmX = kScreenPixelsPerInch / 25.4, pixelsPerMmY = kScreenPixelsPerInch / 25.4;  // of the reference device
     std::vector<Record> records;
 };
 
@@ -160,7 +161,7 @@ constexpr std::uint32_t kHeaderWithPixelFormat = 100;
 constexpr std::uint64_t kPixelFormatDescriptorSize = 40;
 constexpr std::uint32_t kStockObject = 0x80000000;
 constexpr std::size_t kMostSavedStates = 4096;
-constexpr double kScreenPixelsPerMm = 96 / 25.4;
+constexpr double kScreenPixelsPerMm = kScreenPixelsPerInch / 25.4;
 
 // A part of the header record: after its fixed fields and before its end.
 bool insideHeader(std::uint64_t offset, std::uint64_t length, std::uint32_t headerSize) {

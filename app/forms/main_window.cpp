@@ -166,7 +166,7 @@ TFormFormula::TFormFormula(const QStringList& arguments, QWidget* parent) : QWid
     buildForm();
 
     const double dpi = dotsPerInch();
-    fInitialLineHeight = std::round(kDesignLineHeight * dpi / 96);
+    fInitialLineHeight = std::round(kDesignLineHeight * dpi / platform::kScreenPixelsPerInch);
     setLineHeight(static_cast<int>(fInitialLineHeight));
     readSettings();
     const int steps = scaleStepOf(fOriginalScale);
@@ -404,7 +404,7 @@ void TFormFormula::setLineHeight(int pixels) {
 
 int TFormFormula::lineHeight() const { return rows_->height; }
 
-double TFormFormula::dotsPerInch() const { return logicalDpiX() > 0 ? logicalDpiX() : 96.0; }
+double TFormFormula::dotsPerInch() const { return logicalDpiX() > 0 ? logicalDpiX() : platform::kScreenPixelsPerInch; }
 
 // ---- settings and scale ----
 

@@ -7,10 +7,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QRawFont>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,15 +17,11 @@
 
 #include "exchange/forms/option_widgets.h"
 #include "platform/numeric.h"
+#include "platform/qt/screen.h"
 
 namespace exchange::forms {
 
 namespace {
-
-int screenDotsPerInch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? std::max(1, static_cast<int>(std::lround(screen->logicalDotsPerInchY()))) : 96;
-}
 
 const int kStandardSizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 constexpr int kDefaultSize = 10;
@@ -438,7 +432,7 @@ geometry::LogFont TNonModalFontDialog::LogFont() const {
     bool number = false;
     int size = FontSize->currentText().toInt(&number);
     if (!number || size <= 0) size = kDefaultSize;
-    font.height = -platform::roundOr<int>(size * screenDotsPerInch() / 72.0, 13);
+    font.height = -platform::roundOr<int>(size * platform::qt::screenDotsPerInch() / 72.0, 13);
     font.underline = CheckUnderline->isChecked();
     font.strikeOut = CheckStrikeout->isChecked();
     return font;
@@ -460,9 +454,9 @@ void TNonModalFontDialog::SetLogFont(const geometry::LogFont& font) {
     }
     FontStyle->setCurrentIndex(style >= 0 ? style : 0);
     styleChanged();
-    selectNearestSize(font.height == 0
-                          ? kDefaultSize
-                          : platform::roundOr<int>(std::abs(font.height) * 72.0 / screenDotsPerInch(), kDefaultSize));
+    selectNearestSize(font.height == 0 ? kDefaultSize
+                                       : platform::roundOr<int>(std::abs(font.height) * 72.0 / platform::qt::screenDotsPerInch(),
+                                                                kDefaultSize));
     CheckUnderline->setChecked(font.underline);
     CheckStrikeout->setChecked(font.strikeOut);
     setting_ = false;

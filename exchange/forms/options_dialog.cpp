@@ -3,12 +3,10 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "platform/numeric.h"
 #include "platform/picture_units.h"
 #include "platform/qt/painter_canvas.h"
+#include "platform/qt/screen.h"
 #include "platform/scaled_canvas.h"
 
 namespace exchange::forms {
@@ -54,11 +53,6 @@ void linkBuddies(QGridLayout* grid) {
         auto* label = left ? qobject_cast<QLabel*>(left->widget()) : nullptr;
         if (label && right && right->widget() && right->widget() != label) label->setBuddy(right->widget());
     }
-}
-
-int screenDotsPerInch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? std::max(1, static_cast<int>(std::lround(screen->logicalDotsPerInchY()))) : 96;
 }
 
 }  // namespace
@@ -542,7 +536,7 @@ void TEOptions::rebuildPreview() {
     const int side = platform::roundOr<int>(kPreviewInches * platform::kPrintUnitsPerInch, 508);
     preview_ = std::make_unique<platform::Metafile>(platform::Size{side, side});
     const int fontHeight = platform::roundOr<int>(
-        std::abs(molecule_->StructureLogFont().height) * platform::kPrintUnitsPerInch / screenDotsPerInch(), 0);
+        std::abs(molecule_->StructureLogFont().height) * platform::kPrintUnitsPerInch / platform::qt::screenDotsPerInch(), 0);
     platform::absorbAnyFailure(
         [&] { molecule_->MetafileSave(*preview_, 0, 0, kPreviewInches, kPreviewInches, nullptr, fontHeight, false, 0); },
         [](const std::exception&) {});

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -22,8 +21,10 @@
 
 #include "core/common.h"
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"
+#include "platform/qt/screen.h"
 #include "platform/scaled_canvas.h"
 
 namespace exchange::forms {
@@ -31,11 +32,6 @@ namespace exchange::forms {
 namespace {
 
 constexpr int kFrame = 8;  // the page's margin and shadow in the preview, in pixels
-
-double screenDotsPerInch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchX() : 96.0;
-}
 
 // A failing page source costs its page, never the window that asked for it.
 std::unique_ptr<platform::Metafile> fetchPage(const TGetMetafile& source, int page, QPrinter* reference) {
@@ -351,7 +347,7 @@ void TFormPrintSet::readPaperSize() {
 
 void TFormPrintSet::sizePage() {
     const double z = SliderView->value() / 100.0;
-    const double dpi = screenDotsPerInch();
+    const double dpi = platform::qt::screenDotsPerInch();
     PaintBox1->resize(platform::roundOr<int>(dpi * FPaperSizeX * z, 0) + kFrame,
                       platform::roundOr<int>(dpi * FPaperSizeY * z, 0) + kFrame);
     centrePage();
@@ -372,7 +368,7 @@ void TFormPrintSet::resizeEvent(QResizeEvent* event) {
 void TFormPrintSet::SetZoom(int percent) { SliderView->setValue(std::clamp(percent, 20, 200)); }
 
 void TFormPrintSet::fitTo(bool width) {
-    const double dpi = screenDotsPerInch();
+    const double dpi = platform::qt::screenDotsPerInch();
     const double paper = width ? FPaperSizeX : FPaperSizeY;
     if (!(paper > 0)) return;
     const int bar = ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -450,7 +446,7 @@ void TFormPrintSet::SpeedPrintClick() {
 void TFormPrintSet::SpeedCopyClick() {
     if (!FCurrentMetafile) return;
     const platform::Size frame = FCurrentMetafile->extent();
-    const double factor = screenDotsPerInch() / 254.0;
+    const double factor = platform::qt::screenDotsPerInch() / platform::kPrintUnitsPerInch;
     QImage image(std::max(1, platform::roundOr<int>(frame.width * factor, 1)),
                  std::max(1, platform::roundOr<int>(frame.height * factor, 1)), QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -7,6 +7,7 @@
 #include "core/chem_codes.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/picture_units.h"
 
 namespace geometry {
 
@@ -44,7 +45,7 @@ platform::Font fontOf(const LogFont& font) {
     result.name = font.faceName.empty() ? "Arial" : font.faceName;
     const int pixels = font.height == 0 ? 12 : std::abs(font.height);
     result.pixelSize = pixels;
-    result.size = std::max(1, platform::roundClamped<int>(pixels * 72.0 / 96.0));
+    result.size = std::max(1, platform::roundClamped<int>(pixels * 72.0 / platform::kScreenPixelsPerInch));
     result.bold = font.weight >= 700;
     result.italic = font.italic;
     return result;

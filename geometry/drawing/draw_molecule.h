@@ -24,6 +24,7 @@
 #include "core/molecule.h"
 #include "platform/canvas.h"
 #include "platform/metafile.h"
+#include "platform/picture_units.h"
 
 namespace geometry {
 
@@ -306,9 +307,9 @@ protected:
     bool fAddMargins = true;
     bool FIsFontScale = false;
     int FMinFontSize = 4, FMaxFontSize = 20;
-    double FMinLineDistance = 1.0 / 96, FMaxLineDistance = 1.0 / 16;
+    double FMinLineDistance = 1.0 / platform::kScreenPixelsPerInch, FMaxLineDistance = 1.0 / 16;
     double FMaxBondLength = 1.0;
-    int FPixPerInch = 96;
+    int FPixPerInch = static_cast<int>(platform::kScreenPixelsPerInch);
     bool fAutoScaleStructure = true;
     int fBMPenWidth = 0;
     int fRedPoint = 0;

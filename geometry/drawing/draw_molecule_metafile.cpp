@@ -704,7 +704,7 @@ void TDrawMolecule::MetafileSave(Canvas& Canvas, double X1, double Y1, double X2
     const platform::Font fontBefore = Canvas.font();
     const platform::PenMode modeBefore = Canvas.penMode();
     auto restore = [&] {
-        FPixPerInch = 96;
+        FPixPerInch = static_cast<int>(platform::kScreenPixelsPerInch);
         fCharSeparate = false;
         FStructureLogFont.height = scaledHeight;
         FFontHeight = nominalHeight;

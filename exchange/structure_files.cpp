@@ -13,6 +13,7 @@
 #include "exchange/other_formats.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/stream.h"
 
 namespace exchange {
 
@@ -24,20 +25,6 @@ using core::TSimpleMolecule;
 constexpr std::uint64_t kLargestFileTriedWhole = 65499;
 constexpr std::string_view kRecordEnd = "$$$$";
 constexpr std::string_view kLineBreak = "\r\n";
-
-std::string readWholeFile(const std::filesystem::path& file) {
-    std::error_code error;
-    std::ifstream in;
-    // Only a plain file tells its size; a folder or a device is no structure file.
-    if (std::filesystem::is_regular_file(file, error)) in.open(file, std::ios::binary | std::ios::ate);
-    if (!in.is_open()) throw platform::EInOutError("Cannot open \"" + file.string() + "\"");
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw platform::EInOutError("Cannot read \"" + file.string() + "\"");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.seekg(0) || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        throw platform::EInOutError("Cannot read \"" + file.string() + "\"");
-    return bytes;
-}
 
 std::string upper(std::string_view text) {
     std::string out(text);
@@ -161,7 +148,7 @@ std::string FormatNameOfFile(const std::filesystem::path& FileName) {
 }
 
 StructureFileIndex::StructureFileIndex(const std::filesystem::path& FileName, std::string_view FormatName) : file_(FileName) {
-    const std::string bytes = readWholeFile(FileName);
+    const std::string bytes = platform::readWholeTextFile(FileName);
     size_ = bytes.size();
     ranges_ = structureRanges(bytes, FormatName);
 }
@@ -179,7 +166,7 @@ int FindStructureInFile(const std::filesystem::path& FileName, std::string_view 
     if (FormatName != kMolfileFormat && FormatName != kJcampFormat) return 0;
     if (FormatName == kMolfileFormat && N < 2) return 0;
     try {
-        const std::string bytes = readWholeFile(FileName);
+        const std::string bytes = platform::readWholeTextFile(FileName);
         const std::vector<StructureFileIndex::Range> ranges = structureRanges(bytes, FormatName);
         if (N >= 1 && static_cast<std::size_t>(N) <= ranges.size())
             return static_cast<int>(linesIn(std::string_view(bytes).substr(0, ranges[N - 1].offset)));
@@ -221,7 +208,7 @@ void IdentifyStructureFile(const std::filesystem::path& FileName, int& Count, st
     if (FileName.empty()) return;
     std::string bytes;
     try {
-        bytes = readWholeFile(FileName);
+        bytes = platform::readWholeTextFile(FileName);
     } catch (const platform::EInOutError&) {
         return;
     }
@@ -268,7 +255,7 @@ bool SaveStructureToFile(TSimpleMolecule& Molecule, const std::filesystem::path&
         record = WriteStructureText(FormatName, Molecule, HeaderList);
         if (record.empty()) return false;
 
-        const std::string bytes = readWholeFile(FileName);
+        const std::string bytes = platform::readWholeTextFile(FileName);
         const std::vector<StructureFileIndex::Range> ranges = structureRanges(bytes, FormatName);
         std::string out;
         if (N >= 1 && static_cast<std::size_t>(N) <= ranges.size()) {

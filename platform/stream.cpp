@@ -128,11 +128,28 @@ void FileStream::close() {
     if (result != 0) throw EInOutError("Cannot close \"" + path_.string() + "\". " + std::strerror(errno));
 }
 
-std::vector<std::byte> readWholeFile(const std::filesystem::path& path) {
+namespace {
+
+// Only a plain file has a size to read: a folder fails late, a device reads as empty or without
+// end, and a pipe waits for a writer.
+void refuseAllButPlainFiles(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw EInOutError("Cannot open file \"" + path.string() + "\". " + (error ? error.message() : "Not a plain file"));
+}
+
+template <typename Bytes> Bytes readWhole(const std::filesystem::path& path) {
+    refuseAllButPlainFiles(path);
     FileStream file(path, FileStream::Mode::Read);
-    std::vector<std::byte> bytes(static_cast<std::size_t>(file.size()));
+    Bytes bytes(static_cast<std::size_t>(file.size()), typename Bytes::value_type{});
     file.readExact(bytes.data(), bytes.size());
     return bytes;
 }
+
+}  // namespace
+
+std::vector<std::byte> readWholeFile(const std::filesystem::path& path) { return readWhole<std::vector<std::byte>>(path); }
+
+std::string readWholeTextFile(const std::filesystem::path& path) { return readWhole<std::string>(path); }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -105,6 +106,9 @@ private:
     enum class LastTransfer { None, Read, Write } last_ = LastTransfer::None;
 };
 
+// A plain file's bytes, whole; EInOutError for anything else (a folder, a device, a pipe) and for a
+// file that cannot be read.
 std::vector<std::byte> readWholeFile(const std::filesystem::path& path);
+std::string readWholeTextFile(const std::filesystem::path& path);
 
 }  // namespace platform

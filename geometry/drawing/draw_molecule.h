@@ -281,6 +281,8 @@ protected:
 
     // SVG pieces (draw_molecule_svg.cpp).
     std::string SvgBody(bool arrowDrawIsotope, const std::string& fontFamilyName, int fontHeight);
+    std::string SvgAtomLabel(std::uint32_t a, bool arrowDrawIsotope, int fontHeight, LabelBoxes& boxes);
+    void SvgIsotopeArrows(double average, std::string& pathData, std::vector<std::string>& elements);
     platform::Size SvgTextExtent(const std::string& text, int fontHeight);
 
     int FMinXDraw = 0, FMaxXDraw = 0, FMinYDraw = 0, FMaxYDraw = 0;

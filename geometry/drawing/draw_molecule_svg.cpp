@@ -188,6 +188,126 @@ void TDrawMolecule::SVGSave(std::vector<std::string>& outBuffer, const core::TVi
     outBuffer.push_back("</svg>");
 }
 
+// One atom's label as SVG, its rectangles first and then the texts over them; its boxes go to
+// boxes, so that the bonds stop at its letters. Empty for an atom drawn without a label.
+std::string TDrawMolecule::SvgAtomLabel(std::uint32_t a, bool arrowDrawIsotope, int fontHeight, LabelBoxes& boxes) {
+    const core::TSingleAtom atom = FAtom.GetData(a);
+    if (atom.NA == 0 || !std::isfinite(atom.RX) || !std::isfinite(atom.RY)) return {};
+    const int small = platform::roundClamped<int>(fontHeight * 2.0 / 3.0);
+    const bool isotope = atom.IZ != 0 && atom.IZ != kNoIsotope;
+    const int mass =
+        isotope && !arrowDrawIsotope ? platform::roundClamped<int>(core::TAtomArray::MassOfAtom(atom.NA) + atom.IZ) : 0;
+    int hydrogens = 0;
+    std::string text;
+    if (atom.NA == kGroupAtom && atom.GroupID != 0) {
+        const bool right = LabelSide(a) > 0;
+        hydrogens = right ? kNoHydrogens : -kNoHydrogens;
+        text = core::GroupLibraryGetSingleName(atom.GroupID, right ? 0 : 1);
+    } else {
+        if (FAtom.GetAtomName(a).empty() || CarbonUnlabelled(a, true)) return {};
+        const bool isCarbon = atom.NA == kCarbon;
+        const bool right = HydrogensOnRight(a);
+        if ((atom.NB <= 1 && FIOPT1 == core::hs_On) || (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero))) {
+            const int count = ImplicitHydrogens(a);
+            if (count > 0) hydrogens = right ? -count : count;
+        }
+        text = core::TAtomArray::SymbolOfAtom(atom.NA);
+        if (hydrogens == 0) hydrogens = right ? -kNoHydrogens : kNoHydrogens;
+    }
+
+    const double F = fontHeight, X = atom.RX, Y = atom.RY;
+    const double d = SvgTextExtent("H", fontHeight).height - SvgTextExtent("H", small).height;
+    const platform::Size label = SvgTextExtent(text, fontHeight);
+    double x0 = X - label.width / 2.0 - 1;
+    const double top = Y - F / 2, baseline = Y + 0.38 * F;
+    double R = x0 + label.width + 2;
+    std::vector<std::string> rects, texts;
+    rects.push_back("<rect  x=\"" + number1(x0) + "\" y=\"" + number1(top) + "\" width=\"" + number1(label.width + 3) +
+                    "\" height=\"" + std::to_string(label.height) + "\" />");
+    const auto letters = [&](double left, platform::Size extent) {
+        const platform::Point cell{platform::roundClamped<int>(left), platform::roundClamped<int>(top)};
+        boxes.boxes.push_back(letterBox(cell, extent));
+    };
+    letters(x0, label);
+    texts.push_back(" <text x=\"" + number1(x0) + "\" y=\"" + number1(baseline) + "\">" + escaped(text) + "</text>");
+    auto smallPart = [&](double left, double boxWidth, const std::string& part) {
+        letters(left, SvgTextExtent(part, small));
+        rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" + number1(boxWidth) +
+                        "\" height=\"" + std::to_string(SvgTextExtent(part, small).height) + "\" />");
+        texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline - d) + "\" font-size=\"" +
+                        std::to_string(small) + "\">" + escaped(part) + "</text>");
+    };
+    if (mass != 0) {
+        const std::string t = std::to_string(mass);
+        const double m = SvgTextExtent(t, small).width + 2;
+        x0 -= m + 1;
+        smallPart(x0, m + 1, t);
+    }
+    if (atom.NC != 0) {
+        const std::string t = chargeText(atom.NC);
+        const double m = SvgTextExtent(t, small).width + 2;
+        smallPart(R, m + 1, t);
+        R += m + 1;
+    }
+    const int count = std::abs(hydrogens);
+    if (count >= 1 && count <= 100) {
+        std::string spans = "<tspan font-size=\"" + std::to_string(fontHeight) + "\">H</tspan>";
+        double g = SvgTextExtent("H", fontHeight).width + 2;
+        if (count > 1) {
+            spans += "<tspan font-size=\"" + std::to_string(small) + "\">" + std::to_string(count) + "</tspan>";
+            g += SvgTextExtent(std::to_string(count), small).width + 1;
+        }
+        const double left = hydrogens > 0 ? x0 - g : R;
+        letters(left, {platform::roundClamped<int>(g), label.height});
+        rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" +
+                        number1(hydrogens > 0 ? g + 1 : g + 2) + "\" height=\"" + std::to_string(label.height) + "\" />");
+        texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline) + "\" font-size=\"" +
+                        std::to_string(small) + "\">" + spans + "</text>");
+    }
+    boxes.gap = labelGap(SvgTextExtent("H", fontHeight).height);
+    std::string out;
+    for (const std::string& r : rects) out += r + kLineEnd;
+    for (const std::string& t : texts) out += t + kLineEnd;
+    return out;
+}
+
+// The arrows that mark an isotope by its difference from the usual mass: one arrow, or two at 45
+// degrees on either side of the atom's free direction, as long as its first bond.
+void TDrawMolecule::SvgIsotopeArrows(double average, std::string& pathData, std::vector<std::string>& elements) {
+    const std::uint32_t n = nAtoms();
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        const int difference = FAtom.GetIzotopDifference(a);
+        if (difference == kNoIsotope || difference % 3 == 0) continue;
+        const PlanePoint at{FAtom.GetXCoor(a), FAtom.GetYCoor(a)};
+        double b = 0;
+        if (FAtom.GetNB(a) > 0) {
+            const std::uint32_t first = FAtom.GetAC(a, 1);
+            if (first >= 1 && first <= n) b = std::hypot(FAtom.GetXCoor(first) - at.x, FAtom.GetYCoor(first) - at.y);
+        } else {
+            b = average;
+        }
+        if (!(b > 0) || !std::isfinite(b)) b = 1;
+        double u = 0, v = 0;
+        FreeDirection(a, u, v);
+        std::vector<PlanePoint> directions;
+        if (difference % 3 == 1) {
+            directions.push_back({u, v});
+        } else {
+            const double k = std::sqrt(2.0) / 2;
+            directions.push_back({k * (u + v), k * (v - u)});
+            directions.push_back({k * (u - v), k * (u + v)});
+        }
+        for (const PlanePoint& d : directions) {
+            const PlanePoint tip = at + b * d;
+            if (!finite(at) || !finite(tip)) continue;
+            pathSegment(pathData, at, tip);
+            if (const auto head =
+                    arrowHead(at.x, at.y, tip.x, tip.y, platform::roundClamped<int>(b / 3), platform::roundClamped<int>(b / 12)))
+                elements.push_back(polygon(*head, false));
+        }
+    }
+}
+
 std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fontFamilyName, int fontHeight) {
     const std::uint32_t n = nAtoms();
     if (n == 0) return {};
@@ -204,88 +324,9 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
     if (!std::isfinite(average)) average = 0;
 
     // The labels come first, so that the bonds stop at their letters as they do on the screen.
-    const int small = platform::roundClamped<int>(fontHeight * 2.0 / 3.0);
-    const double gap = labelGap(SvgTextExtent("H", fontHeight).height);
     std::vector<std::string> labels(n + 1);
     std::vector<LabelBoxes> boxes(n + 1);
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        const core::TSingleAtom atom = FAtom.GetData(a);
-        if (atom.NA == 0 || !std::isfinite(atom.RX) || !std::isfinite(atom.RY)) continue;
-        const bool isotope = atom.IZ != 0 && atom.IZ != kNoIsotope;
-        const int mass =
-            isotope && !arrowDrawIsotope ? platform::roundClamped<int>(core::TAtomArray::MassOfAtom(atom.NA) + atom.IZ) : 0;
-        int hydrogens = 0;
-        std::string text;
-        if (atom.NA == kGroupAtom && atom.GroupID != 0) {
-            const bool right = LabelSide(a) > 0;
-            hydrogens = right ? kNoHydrogens : -kNoHydrogens;
-            text = core::GroupLibraryGetSingleName(atom.GroupID, right ? 0 : 1);
-        } else {
-            if (FAtom.GetAtomName(a).empty() || CarbonUnlabelled(a, true)) continue;
-            const bool isCarbon = atom.NA == kCarbon;
-            const bool right = HydrogensOnRight(a);
-            if ((atom.NB <= 1 && FIOPT1 == core::hs_On) || (!isCarbon && (FIOPT1 == core::hs_On || FIOPT1 == core::hs_Hetero))) {
-                const int count = ImplicitHydrogens(a);
-                if (count > 0) hydrogens = right ? -count : count;
-            }
-            text = core::TAtomArray::SymbolOfAtom(atom.NA);
-            if (hydrogens == 0) hydrogens = right ? -kNoHydrogens : kNoHydrogens;
-        }
-
-        // The label box and its parts: rectangles first, then the texts over them.
-        const double F = fontHeight, X = atom.RX, Y = atom.RY;
-        const double d = SvgTextExtent("H", fontHeight).height - SvgTextExtent("H", small).height;
-        const platform::Size label = SvgTextExtent(text, fontHeight);
-        double x0 = X - label.width / 2.0 - 1;
-        const double top = Y - F / 2, baseline = Y + 0.38 * F;
-        double R = x0 + label.width + 2;
-        std::vector<std::string> rects, texts;
-        rects.push_back("<rect  x=\"" + number1(x0) + "\" y=\"" + number1(top) + "\" width=\"" + number1(label.width + 3) +
-                        "\" height=\"" + std::to_string(label.height) + "\" />");
-        const auto letters = [&](double left, platform::Size extent) {
-            const platform::Point cell{platform::roundClamped<int>(left), platform::roundClamped<int>(top)};
-            boxes[a].boxes.push_back(letterBox(cell, extent));
-        };
-        letters(x0, label);
-        texts.push_back(" <text x=\"" + number1(x0) + "\" y=\"" + number1(baseline) + "\">" + escaped(text) + "</text>");
-        auto smallPart = [&](double left, double boxWidth, const std::string& part) {
-            letters(left, SvgTextExtent(part, small));
-            rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" + number1(boxWidth) +
-                            "\" height=\"" + std::to_string(SvgTextExtent(part, small).height) + "\" />");
-            texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline - d) + "\" font-size=\"" +
-                            std::to_string(small) + "\">" + escaped(part) + "</text>");
-        };
-        if (mass != 0) {
-            const std::string t = std::to_string(mass);
-            const double m = SvgTextExtent(t, small).width + 2;
-            x0 -= m + 1;
-            smallPart(x0, m + 1, t);
-        }
-        if (atom.NC != 0) {
-            const std::string t = chargeText(atom.NC);
-            const double m = SvgTextExtent(t, small).width + 2;
-            smallPart(R, m + 1, t);
-            R += m + 1;
-        }
-        const int count = std::abs(hydrogens);
-        if (count >= 1 && count <= 100) {
-            std::string spans = "<tspan font-size=\"" + std::to_string(fontHeight) + "\">H</tspan>";
-            double g = SvgTextExtent("H", fontHeight).width + 2;
-            if (count > 1) {
-                spans += "<tspan font-size=\"" + std::to_string(small) + "\">" + std::to_string(count) + "</tspan>";
-                g += SvgTextExtent(std::to_string(count), small).width + 1;
-            }
-            const double left = hydrogens > 0 ? x0 - g : R;
-            letters(left, {platform::roundClamped<int>(g), label.height});
-            rects.push_back("<rect x=\"" + number1(left) + "\" y=\"" + number1(top) + "\" width=\"" +
-                            number1(hydrogens > 0 ? g + 1 : g + 2) + "\" height=\"" + std::to_string(label.height) + "\" />");
-            texts.push_back(" <text x=\"" + number1(left) + "\" y=\"" + number1(baseline) + "\" font-size=\"" +
-                            std::to_string(small) + "\">" + spans + "</text>");
-        }
-        for (const std::string& r : rects) labels[a] += r + kLineEnd;
-        for (const std::string& t : texts) labels[a] += t + kLineEnd;
-        boxes[a].gap = gap;
-    }
+    for (std::uint32_t a = 1; a <= n; ++a) labels[a] = SvgAtomLabel(a, arrowDrawIsotope, fontHeight, boxes[a]);
 
     std::string pathData;
     std::vector<std::string> elements;
@@ -301,40 +342,7 @@ std::string TDrawMolecule::SvgBody(bool arrowDrawIsotope, const std::string& fon
     layout.bondsAt = bondsAtAtoms(*this);
     layout.labels = &boxes;
     for (std::uint32_t b = 1; b <= nBonds(); ++b) LayBond(b, layout, ink);
-
-    if (arrowDrawIsotope) {
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            const int difference = FAtom.GetIzotopDifference(a);
-            if (difference == kNoIsotope || difference % 3 == 0) continue;
-            const PlanePoint at{FAtom.GetXCoor(a), FAtom.GetYCoor(a)};
-            double b = 0;
-            if (FAtom.GetNB(a) > 0) {
-                const std::uint32_t first = FAtom.GetAC(a, 1);
-                if (first >= 1 && first <= n) b = std::hypot(FAtom.GetXCoor(first) - at.x, FAtom.GetYCoor(first) - at.y);
-            } else {
-                b = average;
-            }
-            if (!(b > 0) || !std::isfinite(b)) b = 1;
-            double u = 0, v = 0;
-            FreeDirection(a, u, v);
-            std::vector<PlanePoint> directions;
-            if (difference % 3 == 1) {
-                directions.push_back({u, v});
-            } else {
-                const double k = std::sqrt(2.0) / 2;
-                directions.push_back({k * (u + v), k * (v - u)});
-                directions.push_back({k * (u - v), k * (u + v)});
-            }
-            for (const PlanePoint& d : directions) {
-                const PlanePoint tip = at + b * d;
-                if (!finite(at) || !finite(tip)) continue;
-                pathSegment(pathData, at, tip);
-                if (const auto head = arrowHead(at.x, at.y, tip.x, tip.y, platform::roundClamped<int>(b / 3),
-                                                platform::roundClamped<int>(b / 12)))
-                    elements.push_back(polygon(*head, false));
-            }
-        }
-    }
+    if (arrowDrawIsotope) SvgIsotopeArrows(average, pathData, elements);
 
     const double strokeWidth = std::max(FLineWidth, 0.0) * kUnitsPerInch + 1;
     std::string body = "<path stroke=\"black\" stroke-width=\"" + number2(strokeWidth) + "\" d=\"" + pathData + "\" />";

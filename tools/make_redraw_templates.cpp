@@ -12,8 +12,10 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -446,13 +448,11 @@ Seed fromSmiles(std::string name, RedrawTemplateKind kind, std::string_view smil
     return skeleton.done();
 }
 
-// The skeletons, in the order of the table: bicyclic, then polycyclic bridged systems and cages of up
-// to about a dozen atoms; then larger bridged systems, which start with the 15-atom tetracycle of
-// 9,10-methanoanthracene; then the macrocycles and the largest skeletons, the fullerene first.
-std::vector<Seed> seeds() {
-    using K = RedrawTemplateKind;
+using SkeletonList = std::pair<const char*, const char*>;  // a name and the SMILES of a compound of it
+
+// Bicyclic systems, the cage of five atoms that the table has always started with first.
+std::vector<Seed> bicycles() {
     std::vector<Seed> out;
-    // The cage of five atoms that the table has always started with: bicyclo[1.1.1]pentane.
     out.push_back(bicyclopentane());
     for (auto [p, q, r] :
          {std::array{2, 1, 1}, {2, 2, 1}, {2, 2, 2}, {3, 1, 1}, {3, 2, 1}, {3, 2, 2}, {3, 3, 1}, {3, 3, 2}, {3, 3, 3},
@@ -460,7 +460,12 @@ std::vector<Seed> seeds() {
           {4, 4, 4},           {5, 1, 1}, {5, 2, 1}, {5, 2, 2}, {5, 3, 1}, {5, 3, 2}, {5, 3, 3}, {5, 4, 1}, {5, 4, 2},
           {5, 4, 3},           {5, 5, 1}, {5, 5, 2}, {6, 2, 1}, {6, 3, 1}, {6, 2, 2}, {6, 3, 2}, {6, 4, 1}, {7, 3, 1}})
         out.push_back(bicycle(p, q, r));
-    const std::pair<const char*, const char*> small[] = {
+    return out;
+}
+
+// Polycyclic bridged systems and cages of up to about a dozen atoms.
+std::vector<Seed> smallCages() {
+    const SkeletonList small[] = {
         {"adamantane", "C1C2CC3CC1CC(C2)C3"},
         {"noradamantane", "C1C2CC3CC1CC3C2"},
         {"homoadamantane", "C1CC2CC3CC1CC(C2)C3"},
@@ -491,13 +496,20 @@ std::vector<Seed> seeds() {
         {"tricyclo[3.2.0.0(3,6)]heptane", "C1C2CC3C1CC23"},
         {"bisnoradamantane", "C1C2CC3CC2CC13"},
     };
+    std::vector<Seed> out;
     for (const auto& [name, smiles] : small) {
         // Tried before the flat drawing, which can keep neither its bonds even nor every CH2 bent.
         if (std::string_view(name) == "adamantane") out.push_back(adamantaneInPerspective());
-        out.push_back(fromSmiles(name, K::Bridged, smiles));
+        out.push_back(fromSmiles(name, RedrawTemplateKind::Bridged, smiles));
     }
     out.push_back(cubeInPerspective());
-    const std::pair<const char*, const char*> large[] = {
+    return out;
+}
+
+// Larger bridged systems, from the 15-atom tetracycle of 9,10-methanoanthracene on, with the
+// skeletons built by hand beside the one of the list they belong with.
+std::vector<Seed> largeSkeletons() {
+    const SkeletonList large[] = {
         {"9,10-methanoanthracene", "C1C2C3=CC=CC=C3C1C4=CC=CC=C24"},
         {"9,10-ethanoanthracene", "C1CC2C3=CC=CC=C3C1C4=CC=CC=C24"},
         {"tetracyclo[6.2.1.1(3,6).0(2,7)]dodecane", "C1CC2CC1C3C4CCC(C4)C23"},
@@ -526,115 +538,131 @@ std::vector<Seed> seeds() {
         {"cryptand[2.2.1]", "N12CCOCCOCCN(CCOCCOCC1)CCOCC2"},
         {"cryptand[2.2.2]", "N12CCOCCOCCN(CCOCCOCC1)CCOCCOCC2"},
     };
+    std::vector<Seed> out;
     for (const auto& [name, smiles] : large) {
-        if (std::string_view(name) == "triamantane") out.push_back(diamantane());
+        const std::string_view skeleton(name);
+        if (skeleton == "triamantane") out.push_back(diamantane());
         // Porphine by hand, its four nitrogens inwards in every drawing: drawn from its rings, two
         // pyrroles came out turned with their beta carbons into the macrocycle.
-        if (std::string_view(name) == "porphine") {
-            out.push_back(tetrapyrrole(name, false));
-        } else {
-            out.push_back(fromSmiles(name, K::Bridged, smiles));
-        }
-        // Its SMILES is morphine's: the nitrogen, C3 and C6 carry the methyl and the hydroxyls.
-        if (std::string_view(name) == "morphinan") {
-            // The 4,5-epoxymorphinan drawing below without its oxygen, relaxed with stand-ins for an
-            // N-substituent and a 3-substituent: the nitrogen (atom 7) keeps room for its substituent,
-            // which the drawings made from the rings left none (dextromethorphan took the rule
-            // layout, with two crossings).
-            out.back().substituted = {7};
-            out.back().placed = {{},
-                                 {1.80, 0.37},
-                                 {1.51, -0.50},
-                                 {0.61, -0.69},
-                                 {0.00, 0.00},
-                                 {-0.63, 0.30},
-                                 {-0.21, 0.86},
-                                 {-0.67, 1.50},
-                                 {-0.63, 2.21},
-                                 {0.31, 1.33},
-                                 {1.19, 1.06},
-                                 {-1.89, 2.00},
-                                 {-2.25, 0.70},
-                                 {-2.91, 0.06},
-                                 {-3.04, -0.85},
-                                 {-2.31, -1.42},
-                                 {-1.45, -1.06},
-                                 {-1.33, -0.15}};
-            out.back().placedFirst = true;
-            out.back().drawings = 1;
-        }
-        if (std::string_view(name) == "6,14-ethanomorphinan") {
-            // The 4,5-epoxymorphinan drawing below with the ethano bridge outside the cyclohexane,
-            // where its substituted carbon (atom 1, buprenorphine's and etorphine's C7 group) has
-            // room, as have the nitrogen (18), C3 (10) and C6 (6).
-            out.back().substituted = {1, 6, 10, 18};
-            out.back().placed = {{},
-                                 {0.00, 0.00},
-                                 {-0.32, 0.98},
-                                 {-1.37, 1.13},
-                                 {-1.06, 0.39},
-                                 {-0.91, -0.37},
-                                 {-0.39, -0.99},
-                                 {-1.45, -1.12},
-                                 {-2.26, -1.63},
-                                 {-3.08, -1.15},
-                                 {-3.93, -1.57},
-                                 {-4.68, -1.00},
-                                 {-4.72, -0.06},
-                                 {-4.09, 0.63},
-                                 {-3.11, -0.20},
-                                 {-1.88, -0.17},
-                                 {-2.28, 0.34},
-                                 {-2.08, 1.08},
-                                 {-2.77, 1.44},
-                                 {-2.31, 2.03},
-                                 {-3.60, 1.81}};
-            out.back().placedFirst = true;
-            out.back().drawings = 1;
-        }
-        if (std::string_view(name) == "4,5-epoxymorphinan") {
-            out.back().substituted = {1, 11, 16};
-            // As textbooks draw morphine: the benzene, the furan ring and the cyclohexene along the
-            // bottom, the piperidine inside the enlarged ring above them, and room in that ring for
-            // the N-substituent. Every flat drawing keeps the nitrogen inside (the ethylamine bridge
-            // can only run inside the ring of C9 to C14, the one face holding both its ends), and the
-            // drawings made from the rings left the substituent no room: the methyl crossed a bond.
-            // Placed by a relaxation that held stand-ins for the N-methyl, both hydroxyls and a
-            // 14-hydroxyl clear of everything.
-            out.back().placed = {{},
-                                 {-0.72, 1.48},
-                                 {-0.23, 0.86},
-                                 {-0.65, 0.28},
-                                 {0.00, 0.00},
-                                 {0.28, 1.34},
-                                 {-0.70, 2.20},
-                                 {-1.96, 1.95},
-                                 {-2.28, 0.63},
-                                 {-1.33, -0.19},
-                                 {-1.27, -1.12},
-                                 {-2.10, -1.54},
-                                 {-2.84, -0.97},
-                                 {-2.91, -0.05},
-                                 {-0.41, -1.49},
-                                 {0.30, -0.88},
-                                 {1.23, -0.85},
-                                 {1.55, 0.03},
-                                 {1.03, 0.79}};
-            out.back().placedFirst = true;
-            out.back().drawings = 2;
-        }
-        if (std::string_view(name) == "9,10-ethanoanthracene") out.push_back(triptycene());
-        if (std::string_view(name) == "porphine") out.push_back(tetrapyrrole("phthalocyanine", true));
+        out.push_back(skeleton == "porphine" ? tetrapyrrole(name, false) : fromSmiles(name, RedrawTemplateKind::Bridged, smiles));
+        if (skeleton == "9,10-ethanoanthracene") out.push_back(triptycene());
+        if (skeleton == "porphine") out.push_back(tetrapyrrole("phthalocyanine", true));
     }
-    for (int n : {2, 3, 4}) out.push_back(paracyclophane(n));
-    for (int n : {12, 14, 15, 16, 17, 18, 24}) out.push_back(macrocycle(n));
-    out.push_back(fullerene());
+    return out;
+}
+
+// A drawing placed by hand that is one start among those with each ring outside, and the first
+// drawing where it passes.
+struct HandDrawing {
+    const char* skeleton;
+    std::vector<PlaneVector> placed;      // 1-based, entry 0 unused
+    std::vector<int> substituted;         // Seed::substituted, where set
+    std::optional<std::size_t> drawings;  // Seed::drawings, where set
+};
+
+const std::vector<HandDrawing>& handDrawings() {
+    static const std::vector<HandDrawing> drawings = {
+        // Its SMILES is morphine's: the nitrogen, C3 and C6 carry the methyl and the hydroxyls. The
+        // 4,5-epoxymorphinan drawing below without its oxygen, relaxed with stand-ins for an
+        // N-substituent and a 3-substituent: the nitrogen (atom 7) keeps room for its substituent,
+        // which the drawings made from the rings left none (dextromethorphan took the rule layout,
+        // with two crossings).
+        {"morphinan",
+         {{},
+          {1.80, 0.37},
+          {1.51, -0.50},
+          {0.61, -0.69},
+          {0.00, 0.00},
+          {-0.63, 0.30},
+          {-0.21, 0.86},
+          {-0.67, 1.50},
+          {-0.63, 2.21},
+          {0.31, 1.33},
+          {1.19, 1.06},
+          {-1.89, 2.00},
+          {-2.25, 0.70},
+          {-2.91, 0.06},
+          {-3.04, -0.85},
+          {-2.31, -1.42},
+          {-1.45, -1.06},
+          {-1.33, -0.15}},
+         {7},
+         1},
+        // The 4,5-epoxymorphinan drawing below with the ethano bridge outside the cyclohexane, where
+        // its substituted carbon (atom 1, buprenorphine's and etorphine's C7 group) has room, as have
+        // the nitrogen (18), C3 (10) and C6 (6).
+        {"6,14-ethanomorphinan",
+         {{},
+          {0.00, 0.00},
+          {-0.32, 0.98},
+          {-1.37, 1.13},
+          {-1.06, 0.39},
+          {-0.91, -0.37},
+          {-0.39, -0.99},
+          {-1.45, -1.12},
+          {-2.26, -1.63},
+          {-3.08, -1.15},
+          {-3.93, -1.57},
+          {-4.68, -1.00},
+          {-4.72, -0.06},
+          {-4.09, 0.63},
+          {-3.11, -0.20},
+          {-1.88, -0.17},
+          {-2.28, 0.34},
+          {-2.08, 1.08},
+          {-2.77, 1.44},
+          {-2.31, 2.03},
+          {-3.60, 1.81}},
+         {1, 6, 10, 18},
+         1},
+        // As textbooks draw morphine: the benzene, the furan ring and the cyclohexene along the bottom,
+        // the piperidine inside the enlarged ring above them, and room in that ring for the
+        // N-substituent. Every flat drawing keeps the nitrogen inside (the ethylamine bridge can only
+        // run inside the ring of C9 to C14, the one face holding both its ends), and the drawings made
+        // from the rings left the substituent no room: the methyl crossed a bond. Placed by a
+        // relaxation that held stand-ins for the N-methyl, both hydroxyls and a 14-hydroxyl clear of
+        // everything.
+        {"4,5-epoxymorphinan",
+         {{},
+          {-0.72, 1.48},
+          {-0.23, 0.86},
+          {-0.65, 0.28},
+          {0.00, 0.00},
+          {0.28, 1.34},
+          {-0.70, 2.20},
+          {-1.96, 1.95},
+          {-2.28, 0.63},
+          {-1.33, -0.19},
+          {-1.27, -1.12},
+          {-2.10, -1.54},
+          {-2.84, -0.97},
+          {-2.91, -0.05},
+          {-0.41, -1.49},
+          {0.30, -0.88},
+          {1.23, -0.85},
+          {1.55, 0.03},
+          {1.03, 0.79}},
+         {1, 11, 16},
+         2},
+        // Two hexagons beside each other, the one-atom bridge between them bent into the second. Bent
+        // into the first (the side the relaxation takes), it is the C2 of a nicotine bound to a metal
+        // by both nitrogens bent towards the metal, and three such chelates on one nickel no longer
+        // fit round it without stretching their bonds to it.
+        {"bicyclo[3.3.1]",
+         {{}, {0, -1}, {-1.03, -0.98}, {-1.3, 0}, {-1.03, 0.98}, {0, 1}, {1.03, -0.98}, {1.3, 0}, {1.03, 0.98}, {0.21, 0}},
+         {},
+         std::nullopt},
+    };
+    return drawings;
+}
+
+// How many drawings a skeleton keeps and which atoms they leave room for, where not the usual.
+void setDrawingsAndRoom(Seed& seed) {
     // Hydrocarbon cages that no structure of two large sets of real compounds contains: two drawings
     // each (the third only freed other atoms for substituents) keep the set at its size.
-    for (Seed& seed : out)
-        if (seed.name == "homocubane" || seed.name == "basketane" || seed.name == "tricyclo[3.3.0.0(3,7)]octane" ||
-            seed.name == "triasterane")
-            seed.drawings = 2;
+    if (seed.name == "homocubane" || seed.name == "basketane" || seed.name == "tricyclo[3.3.0.0(3,7)]octane" ||
+        seed.name == "triasterane")
+        seed.drawings = 2;
     // Skeletons whose compounds carry substituents on atoms that every flat drawing keeps inside
     // (chlorendic acid on all seven norbornane atoms, bispidinones on both nitrogens, both bridgeheads
     // and C9, bicyclo[2.2.2]octanes and tropanes on their inner bridge, the cage diols, triols and
@@ -642,27 +670,35 @@ std::vector<Seed> seeds() {
     // taking over where every drawing bound one of them, crossed. The third drawings of eight large
     // bicycles, which no structure of the NCI 5 000, the screening set, the cage set or the 100 000
     // benchmark structures matches, make way for them.
-    for (Seed& seed : out) {
-        if (seed.name == "tricyclo[3.2.0.0(3,6)]heptane") seed.roomFor = {1, 3, 6}, seed.drawings = 1;
-        if (seed.name == "tricyclo[3.3.0.0(3,7)]octane") seed.roomFor = {1, 3, 6, 8}, seed.drawings = 1;
-        if (seed.name == "bicyclo[2.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7};
-        if (seed.name == "bicyclo[3.3.1]") seed.roomFor = {1, 3, 5, 7, 9};
-        if (seed.name == "bicyclo[2.2.2]" || seed.name == "bicyclo[3.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7, 8};
-        if (seed.name == "bisnoradamantane") seed.roomFor = {1, 5}, seed.drawings = 1;
-        for (const char* large : {"bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]", "bicyclo[6.4.1]", "bicyclo[6.3.1]",
-                                  "bicyclo[6.3.2]", "bicyclo[5.3.2]", "bicyclo[4.3.2]"})
-            if (seed.name == large) seed.drawings = 2;
+    if (seed.name == "tricyclo[3.2.0.0(3,6)]heptane") seed.roomFor = {1, 3, 6}, seed.drawings = 1;
+    if (seed.name == "tricyclo[3.3.0.0(3,7)]octane") seed.roomFor = {1, 3, 6, 8}, seed.drawings = 1;
+    if (seed.name == "bicyclo[2.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7};
+    if (seed.name == "bicyclo[3.3.1]") seed.roomFor = {1, 3, 5, 7, 9};
+    if (seed.name == "bicyclo[2.2.2]" || seed.name == "bicyclo[3.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7, 8};
+    if (seed.name == "bisnoradamantane") seed.roomFor = {1, 5}, seed.drawings = 1;
+    for (const char* large : {"bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]", "bicyclo[6.4.1]", "bicyclo[6.3.1]",
+                              "bicyclo[6.3.2]", "bicyclo[5.3.2]", "bicyclo[4.3.2]"})
+        if (seed.name == large) seed.drawings = 2;
+    for (const HandDrawing& hand : handDrawings()) {
+        if (seed.name != hand.skeleton) continue;
+        seed.placed = hand.placed;
+        seed.placedFirst = true;
+        if (!hand.substituted.empty()) seed.substituted = hand.substituted;
+        if (hand.drawings) seed.drawings = *hand.drawings;
     }
-    for (Seed& seed : out)
-        if (seed.name == "bicyclo[3.3.1]") {
-            // Two hexagons beside each other, the one-atom bridge between them bent into the second.
-            // Bent into the first (the side the relaxation takes), it is the C2 of a nicotine bound to
-            // a metal by both nitrogens bent towards the metal, and three such chelates on one nickel
-            // no longer fit round it without stretching their bonds to it.
-            seed.placed = {{},     {0, -1},       {-1.03, -0.98}, {-1.3, 0},    {-1.03, 0.98},
-                           {0, 1}, {1.03, -0.98}, {1.3, 0},       {1.03, 0.98}, {0.21, 0}};
-            seed.placedFirst = true;
-        }
+}
+
+// The skeletons, in the order of the table: bicyclic, then polycyclic bridged systems and cages of up
+// to about a dozen atoms; then larger bridged systems, which start with the 15-atom tetracycle of
+// 9,10-methanoanthracene; then the macrocycles and the largest skeletons, the fullerene first.
+std::vector<Seed> seeds() {
+    std::vector<Seed> out = bicycles();
+    for (std::vector<Seed> more : {smallCages(), largeSkeletons()})
+        out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    for (int n : {2, 3, 4}) out.push_back(paracyclophane(n));
+    for (int n : {12, 14, 15, 16, 17, 18, 24}) out.push_back(macrocycle(n));
+    out.push_back(fullerene());
+    for (Seed& seed : out) setDrawingsAndRoom(seed);
     return out;
 }
 

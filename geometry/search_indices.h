@@ -8,8 +8,10 @@
 //
 // These are operations of the query molecule; they are written here as free functions over any
 // core::TSimpleMolecule so that the query molecule's methods and other code call the same thing.
-// Every code is computed in unsigned 32-bit arithmetic with the specified rounding emulated, so a
-// molecule has the same codes on every machine.
+// Every code is computed in unsigned 32-bit arithmetic; the one sum kept in floating point is
+// computed exactly in integers and rounded as an 80-bit extended sum stored as a double would be
+// (to 64, then 53 significant bits, halves to even), so a molecule has the same codes on every
+// machine and the codes stored in existing files are met.
 #include <array>
 #include <cstdint>
 #include <span>

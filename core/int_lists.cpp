@@ -10,6 +10,7 @@
 #include "core/quick_sort.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
+#include "platform/string_table.h"
 
 namespace core {
 
@@ -62,6 +63,10 @@ template <typename Item> ItemSet<Item> setOf(std::span<const Item> items) {
 
 template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::Error(std::string_view msg, std::int64_t data) {
     throw platform::EListError(platform::formatMessage(msg, {std::to_string(data)}));
+}
+
+template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::Error(int messageId, std::int64_t data) {
+    Error(platform::loadResString(messageId), data);
 }
 
 template <typename Item, std::int32_t Limit> void NumberList<Item, Limit>::checkIndex(std::int32_t index) const {

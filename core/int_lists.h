@@ -68,6 +68,8 @@ public:
 
     // Raises EListError with msg ("List index out of bounds (%d)" and the like) filled with data.
     [[noreturn]] static void Error(std::string_view msg, std::int64_t data);
+    // The same with the message of a string-table identifier (platform::strings).
+    [[noreturn]] static void Error(int messageId, std::int64_t data);
 
 protected:
     virtual void Grow();

@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/stream.h"
+#include "platform/string_table.h"
 
 namespace core {
 namespace {
@@ -57,6 +58,11 @@ TEST(Int32List, GrowsByTheStepsOfItsGrowthRule) {
     EXPECT_EQ(capacities, (std::vector<std::int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
     EXPECT_EQ(list.Count(), 100);
     EXPECT_EQ(list.getAsLongint(99), 99);
+}
+
+TEST(Int32List, ErrorLoadsItsMessageFromTheStringTable) {
+    EXPECT_EQ(listErrorOf([] { TInt32List::Error(platform::strings::StageCaption, 7); }), "Стадия 7");
+    EXPECT_EQ(listErrorOf([] { TInt64List::Error(platform::strings::StageCaption, -2); }), "Стадия -2");
 }
 
 TEST(Int32List, IndexCountAndCapacityErrorsNameTheValueAndChangeNothing) {

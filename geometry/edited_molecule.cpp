@@ -70,6 +70,70 @@ bool TEditedMolecule::CalculateAllIndeces(TSimpleMolecule& Source) {
     return result;
 }
 
+void TEditedMolecule::calculateHomologIndeces(TSimpleMolecule& smIn, bool isChain, bool isRing, std::int32_t& unC1,
+                                              std::int32_t& unC2, float& mw, bool returnGomolog) {
+    TSimpleMolecule work;
+    work.MoleculeCopy(&smIn);
+    work.fastRemoveHydrogens(true, false);
+    work.DefineConn();
+    work.AllAboutCycles();
+    core::TBondConnection bk;
+    work.DefineBondConnection(bk);
+    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+        const core::TSingleAtom atom = work.atoms().GetData(a);
+        const int bonds = bk.GetNB(a);
+        bool single = bonds == 1 || bonds == 2, inRing = false;
+        for (int k = 1; k <= bonds; ++k) {
+            single = single && work.bonds().GetBondType(bk.GetBN(a, k)) == core::chem::kSingleBond;
+            inRing = inRing || work.bonds().GetCyclic(bk.GetBN(a, k)) > 1;
+        }
+        const bool removable = atom.NA == core::chem::kCarbon && single && (bonds == 2 || atom.NC == 1 || atom.RL == 1);
+        work.atoms().SetAFColor(a, removable && (inRing ? isRing : isChain) ? 1 : 0);
+    }
+    MoleculeCopy(&work);
+    DefineConn();
+    for (;;) {
+        std::uint32_t a = nAtoms();
+        while (a > 0 && atoms().GetAFColor(a) != 1) --a;
+        if (a == 0) break;
+        DefineBondConnection(bk);
+        if (bk.GetNB(a) == 2) {
+            const std::uint32_t second = bk.GetBN(a, 2);
+            const std::uint32_t n1 = bonds().getOppositeAtomNo(bk.GetBN(a, 1), a), n2 = bonds().getOppositeAtomNo(second, a);
+            bool joined = false;
+            for (int k = 1; k <= atoms().GetNB(n1); ++k) joined = joined || atoms().GetAC(n1, k) == n2;
+            if (!joined) {
+                core::TSingleBond bond = bonds().GetData(second);
+                bond.AT[0] = static_cast<std::uint16_t>(n1);
+                bond.AT[1] = static_cast<std::uint16_t>(n2);
+                bonds().Append(&bond, 1);
+            }
+        } else if (bk.GetNB(a) == 1) {
+            const std::uint32_t neighbour = bonds().getOppositeAtomNo(bk.GetBN(a, 1), a);
+            core::TSingleAtom taker = atoms().GetData(neighbour);
+            const core::TSingleAtom giver = atoms().GetData(a);
+            taker.NC = giver.NC;
+            taker.RL = static_cast<std::uint8_t>((taker.RL & ~core::chem::kRadicalBits) | (giver.RL & core::chem::kRadicalBits));
+            atoms().PutData(neighbour, taker);
+            atoms().SetRC(neighbour, atoms().GetRC(a));
+        } else {
+            // A carbon left alone (all that remains of a cycloalkane) is the skeleton itself.
+            atoms().SetAFColor(a, 0);
+            continue;
+        }
+        deleteAtom(static_cast<std::int32_t>(a), true);
+    }
+    work.MoleculeCopy(this);
+    work.DefineConn();
+    work.DetermineFormula();
+    work.AllAboutCycles();
+    CalculateAllIndeces(work);
+    unC1 = work.UnC1();
+    unC2 = work.UnC2();
+    mw = work.MolWeight();
+    if (returnGomolog) smIn.MoleculeCopy(&work);
+}
+
 // ---- normalisation ----
 
 void TEditedMolecule::RemoveHydrogen(TSimpleMolecule& SMol, core::TListar* QHydr, TLongListar* QENumerator, bool FIOPT11) {

@@ -222,6 +222,13 @@ public:
     // Source normalised and without hydrogens). Query screens while IsQuery; dummy screens for a
     // structure when DummyScreens.
     virtual bool CalculateAllIndeces(core::TSimpleMolecule& Source);
+    // The codes of the homologue skeleton of smIn: its hydrogens removed, then every carbon with two
+    // single bonds (bridged over) and every terminal carbocation or carbon radical on a single bond
+    // (its charge, radical and RC flag passed to its neighbour) removed, those in rings when isRing,
+    // those outside rings when isChain; unC1, unC2 and mw are the skeleton's. This molecule is left
+    // holding the skeleton's normalised copy; with returnGomolog smIn becomes the skeleton.
+    void calculateHomologIndeces(core::TSimpleMolecule& smIn, bool isChain, bool isRing, std::int32_t& unC1, std::int32_t& unC2,
+                                 float& mw, bool returnGomolog);
     // Atom equivalence classes of molecule without its hydrogens (deuterium and tritium stay), with
     // terminal O or N pairs of carboxylate, nitro, sulfonyl and amidine-like centres made equal.
     // work receives the normalised copy the classes refer to; classes gets one entry per work atom.

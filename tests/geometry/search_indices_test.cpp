@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "geometry/edited_molecule.h"
 #include "platform/random.h"
 #include "tests/geometry/search_test_support.h"
 #include "tests/support/molecule_builder.h"
@@ -174,6 +175,65 @@ TEST(SearchIndices, NormalisationGivesEqualCodesToEqualStructures) {
     auto ethanol = molecule({{"C"}, {"C"}, {"O"}}, {{1, 2}, {2, 3}});
     auto dimethylEther = molecule({{"C"}, {"O"}, {"C"}}, {{1, 2}, {2, 3}});
     EXPECT_NE(codesOf(*ethanol), codesOf(*dimethylEther));
+}
+
+// Homologues: chains of CH2 units bridged over (isChain), ring CH2 units (isRing), or both.
+TEST(SearchIndices, HomologuesShareTheCodesOfTheirSkeleton) {
+    const auto phenyl = std::vector<core::testing::BondSpec>{{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 6, 1}, {6, 1, 2}};
+    const auto alkylbenzene = [&](int chain) {  // benzene with a chain of `chain` carbons on atom 1
+        std::vector<core::testing::AtomSpec> atoms(6 + static_cast<std::size_t>(chain), {"C"});
+        std::vector<core::testing::BondSpec> bonds = phenyl;
+        for (int k = 0; k < chain; ++k)
+            bonds.push_back({static_cast<std::uint16_t>(k == 0 ? 1 : 6 + k), static_cast<std::uint16_t>(7 + k)});
+        return molecule(atoms, bonds);
+    };
+    const auto cycloalkane = [](int size) {
+        std::vector<core::testing::AtomSpec> atoms(static_cast<std::size_t>(size), {"C"});
+        std::vector<core::testing::BondSpec> bonds;
+        for (int k = 1; k <= size; ++k)
+            bonds.push_back({static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(k % size + 1)});
+        bonds.push_back({1, static_cast<std::uint16_t>(size + 1)});
+        atoms.push_back({"O"});  // cycloalkanol: the ring CH2 go, the CH-OH stays
+        return molecule(atoms, bonds);
+    };
+    struct Result {
+        std::int32_t unc1 = 0, unc2 = 0;
+        float weight = 0;
+        bool operator==(const Result&) const = default;
+    };
+    const auto homolog = [](core::TSimpleMolecule& mol, bool isChain, bool isRing) {
+        TEditedMolecule work;
+        Result r;
+        work.calculateHomologIndeces(mol, isChain, isRing, r.unc1, r.unc2, r.weight, false);
+        return r;
+    };
+    // Toluene is its own skeleton: its methyl carbon has one bond.
+    auto toluene = alkylbenzene(1);
+    const Result tolueneCodes = homolog(*toluene, true, true);
+    auto plainToluene = alkylbenzene(1);
+    EXPECT_TRUE(CalculateAllIndeces(*plainToluene));
+    EXPECT_EQ(tolueneCodes, (Result{plainToluene->UnC1(), plainToluene->UnC2(), plainToluene->MolWeight()}));
+    for (int chain : {2, 3, 5}) {
+        SCOPED_TRACE(chain);
+        auto longer = alkylbenzene(chain);
+        EXPECT_EQ(homolog(*longer, true, false), tolueneCodes);
+        EXPECT_NE(homolog(*longer, false, true), tolueneCodes);  // a chain is no ring
+    }
+    auto cyclopentanol = cycloalkane(5), cycloheptanol = cycloalkane(7);
+    EXPECT_EQ(homolog(*cyclopentanol, false, true), homolog(*cycloheptanol, false, true));
+    EXPECT_NE(homolog(*cyclopentanol, true, false), homolog(*cycloheptanol, true, false));
+
+    // With returnGomolog the molecule becomes its skeleton: propylbenzene becomes toluene.
+    auto propyl = alkylbenzene(3);
+    TEditedMolecule work;
+    Result r;
+    work.calculateHomologIndeces(*propyl, true, false, r.unc1, r.unc2, r.weight, true);
+    EXPECT_EQ(propyl->nAtoms(), 7u);
+    EXPECT_EQ(propyl->DetermineFormula(), "C7 H8");
+    // The carbon of a cyclohexane stays, all that is left of its ring.
+    auto cyclohexane = molecule(std::vector<core::testing::AtomSpec>(6, {"C"}), {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}});
+    work.calculateHomologIndeces(*cyclohexane, false, true, r.unc1, r.unc2, r.weight, true);
+    EXPECT_EQ(cyclohexane->DetermineFormula(), "C H4");
 }
 
 TEST(SearchIndices, CodesDoNotDependOnAtomNumbering) {

@@ -29,7 +29,7 @@ using platform::qt::toQString;
 // A label whose object name is its component's name on the form.
 QLabel* namedLabel(const char* name, const QString& text, QWidget* parent);
 
-// A label that runs an action when clicked (the original forms used labels as buttons).
+// A label that runs an action when clicked: the forms offer some commands as clickable headings.
 class ClickableLabel : public QLabel {
 public:
     explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "reactions/forms/main_form.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -132,9 +133,13 @@ TFMain::TFMain(SdrFolder sdr, QWidget* parent) : QMainWindow(parent), browser_(s
     ComboBox4->setFont(QFont("MS Sans Serif", 9));
     for (int n = 1; n <= 6; ++n) ComboBox4->addItem(QString::number(n));
     ComboBox4->setCurrentIndex(-1);
-    for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4}) {
-        box->setMinimumWidth(60);
+    for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4}) box->setMinimumWidth(60);
+    // The first press of a double click opens the box's list, which takes the second press: the
+    // double click is watched for on the list as well as on the box.
+    for (QComboBox* box : {ComboBox2, ComboBox3}) {
         box->installEventFilter(this);
+        box->view()->viewport()->installEventFilter(this);
+        box->view()->parentWidget()->installEventFilter(this);
     }
     connect(ComboBox2, &QComboBox::activated, this, [this](int index) { ComboBox2Click(index); });
     connect(ComboBox3, &QComboBox::activated, this, [this](int index) { ComboBox3Click(index); });
@@ -222,10 +227,18 @@ void TFMain::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
+// A double click on a count box clears its count, whether it reaches the box or the list that its
+// first press opened over the box; the list is closed without choosing.
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == ComboBox2) ComboBox2DblClick();
-        if (watched == ComboBox3) ComboBox3DblClick();
+    if (event->type() != QEvent::MouseButtonDblClick) return QMainWindow::eventFilter(watched, event);
+    const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    for (QComboBox* box : {ComboBox2, ComboBox3}) {
+        const bool onList = watched == box->view()->viewport() || watched == box->view()->parentWidget();
+        if (watched != box && !(onList && box->rect().contains(box->mapFromGlobal(at)))) continue;
+        box->hidePopup();
+        if (box == ComboBox2) ComboBox2DblClick();
+        else ComboBox3DblClick();
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -66,6 +66,8 @@ TFAddition::TFAddition(const ReactionBrowser& browser, const CardSelection& sele
         StagePanel& stage = panels_[s];
         stage.panel = new QGroupBox("Стадия " + QString::number(s + 1), content);
         stage.panel->setObjectName(names.panel);
+        // A panel takes the height its stage needs; the room left stays below the last one.
+        stage.panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         auto* grid = new QGridLayout(stage.panel);
         for (int c = 0; c < 3; ++c) {
             stage.conditionCaptions[c] = new QLabel(kConditionCaptions[c], stage.panel);
@@ -83,6 +85,8 @@ TFAddition::TFAddition(const ReactionBrowser& browser, const CardSelection& sele
             stage.listCaptions[l]->setObjectName(names.listCaptions[l]);
             stage.listCaptions[l]->setFrameShape(QFrame::Panel);
             stage.listCaptions[l]->setFrameShadow(QFrame::Raised);
+            // A heading bar keeps its one line of height, whatever room the lists under it leave.
+            stage.listCaptions[l]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             stage.lists[l] = new QListWidget(stage.panel);
             stage.lists[l]->setObjectName(names.lists[l]);
             stage.lists[l]->setMinimumHeight(60);

@@ -2,9 +2,12 @@
 // under the build folder ("tests/screenshots/") for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +156,34 @@ TEST_F(VardolinForms, CountChoicesShowTheFragmentFields) {
     EXPECT_EQ(form_->query().reactantCount, 0);
 }
 
+// A double click on a count box as a person makes it: the first press opens the box's list over the
+// box, and the second press, a double click, lands on that list. It clears the count without
+// choosing an item, and keeps the fragments typed.
+TEST_F(VardolinForms, ADoubleClickOnACountBoxClearsItsCount) {
+    form_->reactantSide.formulas[0]->setText("C6H");
+    for (QComboBox* box : {form_->ComboBox2, form_->ComboBox3}) {
+        const bool reactants = box == form_->ComboBox2;
+        SCOPED_TRACE(reactants ? "reactants" : "products");
+        reactants ? form_->ComboBox2Click(0) : form_->ComboBox3Click(0);
+        ASSERT_EQ(reactants ? form_->query().reactantCount : form_->query().productCount, 1);
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(box->view()->isVisible());
+        QWidget* list = box->view()->viewport();
+        QTest::mouseDClick(list, Qt::LeftButton, {}, list->mapFromGlobal(box->mapToGlobal(box->rect().center())));
+        EXPECT_FALSE(box->view()->isVisible());
+        const reactions::ReactionQuery query = form_->query();
+        EXPECT_EQ(reactants ? query.reactantCount : query.productCount, 0);
+        EXPECT_EQ(box->currentIndex(), -1);
+        // The fields up to the largest count of the side are shown again.
+        const TFMain::SideFields& side = reactants ? form_->reactantSide : form_->productSide;
+        const int largest =
+            std::min(5, reactants ? form_->browser().base().maxReactantCount : form_->browser().base().maxProductCount);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(side.formulas[i]->isVisible(), i < largest) << i;
+    }
+    EXPECT_EQ(form_->query().reactantFormulas[0], "C6H");
+    screenshot(form_.get(), "main_form_counts_cleared");
+}
+
 TEST_F(VardolinForms, CardShowsSchemeProductsTermsAndStructure) {
     openCard("C6H6 + Br2 = C6H5Br");
     const reactions::forms::TFPict& card = *form_->FPict;
@@ -266,6 +297,14 @@ TEST_F(VardolinForms, StageFormShowsEachStageAndClearsTheRest) {
     EXPECT_EQ(panels[1].lists[0]->count(), 0);
     EXPECT_EQ(panels[2].lists[0]->count(), 0);
     EXPECT_EQ(itemsOf(panels[0].lists[2]), (std::vector<std::string>{"Железо"}));
+    // The panel and its heading bars keep the height they need, however much room the form has.
+    EXPECT_LE(panels[0].panel->height(), panels[0].panel->sizeHint().height());
+    for (const auto& panel : panels)
+        for (const QLabel* heading : panel.listCaptions)
+            if (heading->isVisible()) {
+                EXPECT_LE(heading->height(), heading->sizeHint().height()) << heading->text().toStdString();
+            }
+    screenshot(form_->FAddition, "stage_form_one_stage");
     form_->FAddition->hide();
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }

@@ -23,8 +23,8 @@ namespace {
 
 using platform::qt::toQString;
 
-// Hover choices are coded as the numbers of the original control: atoms as they are, bonds from
-// a million, brackets from a hundred million.
+// The hovered item as one number, so that the nearest of atoms, bonds and brackets is one choice
+// compared with the one shown: atoms as they are, bonds from a million, brackets from a hundred million.
 constexpr int kBondChoice = 1000000;
 constexpr int kBracketChoice = 100000000;
 

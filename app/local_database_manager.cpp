@@ -394,8 +394,11 @@ bool TLocalDatabaseManager::BuildEnumerators(const TProgressEvent& progress) {
                         return core::CompareFormulas(list[a - 1], list[b - 1]) < 0;
                     });
                 } else if constexpr (std::is_same_v<List, std::vector<std::string>>) {
-                    std::stable_sort(order.begin(), order.end(),
-                                     [&](std::int32_t a, std::int32_t b) { return list[a - 1] < list[b - 1]; });
+                    // In the order of the user's language (the collation of the program's locale),
+                    // case counting: not by the bytes of the texts.
+                    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+                        return std::strcoll(list[a - 1].c_str(), list[b - 1].c_str()) < 0;
+                    });
                 } else if constexpr (!std::is_same_v<List, std::monostate>) {
                     std::stable_sort(order.begin(), order.end(),
                                      [&](std::int32_t a, std::int32_t b) { return list[a - 1] < list[b - 1]; });

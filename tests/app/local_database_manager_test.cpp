@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
@@ -210,6 +211,23 @@ TEST(LocalDatabaseManager, IndexGivesValuesInRecordOrTheFieldsOrder) {
     std::vector<std::int32_t> hits;
     manager.NumericSearch("II", 10, 25, hits);
     EXPECT_EQ(hits, (std::vector<std::int32_t>{2, 3}));
+}
+
+// A text index is ordered as the user's language orders its words, not by their bytes: a capital
+// and "ё" stand where a reader looks for them.
+TEST(LocalDatabaseManager, TextIndexOrdersFollowTheUsersCollation) {
+    const std::string previous = std::setlocale(LC_COLLATE, nullptr);
+    if (std::setlocale(LC_COLLATE, "de_DE.UTF-8") == nullptr && std::setlocale(LC_COLLATE, "ru_RU.UTF-8") == nullptr &&
+        std::setlocale(LC_COLLATE, "en_US.UTF-8") == nullptr)
+        GTEST_SKIP() << "no locale with a collation installed";
+    const auto file = scratchFolder("collation") / "comp.ldb";
+    compoundBase(file, {{1, 1, "яблоко", ""}, {2, 1, "ёж", ""}, {3, 1, "banana", ""}, {4, 1, "Жук", ""}, {5, 1, "Apple", ""}});
+    TLocalDatabaseManager manager(file);
+    manager.SetIndexFields({"SN"});
+    std::vector<std::string> ordered;
+    for (std::int32_t n = 1; n <= 5; ++n) ordered.push_back(manager.GetIndexOrderedValue(n, "SN", "SN"));
+    std::setlocale(LC_COLLATE, previous.c_str());
+    EXPECT_EQ(ordered, (std::vector<std::string>{"Apple", "banana", "ёж", "Жук", "яблоко"}));
 }
 
 TEST(LocalDatabaseManager, AppendToAReadOnlyFileLeavesItAlone) {

@@ -38,6 +38,10 @@ struct TProductItem {
     std::uint8_t registered = 0;
 };
 
+// A registered compound numbered from 99000 to 99999 is held by the compound base alone: the index
+// never stores it.
+inline bool onlyInCompoundBase(std::int32_t compound) { return compound >= 99000 && compound <= 99999; }
+
 // Solvent, catalyst or other participant: a compound number (structure id when in range), the
 // stage it takes part in, the registered flag and a name or free text.
 struct TParticipantItem {
@@ -49,8 +53,7 @@ struct TParticipantItem {
 
 class TReactionData {
 public:
-    // An empty record that reads and writes the stream form of recordDataVersion. The local-database
-    // entry of the original record is never present in this program and has no place here.
+    // An empty record that reads and writes the stream form of recordDataVersion.
     explicit TReactionData(std::int32_t recordDataVersion = kHighestRecordDataVersion);
 
     // Compound number of reactant (product) index, 1-based; -1 out of range.

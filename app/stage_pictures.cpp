@@ -200,9 +200,6 @@ struct GroupItem {
 GroupItem groupItem(const TReagentItem& item) { return {item.compound, item.stage, item.registered != 0, {}}; }
 GroupItem groupItem(const TParticipantItem& item) { return {item.compound, item.stage, item.registered != 0, item.text}; }
 
-// Numbers of this range are registered compounds that only the compound base holds.
-bool onlyInCompoundBase(const GroupItem& item) { return item.registered && item.compound >= 99000 && item.compound <= 99999; }
-
 template <class Item> std::unique_ptr<platform::Metafile> drawGroup(const StagePictureFont& font, std::int32_t stage,
                                                                     std::span<const Item> items, const MoleculeList& molecules,
                                                                     int bondLength, const CompoundLookup& compounds) {
@@ -218,7 +215,7 @@ template <class Item> std::unique_ptr<platform::Metafile> drawGroup(const StageP
             mol = molecules[k].get();
         } else {
             // Number 0 names no compound: molecules whose user data was never set must not match it.
-            if (!onlyInCompoundBase(item) && item.compound != 0) {
+            if (!(item.registered && onlyInCompoundBase(item.compound)) && item.compound != 0) {
                 const auto found = std::find_if(molecules.begin(), molecules.end(), [&](const auto& candidate) {
                     return candidate && candidate->UserData() == item.compound;
                 });
@@ -334,7 +331,7 @@ bool openCompoundBase() { return openCompoundBase(platform::programFolder()); }
 
 bool openCompoundBase(const std::filesystem::path& folder) {
     closeCompoundBase();
-    // Data of the original programs came from a file system that ignores case.
+    // The base may be named in any case ("COMP.LDB"): data folders come from file systems that ignore it.
     const std::filesystem::path file = platform::findIgnoringCase(folder, "comp.ldb");
     if (file.empty()) return false;
     auto base = std::make_unique<TLocalDatabaseManager>(file);

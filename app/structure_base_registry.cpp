@@ -3,6 +3,7 @@
 #include <bit>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "app/local_database_manager.h"
 #include "core/common.h"
@@ -39,16 +40,41 @@ std::filesystem::path companionFileOf(const std::filesystem::path& base) {
     return companion;
 }
 
-// Appends the plain record of molecule to the companion file and its end to the entry.
-void appendStructure(platform::Stream& companion, core::TSimpleMolecule& molecule, StructureBaseEntry& entry) {
-    molecule.SaveToStream(companion);
-    const std::uint64_t end = companion.position();
-    if (end > static_cast<std::uint64_t>(INT32_MAX)) throw platform::EInOutError("companion file over 2 GB");
-    entry.structureEnds.push_back(static_cast<std::int32_t>(end));
-}
+// The companion file while it is written, whole or not at all: its failures are told apart from
+// those of the base, as CompanionFileError naming it.
+class CompanionFile {
+public:
+    explicit CompanionFile(std::filesystem::path file) : file_(std::move(file)) {
+        guarded([&] { writer_.emplace(file_); });
+    }
+    // Appends the plain record of molecule, and where it ends to the entry.
+    void append(core::TSimpleMolecule& molecule, StructureBaseEntry& entry) {
+        guarded([&] {
+            molecule.SaveToStream(writer_->stream());
+            const std::uint64_t end = writer_->stream().position();
+            if (end > static_cast<std::uint64_t>(INT32_MAX)) throw platform::EInOutError("companion file over 2 GB");
+            entry.structureEnds.push_back(static_cast<std::int32_t>(end));
+        });
+    }
+    void commit() {
+        guarded([&] { writer_->commit(); });
+    }
+
+private:
+    template <typename Work> void guarded(Work&& work) {
+        try {
+            work();
+        } catch (const platform::EInOutError& e) {
+            throw CompanionFileError(file_, e.what());
+        }
+    }
+
+    std::filesystem::path file_;
+    std::optional<platform::AtomicFileWriter> writer_;
+};
 
 void readLocalDatabase(const std::filesystem::path& fileName, ReadBase& base, StructureBaseEntry& entry,
-                       platform::Stream& companion) {
+                       CompanionFile& companion) {
     TLocalDatabaseManager manager(fileName);
     core::TStringList fields;
     manager.GetFieldNames(fields);
@@ -69,7 +95,7 @@ void readLocalDatabase(const std::filesystem::path& fileName, ReadBase& base, St
     core::TSimpleMolecule molecule;
     for (std::int32_t p = 1; p <= count; ++p) {
         manager.GetStructure(p, molecule);
-        appendStructure(companion, molecule, entry);
+        companion.append(molecule, entry);
     }
 }
 
@@ -97,7 +123,7 @@ std::int32_t narrowedType(std::int32_t type, const std::string& value) {
 }
 
 void readSdFile(const std::filesystem::path& fileName, bool upperCase, ReadBase& base, StructureBaseEntry& entry,
-                platform::Stream& companion) {
+                CompanionFile& companion) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw platform::EInOutError(cannotOpenFileMessage(fileName.string()));
     core::TextReader reader(in);
@@ -108,7 +134,7 @@ void readSdFile(const std::filesystem::path& fileName, bool upperCase, ReadBase&
     while (!core::onlyBlankTextLeft(reader)) {
         std::string name, comment;
         if (!molecule.SDFLoad(reader, name, comment, nullptr, false, nullptr, false)) molecule.MoleculeZero();
-        appendStructure(companion, molecule, entry);
+        companion.append(molecule, entry);
         std::map<std::string, std::string> items;
         bool ended = false;
         while (reader.readLine(line)) {
@@ -166,6 +192,9 @@ void fillEntry(const ReadBase& base, StructureBaseEntry& entry) {
 
 }  // namespace
 
+CompanionFileError::CompanionFileError(std::filesystem::path companion, const std::string& reason)
+    : platform::EInOutError(reason), file(std::move(companion)) {}
+
 const StructureBaseEntry* RegisterStructureBase(const std::filesystem::path& fileName, bool upperCase) {
     if (fileName.empty() || !std::filesystem::is_regular_file(fileName)) return nullptr;
     const std::string name(platform::utf8Prefix(fileName.string(), kNameCapacity));
@@ -180,11 +209,11 @@ const StructureBaseEntry* RegisterStructureBase(const std::filesystem::path& fil
     entry->name = name;
     entry->useCount = 1;
     // Nothing reads the companion file back, but a reader would rely on it being whole.
-    platform::AtomicFileWriter companion(companionFileOf(fileName));
+    CompanionFile companion(companionFileOf(fileName));
     ReadBase base;
     if (platform::upperCaseUtf8(fileName.extension().string()) == ".SDF")
-        readSdFile(fileName, upperCase, base, *entry, companion.stream());
-    else readLocalDatabase(fileName, base, *entry, companion.stream());
+        readSdFile(fileName, upperCase, base, *entry, companion);
+    else readLocalDatabase(fileName, base, *entry, companion);
     companion.commit();
     fillEntry(base, *entry);
     registry().push_back(std::move(entry));
@@ -199,7 +228,10 @@ CompoundBaseRegistration RegisterCompoundBaseAtStart() {
             const std::filesystem::path base = platform::findIgnoringCase(platform::programFolder(), "comp.ldb");
             result.registered = !base.empty() && RegisterStructureBase(base, false) != nullptr;
         },
-        [&](const std::exception& e) { result.error = e.what(); });
+        [&](const std::exception& e) {
+            result.error = e.what();
+            if (const auto* companion = dynamic_cast<const CompanionFileError*>(&e)) result.unwrittenFile = companion->file;
+        });
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/string_list.h"
+#include "platform/errors.h"
 
 namespace app {
 
@@ -28,16 +29,23 @@ struct StructureBaseEntry {
     std::int32_t useCount = 0;
 };
 
+// The companion file could not be written; what() is the system's reason.
+struct CompanionFileError : platform::EInOutError {
+    CompanionFileError(std::filesystem::path companion, const std::string& reason);
+    std::filesystem::path file;
+};
+
 // Registers the base (upperCase applies to SD values only) and returns its entry. An empty name or a
 // file that does not exist registers nothing and returns null. A base registered before, by a name
 // equal without regard to case, is not read again: its use count grows. Errors of reading the base
-// or writing the companion file propagate, and nothing is registered.
+// or writing the companion file (CompanionFileError) propagate, and nothing is registered.
 const StructureBaseEntry* RegisterStructureBase(const std::filesystem::path& fileName, bool upperCase);
 
 // The outcome of the start-up registration.
 struct CompoundBaseRegistration {
-    bool registered = false;  // "comp.ldb" was there and was read
-    std::string error;        // why it failed (the base was unreadable or "comp.bin" could not be written)
+    bool registered = false;              // "comp.ldb" was there and was read
+    std::string error;                    // why it failed (the base was unreadable or "comp.bin" could not be written)
+    std::filesystem::path unwrittenFile;  // "comp.bin", when that was the file that failed
 };
 // Registers "comp.ldb" of the program folder (platform::programFolder()). Never raises: a missing
 // base registers nothing and leaves "comp.bin" alone; any failure comes back as the reason, and the

@@ -75,7 +75,7 @@ template <typename Table> decltype(auto) rowOf(const Table& table, std::int64_t 
 }
 
 [[noreturn]] void throwDamaged(const std::string& source, const std::string& detail) {
-    throw UrbFileError(urbDamagedMessage(), source + ": " + detail);
+    throw UrbFileError(urbDamagedMessage(), source, detail);
 }
 
 // The index's surface for what its checked reader raises: a ParseError becomes the message for a
@@ -101,10 +101,10 @@ public:
         if (in_.u32() != kUrbMagic) damaged("wrong magic number");
         t_.fDataVersion = in_.i32();
         if (t_.fDataVersion <= kUrbDataVersion - 1)
-            throw UrbFileError(urbTooOldMessage(), source_ + ": data version " + std::to_string(t_.fDataVersion));
+            throw UrbFileError(urbTooOldMessage(), source_, "data version " + std::to_string(t_.fDataVersion));
         // A newer file may have other tables: it is refused before they are read as ours.
         if (t_.fDataVersion > kUrbDataVersion)
-            throw UrbFileError(urbTooNewMessage(t_.fDataVersion), source_ + ": data version " + std::to_string(t_.fDataVersion));
+            throw UrbFileError(urbTooNewMessage(t_.fDataVersion), source_, "data version " + std::to_string(t_.fDataVersion));
 
         t_.fstrOffset = in_.i32();
         t_.frefOffset = in_.i32();
@@ -217,8 +217,8 @@ std::string_view UrbTexts::stored(std::size_t k) const {
 
 std::string UrbTexts::operator[](std::size_t k) const { return platform::cp1251ToUtf8(stored(k)); }
 
-UrbFileError::UrbFileError(const std::string& message, std::string detail)
-    : platform::EInOutError(message), detail_(std::move(detail)) {}
+UrbFileError::UrbFileError(const std::string& message, std::string file, const std::string& detail)
+    : platform::EInOutError(message), file_(std::move(file)), detail_(file_ + ": " + detail) {}
 
 std::string urbDamagedMessage() { return loaded(platform::strings::UrbNotFormulaIndex); }
 std::string urbTooOldMessage() { return loaded(platform::strings::UrbTooOld); }

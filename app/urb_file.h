@@ -53,13 +53,16 @@ inline constexpr std::size_t kStructureRecordSize = 63;
 inline constexpr std::size_t kTermRowSize = 12;
 inline constexpr std::size_t kStructureSpareSize = 20;
 
-// The loader's refusal: what() is the system's message, as the user sees it; detail() says what
-// was wrong and where, for tests and for whoever examines a broken file.
+// The loader's refusal: what() is the system's message, as the user sees it, and names no file;
+// file() is the index as it was opened; detail() names it and says what was wrong and where, for
+// tests and for whoever examines a broken file.
 struct UrbFileError : platform::EInOutError {
-    UrbFileError(const std::string& message, std::string detail);
+    UrbFileError(const std::string& message, std::string file, const std::string& detail);
+    const std::string& file() const { return file_; }
     const std::string& detail() const { return detail_; }
 
 private:
+    std::string file_;
     std::string detail_;
 };
 

@@ -37,7 +37,9 @@ const char* const kUrbSdItemsHelp =
     "              \"*\" registered, \"/n\" after a reactant its stage, after a product its yield in per cent;\n"
     "              then lines of:\n"
     "                REF n                  published in the n-th REFS line of this record (default 1)\n"
-    "                SOLVENT s [#k] text    participant of stage s (also CATALYST, OTHER), optionally record k\n"
+    "                SOLVENT s [#k] text    participant of stage s (also CATALYST, OTHER), optionally record k;\n"
+    "                                       \"*#k\": registered compound k, a record or, from 99000 to 99999,\n"
+    "                                       a compound that only the compound base holds (its key \"II\")\n"
     "                T s text               temperature of stage s (also P pressure, TIME time)\n"
     "                TERM KEY CODE[|comment]  subject term of the reaction\n"
     "                COMMENT text           comment to the reaction\n"
@@ -168,10 +170,15 @@ void parseReaction(const DataItem& item, const UrbStructureInput& carrier, std::
         } else if (word == "SOLVENT" || word == "CATALYST" || word == "OTHER") {
             app::TParticipantItem participant;
             participant.stage = stageOf(rest);
-            if (rest.starts_with("#")) {
-                std::string number = firstWord(rest).substr(1);
-                if (!parseInt(number, participant.compound) || participant.compound < 1 || participant.compound > structures)
-                    failAt(source, line, word + ": \"#" + number + "\" names no record");
+            const bool registered = rest.starts_with("*#");
+            if (registered || rest.starts_with("#")) {
+                const std::string mark = firstWord(rest);
+                const std::string number = mark.substr(registered ? 2 : 1);
+                const bool known = parseInt(number, participant.compound) &&
+                                   ((participant.compound >= 1 && participant.compound <= structures) ||
+                                    (registered && app::onlyInCompoundBase(participant.compound)));
+                if (!known) failAt(source, line, word + ": \"" + mark + "\" names no record");
+                participant.registered = registered ? 1 : 0;
             }
             participant.text = rest;
             auto& list = word == "SOLVENT"    ? reaction.record->FSolvents

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "app/forms/program_state.h"
 #include "app/forms/term_picker.h"
@@ -77,7 +78,24 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-using platform::qt::runShowingErrors;
+// The index's refusals say what is wrong, not in which file: the box names the index, and what was
+// damaged and where goes to the error stream, for whoever examines the file. Other failures are
+// shown as they are.
+void showFailure(QWidget* parent, const std::exception& error) {
+    const auto* refused = dynamic_cast<const UrbFileError*>(&error);
+    if (refused == nullptr) {
+        platform::qt::showError(parent, error);
+        return;
+    }
+    std::cerr << "quorvex: " << refused->detail() << '\n';
+    platform::qt::showMessage(parent, QMessageBox::Critical, toQString(aboutFile(refused->file(), error.what())),
+                              QMessageBox::Ok);
+}
+
+// Every handler of the window runs its work through here.
+template <typename Work> bool runShowingErrors(QWidget* parent, Work&& work) {
+    return platform::qt::runShowingErrors(parent, std::forward<Work>(work), &showFailure);
+}
 
 QToolButton* speedButton(const char* name, const QString& caption, const QString& hint, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -247,7 +265,7 @@ void TFormFormula::buildTreePanel() {
     TreeView->setHeaderHidden(true);
     TreeView->setUniformRowHeights(false);
     model_ = new ResultTreeModel(this);
-    model_->setErrorHandler([this](const std::exception& error) { platform::qt::showError(this, error); });
+    model_->setErrorHandler([this](const std::exception& error) { showFailure(this, error); });
     TreeView->setModel(model_);
     rows_ = new LineHeightDelegate(TreeView);
     TreeView->setItemDelegate(rows_);
@@ -515,7 +533,9 @@ void TFormFormula::WMLoadData() {
             return true;
         },
         [&](const std::exception& error) {
-            platform::qt::showMessage(this, QMessageBox::Critical, toQString(aboutFile(file, error.what())), QMessageBox::Ok);
+            if (dynamic_cast<const UrbFileError*>(&error) != nullptr) showFailure(this, error);
+            else
+                platform::qt::showMessage(this, QMessageBox::Critical, toQString(aboutFile(file, error.what())), QMessageBox::Ok);
             return false;
         });
     if (!loaded) return;

@@ -1,5 +1,7 @@
 #include "app/forms/program_state.h"
 
+#include <iostream>
+
 #include "app/stage_pictures.h"
 #include "app/structure_base_registry.h"
 #include "app/term_dictionaries.h"
@@ -66,8 +68,14 @@ ProgramState::ProgramState() {
     } catch (const platform::Exception& error) {
         throw platform::EInOutError(aboutFile(base, error.what()));
     }
-    // A failure that names no file is the base's: "comp.bin" is named by its writer.
-    if (!registration.error.empty()) warn(aboutFile(base, registration.error));
+    // "comp.bin" is the program's own file, which it does not need: the box says which file it could
+    // not write, and the system's reason goes to the error stream.
+    if (!registration.unwrittenFile.empty()) {
+        std::cerr << "quorvex: " << registration.error << '\n';
+        warn("Не удалось записать файл " + registration.unwrittenFile.string() + ".");
+    } else if (!registration.error.empty()) {
+        warn(aboutFile(base, registration.error));
+    }
 }
 
 ProgramState::~ProgramState() {

@@ -71,7 +71,7 @@ TFormDisplayList::TFormDisplayList(QWidget* parent) : QDialog(parent) {
     BitOK = new QPushButton("OK", this);
     BitOK->setDefault(true);
     BitOK->setEnabled(false);
-    BitCancel = new QPushButton("Cancel", this);
+    BitCancel = new QPushButton(toQString("Отмена"), this);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);

@@ -502,7 +502,9 @@ TEST(FormulaIndexSearchFailure, ASearchMeetsTheDamageOfTheTablesItWalks) {
                 damaged(engine, within);
                 ADD_FAILURE() << "a damaged table was walked";
             } catch (const UrbFileError& e) {
+                // The message is the system's; the window names the file the error carries.
                 EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
+                EXPECT_EQ(e.file(), "golden");
             }
             EXPECT_EQ(listsOf(engine), before);
         }

@@ -21,6 +21,7 @@
 #include "app/forms/term_picker.h"
 #include "app/local_database_manager.h"
 #include "app/term_dictionaries.h"
+#include "app/urb_file.h"
 #include "core/chem_codes.h"
 #include "editor/forms/structure_editor_dialog.h"
 #include "exchange/exchange_formats.h"
@@ -40,6 +41,8 @@
 #include "tests/support/pictures.h"
 #include "tests/support/search_fixture.h"
 #include "tools/editor_data.h"
+#include "tools/ldb_builder.h"
+#include "tools/urb_builder.h"
 
 namespace app::testing {
 using namespace app::forms;
@@ -827,6 +830,69 @@ TEST_F(MainWindow, HelpIsOfferedOnlyWhenTheFolderHasAHelpFile) {
     EXPECT_NE(addresses_[0].find("Help.doc"), std::string::npos) << addresses_[0];
 }
 
+// The sample data as the run script writes it: the stage of the Friedel-Crafts acylation draws its
+// solvent, catalyst and reagent from the compound base, with the formulas that the base holds.
+TEST_F(MainWindow, TheSampleStagePicturesDrawTheirReagentsFromTheCompoundBase) {
+    {
+        const std::vector<std::byte> sd = platform::readWholeFile(SAMPLE_COMPOUNDS);
+        std::istringstream in(std::string(reinterpret_cast<const char*>(sd.data()), sd.size()));
+        tools::UrbBuildInput input = tools::readUrbSdFile(in, SAMPLE_COMPOUNDS);
+        platform::writeFileAtomically(folder_ / "sample.urb",
+                                      tools::buildUrb(input, {.computeIndices = false, .computeKeys = false}));
+        tools::LdbBuildOptions options;
+        options.nameItem = "NAME";
+        ASSERT_TRUE(tools::makeLdb(SAMPLE_REAGENTS, folder_ / "comp.ldb", options).written);
+    }
+    const ProgramState state;  // opens the compound base, as the program does at start
+    TFormFormula& window = open();
+    ASSERT_TRUE(messages_.empty()) << lastMessage();
+    const QModelIndex reaction = firstChild(firstChild(at({"C8H8O", "ацетилбензол|ацетофенон"})));
+    select(node(reaction, "Стадия 1"));
+    ASSERT_NE(window.ImageStructure->picture(), nullptr);
+    std::string texts;
+    for (const auto& record : window.ImageStructure->picture()->records())
+        if (const auto* text = std::get_if<platform::records::Text>(&record)) texts += text->text + "\n";
+    for (const char* formula : {"CS2", "AlCl3", "C2H3ClO"})
+        EXPECT_NE(texts.find(formula), std::string::npos) << formula << "\n" << texts;
+    EXPECT_NE(texts.find("хлорид алюминия"), std::string::npos) << texts;
+    screenshot("sample_stage_from_the_compound_base");
+    EXPECT_TRUE(messages_.empty()) << lastMessage();
+    window_.reset();  // before the program's state, as at exit
+}
+
+// A structure entry damaged inside the index passes the load and is met when the structure is
+// shown: the box names the index file after the index's message, and what was damaged, and where,
+// reaches the error stream.
+TEST_F(MainWindow, DamageMetAfterTheLoadNamesTheIndexFile) {
+    const std::filesystem::path file = writeSearchFixture(folder_);
+    std::vector<std::byte> bytes = platform::readWholeFile(file);
+    {
+        // Structure 5's entry ends before the entry of structure 4: the entries are checked when
+        // the first of them is read, not when the index is opened.
+        const UrbFile index(file);
+        const std::string key = index.inChIKey(5);
+        const auto row = std::search(bytes.begin(), bytes.end(), key.begin(), key.end(),
+                                     [](std::byte b, char c) { return b == static_cast<std::byte>(c); });
+        ASSERT_NE(row, bytes.end());
+        const std::size_t endOffset = static_cast<std::size_t>(row - bytes.begin()) - 1 + 55;
+        for (std::size_t i = 0; i < 4; ++i) bytes[endOffset + i] = std::byte{i == 0 ? std::uint8_t{3} : std::uint8_t{0}};
+    }
+    platform::writeFileAtomically(file, bytes);
+    TFormFormula& window = open();
+    ASSERT_NE(window.engine(), nullptr);
+    ASSERT_TRUE(messages_.empty()) << lastMessage();
+
+    ::testing::internal::CaptureStderr();
+    ResultTreeModel& model = *window.treeModel();
+    const QModelIndex formula = node({}, "C9H12");
+    if (model.canFetchMore(formula)) model.fetchMore(formula);
+    if (model.rowCount(formula) > 0) select(model.index(0, 0, formula));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(messages_.empty());
+    for (const std::string& message : messages_) EXPECT_EQ(message, file.string() + ": " + urbDamagedMessage());
+    EXPECT_NE(errors.find("quorvex: " + file.string() + ": "), std::string::npos) << errors;
+}
+
 // Start-up, before the window: a compound base that cannot be read stops the program with a
 // message that names it; a "comp.bin" that cannot be written is said, and the program goes on.
 TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
@@ -851,8 +917,9 @@ TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
     {
         ProgramState state;
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_NE(lastMessage().find((folder_ / "comp.bin").string()), std::string::npos) << lastMessage();
-        EXPECT_TRUE(lastMessage().ends_with("\nПрограмма продолжит работу.")) << lastMessage();
+        // The file that failed, in the program's language; the system's reason goes to the error stream.
+        EXPECT_EQ(lastMessage(),
+                  "Не удалось записать файл " + (folder_ / "comp.bin").string() + ".\nПрограмма продолжит работу.");
         messages_.clear();
         EXPECT_NE(open().engine(), nullptr);
         window_.reset();

@@ -8,12 +8,15 @@
 #include <sstream>
 
 #include <map>
+#include "app/local_database_manager.h"
 #include "app/urb_file.h"
 #include "core/formula.h"
 #include "geometry/inchi_binding.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "platform/text_codec.h"
+#include "tests/app/ldb_fixture.h"
+#include "tools/ldb_builder.h"
 
 namespace tools {
 namespace {
@@ -50,7 +53,8 @@ std::string sdFile() {
            "$$$$\n" + molfile("acetic acid", {"C", "C", "O", "O"}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 2}}) +
            item("NAME", "уксусная кислота\n") + item("REFS", kRef1 + "\n") + item("GLOSSARY", "1\n") +
            item("REACTION",
-                "1=3/85\nSOLVENT 1 вода\nCATALYST 1 #4 KMnO4\nT 1 80-85\nTIME 2 3 ч\nTERM A 7|окисление\n"
+                "1=3/85\nSOLVENT 1 вода\nCATALYST 1 #4 KMnO4\nOTHER 1 *#99001 пероксид водорода\nOTHER 2 *#2 эфир\n"
+                "T 1 80-85\nTIME 2 3 ч\nTERM A 7|окисление\n"
                 "COMMENT кипячение\nNAMED окисление спиртов\n") +
            "$$$$\n" + molfile("methane", {"C"}, {}) + "$$$$\n";
 }
@@ -117,7 +121,15 @@ TEST(MakeUrb, WritesAnIndexWithEveryTableAsDescribed) {
     ASSERT_EQ(record.FCatalysts.size(), 1u);
     EXPECT_EQ(record.FCatalysts[0].compound, 4);
     EXPECT_EQ(record.FCatalysts[0].text, "KMnO4");
+    EXPECT_EQ(record.FCatalysts[0].registered, 0);
     EXPECT_EQ(record.FSolvents[0].text, "вода");
+    // "*#k": registered, a record of the file or a compound only the compound base holds.
+    ASSERT_EQ(record.FNonIndex.size(), 2u);
+    EXPECT_EQ(record.FNonIndex[0].compound, 99001);
+    EXPECT_EQ(record.FNonIndex[0].registered, 1);
+    EXPECT_EQ(record.FNonIndex[0].text, "пероксид водорода");
+    EXPECT_EQ(record.FNonIndex[1].compound, 2);
+    EXPECT_EQ(record.FNonIndex[1].registered, 1);
     EXPECT_EQ(record.FTime.number(0), 2);
     ASSERT_EQ(record.FCharact.size(), 1u);
     EXPECT_EQ(record.FCharact[0].Text, "окисление");
@@ -158,6 +170,10 @@ TEST(MakeUrb, RefusesDataItemsItCannotRead) {
         {"term key with a digit", base + item("TERMS", "A1 5\n") + "$$$$\n"},
         {"term code that is no number", base + item("TERMS", "A x\n") + "$$$$\n"},
         {"unknown reaction line", base + item("REFS", "x\n") + item("REACTION", "1=1\nHEAT 5\n") + "$$$$\n"},
+        {"stored participant beyond the records",
+         base + item("REFS", "x\n") + item("REACTION", "1=1\nOTHER 1 #99001 x\n") + "$$$$\n"},
+        {"registered participant neither a record nor in the compound base",
+         base + item("REFS", "x\n") + item("REACTION", "1=1\nOTHER 1 *#98999 x\n") + "$$$$\n"},
         {"dictionary code of six digits", base + item("DICTIONARY", "A 123456 text\n") + "$$$$\n"},
     };
     for (const Case& c : cases) {
@@ -288,6 +304,36 @@ TEST(MakeUrb, TheSampleCompoundsBuildAnIndexWhoseEveryEntryReads) {
     std::size_t reactions = 0;
     for (std::int32_t r = 1; r <= file.referenceCount(); ++r) reactions += file.readReactions(r).records.size();
     EXPECT_EQ(reactions, build.reactions.size());
+}
+
+// The sample's reactions name their reagents, solvents and catalysts by registered numbers that
+// only the compound base holds: each is found in the base made from the sample's reagents, with a
+// structure and its own name, so the stage pictures draw them from there.
+TEST(MakeUrb, TheSampleReagentsAreFoundInTheCompoundBase) {
+    const std::filesystem::path sample = SAMPLE_COMPOUNDS;
+    const std::vector<std::byte> sd = platform::readWholeFile(sample);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(sd.data()), sd.size()));
+    const UrbBuildInput build = readUrbSdFile(in, sample.string());
+    const std::filesystem::path folder = app::testing::scratchFolder("sample-reagents");
+    LdbBuildOptions options;
+    options.nameItem = "NAME";
+    ASSERT_TRUE(makeLdb(SAMPLE_REAGENTS, folder / "comp.ldb", options).written);
+    const app::TLocalDatabaseManager base(folder / "comp.ldb");
+
+    int found = 0;
+    for (const UrbReactionInput& reaction : build.reactions)
+        for (const auto* group : {&reaction.record->FSolvents, &reaction.record->FCatalysts, &reaction.record->FNonIndex})
+            for (const app::TParticipantItem& item : *group) {
+                if (!item.registered || !app::onlyInCompoundBase(item.compound)) continue;
+                SCOPED_TRACE(item.text);
+                core::TSimpleMolecule structure;
+                std::string name, russian;
+                base.getData(item.compound, &structure, name, russian);
+                EXPECT_GT(structure.nAtoms(), 0u);
+                EXPECT_EQ(name, item.text);
+                ++found;
+            }
+    EXPECT_GE(found, 20);
 }
 
 }  // namespace

@@ -82,7 +82,21 @@ TEST_F(StructureBaseRegistry, ADamagedBaseIsReportedNotRaised) {
     EXPECT_NO_THROW(result = RegisterCompoundBaseAtStart());
     EXPECT_FALSE(result.registered);
     EXPECT_EQ(result.error, "Ошибка в файле: " + (folder / "comp.ldb").string());
+    EXPECT_TRUE(result.unwrittenFile.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "comp.bin"));
+}
+
+// A "comp.bin" that cannot be written (a folder stands in its place) is told apart from a failure
+// of the base: the registration names it.
+TEST_F(StructureBaseRegistry, ACompanionFileThatCannotBeWrittenIsNamed) {
+    const auto folder = scratchFolder("registry-companion");
+    compoundBase(folder / "comp.ldb", {{1, 1, "methane", ""}});
+    std::filesystem::create_directories(folder / "comp.bin" / "in the way");
+    platform::setProgramFolder(folder);
+    const CompoundBaseRegistration result = RegisterCompoundBaseAtStart();
+    EXPECT_FALSE(result.registered);
+    EXPECT_EQ(result.unwrittenFile, folder / "comp.bin");
+    EXPECT_NE(result.error, "");
 }
 
 TEST_F(StructureBaseRegistry, AFolderWithoutWriteAccessIsReportedNotRaised) {

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <fstream>
 #include <tuple>
 
@@ -103,6 +104,10 @@ TEST_F(TermPicker, OffersTheDictionariesThatExistAndShowsTheChosenOne) {
 
     picker_->show();
     EXPECT_FALSE(platform::qt::testing::isBlank(platform::qt::testing::screenshot(*picker_, "term_picker")));
+    // The program speaks Russian: every button but "OK" names its work in Russian.
+    for (const QPushButton* button : picker_->findChildren<QPushButton*>())
+        EXPECT_TRUE(button->text() == "OK" || button->text().contains(QRegularExpression("[А-Яа-я]")))
+            << button->text().toStdString();
 
     picker_->RadioID->findChildren<QRadioButton*>()[0]->click();
     EXPECT_EQ(picker_->ListTerms->count(), 3);

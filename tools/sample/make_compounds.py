@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Writes compounds.sdf, the sample formula index's source: substituted benzenes, pyridines,
 thiophenes and furans, aliphatic compounds and a few stereoisomers, drawn in 2-D, with Russian
-names, references, subject terms, term dictionaries and reactions with stages.
+names, references, subject terms, term dictionaries and reactions with stages. The reagents,
+solvents and catalysts of the reactions are registered compounds that the index does not hold:
+with --reagents it writes reagents.sdf, the compound base's source, each with its key "II".
 
     python3 make_compounds.py > compounds.sdf
+    python3 make_compounds.py --reagents > reagents.sdf
 """
 import math
 import random
@@ -374,6 +377,62 @@ REACTIONS = [
 ]
 
 
+def reagent(*ions):
+    """Ions side by side: each a centre atom (symbol, charge) with the substituent trees around it."""
+    mol = Mol()
+    for k, (symbol, charge, children) in enumerate(ions):
+        centre = mol.atom(symbol, 3 * L * k, 0.0, charge)
+        for n, child in enumerate(children):
+            draw(mol, centre, 90 + n * 360 / len(children), child)
+    return mol
+
+
+# Registered compounds that only the compound base holds, numbered from 99001: the stage pictures
+# find them there by their key "II".
+REAGENTS = [
+    ("серная кислота", reagent(("S", 0, [node(O, 2), node(O), node(O, 2), node(O)]))),
+    ("азотная кислота", reagent(("N", 1, [node(O, 2), node(O, 1, -1), node(O)]))),
+    ("соляная кислота", reagent(("Cl", 0, []))),
+    ("гидроксид натрия", reagent(("Na", 1, []), ("O", -1, []))),
+    ("вода", reagent((O, 0, []))),
+    ("перманганат калия", reagent(("K", 1, []), ("Mn", 0, [node(O, 2), node(O, 2), node(O, 2), node(O, 1, -1)]))),
+    ("сероуглерод", reagent((C, 0, [node("S", 2), node("S", 2)]))),
+    ("хлорид алюминия", reagent(("Al", 0, [node("Cl"), node("Cl"), node("Cl")]))),
+    ("ацетилхлорид", reagent((C, 0, [node(O, 2), node("Cl"), node(C)]))),
+    ("нитрит натрия", reagent(("Na", 1, []), (N, 0, [node(O, 2), node(O, 1, -1)]))),
+    ("хлорид меди(I)", reagent(("Cu", 0, [node("Cl")]))),
+    ("дихромат калия", reagent(("K", 1, []), ("K", 1, []),
+                               ("Cr", 0, [node(O, 2), node(O, 2), node(O, 1, -1),
+                                          node(O, 1, 0, node("Cr", 1, 0, node(O, 2), node(O, 2), node(O, 1, -1)))]))),
+    ("пероксид водорода", reagent((O, 0, [node(O)]))),
+    ("диэтиловый эфир", reagent((O, 0, [node(C, 1, 0, node(C)), node(C, 1, 0, node(C))]))),
+    ("диоксид углерода", reagent((C, 0, [node(O, 2), node(O, 2)]))),
+    ("магний", reagent(("Mg", 0, []))),
+    ("железо", reagent(("Fe", 0, []))),
+    ("медь", reagent(("Cu", 0, []))),
+    ("оксид серебра", reagent((O, 0, [node("Ag"), node("Ag")]))),
+    ("кислород воздуха", reagent((O, 0, [node(O, 2)]))),
+]
+FIRST_REAGENT = 99001
+REAGENT_NUMBERS = {name: FIRST_REAGENT + k for k, (name, _) in enumerate(REAGENTS)}
+
+
+def registered(line):
+    """A participant line whose text is a reagent names it by its registered number."""
+    word, stage, text = line.split(" ", 2)
+    if word not in ("SOLVENT", "CATALYST", "OTHER") or text not in REAGENT_NUMBERS:
+        return line
+    return "%s %s *#%d %s" % (word, stage, REAGENT_NUMBERS[text], text)
+
+
+def reagents():
+    out = []
+    for name, mol in REAGENTS:
+        out.append(mol.molfile(""))
+        out.append("> <II>\n%d\n\n> <NAME>\n%s\n\n$$$$\n" % (REAGENT_NUMBERS[name], name))
+    sys.stdout.write("".join(out))
+
+
 def main():
     rng = random.Random(11)
     compounds = benzenes() + heterocycles() + aliphatics() + stereoisomers()
@@ -388,7 +447,7 @@ def main():
         carrier = index[products[0][0]]
         left = "+".join(str(index[r]) for r in reactants)
         right = "+".join("%d/%d" % (index[p], y) for p, y in products)
-        by_record.setdefault(carrier, []).append([left + "=" + right] + lines)
+        by_record.setdefault(carrier, []).append([left + "=" + right] + [registered(line) for line in lines])
 
     out = []
     glossary = {"метан", "этан", "этилен", "пропан"}
@@ -423,4 +482,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    reagents() if sys.argv[1:] == ["--reagents"] else main()

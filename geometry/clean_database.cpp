@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iostream>
 #include <numeric>
 
 #include "core/chem_codes.h"
@@ -422,7 +423,19 @@ RunDatabase& runDatabase() {
     return held;
 }
 
+RedrawDatabaseNotice& redrawDatabaseNotice() {
+    static RedrawDatabaseNotice notice;
+    return notice;
+}
+
+void tellRefusal(const std::string& text) {
+    if (redrawDatabaseNotice()) redrawDatabaseNotice()(text);
+    else std::cerr << text << '\n';
+}
+
 }  // namespace
+
+void setRedrawDatabaseNotice(RedrawDatabaseNotice notice) { redrawDatabaseNotice() = std::move(notice); }
 
 TCleanDatabase* RedrawDatabase() {
     RunDatabase& held = runDatabase();
@@ -437,8 +450,9 @@ TCleanDatabase* RedrawDatabase() {
         platform::FileStream file(path, platform::FileStream::Mode::Read);
         database->loadFromStream(file, path.filename().string());
         held.database = std::move(database);
-    } catch (const platform::Exception&) {
+    } catch (const platform::Exception& error) {
         held.database.reset();
+        tellRefusal(path.string() + ": " + error.what() + "; the built-in templates are used instead.");
     }
     return held.database.get();
 }

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -189,7 +190,13 @@ private:
 };
 
 // The database of this run: read from the program folder on the first call; null when the file is
-// absent or was refused (the built-in templates are used then).
+// absent or was refused (the built-in templates are used then). A refused file is told once, by the
+// call that read it, to the run's notice: the text names the file and says why.
 TCleanDatabase* RedrawDatabase();
+// Where that refusal is told. The database is read in the middle of a layout, so a program with
+// windows should say it after the command at hand; without a notice (tools, tests) the text goes to
+// standard error as one line. An empty function restores that.
+using RedrawDatabaseNotice = std::function<void(const std::string& text)>;
+void setRedrawDatabaseNotice(RedrawDatabaseNotice notice);
 
 }  // namespace geometry

@@ -1,5 +1,7 @@
 #include "app/forms/program_state.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <iostream>
 
 #include "app/stage_pictures.h"
@@ -7,6 +9,7 @@
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
 #include "exchange/plugin_registries.h"
+#include "geometry/clean_database.h"
 #include "geometry/model_services.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
@@ -50,10 +53,17 @@ void savePluginRegistries() {
     exchange::pluginRegistries().Clear();
 }
 
+// The template database is read by the first layout, in the middle of a command: its refusal is
+// said once that command is done, not in a box that would open inside it.
+void sayRedrawDatabaseRefusal(const std::string& text) {
+    QTimer::singleShot(0, qApp, [text] { warn(text); });
+}
+
 }  // namespace
 
 ProgramState::ProgramState() {
     geometry::installModelServices();
+    geometry::setRedrawDatabaseNotice(sayRedrawDatabaseRefusal);
     loadPluginRegistries();
     exchange::LoadGoodURLs();
     LoadTermDictionaries();
@@ -84,6 +94,7 @@ ProgramState::~ProgramState() {
     FreeTermDictionaries();
     exchange::FreeGoodURLs();
     savePluginRegistries();
+    geometry::setRedrawDatabaseNotice({});
 }
 
 }  // namespace app::forms

@@ -28,6 +28,8 @@
 #include "exchange/forms/structure_open_dialog.h"
 #include "exchange/good_urls.h"
 #include "exchange/plugin_registries.h"
+#include "exchange/smiles_reader.h"
+#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
@@ -924,6 +926,30 @@ TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
         EXPECT_NE(open().engine(), nullptr);
         window_.reset();
     }
+}
+
+// A damaged template database is read by the first layout: it is said once, naming the file and the
+// fault, after the command that laid out, and the program goes on with the built-in templates.
+TEST_F(MainWindow, ADamagedRedrawDatabaseIsSaidOnceAfterTheLayoutThatReadIt) {
+    std::ofstream(folder_ / "redrawBase.bin", std::ios::binary) << std::string("\x6C\x1E\x27\xB8\x02\x00", 6);
+    geometry::ResetRedrawTemplates();
+    {
+        ProgramState state;
+        EXPECT_TRUE(messages_.empty()) << lastMessage();
+        for (int layout = 0; layout < 2; ++layout) {
+            core::TSimpleMolecule mol;
+            ASSERT_TRUE(exchange::ReadSmiles("C1CCC2CCCCC2C1", mol, false));
+            const std::size_t before = messages_.size();
+            geometry::FineRedrawMolecule(mol);
+            EXPECT_EQ(messages_.size(), before) << "a box inside the layout: " << lastMessage();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_TRUE(lastMessage().starts_with((folder_ / "redrawBase.bin").string() + ": ")) << lastMessage();
+        EXPECT_NE(lastMessage().find("byte 4: unexpected end of data"), std::string::npos) << lastMessage();
+        EXPECT_TRUE(lastMessage().ends_with("\nПрограмма продолжит работу.")) << lastMessage();
+    }
+    geometry::ResetRedrawTemplates();
 }
 
 // The plug-in registries live from start to exit: a structure format registered in "DLLDat1.dat"

@@ -445,16 +445,46 @@ TEST_F(RunDatabaseTest, ADatabaseBesideTheProgramReplacesTheBuiltInTemplates) {
     EXPECT_EQ(RedrawTemplates().size(), static_cast<std::size_t>(database_.recordCount()));
 }
 
-TEST_F(RunDatabaseTest, ABadFileLeavesTheBuiltInTemplatesInUse) {
-    std::vector<std::byte> bad = bytesOf(database_);
-    bad.resize(bad.size() / 2);
-    install(bad);
+// A damaged file is told once, naming the file and what is wrong with it, and the layout goes on.
+TEST_F(RunDatabaseTest, ABadFileIsToldOnceAndLeavesTheBuiltInTemplatesInUse) {
+    std::vector<std::byte> cut = bytesOf(database_);
+    cut.resize(cut.size() / 2);
+    std::vector<std::byte> wrongMagic = bytesOf(database_);
+    wrongMagic[0] = std::byte{0};
+    struct Case {
+        const char* name;
+        std::vector<std::byte> bytes;
+        std::string_view says;
+    };
+    const Case cases[] = {{"cut in half", cut, "byte"}, {"wrong magic number", wrongMagic, "magic"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> told;
+        setRedrawDatabaseNotice([&](const std::string& text) { told.push_back(text); });
+        install(c.bytes);
+        for (int layout = 0; layout < 2; ++layout) {
+            EXPECT_EQ(RedrawDatabase(), nullptr);
+            EXPECT_EQ(RedrawTemplates().size(), BuiltInRedrawTemplates().size());
+            TSimpleMolecule mol;
+            readSmiles("C1C2CC3CC1CC(C2)C3", mol);
+            FineRedrawMolecule(mol);
+            EXPECT_GT(closestApproach(mol), 0.5);
+        }
+        setRedrawDatabaseNotice({});
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].starts_with((folder_ / kRedrawDatabaseFileName).string() + ": ")) << told[0];
+        EXPECT_NE(told[0].find(kNotRedrawDatabase), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(c.says), std::string::npos) << told[0];
+    }
+}
+
+TEST_F(RunDatabaseTest, WithoutANoticeARefusalGoesToStandardError) {
+    install(std::vector<std::byte>(16, std::byte{0}));
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(RedrawDatabase(), nullptr);
-    EXPECT_EQ(RedrawTemplates().size(), BuiltInRedrawTemplates().size());
-    TSimpleMolecule mol;
-    readSmiles("C1C2CC3CC1CC(C2)C3", mol);
-    FineRedrawMolecule(mol);
-    EXPECT_GT(closestApproach(mol), 0.5);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find((folder_ / kRedrawDatabaseFileName).string()), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(RunDatabaseTest, MoleculesLaidOutThroughTheDatabaseTakeTheirRecordsDrawing) {

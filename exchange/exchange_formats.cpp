@@ -222,7 +222,11 @@ int FilterIndexOfFormat(std::string_view FormatName) {
     return index;
 }
 
+StructureFileError::StructureFileError(const std::string& Message, std::string Reason)
+    : platform::EInOutError(Reason.empty() ? Message : Message + "\n" + Reason), reason_(std::move(Reason)) {}
+
 std::unique_ptr<geometry::TDrawMolecule> LoadNativeStructureFile(const std::string& FileName) {
+    std::string reason;
     try {
         const std::vector<std::byte> bytes = platform::readWholeFile(FileName);
         auto molecule = std::make_unique<geometry::TDrawMolecule>();
@@ -239,21 +243,60 @@ std::unique_ptr<geometry::TDrawMolecule> LoadNativeStructureFile(const std::stri
             read = molecule->LoadFromFileEx(versioned, nullptr, true, true) >= 1;
         }
         if (read) return molecule;
-    } catch (const platform::Exception&) {}
-    throw platform::EInOutError(badFormat(FileName));
+        reason = molecule->GetLastError();
+    } catch (const platform::Exception& error) {
+        reason = error.what();
+    }
+    throw StructureFileError(badFormat(FileName), reason);
 }
 
 std::unique_ptr<geometry::TDrawMolecule> LoadBuiltinFormatFile(const std::string& FileName, std::string_view FormatName) {
     const std::optional<std::string_view> format = builtinFormat(FormatName);
+    if (!format) throw StructureFileError(badFormat(FileName), {});
+    std::string reason;
     try {
-        if (format) {
-            const std::vector<std::byte> bytes = platform::readWholeFile(FileName);
+        const std::vector<std::byte> bytes = platform::readWholeFile(FileName);
+        auto molecule = std::make_unique<geometry::TDrawMolecule>();
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (ReadStructureText(*format, text, *molecule, nullptr)) return molecule;
+        reason = molecule->GetLastError();
+    } catch (const platform::Exception& error) {
+        reason = error.what();
+    }
+    throw StructureFileError(badFormat(FileName), reason);
+}
+
+std::unique_ptr<geometry::TDrawMolecule> LoadBuiltinFormatStructure(const std::string& FileName, std::string_view FormatName,
+                                                                    int N) {
+    const std::optional<std::string_view> format = builtinFormat(FormatName);
+    if (!format) throw StructureFileError(badFormat(FileName), {});
+    std::string reason;
+    try {
+        const StructureFileIndex index(FileName, *format);
+        if (N < 1 || N > index.count()) {
+            reason =
+                "the file holds " + std::to_string(index.count()) + " structures; there is no structure " + std::to_string(N);
+        } else {
             auto molecule = std::make_unique<geometry::TDrawMolecule>();
-            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (ReadStructureText(*format, text, *molecule, nullptr)) return molecule;
+            if (ReadStructureText(*format, index.text(N), *molecule, nullptr)) return molecule;
+            // The reader counts the lines of the structure's own text.
+            reason =
+                index.count() > 1 ? "structure " + std::to_string(N) + ": " + molecule->GetLastError() : molecule->GetLastError();
         }
-    } catch (const platform::Exception&) {}
-    throw platform::EInOutError(badFormat(FileName));
+    } catch (const platform::Exception& error) {
+        reason = error.what();
+    }
+    throw StructureFileError(badFormat(FileName), reason);
+}
+
+std::string StructureReadWarnings(const std::string& FileName, std::string_view Warnings) {
+    std::string text = platform::formatMessage(platform::loadResString(platform::strings::ExchangeReadWithChanges), {FileName});
+    for (std::string_view rest = Warnings; !rest.empty();) {
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        if (end > 0) text += "\n" + std::string(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return text;
 }
 
 std::unique_ptr<geometry::TDrawMolecule> ImportViaFormatDLL(const std::string& FileName, std::string_view FormatName) {
@@ -277,8 +320,8 @@ std::unique_ptr<geometry::TDrawMolecule> ImportViaFormatDLL(const std::string& F
             if (answer == query) answer.clear();
             return answer;
         });
-    } catch (const platform::Exception&) {
-        throw platform::EInOutError(badFormat(FileName));
+    } catch (const platform::Exception& error) {
+        throw StructureFileError(badFormat(FileName), error.what());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "exchange/format_library.h"
 #include "exchange/structure_files.h"
 #include "geometry/drawing/draw_molecule.h"
+#include "platform/errors.h"
 
 namespace exchange {
 
@@ -78,13 +79,34 @@ void SaveExchangeFormats();
 // from 7 the listed formats of types 1 and 2 (the last of that name); 0 for none.
 int FilterIndexOfFormat(std::string_view FormatName);
 
+// A structure file that cannot be read as the type asked for. what() is the message that names the
+// file ("Bad format of file: " + file name, or a display control's own), followed on a line of its
+// own by why, where that is known: the reader's line and cause, or the file that cannot be opened.
+class StructureFileError : public platform::EInOutError {
+public:
+    StructureFileError(const std::string& Message, std::string Reason);
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 // The structure of a file of the program's own record format, or of a built-in format by its name
-// (ignoring case). EInOutError "Bad format of file: " + file name when it cannot be read as that.
+// (ignoring case). StructureFileError "Bad format of file: " + file name, with the reason, when it
+// cannot be read as that. After a read that went on past something it dropped or changed, the
+// molecule's GetLastError holds what (one line each).
 std::unique_ptr<geometry::TDrawMolecule> LoadNativeStructureFile(const std::string& FileName);
 std::unique_ptr<geometry::TDrawMolecule> LoadBuiltinFormatFile(const std::string& FileName, std::string_view FormatName);
+// Structure N (from 1) of a file of a built-in format, as LoadStructureNumber finds and reads it;
+// StructureFileError as above, the reason naming the structure, when it cannot be read.
+std::unique_ptr<geometry::TDrawMolecule> LoadBuiltinFormatStructure(const std::string& FileName, std::string_view FormatName,
+                                                                    int N);
+// What a load that went on past something the reader dropped or changed says once it is done: the
+// file named, then the reader's messages (a molecule's GetLastError), one a line.
+std::string StructureReadWarnings(const std::string& FileName, std::string_view Warnings);
 // The structure a listed import library (type 1) reads from the file; null when no such format is
 // listed, its library cannot be loaded or lacks "GetStructureData", or it reports no atoms.
-// EInOutError "Bad format of file: " + file name when its answers make no structure.
+// StructureFileError "Bad format of file: " + file name when its answers make no structure.
 std::unique_ptr<geometry::TDrawMolecule> ImportViaFormatDLL(const std::string& FileName, std::string_view FormatName);
 
 // Writes the molecule in a built-in format, whole or not at all; false for an unknown name or a

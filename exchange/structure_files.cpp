@@ -110,6 +110,8 @@ std::vector<StructureFileIndex::Range> FindStructureRanges(std::string_view Byte
 
 bool ReadStructureText(std::string_view FormatName, std::string_view Text, TSimpleMolecule& Molecule,
                        core::TStringList* HeaderList) {
+    // What is left in the last error after a read is this read's: its refusal, or what it dropped or changed.
+    Molecule.SetLastError({});
     if (FormatName == kMolfileFormat) return ReadMolfile(Molecule, Text, HeaderList);
     if (FormatName == kJcampFormat) return ReadJcampCS(Molecule, Text, HeaderList);
     if (FormatName == kHinFormat) return ReadHin(Molecule, Text);

@@ -26,7 +26,8 @@ std::string FormatNameOfFile(const std::filesystem::path& FileName);
 
 // Replaces the molecule by the text read in a built-in format (names as above, exactly); false, the
 // molecule untouched, when the reader refuses it or the name is no built-in format. The header list
-// as ReadMolfile and ReadJcampCS keep it.
+// as ReadMolfile and ReadJcampCS keep it. Afterwards the molecule's GetLastError holds this read's
+// refusal, or what a read that succeeded dropped or changed (one line each), or nothing.
 bool ReadStructureText(std::string_view FormatName, std::string_view Text, core::TSimpleMolecule& Molecule,
                        core::TStringList* HeaderList);
 // The molecule as text of a built-in format; empty when the writer refuses it or the name is no

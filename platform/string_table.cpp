@@ -84,6 +84,7 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::ExchangeBadFormat, "Bad format of file: "},
     {strings::ExchangeCannotSave, "Can not save to file: "},
     {strings::StructureOpenTitle, "Load chemical structure"},
+    {strings::ExchangeReadWithChanges, "%s was read, with these changes:"},
     {strings::FragmentAtomsOverLimit, "Number of atoms in molecule and added fragment exceed overall maximum"},
     {strings::FragmentBondsOverLimit, "Number of bonds in molecule and added fragment exceed overall maximum"},
     {strings::MolfileUnexpectedEnd, "Unexpected end of file"},

@@ -54,6 +54,8 @@ inline constexpr int TemplateFileExtension = 2202;
 inline constexpr int ExchangeBadFormat = 2203;
 inline constexpr int ExchangeCannotSave = 2204;
 inline constexpr int StructureOpenTitle = 2205;
+// A structure file read with changes: what the reader dropped or changed follows, one a line.
+inline constexpr int ExchangeReadWithChanges = 2206;
 // Editing limits.
 inline constexpr int FragmentAtomsOverLimit = 2208;
 inline constexpr int FragmentBondsOverLimit = 2209;

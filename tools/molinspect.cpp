@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
         "Usage: molinspect [--layout] FILE...\n"
         "Prints one JSON object per structure of each file (.mol, .sdf, .smi, .hin, .smd, .jdx, .cs,\n"
         ".qst, by extension); a structure that cannot be read or perceived gets an \"error\" object.\n"
+        "What a reader dropped or changed and read on is listed in the object's \"warnings\" and said\n"
+        "on standard error, one line per structure.\n"
         "A file that cannot be read, a structure that fails and an input without structures count as\n"
         "failures. --layout lays every structure out anew (new 2-D coordinates) before it is printed.\n";
     return tools::runTool("molinspect", kUsage, argc, argv, {"--layout"}, [&] {
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
             }
             const std::filesystem::path path = argv[k];
             const std::string format = exchange::FormatNameOfFile(path);
+            options.warnings = &std::cerr;
+            options.source = "molinspect: " + path.string();
             try {
                 const tools::InspectedRecords counts = path.extension() == ".smi" ? tools::inspectSmiles(in, std::cout, options)
                                                        : format.empty() || format == exchange::kMolfileFormat

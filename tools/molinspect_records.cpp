@@ -1,9 +1,11 @@
 #include "tools/molinspect_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,24 +121,48 @@ void writeMolecule(JsonWriter& json, TSimpleMolecule& mol) {
     json.endArray();
 }
 
-// One line for a record: what the model perceives in the molecule read, or the reason it was not
-// read (an empty reason: read) or cannot be perceived. The next record is read either way.
-// Returns whether the record was read and perceived.
+// The messages of a molecule's last error, one a line.
+std::vector<std::string> messagesOf(std::string_view text) {
+    std::vector<std::string> messages;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        if (end > 0) messages.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return messages;
+}
+
+void tellWarnings(const InspectOptions& options, int record, const std::vector<std::string>& warnings) {
+    if (options.warnings == nullptr || warnings.empty()) return;
+    *options.warnings << options.source << ", record " << record << ": ";
+    for (std::size_t k = 0; k < warnings.size(); ++k) *options.warnings << (k > 0 ? "; " : "") << warnings[k];
+    *options.warnings << '\n';
+}
+
+// One line for a record: what the model perceives in the molecule read, with what its reader
+// dropped or changed (warnings), or the reason it was not read (an empty reason: read) or cannot be
+// perceived. The next record is read either way. Returns whether the record was read and perceived.
 bool writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol, const std::string& failure,
-                 InspectOptions options) {
+                 const std::string& warningText, const InspectOptions& options) {
     std::string line;
     bool read = true;
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
         if (options.layout) geometry::FineRedrawMolecule(*mol);
+        const std::vector<std::string> warnings = messagesOf(warningText);
         JsonWriter json(line);
         json.beginObject();
         json.key("record");
         json.value(record);
         json.key("name");
         json.value(name);
+        json.key("warnings");
+        json.beginArray();
+        for (const std::string& warning : warnings) json.value(warning);
+        json.endArray();
         writeMolecule(json, *mol);
         json.endObject();
+        tellWarnings(options, record, warnings);
     } catch (const platform::Exception& e) {
         line.clear();
         JsonWriter json(line);
@@ -160,8 +186,8 @@ InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOpti
     core::TextReader reader(in);
     InspectedRecords counts;
     core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
-        count(counts,
-              writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error, options));
+        count(counts, writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error,
+                                  r.ok ? r.error : std::string(), options));
         return true;
     });
     return counts;
@@ -186,7 +212,8 @@ InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptio
         } catch (const platform::Exception& e) {
             problem = e.what();
         }
-        count(counts, writeRecord(out, record, name, &mol, problem, options));
+        count(counts,
+              writeRecord(out, record, name, &mol, problem, problem.empty() ? mol.GetLastError() : std::string(), options));
     }
     return counts;
 }
@@ -224,7 +251,8 @@ InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::str
         if (!read)
             problem = "not a structure of the type " + std::string(formatName) +
                       (mol.GetLastError().empty() ? std::string() : ": " + mol.GetLastError());
-        count(counts, writeRecord(out, record, mol.JCAMPTitle(), &mol, problem, options));
+        count(counts,
+              writeRecord(out, record, mol.JCAMPTitle(), &mol, problem, read ? mol.GetLastError() : std::string(), options));
     }
     return counts;
 }

@@ -3,19 +3,25 @@
 // perceives in it.
 #include <istream>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace tools {
 
 // Reads every record of the text and writes one line per record: {"record": n, "name": ...,
-// "atoms": [...], "bonds": [...], "formula", "weight", "inchikey", "screens"}, or {"record": n,
-// "error": "..."} for a record that cannot be read, after which the next record is read.
+// "warnings": [...], "atoms": [...], "bonds": [...], "formula", "weight", "inchikey", "screens"}, or
+// {"record": n, "error": "..."} for a record that cannot be read, after which the next record is
+// read. The warnings are what the reader dropped or changed and went on (an empty list: nothing).
 struct InspectedRecords {
     int read = 0;    // records written out with what the model perceives
     int failed = 0;  // records written out as an error
 };
 struct InspectOptions {
     bool layout = false;  // every molecule is laid out anew (RedrawMolecule) before it is printed
+    // Where a record's warnings are also told, one line for the record ("SOURCE, record N: ..."),
+    // so that they are seen when the JSON is not read; none: only in the JSON.
+    std::ostream* warnings = nullptr;
+    std::string source;
 };
 InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOptions options = {});
 // The same for a SMILES file: one SMILES a line, optionally followed by blanks and a name.

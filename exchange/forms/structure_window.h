@@ -102,8 +102,9 @@ public:
     // Loads the file as the open dialog's type FilterIndex (1 own records, 2 to 6 the built-in
     // formats, from 7 the listed import libraries); without a file or type, the open dialog asks, and
     // for a file of several structures the structure number dialog. Into a control that shows atoms
-    // the structure comes in a paste window. True when a structure was read; EInOutError "Bad file
-    // format: " + file name when the file cannot be read as that type.
+    // the structure comes in a paste window. True when a structure was read; StructureFileError "Bad
+    // file format: " + file name, with the reader's line and cause, when the file cannot be read as
+    // that type. What a read that succeeded dropped or changed is said in a message box first.
     bool LoadStructure(const std::string& FileName, int FilterIndex);
     // Saves without a dialog when FormatName names the template files, the picture or a listed export
     // format and the file name is usable; otherwise the save dialog asks. A name without extension

@@ -151,16 +151,11 @@ std::optional<StructureFileChoice> askStructureFile(QWidget* parent, const std::
 // The structure the choice names; null when an exchange-format library reads none. The loaders'
 // errors as they raise them.
 std::unique_ptr<geometry::TDrawMolecule> loadChosenStructure(const StructureFileChoice& choice) {
-    if (choice.number > 0) {
-        auto molecule = std::make_unique<geometry::TDrawMolecule>();
-        if (!LoadStructureNumber(choice.file, choice.numberedFormat, choice.number, *molecule, nullptr))
-            throw platform::EInOutError(badFormat(choice.file));
-        return molecule;
-    }
+    if (choice.number > 0) return LoadBuiltinFormatStructure(choice.file, choice.numberedFormat, choice.number);
     if (choice.filterIndex == kTemplateFilterIndex) return LoadNativeStructureFile(choice.file);
     const std::vector<StructureFileType> types = structureOpenTypes();
     if (choice.filterIndex < 1 || choice.filterIndex > static_cast<int>(types.size()))
-        throw platform::EInOutError(badFormat(choice.file));
+        throw StructureFileError(badFormat(choice.file), {});
     const std::string& format = types[choice.filterIndex - 1].format;
     if (choice.filterIndex >= kFirstLibraryFilterIndex) return ImportViaFormatDLL(choice.file, format);
     return LoadBuiltinFormatFile(choice.file, format);
@@ -175,11 +170,18 @@ bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterInde
     if (!choice) return false;
     LastStructureOpen() = {std::filesystem::path(choice->file).parent_path().string(), choice->filterIndex};
     std::unique_ptr<geometry::TDrawMolecule> loaded;
+    // The control's own message, and why the file was refused.
     try {
         loaded = loadChosenStructure(*choice);
-    } catch (const platform::Exception&) {
-        throw platform::EInOutError(badFormat(choice->file));
+    } catch (const StructureFileError& error) {
+        throw StructureFileError(badFormat(choice->file), error.reason());
+    } catch (const platform::Exception& error) {
+        throw StructureFileError(badFormat(choice->file), error.what());
     }
+    // Said before the structure is shown: a paste window merges when a message box takes its focus.
+    if (loaded && !loaded->GetLastError().empty())
+        platform::qt::showMessage(this, QMessageBox::Warning,
+                                  toQString(StructureReadWarnings(choice->file, loaded->GetLastError())), QMessageBox::Ok);
     // A structure already shown is never replaced by a load: the loaded one comes in a paste window.
     if (loaded && molecule().nAtoms() > 0) {
         OpenPasteWindow(*loaded);

@@ -139,7 +139,62 @@ TEST_F(ExchangeFormatHost, ImportAsksTheLibraryAboutTheFile) {
         ImportViaFormatDLL(write("huge.tan", "NATOMS\t5000\n"), kImportName);
         ADD_FAILURE() << "5000 atoms accepted";
     } catch (const platform::EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()), "Bad format of file: " + path("huge.tan"));
+        EXPECT_EQ(std::string(e.what()),
+                  "Bad format of file: " + path("huge.tan") + "\n5000 atoms; a structure holds at most 999");
+    }
+}
+
+// A file the reader refuses is named in the host's message, and the reader's line and cause follow
+// it on a line of their own; a structure of a file of several is named by its number.
+TEST_F(ExchangeFormatHost, ARefusedFileIsNamedWithTheReadersLineAndCause) {
+    const std::string methane =
+        "methane\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+    std::string letters = methane;
+    letters.replace(letters.find("0.0000"), 6, "1.x000");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string_view format;
+        int number;  // 0: the file read whole
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"letters in a coordinate", write("letters.mol", letters), kMolfileFormat, 0, {"line 5", "coordinate 1.x000"}},
+        {"no HIN", write("garbage.hin", "this is no structure\n"), kHinFormat, 0, {"HIN, line 2", "endmol"}},
+        {"a missing file", path("missing.hin"), kHinFormat, 0, {"missing.hin"}},
+        {"the second record",
+         write("two.sdf", methane + "$$$$\n" + letters + "$$$$\n"),
+         kMolfileFormat,
+         2,
+         {"structure 2: ", "line 5", "1.x000"}},
+        {"a record past the last", write("one.sdf", methane + "$$$$\n"), kMolfileFormat, 3, {"1 structures", "structure 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            if (c.number == 0) LoadBuiltinFormatFile(c.file, c.format);
+            else LoadBuiltinFormatStructure(c.file, c.format, c.number);
+            ADD_FAILURE() << "read";
+        } catch (const StructureFileError& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.starts_with("Bad format of file: " + c.file + "\n")) << message;
+            EXPECT_EQ(message.substr(message.find('\n') + 1), e.reason());
+            for (const std::string& part : c.says)
+                EXPECT_NE(e.reason().find(part), std::string::npos) << part << " in " << message;
+        }
+    }
+    const auto first = LoadBuiltinFormatStructure(path("two.sdf"), kMolfileFormat, 1);
+    EXPECT_EQ(first->nAtoms(), 1u);
+    EXPECT_TRUE(first->GetLastError().empty()) << first->GetLastError();
+    // What a read leaves in the last error is its own, in every format.
+    for (std::string_view format : BuiltinFormatNames) {
+        SCOPED_TRACE(format);
+        const std::string text = WriteStructureText(format, *first, nullptr);
+        core::TSimpleMolecule back;
+        back.SetLastError("an earlier refusal");
+        ASSERT_TRUE(ReadStructureText(format, text, back, nullptr));
+        EXPECT_TRUE(back.GetLastError().empty()) << back.GetLastError();
     }
 }
 
@@ -298,15 +353,12 @@ TEST_F(ExchangeFormatHost, BuiltinAndOwnRecordFilesReadBackWhatWasWritten) {
     EXPECT_THROW(SaveBuiltinFormatFile(path("no-such-folder/a.hin"), kHinFormat, *mol), platform::EInOutError);
 
     const std::string garbage = write("garbage.hin", "this is no structure\n");
-    for (std::string_view format : {std::string_view(kHinFormat), std::string_view("Unknown")}) {
-        try {
-            LoadBuiltinFormatFile(garbage, format);
-            ADD_FAILURE() << format << " read";
-        } catch (const platform::EInOutError& e) {
-            EXPECT_EQ(std::string(e.what()), "Bad format of file: " + garbage);
-        }
+    try {
+        LoadBuiltinFormatFile(garbage, "Unknown");
+        ADD_FAILURE() << "read";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Bad format of file: " + garbage);
     }
-    EXPECT_THROW(LoadBuiltinFormatFile(path("missing.hin"), kHinFormat), platform::EInOutError);
 
     platform::MemoryStream record;
     ASSERT_TRUE(mol->SaveToFileEx(record));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QtEndian>
@@ -207,7 +208,7 @@ TEST_F(StructureFilesTest, FilesThatCannotBeReadOrWrittenAreNamedInTheError) {
         empty.LoadStructure(broken.string(), 2);
         ADD_FAILURE() << "read";
     } catch (const platform::EInOutError& error) {
-        EXPECT_EQ(std::string(error.what()), "Bad file format: " + broken.string());
+        EXPECT_TRUE(std::string(error.what()).starts_with("Bad file format: " + broken.string() + "\n")) << error.what();
     }
     EXPECT_EQ(empty.Document().molecule().nAtoms(), 0u);
     // The name is usable; the name it gets with its extension is a folder.
@@ -322,6 +323,88 @@ TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesA
     EXPECT_TRUE(window.LoadStructure({}, 0));
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(window.Document().molecule().nAtoms(), 3u);
+}
+
+// Molfile lines for the tests of what loading says: a header, a counts line, atoms and bonds.
+std::string molfileOf(const std::vector<std::string>& atoms, const std::vector<std::string>& bonds) {
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\n", atoms.size(), bonds.size());
+    std::string text = "test\n  program\n\n" + std::string(counts);
+    for (const std::string& atom : atoms) text += atom + "\n";
+    for (const std::string& bond : bonds) text += bond + "\n";
+    return text + "M  END\n";
+}
+std::string atomLine(const char* symbol, const char* x = "    0.0000") {
+    return std::string(x) + "    0.0000    0.0000 " + symbol + "   0  0  0  0  0  0  0  0  0  0  0  0";
+}
+
+// The control's Load item, answered with the file, its type and a structure number; the texts of the
+// message boxes it shows.
+std::vector<std::string> loadThroughTheMenu(TStructureWindow& window, const std::filesystem::path& file, int filterIndex,
+                                            int number) {
+    std::vector<std::string> messages;
+    platform::qt::setModalRunner([&](QDialog& dialog) {
+        if (auto* open = dynamic_cast<TStructureOpenDialog*>(&dialog)) {
+            open->SetFilterIndex(filterIndex);
+            open->currentChanged(QString::fromStdString(file.string()));
+            return int(QDialog::Accepted);
+        }
+        if (auto* picker = dynamic_cast<TFormStructureNumber*>(&dialog)) {
+            picker->rxStrNum->setValue(number);
+            return int(QDialog::Accepted);
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) messages.push_back(box->text().toStdString());
+        return int(QDialog::Rejected);
+    });
+    window.PreparePopupMenu();
+    for (QAction* item : window.PopupMenu()->actions())
+        if (item->text() == "&Load...") item->trigger();
+    platform::qt::setModalRunner({});
+    return messages;
+}
+
+// A file the reader refuses is said with the control's message, naming the file, and the reader's
+// line and cause; a file read past something the reader dropped or changed is loaded, and what
+// was dropped or changed is said once.
+TEST_F(StructureFilesTest, LoadingSaysWhyAFileWasRefusedAndWhatTheReaderChanged) {
+    const std::string ethane = molfileOf({atomLine("C"), atomLine("C", "    1.5000")}, {"  1  2  1  0"});
+    struct Case {
+        const char* name;
+        std::string text;
+        int number;  // in a file of several structures
+        std::vector<std::string> says;
+        std::uint32_t atoms;  // loaded
+    };
+    const Case cases[] = {
+        {"letters in a coordinate", molfileOf({atomLine("C", "    1.x000")}, {}), 0, {"line 5", "coordinate"}, 0},
+        {"a record of an SD file",
+         ethane + "$$$$\n" + molfileOf({atomLine("C")}, {"  1  7  1  0"}) + "$$$$\n",
+         2,
+         {"structure 2", "line 6"},
+         0},
+        {"a bond of type 10",
+         molfileOf({atomLine("C"), atomLine("O", "    1.5000")}, {"  1  2 10  0"}),
+         0,
+         {"was read, with these changes:", "line 7", "type 10"},
+         2},
+        {"an unknown symbol",
+         molfileOf({atomLine("C"), atomLine("Qz", "    1.5000")}, {"  1  2  1  0"}),
+         0,
+         {"was read, with these changes:", "line 6", "Qz"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = write(std::string(c.number > 0 ? "several.sdf" : "one.mol"), c.text);
+        TStructureWindow empty;
+        const std::vector<std::string> messages = loadThroughTheMenu(empty, file, 2, c.number);
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string& message = messages[0];
+        if (c.atoms == 0) EXPECT_TRUE(message.starts_with("Bad file format: " + file.string() + "\n")) << message;
+        else EXPECT_TRUE(message.starts_with(file.string() + " was read")) << message;
+        for (const std::string& part : c.says) EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
+        EXPECT_EQ(empty.Document().molecule().nAtoms(), c.atoms);
+    }
 }
 
 // Formats registered in the folder's plug-in registry file join both dialogs once the registry is

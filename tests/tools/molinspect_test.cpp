@@ -149,6 +149,49 @@ TEST(Molinspect, OneParsableLinePerRecordAndAnErrorLineForABrokenOne) {
     EXPECT_EQ(records[2]["atoms"][0]["charge"].number(), 1);
 }
 
+std::vector<Json> parsedLines(const std::string& printed) {
+    std::vector<Json> lines;
+    std::istringstream back(printed);
+    for (std::string line; std::getline(back, line);) lines.push_back(JsonParser(line).parseWhole());
+    return lines;
+}
+
+// What a reader dropped or changed and read on is in the record's "warnings", and on the warning
+// stream as one line for the record; a clean record has an empty list and no line.
+TEST(Molinspect, WarningsOfARecordAreListedAndTold) {
+    const auto record = [](const char* symbol, const char* bondType) {
+        return std::string(
+                   "ethanol\n  test\n\n"
+                   "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                   "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                   "    1.5000    0.0000    0.0000 ") +
+               symbol +
+               "   0  0  0  0  0  0  0  0  0  0  0  0\n"
+               "    3.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+               "  1  2  1  0\n"
+               "  2  3" +
+               bondType + "  0\nM  END\n$$$$\n";
+    };
+    std::istringstream in(record("C ", "  1") + record("Qz", " 10"));
+    std::ostringstream out, told;
+    tools::InspectOptions options;
+    options.warnings = &told;
+    options.source = "two.sdf";
+    tools::inspectRecords(in, out, options);
+    const std::vector<Json> records = parsedLines(out.str());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["warnings"].size(), 0u);
+    ASSERT_EQ(records[1]["warnings"].size(), 2u);
+    EXPECT_NE(records[1]["warnings"][0].text().find("line 17"), std::string::npos) << records[1]["warnings"][0].text();
+    EXPECT_NE(records[1]["warnings"][0].text().find("Qz"), std::string::npos) << records[1]["warnings"][0].text();
+    EXPECT_NE(records[1]["warnings"][1].text().find("line 20"), std::string::npos) << records[1]["warnings"][1].text();
+    EXPECT_EQ(records[1]["bonds"].size(), 1u) << "the bond of type 10 is dropped";
+    const std::string line = told.str();
+    EXPECT_TRUE(line.starts_with("two.sdf, record 2: ")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_NE(line.find("Qz"), std::string::npos) << line;
+}
+
 TEST(Molinspect, LayoutGivesEveryRecordNewCoordinates) {
     const std::string text = fixture("broken_middle.sdf");
     const std::vector<Json> drawn = inspect(text), laidOut = inspect(text, {.layout = true});
@@ -176,13 +219,6 @@ TEST(Molinspect, StereoIsotopesAndNamesThatNeedEscaping) {
     const std::vector<Json> isotopes = inspect(fixture("isotopes.mol"));
     EXPECT_EQ(isotopes[0]["atoms"][0]["isotope"].number(), 13);
     EXPECT_EQ(isotopes[0]["atoms"][1]["isotope"].number(), 37);
-}
-
-std::vector<Json> parsedLines(const std::string& printed) {
-    std::vector<Json> lines;
-    std::istringstream back(printed);
-    for (std::string line; std::getline(back, line);) lines.push_back(JsonParser(line).parseWhole());
-    return lines;
 }
 
 // Every structure file type prints the keys a molfile prints; SMILES lines are laid out.

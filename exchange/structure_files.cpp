@@ -11,6 +11,7 @@
 #include "exchange/jcamp_exchange.h"
 #include "exchange/molfile_exchange.h"
 #include "exchange/other_formats.h"
+#include "geometry/edited_molecule.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
@@ -279,6 +280,12 @@ bool SaveStructureToFile(TSimpleMolecule& Molecule, const std::filesystem::path&
     } catch (const platform::EInOutError&) {
         return false;
     }
+}
+
+std::unique_ptr<platform::Metafile> GetStructureWmfHandle(TSimpleMolecule& Molecule) {
+    geometry::TEditedMolecule indices;
+    indices.CalculateAllIndeces(Molecule);
+    return nullptr;
 }
 
 }  // namespace exchange

@@ -4,12 +4,14 @@
 // telling a file's type and number of structures, and writing a structure back into its place.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/molecule.h"
 #include "core/string_list.h"
+#include "platform/metafile.h"
 
 namespace exchange {
 
@@ -88,5 +90,9 @@ void IdentifyStructureFile(const std::filesystem::path& FileName, int& Count, st
 // refuses, or a file that cannot be read or written.
 bool SaveStructureToFile(core::TSimpleMolecule& Molecule, const std::filesystem::path& FileName, std::string_view FormatName,
                          core::TStringList* HeaderList, int N);
+
+// The picture a host asks the structure editor for: none is made; asking brings the molecule's
+// search indices (formula, screens, codes) up to date, and that is all it does.
+std::unique_ptr<platform::Metafile> GetStructureWmfHandle(core::TSimpleMolecule& Molecule);
 
 }  // namespace exchange

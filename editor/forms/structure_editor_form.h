@@ -38,6 +38,7 @@
 #include "editor/template_files.h"
 #include "exchange/forms/structure_info.h"
 #include "platform/dynamic_library.h"
+#include "platform/metafile.h"
 #include "platform/qt/desktop.h"
 
 namespace editor::forms {
@@ -207,8 +208,8 @@ public:
     void Set_Structure_JCAMP(const std::string& value);
     void Set_Structure_SMD(const std::string& value);
     void Set_Structure_HIN(const std::string& value);
-    // No picture is made for hosts.
-    int Get_Structure_WMF() const { return 0; }
+    // No picture is made for hosts (GetStructureWmfHandle).
+    std::unique_ptr<platform::Metafile> Get_Structure_WMF();
     bool SaveAsFile(const std::string& StrFileName, const std::string& StrFormatName);
     bool SaveFile();
     void AcceptChanges(bool IsStrModified);

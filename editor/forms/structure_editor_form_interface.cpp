@@ -206,6 +206,10 @@ void TStructureEditorForm::setStructureText(const std::function<bool(core::TSimp
     afterLoad();
 }
 
+std::unique_ptr<platform::Metafile> TStructureEditorForm::Get_Structure_WMF() {
+    return exchange::GetStructureWmfHandle(document_->molecule());
+}
+
 void TStructureEditorForm::Set_Structure_MOL(const std::string& value) {
     setStructureText([&](core::TSimpleMolecule& m) { return exchange::ReadMolfile(m, value, nullptr); },
                      strings::EditorIllegalMol);

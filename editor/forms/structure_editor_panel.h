@@ -56,7 +56,7 @@ public:
     std::string Structure_JME() { return SE->Get_Structure_JME(); }
     // Loads the text and repaints: the modified flag, the scale and the host are left alone.
     void SetStructure_JME(const std::string& value);
-    int Structure_WMF() const { return SE->Get_Structure_WMF(); }
+    std::unique_ptr<platform::Metafile> Structure_WMF() { return SE->Get_Structure_WMF(); }
     std::vector<std::byte> Molecule() { return SE->Get_Molecule(); }
     void SetMolecule(std::span<const std::byte> value) { SE->Set_Molecule(value); }
 

@@ -221,7 +221,17 @@ void TEOptions::buildMetafileTab(QVBoxLayout* page) {
     metafile->addWidget(SpinEither, 1, 1);
     metafile->addWidget(new QLabel("Bond &width (inches)"), 2, 0);
     metafile->addWidget(SpinWidth, 2, 1);
-    metafile->addWidget(new QLabel("Interline distances in"), 3, 0, 1, 2);
+    // The labels of a metafile take the label font's height: the font height is never asked for.
+    SpinHeight = new QSpinBox;
+    SpinHeight->setRange(1, 36);
+    SpinHeight->setToolTip("Recommended value - 10");
+    SpinHeight->setEnabled(false);
+    auto* heightLabel = new QLabel("Font &height (points)");
+    metafile->addWidget(heightLabel, 3, 0);
+    metafile->addWidget(SpinHeight, 3, 1);
+    heightLabel->hide();
+    SpinHeight->hide();
+    metafile->addWidget(new QLabel("Interline distances in"), 4, 0, 1, 2);
     const char* distanceCaptions[] = {"&Acyclic double bond", "&Cyclic double bond", "&Triple bond"};
     const char* distanceHints[] = {"Recommended value - 0.02 inches", "Recommended value - 0.02 inches",
                                    "Recommended value 0.015 inches"};
@@ -235,7 +245,7 @@ void TEOptions::buildMetafileTab(QVBoxLayout* page) {
         *distanceSpins[d] = doubleSpin(0.001, 0.1, 0.001, 3);
         (*distanceSpins[d])->setToolTip(distanceHints[d]);
         row->addWidget(*distanceSpins[d]);
-        metafile->addWidget(group, 4 + d, 0, 1, 2);
+        metafile->addWidget(group, 5 + d, 0, 1, 2);
         for (int unit = 0; unit < 2; ++unit)
             connect(DistanceUnits[d][unit], &QRadioButton::toggled, this, [this, d, unit](bool on) {
                 if (on) switchUnits(d, unit == 1);
@@ -255,7 +265,7 @@ void TEOptions::buildMetafileTab(QVBoxLayout* page) {
     PaintBox1->setFixedSize(450, 450);
     PaintBox1->installEventFilter(this);
     scroll->setWidget(PaintBox1);
-    metafile->addWidget(scroll, 0, 2, 8, 1);
+    metafile->addWidget(scroll, 0, 2, 9, 1);
     metafile->setColumnStretch(2, 1);
     linkBuddies(metafile);
     page->addLayout(metafile);

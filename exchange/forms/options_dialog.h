@@ -75,6 +75,7 @@ public:
     QCheckBox *CheckAtomShift, *CheckFlip, *CheckSyntax, *CheckTable;
     QSpinBox *SpinBondRedraw, *SpinCompass;
     QDoubleSpinBox *SpinAngle, *SpinEither, *SpinWidth, *SpinAcyclic, *SpinCyclic, *SpinTriple;
+    QSpinBox* SpinHeight;  // disabled and hidden: nothing reads it
     // For each distance (acyclic, cyclic, triple): its "Inches" and "Per cents" buttons.
     std::array<std::array<QRadioButton*, 2>, 3> DistanceUnits{};
     TBitmapCombo *ComboCharge, *ComboIsotope, *ComboStereo, *ComboSemipolar;

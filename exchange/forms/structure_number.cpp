@@ -12,7 +12,24 @@ namespace exchange::forms {
 
 namespace {
 constexpr int kPanelWidth = 73;
+constexpr geometry::TColor kFuchsia = 0xFF00FF, kLime = 0x00FF00, kAqua = 0xFFFF00;
+
+// The preview's look: stereo colours that stand out on white, a larger serif font that follows the
+// preview's size, no border.
+void setUpPreview(TStructureWindow& preview) {
+    preview.SetColor_R_E(kFuchsia);
+    preview.SetColor_S_Z(kLime);
+    preview.SetColorUndefined(kAqua);
+    geometry::LogFont font = logFontOf(preview.font());
+    font.faceName = "Times New Roman";
+    font.height = -16;
+    preview.setFont(fontOfLogFont(font));
+    preview.SetHasBorder(false);
+    preview.SetAutoFontScale(true);
+    preview.SetMinSizeToShowHint(100);
+    preview.SetSizeDataHint(150);
 }
+}  // namespace
 
 TFormStructureNumber::TFormStructureNumber(QWidget* AOwner, std::string AFormatName, std::string AFileName, int AMaxValue)
     : QDialog(AOwner), FFormatName(std::move(AFormatName)), FFileName(std::move(AFileName)) {
@@ -35,6 +52,7 @@ TFormStructureNumber::TFormStructureNumber(QWidget* AOwner, std::string AFormatN
     column->addWidget(BitOK);
     column->addWidget(BitCancel);
     StructureWindow1 = new TStructureWindow(this);
+    setUpPreview(*StructureWindow1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(panel);

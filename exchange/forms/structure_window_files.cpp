@@ -203,7 +203,8 @@ namespace {
 // The save dialog's types counted from 1; 4 to 8 are the built-in formats.
 enum SaveTarget { kNoTarget = 0, kTemplateFile = 1, kMetafileFile = 2, kSvgFile = 3, kFirstExportFile = 9 };
 const char* const kMetafileName = "Windows metafile";
-const char* const kSvgName = "Scalable vector graphic (*.svg)";
+// The filter shows the patterns after the name.
+const char* const kSvgName = "Scalable vector graphic";
 
 // The save dialog's file types in filter order: template files, picture, SVG, the built-in formats
 // and the listed formats of the exchange-format libraries that write files.

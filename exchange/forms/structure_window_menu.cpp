@@ -67,8 +67,8 @@ void TStructureWindow::buildPopupMenu() {
     popupMenu_->setToolTipsVisible(true);
     for (int n = 1; n <= kLastNumberedItem; ++n) {
         const QString caption = toQString(platform::loadResString(platform::strings::StructureMenuCaption + n));
-        QAction* item = popupMenu_->addAction(caption);
-        item->setSeparator(caption == "-");
+        // A "-" caption stands for a separator, which shows no text.
+        QAction* item = caption == "-" ? popupMenu_->addSeparator() : popupMenu_->addAction(caption);
         item->setData(n);
         item->setToolTip(toQString(platform::loadResString(platform::strings::StructureMenuHint + n)));
         connect(item, &QAction::triggered, this, [this, n] { menuItemClick(n); });

@@ -186,7 +186,15 @@ TEST_F(EditorDialogTest, ChiralFlagThroughTheVariantAndTheTexts) {
     editor().Set_Structure_MOL(editor().Get_Structure_MOL());
     editor().Set_Structure_HIN(hin);
     EXPECT_EQ(mol().nAtoms(), 5u);
-    EXPECT_EQ(editor().Get_Structure_WMF(), 0);
+    // No picture for hosts; asking brings the search indices up to date.
+    const auto screens = [&] {
+        std::uint64_t bits = 0;
+        for (int k = 1; k <= 5; ++k) bits += mol().GetScreens(k);
+        return bits;
+    };
+    for (int k = 1; k <= 5; ++k) mol().SetScreens(k, 0);
+    EXPECT_EQ(editor().Get_Structure_WMF(), nullptr);
+    EXPECT_NE(screens(), 0u);
 }
 
 TEST_F(EditorDialogTest, CopyKeepsTheStructureFormatsBesideTheText) {

@@ -123,6 +123,8 @@ TEST_F(OptionsDialogTest, OnlyWhatWasHandedOverIsShownAndApplyOnlyOnTheDisplayTa
         EXPECT_TRUE(dialog.CheckTable->isHidden());
         EXPECT_TRUE(dialog.SpinCompass->isHidden());
         EXPECT_FALSE(dialog.SpinBondRedraw->isHidden());
+        EXPECT_TRUE(dialog.SpinHeight->isHidden() && !dialog.SpinHeight->isEnabled())
+            << "the metafile's font height is never asked";
         for (int tab = 0; tab < 5; ++tab) {
             dialog.MainPage->setCurrentIndex(tab);
             EXPECT_EQ(dialog.ButtonApply->isEnabled(), tab <= 2) << "tab " << tab;

@@ -192,6 +192,13 @@ TEST_F(StructureFilesTest, SavedStructuresLoadBackAndALoadIntoAShownStructureOpe
 }
 
 TEST_F(StructureFilesTest, SvgIsWrittenThroughTheDialog) {
+    QStringList filters;
+    platform::qt::setModalRunner([&](QDialog& dialog) {
+        filters = dynamic_cast<QFileDialog&>(dialog).nameFilters();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(window_.SaveStructure({}, {}));
+    EXPECT_TRUE(filters.contains("Scalable vector graphic (*.svg)")) << filters.join("\n").toStdString();
     answerSaveDialog(folder_ / "drawing", "Scalable");
     EXPECT_TRUE(window_.SaveStructure({}, {}));
     EXPECT_TRUE(bytesOf(folder_ / "drawing.svg").contains("<svg"));

@@ -210,6 +210,7 @@ TEST_F(StructureWindowTest, ARightClickOnEmptySpaceOpensTheMenuOrReportsIt) {
     QTest::mouseClick(window.get(), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_TRUE(window->PopupMenu()->isVisible());
     EXPECT_TRUE(selections.empty());
+    platform::qt::testing::screenshot(*window->PopupMenu(), "structure_window_menu");
     window->PopupMenu()->hide();
     window->SetShowPopupMenu(false);
     QTest::mouseClick(window.get(), Qt::RightButton, {}, QPoint(5, 5));
@@ -262,9 +263,11 @@ TEST_F(StructureWindowTest, TheMenuOffersWhatTheStructureAndTheSwitchesAllow) {
             EXPECT_EQ(item(window, caption)->isVisible(), shown) << caption.toStdString();
         }
         for (const auto& [caption, on] : c.enabled) EXPECT_EQ(item(window, caption)->isEnabled(), on) << caption.toStdString();
-        // The separator after "&Edit..." goes with it.
+        // The separator after "&Edit..." goes with it; a separator shows a line, not a caption.
         const QList<QAction*> actions = window.PopupMenu()->actions();
         EXPECT_EQ(actions[6]->isSeparator() && actions[6]->isVisible(), item(window, "&Edit...")->isVisible());
+        for (const QAction* action : actions)
+            if (action->isSeparator()) EXPECT_TRUE(action->text().isEmpty()) << action->text().toStdString();
     }
 }
 

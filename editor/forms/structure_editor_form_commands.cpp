@@ -20,6 +20,7 @@
 #include "editor/forms/structure_editor_form.h"
 #include "editor/forms/template_dialog.h"
 #include "editor/virtual_keys.h"
+#include "exchange/exchange_formats.h"
 #include "exchange/forms/print_preview.h"
 #include "exchange/forms/structure_number.h"
 #include "exchange/forms/structure_open_dialog.h"
@@ -283,10 +284,18 @@ void TStructureEditorForm::openStructureFile() {
         if (platform::qt::execModal(picker) != QDialog::Accepted) return;
         n = picker.rxStrNum->value();
     }
-    // Read aside: a structure that does not read leaves the drawing and the undo stack as they were.
-    geometry::TEditedMolecule loaded;
-    if (!exchange::LoadStructureNumber(file, format, n, loaded, nullptr)) return;
-    replaceDrawing(&loaded);
+    // Read aside: a structure that does not read leaves the drawing and the undo stack as they were,
+    // and the user learns the reader's line and cause.
+    std::unique_ptr<geometry::TDrawMolecule> loaded;
+    try {
+        loaded = exchange::LoadBuiltinFormatStructure(file, format, n);
+    } catch (const platform::Exception& error) {
+        prompter().showMessage(MessageKind::Error, error.what());
+        return;
+    }
+    if (!loaded->GetLastError().empty())
+        prompter().showMessage(MessageKind::Warning, exchange::StructureReadWarnings(file, loaded->GetLastError()));
+    replaceDrawing(loaded.get());
 }
 
 void TStructureEditorForm::runTemplateDialog(const std::string& title, const std::function<bool(TTemplateDialog&)>& fill,

@@ -19,6 +19,7 @@
 #include "editor/forms/choice_dialogs.h"
 #include "editor/forms/template_dialog.h"
 #include "exchange/exchange_formats.h"
+#include "exchange/forms/structure_open_dialog.h"
 #include "exchange/version_info.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
@@ -141,6 +142,60 @@ int molfileAtoms(const std::filesystem::path& file) {
     std::string line;
     for (int k = 0; k < 4; ++k) std::getline(in, line);
     return std::stoi(line.substr(0, 3));
+}
+
+// Open with a molfile the reader refuses: the user is told the file and the reader's line and
+// cause, and the drawing stays; a molfile read past a bond it dropped is shown, and the drop is said.
+TEST_F(EditorWindowTest, OpenSaysWhyAFileWasRefusedAndWhatTheReaderChanged) {
+    const auto molfile = [&](const char* name, const char* x, const char* bondType) {
+        const std::filesystem::path file = root / name;
+        std::ofstream(file) << "test\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                            << x << "    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                            << "    1.5000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                            << "  1  2" << bondType << "  0\nM  END\n";
+        return file;
+    };
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        MessageKind kind;
+        std::vector<std::string> says;
+        std::uint32_t atoms;  // in the drawing afterwards
+    };
+    const Case cases[] = {
+        {"letters in a coordinate",
+         molfile("refused.mol", "    1.x000", "  1"),
+         MessageKind::Error,
+         {"Bad format of file: " + (root / "refused.mol").string() + "\n", "line 5", "1.x000"},
+         4},
+        {"a bond of type 10",
+         molfile("changed.mol", "    0.0000", " 10"),
+         MessageKind::Warning,
+         {(root / "changed.mol").string() + " was read, with these changes:", "line 7", "type 10"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        draw(4);
+        platform::qt::setModalRunner([&](QDialog& dialog) {
+            auto* files = dynamic_cast<exchange::forms::TStructureOpenDialog*>(&dialog);
+            if (files == nullptr) return int(QDialog::Rejected);
+            files->SetFilterIndex(2);
+            files->currentChanged(QString::fromStdString(c.file.string()));
+            return int(QDialog::Accepted);
+        });
+        prompter.messages.clear();
+        QTest::mouseClick(window->paletteButton(command::SpeedFileOpen), Qt::LeftButton);
+        platform::qt::setModalRunner({});
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].first, c.kind);
+        const std::string& message = prompter.messages[0].second;
+        for (const std::string& part : c.says) EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
+        EXPECT_EQ(mol().nAtoms(), c.atoms);
+        window.reset();
+        parent.reset();
+    }
 }
 
 TEST_F(EditorWindowTest, CtrlSAndCtrlCRunOneCommandEach) {

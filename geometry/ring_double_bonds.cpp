@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <tuple>
 
 #include "core/chem_codes.h"
@@ -59,31 +61,61 @@ bool isLargeRingDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
            mol.bonds().GetCyclic(bond) >= kLargeRingValue;
 }
 
-// Whether all that hangs on the ring hangs on one ring atom each (substituents, spiro rings), so
-// that the ring can be drawn anew with each part carried along by its atom: no other ring shares
-// two of its atoms (fused and bridged systems).
-bool hangsByOneAtom(const TSimpleMolecule& mol, const Ring& ring) {
-    std::vector<bool> inRing(mol.nAtoms() + 1, false);
-    for (std::uint32_t a : ring.atoms) inRing[a] = true;
+// A part of the molecule off the ring (a substituent, a spiro ring, a ring fused on) and the ring
+// positions it hangs on: one atom, or two atoms one or two ring bonds apart (a ring fused on a bond,
+// or on a path of two bonds where the ring takes the short way through the other).
+struct HangingPart {
+    std::vector<std::size_t> anchors;
+    std::vector<std::uint32_t> atoms;
+};
+
+// What hangs on the ring, when all of it can be carried along by the atoms it hangs on while the
+// ring is drawn anew; none when a bond joins two ring atoms across the ring or a part hangs on ring
+// atoms farther apart (bridged systems).
+std::optional<std::vector<HangingPart>> hangingParts(const TSimpleMolecule& mol, const Ring& ring) {
+    constexpr std::size_t kOffRing = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> position(mol.nAtoms() + 1, kOffRing);
     const std::size_t n = ring.atoms.size();
+    for (std::size_t k = 0; k < n; ++k) position[ring.atoms[k]] = k;
+    auto ringDistance = [n](std::size_t i, std::size_t j) {
+        const std::size_t d = i > j ? i - j : j - i;
+        return std::min(d, n - d);
+    };
+    std::vector<bool> seen(mol.nAtoms() + 1, false);
+    std::vector<HangingPart> parts;
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t centre = ring.atoms[k];
         for (int j = 1; j <= mol.atoms().GetNB(centre); ++j) {
             const std::uint32_t start = mol.atoms().GetAC(centre, j);
-            if (inRing[start]) {
-                // A bond across the ring.
-                if (start != ring.atoms[(k + 1) % n] && start != ring.atoms[(k + n - 1) % n]) return false;
+            if (position[start] != kOffRing) {
+                if (ringDistance(k, position[start]) != 1) return std::nullopt;
                 continue;
             }
-            core::TInt32List side;
-            std::uint16_t count = 0;
-            bool back = false;
-            mol.MakeFragment(count, side, start, centre, back);
-            for (std::int32_t y : side.items())
-                if (inRing[static_cast<std::uint32_t>(y)]) return false;
+            if (seen[start]) continue;
+            HangingPart part;
+            std::vector<std::uint32_t> stack{start};
+            seen[start] = true;
+            while (!stack.empty()) {
+                const std::uint32_t a = stack.back();
+                stack.pop_back();
+                part.atoms.push_back(a);
+                for (int i = 1; i <= mol.atoms().GetNB(a); ++i) {
+                    const std::uint32_t x = mol.atoms().GetAC(a, i);
+                    if (position[x] != kOffRing) {
+                        if (std::find(part.anchors.begin(), part.anchors.end(), position[x]) == part.anchors.end())
+                            part.anchors.push_back(position[x]);
+                    } else if (!seen[x]) {
+                        seen[x] = true;
+                        stack.push_back(x);
+                    }
+                }
+            }
+            if (part.anchors.size() > 2 || (part.anchors.size() == 2 && ringDistance(part.anchors[0], part.anchors[1]) > 2))
+                return std::nullopt;
+            parts.push_back(std::move(part));
         }
     }
-    return true;
+    return parts;
 }
 
 PlaneVector at(const TSimpleMolecule& mol, std::uint32_t a) { return core::atomPosition(mol.atoms(), a); }
@@ -95,6 +127,12 @@ std::optional<bool> edgeTrans(const std::vector<PlaneVector>& p, std::size_t k) 
     const double s1 = core::cross(b - a, before - a), s2 = core::cross(b - a, after - a);
     if (s1 == 0 || s2 == 0) return std::nullopt;
     return (s1 > 0) != (s2 > 0);
+}
+
+// The way the polygon turns at vertex k: +1 to the left, -1 to the right.
+int turnSign(const std::vector<PlaneVector>& p, std::size_t k) {
+    const std::size_t n = p.size();
+    return signOf(core::cross(p[k] - p[(k + n - 1) % n], p[(k + 1) % n] - p[k]));
 }
 
 double wrapped(double angle) {
@@ -156,8 +194,9 @@ std::vector<PlaneVector> polygonWithTurns(const std::vector<int>& signs, const s
 }
 
 // The turn signs that give each constrained edge its configuration (+1 same sign at both ends for
-// cis, opposite signs for trans), as many positive as can be; empty when they contradict.
-std::vector<int> turnSigns(const std::vector<int>& edgeRule) {
+// cis, opposite signs for trans) and each vertex with a fixed sign that sign, as many positive as
+// can be; empty when they contradict.
+std::vector<int> turnSigns(const std::vector<int>& edgeRule, const std::vector<int>& fixedSigns) {
     const std::size_t n = edgeRule.size();
     std::size_t start = 0;
     while (start < n && edgeRule[(start + n - 1) % n] != 0) ++start;
@@ -165,9 +204,22 @@ std::vector<int> turnSigns(const std::vector<int>& edgeRule) {
     if (closed) start = 0;
     std::vector<int> signs(n, 1);
     std::vector<std::size_t> run;
+    bool contradiction = false;
+    // A run of vertices tied by edge rules turns as one: the way its fixed vertex asks, else the
+    // way most of it turns positively.
     auto settle = [&] {
-        const auto negative = std::count_if(run.begin(), run.end(), [&](std::size_t v) { return signs[v] < 0; });
-        if (2 * negative > static_cast<std::ptrdiff_t>(run.size()))
+        int flip = 0;
+        for (std::size_t v : run) {
+            if (fixedSigns[v] == 0) continue;
+            const int wanted = fixedSigns[v] * signs[v];
+            if (flip != 0 && wanted != flip) contradiction = true;
+            flip = wanted;
+        }
+        if (flip == 0) {
+            const auto negative = std::count_if(run.begin(), run.end(), [&](std::size_t v) { return signs[v] < 0; });
+            flip = 2 * negative > static_cast<std::ptrdiff_t>(run.size()) ? -1 : 1;
+        }
+        if (flip < 0)
             for (std::size_t v : run) signs[v] = -signs[v];
         run.clear();
     };
@@ -182,18 +234,43 @@ std::vector<int> turnSigns(const std::vector<int>& edgeRule) {
         run.push_back(v);
     }
     settle();
+    if (contradiction) return {};
     if (closed && signs[start] != edgeRule[(start + n - 1) % n] * signs[(start + n - 1) % n]) return {};
     return signs;
 }
 
-// Draws the ring anew to the rules and carries what hangs on each ring atom along.
-bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edgeRule) {
+// Draws the ring anew to the rules and carries what hangs on the ring along; false, with nothing
+// moved, when no polygon fits the rules.
+bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts, const std::vector<int>& edgeRule) {
     const std::size_t n = ring.atoms.size();
-    const std::vector<int> signs = turnSigns(edgeRule);
-    if (signs.empty()) return false;
+    std::vector<PlaneVector> old(n);
+    double bondLength = 0;
+    for (std::size_t k = 0; k < n; ++k) old[k] = at(mol, ring.atoms[k]);
+    for (std::size_t k = 0; k < n; ++k) bondLength += core::length(old[(k + 1) % n] - old[k]);
+    bondLength /= static_cast<double>(n);
+    if (!(bondLength > 0)) return false;
+    // The new shape runs round the way the ring does now (a mirror image keeps every bond's cis or
+    // trans), so that what lies inside the ring stays inside.
+    double area = 0;
+    for (std::size_t k = 0; k < n; ++k) area += core::cross(old[k], old[(k + 1) % n]);
+    const int orientation = area < 0 ? -1 : 1;
+
     std::vector<bool> constrained(n, false);
     for (std::size_t k = 0; k < n; ++k)
         if (edgeRule[k] != 0) constrained[k] = constrained[(k + 1) % n] = true;
+    // A part on two ring atoms with one between them keeps its side of the line through them only
+    // while the ring turns there the way it does now.
+    std::vector<int> fixedSigns(n, 0);
+    for (const HangingPart& part : parts) {
+        if (part.anchors.size() != 2) continue;
+        const std::size_t i = part.anchors[0], j = part.anchors[1];
+        if ((i + 1) % n == j || (j + 1) % n == i) continue;
+        const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
+        fixedSigns[middle] = orientation * turnSign(old, middle);
+        constrained[middle] = true;
+    }
+    const std::vector<int> signs = turnSigns(edgeRule, fixedSigns);
+    if (signs.empty()) return false;
     std::vector<PlaneVector> shape;
     const double negativeTurn =
         kTwoPi / static_cast<double>(std::max<std::ptrdiff_t>(
@@ -201,14 +278,10 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
     for (const double turn : {std::min(negativeTurn, std::numbers::pi / 3), std::numbers::pi / 4, std::numbers::pi / 6})
         if (shape = polygonWithTurns(signs, constrained, turn); !shape.empty()) break;
     if (shape.empty()) return false;
+    if (orientation < 0)
+        for (PlaneVector& p : shape) p.y = -p.y;
 
     // Scaled to the ring's present bonds and laid over its present place by the best turn.
-    std::vector<PlaneVector> old(n);
-    double bondLength = 0;
-    for (std::size_t k = 0; k < n; ++k) old[k] = at(mol, ring.atoms[k]);
-    for (std::size_t k = 0; k < n; ++k) bondLength += core::length(old[(k + 1) % n] - old[k]);
-    bondLength /= static_cast<double>(n);
-    if (!(bondLength > 0)) return false;
     PlaneVector oldCentre, newCentre;
     for (std::size_t k = 0; k < n; ++k) oldCentre = oldCentre + old[k], newCentre = newCentre + shape[k] * bondLength;
     oldCentre = oldCentre * (1.0 / static_cast<double>(n)), newCentre = newCentre * (1.0 / static_cast<double>(n));
@@ -230,34 +303,36 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<int>& edg
         const double lb = core::length(toBefore), la = core::length(toAfter);
         const PlaneVector ub = lb > 0 ? toBefore * (1 / lb) : PlaneVector{1, 0},
                           ua = la > 0 ? toAfter * (1 / la) : PlaneVector{-1, 0};
-        turn = signOf(core::cross(here - p[(k + n - 1) % n], p[(k + 1) % n] - here));
+        turn = turnSign(p, k);
         const PlaneVector sum = ub + ua;
         out = core::length(sum) > 1e-6 ? core::unit(sum * -1.0) : perpendicular(ua) * static_cast<double>(-turn);
     };
-    // A spiro ring is reached from its atom by both of its bonds: it moves once.
-    std::vector<bool> inRing(mol.nAtoms() + 1, false), moved(mol.nAtoms() + 1, false);
-    for (std::uint32_t a : ring.atoms) inRing[a] = true;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t centre = ring.atoms[k];
-        PlaneVector eOld, eNew;
-        int turnOld = 1, turnNew = 1;
-        frame(old, k, eOld, turnOld);
-        frame(fresh, k, eNew, turnNew);
-        for (int j = 1; j <= mol.atoms().GetNB(centre); ++j) {
-            const std::uint32_t start = mol.atoms().GetAC(centre, j);
-            if (inRing[start] || moved[start]) continue;
-            core::TInt32List side;
-            std::uint16_t count = 0;
-            bool back = false;
-            mol.MakeFragment(count, side, start, centre, back);
-            for (std::int32_t y : side.items()) {
-                moved[static_cast<std::uint32_t>(y)] = true;
-                const PlaneVector d = at(mol, static_cast<std::uint32_t>(y)) - old[k];
+    for (const HangingPart& part : parts) {
+        const std::size_t k = part.anchors.front();
+        if (part.anchors.size() == 1) {
+            // Turned with its atom's outward direction, mirrored where the ring now turns the other way.
+            PlaneVector eOld, eNew;
+            int turnOld = 1, turnNew = 1;
+            frame(old, k, eOld, turnOld);
+            frame(fresh, k, eNew, turnNew);
+            for (std::uint32_t y : part.atoms) {
+                const PlaneVector d = at(mol, y) - old[k];
                 const double along = core::dot(d, eOld);
                 double across = core::cross(eOld, d);
                 if (turnOld != turnNew) across = -across;
-                core::placeAtom(mol.atoms(), static_cast<std::uint32_t>(y),
-                                fresh[k] + eNew * along + perpendicular(eNew) * across);
+                core::placeAtom(mol.atoms(), y, fresh[k] + eNew * along + perpendicular(eNew) * across);
+            }
+        } else {
+            // Turned and scaled with the line through its two atoms, never mirrored.
+            const std::size_t other = part.anchors.back();
+            const std::complex<double> from(old[k].x, old[k].y), to(fresh[k].x, fresh[k].y),
+                span = std::complex<double>(old[other].x, old[other].y) - from;
+            if (std::abs(span) == 0) return false;
+            const std::complex<double> turn = (std::complex<double>(fresh[other].x, fresh[other].y) - to) / span;
+            for (std::uint32_t y : part.atoms) {
+                const PlaneVector p = at(mol, y);
+                const std::complex<double> moved = to + (std::complex<double>(p.x, p.y) - from) * turn;
+                core::placeAtom(mol.atoms(), y, {moved.real(), moved.imag()});
             }
         }
     }
@@ -424,12 +499,13 @@ int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondCon
         const std::optional<Ring> ring = smallestRingThrough(mol, bk, w.bond);
         if (!ring) continue;
         for (std::uint32_t b : ring->bonds) tried[b] = true;
-        if (!hangsByOneAtom(mol, *ring)) continue;
+        const std::optional<std::vector<HangingPart>> parts = hangingParts(mol, *ring);
+        if (!parts) continue;
         std::vector<int> edgeRule(ring->bonds.size(), 0);
         for (const RingBondConfiguration& other : wanted)
             for (std::size_t k = 0; k < ring->bonds.size(); ++k)
                 if (ring->bonds[k] == other.bond && isLargeRingDoubleBond(mol, other.bond)) edgeRule[k] = other.trans ? -1 : 1;
-        reshape(mol, *ring, edgeRule);
+        reshape(mol, *ring, *parts, edgeRule);
     }
     // What is still drawn otherwise (a fused or bridged ring, or a ring no polygon fits) gets its
     // double bond drawn anew between its ring neighbours.

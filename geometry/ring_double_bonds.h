@@ -27,9 +27,10 @@ std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::u
 
 // Each ring holding a listed bond that is drawn otherwise is drawn anew as a polygon whose turns
 // give every listed bond of it its configuration; what hangs on the ring atoms goes along with
-// them (mirrored where the ring now turns the other way, so that it keeps its side). Only rings
-// whose atoms belong to no other ring are reshaped. Returns the count of listed bonds still drawn
-// otherwise. DB and the connection table must be current.
+// them (a part on one atom mirrored where the ring now turns the other way, so that it keeps its
+// side; a ring fused on one or two ring bonds turned with the atoms it shares). Bridged rings are
+// not reshaped. Returns the count of listed bonds still drawn otherwise. DB and the connection table
+// must be current.
 int ShapeRingsForDoubleBonds(core::TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted);
 
 }  // namespace geometry

@@ -123,6 +123,16 @@ TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
         {"C1CC2CCCCC/C=C/C1C2", "VTKQXNCLNIZFLG-GQCTYLIASA-N"},
         {"C1CCCCC/C=C/C12CCCC2", "XCDAZJJMLQVRHT-WEVVVXLNSA-N"},  // spiro
         {"C1CCCCCC/C=C/C12CCC2", "YSHMRSWFGDAYIP-RMKNXTFCSA-N"},
+        // Rings too large for the double bond alone to be drawn across: the whole ring is drawn
+        // anew, carrying a ring fused on one bond, or on two bonds the large ring takes the short
+        // way through.
+        {"C1=C/CCCCCCCCCCCCCC2CCCCC2CCCCCCCCCCCCCC/1", "LSUVXINFQLVCRV-OWOJBTEDSA-N"},
+        {"C[C@@H]1CC[C@H]2C[C@@H](/C(=C/C=C/C=C/[C@H](C[C@H](C(=O)[C@@H]([C@@H](/C(=C/[C@H](C(=O)C[C@H](OC(=O)"
+         "[C@@H]3CCCCN3C(=O)C(=O)[C@@]1(O2)O)[C@H](C)C[C@@H]4CC[C@H]([C@@H](C4)OC)O)C)/C)O)OC)C)C)/C)OC",
+         "QFJCIRLUMZQUOT-HPLJOQBZSA-N"},  // rapamycin
+        {"O=C(O)[C@@H]2[C@@H](O)C[C@@]3(O)C[C@@H](O)C[C@@H](O)[C@H](O)CC[C@@H](O)C[C@@H](O)CC(=O)O[C@@H](C)[C@H](C)"
+         "[C@H](O)[C@@H](C)/C=C/C=C/C=C/C=C/C=C/C=C/C=C/[C@H](O[C@@H]1O[C@H](C)[C@@H](O)[C@H](N)[C@@H]1O)C[C@@H]2O3",
+         "APKFDSVGJQXUKY-INPOYWNPSA-N"},  // amphotericin B
     };
     for (const KeyCase& c : cases) {
         expectKeyOnEveryRoad(c);

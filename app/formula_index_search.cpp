@@ -14,6 +14,7 @@
 #include "app/chunked_scan.h"
 #include "app/fingerprint_cache.h"
 #include "app/formula_index.h"
+#include "app/fragment_query.h"
 #include "app/fragment_search_preparation.h"
 #include "app/term_dictionaries.h"
 #include "core/element_tables.h"
@@ -540,17 +541,10 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     fragmentCounts_ = {};
     if (sm.nAtoms() == 0) return false;
     // Each thread matches with a query of its own, prepared the same way from the drawn molecule.
-    core::TSimpleMolecule drawn;
-    drawn.MoleculeCopy(&sm);
-    const auto prepare = [](geometry::TEditedMolecule& query, core::TSimpleMolecule& mol) {
-        query.SetIsQuery(true);
-        query.CalculateAllIndeces(mol);
-        const int prepared = query.PrepareQuery(&mol, true);
-        return prepared == 0 || prepared == -4;
-    };
     auto query = std::make_unique<geometry::TEditedMolecule>();
-    if (!prepare(*query, sm)) return false;
-    const geometry::ScreenWords queryScreens = geometry::moleculeScreens(sm);
+    const std::optional<geometry::ScreenWords> drawnScreens = prepareFragmentQuery(*query, sm);
+    if (!drawnScreens) return false;
+    const geometry::ScreenWords& queryScreens = *drawnScreens;
 
     const std::int32_t count = file_->structureCount();
     const UrbStructureEntries& entries = file_->structureEntries();
@@ -594,14 +588,14 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
     };
     std::vector<Worker> workers(std::clamp<std::size_t>(scan.chunkCount(), 1, scan.threads));
     workers[0].query = query.get();
-    for (std::size_t w = 1; w < workers.size(); ++w) workers[w].drawn.MoleculeCopy(&drawn);
+    for (std::size_t w = 1; w < workers.size(); ++w) workers[w].drawn.MoleculeCopy(&sm);
     std::vector<std::vector<std::int32_t>> chunkHits(scan.chunkCount());
     runChunkedScan(scan, query->stopToken(),
                    [&](unsigned w, std::size_t chunk, std::size_t begin, std::size_t end, std::stop_token) {
                        Worker& worker = workers[w];
                        if (worker.query == nullptr) {
                            worker.own = std::make_unique<geometry::TEditedMolecule>();
-                           prepare(*worker.own, worker.drawn);
+                           prepareFragmentQuery(*worker.own, worker.drawn);
                            worker.query = worker.own.get();
                        }
                        entries.readMolecules(std::span(candidates).subspan(begin, end - begin), worker.structure,

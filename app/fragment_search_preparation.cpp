@@ -12,6 +12,7 @@
 
 #include "app/chunked_scan.h"
 #include "app/formula_index.h"
+#include "app/fragment_query.h"
 #include "app/urb_file.h"
 #include "core/molecule.h"
 #include "core/text_file.h"
@@ -60,23 +61,13 @@ std::unique_ptr<core::TSimpleMolecule> phenol() {
     return made;
 }
 
-// As the fragment search prepares the query of each of its threads.
-bool prepareQuery(geometry::TEditedMolecule& query, const core::TSimpleMolecule& drawing) {
-    core::TSimpleMolecule drawn;
-    drawn.MoleculeCopy(&drawing);
-    query.SetIsQuery(true);
-    query.CalculateAllIndeces(drawn);
-    const int prepared = query.PrepareQuery(&drawn, true);
-    return prepared == 0 || prepared == -4;
-}
-
 // Reads the structures first .. first + count - 1 as a fragment search reads its candidates and
 // matches query against the first few, results dropped.
 void matchBlock(const UrbStructureEntries& entries, const core::TSimpleMolecule& drawn, std::int32_t first, std::size_t count,
                 std::stop_token stop) {
     constexpr std::size_t kMatched = 16;
     geometry::TEditedMolecule query;
-    if (!prepareQuery(query, drawn)) return;
+    if (!prepareFragmentQuery(query, drawn)) return;
     std::vector<std::int32_t> ids(count);
     for (std::size_t k = 0; k < count; ++k) ids[k] = first + static_cast<std::int32_t>(k);
     core::TSimpleMolecule structure;
@@ -96,7 +87,7 @@ void matchBlock(const UrbStructureEntries& entries, const core::TSimpleMolecule&
 void screenAndFingerprint(const core::TSimpleMolecule& drawn) {
     geometry::moleculeScreens(drawn);
     geometry::TEditedMolecule query;
-    if (prepareQuery(query, drawn)) geometry::PathFingerprinter().query(query);
+    if (prepareFragmentQuery(query, drawn)) geometry::PathFingerprinter().query(query);
 }
 
 // Neighbours enough to fill the longest run that readMolecules copies.

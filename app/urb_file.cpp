@@ -30,8 +30,6 @@ constexpr std::int64_t kSmallestReactionEntry = 8;
 // lists and the map stream's size (the named-reaction text is absent for data version 0).
 constexpr std::size_t kSmallestReactionRecord = 3 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + 12 + 4;
 
-std::string loaded(int id) { return std::string(platform::loadResString(id)); }
-
 // Walks count texts from the reader's offset that each follow a length of lengthBytes bytes (1 or
 // 2) and are followed by trailing bytes, on the bytes, and raises as the reader does where one runs
 // past the end: the refusal of a walk that copied the texts (UrbTexts::walkCopied) and met one.
@@ -220,10 +218,10 @@ std::string UrbTexts::operator[](std::size_t k) const { return platform::cp1251T
 UrbFileError::UrbFileError(const std::string& message, std::string file, const std::string& detail)
     : platform::EInOutError(message), file_(std::move(file)), detail_(file_ + ": " + detail) {}
 
-std::string urbDamagedMessage() { return loaded(platform::strings::UrbNotFormulaIndex); }
-std::string urbTooOldMessage() { return loaded(platform::strings::UrbTooOld); }
+std::string urbDamagedMessage() { return platform::text(platform::strings::UrbNotFormulaIndex); }
+std::string urbTooOldMessage() { return platform::text(platform::strings::UrbTooOld); }
 std::string urbTooNewMessage(std::int32_t version) {
-    return platform::formatMessage(loaded(platform::strings::UrbTooNew),
+    return platform::formatMessage(platform::text(platform::strings::UrbTooNew),
                                    {std::to_string(version), std::to_string(kUrbDataVersion)});
 }
 

@@ -53,9 +53,15 @@ std::string cannotOpenFileMessage(const std::string& fileName) {
 std::string damagedFileMessage(const std::string& fileName) { return platform::formatMessage("Ошибка в файле: %s", {fileName}); }
 std::string loadCancelledMessage() { return "Загрузка базы прервана пользователем"; }
 
-TLocalDatabaseManager::TLocalDatabaseManager(std::filesystem::path AFileName, const core::TStringList* ANewFieldList,
-                                             TProgressEvent AProgress)
-    : FFileName(std::move(AFileName)), FSource(FFileName.string()) {
+platform::Ref<TLocalDatabaseManager> TLocalDatabaseManager::Create(platform::TComponent* AOwner, std::filesystem::path AFileName,
+                                                                   const core::TStringList* ANewFieldList,
+                                                                   const TProgressEvent& AProgress) {
+    return platform::Ref(new TLocalDatabaseManager(AOwner, std::move(AFileName), ANewFieldList, AProgress));
+}
+
+TLocalDatabaseManager::TLocalDatabaseManager(platform::TComponent* AOwner, std::filesystem::path AFileName,
+                                             const core::TStringList* ANewFieldList, const TProgressEvent& AProgress)
+    : FOwner(AOwner), FFileName(std::move(AFileName)), FSource(FFileName.string()) {
     if (!ANewFieldList) {
         const std::unique_ptr<platform::FileStream> file = openBaseFile(FFileName, FSource);
         readBaseBlock(FSource, [&] { FHeaderMan.LoadFromStream(*file, FSource); });
@@ -92,6 +98,7 @@ std::unique_ptr<TAllEntry> TLocalDatabaseManager::CreateAllEntry() const {
 void TLocalDatabaseManager::LoadRecordAddresses() {
     FRecordAddresses.clear();
     FSelection.clear();
+    FErrorRecords.clear();
     const std::unique_ptr<platform::FileStream> file = openBaseFile(FFileName, FSource);
     const std::uint64_t fileSize = file->size();
     FRecordAddresses.push_back(0);

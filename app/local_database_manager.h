@@ -20,6 +20,8 @@
 #include "core/formula.h"
 #include "core/molecule.h"
 #include "core/string_list.h"
+#include "platform/component.h"
+#include "platform/ref_counted.h"
 
 namespace app {
 
@@ -40,19 +42,20 @@ struct ImportFailure {
     std::string reason;
 };
 
-class TLocalDatabaseManager {
+// Lives as long as its holders (AddRef, release; platform::Ref holds it): the last release frees it.
+class TLocalDatabaseManager : public platform::RefCounted {
 public:
     // Without ANewFieldList: opens the existing file. With one item whose number is 0: creates the
     // base at AFileName from the SD file the item names. Otherwise: creates an empty base with the
     // field list (item text = name, number = type in the low 16 bits, ArraySize in the high 16),
     // overwriting any file there. Then the record scan. Errors propagate (EInOutError and its kinds:
-    // "Не могу открыть файл: %s", "Ошибка в файле: %s", "Это не локальные данные!").
-    explicit TLocalDatabaseManager(std::filesystem::path AFileName, const core::TStringList* ANewFieldList = nullptr,
-                                   TProgressEvent AProgress = {});
-    ~TLocalDatabaseManager();
-    TLocalDatabaseManager(const TLocalDatabaseManager&) = delete;
-    TLocalDatabaseManager& operator=(const TLocalDatabaseManager&) = delete;
+    // "Не могу открыть файл: %s", "Ошибка в файле: %s", "Это не локальные данные!"), and no manager
+    // results. AOwner, which may be null, is kept as the manager's owner.
+    static platform::Ref<TLocalDatabaseManager> Create(platform::TComponent* AOwner, std::filesystem::path AFileName,
+                                                       const core::TStringList* ANewFieldList = nullptr,
+                                                       const TProgressEvent& AProgress = {});
 
+    platform::TComponent* Owner() const { return FOwner; }
     const std::filesystem::path& FileName() const { return FFileName; }
     TLocalHeaderManager& HeaderMan() { return FHeaderMan; }
     const TFullDBContent& DataDB() const { return FHeaderMan.Content(); }
@@ -65,6 +68,9 @@ public:
     void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
     // The data version of the last record block the scan met.
     std::int32_t RecordDataVersion() const { return fRecordDataVersion; }
+    // Records the last scan found in error: the scan empties the list, and a damaged block fails
+    // the scan instead, so it stays empty.
+    const std::vector<std::int32_t>& ErrorRecords() const { return FErrorRecords; }
     // The SD import's records that were left out (the import itself goes on).
     const std::vector<ImportFailure>& ImportFailures() const { return FImportFailures; }
 
@@ -130,6 +136,10 @@ public:
                          std::string_view FieldName = {}) const;
 
 private:
+    TLocalDatabaseManager(platform::TComponent* AOwner, std::filesystem::path AFileName, const core::TStringList* ANewFieldList,
+                          const TProgressEvent& AProgress);
+    ~TLocalDatabaseManager() override;
+
     using IndexValues = std::variant<std::monostate, std::vector<float>, std::vector<std::int32_t>, std::vector<std::string>,
                                      std::vector<core::TFormula>>;
 
@@ -154,6 +164,7 @@ private:
     }
     std::string indexValueText(std::int32_t field, std::int32_t physical) const;
 
+    platform::TComponent* FOwner;
     std::filesystem::path FFileName;
     std::string FSource;  // the file name as messages show it
     TLocalHeaderManager FHeaderMan;
@@ -163,6 +174,7 @@ private:
     std::vector<std::int32_t> FSelection;
     bool FReadOnly = false;
     bool FCanModify = true;
+    std::vector<std::int32_t> FErrorRecords;
     TProgressEvent FOnProgress;
     std::int32_t fRecordDataVersion = 0;
     std::vector<IndexValues> FIndexFieldsData;

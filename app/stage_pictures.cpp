@@ -320,8 +320,8 @@ std::unique_ptr<platform::Metafile> conditionsTable(const StagePictureFont& font
 }
 
 // The run's compound base, from start-up to the end of the run.
-std::unique_ptr<TLocalDatabaseManager>& compoundBase() {
-    static std::unique_ptr<TLocalDatabaseManager> base;
+platform::Ref<TLocalDatabaseManager>& compoundBase() {
+    static platform::Ref<TLocalDatabaseManager> base;
     return base;
 }
 
@@ -334,7 +334,7 @@ bool openCompoundBase(const std::filesystem::path& folder) {
     // The base may be named in any case ("COMP.LDB"): data folders come from file systems that ignore it.
     const std::filesystem::path file = platform::findIgnoringCase(folder, "comp.ldb");
     if (file.empty()) return false;
-    auto base = std::make_unique<TLocalDatabaseManager>(file);
+    auto base = TLocalDatabaseManager::Create(nullptr, file);
     base->SetIndexFields({"II"});
     compoundBase() = std::move(base);
     return true;
@@ -343,8 +343,9 @@ bool openCompoundBase(const std::filesystem::path& folder) {
 void closeCompoundBase() { compoundBase().reset(); }
 
 CompoundLookup compoundBaseLookup() {
-    const TLocalDatabaseManager* base = compoundBase().get();
-    if (base == nullptr) return {};
+    // The look-up holds the base: closing the run's base leaves it usable while it lives.
+    platform::Ref<TLocalDatabaseManager> base = compoundBase();
+    if (!base) return {};
     return [base](std::int32_t compound, core::TSimpleMolecule& molecule, std::string& name) {
         std::string russianName;
         base->getData(compound, &molecule, name, russianName);

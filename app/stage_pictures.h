@@ -35,7 +35,8 @@ using CompoundLookup = std::function<void(std::int32_t compound, core::TSimpleMo
 bool openCompoundBase();
 bool openCompoundBase(const std::filesystem::path& folder);
 void closeCompoundBase();
-// The look-up over the run's compound base; an empty function while none is open.
+// The look-up over the run's compound base, which it holds while it lives (closing the base does not
+// pull it away); an empty function while none is open.
 CompoundLookup compoundBaseLookup();
 
 using MoleculeList = std::vector<std::unique_ptr<core::TSimpleMolecule>>;

@@ -75,9 +75,9 @@ private:
 
 void readLocalDatabase(const std::filesystem::path& fileName, ReadBase& base, StructureBaseEntry& entry,
                        CompanionFile& companion) {
-    TLocalDatabaseManager manager(fileName);
+    const auto manager = TLocalDatabaseManager::Create(nullptr, fileName);
     core::TStringList fields;
-    manager.GetFieldNames(fields);
+    manager->GetFieldNames(fields);
     std::vector<std::string> kept;
     for (int i = 0; i < fields.Count(); ++i) {
         std::int32_t type = fields.number(i);
@@ -88,13 +88,13 @@ void readLocalDatabase(const std::filesystem::path& fileName, ReadBase& base, St
         base.fields.emplace_back(fields.Strings(i), type);
         kept.push_back(fields.Strings(i));
     }
-    manager.SetIndexFields(kept);
-    const std::int32_t count = manager.PhysicalRecordNumber();
+    manager->SetIndexFields(kept);
+    const std::int32_t count = manager->PhysicalRecordNumber();
     for (std::int32_t p = 1; p <= count; ++p)
-        for (const std::string& name : kept) base.values.push_back(manager.GetIndexOrderedValue(p, name));
+        for (const std::string& name : kept) base.values.push_back(manager->GetIndexOrderedValue(p, name));
     core::TSimpleMolecule molecule;
     for (std::int32_t p = 1; p <= count; ++p) {
-        manager.GetStructure(p, molecule);
+        manager->GetStructure(p, molecule);
         companion.append(molecule, entry);
     }
 }

@@ -22,19 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     try {
-        app::TLocalDatabaseManager manager(file);
-        if (manager.PhysicalRecordNumber() < 0 || static_cast<std::size_t>(manager.PhysicalRecordNumber()) * 4 > size)
+        const auto manager = app::TLocalDatabaseManager::Create(nullptr, file);
+        if (manager->PhysicalRecordNumber() < 0 || static_cast<std::size_t>(manager->PhysicalRecordNumber()) * 4 > size)
             std::abort();
-        const auto record = manager.CreateAllEntry();
-        for (std::int32_t p = 1; p <= manager.PhysicalRecordNumber(); ++p) {
+        const auto record = manager->CreateAllEntry();
+        for (std::int32_t p = 1; p <= manager->PhysicalRecordNumber(); ++p) {
             try {
-                if (!manager.ReadRecord(-p, *record)) std::abort();
+                if (!manager->ReadRecord(-p, *record)) std::abort();
                 for (std::int32_t i = 0; i < record->FieldCount(); ++i) record->GetSingleEntry(i)->AsString();
             } catch (const platform::EInOutError&) {}
         }
         std::string name, russian;
         try {
-            manager.getData(1, nullptr, name, russian);
+            manager->getData(1, nullptr, name, russian);
         } catch (const platform::EInOutError&) {}
     } catch (const platform::EInOutError&) {}
     return 0;

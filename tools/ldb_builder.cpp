@@ -107,9 +107,9 @@ LdbBuildSummary makeLdb(const std::filesystem::path& sdFile, const std::filesyst
     importList.Add(keyedSd.string(), 0);
     LdbBuildSummary summary;
     {
-        const app::TLocalDatabaseManager manager(temporary, &importList);
-        summary.records = manager.PhysicalRecordNumber();
-        summary.failures = manager.ImportFailures();
+        const auto manager = app::TLocalDatabaseManager::Create(nullptr, temporary, &importList);
+        summary.records = manager->PhysicalRecordNumber();
+        summary.failures = manager->ImportFailures();
     }
     if (summary.records == 0) return summary;  // a base of nothing is not written
     std::filesystem::rename(temporary, ldbFile);

@@ -21,15 +21,15 @@ void compoundBase(const std::filesystem::path& file, const std::vector<Compound>
     fields.Add("II", kFieldInteger);
     fields.Add("SN", kFieldText);
     fields.Add("SN-RUS", kFieldText);
-    TLocalDatabaseManager manager(file, &fields);
-    const std::unique_ptr<TAllEntry> record = manager.CreateAllEntry();
+    const auto manager = TLocalDatabaseManager::Create(nullptr, file, &fields);
+    const std::unique_ptr<TAllEntry> record = manager->CreateAllEntry();
     for (const Compound& compound : compounds) {
         record->ZeroData();
         record->GetSingleEntry(0)->Molecule()->MoleculeCopy(core::testing::chain(compound.carbons).get());
         record->GetSingleEntry(1)->SetLongValue(compound.id);
         record->GetSingleEntry(2)->SetStringvalue(compound.name);
         record->GetSingleEntry(3)->SetStringvalue(compound.russian);
-        ASSERT_EQ(manager.AppendSingleRecord(*record), 0);
+        ASSERT_EQ(manager->AppendSingleRecord(*record), 0);
     }
 }
 

@@ -913,7 +913,7 @@ TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
         core::TStringList fields;
         fields.Add("STRUCTURE", kFieldStructure);
         fields.Add("II", kFieldInteger);
-        TLocalDatabaseManager base(folder_ / "comp.ldb", &fields);
+        const auto base = TLocalDatabaseManager::Create(nullptr, folder_ / "comp.ldb", &fields);
     }
     std::filesystem::create_directories(folder_ / "comp.bin" / "in the way");
     {

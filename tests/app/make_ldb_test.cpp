@@ -38,10 +38,10 @@ void writeText(const std::filesystem::path& file, const std::string& text) { std
 
 // The atom count of the structure the base gives for a key.
 std::uint32_t atomsOf(const std::filesystem::path& base, std::int32_t key) {
-    const app::TLocalDatabaseManager manager(base);
+    const auto manager = app::TLocalDatabaseManager::Create(nullptr, base);
     core::TSimpleMolecule structure;
     std::string name, russian;
-    manager.getData(key, &structure, name, russian);
+    manager->getData(key, &structure, name, russian);
     return structure.nAtoms();
 }
 
@@ -56,9 +56,9 @@ TEST(MakeLdb, NumbersRecordsWithoutTheKeyItemAndNamesThem) {
     EXPECT_TRUE(summary.failures.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "comp.ldb.tmp"));
 
-    const app::TLocalDatabaseManager manager(folder / "comp.ldb");
+    const auto manager = app::TLocalDatabaseManager::Create(nullptr, folder / "comp.ldb");
     core::TStringList fields;
-    manager.GetFieldNames(fields);
+    manager->GetFieldNames(fields);
     std::vector<std::string> names;
     for (int i = 0; i < fields.Count(); ++i) names.push_back(fields.Strings(i));
     // Structure, formula and weight first; the items in the order the file first shows them.
@@ -68,11 +68,11 @@ TEST(MakeLdb, NumbersRecordsWithoutTheKeyItemAndNamesThem) {
     EXPECT_EQ(fields.number(5), app::kFieldInteger);
     core::TSimpleMolecule structure;
     std::string name, russian;
-    manager.getData(2, &structure, name, russian);
+    manager->getData(2, &structure, name, russian);
     EXPECT_EQ(name, "пропан");
     EXPECT_EQ(structure.nAtoms(), 3U);
-    const auto record = manager.CreateAllEntry();
-    ASSERT_TRUE(manager.ReadRecord(2, *record));
+    const auto record = manager->CreateAllEntry();
+    ASSERT_TRUE(manager->ReadRecord(2, *record));
     EXPECT_EQ(record->SEFromName("MOLFORMULA")->AsString(), "C3H8");
     EXPECT_EQ(record->SEFromName("MOLWEIGHT")->AsString(), "44.10");
     EXPECT_EQ(record->SEFromName("MP")->AsString(), "-187.70");
@@ -107,9 +107,9 @@ TEST(MakeLdb, WeightsAreWrittenWithAPointUnderADecimalCommaLocale) {
     const platform::testing::DecimalCommaLocale comma;
     ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (scripts/setup makes de_DE.UTF-8)";
     makeLdb(folder / "in.sdf", folder / "comp.ldb");
-    const app::TLocalDatabaseManager manager(folder / "comp.ldb");
-    const auto record = manager.CreateAllEntry();
-    ASSERT_TRUE(manager.ReadRecord(1, *record));
+    const auto manager = app::TLocalDatabaseManager::Create(nullptr, folder / "comp.ldb");
+    const auto record = manager->CreateAllEntry();
+    ASSERT_TRUE(manager->ReadRecord(1, *record));
     EXPECT_EQ(record->SEFromName("MOLWEIGHT")->AsString(), "30.07");
     EXPECT_EQ(record->SEFromName("MP")->AsString(), "-183.30");
 }

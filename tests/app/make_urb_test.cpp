@@ -318,7 +318,7 @@ TEST(MakeUrb, TheSampleReagentsAreFoundInTheCompoundBase) {
     LdbBuildOptions options;
     options.nameItem = "NAME";
     ASSERT_TRUE(makeLdb(SAMPLE_REAGENTS, folder / "comp.ldb", options).written);
-    const app::TLocalDatabaseManager base(folder / "comp.ldb");
+    const auto base = app::TLocalDatabaseManager::Create(nullptr, folder / "comp.ldb");
 
     int found = 0;
     for (const UrbReactionInput& reaction : build.reactions)
@@ -328,7 +328,7 @@ TEST(MakeUrb, TheSampleReagentsAreFoundInTheCompoundBase) {
                 SCOPED_TRACE(item.text);
                 core::TSimpleMolecule structure;
                 std::string name, russian;
-                base.getData(item.compound, &structure, name, russian);
+                base->getData(item.compound, &structure, name, russian);
                 EXPECT_GT(structure.nAtoms(), 0u);
                 EXPECT_EQ(name, item.text);
                 ++found;

@@ -258,6 +258,21 @@ TEST(StagePictures, ParticipantsFoundInTheCompoundBaseShowFormulaAndName) {
     EXPECT_FALSE(compoundBaseLookup());
 }
 
+// A look-up taken while the base was open holds it: closing the run's base does not pull it away.
+TEST(StagePictures, ALookUpOutlivesTheClosingOfTheBase) {
+    const auto folder = testing::scratchFolder("stage_pictures_held_base");
+    testing::compoundBase(folder / "comp.ldb", {{5, 1, "Methane", "Метан"}});
+    ASSERT_TRUE(openCompoundBase(folder));
+    const CompoundLookup lookup = compoundBaseLookup();
+    closeCompoundBase();
+    EXPECT_FALSE(compoundBaseLookup());
+    core::TSimpleMolecule molecule;
+    std::string name;
+    lookup(5, molecule, name);
+    EXPECT_EQ(name, "Methane");
+    EXPECT_EQ(molecule.nAtoms(), 1U);
+}
+
 TEST(StagePictures, TheCompoundBaseIsOpenedOnlyWhenItsFileExists) {
     const auto folder = testing::scratchFolder("stage_pictures_no_base");
     EXPECT_FALSE(openCompoundBase(folder));

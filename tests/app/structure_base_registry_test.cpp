@@ -137,11 +137,11 @@ TEST_F(StructureBaseRegistry, FieldTypesOfALocalDatabase) {
                                                                                          {"MW", kFieldNumber}})
         fields.Add(name, type);
     {
-        TLocalDatabaseManager manager(file, &fields);
-        const auto record = manager.CreateAllEntry();
+        const auto manager = TLocalDatabaseManager::Create(nullptr, file, &fields);
+        const auto record = manager->CreateAllEntry();
         record->SEFromName("W")->SetAsString("2.5");
         record->SEFromName("MW")->SetAsString("16");
-        ASSERT_EQ(manager.AppendSingleRecord(*record), 0);
+        ASSERT_EQ(manager->AppendSingleRecord(*record), 0);
     }
     const StructureBaseEntry* entry = RegisterStructureBase(file, false);
     ASSERT_NE(entry, nullptr);

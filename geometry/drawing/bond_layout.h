@@ -114,5 +114,10 @@ double leaveLabel(PlanePoint a, PlanePoint b, const LabelBoxes& label);
 // The segment from a to b without what lies in the label at either end; none when nothing is left.
 std::optional<std::pair<PlanePoint, PlanePoint>> outsideLabels(PlanePoint a, PlanePoint b, const LabelBoxes* atA,
                                                                const LabelBoxes* atB);
+// The pieces of the segment from a to b that lie outside every label, a label being the box around
+// all its texts kept its gap away: a line that passes labels (a bracket) is broken where it would
+// cross one, and never runs between the letters of a label written letter by letter.
+std::vector<std::pair<PlanePoint, PlanePoint>> piecesOutsideLabels(PlanePoint a, PlanePoint b,
+                                                                   std::span<const LabelBoxes> labels);
 
 }  // namespace geometry

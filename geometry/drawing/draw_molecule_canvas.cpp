@@ -804,15 +804,20 @@ void TDrawMolecule::DrawBracket(std::uint32_t BrackNo, Canvas& Canvas) {
     const int e = XRoundForDC(AverageBondLength());
     const int hA = Canvas.textExtent("A").height / 2;
     const int top = minY - hA, bottom = maxY + hA;
+    // The bracket's lines stop at the labels they would cross, as bonds do.
+    const auto stroke = [&](Point from, Point to) {
+        const PlanePoint a{double(from.x), double(from.y)}, b{double(to.x), double(to.y)};
+        for (const auto& [start, end] : piecesOutsideLabels(a, b, fLabelBoxes))
+            Canvas.line({platform::roundClamped<int>(start.x), platform::roundClamped<int>(start.y)},
+                        {platform::roundClamped<int>(end.x), platform::roundClamped<int>(end.y)});
+    };
     if (core::TBracketArray::GetBracketIsPolymer(bracket.BTYPE)) {
         if (left.singleAtom) {
-            Canvas.moveTo(left.at);
-            Canvas.lineTo({left.at.x - e, left.at.y});
+            stroke(left.at, {left.at.x - e, left.at.y});
             Canvas.textOut({left.at.x - e, left.at.y - hA}, "*");
         }
         if (right.singleAtom) {
-            Canvas.moveTo(right.at);
-            Canvas.lineTo({right.at.x + e, right.at.y});
+            stroke(right.at, {right.at.x + e, right.at.y});
             Canvas.textOut({right.at.x + e, right.at.y - hA}, "*");
         }
     } else {
@@ -828,16 +833,12 @@ void TDrawMolecule::DrawBracket(std::uint32_t BrackNo, Canvas& Canvas) {
     bracket.DeltaX = tick;
     FBrackets.PutData(BrackNo, bracket);
 
-    Canvas.moveTo({x1, top});
-    Canvas.lineTo({x1, bottom});
-    Canvas.lineTo({x1 + tick, bottom});
-    Canvas.moveTo({x1, top});
-    Canvas.lineTo({x1 + tick, top});
-    Canvas.moveTo({x2, top});
-    Canvas.lineTo({x2, bottom});
-    Canvas.lineTo({x2 - tick, bottom});
-    Canvas.moveTo({x2, top});
-    Canvas.lineTo({x2 - tick, top});
+    stroke({x1, top}, {x1, bottom});
+    stroke({x1, bottom}, {x1 + tick, bottom});
+    stroke({x1, top}, {x1 + tick, top});
+    stroke({x2, top}, {x2, bottom});
+    stroke({x2, bottom}, {x2 - tick, bottom});
+    stroke({x2, top}, {x2 - tick, top});
 
     std::string text = core::TBracketArray::GetBracketAbbreviation(bracket.BTYPE);
     if (bracket.BTYPE == 2) text += std::to_string(bracket.GroupNo);

@@ -71,6 +71,30 @@ std::optional<std::pair<PlanePoint, PlanePoint>> outsideLabels(PlanePoint a, Pla
     return std::pair{a + fromA * (b - a), b + fromB * (a - b)};
 }
 
+std::vector<std::pair<PlanePoint, PlanePoint>> piecesOutsideLabels(PlanePoint a, PlanePoint b,
+                                                                   std::span<const LabelBoxes> labels) {
+    if (!finite(a) || !finite(b)) return {};
+    std::vector<std::pair<double, double>> covered;  // stretches of t in [0, 1] inside a box
+    for (const LabelBoxes& label : labels) {
+        if (label.boxes.empty()) continue;
+        platform::Rect whole = label.boxes.front();
+        for (const platform::Rect& box : label.boxes)
+            whole = {std::min(whole.left, box.left), std::min(whole.top, box.top), std::max(whole.right, box.right),
+                     std::max(whole.bottom, box.bottom)};
+        const auto [enter, exit] = crossing(a, b, whole, label.gap);
+        if (enter <= exit && exit > 0 && enter < 1) covered.emplace_back(std::max(enter, 0.0), std::min(exit, 1.0));
+    }
+    std::sort(covered.begin(), covered.end());
+    std::vector<std::pair<PlanePoint, PlanePoint>> pieces;
+    double from = 0;
+    for (const auto& [enter, exit] : covered) {
+        if (enter > from) pieces.emplace_back(a + from * (b - a), a + enter * (b - a));
+        from = std::max(from, exit);
+    }
+    if (from < 1) pieces.emplace_back(a + from * (b - a), b);
+    return pieces;
+}
+
 }  // namespace geometry
 
 namespace geometry {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/chem_codes.h"
+#include "geometry/drawing/bond_layout.h"
 #include "geometry/drawing/draw_molecule.h"
 #include "platform/recording_canvas.h"
 #include "tests/support/structures.h"
@@ -205,6 +206,45 @@ TEST(CanvasDrawing, ABracketNamingNoAtomStandsAroundTheWholePicture) {
         minX = std::min(minX, devicePoint(*mol, a).x), maxX = std::max(maxX, devicePoint(*mol, a).x);
     EXPECT_LT(drawn.X1, minX);
     EXPECT_GT(drawn.X2, maxX);
+}
+
+// A line that passes labels (a bracket's side) is broken around each whole label, its gap away.
+TEST(CanvasDrawing, ALinePassingLabelsIsBrokenAroundEachWholeLabel) {
+    using Pieces = std::vector<std::pair<double, double>>;  // from y to y along x = 5
+    const LabelBoxes oh{{{0, 40, 10, 50}}, 2};
+    const LabelBoxes letterByLetter{{{0, 40, 3, 50}, {7, 40, 10, 50}}, 1};  // x = 5 runs between its letters
+    const LabelBoxes below{{{0, 45, 10, 60}}, 1};
+    const LabelBoxes aside{{{20, 40, 30, 50}}, 2};
+    struct Case {
+        const char* what;
+        double from, to;
+        std::vector<LabelBoxes> labels;
+        Pieces pieces;
+    };
+    const Case cases[] = {
+        {"no labels", 0, 100, {}, {{0, 100}}},
+        {"a label beside the line", 0, 100, {aside}, {{0, 100}}},
+        {"through a label", 0, 100, {oh}, {{0, 38}, {52, 100}}},
+        {"between the letters of a label", 0, 100, {letterByLetter}, {{0, 39}, {51, 100}}},
+        {"through two labels that overlap", 0, 100, {oh, below}, {{0, 38}, {61, 100}}},
+        {"from inside a label", 45, 100, {oh}, {{52, 100}}},
+        {"upwards through a label", 100, 0, {oh}, {{100, 52}, {38, 0}}},
+        {"inside a label", 42, 48, {oh}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pieces pieces;
+        for (const auto& [a, b] : piecesOutsideLabels({5, c.from}, {5, c.to}, c.labels)) {
+            EXPECT_DOUBLE_EQ(a.x, 5);
+            EXPECT_DOUBLE_EQ(b.x, 5);
+            pieces.emplace_back(a.y, b.y);
+        }
+        ASSERT_EQ(pieces.size(), c.pieces.size());
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            EXPECT_NEAR(pieces[k].first, c.pieces[k].first, 1e-9);
+            EXPECT_NEAR(pieces[k].second, c.pieces[k].second, 1e-9);
+        }
+    }
 }
 
 TEST(CanvasDrawing, AnAtomWithTooManyBondsIsBoxedUntilItIsMended) {

@@ -15,7 +15,6 @@
 #include "core/chem_codes.h"
 #include "core/inchi_requests.h"
 #include "core/molecule_kekule.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/layout_helpers.h"
 #include "geometry/search_indices.h"
 #include "platform/dynamic_library.h"
@@ -582,15 +581,15 @@ std::string SubstituteInChIKey(core::TSimpleMolecule& molecule) {
     return key;
 }
 
-void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
-                       platform::RandomGenerator& random) {
+bool StructureFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
+                        platform::RandomGenerator& random) {
     if (!LoadInChILibrary()) {
         message = "InChI library was not loaded";
-        return;
+        return false;
     }
     message.clear();
     molecule.MoleculeZero();
-    if (text.empty()) return;
+    if (text.empty()) return false;
     std::string inchi = text;
     std::string options = kStructureOptions;
     inchi_InputINCHI input{inchi.data(), options.data()};
@@ -599,7 +598,7 @@ void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule,
         std::lock_guard lock(libraryMutex);
         if (!library || !library->getStructFromINCHI || !library->freeStructFromINCHI) {
             message = "InChI library was not loaded";
-            return;
+            return false;
         }
         inchi_OutputStruct output{};
         const int code = library->getStructFromINCHI(&input, &output);
@@ -607,7 +606,7 @@ void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule,
         const platform::ScopeExit release([&] { library->freeStructFromINCHI(&output); });
         if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING) {
             message = output.szLog != nullptr ? output.szLog : "";
-            return;
+            return false;
         }
         addAtomsFromLibrary(output, molecule, random);
         if (output.stereo0D != nullptr) stereo.assign(output.stereo0D, output.stereo0D + output.num_stereo0D);
@@ -621,16 +620,7 @@ void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule,
     applyLibraryStereo(stereo, molecule);
     molecule.EnumerateHydrogenStereobonds();
     molecule.RemoveExplicitHydrogens();
-    FineRedrawMolecule(molecule, random);
-    molecule.DefineConn();
-    for (std::uint32_t b = 1; b <= molecule.nBonds(); ++b) {
-        const std::uint16_t wanted = molecule.bonds().GetStereo(b);
-        if (wanted == 0) continue;
-        std::uint16_t now = 0;
-        molecule.AnalizeZE(static_cast<std::uint16_t>(b), now);
-        if (now != wanted) FlipAboutBond(molecule, b);
-        molecule.bonds().SetStereo(b, 0);
-    }
+    return true;
 }
 
 std::optional<int> CheckInChI(const std::string& text, bool strict) {

@@ -55,12 +55,14 @@ std::string InChIKeyOfMolecule(core::TSimpleMolecule& molecule, std::int32_t ato
 // atoms. Errors of the index computation propagate.
 std::string SubstituteInChIKey(core::TSimpleMolecule& molecule);
 
-// The structure an InChI text describes, laid out anew (FineRedrawMolecule) with its double-bond
-// geometry and wedges set from the text's stereo layers and its isotopes kept. message is empty on
-// success; the library's log text (molecule empty) when the library refuses the text; "InChI library
-// was not loaded" (molecule untouched) without the library. An empty text leaves an empty molecule.
-void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
-                       platform::RandomGenerator& random = platform::RandomGenerator::shared());
+// The structure an InChI text describes, drawn by the rule layout, with its isotopes, its wedges set
+// from the text's stereo layers and each double bond's configuration as its bond stereo mark (as
+// AnalizeZE gives it), for the whole-molecule layout to keep (exchange/inchi_reader.h). True when the
+// library gave a structure, message empty; false with the library's log text in message (molecule
+// empty) when the library refuses the text, with "InChI library was not loaded" (molecule untouched)
+// without the library, and with an empty message and an empty molecule for an empty text.
+[[nodiscard]] bool StructureFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
+                                      platform::RandomGenerator& random);
 
 // The library's verdict on a text (CheckINCHI: 0 standard InChI, -1 non-standard, above 0 not an
 // InChI); nothing without the library.

@@ -1,5 +1,6 @@
 #include "exchange/forms/structure_texts.h"
 
+#include "exchange/inchi_reader.h"
 #include "exchange/molfile_exchange.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/inchi_binding.h"
@@ -39,7 +40,7 @@ bool readInChIOrSmiles(const std::string& text, core::TSimpleMolecule& molecule)
                        platform::absorbAnyFailure(
                            [&] {
                                std::string message;
-                               geometry::MoleculeFromInChI(text, read, message);
+                               MoleculeFromInChI(text, read, message);
                                return read.nAtoms() > 0;
                            },
                            [](const std::exception&) { return false; });

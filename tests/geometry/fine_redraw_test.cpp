@@ -14,6 +14,7 @@
 #include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/plane_vector.h"
+#include "exchange/inchi_reader.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/layout_helpers.h"
 #include "geometry/redraw_templates.h"
@@ -185,7 +186,7 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         core::TSimpleMolecule mol;
         std::string message = "not cleared";
         platform::RandomGenerator random(11);
-        MoleculeFromInChI(inchi, mol, message, random);
+        exchange::MoleculeFromInChI(inchi, mol, message, random);
         EXPECT_EQ(message, "");
         ASSERT_GT(mol.nAtoms(), 0u);
         EXPECT_EQ(MoleculeToInChI(mol, false), inchi);
@@ -879,12 +880,12 @@ TEST_F(StructureFromInChI, ChelateRingsRoundOneMetalComeOutClean) {
 TEST_F(StructureFromInChI, RefusedTextGivesTheLibraryLogAndNoAtoms) {
     core::TSimpleMolecule mol;
     std::string message;
-    MoleculeFromInChI("InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3", mol, message);
+    exchange::MoleculeFromInChI("InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3", mol, message);
     ASSERT_GT(mol.nAtoms(), 0u);
-    MoleculeFromInChI("InChI=1S/garbage", mol, message);
+    exchange::MoleculeFromInChI("InChI=1S/garbage", mol, message);
     EXPECT_EQ(mol.nAtoms(), 0u);
     EXPECT_FALSE(message.empty());
-    MoleculeFromInChI("", mol, message);
+    exchange::MoleculeFromInChI("", mol, message);
     EXPECT_EQ(message, "");
 }
 

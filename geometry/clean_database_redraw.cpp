@@ -10,6 +10,7 @@
 
 #include "core/chem_codes.h"
 #include "geometry/clean_database.h"
+#include "geometry/crossings_and_flips.h"
 #include "geometry/layout_helpers.h"
 #include "platform/errors.h"
 

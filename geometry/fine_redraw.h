@@ -10,7 +10,7 @@
 
 #include "core/molecule.h"
 #include "geometry/edited_molecule.h"
-#include "geometry/layout_helpers.h"
+#include "geometry/fragment_packing.h"
 #include "geometry/ring_double_bonds.h"
 #include "platform/random.h"
 

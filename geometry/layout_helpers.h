@@ -1,11 +1,10 @@
 #pragma once
-// Tools that judge and mend a 2-D layout: crossing bonds and crowded atoms counted, parts of a
-// molecule mirrored about a chain bond or pushed out along it, wedges normalised, separate fragments
-// packed into one picture; and the atom equivalence classes by coordination spheres that the wedge
-// normaliser, the crossing minimiser and the redraw templates share. Coordinates are the atoms' RX,
+// Tools that judge and mend a 2-D layout: crossing bonds tested, parts of a molecule mirrored about
+// a chain bond, wedges normalised, chains put on even arcs; and the atom equivalence classes by
+// coordination spheres that the wedge normaliser, the crossing minimiser and the redraw templates
+// share. Coordinates are the atoms' RX,
 // RY; routines that walk the molecule need its connection table current (DefineConn).
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "core/crossings.h"
@@ -50,18 +49,20 @@ bool BondsCross(const core::TSimpleMolecule& mol, std::uint32_t bond1, std::uint
 std::vector<core::PlaneVector> EvenArc(core::PlaneVector p, core::PlaneVector q, int steps, double bond,
                                        core::PlaneVector towards);
 
-// ---- flips and stretches ----
+// ---- flips ----
 
+// The atoms reached from start without passing excluded, start first.
+std::vector<std::uint32_t> AtomsReachedFrom(const core::TSimpleMolecule& mol, std::uint32_t start, std::uint32_t excluded);
 // Mirrors across the bond's line everything reached from its second atom without passing the first.
 void FlipAboutBond(core::TSimpleMolecule& mol, std::uint32_t bond);
-// Moves everything reached from the bond's first atom without passing the second by the bond's own
-// vector, doubling its length ((1, 1) for a bond of length 0).
-void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
-// Flips and stretches chain bonds while that lowers the crossing count; returns the count left.
-// Double bonds whose E/Z the drawing defines are never flipped about: that would invert them.
-// Runs DefineConn and AllAboutCycles when there is anything to mend. meanBondLength, when given,
-// is mol's AverageBondLength as it stands (the caller has it).
-std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double> meanBondLength = std::nullopt);
+// The atoms a flip about the bond mirrors (empty for none): they depend on the bonds alone, so a
+// search that flips the same bonds again and again finds them once.
+std::vector<std::uint32_t> FlipSide(const core::TSimpleMolecule& mol, std::uint32_t bond);
+// FlipAboutBond with the side FlipSide gave: in the molecule, or in positions held apart from it
+// (points[a] for atom a).
+void FlipAcross(core::TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint32_t>& side);
+void FlipAcross(std::vector<core::PlaneVector>& points, const core::TSimpleMolecule& mol, std::uint32_t bond,
+                const std::vector<std::uint32_t>& side);
 
 // ---- wedges ----
 
@@ -70,23 +71,5 @@ std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double>
 // InChIKey stays the same; without the InChI library the wedges stay as drawn. True when something
 // changed.
 bool NormalizeWedgeBonds(core::TSimpleMolecule& mol);
-
-// ---- packing ----
-
-// The bounding rectangle of one fragment; x and y are its lower-left corner, set by the packing.
-struct FragmentRect {
-    std::int32_t firstAtom = 0;
-    float width = 0, height = 0;
-    float y = 0, x = 0;
-};
-
-// Places the rectangles (widest first) so that the picture's height over width comes near ratio.
-void PackFragmentRects(std::vector<FragmentRect>& rects, float ratio);
-// Places rects[n] (0-based) beside or above those before it, inside their bounding box when it can.
-void PlaceFragmentRect(std::vector<FragmentRect>& rects, std::size_t n, float ratio);
-// Whether rects[n] at (x, y) would overlap (or touch) one of the rectangles before it.
-bool RectOverlapsPlaced(const std::vector<FragmentRect>& rects, std::size_t n, float y, float x);
-// Whether the point lies in the rectangle, bounds included.
-bool PointInRect(const FragmentRect& rect, float x, float y);
 
 }  // namespace geometry

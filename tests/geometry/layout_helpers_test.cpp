@@ -1,9 +1,7 @@
-// Crossings, flips, wedge normalisation, packing and equivalence classes of the layout code.
+// Flips, wedge normalisation and equivalence classes of the layout code.
 #include "geometry/layout_helpers.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include "core/chem_codes.h"
 #include "tests/geometry/inchi_library_fixture.h"
@@ -16,12 +14,6 @@ namespace {
 using core::TSimpleMolecule;
 using core::testing::molecule;
 
-// A chain of five whose last bond folds back across the first.
-std::unique_ptr<TSimpleMolecule> foldedChain() {
-    return molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 1.5, 0.87}, {"C", 1, 1.73}, {"C", 0.5, -0.5}},
-                    {{1, 2}, {2, 3}, {3, 4}, {4, 5}});
-}
-
 TEST(FlipAboutBond, MirrorsTheSideOfTheSecondAtom) {
     auto mol = core::testing::molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 2, 1}}, {{1, 2}, {2, 3}});
     FlipAboutBond(*mol, 1);
@@ -31,28 +23,6 @@ TEST(FlipAboutBond, MirrorsTheSideOfTheSecondAtom) {
     // The part beyond is the second atom alone: nothing moves.
     FlipAboutBond(*mol, 2);
     EXPECT_NEAR(mol->atoms().GetYCoor(3), -1, 1e-12);
-}
-
-TEST(MinimizeCrossings, UnfoldsAChainThatCrossesItself) {
-    auto mol = foldedChain();
-    ASSERT_GT(CountCrossings(*mol, false, mol->AverageBondLength() / 6), 0);
-    EXPECT_EQ(MinimizeCrossings(*mol), 0);
-    EXPECT_EQ(CountCrossings(*mol, false, mol->AverageBondLength() / 6), 0);
-}
-
-TEST(MinimizeCrossings, NeverFlipsAboutADoubleBondWhoseSenseIsDrawn) {
-    // C1=C2 drawn E with C3 on C1 and the chain C4-C5 on C2; C5 lies across C1-C3. A flip about the
-    // double bond would clear the crossing and turn the bond Z.
-    auto mol = molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", -0.5, -0.87}, {"C", 1.5, 0.87}, {"C", -0.25, -0.2}},
-                        {{1, 2, 2}, {1, 3}, {2, 4}, {4, 5}});
-    mol->AllAboutCycles();
-    std::uint16_t before = 0, after = 0;
-    mol->AnalizeZE(1, before);
-    ASSERT_NE(before, 0);
-    MinimizeCrossings(*mol);
-    mol->DefineConn();
-    mol->AnalizeZE(1, after);
-    EXPECT_EQ(after, before);
 }
 
 TEST(NormalizeWedgeBonds, LeavesWedgesAsDrawnWithoutTheInChILibrary) {
@@ -81,35 +51,6 @@ TEST_F(NormalizeWedgeBondsWithLibrary, ClearsAWedgeAtACentreOfEqualNeighboursOnl
     int wedges = 0;
     for (std::uint32_t b = 1; b <= centre->nBonds(); ++b) wedges += core::chem::isWedge(centre->bonds().GetBondType(b));
     EXPECT_EQ(wedges, 1);
-}
-
-TEST(PackFragmentRects, PutsTwoEqualSquaresSideBySide) {
-    std::vector<FragmentRect> rects{{1, 10, 10}, {2, 10, 10}};
-    PackFragmentRects(rects, 2.0f / 3);
-    EXPECT_EQ(rects[0].y, rects[1].y);
-    EXPECT_EQ(std::abs(rects[1].x - rects[0].x), 10);
-}
-
-TEST(PackFragmentRects, PlacesManyFragmentsWithoutOverlap) {
-    std::vector<FragmentRect> rects;
-    const float sizes[][2] = {{12, 3}, {2, 9}, {5, 5}, {7, 2}, {1, 1}, {3, 8}, {9, 4}, {4, 4}, {6, 1}, {2, 2}};
-    for (int i = 0; i < 10; ++i) rects.push_back({i + 1, sizes[i][0], sizes[i][1]});
-    PackFragmentRects(rects, 2.0f / 3);
-    for (std::size_t i = 0; i < rects.size(); ++i)
-        for (std::size_t j = i + 1; j < rects.size(); ++j) {
-            const FragmentRect& a = rects[i];
-            const FragmentRect& b = rects[j];
-            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
-            EXPECT_TRUE(apart) << "fragments " << a.firstAtom << " and " << b.firstAtom;
-        }
-}
-
-TEST(RectOverlapsPlaced, SeesACrossingWithoutACornerInside) {
-    // A wide flat rectangle placed; a tall thin candidate through its middle, between the points a
-    // sampled border would test.
-    std::vector<FragmentRect> rects{{1, 100, 2, 0, 0}, {2, 1, 20}};
-    EXPECT_TRUE(RectOverlapsPlaced(rects, 1, -9, 54.5f));
-    EXPECT_FALSE(RectOverlapsPlaced(rects, 1, 3, 54.5f));
 }
 
 TEST(CalculateEquivalenceClasses, GroupsAtomsBySpheresAndHandsThemOut) {

@@ -1,0 +1,265 @@
+// The crossing minimiser: chain bonds flipped and stretched while that lowers the crossing count.
+#include "geometry/crossings_and_flips.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "core/chem_codes.h"
+#include "core/crossings.h"
+#include "core/plane_vector.h"
+#include "geometry/layout_helpers.h"
+
+namespace geometry {
+
+using namespace core::chem;
+using core::PlaneVector;
+using core::TLongListar;
+using core::TSimpleMolecule;
+
+namespace {
+
+constexpr std::size_t kMaxSubsetCandidates = 16;
+// Flip combinations times bonds counted that one search may spend (about 15 ms).
+constexpr std::uint64_t kSubsetWork = std::uint64_t{1} << 17;
+
+// Chain double bonds whose drawing gives them E or Z.
+std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
+    std::vector<bool> defined(mol.nBonds() + 1, false);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (mol.bonds().GetBondType(b) != kDoubleBond || inRing(mol.bonds().GetCyclic(b))) continue;
+        std::uint16_t ez = 0;
+        mol.AnalizeZE(static_cast<std::uint16_t>(b), ez);
+        defined[b] = ez != 0;
+    }
+    return defined;
+}
+
+// The count the flip searches minimise, ended at limit (a trial that reaches it cannot beat it).
+std::int32_t crossingsAtSixth(const TSimpleMolecule& mol, std::int32_t limit) {
+    return core::countCrossingsUpTo(mol, mol.AverageBondLength() / 6, limit);
+}
+
+std::vector<PlaneVector> positionsOf(const TSimpleMolecule& mol) {
+    std::vector<PlaneVector> out(mol.nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) out[a] = core::atomPosition(mol.atoms(), a);
+    return out;
+}
+
+// Flips and stretches move atoms only: a trial is undone by putting the positions back.
+void placeAll(TSimpleMolecule& mol, const std::vector<PlaneVector>& positions) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) core::placeAtom(mol.atoms(), a, positions[a]);
+}
+
+}  // namespace
+
+void StretchBond(TSimpleMolecule& mol, std::uint32_t bond) {
+    if (bond == 0 || bond > mol.nBonds()) return;
+    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
+    if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms())) return;
+    PlaneVector shift = core::atomPosition(mol.atoms(), first) - core::atomPosition(mol.atoms(), second);
+    if (shift.x == 0 && shift.y == 0) shift = {1, 1};
+    for (std::uint32_t a : AtomsReachedFrom(mol, first, second))
+        core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
+}
+
+namespace {
+
+// Undoes StretchBond: the part on the bond's first atom moves back by half the bond's vector.
+void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond) {
+    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
+    const PlaneVector shift = (core::atomPosition(mol.atoms(), second) - core::atomPosition(mol.atoms(), first)) * 0.5;
+    for (std::uint32_t a : AtomsReachedFrom(mol, first, second))
+        core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
+}
+
+}  // namespace
+
+std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength) {
+    constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
+    // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
+    const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
+    auto crossingsUpTo = [&](std::int32_t limit) { return core::countCrossingsUpTo(mol, sixth, limit); };
+    // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
+    // no perception.
+    std::int32_t best = crossingsUpTo(kUnbounded);
+    if (best == 0) return 0;
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    const std::uint32_t m = mol.nBonds();
+    const std::vector<bool> keepSense = definedDoubleBonds(mol);
+    std::vector<std::uint32_t> flippable;
+    for (std::uint32_t b = 1; b <= m; ++b)
+        if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense[b]) flippable.push_back(b);
+    std::vector<PlaneVector> kept = positionsOf(mol);
+    std::vector<std::vector<std::uint32_t>> side(m + 1);  // by bond number
+    for (std::uint32_t b : flippable) side[b] = FlipSide(mol, b);
+    // Greedy flips, each kept only when it lowers the count.
+    for (bool improved = true; improved && best > 0;) {
+        improved = false;
+        for (std::uint32_t b : flippable) {
+            FlipAcross(mol, b, side[b]);
+            const std::int32_t count = crossingsUpTo(best);
+            if (count < best) {
+                best = count;
+                kept = positionsOf(mol);
+                improved = true;
+            } else {
+                placeAll(mol, kept);
+            }
+        }
+    }
+
+    if (best > 0) {
+        // Every combination of the flips that can change the picture, when there are few.
+        TLongListar classes;
+        CalculateEquivalenceClasses(mol, classes, true);
+        auto unequalOthers = [&](std::uint32_t atom, std::uint32_t far) {
+            std::int32_t seen = 0;
+            for (int k = 1; k <= mol.atoms().GetNB(atom); ++k) {
+                const std::uint32_t x = mol.atoms().GetAC(atom, k);
+                if (x == far) continue;
+                if (seen != 0 && classes.GetData(x) != seen) return true;
+                seen = classes.GetData(x);
+            }
+            return false;
+        };
+        std::vector<std::uint32_t> candidates;
+        for (std::uint32_t b : flippable) {
+            const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+            const int nb1 = mol.atoms().GetNB(a1), nb2 = mol.atoms().GetNB(a2);
+            if (nb1 < 2 || nb2 < 2) continue;
+            if ((nb1 == 2 && nb2 == 2) || (nb1 > 2 && unequalOthers(a1, a2)) || (nb2 > 2 && unequalOthers(a2, a1)))
+                candidates.push_back(b);
+        }
+        // Each combination costs a count over all bonds: the combinations are bounded by the work
+        // they take (a metal with six ligands offered 65 536 of them). Beyond the bound, the flips
+        // that alone come nearest the best count are combined, in their bond order.
+        std::size_t limit = 0;
+        while (limit < kMaxSubsetCandidates && (std::uint64_t{2} << limit) * std::max<std::uint32_t>(m, 1) <= kSubsetWork)
+            ++limit;
+        if (candidates.size() > limit) {
+            std::vector<std::pair<std::int32_t, std::size_t>> alone;  // (count after the flip alone, place)
+            for (std::size_t k = 0; k < candidates.size(); ++k) {
+                FlipAcross(mol, candidates[k], side[candidates[k]]);
+                alone.push_back({crossingsUpTo(kUnbounded), k});
+                placeAll(mol, kept);
+            }
+            std::stable_sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+            alone.resize(limit);
+            std::sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.second < v.second; });
+            std::vector<std::uint32_t> chosen;
+            for (const auto& entry : alone) chosen.push_back(candidates[entry.second]);
+            candidates = std::move(chosen);
+        }
+        if (!candidates.empty()) {
+            // The combinations are tried on positions held apart, counted by one counter: the
+            // molecule's records are written once, with the best.
+            std::vector<PlaneVector> bestLayout = kept, trial;
+            core::CrossingCounter counter(mol);
+            const std::uint32_t subsets = 1u << candidates.size();
+            for (std::uint32_t subset = 0; subset < subsets && best > 0; ++subset) {
+                trial = kept;
+                for (std::size_t k = 0; k < candidates.size(); ++k)
+                    if ((subset >> k) & 1u) FlipAcross(trial, mol, candidates[k], side[candidates[k]]);
+                const std::int32_t count = counter.upTo(trial, sixth, best);
+                if (count < best) {
+                    best = count;
+                    bestLayout = trial;
+                }
+            }
+            placeAll(mol, bestLayout);
+        }
+    }
+
+    // Stretching a chain bond, alone or with a flip, while that helps. A trial moves atoms only and
+    // is undone by putting the positions back.
+    std::vector<std::uint32_t> chainBonds;
+    std::vector<std::vector<std::uint32_t>> stretchSide(m + 1);  // by bond number
+    for (std::uint32_t b = 1; b <= m; ++b)
+        if (!inRing(mol.bonds().GetCyclic(b))) {
+            chainBonds.push_back(b);
+            stretchSide[b] = AtomsReachedFrom(mol, mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2));
+            if (side[b].empty() && !keepSense[b]) side[b] = FlipSide(mol, b);
+        }
+    auto stretch = [&](std::uint32_t b) {
+        PlaneVector shift = core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 1)) -
+                            core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 2));
+        if (shift.x == 0 && shift.y == 0) shift = {1, 1};
+        for (std::uint32_t a : stretchSide[b]) core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
+    };
+    std::vector<std::uint32_t> stretched;
+    while (best > 0) {
+        std::uint32_t bestBond = 0;
+        bool withFlip = false;
+        std::int32_t lowest = best;
+        const std::vector<PlaneVector> here = positionsOf(mol);
+        for (std::uint32_t b : chainBonds) {
+            stretch(b);
+            std::int32_t count = crossingsAtSixth(mol, lowest);
+            if (count < lowest) {
+                lowest = count;
+                bestBond = b;
+                withFlip = false;
+            }
+            if (!keepSense[b]) {
+                FlipAcross(mol, b, side[b]);
+                count = crossingsAtSixth(mol, lowest);
+                if (count < lowest) {
+                    lowest = count;
+                    bestBond = b;
+                    withFlip = true;
+                }
+            }
+            placeAll(mol, here);
+        }
+        if (bestBond == 0) break;
+        stretch(bestBond);
+        if (withFlip) FlipAcross(mol, bestBond, side[bestBond]);
+        best = lowest;
+        stretched.push_back(bestBond);
+    }
+    // A bond twice as long as the others is itself a fault: each stretch is undone where the count
+    // does not rise, with the stretched part turned a little about the bond's far atom when that is
+    // what keeps it clear (a gem-disubstituted ring atom whose two substituents met).
+    for (auto b = stretched.rbegin(); b != stretched.rend(); ++b) {
+        const std::vector<PlaneVector> before = positionsOf(mol);
+        // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
+        constexpr std::int32_t kUnboundedCount = std::numeric_limits<std::int32_t>::max();
+        const std::int32_t crowdedBefore = countCrossingsUpTo(mol, mol.AverageBondLength() / 4, kUnboundedCount);
+        shrinkBond(mol, *b);
+        const std::vector<PlaneVector> shrunk = positionsOf(mol);
+        const std::uint32_t first = mol.bonds().GetAtomNumber(*b, 1), pivot = mol.bonds().GetAtomNumber(*b, 2);
+        const std::vector<std::uint32_t> part = AtomsReachedFrom(mol, first, pivot);
+        // Turning about a double bond's atom could carry a substituent across it.
+        const bool turnable = mol.bonds().GetBondType(*b) == kSingleBond;
+        std::int32_t lowest = best + 1;
+        std::vector<PlaneVector> kept;
+        for (const double degrees : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0, 45.0, -45.0}) {
+            if (degrees != 0 && !turnable) break;
+            placeAll(mol, shrunk);
+            const double angle = degrees * std::numbers::pi / 180, c = std::cos(angle), sn = std::sin(angle);
+            const PlaneVector centre = core::atomPosition(mol.atoms(), pivot);
+            for (std::uint32_t a : part) {
+                const PlaneVector d = core::atomPosition(mol.atoms(), a) - centre;
+                core::placeAtom(mol.atoms(), a, centre + PlaneVector{d.x * c - d.y * sn, d.x * sn + d.y * c});
+            }
+            const std::int32_t count = crossingsAtSixth(mol, lowest);
+            if (count < lowest && countCrossingsUpTo(mol, mol.AverageBondLength() / 4, kUnboundedCount) <= crowdedBefore) {
+                lowest = count;
+                kept = positionsOf(mol);
+            }
+            if (lowest == 0 && !kept.empty()) break;
+        }
+        if (!kept.empty() && lowest <= best) {
+            best = lowest;
+            placeAll(mol, kept);
+        } else {
+            placeAll(mol, before);
+        }
+    }
+    return best;
+}
+
+}  // namespace geometry

@@ -1,0 +1,20 @@
+#pragma once
+// Crossing bonds mended: chain bonds flipped and stretched while that lowers the crossing count.
+// Coordinates are the atoms' RX, RY.
+#include <cstdint>
+#include <optional>
+
+#include "core/molecule.h"
+
+namespace geometry {
+
+// Moves everything reached from the bond's first atom without passing the second by the bond's own
+// vector, doubling its length ((1, 1) for a bond of length 0).
+void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
+// Flips and stretches chain bonds while that lowers the crossing count; returns the count left.
+// Double bonds whose E/Z the drawing defines are never flipped about: that would invert them.
+// Runs DefineConn and AllAboutCycles when there is anything to mend. meanBondLength, when given,
+// is mol's AverageBondLength as it stands (the caller has it).
+std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double> meanBondLength = std::nullopt);
+
+}  // namespace geometry

@@ -28,8 +28,8 @@
 #include "core/molecule.h"
 #include "core/text_file.h"
 #include "exchange/smiles_reader.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "geometry/layout_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/random.h"
@@ -204,7 +204,7 @@ BENCHMARK(BM_RedrawMolecule)->Unit(benchmark::kMillisecond);
 void BM_FineRedrawMolecule(benchmark::State& state) {
     platform::RandomGenerator random(7);
     measureLayout(
-        state, [&](TSimpleMolecule& mol) { geometry::FineRedrawMolecule(mol, random); }, "layout_bench_fine.sdf");
+        state, [&](TSimpleMolecule& mol) { geometry::layout::FineRedrawMolecule(mol, random); }, "layout_bench_fine.sdf");
 }
 BENCHMARK(BM_FineRedrawMolecule)->Unit(benchmark::kMillisecond);
 
@@ -227,7 +227,7 @@ void BM_FineRedrawLongChain(benchmark::State& state) {
             work.atoms().SetXCoor(a, 0);
             work.atoms().SetYCoor(a, 0);
         }
-        geometry::FineRedrawMolecule(work, random);
+        geometry::layout::FineRedrawMolecule(work, random);
     }
     state.counters["atoms"] = chain.nAtoms();
 }

@@ -14,8 +14,8 @@
 
 #include "core/molecule.h"
 #include "exchange/smiles_reader.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "platform/random.h"
 
 namespace {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
                 mol.atoms().SetYCoor(a, 0);
             }
             platform::RandomGenerator random(kSeed);
-            geometry::FineRedrawMolecule(mol, random);
+            geometry::layout::FineRedrawMolecule(mol, random);
             print(line, "fine", mol);
             core::TSimpleMolecule read;
             platform::RandomGenerator::shared() = platform::RandomGenerator(kSeed);

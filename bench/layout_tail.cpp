@@ -24,8 +24,8 @@
 #include "core/sd_file.h"
 #include "core/text_file.h"
 #include "exchange/smiles_reader.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "platform/random.h"
 
 namespace {
@@ -48,7 +48,7 @@ double layOut(const core::TSimpleMolecule& original, std::size_t place = 0) {
     }
     platform::RandomGenerator random(7);
     const auto started = std::chrono::steady_clock::now();
-    geometry::FineRedrawMolecule(work, random);
+    geometry::layout::FineRedrawMolecule(work, random);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (printing && place > 0) {
         std::printf("%zu", place);

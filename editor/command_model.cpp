@@ -5,7 +5,7 @@
 #include "core/chem_codes.h"
 #include "editor/command_registry.h"
 #include "editor/commands.h"
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
 
@@ -355,7 +355,7 @@ bool CommandModel::RunImmediate(std::uint16_t number) {
         case RedrawBond:
             FinishPendingInput();
             PushUndo();
-            if (number == RedrawStructure) geometry::FineRedrawMolecule(mol);
+            if (number == RedrawStructure) geometry::layout::FineRedrawMolecule(mol);
             else mol.RedrawBonds();
             surface_.view().setModified();
             if (!surface_.InsideBoundaries() && mol.FIOPT8) surface_.fitIntoWindow();

@@ -1,7 +1,7 @@
 #include "exchange/inchi_reader.h"
 
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "geometry/layout_helpers.h"
 
 namespace exchange {
@@ -9,7 +9,7 @@ namespace exchange {
 void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
                        platform::RandomGenerator& random) {
     if (!geometry::StructureFromInChI(text, molecule, message, random)) return;
-    geometry::FineRedrawMolecule(molecule, random);
+    geometry::layout::FineRedrawMolecule(molecule, random);
     molecule.DefineConn();
     // Each double bond carries the configuration the text gives it: the new drawing is mirrored
     // about the bond where it drew the other.

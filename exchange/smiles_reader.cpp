@@ -13,9 +13,9 @@
 #include "core/chem_codes.h"
 #include "core/metal_rings.h"
 #include "core/wedge_choice.h"
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
+#include "geometry/layout/ring_double_bonds.h"
 #include "geometry/layout_helpers.h"
-#include "geometry/ring_double_bonds.h"
 #include "platform/errors.h"
 
 namespace exchange {
@@ -376,10 +376,10 @@ void SmilesParser::addBond(int first, int second, int order, char direction) {
 
 // Every layout of this reader goes through these two calls. The rule layout gives the start (bond
 // length 1, and no random start coordinates); the whole-molecule layout the drawing.
-void layOut(TSimpleMolecule& molecule, const std::vector<geometry::RingBondConfiguration>& ringBonds) {
+void layOut(TSimpleMolecule& molecule, const std::vector<geometry::layout::RingBondConfiguration>& ringBonds) {
     molecule.DefineConn();
     molecule.RedrawMolecule();
-    geometry::FineRedrawMolecule(molecule, platform::RandomGenerator::shared(), ringBonds);
+    geometry::layout::FineRedrawMolecule(molecule, platform::RandomGenerator::shared(), ringBonds);
 }
 void normalizeWedges(TSimpleMolecule& molecule) { geometry::NormalizeWedgeBonds(molecule); }
 
@@ -607,10 +607,10 @@ private:
 
 // The configurations the marks give to double bonds of rings large enough to hold a trans one, as
 // the sides of the bond's two ring neighbours: the layout must draw those rings to them.
-std::vector<geometry::RingBondConfiguration> ringBondMarks(const TSimpleMolecule& mol,
-                                                           const std::vector<SmilesBond>& smilesBonds) {
+std::vector<geometry::layout::RingBondConfiguration> ringBondMarks(const TSimpleMolecule& mol,
+                                                                   const std::vector<SmilesBond>& smilesBonds) {
     const DoubleBondMarks marks(mol.nAtoms(), smilesBonds);
-    std::vector<geometry::RingBondConfiguration> out;
+    std::vector<geometry::layout::RingBondConfiguration> out;
     const BondsAt bonds(mol);
     auto ringNeighbour = [&](std::uint32_t end, std::uint32_t partner) -> std::uint32_t {
         for (std::uint32_t other : bonds.of(end))
@@ -620,7 +620,7 @@ std::vector<geometry::RingBondConfiguration> ringBondMarks(const TSimpleMolecule
     };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (mol.bonds().GetBondType(b) != kDoubleBond ||
-            smallestRingBonds(mol.bonds().GetCyclic(b)) < geometry::kSmallestTransRing)
+            smallestRingBonds(mol.bonds().GetCyclic(b)) < geometry::layout::kSmallestTransRing)
             continue;
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const auto mark1 = marks.at(a1, a2), mark2 = marks.at(a2, a1);

@@ -11,7 +11,7 @@
 #include "core/text_fields.h"
 #include "exchange/format_library.h"
 #include "geometry/edited_molecule.h"
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
 #include "platform/text_codec.h"
@@ -234,7 +234,7 @@ private:
             const int free = std::max(atom.NV - atom.CurrValence - std::abs(atom.NC) - atoms.GetRadical(a), 0);
             if (free != *hydrogens[a - 1]) atoms.SetValency(a, atom.NV + *hydrogens[a - 1] - free);
         }
-        if (needsLayout_) geometry::FineRedrawMolecule(mol);
+        if (needsLayout_) geometry::layout::FineRedrawMolecule(mol);
         if (aromatic_) mol.AlternateBonds();
     }
 

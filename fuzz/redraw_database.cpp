@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "geometry/clean_database.h"
+#include "geometry/layout/clean_database.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 
@@ -27,7 +27,7 @@ bool isPermutation(std::vector<std::int32_t> numbers) {
     return true;
 }
 
-std::vector<std::byte> written(geometry::TCleanDatabase& database) {
+std::vector<std::byte> written(geometry::layout::TCleanDatabase& database) {
     platform::MemoryStream out;
     database.saveToStream(out);
     return {out.data().begin(), out.data().end()};
@@ -36,23 +36,23 @@ std::vector<std::byte> written(geometry::TCleanDatabase& database) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    geometry::TCleanDatabase database;
+    geometry::layout::TCleanDatabase database;
     platform::MemoryStream in(std::span<const std::byte>(reinterpret_cast<const std::byte*>(data), size));
     try {
         database.loadFromStream(in);
     } catch (const platform::EInOutError& error) {
-        check(std::string_view(error.what()).starts_with(geometry::kNotRedrawDatabase));
+        check(std::string_view(error.what()).starts_with(geometry::layout::kNotRedrawDatabase));
         check(database.recordCount() == 0);
         return 0;
     }
     check(isPermutation(database.carbonInChIEnumerator()) && isPermutation(database.oxygenInChIEnumerator()));
     for (std::int32_t k = 0; k < database.recordCount(); ++k) {
         const auto& topology = database.record(k).fTopo;
-        check(topology.nAtoms() >= 1 && topology.nAtoms() <= geometry::kMaxSkeletonAtoms);
+        check(topology.nAtoms() >= 1 && topology.nAtoms() <= geometry::layout::kMaxSkeletonAtoms);
         check(database.record(k).fUVX.size() == topology.nAtoms());
     }
     const std::vector<std::byte> once = written(database);
-    geometry::TCleanDatabase again;
+    geometry::layout::TCleanDatabase again;
     platform::MemoryStream back(once);
     again.loadFromStream(back);
     check(written(again) == once);

@@ -1,6 +1,6 @@
 #pragma once
 // Dense vectors and matrices of doubles, the singular value decomposition and the least-squares solve
-// built on it: the numerics behind the template geometry fit (geometry/template_fitting.h).
+// built on it: the numerics behind the template geometry fit (geometry/layout/template_fitting.h).
 //
 // Routines work on the index range Lb..Ub of arrays allocated with Ub + 1 entries. They raise nothing:
 // a failure leaves a code in the error state below (0 none, 7 no convergence, 9 incompatible

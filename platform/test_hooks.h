@@ -24,11 +24,14 @@ void setAddressSink(std::function<void(const QUrl&)> sink);
 void setLogOffSink(std::function<void()> sink);
 }  // namespace platform::qt
 
-namespace geometry {
+namespace geometry::layout {
 // Forget the template database, and the templates made from it or from the built-in set, so that
 // the next layout looks for them again (clean_database, fine_redraw).
 void ResetRedrawDatabase();
 void ResetRedrawTemplates();
+}  // namespace geometry::layout
+
+namespace geometry {
 // The InChI library's file names to try instead of the usual ones (an empty list restores them);
 // any loaded library is released first (inchi_binding).
 void setInChILibraryNames(std::vector<std::string> names);

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         if (!in) throw platform::EInOutError("cannot open " + files[0]);
         geometry::installModelServices();
         if (!geometry::LoadInChILibrary()) throw platform::EInOutError(geometry::missingInChILibraryMessage());
-        geometry::TCleanDatabase database;
+        geometry::layout::TCleanDatabase database;
         const tools::RedrawBaseSummary summary = tools::fillRedrawBase(in, database, peel);
         for (const std::string& failure : summary.failures) std::cerr << "make-redraw-base: " << failure << '\n';
         database.saveToFile(files[1]);

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/plane_vector.h"
+#include "geometry/layout/template_fitting.h"
 #include "geometry/model_services.h"
-#include "geometry/template_fitting.h"
 #include "platform/atomic_file.h"
 #include "tools/redraw_template_check.h"
 #include "tools/tool_main.h"
@@ -31,7 +31,7 @@
 namespace {
 
 using core::PlaneVector;
-using geometry::RedrawTemplateKind;
+using geometry::layout::RedrawTemplateKind;
 using Bond = std::pair<int, int>;
 
 constexpr std::string_view kUsage = "Usage: make-redraw-templates OUTPUT.cpp\n";
@@ -951,7 +951,7 @@ Drawing judge(const Seed& seed, const std::vector<PlaneVector>& at, RedrawTempla
     core::TListar listed;
     const std::vector<bool> outline = onOutline(at);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-        const PlaneVector free = geometry::FreeDirection(static_cast<std::int32_t>(a), mol);
+        const PlaneVector free = geometry::layout::FreeDirection(static_cast<std::int32_t>(a), mol);
         const bool substituted =
             std::find(seed.substituted.begin(), seed.substituted.end(), static_cast<int>(a)) != seed.substituted.end();
         const bool blocked = core::length(free) == 0.0 || (seed.outlineOnly && !outline[a]);
@@ -963,7 +963,7 @@ Drawing judge(const Seed& seed, const std::vector<PlaneVector>& at, RedrawTempla
     Drawing out;
     out.kind = kind;
     out.coordinates = mol.GetCoordinatesString(&listed);
-    const geometry::RedrawTemplateEntry entry{seed.name, kind, seed.rings(), out.coordinates};
+    const geometry::layout::RedrawTemplateEntry entry{seed.name, kind, seed.rings(), out.coordinates};
     out.problems = tools::templateProblems(entry);
     core::TSimpleMolecule readBack;
     readBack.setCoordinatesString(out.coordinates);
@@ -1222,7 +1222,7 @@ int run(int argc, char** argv) {
     platform::AtomicFileWriter file(argv[1]);  // an output that cannot be written fails before the work
     std::ostringstream out;
     out << "// Written by tools/make_redraw_templates from its seeds; run it again instead of editing.\n"
-           "#include \"geometry/redraw_templates.h\"\n\nnamespace geometry {\n\nnamespace {\n\n"
+           "#include \"geometry/layout/redraw_templates.h\"\n\nnamespace geometry::layout {\n\nnamespace {\n\n"
            "constexpr RedrawTemplateEntry kTemplates[] = {\n";
     int failures = 0;
     for (const Seed& seed : seeds()) {
@@ -1240,7 +1240,7 @@ int run(int argc, char** argv) {
                 << drawings[k].coordinates << "\"},\n";
     }
     out << "};\n\n}  // namespace\n\nstd::span<const RedrawTemplateEntry> BuiltInRedrawTemplates() { return kTemplates; }\n\n"
-           "}  // namespace geometry\n";
+           "}  // namespace geometry::layout\n";
     if (failures > 0) throw platform::EAlgorithmError(std::to_string(failures) + " skeletons have no fit drawing");
     const std::string text = out.str();
     file.stream().writeExact(text.data(), text.size());

@@ -17,7 +17,7 @@
 #include "exchange/other_formats.h"
 #include "exchange/smiles_reader.h"
 #include "exchange/structure_files.h"
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
 #include "geometry/screens.h"
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
@@ -148,7 +148,7 @@ bool writeRecord(std::ostream& out, int record, const std::string& name, TSimple
     bool read = true;
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
-        if (options.layout) geometry::FineRedrawMolecule(*mol);
+        if (options.layout) geometry::layout::FineRedrawMolecule(*mol);
         const std::vector<std::string> warnings = messagesOf(warningText);
         JsonWriter json(line);
         json.beginObject();

@@ -5,7 +5,7 @@
 
 namespace tools {
 
-RedrawBaseSummary fillRedrawBase(std::istream& in, geometry::TCleanDatabase& database, bool removeCondensed) {
+RedrawBaseSummary fillRedrawBase(std::istream& in, geometry::layout::TCleanDatabase& database, bool removeCondensed) {
     RedrawBaseSummary summary;
     core::TextReader reader(in);
     summary.records = core::readSdRecords(reader, {}, [&](core::SdRecord& record) {

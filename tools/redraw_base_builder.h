@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "geometry/clean_database.h"
+#include "geometry/layout/clean_database.h"
 
 namespace tools {
 
@@ -23,6 +23,6 @@ struct RedrawBaseSummary {
 };
 
 // Files the skeletons of every record of in into database (merged into its indexes at the end).
-RedrawBaseSummary fillRedrawBase(std::istream& in, geometry::TCleanDatabase& database, bool removeCondensed);
+RedrawBaseSummary fillRedrawBase(std::istream& in, geometry::layout::TCleanDatabase& database, bool removeCondensed);
 
 }  // namespace tools

@@ -39,14 +39,14 @@ constexpr double kNearest = 0.5;
 // An atom between two bonds drawn on one line reads as a carbon label in the picture, not a corner.
 constexpr double kStraightDegrees = 8;
 
-bool allowedLength(double length, geometry::RedrawTemplateKind kind) {
+bool allowedLength(double length, geometry::layout::RedrawTemplateKind kind) {
     switch (kind) {
-        case geometry::RedrawTemplateKind::Bridged:
-        case geometry::RedrawTemplateKind::Macrocycle: return std::fabs(length - 1.0) <= kLengthTolerance;
-        case geometry::RedrawTemplateKind::Cage:
-        case geometry::RedrawTemplateKind::Perspective:
-            return length >= geometry::kCageBondShortest && length <= geometry::kCageBondLongest;
-        case geometry::RedrawTemplateKind::Fullerene: return length >= kFullereneShortest && length <= kFullereneLongest;
+        case geometry::layout::RedrawTemplateKind::Bridged:
+        case geometry::layout::RedrawTemplateKind::Macrocycle: return std::fabs(length - 1.0) <= kLengthTolerance;
+        case geometry::layout::RedrawTemplateKind::Cage:
+        case geometry::layout::RedrawTemplateKind::Perspective:
+            return length >= geometry::layout::kCageBondShortest && length <= geometry::layout::kCageBondLongest;
+        case geometry::layout::RedrawTemplateKind::Fullerene: return length >= kFullereneShortest && length <= kFullereneLongest;
     }
     return false;
 }
@@ -69,7 +69,8 @@ int countTemplateCrossings(const core::TSimpleMolecule& skeleton) {
     return count;
 }
 
-std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind, int ringCount) {
+std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::layout::RedrawTemplateKind kind,
+                                          int ringCount) {
     std::vector<std::string> problems;
     if (skeleton.nBonds() == 0) return {"no bonds"};
     double mean = 0;
@@ -78,7 +79,7 @@ std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geome
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a)
         core::placeAtom(skeleton.atoms(), a, core::atomPosition(skeleton.atoms(), a) * (1.0 / mean));
     const int crossings = countTemplateCrossings(skeleton);
-    if (crossings > 0 && kind != geometry::RedrawTemplateKind::Perspective)
+    if (crossings > 0 && kind != geometry::layout::RedrawTemplateKind::Perspective)
         problems.push_back(std::to_string(crossings) + " crossings");
     if (crossings > kPerspectiveCrossings) problems.push_back(std::to_string(crossings) + " crossings in perspective");
     for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b)
@@ -117,7 +118,7 @@ std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton, 
     return straight;
 }
 
-std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry) {
+std::vector<std::string> templateProblems(const geometry::layout::RedrawTemplateEntry& entry) {
     core::TSimpleMolecule skeleton;
     try {
         skeleton.setCoordinatesString(entry.coordinates);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/molecule.h"
-#include "geometry/redraw_templates.h"
+#include "geometry/layout/redraw_templates.h"
 
 namespace tools {
 
@@ -19,7 +19,8 @@ int countTemplateCrossings(const core::TSimpleMolecule& skeleton);
 // their bonds within 0.55 to 1.8 of the mean, as do drawings in perspective, which may cross two
 // bonds; the fullerene's within 0.5 to 4.5. The skeleton is
 // rescaled to unit mean bond length.
-std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::RedrawTemplateKind kind, int ringCount);
+std::vector<std::string> templateProblems(core::TSimpleMolecule& skeleton, geometry::layout::RedrawTemplateKind kind,
+                                          int ringCount);
 // The atoms of two bonds whose bonds lie within a few degrees of one line (a ring atom that the
 // picture would label as if it were a chain's middle).
 std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton);
@@ -27,6 +28,6 @@ std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton);
 std::vector<std::uint32_t> straightAtoms(const core::TSimpleMolecule& skeleton, double degrees);
 // The same for a table row, which must parse first, and none of its atoms of two bonds drawn
 // straight.
-std::vector<std::string> templateProblems(const geometry::RedrawTemplateEntry& entry);
+std::vector<std::string> templateProblems(const geometry::layout::RedrawTemplateEntry& entry);
 
 }  // namespace tools

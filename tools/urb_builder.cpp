@@ -11,8 +11,8 @@
 #include "core/formula.h"
 #include "core/sd_file.h"
 #include "core/text_file.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "geometry/search_indices.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_reader.h"
@@ -227,7 +227,7 @@ void drawInThePlane(core::TSimpleMolecule& molecule) {
     molecule.removeStereoHydrogens();
     // The same SD file must give the same index, byte for byte.
     platform::RandomGenerator random = platform::RandomGenerator::reproducible();
-    geometry::FineRedrawMolecule(molecule, random);
+    geometry::layout::FineRedrawMolecule(molecule, random);
     for (std::uint32_t a = 1; a <= molecule.nAtoms(); ++a) molecule.atoms().SetZCoor(a, 0);
 }
 

@@ -9,7 +9,7 @@
 #include "app/term_dictionaries.h"
 #include "exchange/good_urls.h"
 #include "exchange/plugin_registries.h"
-#include "geometry/clean_database.h"
+#include "geometry/layout/clean_database.h"
 #include "geometry/model_services.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
@@ -63,7 +63,7 @@ void sayRedrawDatabaseRefusal(const std::string& text) {
 
 ProgramState::ProgramState() {
     geometry::installModelServices();
-    geometry::setRedrawDatabaseNotice(sayRedrawDatabaseRefusal);
+    geometry::layout::setRedrawDatabaseNotice(sayRedrawDatabaseRefusal);
     loadPluginRegistries();
     exchange::LoadGoodURLs();
     LoadTermDictionaries();
@@ -94,7 +94,7 @@ ProgramState::~ProgramState() {
     FreeTermDictionaries();
     exchange::FreeGoodURLs();
     savePluginRegistries();
-    geometry::setRedrawDatabaseNotice({});
+    geometry::layout::setRedrawDatabaseNotice({});
 }
 
 }  // namespace app::forms

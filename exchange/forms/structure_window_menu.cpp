@@ -11,8 +11,8 @@
 #include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
 #include "exchange/good_urls.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
@@ -58,7 +58,7 @@ void showValue(QWidget* parent, const QString& caption, const QString& prompt, c
 }
 
 // New coordinates for the whole structure, by the whole-molecule layout (ring-system templates).
-void redrawCoordinates(geometry::TEditedMolecule& molecule) { geometry::FineRedrawMolecule(molecule); }
+void redrawCoordinates(geometry::TEditedMolecule& molecule) { geometry::layout::FineRedrawMolecule(molecule); }
 
 }  // namespace
 

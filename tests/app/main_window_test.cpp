@@ -29,8 +29,8 @@
 #include "exchange/good_urls.h"
 #include "exchange/plugin_registries.h"
 #include "exchange/smiles_reader.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
@@ -932,7 +932,7 @@ TEST_F(MainWindow, StartUpMessagesNameTheirFiles) {
 // fault, after the command that laid out, and the program goes on with the built-in templates.
 TEST_F(MainWindow, ADamagedRedrawDatabaseIsSaidOnceAfterTheLayoutThatReadIt) {
     std::ofstream(folder_ / "redrawBase.bin", std::ios::binary) << std::string("\x6C\x1E\x27\xB8\x02\x00", 6);
-    geometry::ResetRedrawTemplates();
+    geometry::layout::ResetRedrawTemplates();
     {
         ProgramState state;
         EXPECT_TRUE(messages_.empty()) << lastMessage();
@@ -940,7 +940,7 @@ TEST_F(MainWindow, ADamagedRedrawDatabaseIsSaidOnceAfterTheLayoutThatReadIt) {
             core::TSimpleMolecule mol;
             ASSERT_TRUE(exchange::ReadSmiles("C1CCC2CCCCC2C1", mol, false));
             const std::size_t before = messages_.size();
-            geometry::FineRedrawMolecule(mol);
+            geometry::layout::FineRedrawMolecule(mol);
             EXPECT_EQ(messages_.size(), before) << "a box inside the layout: " << lastMessage();
             QApplication::processEvents();
         }
@@ -949,7 +949,7 @@ TEST_F(MainWindow, ADamagedRedrawDatabaseIsSaidOnceAfterTheLayoutThatReadIt) {
         EXPECT_NE(lastMessage().find("byte 4: unexpected end of data"), std::string::npos) << lastMessage();
         EXPECT_TRUE(lastMessage().ends_with("\nПрограмма продолжит работу.")) << lastMessage();
     }
-    geometry::ResetRedrawTemplates();
+    geometry::layout::ResetRedrawTemplates();
 }
 
 // The plug-in registries live from start to exit: a structure format registered in "DLLDat1.dat"

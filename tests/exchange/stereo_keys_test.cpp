@@ -12,7 +12,7 @@
 #include "core/text_file.h"
 #include "core/wedge_choice.h"
 #include "exchange/smiles_reader.h"
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
 #include "platform/random.h"
 #include "tests/geometry/inchi_library_fixture.h"
 
@@ -63,9 +63,9 @@ protected:
         readMolfile(molfileOf(mol), back);
         EXPECT_EQ(keyOf(back), key) << "after a molfile round trip";
         platform::RandomGenerator random(7);
-        geometry::FineRedrawMolecule(mol, random);
+        geometry::layout::FineRedrawMolecule(mol, random);
         EXPECT_EQ(keyOf(mol), key) << "after a new layout";
-        geometry::FineRedrawMolecule(back, random);
+        geometry::layout::FineRedrawMolecule(back, random);
         EXPECT_EQ(keyOf(back), key) << "after a new layout of the molfile";
     }
 

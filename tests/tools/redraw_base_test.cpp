@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "geometry/clean_database.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/clean_database.h"
 #include "platform/stream.h"
 #include "tests/tools/command.h"
 #include "tools/redraw_base_builder.h"
@@ -27,7 +27,7 @@ TEST(MakeRedrawBase, WritesTheDatabaseItsSdFileMakes) {
     EXPECT_EQ(outcome.status, 0) << outcome.said;
     EXPECT_NE(outcome.said.find("6 skeletons"), std::string::npos) << outcome.said;
 
-    geometry::TCleanDatabase expected;
+    geometry::layout::TCleanDatabase expected;
     std::ifstream in(kFixture, std::ios::binary);
     const tools::RedrawBaseSummary summary = tools::fillRedrawBase(in, expected, false);
     EXPECT_EQ(summary.records, 8u);
@@ -37,7 +37,7 @@ TEST(MakeRedrawBase, WritesTheDatabaseItsSdFileMakes) {
     const std::vector<std::byte> file = platform::readWholeFile(written);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), bytes.data().begin(), bytes.data().end()));
 
-    geometry::TCleanDatabase read;
+    geometry::layout::TCleanDatabase read;
     platform::FileStream stream(written, platform::FileStream::Mode::Read);
     read.loadFromStream(stream);
     EXPECT_EQ(read.recordCount(), 6);

@@ -3,15 +3,15 @@
 #include <set>
 #include <string>
 
-#include "geometry/redraw_templates.h"
+#include "geometry/layout/redraw_templates.h"
 #include "tools/redraw_template_check.h"
 
 namespace {
 
-using geometry::RedrawTemplateKind;
+using geometry::layout::RedrawTemplateKind;
 
 TEST(RedrawTemplates, EveryTemplatePassesTheChecks) {
-    for (const auto& entry : geometry::BuiltInRedrawTemplates()) {
+    for (const auto& entry : geometry::layout::BuiltInRedrawTemplates()) {
         SCOPED_TRACE(std::string(entry.name));
         for (const std::string& problem : tools::templateProblems(entry)) ADD_FAILURE() << problem;
     }
@@ -21,7 +21,7 @@ TEST(RedrawTemplates, CoverBridgedCagesMacrocyclesAndTheFullerene) {
     std::set<int> macrocycles;
     std::set<RedrawTemplateKind> kinds;
     bool fullerene = false;
-    for (const auto& entry : geometry::BuiltInRedrawTemplates()) {
+    for (const auto& entry : geometry::layout::BuiltInRedrawTemplates()) {
         kinds.insert(entry.kind);
         core::TSimpleMolecule skeleton;
         skeleton.setCoordinatesString(entry.coordinates);
@@ -29,7 +29,7 @@ TEST(RedrawTemplates, CoverBridgedCagesMacrocyclesAndTheFullerene) {
         if (entry.kind == RedrawTemplateKind::Fullerene)
             fullerene = skeleton.nAtoms() == 60 && skeleton.nBonds() == 90 && entry.ringCount == 31;
     }
-    EXPECT_EQ(geometry::BuiltInRedrawTemplates().size(), 195u);
+    EXPECT_EQ(geometry::layout::BuiltInRedrawTemplates().size(), 195u);
     EXPECT_EQ(kinds.size(), 5u);
     for (int n : {12, 14, 15, 16, 17, 18, 24}) EXPECT_TRUE(macrocycles.count(n)) << n << "-membered ring";
     EXPECT_TRUE(fullerene);
@@ -71,14 +71,14 @@ TEST(RedrawTemplates, ChecksFindTheFaultsOfABadDrawing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const geometry::RedrawTemplateEntry entry{c.name, c.kind, c.rings, c.coordinates};
+        const geometry::layout::RedrawTemplateEntry entry{c.name, c.kind, c.rings, c.coordinates};
         const auto problems = tools::templateProblems(entry);
         bool found = false;
         for (const auto& p : problems) found = found || p.find(c.says) != std::string::npos;
         EXPECT_TRUE(found) << (problems.empty() ? std::string("no problem found") : problems.front());
     }
     const std::string squareRing = square + ringBonds;
-    const geometry::RedrawTemplateEntry good{"square", RedrawTemplateKind::Macrocycle, 1, squareRing};
+    const geometry::layout::RedrawTemplateEntry good{"square", RedrawTemplateKind::Macrocycle, 1, squareRing};
     const auto problems = tools::templateProblems(good);
     EXPECT_TRUE(problems.empty()) << problems.front();
 }

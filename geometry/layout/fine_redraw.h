@@ -1,6 +1,6 @@
 #pragma once
 // Whole-molecule 2-D coordinates of drawing quality: each connected fragment is laid out with its ring
-// systems taken from the built-in templates (geometry/redraw_templates.h) where one fits and the
+// systems taken from the built-in templates (geometry/layout/redraw_templates.h) where one fits and the
 // molecule model's own layout elsewhere, alternatives are compared by their bond crossings, each
 // fragment is turned into its preferred orientation and the fragments are packed side by side. Only
 // coordinates (and, to keep configurations, wedge senses) of the caller's molecule change.
@@ -10,11 +10,11 @@
 
 #include "core/molecule.h"
 #include "geometry/edited_molecule.h"
-#include "geometry/fragment_packing.h"
-#include "geometry/ring_double_bonds.h"
+#include "geometry/layout/fragment_packing.h"
+#include "geometry/layout/ring_double_bonds.h"
 #include "platform/random.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 // New coordinates for the whole molecule, at its present average bond length (1 without bonds).
 // Atom order, atom and bond records stay; wedge types may be swapped so that every wedged centre keeps
@@ -28,7 +28,7 @@ void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerat
                         const std::vector<RingBondConfiguration>& givenRingBonds = {});
 
 // The prepared templates, built on first use from the template database when the program folder
-// holds one (geometry/clean_database.h), else from the built-in set: more atoms first, then more bonds.
+// holds one (geometry/layout/clean_database.h), else from the built-in set: more atoms first, then more bonds.
 const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates();
 
 // Lays out one connected fragment: through the template database when one is loaded and the fragment
@@ -49,4 +49,4 @@ void OrientFragment(core::TSimpleMolecule& molecule, const std::vector<std::uint
 void PlaceFragmentInRect(core::TSimpleMolecule& molecule, const std::vector<std::uint32_t>& atoms, double margin,
                          const FragmentRect& rect);
 
-}  // namespace geometry
+}  // namespace geometry::layout

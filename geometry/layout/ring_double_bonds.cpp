@@ -1,4 +1,4 @@
-#include "geometry/ring_double_bonds.h"
+#include "geometry/layout/ring_double_bonds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "core/crossings.h"
 #include "core/plane_vector.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::PlaneVector;
 using core::TSimpleMolecule;
@@ -520,4 +520,4 @@ int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondCon
     return wrongCount();
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

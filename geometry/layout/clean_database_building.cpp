@@ -5,10 +5,10 @@
 #include <numeric>
 
 #include "core/chem_codes.h"
-#include "geometry/clean_database.h"
+#include "geometry/layout/clean_database.h"
 #include "platform/errors.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::TSimpleMolecule;
 using namespace core::chem;
@@ -200,4 +200,4 @@ void TCleanDatabase::getData(std::int32_t recordNo, TSimpleMolecule& sm, std::st
     if (uvY != nullptr) *uvY = record.fUVY;
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

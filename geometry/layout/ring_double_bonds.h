@@ -8,7 +8,7 @@
 
 #include "core/molecule.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 // The smallest ring in which a ring double bond can be drawn trans.
 inline constexpr int kSmallestTransRing = 8;
@@ -33,4 +33,4 @@ std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::u
 // must be current.
 int ShapeRingsForDoubleBonds(core::TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted);
 
-}  // namespace geometry
+}  // namespace geometry::layout

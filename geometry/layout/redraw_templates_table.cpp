@@ -1,7 +1,7 @@
 // Written by tools/make_redraw_templates from its seeds; run it again instead of editing.
-#include "geometry/redraw_templates.h"
+#include "geometry/layout/redraw_templates.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 namespace {
 
@@ -606,4 +606,4 @@ constexpr RedrawTemplateEntry kTemplates[] = {
 
 std::span<const RedrawTemplateEntry> BuiltInRedrawTemplates() { return kTemplates; }
 
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -1,5 +1,5 @@
 // The crossing minimiser: chain bonds flipped and stretched while that lowers the crossing count.
-#include "geometry/crossings_and_flips.h"
+#include "geometry/layout/crossings_and_flips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "core/plane_vector.h"
 #include "geometry/layout_helpers.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using namespace core::chem;
 using core::PlaneVector;
@@ -262,4 +262,4 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     return best;
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -6,7 +6,7 @@
 
 #include "core/molecule.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 // Moves everything reached from the bond's first atom without passing the second by the bond's own
 // vector, doubling its length ((1, 1) for a bond of length 0).
@@ -17,4 +17,4 @@ void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 // is mol's AverageBondLength as it stands (the caller has it).
 std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double> meanBondLength = std::nullopt);
 
-}  // namespace geometry
+}  // namespace geometry::layout

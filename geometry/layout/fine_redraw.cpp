@@ -1,4 +1,4 @@
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
 
 #include <algorithm>
 #include <array>
@@ -19,17 +19,17 @@
 #include "core/plane_vector.h"
 #include "core/redraw_modes.h"
 #include "core/wedge_choice.h"
-#include "geometry/clean_database.h"
-#include "geometry/crossings_and_flips.h"
-#include "geometry/crowding_relief.h"
+#include "geometry/layout/clean_database.h"
+#include "geometry/layout/crossings_and_flips.h"
+#include "geometry/layout/crowding_relief.h"
+#include "geometry/layout/metal_centre_layout.h"
+#include "geometry/layout/redraw_templates.h"
+#include "geometry/layout/ring_double_bonds.h"
 #include "geometry/layout_helpers.h"
-#include "geometry/metal_centre_layout.h"
-#include "geometry/redraw_templates.h"
-#include "geometry/ring_double_bonds.h"
 #include "platform/errors.h"
 #include "platform/test_hooks.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::TListar;
 using core::TSimpleMolecule;
@@ -2264,4 +2264,4 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     if (wedged) core::moveUnclearWedges(M);
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -1,4 +1,4 @@
-#include "geometry/template_fitting.h"
+#include "geometry/layout/template_fitting.h"
 
 #include <array>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "core/chem_codes.h"
 #include "platform/errors.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 namespace {
 
@@ -404,4 +404,4 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
     }
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

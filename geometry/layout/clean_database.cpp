@@ -1,4 +1,4 @@
-#include "geometry/clean_database.h"
+#include "geometry/layout/clean_database.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,17 +7,17 @@
 #include <numeric>
 
 #include "core/chem_codes.h"
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
+#include "geometry/layout/template_fitting.h"
 #include "geometry/layout_helpers.h"
 #include "geometry/search_indices.h"
-#include "geometry/template_fitting.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/test_hooks.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::TSimpleMolecule;
 using namespace core::chem;
@@ -459,4 +459,4 @@ TCleanDatabase* RedrawDatabase() {
 
 void ResetRedrawDatabase() { runDatabase() = RunDatabase{}; }
 
-}  // namespace geometry
+}  // namespace geometry::layout

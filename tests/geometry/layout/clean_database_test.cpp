@@ -1,4 +1,4 @@
-#include "geometry/clean_database.h"
+#include "geometry/layout/clean_database.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "exchange/smiles_reader.h"
-#include "geometry/fine_redraw.h"
-#include "geometry/redraw_templates.h"
+#include "geometry/layout/fine_redraw.h"
+#include "geometry/layout/redraw_templates.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
@@ -20,7 +20,7 @@
 #include "tests/geometry/inchi_library_fixture.h"
 #include "tests/geometry/search_test_support.h"
 
-namespace geometry {
+namespace geometry::layout {
 namespace {
 
 namespace fs = std::filesystem;
@@ -641,4 +641,4 @@ TEST_F(CleanDatabaseTest, CutsTheMarksCannotHoldAreRefusedBeforeAnythingIsJoined
 }
 
 }  // namespace
-}  // namespace geometry
+}  // namespace geometry::layout

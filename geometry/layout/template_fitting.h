@@ -11,7 +11,7 @@
 #include "core/plane_vector.h"
 #include "geometry/numerics.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::PlaneVector;
 
@@ -78,4 +78,4 @@ void ConstraintJacobian(core::TSimpleMolecule& mol, TMatrix& J, std::int32_t fix
 // decomposition, at most 128 steps); the drawing is kept only when TemplateGeometryMeasure did not grow.
 void CleanTemplateGeometry(core::TSimpleMolecule& mol);
 
-}  // namespace geometry
+}  // namespace geometry::layout

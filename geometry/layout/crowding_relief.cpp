@@ -1,4 +1,4 @@
-#include "geometry/crowding_relief.h"
+#include "geometry/layout/crowding_relief.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "core/chem_codes.h"
 #include "core/plane_vector.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::PlaneVector;
 using core::TSimpleMolecule;
@@ -175,4 +175,4 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
     return true;
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

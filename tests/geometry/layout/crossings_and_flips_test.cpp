@@ -1,12 +1,12 @@
 // The crossing minimiser's flips and stretches.
-#include "geometry/crossings_and_flips.h"
+#include "geometry/layout/crossings_and_flips.h"
 
 #include <gtest/gtest.h>
 
 #include "core/crossings.h"
 #include "tests/support/molecule_builder.h"
 
-namespace geometry {
+namespace geometry::layout {
 namespace {
 
 using core::CountCrossings;
@@ -42,4 +42,4 @@ TEST(MinimizeCrossings, NeverFlipsAboutADoubleBondWhoseSenseIsDrawn) {
 }
 
 }  // namespace
-}  // namespace geometry
+}  // namespace geometry::layout

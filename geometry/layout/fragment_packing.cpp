@@ -1,9 +1,9 @@
 // Separate fragments packed into one picture.
-#include "geometry/fragment_packing.h"
+#include "geometry/layout/fragment_packing.h"
 
 #include <algorithm>
 
-namespace geometry {
+namespace geometry::layout {
 
 bool PointInRect(const FragmentRect& rect, float x, float y) {
     return x >= rect.x && x <= rect.x + rect.width && y >= rect.y && y <= rect.y + rect.height;
@@ -79,4 +79,4 @@ void PackFragmentRects(std::vector<FragmentRect>& rects, float ratio) {
     for (std::size_t n = 2; n < count; ++n) PlaceFragmentRect(rects, n, ratio);
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

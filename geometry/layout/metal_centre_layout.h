@@ -10,7 +10,7 @@
 
 #include "geometry/edited_molecule.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 // The metal atom of F with the most neighbours, when it has 3 or more and its removal leaves F in
 // 2 or more parts; 0 otherwise. The connection table must be current.
@@ -29,4 +29,4 @@ bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolec
 // ring a place of its own. Empty when F has no such metal. F's ring values must be current.
 std::vector<std::pair<std::uint32_t, core::PlaneVector>> ChelateWheel(const core::TSimpleMolecule& F);
 
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -5,7 +5,7 @@
 // closer than a bond move apart.
 #include "core/molecule.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 // F's two nearest atoms and their distance in mean bonds (no atoms and 0 without bonds).
 struct NearestPair {
@@ -21,4 +21,4 @@ bool InOneRingSystem(const core::TSimpleMolecule& F, std::uint32_t a, std::uint3
 // atoms). The connection table must be current; the caller judges the result.
 bool RelaxCrowdedDrawing(core::TSimpleMolecule& F);
 
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -8,12 +8,12 @@
 
 #include "core/molecule.h"
 #include "core/wedge_choice.h"
-#include "geometry/fine_redraw.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/layout/fine_redraw.h"
 #include "tests/geometry/inchi_library_fixture.h"
 #include "tests/geometry/search_test_support.h"
 
-namespace geometry {
+namespace geometry::layout {
 namespace {
 
 using RelayoutOfForeignDrawings = testing::InChILibraryTest;
@@ -58,4 +58,4 @@ TEST_F(RelayoutOfForeignDrawings, WedgesMovedToClearBondsKeepTheirConfiguration)
 }
 
 }  // namespace
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -9,12 +9,12 @@
 #include <numbers>
 
 #include "core/chem_codes.h"
-#include "geometry/clean_database.h"
-#include "geometry/crossings_and_flips.h"
+#include "geometry/layout/clean_database.h"
+#include "geometry/layout/crossings_and_flips.h"
 #include "geometry/layout_helpers.h"
 #include "platform/errors.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::TSimpleMolecule;
 using namespace core::chem;
@@ -621,4 +621,4 @@ void TCleanDatabase::redrawMolecule(TSimpleMolecule& sm) {
     MinimizeCrossings(sm);
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace geometry {
+namespace geometry::layout {
 
 // The bounding rectangle of one fragment; x and y are its lower-left corner, set by the packing.
 struct FragmentRect {
@@ -23,4 +23,4 @@ bool RectOverlapsPlaced(const std::vector<FragmentRect>& rects, std::size_t n, f
 // Whether the point lies in the rectangle, bounds included.
 bool PointInRect(const FragmentRect& rect, float x, float y);
 
-}  // namespace geometry
+}  // namespace geometry::layout

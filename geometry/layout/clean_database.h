@@ -29,7 +29,7 @@
 #include "geometry/edited_molecule.h"
 #include "platform/stream.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 inline constexpr std::uint32_t kRedrawDatabaseMagic = 0xB8271E6C;
 inline constexpr std::uint32_t kRedrawDatabaseVersion = 2;
@@ -199,4 +199,4 @@ TCleanDatabase* RedrawDatabase();
 using RedrawDatabaseNotice = std::function<void(const std::string& text)>;
 void setRedrawDatabaseNotice(RedrawDatabaseNotice notice);
 
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -1,12 +1,12 @@
 // Fragments packed into one picture.
-#include "geometry/fragment_packing.h"
+#include "geometry/layout/fragment_packing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-namespace geometry {
+namespace geometry::layout {
 namespace {
 
 TEST(PackFragmentRects, PutsTwoEqualSquaresSideBySide) {
@@ -39,4 +39,4 @@ TEST(RectOverlapsPlaced, SeesACrossingWithoutACornerInside) {
 }
 
 }  // namespace
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -1,4 +1,4 @@
-#include "geometry/metal_centre_layout.h"
+#include "geometry/layout/metal_centre_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "core/plane_vector.h"
 #include "geometry/layout_helpers.h"
 
-namespace geometry {
+namespace geometry::layout {
 
 using core::PlaneVector;
 using core::TSimpleMolecule;
@@ -508,4 +508,4 @@ std::vector<std::pair<std::uint32_t, PlaneVector>> ChelateWheel(const TSimpleMol
     return {place.begin(), place.end()};
 }
 
-}  // namespace geometry
+}  // namespace geometry::layout

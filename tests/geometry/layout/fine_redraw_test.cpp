@@ -1,4 +1,4 @@
-#include "geometry/fine_redraw.h"
+#include "geometry/layout/fine_redraw.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include "core/plane_vector.h"
 #include "exchange/inchi_reader.h"
 #include "exchange/smiles_reader.h"
+#include "geometry/layout/redraw_templates.h"
 #include "geometry/layout_helpers.h"
-#include "geometry/redraw_templates.h"
 #include "platform/errors.h"
 
-namespace geometry {
+namespace geometry::layout {
 namespace {
 
 // The reader lays the structure out when drawn is set, as it does for a pasted SMILES.
@@ -155,13 +155,13 @@ TEST(FineRedraw, EveryTemplateThatFitsIsTaken) {
 }
 
 }  // namespace
-}  // namespace geometry
+}  // namespace geometry::layout
 
 // ---- structures from InChI ----
 
 #include "tests/geometry/inchi_library_fixture.h"
 
-namespace geometry {
+namespace geometry::layout {
 namespace {
 
 using StructureFromInChI = testing::InChILibraryTest;
@@ -890,4 +890,4 @@ TEST_F(StructureFromInChI, RefusedTextGivesTheLibraryLogAndNoAtoms) {
 }
 
 }  // namespace
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -1,4 +1,4 @@
-#include "geometry/template_fitting.h"
+#include "geometry/layout/template_fitting.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "platform/errors.h"
 #include "tests/support/structures.h"
 
-namespace geometry {
+namespace geometry::layout {
 namespace {
 
 using testing::Sketch;
@@ -150,4 +150,4 @@ TEST(NeighbourAngleCosines, ReportsForeignBondsAndCoincidingAtoms) {
 }
 
 }  // namespace
-}  // namespace geometry
+}  // namespace geometry::layout

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace geometry {
+namespace geometry::layout {
 
 // Perspective: a cage drawn as chemists draw it in perspective, with crossings: adamantane, diamantane
 // and triptycene, whose flat drawings squeeze bonds or rings, and the cube for substituents that no
@@ -27,4 +27,4 @@ inline constexpr double kCageBondShortest = 0.55, kCageBondLongest = 1.8;
 // The table, in the order the tool wrote it.
 std::span<const RedrawTemplateEntry> BuiltInRedrawTemplates();
 
-}  // namespace geometry
+}  // namespace geometry::layout

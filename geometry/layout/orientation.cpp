@@ -1,0 +1,401 @@
+// Orientation: a drawing turned and mirrored so that its rings, or the whole of it, stand wide rather
+// than tall, with bonds at 30 degrees and horizontal preferred; and a fragment placed in its packed
+// rectangle.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "core/chem_codes.h"
+#include "core/plane_vector.h"
+#include "core/smallest_rings.h"
+#include "geometry/layout/fine_redraw.h"
+
+namespace geometry::layout {
+
+using core::TSimpleMolecule;
+using namespace core::chem;
+
+namespace {
+
+struct OrientationTrial {
+    int verticalBonds = 0;
+    double x0 = 0, y0 = 0, width = 0, height = 0, c = 0, s = 1;
+};
+
+// A list of bonds as the positions of their end atoms, each atom once, and each bond as the places
+// of its two ends: every bond is a trial axis, and each trial turns each atom once.
+struct OrientationBonds {
+    std::vector<core::PlaneVector> points;
+    std::vector<std::array<std::uint32_t, 2>> ends;
+    std::array<core::PlaneVector, 2> axis(std::size_t k) const { return {points[ends[k][0]], points[ends[k][1]]}; }
+};
+
+OrientationBonds orientationBonds(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
+    OrientationBonds out;
+    std::vector<std::uint32_t> place(mol.nAtoms() + 1, 0);  // 1 + the atom's index in points
+    out.ends.reserve(bonds.size());
+    for (std::uint32_t b : bonds) {
+        std::array<std::uint32_t, 2> ends{};
+        for (int e = 0; e < 2; ++e) {
+            const std::uint32_t a = mol.bonds().GetAtomNumber(b, e + 1);
+            if (place[a] == 0) {
+                out.points.push_back(core::atomPosition(mol.atoms(), a));
+                place[a] = static_cast<std::uint32_t>(out.points.size());
+            }
+            ends[static_cast<std::size_t>(e)] = place[a] - 1;
+        }
+        out.ends.push_back(ends);
+    }
+    return out;
+}
+
+// A trial bond's second end and the unit vector from it to the first (none for a bond of no length):
+// what every trial on that bond starts from.
+struct TrialAxis {
+    double x0 = 0, y0 = 0, t = 0, v = 0;
+    bool directed = false;
+};
+
+TrialAxis trialAxis(const std::array<core::PlaneVector, 2>& trialBond) {
+    TrialAxis out;
+    out.x0 = trialBond[1].x;
+    out.y0 = trialBond[1].y;
+    const double dx = trialBond[0].x - out.x0, dy = trialBond[0].y - out.y0;
+    const double length = std::hypot(dx, dy);
+    if (length > 0) out.t = dx / length, out.v = dy / length, out.directed = true;
+    return out;
+}
+
+// The map of a trial: the trial bond's second end to the origin, the bond itself to the angle whose
+// sine and cosine are p and q.
+OrientationTrial trialMap(const TrialAxis& axis, double p, double q) {
+    OrientationTrial out;
+    out.x0 = axis.x0;
+    out.y0 = axis.y0;
+    if (axis.directed) {
+        out.c = axis.t * q + axis.v * p;
+        out.s = axis.t * p - axis.v * q;
+    }
+    return out;
+}
+
+OrientationTrial trialMap(const std::array<core::PlaneVector, 2>& trialBond, double p, double q) {
+    return trialMap(trialAxis(trialBond), p, q);
+}
+
+// Whether the bond from a to b stands vertical once mapped, computed as measureOrientation does.
+bool mappedVertical(const OrientationTrial& map, core::PlaneVector a, core::PlaneVector b) {
+    const double xa = a.x - map.x0, ya = a.y - map.y0, xb = b.x - map.x0, yb = b.y - map.y0;
+    const double ddx = (xb * map.s + yb * map.c) - (xa * map.s + ya * map.c);
+    const double ddy = (xb * map.c - yb * map.s) - (xa * map.c - ya * map.s);
+    return std::fabs(ddy) > 0 && std::fabs(ddx / ddy) < 0.02;
+}
+
+// A direction in [-pi, 2 pi) folded into [0, pi).
+double foldedAngle(double angle) {
+    if (angle < 0) angle += std::numbers::pi;
+    if (angle >= std::numbers::pi) angle -= std::numbers::pi;
+    return angle;
+}
+
+double mappedX(const OrientationTrial& map, core::PlaneVector point) {
+    const double x = point.x - map.x0, y = point.y - map.y0;
+    return x * map.s + y * map.c;
+}
+
+// The width and height of the mapped bonds and how many of them stand vertical; X and Y are work
+// room for the mapped points, kept from trial to trial.
+OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::array<core::PlaneVector, 2>& trialBond, double p,
+                                    double q, std::vector<double>& X, std::vector<double>& Y) {
+    OrientationTrial out = trialMap(trialBond, p, q);
+    X.resize(bonds.points.size());
+    Y.resize(bonds.points.size());
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    for (std::size_t k = 0; k < bonds.points.size(); ++k) {
+        const double x = bonds.points[k].x - out.x0, y = bonds.points[k].y - out.y0;
+        X[k] = x * out.s + y * out.c;
+        Y[k] = x * out.c - y * out.s;
+        minX = std::min(minX, X[k]), maxX = std::max(maxX, X[k]);
+        minY = std::min(minY, Y[k]), maxY = std::max(maxY, Y[k]);
+    }
+    for (const auto& [first, second] : bonds.ends) {
+        const double ddx = X[second] - X[first], ddy = Y[second] - Y[first];
+        if (std::fabs(ddy) > 0 && std::fabs(ddx / ddy) < 0.02) ++out.verticalBonds;
+    }
+    if (!bonds.ends.empty()) out.width = maxX - minX, out.height = maxY - minY;
+    return out;
+}
+
+// The corners of the points' convex hull, counter-clockwise, none on a line between two others.
+std::vector<core::PlaneVector> convexHull(std::vector<core::PlaneVector> points) {
+    auto before = [](core::PlaneVector a, core::PlaneVector b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    std::sort(points.begin(), points.end(), before);
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](core::PlaneVector a, core::PlaneVector b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
+    if (points.size() < 3) return points;
+    std::vector<core::PlaneVector> hull(2 * points.size());
+    std::size_t k = 0;
+    auto turnsLeft = [&](core::PlaneVector next) { return core::cross(hull[k - 1] - hull[k - 2], next - hull[k - 2]) > 0; };
+    for (const core::PlaneVector& p : points) {
+        while (k >= 2 && !turnsLeft(p)) --k;
+        hull[k++] = p;
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
+        while (k >= lower && !turnsLeft(points[i - 1])) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The scores of many trials at once (a large drawing, where measuring every trial on every bond
+// grows with the square of the bonds): the width from the hull's two extreme corners, which move
+// round the hull in one direction as the trials' directions turn, and the vertical bonds counted
+// among the bonds sorted by direction. Equal to the full measure up to rounding.
+std::vector<double> wideOrientationScores(const OrientationBonds& bonds, const std::vector<OrientationTrial>& trials) {
+    std::vector<double> score(trials.size(), 0);
+    if (bonds.ends.empty()) return score;
+    const std::vector<core::PlaneVector> hull = convexHull(bonds.points);
+    // Trial k's mapped x grows along (s, c): its direction, the trials taken by direction.
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t k = 0; k < trials.size(); ++k) order.push_back({std::atan2(trials[k].c, trials[k].s), k});
+    std::sort(order.begin(), order.end());
+    // Each bond's direction in [0, pi): a bond stands vertical within atan(0.02) of the mapped y axis.
+    std::vector<double> directions;
+    for (const auto& [first, second] : bonds.ends) {
+        const core::PlaneVector d = bonds.points[second] - bonds.points[first];
+        if (d.x == 0 && d.y == 0) continue;
+        double angle = std::atan2(d.y, d.x);
+        if (angle < 0) angle += std::numbers::pi;
+        if (angle >= std::numbers::pi) angle -= std::numbers::pi;
+        directions.push_back(angle);
+    }
+    std::sort(directions.begin(), directions.end());
+    auto countBetween = [&](double low, double high) {
+        return std::lower_bound(directions.begin(), directions.end(), high) -
+               std::upper_bound(directions.begin(), directions.end(), low);
+    };
+    const double tolerance = std::atan(0.02);
+    const std::size_t h = hull.size();
+    std::size_t top = 0, bottom = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const OrientationTrial& map = trials[order[i].second];
+        auto x = [&](std::size_t corner) { return mappedX(map, hull[corner]); };
+        if (i == 0) {
+            for (std::size_t corner = 1; corner < h; ++corner) {
+                if (x(corner) > x(top)) top = corner;
+                if (x(corner) < x(bottom)) bottom = corner;
+            }
+        }
+        for (std::size_t step = 0; step < h && x((top + 1) % h) > x(top); ++step) top = (top + 1) % h;
+        for (std::size_t step = 0; step < h && x((bottom + 1) % h) < x(bottom); ++step) bottom = (bottom + 1) % h;
+        double vertical = std::atan2(-map.s, map.c);
+        if (vertical < 0) vertical += std::numbers::pi;
+        if (vertical >= std::numbers::pi) vertical -= std::numbers::pi;
+        auto count = countBetween(vertical - tolerance, vertical + tolerance);
+        if (vertical - tolerance < 0) count += countBetween(vertical - tolerance + std::numbers::pi, std::numbers::pi);
+        if (vertical + tolerance > std::numbers::pi) count += countBetween(-1, vertical + tolerance - std::numbers::pi);
+        score[order[i].second] = (x(top) - x(bottom)) * (1.0 + static_cast<double>(count) / 10.0);
+    }
+    return score;
+}
+
+// Up to this many trial bonds every trial is measured on every bond; beyond, wideOrientationScores.
+constexpr std::size_t kFullyMeasuredTrials = 128;
+
+// Each bond's direction folded into [0, pi).
+std::vector<double> bondDirections(const OrientationBonds& bonds) {
+    std::vector<double> out;
+    out.reserve(bonds.ends.size());
+    for (const auto& [first, second] : bonds.ends) {
+        const core::PlaneVector d = bonds.points[second] - bonds.points[first];
+        out.push_back(foldedAngle(std::atan2(d.y, d.x)));
+    }
+    return out;
+}
+
+// The score of each trial (its width, a tenth more for each vertical bond) exactly as the full
+// measure gives it, without measuring every bond in every trial: the width from the mapped x alone,
+// and the vertical bonds found among the bonds sorted by direction near the trial's vertical. A bond
+// within rounding of the bound, or too short for its direction to be known to that precision, is
+// measured as the full measure does. directions: bondDirections; verticals: each trial's vertical
+// direction, folded into [0, pi). Empty when a point is not finite: the full measure is taken then.
+std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const std::vector<double>& directions,
+                                           const std::vector<OrientationTrial>& trials, const std::vector<double>& verticals) {
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    for (const core::PlaneVector& p : bonds.points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // A bond this much shorter than the drawing is wide has a direction the mapped points' rounding
+    // may turn by more than the margin below: it is measured in every trial.
+    const double shortest = 1e-5 * std::max(maxX - minX, maxY - minY);
+    const double tolerance = std::atan(0.02), margin = 1e-6, reach = tolerance + margin;
+    struct Direction {
+        double angle;
+        std::uint32_t bond;
+    };
+    std::vector<Direction> sorted;
+    std::vector<std::uint32_t> shortBonds;
+    for (std::uint32_t k = 0; k < bonds.ends.size(); ++k) {
+        const core::PlaneVector d = bonds.points[bonds.ends[k][1]] - bonds.points[bonds.ends[k][0]];
+        if (std::fabs(d.x) + std::fabs(d.y) > 2 * shortest) sorted.push_back({directions[k], k});
+        else shortBonds.push_back(k);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Direction& u, const Direction& v) { return u.angle < v.angle; });
+    auto isVertical = [&](const OrientationTrial& map, std::uint32_t k) {
+        return mappedVertical(map, bonds.points[bonds.ends[k][0]], bonds.points[bonds.ends[k][1]]);
+    };
+    std::vector<double> scores(trials.size());
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+        const OrientationTrial& map = trials[i];
+        double low = std::numeric_limits<double>::max(), high = -low;
+        for (const core::PlaneVector& p : bonds.points) {
+            const double x = mappedX(map, p);
+            low = std::min(low, x), high = std::max(high, x);
+        }
+        int vertical = 0;
+        const double theta = verticals[i];
+        // The directions within reach of theta, round the half turn: those beyond are surely not
+        // vertical, those well within surely are.
+        auto countFrom = [&](double from, double to) {
+            auto it =
+                std::lower_bound(sorted.begin(), sorted.end(), from, [](const Direction& d, double a) { return d.angle < a; });
+            for (; it != sorted.end() && it->angle <= to; ++it) {
+                double apart = std::fabs(it->angle - theta);
+                if (apart > std::numbers::pi / 2) apart = std::numbers::pi - apart;
+                if (apart < tolerance - margin || isVertical(map, it->bond)) ++vertical;
+            }
+        };
+        countFrom(std::max(theta - reach, 0.0), std::min(theta + reach, std::numbers::pi));
+        if (theta - reach < 0) countFrom(theta - reach + std::numbers::pi, std::numbers::pi);
+        if (theta + reach > std::numbers::pi) countFrom(0, theta + reach - std::numbers::pi);
+        for (const std::uint32_t k : shortBonds)
+            if (isVertical(map, k)) ++vertical;
+        scores[i] = (high - low) * (1.0 + vertical / 10.0);
+    }
+    return scores;
+}
+
+}  // namespace
+
+void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atoms) {
+    std::vector<bool> selected(mol.nAtoms() + 1, atoms == nullptr);
+    if (atoms != nullptr)
+        for (std::uint32_t a : *atoms)
+            if (a >= 1 && a <= mol.nAtoms()) selected[a] = true;
+    std::vector<std::uint32_t> S, R;
+    S.reserve(mol.nBonds());
+    R.reserve(mol.nBonds());
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (!selected[mol.bonds().GetAtomNumber(b, 1)] || !selected[mol.bonds().GetAtomNumber(b, 2)]) continue;
+        S.push_back(b);
+        if (inRing(mol.bonds().GetCyclic(b))) R.push_back(b);
+    }
+    if (R.empty()) R = S;
+    if (R.empty()) return;
+
+    // The first selected heteroatom with four neighbours, none of them by a ring bond, gives its
+    // highest-numbered bond (such an atom is rare: its bonds are looked at only when one is found).
+    std::uint32_t keyBond = 0;
+    for (std::uint32_t a = 1; a <= mol.nAtoms() && keyBond == 0; ++a) {
+        if (!selected[a] || mol.atoms().GetPeriodicPosition(a) == kCarbon || mol.atoms().GetNB(a) != 4) continue;
+        std::uint32_t highest = 0;
+        bool ringBond = false;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+            if (mol.bonds().GetAtomNumber(b, 1) == a || mol.bonds().GetAtomNumber(b, 2) == a) {
+                highest = b;
+                ringBond = ringBond || inRing(mol.bonds().GetCyclic(b));
+            }
+        if (!ringBond) keyBond = highest;
+    }
+    for (std::uint32_t b = 1; b <= mol.nBonds() && keyBond == 0; ++b)
+        if (selected[mol.bonds().GetAtomNumber(b, 1)] && smallestRingBonds(mol.bonds().GetCyclic(b)) == 4) keyBond = b;
+
+    OrientationTrial kept;
+    if (keyBond != 0) {
+        const OrientationBonds all = orientationBonds(mol, S), key = orientationBonds(mol, {keyBond});
+        std::vector<double> X, Y;
+        kept = measureOrientation(all, key.axis(0), 1, 0, X, Y);
+        if (kept.height > kept.width) kept = measureOrientation(all, key.axis(0), 0, 1, X, Y);
+    } else {
+        // Every ring bond as the axis, turned to 30 degrees, then to 0; the first best is kept.
+        const OrientationBonds rings = orientationBonds(mol, R);
+        const std::size_t count = rings.ends.size();
+        std::vector<TrialAxis> axes;
+        axes.reserve(count);
+        for (std::size_t k = 0; k < count; ++k) axes.push_back(trialAxis(rings.axis(k)));
+        // The sine and cosine of the angle each trial turns its axis bond to, and that angle.
+        constexpr std::array<std::array<double, 3>, 2> turns{
+            {{std::numbers::sqrt3 / 2, 0.5, std::numbers::pi / 3}, {1.0, 0.0, std::numbers::pi / 2}}};
+        std::vector<OrientationTrial> trials;
+        trials.reserve(2 * count);
+        for (const auto& [p, q, angle] : turns)
+            for (std::size_t k = 0; k < count; ++k) trials.push_back(trialMap(axes[k], p, q));
+        std::vector<double> scores;
+        if (count > kFullyMeasuredTrials) {
+            scores = wideOrientationScores(rings, trials);
+        } else {
+            // Each trial's vertical: its axis bond's direction turned back by the trial's angle.
+            const std::vector<double> directions = bondDirections(rings);
+            std::vector<double> verticals;
+            verticals.reserve(trials.size());
+            for (std::size_t i = 0; i < trials.size(); ++i) {
+                const std::size_t k = i % count;
+                verticals.push_back(axes[k].directed ? foldedAngle(directions[k] - turns[i / count][2])
+                                                     : foldedAngle(std::atan2(-trials[i].s, trials[i].c)));
+            }
+            scores = exactOrientationScores(rings, directions, trials, verticals);
+        }
+        if (scores.empty()) {
+            std::vector<double> X, Y;
+            for (std::size_t k = 0; k < trials.size(); ++k) {
+                const auto& [p, q, angle] = turns[k / count];
+                const OrientationTrial measured = measureOrientation(rings, rings.axis(k % count), p, q, X, Y);
+                scores.push_back(measured.width * (1.0 + measured.verticalBonds / 10.0));
+            }
+        }
+        double best = 0;
+        for (std::size_t k = 0; k < trials.size(); ++k)
+            if (scores[k] > best) best = scores[k], kept = trials[k];
+        // The kept map with the origin of the last trial made.
+        kept.x0 = trials.back().x0;
+        kept.y0 = trials.back().y0;
+    }
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (!selected[a]) continue;
+        const double x = mol.atoms().GetXCoor(a) - kept.x0, y = mol.atoms().GetYCoor(a) - kept.y0;
+        mol.atoms().SetXCoor(a, x * kept.s + y * kept.c);
+        mol.atoms().SetYCoor(a, x * kept.c - y * kept.s);
+    }
+}
+
+void PlaceFragmentInRect(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, double margin, const FragmentRect& rect) {
+    if (atoms.empty()) return;
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    for (std::uint32_t a : atoms) {
+        minX = std::min(minX, mol.atoms().GetXCoor(a)), maxX = std::max(maxX, mol.atoms().GetXCoor(a));
+        minY = std::min(minY, mol.atoms().GetYCoor(a)), maxY = std::max(maxY, mol.atoms().GetYCoor(a));
+    }
+    const double dx = maxX - minX, dy = maxY - minY;
+    if (dx == 0 && dy == 0) {
+        for (std::uint32_t a : atoms) {
+            mol.atoms().SetXCoor(a, rect.x + rect.width / 2.0);
+            mol.atoms().SetYCoor(a, rect.y + rect.height / 2.0);
+        }
+        return;
+    }
+    const double rx = dx > 0 ? (rect.width - 2 * margin) / dx : 0, ry = dy > 0 ? (rect.height - 2 * margin) / dy : 0;
+    const double r = dx == 0 ? ry : dy == 0 ? rx : std::min(rx, ry);
+    for (std::uint32_t a : atoms) {
+        mol.atoms().SetXCoor(a, r * (mol.atoms().GetXCoor(a) - minX) + margin + rect.x);
+        mol.atoms().SetYCoor(a, r * (mol.atoms().GetYCoor(a) - minY) + margin + rect.y);
+    }
+}
+
+}  // namespace geometry::layout

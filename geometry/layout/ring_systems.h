@@ -1,0 +1,94 @@
+#pragma once
+// Ring systems and their cycle counts: what a template that is one ring system needs of the ring
+// system it may match inside.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/molecule.h"
+
+namespace geometry::layout {
+
+// Rings by the cycle rank: bonds - atoms + 1 of a connected molecule.
+std::int32_t ringCount(const core::TSimpleMolecule& mol);
+
+// How large a ring system is; one holds another when it is at least as large in atoms, bonds and rings.
+struct RingSystemSize {
+    std::uint32_t atoms = 0, bonds = 0;
+    std::int32_t rings() const { return static_cast<std::int32_t>(bonds) - static_cast<std::int32_t>(atoms) + 1; }
+    bool holds(const RingSystemSize& other) const {
+        return atoms >= other.atoms && bonds >= other.bonds && rings() >= other.rings();
+    }
+};
+
+// The simple cycles of a ring system by their length (index: bonds on the cycle), all of them and those
+// without a chord (no bond of the system joins two of their atoms but their own): how many there are,
+// how many bonds lie on one of them and how many on two. Both empty when the system is too large to
+// count them.
+struct CycleCounts {
+    using OfLength = std::array<std::uint32_t, 3>;
+    std::vector<OfLength> simple, chordless;
+    // Each two chordless cycles as (shorter length, longer length, bonds they share), one number each,
+    // sorted; known only where the chordless cycles are few.
+    std::vector<std::uint32_t> chordlessPairs;
+    bool pairsKnown = false;
+};
+
+// Every member of the cycle space is the sum of a set of the fundamental cycles of a spanning tree,
+// and it is a simple cycle when it touches as many atoms as it has bonds (its atoms then all have
+// two of its bonds) and one walk goes round all of it.
+CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bondEnds);
+
+// A ring system: its bonds that lie on a cycle, joined through the atoms they share. A template that
+// is one ring system matches inside one ring system of a fragment, its bonds onto ring bonds and its
+// cycles onto cycles of the same length, one to one (a bond on two of them onto a bond on two); where
+// the match leaves no bond over between matched atoms (the only match the layout takes), its
+// chordless cycles go onto chordless cycles, two of them sharing as many bonds as their images. What
+// the system must hold for that.
+struct RingSystem {
+    RingSystemSize size;
+    // Atoms with at least 3, 4, 5 and 6 ring bonds.
+    std::array<std::uint32_t, 4> branched{};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bondEnds;
+    // countSimpleCycles of the bonds, once asked for: most fragments are not asked.
+    mutable std::optional<CycleCounts> cycles;
+
+    const CycleCounts& cycleCounts() const {
+        if (!cycles) cycles = countSimpleCycles(bondEnds);
+        return *cycles;
+    }
+    // Whether a template that is the ring system `needed` can match inside this one with no bond of
+    // this system left over between matched atoms; never false when it can. sizesOnly: the search
+    // sees another graph (groups it expands), whose systems are as large at least; their shapes are
+    // not known.
+    bool mayHold(const RingSystem& needed, bool sizesOnly) const {
+        if (!size.holds(needed.size)) return false;
+        if (sizesOnly) return true;
+        for (std::size_t k = 0; k < branched.size(); ++k)
+            if (branched[k] < needed.branched[k]) return false;
+        const CycleCounts& wanted = needed.cycleCounts();
+        if (wanted.simple.empty()) return true;
+        const CycleCounts& present = cycleCounts();
+        if (present.simple.empty()) return true;
+        auto fewer = [](const std::vector<CycleCounts::OfLength>& have, const std::vector<CycleCounts::OfLength>& want) {
+            for (std::size_t length = 0; length < want.size(); ++length)
+                for (std::size_t k = 0; k < want[length].size(); ++k)
+                    if (want[length][k] > (length < have.size() ? have[length][k] : 0)) return true;
+            return false;
+        };
+        if (fewer(present.simple, wanted.simple) || fewer(present.chordless, wanted.chordless)) return false;
+        if (!wanted.pairsKnown || !present.pairsKnown) return true;
+        return std::all_of(wanted.chordlessPairs.begin(), wanted.chordlessPairs.end(), [&](std::uint32_t pair) {
+            return std::binary_search(present.chordlessPairs.begin(), present.chordlessPairs.end(), pair);
+        });
+    }
+};
+
+// The ring systems of mol: its bonds that lie on a cycle (those that are no bridge, so rings of any
+// size count, whatever ring perception covers), grouped by the atoms they share.
+std::vector<RingSystem> ringSystems(const core::TSimpleMolecule& mol);
+
+}  // namespace geometry::layout

@@ -1,0 +1,626 @@
+#include "geometry/layout/template_placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <optional>
+
+#include "core/chem_codes.h"
+#include "core/molecule_append.h"
+#include "core/plane_vector.h"
+#include "core/redraw_modes.h"
+#include "geometry/layout/redraw_templates.h"
+#include "geometry/layout_helpers.h"
+#include "platform/errors.h"
+
+namespace geometry::layout {
+
+using core::TListar;
+using core::TSimpleMolecule;
+using namespace core::chem;
+
+// The fragment's atom matched to each template atom (index by template atom, 0 unused), or empty when
+// the match does not carry every template bond onto a bond of the fragment.
+std::vector<std::uint32_t> templateImages(const TEditedMolecule& T, const TSimpleMolecule& F) {
+    std::vector<std::uint32_t> image(T.nAtoms() + 1, 0);
+    const TListar& match = T.QueryMatch();
+    for (std::uint32_t q = 1; q <= T.nAtoms(); ++q) {
+        const std::uint32_t s = q <= match.MaxIndex() ? match.GetData(q) : 0;
+        if (s == 0 || s > F.nAtoms()) return {};
+        image[q] = s;
+    }
+    for (std::uint32_t b = 1; b <= T.nBonds(); ++b)
+        if (F.bondNumber(image[T.bonds().GetAtomNumber(b, 1)], image[T.bonds().GetAtomNumber(b, 2)]) < 0) return {};
+    return image;
+}
+
+std::uint32_t atomWithEnumerator(const TSimpleMolecule& mol, std::uint16_t enumerator) {
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        if (mol.atoms().GetData(a).AEnumerator == enumerator) return a;
+    throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+}
+
+std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
+    for (std::uint32_t a = mol.nAtoms(); a >= 1; --a)
+        if (identity(mol, a) == value) return a;
+    return 0;
+}
+
+namespace {
+
+// C with the atoms in the order given (new number k + 1 for order[k]) and every bond renumbered.
+void renumbered(const TSimpleMolecule& F, const std::vector<std::uint32_t>& order, TEditedMolecule& C) {
+    C.MoleculeZero();
+    std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const core::TSingleAtom atom = F.atoms().GetData(order[k]);
+        C.atoms().Append(&atom, 1);
+        number[order[k]] = static_cast<std::uint16_t>(k + 1);
+    }
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        core::TSingleBond bond = F.bonds().GetData(b);
+        bond.AT[0] = number[bond.AT[0]];
+        bond.AT[1] = number[bond.AT[1]];
+        C.bonds().Append(&bond, 1);
+    }
+    perceiveRings(C);
+}
+
+// Moves the component of atom into out (a fresh molecule of the same records) and leaves the rest.
+void extractComponent(const TSimpleMolecule& from, std::uint32_t atom, TEditedMolecule& out) {
+    std::unique_ptr<TSimpleMolecule> piece = from.ExtractFragment(atom, nullptr);
+    out.MoleculeZero();
+    if (piece) out.MoleculeCopy(piece.get());
+    perceiveRings(out);
+}
+
+// Cuts chain bond b of C: the part of away moves into piece, C keeps the part of kept.
+void cutOff(TEditedMolecule& C, std::uint32_t b, std::uint32_t kept, std::uint32_t away, TEditedMolecule& piece) {
+    C.DeleteBond(b);
+    C.DefineConn();
+    extractComponent(C, away, piece);
+    TEditedMolecule rest;
+    extractComponent(C, kept, rest);
+    C.MoleculeCopy(&rest);
+    perceiveRings(C);
+}
+
+// The shortest bond at atom of C: the length a piece hung on it takes.
+double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
+    double length = 0;
+    for (int k = 1; k <= C.atoms().GetNB(coreAtom); ++k) {
+        const double d = C.interatomicDistance(static_cast<std::int32_t>(coreAtom), C.atoms().GetAC(coreAtom, k));
+        if (length == 0 || d < length) length = d;
+    }
+    return length > 0 ? length : core::DefaultBondLength;
+}
+
+// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along angle, the piece turned
+// to leave along it and scaled to the core's bonds.
+void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom, double angle) {
+    const double length = shortestBondAt(C, coreAtom);
+    const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
+    const double dx = std::cos(angle), dy = std::sin(angle);
+    double ux = 1, uy = 0;
+    P.UnitVector(pieceAtom, ux, uy);
+    // Turn (-ux, -uy) onto (dx, dy) and scale the piece to the core's bonds.
+    const double c = -ux * dx - uy * dy, sn = -ux * dy + uy * dx;
+    const double scale = P.nBonds() > 0 ? length / P.AverageBondLength() : 1.0;
+    const double px = P.atoms().GetXCoor(pieceAtom), py = P.atoms().GetYCoor(pieceAtom);
+    const std::uint32_t offset = core::appendMolecule(C, P, [&](core::TSingleAtom& atom) {
+        const double x = (atom.RX - px) * scale, y = (atom.RY - py) * scale;
+        atom.RX = cx + length * dx + x * c - y * sn;
+        atom.RY = cy + length * dy + x * sn + y * c;
+    });
+    core::TSingleBond link{};
+    core::TBondArray::BondZero(link);
+    link.AT[0] = static_cast<std::uint16_t>(coreAtom);
+    link.AT[1] = static_cast<std::uint16_t>(offset + pieceAtom);
+    C.bonds().Append(&link, 1);
+    C.DefineConn();
+}
+
+// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along the direction (of
+// twelve) whose new atom lies farthest from C's atoms, the piece turned to leave along it.
+void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom) {
+    const double length = shortestBondAt(C, coreAtom);
+    const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
+    double bestAngle = 0, bestClearance = -1;
+    for (int step = 0; step < 12; ++step) {
+        const double angle = step * std::numbers::pi / 6;
+        const double x = cx + length * std::cos(angle), y = cy + length * std::sin(angle);
+        double clearance = std::numeric_limits<double>::max();
+        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a)
+            if (a != coreAtom) clearance = std::min(clearance, std::hypot(C.atoms().GetXCoor(a) - x, C.atoms().GetYCoor(a) - y));
+        if (clearance > bestClearance) bestClearance = clearance, bestAngle = angle;
+    }
+    attachAlong(C, coreAtom, P, pieceAtom, bestAngle);
+}
+
+// How a piece just joined to C (its atoms after before) sits: the crossings of its bonds, the bond
+// that joins it included, with the bonds drawn before, and the nearest an atom of it comes to an atom
+// drawn before (the atom it is bonded to aside).
+struct PieceFit {
+    std::int32_t crossings = 0;
+    double clearance = std::numeric_limits<double>::max();
+    bool operator<(const PieceFit& other) const {
+        return crossings != other.crossings ? crossings < other.crossings : clearance > other.clearance;
+    }
+};
+
+PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
+    PieceFit fit;
+    auto at = [&](std::uint32_t a) { return core::atomPosition(C.atoms(), a); };
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if (a1 <= before && a2 <= before) continue;
+        for (std::uint32_t o = 1; o <= C.nBonds(); ++o) {
+            const std::uint32_t o1 = C.bonds().GetAtomNumber(o, 1), o2 = C.bonds().GetAtomNumber(o, 2);
+            if (o1 > before || o2 > before || o1 == a1 || o1 == a2 || o2 == a1 || o2 == a2) continue;
+            if (core::segmentsCrossAt(at(a1), at(a2), at(o1), at(o2), 0.0)) ++fit.crossings;
+        }
+    }
+    for (std::uint32_t a = before + 1; a <= C.nAtoms(); ++a)
+        for (std::uint32_t o = 1; o <= before; ++o)
+            if (C.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(o)) <= 0)
+                fit.clearance = std::min(fit.clearance, core::length(at(a) - at(o)));
+    return fit;
+}
+
+// A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
+// atoms (a substituent of an atom inside a cage's drawing, sent along the bisector of its ring bonds
+// across the ring beyond) is turned about the atom it hangs on into the direction, of twelve, where it
+// crosses least and keeps clearest; as it was where no turn does better.
+void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
+                    const TEditedMolecule& before) {
+    const PieceFit joined = pieceFit(C, before.nAtoms());
+    if (joined.crossings == 0 && joined.clearance >= 0.5 * shortestBondAt(before, coreAtom)) return;
+    std::optional<PieceFit> best;
+    double bestAngle = 0;
+    for (int step = 0; step < 12; ++step) {
+        const double angle = step * std::numbers::pi / 6;
+        TEditedMolecule trial;
+        trial.MoleculeCopy(&before);
+        trial.DefineConn();
+        attachAlong(trial, coreAtom, P, pieceAtom, angle);
+        if (const PieceFit fit = pieceFit(trial, before.nAtoms()); !best || fit < *best) best = fit, bestAngle = angle;
+    }
+    if (!(*best < joined)) return;
+    C.MoleculeCopy(&before);
+    C.DefineConn();
+    attachAlong(C, coreAtom, P, pieceAtom, bestAngle);
+}
+
+// The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
+double meanBondAmong(const TSimpleMolecule& C, const std::vector<bool>& marked) {
+    double sum = 0;
+    int count = 0;
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if (a1 < marked.size() && a2 < marked.size() && marked[a1] && marked[a2]) sum += C.BondLength(b), ++count;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+// The middle of the core neighbours of atom a of C when a is a metal bonded to two or more atoms of
+// the core (atoms 1 to coreCount, placed) and, by ring bonds, to nothing else (an axial chloride is no
+// matter), and that middle lies inside the core: each such neighbour at a bond's length within what a
+// cage allows, no other core atom as near (a porphyrin's four nitrogens round the middle of the
+// macrocycle).
+std::optional<core::PlaneVector> clearMiddleOfCoreNeighbours(const TSimpleMolecule& C, std::uint32_t a, std::uint32_t coreCount) {
+    if (!core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a))) return std::nullopt;
+    std::vector<std::uint32_t> around;
+    for (int k = 1; k <= C.atoms().GetNB(a); ++k) {
+        const std::uint32_t b = C.atoms().GetAC(a, k);
+        const std::int32_t link = C.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+        if (b <= coreCount) around.push_back(b);
+        else if (link <= 0 || inRing(C.bonds().GetCyclic(static_cast<std::uint32_t>(link)))) return std::nullopt;
+    }
+    if (around.size() < 2) return std::nullopt;
+    core::PlaneVector middle{0, 0};
+    for (const std::uint32_t b : around) middle = middle + core::atomPosition(C.atoms(), b);
+    middle = middle * (1.0 / static_cast<double>(around.size()));
+    const double bond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
+    if (!(bond > 0)) return std::nullopt;
+    double nearest = std::numeric_limits<double>::max(), farthest = 0;
+    for (const std::uint32_t b : around) {
+        const double d = core::length(core::atomPosition(C.atoms(), b) - middle);
+        nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+    }
+    if (nearest < kCageBondShortest * bond || farthest > kCageBondLongest * bond) return std::nullopt;
+    for (std::uint32_t c = 1; c <= coreCount; ++c)
+        if (std::find(around.begin(), around.end(), c) == around.end() &&
+            core::length(core::atomPosition(C.atoms(), c) - middle) < farthest * 0.95)
+            return std::nullopt;
+    return middle;
+}
+
+// Appends piece P (a ligand bonded to a metal that sits in the middle of a ring, as a pyridine to a
+// zinc porphyrin) bonded from the metal, donor towards it, at the place round the metal where the
+// piece and its bond cross and crowd C the least, as near as that allows: outside the ring. Drawn
+// among the ring's atoms it lay on the macrocycle; no straight bond leaves the ring without crossing
+// it, so that bond's crossings are returned: the drawing has them on purpose.
+std::int32_t attachOutsideRing(TEditedMolecule& C, std::uint32_t metal, const TEditedMolecule& P, std::uint32_t donor,
+                               double bond) {
+    constexpr int kDirections = 120;                             // 3 degrees apart
+    constexpr double kNearest = 1, kFarthest = 5, kStep = 0.25;  // the bond to the metal, in bonds
+    constexpr double kRoomy = 0.8;                               // atoms nearer than this many bonds crowd
+    constexpr double kGrazing = 0.3;                             // a bond passing an atom nearer than this grazes it
+    const core::PlaneVector centre = core::atomPosition(C.atoms(), metal);
+    double ux = 1, uy = 0;
+    P.UnitVector(donor, ux, uy);
+    const core::PlaneVector room{ux, uy}, at = core::atomPosition(P.atoms(), donor);
+    const double scale = P.nBonds() > 0 ? bond / P.AverageBondLength() : 1.0;
+    // The piece about its donor, its room turned onto -x: it leaves the metal along +x.
+    std::vector<core::PlaneVector> local;
+    for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) {
+        const core::PlaneVector d = (core::atomPosition(P.atoms(), a) - at) * scale;
+        local.push_back({-core::dot(d, room), -core::cross(room, d)});
+    }
+    std::vector<std::array<core::PlaneVector, 2>> bonds;  // C's, the metal's own last
+    std::size_t metalFree = 0;
+    for (const bool metals : {false, true}) {
+        for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
+            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+            if ((a1 == metal || a2 == metal) == metals)
+                bonds.push_back({core::atomPosition(C.atoms(), a1), core::atomPosition(C.atoms(), a2)});
+        }
+        if (!metals) metalFree = bonds.size();
+    }
+    // The bond to the metal is measured against the bonds that do not end at the metal.
+    auto crossingsOf = [&](core::PlaneVector p, core::PlaneVector q, bool toMetal) {
+        std::int32_t count = 0;
+        for (std::size_t k = 0; k < (toMetal ? metalFree : bonds.size()); ++k)
+            count += core::segmentsCrossAt(p, q, bonds[k][0], bonds[k][1], 0) ? 1 : 0;
+        return count;
+    };
+    // How near the bond to the metal passes an atom of C, in bonds: one that grazes an atom reads
+    // as bonded to it.
+    auto passing = [&](core::PlaneVector q) {
+        const core::PlaneVector along = q - centre;
+        const double span = core::dot(along, along);
+        double nearest = std::numeric_limits<double>::max();
+        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) {
+            if (a == metal) continue;
+            const core::PlaneVector p = core::atomPosition(C.atoms(), a) - centre;
+            const double t = span > 0 ? std::clamp(core::dot(p, along) / span, 0.0, 1.0) : 0;
+            nearest = std::min(nearest, core::length(p - along * t) / bond);
+        }
+        return nearest;
+    };
+    using Score = std::tuple<std::int32_t, std::int32_t, std::int32_t, bool, double, double>;
+    Score best{std::numeric_limits<std::int32_t>::max(), 0, 0, false, 0, 0};
+    std::vector<core::PlaneVector> placed;
+    std::int32_t meant = 0;
+    for (int turn = 0; turn < kDirections; ++turn) {
+        const core::PlaneVector ray = core::turn(core::PlaneVector{1, 0}, turn * 2 * std::numbers::pi / kDirections);
+        for (const bool mirrored : {false, true})
+            for (double reach = kNearest; reach <= kFarthest + 1e-9; reach += kStep) {
+                std::vector<core::PlaneVector> points;
+                for (core::PlaneVector p : local) {
+                    if (mirrored) p.y = -p.y;
+                    points.push_back(centre + ray * (reach * bond) +
+                                     core::PlaneVector{p.x * ray.x - p.y * ray.y, p.x * ray.y + p.y * ray.x});
+                }
+                const std::int32_t toMetal = crossingsOf(centre, points[donor - 1], true);
+                std::int32_t own = 0, crowded = 0, tight = 0;
+                for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
+                    own +=
+                        crossingsOf(points[P.bonds().GetAtomNumber(b, 1) - 1], points[P.bonds().GetAtomNumber(b, 2) - 1], false);
+                for (const core::PlaneVector& p : points)
+                    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) {
+                        const double d = core::length(p - core::atomPosition(C.atoms(), a)) / bond;
+                        crowded += d < 0.5 ? 1 : 0;
+                        tight += d < kRoomy ? 1 : 0;
+                    }
+                // The piece's own crossings weigh most, then those of its bond, then crowding, then
+                // a bond that grazes an atom, then the bond's length, then how clear it passes.
+                const double clearance = passing(points[donor - 1]);
+                const Score score{own * 1000 + toMetal, crowded, tight, clearance < kGrazing, reach, -clearance};
+                if (score < best) best = score, placed = std::move(points), meant = toMetal;
+            }
+    }
+    const std::uint32_t offset = core::appendMolecule(C, P, [&, k = std::size_t{0}](core::TSingleAtom& atom) mutable {
+        atom.RX = placed[k].x;
+        atom.RY = placed[k].y;
+        ++k;
+    });
+    core::TSingleBond link{};
+    core::TBondArray::BondZero(link);
+    link.AT[0] = static_cast<std::uint16_t>(metal);
+    link.AT[1] = static_cast<std::uint16_t>(offset + donor);
+    C.bonds().Append(&link, 1);
+    C.DefineConn();
+    return meant;
+}
+
+// The atoms of part on the shortest path from one end to the other (in order, ends left out), and
+// for each atom of part the place on that path of the atom it hangs from (itself for a path atom).
+struct FusedChain {
+    std::vector<std::uint32_t> path;
+    std::map<std::uint32_t, std::size_t> anchor;
+};
+
+FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_t>& part, std::uint32_t from, std::uint32_t to) {
+    auto inPart = [&](std::uint32_t a) { return std::find(part.begin(), part.end(), a) != part.end(); };
+    std::map<std::uint32_t, std::uint32_t> parent{{from, 0}};
+    std::vector<std::uint32_t> queue{from};
+    for (std::size_t k = 0; k < queue.size(); ++k)
+        for (int j = 1; j <= C.atoms().GetNB(queue[k]); ++j) {
+            const std::uint32_t next = C.atoms().GetAC(queue[k], j);
+            if (parent.count(next) != 0 || (next != to && !inPart(next)) || (queue[k] == from && next == to)) continue;
+            parent[next] = queue[k];
+            if (next != to) queue.push_back(next);
+        }
+    FusedChain out;
+    if (parent.count(to) == 0) return out;
+    for (std::uint32_t a = parent[to]; a != from; a = parent[a]) out.path.insert(out.path.begin(), a);
+    std::vector<std::uint32_t> reach = out.path;
+    for (std::size_t k = 0; k < out.path.size(); ++k) out.anchor[out.path[k]] = k;
+    for (std::size_t k = 0; k < reach.size(); ++k)
+        for (int j = 1; j <= C.atoms().GetNB(reach[k]); ++j) {
+            const std::uint32_t next = C.atoms().GetAC(reach[k], j);
+            if (!inPart(next) || out.anchor.count(next) != 0) continue;
+            out.anchor[next] = out.anchor[reach[k]];
+            reach.push_back(next);
+        }
+    if (out.anchor.size() != part.size()) out.path.clear();
+    // Only a chain with plain branches: every bond off the path stays within one path atom's branch.
+    for (const std::uint32_t a : part)
+        for (int j = 1; j <= C.atoms().GetNB(a) && !out.path.empty(); ++j) {
+            const std::uint32_t b = C.atoms().GetAC(a, j);
+            const auto ia = out.anchor.find(a), ib = out.anchor.find(b);
+            const bool onPath = out.path[ia->second] == a && (ib == out.anchor.end() || out.path[ib->second] == b);
+            if (onPath) continue;
+            if (ib == out.anchor.end() || ia->second != ib->second) out.path.clear();
+        }
+    return out;
+}
+
+// The chain's atoms on the arc from p to q on which all its bonds are of length bond, bulging to the
+// side of the chain's atoms as drawn; empty when the chain cannot span the distance.
+std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, const std::vector<std::uint32_t>& chain, core::PlaneVector p,
+                                       core::PlaneVector q, double bond) {
+    core::PlaneVector side{0, 0};
+    for (const std::uint32_t a : chain) side = side + core::atomPosition(C.atoms(), a);
+    return EvenArc(p, q, static_cast<int>(chain.size()) + 1, bond,
+                   side * (1.0 / static_cast<double>(chain.size())) - (p + q) * 0.5);
+}
+
+// Each part of C outside the fixed atoms that is fused onto them at two atoms (chlorophyll's ring E,
+// between a pyrrole and a meso carbon of the macrocycle) is mirrored across the line of those two
+// atoms where that leaves fewer crossings and crowded pairs: the rule layout put it inside the
+// macrocycle once a metal sat in the middle. A chain whose bonds the rule layout left uneven is then
+// put on the arc that makes them even, where that crowds and crosses no more.
+void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
+    const std::uint32_t n = C.nAtoms();
+    const double bond = meanBondAmong(C, fixed);
+    if (!(bond > 0)) return;
+    std::vector<bool> seen(n + 1, false);
+    for (std::uint32_t start = 1; start <= n; ++start) {
+        if (fixed[start] || seen[start]) continue;
+        std::vector<std::uint32_t> part{start}, ends;
+        seen[start] = true;
+        for (std::size_t k = 0; k < part.size(); ++k)
+            for (int j = 1; j <= C.atoms().GetNB(part[k]); ++j) {
+                const std::uint32_t next = C.atoms().GetAC(part[k], j);
+                if (fixed[next]) {
+                    if (std::find(ends.begin(), ends.end(), next) == ends.end()) ends.push_back(next);
+                } else if (!seen[next]) {
+                    seen[next] = true;
+                    part.push_back(next);
+                }
+            }
+        if (ends.size() != 2) continue;
+        const core::PlaneVector from = core::atomPosition(C.atoms(), ends[0]);
+        const core::PlaneVector along = core::atomPosition(C.atoms(), ends[1]) - from;
+        if (!(core::length(along) > 0)) continue;
+        const core::PlaneVector axis = core::unit(along);
+        const std::int32_t before = CountCrossings(C, false, bond / 4);
+        std::vector<core::PlaneVector> kept;
+        for (const std::uint32_t a : part) {
+            const core::PlaneVector p = core::atomPosition(C.atoms(), a), d = p - from;
+            kept.push_back(p);
+            core::placeAtom(C.atoms(), a, from + axis * (2 * core::dot(d, axis)) - d);
+        }
+        std::int32_t now = CountCrossings(C, false, bond / 4);
+        if (now >= before) {
+            for (std::size_t k = 0; k < part.size(); ++k) core::placeAtom(C.atoms(), part[k], kept[k]);
+            now = before;
+        }
+        const FusedChain chain = chainBetween(C, part, ends[0], ends[1]);
+        if (chain.path.empty()) continue;
+        auto at = [&](std::size_t k) {  // 0 and path size + 1 are the ends
+            return core::atomPosition(C.atoms(), k == 0 ? ends[0] : k > chain.path.size() ? ends[1] : chain.path[k - 1]);
+        };
+        bool uneven = false;
+        for (std::size_t k = 0; k <= chain.path.size(); ++k) {
+            const double l = core::length(at(k + 1) - at(k));
+            uneven = uneven || l < 0.95 * bond || l > 1.05 * bond;
+        }
+        if (!uneven) continue;
+        const std::vector<core::PlaneVector> arc = evenArc(C, chain.path, at(0), at(chain.path.size() + 1), bond);
+        if (arc.empty()) continue;
+        // Each atom hanging from the path moves with its path atom, turned as the path turns there.
+        std::vector<std::pair<core::PlaneVector, double>> moves;  // new place of the path atom, turn
+        for (std::size_t k = 1; k <= chain.path.size(); ++k) {
+            const core::PlaneVector chord = at(k + 1) - at(k - 1);
+            const core::PlaneVector next = k == chain.path.size() ? at(k + 1) : arc[k], previous = k == 1 ? at(0) : arc[k - 2];
+            const core::PlaneVector newChord = next - previous;
+            moves.push_back({arc[k - 1], std::atan2(newChord.y, newChord.x) - std::atan2(chord.y, chord.x)});
+        }
+        std::vector<std::pair<std::uint32_t, core::PlaneVector>> drawn;
+        for (const auto& [a, k] : chain.anchor) drawn.push_back({a, core::atomPosition(C.atoms(), a)});
+        std::vector<core::PlaneVector> pivots;
+        for (std::size_t k = 1; k <= chain.path.size(); ++k) pivots.push_back(at(k));
+        for (const auto& [a, k] : drawn) {
+            const std::size_t place = chain.anchor.at(a);
+            const core::PlaneVector d = k - pivots[place];
+            core::placeAtom(C.atoms(), a, moves[place].first + core::turn(d, -moves[place].second));
+        }
+        if (CountCrossings(C, false, bond / 4) <= now) continue;
+        for (const auto& [a, p] : drawn) core::placeAtom(C.atoms(), a, p);
+    }
+}
+
+}  // namespace
+
+// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
+// has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
+std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
+                                  TemplateRoute route) {
+    const std::uint32_t n = F.nAtoms();
+    std::vector<bool> core(n + 1, false);
+    for (std::uint32_t q = 1; q < image.size(); ++q) {
+        F.atoms().SetXCoor(image[q], T.atoms().GetXCoor(q));
+        F.atoms().SetYCoor(image[q], T.atoms().GetYCoor(q));
+        core[image[q]] = true;
+    }
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (core[a]) order.push_back(a);
+    const std::uint32_t coreCount = static_cast<std::uint32_t>(order.size());
+    for (std::uint32_t a = 1; a <= n; ++a)
+        if (!core[a]) order.push_back(a);
+    TEditedMolecule C;
+    renumbered(F, order, C);
+
+    // A piece cut off C to be drawn on its own and joined again. The bond that was cut goes back
+    // with its own order and E/Z, not as the plain single bond the joining makes (an exocyclic C=C
+    // would lose its configuration).
+    struct Piece {
+        std::unique_ptr<TEditedMolecule> molecule;
+        std::uint16_t keptEnumerator = 0, outerEnumerator = 0;  // the cut bond's atom in C, in the piece
+        std::uint8_t bondType = kSingleBond, bondStereo = 0;
+    };
+    using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
+    // Cuts, while one is found, the chain bond that ends(b) names as (atom kept, atom of the piece).
+    auto cutWhileFound = [&C](const auto& ends) {
+        std::vector<Piece> cut;
+        for (bool found = true; found;) {
+            found = false;
+            for (std::uint32_t b = C.nBonds(); b >= 1 && !found; --b) {
+                if (inRing(C.bonds().GetCyclic(b))) continue;
+                const std::optional<KeptAndOuter> pair = ends(b);
+                if (!pair) continue;
+                const auto [kept, outer] = *pair;
+                Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(kept).AEnumerator,
+                            C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
+                cutOff(C, b, kept, outer, *piece.molecule);
+                cut.push_back(std::move(piece));
+                found = true;
+            }
+        }
+        return cut;
+    };
+    // Each chain from the core.
+    std::vector<Piece> pieces = cutWhileFound([&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if ((a1 <= coreCount) == (a2 <= coreCount)) return std::nullopt;
+        return a1 <= coreCount ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
+    });
+    // A ligand of more than one atom on such a metal (a pyridine on a zinc porphyrin) is drawn
+    // afterwards, outside the ring.
+    std::vector<Piece> axials = cutWhileFound([&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if (a1 <= coreCount || a2 <= coreCount) return std::nullopt;
+        const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
+        const std::uint32_t metal = firstIsMetal ? a1 : a2, donor = firstIsMetal ? a2 : a1;
+        if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) return std::nullopt;
+        return KeptAndOuter{metal, donor};
+    });
+
+    // A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
+    // metal between its four nitrogens), as every chemist draws it.
+    std::vector<bool> fixed(C.nAtoms() + 1, true);  // the core and the metals placed in its middle
+    bool free = false;
+    for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
+        if (const std::optional<core::PlaneVector> middle = clearMiddleOfCoreNeighbours(C, a, coreCount))
+            core::placeAtom(C.atoms(), a, *middle);
+        else fixed[a] = false, free = true;
+    }
+    // Atoms held to the core by ring bonds only are drawn around it; the core stays.
+    if (free) {
+        TListar atoms, bonds;
+        std::uint16_t atomCount = 0, bondCount = 0;
+        for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
+            if (fixed[a]) continue;
+            atoms.ReDim(++atomCount);
+            atoms.PutData(atomCount, static_cast<std::uint16_t>(a));
+        }
+        for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
+            if (!fixed[C.bonds().GetAtomNumber(b, 1)] || !fixed[C.bonds().GetAtomNumber(b, 2)]) {
+                bonds.ReDim(++bondCount);
+                bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
+            }
+        C.Redraw(atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false);
+        mirrorFusedPartsClear(C, fixed);
+    }
+
+    for (Piece& piece : pieces) {
+        TEditedMolecule& P = *piece.molecule;
+        layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
+        const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
+        const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
+        const std::uint32_t before = C.nAtoms();
+        TEditedMolecule saved;
+        saved.MoleculeCopy(&C);
+        C.addAsTemplate(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), 0, 0, true);
+        if (C.nAtoms() != before + P.nAtoms()) {
+            // The piece landed on atoms of the core and was merged into them: it goes instead where
+            // it keeps farthest from everything drawn so far.
+            C.MoleculeCopy(&saved);
+            C.DefineConn();
+            attachClear(C, coreAtom, P, pieceAtom);
+        } else {
+            turnPieceClear(C, coreAtom, P, pieceAtom, saved);
+        }
+        if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+        if (C.atoms().GetData(before + 1).AEnumerator == 0) {
+            // The piece's atoms were appended in the order of its walk from pieceAtom.
+            TListar walk(P.nAtoms());
+            std::uint16_t count = 0;
+            bool reached = false;
+            P.MakeFragment(count, walk, pieceAtom, 0, reached);
+            for (std::uint16_t k = 1; k <= count; ++k) {
+                core::TSingleAtom atom = C.atoms().GetData(before + k);
+                atom.AEnumerator = P.atoms().GetData(walk.GetData(k)).AEnumerator;
+                C.atoms().PutData(before + k, atom);
+            }
+        }
+        std::uint32_t outer = 0;
+        for (std::uint32_t a = before + 1; a <= C.nAtoms() && outer == 0; ++a)
+            if (C.atoms().GetData(a).AEnumerator == piece.outerEnumerator) outer = a;
+        if (const std::int32_t link =
+                outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer));
+            link > 0 && !isWedge(piece.bondType)) {
+            C.bonds().SetBondType(static_cast<std::uint32_t>(link), piece.bondType);
+            C.bonds().SetStereo(static_cast<std::uint32_t>(link), piece.bondStereo);
+        }
+    }
+    std::int32_t meant = 0;
+    for (Piece& axial : axials) {
+        TEditedMolecule& P = *axial.molecule;
+        layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route);
+        const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
+        const std::uint32_t before = C.nAtoms();
+        meant += attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator),
+                                   meanBondAmong(C, std::vector<bool>(coreCount + 1, true)));
+        const std::int32_t link = C.bondNumber(static_cast<std::int32_t>(metal),
+                                               static_cast<std::int32_t>(atomWithEnumerator(C, axial.outerEnumerator)));
+        if (C.nAtoms() != before + P.nAtoms() || link <= 0)
+            throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+        if (!isWedge(axial.bondType)) {
+            C.bonds().SetBondType(static_cast<std::uint32_t>(link), axial.bondType);
+            C.bonds().SetStereo(static_cast<std::uint32_t>(link), axial.bondStereo);
+        }
+    }
+    F.MoleculeCopy(&C);
+    F.DefineConn();
+    F.AllAboutCycles();
+    return meant;
+}
+
+}  // namespace geometry::layout

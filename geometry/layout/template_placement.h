@@ -1,0 +1,57 @@
+#pragma once
+// Placement round a template: the fragment's atoms that a template matched take the template's
+// drawing, and what hangs on them is laid out piece by piece and joined on.
+#include <cstdint>
+#include <vector>
+
+#include "core/molecule.h"
+#include "geometry/edited_molecule.h"
+#include "geometry/layout/layout_steps.h"
+
+namespace geometry::layout {
+
+// The fragment's atom matched to each template atom (index by template atom, 0 unused), or empty when
+// the match does not carry every template bond onto a bond of the fragment.
+std::vector<std::uint32_t> templateImages(const TEditedMolecule& T, const core::TSimpleMolecule& F);
+
+// The atom of mol with this enumerator, or with this identity; 0 when there is none.
+std::uint32_t atomWithEnumerator(const core::TSimpleMolecule& mol, std::uint16_t enumerator);
+std::uint32_t atomWithIdentity(const core::TSimpleMolecule& mol, std::int32_t value);
+
+// A layout of the whole fragment, with a stand-in atom bonded to the attachment atom so that the
+// piece leaves room for the core it will hang on. The stand-in is found again by its identity, whatever
+// order the layout leaves the atoms in.
+template <typename Layout> void layoutWithPlaceholder(TEditedMolecule& F, std::int32_t attachmentAtom, const Layout& layout) {
+    if (attachmentAtom <= 0 || static_cast<std::uint32_t>(attachmentAtom) > F.nAtoms()) {
+        layout();
+        return;
+    }
+    core::TSingleAtom atom{};
+    core::TAtomArray::AtomZero(atom);
+    atom.NV = 4;
+    atom.AEnumerator = 0;
+    atom.iDummy = kPlaceholder;
+    F.atoms().Append(&atom, 1);
+    const auto placeholder = static_cast<std::uint16_t>(F.nAtoms());
+    core::TSingleBond bond{};
+    core::TBondArray::BondZero(bond);
+    bond.AT[0] = static_cast<std::uint16_t>(attachmentAtom);
+    bond.AT[1] = placeholder;
+    F.bonds().Append(&bond, 1);
+    F.DefineConn();
+    layout();
+    const std::uint32_t found = atomWithIdentity(F, kPlaceholder);
+    if (found == 0) {
+        // The layout lost the stand-in: the piece is laid out on its own.
+        F.RedrawMolecule();
+        return;
+    }
+    F.deleteAtom(static_cast<std::int32_t>(found), true);
+}
+
+// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
+// has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
+std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
+                                  TemplateRoute route);
+
+}  // namespace geometry::layout

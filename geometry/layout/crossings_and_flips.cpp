@@ -76,49 +76,62 @@ void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond) {
 
 }  // namespace
 
-std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength) {
-    constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
+namespace {
+
+constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
+
+// One search, phase by phase: flips one at a time, combinations of flips, stretches, and stretches
+// undone where they are not needed. Each phase starts from the best drawing the one before left.
+class CrossingSearch {
+public:
+    // best: the crossings of mol as it stands, more than 0; sixth: a sixth of its mean bond. mol's
+    // connections and rings are current.
+    CrossingSearch(TSimpleMolecule& mol, double sixth, std::int32_t best)
+        : mol_(mol), sixth_(sixth), best_(best), keepSense_(definedDoubleBonds(mol)), side_(mol.nBonds() + 1) {
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+            if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense_[b]) flippable_.push_back(b);
+        kept_ = positionsOf(mol);
+        for (std::uint32_t b : flippable_) side_[b] = FlipSide(mol, b);
+    }
+
+    std::int32_t run() {
+        flipOneAtATime();
+        if (best_ > 0) flipCombinations();
+        undoStretches(stretchChainBonds());
+        return best_;
+    }
+
+private:
     // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
-    const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
-    auto crossingsUpTo = [&](std::int32_t limit) { return core::countCrossingsUpTo(mol, sixth, limit); };
-    // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
-    // no perception.
-    std::int32_t best = crossingsUpTo(kUnbounded);
-    if (best == 0) return 0;
-    mol.DefineConn();
-    mol.AllAboutCycles();
-    const std::uint32_t m = mol.nBonds();
-    const std::vector<bool> keepSense = definedDoubleBonds(mol);
-    std::vector<std::uint32_t> flippable;
-    for (std::uint32_t b = 1; b <= m; ++b)
-        if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense[b]) flippable.push_back(b);
-    std::vector<PlaneVector> kept = positionsOf(mol);
-    std::vector<std::vector<std::uint32_t>> side(m + 1);  // by bond number
-    for (std::uint32_t b : flippable) side[b] = FlipSide(mol, b);
+    std::int32_t crossingsUpTo(std::int32_t limit) const { return core::countCrossingsUpTo(mol_, sixth_, limit); }
+
     // Greedy flips, each kept only when it lowers the count.
-    for (bool improved = true; improved && best > 0;) {
-        improved = false;
-        for (std::uint32_t b : flippable) {
-            FlipAcross(mol, b, side[b]);
-            const std::int32_t count = crossingsUpTo(best);
-            if (count < best) {
-                best = count;
-                kept = positionsOf(mol);
-                improved = true;
-            } else {
-                placeAll(mol, kept);
+    void flipOneAtATime() {
+        for (bool improved = true; improved && best_ > 0;) {
+            improved = false;
+            for (std::uint32_t b : flippable_) {
+                FlipAcross(mol_, b, side_[b]);
+                const std::int32_t count = crossingsUpTo(best_);
+                if (count < best_) {
+                    best_ = count;
+                    kept_ = positionsOf(mol_);
+                    improved = true;
+                } else {
+                    placeAll(mol_, kept_);
+                }
             }
         }
     }
 
-    if (best > 0) {
-        // Every combination of the flips that can change the picture, when there are few.
+    // The flips that can change the picture: about a bond between two atoms of two bonds each, or
+    // at an atom whose other neighbours are not all equivalent.
+    std::vector<std::uint32_t> combinationCandidates() const {
         TLongListar classes;
-        CalculateEquivalenceClasses(mol, classes, true);
+        CalculateEquivalenceClasses(mol_, classes, true);
         auto unequalOthers = [&](std::uint32_t atom, std::uint32_t far) {
             std::int32_t seen = 0;
-            for (int k = 1; k <= mol.atoms().GetNB(atom); ++k) {
-                const std::uint32_t x = mol.atoms().GetAC(atom, k);
+            for (int k = 1; k <= mol_.atoms().GetNB(atom); ++k) {
+                const std::uint32_t x = mol_.atoms().GetAC(atom, k);
                 if (x == far) continue;
                 if (seen != 0 && classes.GetData(x) != seen) return true;
                 seen = classes.GetData(x);
@@ -126,140 +139,174 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
             return false;
         };
         std::vector<std::uint32_t> candidates;
-        for (std::uint32_t b : flippable) {
-            const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-            const int nb1 = mol.atoms().GetNB(a1), nb2 = mol.atoms().GetNB(a2);
+        for (std::uint32_t b : flippable_) {
+            const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
+            const int nb1 = mol_.atoms().GetNB(a1), nb2 = mol_.atoms().GetNB(a2);
             if (nb1 < 2 || nb2 < 2) continue;
             if ((nb1 == 2 && nb2 == 2) || (nb1 > 2 && unequalOthers(a1, a2)) || (nb2 > 2 && unequalOthers(a2, a1)))
                 candidates.push_back(b);
         }
-        // Each combination costs a count over all bonds: the combinations are bounded by the work
-        // they take (a metal with six ligands offered 65 536 of them). Beyond the bound, the flips
-        // that alone come nearest the best count are combined, in their bond order.
+        return candidates;
+    }
+
+    // Each combination costs a count over all bonds: the combinations are bounded by the work they
+    // take (a metal with six ligands offered 65 536 of them). Beyond the bound, the flips that alone
+    // come nearest the best count are combined, in their bond order.
+    std::vector<std::uint32_t> boundedCandidates(std::vector<std::uint32_t> candidates) {
         std::size_t limit = 0;
-        while (limit < kMaxSubsetCandidates && (std::uint64_t{2} << limit) * std::max<std::uint32_t>(m, 1) <= kSubsetWork)
+        while (limit < kMaxSubsetCandidates &&
+               (std::uint64_t{2} << limit) * std::max<std::uint32_t>(mol_.nBonds(), 1) <= kSubsetWork)
             ++limit;
-        if (candidates.size() > limit) {
-            std::vector<std::pair<std::int32_t, std::size_t>> alone;  // (count after the flip alone, place)
-            for (std::size_t k = 0; k < candidates.size(); ++k) {
-                FlipAcross(mol, candidates[k], side[candidates[k]]);
-                alone.push_back({crossingsUpTo(kUnbounded), k});
-                placeAll(mol, kept);
-            }
-            std::stable_sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
-            alone.resize(limit);
-            std::sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.second < v.second; });
-            std::vector<std::uint32_t> chosen;
-            for (const auto& entry : alone) chosen.push_back(candidates[entry.second]);
-            candidates = std::move(chosen);
+        if (candidates.size() <= limit) return candidates;
+        std::vector<std::pair<std::int32_t, std::size_t>> alone;  // (count after the flip alone, place)
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            FlipAcross(mol_, candidates[k], side_[candidates[k]]);
+            alone.push_back({crossingsUpTo(kUnbounded), k});
+            placeAll(mol_, kept_);
         }
-        if (!candidates.empty()) {
-            // The combinations are tried on positions held apart, counted by one counter: the
-            // molecule's records are written once, with the best.
-            std::vector<PlaneVector> bestLayout = kept, trial;
-            core::CrossingCounter counter(mol);
-            const std::uint32_t subsets = 1u << candidates.size();
-            for (std::uint32_t subset = 0; subset < subsets && best > 0; ++subset) {
-                trial = kept;
-                for (std::size_t k = 0; k < candidates.size(); ++k)
-                    if ((subset >> k) & 1u) FlipAcross(trial, mol, candidates[k], side[candidates[k]]);
-                const std::int32_t count = counter.upTo(trial, sixth, best);
-                if (count < best) {
-                    best = count;
-                    bestLayout = trial;
-                }
+        std::stable_sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+        alone.resize(limit);
+        std::sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.second < v.second; });
+        std::vector<std::uint32_t> chosen;
+        for (const auto& entry : alone) chosen.push_back(candidates[entry.second]);
+        return chosen;
+    }
+
+    // Every combination of the flips that can change the picture, when there are few. The
+    // combinations are tried on positions held apart, counted by one counter: the molecule's records
+    // are written once, with the best.
+    void flipCombinations() {
+        const std::vector<std::uint32_t> candidates = boundedCandidates(combinationCandidates());
+        if (candidates.empty()) return;
+        std::vector<PlaneVector> bestLayout = kept_, trial;
+        core::CrossingCounter counter(mol_);
+        const std::uint32_t subsets = 1u << candidates.size();
+        for (std::uint32_t subset = 0; subset < subsets && best_ > 0; ++subset) {
+            trial = kept_;
+            for (std::size_t k = 0; k < candidates.size(); ++k)
+                if ((subset >> k) & 1u) FlipAcross(trial, mol_, candidates[k], side_[candidates[k]]);
+            const std::int32_t count = counter.upTo(trial, sixth_, best_);
+            if (count < best_) {
+                best_ = count;
+                bestLayout = trial;
             }
-            placeAll(mol, bestLayout);
         }
+        placeAll(mol_, bestLayout);
     }
 
     // Stretching a chain bond, alone or with a flip, while that helps. A trial moves atoms only and
-    // is undone by putting the positions back.
-    std::vector<std::uint32_t> chainBonds;
-    std::vector<std::vector<std::uint32_t>> stretchSide(m + 1);  // by bond number
-    for (std::uint32_t b = 1; b <= m; ++b)
-        if (!inRing(mol.bonds().GetCyclic(b))) {
-            chainBonds.push_back(b);
-            stretchSide[b] = AtomsReachedFrom(mol, mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2));
-            if (side[b].empty() && !keepSense[b]) side[b] = FlipSide(mol, b);
-        }
-    auto stretch = [&](std::uint32_t b) {
-        PlaneVector shift = core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 1)) -
-                            core::atomPosition(mol.atoms(), mol.bonds().GetAtomNumber(b, 2));
-        if (shift.x == 0 && shift.y == 0) shift = {1, 1};
-        for (std::uint32_t a : stretchSide[b]) core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
-    };
-    std::vector<std::uint32_t> stretched;
-    while (best > 0) {
-        std::uint32_t bestBond = 0;
-        bool withFlip = false;
-        std::int32_t lowest = best;
-        const std::vector<PlaneVector> here = positionsOf(mol);
-        for (std::uint32_t b : chainBonds) {
-            stretch(b);
-            std::int32_t count = crossingsAtSixth(mol, lowest);
-            if (count < lowest) {
-                lowest = count;
-                bestBond = b;
-                withFlip = false;
+    // is undone by putting the positions back. Returns the bonds stretched, in order.
+    std::vector<std::uint32_t> stretchChainBonds() {
+        const std::uint32_t m = mol_.nBonds();
+        std::vector<std::uint32_t> chainBonds;
+        std::vector<std::vector<std::uint32_t>> stretchSide(m + 1);  // by bond number
+        for (std::uint32_t b = 1; b <= m; ++b)
+            if (!inRing(mol_.bonds().GetCyclic(b))) {
+                chainBonds.push_back(b);
+                stretchSide[b] = AtomsReachedFrom(mol_, mol_.bonds().GetAtomNumber(b, 1), mol_.bonds().GetAtomNumber(b, 2));
+                if (side_[b].empty() && !keepSense_[b]) side_[b] = FlipSide(mol_, b);
             }
-            if (!keepSense[b]) {
-                FlipAcross(mol, b, side[b]);
-                count = crossingsAtSixth(mol, lowest);
+        auto stretch = [&](std::uint32_t b) {
+            PlaneVector shift = core::atomPosition(mol_.atoms(), mol_.bonds().GetAtomNumber(b, 1)) -
+                                core::atomPosition(mol_.atoms(), mol_.bonds().GetAtomNumber(b, 2));
+            if (shift.x == 0 && shift.y == 0) shift = {1, 1};
+            for (std::uint32_t a : stretchSide[b]) core::placeAtom(mol_.atoms(), a, core::atomPosition(mol_.atoms(), a) + shift);
+        };
+        std::vector<std::uint32_t> stretched;
+        while (best_ > 0) {
+            std::uint32_t bestBond = 0;
+            bool withFlip = false;
+            std::int32_t lowest = best_;
+            const std::vector<PlaneVector> here = positionsOf(mol_);
+            for (std::uint32_t b : chainBonds) {
+                stretch(b);
+                std::int32_t count = crossingsAtSixth(mol_, lowest);
                 if (count < lowest) {
                     lowest = count;
                     bestBond = b;
-                    withFlip = true;
+                    withFlip = false;
                 }
+                if (!keepSense_[b]) {
+                    FlipAcross(mol_, b, side_[b]);
+                    count = crossingsAtSixth(mol_, lowest);
+                    if (count < lowest) {
+                        lowest = count;
+                        bestBond = b;
+                        withFlip = true;
+                    }
+                }
+                placeAll(mol_, here);
             }
-            placeAll(mol, here);
+            if (bestBond == 0) break;
+            stretch(bestBond);
+            if (withFlip) FlipAcross(mol_, bestBond, side_[bestBond]);
+            best_ = lowest;
+            stretched.push_back(bestBond);
         }
-        if (bestBond == 0) break;
-        stretch(bestBond);
-        if (withFlip) FlipAcross(mol, bestBond, side[bestBond]);
-        best = lowest;
-        stretched.push_back(bestBond);
+        return stretched;
     }
+
     // A bond twice as long as the others is itself a fault: each stretch is undone where the count
     // does not rise, with the stretched part turned a little about the bond's far atom when that is
     // what keeps it clear (a gem-disubstituted ring atom whose two substituents met).
-    for (auto b = stretched.rbegin(); b != stretched.rend(); ++b) {
-        const std::vector<PlaneVector> before = positionsOf(mol);
-        // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
-        constexpr std::int32_t kUnboundedCount = std::numeric_limits<std::int32_t>::max();
-        const std::int32_t crowdedBefore = countCrossingsUpTo(mol, mol.AverageBondLength() / 4, kUnboundedCount);
-        shrinkBond(mol, *b);
-        const std::vector<PlaneVector> shrunk = positionsOf(mol);
-        const std::uint32_t first = mol.bonds().GetAtomNumber(*b, 1), pivot = mol.bonds().GetAtomNumber(*b, 2);
-        const std::vector<std::uint32_t> part = AtomsReachedFrom(mol, first, pivot);
-        // Turning about a double bond's atom could carry a substituent across it.
-        const bool turnable = mol.bonds().GetBondType(*b) == kSingleBond;
-        std::int32_t lowest = best + 1;
-        std::vector<PlaneVector> kept;
-        for (const double degrees : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0, 45.0, -45.0}) {
-            if (degrees != 0 && !turnable) break;
-            placeAll(mol, shrunk);
-            const double angle = degrees * std::numbers::pi / 180, c = std::cos(angle), sn = std::sin(angle);
-            const PlaneVector centre = core::atomPosition(mol.atoms(), pivot);
-            for (std::uint32_t a : part) {
-                const PlaneVector d = core::atomPosition(mol.atoms(), a) - centre;
-                core::placeAtom(mol.atoms(), a, centre + PlaneVector{d.x * c - d.y * sn, d.x * sn + d.y * c});
+    void undoStretches(const std::vector<std::uint32_t>& stretched) {
+        for (auto b = stretched.rbegin(); b != stretched.rend(); ++b) {
+            const std::vector<PlaneVector> before = positionsOf(mol_);
+            // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
+            const std::int32_t crowdedBefore = countCrossingsUpTo(mol_, mol_.AverageBondLength() / 4, kUnbounded);
+            shrinkBond(mol_, *b);
+            const std::vector<PlaneVector> shrunk = positionsOf(mol_);
+            const std::uint32_t first = mol_.bonds().GetAtomNumber(*b, 1), pivot = mol_.bonds().GetAtomNumber(*b, 2);
+            const std::vector<std::uint32_t> part = AtomsReachedFrom(mol_, first, pivot);
+            // Turning about a double bond's atom could carry a substituent across it.
+            const bool turnable = mol_.bonds().GetBondType(*b) == kSingleBond;
+            std::int32_t lowest = best_ + 1;
+            std::vector<PlaneVector> kept;
+            for (const double degrees : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0, 45.0, -45.0}) {
+                if (degrees != 0 && !turnable) break;
+                placeAll(mol_, shrunk);
+                const double angle = degrees * std::numbers::pi / 180, c = std::cos(angle), sn = std::sin(angle);
+                const PlaneVector centre = core::atomPosition(mol_.atoms(), pivot);
+                for (std::uint32_t a : part) {
+                    const PlaneVector d = core::atomPosition(mol_.atoms(), a) - centre;
+                    core::placeAtom(mol_.atoms(), a, centre + PlaneVector{d.x * c - d.y * sn, d.x * sn + d.y * c});
+                }
+                const std::int32_t count = crossingsAtSixth(mol_, lowest);
+                if (count < lowest && countCrossingsUpTo(mol_, mol_.AverageBondLength() / 4, kUnbounded) <= crowdedBefore) {
+                    lowest = count;
+                    kept = positionsOf(mol_);
+                }
+                if (lowest == 0 && !kept.empty()) break;
             }
-            const std::int32_t count = crossingsAtSixth(mol, lowest);
-            if (count < lowest && countCrossingsUpTo(mol, mol.AverageBondLength() / 4, kUnboundedCount) <= crowdedBefore) {
-                lowest = count;
-                kept = positionsOf(mol);
+            if (!kept.empty() && lowest <= best_) {
+                best_ = lowest;
+                placeAll(mol_, kept);
+            } else {
+                placeAll(mol_, before);
             }
-            if (lowest == 0 && !kept.empty()) break;
-        }
-        if (!kept.empty() && lowest <= best) {
-            best = lowest;
-            placeAll(mol, kept);
-        } else {
-            placeAll(mol, before);
         }
     }
-    return best;
+
+    TSimpleMolecule& mol_;
+    const double sixth_;
+    std::int32_t best_;
+    const std::vector<bool> keepSense_;
+    std::vector<std::uint32_t> flippable_;
+    std::vector<PlaneVector> kept_;                 // the best drawing of the flip phases
+    std::vector<std::vector<std::uint32_t>> side_;  // by bond number: the atoms a flip mirrors
+};
+
+}  // namespace
+
+std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength) {
+    const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
+    // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
+    // no perception.
+    const std::int32_t best = core::countCrossingsUpTo(mol, sixth, kUnbounded);
+    if (best == 0) return 0;
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    return CrossingSearch(mol, sixth, best).run();
 }
 
 }  // namespace geometry::layout

@@ -465,12 +465,21 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
     }
 }
 
-}  // namespace
+// A piece cut off C to be drawn on its own and joined again. The bond that was cut goes back with
+// its own order and E/Z, not as the plain single bond the joining makes (an exocyclic C=C would lose
+// its configuration).
+struct Piece {
+    std::unique_ptr<TEditedMolecule> molecule;
+    std::uint16_t keptEnumerator = 0, outerEnumerator = 0;  // the cut bond's atom in C, in the piece
+    std::uint8_t bondType = kSingleBond, bondStereo = 0;
+};
 
-// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
-// has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
-std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
-                                  TemplateRoute route) {
+using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
+
+// F's drawing as C, the atoms the template matched first (atoms 1 to the count returned), placed
+// where the template has them.
+std::uint32_t coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
+                        TEditedMolecule& C) {
     const std::uint32_t n = F.nAtoms();
     std::vector<bool> core(n + 1, false);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
@@ -484,46 +493,43 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     const std::uint32_t coreCount = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t a = 1; a <= n; ++a)
         if (!core[a]) order.push_back(a);
-    TEditedMolecule C;
     renumbered(F, order, C);
+    return coreCount;
+}
 
-    // A piece cut off C to be drawn on its own and joined again. The bond that was cut goes back
-    // with its own order and E/Z, not as the plain single bond the joining makes (an exocyclic C=C
-    // would lose its configuration).
-    struct Piece {
-        std::unique_ptr<TEditedMolecule> molecule;
-        std::uint16_t keptEnumerator = 0, outerEnumerator = 0;  // the cut bond's atom in C, in the piece
-        std::uint8_t bondType = kSingleBond, bondStereo = 0;
-    };
-    using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
-    // Cuts, while one is found, the chain bond that ends(b) names as (atom kept, atom of the piece).
-    auto cutWhileFound = [&C](const auto& ends) {
-        std::vector<Piece> cut;
-        for (bool found = true; found;) {
-            found = false;
-            for (std::uint32_t b = C.nBonds(); b >= 1 && !found; --b) {
-                if (inRing(C.bonds().GetCyclic(b))) continue;
-                const std::optional<KeptAndOuter> pair = ends(b);
-                if (!pair) continue;
-                const auto [kept, outer] = *pair;
-                Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(kept).AEnumerator,
-                            C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
-                cutOff(C, b, kept, outer, *piece.molecule);
-                cut.push_back(std::move(piece));
-                found = true;
-            }
+// Cuts, while one is found, the chain bond of C that ends(b) names as (atom kept, atom of the piece).
+template <typename Ends> std::vector<Piece> cutWhileFound(TEditedMolecule& C, const Ends& ends) {
+    std::vector<Piece> cut;
+    for (bool found = true; found;) {
+        found = false;
+        for (std::uint32_t b = C.nBonds(); b >= 1 && !found; --b) {
+            if (inRing(C.bonds().GetCyclic(b))) continue;
+            const std::optional<KeptAndOuter> pair = ends(b);
+            if (!pair) continue;
+            const auto [kept, outer] = *pair;
+            Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(kept).AEnumerator,
+                        C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
+            cutOff(C, b, kept, outer, *piece.molecule);
+            cut.push_back(std::move(piece));
+            found = true;
         }
-        return cut;
-    };
-    // Each chain from the core.
-    std::vector<Piece> pieces = cutWhileFound([&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+    }
+    return cut;
+}
+
+// Each chain from the core (atoms 1 to coreCount of C).
+std::vector<Piece> cutChainsFromCore(TEditedMolecule& C, std::uint32_t coreCount) {
+    return cutWhileFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
         const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
         if ((a1 <= coreCount) == (a2 <= coreCount)) return std::nullopt;
         return a1 <= coreCount ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
     });
-    // A ligand of more than one atom on such a metal (a pyridine on a zinc porphyrin) is drawn
-    // afterwards, outside the ring.
-    std::vector<Piece> axials = cutWhileFound([&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+}
+
+// A ligand of more than one atom on a metal in the middle of the core (a pyridine on a zinc
+// porphyrin), drawn afterwards, outside the ring.
+std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount) {
+    return cutWhileFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
         const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
         if (a1 <= coreCount || a2 <= coreCount) return std::nullopt;
         const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
@@ -531,9 +537,12 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
         if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) return std::nullopt;
         return KeptAndOuter{metal, donor};
     });
+}
 
-    // A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
-    // metal between its four nitrogens), as every chemist draws it.
+// A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
+// metal between its four nitrogens), as every chemist draws it. Atoms held to the core by ring bonds
+// only are drawn around it; the core stays.
+void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount) {
     std::vector<bool> fixed(C.nAtoms() + 1, true);  // the core and the metals placed in its middle
     bool free = false;
     for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
@@ -541,82 +550,100 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
             core::placeAtom(C.atoms(), a, *middle);
         else fixed[a] = false, free = true;
     }
-    // Atoms held to the core by ring bonds only are drawn around it; the core stays.
-    if (free) {
-        TListar atoms, bonds;
-        std::uint16_t atomCount = 0, bondCount = 0;
-        for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
-            if (fixed[a]) continue;
-            atoms.ReDim(++atomCount);
-            atoms.PutData(atomCount, static_cast<std::uint16_t>(a));
-        }
-        for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
-            if (!fixed[C.bonds().GetAtomNumber(b, 1)] || !fixed[C.bonds().GetAtomNumber(b, 2)]) {
-                bonds.ReDim(++bondCount);
-                bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
-            }
-        C.Redraw(atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false);
-        mirrorFusedPartsClear(C, fixed);
+    if (!free) return;
+    TListar atoms, bonds;
+    std::uint16_t atomCount = 0, bondCount = 0;
+    for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
+        if (fixed[a]) continue;
+        atoms.ReDim(++atomCount);
+        atoms.PutData(atomCount, static_cast<std::uint16_t>(a));
     }
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
+        if (!fixed[C.bonds().GetAtomNumber(b, 1)] || !fixed[C.bonds().GetAtomNumber(b, 2)]) {
+            bonds.ReDim(++bondCount);
+            bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
+        }
+    C.Redraw(atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false);
+    mirrorFusedPartsClear(C, fixed);
+}
 
-    for (Piece& piece : pieces) {
-        TEditedMolecule& P = *piece.molecule;
-        layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
-        const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
-        const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
-        const std::uint32_t before = C.nAtoms();
-        TEditedMolecule saved;
-        saved.MoleculeCopy(&C);
-        C.addAsTemplate(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), 0, 0, true);
-        if (C.nAtoms() != before + P.nAtoms()) {
-            // The piece landed on atoms of the core and was merged into them: it goes instead where
-            // it keeps farthest from everything drawn so far.
-            C.MoleculeCopy(&saved);
-            C.DefineConn();
-            attachClear(C, coreAtom, P, pieceAtom);
-        } else {
-            turnPieceClear(C, coreAtom, P, pieceAtom, saved);
-        }
-        if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
-        if (C.atoms().GetData(before + 1).AEnumerator == 0) {
-            // The piece's atoms were appended in the order of its walk from pieceAtom.
-            TListar walk(P.nAtoms());
-            std::uint16_t count = 0;
-            bool reached = false;
-            P.MakeFragment(count, walk, pieceAtom, 0, reached);
-            for (std::uint16_t k = 1; k <= count; ++k) {
-                core::TSingleAtom atom = C.atoms().GetData(before + k);
-                atom.AEnumerator = P.atoms().GetData(walk.GetData(k)).AEnumerator;
-                C.atoms().PutData(before + k, atom);
-            }
-        }
-        std::uint32_t outer = 0;
-        for (std::uint32_t a = before + 1; a <= C.nAtoms() && outer == 0; ++a)
-            if (C.atoms().GetData(a).AEnumerator == piece.outerEnumerator) outer = a;
-        if (const std::int32_t link =
-                outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer));
-            link > 0 && !isWedge(piece.bondType)) {
-            C.bonds().SetBondType(static_cast<std::uint32_t>(link), piece.bondType);
-            C.bonds().SetStereo(static_cast<std::uint32_t>(link), piece.bondStereo);
+// The cut bond between C's atom and the piece's, once the piece is joined, takes its own order and
+// E/Z again (a wedge is the joining's to draw).
+void restoreCutBond(TEditedMolecule& C, const Piece& piece, std::int32_t link) {
+    if (link <= 0 || isWedge(piece.bondType)) return;
+    C.bonds().SetBondType(static_cast<std::uint32_t>(link), piece.bondType);
+    C.bonds().SetStereo(static_cast<std::uint32_t>(link), piece.bondStereo);
+}
+
+// Lays a chain piece out on its own and joins it to C where it keeps clear.
+void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route) {
+    TEditedMolecule& P = *piece.molecule;
+    layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
+    const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
+    const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
+    const std::uint32_t before = C.nAtoms();
+    TEditedMolecule saved;
+    saved.MoleculeCopy(&C);
+    C.addAsTemplate(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), 0, 0, true);
+    if (C.nAtoms() != before + P.nAtoms()) {
+        // The piece landed on atoms of the core and was merged into them: it goes instead where it
+        // keeps farthest from everything drawn so far.
+        C.MoleculeCopy(&saved);
+        C.DefineConn();
+        attachClear(C, coreAtom, P, pieceAtom);
+    } else {
+        turnPieceClear(C, coreAtom, P, pieceAtom, saved);
+    }
+    if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+    if (C.atoms().GetData(before + 1).AEnumerator == 0) {
+        // The piece's atoms were appended in the order of its walk from pieceAtom.
+        TListar walk(P.nAtoms());
+        std::uint16_t count = 0;
+        bool reached = false;
+        P.MakeFragment(count, walk, pieceAtom, 0, reached);
+        for (std::uint16_t k = 1; k <= count; ++k) {
+            core::TSingleAtom atom = C.atoms().GetData(before + k);
+            atom.AEnumerator = P.atoms().GetData(walk.GetData(k)).AEnumerator;
+            C.atoms().PutData(before + k, atom);
         }
     }
+    std::uint32_t outer = 0;
+    for (std::uint32_t a = before + 1; a <= C.nAtoms() && outer == 0; ++a)
+        if (C.atoms().GetData(a).AEnumerator == piece.outerEnumerator) outer = a;
+    restoreCutBond(C, piece,
+                   outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer)));
+}
+
+// Lays a ligand of a metal in the middle of the core out on its own and joins it outside the ring;
+// returns the crossings its bond to the metal has on purpose.
+std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t coreCount, TemplateRoute route) {
+    TEditedMolecule& P = *axial.molecule;
+    layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route);
+    const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
+    const std::uint32_t before = C.nAtoms();
+    const std::int32_t meant = attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator),
+                                                 meanBondAmong(C, std::vector<bool>(coreCount + 1, true)));
+    const std::int32_t link =
+        C.bondNumber(static_cast<std::int32_t>(metal), static_cast<std::int32_t>(atomWithEnumerator(C, axial.outerEnumerator)));
+    if (C.nAtoms() != before + P.nAtoms() || link <= 0) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+    restoreCutBond(C, axial, link);
+    return meant;
+}
+
+}  // namespace
+
+// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
+// has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
+std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
+                                  TemplateRoute route) {
+    TEditedMolecule C;
+    const std::uint32_t coreCount = coreFirst(F, T, image, C);
+    std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
+    std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
+    placeRoundCore(C, coreCount);
+    for (Piece& chain : chains) attachChain(C, chain, route);
     std::int32_t meant = 0;
-    for (Piece& axial : axials) {
-        TEditedMolecule& P = *axial.molecule;
-        layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route);
-        const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
-        const std::uint32_t before = C.nAtoms();
-        meant += attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator),
-                                   meanBondAmong(C, std::vector<bool>(coreCount + 1, true)));
-        const std::int32_t link = C.bondNumber(static_cast<std::int32_t>(metal),
-                                               static_cast<std::int32_t>(atomWithEnumerator(C, axial.outerEnumerator)));
-        if (C.nAtoms() != before + P.nAtoms() || link <= 0)
-            throw platform::EAlgorithmError("Error in logic: coordinates prepare");
-        if (!isWedge(axial.bondType)) {
-            C.bonds().SetBondType(static_cast<std::uint32_t>(link), axial.bondType);
-            C.bonds().SetStereo(static_cast<std::uint32_t>(link), axial.bondStereo);
-        }
-    }
+    for (Piece& axial : axials) meant += attachAxialLigand(C, axial, coreCount, route);
     F.MoleculeCopy(&C);
     F.DefineConn();
     F.AllAboutCycles();

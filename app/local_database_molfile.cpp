@@ -359,6 +359,8 @@ private:
             mol_.bonds().SetBondType(oxygenBond, kDoubleBond);
         }
         mol_.DefineConn();
+        // What is read must not change from run to run: the hydrogens' jitter too.
+        platform::RandomGenerator jitter = platform::RandomGenerator::reproducible();
         for (std::uint32_t a = 1; a <= atoms; ++a) {
             const core::TSingleAtom nitrogen = mol_.atoms().GetData(a);
             if (nitrogen.NA != kNitrogen || nitrogen.NC != 1) continue;
@@ -368,7 +370,7 @@ private:
             if (negativeNeighbour) continue;
             const int missing = 5 - nitrogen.CurrValence - std::abs(nitrogen.NC) - (nitrogen.RL & kRadicalBits);
             for (int h = 0; h < missing; ++h)
-                if (!mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false)) break;
+                if (!mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false, jitter)) break;
         }
     }
 

@@ -2,7 +2,8 @@
 // floating point, bond types and wedges), so that a change meant to keep every drawing can be
 // checked by comparing the output of the old and the new program. Each molecule gets the same fixed
 // seed, both as the benchmark lays it out (read without layout, coordinates wiped, FineRedrawMolecule)
-// and as the SMILES reader does (ReadSmiles with layout). With --keys each drawing is printed as its
+// and as the SMILES reader does (ReadSmiles with layout, whose generator has a fixed seed of its
+// own). With --keys each drawing is printed as its
 // standard InChIKey instead, read from the coordinates and wedges: a change that moves atoms may be
 // checked to keep every stereo centre and double bond as drawn:
 //
@@ -63,7 +64,6 @@ int main(int argc, char** argv) {
             geometry::layout::FineRedrawMolecule(mol, random);
             print(line, "fine", mol);
             core::TSimpleMolecule read;
-            platform::RandomGenerator::shared() = platform::RandomGenerator(kSeed);
             if (exchange::ReadSmiles(text, read, true)) print(line, "read", read);
         } catch (const std::exception& e) {
             std::printf("%d error %s\n", line, e.what());

@@ -6,6 +6,11 @@
 
 namespace exchange {
 
+void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message) {
+    platform::RandomGenerator random = platform::RandomGenerator::reproducible();
+    MoleculeFromInChI(text, molecule, message, random);
+}
+
 void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
                        platform::RandomGenerator& random) {
     if (!geometry::StructureFromInChI(text, molecule, message, random)) return;

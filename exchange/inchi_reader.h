@@ -12,6 +12,9 @@ namespace exchange {
 // success; the library's log text (molecule empty) when the library refuses the text; "InChI library
 // was not loaded" (molecule untouched) without the library. An empty text leaves an empty molecule.
 void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
-                       platform::RandomGenerator& random = platform::RandomGenerator::shared());
+                       platform::RandomGenerator& random);
+// The same with a generator of its own, seeded alike every time: the same text gives the same
+// drawing in every run.
+void MoleculeFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message);
 
 }  // namespace exchange

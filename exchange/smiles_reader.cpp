@@ -376,10 +376,11 @@ void SmilesParser::addBond(int first, int second, int order, char direction) {
 
 // Every layout of this reader goes through these two calls. The rule layout gives the start (bond
 // length 1, and no random start coordinates); the whole-molecule layout the drawing.
-void layOut(TSimpleMolecule& molecule, const std::vector<geometry::layout::RingBondConfiguration>& ringBonds) {
+void layOut(TSimpleMolecule& molecule, const std::vector<geometry::layout::RingBondConfiguration>& ringBonds,
+            platform::RandomGenerator& random) {
     molecule.DefineConn();
     molecule.RedrawMolecule();
-    geometry::layout::FineRedrawMolecule(molecule, platform::RandomGenerator::shared(), ringBonds);
+    geometry::layout::FineRedrawMolecule(molecule, random, ringBonds);
 }
 void normalizeWedges(TSimpleMolecule& molecule) { geometry::NormalizeWedgeBonds(molecule); }
 
@@ -422,10 +423,11 @@ bool kekuleAgrees(const TSimpleMolecule& mol, const std::vector<SmilesAtom>& rec
     return true;
 }
 
-bool kekuleFound(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, bool hydrogensAreAtoms) {
+bool kekuleFound(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, bool hydrogensAreAtoms,
+                 platform::RandomGenerator& random) {
     bool found;
     try {
-        found = mol.AlternateBonds() && !mol.hasAromatic();
+        found = mol.AlternateBonds(random) && !mol.hasAromatic();
     } catch (const platform::EAlgorithmError&) {
         found = false;
     }
@@ -436,15 +438,15 @@ bool kekuleFound(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, b
 // No Kekule structure fits the hydrogens as written: they become atoms of their own, which leaves
 // the Kekule assignment no choice at those atoms. When that fails too, bonds that cannot be double
 // are made single and the rest alternate so that ring carbons keep one hydrogen each.
-void alternateByHydrogens(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records) {
+void alternateByHydrogens(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, platform::RandomGenerator& random) {
     for (std::size_t i = 0; i < records.size(); ++i)
         for (int k = 0; records[i].bracket && k < records[i].hydrogens; ++k)
-            if (!mol.AddDefaultHydrogen(static_cast<std::int32_t>(i + 1), false))
+            if (!mol.AddDefaultHydrogen(static_cast<std::int32_t>(i + 1), false, random))
                 notSmiles("atom " + std::to_string(i + 1) + " has no room for its hydrogens");
     mol.DefineConn();
     TSimpleMolecule aromatic;
     aromatic.MoleculeCopy(&mol);
-    if (kekuleFound(mol, records, true)) return;
+    if (kekuleFound(mol, records, true, random)) return;
     mol.MoleculeCopy(&aromatic);
     mol.DefineConn();
     mol.AllAboutCycles();
@@ -778,15 +780,18 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
             if (mol.bonds().GetBondType(b) == kAromaticBond && !inRing(mol.bonds().GetCyclic(b)))
                 mol.bonds().SetBondType(b, kSingleBond);
     }
+    // One generator with a fixed seed for every random choice of the read: the same text gives the
+    // same structure and drawing in every run.
+    platform::RandomGenerator random = platform::RandomGenerator::reproducible();
     bool kekule = true;
     if (mol.hasAromatic()) {
         TSimpleMolecule aromatic;
         aromatic.MoleculeCopy(&mol);
-        kekule = kekuleFound(mol, records, false);
+        kekule = kekuleFound(mol, records, false, random);
         if (!kekule) {
             mol.MoleculeCopy(&aromatic);
             mol.DefineConn();
-            alternateByHydrogens(mol, records);
+            alternateByHydrogens(mol, records, random);
         }
     }
     if (kekule) applyHydrogenCounts(mol, records);
@@ -799,7 +804,7 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
     const bool marked = std::any_of(records.begin(), records.end(), [](const SmilesAtom& r) { return r.directionMark; }) ||
                         std::any_of(smilesBonds.begin(), smilesBonds.end(), [](const SmilesBond& b) { return b.direction != 0; });
     if (chiral || marked || redraw) {
-        layOut(mol, ringBondMarks(mol, smilesBonds));
+        layOut(mol, ringBondMarks(mol, smilesBonds), random);
         mol.DefineConn();
         applyDoubleBondMarks(mol, smilesBonds);
     }

@@ -234,8 +234,9 @@ private:
             const int free = std::max(atom.NV - atom.CurrValence - std::abs(atom.NC) - atoms.GetRadical(a), 0);
             if (free != *hydrogens[a - 1]) atoms.SetValency(a, atom.NV + *hydrogens[a - 1] - free);
         }
-        if (needsLayout_) geometry::layout::FineRedrawMolecule(mol);
-        if (aromatic_) mol.AlternateBonds();
+        platform::RandomGenerator random = platform::RandomGenerator::reproducible();
+        if (needsLayout_) geometry::layout::FineRedrawMolecule(mol, random);
+        if (aromatic_) mol.AlternateBonds(random);
     }
 
     const AskStructure& ask_;

@@ -191,6 +191,18 @@ using WantedDoubleBonds = std::map<AtomPair, std::uint16_t>;
 // Ring double bonds whose configuration the caller gives, by the identities of their two atoms.
 using GivenRingBonds = std::map<AtomPair, bool>;
 
+// What one layout works with besides the fragment in hand, made once from the caller's arguments and
+// passed down: nothing a drawing depends on is kept from one layout to the next or shared with a
+// nested one.
+struct LayoutWork {
+    platform::RandomGenerator& random;
+    // The caller's drawing counts (it is no random start): its chain double bonds keep their E/Z.
+    bool drawingCounts = true;
+    GivenRingBonds given;
+    // The mean bond of the caller's drawing, which the new drawing takes.
+    double targetLength = 1;
+};
+
 AtomPair endsOf(const TSimpleMolecule& F, std::uint32_t b) {
     return std::minmax(identity(F, F.bonds().GetAtomNumber(b, 1)), identity(F, F.bonds().GetAtomNumber(b, 2)));
 }
@@ -433,14 +445,13 @@ bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean) {
 // Every template that fits F in turn (and the rule layout last), each improved by flips and judged
 // by its crossings, crowded atoms and squeezed bonds; the first best is kept. connectedOnEntry: F's
 // connection table is current as it comes.
-FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given,
-                                             bool connectedOnEntry) {
+FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWork& work, bool connectedOnEntry) {
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
         core::TSingleAtom atom = F.atoms().GetData(a);
         atom.AEnumerator = static_cast<std::uint16_t>(a);
         F.atoms().PutData(a, atom);
     }
-    const WantedDoubleBonds configurations = recordDoubleBonds(F, drawingCounts, given, connectedOnEntry);
+    const WantedDoubleBonds configurations = recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry);
     DrawingScore best;
     // The best drawing so far is F's own while holdsBest (the first judged always is the best so far),
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
@@ -543,7 +554,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, bool drawingCou
     if (best.faults > 0) {
         restart();
         F.DefineConn();
-        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, drawingCounts, given, false); }))
+        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); }))
             judge(false, 0, false);
     }
     if (!holdsBest) F.MoleculeCopy(B.get());
@@ -637,18 +648,25 @@ void writeCoordinatesBack(TSimpleMolecule& M, const TSimpleMolecule& W) {
 
 }  // namespace
 
+void FineRedrawMolecule(TSimpleMolecule& M, const std::vector<RingBondConfiguration>& givenRingBonds) {
+    platform::RandomGenerator random = platform::RandomGenerator::reproducible();
+    FineRedrawMolecule(M, random, givenRingBonds);
+}
+
 void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
                         const std::vector<RingBondConfiguration>& givenRingBonds) {
     M.DefineConn();
     // A bond that names no atom empties the molecule.
     const std::uint32_t n = M.nAtoms();
     if (n == 0) return;
-    const bool randomStart = startFromRandomPoints(M, random);
-    const double targetLength = M.AverageBondLength();
-    GivenRingBonds given;
+    LayoutWork work{random};
+    const bool randomStart = startFromRandomPoints(M, work.random);
+    work.drawingCounts = !randomStart;
+    work.targetLength = M.AverageBondLength();
     for (const RingBondConfiguration& c : givenRingBonds)
         if (c.bond >= 1 && c.bond <= M.nBonds())
-            given[std::minmax<std::int32_t>(M.bonds().GetAtomNumber(c.bond, 1), M.bonds().GetAtomNumber(c.bond, 2))] = c.trans;
+            work.given[std::minmax<std::int32_t>(M.bonds().GetAtomNumber(c.bond, 1), M.bonds().GetAtomNumber(c.bond, 2))] =
+                c.trans;
 
     // The working copy holds M's atoms and bonds alone, as each fragment cut from it would.
     TEditedMolecule W;
@@ -658,7 +676,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
     // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
     // W's bonds and atoms are M's: its mean bond is targetLength.
-    if (randomStart) scaleFromBondLength(W, targetLength, 1.0);
+    if (randomStart) scaleFromBondLength(W, work.targetLength, 1.0);
     for (std::uint32_t a = 1; a <= n; ++a) setIdentity(W, a, static_cast<std::int32_t>(a));
     const std::vector<StereoRecord> stereo = wedgedCentres(M);
 
@@ -674,13 +692,13 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
     const bool connected = fragments.empty() && M.brackets().MaxIndex() == 0;
     for (TEditedMolecule* piece : pieces) {
         TEditedMolecule& F = *piece;
-        const FragmentDrawing drawing = layOutFragmentByAlternatives(F, !randomStart, given, connected);
+        const FragmentDrawing drawing = layOutFragmentByAlternatives(F, work, connected);
         if (!drawing.connected) F.DefineConn();
         // A cage in perspective keeps the way its template stands (the rule that turns flat ring
         // systems to their widest turned adamantane by 45 degrees); it may only be mirrored left to
         // right, which keeps it upright.
         if (!drawing.perspective) OrientFragment(F, nullptr);
-        scaleToBondLength(F, targetLength);
+        scaleToBondLength(F, work.targetLength);
         if (drawing.perspective) mirrorHeteroRight(F);
         else F.changeHeteroRightDown(nullptr, 0);
     }
@@ -690,7 +708,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
         std::vector<FragmentRect> rects = joinFragments(W, fragments);
         packFragments(W, rects);
     }
-    scaleToBondLength(W, targetLength);
+    scaleToBondLength(W, work.targetLength);
     std::vector<core::PlaneVector> drawn;
     for (std::uint32_t a = 1; a <= n; ++a) drawn.push_back(core::atomPosition(M.atoms(), a));
     writeCoordinatesBack(M, W);

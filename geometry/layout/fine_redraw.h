@@ -20,12 +20,15 @@ namespace geometry::layout {
 // Atom order, atom and bond records stay; wedge types may be swapped so that every wedged centre keeps
 // its R/S (its parity where R/S cannot rank the neighbours), and acyclic double bonds keep their E/Z.
 // A molecule whose atoms all lie on one spot gets whole-number random start coordinates from random
-// first. EAlgorithmError "Logic error", with the
-// molecule as it was, when the working copy no longer names every atom once.
-// A double bond of a ring of 8 or more keeps the configuration its drawing gives, or the one listed
-// in givenRingBonds (for a caller whose molecule holds no drawing yet: a SMILES).
-void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerator& random = platform::RandomGenerator::shared(),
+// first. EAlgorithmError "Logic error", with the molecule as it was, when the working copy no longer
+// names every atom once. A double bond of a ring of 8 or more keeps the configuration its drawing
+// gives, or the one listed in givenRingBonds (for a caller whose molecule holds no drawing yet: a
+// SMILES). The drawing depends on these arguments alone.
+void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerator& random,
                         const std::vector<RingBondConfiguration>& givenRingBonds = {});
+// The same with a generator of its own, seeded alike every time (RandomGenerator::reproducible): the
+// same structure is drawn the same way in every run and every process.
+void FineRedrawMolecule(core::TSimpleMolecule& molecule, const std::vector<RingBondConfiguration>& givenRingBonds = {});
 
 // The prepared templates, built on first use from the template database when the program folder
 // holds one (geometry/layout/clean_database.h), else from the built-in set: more atoms first, then more bonds.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/tools/command.h"
 #include "tools/molinspect_records.h"
 
 namespace {
@@ -205,6 +207,25 @@ TEST(Molinspect, LayoutGivesEveryRecordNewCoordinates) {
     EXPECT_GT(distance(0, 1), 0.5);
     EXPECT_NEAR(distance(0, 1), distance(1, 2), 1e-6);
     EXPECT_NE(atoms[1]["y"].number(), drawn[0]["atoms"][1]["y"].number());
+}
+
+// A record without coordinates (every atom on one spot, as converters write a SMILES) is laid out
+// from random start points: two processes draw it byte for byte alike, as the program does in every run.
+TEST(Molinspect, LayoutDrawsTheSameInEveryProcess) {
+    std::string record = "toluquinone\n  test\n\n  9  9  0  0  0  0  0  0  0  0999 V2000\n";
+    for (const char* element : {"C", "C", "C", "C", "O", "C", "C", "C", "O"})
+        record += "    0.0000    0.0000    0.0000 " + std::string(element) + "   0  0  0  0  0  0  0  0  0  0  0  0\n";
+    for (const char* bond :
+         {"  1  2  1", "  2  8  1", "  2  3  2", "  3  4  1", "  4  5  2", "  4  6  1", "  6  7  2", "  7  8  1", "  8  9  2"})
+        record += std::string(bond) + "  0  0  0  0\n";
+    record += "M  END\n$$$$\n";
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "no_coordinates.sdf";
+    std::ofstream(file, std::ios::binary) << record;
+    const std::string command = std::string(MOLINSPECT) + " --layout '" + file.string() + "'";
+    const tools::testing::Outcome first = tools::testing::run(command), second = tools::testing::run(command);
+    ASSERT_EQ(first.status, 0) << first.said;
+    EXPECT_NE(first.said.find("\"x\""), std::string::npos) << first.said;
+    EXPECT_EQ(first.said, second.said);
 }
 
 TEST(Molinspect, StereoIsotopesAndNamesThatNeedEscaping) {

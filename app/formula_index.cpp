@@ -57,7 +57,7 @@ std::string trimmedBlanks(std::string text) {
 ExactStructureQuery exactStructureQuery(core::TSimpleMolecule& query) {
     core::InChIBinding* binding = core::inChIBinding();
     if (binding == nullptr || !binding->LoadInChILibrary())
-        throw platform::EInOutError(std::string(platform::loadResString(platform::strings::UrbNoInChILibrary)));
+        throw platform::EInOutError(platform::text(platform::strings::UrbNoInChILibrary));
     if (query.nAtoms() > kMaxQueryAtoms)
         throw platform::EInOutError(platform::formatMessage(platform::loadResString(platform::strings::UrbQueryTooLarge),
                                                             {std::to_string(query.nAtoms()), std::to_string(kMaxQueryAtoms)}));

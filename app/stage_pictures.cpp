@@ -385,7 +385,7 @@ std::unique_ptr<platform::Metafile> drawReactionConditions(const StagePictureFon
         parts.push_back({platform::formatMessage(loadResString(strings::StageCaption), {std::to_string(stage)}),
                          conditionsTable(font, lines)});
     const auto add = [&](int caption, std::unique_ptr<platform::Metafile> group) {
-        if (group) parts.push_back({std::string(loadResString(caption)), std::move(group)});
+        if (group) parts.push_back({platform::text(caption), std::move(group)});
     };
     add(strings::StageReactants, drawParticipantGroup(font, stage, std::span<const TReagentItem>(record.FReagentList),
                                                       reactantMolecules, bondLength, compounds));

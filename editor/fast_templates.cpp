@@ -144,7 +144,7 @@ void TFastTemplates::write(const std::vector<std::byte>& bytes) { platform::writ
 std::int32_t TFastTemplates::recordEnd(std::size_t n) const { return n < items_.size() ? items_[n].offset : end_; }
 
 std::filesystem::path FastTemplatesFileName() {
-    return platform::programFolder() / std::string(platform::loadResString(platform::strings::FastTemplatesFile));
+    return platform::programFolder() / platform::text(platform::strings::FastTemplatesFile);
 }
 
 void LoadFastTemplatesIndex(TFastTemplates& Index) { Index.load(); }

@@ -35,12 +35,8 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::string badFormat(const std::string& fileName) {
-    return std::string(platform::loadResString(platform::strings::ExchangeBadFormat)) + fileName;
-}
-std::string cannotSave(const std::string& fileName) {
-    return std::string(platform::loadResString(platform::strings::ExchangeCannotSave)) + fileName;
-}
+std::string badFormat(const std::string& fileName) { return platform::text(platform::strings::ExchangeBadFormat) + fileName; }
+std::string cannotSave(const std::string& fileName) { return platform::text(platform::strings::ExchangeCannotSave) + fileName; }
 
 bool isListed(std::string_view formatName, std::int32_t formatType) {
     return std::any_of(ExchangeFormats().begin(), ExchangeFormats().end(),

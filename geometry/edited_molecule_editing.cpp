@@ -319,7 +319,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
                                   double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi,
                                   std::uint8_t ButtonStatus) {
     if (FAtom.NAtoms() + NaDEF >= kEditedAtomLimit)
-        throw platform::EIntOverflow(std::string(platform::loadResString(platform::strings::FragmentAtomsOverLimit)));
+        throw platform::EIntOverflow(platform::text(platform::strings::FragmentAtomsOverLimit));
     const std::uint32_t sourceAtoms = EMolecule.nAtoms();
     std::vector<std::uint16_t> order;
     for (std::uint32_t k = 1; k <= NaDEF && k <= List.MaxIndex(); ++k)
@@ -332,7 +332,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
         touching += (validAtom(e1, sourceAtoms) && listed[e1]) || (validAtom(e2, sourceAtoms) && listed[e2]);
     }
     if (FBond.NBonds() + touching >= kEditedBondLimit)
-        throw platform::EIntOverflow(std::string(platform::loadResString(platform::strings::FragmentBondsOverLimit)));
+        throw platform::EIntOverflow(platform::text(platform::strings::FragmentBondsOverLimit));
 
     const bool bondMode = CHB != 0 && CHB <= FBond.NBonds();
     std::uint16_t b1 = 0, b2 = 0;

@@ -714,8 +714,8 @@ void TFormFormula::SpeedInternetClick() {
     runShowingErrors(this, [&] {
         const std::vector<std::string>* searches = exchange::goodURLs();
         if (searches == nullptr || searches->empty()) {
-            const std::string url = std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) +
-                                    exchange::percentEncode(fUK->getInChIey(fStrNo));
+            const std::string url =
+                platform::text(platform::strings::MainWebSearchAddress) + exchange::percentEncode(fUK->getInChIey(fStrNo));
             platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
             return;
         }
@@ -736,9 +736,8 @@ void TFormFormula::InternetMenuClick(int tag) {
 
 void TFormFormula::SpeedVelardClick() {
     if (fSID2.empty()) return;
-    const std::string url = std::string(platform::loadResString(platform::strings::MainCatalogueAddressStart)) +
-                            exchange::percentEncode(fSID2) +
-                            std::string(platform::loadResString(platform::strings::MainCatalogueAddressEnd));
+    const std::string url = platform::text(platform::strings::MainCatalogueAddressStart) + exchange::percentEncode(fSID2) +
+                            platform::text(platform::strings::MainCatalogueAddressEnd);
     platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
 }
 

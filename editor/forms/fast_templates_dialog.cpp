@@ -18,8 +18,7 @@ constexpr platform::Color kFrameColor{0, 0, 255};
 
 TFormFastTemplates::TFormFastTemplates(QWidget* AOwner, const core::TSimpleMolecule* AMol, TFastTemplates* AFastTemplates)
     : TModalDialog(AOwner), index_(AFastTemplates) {
-    if (index_ == nullptr)
-        throw TNotInitialized(std::string(platform::loadResString(platform::strings::FastTemplatesNotInitialized)));
+    if (index_ == nullptr) throw TNotInitialized(platform::text(platform::strings::FastTemplatesNotInitialized));
     setWindowTitle("Templates database");
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 

@@ -105,13 +105,9 @@ namespace {
 
 std::string fileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::string badFormat(const std::string& file) {
-    return std::string(platform::loadResString(platform::strings::StructureBadFileFormat)) + file;
-}
+std::string badFormat(const std::string& file) { return platform::text(platform::strings::StructureBadFileFormat) + file; }
 
-std::string cannotSave(const std::string& file) {
-    return std::string(platform::loadResString(platform::strings::StructureCannotSave)) + file;
-}
+std::string cannotSave(const std::string& file) { return platform::text(platform::strings::StructureCannotSave) + file; }
 
 // A file to load: its open-dialog type and, in a file of several structures, the one chosen
 // (0: the file is read by its type's reader as a whole).

@@ -178,8 +178,7 @@ void TStructureWindow::parseText() {
 }
 
 void TStructureWindow::getInChI(int tag) {
-    if (molecule().nAtoms() == 0)
-        throw platform::EInOutError(std::string(platform::loadResString(platform::strings::StructureAbsent)));
+    if (molecule().nAtoms() == 0) throw platform::EInOutError(platform::text(platform::strings::StructureAbsent));
     switch (tag) {
         case kInChIText:
             showValue(this, "InChI", "Значение",
@@ -192,7 +191,7 @@ void TStructureWindow::getInChI(int tag) {
         case kInternetSearch: {
             const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
             const std::string address =
-                std::string(platform::loadResString(platform::strings::MainWebSearchAddress)) + percentEncode("\"" + key + "\"");
+                platform::text(platform::strings::MainWebSearchAddress) + percentEncode("\"" + key + "\"");
             platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
             break;
         }

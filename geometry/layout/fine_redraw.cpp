@@ -15,6 +15,7 @@
 #include "geometry/layout/clean_database.h"
 #include "geometry/layout/crossings_and_flips.h"
 #include "geometry/layout/crowding_relief.h"
+#include "geometry/layout/explicit_hydrogens.h"
 #include "geometry/layout/layout_steps.h"
 #include "geometry/layout/layout_templates.h"
 #include "geometry/layout/metal_centre_layout.h"
@@ -668,16 +669,22 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
             work.given[std::minmax<std::int32_t>(M.bonds().GetAtomNumber(c.bond, 1), M.bonds().GetAtomNumber(c.bond, 2))] =
                 c.trans;
 
-    // The working copy holds M's atoms and bonds alone, as each fragment cut from it would.
+    // The working copy holds M's atoms and bonds alone, as each fragment cut from it would, but for
+    // the hydrogens drawn as atoms, which are put back once the rest is laid out.
+    const ExplicitHydrogens hydrogens(M);
     TEditedMolecule W;
-    M.atoms().AssignTo(W.atoms());
-    M.bonds().AssignTo(W.bonds());
+    if (hydrogens.empty()) {
+        M.atoms().AssignTo(W.atoms());
+        M.bonds().AssignTo(W.bonds());
+        for (std::uint32_t a = 1; a <= n; ++a) setIdentity(W, a, static_cast<std::int32_t>(a));
+    } else {
+        hydrogens.copySkeleton(M, W);
+        W.DefineConn();
+    }
     // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
     // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
     // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
-    // W's bonds and atoms are M's: its mean bond is targetLength.
     if (randomStart) scaleFromBondLength(W, work.targetLength, 1.0);
-    for (std::uint32_t a = 1; a <= n; ++a) setIdentity(W, a, static_cast<std::int32_t>(a));
     const std::vector<StereoRecord> stereo = wedgedCentres(M);
 
     // W's connection table is M's, which is current.
@@ -709,6 +716,14 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
         packFragments(W, rects);
     }
     scaleToBondLength(W, work.targetLength);
+    if (!hydrogens.empty()) {
+        // Put back where they stand clearest, then mended as the layout mends its own drawings: a
+        // group whose hydrogens cross a bond is flipped, one crowding an atom turned.
+        hydrogens.placeBack(M, W, work.targetLength);
+        W.DefineConn();
+        MinimizeCrossings(W, W.AverageBondLength());
+        relieveTerminalAtoms(W, W.AverageBondLength());
+    }
     std::vector<core::PlaneVector> drawn;
     for (std::uint32_t a = 1; a <= n; ++a) drawn.push_back(core::atomPosition(M.atoms(), a));
     writeCoordinatesBack(M, W);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/crossings.h"
 #include "core/molecule.h"
 #include "core/wedge_choice.h"
 #include "geometry/inchi_binding.h"
@@ -54,6 +55,32 @@ TEST_F(RelayoutOfForeignDrawings, WedgesMovedToClearBondsKeepTheirConfiguration)
         EXPECT_TRUE(core::moveUnclearWedges(mol)) << "each drawing has a wedge to a middle neighbour";
         mol.DefineConn();
         EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
+    }
+}
+
+// Records that name every hydrogen, in 3-D as a conformer generator writes them: the hydrogens made
+// nearly every ring atom four-connected, and the rings came out folded onto one another.
+TEST_F(RelayoutOfForeignDrawings, RecordsWithEveryHydrogenComeOutClean) {
+    const Case cases[] = {
+        {"a kinase inhibitor", "ATUZXWVYAJNCKD-AWPPVZKDSA-N"},
+        {"beta-D-glucose", "WQZGKKKJIJFFOK-VFUOTHLCSA-N"},
+    };
+    auto records = testing::loadSdFile(TEST_DATA "/every_hydrogen_3d.sdf");
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        core::TSimpleMolecule& mol = *records[i].mol;
+        mol.DefineConn();
+        const std::uint32_t atoms = mol.nAtoms();
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        ASSERT_EQ(mol.nAtoms(), atoms);
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), cases[i].key);
+        const double mean = mol.AverageBondLength();
+        EXPECT_EQ(core::CountCrossings(mol, false, mean / 6), 0);
+        for (std::uint32_t a = 1; a <= atoms; ++a)
+            for (std::uint32_t b = a + 1; b <= atoms; ++b)
+                EXPECT_GE(mol.interatomicDistance(a, b), mean / 2) << "atoms " << a << " and " << b;
     }
 }
 

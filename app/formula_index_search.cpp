@@ -595,7 +595,8 @@ bool TFormulaUkazatel::subStructureSearch(core::TSimpleMolecule& sm, bool search
                        Worker& worker = workers[w];
                        if (worker.query == nullptr) {
                            worker.own = std::make_unique<geometry::TEditedMolecule>();
-                           prepareFragmentQuery(*worker.own, worker.drawn);
+                           // The drawing prepared on the first thread; it prepares alike on every other.
+                           static_cast<void>(prepareFragmentQuery(*worker.own, worker.drawn));
                            worker.query = worker.own.get();
                        }
                        entries.readMolecules(std::span(candidates).subspan(begin, end - begin), worker.structure,

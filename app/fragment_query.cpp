@@ -8,8 +8,7 @@ std::optional<geometry::ScreenWords> prepareFragmentQuery(geometry::TEditedMolec
     drawn.MoleculeCopy(&drawing);
     query.SetIsQuery(true);
     query.CalculateAllIndeces(drawn);
-    const int prepared = query.PrepareQuery(&drawn, true);
-    if (prepared != 0 && prepared != -4) return std::nullopt;
+    if (!geometry::canSearchWith(query.PrepareQuery(&drawn, true))) return std::nullopt;
     return geometry::moleculeScreens(drawn);
 }
 

@@ -11,6 +11,7 @@ namespace app {
 // Prepares query from drawing, which is not changed: the search indices are computed on a copy of it
 // as a query's, and a one-atom query (which has no bonds) is accepted. Gives the drawing's screens,
 // which a structure must cover to hold the query; none when the drawing cannot be a query.
-std::optional<geometry::ScreenWords> prepareFragmentQuery(geometry::TEditedMolecule& query, const core::TSimpleMolecule& drawing);
+[[nodiscard]] std::optional<geometry::ScreenWords> prepareFragmentQuery(geometry::TEditedMolecule& query,
+                                                                        const core::TSimpleMolecule& drawing);
 
 }  // namespace app

@@ -267,8 +267,7 @@ void TLocalDatabaseManager::StructureSearch(const core::TSimpleMolecule& SMQuery
     const std::int32_t field = structureField(FieldName);
     if (field < 0) return;
     geometry::TEditedMolecule query;
-    // A one-atom query has no bonds and is still searched.
-    if (const int prepared = query.PrepareQuery(&SMQuery, true); prepared != 0 && prepared != -4) return;
+    if (!geometry::canSearchWith(query.PrepareQuery(&SMQuery, true))) return;
     forEachRecord([&](std::int32_t p, TAllEntry& record) {
         core::TSimpleMolecule* structure = record.GetSingleEntry(field)->Molecule();
         if (structure->nAtoms() == 0) return true;

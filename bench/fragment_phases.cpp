@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
         geometry::TEditedMolecule query;
         query.SetIsQuery(true);
         query.CalculateAllIndeces(*drawn);
-        query.PrepareQuery(drawn.get(), true);
+        if (!geometry::canSearchWith(query.PrepareQuery(drawn.get(), true))) {
+            std::cerr << name << ": the drawing cannot be a query\n";
+            continue;
+        }
         const geometry::ScreenWords queryScreens = geometry::moleculeScreens(*drawn);
         const geometry::PathFingerprint queryPrint = geometry::PathFingerprinter().query(query);
         const double prepare = msSince(started);

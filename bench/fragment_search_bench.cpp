@@ -91,7 +91,10 @@ std::vector<Query> queries() {
 void BM_FragmentSearch(benchmark::State& state, const Query* query) {
     const auto& library = structures();
     geometry::TEditedMolecule prepared;
-    prepared.PrepareQuery(query->mol.get(), true);
+    if (!geometry::canSearchWith(prepared.PrepareQuery(query->mol.get(), true))) {
+        state.SkipWithError("the query cannot be prepared");
+        return;
+    }
     geometry::StructureSearchResult result;
     for (auto _ : state) {
         result = geometry::SearchStructures(prepared, library.size(), [&](std::size_t k) { return library[k].get(); });
@@ -107,7 +110,10 @@ void BM_FragmentSearch(benchmark::State& state, const Query* query) {
 void BM_FragmentSearchWithoutScreens(benchmark::State& state, const Query* query) {
     const auto& library = structures();
     geometry::TEditedMolecule prepared;
-    prepared.PrepareQuery(query->mol.get(), true);
+    if (!geometry::canSearchWith(prepared.PrepareQuery(query->mol.get(), true))) {
+        state.SkipWithError("the query cannot be prepared");
+        return;
+    }
     std::size_t hits = 0;
     for (auto _ : state) {
         hits = 0;

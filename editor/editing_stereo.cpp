@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/redraw_modes.h"
 #include "editor/commands.h"
 #include "editor/editing_geometry.h"
 #include "editor/editing_surface.h"
@@ -102,7 +103,9 @@ void EditingSurface::CleanAll(TSelection& Selection) {
     if (Selection.CommandNo == command::RedrawMolecule || Selection.CommandNo == command::RedrawGroup) {
         core::TListar atoms, bonds;
         std::uint16_t atomCount = 0;
-        int bondCount = 0, mode = 2;
+        int bondCount = 0;
+        // The fragment at the atom is drawn anew where it lies; a selected group, from the atom it hangs on.
+        core::RedrawMode mode = core::kRedrawInPlace;
         std::vector<bool> listed(n + 1, false);
         if (Selection.CommandNo == command::RedrawMolecule) {
             if (Selection.CHA1 == 0 && Selection.CHB1 != 0 && Selection.CHB1 <= mol_.nBonds())
@@ -112,7 +115,7 @@ void EditingSurface::CleanAll(TSelection& Selection) {
                 mol_.MakeFragment(atomCount, atoms, Selection.CHA1, 0, ring);
             }
         } else {
-            mode = 3;
+            mode = core::kRedrawFromAnchor;
             atoms.ReDim(geometry::kEditedAtomLimit + 1);
             for (std::uint32_t k = 1; k <= Selection.ListA.MaxIndex() && atomCount < geometry::kEditedAtomLimit; ++k) {
                 const std::uint16_t a = Selection.ListA.GetData(k);
@@ -127,7 +130,7 @@ void EditingSurface::CleanAll(TSelection& Selection) {
         for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
             const std::uint16_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
             const bool in1 = validAtom(a1, n) && listed[a1], in2 = validAtom(a2, n) && listed[a2];
-            if (mode == 2 ? in1 : in1 && in2) bonds.PutData(++bondCount, static_cast<std::uint16_t>(b));
+            if (mode == core::kRedrawInPlace ? in1 : in1 && in2) bonds.PutData(++bondCount, static_cast<std::uint16_t>(b));
         }
         if (atomCount > 0)
             layout::redraw(mol_, atoms, bonds, atomCount, bondCount, Selection.CHA1, Selection.CHB1, mode, mol_.FIOPT7);

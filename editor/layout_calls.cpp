@@ -34,9 +34,9 @@ int exchangeGroups(core::TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_
 }
 
 void redraw(core::TSimpleMolecule& mol, const core::TListar& atoms, const core::TListar& bonds, int atomCount, int bondCount,
-            std::uint16_t atom, std::uint16_t bond, int mode, bool shiftApart) {
+            std::uint16_t atom, std::uint16_t bond, core::RedrawMode mode, bool shiftApart) {
     const auto atomClean = static_cast<std::uint16_t>(atomCount), bondClean = static_cast<std::uint16_t>(bondCount);
-    mol.Redraw(atoms, bonds, atomClean, bondClean, static_cast<std::uint16_t>(mode), atom, bond, shiftApart);
+    mol.Redraw(atoms, bonds, atomClean, bondClean, mode, atom, bond, shiftApart);
 }
 
 }  // namespace editor::layout

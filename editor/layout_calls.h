@@ -7,6 +7,7 @@
 
 #include "core/int_lists.h"
 #include "core/molecule.h"
+#include "core/redraw_modes.h"
 #include "core/virt_array.h"
 
 namespace editor::layout {
@@ -27,9 +28,9 @@ void heteroRightDown(core::TSimpleMolecule& mol, const core::TListar& atoms, int
 // Exchanges the two groups attached through the bonds to their common atom: 0 done, another value
 // when the bonds share no atom.
 int exchangeGroups(core::TSimpleMolecule& mol, std::uint32_t bond1, std::uint32_t bond2);
-// New 2-D coordinates for the listed atoms and bonds around atom and bond: mode 2 a fragment,
-// 3 a group; shiftApart moves coinciding atoms apart.
+// New 2-D coordinates for the listed atoms and bonds around atom and bond, as mode says (a fragment
+// in place, a group from its anchor); shiftApart moves coinciding atoms apart.
 void redraw(core::TSimpleMolecule& mol, const core::TListar& atoms, const core::TListar& bonds, int atomCount, int bondCount,
-            std::uint16_t atom, std::uint16_t bond, int mode, bool shiftApart);
+            std::uint16_t atom, std::uint16_t bond, core::RedrawMode mode, bool shiftApart);
 
 }  // namespace editor::layout

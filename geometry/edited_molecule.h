@@ -45,6 +45,20 @@ inline constexpr std::uint32_t kEditedBondLimit = 2000;
 
 class TEditedMolecule;
 
+// What TEditedMolecule::PrepareQuery gives; the numbers are those its callers have always been told.
+enum class QueryPreparation : std::int8_t {
+    kPrepared = 0,
+    kNoAtoms = -1,          // no atoms, or a lone hydrogen
+    kUnreachableAtom = -2,  // an atom cannot be reached from the start atom
+    kNotBuilt = -3,         // the query data could not be built (the error text says why)
+    kNoBonds = -4,          // no bonds: a query of one atom is still searched
+};
+// Whether a query so prepared can be searched with: it was prepared, or it is one atom (the only
+// query left without bonds once its components are split off).
+inline bool canSearchWith(QueryPreparation result) {
+    return result == QueryPreparation::kPrepared || result == QueryPreparation::kNoBonds;
+}
+
 // A unit direction turned to the nearest multiple of 30 degrees (halves to even).
 void SnapDirection(double& x, double& y);
 // The index of the first list whose items all equal the first items of list; -1 when none.
@@ -240,18 +254,16 @@ public:
     // Makes this molecule the prepared query of SMol (which is not changed): groups expanded, further
     // connected components prepared as sub-queries, R atoms on single bonds stripped, hydrogens
     // turned into counts, atoms and bonds renumbered into search order, cis/trans and R/S
-    // constraints recorded. With calculateIndeces the query's screens are computed first. Results:
-    // 0 prepared; -1 no atoms or a lone hydrogen; -2 an atom unreachable from the start atom; -3 the
-    // query data could not be built; -4 no bonds (a one-atom query is still searchable). A component
-    // that cannot be prepared fails the whole query with its result.
-    int PrepareQuery(const core::TSimpleMolecule* SMol, bool calculateIndeces);
+    // constraints recorded. With calculateIndeces the query's screens are computed first. A
+    // component that cannot be prepared fails the whole query with its result.
+    [[nodiscard]] QueryPreparation PrepareQuery(const core::TSimpleMolecule* SMol, bool calculateIndeces);
     // Whether the prepared query occurs in Molecule1 (which needs its ring values). Each further
     // component must find its match among the atoms the earlier ones leave free; other embeddings of
     // the earlier components are tried when it finds none. BondLabel, when given, receives the
     // structure bonds of the main component's match as a bit set. False for an unprepared query, an
     // empty structure, a search stopped through the stop token (Cancelled then tells), and any error
     // during the search (its text in GetLastError).
-    virtual bool FragmentSearch(const core::TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel);
+    [[nodiscard]] virtual bool FragmentSearch(const core::TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel);
     // FragmentSearch on a structure the caller gives up: it is normalised and marked in place,
     // which saves the copy when the caller reads each structure into a scratch molecule anyway.
     bool FragmentSearchInPlace(core::TSimpleMolecule& structure);
@@ -320,11 +332,11 @@ private:
     void repairValences(std::uint32_t oldBonds);
     void copySearchOptions(TEditedMolecule& target) const;
     void clearQuery();
-    // Runs one step of the query preparation and turns any failure into -3 (fragment_search.cpp).
-    template <typename Step> int preparationCode(Step&& step);
-    int splitOffComponents();
+    // Runs one step of the query preparation and turns any failure into kNotBuilt (fragment_search.cpp).
+    template <typename Step> QueryPreparation preparationCode(Step&& step);
+    QueryPreparation splitOffComponents();
     // Prepares this component as a query (PrepareQuery's result codes), one step each below.
-    int prepareComponent(std::vector<std::int32_t>& descriptors);
+    QueryPreparation prepareComponent(std::vector<std::int32_t>& descriptors);
     void stripRAtoms();
     void descriptorsFromWedges(std::vector<std::int32_t>& descriptors);
     std::uint32_t startAtom() const;

@@ -428,7 +428,9 @@ void TEditedMolecule::PrepareQueryList(std::vector<std::unique_ptr<TEditedMolecu
         query->FIOPT11 = true;
         query->FIOPT12 = core::ss_Ignore;
         query->FIOPT13 = core::sb_EqualDouble;
-        query->PrepareQuery(fragment.get(), true);
+        // The list holds one query for each fragment, in order: a fragment that cannot be a query
+        // (a lone hydrogen) keeps its place unprepared, and a search finds it nowhere.
+        static_cast<void>(query->PrepareQuery(fragment.get(), true));
         EMList.push_back(std::move(query));
     }
 }

@@ -111,19 +111,19 @@ void TEditedMolecule::clearQuery() {
 // ---- query preparation ----
 
 // The query preparation's surface, which never raises to its caller: any failure of a step leaves
-// no query and no sub-query, its message as the error text, and the result -3.
-template <typename Step> int TEditedMolecule::preparationCode(Step&& step) {
+// no query and no sub-query, its message as the error text, and the result kNotBuilt.
+template <typename Step> QueryPreparation TEditedMolecule::preparationCode(Step&& step) {
     return platform::absorbAnyFailure(step, [&](const std::exception& error) {
         SetLastError(error.what());
         FSearchQueryList.clear();
         clearQuery();
-        return -3;
+        return QueryPreparation::kNotBuilt;
     });
 }
 
-// Every component but the last one left becomes a sub-query of its own. 0, or the result of the
-// component that cannot be prepared (the sub-queries then go).
-int TEditedMolecule::splitOffComponents() {
+// Every component but the last one left becomes a sub-query of its own. kPrepared, or the result of
+// the component that cannot be prepared (the sub-queries then go).
+QueryPreparation TEditedMolecule::splitOffComponents() {
     RemoveGroups(false, true, nullptr);
     DefineConn();
     for (;;) {
@@ -140,21 +140,21 @@ int TEditedMolecule::splitOffComponents() {
         DetermineFormula();
         auto item = std::make_unique<TEditedMolecule>();
         copySearchOptions(*item);
-        const int result = item->PrepareQuery(fragment.get(), true);
-        const bool oneAtom = result == -4 && fragment->nAtoms() == 1;
-        if (result != 0 && !oneAtom) {
+        const QueryPreparation result = item->PrepareQuery(fragment.get(), true);
+        const bool oneAtom = result == QueryPreparation::kNoBonds && fragment->nAtoms() == 1;
+        if (result != QueryPreparation::kPrepared && !oneAtom) {
             FSearchQueryList.clear();
             return result;
         }
         FSearchQueryList.push_back(std::move(item));
     }
-    return 0;
+    return QueryPreparation::kPrepared;
 }
 
-int TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateIndeces) {
+QueryPreparation TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateIndeces) {
     FSearchQueryList.clear();
     clearQuery();
-    if (SMol == nullptr || SMol->nAtoms() == 0) return -1;
+    if (SMol == nullptr || SMol->nAtoms() == 0) return QueryPreparation::kNoAtoms;
 
     // The caller's molecule is not changed: its indices are computed on a copy.
     TSimpleMolecule source;
@@ -170,19 +170,21 @@ int TEditedMolecule::PrepareQuery(const TSimpleMolecule* SMol, bool calculateInd
         FIsQuery = false;
     }
     MoleculeCopy(&source);
-    if (nAtoms() == 1 && FAtom.GetPeriodicPosition(1) == kHydrogen) return -1;
+    if (nAtoms() == 1 && FAtom.GetPeriodicPosition(1) == kHydrogen) return QueryPreparation::kNoAtoms;
 
-    if (const int split = preparationCode([&] { return splitOffComponents(); }); split != 0) return split;
+    if (const QueryPreparation split = preparationCode([&] { return splitOffComponents(); });
+        split != QueryPreparation::kPrepared)
+        return split;
     if (nAtoms() == 1 && FAtom.GetPeriodicPosition(1) == kHydrogen) {
         FSearchQueryList.clear();
-        return -1;
+        return QueryPreparation::kNoAtoms;
     }
 
     std::vector<std::int32_t> descriptors;
     return preparationCode([&] { return prepareComponent(descriptors); });
 }
 
-int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
+QueryPreparation TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     FIsQueryPrepare = true;
     if (FIOPT11) isotopicHydrogensApart(*this);
     else forgetIsotopes(*this);
@@ -198,18 +200,18 @@ int TEditedMolecule::prepareComponent(std::vector<std::int32_t>& descriptors) {
     const std::optional<SearchOrder> order = searchOrderFrom(startAtom());
     if (!order) {
         FIsQueryPrepare = false;
-        return -2;
+        return QueryPreparation::kUnreachableAtom;
     }
     renumberIntoSearchOrder(*order, descriptors);
     collectRequiredElements();
     planCisTransChecks();
     if (nBonds() == 0) {
         FIsQueryPrepare = false;
-        return -4;
+        return QueryPreparation::kNoBonds;
     }
     markAromaticFiveRings();
     planChiralityChecks();
-    return 0;
+    return QueryPreparation::kPrepared;
 }
 
 // R atoms: all of them to the end, in their order; those on a single bond are stripped and their

@@ -625,7 +625,7 @@ TEditedMolecule& sixRingQuery() {
         for (const ScreenKey& key : ScreenKeys()) {
             if (key.number != kSixRingKey) continue;
             auto mol = ScreenKeyMolecule(key);
-            if (prepared->PrepareQuery(mol.get(), false) != 0)
+            if (prepared->PrepareQuery(mol.get(), false) != QueryPreparation::kPrepared)
                 throw platform::EAlgorithmError("the six-ring screen key cannot be prepared");
             return prepared;
         }

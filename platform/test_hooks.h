@@ -26,7 +26,7 @@ void setLogOffSink(std::function<void()> sink);
 
 namespace geometry::layout {
 // Forget the template database, and the templates made from it or from the built-in set, so that
-// the next layout looks for them again (clean_database, fine_redraw).
+// the next layout looks for them again (clean_database, layout_templates).
 void ResetRedrawDatabase();
 void ResetRedrawTemplates();
 }  // namespace geometry::layout

@@ -230,8 +230,8 @@ void TCleanInfoList::setMolecule(const TSimpleMolecule& smIn, bool moveAtoms) {
     fQuality = TemplateGeometryMeasure(fTopo);
 }
 
-TEditedMolecule& TCleanInfoList::query() {
-    if (fQuery) return *fQuery;
+TEditedMolecule* TCleanInfoList::query() {
+    if (fQuery) return fQuery.get();
     TSimpleMolecule copy;
     copy.MoleculeCopy(&fTopo);
     for (std::uint32_t a = 1; a <= copy.nAtoms(); ++a) {
@@ -245,9 +245,8 @@ TEditedMolecule& TCleanInfoList::query() {
     TEditedMolecule scratch;
     scratch.CalculateAllIndeces(copy);
     auto prepared = std::make_unique<TEditedMolecule>();
-    prepared->PrepareQuery(&copy, true);
-    fQuery = std::move(prepared);
-    return *fQuery;
+    if (canSearchWith(prepared->PrepareQuery(&copy, true))) fQuery = std::move(prepared);
+    return fQuery.get();
 }
 
 // ---- the database ----
@@ -323,7 +322,8 @@ void TCleanDatabase::fillQueryData(std::vector<std::unique_ptr<TEditedMolecule>>
         for (std::uint32_t b = 1; b <= copy.nBonds(); ++b) copy.bonds().SetBondType(b, kAnyBond);
         perceive(copy);
         auto query = std::make_unique<TEditedMolecule>();
-        query->PrepareQuery(&copy, true);
+        // A skeleton that cannot be a query (a damaged file's) would be found by no search.
+        if (!canSearchWith(query->PrepareQuery(&copy, true))) continue;
         query->SetChiral(static_cast<std::uint8_t>(copy.nAtoms()));
         query->FIOPT10 = false;
         query->FIOPT11 = false;

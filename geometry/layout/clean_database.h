@@ -81,8 +81,9 @@ public:
     // |UVX| + |UVY| of atom i (1-based): near 0 where no substituent has room.
     double freeDirectionLength(std::uint32_t atom) const;
     // The prepared fragment query of the skeleton, built on first use: atoms with a free direction
-    // match any atom, the others carbon only; atom i carries enumerator i.
-    TEditedMolecule& query();
+    // match any atom, the others carbon only; atom i carries enumerator i. Null when the skeleton
+    // cannot be a search query (a damaged file's).
+    TEditedMolecule* query();
 
     core::TSimpleMolecule fTopo;
     std::unique_ptr<TEditedMolecule> fQuery;
@@ -111,7 +112,8 @@ public:
     // saveToStream into a file, whole or not at all.
     void saveToFile(const std::filesystem::path& path);
 
-    // One prepared template per record, in record order (queryData is emptied first).
+    // One prepared template per record, in record order (queryData is emptied first); a record whose
+    // skeleton cannot be a search query (a damaged file's) is left out.
     void fillQueryData(std::vector<std::unique_ptr<TEditedMolecule>>& queryData) const;
 
     // New coordinates for sm through the database (clean_database_redraw.cpp). EAlgorithmError, with

@@ -119,10 +119,13 @@ SkeletonKey PartSkeletonKey(TSimpleMolecule& S, const TSimpleMolecule& whole, bo
 
 // ---- taking a template's drawing ----
 
-// Searches Q in target; on success every atom of receiver (numbered as target) takes the coordinates
-// of its template atom. strict: an atom the match leaves out is an error; otherwise it keeps its place.
-bool takeGeometry(TEditedMolecule& Q, const TSimpleMolecule& target, TSimpleMolecule& receiver, bool strict) {
-    if (!Q.FragmentSearch(&target, nullptr)) return false;
+// Searches the record's query in target; on success every atom of receiver (numbered as target) takes
+// the coordinates of its template atom. strict: an atom the match leaves out is an error; otherwise it
+// keeps its place. A record without a query matches nothing.
+bool takeGeometry(TCleanInfoList& record, const TSimpleMolecule& target, TSimpleMolecule& receiver, bool strict) {
+    TEditedMolecule* query = record.query();
+    if (query == nullptr || !query->FragmentSearch(&target, nullptr)) return false;
+    const TEditedMolecule& Q = *query;
     std::vector<std::uint32_t> templateAtom(target.nAtoms() + 1, 0);
     const core::TListar& match = Q.QueryMatch();
     for (std::uint32_t q = 1; q <= Q.nAtoms() && q <= match.MaxIndex(); ++q) {
@@ -521,7 +524,7 @@ void TCleanDatabase::redrawPolycycle(TSimpleMolecule& P, const TSimpleMolecule& 
         findQuickCarbon(key1, from, to);
         for (std::int32_t position = from; position >= 0 && position <= to; ++position) {
             TCleanInfoList& R = record(fCarbonInChIEnumerator[static_cast<std::size_t>(position)]);
-            if (!takeGeometry(R.query(), Sk, Sk, true)) continue;
+            if (!takeGeometry(R, Sk, Sk, true)) continue;
             if (RestorePeeledRings(Sk, peeled)) {
                 peeledRecord = std::make_unique<TCleanInfoList>();
                 peeledRecord->setMolecule(Sk, false);
@@ -536,7 +539,7 @@ void TCleanDatabase::redrawPolycycle(TSimpleMolecule& P, const TSimpleMolecule& 
     }
     const auto matchAny = [&](const TSimpleMolecule& target) {
         for (TCleanInfoList* candidate : candidates)
-            if (takeGeometry(candidate->query(), target, P, true)) return true;
+            if (takeGeometry(*candidate, target, P, true)) return true;
         return false;
     };
     if (matchAny(S) || (S2 && matchAny(*S2))) return;
@@ -546,7 +549,7 @@ void TCleanDatabase::redrawPolycycle(TSimpleMolecule& P, const TSimpleMolecule& 
     for (std::uint32_t a = 1; a <= carbons.nAtoms(); ++a) carbons.atoms().SetPeriodicPosition(a, kCarbon);
     carbons.DefineConn();
     carbons.AllAboutCycles();
-    takeGeometry(candidates.front()->query(), carbons, P, false);
+    takeGeometry(*candidates.front(), carbons, P, false);
 }
 
 void TCleanDatabase::assembleParts(TSimpleMolecule& sm, std::vector<std::unique_ptr<TSimpleMolecule>>& parts) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -53,7 +54,10 @@ void prepareTemplate(TemplateSet& set, std::size_t i) {
     TEditedMolecule& query = *set.templates[i];
     TSimpleMolecule drawing;
     drawing.MoleculeCopy(&query);
-    query.PrepareQuery(&drawing, true);
+    // Every built-in drawing is a ring system, which prepares: one that did not would be a fault of
+    // the table, never found by any search.
+    if (query.PrepareQuery(&drawing, true) != QueryPreparation::kPrepared)
+        throw platform::EAlgorithmError("built-in redraw template " + std::to_string(i + 1) + " cannot be a search query");
     query.FIOPT10 = false;
     query.FIOPT11 = false;
     query.FIOPT12 = core::ss_Ignore;

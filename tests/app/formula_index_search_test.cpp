@@ -214,7 +214,7 @@ TEST_F(FormulaIndexSearch, FragmentSearchTestsScreensFirstAndFindsWhatMatchingFi
         geometry::TEditedMolecule prepared;
         prepared.SetIsQuery(true);
         prepared.CalculateAllIndeces(*query);
-        ASSERT_EQ(prepared.PrepareQuery(query.get(), true), 0);
+        ASSERT_EQ(prepared.PrepareQuery(query.get(), true), geometry::QueryPreparation::kPrepared);
         Ids matched;
         for (std::int32_t s = 1; s <= engine_->file().structureCount(); ++s) {
             core::TSimpleMolecule stored;
@@ -558,7 +558,7 @@ Ids plainScan(UrbFile& file, const char* smiles) {
     geometry::TEditedMolecule query;
     query.SetIsQuery(true);
     query.CalculateAllIndeces(*drawn);
-    query.PrepareQuery(drawn.get(), true);
+    EXPECT_TRUE(geometry::canSearchWith(query.PrepareQuery(drawn.get(), true))) << smiles;
     const geometry::ScreenWords screens = geometry::moleculeScreens(*drawn);
     Ids hits;
     for (std::int32_t s = 1; s <= file.structureCount(); ++s) {

@@ -141,8 +141,8 @@ std::unique_ptr<TEditedMolecule> fromSmiles(const std::string& smiles) {
 std::unique_ptr<TEditedMolecule> preparedQuery(const core::TSimpleMolecule& drawn, core::TOption12Flags stereo = core::ss_Exact) {
     auto query = std::make_unique<TEditedMolecule>();
     query->FIOPT12 = stereo;
-    const int result = query->PrepareQuery(&drawn, true);
-    EXPECT_TRUE(result == 0 || result == -4) << "PrepareQuery gave " << result;
+    const QueryPreparation result = query->PrepareQuery(&drawn, true);
+    EXPECT_TRUE(canSearchWith(result)) << "PrepareQuery gave " << static_cast<int>(result);
     return query;
 }
 
@@ -247,7 +247,7 @@ TEST(FindAllInsertions, OneAtomQueriesAndStereo) {
         SCOPED_TRACE(text);
         const auto drawn = fromSmiles(text);
         auto query = std::make_unique<TEditedMolecule>();
-        EXPECT_EQ(query->PrepareQuery(drawn.get(), true), -4);
+        EXPECT_EQ(query->PrepareQuery(drawn.get(), true), QueryPreparation::kNoBonds);
         Embeddings all;
         query->FindAllInsertions(structure.get(), all, nullptr, false);
         EXPECT_EQ(all.size(), expected);

@@ -64,9 +64,10 @@ std::unique_ptr<TEditedMolecule> prepared(const core::TSimpleMolecule& drawn, co
     query->FIOPT11 = o.isotopeSensitive;
     query->FIOPT12 = o.stereo;
     query->FIOPT13 = o.semipolar;
-    const int result = query->PrepareQuery(&drawn, true);
+    const QueryPreparation result = query->PrepareQuery(&drawn, true);
     // A query whose last component is one atom is searchable without bonds.
-    EXPECT_TRUE(result == 0 || (result == -4 && query->nAtoms() == 1)) << "PrepareQuery gave " << result;
+    EXPECT_TRUE(result == QueryPreparation::kPrepared || (result == QueryPreparation::kNoBonds && query->nAtoms() == 1))
+        << "PrepareQuery gave " << static_cast<int>(result);
     return query;
 }
 
@@ -463,7 +464,7 @@ TEST(FragmentSearch, FormulaFilterAsksOnlyForRealElements) {
     auto kept = std::make_unique<TEditedMolecule>();
     kept->SetSaveRadicals(true);
     auto rDrawn = drawn({{"C"}, {"O"}, {"R1"}}, {{1, 2}, {1, 3}});
-    ASSERT_EQ(kept->PrepareQuery(rDrawn.get(), true), 0);
+    ASSERT_EQ(kept->PrepareQuery(rDrawn.get(), true), QueryPreparation::kPrepared);
     auto withR = drawn({{"C"}, {"O"}, {"R1"}, {"C"}}, {{1, 2}, {1, 3}, {2, 4}});
     CalculateAllIndeces(*withR);
     EXPECT_TRUE(kept->FragmentSearch(withR.get(), nullptr));
@@ -473,7 +474,7 @@ TEST(FragmentSearch, FormulaFilterAsksOnlyForRealElements) {
 TEST(FragmentSearch, AComponentThatCannotBePreparedFailsTheQuery) {
     TEditedMolecule query;
     auto withLoneHydrogen = drawn({{"C"}, {"C"}, {"H"}}, {{1, 2}});
-    EXPECT_EQ(query.PrepareQuery(withLoneHydrogen.get(), true), -1);
+    EXPECT_EQ(query.PrepareQuery(withLoneHydrogen.get(), true), QueryPreparation::kNoAtoms);
     EXPECT_FALSE(query.IsQueryPrepare());
     EXPECT_FALSE(query.FragmentSearch(&structureNamed("ethanol"), nullptr));
 }

@@ -30,7 +30,7 @@ std::unique_ptr<TEditedMolecule> preparedQuery(const core::TSimpleMolecule& draw
     core::TSimpleMolecule copy;
     copy.MoleculeCopy(&drawn);
     query->CalculateAllIndeces(copy);
-    query->PrepareQuery(&copy, true);
+    EXPECT_TRUE(canSearchWith(query->PrepareQuery(&copy, true)));
     return query;
 }
 

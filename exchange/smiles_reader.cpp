@@ -435,6 +435,25 @@ bool kekuleFound(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, b
     return found && kekuleAgrees(mol, records, hydrogensAreAtoms);
 }
 
+// Where the Kekule structure found leaves a written [nH] without its hydrogen (an imidazole's
+// other nitrogen took it), the one found with the written hydrogens as atoms of their own, which
+// leaves the assignment no choice at those atoms, gives the bonds, and the hydrogens stay implicit.
+bool kekuleGuidedByHydrogens(TSimpleMolecule& mol, const TSimpleMolecule& aromatic, const std::vector<SmilesAtom>& records,
+                             platform::RandomGenerator& random) {
+    TSimpleMolecule guided;
+    guided.MoleculeCopy(&aromatic);
+    guided.DefineConn();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        for (int k = 0; records[i].bracket && k < records[i].hydrogens; ++k)
+            if (!guided.AddDefaultHydrogen(static_cast<std::int32_t>(i + 1), false)) return false;
+    guided.DefineConn();
+    if (!kekuleFound(guided, records, true, random)) return false;
+    mol.MoleculeCopy(&aromatic);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, guided.bonds().GetBondType(b));
+    mol.DefineConn();
+    return !mol.hasAromatic() && kekuleAgrees(mol, records, false);
+}
+
 // No Kekule structure fits the hydrogens as written: they become atoms of their own, which leaves
 // the Kekule assignment no choice at those atoms. When that fails too, bonds that cannot be double
 // are made single and the rest alternate so that ring carbons keep one hydrogen each.
@@ -787,7 +806,7 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
     if (mol.hasAromatic()) {
         TSimpleMolecule aromatic;
         aromatic.MoleculeCopy(&mol);
-        kekule = kekuleFound(mol, records, false, random);
+        kekule = kekuleFound(mol, records, false, random) || kekuleGuidedByHydrogens(mol, aromatic, records, random);
         if (!kekule) {
             mol.MoleculeCopy(&aromatic);
             mol.DefineConn();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -208,15 +209,32 @@ TEST(SmilesReader, ChiralityMarksGiveTheirDescriptors) {
     }
 }
 
-// Pyrazole's [nH] does not fit the first Kekule structure found; its hydrogens, and those of the
-// stereocentre, become atoms, and the centre keeps its descriptor.
-TEST(SmilesReader, AromaticFallbackAcceptsAChiralityMarkWithItsHydrogenAtom) {
-    for (const auto& [text, descriptor] : {std::pair{"C[C@H](O)c1cn[nH]c1", 2}, std::pair{"C[C@@H](O)c1cn[nH]c1", 1}}) {
+// Pyrazole's [nH] need not fit the first Kekule structure found (its other nitrogen may take the
+// hydrogen): the one that fits it is taken, the hydrogen stays implicit, and the stereocentre keeps
+// its descriptor.
+TEST(SmilesReader, AWrittenRingHydrogenChoosesTheKekuleStructure) {
+    for (const auto& [text, descriptor] : {std::pair{"C[C@H](O)c1cn[nH]c1", 2}, std::pair{"C[C@@H](O)c1cn[nH]c1", 1},
+                                           std::pair{"C[C@H](O)c1c[nH]nc1", 2}, std::pair{"C[C@@H](O)c1c[nH]nc1", 1}}) {
         SCOPED_TRACE(text);
         TSimpleMolecule mol;
         read(mol, text);
         EXPECT_EQ(mol.DetermineFormula(), "C5 H8 N2 O");
-        EXPECT_GT(mol.nAtoms(), 8u);  // the hydrogens became atoms
+        ASSERT_EQ(mol.nAtoms(), 8u);
+        const std::uint32_t nh = std::string_view(text).find("n[nH]") != std::string_view::npos ? 8 : 6;
+        EXPECT_EQ(mol.GetNH(static_cast<std::int32_t>(nh)), 1);
+        mol.CalculateStereo();
+        EXPECT_EQ(mol.atoms().GetStereo(2), descriptor);
+    }
+}
+
+// A [nH] that no Kekule structure fits (on a nitrogen with three ring bonds): its hydrogens, and those of the
+// stereocentre, become atoms, and the centre keeps its descriptor.
+TEST(SmilesReader, AromaticFallbackAcceptsAChiralityMarkWithItsHydrogenAtom) {
+    for (const auto& [text, descriptor] : {std::pair{"C[C@H](O)c1cc2ccc[nH]2c1", 2}, std::pair{"C[C@@H](O)c1cc2ccc[nH]2c1", 1}}) {
+        SCOPED_TRACE(text);
+        TSimpleMolecule mol;
+        read(mol, text);
+        EXPECT_GT(mol.nAtoms(), 11u);  // the hydrogens became atoms
         mol.CalculateStereo();
         EXPECT_EQ(mol.atoms().GetStereo(2), descriptor);
     }

@@ -51,6 +51,10 @@ void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> fir
                std::span<const std::int32_t> fixed, std::span<std::int32_t> order, std::span<const std::uint8_t> hydrogenRank,
                std::vector<std::uint8_t>& keepsHydrogen);
 
+// Grows a matching into a maximum one: mate holds each vertex's partner or -1, the edges of vertex
+// v are to[from[v] .. from[v + 1]), each listed at both ends. A matched vertex stays matched.
+void growMaximumMatching(std::span<const std::uint32_t> from, std::span<const std::uint32_t> to, std::vector<std::int32_t>& mate);
+
 // The heteroatom engine behind AlternateAromaticBonds (DefineConn and ring values current).
 bool assignAromaticBonds(TSimpleMolecule& mol);
 // The ring-rule engine behind TSimpleMolecule::AlternateRingBonds.

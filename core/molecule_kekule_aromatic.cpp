@@ -17,6 +17,10 @@ namespace {
 // Up to these, the hydrogen attempts run over the whole molecule rather than ring system by ring system.
 constexpr std::size_t kFewCandidates = 4;
 constexpr std::size_t kFewRingSystems = 4;
+// Up to these, the candidates are chosen by their places in the structure and by matchings over the
+// whole molecule; each step tries pairs of them, so a long chain of indoles keeps the attempts.
+constexpr std::size_t kMatchedCandidates = 16;
+constexpr std::uint32_t kRankRounds = 16;
 // A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
 constexpr int kMacrocycleBonds = 12;
 
@@ -266,8 +270,176 @@ private:
                 hydrogenRank_[i] = fiveRing ? 2 : 1;
             }
         }
+        // Listed by what their places in the structure are, not by atom number: where the
+        // hydrogens could go to several nitrogens of different places (a protoporphyrin's 21H,23H
+        // or 22H,24H, an indazole-like ring's 1H or 2H), the choice is then the same in every order.
+        const std::size_t all = candidates_.size() + inFiveRing.size();
+        if (all >= 2 && all <= kMatchedCandidates) {
+            rankAtomsByStructure();
+            const auto byRank = [&](std::uint32_t a, std::uint32_t b) {
+                return std::pair(structureRank_[a - 1], a) > std::pair(structureRank_[b - 1], b);
+            };
+            std::sort(candidates_.begin(), candidates_.end(), byRank);
+            std::sort(inFiveRing.begin(), inFiveRing.end(), byRank);
+        } else {
+            structureRank_.assign(n_, 0);  // no atom told apart from another
+        }
         candidates_.insert(candidates_.end(), inFiveRing.begin(), inFiveRing.end());
         apartInFiveRings();
+        feasibleHydrogensLast();
+    }
+
+    // Reorders the candidates so that, for every number of hydrogens that some assignment leaves on
+    // candidates, the attempt that flags that many flags a set that leaves them, where the sets can
+    // be chosen one inside the next. The attempts take their sets from the end of the list in atom
+    // order, and in a porphyrin whose NH-free pyrroles were drawn with their C=C apart only one pair
+    // of nitrogens can hold the two hydrogens: a set picked by numbering misses it in some orders
+    // and leaves the macrocycle without NH, another compound. Whether a set fits does not depend
+    // on numbering: the atoms that need a double bond, but the flagged ones, must pair up along
+    // open bonds (a perfect matching). Among sets that fit, the order before (five-membered rings
+    // first, apart from each other) decides.
+    void feasibleHydrogensLast() {
+        matchable_ = candidates_.size() >= 2 && candidates_.size() <= kMatchedCandidates && buildNeedGraph();
+        if (!matchable_) return;
+        std::vector<std::uint32_t> preferred(candidates_.rbegin(), candidates_.rend());  // first tried first
+        std::vector<std::uint32_t> chosen;
+        std::vector<std::uint8_t>& flagged = matchFlagged_;
+        flagged.assign(needy_.size(), 0);
+        const auto localOf = [&](std::uint32_t candidate) { return static_cast<std::size_t>(local_[candidate - 1]); };
+        const auto take = [&](std::uint32_t candidate) {
+            flagged[localOf(candidate)] = 1;
+            chosen.push_back(candidate);
+            preferred.erase(std::find(preferred.begin(), preferred.end(), candidate));
+        };
+        // One more hydrogen where one fits, else the first pair that fits.
+        for (bool grown = true; grown && !preferred.empty();) {
+            grown = false;
+            for (std::uint32_t c : preferred) {
+                flagged[localOf(c)] = 1;
+                const bool fits = perfectlyMatched(flagged);
+                flagged[localOf(c)] = 0;
+                if (fits) {
+                    take(c);
+                    grown = true;
+                    break;
+                }
+            }
+            for (std::size_t i = 0; i < preferred.size() && !grown; ++i)
+                for (std::size_t j = i + 1; j < preferred.size() && !grown; ++j) {
+                    flagged[localOf(preferred[i])] = flagged[localOf(preferred[j])] = 1;
+                    const bool fits = perfectlyMatched(flagged);
+                    flagged[localOf(preferred[i])] = flagged[localOf(preferred[j])] = 0;
+                    if (fits) {
+                        const std::uint32_t second = preferred[j];
+                        take(preferred[i]);
+                        take(second);
+                        grown = true;
+                    }
+                }
+        }
+        chosen.insert(chosen.end(), preferred.begin(), preferred.end());
+        candidates_.assign(chosen.rbegin(), chosen.rend());
+    }
+
+    // A rank per atom that follows from the structure alone: the element, charge and drawn bonds of
+    // the atom, refined by its neighbours' ranks until the number of ranks stops growing, or for
+    // kRankRounds rounds (what lies further than that from an atom does not tell it apart). Atoms
+    // that the structure maps onto each other share a rank.
+    void rankAtomsByStructure() {
+        const TAtomArray& atoms = mol_->atoms();
+        std::vector<std::uint32_t>& rank = structureRank_;
+        using Key = std::vector<std::int64_t>;
+        std::vector<std::pair<Key, std::uint32_t>> keys(n_);
+        const auto rerank = [&] {
+            std::sort(keys.begin(), keys.end());
+            std::uint32_t classes = 0;
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                if (k > 0 && keys[k].first != keys[k - 1].first) ++classes;
+                rank[keys[k].second] = classes;
+            }
+            return n_ == 0 ? 0 : classes + 1;
+        };
+        rank.assign(n_, 0);
+        for (std::uint32_t a = 0; a < n_; ++a) {
+            Key key{atoms.GetPeriodicPosition(a + 1), atoms.GetCharge(a + 1), static_cast<std::int64_t>(bondsOf(a + 1).size())};
+            std::vector<std::int64_t> types;
+            for (std::uint32_t b : bondsOf(a + 1)) types.push_back(mol_->bonds().GetBondType(b));
+            std::sort(types.begin(), types.end());
+            key.insert(key.end(), types.begin(), types.end());
+            keys[a] = {std::move(key), a};
+        }
+        std::uint32_t classes = rerank();
+        for (std::uint32_t round = 0; round < kRankRounds; ++round) {
+            for (std::uint32_t a = 0; a < n_; ++a) {
+                Key key{rank[a]};
+                std::vector<std::int64_t> around;
+                for (std::uint32_t b : bondsOf(a + 1))
+                    around.push_back(std::int64_t{mol_->bonds().GetBondType(b)} << 32 | rank[otherEnd(b, a + 1) - 1]);
+                std::sort(around.begin(), around.end());
+                key.insert(key.end(), around.begin(), around.end());
+                keys[a] = {std::move(key), a};
+            }
+            const std::uint32_t now = rerank();
+            if (now == classes) break;
+            classes = now;
+        }
+    }
+
+    // The atoms whose target leaves room for exactly one double bond among their open bonds, and the
+    // open bonds between them. False where some atom needs two, or has less room than its open bonds
+    // take as single ones, or a candidate is not among them: no matching describes such a system.
+    bool buildNeedGraph() {
+        needy_.clear();
+        local_.assign(n_, -1);
+        for (std::uint32_t a = 0; a < n_; ++a) {
+            if (open_[a] == 0) continue;
+            const int room = target_[a] - fixedSum_[a] - open_[a];
+            if (room < 0 || room > 1) return false;
+            if (room == 0) continue;
+            local_[a] = static_cast<std::int32_t>(needy_.size());
+            needy_.push_back(a);
+        }
+        for (std::uint32_t c : candidates_)
+            if (local_[c - 1] < 0) return false;
+        needBonds_.clear();
+        for (std::uint32_t b = 0; b < m_; ++b)
+            if (fixed_[b] == 0 && local_[first_[b]] >= 0 && local_[second_[b]] >= 0) needBonds_.push_back(b);
+        return true;
+    }
+
+    // Whether the atoms that need a double bond, but the flagged ones, pair up along open bonds.
+    bool perfectlyMatched(const std::vector<std::uint8_t>& flagged) {
+        const std::size_t n = needy_.size();
+        std::vector<std::uint32_t>&from = matchFrom_, &to = matchTo_;
+        from.assign(n + 1, 0);
+        for (std::uint32_t b : needBonds_) {
+            const auto u = static_cast<std::size_t>(local_[first_[b]]), v = static_cast<std::size_t>(local_[second_[b]]);
+            if (flagged[u] || flagged[v]) continue;
+            ++from[u + 1];
+            ++from[v + 1];
+        }
+        for (std::size_t v = 0; v < n; ++v) from[v + 1] += from[v];
+        to.resize(from[n]);
+        std::vector<std::uint32_t>& filled = queue_;
+        filled.assign(from.begin(), from.end() - 1);
+        for (std::uint32_t b : needBonds_) {
+            const auto u = static_cast<std::size_t>(local_[first_[b]]), v = static_cast<std::size_t>(local_[second_[b]]);
+            if (flagged[u] || flagged[v]) continue;
+            to[filled[u]++] = static_cast<std::uint32_t>(v);
+            to[filled[v]++] = static_cast<std::uint32_t>(u);
+        }
+        std::vector<std::int32_t>& mate = mate_;
+        mate.assign(n, -1);
+        for (std::size_t v = 0; v < n; ++v)
+            for (std::uint32_t k = from[v]; k < from[v + 1] && mate[v] < 0; ++k)
+                if (mate[to[k]] < 0) {
+                    mate[v] = static_cast<std::int32_t>(to[k]);
+                    mate[to[k]] = static_cast<std::int32_t>(v);
+                }
+        growMaximumMatching(from, to, mate);
+        for (std::size_t v = 0; v < n; ++v)
+            if (mate[v] < 0 && !flagged[v]) return false;
+        return true;
     }
 
     // Reorders the candidates so that the last k, which attempt k flags, hold no two nitrogens of one
@@ -330,7 +502,8 @@ private:
         // Both ways give the same answer; the ring systems pay for their setup only where many
         // attempts over many systems would repeat work.
         const bool small = candidates_.size() <= kFewCandidates && lonePairsBeside_.size() <= kFewRingSystems;
-        if (small || !attemptByRingSystem(chosen)) chosen = attemptWhole();
+        if (matchable_) chosen = attemptByMatching();
+        if (!chosen && (small || !attemptByRingSystem(chosen))) chosen = attemptWhole();
         if (!chosen) return false;
         spreadHydrogens(*chosen);
         for (std::uint32_t b = 1; b <= m_; ++b) {
@@ -338,6 +511,41 @@ private:
             mol_->bonds().SetBondType(b, type);
         }
         return true;
+    }
+
+    // The attempts where a matching describes them (see feasibleHydrogensLast): attempt k takes its
+    // double bonds from a perfect matching of the atoms that need one, but the last k candidates,
+    // and is skipped where none exists. The walks and the gap closer would find such an assignment
+    // only in some atom orders, and could hand a hydrogen to a nitrogen of their choosing on the
+    // way. Nothing when no attempt reaches every valence: the walks decide then.
+    std::optional<std::vector<std::int32_t>> attemptByMatching() {
+        const TAtomArray& atoms = mol_->atoms();
+        std::optional<std::vector<std::int32_t>> firstComplete;
+        std::vector<std::uint8_t>& flagged = matchFlagged_;
+        flagged.assign(needy_.size(), 0);
+        std::vector<std::int32_t>& target = attemptTarget_;
+        target = target_;
+        std::vector<std::uint8_t>& keepsHydrogen = keepsHydrogen_;
+        keepsHydrogen.assign(n_, 0);
+        std::vector<std::int32_t>& order = attemptOrder_;
+        for (std::size_t k = 0; k <= candidates_.size(); ++k) {
+            if (k > 0) {
+                const std::uint32_t a = candidates_[candidates_.size() - k] - 1;
+                flagged[static_cast<std::size_t>(local_[a])] = 1;
+                keepsHydrogen[a] = 1;
+                if (static_cast<std::int32_t>(atoms.GetNB(a + 1)) < target[a]) --target[a];
+            }
+            if (!perfectlyMatched(flagged)) continue;
+            order = order_;
+            for (std::uint32_t b = 0; b < m_; ++b)
+                if (fixed_[b] == 0) order[b] = kSingleBond;
+            for (std::uint32_t b : needBonds_)
+                if (mate_[static_cast<std::size_t>(local_[first_[b]])] == local_[second_[b]]) order[b] = kDoubleBond;
+            if (!complete(order, target)) continue;
+            if (aromaticSextets(order, keepsHydrogen)) return order;
+            if (!firstComplete) firstComplete = order;
+        }
+        return firstComplete;
     }
 
     // Where a ring system holds several hydrogens on nitrogens of its five-membered rings, they go as
@@ -454,8 +662,13 @@ private:
             for (std::size_t t = 0; t < taken.size(); ++t) {
                 if (taken[t] & kTakenForGood) continue;
                 for (std::uint32_t end : alternatingEnds(order, taken[t], free)) {
+                    // Between moves that spread them alike, the places of the atoms decide, not
+                    // their numbers: a protoporphyrin's 21H,23H and 22H,24H are other compounds.
                     const Score score = spread(t, index(end));
-                    if (score > best) {
+                    const bool tie = score == best && best != now &&
+                                     std::pair(structureRank_[end], structureRank_[taken[t]]) <
+                                         std::pair(structureRank_[bestEnd], structureRank_[taken[bestTaken]]);
+                    if (score > best || tie) {
                         best = score;
                         bestTaken = t;
                         bestEnd = end;
@@ -870,6 +1083,13 @@ private:
     std::vector<AtomBonds> atomBonds_;
     std::vector<std::int32_t> attemptTarget_, attemptOrder_, sum_;
     std::vector<std::uint8_t> keepsHydrogen_, doubled_;
+    // The atoms that need one double bond (local_ numbers them from 0, -1 elsewhere), the open bonds
+    // between them, and the matching's work arrays.
+    std::vector<std::uint32_t> needy_, needBonds_, matchFrom_, matchTo_;
+    std::vector<std::int32_t> local_, mate_;
+    std::vector<std::uint8_t> matchFlagged_;
+    bool matchable_ = false;                    // the atoms of open bonds need at most one double bond each
+    std::vector<std::uint32_t> structureRank_;  // per atom from 0, see rankAtomsByStructure
     std::vector<std::vector<std::uint32_t>> spreadTaken_, spreadFree_;
     std::vector<int> spreadSteps_;
     std::vector<std::uint8_t> spreadSeen_;

@@ -86,7 +86,8 @@ std::vector<Aromatic> aromatics() {
          ringBonds({1, 2, 3, 4, 5, 6}) + std::vector<BondSpec>{{6, 7, A}, {7, 8, A}, {8, 9, A}, {9, 1, A}},
          {0, 1, 1, 1, 1, 0, 1, 1, 1},
          "C8 H7 N"},
-        {"imidazole", atoms({"N", "C", "N", "C", "C"}), ringBonds({1, 2, 3, 4, 5}), {0, 1, 1, 1, 1}, "C3 H4 N2"},
+        // Its two nitrogens are alike: the hydrogen goes to the first.
+        {"imidazole", atoms({"N", "C", "N", "C", "C"}), ringBonds({1, 2, 3, 4, 5}), {1, 1, 0, 1, 1}, "C3 H4 N2"},
         {"azulene",
          atoms({"C", "C", "C", "C", "C", "C", "C", "C", "C", "C"}),
          ringBonds({1, 2, 3, 4, 5}) + std::vector<BondSpec>{{5, 6, A}, {6, 7, A}, {7, 8, A}, {8, 9, A}, {9, 10, A}, {10, 1, A}},

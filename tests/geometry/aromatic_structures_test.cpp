@@ -215,6 +215,11 @@ const std::vector<Lactam>& lactams() {
         {"phthalhydrazide", "C8 H6 N2 O2", "KGLPWQKSKUVKMJ-UHFFFAOYSA-N"},
         {"maleic hydrazide", "C4 H4 N2 O2", "BGRDGMRNKXEXQD-UHFFFAOYSA-N"},
         {"5-iminotetrazole", "C H3 N5", "ULRPISSMEBPJLN-UHFFFAOYSA-N"},
+        // The NH of a fused pyrazole goes to the nitrogen beside the ring fusion (1H), not to the
+        // other one (2H, another standard key), in every atom order.
+        {"NCI pyrazolopyrimidine", "C8 H11 N5", "JVWZMIBHARTBJO-UHFFFAOYSA-N"},
+        {"NCI furfurylaminopyrazolopyrimidine", "C11 H11 N5 O", "PYJQXOQHHSHIDJ-UHFFFAOYSA-N"},
+        {"1H-indazole", "C7 H6 N2", "BAXOFTOLAUCFNW-UHFFFAOYSA-N"},
     };
     return table;
 }
@@ -265,51 +270,58 @@ std::string orderFree(TSimpleMolecule& mol) {
     return out;
 }
 
-// Every structure drawn with aromatic bonds, re-read with its atoms and bonds in other orders: every
-// order of the atoms for the small ones, 24 seeded random ones for the rest. The macrocycles are
-// left out: which attempt places their NH still follows the atom order, and in some orders a
-// porphine loses both.
-TEST_F(AromaticStructures, KekuleStructureDoesNotDependOnTheAtomOrder) {
+// The molecule re-read with its atoms and bonds in other orders gives what its own order gives:
+// every order of the atoms for the small ones, 24 seeded random ones for the rest. What the
+// molecule's own order gives.
+std::string expectSameInEveryOrder(const TSimpleMolecule& mol, std::uint32_t seed) {
     constexpr std::uint32_t kEveryOrderUpTo = 6;
     constexpr int kRandomOrders = 24;
-    const std::vector<std::string> macrocycles = {"porphine",  "tetraphenylporphyrin", "protoporphyrin IX", "21-methylporphine",
-                                                  "chlorin",   "bacteriochlorin",      "phthalocyanine",    "corrole",
-                                                  "porphycene"};
+    std::vector<std::uint32_t> order(mol.nAtoms()), bondOrder(mol.nBonds());
+    std::iota(order.begin(), order.end(), 1u);
+    std::iota(bondOrder.begin(), bondOrder.end(), 1u);
+    const std::string drawn = orderFree(*reread(mol, order, bondOrder));
+    platform::RandomGenerator random(seed);
+    const auto shuffle = [&](std::vector<std::uint32_t>& list) {
+        for (std::size_t k = list.size(); k > 1; --k)
+            std::swap(list[k - 1], list[static_cast<std::size_t>(random.below(static_cast<int>(k)))]);
+    };
+    int orders = 0;
+    for (bool more = true; more; ++orders) {
+        if (mol.nAtoms() <= kEveryOrderUpTo) {
+            more = std::next_permutation(order.begin(), order.end());
+            std::reverse(bondOrder.begin(), bondOrder.end());
+        } else {
+            shuffle(order);
+            shuffle(bondOrder);
+            more = orders + 1 < kRandomOrders;
+        }
+        const std::string now = orderFree(*reread(mol, order, bondOrder));
+        if (now != drawn) {
+            ADD_FAILURE() << now << " instead of " << drawn << " with the atoms in the order " << ::testing::PrintToString(order);
+            break;
+        }
+    }
+    return drawn;
+}
+
+// Every structure drawn with aromatic bonds, in other orders. The macrocycles are the hard ones: a
+// porphyrin whose NH-free pyrroles were drawn with their C=C apart holds its two NH on one pair of
+// nitrogens only, and an order that offered another pair first lost both; drawn with every ring
+// bond aromatic, a protoporphyrin's 21H,23H and 22H,24H are other compounds, and which one came out
+// followed the numbering.
+TEST_F(AromaticStructures, KekuleStructureDoesNotDependOnTheAtomOrder) {
     std::size_t structures = 0;
     for (const char* file :
          {"aromatic_pairs_aromatic.sdf", "nh_systems_aromatic.sdf", "nh_systems_all_aromatic.sdf", "lactams_aromatic.sdf"}) {
         std::vector<std::string> names;
         auto molecules = readAll(file, names);
         for (std::size_t i = 0; i < molecules.size(); ++i) {
-            if (std::find(macrocycles.begin(), macrocycles.end(), names[i]) != macrocycles.end()) continue;
             SCOPED_TRACE(std::string(file) + ": " + names[i]);
-            const TSimpleMolecule& mol = *molecules[i];
-            std::vector<std::uint32_t> order(mol.nAtoms()), bondOrder(mol.nBonds());
-            std::iota(order.begin(), order.end(), 1u);
-            std::iota(bondOrder.begin(), bondOrder.end(), 1u);
-            const std::string drawn = orderFree(*reread(mol, order, bondOrder));
-            platform::RandomGenerator random(static_cast<std::uint32_t>(i + 1));
-            const auto shuffle = [&](std::vector<std::uint32_t>& list) {
-                for (std::size_t k = list.size(); k > 1; --k)
-                    std::swap(list[k - 1], list[static_cast<std::size_t>(random.below(static_cast<int>(k)))]);
-            };
-            int orders = 0;
-            for (bool more = true; more; ++orders) {
-                if (mol.nAtoms() <= kEveryOrderUpTo) {
-                    more = std::next_permutation(order.begin(), order.end());
-                    std::reverse(bondOrder.begin(), bondOrder.end());
-                } else {
-                    shuffle(order);
-                    shuffle(bondOrder);
-                    more = orders + 1 < kRandomOrders;
-                }
-                const std::string now = orderFree(*reread(mol, order, bondOrder));
-                ASSERT_EQ(now, drawn) << "atoms in the order " << ::testing::PrintToString(order);
-            }
+            expectSameInEveryOrder(*molecules[i], static_cast<std::uint32_t>(i + 1));
             ++structures;
         }
     }
-    EXPECT_EQ(structures, expected().size() - 1 + 2 * (21 - 9) + lactams().size());
+    EXPECT_EQ(structures, expected().size() + 2 * 21 + lactams().size());
 }
 
 // The lactams of the table above, as read: the reference toolkit's formula and key.

@@ -2,7 +2,6 @@
 // property lines. What is written reads back the same: charges beyond +-3 and radicals the atom
 // block has no code for travel in the property lines only, and a bond from an atom to itself is
 // refused both ways.
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
+#include "core/molfile_codes.h"
 #include "core/molfile_groups.h"
 #include "core/text_fields.h"
 #include "core/text_file.h"
@@ -32,34 +32,17 @@ constexpr std::uint32_t kMaxCount = 999;
 constexpr int kMaxListEntries = 30;
 constexpr std::string_view kReadError = "Error read chemical structure";
 
-// A value that no field can hold makes the whole text empty.
-struct Refusal : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::string field(long value, std::size_t width) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    if (length > width) throw Refusal("value too wide");
-    return std::string(width - length, ' ') + std::string(digits, length);
-}
+using core::field;
+using core::Refusal;
 
 // Four decimals in ten columns, with a point whatever the locale.
-std::string coordinate(double value) {
-    const std::optional<std::string> written = core::fixedDecimals(value, 4);
-    if (!written) throw Refusal("coordinate not finite");
-    const std::string& text = *written;
-    if (text.size() > 10) throw Refusal("coordinate too wide");
-    return std::string(10 - text.size(), ' ') + text;
-}
+std::string coordinate(double value) { return core::decimalField(value, 10, 4); }
 
-// The atom block's charge code; 0 where the property lines carry it alone.
+// The atom block's charge code; 0 where the property lines carry it alone: a charge beyond +-3, a
+// charge with a radical, and a biradical, for which the reduced form has no code.
 int chargeCode(int charge, int radical) {
     if (radical != 0) return charge == 0 && radical == 1 ? 4 : 0;
-    if (charge >= 1 && charge <= 3) return 4 - charge;
-    if (charge >= -3 && charge <= -1) return 4 - charge;
-    return 0;
+    return core::molfile::chargeCodeOfCharge(charge);
 }
 
 // The reduced form's radical values: radical 1 is written 2, radical 2 is written 1, radical 3 is 3.

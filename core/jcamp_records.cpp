@@ -23,13 +23,6 @@ constexpr double kRaster = 30000;
 // A drawing larger than this is no drawing: its raster is taken as one unit a unit.
 constexpr double kLargestExtent = 900'000;
 
-// A number right-aligned in `width` columns; a wider number is written whole.
-std::string field(long long value, std::size_t width) {
-    std::string text = std::to_string(value);
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
 // The fields of a row, taken from the left: the number at the start of the trimmed rest, then the
 // rest after its first blank.
 class RowFields {
@@ -146,10 +139,10 @@ std::vector<std::string> jcampRasterRecords(const TAtomArray& atoms, const TBond
                                         "##XY_RASTER_FACTOR= " + fixedDecimals(extent / kRaster, 7).value_or("0"),
                                         "##XY_RASTER= ", "$$  AN     X     Y     Z"};
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        std::string row = field(a, 6) + field(raster(atoms.GetXCoor(a) - xmin), 6) +
-                          field(static_cast<long long>(kRaster) - raster(atoms.GetYCoor(a) - ymin), 6) +
-                          field(raster(atoms.GetZCoor(a)), 6);
-        if (depthMark[a] != 0) row += field(depthMark[a], 6);
+        std::string row = wordField(a, 6) + wordField(raster(atoms.GetXCoor(a) - xmin), 6) +
+                          wordField(static_cast<long long>(kRaster) - raster(atoms.GetYCoor(a) - ymin), 6) +
+                          wordField(raster(atoms.GetZCoor(a)), 6);
+        if (depthMark[a] != 0) row += wordField(depthMark[a], 6);
         records.push_back(std::move(row));
     }
     return records;

@@ -14,6 +14,7 @@
 #include "core/groups_library.h"
 #include "core/molecule.h"
 #include "core/string_list.h"
+#include "core/text_fields.h"
 #include "platform/text_codec.h"
 
 namespace core {
@@ -29,13 +30,6 @@ constexpr std::size_t kSGroupsPerLine = 8;
 constexpr std::size_t kAtomsPerSalLine = 15;
 
 bool isGroupAtom(const TSingleAtom& atom) { return atom.NA == kGroupAtom && atom.GroupID > 0; }
-
-// A number right-aligned in width columns; a wider number is written whole.
-std::string field(long value, std::size_t width) {
-    std::string text = std::to_string(value);
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
 
 // A group's structure as the library delivers it; atomCount 0 when there is none to use.
 struct GroupStructure {

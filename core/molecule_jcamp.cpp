@@ -41,13 +41,6 @@ constexpr long kDaysFrom1899To1970 = 25569;
 
 // ---- text helpers ----
 
-// A number right-aligned in width columns; a wider number is written whole.
-std::string field(long long value, std::size_t width) {
-    std::string text = std::to_string(value);
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
 std::string twoDigits(long value) {
     std::string text = std::to_string(value);
     return text.size() < 2 ? "0" + text : text;
@@ -561,7 +554,7 @@ void writeAtomList(TextWriter& F, const TAtomArray& atoms) {
         std::string symbol = plainHeavyHydrogen ? "H" : TAtomArray::SymbolOfAtom(atom.NA);
         if (symbol.size() == 1) symbol += ' ';
         const int hydrogens = std::max(0, atom.NV - atom.CurrValence - std::abs(atom.NC));
-        F.writeLine(field(a, 5) + "  " + isotope + symbol + (hydrogens == 0 ? std::string(6, ' ') : field(hydrogens, 6)));
+        F.writeLine(wordField(a, 5) + "  " + isotope + symbol + (hydrogens == 0 ? std::string(6, ' ') : wordField(hydrogens, 6)));
     }
 }
 
@@ -578,7 +571,7 @@ void writeBondList(TextWriter& F, const TBondArray& bonds) {
             case kCoordinationBond: letter = "K"; break;
             default: break;
         }
-        std::string line = field(bond.AT[0], 6) + field(bond.AT[1], 6) + "   " + letter;
+        std::string line = wordField(bond.AT[0], 6) + wordField(bond.AT[1], 6) + "   " + letter;
         if (bond.TB == kWedgeUp) line += "  $$UP";
         else if (bond.TB == kWedgeDown) line += "  $$DOWN";
         else if (bond.TB == kEitherBond) line += "  $$EITHER";
@@ -595,7 +588,7 @@ void writeChargesAndRadicals(TextWriter& F, const TAtomArray& atoms) {
         for (std::uint32_t a = 1; a <= atomCount; ++a) {
             const int charge = atoms.GetCharge(a);
             if (charge != 0)
-                F.writeLine("    " + (charge > 0 ? "+" + std::to_string(charge) : std::to_string(charge)) + field(a, 6));
+                F.writeLine("    " + (charge > 0 ? "+" + std::to_string(charge) : std::to_string(charge)) + wordField(a, 6));
         }
     }
     bool radicals = false;
@@ -603,7 +596,7 @@ void writeChargesAndRadicals(TextWriter& F, const TAtomArray& atoms) {
     if (radicals) {
         F.writeLine("##RADICAL=$$  UE  AN");
         for (std::uint32_t a = 1; a <= atomCount; ++a)
-            if (const std::uint8_t rl = atoms.GetData(a).RL; rl > 0) F.writeLine(field(rl, 6) + field(a, 4));
+            if (const std::uint8_t rl = atoms.GetData(a).RL; rl > 0) F.writeLine(wordField(rl, 6) + wordField(a, 4));
     }
 }
 
@@ -615,7 +608,7 @@ void writeStereoRecords(TextWriter& F, const TAtomArray& atoms, const TBondArray
         if (stereo == 0) continue;
         if (!headed) F.writeLine("##STEREOCENTER=$$  AN    SD");
         headed = true;
-        if (stereo <= 3) F.writeLine(field(a, 6) + kCentre[stereo]);
+        if (stereo <= 3) F.writeLine(wordField(a, 6) + kCentre[stereo]);
     }
     static constexpr std::array<const char*, 4> kPair = {"", "      E", "      Z", "     EZ"};
     headed = false;
@@ -624,7 +617,7 @@ void writeStereoRecords(TextWriter& F, const TAtomArray& atoms, const TBondArray
         if (bond.BStereo == 0) continue;
         if (!headed) F.writeLine("##STEREOPAIR=$$ AN1   AN2    SD");
         headed = true;
-        if (bond.BStereo <= 3) F.writeLine(field(bond.AT[0], 6) + field(bond.AT[1], 6) + kPair[bond.BStereo]);
+        if (bond.BStereo <= 3) F.writeLine(wordField(bond.AT[0], 6) + wordField(bond.AT[1], 6) + kPair[bond.BStereo]);
     }
 }
 

@@ -40,20 +40,6 @@ std::int32_t commentPositionWord(double x, double y) {
 
 }  // namespace
 
-void applyChargeCode(TSingleAtom& atom, long code) {
-    switch (code) {
-        case 0: break;
-        case 1: atom.NC = 3; break;
-        case 2: atom.NC = 2; break;
-        case 3: atom.NC = 1; break;
-        case 4: atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | 1); break;
-        case 5: atom.NC = -1; break;
-        case 6: atom.NC = -2; break;
-        case 7: atom.NC = -3; break;
-        case 9: atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | 2); break;
-        default: atom.NC = static_cast<std::int8_t>(clampTo(4 - code, -7, 8)); break;
-    }
-}
 
 std::optional<std::uint8_t> bondTypeOfMolfile(long type) {
     switch (type) {
@@ -277,8 +263,8 @@ void MolfileReader::readAtoms() {
 
         // Codes 1-7 are charges, 4 and 9 radicals; any other code names nothing this reader could keep.
         const long chargeCode = requireField(columns(line, 37, 39), message::Charge);
-        if (chargeCode < 0 || chargeCode == 8 || chargeCode > 9) fail(text(message::Charge) + " " + std::to_string(chargeCode));
-        applyChargeCode(atom, chargeCode);
+        if (chargeCode == 8 || chargeCode > 9 || !applyChargeCode(atom, chargeCode))
+            fail(text(message::Charge) + " " + std::to_string(chargeCode));
 
         if (const auto parity = optionalField(columns(line, 40, 42), 0))
             parities.setAsLongint(static_cast<std::int32_t>(i - 1), static_cast<std::int32_t>(clampTo(*parity, 0, 3)));

@@ -16,6 +16,7 @@
 
 #include "core/int_lists.h"
 #include "core/molecule.h"
+#include "core/molfile_codes.h"
 #include "core/text_fields.h"
 #include "core/text_file.h"
 #include "platform/errors.h"
@@ -56,9 +57,6 @@ inline constexpr long kMaxAtoms = 999;
 inline constexpr long kMaxBonds = 2000;
 // A V3000 counts line has no field width: its counts are bounded by the model's atom numbers only.
 inline constexpr long kMaxV3000Count = 65535;
-
-// Decodes the atom block's charge code into the atom (charge or radical); 0 changes nothing.
-void applyChargeCode(TSingleAtom& atom, long code);
 
 // The model's bond type for a molfile bond type, by meaning: the coordination bond (9) is the model's
 // type 6, "single or aromatic" (6) becomes the query bond "any"; a hydrogen bond (10) and unknown

@@ -158,7 +158,7 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         if (const auto difference = parseInteger(*mass)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
-        if (const auto code = parseInteger(*charge); code && *code >= 0) molfile::applyChargeCode(atom, *code);
+        if (const auto code = parseInteger(*charge); code && *code >= 0) (void)molfile::applyChargeCode(atom, *code);
         appendAtom(*this, atom);
 
         trimBlanks(record);
@@ -256,7 +256,7 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         if (const auto word = takeWord(text))
             if (const auto difference = parseInteger(*word)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
         if (const auto word = takeWord(text))
-            if (const auto code = parseInteger(*word); code && *code >= 0) molfile::applyChargeCode(atom, *code);
+            if (const auto code = parseInteger(*word); code && *code >= 0) (void)molfile::applyChargeCode(atom, *code);
         for (int skip = 0; skip < 3; ++skip) takeWord(text);
         if (const auto word = takeWord(text))
             if (const auto valence = parseInteger(*word); valence && *valence != 0)

@@ -3,11 +3,9 @@
 // written that the reader of molfile_reader.cpp would read differently: every field keeps its
 // columns, and a molecule whose values no field can hold is refused.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "core/auxiliary_arrays.h"
@@ -15,6 +13,7 @@
 #include "core/common.h"
 #include "core/groups_library.h"
 #include "core/molecule.h"
+#include "core/molfile_codes.h"
 #include "core/molfile_groups.h"
 #include "core/string_list.h"
 #include "core/text_fields.h"
@@ -35,48 +34,14 @@ constexpr std::string_view kProgramLine = "  -ISIS-  -- Vexil -- ";
 constexpr int kSmallestMassDifference = -9;
 constexpr int kLargestMassDifference = 99;
 
-// A molecule that no record can hold; the message becomes the molecule's error text.
-struct Refusal : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// value right-aligned in width columns; a value that needs more is refused, never widened.
-std::string field(long value, std::size_t width) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    if (length > width)
-        throw Refusal("the value " + std::string(digits, length) + " does not fit a field of " + std::to_string(width) +
-                      " columns");
-    return std::string(width - length, ' ') + std::string(digits, length);
-}
-
-// Fixed point with four decimals in ten columns, in the C locale.
-std::string decimalField(double value) {
-    const std::optional<std::string> written = fixedDecimals(value, 4);
-    if (!written) throw Refusal("a coordinate is not a finite number");
-    const std::string& text = *written;
-    if (text.size() > 10) throw Refusal("the coordinate " + text + " does not fit ten columns");
-    return std::string(10 - text.size(), ' ') + text;
-}
+// Fixed point with four decimals in ten columns.
+std::string coordinate(double value) { return decimalField(value, 10, 4); }
 
 std::string oneLine(std::string_view text) {
     std::string out(text);
     std::replace(out.begin(), out.end(), '\r', ' ');
     std::replace(out.begin(), out.end(), '\n', ' ');
     return out;
-}
-
-int chargeCode(int charge) {
-    switch (charge) {
-        case 3: return 1;
-        case 2: return 2;
-        case 1: return 3;
-        case -1: return 5;
-        case -2: return 6;
-        case -3: return 7;
-        default: return 0;
-    }
 }
 
 // Entries of one kind of property line, written eight to a line as they fill.
@@ -257,7 +222,7 @@ double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, cons
         if (symbol.size() > 3) throw Refusal("the symbol " + symbol + " is longer than three letters");
         symbol.resize(3, ' ');
         const int difference = atom.IZ == kNoIsotope || isotopeLines ? 0 : atom.IZ;
-        int code = chargeCode(atom.NC);
+        int code = molfile::chargeCodeOfCharge(atom.NC);
         const int radical = atom.RL & kRadicalBits;
         if (radical == 1) code = 4;
         if (radical == 2) code = 9;
@@ -271,10 +236,10 @@ double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, cons
         if (valence > 14 && atom.NV != 0)
             throw Refusal("the valence " + std::to_string(atom.NV) + " of atom " + std::to_string(a) +
                           " does not fit the atom block");
-        std::string line = decimalField((atom.RX - placement.cx) * k) + decimalField(y) +
-                           decimalField((atom.RZ - placement.cz) * k) + " " + symbol + field(difference, 2) + field(code, 3) +
-                           field(parity, 3) + (isV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(valence, 3) +
-                           field(0, 3) + field(0, 3) + field(0, 3) + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3);
+        std::string line = coordinate((atom.RX - placement.cx) * k) + coordinate(y) + coordinate((atom.RZ - placement.cz) * k) +
+                           " " + symbol + field(difference, 2) + field(code, 3) + field(parity, 3) +
+                           (isV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(valence, 3) + field(0, 3) +
+                           field(0, 3) + field(0, 3) + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3);
         if (isV2000) line += field(0, 3) + field(0, 3);
         lines.push_back(line);
     }
@@ -332,7 +297,7 @@ void addCommentBlock(const TStringList& texts, double smallestY, std::vector<std
             x = static_cast<std::int16_t>(bits & 0xFFFF) / 1000.0;
             y = static_cast<std::int16_t>(bits >> 16) / 1000.0;
         }
-        lines.push_back(decimalField(x) + decimalField(y));
+        lines.push_back(coordinate(x) + coordinate(y));
         const std::string text = oneLine(texts.Strings(j));
         lines.push_back(text.empty() ? std::string(" ") : text);
     }

@@ -37,6 +37,28 @@ std::optional<std::string> fixedDecimals(double value, int decimals, ZeroSign ze
     return text;
 }
 
+std::string field(long long value, std::size_t width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+    if (text.size() > width)
+        throw Refusal("the value " + std::string(text) + " does not fit a field of " + std::to_string(width) + " columns");
+    return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+std::string wordField(long long value, std::size_t width) {
+    const std::string text = std::to_string(value);
+    return std::string(text.size() < width ? width - text.size() : 1, ' ') + text;
+}
+
+std::string decimalField(double value, std::size_t width, int decimals) {
+    const std::optional<std::string> written = fixedDecimals(value, decimals);
+    if (!written) throw Refusal("a coordinate is not a finite number");
+    if (written->size() > width)
+        throw Refusal("the number " + *written + " does not fit a field of " + std::to_string(width) + " columns");
+    return std::string(width - written->size(), ' ') + *written;
+}
+
 std::string columns(std::string_view line, std::size_t from, std::size_t to) {
     if (from < 1 || from > line.size() || to < from) return {};
     return std::string(line.substr(from - 1, to - from + 1));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,22 @@ enum class ZeroSign : std::uint8_t { Dropped, Kept };
 // The value with `decimals` digits after a point (0..20), whatever the locale. Nothing for NaN and
 // the infinities, which parseDecimal refuses: each writer refuses them or writes its file's "no value".
 std::optional<std::string> fixedDecimals(double value, int decimals, ZeroSign zeroSign = ZeroSign::Dropped);
+
+// A record, or a value of one, that its file format cannot hold: the writer refuses the record
+// whole, and the message says what did not fit.
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// value right-aligned in width columns. A value that needs more columns is refused, never widened:
+// a wider field would move every field after it, and a reader of columns would read other values.
+std::string field(long long value, std::size_t width);
+// value right-aligned in width columns, for a record whose fields are read as blank-separated words:
+// a value that needs the whole width or more is written whole after one blank, so that it never runs
+// into the field before it.
+std::string wordField(long long value, std::size_t width);
+// Fixed point with `decimals` digits after the point, right-aligned in width columns, whatever the
+// locale; a value that is not finite or needs more columns is refused.
+std::string decimalField(double value, std::size_t width, int decimals);
 
 // Columns from..to (1-based, inclusive) of a line; shorter or empty where the line ends.
 std::string columns(std::string_view line, std::size_t from, std::size_t to);

@@ -108,12 +108,6 @@ std::string upper(std::string_view text) {
 
 std::string fixed4(double value) { return core::fixedDecimals(value, 4).value_or("0.0000"); }
 
-std::string padded(long value, std::size_t width) {
-    std::string text = std::to_string(value);
-    if (text.size() > width) unreadable("the value " + text + " is wider than its field");  // the writer's refusal
-    return std::string(width - text.size(), ' ') + text;
-}
-
 std::string symbolField(const TSimpleMolecule& mol, std::uint32_t a, bool simplifyQuery) {
     const int code = mol.atoms().GetPeriodicPosition(a);
     return simplifyQuery && code > kLastNonQueryCode ? "C" : mol.atoms().GetAtomName(a);
@@ -279,8 +273,8 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
             const int charge = work.atoms().GetCharge(a);
             const int hydrogens = std::max(
                 0, work.atoms().GetValency(a) - work.atoms().GetCurrValence(a) - std::abs(charge) - work.atoms().GetRadical(a));
-            AppendLine(out, symbol + padded(hydrogens, 4) + padded(0, 4) + padded(charge, 4) +
-                                padded(work.atoms().GetData(a).RL, 4) + padded(work.atoms().GetIzotopDifference(a), 4));
+            AppendLine(out, symbol + core::field(hydrogens, 4) + core::field(0, 4) + core::field(charge, 4) +
+                                core::field(work.atoms().GetData(a).RL, 4) + core::field(work.atoms().GetIzotopDifference(a), 4));
         }
         for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
             int type = work.bonds().GetBondType(b), code = 0;
@@ -288,8 +282,8 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
             else if (type == kWedgeDown) type = kSingleBond, code = 6;
             else if (type == kEitherBond) type = kSingleBond, code = 4;
             else if (SimplifyQuery && type >= kAromaticBond && type <= kAnyBond) type = kSingleBond;
-            AppendLine(out, padded(work.bonds().GetAtomNumber(b, 1), 4) + padded(work.bonds().GetAtomNumber(b, 2), 4) +
-                                padded(type, 4) + padded(code, 4));
+            AppendLine(out, core::field(work.bonds().GetAtomNumber(b, 1), 4) + core::field(work.bonds().GetAtomNumber(b, 2), 4) +
+                                core::field(type, 4) + core::field(code, 4));
         }
         AppendLine(out, ">CO");
         AppendLine(out, "5 (3I12)");
@@ -297,12 +291,14 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
             std::string line;
             for (double c : {work.atoms().GetXCoor(a), work.atoms().GetYCoor(a), work.atoms().GetZCoor(a)}) {
                 if (!std::isfinite(c) || std::abs(c * 100000) > 9.9e10) unreadable("a coordinate does not fit twelve columns");
-                line += padded(static_cast<long>(std::nearbyint(c * 100000)), 12);
+                line += core::field(static_cast<long>(std::nearbyint(c * 100000)), 12);
             }
             AppendLine(out, line);
         }
         Text = std::move(out);
     } catch (const Unreadable&) {
+        Text.clear();
+    } catch (const core::Refusal&) {
         Text.clear();
     }
 }

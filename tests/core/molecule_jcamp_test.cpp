@@ -206,6 +206,19 @@ TEST_F(Jcamp, OneAtomHasTheUnitRaster) {
     EXPECT_NE(text.find("\r\n     1     0 30000     0\r\n"), std::string::npos) << text;
 }
 
+// A depth of more raster units than its field has columns used to run into the field before it, and
+// came back as 0.
+TEST_F(Jcamp, ADepthBeyondTheDrawingsExtentComesBack) {
+    auto carbonMonoxide = molecule({{"C"}, {"O"}}, {{1, 2, 3}});
+    carbonMonoxide->atoms().SetZCoor(2, -4);
+    carbonMonoxide->DefineConn();
+    const Read read = load(save(*carbonMonoxide));
+    ASSERT_EQ(read.mol->nAtoms(), 2u);
+    // The raster factor keeps seven decimals: 1/30000 is written 0.0000333.
+    EXPECT_NEAR(read.mol->atoms().GetZCoor(2), -4, 0.01);
+    EXPECT_NEAR(read.mol->atoms().GetYCoor(2), -1, 0.01);
+}
+
 TEST_F(Jcamp, AFailingFileRaisesTheInputOutputError) {
     auto methanol = molecule({{"C"}, {"O"}}, {{1, 2}});
     std::ostringstream out;

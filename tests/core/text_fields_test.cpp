@@ -42,4 +42,25 @@ TEST(FixedDecimals, WritesWhatTheReadersTakeBack) {
     }
 }
 
+// A field of a column-read record keeps its width or refuses the record: a wider value would move
+// every field after it.
+TEST(RecordFields, KeepTheirWidthOrRefuse) {
+    EXPECT_EQ(core::field(7, 3), "  7");
+    EXPECT_EQ(core::field(-12, 4), " -12");
+    EXPECT_EQ(core::field(999, 3), "999");
+    EXPECT_THROW(core::field(1000, 3), core::Refusal);
+    EXPECT_THROW(core::field(-10, 2), core::Refusal);
+    EXPECT_EQ(core::decimalField(-1.23456, 10, 4), "   -1.2346");
+    EXPECT_THROW(core::decimalField(123456.0, 10, 4), core::Refusal);
+    EXPECT_THROW(core::decimalField(std::numeric_limits<double>::infinity(), 10, 4), core::Refusal);
+}
+
+// A field of a record read as blank-separated words never runs into the field before it.
+TEST(RecordFields, WordFieldsKeepABlankBeforeThem) {
+    EXPECT_EQ(core::wordField(7, 3), "  7");
+    EXPECT_EQ(core::wordField(-12, 3), " -12");
+    EXPECT_EQ(core::wordField(-120000, 6), " -120000");
+    EXPECT_EQ(core::wordField(1, 6) + core::wordField(123456, 6), "     1 123456");
+}
+
 }  // namespace

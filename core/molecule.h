@@ -932,11 +932,13 @@ public:
     // parities, library groups of "G" lines contracted, either bonds at double bonds of unknown
     // geometry. Name and Comment receive header lines 1 and 3, Texts (when given) the structure
     // comments with their position words, LineLog (when given) every line read. NoChargeRepair false
-    // turns a drawn S+ O- into S=O and gives an ammonium nitrogen its hydrogens as atoms, after all
-    // charges are in place. A record may end without "M  END", at an SD data item, "$$$$" or the end
-    // of the file, whatever NoEndCheck says (kept for callers); a "$$$$" line is never read as part of
-    // a record. Where the next line is a data item or "$$$$": true, an empty molecule, nothing
-    // consumed. The SD data items are the caller's to read.
+    // turns a drawn S+ O- of the connection table into S=O and gives an ammonium nitrogen its
+    // hydrogens as atoms, before the property lines. A record may end without "M  END", at an SD data
+    // item, "$$$$" or the end of the file; NoEndCheck false reads a V2000 record's property lines only
+    // when the lines ahead show an "M  END" (SniffMolfileText, with the molecule's mEndCode as the
+    // file's memo). A "$$$$" line is never read as part of a record. Where the next line is a data
+    // item or "$$$$": true, an empty molecule, nothing consumed. The SD data items are the caller's
+    // to read.
     virtual bool SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
                          TStringList* LineLog, bool NoEndCheck);
     // The V3000 connection table only (atoms, bonds, atom parities, chiral flag), from the line after
@@ -958,7 +960,7 @@ public:
     // The first record of a molfile or SD text whose line breaks may be lost; sData keeps what follows
     // the record ("$$$$" and before dropped), so that repeated calls walk the records. Atoms and bonds
     // only. True, with connections, formula and rings, when the header's counts match what was read;
-    // false with an empty molecule otherwise.
+    // false otherwise, with the atoms and bonds that were read (and no connections).
     bool setMolfile(std::string& sData);
     // Molfile text copied from a web page (line breaks gone, blank runs collapsed), appended to the
     // molecule, with connections, formula and rings. Always false; text that cannot be read leaves the

@@ -10,6 +10,7 @@
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
+#include "core/metal_rings.h"
 #include "core/molecule.h"
 #include "core/plane_vector.h"
 #include "core/wedge_choice.h"
@@ -730,5 +731,45 @@ bool TSimpleMolecule::upDownPointAtom(std::int32_t atomNo, const TBondConnection
 }
 
 std::int32_t TSimpleMolecule::suggestStereoconfiguration(std::string_view /*molname*/) const { return 0; }
+
+void eitherBondsForOpenGeometry(TSimpleMolecule& mol) {
+    constexpr int kSmallestOpenRing = 8;  // bonds
+    bool anyOpen = false;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        anyOpen = anyOpen || (mol.bonds().GetBondType(b) == kDoubleBond && mol.bonds().GetStereo(b) == kOpenGeometry);
+    if (!anyOpen) return;
+    // Whether the bond lies in a ring must not depend on whether something else happened to
+    // perceive rings.
+    mol.AllAboutCycles();
+    TBondConnection table;
+    mol.DefineBondConnection(table);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const TSingleBond bond = mol.bonds().GetData(b);
+        if (bond.TB != kDoubleBond || bond.BStereo != kOpenGeometry) continue;
+        // A ring only through a metal is none to the standard InChI.
+        if (inRing(bond.DB) && smallestRingBonds(bond.DB) < kSmallestOpenRing && inRingWithoutMetals(mol, table, b)) {
+            mol.bonds().SetStereo(b, 0);
+            continue;
+        }
+        const auto hasEither = [&](std::uint32_t atom) {
+            for (int k = 1; k <= table.GetNB(atom); ++k)
+                if (mol.bonds().GetBondType(table.GetBN(atom, k)) == kEitherBond) return true;
+            return false;
+        };
+        const auto tryAt = [&](std::uint32_t atom) {
+            for (int k = 1; k <= table.GetNB(atom); ++k) {
+                const std::uint16_t other = table.GetBN(atom, k);
+                if (other == b) continue;
+                if (mol.canInsertEither(static_cast<std::int32_t>(atom), other, table)) {
+                    mol.bonds().SetBondType(other, kEitherBond);
+                    return true;
+                }
+            }
+            return false;
+        };
+        const std::uint32_t first = bond.AT[0], second = bond.AT[1];
+        if (hasEither(first) || hasEither(second) || tryAt(first) || tryAt(second)) mol.bonds().SetStereo(b, 0);
+    }
+}
 
 }  // namespace core

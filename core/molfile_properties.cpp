@@ -3,12 +3,10 @@
 // connections, valences and either bonds at double bonds of unknown geometry).
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 
 #include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
-#include "core/metal_rings.h"
 #include "core/molfile_reader.h"
 #include "core/string_list.h"
 #include "core/wedge_choice.h"
@@ -22,6 +20,8 @@ namespace {
 // Masses are sums of table values added in different orders; formulas that differ are apart by
 // far more than this.
 constexpr double kGroupMassTolerance = 1e-3;
+// An atom holds an isotope within 127 of its element's rounded mass (-128 means none).
+constexpr long kLowestIsotopeDifference = -127, kHighestIsotopeDifference = 127;
 
 // Raises the valency of an atom below its element's usual valence by the charge or radical that
 // a property line gives it, up to that usual valence.
@@ -84,12 +84,19 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
         if (keyword == "APO") {
             atom.RL |= 0x04;
         } else if (keyword == "CHG") {
-            atom.NC = static_cast<std::int8_t>(clampTo(v, -7, 8));
+            if (v < kLowestCharge || v > kHighestCharge)
+                fail("M  CHG: the charge " + std::to_string(v) + " of atom " + std::to_string(a) +
+                     " is beyond what an atom holds");
+            atom.NC = static_cast<std::int8_t>(v);
             raiseValency(atom, v);
         } else if (keyword == "ISO") {
             const long average = std::lround(TAtomArray::MassOfAtom(atom.NA));
             // The mass is held before the subtraction, which the file's value could overflow.
-            atom.IZ = static_cast<std::int8_t>(clampTo(clampTo(v, -1000, 1000) - average, -127, 127));
+            const long difference = clampTo(v, -1000, 1000) - average;
+            if (v < 1 || difference < kLowestIsotopeDifference || difference > kHighestIsotopeDifference)
+                fail("M  ISO: the mass " + std::to_string(v) + " of atom " + std::to_string(a) + " (" +
+                     TAtomArray::SymbolOfAtom(atom.NA) + ") is beyond what an atom holds");
+            atom.IZ = static_cast<std::int8_t>(difference);
         } else if (keyword == "SUB") {
             if (v < 0) atom.Special |= kExactlyCoordinatedBit;
             if (v == 3 && atom.NA == kCarbon) atom.Special |= kUnsaturatedBit;
@@ -207,8 +214,8 @@ void MolfileReader::readGroupLine(const std::string& line) {
 }
 
 // S+ O- of a drawn sulfoxide or sulfone becomes S=O; a charged nitrogen of an ammonium form gets
-// the hydrogens that its charge implies as atoms. Runs after the property lines, so that a charge
-// behaves alike whether the atom block or "M  CHG" gives it.
+// the hydrogens that its charge implies as atoms. Runs before the property lines, on the charges of
+// the connection table.
 void MolfileReader::repairCharges() {
     mol_.DefineConn();
     const std::uint32_t n = mol_.nAtoms();
@@ -241,8 +248,6 @@ void MolfileReader::repairCharges() {
     for (std::uint32_t a = 1; a <= n; ++a) {
         const TSingleAtom atom = mol_.atoms().GetData(a);
         if (atom.NA != kNitrogen || atom.NC != 1) continue;
-        // Atoms of a contracted group go with it.
-        if (groupWork_ && atom.AEnumerator != 0) continue;
         bool exempt = false;
         for (int k = 0; k < atom.NB; ++k) exempt = exempt || mol_.atoms().GetCharge(atom.AC[k]) < 0;
         for (std::uint32_t b = 1; b <= mol_.nBonds() && !exempt; ++b) {
@@ -270,7 +275,8 @@ void MolfileReader::complete() {
     if (groupWork_) removeGroupAtoms();
     mol_.DefineConn();
     normaliseValences();
-    placeEitherBonds();
+    // A double bond marked "either" stays either in every reader's eyes.
+    eitherBondsForOpenGeometry(mol_);
 }
 
 void MolfileReader::removeGroupAtoms() {
@@ -309,54 +315,6 @@ void MolfileReader::normaliseValences() {
         const int usual = TAtomArray::ValencyOfAtom(atom.NA);
         const int s = std::abs(atom.NC) + atom.RL + used[a];
         if (atom.NV != usual && std::max(atom.NV - s, 0) == std::max(usual - s, 0)) mol_.atoms().SetValency(a, 0);
-    }
-}
-
-// A double bond marked "either" in the file is drawn with an either bond at one of its ends; where
-// no neighbouring bond can carry one (each leads to another double bond, as between two carbonyls)
-// the mark stays on the double bond. In a ring of fewer than eight atoms (other than through a
-// metal) it has no geometry to leave open.
-void MolfileReader::placeEitherBonds() {
-    constexpr int kSmallestOpenRing = 8;  // bonds
-    bool anyEither = false;
-    for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b)
-        anyEither = anyEither || (mol_.bonds().GetBondType(b) == kDoubleBond && mol_.bonds().GetStereo(b) == 3);
-    if (!anyEither) return;
-    // Whether the bond lies in a ring must not depend on whether something else of the record
-    // happened to perceive rings.
-    mol_.AllAboutCycles();
-    std::optional<TBondConnection> table;
-    for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
-        const TSingleBond bond = mol_.bonds().GetData(b);
-        if (bond.TB != kDoubleBond || bond.BStereo != 3) continue;
-        if (!table) {
-            table.emplace();
-            mol_.DefineBondConnection(*table);
-        }
-        // A ring only through a metal is none to the standard InChI.
-        if (inRing(bond.DB) && smallestRingBonds(bond.DB) < kSmallestOpenRing && inRingWithoutMetals(mol_, *table, b)) {
-            mol_.bonds().SetStereo(b, 0);
-            continue;
-        }
-        const auto hasEither = [&](std::uint32_t atom) {
-            for (int k = 1; k <= table->GetNB(atom); ++k)
-                if (mol_.bonds().GetBondType(table->GetBN(atom, k)) == kEitherBond) return true;
-            return false;
-        };
-        const auto tryAt = [&](std::uint32_t atom) {
-            for (int k = 1; k <= table->GetNB(atom); ++k) {
-                const std::uint16_t other = table->GetBN(atom, k);
-                if (other == b) continue;
-                if (mol_.canInsertEither(static_cast<std::int32_t>(atom), other, *table)) {
-                    mol_.bonds().SetBondType(other, kEitherBond);
-                    return true;
-                }
-            }
-            return false;
-        };
-        const std::uint32_t first = bond.AT[0], second = bond.AT[1];
-        const bool alreadyThere = hasEither(first) || hasEither(second);
-        if (alreadyThere || tryAt(first) || tryAt(second)) mol_.bonds().SetStereo(b, 0);
     }
 }
 

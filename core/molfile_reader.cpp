@@ -28,6 +28,10 @@ constexpr std::size_t kBondLineThroughStereo = 12;
 constexpr std::size_t kListLineBeforeEntries = 10;
 constexpr std::size_t kListEntryWidth = 4;
 constexpr long kMolfileHydrogenBond = 10;
+// The counts line's fields that are read (atoms, bonds, lists, an obsolete field, chiral flag,
+// comments), three columns each.
+constexpr std::size_t kCountWidth = 3;
+constexpr std::size_t kCountsReadThrough = 18;
 // A comment position outside this square cannot be packed into two signed 16-bit thousandths.
 constexpr double kCommentPositionLimit = 32.5;
 
@@ -38,8 +42,25 @@ std::int32_t commentPositionWord(double x, double y) {
     return static_cast<std::int32_t>(half(x) | half(y) << 16);
 }
 
-}  // namespace
+// Blanks, then a number without blanks in it; or blank throughout.
+bool rightAligned(std::string_view field) {
+    const std::size_t start = field.find_first_not_of(' ');
+    return start == std::string_view::npos || field.find(' ', start) == std::string_view::npos;
+}
 
+// A line of the atom block (three coordinates) or of the bond or list block (numbers in columns 1-3
+// and 4-6).
+bool looksLikeTableLine(std::string_view line) {
+    const auto numberIn = [&](std::size_t from, std::size_t to, bool decimal) {
+        std::string field = columns(line, from, to);
+        TrimBlanks(field);
+        return decimal ? parseDecimal(field).has_value() : parseInteger(field).has_value();
+    };
+    return (numberIn(1, 10, true) && numberIn(11, 20, true) && numberIn(21, 30, true)) ||
+           (numberIn(1, 3, false) && numberIn(4, 6, false));
+}
+
+}  // namespace
 
 std::optional<std::uint8_t> bondTypeOfMolfile(long type) {
     switch (type) {
@@ -99,10 +120,12 @@ void MolfileReader::failAt(std::uint64_t line, const std::string& message) const
     throw platform::ParseError(source_, platform::ParseError::Unit::Line, line, message);
 }
 
-void MolfileReader::warn(const std::string& message) {
+void MolfileReader::warn(const std::string& message) { warnAt(lineNumber(), message); }
+
+void MolfileReader::warnAt(std::uint64_t line, const std::string& message) {
     std::string all = mol_.GetLastError();
     if (!all.empty()) all += "\r\n";
-    all += "line " + std::to_string(lineNumber()) + ": " + message;
+    all += "line " + std::to_string(line) + ": " + message;
     mol_.SetLastError(std::move(all));
 }
 
@@ -156,11 +179,24 @@ void MolfileReader::readRecord(std::string& name, std::string& comment, TStringL
         readBonds();
         readAtomLists();
         readComments(texts);
+        refuseTableLineAhead();
     }
     checkTopologyAndConnect();
     mol_.correctBadStereo();
-    readProperties();
+    // The repairs see the charges of the atom block; a charge that only "M  CHG" gives is taken as it
+    // stands.
     if (!options.noChargeRepair) repairCharges();
+    // A record of an older writer may end at its tables without "M  END", and what follows them is
+    // then no property block: the lines ahead tell.
+    int endKind = mol_.mEndCode();
+    const bool propertyBlock = v3000_ || !options.endCheck || SniffMolfileText(in_, endKind);
+    mol_.SetmEndCode(endKind);
+    if (propertyBlock) {
+        readProperties();
+    } else if (nextStartsWith("M  ") || nextStartsWith("A  ") || nextStartsWith("G  ")) {
+        warnAt(lineNumber() + 1,
+               "the record has no \"M  END\" line, and the lines after its tables are not read as property lines");
+    }
     complete();
 }
 
@@ -195,6 +231,12 @@ bool MolfileReader::isCountsLine(const std::string& line) {
 
 void MolfileReader::readCounts(const std::string& line) {
     requireWholeLastLine(line, kCountsThroughVersion);
+    // A count wider than its three columns runs into the next field, and every count after it would
+    // be read from the wrong digits.
+    for (std::size_t from = 1; from < kCountsReadThrough; from += kCountWidth)
+        if (!rightAligned(columns(line, from, from + kCountWidth - 1)))
+            fail("the counts run into each other (columns " + std::to_string(from) + "-" +
+                 std::to_string(from + kCountWidth - 1) + " hold \"" + columns(line, from, from + kCountWidth - 1) + "\")");
     atomCount_ = requireField(columns(line, 1, 3), message::AtomCount);
     if (atomCount_ > kMaxAtoms) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
     bondCount_ = requireField(columns(line, 4, 6), message::BondCount);
@@ -261,10 +303,10 @@ void MolfileReader::readAtoms() {
         if (!massDifference) fail(text(message::Isotope) + " " + field);
         atom.IZ = static_cast<std::int8_t>(clampTo(*massDifference, -127, 127));
 
-        // Codes 1-7 are charges, 4 and 9 radicals; any other code names nothing this reader could keep.
         const long chargeCode = requireField(columns(line, 37, 39), message::Charge);
-        if (chargeCode == 8 || chargeCode > 9 || !applyChargeCode(atom, chargeCode))
-            fail(text(message::Charge) + " " + std::to_string(chargeCode));
+        if (!applyChargeCode(atom, chargeCode))
+            fail(text(message::Charge) + " " + std::to_string(chargeCode) + " (the charge " + std::to_string(4 - chargeCode) +
+                 " is beyond what an atom holds)");
 
         if (const auto parity = optionalField(columns(line, 40, 42), 0))
             parities.setAsLongint(static_cast<std::int32_t>(i - 1), static_cast<std::int32_t>(clampTo(*parity, 0, 3)));
@@ -331,27 +373,17 @@ void MolfileReader::readAtomLists() {
     for (int k = 0; k < listAtoms_; ++k) {
         // A record that ends here was cut short: its lists are lost.
         if (atEnd() || nextIsDataItemOrSeparator()) failAt(lineNumber() + 1, text(message::UnexpectedEnd));
-        // A property line where a list line should be ends the block without being consumed.
-        if (nextStartsWith("M  ")) {
-            warn(text(message::ListAtom) + "(missing list line)");
-            return;
-        }
         const std::string line = requireLine();
         requireWholeLastLine(line, kListLineBeforeEntries);
         std::string field = columns(line, 1, 3);
         TrimBlanks(field);
         const auto atomNumber = parseInteger(field);
-        if (!atomNumber || *atomNumber < 1 || *atomNumber > atomCount_) {
-            warn(text(message::ListAtom) + field);
-            return;
-        }
+        // A list atom without its list would match any atom.
+        if (!atomNumber || *atomNumber < 1 || *atomNumber > atomCount_) fail(text(message::ListAtom) + field);
         field = columns(line, 9, 10);
         TrimBlanks(field);
         const auto count = parseInteger(field);
-        if (!count || *count < 1) {
-            warn(text(message::EmptyList));
-            return;
-        }
+        if (!count || *count < 1) fail(text(message::EmptyList));
         requireWholeLastLine(
             line, kListLineBeforeEntries + kListEntryWidth * static_cast<std::size_t>(std::min<long>(*count, kMaxListEntries)));
         const auto index = static_cast<std::uint32_t>(*atomNumber);
@@ -386,6 +418,16 @@ void MolfileReader::readComments(TStringList* texts) {
     }
 }
 
+// The counts line says where the tables end; a line of a table beyond them means counts that do
+// not hold the tables, as when a count is wider than its columns.
+void MolfileReader::refuseTableLineAhead() {
+    std::string_view ahead = pending_ ? std::string_view(*pending_) : in_.lookAhead();
+    ahead = ahead.substr(0, std::min(ahead.find_first_of("\r\n"), ahead.size()));
+    if (looksLikeTableLine(ahead))
+        failAt(lineNumber() + 1, "a table line beyond the " + std::to_string(atomCount_) + " atoms and " +
+                                     std::to_string(bondCount_) + " bonds the counts line announces");
+}
+
 void MolfileReader::checkTopologyAndConnect() {
     if (const auto problem = mol_.topologyProblem()) fail(*problem);
     // The blocks ahead need the neighbours only. Valences wait for the completion, which connects
@@ -399,7 +441,7 @@ void MolfileReader::checkTopologyAndConnect() {
 // ---- the molecule's surface ----
 
 bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
-                              TStringList* LineLog, bool /*NoEndCheck*/) {
+                              TStringList* LineLog, bool NoEndCheck) {
     FLastError.clear();
     MoleculeZero();
     FAtomicDescriptors.Clear();
@@ -410,6 +452,7 @@ bool TSimpleMolecule::SDFLoad(TextReader& F, std::string& Name, std::string& Com
         molfile::MolfileReader reader(*this, F, LineLog);
         molfile::ReadOptions options;
         options.noChargeRepair = NoChargeRepair;
+        options.endCheck = !NoEndCheck;
         reader.readRecord(Name, Comment, Texts, options);
     });
 }

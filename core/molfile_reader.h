@@ -65,6 +65,10 @@ std::optional<std::uint8_t> bondTypeOfMolfile(long type);
 
 struct ReadOptions {
     bool noChargeRepair = false;
+    // A V2000 record's property block is read only when the lines ahead show that it ends with
+    // "M  END" (SniffMolfileText, with the molecule's memo of the file's kind); otherwise every line
+    // up to "M  END", an SD data item, "$$$$" or the end of the text is read as one.
+    bool endCheck = false;
     // When given, exactly this many header lines (0-3) stand before the counts line: a caller that
     // has found the counts line itself, so that both agree on which line it is.
     std::optional<int> headerLines;
@@ -112,6 +116,7 @@ private:
     [[noreturn]] void fail(const std::string& message) const;
     [[noreturn]] void failAt(std::uint64_t line, const std::string& message) const;
     void warn(const std::string& message);
+    void warnAt(std::uint64_t line, const std::string& message);
     // The field as a count or code: blank is 0; a negative or non-number raises with message id.
     long requireField(const std::string& field, int messageId) const;
     // The same, without raising: the message is added (warn) and nothing is returned.
@@ -123,6 +128,7 @@ private:
     void readBonds();
     void readAtomLists();
     void readComments(TStringList* texts);
+    void refuseTableLineAhead();
     void checkTopologyAndConnect();
 
     // V3000
@@ -140,7 +146,6 @@ private:
     void complete();
     void removeGroupAtoms();
     void normaliseValences();
-    void placeEitherBonds();
 
     TSimpleMolecule& mol_;
     TextReader& in_;

@@ -158,7 +158,11 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         if (const auto difference = parseInteger(*mass)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
-        if (const auto code = parseInteger(*charge); code && *code >= 0) (void)molfile::applyChargeCode(atom, *code);
+        if (const auto code = parseInteger(*charge); code && !molfile::applyChargeCode(atom, *code)) {
+            FLastError =
+                "atom " + std::to_string(nAtoms() + 1) + ": the charge code " + *charge + " names no charge an atom holds";
+            break;
+        }
         appendAtom(*this, atom);
 
         trimBlanks(record);
@@ -171,10 +175,8 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         const std::size_t blank = record.rfind(' ', point);
         if (blank != std::string_view::npos) record.remove_prefix(blank + 1);
     }
-    if (!complete || nAtoms() == 0) {
-        MoleculeZero();
-        return false;
-    }
+    // What was read stays, for a caller that wants to see it; the answer says it is not the record.
+    if (!complete || nAtoms() == 0) return false;
 
     const long n = nAtoms();
     long window[4] = {0, 0, 0, 0};
@@ -190,15 +192,15 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         }
     }
 
-    const long m = nBonds();
-    if (!headerHolds(header, n, n <= 99) ||
-        !(m > 99 ? header.find(std::to_string(m) + " ") != std::string_view::npos : headerHolds(header, m, true))) {
-        MoleculeZero();
-        return false;
-    }
     if (const auto problem = topologyProblem()) {
         MoleculeZero();
         FLastError = *problem;
+        return false;
+    }
+    const long m = nBonds();
+    if (!headerHolds(header, n, n <= 99) ||
+        !(m > 99 ? header.find(std::to_string(m) + " ") != std::string_view::npos : headerHolds(header, m, true))) {
+        FLastError = "the header does not announce the " + std::to_string(n) + " atoms and " + std::to_string(m) + " bonds read";
         return false;
     }
     DefineConn();
@@ -256,7 +258,10 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         if (const auto word = takeWord(text))
             if (const auto difference = parseInteger(*word)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
         if (const auto word = takeWord(text))
-            if (const auto code = parseInteger(*word); code && *code >= 0) (void)molfile::applyChargeCode(atom, *code);
+            if (const auto code = parseInteger(*word); code && !molfile::applyChargeCode(atom, *code)) {
+                FLastError = "atom " + std::to_string(k + 1) + ": the charge code " + *word + " names no charge an atom holds";
+                return false;
+            }
         for (int skip = 0; skip < 3; ++skip) takeWord(text);
         if (const auto word = takeWord(text))
             if (const auto valence = parseInteger(*word); valence && *valence != 0)

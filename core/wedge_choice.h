@@ -41,5 +41,11 @@ bool moveUnclearWedges(TSimpleMolecule& mol);
 // carries no wedge gets the wedge, on its projected x and y, that gives the parity of its 3-D
 // geometry. The coordinates are kept. True when any wedge was placed. DefineConn must be current.
 bool wedgesFromThreeDimensions(TSimpleMolecule& mol);
+// Every double bond whose geometry is left open (BStereo kOpenGeometry) gets an either bond at one
+// of its ends, where every reader takes it for "either" whatever the drawing shows, and loses the
+// mark; where no neighbouring bond can carry one (each leads to another double bond, as between two
+// carbonyls) the mark stays. In a ring of fewer than eight atoms (other than through a metal) the
+// bond has no geometry to leave open and just loses the mark. Runs AllAboutCycles when a bond is marked.
+void eitherBondsForOpenGeometry(TSimpleMolecule& mol);
 
 }  // namespace core

@@ -1,6 +1,6 @@
 // A molfile pasted or opened through the file dialogs, V2000 or V3000, with its counts line on any
 // of the first lines: refused with the molecule untouched, or read, written back and read again
-// with the same atoms and bonds.
+// with the same formula.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exchange::WriteMolfileV2000(mol, &header, size % 2 == 0, written);
     if (written.empty()) return 0;
     core::TSimpleMolecule back;
-    if (!exchange::ReadMolfile(back, written, nullptr) || back.nAtoms() != mol.nAtoms()) std::abort();
+    // The ammonium repair may give a charged nitrogen of the atom block its hydrogens as atoms: the
+    // formula stays.
+    if (!exchange::ReadMolfile(back, written, nullptr) || back.nAtoms() < mol.nAtoms() ||
+        back.DetermineFormula() != mol.DetermineFormula())
+        std::abort();
     return 0;
 }

@@ -1,5 +1,5 @@
 // Molfile text pasted or copied from a web page: setMolfile walks the records of the text until
-// none is left, and both readers leave sound bonds behind.
+// none is left, and both readers leave sound bonds behind, also where they answer false.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mol.setMolfile(rest)) {
             if (mol.nAtoms() == 0) std::abort();
             fuzz::checkReadMolecule(mol);
-        } else if (mol.nAtoms() != 0) {
-            std::abort();
+        } else if (mol.topologyProblem()) {
+            std::abort();  // what a failed read keeps must still be a molecule
         }
         if (!rest.empty() && rest.size() >= before) std::abort();  // every call moves on
     }

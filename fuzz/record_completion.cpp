@@ -1,4 +1,5 @@
-// One record that may lack its "M  END" line: read without it, it is the record read with it, and
+// One record that may lack its "M  END" line: read without it (and without the end check, which
+// would leave its property lines unread), it is the record read with it, and
 // an SD file stays in step after it, so the record behind it is read whole under its own name.
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ Read readRecord(const std::string& text) {
     core::TextReader reader(in);
     core::TSimpleMolecule mol;
     std::string name, comment;
-    Read read{mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, false), {}, {}};
+    Read read{mol.SDFLoad(reader, name, comment, nullptr, false, nullptr, true), {}, {}};
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const core::TSingleAtom atom = mol.atoms().GetData(a);
         read.atoms.push_back(atom.NA | static_cast<std::uint64_t>(static_cast<std::uint8_t>(atom.NC)) << 8 |

@@ -247,8 +247,9 @@ TEST(MakeUrb, ARecordWithDepthIsStoredAsADrawing) {
 // nitrogen and the new layout of a 3-D record take no choice from the clock.
 TEST(MakeUrb, TheSameFileGivesTheSameIndexEveryTime) {
     const std::vector<std::byte> sd = platform::readWholeFile(std::filesystem::path(TEST_DATA) / "anilinopyrimidine_3d.sdf");
+    // The charge in the atom block (code 3), where the repair sees it.
     std::string ammonium = molfile("methylammonium", {"C", "N"}, {{1, 2, 1}});
-    ammonium.insert(ammonium.size() - std::string("M  END\n").size(), "M  CHG  1   2   1\n");
+    ammonium.replace(ammonium.find(" N   0  0"), 9, " N   0  3");
     const std::string text = std::string(reinterpret_cast<const char*>(sd.data()), sd.size()) + ammonium + "$$$$\n";
     const auto build = [&] {
         std::istringstream in(text);

@@ -30,11 +30,16 @@ TEST(MolfileReader, ChargesReadAlikeFromTheAtomBlockAndChgLines) {
         const ReadResult block = readRecord(readFixture("glycine_zwitterion.mol"), noRepair);
         const ReadResult lines = readRecord(readFixture("glycine_zwitterion_chg.mol"), noRepair);
         ASSERT_TRUE(block.ok && lines.ok);
-        expectSameStructure(*block.mol, *lines.mol);
         EXPECT_EQ(block.mol->atoms().GetCharge(1), 1);
         EXPECT_EQ(block.mol->atoms().GetCharge(5), -1);
-        // The ammonium repair gives the NH3+ group its hydrogens as atoms, whichever place held the charge.
+        EXPECT_EQ(lines.mol->atoms().GetCharge(1), 1);
+        EXPECT_EQ(lines.mol->atoms().GetCharge(5), -1);
+        // The ammonium repair gives the NH3+ group of the atom block its hydrogens as atoms; a charge
+        // that only "M  CHG" gives comes after the repairs and keeps the hydrogens implicit.
         EXPECT_EQ(block.mol->nAtoms(), noRepair ? 5u : 8u);
+        EXPECT_EQ(lines.mol->nAtoms(), 5u);
+        EXPECT_EQ(lines.mol->GetImplicitNH(1), 3);
+        if (noRepair) expectSameStructure(*block.mol, *lines.mol);
     }
 }
 
@@ -121,29 +126,13 @@ TEST(MolfileReader, StrayWedgeFlagOnADoubleBondLeavesItDouble) {
     EXPECT_EQ(single.mol->bonds().GetBondType(1), 10);
 }
 
-TEST(MolfileReader, FieldsBeyondTheirRecordRangeAreClampedNotWrapped) {
-    struct Case {
-        const char* name;
-        std::string text;
-        int charge;
-        int isotope;
-    };
-    const Case cases[] = {
-        {"charge line above the charge range", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 300\n" + end(), 8, 0},
-        {"charge line below it", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 -300\n" + end(), -7, 0},
-        {"isotope line far above the element", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 500\n" + end(), 0, 127},
-        {"isotope line far below it", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -900\n" + end(), 0, -127},
-        {"charge line at the lowest long",
-         header() + counts(1, 0) + atom("C", "0.0000", 0, 0, 2) + "M  CHG  1   1 -9223372036854775808\n" + end(), -7, 0},
-        {"isotope line at the lowest long", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 -9223372036854775808\n" + end(),
-         0, -127},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ReadResult r = readRecord(c.text, true);
+// Codes 8, 10 and 11 are the charges 4 - code; a code whose charge no atom holds is refused.
+TEST(MolfileReader, ChargeCodesBeyondTheTableAreChargesWhereAnAtomHoldsThem) {
+    const std::pair<int, int> codes[] = {{8, -4}, {10, -6}, {11, -7}};
+    for (const auto& [code, charge] : codes) {
+        const ReadResult r = readRecord(header() + counts(1, 0) + atom("C", "0.0000", code) + end(), true);
         ASSERT_TRUE(r.ok) << r.mol->GetLastError();
-        EXPECT_EQ(r.mol->atoms().GetCharge(1), c.charge);
-        EXPECT_EQ(r.mol->atoms().GetIzotopDifference(1), c.isotope);
+        EXPECT_EQ(r.mol->atoms().GetCharge(1), charge) << "code " << code;
     }
 }
 
@@ -154,7 +143,26 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
         {"letters in the charge field", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  x  0  0  0  0\n" + end(),
          5, "charge"},
         {"charge code out of the table", header() + counts(1, 0) + atom("C", "0.0000", 200) + end(), 5, "charge"},
-        {"charge code 8", header() + counts(1, 0) + atom("C", "0.0000", 8) + end(), 5, "charge"},
+        {"charge code 12", header() + counts(1, 0) + atom("C", "0.0000", 12) + end(), 5, "charge -8 is beyond"},
+        {"charge line above the charge range", header() + counts(1, 0) + atom("C") + "M  CHG  1   1   9\n" + end(), 6,
+         "charge 9 of atom 1"},
+        {"charge line at the lowest long", header() + counts(1, 0) + atom("C") + "M  CHG  1   1 -9223372036854775808\n" + end(),
+         6, "beyond what an atom holds"},
+        {"isotope line far above the element", header() + counts(1, 0) + atom("C") + "M  ISO  1   1 500\n" + end(), 6,
+         "mass 500 of atom 1 (C)"},
+        {"isotope line far below it", header() + counts(2, 0) + atom("C") + atom("U") + "M  ISO  2   1  13   2 100\n" + end(), 7,
+         "mass 100 of atom 2 (U)"},
+        {"isotope line of mass 0", header() + counts(1, 0) + atom("C") + "M  ISO  1   1   0\n" + end(), 6, "mass 0"},
+        {"counts wider than their columns", header() + "  21000  0  0  0  0  0  0  0  0999 V2000\n", 4,
+         "counts run into each other"},
+        {"a bond line beyond the bond count", header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + bond(2, 1) + end(),
+         8, "beyond the 2 atoms and 1 bonds"},
+        {"an atom line beyond the atom count", header() + counts(1, 0) + atom("C") + atom("O") + end(), 6, "table line beyond"},
+        {"a list atom whose list names no atom", header() + counts(1, 0) + atom("L") + "  5 F    1   7\n" + end(), 6,
+         "List definition: 5"},
+        {"a list atom whose list is empty", header() + counts(1, 0) + atom("L") + "  1 F    0\n" + end(), 6, "List is empty"},
+        {"a list atom without its list line", header() + counts(1, 0) + atom("L") + "M  CHG  1   1   0\n" + end(), 6,
+         "List definition: M"},
         {"letters in the mass difference",
          header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   x  0  0  0  0  0\n" + end(), 5, "isotope"},
         {"atom block cut short", header() + counts(2, 0) + atom("C"), 6, "Unexpected end of file"},
@@ -227,10 +235,9 @@ TEST(MolfileReader, ACutRecordFailsUnlessItsTableIsWhole) {
     }
 }
 
-// Without "M  END" a record ends at the end of the text, at a data item or at "$$$$", and reads as
-// it does with the line: its property lines count all the same.
+// Without "M  END" a record ends at the end of the text, at a data item or at "$$$$", and its
+// connection table reads as it does with the line.
 TEST(MolfileReader, RecordsWithoutMEndReadAsTheyDoWithIt) {
-    const std::string ammonium = header() + counts(1, 0) + atom("N") + "M  CHG  1   1   1\n";
     const std::string v3000 = header() + "  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 2 1 0 0 0\n" +
                               "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 O 1.5 0 0 0\nM  V30 END ATOM\n" +
                               "M  V30 BEGIN BOND\nM  V30 1 2 1 2\nM  V30 END BOND\n";
@@ -241,7 +248,6 @@ TEST(MolfileReader, RecordsWithoutMEndReadAsTheyDoWithIt) {
         {"at the end of the text", header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2), ""},
         {"at a data item", header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2), ">  <ID>\n1\n\n$$$$\n"},
         {"at the record separator", header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2), "$$$$\n"},
-        {"with a charge line", ammonium, ">  <ID>\n1\n\n"},
         {"V3000 without END CTAB", v3000, "$$$$\n"},
         {"V3000 with END CTAB", v3000 + "M  V30 END CTAB\n", ""},
     };
@@ -261,7 +267,34 @@ TEST(MolfileReader, RecordsWithoutMEndReadAsTheyDoWithIt) {
         reader.readLine(next);
         EXPECT_EQ(next, c.after.substr(0, c.after.find('\n')));
     }
-    EXPECT_EQ(readRecord(ammonium).mol->atoms().GetCharge(1), 1);
+}
+
+// Whether the lines after a record's tables are its property lines: always when the caller asks for
+// no end check; otherwise only when the lines ahead show the record's "M  END", and the molecule
+// keeps what it learnt of the file. Lines not read are said.
+TEST(MolfileReader, TheEndCheckReadsPropertyLinesOnlyBeforeAnMEnd) {
+    const std::string charged = header() + counts(1, 0) + atom("N") + "M  CHG  1   1   1\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool noEndCheck;
+        int charge;
+        int memo;
+    } cases[] = {
+        {"with M END", charged + end() + "$$$$\n", false, 1, 2},
+        {"without, at a data item", charged + ">  <ID>\n1\n\n$$$$\n", false, 0, 1},
+        {"without, at the end of the text", charged, false, 0, 1},
+        {"without, no end check", charged + ">  <ID>\n1\n\n$$$$\n", true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult r = readRecord(c.text, true, c.noEndCheck);
+        ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+        EXPECT_EQ(r.mol->atoms().GetCharge(1), c.charge);
+        EXPECT_EQ(r.mol->mEndCode(), c.memo);
+        EXPECT_EQ(contains(r.mol->GetLastError(), "line 6: the record has no \"M  END\""), c.charge == 0)
+            << r.mol->GetLastError();
+    }
 }
 
 TEST(MolfileReader, RecordsWithoutHeaderLinesAndAtDataItems) {
@@ -485,11 +518,14 @@ TEST(MolfileText, ReadsRecordsWhoseLineBreaksWereLost) {
     EXPECT_EQ(both.find("ethanol"), std::string::npos);
 }
 
-TEST(MolfileText, CountsThatDoNotMatchGiveFalseAndAnEmptyMolecule) {
-    std::string text = header("version 1.5 of it") + counts(1, 0) + atom("C") + end();
+TEST(MolfileText, CountsThatDoNotMatchGiveFalseAndKeepWhatWasRead) {
+    std::string text = header() + counts(3, 1) + atom("C") + atom("O") + bond(1, 2, 2) + end();
     TSimpleMolecule mol;
     EXPECT_FALSE(mol.setMolfile(text));
-    EXPECT_EQ(mol.nAtoms(), 0u);
+    ASSERT_EQ(mol.nAtoms(), 2u);
+    EXPECT_EQ(mol.atoms().GetPeriodicPosition(2), 8);
+    ASSERT_EQ(mol.nBonds(), 1u);
+    EXPECT_EQ(mol.bonds().GetBondType(1), 2);
 }
 
 TEST(MolfileText, WebMolfileText) {

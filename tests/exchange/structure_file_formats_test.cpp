@@ -81,7 +81,7 @@ TEST(MolfileExchange, ReadsBondTypesByMeaningAndRefusesCodesOfNoMeaning) {
         EXPECT_EQ(mol.bonds().GetBondType(1), c.modelType);
     }
     for (const std::string& text :
-         {header() + counts(1, 0) + atom("C", 8) + end(), header() + counts(1, 0) + atom("C", 12) + end(),
+         {header() + counts(1, 0) + atom("C", 13) + end(), header() + counts(1, 0) + atom("C", 12) + end(),
           header() + counts(1, 0) + atom("C", 0, 16) + end()}) {
         TSimpleMolecule mol;
         fromSmiles(mol, "CCO");

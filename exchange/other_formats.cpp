@@ -14,6 +14,7 @@
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
 #include "core/text_fields.h"
+#include "core/wedge_choice.h"
 #include "exchange/molfile_exchange.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
@@ -135,6 +136,47 @@ int hinBondType(char letter) {
         case 'u': return kWedgeUp;
         case 'w': return kWedgeDown;
         default: unreadable("the bond letter \"" + std::string(1, letter) + "\" is none of a c d e i n s t u w");
+    }
+}
+
+// The stereo codes of an SMD double bond for the model's E and Z notes (BStereo 1 and 2).
+constexpr int kSmdNoteOne = 3, kSmdNoteTwo = 2;
+
+int smdCodeOfNote(int note) { return note == 1 ? kSmdNoteOne : note == 2 ? kSmdNoteTwo : 0; }
+
+// The model keeps the open-geometry mark on a double bond where every neighbouring bond leads to
+// another double bond (as between two carbonyls), and SMD has no such mark. A single bond to an atom
+// whose double bonds can have no configuration (each to an atom without other neighbours, as the O
+// of a carbonyl), and that is no stereocentre, carries it for every reader as an either bond.
+void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
+    core::TBondConnection table;
+    work.DefineBondConnection(table);
+    const auto otherEnd = [&](std::uint32_t bond, std::uint32_t atom) {
+        const std::uint32_t first = work.bonds().GetAtomNumber(bond, 1);
+        return first == atom ? work.bonds().GetAtomNumber(bond, 2) : first;
+    };
+    const auto canCarry = [&](std::uint32_t bond, std::uint32_t atom) {
+        if (work.bonds().GetBondType(bond) != kSingleBond) return false;
+        const std::uint32_t far = otherEnd(bond, atom);
+        if (work.IsChiralAtom(static_cast<std::int32_t>(far))) return false;
+        for (int k = 1; k <= table.GetNB(far); ++k) {
+            const std::uint32_t other = table.GetBN(far, k);
+            if (work.bonds().GetBondType(other) == kDoubleBond && table.GetNB(otherEnd(other, far)) != 1) return false;
+        }
+        return true;
+    };
+    for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
+        if (work.bonds().GetBondType(b) != kDoubleBond || work.bonds().GetStereo(b) != kOpenGeometry) continue;
+        for (int end = 1; end <= 2 && work.bonds().GetStereo(b) == kOpenGeometry; ++end) {
+            const std::uint32_t atom = work.bonds().GetAtomNumber(b, end);
+            for (int k = 1; k <= table.GetNB(atom); ++k) {
+                const std::uint32_t other = table.GetBN(atom, k);
+                if (other == b || !canCarry(other, atom)) continue;
+                work.bonds().SetBondType(other, kEitherBond);
+                work.bonds().SetStereo(b, 0);
+                break;
+            }
+        }
     }
 }
 
@@ -262,6 +304,10 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
     try {
         TSimpleMolecule work;
         prepareCopy(work, Molecule);
+        // The format has no mark for a double bond of open geometry: an either bond at one of its
+        // ends says it, where the coordinates alone would give the bond a configuration.
+        core::eitherBondsForOpenGeometry(work);
+        eitherBondsWhereTheMarkStays(work);
         std::string out;
         AppendLine(out, ">STRT");
         AppendLine(out, ">CT");
@@ -282,6 +328,7 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
             else if (type == kWedgeDown) type = kSingleBond, code = 6;
             else if (type == kEitherBond) type = kSingleBond, code = 4;
             else if (SimplifyQuery && type >= kAromaticBond && type <= kAnyBond) type = kSingleBond;
+            else if (type == kDoubleBond) code = smdCodeOfNote(work.bonds().GetStereo(b));
             AppendLine(out, core::field(work.bonds().GetAtomNumber(b, 1), 4) + core::field(work.bonds().GetAtomNumber(b, 2), 4) +
                                 core::field(type, 4) + core::field(code, 4));
         }
@@ -353,8 +400,8 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
                 case 1: bond.TB = kWedgeUp; break;
                 case 6: bond.TB = kWedgeDown; break;
                 case 4: bond.TB = kEitherBond; break;
-                case 2: bond.BStereo = 2; break;
-                case 3: bond.BStereo = 1; break;
+                case kSmdNoteTwo: bond.BStereo = 2; break;
+                case kSmdNoteOne: bond.BStereo = 1; break;
                 default: break;
             }
             for (int end = 0; end < 2; ++end) valency[bond.AT[end] - 1] += core::TBondArray::GetValence(bond.TB);

@@ -30,20 +30,42 @@ std::string readFile(const fs::path& path) {
 }
 
 // What a format may carry besides elements, bonds and charges.
-enum Carries : unsigned { kIsotopes = 1, kDoublets = 2, kBiradicals = 4, kEverything = 7 };
+enum Carries : unsigned {
+    kIsotopes = 1,
+    kDoublets = 2,
+    kBiradicals = 4,
+    kOpenDoubleBonds = 8,   // a double bond whose configuration is left open
+    kThreeDimensions = 16,  // configurations that only z gives
+    kEverything = 31
+};
 
 struct Probe {
     const char* what;
-    const char* smiles;
+    const char* smiles;  // or the file of a 3-D record
     unsigned needs;
     int radicalAtom = 0, radical = 0;  // set after reading the SMILES
 };
 
 const Probe kProbes[] = {
-    {"R centre (L-alanine)", "C[C@H](N)C(=O)O", 0},      {"E double bond and S centre", "F/C=C/[C@@H](Cl)Br", 0},
-    {"charges of a salt", "CC(=O)[O-].C[N+](C)(C)C", 0}, {"isotopes", "[13CH3][2H]", kIsotopes},
-    {"doublet radical", "CC", kDoublets, 1, 1},          {"biradical", "CC", kBiradicals, 1, 2},
+    {"R centre (L-alanine)", "C[C@H](N)C(=O)O", 0},
+    {"E double bond and S centre", "F/C=C/[C@@H](Cl)Br", 0},
+    {"charges of a salt", "CC(=O)[O-].C[N+](C)(C)C", 0},
+    {"isotopes", "[13CH3][2H]", kIsotopes},
+    {"doublet radical", "CC", kDoublets, 1, 1},
+    {"biradical", "CC", kBiradicals, 1, 2},
+    {"oxime of open geometry", "CC=NO", kOpenDoubleBonds},
+    {"hydrazone of open geometry", "CC(C)=CC=NNc1ccccc1", kOpenDoubleBonds},
+    {"double bond of open geometry between two carbonyls", "CC(=O)C=CC(=O)C", kOpenDoubleBonds},
+    // A 3-D record without parities or wedges: the configurations of its E double bond and its S
+    // centre are in the coordinates alone.
+    {"3-D record", "aminopentenoic_acid_3d.mol", kThreeDimensions},
 };
+
+bool readProbe(const Probe& probe, TSimpleMolecule& mol) {
+    if ((probe.needs & kThreeDimensions) != 0)
+        return exchange::ReadMolfile(mol, readFile(fs::path(TEST_DATA) / ".." / ".." / "core" / "data" / probe.smiles), nullptr);
+    return exchange::ReadSmiles(probe.smiles, mol, true);
+}
 
 struct Writer {
     const char* name;
@@ -84,19 +106,21 @@ std::vector<Writer> writers() {
                     exchange::LoadStructureNumber(file, exchange::kMolfileFormat, 2, back, nullptr) &&
                     readFile(file).find("> <ID>\r\n7\r\n\r\n$$$$\r\n") != std::string::npos;
          }},
-        {"HIN", 0,
+        // HIN has no mark for a double bond of open geometry.
+        {"HIN", kThreeDimensions,
          [](TSimpleMolecule& mol, TSimpleMolecule& back, const fs::path&) {
              std::string text;
              exchange::WriteHin(mol, false, text);
              return !text.empty() && exchange::ReadHin(back, text);
          }},
-        {"SMD", kIsotopes | kDoublets,
+        {"SMD", kIsotopes | kDoublets | kOpenDoubleBonds | kThreeDimensions,
          [](TSimpleMolecule& mol, TSimpleMolecule& back, const fs::path&) {
              std::string text;
              exchange::WriteSmd(mol, false, text);
              return !text.empty() && exchange::ReadSmd(back, text);
          }},
-        {"JCAMP-CS", kEverything,
+        // Its reader does not yet keep the bonds of atoms out of the drawing's plane.
+        {"JCAMP-CS", kEverything & ~kThreeDimensions,
          [](TSimpleMolecule& mol, TSimpleMolecule& back, const fs::path&) {
              std::string text;
              exchange::WriteJcampCS(mol, nullptr, false, text);
@@ -122,7 +146,7 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
             if ((probe.needs & writer.carries) != probe.needs) continue;
             SCOPED_TRACE(std::string(writer.name) + ": " + probe.what);
             TSimpleMolecule mol;
-            ASSERT_TRUE(exchange::ReadSmiles(probe.smiles, mol, true));
+            ASSERT_TRUE(readProbe(probe, mol)) << mol.GetLastError();
             if (probe.radicalAtom != 0) {
                 core::TSingleAtom atom = mol.atoms().GetData(probe.radicalAtom);
                 atom.RL = static_cast<std::uint8_t>(probe.radical);

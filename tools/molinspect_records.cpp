@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "geometry/search_indices.h"
 #include "platform/errors.h"
 #include "tools/json_writer.h"
+#include "tools/molinspect_output.h"
 
 namespace tools {
 
@@ -143,12 +145,16 @@ void tellWarnings(const InspectOptions& options, int record, const std::vector<s
 // dropped or changed (warnings), or the reason it was not read (an empty reason: read) or cannot be
 // perceived. The next record is read either way. Returns whether the record was read and perceived.
 bool writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol, const std::string& failure,
-                 const std::string& warningText, const InspectOptions& options) {
+                 const std::string& warningText, const InspectOptions& options, InspectedRecords& counts) {
     std::string line;
     bool read = true;
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
         if (options.layout) geometry::layout::FineRedrawMolecule(*mol);
+        if (std::string reason; options.output != nullptr && !options.output->add(*mol, name, reason)) {
+            std::cerr << "molinspect: record " + std::to_string(record) + " not written: " + reason + "\n";
+            ++counts.notWritten;
+        }
         const std::vector<std::string> warnings = messagesOf(warningText);
         JsonWriter json(line);
         json.beginObject();
@@ -187,7 +193,7 @@ InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOpti
     InspectedRecords counts;
     core::readSdRecords(reader, {}, [&](core::SdRecord& r) {
         count(counts, writeRecord(out, static_cast<int>(r.number), r.name, r.molecule.get(), r.ok ? std::string() : r.error,
-                                  r.ok ? r.error : std::string(), options));
+                                  r.ok ? r.error : std::string(), options, counts));
         return true;
     });
     return counts;
@@ -212,8 +218,8 @@ InspectedRecords inspectSmiles(std::istream& in, std::ostream& out, InspectOptio
         } catch (const platform::Exception& e) {
             problem = e.what();
         }
-        count(counts,
-              writeRecord(out, record, name, &mol, problem, problem.empty() ? mol.GetLastError() : std::string(), options));
+        count(counts, writeRecord(out, record, name, &mol, problem, problem.empty() ? mol.GetLastError() : std::string(), options,
+                                  counts));
     }
     return counts;
 }
@@ -233,6 +239,15 @@ InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::str
             if (head == "endmol") texts.push_back(std::exchange(text, {}));
         }
         if (text.find_first_not_of(" \t\r\n") != std::string::npos) texts.push_back(text);
+    } else if (formatName == exchange::kSmdFormat) {
+        // Each structure of an SMD file starts with a ">STRT" line.
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t next = bytes.find("\n>STRT", start);
+            next = next == std::string::npos ? bytes.size() : next + 1;
+            texts.push_back(bytes.substr(start, next - start));
+            start = next;
+        }
     } else {
         for (const exchange::StructureFileIndex::Range& r : exchange::FindStructureRanges(bytes, formatName))
             texts.push_back(bytes.substr(r.offset, r.length));
@@ -251,8 +266,8 @@ InspectedRecords inspectStructures(std::istream& in, std::ostream& out, std::str
         if (!read)
             problem = "not a structure of the type " + std::string(formatName) +
                       (mol.GetLastError().empty() ? std::string() : ": " + mol.GetLastError());
-        count(counts,
-              writeRecord(out, record, mol.JCAMPTitle(), &mol, problem, read ? mol.GetLastError() : std::string(), options));
+        count(counts, writeRecord(out, record, mol.JCAMPTitle(), &mol, problem, read ? mol.GetLastError() : std::string(),
+                                  options, counts));
     }
     return counts;
 }

@@ -11,7 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "exchange/structure_files.h"
+#include "geometry/inchi_binding.h"
+#include "geometry/model_services.h"
 #include "tests/tools/command.h"
+#include "tools/molinspect_output.h"
 #include "tools/molinspect_records.h"
 
 namespace {
@@ -267,6 +271,45 @@ TEST(Molinspect, EveryStructureFormatPrintsTheKeysOfAMolfile) {
     for (const Json& record : fromHin) {
         EXPECT_EQ(record["formula"].text(), "C H4 O");
         for (const auto& [key, value] : keys) EXPECT_TRUE(record.has(key)) << key;
+    }
+}
+
+// What --write writes reads back with the formula and key that were read: a drawing, a 3-D record
+// (configurations in z alone) and SMILES of open geometry (an oxime, a hydrazone), through the SD
+// and SMD writers; the SD file keeps each record's name.
+TEST(Molinspect, WrittenStructuresReadBackWithTheirFormulaAndKey) {
+    ASSERT_TRUE(geometry::LoadInChILibrary()) << "the InChI library (libinchi1) is needed for this test";
+    geometry::installModelServices();  // the keys, as molinspect asks for them
+    const std::string records = fixture("alanine.mol") + "$$$$\n" + fixture("aminopentenoic_acid_3d.mol") + "$$$$\n";
+    const std::string smiles = "CC=NO acetaldoxime\nCC(C)=NNc1ccccc1 acetone_phenylhydrazone\n";
+    const std::filesystem::path folder = ::testing::TempDir();
+    for (const char* extension : {".sdf", ".smd"}) {
+        SCOPED_TRACE(extension);
+        const std::filesystem::path file = folder / (std::string("written") + extension);
+        tools::StructureOutput output(file);
+        tools::InspectOptions options;
+        options.output = &output;
+        std::vector<Json> read = inspect(records, options);
+        std::istringstream smilesIn(smiles);
+        std::ostringstream smilesOut;
+        tools::inspectSmiles(smilesIn, smilesOut, options);
+        for (Json& record : parsedLines(smilesOut.str())) read.push_back(std::move(record));
+        output.save();
+
+        std::ifstream writtenIn(file, std::ios::binary);
+        std::ostringstream back;
+        if (std::string(extension) == ".sdf") tools::inspectRecords(writtenIn, back);
+        else tools::inspectStructures(writtenIn, back, exchange::FormatNameOfFile(file));
+        const std::vector<Json> written = parsedLines(back.str());
+        ASSERT_EQ(written.size(), read.size());
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            SCOPED_TRACE(read[k]["name"].text());
+            ASSERT_FALSE(written[k].has("error")) << written[k]["error"].text();
+            EXPECT_EQ(written[k]["formula"].text(), read[k]["formula"].text());
+            EXPECT_EQ(written[k]["inchikey"].text(), read[k]["inchikey"].text());
+            EXPECT_NE(read[k]["inchikey"].text(), "");
+            if (std::string(extension) == ".sdf") EXPECT_EQ(written[k]["name"].text(), read[k]["name"].text());
+        }
     }
 }
 

@@ -169,6 +169,26 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
          0,
          "molinspect: 2 records read, 0 failed",
          {}},
+        {"molinspect --write: every record read is written", sdFile(kTwoRecords),
+         [&](const fs::path& f) { return inspect + " --write " + q(f / "out.smd") + " " + q(f / "in.sdf"); }, 0,
+         "molinspect: 2 records read, 0 failed",
+         [&](const fs::path& f) {
+             const std::string written = readText(f / "out.smd");
+             EXPECT_EQ(written.find(">STRT"), 0u);
+             EXPECT_NE(written.find(">STRT", 1), std::string::npos);
+         }},
+        {"molinspect --write: one query structure of two",
+         sdFile(kTwoRecords),
+         [&](const fs::path& f) { return inspect + " --write " + q(f / "out.qst") + " " + q(f / "in.sdf"); },
+         1,
+         "molinspect: record 2 not written: a query structure file holds one structure",
+         {}},
+        {"molinspect --write: over its input", sdFile(kTwoRecords),
+         [&](const fs::path& f) { return inspect + " --write " + q(f / "in.sdf") + " " + q(f / "in.sdf"); }, 2,
+         "is also an input; nothing is written", unchanged("in.sdf", kTwoRecords)},
+        {"molinspect --write: a type the file dialogs do not write", sdFile(kTwoRecords),
+         [&](const fs::path& f) { return inspect + " --write " + q(f / "out.txt") + " " + q(f / "in.sdf"); }, 2,
+         "--write takes .mol, .sdf, .cs, .jdx, .hin, .smd or .qst", absent({"out.txt"})},
         {"urb-query: a result saved over the index",
          [&](const fs::path& f) {
              writeText(f / "in.sdf", kTwoRecords);

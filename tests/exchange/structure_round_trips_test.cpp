@@ -119,8 +119,7 @@ std::vector<Writer> writers() {
              exchange::WriteSmd(mol, false, text);
              return !text.empty() && exchange::ReadSmd(back, text);
          }},
-        // Its reader does not yet keep the bonds of atoms out of the drawing's plane.
-        {"JCAMP-CS", kEverything & ~kThreeDimensions,
+        {"JCAMP-CS", kEverything,
          [](TSimpleMolecule& mol, TSimpleMolecule& back, const fs::path&) {
              std::string text;
              exchange::WriteJcampCS(mol, nullptr, false, text);

@@ -2,12 +2,15 @@
 
 #include <string_view>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 #include "tests/core/molfile_test_support.h"
 #include "tests/core/with_groups_double.h"
 
 namespace core::testing {
 namespace {
+
+using namespace core::chem;
 
 TEST(MolfileReader, ReadsHeaderAtomsBondsAndWedges) {
     const ReadResult r = readRecord(readFixture("alanine.mol"));
@@ -17,10 +20,10 @@ TEST(MolfileReader, ReadsHeaderAtomsBondsAndWedges) {
     ASSERT_EQ(r.mol->nAtoms(), 6u);
     ASSERT_EQ(r.mol->nBonds(), 5u);
     EXPECT_EQ(r.mol->Chiral(), 1);
-    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), 7);
+    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), kNitrogen);
     // The file's y axis points up, the molecule's down.
     EXPECT_DOUBLE_EQ(r.mol->atoms().GetYCoor(3), 1.5);
-    EXPECT_EQ(r.mol->bonds().GetBondType(2), 9);
+    EXPECT_EQ(r.mol->bonds().GetBondType(2), kWedgeUp);
     EXPECT_EQ(r.mol->atoms().GetNB(2), 3);
 }
 
@@ -58,10 +61,10 @@ TEST(MolfileReader, ChargeRepairs) {
                                   atom("C") + atom("C") + bond(1, 2) + bond(1, 3) + bond(1, 4) + bond(1, 5) + end();
     const ReadResult repaired = readRecord(sulfoxide);
     ASSERT_TRUE(repaired.ok);
-    EXPECT_EQ(repaired.mol->bonds().GetBondType(1), 2);
+    EXPECT_EQ(repaired.mol->bonds().GetBondType(1), kDoubleBond);
     EXPECT_EQ(repaired.mol->atoms().GetCharge(1), 0);
     const ReadResult kept = readRecord(sulfoxide, true);
-    EXPECT_EQ(kept.mol->bonds().GetBondType(1), 1);
+    EXPECT_EQ(kept.mol->bonds().GetBondType(1), kSingleBond);
     EXPECT_EQ(kept.mol->atoms().GetCharge(1), 1);
 }
 
@@ -105,12 +108,12 @@ TEST(MolfileReader, AtomListsAndNotLists) {
     const ReadResult r = readRecord(readFixture("atom_lists.mol"));
     ASSERT_TRUE(r.ok) << r.mol->GetLastError();
     const TSingleAtom list = r.mol->atoms().GetData(1), notList = r.mol->atoms().GetData(4);
-    EXPECT_EQ(list.Special & 0x18, 0x08);
-    EXPECT_EQ(list.AList[0], 7);
-    EXPECT_EQ(list.AList[1], 8);
+    EXPECT_EQ(list.Special & kAtomListBits, kAtomListBit);
+    EXPECT_EQ(list.AList[0], kNitrogen);
+    EXPECT_EQ(list.AList[1], kOxygen);
     EXPECT_EQ(list.AList[2], 0);
-    EXPECT_EQ(notList.Special & 0x18, 0x10);
-    EXPECT_EQ(notList.AList[0], 16);
+    EXPECT_EQ(notList.Special & kAtomListBits, kNotListBit);
+    EXPECT_EQ(notList.AList[0], kSulfur);
     EXPECT_EQ(r.mol->atoms().GetAtomName(1), "L");
 }
 
@@ -118,12 +121,12 @@ TEST(MolfileReader, StrayWedgeFlagOnADoubleBondLeavesItDouble) {
     for (int stereo : {1, 4, 6}) {
         const ReadResult r = readRecord(header() + counts(2, 1) + atom("C") + atom("O") + bond(1, 2, 2, stereo) + end());
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.mol->bonds().GetBondType(1), 2) << "stereo " << stereo;
+        EXPECT_EQ(r.mol->bonds().GetBondType(1), kDoubleBond) << "stereo " << stereo;
     }
     // On a single bond at a centre of three neighbours the flag is a wedge.
     const ReadResult single = readRecord(header() + counts(4, 3) + atom("C") + atom("O", "1.0000") + atom("N", "-1.0000") +
                                          atom("Cl", "0.5000") + bond(1, 2, 1, 6) + bond(1, 3) + bond(1, 4) + end());
-    EXPECT_EQ(single.mol->bonds().GetBondType(1), 10);
+    EXPECT_EQ(single.mol->bonds().GetBondType(1), kWedgeDown);
 }
 
 // Codes 8, 10 and 11 are the charges 4 - code; a code whose charge no atom holds is refused.
@@ -196,8 +199,8 @@ TEST(MolfileReader, NonFatalMessagesStayAfterASuccessfulRead) {
     const ReadResult r =
         readRecord(header() + counts(3, 2) + atom("Qz") + atom("C") + atom("C") + bond(1, 2) + bond(2, 3, 10) + end());
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), 213);  // "A"
-    EXPECT_EQ(r.mol->nBonds(), 1u);                         // a hydrogen bond has no bond type of the model
+    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(1), kAnyAtom);  // "A"
+    EXPECT_EQ(r.mol->nBonds(), 1u);                              // a hydrogen bond has no bond type of the model
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 5: Illegal atomic symbol- Qz")) << r.mol->GetLastError();
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 9: Illegal bond's type 10; the bond is dropped")) << r.mol->GetLastError();
 }
@@ -300,7 +303,7 @@ TEST(MolfileReader, TheEndCheckReadsPropertyLinesOnlyBeforeAnMEnd) {
 TEST(MolfileReader, RecordsWithoutHeaderLinesAndAtDataItems) {
     const ReadResult bare = readRecord(counts(1, 0) + atom("O") + end());
     ASSERT_TRUE(bare.ok) << bare.mol->GetLastError();
-    EXPECT_EQ(bare.mol->atoms().GetPeriodicPosition(1), 8);
+    EXPECT_EQ(bare.mol->atoms().GetPeriodicPosition(1), kOxygen);
 
     // At a data item nothing is consumed, however often it is asked.
     std::istringstream in(">  <ID>\n1\n\n$$$$\n");
@@ -338,10 +341,10 @@ TEST(MolfileReader, GroupLinesNameRAtoms) {
         int code;
     };
     const Case cases[] = {
-        {"R2 with its neighbour", "G    2  1\nR2\n", 142},
-        {"R3 without a neighbour", "G    2\nR3a\n", 143},
-        {"an atom outside the molecule", "G    9  1\nR2\n", 6},
-        {"a name that is no R atom", "G    2  1\nRx\n", 6},
+        {"R2 with its neighbour", "G    2  1\nR2\n", kFirstRAtom + 1},
+        {"R3 without a neighbour", "G    2\nR3a\n", kFirstRAtom + 2},
+        {"an atom outside the molecule", "G    9  1\nR2\n", kCarbon},
+        {"a name that is no R atom", "G    2  1\nRx\n", kCarbon},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,21 +372,21 @@ TEST_F(MolfileGroupLines, ContractTheAtomsOfALibraryGroup) {
     ASSERT_TRUE(phenyl.ok) << phenyl.mol->GetLastError();
     ASSERT_EQ(phenyl.mol->nAtoms(), 2u);
     ASSERT_EQ(phenyl.mol->nBonds(), 1u);
-    EXPECT_EQ(phenyl.mol->atoms().GetPeriodicPosition(2), 139);
+    EXPECT_EQ(phenyl.mol->atoms().GetPeriodicPosition(2), kGroupAtom);
     EXPECT_EQ(phenyl.mol->atoms().GetData(2).GroupID, 2);
 
     // The attachment atom's own hydrogens belong to the group's formula.
     const ReadResult methyl =
         readRecord(header() + counts(2, 1) + atom("C") + atom("C") + bond(1, 2) + "G    2  1\nMe\n" + end());
     ASSERT_TRUE(methyl.ok);
-    EXPECT_EQ(methyl.mol->atoms().GetPeriodicPosition(2), 139);
+    EXPECT_EQ(methyl.mol->atoms().GetPeriodicPosition(2), kGroupAtom);
 }
 
 TEST_F(MolfileGroupLines, AGroupWhoseFormulaDiffersStaysAsDrawn) {
     const ReadResult r = readRecord(toluene("G    2  1\nMe\n"));
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.mol->nAtoms(), 7u);
-    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(2), 6);
+    EXPECT_EQ(r.mol->atoms().GetPeriodicPosition(2), kCarbon);
     EXPECT_EQ(r.mol->atoms().GetValency(2), 4);  // and keeps its hydrogens' valency
     EXPECT_EQ(r.mol->atoms().GetData(2).GroupID, 0);
     // An atom outside the molecule, or atoms that are not bonded, change nothing.
@@ -507,7 +510,7 @@ TEST(MolfileText, ReadsRecordsWhoseLineBreaksWereLost) {
         ASSERT_EQ(mol.nAtoms(), 6u);
         ASSERT_EQ(mol.nBonds(), 5u);
         EXPECT_DOUBLE_EQ(mol.atoms().GetYCoor(3), 1.5);
-        EXPECT_EQ(mol.bonds().GetBondType(2), 9);
+        EXPECT_EQ(mol.bonds().GetBondType(2), kWedgeUp);
     }
     // Two SD records in one string: one call each.
     std::string both = readFixture("broken_middle.sdf");
@@ -523,9 +526,9 @@ TEST(MolfileText, CountsThatDoNotMatchGiveFalseAndKeepWhatWasRead) {
     TSimpleMolecule mol;
     EXPECT_FALSE(mol.setMolfile(text));
     ASSERT_EQ(mol.nAtoms(), 2u);
-    EXPECT_EQ(mol.atoms().GetPeriodicPosition(2), 8);
+    EXPECT_EQ(mol.atoms().GetPeriodicPosition(2), kOxygen);
     ASSERT_EQ(mol.nBonds(), 1u);
-    EXPECT_EQ(mol.bonds().GetBondType(1), 2);
+    EXPECT_EQ(mol.bonds().GetBondType(1), kDoubleBond);
 }
 
 TEST(MolfileText, WebMolfileText) {
@@ -536,7 +539,7 @@ TEST(MolfileText, WebMolfileText) {
     EXPECT_FALSE(mol.setWWWMolfile(text));  // its result says nothing
     ASSERT_EQ(mol.nAtoms(), 6u);
     ASSERT_EQ(mol.nBonds(), 5u);
-    EXPECT_EQ(mol.bonds().GetBondType(2), 9);
+    EXPECT_EQ(mol.bonds().GetBondType(2), kWedgeUp);
     EXPECT_EQ(mol.atoms().GetNB(2), 3);
 
     // A bond to an atom that is not there leaves the molecule as it was.

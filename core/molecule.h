@@ -1049,8 +1049,10 @@ public:
     // and CrossBlockNumber receive the block ids ("##BLOCK_ID=", the "BLOCK_ID=" or "BLOCK ID=" of
     // "##CROSS_REFERENCE="), 0 when absent. Labels of no table, with their values, go to Names and
     // Values (cleared first) when both are given; Lines receives every line read. Rows naming atoms
-    // that do not exist, and atom rows without an element, are passed over; wedges come from the
-    // bond comments, or else from the atoms' depth (single bonds only). True; read errors of F pass.
+    // that do not exist, bonds from an atom to itself and atom rows without an element are passed
+    // over. Wedges come from the bond comments; a block without "$$UP" or "$$DOWN" gives each
+    // stereocentre of its 3-D geometry the wedge, on a single bond, that keeps its configuration
+    // (wedgesFromThreeDimensions), and no other bond changes. True; read errors of F pass.
     bool JCAMP_Load(TextReader& F, std::int32_t& BlockNumber, std::int32_t& CrossBlockNumber, TStringList* Names,
                     TStringList* Values, TStringList* Lines);
 

@@ -32,12 +32,7 @@ std::unique_ptr<core::TSimpleMolecule> generatedMolecule(platform::RandomGenerat
     }
     std::vector<core::TSingleBond> made;
     const auto bond = [&](int a, int b, int type) {
-        core::TSingleBond record{};
-        core::TBondArray::BondZero(record);
-        record.TB = static_cast<std::uint8_t>(type);
-        record.AT[0] = static_cast<std::uint16_t>(a);
-        record.AT[1] = static_cast<std::uint16_t>(b);
-        made.push_back(record);
+        made.push_back(core::TBondArray::bondBetween(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), type));
     };
     for (int k = 2; k <= atomCount; ++k) bond(random.below(k - 1) + 1, k, random.below(6) == 0 ? 2 : 1);
     for (int ring = 0; ring < atomCount / 8; ++ring) {

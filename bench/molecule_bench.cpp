@@ -18,13 +18,7 @@ void addCarbons(TSimpleMolecule& mol, int count) {
 }
 
 void addBonds(TSimpleMolecule& mol, const std::vector<std::pair<int, int>>& pairs) {
-    std::vector<core::TSingleBond> bonds(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        core::TBondArray::BondZero(bonds[i]);
-        bonds[i].AT[0] = static_cast<std::uint16_t>(pairs[i].first);
-        bonds[i].AT[1] = static_cast<std::uint16_t>(pairs[i].second);
-    }
-    mol.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
+    for (const auto& [a1, a2] : pairs) mol.appendBond(static_cast<std::uint32_t>(a1), static_cast<std::uint32_t>(a2));
 }
 
 std::unique_ptr<TSimpleMolecule> chain(int atoms) {

@@ -35,12 +35,7 @@ void generate(TSimpleMolecule& mol, platform::RandomGenerator& random) {
         mol.atoms().Append(&atom, 1);
     }
     const auto addBond = [&](int a1, int a2, int type) {
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = static_cast<std::uint16_t>(a1);
-        bond.AT[1] = static_cast<std::uint16_t>(a2);
-        bond.TB = static_cast<std::uint8_t>(type);
-        mol.bonds().Append(&bond, 1);
+        mol.appendBond(static_cast<std::uint32_t>(a1), static_cast<std::uint32_t>(a2), type);
     };
     for (int a = 2; a <= atoms; ++a) addBond(std::max(1, a - 1 - random.below(3)), a, random.below(6) == 0 ? 2 : 1);
     for (int k = random.below(3); k > 0; --k) {

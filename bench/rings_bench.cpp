@@ -25,14 +25,7 @@ std::unique_ptr<TSimpleMolecule> build(const std::vector<int>& codes, const std:
         atoms[i].NA = static_cast<std::uint8_t>(codes[i]);
     }
     mol->atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
-    std::vector<core::TSingleBond> records(bonds.size());
-    for (std::size_t i = 0; i < bonds.size(); ++i) {
-        core::TBondArray::BondZero(records[i]);
-        records[i].AT[0] = static_cast<std::uint16_t>(bonds[i].a1);
-        records[i].AT[1] = static_cast<std::uint16_t>(bonds[i].a2);
-        records[i].TB = static_cast<std::uint8_t>(bonds[i].type);
-    }
-    mol->bonds().Append(records.data(), static_cast<std::uint32_t>(records.size()));
+    for (const auto& b : bonds) mol->appendBond(static_cast<std::uint32_t>(b.a1), static_cast<std::uint32_t>(b.a2), b.type);
     mol->DefineConn();
     return mol;
 }

@@ -71,14 +71,8 @@ std::vector<std::byte> benzeneVariant() {
         atom.RY = 30 * std::sin(k * 3.14159265358979 / 3);
         ring.atoms().Append(&atom, 1);
     }
-    for (int k = 0; k < 6; ++k) {
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = static_cast<std::uint16_t>(k + 1);
-        bond.AT[1] = static_cast<std::uint16_t>((k + 1) % 6 + 1);
-        bond.TB = k % 2 == 0 ? 2 : 1;
-        ring.bonds().Append(&bond, 1);
-    }
+    for (int k = 0; k < 6; ++k)
+        ring.appendBond(static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>((k + 1) % 6 + 1), k % 2 == 0 ? 2 : 1);
     ring.DefineConn();
     return ring.Structure();
 }

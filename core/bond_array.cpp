@@ -106,4 +106,13 @@ void TBondArray::BondZero(TSingleBond& Bond) {
     Bond.BColor = kNoColour;
 }
 
+TSingleBond TBondArray::bondBetween(std::uint32_t a1, std::uint32_t a2, int type) {
+    TSingleBond bond{};
+    BondZero(bond);
+    bond.TB = static_cast<std::uint8_t>(type);
+    bond.AT[0] = static_cast<std::uint16_t>(a1);
+    bond.AT[1] = static_cast<std::uint16_t>(a2);
+    return bond;
+}
+
 }  // namespace core

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/chem_codes.h"
 #include "core/records.h"
 #include "core/virt_array.h"
 
@@ -53,6 +54,9 @@ public:
     // Valence contribution of a bond type; codes above 11 are folded first (-50, then -11 twice).
     static int GetValence(int BN);
     static void BondZero(TSingleBond& Bond);
+    // A fresh record (BondZero) of the given type from atom a1 to atom a2: the one way a new bond
+    // is made. Atom numbers are stored in 16 bits; the type is stored as given.
+    static TSingleBond bondBetween(std::uint32_t a1, std::uint32_t a2, int type = chem::kSingleBond);
 };
 
 }  // namespace core

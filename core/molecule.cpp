@@ -113,6 +113,12 @@ void TSimpleMolecule::SetEnumeratorExport(bool value) {
     for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) FAtom.SetEnumerator(a, 0);
 }
 
+std::uint32_t TSimpleMolecule::appendBond(std::uint32_t a1, std::uint32_t a2, int type) {
+    const TSingleBond bond = TBondArray::bondBetween(a1, a2, type);
+    FBond.Append(&bond, 1);
+    return FBond.NBonds();
+}
+
 // ---- measures ----
 
 std::uint32_t TSimpleMolecule::ListarSize() const { return std::max({FAtom.NAtoms(), FBond.NBonds(), 1u}); }

@@ -139,6 +139,9 @@ public:
     const TBracketArray& brackets() const { return FBrackets; }
     std::uint32_t nAtoms() const { return FAtom.NAtoms(); }
     std::uint32_t nBonds() const { return FBond.NBonds(); }
+    // Appends a fresh bond (TBondArray::bondBetween) of the given type from atom a1 to atom a2 and
+    // returns the bond count. Neighbour tables are snapshots: DefineConn before reading them.
+    std::uint32_t appendBond(std::uint32_t a1, std::uint32_t a2, int type = chem::kSingleBond);
 
     // ---- properties (molecule.cpp) ----
 

@@ -249,11 +249,7 @@ bool TSimpleMolecule::AddDefaultHydrogen(std::int32_t ATN, bool forStereo, platf
     host.CurrValence = static_cast<std::uint8_t>(std::min(host.CurrValence + 1, 255));
     FAtom.PutData(center, host);
 
-    TSingleBond bond{};
-    TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(center);
-    bond.AT[1] = static_cast<std::uint16_t>(added);
-    FBond.Append(&bond, 1);
+    appendBond(center, added);
     return true;
 }
 

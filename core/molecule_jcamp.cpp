@@ -380,12 +380,7 @@ void BlockReader::addBond(const std::string& asRead, const std::string& row) {
     wedges_ = wedges_ || jcampWedgeMarked(asRead);
     // A bond from an atom to itself has no place in the neighbour tables.
     if (type <= 0 || !validAtom(a1, mol_.nAtoms()) || !validAtom(a2, mol_.nAtoms()) || a1 == a2) return;
-    TSingleBond bond{};
-    TBondArray::BondZero(bond);
-    bond.TB = static_cast<std::uint8_t>(type);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    mol_.bonds().Append(&bond, 1);
+    mol_.appendBond(a1, a2, type);
 }
 
 std::optional<std::string> BlockReader::readValueLines(LineKind kind, const std::string& labelLine) {

@@ -140,16 +140,15 @@ void TSimpleMolecule::SetJMEString(std::string_view value) {
     }
     std::vector<TSingleBond> bonds(static_cast<std::size_t>(*bondCount));
     for (std::size_t b = 0; b < bonds.size(); ++b, next += 3) {
-        TSingleBond& bond = bonds[b];
-        TBondArray::BondZero(bond);
+        std::uint32_t ends[2];
         for (int end = 0; end < 2; ++end) {
             const std::optional<std::int64_t> atom = integerToken(tokens[next + end]);
             if (!atom || *atom < 1 || *atom > *atomCount)
                 return refuse("bond " + std::to_string(b + 1) + " names atom '" + std::string(tokens[next + end]) + "' of " +
                               std::to_string(*atomCount));
-            bond.AT[end] = static_cast<std::uint16_t>(*atom);
+            ends[end] = static_cast<std::uint32_t>(*atom);
         }
-        bond.TB = bondTypeToken(tokens[next + 2]);
+        bonds[b] = TBondArray::bondBetween(ends[0], ends[1], bondTypeToken(tokens[next + 2]));
     }
     if (!atoms.empty()) FAtom.Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
     if (!bonds.empty()) FBond.Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));

@@ -164,16 +164,11 @@ bool loadCompact(TSimpleMolecule& mol, std::string_view data, const CompactLayou
         if (!bondCount || data.size() < at + 2 + bondWidth * *bondCount) return false;
         at += 2;
         for (std::uint32_t b = 1; b <= *bondCount; ++b, at += bondWidth) {
-            TSingleBond bond{};
-            TBondArray::BondZero(bond);
             const std::optional<std::uint32_t> type = field(data, at, layout.bondTypeWidth, 16);
             const std::optional<std::uint32_t> first = field(data, at + layout.bondTypeWidth, 2, 16);
             const std::optional<std::uint32_t> second = field(data, at + layout.bondTypeWidth + 2, 2, 16);
             if (!type || !first || !second || !validAtom(*first, *atomCount) || !validAtom(*second, *atomCount)) return false;
-            bond.TB = static_cast<std::uint8_t>(*type);
-            bond.AT[0] = static_cast<std::uint16_t>(*first);
-            bond.AT[1] = static_cast<std::uint16_t>(*second);
-            mol.bonds().Append(&bond, 1);
+            mol.appendBond(*first, *second, static_cast<int>(*type));
         }
     }
     return true;
@@ -328,15 +323,12 @@ void TSimpleMolecule::setCoordinatesString(std::string_view value) {
     std::vector<TSingleBond> bonds(bondCount);
     for (std::uint32_t b = 0; b < bondCount; ++b) {
         const std::size_t at = bondsAt + 2 + 4 * std::size_t{b};
-        TSingleBond& bond = bonds[b];
-        TBondArray::BondZero(bond);
-        bond.TB = kAnyBond;
-        bond.AT[0] = static_cast<std::uint16_t>(decimalField(value, at, 2));
-        bond.AT[1] = static_cast<std::uint16_t>(decimalField(value, at + 2, 2));
-        for (std::uint16_t end : bond.AT)
+        const std::uint32_t ends[2] = {decimalField(value, at, 2), decimalField(value, at + 2, 2)};
+        for (std::uint32_t end : ends)
             if (!validAtom(end, atomCount))
                 throw platform::EConvertError("Bond " + std::to_string(b + 1) + " of a coordinate string names atom " +
                                               std::to_string(end) + " of " + std::to_string(atomCount));
+        bonds[b] = TBondArray::bondBetween(ends[0], ends[1], kAnyBond);
     }
     if (atomCount > 0) FAtom.Append(atoms.data(), atomCount);
     if (bondCount > 0) FBond.Append(bonds.data(), bondCount);

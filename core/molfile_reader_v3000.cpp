@@ -195,16 +195,15 @@ void MolfileReader::readV3000Bonds() {
         const auto type = parseInteger(tokens[1]);
         const std::optional<std::uint8_t> modelType = type ? bondTypeOfMolfile(*type) : std::nullopt;
         if (!modelType) fail(text(message::BondType) + " " + tokens[1]);
-        TSingleBond bond{};
-        TBondArray::BondZero(bond);
-        bond.TB = *modelType;
+        std::uint32_t ends[2];
         for (int end = 0; end < 2; ++end) {
             const auto atom = parseInteger(tokens[2 + static_cast<std::size_t>(end)]);
             if (!atom || *atom < 1 || *atom > atomCount_)
                 fail("bond " + std::to_string(m) + " names atom " + tokens[2 + static_cast<std::size_t>(end)] +
                      ", but the record has " + std::to_string(atomCount_) + " atoms");
-            bond.AT[end] = static_cast<std::uint16_t>(*atom);
+            ends[end] = static_cast<std::uint32_t>(*atom);
         }
+        TSingleBond bond = TBondArray::bondBetween(ends[0], ends[1], *modelType);
         const std::vector<std::string> options(tokens.begin() + 4, tokens.end());
         if (const auto value = option(options, "CFG")) {
             const auto configuration = parseInteger(*value);

@@ -69,13 +69,9 @@ private:
 
 void appendAtom(TSimpleMolecule& mol, const TSingleAtom& atom) { mol.atoms().Append(&atom, 1); }
 
-void appendBond(TSimpleMolecule& mol, std::uint16_t a1, std::uint16_t a2, long type, long stereo) {
-    TSingleBond bond{};
-    TBondArray::BondZero(bond);
-    bond.AT[0] = a1;
-    bond.AT[1] = a2;
-    bond.TB = static_cast<std::uint8_t>(type);
-    // Wedge flags belong to single bonds.
+// A bond line's type and stereo code as a bond of the model; wedge flags belong to single bonds.
+void appendMolfileBond(TSimpleMolecule& mol, std::uint16_t a1, std::uint16_t a2, long type, long stereo) {
+    TSingleBond bond = TBondArray::bondBetween(a1, a2, static_cast<int>(type));
     if (type == kSingleBond && stereo == 1) bond.TB = kWedgeUp;
     if (type == kSingleBond && stereo == 4) bond.TB = kEitherBond;
     if (type == kSingleBond && stereo == 6) bond.TB = kWedgeDown;
@@ -187,7 +183,7 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         if (filled < 4) ++filled;
         const long a = window[0], b = window[1], type = window[2], stereo = window[3];
         if (filled == 4 && a >= 1 && a <= n && b >= 1 && b <= n && a != b && type >= kSingleBond && type <= kTripleBond) {
-            appendBond(*this, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), type, stereo);
+            appendMolfileBond(*this, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), type, stereo);
             filled = 0;
         }
     }
@@ -289,7 +285,8 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
             FLastError = "bond " + std::to_string(k + 1) + " names no atom";
             return false;
         }
-        appendBond(*this, static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]), numbers[2], numbers[3]);
+        appendMolfileBond(*this, static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]), numbers[2],
+                          numbers[3]);
         takeWord(text);
         takeWord(text);
     }

@@ -27,14 +27,6 @@ void appendCarbon(geometry::TEditedMolecule& mol, double x, double y) {
     mol.atoms().Append(&atom, 1);
 }
 
-void appendBond(geometry::TEditedMolecule& mol, std::uint32_t a1, std::uint32_t a2) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    mol.bonds().Append(&bond, 1);
-}
-
 // The zigzag chain from an atom towards the cursor: k bonds of the reference length along a
 // 30-degree direction, 120-degree bond angles (left button) or 60-degree ones (compressed).
 class ChainDrag : public Drag {
@@ -77,7 +69,7 @@ public:
                 if (atomLimit || bondLimit) break;
                 const Vector p = point(i);
                 appendCarbon(mol_, p.x, p.y);
-                appendBond(mol_, previous, mol_.nAtoms());
+                mol_.appendBond(previous, mol_.nAtoms());
                 previous = mol_.nAtoms();
             }
             mol_.DefineConn();
@@ -204,13 +196,13 @@ void EditingSurface::MakePoli(TSelection& Sel) {
     for (int i = 1; i <= newAtoms; ++i) {
         p = step(p);
         appendCarbon(mol_, p.x, p.y);
-        if (i > 1) appendBond(mol_, mol_.nAtoms() - 1, mol_.nAtoms());
+        if (i > 1) mol_.appendBond(mol_.nAtoms() - 1, mol_.nAtoms());
     }
     if (onAtom || onBond) {
-        appendBond(mol_, first, oldAtoms + 1);
-        appendBond(mol_, last, mol_.nAtoms());
+        mol_.appendBond(first, oldAtoms + 1);
+        mol_.appendBond(last, mol_.nAtoms());
     } else {
-        appendBond(mol_, oldAtoms + 1, mol_.nAtoms());
+        mol_.appendBond(oldAtoms + 1, mol_.nAtoms());
     }
     if (onBond) mergeNewAtoms(oldAtoms);
     mol_.DefineConn();

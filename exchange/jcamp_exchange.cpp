@@ -480,14 +480,7 @@ void BlockReader::build(TSimpleMolecule& work) {
         atom.RY = position.y;
         atom.RZ = position.z;
     }
-    for (const PendingBond& bond : bonds_) {
-        core::TSingleBond record;
-        core::TBondArray::BondZero(record);
-        record.TB = static_cast<std::uint8_t>(bond.type);
-        record.AT[0] = static_cast<std::uint16_t>(bond.first);
-        record.AT[1] = static_cast<std::uint16_t>(bond.second);
-        work.bonds().Append(&record, 1);
-    }
+    for (const PendingBond& bond : bonds_) work.appendBond(bond.first, bond.second, bond.type);
     for (const PendingPair& pair : pairs_)
         for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
             const core::TSingleBond bond = work.bonds().GetData(b);

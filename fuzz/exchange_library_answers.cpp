@@ -48,11 +48,7 @@ void checkQuery(const std::string& query) {
     core::TAtomArray::AtomZero(atom);
     mol.atoms().Append(&atom, 1);
     mol.atoms().Append(&atom, 1);
-    core::TSingleBond bond;
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = 1;
-    bond.AT[1] = 2;
-    mol.bonds().Append(&bond, 1);
+    mol.appendBond(1, 2);
     mol.DefineConn();
     if (exchange::StructureQueryAnswer(&mol, query).size() >= exchange::kLongestQueryAnswer) std::abort();
 }

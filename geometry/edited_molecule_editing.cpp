@@ -43,15 +43,6 @@ TSingleAtom freshAtom(double x, double y) {
     return atom;
 }
 
-TSingleBond freshBond(std::uint32_t a1, std::uint32_t a2, int type) {
-    TSingleBond bond{};
-    TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    return bond;
-}
-
 // Removes partner from the neighbour list of atom a; an atom left with fewer than two neighbours
 // keeps none listed (its NB becomes 0), as the editor has always recorded it.
 void dropNeighbour(TAtomArray& atoms, std::uint32_t a, std::uint16_t partner) {
@@ -105,8 +96,7 @@ platform::Rect TEditedMolecule::AddBond(std::uint16_t AT1, std::uint16_t AT2) {
         if (FAtom.GetNB(AT1) >= core::kMaxAtomNeighbours || FAtom.GetNB(AT2) >= core::kMaxAtomNeighbours ||
             FBond.NBonds() >= kEditedBondLimit)
             return kNothingToRepaint;
-        const TSingleBond bond = freshBond(AT1, AT2, 1);
-        FBond.Append(&bond, 1);
+        appendBond(AT1, AT2);
         for (const auto& [a, partner] : {std::pair{AT1, AT2}, std::pair{AT2, AT1}}) {
             const int nb = FAtom.GetNB(a) + 1;
             FAtom.SetNB(a, nb);
@@ -262,13 +252,9 @@ void TEditedMolecule::drawCycle(std::uint32_t chb, int cycleSize) {
         FAtom.Append(&atom, 1);
     }
     const std::uint32_t last = FAtom.NAtoms();
-    for (std::uint32_t a = first; a < last; ++a) {
-        const TSingleBond bond = freshBond(a, a + 1, 1);
-        FBond.Append(&bond, 1);
-    }
-    const TSingleBond toFirst = freshBond(start, first, 1), toLast = freshBond(end, last, 1);
-    FBond.Append(&toFirst, 1);
-    FBond.Append(&toLast, 1);
+    for (std::uint32_t a = first; a < last; ++a) appendBond(a, a + 1);
+    appendBond(start, first);
+    appendBond(end, last);
 }
 
 void TEditedMolecule::BondUnitVector(std::uint32_t BN, double& Xv, double& Yv) const {
@@ -372,8 +358,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
             const TSingleBond source = EMolecule.bonds().GetData(b);
             if (!validAtom(source.AT[0], sourceAtoms) || !validAtom(source.AT[1], sourceAtoms)) continue;
             if (newNumber[source.AT[0]] == 0 || newNumber[source.AT[1]] == 0) continue;
-            const TSingleBond bond = freshBond(newNumber[source.AT[0]], newNumber[source.AT[1]], source.TB);
-            FBond.Append(&bond, 1);
+            appendBond(newNumber[source.AT[0]], newNumber[source.AT[1]], source.TB);
         }
     }
 

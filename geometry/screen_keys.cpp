@@ -478,11 +478,7 @@ std::unique_ptr<core::TSimpleMolecule> ScreenKeyMolecule(const ScreenKey& key) {
         mol->atoms().Append(&atom, 1);
     }
     for (const ScreenKeyBond& b : key.bonds) {
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = b.atom1;
-        bond.AT[1] = b.atom2;
-        bond.TB = b.type;
+        core::TSingleBond bond = core::TBondArray::bondBetween(b.atom1, b.atom2, b.type);
         bond.Special = b.special;
         bond.DB = b.ringValue;
         mol->bonds().Append(&bond, 1);
@@ -494,11 +490,7 @@ std::unique_ptr<core::TSimpleMolecule> ScreenKeyMolecule(const ScreenKey& key) {
             hydrogen.NA = 1;
             hydrogen.NV = 1;
             mol->atoms().Append(&hydrogen, 1);
-            core::TSingleBond bond{};
-            core::TBondArray::BondZero(bond);
-            bond.AT[0] = static_cast<std::uint16_t>(i + 1);
-            bond.AT[1] = static_cast<std::uint16_t>(mol->nAtoms());
-            mol->bonds().Append(&bond, 1);
+            mol->appendBond(static_cast<std::uint32_t>(i + 1), mol->nAtoms());
         }
     }
     mol->DefineConn();

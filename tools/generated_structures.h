@@ -22,14 +22,7 @@ inline std::uint32_t appendAtom(core::TSimpleMolecule& mol, int code, double x =
     return mol.nAtoms();
 }
 
-inline void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) {
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(a1);
-    bond.AT[1] = static_cast<std::uint16_t>(a2);
-    bond.TB = static_cast<std::uint8_t>(type);
-    mol.bonds().Append(&bond, 1);
-}
+inline void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) { mol.appendBond(a1, a2, type); }
 
 // One to three five- or six-membered rings (benzene, pyridine, cyclohexane, furan-like) joined by
 // short chains, with a few N, O, S, halogen, carbon and small functional groups as substituents;

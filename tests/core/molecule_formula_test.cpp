@@ -44,16 +44,7 @@ public:
         molecule.atoms().PutData(number, record);
         return number;
     }
-    void bond(std::uint32_t a, std::uint32_t b, int type = 1) {
-        TSingleBond record{};
-        TBondArray::BondZero(record);
-        record.TB = static_cast<std::uint8_t>(type);
-        record.AT[0] = static_cast<std::uint16_t>(a);
-        record.AT[1] = static_cast<std::uint16_t>(b);
-        const std::uint32_t number = molecule.nBonds() + 1;
-        molecule.bonds().ReDim(number);
-        molecule.bonds().PutData(number, record);
-    }
+    void bond(std::uint32_t a, std::uint32_t b, int type = 1) { molecule.appendBond(a, b, type); }
     std::string formula() {
         molecule.DefineConn();
         return molecule.DetermineFormula();

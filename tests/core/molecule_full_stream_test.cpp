@@ -129,11 +129,7 @@ void fillFixture(TSimpleMolecule& mol) {
     oxygen.GroupID = 5;
     mol.atoms().Append(&carbon, 1);
     mol.atoms().Append(&oxygen, 1);
-    TSingleBond bond{};
-    TBondArray::BondZero(bond);
-    bond.TB = 2;
-    bond.AT[0] = 1;
-    bond.AT[1] = 2;
+    TSingleBond bond = TBondArray::bondBetween(1, 2, chem::kDoubleBond);
     bond.BStereo = 1;
     bond.Special = 3;
     bond.BEnumerator = 1;

@@ -155,11 +155,7 @@ void buildStructure(TSimpleMolecule& mol, Era era, const std::array<std::pair<do
                        {4, 5, std::uint8_t(query ? 5 : 4), 0, 0, std::uint8_t(query ? 2 : 0)},
                        {5, 1, 6, 0, 0, 0}};
     for (const B& b : bonds) {
-        TSingleBond bond{};
-        TBondArray::BondZero(bond);
-        bond.AT[0] = b.a1;
-        bond.AT[1] = b.a2;
-        bond.TB = b.type;
+        TSingleBond bond = TBondArray::bondBetween(b.a1, b.a2, b.type);
         bond.BStereo = b.stereo;
         bond.DB = b.cyclic;
         bond.Special = b.special;

@@ -154,13 +154,7 @@ protected:
             a.RY = 20 * std::sin(k * M_PI / 3);
             t.atoms().Append(&a, 1);
         }
-        for (int k = 1; k <= 6; ++k) {
-            core::TSingleBond b{};
-            core::TBondArray::BondZero(b);
-            b.AT[0] = static_cast<std::uint16_t>(k);
-            b.AT[1] = static_cast<std::uint16_t>(k % 6 + 1);
-            t.bonds().Append(&b, 1);
-        }
+        for (int k = 1; k <= 6; ++k) t.appendBond(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k % 6 + 1));
         t.DefineConn();
         sel.CommandNo = command::Ring;
         sel.CHA2 = attachmentAtom;
@@ -202,14 +196,10 @@ TEST_F(Templates, CrowdedAtomRefusesTheTemplate) {
     for (int k = 0; k < 15; ++k) bond(centre, atom("C", 300 + 30 * std::cos(k * 0.4), 200 + 30 * std::sin(k * 0.4)));
     armRing(1, 0);
     for (int k = 0; k < 6; ++k) {  // the attachment atom gets six neighbours
-        core::TSingleBond b{};
-        core::TBondArray::BondZero(b);
         core::TSingleAtom atom{};
         core::TAtomArray::AtomZero(atom);
         sel.TempMol->atoms().Append(&atom, 1);
-        b.AT[0] = 1;
-        b.AT[1] = static_cast<std::uint16_t>(sel.TempMol->nAtoms());
-        sel.TempMol->bonds().Append(&b, 1);
+        sel.TempMol->appendBond(1, sel.TempMol->nAtoms());
     }
     sel.TempMol->DefineConn();
     click(command::Ring, centre, 0, at(centre), 2);

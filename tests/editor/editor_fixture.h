@@ -31,12 +31,7 @@ inline std::unique_ptr<core::TSimpleMolecule> chainMolecule(int atoms, int first
         a.RY = 15 * (k % 2);
         m->atoms().Append(&a, 1);
         if (k > 0) {
-            core::TSingleBond b{};
-            core::TBondArray::BondZero(b);
-            b.AT[0] = static_cast<std::uint16_t>(k);
-            b.AT[1] = static_cast<std::uint16_t>(k + 1);
-            b.TB = 1;
-            m->bonds().Append(&b, 1);
+            m->appendBond(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k + 1));
         }
     }
     m->DefineConn();
@@ -110,14 +105,9 @@ protected:
         return static_cast<std::uint16_t>(mol.nAtoms());
     }
     std::uint16_t bond(std::uint16_t a1, std::uint16_t a2, std::uint8_t type = 1) {
-        core::TSingleBond b{};
-        core::TBondArray::BondZero(b);
-        b.AT[0] = a1;
-        b.AT[1] = a2;
-        b.TB = type;
-        mol.bonds().Append(&b, 1);
+        const std::uint32_t added = mol.appendBond(a1, a2, type);
         mol.DefineConn();
-        return static_cast<std::uint16_t>(mol.nBonds());
+        return static_cast<std::uint16_t>(added);
     }
     // A regular ring of n carbons with bond length 30 around (cx, cy); its atoms in order. Atoms
     // and bonds already drawn where the ring's fall are the ring's.

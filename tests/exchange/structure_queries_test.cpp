@@ -97,11 +97,7 @@ TEST(StructureQuery, AnAnswerAndItsNulFitTheLibrarysBlock) {
     auto mol = molecule({{"C"}}, {});
     mol->SetMoleculeName(std::string(400, 'n'));
     EXPECT_EQ(StructureQueryAnswer(mol.get(), "TEXT"), std::string(254, 'n'));
-    core::TSingleBond odd{};
-    core::TBondArray::BondZero(odd);
-    odd.TB = 40;  // a bond type no name stands for
-    odd.AT[0] = odd.AT[1] = 1;
-    mol->bonds().Append(&odd, 1);
+    mol->appendBond(1, 1, 40);  // a bond type no name stands for
     EXPECT_EQ(StructureQueryAnswer(mol.get(), "BOND[1]BTYPE"), "");
 }
 

@@ -99,14 +99,7 @@ std::unique_ptr<TSimpleMolecule> chain(int n, bool polyyne = false) {
         atom.RY = -a.y;
         mol->atoms().Append(&atom, 1);
     }
-    for (const Bond& b : bonds) {
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = static_cast<std::uint16_t>(b.a1);
-        bond.AT[1] = static_cast<std::uint16_t>(b.a2);
-        bond.TB = static_cast<std::uint8_t>(b.type);
-        mol->bonds().Append(&bond, 1);
-    }
+    for (const Bond& b : bonds) mol->appendBond(static_cast<std::uint32_t>(b.a1), static_cast<std::uint32_t>(b.a2), b.type);
     mol->DefineConn();
     mol->DetermineFormula();
     return mol;
@@ -263,12 +256,7 @@ TEST_F(InChIBindingTest, CoordinationBondsAndEitherBondsAsTheLibraryReadsThem) {
         read(molfile({{"N", 0, 0}, {"B", 1.5, 0}, {"F", 2.25, 1.3}, {"F", 3, 0}, {"F", 2.25, -1.3}}, {{2, 3}, {2, 4}, {2, 5}}));
     const std::string apart = MoleculeToInChI(*adduct, false);
     EXPECT_EQ(apart, "InChI=1S/BF3.H3N/c2-1(3)4;/h;1H3");
-    core::TSingleBond coordination{};
-    core::TBondArray::BondZero(coordination);
-    coordination.TB = 6;
-    coordination.AT[0] = 1;
-    coordination.AT[1] = 2;
-    adduct->bonds().Append(&coordination, 1);
+    adduct->appendBond(1, 2, core::chem::kCoordinationBond);
     adduct->DefineConn();
     EXPECT_EQ(MoleculeToInChI(*adduct, false), apart);
 

@@ -29,14 +29,7 @@ inline void addAtom(TSimpleMolecule& mol, const AtomSpec& wanted) {
     mol.atoms().Append(&atom, 1);
 }
 
-inline void addBond(TSimpleMolecule& mol, const BondSpec& wanted) {
-    TSingleBond bond{};
-    TBondArray::BondZero(bond);
-    bond.AT[0] = wanted.a1;
-    bond.AT[1] = wanted.a2;
-    bond.TB = wanted.type;
-    mol.bonds().Append(&bond, 1);
-}
+inline void addBond(TSimpleMolecule& mol, const BondSpec& wanted) { mol.appendBond(wanted.a1, wanted.a2, wanted.type); }
 
 // Fills mol with the atoms and bonds and builds its connection table.
 inline void build(TSimpleMolecule& mol, const std::vector<AtomSpec>& atoms, const std::vector<BondSpec>& bonds) {

@@ -63,12 +63,7 @@ public:
                 return;
             }
         }
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = a1;
-        bond.AT[1] = a2;
-        bond.TB = type;
-        mol_.bonds().Append(&bond, 1);
+        mol_.appendBond(a1, a2, type);
     }
     // A regular ring of n atoms around (cx, cy), the first at startDegrees; the atoms in order.
     std::vector<std::uint16_t> ring(int n, double cx, double cy, double startDegrees = 90) {

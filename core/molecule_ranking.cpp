@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -368,239 +369,363 @@ void clearRankList(TListar& List) {
     for (std::uint32_t i = 1; i <= kRankListEntries; ++i) List.PutData(i, 0);
 }
 
-// RankSubstituents over the atoms and bonds as graph gives them (ATN a valid atom).
-template <class Graph> void rankSubstituents(const TSimpleMolecule& mol, const Graph& graph, std::uint16_t ATN, std::uint16_t CHB,
-                                             bool& HasDouble, TListar& List, std::int16_t& ZEBlocked, std::uint16_t& BondCount) {
-    const TAtomArray& FAtom = mol.atoms();
-    const TBondArray& FBond = mol.bonds();
-    BondCount = static_cast<std::uint16_t>(graph.count(ATN));
-    if (BondCount < 2 || BondCount > kMaxSubstituents) return;
+// The substituents of a centre, in the first n entries.
+using Substituents = std::array<Substituent, kMaxSubstituents>;
+// Decision matrix: M[i][j] is kPrecedes when substituent i precedes j, kFollows when j precedes i.
+using DecisionMatrix = std::array<std::array<int, kMaxSubstituents>, kMaxSubstituents>;
 
-    const int n = BondCount;
-    std::array<Substituent, kMaxSubstituents> subs;
+bool undecided(const DecisionMatrix& M, int n, int k) {
+    for (int j = 0; j < n; ++j)
+        if (j != k && M[k][j] == kUndecided) return true;
+    return false;
+}
+
+// What ranking the substituents of a centre finds (see RankSubstituents).
+struct SubstituentRanking {
+    // Whether a bond at the centre is double, and whether a Z/E ranking over the left-out bond is
+    // blocked: known only for 2 to 4 bonds without an either bond.
+    struct CentreBonds {
+        bool hasDouble = false;
+        std::int16_t zeBlocked = 1;
+    };
+    std::uint16_t bondCount = 0;
+    std::optional<CentreBonds> centreBonds;
+    // The bonds best first (a Z/E ranking names only the best); all 0 when two cannot be told apart.
+    std::array<std::uint16_t, kMaxSubstituents> order{};
+};
+
+// The n bonds at the centre as substituents; nothing with an either bond among them.
+template <class Graph> std::optional<Substituents> substituentsAt(const Graph& graph, std::uint32_t centre, int n) {
+    Substituents subs;
     for (int k = 0; k < n; ++k) {
-        subs[k].bond = graph.bond(ATN, k);
-        subs[k].atom = static_cast<std::uint16_t>(graph.far(ATN, k));
-        if (graph.type(ATN, k) == kEitherBond) return;
+        subs[k].bond = graph.bond(centre, k);
+        subs[k].atom = static_cast<std::uint16_t>(graph.far(centre, k));
+        if (graph.type(centre, k) == kEitherBond) return std::nullopt;
     }
-    HasDouble = false;
+    return subs;
+}
+
+SubstituentRanking::CentreBonds centreBondsOf(const TBondArray& bonds, const Substituents& subs, int n, std::uint16_t leftOut) {
+    SubstituentRanking::CentreBonds out;
     for (int k = 0; k < n; ++k)
-        if (FBond.GetBondType(subs[k].bond) == kDoubleBond) HasDouble = true;
-    // A valency of 15 stands for "no implicit hydrogens", as everywhere in the model.
-    const int valency = FAtom.GetValency(ATN) == kNoImplicitHydrogens ? 0 : FAtom.GetValency(ATN);
-    const int implicitHydrogens = std::max(0, valency - FAtom.GetCurrValence(ATN) - std::abs(FAtom.GetCharge(ATN)));
-
-    ZEBlocked = 1;
-    std::uint32_t hidden = 0;
-    if (CHB != 0) {
-        const auto left = std::find_if(subs.begin(), subs.begin() + n, [&](const Substituent& s) { return s.bond == CHB; });
-        if (left == subs.begin() + n) return;
-        hidden = left->atom;
-        const std::uint8_t type = FBond.GetBondType(CHB);
-        if (type == kSingleBond || type == kDoubleBond) ZEBlocked = 0;
-        if (type == kDoubleBond)
-            for (int k = 0; k < n; ++k)
-                if (subs[k].bond != CHB && FBond.GetBondType(subs[k].bond) == kDoubleBond) ZEBlocked = 1;
-    }
-    const RankingView<Graph> view(mol, graph, hidden);
-
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (view.numberingKey(subs[i].atom) < view.numberingKey(subs[j].atom)) std::swap(subs[i], subs[j]);
-
-    // A plain explicit hydrogen beside implicit ones: the centre carries two hydrogens.
-    if (n <= 3 && implicitHydrogens > 0)
+        if (bonds.GetBondType(subs[k].bond) == kDoubleBond) out.hasDouble = true;
+    const auto isLeftOut = [&](const Substituent& s) { return s.bond == leftOut; };
+    if (leftOut == 0 || std::none_of(subs.begin(), subs.begin() + n, isLeftOut)) return out;
+    const std::uint8_t type = bonds.GetBondType(leftOut);
+    if (type == kSingleBond || type == kDoubleBond) out.zeBlocked = 0;
+    // A double bond beside another double bond at the centre: a cumulated end.
+    if (type == kDoubleBond)
         for (int k = 0; k < n; ++k)
-            if (view.code(subs[k].atom) == kHydrogen && view.isotope(subs[k].atom) == 0) return;
+            if (subs[k].bond != leftOut && bonds.GetBondType(subs[k].bond) == kDoubleBond) out.zeBlocked = 1;
+    return out;
+}
 
-    std::array<std::array<int, kMaxSubstituents>, kMaxSubstituents> M{};
-    auto prefer = [&M](int winner, int loser) {
-        M[winner][loser] = kPrecedes;
-        M[loser][winner] = kFollows;
-    };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (view.firstSphereKey(subs[j].atom) < view.firstSphereKey(subs[i].atom)) prefer(i, j);
+// The far atom of the left-out bond, 0 without one; nothing when that bond is not at the centre.
+std::optional<std::uint32_t> leftOutAtom(const Substituents& subs, int n, std::uint16_t leftOut) {
+    if (leftOut == 0) return 0;
+    const auto left = std::find_if(subs.begin(), subs.begin() + n, [&](const Substituent& s) { return s.bond == leftOut; });
+    if (left == subs.begin() + n) return std::nullopt;
+    return left->atom;
+}
 
-    const std::size_t atomEntries = std::size_t{FAtom.NAtoms()} + 1;
-    for (int k = 0; k < n; ++k) {
-        subs[k].sphere = std::make_unique<SphereMap>(atomEntries, static_cast<std::size_t>(k));
-        subs[k].sphere->set(ATN, 1);
-        subs[k].sphere->set(subs[k].atom, 2);
-        subs[k].frontier = {subs[k].atom};
+// A valency of 15 stands for "no implicit hydrogens", as everywhere in the model.
+int implicitHydrogensOf(const TAtomArray& atoms, std::uint32_t atom) {
+    const int valency = atoms.GetValency(atom) == kNoImplicitHydrogens ? 0 : atoms.GetValency(atom);
+    return std::max(0, valency - atoms.GetCurrValence(atom) - std::abs(atoms.GetCharge(atom)));
+}
+
+// The decision matrix of a centre's substituents, filled sphere by sphere until every pair is
+// decided or nothing is left to compare.
+template <class Graph> class SubstituentComparison {
+public:
+    SubstituentComparison(const RankingView<Graph>& view, std::uint32_t centre, Substituents& subs, int n,
+                          std::size_t atomEntries)
+        : view_(view), graph_(view.graph()), ranking_(view), centre_(centre), subs_(subs), n_(n) {
+        for (int k = 0; k < n_; ++k) {
+            subs_[k].sphere = std::make_unique<SphereMap>(atomEntries, static_cast<std::size_t>(k));
+            subs_[k].sphere->set(centre_, 1);
+            subs_[k].sphere->set(subs_[k].atom, 2);
+            subs_[k].frontier = {subs_[k].atom};
+        }
     }
 
-    const Ranking<Graph> ranking(view);
-    auto undecided = [&](int k) {
-        for (int j = 0; j < n; ++j)
-            if (j != k && M[k][j] == kUndecided) return true;
-        return false;
-    };
-    // While every open substituent's walk goes straight on through atoms of two neighbours, one new
-    // atom a sphere, the spheres are compared by the keys made beforehand for such atoms (a long
-    // chain costs a few instructions an atom); the first sphere that tells two of them apart, or
-    // leaves such a run, is explored as any other. Returns the sphere to explore next.
-    auto straightOn = [&](std::uint32_t s, const std::array<bool, kMaxSubstituents>& open) {
-        if constexpr (Graph::kRuns) {
-            if (hidden != 0) return s;
-            // The open substituents and the pairs still tied; where each walk is and came from.
-            std::array<int, kMaxSubstituents> walking{};
-            int count = 0;
-            for (int k = 0; k < n; ++k)
-                if (open[k]) walking[count++] = k;
-            std::array<std::pair<int, int>, 6> tied{};
-            int pairs = 0;
-            for (int i = 0; i < count; ++i)
-                for (int j = i + 1; j < count; ++j)
-                    if (M[walking[i]][walking[j]] == kUndecided) tied[pairs++] = {i, j};
-            std::array<std::uint32_t, kMaxSubstituents> at{}, from{}, next{};
-            std::array<std::uint64_t, kMaxSubstituents> keys{};
-            // The first step reads the way back from the sphere values, the others know it.
-            for (int w = 0; w < count; ++w) {
-                const Substituent& sub = subs[walking[w]];
-                if (sub.frontier.size() != 1) return s;
-                const auto step = graph.straightOn(sub.frontier[0], *sub.sphere, s);
-                if (!step) return s;
-                at[w] = sub.frontier[0];
-                next[w] = step->atom;
-                keys[w] = step->keys;
-            }
-            if (count == 2 && pairs == 1) {
-                // The usual case (two chains of one centre tied), in a tighter loop.
-                // In a molecule without rings each walk is a plain breadth-first one: every atom it
-                // meets is new and none is met again, so the atoms passed need no sphere values, only
-                // the two it stops at.
-                Substituent& a = subs[walking[0]];
-                Substituent& b = subs[walking[1]];
-                const bool tree = graph.acyclic(ATN);
-                std::uint32_t atA = at[0], atB = at[1], nextA = next[0], nextB = next[1];
-                std::uint32_t fromA = 0, fromB = 0;
-                std::uint64_t keysA = keys[0], keysB = keys[1];
-                while (keysA == keysB) {
-                    if (!tree) {
-                        a.sphere->set(nextA, s + 1);
-                        b.sphere->set(nextB, s + 1);
-                    }
-                    fromA = atA;
-                    fromB = atB;
-                    atA = nextA;
-                    atB = nextB;
-                    ++s;
-                    const auto stepA = graph.onFrom(atA, fromA);
-                    if (!stepA || (!tree && (*a.sphere)[stepA->atom] != 0)) break;
-                    const auto stepB = graph.onFrom(atB, fromB);
-                    if (!stepB || (!tree && (*b.sphere)[stepB->atom] != 0)) break;
-                    nextA = stepA->atom;
-                    nextB = stepB->atom;
-                    keysA = stepA->keys;
-                    keysB = stepB->keys;
-                }
-                if (atA == at[0]) return s;
-                for (Substituent* sub : {&a, &b}) {
-                    const std::uint32_t atom = sub == &a ? atA : atB, previous = sub == &a ? fromA : fromB;
-                    if (tree) {
-                        sub->sphere->set(previous, s - 1);
-                        sub->sphere->set(atom, s);
-                    }
-                    sub->frontier[0] = atom;
-                    sub->deepest = std::max(sub->deepest, s);
-                }
-                return s;
-            }
-            for (;;) {
-                for (int p = 0; p < pairs; ++p)
-                    if (keys[tied[p].first] != keys[tied[p].second]) return s;
-                for (int w = 0; w < count; ++w) {
-                    Substituent& sub = subs[walking[w]];
-                    sub.sphere->set(next[w], s + 1);
-                    sub.frontier[0] = next[w];
-                    sub.deepest = std::max(sub.deepest, s + 1);
-                    from[w] = at[w];
-                    at[w] = next[w];
-                }
-                ++s;
-                for (int w = 0; w < count; ++w) {
-                    const auto step = graph.onFrom(at[w], from[w]);
-                    if (!step || (*subs[walking[w]].sphere)[step->atom] != 0) return s;
-                    next[w] = step->atom;
-                    keys[w] = step->keys;
-                }
-            }
+    DecisionMatrix decide(std::uint32_t hidden) {
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j)
+                if (view_.firstSphereKey(subs_[j].atom) < view_.firstSphereKey(subs_[i].atom)) prefer(i, j);
+        for (std::uint32_t s = 2;; ++s) {
+            Open open{};
+            bool anyOpen = false;
+            for (int k = 0; k < n_; ++k) anyOpen |= open[k] = undecided(M_, n_, k);
+            if (!anyOpen) break;
+            if (hidden == 0) s = straightOn(s, open);
+            if (!compareSphere(s, open)) break;
         }
-        return s;
-    };
-    bool fallbackUsed = false;
-    for (std::uint32_t s = 2;; ++s) {
-        std::array<bool, kMaxSubstituents> open{};
-        bool anyOpen = false;
-        for (int k = 0; k < n; ++k) anyOpen |= open[k] = undecided(k);
-        if (!anyOpen) break;
-        s = straightOn(s, open);
+        return M_;
+    }
 
+private:
+    using Open = std::array<bool, kMaxSubstituents>;
+
+    void prefer(int winner, int loser) {
+        M_[winner][loser] = kPrecedes;
+        M_[loser][winner] = kFollows;
+    }
+
+    // Explores sphere s of the open substituents and decides the pairs it tells apart; false when
+    // nothing was left to compare, after the substituent that reaches further won each open pair.
+    bool compareSphere(std::uint32_t s, const Open& open) {
         std::size_t longest = 0;
         bool reachedNew = false;
-        for (int k = 0; k < n; ++k) {
+        for (int k = 0; k < n_; ++k) {
             if (!open[k]) continue;
-            ranking.expandSphere(subs[k], s);
-            reachedNew |= subs[k].reachedNew;
-            longest = std::max(longest, subs[k].keys.size());
+            ranking_.expandSphere(subs_[k], s);
+            reachedNew |= subs_[k].reachedNew;
+            longest = std::max(longest, subs_[k].keys.size());
         }
         bool exhausted = longest == 0 || !reachedNew;
-        if (exhausted && !fallbackUsed) {
-            fallbackUsed = true;
-            for (int k = 0; k < n; ++k)
-                if (open[k]) ranking.hydrogenFallback(subs[k]);
+        if (exhausted && !fallbackUsed_) {
+            fallbackUsed_ = true;
+            for (int k = 0; k < n_; ++k)
+                if (open[k]) ranking_.hydrogenFallback(subs_[k]);
             longest = 1;
             exhausted = false;
         }
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) {
-                if (M[i][j] != kUndecided) continue;
+        for (int i = 0; i < n_; ++i)
+            for (int j = i + 1; j < n_; ++j) {
+                if (M_[i][j] != kUndecided) continue;
                 if (exhausted) {
-                    // Nothing left to compare: the substituent that reaches further wins.
-                    if (subs[i].deepest > subs[j].deepest) prefer(i, j);
-                    else if (subs[j].deepest > subs[i].deepest) prefer(j, i);
+                    if (subs_[i].deepest > subs_[j].deepest) prefer(i, j);
+                    else if (subs_[j].deepest > subs_[i].deepest) prefer(j, i);
                     continue;
                 }
                 for (std::size_t e = 0; e < longest; ++e) {
-                    const std::uint16_t a = keyAt(subs[i].keys, e), b = keyAt(subs[j].keys, e);
+                    const std::uint16_t a = keyAt(subs_[i].keys, e), b = keyAt(subs_[j].keys, e);
                     if (a == b) continue;
                     if (a > b) prefer(i, j);
                     else prefer(j, i);
                     break;
                 }
             }
-        if (exhausted) break;
+        return !exhausted;
     }
 
-    std::array<int, kMaxSubstituents> score{};
-    if (CHB != 0) {
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                if (i != j && M[i][j] == kUndecided) M[i][j] = kTied;
-        for (int k = 0; k < n; ++k) {
-            for (int i = 0; i < n; ++i) score[k] += M[i][k];
-            if (subs[k].bond == CHB) score[k] = kLeftOutScore;
+    // Where each open walk stands and goes next, and the keys of its next sphere.
+    struct Walks {
+        std::array<int, kMaxSubstituents> walking{};
+        int count = 0;
+        std::array<std::uint32_t, kMaxSubstituents> at{}, next{};
+        std::array<std::uint64_t, kMaxSubstituents> keys{};
+    };
+
+    // While every open substituent's walk goes straight on through atoms of two neighbours, one new
+    // atom a sphere, the spheres are compared by the keys made beforehand for such atoms (a long
+    // chain costs a few instructions an atom); the first sphere that tells two of them apart, or
+    // leaves such a run, is explored as any other. Returns the sphere to explore next.
+    std::uint32_t straightOn(std::uint32_t s, const Open& open) {
+        if constexpr (Graph::kRuns) {
+            Walks walks;
+            for (int k = 0; k < n_; ++k)
+                if (open[k]) walks.walking[walks.count++] = k;
+            std::array<std::pair<int, int>, 6> tied{};
+            int pairs = 0;
+            for (int i = 0; i < walks.count; ++i)
+                for (int j = i + 1; j < walks.count; ++j)
+                    if (M_[walks.walking[i]][walks.walking[j]] == kUndecided) tied[pairs++] = {i, j};
+            // The first step reads the way back from the sphere values, the others know it.
+            for (int w = 0; w < walks.count; ++w) {
+                const Substituent& sub = subs_[walks.walking[w]];
+                if (sub.frontier.size() != 1) return s;
+                const auto step = graph_.straightOn(sub.frontier[0], *sub.sphere, s);
+                if (!step) return s;
+                walks.at[w] = sub.frontier[0];
+                walks.next[w] = step->atom;
+                walks.keys[w] = step->keys;
+            }
+            if (walks.count == 2 && pairs == 1) return tiedPairStraightOn(s, walks);
+            return tiedStraightOn(s, walks, std::span(tied.data(), static_cast<std::size_t>(pairs)));
         }
-        int best = -1;
-        for (int k = 0; k < n; ++k)
-            if (score[k] < kLeftOutScore && (best < 0 || score[k] < score[best])) best = k;
-        if (best < 0) return;
-        for (int k = 0; k < n; ++k)
-            if (k != best && score[k] == score[best]) return;
-        List.PutData(1, subs[best].bond);
-        return;
+        return s;
     }
 
+    // The usual case of straightOn (two chains of one centre tied), in a tighter loop. In a molecule
+    // without rings each walk is a plain breadth-first one: every atom it meets is new and none is
+    // met again, so the atoms passed need no sphere values, only the two it stops at.
+    std::uint32_t tiedPairStraightOn(std::uint32_t s, const Walks& walks) {
+        Substituent& a = subs_[walks.walking[0]];
+        Substituent& b = subs_[walks.walking[1]];
+        const bool tree = graph_.acyclic(centre_);
+        std::uint32_t atA = walks.at[0], atB = walks.at[1], nextA = walks.next[0], nextB = walks.next[1];
+        std::uint32_t fromA = 0, fromB = 0;
+        std::uint64_t keysA = walks.keys[0], keysB = walks.keys[1];
+        while (keysA == keysB) {
+            if (!tree) {
+                a.sphere->set(nextA, s + 1);
+                b.sphere->set(nextB, s + 1);
+            }
+            fromA = atA;
+            fromB = atB;
+            atA = nextA;
+            atB = nextB;
+            ++s;
+            const auto stepA = graph_.onFrom(atA, fromA);
+            if (!stepA || (!tree && (*a.sphere)[stepA->atom] != 0)) break;
+            const auto stepB = graph_.onFrom(atB, fromB);
+            if (!stepB || (!tree && (*b.sphere)[stepB->atom] != 0)) break;
+            nextA = stepA->atom;
+            nextB = stepB->atom;
+            keysA = stepA->keys;
+            keysB = stepB->keys;
+        }
+        if (atA == walks.at[0]) return s;
+        for (Substituent* sub : {&a, &b}) {
+            const std::uint32_t atom = sub == &a ? atA : atB, previous = sub == &a ? fromA : fromB;
+            if (tree) {
+                sub->sphere->set(previous, s - 1);
+                sub->sphere->set(atom, s);
+            }
+            sub->frontier[0] = atom;
+            sub->deepest = std::max(sub->deepest, s);
+        }
+        return s;
+    }
+
+    // straightOn for any number of open walks and tied pairs (indices into walks.walking).
+    std::uint32_t tiedStraightOn(std::uint32_t s, Walks walks, std::span<const std::pair<int, int>> tied) {
+        std::array<std::uint32_t, kMaxSubstituents> from{};
+        for (;;) {
+            for (const auto& [first, second] : tied)
+                if (walks.keys[first] != walks.keys[second]) return s;
+            for (int w = 0; w < walks.count; ++w) {
+                Substituent& sub = subs_[walks.walking[w]];
+                sub.sphere->set(walks.next[w], s + 1);
+                sub.frontier[0] = walks.next[w];
+                sub.deepest = std::max(sub.deepest, s + 1);
+                from[w] = walks.at[w];
+                walks.at[w] = walks.next[w];
+            }
+            ++s;
+            for (int w = 0; w < walks.count; ++w) {
+                const auto step = graph_.onFrom(walks.at[w], from[w]);
+                if (!step || (*subs_[walks.walking[w]].sphere)[step->atom] != 0) return s;
+                walks.next[w] = step->atom;
+                walks.keys[w] = step->keys;
+            }
+        }
+    }
+
+    const RankingView<Graph>& view_;
+    const Graph& graph_;
+    const Ranking<Graph> ranking_;
+    std::uint32_t centre_;
+    Substituents& subs_;
+    int n_;
+    DecisionMatrix M_{};
+    bool fallbackUsed_ = false;
+};
+
+// The best substituent besides the left-out bond's: the lowest score, where a pair left undecided
+// counts against both; 0 when two share the best score.
+std::uint16_t bestBesideLeftOut(DecisionMatrix M, const Substituents& subs, int n, std::uint16_t leftOut) {
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && M[i][j] == kUndecided) M[i][j] = kTied;
+    std::array<int, kMaxSubstituents> score{};
+    for (int k = 0; k < n; ++k) {
+        for (int i = 0; i < n; ++i) score[k] += M[i][k];
+        if (subs[k].bond == leftOut) score[k] = kLeftOutScore;
+    }
+    int best = -1;
     for (int k = 0; k < n; ++k)
-        if (undecided(k)) return;
+        if (score[k] < kLeftOutScore && (best < 0 || score[k] < score[best])) best = k;
+    if (best < 0) return 0;
+    for (int k = 0; k < n; ++k)
+        if (k != best && score[k] == score[best]) return 0;
+    return subs[best].bond;
+}
+
+// The bonds best first by the decisions; all 0 while a pair is undecided.
+std::array<std::uint16_t, kMaxSubstituents> rankOrder(const DecisionMatrix& M, const Substituents& subs, int n) {
+    std::array<std::uint16_t, kMaxSubstituents> bonds{};
+    for (int k = 0; k < n; ++k)
+        if (undecided(M, n, k)) return bonds;
+    std::array<int, kMaxSubstituents> score{};
     for (int k = 0; k < n; ++k)
         for (int i = 0; i < n; ++i) score[k] += M[i][k];
     std::array<int, kMaxSubstituents> order{0, 1, 2, 3};
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
             if (score[order[j]] < score[order[i]]) std::swap(order[i], order[j]);
-    for (int k = 0; k < n; ++k) List.PutData(static_cast<std::uint32_t>(k + 1), subs[order[k]].bond);
+    for (int k = 0; k < n; ++k) bonds[k] = subs[order[k]].bond;
+    return bonds;
+}
+
+// RankSubstituents over the atoms and bonds as graph gives them (centre a valid atom).
+template <class Graph>
+SubstituentRanking rankSubstituents(const TSimpleMolecule& mol, const Graph& graph, std::uint16_t centre, std::uint16_t leftOut) {
+    SubstituentRanking result;
+    result.bondCount = static_cast<std::uint16_t>(graph.count(centre));
+    const int n = result.bondCount;
+    if (n < 2 || n > kMaxSubstituents) return result;
+    std::optional<Substituents> subs = substituentsAt(graph, centre, n);
+    if (!subs) return result;
+    result.centreBonds = centreBondsOf(mol.bonds(), *subs, n, leftOut);
+    const std::optional<std::uint32_t> hidden = leftOutAtom(*subs, n, leftOut);
+    if (!hidden) return result;
+    const RankingView<Graph> view(mol, graph, *hidden);
+
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (view.numberingKey((*subs)[i].atom) < view.numberingKey((*subs)[j].atom)) std::swap((*subs)[i], (*subs)[j]);
+    // A plain explicit hydrogen beside implicit ones: the centre carries two hydrogens.
+    if (n <= 3 && implicitHydrogensOf(mol.atoms(), centre) > 0)
+        for (int k = 0; k < n; ++k)
+            if (view.code((*subs)[k].atom) == kHydrogen && view.isotope((*subs)[k].atom) == 0) return result;
+
+    SubstituentComparison<Graph> comparison(view, centre, *subs, n, std::size_t{mol.nAtoms()} + 1);
+    const DecisionMatrix M = comparison.decide(*hidden);
+    if (leftOut != 0) result.order[0] = bestBesideLeftOut(M, *subs, n, leftOut);
+    else result.order = rankOrder(M, *subs, n);
+    return result;
+}
+
+// Writes a ranking into the caller's out-parameters (List cleared before).
+void writeRanking(const SubstituentRanking& ranking, bool& HasDouble, TListar& List, std::int16_t& ZEBlocked,
+                  std::uint16_t& BondCount) {
+    BondCount = ranking.bondCount;
+    if (ranking.centreBonds) {
+        HasDouble = ranking.centreBonds->hasDouble;
+        ZEBlocked = ranking.centreBonds->zeBlocked;
+    }
+    for (std::uint32_t k = 0; k < kMaxSubstituents; ++k)
+        if (ranking.order[k] != 0) List.PutData(k + 1, ranking.order[k]);
+}
+
+}  // namespace
+
+namespace {
+
+// The ranking at atom ATN, with the caller's bond table when it is current for the molecule.
+SubstituentRanking rankAt(const TSimpleMolecule& mol, std::uint16_t ATN, std::uint16_t CHB, const TBondConnection* BK) {
+    if (ATN == 0 || ATN > mol.nAtoms()) return {};
+    TBondConnection ownTable;
+    if (BK == nullptr || BK->MaxIndex() < mol.nAtoms()) {
+        mol.DefineBondConnection(ownTable);
+        BK = &ownTable;
+    }
+    return rankSubstituents(mol, MoleculeGraph(mol, *BK), ATN, CHB);
+}
+
+// What AnalizeRS reads of a centre from its ranking.
+TSimpleMolecule::CentreRanking centreRankingOf(const SubstituentRanking& substituents) {
+    TSimpleMolecule::CentreRanking ranking;
+    const std::uint16_t bondCount = substituents.bondCount;
+    const bool hasDouble = substituents.centreBonds && substituents.centreBonds->hasDouble;
+    if ((bondCount != 3 && bondCount != 4) || hasDouble || substituents.order[0] == 0) return ranking;
+    ranking.readable = true;
+    ranking.count = bondCount;
+    for (std::uint16_t i = 0; i < bondCount; ++i) ranking.bonds[i] = substituents.order[i];
+    return ranking;
 }
 
 }  // namespace
@@ -608,37 +733,11 @@ template <class Graph> void rankSubstituents(const TSimpleMolecule& mol, const G
 void TSimpleMolecule::RankSubstituents(std::uint16_t ATN, std::uint16_t CHB, bool& HasDouble, TListar& List,
                                        std::int16_t& ZEBlocked, std::uint16_t& BondCount, const TBondConnection* BK) const {
     clearRankList(List);
-    BondCount = 0;
-    if (ATN == 0 || ATN > FAtom.NAtoms()) return;
-    TBondConnection ownTable;
-    if (BK == nullptr || BK->MaxIndex() < FAtom.NAtoms()) {
-        DefineBondConnection(ownTable);
-        BK = &ownTable;
-    }
-    rankSubstituents(*this, MoleculeGraph(*this, *BK), ATN, CHB, HasDouble, List, ZEBlocked, BondCount);
+    writeRanking(rankAt(*this, ATN, CHB, BK), HasDouble, List, ZEBlocked, BondCount);
 }
-
-namespace {
-
-// What AnalizeRS reads of a centre from its ranking.
-TSimpleMolecule::CentreRanking centreRankingOf(const TListar& list, bool hasDouble, std::uint16_t bondCount) {
-    TSimpleMolecule::CentreRanking ranking;
-    if ((bondCount != 3 && bondCount != 4) || hasDouble || list.GetData(1) == 0) return ranking;
-    ranking.readable = true;
-    ranking.count = bondCount;
-    for (std::uint16_t i = 0; i < bondCount; ++i) ranking.bonds[i] = list.GetData(i + 1u);
-    return ranking;
-}
-
-}  // namespace
 
 TSimpleMolecule::CentreRanking TSimpleMolecule::RankCentre(std::uint16_t CHA, const TBondConnection* BK) const {
-    TListar list(kRankListEntries);
-    bool hasDouble = false;
-    std::int16_t zeBlocked = 0;
-    std::uint16_t bondCount = 0;
-    RankSubstituents(CHA, 0, hasDouble, list, zeBlocked, bondCount, BK);
-    return centreRankingOf(list, hasDouble, bondCount);
+    return centreRankingOf(rankAt(*this, CHA, 0, BK));
 }
 
 std::vector<TSimpleMolecule::CentreRanking> TSimpleMolecule::RankCentres(std::span<const std::uint16_t> centres,
@@ -651,16 +750,9 @@ std::vector<TSimpleMolecule::CentreRanking> TSimpleMolecule::RankCentres(std::sp
     }
     if (centres.empty()) return rankings;
     const FlatGraph graph(*this, BK);
-    TListar list(kRankListEntries);
-    for (const std::uint16_t centre : centres) {
-        clearRankList(list);
-        bool hasDouble = false;
-        std::int16_t zeBlocked = 0;
-        std::uint16_t bondCount = 0;
-        if (centre != 0 && centre <= FAtom.NAtoms())
-            rankSubstituents(*this, graph, centre, 0, hasDouble, list, zeBlocked, bondCount);
-        rankings.push_back(centreRankingOf(list, hasDouble, bondCount));
-    }
+    for (const std::uint16_t centre : centres)
+        rankings.push_back(centre != 0 && centre <= FAtom.NAtoms() ? centreRankingOf(rankSubstituents(*this, graph, centre, 0))
+                                                                   : CentreRanking{});
     return rankings;
 }
 

@@ -91,6 +91,13 @@ void InitExchangeFormats() {
 
 void FreeExchangeFormats() { ExchangeFormats().clear(); }
 
+std::vector<ListedFormat> ListedFormats() {
+    std::vector<ListedFormat> listed;
+    for (const TExchangeFormat& format : ExchangeFormats())
+        listed.push_back({format.FormatName, SplitExtensions(format.Extensions)});
+    return listed;
+}
+
 std::vector<std::string> SplitExtensions(std::string_view Extensions) {
     std::vector<std::string> extensions;
     while (!Extensions.empty()) {

@@ -52,6 +52,9 @@ inline constexpr int kFirstLibraryFilterIndex = 7;
 
 // The extensions of a list: each item up to its ";", less a leading "." or "*." ; empty items skipped.
 std::vector<std::string> SplitExtensions(std::string_view Extensions);
+// The listed formats, in order, as a file name's extension finds them (FormatNameOfFile,
+// IdentifyStructureFile).
+std::vector<ListedFormat> ListedFormats();
 
 // The format a library describes in its name block (three NUL-terminated texts: type, name,
 // extensions); nothing when the type is not a whole number. Every text is read within the block.

@@ -7,7 +7,6 @@
 #include <span>
 
 #include "core/common.h"
-#include "exchange/exchange_formats.h"
 #include "exchange/jcamp_exchange.h"
 #include "exchange/molfile_exchange.h"
 #include "exchange/other_formats.h"
@@ -131,7 +130,7 @@ std::string WriteStructureText(std::string_view FormatName, TSimpleMolecule& Mol
     return text;
 }
 
-std::string FormatNameOfFile(const std::filesystem::path& FileName) {
+std::string FormatNameOfFile(const std::filesystem::path& FileName, std::span<const ListedFormat> Listed) {
     const std::string name = FileName.filename().string();
     const std::size_t dot = name.rfind('.');
     std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
@@ -144,9 +143,9 @@ std::string FormatNameOfFile(const std::filesystem::path& FileName) {
     if (extension == "HIN") return std::string(kHinFormat);
     if (extension == "SMD") return std::string(kSmdFormat);
     if (extension == "QST") return std::string(kQueryStructureFormat);
-    for (const TExchangeFormat& format : ExchangeFormats())
-        for (const std::string& listed : SplitExtensions(upper(format.Extensions)))
-            if (listed == extension) return format.FormatName;
+    for (const ListedFormat& format : Listed)
+        for (const std::string& listed : format.extensions)
+            if (upper(listed) == extension) return format.name;
     return {};
 }
 
@@ -205,7 +204,8 @@ bool LoadStructureNumber(const std::filesystem::path& FileName, std::string_view
     }
 }
 
-void IdentifyStructureFile(const std::filesystem::path& FileName, int& Count, std::string& FormatName) {
+void IdentifyStructureFile(const std::filesystem::path& FileName, std::span<const ListedFormat> Listed, int& Count,
+                           std::string& FormatName) {
     Count = 0;
     FormatName.clear();
     if (FileName.empty()) return;
@@ -230,7 +230,7 @@ void IdentifyStructureFile(const std::filesystem::path& FileName, int& Count, st
         else if (ReadJcampCS(scratch, bytes, nullptr)) FormatName = kJcampFormat;
     }
     if (FormatName.empty()) {
-        FormatName = FormatNameOfFile(FileName);
+        FormatName = FormatNameOfFile(FileName, Listed);
         return;
     }
     if (FormatName != kMolfileFormat && FormatName != kJcampFormat) return;

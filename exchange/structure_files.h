@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,17 @@ inline constexpr std::string_view kHinFormat = "HIN (HyperCube Inc.)";
 inline constexpr std::string_view kSmdFormat = "SMD (Standard Molecular Data)";
 inline constexpr std::string_view kQueryStructureFormat = "Query structure";
 
+// A format an exchange library adds, as a file name's extension finds it: its name and its
+// extensions, without dots.
+struct ListedFormat {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
 // The format a file name's extension stands for, in any case (a name without "." is taken whole):
 // the template files' own, a built-in type ("mol" and "sdf", "cs" and "jdx", "hin", "smd", "qst"), or
-// the first listed exchange format whose extensions hold it; empty for any other.
-std::string FormatNameOfFile(const std::filesystem::path& FileName);
+// the first of the listed formats whose extensions hold it; empty for any other.
+std::string FormatNameOfFile(const std::filesystem::path& FileName, std::span<const ListedFormat> Listed);
 
 // Replaces the molecule by the text read in a built-in format (names as above, exactly); false, the
 // molecule untouched, when the reader refuses it or the name is no built-in format. The header list
@@ -79,8 +87,10 @@ bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view Forma
 
 // The file's type, by trying the readers on a small file and by its record lines on a large one
 // (else by its extension), and its number of structures: the "$$$$" lines of an SD file, the atom
-// tables of a JCAMP-CS file, 0 for the other types. Empty and 0 for a file that cannot be read.
-void IdentifyStructureFile(const std::filesystem::path& FileName, int& Count, std::string& FormatName);
+// tables of a JCAMP-CS file, 0 for the other types. Empty and 0 for a file that cannot be read. The
+// listed formats as FormatNameOfFile reads them.
+void IdentifyStructureFile(const std::filesystem::path& FileName, std::span<const ListedFormat> Listed, int& Count,
+                           std::string& FormatName);
 
 // Writes the molecule into the file: HIN and SMD files are written whole; in an SD or JCAMP-CS file
 // the molecule replaces structure N (or follows the last one when N is past it), and every other

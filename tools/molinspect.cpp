@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             const std::filesystem::path path = argv[k];
-            const std::string format = exchange::FormatNameOfFile(path);
+            const std::string format = exchange::FormatNameOfFile(path, {});
             options.warnings = &std::cerr;
             options.source = "molinspect: " + path.string();
             try {

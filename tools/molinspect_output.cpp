@@ -16,7 +16,7 @@ constexpr std::string_view kRecordEnd = "$$$$\r\n";
 }  // namespace
 
 StructureOutput::StructureOutput(std::filesystem::path file) : file_(std::move(file)) {
-    format_ = exchange::FormatNameOfFile(file_);
+    format_ = exchange::FormatNameOfFile(file_, {});
     const bool builtIn = format_ == exchange::kMolfileFormat || format_ == exchange::kJcampFormat ||
                          format_ == exchange::kHinFormat || format_ == exchange::kSmdFormat ||
                          format_ == exchange::kQueryStructureFormat;

@@ -276,7 +276,7 @@ void TStructureEditorForm::openStructureFile() {
     }
     int count = 0;
     std::string format;
-    exchange::IdentifyStructureFile(file, count, format);
+    exchange::IdentifyStructureFile(file, exchange::ListedFormats(), count, format);
     if (format.empty()) return;
     int n = 1;
     if (count >= 2) {

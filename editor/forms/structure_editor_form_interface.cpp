@@ -9,6 +9,7 @@
 #include "editor/commands.h"
 #include "editor/forms/palette_tabs.h"
 #include "editor/forms/structure_editor_form.h"
+#include "exchange/exchange_formats.h"
 #include "exchange/jcamp_exchange.h"
 #include "exchange/molfile_exchange.h"
 #include "exchange/other_formats.h"
@@ -100,7 +101,7 @@ void TStructureEditorForm::Set_FileName(const std::string& value) {
     }
     int count = 0;
     std::string format;
-    exchange::IdentifyStructureFile(value, count, format);
+    exchange::IdentifyStructureFile(value, exchange::ListedFormats(), count, format);
     if (format.empty()) {
         prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorBadFile), {value}));
         FFileName.clear();

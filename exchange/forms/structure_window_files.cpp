@@ -130,7 +130,7 @@ std::optional<StructureFileChoice> askStructureFile(QWidget* parent, const std::
         if (choice->filterIndex == kTemplateFilterIndex) return choice;
         int count = 0;
         std::string format;
-        IdentifyStructureFile(choice->file, count, format);
+        IdentifyStructureFile(choice->file, ListedFormats(), count, format);
         if (format.empty() || count <= 1) return choice;
         TFormStructureNumber picker(parent, format, choice->file, count);
         if (platform::qt::execModal(picker) != QDialog::Accepted) return std::nullopt;

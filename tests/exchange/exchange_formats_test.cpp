@@ -325,7 +325,7 @@ TEST_F(ExchangeFormatHost, FileNamesAndFilterIndexesNameTheFormats) {
         {"a.xyz", ""},
         {"a.", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatNameOfFile(c.file), c.format) << c.file;
+    for (const Case& c : cases) EXPECT_EQ(FormatNameOfFile(c.file, ListedFormats()), c.format) << c.file;
 
     EXPECT_EQ(FilterIndexOfFormat("Templates"), kTemplateFilterIndex);
     EXPECT_EQ(FilterIndexOfFormat("jcamp-cs"), 3);

@@ -241,7 +241,7 @@ TEST_F(StructureFiles, SavingRecordsBackKeepsTheOtherRecordsByteForByte) {
         EXPECT_EQ(at, after.size());  // nothing duplicated, one "$$$$" per record
         int count = 0;
         std::string format;
-        exchange::IdentifyStructureFile(file, count, format);
+        exchange::IdentifyStructureFile(file, {}, count, format);
         EXPECT_EQ(count, 3);
         EXPECT_EQ(format, exchange::kMolfileFormat);
     }
@@ -257,7 +257,7 @@ TEST_F(StructureFiles, APlainMolfileGetsNoRecordEndAndAPlaceAfterTheLastRecordAp
     ASSERT_TRUE(exchange::SaveStructureToFile(mol, file, exchange::kMolfileFormat, nullptr, 2));
     int count = 0;
     std::string format;
-    exchange::IdentifyStructureFile(file, count, format);
+    exchange::IdentifyStructureFile(file, {}, count, format);
     EXPECT_EQ(count, 2);  // the first record was closed when the second came
     TSimpleMolecule second;
     EXPECT_TRUE(exchange::LoadStructureNumber(file, exchange::kMolfileFormat, 2, second, nullptr));

@@ -299,7 +299,7 @@ TEST(Molinspect, WrittenStructuresReadBackWithTheirFormulaAndKey) {
         std::ifstream writtenIn(file, std::ios::binary);
         std::ostringstream back;
         if (std::string(extension) == ".sdf") tools::inspectRecords(writtenIn, back);
-        else tools::inspectStructures(writtenIn, back, exchange::FormatNameOfFile(file));
+        else tools::inspectStructures(writtenIn, back, exchange::FormatNameOfFile(file, {}));
         const std::vector<Json> written = parsedLines(back.str());
         ASSERT_EQ(written.size(), read.size());
         for (std::size_t k = 0; k < read.size(); ++k) {

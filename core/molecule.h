@@ -244,6 +244,13 @@ public:
     // A TInt32List is cleared first; a TListar is written from entry 1 and grown when short.
     void MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
     void MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
+    // The same walk as a value: the atoms in the order reached, start first (none for an invalid
+    // start), and whether excluded was reached from an atom other than start.
+    struct Fragment {
+        std::vector<std::uint16_t> atoms;
+        bool reachesExcluded = false;
+    };
+    [[nodiscard]] Fragment fragmentOf(std::uint32_t start, std::uint32_t excluded = 0) const;
     // Whether bond BN lies in a ring; I := the atoms reached from its first end without it.
     bool RingBond(std::uint32_t BN, TListar& List, std::uint16_t& I) const;
     // List[a] := 1 + distance of atom a from ATN for atoms within MaxSphere bonds (below 1: no

@@ -353,6 +353,13 @@ void TSimpleMolecule::MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uin
     for (std::size_t i = 0; i < order.size(); ++i) ListAtom.PutData(static_cast<std::uint32_t>(i + 1), order[i]);
 }
 
+TSimpleMolecule::Fragment TSimpleMolecule::fragmentOf(std::uint32_t start, std::uint32_t excluded) const {
+    FragmentWalker walker(FAtom);
+    Fragment fragment;
+    fragment.atoms = walker.walk(start, excluded, fragment.reachesExcluded);
+    return fragment;
+}
+
 bool TSimpleMolecule::RingBond(std::uint32_t BN, TListar& List, std::uint16_t& I) const {
     I = 0;
     if (BN == 0 || BN > FBond.NBonds()) return false;

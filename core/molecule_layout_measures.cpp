@@ -18,18 +18,6 @@ namespace {
 
 bool validBond(std::int64_t number, std::uint32_t bondCount) { return number >= 1 && number <= bondCount; }
 
-// The atoms reached from start without passing excluded, start first.
-std::vector<std::uint32_t> sideOf(const TSimpleMolecule& mol, std::uint32_t start, std::uint32_t excluded,
-                                  bool& reachesExcluded) {
-    TInt32List list;
-    std::uint16_t n = 0;
-    reachesExcluded = false;
-    mol.MakeFragment(n, list, start, excluded, reachesExcluded);
-    std::vector<std::uint32_t> side;
-    for (std::int32_t i = 0; i < list.Count(); ++i) side.push_back(static_cast<std::uint32_t>(list.getAsLongint(i)));
-    return side;
-}
-
 void toggleWedge(TBondArray& bonds, std::uint32_t b) {
     const int type = bonds.GetBondType(b);
     if (type == kWedgeUp) bonds.SetBondType(b, kWedgeDown);
@@ -104,14 +92,12 @@ std::int32_t TSimpleMolecule::ExchangeBonds(std::int32_t CHB1, std::int32_t CHB2
     if (c == 0) return 1;
     const std::uint32_t a1 = c == b1a ? b1b : b1a;
     const std::uint32_t a2 = c == b2a ? b2b : b2a;
-    bool ring = false;
-    const std::vector<std::uint32_t> side1 = sideOf(*this, a1, c, ring);
-    const std::vector<std::uint32_t> side2 = sideOf(*this, a2, c, ring);
+    const std::vector<std::uint16_t> side1 = fragmentOf(a1, c).atoms;
+    const std::vector<std::uint16_t> side2 = fragmentOf(a2, c).atoms;
     const PlaneVector centre = atomPosition(FAtom, c), p1 = atomPosition(FAtom, a1), p2 = atomPosition(FAtom, a2);
-    auto turnSide = [&](const std::vector<std::uint32_t>& side, PlaneVector from, PlaneVector to) {
+    auto turnSide = [&](const std::vector<std::uint16_t>& side, PlaneVector from, PlaneVector to) {
         TListar list(static_cast<std::uint32_t>(std::max<std::size_t>(side.size(), 1)));
-        for (std::size_t i = 0; i < side.size(); ++i)
-            list.PutData(static_cast<std::uint32_t>(i + 1), static_cast<std::uint16_t>(side[i]));
+        for (std::size_t i = 0; i < side.size(); ++i) list.PutData(static_cast<std::uint32_t>(i + 1), side[i]);
         RotateFragment1(static_cast<std::uint16_t>(side.size()), centre.x, centre.y, from.x, from.y, to.x, to.y, &list);
     };
     turnSide(side1, p1, p2);
@@ -197,13 +183,12 @@ void TSimpleMolecule::increaseBondLength(std::int32_t bn, double delta) {
     if (delta == 0 || !validBond(bn, FBond.NBonds())) return;
     const std::uint32_t first = FBond.GetAtomNumber(bn, 1), second = FBond.GetAtomNumber(bn, 2);
     if (!validAtom(first, FAtom.NAtoms()) || !validAtom(second, FAtom.NAtoms())) return;
-    bool ring = false;
-    const std::vector<std::uint32_t> side = sideOf(*this, first, second, ring);
-    if (ring) return;
+    const Fragment side = fragmentOf(first, second);
+    if (side.reachesExcluded) return;
     const PlaneVector along = atomPosition(FAtom, first) - atomPosition(FAtom, second);
     if (length(along) == 0) return;
     const PlaneVector shift = unit(along) * delta;
-    for (std::uint32_t a : side) placeAtom(FAtom, a, atomPosition(FAtom, a) + shift);
+    for (std::uint32_t a : side.atoms) placeAtom(FAtom, a, atomPosition(FAtom, a) + shift);
 }
 
 double TSimpleMolecule::interatomicDistance(std::int32_t an1, std::int32_t an2) const {

@@ -24,17 +24,6 @@ const double kSizeStep = std::pow(2.0, 0.25);
 // Turns in depth and in the plane: pixels of horizontal movement per radian, slower with Ctrl.
 constexpr double kTurnPixels = 100, kSlowTurnPixels = 500;
 
-std::vector<std::uint16_t> fragmentOf(const core::TSimpleMolecule& mol, std::uint16_t atom) {
-    std::vector<std::uint16_t> atoms;
-    if (!validAtom(atom, mol.nAtoms())) return atoms;
-    core::TListar list;
-    std::uint16_t count = 0;
-    bool ring = false;
-    mol.MakeFragment(count, list, atom, 0, ring);
-    for (std::uint16_t k = 1; k <= count; ++k) atoms.push_back(list.GetData(k));
-    return atoms;
-}
-
 std::vector<std::uint16_t> groupOf(const core::TSimpleMolecule& mol, const core::TListar& list) {
     std::vector<std::uint16_t> atoms;
     for (std::uint32_t k = 1; k <= list.MaxIndex() && list.GetData(k) != 0; ++k)
@@ -238,7 +227,7 @@ void EditingSurface::IconMove(TSelection& Sel) {
             break;
         case command::MoveMolecule:
             atomFromBond(mol_, Sel);
-            atoms = fragmentOf(mol_, Sel.CHA1);
+            atoms = mol_.fragmentOf(Sel.CHA1).atoms;
             break;
         default: break;
     }
@@ -253,7 +242,7 @@ void EditingSurface::Rotate(TSelection& Sel) {
         case command::RorateVertical: {
             if (!validBond(mol_, Sel.CHB1)) return;
             const std::uint16_t a = mol_.bonds().GetAtomNumber(Sel.CHB1, 1), b = mol_.bonds().GetAtomNumber(Sel.CHB1, 2);
-            const std::vector<std::uint16_t> atoms = fragmentOf(mol_, a);
+            const std::vector<std::uint16_t> atoms = mol_.fragmentOf(a).atoms;
             if (atoms.empty() || !validAtom(b, mol_.nAtoms())) return;
             const double cx = (mol_.atoms().GetXCoor(a) + mol_.atoms().GetXCoor(b)) / 2;
             const double cy = (mol_.atoms().GetYCoor(a) + mol_.atoms().GetYCoor(b)) / 2;
@@ -276,7 +265,7 @@ void EditingSurface::Rotate(TSelection& Sel) {
                 referenceX = Sel.CurPos2.x;
             } else {
                 atomFromBond(mol_, Sel);
-                atoms = fragmentOf(mol_, Sel.CHA1);
+                atoms = mol_.fragmentOf(Sel.CHA1).atoms;
                 for (std::uint16_t a : atoms) {
                     centre.x += mol_.atoms().GetXCoor(a) / static_cast<double>(atoms.size());
                     centre.y += mol_.atoms().GetYCoor(a) / static_cast<double>(atoms.size());
@@ -304,7 +293,7 @@ void EditingSurface::ZROT(TSelection& Sel) {
     std::vector<std::uint16_t> atoms;
     Vector centre{static_cast<double>(Sel.CurPos1.x), static_cast<double>(Sel.CurPos1.y)};
     if (validAtom(Sel.CHA1, mol_.nAtoms())) {
-        atoms = fragmentOf(mol_, Sel.CHA1);
+        atoms = mol_.fragmentOf(Sel.CHA1).atoms;
         centre = {mol_.atoms().GetXCoor(Sel.CHA1), mol_.atoms().GetYCoor(Sel.CHA1)};
     } else {
         atoms = allAtoms(mol_);
@@ -318,7 +307,7 @@ void EditingSurface::Mirror(TSelection& Sel) {
         case command::MirrorX:
         case command::MirrorY: {
             const bool onAtom = validAtom(Sel.CHA1, mol_.nAtoms());
-            const std::vector<std::uint16_t> atoms = onAtom ? fragmentOf(mol_, Sel.CHA1) : allAtoms(mol_);
+            const std::vector<std::uint16_t> atoms = onAtom ? mol_.fragmentOf(Sel.CHA1).atoms : allAtoms(mol_);
             const double x0 = onAtom ? mol_.atoms().GetXCoor(Sel.CHA1) : Sel.CurPos1.x;
             const double y0 = onAtom ? mol_.atoms().GetYCoor(Sel.CHA1) : Sel.CurPos1.y;
             std::vector<bool> moving(mol_.nAtoms() + 1, false);
@@ -375,7 +364,7 @@ void EditingSurface::Resize(TSelection& Sel) {
             atomFromBond(mol_, Sel);
             const double factor = Sel.CommandNo == command::ResizeLarger ? kSizeStep : 1 / kSizeStep;
             if (validAtom(Sel.CHA1, mol_.nAtoms()))
-                scaleAbout(fragmentOf(mol_, Sel.CHA1), atoms.GetXCoor(Sel.CHA1), atoms.GetYCoor(Sel.CHA1), factor);
+                scaleAbout(mol_.fragmentOf(Sel.CHA1).atoms, atoms.GetXCoor(Sel.CHA1), atoms.GetYCoor(Sel.CHA1), factor);
             else scaleAbout(allAtoms(mol_), Sel.CurPos1.x, Sel.CurPos1.y, factor);
             break;
         }

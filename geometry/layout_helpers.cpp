@@ -32,14 +32,6 @@ public:
 
 }  // namespace
 
-std::vector<std::uint32_t> AtomsReachedFrom(const TSimpleMolecule& mol, std::uint32_t start, std::uint32_t excluded) {
-    core::TInt32List list;
-    std::uint16_t n = 0;
-    bool test = false;
-    mol.MakeFragment(n, list, start, excluded, test);
-    return {list.items().begin(), list.items().end()};
-}
-
 // ---- equivalence classes ----
 
 namespace {
@@ -136,7 +128,8 @@ std::vector<std::uint32_t> FlipSide(const TSimpleMolecule& mol, std::uint32_t bo
     if (bond == 0 || bond > mol.nBonds()) return {};
     const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
     if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms())) return {};
-    return AtomsReachedFrom(mol, second, first);
+    const std::vector<std::uint16_t> side = mol.fragmentOf(second, first).atoms;
+    return {side.begin(), side.end()};
 }
 
 namespace {

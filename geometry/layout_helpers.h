@@ -51,8 +51,6 @@ std::vector<core::PlaneVector> EvenArc(core::PlaneVector p, core::PlaneVector q,
 
 // ---- flips ----
 
-// The atoms reached from start without passing excluded, start first.
-std::vector<std::uint32_t> AtomsReachedFrom(const core::TSimpleMolecule& mol, std::uint32_t start, std::uint32_t excluded);
 // Mirrors across the bond's line everything reached from its second atom without passing the first.
 void FlipAboutBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 // The atoms a flip about the bond mirrors (empty for none): they depend on the bonds alone, so a

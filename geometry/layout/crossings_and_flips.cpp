@@ -60,7 +60,7 @@ void StretchBond(TSimpleMolecule& mol, std::uint32_t bond) {
     if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms())) return;
     PlaneVector shift = core::atomPosition(mol.atoms(), first) - core::atomPosition(mol.atoms(), second);
     if (shift.x == 0 && shift.y == 0) shift = {1, 1};
-    for (std::uint32_t a : AtomsReachedFrom(mol, first, second))
+    for (std::uint32_t a : mol.fragmentOf(first, second).atoms)
         core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
 }
 
@@ -70,7 +70,7 @@ namespace {
 void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond) {
     const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
     const PlaneVector shift = (core::atomPosition(mol.atoms(), second) - core::atomPosition(mol.atoms(), first)) * 0.5;
-    for (std::uint32_t a : AtomsReachedFrom(mol, first, second))
+    for (std::uint32_t a : mol.fragmentOf(first, second).atoms)
         core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
 }
 
@@ -199,11 +199,11 @@ private:
     std::vector<std::uint32_t> stretchChainBonds() {
         const std::uint32_t m = mol_.nBonds();
         std::vector<std::uint32_t> chainBonds;
-        std::vector<std::vector<std::uint32_t>> stretchSide(m + 1);  // by bond number
+        std::vector<std::vector<std::uint16_t>> stretchSide(m + 1);  // by bond number
         for (std::uint32_t b = 1; b <= m; ++b)
             if (!inRing(mol_.bonds().GetCyclic(b))) {
                 chainBonds.push_back(b);
-                stretchSide[b] = AtomsReachedFrom(mol_, mol_.bonds().GetAtomNumber(b, 1), mol_.bonds().GetAtomNumber(b, 2));
+                stretchSide[b] = mol_.fragmentOf(mol_.bonds().GetAtomNumber(b, 1), mol_.bonds().GetAtomNumber(b, 2)).atoms;
                 if (side_[b].empty() && !keepSense_[b]) side_[b] = FlipSide(mol_, b);
             }
         auto stretch = [&](std::uint32_t b) {
@@ -257,7 +257,7 @@ private:
             shrinkBond(mol_, *b);
             const std::vector<PlaneVector> shrunk = positionsOf(mol_);
             const std::uint32_t first = mol_.bonds().GetAtomNumber(*b, 1), pivot = mol_.bonds().GetAtomNumber(*b, 2);
-            const std::vector<std::uint32_t> part = AtomsReachedFrom(mol_, first, pivot);
+            const std::vector<std::uint16_t> part = mol_.fragmentOf(first, pivot).atoms;
             // Turning about a double bond's atom could carry a substituent across it.
             const bool turnable = mol_.bonds().GetBondType(*b) == kSingleBond;
             std::int32_t lowest = best_ + 1;

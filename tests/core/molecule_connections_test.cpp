@@ -283,6 +283,16 @@ TEST(MoleculeConnections, MakeFragmentAroundAnExcludedAtom) {
     EXPECT_TRUE(test);
     propane->MakeFragment(n, listar, 4, 0, test);
     EXPECT_EQ(n, 0);
+
+    // The value form: the same walk, and nothing reached for an invalid start.
+    const TSimpleMolecule::Fragment side = propane->fragmentOf(1, 2);
+    EXPECT_EQ(side.atoms, (std::vector<std::uint16_t>{1}));
+    EXPECT_FALSE(side.reachesExcluded);
+    const TSimpleMolecule::Fragment round = hexane->fragmentOf(1, 2);
+    EXPECT_EQ(round.atoms, (std::vector<std::uint16_t>{1, 6, 5, 4, 3}));
+    EXPECT_TRUE(round.reachesExcluded);
+    EXPECT_TRUE(propane->fragmentOf(4).atoms.empty());
+    EXPECT_FALSE(propane->fragmentOf(0).reachesExcluded);
 }
 
 TEST(MoleculeConnections, SpheresStopAtTheirLimit) {

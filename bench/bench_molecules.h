@@ -18,7 +18,6 @@
 namespace bench {
 
 using tools::appendAtom;
-using tools::appendBond;
 
 // The molecules of an SD file, at most limit of them; records that cannot be read or hold no atoms
 // are passed over. Empty when the file cannot be opened.
@@ -55,16 +54,16 @@ inline std::unique_ptr<core::TSimpleMolecule> generatedRingSystem(platform::Rand
         const int size = 5 + random.below(2);
         const std::uint32_t first = mol->nAtoms() + 1;
         for (int k = 0; k < size; ++k) appendAtom(*mol, k == 0 && random.below(3) == 0 ? 7 : 6);
-        for (int k = 0; k < size; ++k) appendBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
+        for (int k = 0; k < size; ++k) mol->appendBond(first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
             const std::uint32_t bridge = appendAtom(*mol, random.below(2) == 0 ? 8 : 6);
-            appendBond(*mol, previous, bridge, 1);
-            appendBond(*mol, bridge, first + 2, 1);
+            mol->appendBond(previous, bridge, 1);
+            mol->appendBond(bridge, first + 2, 1);
         }
         previous = first + 3;
         for (std::uint32_t s = 0; s < 2; ++s) {
             const std::uint32_t substituent = appendAtom(*mol, hetero[random.below(5)]);
-            appendBond(*mol, first + 1 + s * 2, substituent, 1);
+            mol->appendBond(first + 1 + s * 2, substituent, 1);
         }
     }
     mol->DefineConn();

@@ -41,7 +41,7 @@ struct Query {
 std::unique_ptr<core::TSimpleMolecule> drawn(std::initializer_list<int> codes, std::initializer_list<std::array<int, 3>> bonds) {
     auto mol = std::make_unique<core::TSimpleMolecule>();
     for (int code : codes) bench::appendAtom(*mol, code);
-    for (const auto& b : bonds) bench::appendBond(*mol, static_cast<std::uint32_t>(b[0]), static_cast<std::uint32_t>(b[1]), b[2]);
+    for (const auto& b : bonds) mol->appendBond(static_cast<std::uint32_t>(b[0]), static_cast<std::uint32_t>(b[1]), b[2]);
     mol->DefineConn();
     return mol;
 }

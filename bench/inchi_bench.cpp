@@ -18,7 +18,6 @@
 namespace {
 
 using bench::appendAtom;
-using bench::appendBond;
 
 // Rings side by side, each joined to the one before by a one-atom bridge, with two substituents
 // pointing away from the ring centre; every third substituent on a wedge.
@@ -36,11 +35,11 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
             appendAtom(*mol, k == 0 && random.below(3) == 0 ? 7 : 6, cx + radius * std::cos(angle),
                        cy + radius * std::sin(angle));
         }
-        for (int k = 0; k < size; ++k) appendBond(*mol, first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
+        for (int k = 0; k < size; ++k) mol->appendBond(first + k, first + (k + 1) % size, size == 6 && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
             const std::uint32_t bridge = appendAtom(*mol, random.below(2) == 0 ? 8 : 6, cx - 2.0, cy + 1.5);
-            appendBond(*mol, previous, bridge, 1);
-            appendBond(*mol, bridge, first + size / 2, 1);
+            mol->appendBond(previous, bridge, 1);
+            mol->appendBond(bridge, first + size / 2, 1);
         }
         previous = first;
         for (int s = 0; s < 2; ++s) {
@@ -48,7 +47,7 @@ std::unique_ptr<core::TSimpleMolecule> generated(platform::RandomGenerator& rand
             const double ax = mol->atoms().GetXCoor(at), ay = mol->atoms().GetYCoor(at);
             const double d = std::hypot(ax - cx, ay - cy);
             const std::uint32_t sub = appendAtom(*mol, hetero[random.below(6)], ax + (ax - cx) / d, ay + (ay - cy) / d);
-            appendBond(*mol, at, sub, random.below(3) == 0 ? 9 : 1);
+            mol->appendBond(at, sub, random.below(3) == 0 ? 9 : 1);
         }
     }
     mol->DefineConn();

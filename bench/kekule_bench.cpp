@@ -44,17 +44,17 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
         std::vector<std::uint16_t> ring;
         for (std::size_t i = 0; i < kind.symbols.size(); ++i)
             ring.push_back(addAtom(*mol, kind.symbols[i], 100.0 * r + static_cast<double>(i), static_cast<double>(i % 2)));
-        for (std::size_t i = 0; i < ring.size(); ++i) bench::appendBond(*mol, ring[i], ring[(i + 1) % ring.size()], 4);
+        for (std::size_t i = 0; i < ring.size(); ++i) mol->appendBond(ring[i], ring[(i + 1) % ring.size()], 4);
         if (kind.fuseA >= 0 && random.below(3) == 0) {
             std::uint16_t last = ring[static_cast<std::size_t>(kind.fuseA)];
             for (int i = 0; i < 4; ++i) {
                 const std::uint16_t next = addAtom(*mol, "C", 100.0 * r + 10 + i, 20);
-                bench::appendBond(*mol, last, next, 4);
+                mol->appendBond(last, next, 4);
                 last = next;
             }
-            bench::appendBond(*mol, last, ring[static_cast<std::size_t>(kind.fuseB)], 4);
+            mol->appendBond(last, ring[static_cast<std::size_t>(kind.fuseB)], 4);
         }
-        if (previousOut != 0) bench::appendBond(*mol, previousOut, ring[static_cast<std::size_t>(kind.linkIn)], 1);
+        if (previousOut != 0) mol->appendBond(previousOut, ring[static_cast<std::size_t>(kind.linkIn)], 1);
         previousOut = ring[static_cast<std::size_t>(kind.linkOut)];
     }
     mol->DefineConn();
@@ -78,14 +78,13 @@ std::unique_ptr<TSimpleMolecule> indoleChain(int units) {
         std::vector<std::uint16_t> a;
         for (int i = 0; i < 9; ++i) a.push_back(addAtom(*mol, i == 8 ? "N" : "C", 150.0 * k + 10 * i, i % 3));
         a.push_back(addAtom(*mol, "C", 150.0 * k - 50, 30));
-        for (int i = 0; i < 6; ++i)
-            bench::appendBond(*mol, a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>((i + 1) % 6)], 4);
-        bench::appendBond(*mol, a[0], a[6], 4);
-        bench::appendBond(*mol, a[6], a[7], 4);
-        bench::appendBond(*mol, a[7], a[8], 4);
-        bench::appendBond(*mol, a[8], a[5], 4);
-        bench::appendBond(*mol, a[2], a[9], 1);
-        if (k > 0) bench::appendBond(*mol, a[9], static_cast<std::uint16_t>(a[0] - 10 + 7), 1);
+        for (int i = 0; i < 6; ++i) mol->appendBond(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>((i + 1) % 6)], 4);
+        mol->appendBond(a[0], a[6], 4);
+        mol->appendBond(a[6], a[7], 4);
+        mol->appendBond(a[7], a[8], 4);
+        mol->appendBond(a[8], a[5], 4);
+        mol->appendBond(a[2], a[9], 1);
+        if (k > 0) mol->appendBond(a[9], static_cast<std::uint16_t>(a[0] - 10 + 7), 1);
     }
     mol->DefineConn();
     return mol;

@@ -49,7 +49,7 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
             const std::uint32_t to = 1 + static_cast<std::uint32_t>(random.below(static_cast<int>(mol->nAtoms())));
             if (mol->atoms().GetNB(to) >= 3) continue;
             const std::uint32_t atom = bench::appendAtom(*mol, random.below(5) == 0 ? 8 : 6);
-            bench::appendBond(*mol, to, atom, 1);
+            mol->appendBond(to, atom, 1);
             mol->DefineConn();
         }
     } else if (kind == 2) {  // two to four rings fused in a row, with a substituent
@@ -57,19 +57,19 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
         const int rail = 2 * rings + 1;
         for (int i = 0; i < 2 * rail; ++i) bench::appendAtom(*mol, 6);
         for (int i = 0; i + 1 < rail; ++i) {
-            bench::appendBond(*mol, i + 1, i + 2, 1);
-            bench::appendBond(*mol, rail + i + 1, rail + i + 2, 1);
+            mol->appendBond(i + 1, i + 2, 1);
+            mol->appendBond(rail + i + 1, rail + i + 2, 1);
         }
-        for (int i = 0; i < rail; i += 2) bench::appendBond(*mol, i + 1, rail + i + 1, 1);
+        for (int i = 0; i < rail; i += 2) mol->appendBond(i + 1, rail + i + 1, 1);
         const std::uint32_t substituent = bench::appendAtom(*mol, 7);
-        bench::appendBond(*mol, 2, substituent, 1);
+        mol->appendBond(2, substituent, 1);
     } else {  // a macrocycle of 8 to 20 atoms with two side chains
         const int size = 8 + random.below(13);
         for (int i = 0; i < size; ++i) bench::appendAtom(*mol, random.below(6) == 0 ? 8 : 6);
-        for (int i = 0; i < size; ++i) bench::appendBond(*mol, i + 1, (i + 1) % size + 1, 1);
+        for (int i = 0; i < size; ++i) mol->appendBond(i + 1, (i + 1) % size + 1, 1);
         for (int s = 0; s < 2; ++s) {
             const std::uint32_t side = bench::appendAtom(*mol, 6);
-            bench::appendBond(*mol, 1 + s * size / 2, side, 1);
+            mol->appendBond(1 + s * size / 2, side, 1);
         }
     }
     mol->DefineConn();

@@ -19,7 +19,6 @@
 namespace {
 
 using bench::appendAtom;
-using bench::appendBond;
 using core::TSimpleMolecule;
 
 // A chain of benzene rings with a side chain at each, about 8 atoms per ring.
@@ -30,13 +29,13 @@ std::unique_ptr<TSimpleMolecule> generatedMolecule(platform::RandomGenerator& ra
         const int first = static_cast<int>(mol->nAtoms()) + 1;
         const double cx = r * 2.6 * 30, cy = 0;
         for (int k = 0; k < 6; ++k) appendAtom(*mol, 6, cx + 30 * std::cos(k * M_PI / 3), cy + 30 * std::sin(k * M_PI / 3));
-        for (int k = 0; k < 6; ++k) appendBond(*mol, first + k, first + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
-        if (r > 0) appendBond(*mol, first - 2, first + 3, 1);
+        for (int k = 0; k < 6; ++k) mol->appendBond(first + k, first + (k + 1) % 6, k % 2 == 0 ? 2 : 1);
+        if (r > 0) mol->appendBond(first - 2, first + 3, 1);
         const int side = static_cast<int>(mol->nAtoms()) + 1;
         appendAtom(*mol, 6, cx, cy - 60);
         appendAtom(*mol, kHetero[random.below(5)], cx + 26, cy - 75);
-        appendBond(*mol, first + 4, side, random.below(4) == 0 ? 9 : 1);
-        appendBond(*mol, side, side + 1, 1);
+        mol->appendBond(first + 4, side, random.below(4) == 0 ? 9 : 1);
+        mol->appendBond(side, side + 1, 1);
         if (random.below(5) == 0) mol->atoms().SetCharge(static_cast<std::uint32_t>(side + 1), -1);
         if (random.below(9) == 0) mol->atoms().SetIzotopDifference(static_cast<std::uint32_t>(side), 1);
     }

@@ -31,7 +31,7 @@ std::unique_ptr<core::TSimpleMolecule> chain(int k) {
     std::uint32_t previous = 0;
     auto add = [&](int code) {
         const std::uint32_t atom = bench::appendAtom(*mol, code, 1.5 * mol->nAtoms(), (mol->nAtoms() % 2) * 0.8);
-        if (previous != 0) bench::appendBond(*mol, previous, atom, 1);
+        if (previous != 0) mol->appendBond(previous, atom, 1);
         previous = atom;
     };
     for (int c = 0; c < carbons; ++c) add(6);

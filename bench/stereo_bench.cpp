@@ -17,7 +17,6 @@ namespace {
 using namespace core::chem;
 
 using bench::appendAtom;
-using bench::appendBond;
 using core::TSimpleMolecule;
 
 // A drawn molecule of 15 to 45 atoms: a random tree of C, N, O and halogens, a few ring closures,
@@ -39,13 +38,13 @@ std::unique_ptr<TSimpleMolecule> randomMolecule(platform::RandomGenerator& rando
                    mol->atoms().GetYCoor(parent) + 30 * std::sin(angle));
         degree.push_back(1);
         ++degree[parent];
-        appendBond(*mol, parent, a, random.below(8) == 0 ? 2 : 1);
+        mol->appendBond(parent, a, random.below(8) == 0 ? 2 : 1);
     }
     const int count = static_cast<int>(mol->nAtoms());
     for (int closures = random.below(3); closures > 0; --closures) {
         const int a = 1 + random.below(count), b = 1 + random.below(count);
         if (a != b && degree[a] < 4 && degree[b] < 4 && mol->bondNumber(a, b) < 0) {
-            appendBond(*mol, a, b, 1);
+            mol->appendBond(a, b, 1);
             ++degree[a];
             ++degree[b];
         }
@@ -115,9 +114,9 @@ std::unique_ptr<TSimpleMolecule> wedgedBackbone(int centres) {
         const int centre = static_cast<int>(mol->nAtoms());
         appendAtom(*mol, 9, x, y - 30);
         appendAtom(*mol, 17, x, y + 30);
-        appendBond(*mol, previous, centre, 1);
-        appendBond(*mol, centre, centre + 1, 9);
-        appendBond(*mol, centre, centre + 2, 1);
+        mol->appendBond(previous, centre, 1);
+        mol->appendBond(centre, centre + 1, 9);
+        mol->appendBond(centre, centre + 2, 1);
         previous = centre;
     }
     mol->DefineConn();

@@ -28,7 +28,7 @@ const fs::path& sdFile(int records) {
         core::TSimpleMolecule mol;
         const int atoms = 20 + r % 21;
         for (int a = 1; a <= atoms; ++a) bench::appendAtom(mol, a % 7 == 0 ? 8 : 6, a * 1.3, (a % 2) * 0.75);
-        for (int a = 2; a <= atoms; ++a) bench::appendBond(mol, a - 1, a, a % 5 == 0 ? 2 : 1);
+        for (int a = 2; a <= atoms; ++a) mol.appendBond(a - 1, a, a % 5 == 0 ? 2 : 1);
         mol.DefineConn();
         mol.SetMoleculeName("record " + std::to_string(r));
         std::string text;

@@ -207,16 +207,16 @@ private:
     }
 
     void readBond(geometry::TDrawMolecule& mol, int b) {
-        TSingleBond bond;
-        core::TBondArray::BondZero(bond);
         const std::string type = upper(bondAnswer(b, "]BTYPE"));
+        int typeCode = core::chem::kSingleBond;
         for (std::size_t t = 1; t < BondTypeNames.size(); ++t)
             if (type == BondTypeNames[t]) {
-                bond.TB = static_cast<std::uint8_t>(t);
+                typeCode = static_cast<int>(t);
                 break;
             }
-        bond.AT[0] = bondEndOf(bondAnswer(b, "]BATOM1"), mol.nAtoms());
-        bond.AT[1] = bondEndOf(bondAnswer(b, "]BATOM2"), mol.nAtoms());
+        const std::uint16_t first = bondEndOf(bondAnswer(b, "]BATOM1"), mol.nAtoms());
+        const std::uint16_t second = bondEndOf(bondAnswer(b, "]BATOM2"), mol.nAtoms());
+        TSingleBond bond = core::TBondArray::bondBetween(first, second, typeCode);
         bond.BStereo =
             static_cast<std::uint8_t>(codeOfNames(bondAnswer(b, "]STEREO"), {{"E", 1}, {"Z", 2}, {"EZ", 3}, {"ZE", 3}}));
         if (bond.TB == core::chem::kAromaticBond) aromatic_ = true;

@@ -390,12 +390,7 @@ void addAtomsFromLibrary(const inchi_OutputStruct& out, core::TSimpleMolecule& m
         for (AT_NUM k = 0; k < record.num_bonds; ++k) {
             const std::int32_t from = i + 1, to = record.neighbor[k] + 1;
             if (to < 1 || to > out.num_atoms || to == from || mol.bondNumber(from, to) >= 0) continue;
-            core::TSingleBond bond{};
-            core::TBondArray::BondZero(bond);
-            bond.AT[0] = static_cast<std::uint16_t>(from);
-            bond.AT[1] = static_cast<std::uint16_t>(to);
-            bond.TB = static_cast<std::uint8_t>(ourBondType(record.bond_type[k]));
-            mol.bonds().Append(&bond, 1);
+            mol.appendBond(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), ourBondType(record.bond_type[k]));
         }
     }
     // Isotopic hydrogens the library keeps as counts become atoms: our records carry isotopes on atoms.
@@ -410,11 +405,7 @@ void addAtomsFromLibrary(const inchi_OutputStruct& out, core::TSimpleMolecule& m
                 atom.RX = mol.atoms().GetXCoor(i + 1) + random.unit();
                 atom.RY = mol.atoms().GetYCoor(i + 1) + random.unit();
                 mol.atoms().Append(&atom, 1);
-                core::TSingleBond bond{};
-                core::TBondArray::BondZero(bond);
-                bond.AT[0] = static_cast<std::uint16_t>(i + 1);
-                bond.AT[1] = static_cast<std::uint16_t>(mol.nAtoms());
-                mol.bonds().Append(&bond, 1);
+                mol.appendBond(static_cast<std::uint32_t>(i + 1), mol.nAtoms());
             }
 }
 

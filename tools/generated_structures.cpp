@@ -45,11 +45,11 @@ std::unique_ptr<core::TSimpleMolecule> generatedStructure(platform::RandomGenera
         const std::uint32_t first = mol->nAtoms() + 1;
         for (int k = 0; k < size; ++k)
             appendAtom(*mol, k == 0 && random.below(4) == 0 ? (size == 5 ? 8 : 7) : 6, 3.0 * r + k % 3, k / 3);
-        for (int k = 0; k < size; ++k) appendBond(*mol, first + k, first + (k + 1) % size, aromatic && k % 2 == 0 ? 2 : 1);
+        for (int k = 0; k < size; ++k) mol->appendBond(first + k, first + (k + 1) % size, aromatic && k % 2 == 0 ? 2 : 1);
         if (previous != 0) {
             appendAtom(*mol, random.below(3) == 0 ? 8 : 6, 3.0 * r - 1, 2);
-            appendBond(*mol, previous, mol->nAtoms(), 1);
-            appendBond(*mol, mol->nAtoms(), first + 2, 1);
+            mol->appendBond(previous, mol->nAtoms(), 1);
+            mol->appendBond(mol->nAtoms(), first + 2, 1);
         }
         previous = first + 3;
         // Substituents keep off the ring places 2 and 3 that join rings, so that no carbon of an
@@ -61,9 +61,9 @@ std::unique_ptr<core::TSimpleMolecule> generatedStructure(platform::RandomGenera
             const std::uint32_t base = mol->nAtoms();
             for (std::size_t a = 0; a < group.atoms.size(); ++a)
                 appendAtom(*mol, group.atoms[a], 3.0 * r + s + 0.5 * static_cast<double>(a), 3 + static_cast<double>(a));
-            appendBond(*mol, first + places[s], base + 1, 1);
+            mol->appendBond(first + places[s], base + 1, 1);
             for (const auto& b : group.bonds)
-                appendBond(*mol, base + static_cast<std::uint32_t>(b[0]), base + static_cast<std::uint32_t>(b[1]), b[2]);
+                mol->appendBond(base + static_cast<std::uint32_t>(b[0]), base + static_cast<std::uint32_t>(b[1]), b[2]);
         }
     }
     mol->DefineConn();

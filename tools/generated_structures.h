@@ -1,5 +1,5 @@
 #pragma once
-// Generated structures for indexes of any size, the atom and bond appenders they are built with,
+// Generated structures for indexes of any size, the atom appender they are built with,
 // and the everyday fragment queries searched in them: the benchmark's index and the tests that
 // compare ways of searching it share them.
 #include <cstdint>
@@ -21,8 +21,6 @@ inline std::uint32_t appendAtom(core::TSimpleMolecule& mol, int code, double x =
     mol.atoms().Append(&atom, 1);
     return mol.nAtoms();
 }
-
-inline void appendBond(core::TSimpleMolecule& mol, std::uint32_t a1, std::uint32_t a2, int type) { mol.appendBond(a1, a2, type); }
 
 // One to three five- or six-membered rings (benzene, pyridine, cyclohexane, furan-like) joined by
 // short chains, with a few N, O, S, halogen, carbon and small functional groups as substituents;

@@ -711,13 +711,7 @@ void skeletonOf(const Seed& seed, const std::vector<PlaneVector>& at, core::TSim
         atom.RY = at[a].y;
         mol.atoms().Append(&atom, 1);
     }
-    for (auto [a, b] : seed.bonds) {
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = static_cast<std::uint16_t>(a);
-        bond.AT[1] = static_cast<std::uint16_t>(b);
-        mol.bonds().Append(&bond, 1);
-    }
+    for (auto [a, b] : seed.bonds) mol.appendBond(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
     mol.DefineConn();
 }
 

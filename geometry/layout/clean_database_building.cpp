@@ -71,11 +71,7 @@ void TCleanDatabase::processMolecule(std::vector<double>& xCoor, std::vector<dou
         const std::int32_t a1 = an1List[b], a2 = an2List[b];
         if (a1 < 0 || a2 < 0 || static_cast<std::size_t>(a1) >= n || static_cast<std::size_t>(a2) >= n)
             throw platform::EInOutError("Bond " + std::to_string(b) + " names no atom of the skeleton");
-        core::TSingleBond bond{};
-        core::TBondArray::BondZero(bond);
-        bond.AT[0] = static_cast<std::uint16_t>(a1 + 1);
-        bond.AT[1] = static_cast<std::uint16_t>(a2 + 1);
-        skeleton.bonds().Append(&bond, 1);
+        skeleton.appendBond(static_cast<std::uint32_t>(a1 + 1), static_cast<std::uint32_t>(a2 + 1));
     }
     if (const auto problem = skeleton.topologyProblem()) throw platform::EInOutError(*problem);
     skeleton.DefineConn();

@@ -406,11 +406,7 @@ void joinPartsAtAtom(std::uint32_t a, const CutMarks& marks, std::vector<std::un
             pseudo.RX = m.atoms().GetXCoor(attachment) + ux * length;
             pseudo.RY = m.atoms().GetYCoor(attachment) + uy * length;
             m.atoms().Append(&pseudo, 1);
-            core::TSingleBond bond{};
-            core::TBondArray::BondZero(bond);
-            bond.AT[0] = static_cast<std::uint16_t>(attachment);
-            bond.AT[1] = static_cast<std::uint16_t>(m.nAtoms());
-            m.bonds().Append(&bond, 1);
+            m.appendBond(attachment, m.nAtoms());
             m.atoms().SetAFColor(attachment, withoutCut(m.atoms().GetAFColor(attachment), number));
             joined.attachment = m.nAtoms();
             m.DefineConn();

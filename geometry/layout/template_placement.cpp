@@ -114,11 +114,7 @@ void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
         atom.RX = cx + length * dx + x * c - y * sn;
         atom.RY = cy + length * dy + x * sn + y * c;
     });
-    core::TSingleBond link{};
-    core::TBondArray::BondZero(link);
-    link.AT[0] = static_cast<std::uint16_t>(coreAtom);
-    link.AT[1] = static_cast<std::uint16_t>(offset + pieceAtom);
-    C.bonds().Append(&link, 1);
+    C.appendBond(coreAtom, offset + pieceAtom);
     C.DefineConn();
 }
 
@@ -327,11 +323,7 @@ std::int32_t attachOutsideRing(TEditedMolecule& C, std::uint32_t metal, const TE
         atom.RY = placed[k].y;
         ++k;
     });
-    core::TSingleBond link{};
-    core::TBondArray::BondZero(link);
-    link.AT[0] = static_cast<std::uint16_t>(metal);
-    link.AT[1] = static_cast<std::uint16_t>(offset + donor);
-    C.bonds().Append(&link, 1);
+    C.appendBond(metal, offset + donor);
     C.DefineConn();
     return meant;
 }

@@ -32,12 +32,7 @@ template <typename Layout> void layoutWithPlaceholder(TEditedMolecule& F, std::i
     atom.AEnumerator = 0;
     atom.iDummy = kPlaceholder;
     F.atoms().Append(&atom, 1);
-    const auto placeholder = static_cast<std::uint16_t>(F.nAtoms());
-    core::TSingleBond bond{};
-    core::TBondArray::BondZero(bond);
-    bond.AT[0] = static_cast<std::uint16_t>(attachmentAtom);
-    bond.AT[1] = placeholder;
-    F.bonds().Append(&bond, 1);
+    F.appendBond(static_cast<std::uint32_t>(attachmentAtom), F.nAtoms());
     F.DefineConn();
     layout();
     const std::uint32_t found = atomWithIdentity(F, kPlaceholder);

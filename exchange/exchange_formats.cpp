@@ -8,6 +8,7 @@
 #include "core/common.h"
 #include "exchange/plugin_registries.h"
 #include "exchange/structure_queries.h"
+#include "exchange/test_hooks.h"
 #include "platform/atomic_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/errors.h"
@@ -15,7 +16,6 @@
 #include "platform/settings_store.h"
 #include "platform/stream.h"
 #include "platform/string_table.h"
-#include "platform/test_hooks.h"
 #include "platform/text_codec.h"
 
 namespace exchange {

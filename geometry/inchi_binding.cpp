@@ -17,12 +17,12 @@
 #include "core/molecule_kekule.h"
 #include "geometry/layout_helpers.h"
 #include "geometry/search_indices.h"
+#include "geometry/test_hooks.h"
 #include "platform/dynamic_library.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/random.h"
 #include "platform/scope_exit.h"
-#include "platform/test_hooks.h"
 
 namespace geometry {
 

@@ -1,14 +1,11 @@
 #pragma once
-// What tests set and reset in the programs' run-wide state, in one place: the programs never call
-// these. Each is defined beside the state it touches, in the library its namespace names; Qt's types
-// are named only, so this header holds no Qt.
+// What tests set and reset in the platform's run-wide state: the programs never call these. Each is
+// defined beside the state it touches; Qt's types are named only, so this header holds no Qt. The
+// layers above keep their own hooks beside their own state.
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <vector>
 
 class QDialog;
-class QString;
 class QUrl;
 
 namespace platform {
@@ -23,34 +20,3 @@ void setModalRunner(std::function<int(QDialog&)> runner);
 void setAddressSink(std::function<void(const QUrl&)> sink);
 void setLogOffSink(std::function<void()> sink);
 }  // namespace platform::qt
-
-namespace geometry::layout {
-// Forget the template database, and the templates made from it or from the built-in set, so that
-// the next layout looks for them again (clean_database, layout_templates).
-void ResetRedrawDatabase();
-void ResetRedrawTemplates();
-}  // namespace geometry::layout
-
-namespace geometry {
-// The InChI library's file names to try instead of the usual ones (an empty list restores them);
-// any loaded library is released first (inchi_binding).
-void setInChILibraryNames(std::vector<std::string> names);
-}  // namespace geometry
-
-namespace exchange {
-// Empty the run's list of exchange formats (exchange_formats): before a test, and after it.
-void InitExchangeFormats();
-void FreeExchangeFormats();
-}  // namespace exchange
-
-namespace reactions::forms {
-// Vardolin's message boxes (messages and errors) and addresses go here instead (form_support); an
-// empty function restores the real ones.
-void setMessageSink(std::function<void(const QString&)> sink);
-void setAddressSink(std::function<void(const QUrl&)> sink);
-}  // namespace reactions::forms
-
-namespace app::forms {
-// The term picker's error box goes here instead (term_picker); an empty function restores the box.
-void setTermPickerMessageSink(std::function<void(const QString&)> sink);
-}  // namespace app::forms

@@ -15,9 +15,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/forms/test_hooks.h"
 #include "platform/errors.h"
 #include "platform/qt/text.h"
-#include "platform/test_hooks.h"
 #include "platform/text_codec.h"
 
 namespace app::forms {

@@ -9,13 +9,13 @@
 #include "core/chem_codes.h"
 #include "geometry/layout/fine_redraw.h"
 #include "geometry/layout/template_fitting.h"
+#include "geometry/layout/test_hooks.h"
 #include "geometry/layout_helpers.h"
 #include "geometry/search_indices.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
-#include "platform/test_hooks.h"
 
 namespace geometry::layout {
 

@@ -24,7 +24,6 @@
 #include "geometry/layout/template_placement.h"
 #include "geometry/layout_helpers.h"
 #include "platform/errors.h"
-#include "platform/test_hooks.h"
 
 namespace geometry::layout {
 

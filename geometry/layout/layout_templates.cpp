@@ -13,8 +13,8 @@
 #include "geometry/layout/redraw_templates.h"
 #include "geometry/layout/ring_systems.h"
 #include "geometry/layout/template_placement.h"
+#include "geometry/layout/test_hooks.h"
 #include "platform/errors.h"
-#include "platform/test_hooks.h"
 
 namespace geometry::layout {
 

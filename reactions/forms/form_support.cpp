@@ -1,6 +1,7 @@
 #include "reactions/forms/form_support.h"
 #include "platform/qt/text.h"
 #include "platform/test_hooks.h"
+#include "reactions/forms/test_hooks.h"
 
 #include <QApplication>
 #include <QDesktopServices>

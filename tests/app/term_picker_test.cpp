@@ -15,8 +15,8 @@
 #include <fstream>
 #include <tuple>
 
+#include "app/forms/test_hooks.h"
 #include "platform/program_folder.h"
-#include "platform/test_hooks.h"
 #include "platform/text_codec.h"
 #include "tests/support/pictures.h"
 #include "tests/support/search_fixture.h"

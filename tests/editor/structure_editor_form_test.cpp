@@ -20,6 +20,7 @@
 #include "editor/forms/template_dialog.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/forms/structure_open_dialog.h"
+#include "exchange/test_hooks.h"
 #include "exchange/version_info.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"

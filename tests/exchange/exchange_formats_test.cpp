@@ -11,6 +11,7 @@
 
 #include "core/chem_codes.h"
 #include "exchange/plugin_registries.h"
+#include "exchange/test_hooks.h"
 #include "platform/errors.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"

@@ -7,6 +7,7 @@
 
 #include "exchange/exchange_formats.h"
 #include "exchange/forms/structure_window.h"
+#include "exchange/test_hooks.h"
 #include "platform/qt/desktop.h"
 #include "platform/settings_store.h"
 #include "platform/test_hooks.h"

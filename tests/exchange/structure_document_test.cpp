@@ -10,7 +10,7 @@
 #include "exchange/exchange_formats.h"
 #include "exchange/smiles_reader.h"
 #include "exchange/structure_files.h"
-#include "platform/test_hooks.h"
+#include "exchange/test_hooks.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "exchange/forms/structure_texts.h"
 #include "exchange/forms/structure_window.h"
 #include "exchange/plugin_registries.h"
+#include "exchange/test_hooks.h"
 #include "platform/errors.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/painter_canvas.h"

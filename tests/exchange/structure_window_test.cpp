@@ -15,6 +15,7 @@
 #include "exchange/smiles_reader.h"
 #include "geometry/inchi_binding.h"
 #include "geometry/layout_helpers.h"
+#include "geometry/test_hooks.h"
 #include "platform/program_folder.h"
 #include "platform/qt/desktop.h"
 #include "platform/settings_store.h"

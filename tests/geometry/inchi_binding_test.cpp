@@ -18,9 +18,9 @@
 #include "core/molecule.h"
 #include "core/text_file.h"
 #include "geometry/search_indices.h"
+#include "geometry/test_hooks.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
-#include "platform/test_hooks.h"
 #include "tests/geometry/inchi_library_fixture.h"
 
 namespace geometry {

@@ -5,8 +5,8 @@
 
 #include "core/inchi_requests.h"
 #include "geometry/inchi_binding.h"
+#include "geometry/test_hooks.h"
 #include "platform/program_folder.h"
-#include "platform/test_hooks.h"
 #include "tests/support/inchi_binding_scope.h"
 
 namespace geometry::testing {

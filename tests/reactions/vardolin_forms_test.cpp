@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "platform/qt/emf_picture.h"
-#include "platform/test_hooks.h"
 #include "reactions/forms/main_form.h"
 #include "reactions/forms/query_forms.h"
 #include "reactions/forms/reaction_card_form.h"
 #include "reactions/forms/stage_form.h"
+#include "reactions/forms/test_hooks.h"
 #include "tests/support/pictures.h"
 #include "tools/sdr_builder.h"
 

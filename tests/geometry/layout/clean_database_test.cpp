@@ -12,11 +12,11 @@
 #include "exchange/smiles_reader.h"
 #include "geometry/layout/fine_redraw.h"
 #include "geometry/layout/redraw_templates.h"
+#include "geometry/layout/test_hooks.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_reader.h"
 #include "platform/errors.h"
 #include "platform/program_folder.h"
-#include "platform/test_hooks.h"
 #include "tests/geometry/inchi_library_fixture.h"
 #include "tests/geometry/search_test_support.h"
 

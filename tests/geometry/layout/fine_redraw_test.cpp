@@ -248,8 +248,8 @@ TEST_F(StructureFromInChI, RedrawKeepsCentresThatRSCannotName) {
         mirrored.MoleculeCopy(&mol);
         for (std::uint32_t a = 1; a <= mirrored.nAtoms(); ++a) mirrored.atoms().SetXCoor(a, -mirrored.atoms().GetXCoor(a));
         for (std::uint32_t b = 1; b <= mirrored.nBonds(); ++b)
-            if (const int type = mirrored.bonds().GetBondType(b); type == 9 || type == 10)
-                mirrored.bonds().SetBondType(b, type == 9 ? 10 : 9);
+            if (const int type = mirrored.bonds().GetBondType(b); core::chem::isWedge(type))
+                mirrored.bonds().SetBondType(b, type == core::chem::kWedgeUp ? core::chem::kWedgeDown : core::chem::kWedgeUp);
         mirrored.DefineConn();
         ASSERT_EQ(MoleculeToInChI(mirrored, false), before);
         for (core::TSimpleMolecule* drawing : {&mol, &mirrored}) {
@@ -647,7 +647,7 @@ TEST_F(StructureFromInChI, PorphyrinNitrogensPointToTheMiddle) {
         std::vector<std::array<std::uint32_t, 3>> pyrroles;  // nitrogen, beta, beta
         core::PlaneVector middle{0, 0};
         for (std::uint32_t n = 1; n <= mol.nAtoms(); ++n) {
-            if (atoms.GetPeriodicPosition(n) != 7 || atoms.GetNB(n) != 2) continue;
+            if (atoms.GetPeriodicPosition(n) != core::chem::kNitrogen || atoms.GetNB(n) != 2) continue;
             const std::uint32_t a1 = atoms.GetAC(n, 1), a2 = atoms.GetAC(n, 2);
             for (int i = 1; i <= atoms.GetNB(a1); ++i)
                 for (int j = 1; j <= atoms.GetNB(a2); ++j) {
@@ -767,7 +767,7 @@ TEST_F(StructureFromInChI, MetalloporphyrinsKeepTheSquareWithTheMetalInTheMiddle
         std::vector<double> toNitrogens;
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
             const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-            if (joinsMetal(mol, b) && mol.atoms().GetPeriodicPosition(isMetal(mol, a1) ? a2 : a1) == 7)
+            if (joinsMetal(mol, b) && mol.atoms().GetPeriodicPosition(isMetal(mol, a1) ? a2 : a1) == core::chem::kNitrogen)
                 toNitrogens.push_back(mol.BondLength(b));
         }
         ASSERT_GE(toNitrogens.size(), 2u);

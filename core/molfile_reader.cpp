@@ -329,8 +329,6 @@ void MolfileReader::readBonds() {
     for (long k = 1; k <= bondCount_; ++k) {
         const std::string line = requireLine();
         requireWholeLastLine(line, kBondLineThroughStereo);
-        TSingleBond bond{};
-        TBondArray::BondZero(bond);
         // A bond that names no atom of the record, or a type or mark that is not a number, would
         // leave a molecule other than the file's: the read stops at the line.
         const long a1 = requireField(columns(line, 1, 3), message::BondAtom);
@@ -348,9 +346,7 @@ void MolfileReader::readBonds() {
             warn(text(message::BondType) + " " + std::to_string(type) + "; the bond is dropped");
             continue;
         }
-        bond.AT[0] = static_cast<std::uint16_t>(a1);
-        bond.AT[1] = static_cast<std::uint16_t>(a2);
-        bond.TB = *modelType;
+        TSingleBond bond = TBondArray::bondBetween(static_cast<std::uint32_t>(a1), static_cast<std::uint32_t>(a2), *modelType);
         // Wedge flags belong to single bonds; on any other bond a stray flag is not read.
         if (bond.TB == kSingleBond) {
             if (stereo == 1) bond.TB = kWedgeUp;

@@ -284,14 +284,7 @@ bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
                                   (bond.to == bond.from ? ", itself" : ", which no atom record defines"));
         }
         work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
-        for (const PendingBond& bond : bonds) {
-            core::TSingleBond record;
-            core::TBondArray::BondZero(record);
-            record.TB = static_cast<std::uint8_t>(bond.type);
-            record.AT[0] = static_cast<std::uint16_t>(bond.from);
-            record.AT[1] = static_cast<std::uint16_t>(bond.to);
-            work.bonds().Append(&record, 1);
-        }
+        for (const PendingBond& bond : bonds) work.appendBond(bond.from, bond.to, bond.type);
         return completeRead(Molecule, work);
     } catch (const Unreadable& fault) {
         return refuse(Molecule, "HIN", lines.number(), fault.message);
@@ -391,11 +384,10 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             const std::vector<std::string_view> t =
                 tokens(lines.require("bond line " + std::to_string(b + 1) + " of " + std::to_string(bondCount)));
             if (t.size() < 4) unreadable("a bond line needs two atoms, a type and a stereo code");
-            core::TSingleBond bond;
-            core::TBondArray::BondZero(bond);
-            bond.AT[0] = static_cast<std::uint16_t>(wholeNumber(t[0], 1, atomCount, "bond atom"));
-            bond.AT[1] = static_cast<std::uint16_t>(wholeNumber(t[1], 1, atomCount, "bond atom"));
-            bond.TB = static_cast<std::uint8_t>(wholeNumber(t[2], 1, kEitherBond, "bond type"));
+            const auto first = static_cast<std::uint32_t>(wholeNumber(t[0], 1, atomCount, "bond atom"));
+            const auto second = static_cast<std::uint32_t>(wholeNumber(t[1], 1, atomCount, "bond atom"));
+            const auto type = static_cast<int>(wholeNumber(t[2], 1, kEitherBond, "bond type"));
+            core::TSingleBond bond = core::TBondArray::bondBetween(first, second, type);
             switch (wholeNumber(t[3], -255, 255, "stereo code")) {
                 case 1: bond.TB = kWedgeUp; break;
                 case 6: bond.TB = kWedgeDown; break;

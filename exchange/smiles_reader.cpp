@@ -782,10 +782,8 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
     }
     std::vector<core::TSingleBond> bonds(smilesBonds.size());
     for (std::size_t k = 0; k < smilesBonds.size(); ++k) {
-        core::TBondArray::BondZero(bonds[k]);
-        bonds[k].TB = static_cast<std::uint8_t>(smilesBonds[k].order);
-        bonds[k].AT[0] = static_cast<std::uint16_t>(smilesBonds[k].second + 1);
-        bonds[k].AT[1] = static_cast<std::uint16_t>(smilesBonds[k].first + 1);
+        bonds[k] = core::TBondArray::bondBetween(static_cast<std::uint32_t>(smilesBonds[k].second + 1),
+                                                 static_cast<std::uint32_t>(smilesBonds[k].first + 1), smilesBonds[k].order);
     }
     if (!atoms.empty()) mol.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
     if (!bonds.empty()) mol.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chem_codes.h"
 #include "platform/errors.h"
 #include "platform/random.h"
 #include "tests/support/molecule_builder.h"
@@ -17,7 +18,9 @@ using testing::AtomSpec;
 using testing::BondSpec;
 using testing::molecule;
 
-constexpr std::uint8_t A = 4;  // aromatic bond
+using namespace chem;
+
+constexpr std::uint8_t A = kAromaticBond;
 
 std::vector<BondSpec> ringBonds(std::initializer_list<std::uint16_t> atoms, std::uint8_t type = A) {
     std::vector<BondSpec> bonds;
@@ -141,7 +144,7 @@ std::unique_ptr<TSimpleMolecule> build(const Aromatic& c) {
 }
 
 void expectKekule(const TSimpleMolecule& mol, const Aromatic& c) {
-    for (int type : bondTypes(mol)) EXPECT_TRUE(type == 1 || type == 2) << "bond type " << type;
+    for (int type : bondTypes(mol)) EXPECT_TRUE(type == kSingleBond || type == kDoubleBond) << "bond type " << type;
     EXPECT_EQ(implicitHydrogens(mol), c.hydrogens);
 }
 
@@ -291,14 +294,14 @@ TEST(AlternateBonds, EveryCarbonOfRandomRingChainsGetsOneDoubleBond) {
         std::vector<int> doubles(mol.nAtoms() + 1, 0);
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
             ASSERT_NE(mol.bonds().GetBondType(b), A);
-            if (mol.bonds().GetBondType(b) != 2) continue;
+            if (mol.bonds().GetBondType(b) != kDoubleBond) continue;
             ++doubles[mol.bonds().GetAtomNumber(b, 1)];
             ++doubles[mol.bonds().GetAtomNumber(b, 2)];
         }
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
             const int code = mol.atoms().GetPeriodicPosition(a);
-            if (code == 6) ASSERT_EQ(doubles[a], 1) << "carbon " << a;
-            else ASSERT_LE(doubles[a], code == 7 ? 1 : 0) << "atom " << a;
+            if (code == kCarbon) ASSERT_EQ(doubles[a], 1) << "carbon " << a;
+            else ASSERT_LE(doubles[a], code == kNitrogen ? 1 : 0) << "atom " << a;
         }
     }
 }
@@ -371,13 +374,13 @@ TEST(AlternateAromaticBonds, ClosesGapsAcrossOddRings) {
         mol->DefineConn();
         std::vector<int> doubles(mol->nAtoms() + 1, 0);
         for (std::uint32_t b = 1; b <= mol->nBonds(); ++b) {
-            ASSERT_TRUE(mol->bonds().GetBondType(b) == 1 || mol->bonds().GetBondType(b) == 2);
-            if (mol->bonds().GetBondType(b) != 2) continue;
+            ASSERT_TRUE(mol->bonds().GetBondType(b) == kSingleBond || mol->bonds().GetBondType(b) == kDoubleBond);
+            if (mol->bonds().GetBondType(b) != kDoubleBond) continue;
             ++doubles[mol->bonds().GetAtomNumber(b, 1)];
             ++doubles[mol->bonds().GetAtomNumber(b, 2)];
         }
         for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a)
-            EXPECT_EQ(doubles[a], mol->atoms().GetPeriodicPosition(a) == 6 ? 1 : 0) << "atom " << a;
+            EXPECT_EQ(doubles[a], mol->atoms().GetPeriodicPosition(a) == kCarbon ? 1 : 0) << "atom " << a;
         EXPECT_EQ(mol->DetermineFormula(), c.formula);
     }
 }

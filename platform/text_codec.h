@@ -1,5 +1,5 @@
 #pragma once
-// Data files of the original programs are Windows-1251; inside the programs text is UTF-8.
+// Our data files (index files, bases, settings) are Windows-1251; inside the programs text is UTF-8.
 // Every conversion at a file boundary goes through here.
 #include <cstddef>
 #include <string>

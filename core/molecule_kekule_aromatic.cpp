@@ -98,11 +98,13 @@ private:
     }
 
     // A furan-like oxygen or sulfur takes no double bond (a 1,2-dithiol-3-one's second sulfur is
-    // settled in its own turn).
+    // settled in its own turn), and neither does a neutral nitrogen with three bonds, whatever the
+    // order the pre-pass meets it in (an N-substituted isoxazolone's or isothiazolone's).
     bool roomForDouble(std::uint32_t atom) const {
         const int code = mol_->atoms().GetPeriodicPosition(atom);
-        if ((code == kOxygen || code == kSulfur) && mol_->atoms().GetNB(atom) == 2 && mol_->atoms().GetCharge(atom) == 0)
-            return false;
+        const int nb = mol_->atoms().GetNB(atom);
+        if ((code == kOxygen || code == kSulfur) && nb == 2 && mol_->atoms().GetCharge(atom) == 0) return false;
+        if (code == kNitrogen && nb == 3 && mol_->atoms().GetCharge(atom) == 0) return false;
         const int most = TAtomArray::MaxValencyOfAtom(code);
         int used = 0;
         for (std::uint32_t b : bondsOf(atom))
@@ -256,12 +258,12 @@ private:
             t = std::max<int>(t, atom.NB);
             target_[i] = t;
             maxValence_[i] = std::max(standard + std::abs(atom.NC) + radicalOf(atom), t);
-            // A ring nitrogen beside the carbon of a C=O, C=S or C=N drawn apart keeps one bond open
-            // once that carbon is saturated: the NH of a lactam, a cyclic thiourea or an
-            // aminotriazole written with aromatic bonds.
-            const bool besideExocyclic = u == 1 && standard == 3 && s == 1 && atom.NA == kNitrogen && atom.NC == 0 &&
-                                         atom.NB == 2 && besideExocyclicDouble(a);
-            if ((u == 2 && standard == 3 && s == 0 && atom.NC >= 0) || besideExocyclic) {
+            // A ring nitrogen whose one settled bond is single keeps one bond open: the NH of a
+            // lactam, a cyclic thiourea or an aminotriazole beside the carbon of its C=O, C=S or C=N
+            // drawn apart, or of a pyrazolone or pyridazinone beside its N-substituted nitrogen.
+            const bool settledNH = u == 1 && standard == 3 && s == 1 && atom.NA == kNitrogen && atom.NC == 0 && atom.NB == 2 &&
+                                   (besideExocyclicDouble(a) || besideSubstitutedNitrogen(a));
+            if ((u == 2 && standard == 3 && s == 0 && atom.NC >= 0) || settledNH) {
                 // The hydrogen of a pyrrole-like ring sits on a nitrogen of a five-membered ring;
                 // those come last, so that the first attempts give it to them.
                 bool fiveRing = false;
@@ -477,6 +479,21 @@ private:
             if (middle == b) return true;
             for (std::uint32_t next : bondsOf(middle))
                 if (next != bond && fiveRingBond(next) && otherEnd(next, middle) == b) return true;
+        }
+        return false;
+    }
+
+    // Whether the atom's one fixed bond is a single one to a neutral ring nitrogen with a substituent
+    // out of the ring. Not a nitrogen at a ring fusion: the rings around a tetrazolo- or
+    // triazolo-fused system alternate without a hydrogen there.
+    bool besideSubstitutedNitrogen(std::uint32_t atom) const {
+        for (std::uint32_t bond : bondsOf(atom)) {
+            if (fixed_[bond - 1] != kSingleBond) continue;
+            const std::uint32_t nitrogen = otherEnd(bond, atom);
+            if (mol_->atoms().GetPeriodicPosition(nitrogen) != kNitrogen || mol_->atoms().GetCharge(nitrogen) != 0) return false;
+            for (std::uint32_t other : bondsOf(nitrogen))
+                if (!inRing(mol_->bonds().GetCyclic(other))) return true;
+            return false;
         }
         return false;
     }

@@ -220,6 +220,16 @@ const std::vector<Lactam>& lactams() {
         {"NCI pyrazolopyrimidine", "C8 H11 N5", "JVWZMIBHARTBJO-UHFFFAOYSA-N"},
         {"NCI furfurylaminopyrazolopyrimidine", "C11 H11 N5 O", "PYJQXOQHHSHIDJ-UHFFFAOYSA-N"},
         {"1H-indazole", "C7 H6 N2", "BAXOFTOLAUCFNW-UHFFFAOYSA-N"},
+        // The NH beside an N-substituted ring nitrogen: a 4H-pyrazolone or a CH2 of the ring, drawn
+        // with the same atoms, is another compound.
+        {"N-methylpyrazolone", "C5 H8 N2 O", "JXPVQFCUIAKFLT-UHFFFAOYSA-N"},
+        {"N-methylpyridazinone imine", "C6 H9 N3 O", "JRTGORNQBRZTKJ-UHFFFAOYSA-N"},
+        // The substituted nitrogen beside the ring's oxygen or sulfur takes no C=N, whichever of the
+        // two an order lists first.
+        {"N-methylisoxazolone", "C4 H5 N O2", "DTJUJXBNASAHJF-UHFFFAOYSA-N"},
+        {"N-methylbenzisothiazolone", "C8 H7 N O S", "GZKBHFYWYXKWJQ-UHFFFAOYSA-N"},
+        // A nitrogen beside the ring fusion's nitrogen keeps no hydrogen: every ring alternates.
+        {"thienotetrazolopyrimidine", "C6 H3 N5 S", "CIWVHPLGDLYWIW-UHFFFAOYSA-N"},
     };
     return table;
 }

@@ -105,10 +105,13 @@ private:
         const int nb = mol_->atoms().GetNB(atom);
         if ((code == kOxygen || code == kSulfur) && nb == 2 && mol_->atoms().GetCharge(atom) == 0) return false;
         if (code == kNitrogen && nb == 3 && mol_->atoms().GetCharge(atom) == 0) return false;
-        const int most = TAtomArray::MaxValencyOfAtom(code);
-        int used = 0;
-        for (std::uint32_t b : bondsOf(atom))
-            if (types_[b] != kAromaticBond) used += TBondArray::GetValence(types_[b]);
+        // A pyridinium-like nitrogen takes one double bond, not two.
+        const int charge = mol_->atoms().GetCharge(atom);
+        const int most = code == kNitrogen && charge > 0 ? 3 + charge : TAtomArray::MaxValencyOfAtom(code);
+        // Each aromatic bond but the one that would take the double keeps at least a single one: a
+        // ring carbon with its C=O drawn apart has no room left beside two aromatic bonds.
+        int used = -1;
+        for (std::uint32_t b : bondsOf(atom)) used += types_[b] == kAromaticBond ? 1 : TBondArray::GetValence(types_[b]);
         return most <= 0 || used + 2 <= most;
     }
 

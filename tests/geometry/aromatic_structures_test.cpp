@@ -230,6 +230,11 @@ const std::vector<Lactam>& lactams() {
         {"N-methylbenzisothiazolone", "C8 H7 N O S", "GZKBHFYWYXKWJQ-UHFFFAOYSA-N"},
         // A nitrogen beside the ring fusion's nitrogen keeps no hydrogen: every ring alternates.
         {"thienotetrazolopyrimidine", "C6 H3 N5 S", "CIWVHPLGDLYWIW-UHFFFAOYSA-N"},
+        // The walk from a thiophene-like sulfur gives a pyridinium-like nitrogen one double bond
+        // and a ring carbon with its C=O or C=S drawn apart none, whichever way it reaches them.
+        {"thiazoloimidazolium", "C12 H11 N2 S", "JSFVMIOULHBRNB-UHFFFAOYSA-N"},
+        {"thiazoloquinazolinone thione", "C11 H8 N2 O S2", "GDHOEPGQAVREIJ-UHFFFAOYSA-N"},
+        {"benzisothiazolone", "C7 H5 N O S", "DMSMPAJRVJJAGA-UHFFFAOYSA-N"},
     };
     return table;
 }

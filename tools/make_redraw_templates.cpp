@@ -62,6 +62,9 @@ struct Seed {
     // drawing is relaxed from every start with a stand-in bonded to each, held clear of everything, and
     // the best that leaves all of them room is written after the others, these atoms free.
     std::vector<int> roomFor;
+    // The drawing with room for them is tried right after the first, before the other drawings, which
+    // squeeze a bridge to leave those atoms outside.
+    bool roomFirst = false;
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -676,6 +679,10 @@ void setDrawingsAndRoom(Seed& seed) {
     if (seed.name == "bicyclo[3.3.1]") seed.roomFor = {1, 3, 5, 7, 9};
     if (seed.name == "bicyclo[2.2.2]" || seed.name == "bicyclo[3.2.1]") seed.roomFor = {1, 2, 3, 4, 5, 6, 7, 8};
     if (seed.name == "bisnoradamantane") seed.roomFor = {1, 5}, seed.drawings = 1;
+    // Both one-atom bridges of a bicyclo[3.1.1] substituted (6,7-dimethyl): the hexagon chemists draw,
+    // the inner bridge near its chord and that bridge's substituent inside the hexagon, before the
+    // diamond round the three-atom bridge squeezed inside it.
+    if (seed.name == "bicyclo[3.1.1]") seed.roomFor = {6, 7}, seed.roomFirst = true;
     for (const char* large : {"bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]", "bicyclo[6.4.1]", "bicyclo[6.3.1]",
                               "bicyclo[6.3.2]", "bicyclo[5.3.2]", "bicyclo[4.3.2]"})
         if (seed.name == large) seed.drawings = 2;
@@ -1190,7 +1197,7 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         std::stable_sort(roomy.begin(), roomy.end(), [](const Drawing& a, const Drawing& b) { return rank(a) < rank(b); });
         if (roomy.empty() || !roomy.front().problems.empty())
             std::cerr << seed.name << ": no drawing leaves room for a substituent at every atom asked\n";
-        else chosen.push_back(roomy.front());
+        else chosen.insert(seed.roomFirst && !chosen.empty() ? chosen.begin() + 1 : chosen.end(), roomy.front());
     }
     for (const std::vector<int>& atoms : seed.alsoFree) {
         Seed freer = seed;

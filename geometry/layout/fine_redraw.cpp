@@ -35,8 +35,6 @@ namespace {
 
 constexpr std::int32_t kNoCrossingsYet = 10'000'000;
 constexpr std::int32_t kCrossingWeight = 4;
-// Bonds within these bounds of the mean look even.
-constexpr double kEvenBondShortest = 0.8, kEvenBondLongest = 1.25;
 // Two atoms closer than this many bonds are relaxed apart, and a relaxed drawing otherwise as good
 // is taken when its nearest atoms are this much farther apart.
 constexpr double kComfortablyClear = 0.6, kClearlyFarther = 0.05;

@@ -23,6 +23,8 @@ struct RedrawTemplateEntry {
 // A cage's drawing (or one in perspective) keeps its bonds within these multiples of the mean bond:
 // every such template is held to them, and the layout counts a bond beyond them as a fault.
 inline constexpr double kCageBondShortest = 0.55, kCageBondLongest = 1.8;
+// Bonds within these multiples of the mean look even.
+inline constexpr double kEvenBondShortest = 0.8, kEvenBondLongest = 1.25;
 
 // The table, in the order the tool wrote it.
 std::span<const RedrawTemplateEntry> BuiltInRedrawTemplates();

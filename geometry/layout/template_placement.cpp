@@ -87,7 +87,7 @@ void cutOff(TEditedMolecule& C, std::uint32_t b, std::uint32_t kept, std::uint32
     perceiveRings(C);
 }
 
-// The shortest bond at atom of C: the length a piece hung on it takes.
+// The shortest bond at atom of C.
 double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
     double length = 0;
     for (int k = 1; k <= C.atoms().GetNB(coreAtom); ++k) {
@@ -97,10 +97,22 @@ double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
     return length > 0 ? length : core::DefaultBondLength;
 }
 
-// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along angle, the piece turned
-// to leave along it and scaled to the core's bonds.
-void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom, double angle) {
-    const double length = shortestBondAt(C, coreAtom);
+// The bond a piece hung on atom of C takes: the shortest bond at the atom, so that a piece on a ring
+// matches its ring bonds; but where every bond at the atom is longer than looks even against the
+// core's mean bond coreBond (a corner of a cage's long outline), that mean. Hung at the long outline
+// of a bicycle's diamond, two methyls raised the mean until the bridge drawn inside fell below what a
+// cage allows. A piece on an atom of short bonds keeps their length: drawn longer, it reached across
+// the cage.
+double pieceBondLength(const TSimpleMolecule& C, std::uint32_t atom, double coreBond) {
+    const double shortest = shortestBondAt(C, atom);
+    if (C.atoms().GetNB(atom) == 0 || !(coreBond > 0)) return shortest;
+    return shortest > kEvenBondLongest * coreBond ? coreBond : shortest;
+}
+
+// Appends piece P bonded from coreAtom, its atom pieceAtom one bond of length out along angle, the
+// piece turned to leave along it and scaled to that bond.
+void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom, double angle,
+                 double length) {
     const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
     const double dx = std::cos(angle), dy = std::sin(angle);
     double ux = 1, uy = 0;
@@ -118,10 +130,9 @@ void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
     C.DefineConn();
 }
 
-// Appends piece P bonded from coreAtom, its atom pieceAtom one bond out along the direction (of
-// twelve) whose new atom lies farthest from C's atoms, the piece turned to leave along it.
-void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom) {
-    const double length = shortestBondAt(C, coreAtom);
+// Appends piece P bonded from coreAtom, its atom pieceAtom one bond of length out along the direction
+// (of twelve) whose new atom lies farthest from C's atoms, the piece turned to leave along it.
+void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom, double length) {
     const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
     double bestAngle = 0, bestClearance = -1;
     for (int step = 0; step < 12; ++step) {
@@ -132,7 +143,7 @@ void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
             if (a != coreAtom) clearance = std::min(clearance, std::hypot(C.atoms().GetXCoor(a) - x, C.atoms().GetYCoor(a) - y));
         if (clearance > bestClearance) bestClearance = clearance, bestAngle = angle;
     }
-    attachAlong(C, coreAtom, P, pieceAtom, bestAngle);
+    attachAlong(C, coreAtom, P, pieceAtom, bestAngle, length);
 }
 
 // How a piece just joined to C (its atoms after before) sits: the crossings of its bonds, the bond
@@ -168,11 +179,11 @@ PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
 // A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
 // atoms (a substituent of an atom inside a cage's drawing, sent along the bisector of its ring bonds
 // across the ring beyond) is turned about the atom it hangs on into the direction, of twelve, where it
-// crosses least and keeps clearest; as it was where no turn does better.
+// crosses least and keeps clearest; as it was where no turn does better. length: the piece's bond.
 void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
-                    const TEditedMolecule& before) {
+                    const TEditedMolecule& before, double length) {
     const PieceFit joined = pieceFit(C, before.nAtoms());
-    if (joined.crossings == 0 && joined.clearance >= 0.5 * shortestBondAt(before, coreAtom)) return;
+    if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
     std::optional<PieceFit> best;
     double bestAngle = 0;
     for (int step = 0; step < 12; ++step) {
@@ -180,13 +191,13 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
         TEditedMolecule trial;
         trial.MoleculeCopy(&before);
         trial.DefineConn();
-        attachAlong(trial, coreAtom, P, pieceAtom, angle);
+        attachAlong(trial, coreAtom, P, pieceAtom, angle, length);
         if (const PieceFit fit = pieceFit(trial, before.nAtoms()); !best || fit < *best) best = fit, bestAngle = angle;
     }
     if (!(*best < joined)) return;
     C.MoleculeCopy(&before);
     C.DefineConn();
-    attachAlong(C, coreAtom, P, pieceAtom, bestAngle);
+    attachAlong(C, coreAtom, P, pieceAtom, bestAngle, length);
 }
 
 // The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
@@ -567,8 +578,16 @@ void restoreCutBond(TEditedMolecule& C, const Piece& piece, std::int32_t link) {
     C.bonds().SetStereo(static_cast<std::uint32_t>(link), piece.bondStereo);
 }
 
-// Lays a chain piece out on its own and joins it to C where it keeps clear.
-void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route) {
+// Every atom of C from first on moved away from or towards atom, its distance times factor.
+void scaleAbout(TSimpleMolecule& C, std::uint32_t first, std::uint32_t atom, double factor) {
+    const core::PlaneVector centre = core::atomPosition(C.atoms(), atom);
+    for (std::uint32_t a = first; a <= C.nAtoms(); ++a)
+        core::placeAtom(C.atoms(), a, centre + (core::atomPosition(C.atoms(), a) - centre) * factor);
+}
+
+// Lays a chain piece out on its own and joins it to C where it keeps clear. coreBond: the mean bond
+// of the core.
+void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, double coreBond) {
     TEditedMolecule& P = *piece.molecule;
     layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
     const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
@@ -576,15 +595,19 @@ void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route) {
     const std::uint32_t before = C.nAtoms();
     TEditedMolecule saved;
     saved.MoleculeCopy(&C);
+    const double length = pieceBondLength(saved, coreAtom, coreBond);
     C.addAsTemplate(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), 0, 0, true);
     if (C.nAtoms() != before + P.nAtoms()) {
         // The piece landed on atoms of the core and was merged into them: it goes instead where it
         // keeps farthest from everything drawn so far.
         C.MoleculeCopy(&saved);
         C.DefineConn();
-        attachClear(C, coreAtom, P, pieceAtom);
+        attachClear(C, coreAtom, P, pieceAtom, length);
     } else {
-        turnPieceClear(C, coreAtom, P, pieceAtom, saved);
+        // Joined at the shortest bond at the atom, the piece takes its own length.
+        if (const double joinedAt = shortestBondAt(saved, coreAtom); length != joinedAt)
+            scaleAbout(C, before + 1, coreAtom, length / joinedAt);
+        turnPieceClear(C, coreAtom, P, pieceAtom, saved, length);
     }
     if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
     if (C.atoms().GetData(before + 1).AEnumerator == 0) {
@@ -633,7 +656,8 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
     std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
     placeRoundCore(C, coreCount);
-    for (Piece& chain : chains) attachChain(C, chain, route);
+    const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
+    for (Piece& chain : chains) attachChain(C, chain, route, coreBond);
     std::int32_t meant = 0;
     for (Piece& axial : axials) meant += attachAxialLigand(C, axial, coreCount, route);
     F.MoleculeCopy(&C);

@@ -506,7 +506,8 @@ void expectStandingAsTemplate(core::TSimpleMolecule& mol, const char* name) {
 // Cages as chemists draw them: adamantane (substituted or not), diamantane and triptycene in
 // perspective, with the crossings of their drawings and no more, standing as their templates stand
 // (the orientation made for flat ring systems turned adamantane by 45 degrees); phthalocyanine flat,
-// the benzo rings outside the macrocycle, every bond of one length. Nothing crowded and the compound
+// the benzo rings outside the macrocycle, every bond of one length; a bicyclo[3.1.1]heptane
+// substituted on both one-atom bridges with no bond squeezed. Nothing crowded and the compound
 // unchanged, its stereocentres included.
 TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
     constexpr const char* kAdamantane = "adamantane in perspective";
@@ -538,6 +539,21 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
          "triptycene"},
         {"phthalocyanine", "c1ccc2c(c1)c1nc2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)c1ccccc31)c1ccccc21",
          "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", 0, 0.9, 1.1},
+        // A bicyclo[3.1.1]heptane substituted on both one-atom bridges has no flat drawing that leaves
+        // both substituents outside without the three-atom bridge squeezed inside the four-membered
+        // ring. Small substituents go as chemists draw them: the hexagon, the inner bridge near its
+        // chord and that bridge's substituent inside, every bond even. Larger ones keep the diamond,
+        // hung at the core's mean bond: hung at the diamond's long outline, they raised the mean until
+        // the bridge inside fell to half of it.
+        {"6,7-dimethylbicyclo[3.1.1]heptane", "CC1C2CCCC1C2C", "ZDUOILOBWFJEIT-UHFFFAOYSA-N", 0, kEvenBondShortest,
+         kEvenBondLongest},
+        {"6,7-dimethylbicyclo[3.1.1]heptane, one diastereomer", "C[C@H]1[C@@H]2CCC[C@H]1[C@@H]2C", "ZDUOILOBWFJEIT-SPJNRGJMSA-N",
+         0, kEvenBondShortest, kEvenBondLongest},
+        {"bicyclo[3.1.1]heptane-6,7-diol", "OC1C2CCCC1C2O", "NVAOPOJTCCPKOP-UHFFFAOYSA-N", 0, kEvenBondShortest,
+         kEvenBondLongest},
+        {"6,7-dipropylbicyclo[3.1.1]heptane", "CCCC1C2CCCC1C2CCC", "LXZTWCBJJZFIDI-UHFFFAOYSA-N", 0},
+        {"7-phenylbicyclo[3.1.1]heptane-6-carboxylic acid", "OC(=O)[C@H]1[C@@H]2CCC[C@H]1[C@@H]2c1ccccc1",
+         "ZYRKDXOCMASONI-MPZDIEGVSA-N", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "geometry/layout/crossings_and_flips.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -21,8 +22,12 @@ using core::TSimpleMolecule;
 namespace {
 
 constexpr std::size_t kMaxSubsetCandidates = 16;
-// Flip combinations times bonds counted that one search may spend (about 15 ms).
+// All combinations of the candidates times bonds: bounds how many flips are candidates.
 constexpr std::uint64_t kSubsetWork = std::uint64_t{1} << 17;
+// Combinations of more flips are not tried: in 15 000 structures of three sets every drawing a
+// combination mended came from at most four flips, and of 11 or 12 candidates (a metal with its
+// ligands) most combinations are larger.
+constexpr int kMostFlipsCombined = 4;
 
 // Chain double bonds whose drawing gives them E or Z.
 std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
@@ -172,9 +177,9 @@ private:
         return chosen;
     }
 
-    // Every combination of the flips that can change the picture, when there are few. The
-    // combinations are tried on positions held apart, counted by one counter: the molecule's records
-    // are written once, with the best.
+    // Every combination of up to kMostFlipsCombined of the flips that can change the picture, in the
+    // order of their bit patterns. The combinations are tried on positions held apart, counted by one
+    // counter: the molecule's records are written once, with the best.
     void flipCombinations() {
         const std::vector<std::uint32_t> candidates = boundedCandidates(combinationCandidates());
         if (candidates.empty()) return;
@@ -182,6 +187,7 @@ private:
         core::CrossingCounter counter(mol_);
         const std::uint32_t subsets = 1u << candidates.size();
         for (std::uint32_t subset = 0; subset < subsets && best_ > 0; ++subset) {
+            if (std::popcount(subset) > kMostFlipsCombined) continue;
             trial = kept_;
             for (std::size_t k = 0; k < candidates.size(); ++k)
                 if ((subset >> k) & 1u) FlipAcross(trial, mol_, candidates[k], side_[candidates[k]]);

@@ -537,10 +537,14 @@ private:
     // double bonds from a perfect matching of the atoms that need one, but the last k candidates,
     // and is skipped where none exists. The walks and the gap closer would find such an assignment
     // only in some atom orders, and could hand a hydrogen to a nitrogen of their choosing on the
-    // way. Nothing when no attempt reaches every valence: the walks decide then.
+    // way. Of the attempts that reach every valence, the first with the best electron count and
+    // the most benzene rings that keep their sextet is taken. Nothing when no attempt reaches every
+    // valence: the walks decide then.
     std::optional<std::vector<std::int32_t>> attemptByMatching() {
         const TAtomArray& atoms = mol_->atoms();
-        std::optional<std::vector<std::int32_t>> firstComplete;
+        findBenzeneRings();
+        std::optional<std::vector<std::int32_t>> best;
+        std::pair<bool, std::size_t> bestScore{false, 0};
         std::vector<std::uint8_t>& flagged = matchFlagged_;
         flagged.assign(needy_.size(), 0);
         std::vector<std::int32_t>& target = attemptTarget_;
@@ -562,10 +566,64 @@ private:
             for (std::uint32_t b : needBonds_)
                 if (mate_[static_cast<std::size_t>(local_[first_[b]])] == local_[second_[b]]) order[b] = kDoubleBond;
             if (!complete(order, target)) continue;
-            if (aromaticSextets(order, keepsHydrogen)) return order;
-            if (!firstComplete) firstComplete = order;
+            // The electron count of five-membered rings with an NH first: a 2H-benzotriazole's
+            // quinoid benzene ring is its aromatic form.
+            const std::pair score{aromaticSextets(order, keepsHydrogen), benzeneSextets(flagged)};
+            if (!best || score > bestScore) {
+                best = order;
+                bestScore = score;
+            }
+            if (score == std::pair{true, benzeneRings_.size()}) break;
         }
-        return firstComplete;
+        return best;
+    }
+
+    // The six-membered carbon rings whose bonds are all open (local numbers of their atoms in ring
+    // order), each listed once.
+    void findBenzeneRings() {
+        benzeneRings_.clear();
+        const std::size_t n = needy_.size();
+        std::vector<std::vector<std::uint32_t>> next(n);
+        for (std::uint32_t b : needBonds_) {
+            const auto u = static_cast<std::uint32_t>(local_[first_[b]]), v = static_cast<std::uint32_t>(local_[second_[b]]);
+            if (mol_->atoms().GetPeriodicPosition(needy_[u] + 1) != kCarbon ||
+                mol_->atoms().GetPeriodicPosition(needy_[v] + 1) != kCarbon)
+                continue;
+            next[u].push_back(v);
+            next[v].push_back(u);
+        }
+        // Each ring from its lowest atom, the second atom below the last.
+        std::array<std::uint32_t, 6> path{};
+        const auto extend = [&](auto& self, std::size_t depth) -> void {
+            for (std::uint32_t w : next[path[depth - 1]]) {
+                if (w <= path[0] || std::find(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth), w) !=
+                                        path.begin() + static_cast<std::ptrdiff_t>(depth))
+                    continue;
+                path[depth] = w;
+                if (depth < 5) self(self, depth + 1);
+                else if (path[1] < path[5] && std::find(next[w].begin(), next[w].end(), path[0]) != next[w].end())
+                    benzeneRings_.push_back(path);
+            }
+        };
+        for (std::uint32_t start = 0; start < n; ++start) {
+            path[0] = start;
+            extend(extend, 1);
+        }
+    }
+
+    // How many of the benzene rings can keep three double bonds of their own while the rest of the
+    // attempt's atoms still pair up. Every valence is also met by a quinoid form that takes a
+    // benzene ring's double bonds out to its neighbours (a quinoxalinedione read as the diimine,
+    // without its two NH), but that is another compound.
+    std::size_t benzeneSextets(const std::vector<std::uint8_t>& flagged) {
+        std::vector<std::uint8_t>& aside = benzeneAside_;
+        std::size_t count = 0;
+        for (const auto& ring : benzeneRings_) {
+            aside = flagged;
+            for (std::uint32_t v : ring) aside[v] = 1;
+            count += perfectlyMatched(aside);
+        }
+        return count;
     }
 
     // Where a ring system holds several hydrogens on nitrogens of its five-membered rings, they go as
@@ -1108,6 +1166,8 @@ private:
     std::vector<std::uint32_t> needy_, needBonds_, matchFrom_, matchTo_;
     std::vector<std::int32_t> local_, mate_;
     std::vector<std::uint8_t> matchFlagged_;
+    std::vector<std::array<std::uint32_t, 6>> benzeneRings_;
+    std::vector<std::uint8_t> benzeneAside_;
     bool matchable_ = false;                    // the atoms of open bonds need at most one double bond each
     std::vector<std::uint32_t> structureRank_;  // per atom from 0, see rankAtomsByStructure
     std::vector<std::vector<std::uint32_t>> spreadTaken_, spreadFree_;

@@ -235,6 +235,10 @@ const std::vector<Lactam>& lactams() {
         {"thiazoloimidazolium", "C12 H11 N2 S", "JSFVMIOULHBRNB-UHFFFAOYSA-N"},
         {"thiazoloquinazolinone thione", "C11 H8 N2 O S2", "GDHOEPGQAVREIJ-UHFFFAOYSA-N"},
         {"benzisothiazolone", "C7 H5 N O S", "DMSMPAJRVJJAGA-UHFFFAOYSA-N"},
+        // Every valence is also met by the diimine whose benzene ring is quinoid, another compound;
+        // a 2H-benzotriazole's quinoid ring, though, is its aromatic form.
+        {"quinoxalinedione", "C8 H6 N2 O2", "ABJFBJGGLJVMAQ-UHFFFAOYSA-N"},
+        {"2-methylbenzotriazole", "C7 H7 N3", "PWORFEDVDWBHSJ-UHFFFAOYSA-N"},
     };
     return table;
 }

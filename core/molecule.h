@@ -828,15 +828,14 @@ public:
     // the narrow end of an up or down wedge of ATN when ATN's three neighbours surround it. Keeps NB,
     // AC and CurrValence current. False, nothing changed, for an invalid atom, an atom with 20
     // neighbours, or a molecule that already holds 65535 atoms.
-    bool AddDefaultHydrogen(std::int32_t ATN, bool forStereo,
-                            platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    bool AddDefaultHydrogen(std::int32_t ATN, bool forStereo, platform::RandomGenerator& random);
     // Makes every implicit hydrogen (GetImplicitNH) of the atoms present explicit; forStereo is passed
     // on for atoms with one hydrogen. False at the first refusal, keeping the hydrogens added so far.
-    virtual bool AddAllHydrogens(bool forStereo, platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    virtual bool AddAllHydrogens(bool forStereo, platform::RandomGenerator& random);
     // The same for a molecule with aromatic bonds: the counts come from a Kekule structure of a copy
     // (AlternateBonds); when none is found, aromatic bonds count 1.5 each, rounded down once per atom.
     // Runs DefineConn and AllAboutCycles first.
-    bool AddAllHydrogensAromatic(bool forStereo, platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    bool AddAllHydrogensAromatic(bool forStereo, platform::RandomGenerator& random);
     // Removes every hydrogen atom with one neighbour, no charge and IZ 0; the survivors hold their
     // number from before the call in AEnumerator. Without hydrogen atoms nothing changes. Runs
     // DefineConn and DetermineFormula.
@@ -874,7 +873,7 @@ public:
     // True when the aromatic bonds were converted or there were none: first the valence-driven
     // assignment, then, when it fails, AlternateRandomOrder. EAlgorithmError passes for an atom with
     // more bonds than its valency allows. AEnumerator of every atom is kept.
-    bool AlternateBonds(platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    bool AlternateBonds(platform::RandomGenerator& random);
     // Raises bonds to double or triple where atoms carry more hydrogens than desired: DesirableNH holds
     // the hydrogens each atom should keep, AtomVaried and BondVaried 1 for the atoms and bonds that may
     // change (entries past a list's end count as 0). Only an excess of 1 or 2 on both atoms of a bond
@@ -884,7 +883,7 @@ public:
     // The fallback: up to 10 random renumberings of a copy of the molecule, each solved by
     // AlternateRingBonds; the bond types found are written back to the molecule's own bonds. True on
     // success or without aromatic bonds.
-    bool AlternateRandomOrder(platform::RandomGenerator& random = platform::RandomGenerator::shared());
+    bool AlternateRandomOrder(platform::RandomGenerator& random);
     // Five- and six-membered aromatic rings (by DB) solved by per-atom rules and a bounded search
     // (1000 steps). True on success or without aromatic bonds; false, nothing changed, for an aromatic
     // bond outside such rings or an atom the rules refuse.

@@ -443,9 +443,12 @@ bool kekuleGuidedByHydrogens(TSimpleMolecule& mol, const TSimpleMolecule& aromat
     TSimpleMolecule guided;
     guided.MoleculeCopy(&aromatic);
     guided.DefineConn();
+    // Only the bond types of this copy are kept, so its hydrogens' jitter has a generator of its own:
+    // drawing from the reader's would shift every later random choice of the reading.
+    platform::RandomGenerator jitter = platform::RandomGenerator::reproducible();
     for (std::size_t i = 0; i < records.size(); ++i)
         for (int k = 0; records[i].bracket && k < records[i].hydrogens; ++k)
-            if (!guided.AddDefaultHydrogen(static_cast<std::int32_t>(i + 1), false)) return false;
+            if (!guided.AddDefaultHydrogen(static_cast<std::int32_t>(i + 1), false, jitter)) return false;
     guided.DefineConn();
     if (!kekuleFound(guided, records, true, random)) return false;
     mol.MoleculeCopy(&aromatic);

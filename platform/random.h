@@ -1,5 +1,6 @@
 #pragma once
-// Every random choice takes a generator: seeded from the clock in the programs, fixed in tests.
+// Every random choice takes a generator the caller gives, seeded on purpose: the same input gives the
+// same result in every run and every process.
 #include <cstdint>
 #include <random>
 
@@ -7,7 +8,6 @@ namespace platform {
 
 class RandomGenerator {
 public:
-    RandomGenerator();  // seeded from the clock
     explicit RandomGenerator(std::uint32_t seed) : engine_(seed) {}
 
     // A whole number in 0..n-1; 0 when n <= 0.
@@ -15,10 +15,8 @@ public:
     // A number in [0, 1).
     double unit();
 
-    // The generator the programs use where a caller gives none.
-    static RandomGenerator& shared();
     // A generator with a fixed seed, for work whose output must not change from run to run (what
-    // is read from a file, the indices and files built from it).
+    // is read from a file, the drawings, indices and files built from it).
     static RandomGenerator reproducible() { return RandomGenerator(1); }
 
 private:

@@ -195,9 +195,10 @@ TEST(AddHydrogens, RefusesWhatCannotTakeAHydrogen) {
     }
     auto mol = molecule(atoms, bonds);
     setAtom(*mol, 1, [](TSingleAtom& a) { a.NV = 8; });
-    EXPECT_FALSE(mol->AddDefaultHydrogen(1, false));
-    EXPECT_FALSE(mol->AddDefaultHydrogen(0, false));
-    EXPECT_FALSE(mol->AddDefaultHydrogen(22, false));
+    platform::RandomGenerator random(3);
+    EXPECT_FALSE(mol->AddDefaultHydrogen(1, false, random));
+    EXPECT_FALSE(mol->AddDefaultHydrogen(0, false, random));
+    EXPECT_FALSE(mol->AddDefaultHydrogen(22, false, random));
     EXPECT_EQ(mol->nAtoms(), 21u);
     EXPECT_EQ(mol->nBonds(), 20u);
 }
@@ -209,11 +210,12 @@ TEST(AddHydrogens, StereoHydrogenSitsOnTheNarrowEndOfTheWedge) {
         return AtomSpec{"C", r * std::cos(t), r * std::sin(t)};
     };
     auto mol = molecule({{"C"}, point(90), point(210), point(330)}, {{1, 2, kWedgeUp}, {1, 3}, {1, 4}});
-    ASSERT_TRUE(mol->AddDefaultHydrogen(1, true));
+    platform::RandomGenerator random(4);
+    ASSERT_TRUE(mol->AddDefaultHydrogen(1, true, random));
     EXPECT_EQ(mol->atoms().GetXCoor(5), mol->atoms().GetXCoor(2));
     EXPECT_EQ(mol->atoms().GetYCoor(5), mol->atoms().GetYCoor(2));
     // Without the wedge task it goes into the free space.
-    ASSERT_TRUE(mol->AddDefaultHydrogen(2, false));
+    ASSERT_TRUE(mol->AddDefaultHydrogen(2, false, random));
     EXPECT_GT(
         std::hypot(mol->atoms().GetXCoor(6) - mol->atoms().GetXCoor(1), mol->atoms().GetYCoor(6) - mol->atoms().GetYCoor(1)), r);
 }

@@ -187,7 +187,8 @@ TEST(AlternateBonds, SettlesKnownPatterns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto mol = molecule(c.atoms, c.bonds);
-        EXPECT_TRUE(mol->AlternateBonds());
+        platform::RandomGenerator random(8);
+        EXPECT_TRUE(mol->AlternateBonds(random));
         EXPECT_EQ(bondTypes(*mol), c.types);
     }
 }

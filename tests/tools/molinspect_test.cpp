@@ -213,8 +213,10 @@ TEST(Molinspect, LayoutGivesEveryRecordNewCoordinates) {
     EXPECT_NE(atoms[1]["y"].number(), drawn[0]["atoms"][1]["y"].number());
 }
 
-// A record without coordinates (every atom on one spot, as converters write a SMILES) is laid out
-// from random start points: two processes draw it byte for byte alike, as the program does in every run.
+// What a structure is read and drawn as depends on the input alone: two processes print it byte for
+// byte alike, as the program does in every run. A record without coordinates (every atom on one spot,
+// as converters write a SMILES) is laid out from random start points; SMILES whose bracketed [nH]
+// no first Kekule structure fits get their hydrogens as atoms while the bonds are settled.
 TEST(Molinspect, LayoutDrawsTheSameInEveryProcess) {
     std::string record = "toluquinone\n  test\n\n  9  9  0  0  0  0  0  0  0  0999 V2000\n";
     for (const char* element : {"C", "C", "C", "C", "O", "C", "C", "C", "O"})
@@ -223,13 +225,24 @@ TEST(Molinspect, LayoutDrawsTheSameInEveryProcess) {
          {"  1  2  1", "  2  8  1", "  2  3  2", "  3  4  1", "  4  5  2", "  4  6  1", "  6  7  2", "  7  8  1", "  8  9  2"})
         record += std::string(bond) + "  0  0  0  0\n";
     record += "M  END\n$$$$\n";
-    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "no_coordinates.sdf";
-    std::ofstream(file, std::ios::binary) << record;
-    const std::string command = std::string(MOLINSPECT) + " --layout '" + file.string() + "'";
-    const tools::testing::Outcome first = tools::testing::run(command), second = tools::testing::run(command);
-    ASSERT_EQ(first.status, 0) << first.said;
-    EXPECT_NE(first.said.find("\"x\""), std::string::npos) << first.said;
-    EXPECT_EQ(first.said, second.said);
+    struct Case {
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no_coordinates.sdf", record},
+        {"written_hydrogens.smi", "C[C@H](O)c1cn[nH]c1 pyrazole\nC[C@H](O)c1cc2ccc[nH]2c1 indolizine\nCc1nc[nH]c1C\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / c.file;
+        std::ofstream(file, std::ios::binary) << c.text;
+        const std::string command = std::string(MOLINSPECT) + " --layout '" + file.string() + "'";
+        const tools::testing::Outcome first = tools::testing::run(command), second = tools::testing::run(command);
+        ASSERT_EQ(first.status, 0) << first.said;
+        EXPECT_NE(first.said.find("\"x\""), std::string::npos) << first.said;
+        EXPECT_EQ(first.said, second.said);
+    }
 }
 
 TEST(Molinspect, StereoIsotopesAndNamesThatNeedEscaping) {

@@ -1,6 +1,7 @@
 #include "core/molecule.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,16 +21,11 @@ constexpr int kHighestPlainAtomCode = 136;     // T; codes above are pseudo atom
 
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
-// Tables are built for every record read (twice and more for one with aromatic bonds), one at a
-// time in a thread: their storage is kept per thread, and only the counts are cleared. Tables built
-// while another set is alive in the thread get storage of their own.
 class NeighbourTables {
 public:
     NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds)
-        : storage_(kept().inUse ? own_ : kept()), count_(storage_.count), entries_(storage_.entries) {
-        storage_.inUse = true;
-        count_.assign(atoms.NAtoms() + 1, 0);
-        entries_.resize(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours);
+        : count_(atoms.NAtoms() + 1, 0),
+          entries_(std::make_unique_for_overwrite<Entry[]>(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours)) {
         const std::uint32_t n = atoms.NAtoms();
         // A bond table holds 16-bit bond numbers: bonds past 65535 cannot be entered in it, and so
         // enter neither table.
@@ -43,7 +39,6 @@ public:
             add(a1, a2, b);
         }
     }
-    ~NeighbourTables() { storage_.inUse = false; }
     NeighbourTables(const NeighbourTables&) = delete;
     NeighbourTables& operator=(const NeighbourTables&) = delete;
     int count(std::uint32_t atom) const { return count_[atom]; }
@@ -52,9 +47,10 @@ public:
     std::uint16_t bond(std::uint32_t atom, int k) const { return entry(atom, k).bond; }
 
 private:
+    // Only the first count_[atom] entries of an atom are ever read: the rest stay unwritten.
     struct Entry {
-        std::uint16_t neighbour = 0;
-        std::uint16_t bond = 0;
+        std::uint16_t neighbour;
+        std::uint16_t bond;
     };
     const Entry& entry(std::uint32_t atom, int k) const {
         return entries_[std::size_t{atom} * kMaxAtomNeighbours + static_cast<std::size_t>(k)];
@@ -70,20 +66,8 @@ private:
         ++count_[atom];
     }
 
-    struct Storage {
-        std::vector<std::uint8_t> count;
-        std::vector<Entry> entries;
-        bool inUse = false;
-    };
-    static Storage& kept() {
-        thread_local Storage storage;
-        return storage;
-    }
-
-    Storage own_;  // for tables built while the thread's kept ones are in use
-    Storage& storage_;
-    std::vector<std::uint8_t>& count_;
-    std::vector<Entry>& entries_;
+    std::vector<std::uint8_t> count_;
+    std::unique_ptr<Entry[]> entries_;
 };
 
 // Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
@@ -240,13 +224,12 @@ std::optional<std::string> TSimpleMolecule::topologyProblem() const {
     const std::uint32_t n = FAtom.NAtoms(), m = FBond.NBonds();
     if (n > kMaxNumbered) return std::to_string(n) + " atoms; at most 65535 can be numbered";
     if (m > kMaxNumbered) return std::to_string(m) + " bonds; at most 65535 can be numbered";
-    // Every record read is checked: a sound molecule is told apart without allocating (scratch kept
-    // per thread), and only a faulty one is walked again below for its message.
+    // Every record read is checked: a sound molecule is told apart in one quick pass, and only a faulty
+    // one is walked again below for its message.
     {
-        thread_local std::vector<std::uint8_t> degreeOf;
-        thread_local std::vector<std::uint32_t> pairs;
-        degreeOf.assign(n + 1, 0);
-        pairs.clear();
+        std::vector<std::uint8_t> degreeOf(n + 1, 0);
+        std::vector<std::uint32_t> pairs;
+        pairs.reserve(m);
         bool sound = true;
         for (std::uint32_t b = 1; b <= m && sound; ++b) {
             const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);

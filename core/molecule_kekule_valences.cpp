@@ -458,9 +458,7 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
     };
 
     // Forced orders: an atom with one open bond, or with as many open bonds as valence left.
-    // Work lists kept per thread: this runs once or more for every aromatic record read.
-    thread_local std::vector<std::size_t> pass, next;
-    pass.resize(n);
+    std::vector<std::size_t> pass(n), next;
     for (std::size_t a = 0; a < n; ++a) pass[a] = a;
     bool forcedDone = false;
     while (!pass.empty() && !forcedDone) {
@@ -510,7 +508,7 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
     auto room = [&](std::size_t a) { return targetValence[a] - orderSum(a); };
     std::ptrdiff_t before = openCount();
     std::size_t seedFrom = 0;
-    thread_local std::vector<std::pair<std::size_t, int>> walk, ahead;
+    std::vector<std::pair<std::size_t, int>> walk, ahead;
     while (before > 0) {
         while (order[seedFrom] != 0) ++seedFrom;
         walk.assign(1, {static_cast<std::size_t>(firstAtom[seedFrom]), 1});

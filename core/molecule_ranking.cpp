@@ -1,6 +1,7 @@
 // Substituent ranking and the stereocentre tests built on it.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -235,54 +236,25 @@ private:
     std::uint32_t hidden_;
 };
 
-// Sphere values of the atoms a substituent's exploration reached, by atom number, without a pass
-// over every atom per centre (a long chain asks about hundreds of centres): the values live in
-// per-thread slots stamped with the exploration they belong to, and a slot of another exploration
-// reads 0. Each substituent of a centre has slots of its own (which: 0 to 3); a map made while
-// another with the same which is alive in its thread gets slots of its own.
+// Sphere values of the atoms a substituent's exploration reached, by atom number (0 unreached), in
+// an entry per atom that the comparison of one centre lends, zeroed.
 class SphereMap {
 public:
-    SphereMap(std::size_t atomEntries, std::size_t which) : storage_(kept()[which].inUse ? own_ : kept()[which]) {
-        storage_.inUse = true;
-        if (++storage_.stamp == 0) {
-            // The stamps went round: no slot may look current.
-            std::fill(storage_.slots.begin(), storage_.slots.end(), Slot{});
-            storage_.stamp = 1;
-        }
-        if (storage_.slots.size() < atomEntries) storage_.slots.resize(atomEntries);
-    }
-    ~SphereMap() { storage_.inUse = false; }
+    explicit SphereMap(std::span<std::uint32_t> values) : values_(values) {}
     SphereMap(const SphereMap&) = delete;
     SphereMap& operator=(const SphereMap&) = delete;
 
-    std::uint32_t operator[](std::uint32_t atom) const {
-        const Slot& slot = storage_.slots[atom];
-        return slot.stamp == storage_.stamp ? slot.value : 0;
-    }
+    std::uint32_t operator[](std::uint32_t atom) const { return values_[atom]; }
     void set(std::uint32_t atom, std::uint32_t value) {
-        Slot& slot = storage_.slots[atom];
-        if (slot.stamp != storage_.stamp) reached_.push_back(atom);
-        slot = {storage_.stamp, value};
+        assert(value != 0);
+        if (values_[atom] == 0) reached_.push_back(atom);
+        values_[atom] = value;
     }
     // Every atom given a value, once each.
     const std::vector<std::uint32_t>& reached() const { return reached_; }
 
 private:
-    struct Slot {
-        std::uint32_t stamp = 0;
-        std::uint32_t value = 0;
-    };
-    struct Storage {
-        std::vector<Slot> slots;
-        std::uint32_t stamp = 0;
-        bool inUse = false;
-    };
-    static std::array<Storage, kMaxSubstituents>& kept() {
-        thread_local std::array<Storage, kMaxSubstituents> storage;
-        return storage;
-    }
-    Storage own_;
-    Storage& storage_;
+    std::span<std::uint32_t> values_;
     std::vector<std::uint32_t> reached_;
 };
 
@@ -440,9 +412,16 @@ template <class Graph> class SubstituentComparison {
 public:
     SubstituentComparison(const RankingView<Graph>& view, std::uint32_t centre, Substituents& subs, int n,
                           std::size_t atomEntries)
-        : view_(view), graph_(view.graph()), ranking_(view), centre_(centre), subs_(subs), n_(n) {
+        : view_(view),
+          graph_(view.graph()),
+          ranking_(view),
+          centre_(centre),
+          subs_(subs),
+          n_(n),
+          sphereValues_(static_cast<std::size_t>(n) * atomEntries, 0) {
         for (int k = 0; k < n_; ++k) {
-            subs_[k].sphere = std::make_unique<SphereMap>(atomEntries, static_cast<std::size_t>(k));
+            subs_[k].sphere = std::make_unique<SphereMap>(
+                std::span<std::uint32_t>(sphereValues_).subspan(static_cast<std::size_t>(k) * atomEntries, atomEntries));
             subs_[k].sphere->set(centre_, 1);
             subs_[k].sphere->set(subs_[k].atom, 2);
             subs_[k].frontier = {subs_[k].atom};
@@ -620,6 +599,7 @@ private:
     std::uint32_t centre_;
     Substituents& subs_;
     int n_;
+    std::vector<std::uint32_t> sphereValues_;  // the substituents' sphere maps, one after another
     DecisionMatrix M_{};
     bool fallbackUsed_ = false;
 };

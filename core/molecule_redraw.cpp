@@ -941,9 +941,7 @@ void Layout::run(bool pushApart) {
 void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16_t atomCount, const TListar& bondList,
                 std::uint16_t bondCount, std::vector<std::uint32_t>& atoms, std::vector<std::uint32_t>& bonds) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
-    thread_local std::vector<std::uint8_t> listed, bondListed;
-    listed.assign(n + 1, false);
-    bondListed.assign(m + 1, false);
+    std::vector<std::uint8_t> listed(n + 1, false), bondListed(m + 1, false);
     atoms.reserve(atomCount);
     bonds.reserve(bondCount);
     for (std::uint32_t i = 1; i <= atomCount && i <= atomList.MaxIndex(); ++i) {
@@ -996,24 +994,36 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<st
 }
 
 // Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Counted
-// after every trial mirroring: positions and bond ends are read once, into work lists kept from call
-// to call.
-int crowding(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
-             double bondLength) {
-    const TAtomArray& A = mol.atoms();
-    int count = 0;
-    const double limit = bondLength / 2;
-    thread_local std::vector<PlaneVector> points;
-    points.clear();
-    for (std::uint32_t a : atoms) points.push_back(atomPosition(A, a));
-    count += countNearPairsInPlace(points, limit, std::numeric_limits<std::int32_t>::max());
+// after every trial mirroring: positions and bond ends are read once, into work lists that one relief
+// keeps from count to count.
+class CrowdingCounter {
+public:
+    int count(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
+              double bondLength);
+
+private:
     // Each bond's direction once; the second bond's sides are only looked at when the first bond's
     // line separates its ends, which most pairs fail.
     struct Ends {
         PlaneVector p1, p2, along;
     };
-    thread_local std::vector<Ends> ends;
+    std::vector<PlaneVector> points_;
+    std::vector<Ends> ends_;
+};
+
+int CrowdingCounter::count(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms,
+                           const std::vector<std::uint32_t>& bonds, double bondLength) {
+    const TAtomArray& A = mol.atoms();
+    int count = 0;
+    const double limit = bondLength / 2;
+    std::vector<PlaneVector>& points = points_;
+    points.clear();
+    points.reserve(atoms.size());
+    for (std::uint32_t a : atoms) points.push_back(atomPosition(A, a));
+    count += countNearPairsInPlace(points, limit, std::numeric_limits<std::int32_t>::max());
+    std::vector<Ends>& ends = ends_;
     ends.clear();
+    ends.reserve(bonds.size());
     for (std::uint32_t b : bonds) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const PlaneVector p1 = atomPosition(A, a1), p2 = atomPosition(A, a2);
@@ -1046,7 +1056,8 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
     double bondLength = 0;
     for (std::uint32_t b : bonds) bondLength += listedBondLength(mol, b);
     bondLength /= static_cast<double>(bonds.size());
-    int best = crowding(mol, atoms, bonds, bondLength);
+    CrowdingCounter crowding;
+    int best = crowding.count(mol, atoms, bonds, bondLength);
     // Moves the part to where `moved` takes each position; kept when that lowers the count.
     std::vector<PlaneVector> before;
     auto tryMove = [&](const std::vector<std::int32_t>& part, auto moved) {
@@ -1056,7 +1067,7 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
             before.push_back(p);
             placeAtom(mol.atoms(), a, moved(p));
         }
-        const int now = crowding(mol, atoms, bonds, bondLength);
+        const int now = crowding.count(mol, atoms, bonds, bondLength);
         if (now < best) {
             best = now;
             return true;
@@ -1186,12 +1197,8 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
     const std::uint32_t n = FAtom.NAtoms();
     TBondConnection bondTable;
     DefineBondConnection(bondTable);
-    // Work lists kept per thread: the layout runs for every molecule drawn.
-    thread_local std::vector<std::uint16_t> recordedRS, centres;
-    thread_local std::vector<std::uint8_t> wedged, movable;
-    recordedRS.assign(n + 1, 0);
-    centres.clear();
-    wedged.assign(n + 1, false);
+    std::vector<std::uint16_t> recordedRS(n + 1, 0), centres;
+    std::vector<std::uint8_t> wedged(n + 1, false);
     for (std::uint32_t b : bonds) {
         if (!isWedge(FBond.GetBondType(b))) continue;
         const std::uint32_t root = FBond.GetAtomNumber(b, 1);
@@ -1222,7 +1229,7 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
 
     Layout(*this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
-    movable.assign(n + 1, false);
+    std::vector<std::uint8_t> movable(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
     if (SPN < kRedrawFromAnchor) relieveCrowding(*this, atoms, bonds, movable);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges

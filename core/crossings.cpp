@@ -71,14 +71,12 @@ bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector
 // Positions and bond ends are read once: the flip searches count thousands of trial drawings, and
 // only ask whether one beats the best. Bonds are swept along the axis the drawing spans farther, so
 // that only pairs that overlap along it are compared; the pairs passed over are exactly those the
-// comparison would find apart. The count is the same whichever axis is swept, and the work lists are
-// kept per thread from one count to the next.
+// comparison would find apart. The count is the same whichever axis is swept; a search that counts
+// many trial drawings keeps a CrossingCounter of its own.
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
     if (mol.nBonds() < 2) return 0;
-    thread_local CrossingCounter counter;
-    thread_local std::vector<PlaneVector> position;
-    counter.load(mol);
-    position.assign(mol.nAtoms() + 1, PlaneVector{});
+    CrossingCounter counter(mol);
+    std::vector<PlaneVector> position(mol.nAtoms() + 1);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) position[a] = atomPosition(mol.atoms(), a);
     return counter.upTo(position, closeness, limit);
 }
@@ -90,6 +88,8 @@ void CrossingCounter::load(const TSimpleMolecule& mol) {
     bondCount_ = m;
     // A bond naming no atom cannot be judged; it is passed over instead of ending the count.
     ends_.clear();
+    ends_.reserve(m);
+    spans_.reserve(m);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (validAtom(a1, n) && validAtom(a2, n)) ends_.push_back({b, a1, a2});

@@ -7,6 +7,9 @@
 #include <bitset>
 #include <cstdlib>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "core/chem_codes.h"
 #include "geometry/edited_molecule.h"
@@ -616,22 +619,66 @@ void directRules(View& view, const ScreenOptions& options, HitRecorder& hits) {
 // ring comes first decides the bit in bridged systems (two six-rings that share the first ring's
 // lowest and highest bonds), so for structures the ring is the one that search finds, in its order;
 // stored screens of other indexes were made that way. A query sets only key 163, by the key matcher.
-TEditedMolecule& sixRingQuery() {
-    thread_local const std::unique_ptr<TEditedMolecule> query = [] {
-        auto prepared = std::make_unique<TEditedMolecule>();
-        prepared->FIOPT10 = false;
-        prepared->FIOPT11 = false;
-        prepared->FIOPT12 = core::ss_Ignore;
+// Preparing the query costs more than all the other keys of a structure, and a search keeps its
+// matches in the query it runs: each search borrows a prepared query of its own from this pool and
+// gives it back, so that neither two threads nor a nested search ever share one.
+class SixRingQueries {
+public:
+    class Lease {
+    public:
+        Lease(SixRingQueries& pool, std::unique_ptr<TEditedMolecule> query) : pool_(pool), query_(std::move(query)) {}
+        ~Lease() { pool_.giveBack(std::move(query_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        TEditedMolecule& query() const { return *query_; }
+
+    private:
+        SixRingQueries& pool_;
+        std::unique_ptr<TEditedMolecule> query_;
+    };
+
+    Lease borrow() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<TEditedMolecule> query = std::move(idle_.back());
+                idle_.pop_back();
+                return Lease(*this, std::move(query));
+            }
+        }
+        return Lease(*this, prepared());
+    }
+
+private:
+    void giveBack(std::unique_ptr<TEditedMolecule> query) noexcept {
+        const std::lock_guard lock(mutex_);
+        // Without room to keep it, the query is dropped and the next search prepares one anew.
+        try {
+            idle_.push_back(std::move(query));
+        } catch (const std::bad_alloc&) {}
+    }
+    static std::unique_ptr<TEditedMolecule> prepared() {
+        auto query = std::make_unique<TEditedMolecule>();
+        query->FIOPT10 = false;
+        query->FIOPT11 = false;
+        query->FIOPT12 = core::ss_Ignore;
         for (const ScreenKey& key : ScreenKeys()) {
             if (key.number != kSixRingKey) continue;
             auto mol = ScreenKeyMolecule(key);
-            if (prepared->PrepareQuery(mol.get(), false) != QueryPreparation::kPrepared)
+            if (query->PrepareQuery(mol.get(), false) != QueryPreparation::kPrepared)
                 throw platform::EAlgorithmError("the six-ring screen key cannot be prepared");
-            return prepared;
+            return query;
         }
         throw platform::EAlgorithmError("the six-ring screen key is missing");
-    }();
-    return *query;
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TEditedMolecule>> idle_;
+};
+
+SixRingQueries& sixRingQueries() {
+    static SixRingQueries pool;
+    return pool;
 }
 
 void sixRingRule(View& view, const Pattern& sixRing, const ScreenOptions& options, KeyMatcher& matcher, HitRecorder& hits) {
@@ -639,7 +686,8 @@ void sixRingRule(View& view, const Pattern& sixRing, const ScreenOptions& option
         if (matcher.find(sixRing)) hits.set(kSixRingKey);
         return;
     }
-    TEditedMolecule& query = sixRingQuery();
+    const SixRingQueries::Lease lease = sixRingQueries().borrow();
+    TEditedMolecule& query = lease.query();
     TSimpleMolecule& work = *view.mol;
     core::TVirtArray labels(100, 4);
     query.SetLastError({});

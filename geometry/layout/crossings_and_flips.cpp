@@ -129,11 +129,20 @@ private:
     }
 
     // The flips that can change the picture: about a bond between two atoms of two bonds each, or
-    // at an atom whose other neighbours are not all equivalent.
+    // at an atom whose other neighbours are not all equivalent. None where fewer than two could be.
     std::vector<std::uint32_t> combinationCandidates() const {
+        std::vector<std::uint32_t> inner;  // the flips about bonds between atoms of two bonds or more
+        for (std::uint32_t b : flippable_)
+            if (mol_.atoms().GetNB(mol_.bonds().GetAtomNumber(b, 1)) >= 2 &&
+                mol_.atoms().GetNB(mol_.bonds().GetAtomNumber(b, 2)) >= 2)
+                inner.push_back(b);
+        if (inner.size() < 2) return {};
+        // The classes cost more than the rest of the search on a small molecule: made for the first
+        // atom that needs them.
         TLongListar classes;
-        CalculateEquivalenceClasses(mol_, classes, true);
+        bool classified = false;
         auto unequalOthers = [&](std::uint32_t atom, std::uint32_t far) {
+            if (!classified) CalculateEquivalenceClasses(mol_, classes, true), classified = true;
             std::int32_t seen = 0;
             for (int k = 1; k <= mol_.atoms().GetNB(atom); ++k) {
                 const std::uint32_t x = mol_.atoms().GetAC(atom, k);
@@ -144,10 +153,9 @@ private:
             return false;
         };
         std::vector<std::uint32_t> candidates;
-        for (std::uint32_t b : flippable_) {
+        for (std::uint32_t b : inner) {
             const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
             const int nb1 = mol_.atoms().GetNB(a1), nb2 = mol_.atoms().GetNB(a2);
-            if (nb1 < 2 || nb2 < 2) continue;
             if ((nb1 == 2 && nb2 == 2) || (nb1 > 2 && unequalOthers(a1, a2)) || (nb2 > 2 && unequalOthers(a2, a1)))
                 candidates.push_back(b);
         }
@@ -177,17 +185,18 @@ private:
         return chosen;
     }
 
-    // Every combination of up to kMostFlipsCombined of the flips that can change the picture, in the
-    // order of their bit patterns. The combinations are tried on positions held apart, counted by one
-    // counter: the molecule's records are written once, with the best.
+    // Every combination of two to kMostFlipsCombined of the flips that can change the picture, in the
+    // order of their bit patterns (each flip alone was tried on this drawing by the greedy flips,
+    // which ended finding none that helps). The combinations are tried on positions held apart,
+    // counted by one counter: the molecule's records are written once, with the best.
     void flipCombinations() {
         const std::vector<std::uint32_t> candidates = boundedCandidates(combinationCandidates());
-        if (candidates.empty()) return;
+        if (candidates.size() < 2) return;
         std::vector<PlaneVector> bestLayout = kept_, trial;
         core::CrossingCounter counter(mol_);
         const std::uint32_t subsets = 1u << candidates.size();
         for (std::uint32_t subset = 0; subset < subsets && best_ > 0; ++subset) {
-            if (std::popcount(subset) > kMostFlipsCombined) continue;
+            if (const int flips = std::popcount(subset); flips < 2 || flips > kMostFlipsCombined) continue;
             trial = kept_;
             for (std::size_t k = 0; k < candidates.size(); ++k)
                 if ((subset >> k) & 1u) FlipAcross(trial, mol_, candidates[k], side_[candidates[k]]);

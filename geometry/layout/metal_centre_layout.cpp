@@ -25,6 +25,7 @@ constexpr double kClear = 1, kFar = 3;               // in mean bond lengths
 constexpr double kNarrowestBondAngleCosine = 0.766;  // cos 40 degrees
 constexpr double kReaches[] = {1.0, 1.5, 2.0, 2.5};  // bonds to the metal drawn longer, in their own length
 constexpr int kRounds = 3;
+constexpr std::int64_t kAnyFaults = std::numeric_limits<std::int64_t>::max();
 
 // The parts F falls into without the centre, each as its atom numbers.
 std::vector<std::vector<std::uint32_t>> partsWithout(const TSimpleMolecule& F, std::uint32_t centre) {
@@ -210,8 +211,11 @@ struct Placement {
 // stretched, then by the atom that comes nearest them
 // (a bond away is clear enough), then by how near all its atoms come (each up to three bonds): the
 // second of two large ligands goes opposite the first.
+// A placement whose faults pass mostFaults is worse than one already had: its score is not worked
+// out further, and it gets the lowest score.
 Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, double reach,
-                 const std::vector<const Placement*>& others) {
+                 const std::vector<const Placement*>& others, std::int64_t mostFaults = kAnyFaults) {
+    const Score beaten{std::numeric_limits<std::int64_t>::min(), 0, 0, 0, 0};
     auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
         std::int64_t count = 0;
         for (const Placement* other : others) {
@@ -225,9 +229,10 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
         return count;
     };
     std::int64_t faults = 0, narrow = 0;
-    for (const auto& [i, j] : ligand.bonds) faults += crossings(points[i], points[j], false);
+    for (const auto& [i, j] : ligand.bonds)
+        if ((faults += crossings(points[i], points[j], false)) > mostFaults) return beaten;
     for (const std::size_t d : ligand.donors) {
-        faults += crossings(PlaneVector{}, points[d], true);
+        if ((faults += crossings(PlaneVector{}, points[d], true)) > mostFaults) return beaten;
         // Two bonds at the metal closer than 40 degrees crowd it however far apart the ligands
         // themselves keep; that weighs less than a crossing (a thiocyanate between two chelates of
         // ethylenediamine went through one of their rings).
@@ -245,7 +250,7 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
                 own = std::min(own, d.x * d.x + d.y * d.y);
             }
         own = std::sqrt(own);
-        if (own < 0.5) ++faults;
+        if (own < 0.5 && ++faults > mostFaults) return beaten;
         nearest = std::min(nearest, own);
         room += own;
     }
@@ -270,7 +275,8 @@ Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<c
                 for (const bool mirrored : {false, true}) {
                     if (first && (mirrored || reach != 1.0)) continue;
                     std::vector<PlaneVector> points = placedAlong(ligand, turn * 2 * std::numbers::pi / kTurns, mirrored, reach);
-                    const Score score = scoreAmong(ligand, points, reach, others);
+                    const Score score =
+                        scoreAmong(ligand, points, reach, others, best.ligand != nullptr ? -std::get<0>(best.score) : kAnyFaults);
                     if (score > best.score) {
                         best.ligand = &ligand;
                         best.points = std::move(points);

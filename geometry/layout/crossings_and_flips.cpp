@@ -25,9 +25,9 @@ constexpr std::size_t kMaxSubsetCandidates = 16;
 // All combinations of the candidates times bonds: bounds how many flips are candidates.
 constexpr std::uint64_t kSubsetWork = std::uint64_t{1} << 17;
 // Combinations of more flips are not tried: in 15 000 structures of three sets every drawing a
-// combination mended came from at most four flips, and of 11 or 12 candidates (a metal with its
-// ligands) most combinations are larger.
-constexpr int kMostFlipsCombined = 4;
+// combination mended came from at most three flips (one of four was passed on the way to a better
+// one of three), and of 11 or 12 candidates (a metal with its ligands) most combinations are larger.
+constexpr int kMostFlipsCombined = 3;
 
 // Chain double bonds whose drawing gives them E or Z.
 std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {

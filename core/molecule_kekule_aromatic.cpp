@@ -105,9 +105,10 @@ private:
         const int nb = mol_->atoms().GetNB(atom);
         if ((code == kOxygen || code == kSulfur) && nb == 2 && mol_->atoms().GetCharge(atom) == 0) return false;
         if (code == kNitrogen && nb == 3 && mol_->atoms().GetCharge(atom) == 0) return false;
-        // A pyridinium-like nitrogen takes one double bond, not two.
+        // A pyridinium-like nitrogen takes one double bond, not two, and an anionic one (a sydnone's)
+        // none beside a single bond.
         const int charge = mol_->atoms().GetCharge(atom);
-        const int most = code == kNitrogen && charge > 0 ? 3 + charge : TAtomArray::MaxValencyOfAtom(code);
+        const int most = code == kNitrogen && charge != 0 ? 3 + charge : TAtomArray::MaxValencyOfAtom(code);
         // Each aromatic bond but the one that would take the double keeps at least a single one: a
         // ring carbon with its C=O drawn apart has no room left beside two aromatic bonds.
         int used = -1;

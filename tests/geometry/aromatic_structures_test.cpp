@@ -239,6 +239,8 @@ const std::vector<Lactam>& lactams() {
         // a 2H-benzotriazole's quinoid ring, though, is its aromatic form.
         {"quinoxalinedione", "C8 H6 N2 O2", "ABJFBJGGLJVMAQ-UHFFFAOYSA-N"},
         {"2-methylbenzotriazole", "C7 H7 N3", "PWORFEDVDWBHSJ-UHFFFAOYSA-N"},
+        // The anionic nitrogen beside the ring oxygen takes no N=N: the cationic one has the C=N.
+        {"sydnone", "C3 H4 N2 O2", "KUYNWZKDWRYCIH-UHFFFAOYSA-N"},
     };
     return table;
 }

@@ -159,7 +159,9 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
             double weights = 0;
             for (const Spring& s : springs[i]) {
                 const PlaneVector d = p[i] - p[s.other];
-                const double l = core::length(d);
+                // The plain root of the squares: hypot's guard against overflow costs most of a
+                // round, and drawn coordinates are far from overflowing.
+                const double l = std::sqrt(d.x * d.x + d.y * d.y);
                 const PlaneVector along = l > 1e-12 ? d * (1 / l) : PlaneVector{1, 0};
                 sum = sum + (p[s.other] + along * s.length) * s.weight;
                 weights += s.weight;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -39,10 +40,16 @@ struct KekuleOutcome {
     bool overTarget = false;  // some atom ends above its target valence
 };
 
+// The work lists of kekulizeListed, which a caller that runs it many times keeps and lends to each run.
+struct WalkLists {
+    std::vector<std::size_t> pass, next;
+    std::vector<std::pair<std::size_t, int>> walk, ahead;
+};
+
 // KekulizeBonds over bonds already listed per atom.
 KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
                              std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
-                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds);
+                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds, WalkLists& lists);
 
 // Mends what the alternating walks leave short, along alternating paths; hydrogenRank per atom: 0
 // may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring. keepsHydrogen marks the

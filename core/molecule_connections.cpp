@@ -1,6 +1,7 @@
 #include "core/molecule.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -21,12 +22,19 @@ constexpr int kHighestPlainAtomCode = 136;     // T; codes above are pseudo atom
 
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
+// Tables are built for every record read, twice and more for one with aromatic bonds: those of a
+// molecule of up to kOnStack atoms live on the stack, larger ones on the heap.
 class NeighbourTables {
 public:
-    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds)
-        : count_(atoms.NAtoms() + 1, 0),
-          entries_(std::make_unique_for_overwrite<Entry[]>(std::size_t{atoms.NAtoms() + 1} * kMaxAtomNeighbours)) {
+    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds) {
         const std::uint32_t n = atoms.NAtoms();
+        if (n + 1 > kOnStack) {
+            heapCount_ = std::make_unique<std::uint8_t[]>(n + 1);
+            heapEntries_ = std::make_unique_for_overwrite<Entry[]>(std::size_t{n + 1} * kMaxAtomNeighbours);
+            count_ = heapCount_.get();
+            entries_ = heapEntries_.get();
+        }
+        std::fill_n(count_, n + 1, std::uint8_t{0});
         // A bond table holds 16-bit bond numbers: bonds past 65535 cannot be entered in it, and so
         // enter neither table.
         const std::uint32_t m = std::min(bonds.NBonds(), kMaxNumbered);
@@ -66,8 +74,13 @@ private:
         ++count_[atom];
     }
 
-    std::vector<std::uint8_t> count_;
-    std::unique_ptr<Entry[]> entries_;
+    static constexpr std::uint32_t kOnStack = 64;
+    std::array<std::uint8_t, kOnStack> stackCount_;
+    std::array<Entry, std::size_t{kOnStack} * kMaxAtomNeighbours> stackEntries_;
+    std::unique_ptr<std::uint8_t[]> heapCount_;
+    std::unique_ptr<Entry[]> heapEntries_;
+    std::uint8_t* count_ = stackCount_.data();
+    Entry* entries_ = stackEntries_.data();
 };
 
 // Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker

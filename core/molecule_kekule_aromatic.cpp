@@ -830,7 +830,8 @@ private:
             }
             order = order_;
             for (std::size_t a = 0; a < n_; ++a) checkBondCount(atomBonds[a].count, a, target[a]);
-            if (kekulizeListed(target, maxValence_, first_, second_, order, atomBonds).code != kKekuleAssigned) continue;
+            if (kekulizeListed(target, maxValence_, first_, second_, order, atomBonds, walkLists_).code != kKekuleAssigned)
+                continue;
             closeGaps(target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen);
             if (complete(order, target)) {
                 if (aromaticSextets(order, keepsHydrogen)) return order;
@@ -1016,8 +1017,8 @@ private:
                 localTarget[local] = target[whole];
             }
             system.result = system.order;
-            system.outcome =
-                kekulizeListed(localTarget, system.maxValence, system.first, system.second, system.result, system.atomBonds);
+            system.outcome = kekulizeListed(localTarget, system.maxValence, system.first, system.second, system.result,
+                                            system.atomBonds, walkLists_);
             system.complete = false;
             system.sextets = true;
             if (system.outcome.code != kKekuleAssigned) return;
@@ -1157,6 +1158,7 @@ private:
     std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
     std::vector<std::uint8_t> inCircuit_;             // per atom from 0: counted for the aromatic sextets
     // Work arrays of single passes, kept for their room.
+    mutable WalkLists walkLists_;  // lent to every kekulizeListed run, the const attempts' too
     std::vector<int> scratchAtoms_;
     std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;
     std::vector<AtomBonds> atomBonds_;

@@ -440,7 +440,7 @@ void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence)
 
 KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
                              std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
-                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds) {
+                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds, WalkLists& lists) {
     const std::size_t n = atomBonds.size();
     KekuleOutcome outcome;
     auto other = [&](int b, std::size_t a) {
@@ -458,7 +458,8 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
     };
 
     // Forced orders: an atom with one open bond, or with as many open bonds as valence left.
-    std::vector<std::size_t> pass(n), next;
+    std::vector<std::size_t>&pass = lists.pass, &next = lists.next;
+    pass.resize(n);
     for (std::size_t a = 0; a < n; ++a) pass[a] = a;
     bool forcedDone = false;
     while (!pass.empty() && !forcedDone) {
@@ -508,7 +509,7 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
     auto room = [&](std::size_t a) { return targetValence[a] - orderSum(a); };
     std::ptrdiff_t before = openCount();
     std::size_t seedFrom = 0;
-    std::vector<std::pair<std::size_t, int>> walk, ahead;
+    std::vector<std::pair<std::size_t, int>>&walk = lists.walk, &ahead = lists.ahead;
     while (before > 0) {
         while (order[seedFrom] != 0) ++seedFrom;
         walk.assign(1, {static_cast<std::size_t>(firstAtom[seedFrom]), 1});
@@ -559,7 +560,8 @@ int KekulizeBonds(std::span<const std::int32_t> targetValence, std::span<const s
     std::vector<AtomBonds> atomBonds;
     if (!listBonds(n, firstAtom, secondAtom, m, atomBonds)) return kKekuleBadArrays;
     for (std::size_t a = 0; a < n; ++a) checkBondCount(atomBonds[a].count, a, targetValence[a]);
-    return kekulizeListed(targetValence, maxValence, firstAtom, secondAtom, order, atomBonds).code;
+    WalkLists lists;
+    return kekulizeListed(targetValence, maxValence, firstAtom, secondAtom, order, atomBonds, lists).code;
 }
 
 }  // namespace core

@@ -5,9 +5,12 @@
 // and as the SMILES reader does (ReadSmiles with layout, whose generator has a fixed seed of its
 // own). With --keys each drawing is printed as its
 // standard InChIKey instead, read from the coordinates and wedges: a change that moves atoms may be
-// checked to keep every stereo centre and double bond as drawn:
+// checked to keep every stereo centre and double bond as drawn. With --rule the rule layout alone
+// (RedrawMolecule) is printed in place of both routes, which the whole-molecule layout falls back to
+// and starts from. It starts from the reader's drawing, so a stereo SMILES keeps what its wedges and
+// double bonds say:
 //
-//     layout_drawings [--keys] FILE.smi > drawings.txt
+//     layout_drawings [--keys] [--rule] FILE.smi > drawings.txt
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -24,6 +27,7 @@ namespace {
 constexpr std::uint32_t kSeed = 7;
 
 bool keysOnly = false;
+bool ruleOnly = false;
 
 void print(int line, const char* route, const core::TSimpleMolecule& mol) {
     std::printf("%d %s", line, route);
@@ -42,9 +46,15 @@ void print(int line, const char* route, const core::TSimpleMolecule& mol) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    keysOnly = argc == 3 && std::string(argv[1]) == "--keys";
-    if (argc != 2 && !keysOnly) {
-        std::fprintf(stderr, "usage: layout_drawings [--keys] FILE.smi\n");
+    int arg = 1;
+    for (; arg < argc - 1; ++arg) {
+        const std::string option = argv[arg];
+        if (option == "--keys") keysOnly = true;
+        else if (option == "--rule") ruleOnly = true;
+        else break;
+    }
+    if (arg != argc - 1) {
+        std::fprintf(stderr, "usage: layout_drawings [--keys] [--rule] FILE.smi\n");
         return 2;
     }
     geometry::installInChIBinding();
@@ -56,6 +66,12 @@ int main(int argc, char** argv) {
         try {
             core::TSimpleMolecule mol;
             if (!exchange::ReadSmiles(text, mol, false) || mol.nAtoms() == 0) continue;
+            if (ruleOnly) {
+                // From the reader's drawing: its wedges and double bonds are what the layout keeps.
+                mol.RedrawMolecule();
+                print(line, "rule", mol);
+                continue;
+            }
             for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
                 mol.atoms().SetXCoor(a, 0);
                 mol.atoms().SetYCoor(a, 0);

@@ -1049,8 +1049,8 @@ int CrowdingCounter::count(const TSimpleMolecule& mol, const std::vector<std::ui
 // pairs and crossings. Mirroring about a single bond keeps every E/Z; the wedges are judged after.
 // Where mirroring leaves some, a substituent of a ring atom is turned a little about that atom (a
 // carboxyl ortho to the bond from a xanthene lay on the xanthene's ring atom, in either mirror image).
-void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
-                     const std::vector<std::uint8_t>& movable) {
+void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
+                     const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
     if (atoms.size() > kLargest || bonds.empty()) return;
     double bondLength = 0;
@@ -1100,10 +1100,46 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
         if (!improved) break;
     }
     if (best == 0) return;
-    std::vector<std::uint8_t> ringAtom(mol.nAtoms() + 1, false);
-    for (std::uint32_t b : bonds)
-        if (inRing(mol.bonds().GetCyclic(b)))
-            ringAtom[mol.bonds().GetAtomNumber(b, 1)] = ringAtom[mol.bonds().GetAtomNumber(b, 2)] = true;
+    // Smaller rings draw their double bonds cis whatever the substituents do, and are the rings a
+    // substituent must stay out of.
+    constexpr std::size_t kSmallestLargeRing = 8;
+    std::vector<std::uint8_t> ringAtom(mol.nAtoms() + 1, false), doubleBonded(mol.nAtoms() + 1, false);
+    for (std::uint32_t b : bonds) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (inRing(mol.bonds().GetCyclic(b))) ringAtom[a1] = ringAtom[a2] = true;
+        const int ring = smallestRingBonds(mol.bonds().GetCyclic(b));
+        if (mol.bonds().GetBondType(b) == kDoubleBond && (ring == 0 || ring >= static_cast<int>(kSmallestLargeRing)))
+            doubleBonded[a1] = doubleBonded[a2] = true;
+    }
+    // The small rings as atom cycles, and the rings of each atom.
+    std::vector<std::vector<std::uint32_t>> smallRings, ringsOf(mol.nAtoms() + 1);
+    for (const std::vector<std::uint16_t>& ring : SmallestRingsThrough(mol, bonds, bk)) {
+        if (ring.size() < 3 || ring.size() >= kSmallestLargeRing) continue;
+        std::vector<std::uint32_t> cycle;
+        std::uint32_t a = mol.bonds().GetAtomNumber(ring[0], 1);
+        if (a != mol.bonds().GetAtomNumber(ring[1], 1) && a != mol.bonds().GetAtomNumber(ring[1], 2))
+            a = mol.bonds().GetAtomNumber(ring[0], 2);
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            if (i > 0) a = mol.bonds().getOppositeAtomNo(ring[i], a);
+            cycle.push_back(a);
+            ringsOf[a].push_back(static_cast<std::uint32_t>(smallRings.size()));
+        }
+        smallRings.push_back(std::move(cycle));
+    }
+    // Whether a point lies inside a small ring of the atom, as drawn now (crossings of a ray).
+    auto inSmallRingOf = [&](std::uint32_t atom, PlaneVector point) {
+        for (const std::uint32_t r : ringsOf[atom]) {
+            bool inside = false;
+            const std::vector<std::uint32_t>& cycle = smallRings[r];
+            for (std::size_t i = 0, j = cycle.size() - 1; i < cycle.size(); j = i++) {
+                const PlaneVector p = atomPosition(mol.atoms(), cycle[i]), q = atomPosition(mol.atoms(), cycle[j]);
+                if ((p.y > point.y) != (q.y > point.y) && point.x < p.x + (q.x - p.x) * (point.y - p.y) / (q.y - p.y))
+                    inside = !inside;
+            }
+            if (inside) return true;
+        }
+        return false;
+    };
     constexpr double kSmallTurn = kPi / 6;
     for (std::uint32_t b : bonds) {
         if (best == 0) break;
@@ -1115,7 +1151,12 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
             if (part.empty()) continue;
             const PlaneVector origin = atomPosition(mol.atoms(), pivot);
             bool turned = false;
-            for (const double angle : {kSmallTurn, -kSmallTurn}) {
+            // The half turn takes the substituent across its ring atom (a calixarene's hydroxyl, drawn
+            // out of the macrocycle onto the benzene ring around it, goes inside), but never into a
+            // small ring; an atom of a double bond whose E/Z the drawing says keeps its substituent's side.
+            const PlaneVector across = origin + (origin - atomPosition(mol.atoms(), start)) * 0.5;
+            for (const double angle : {kSmallTurn, -kSmallTurn, kPi}) {
+                if (angle == kPi && (doubleBonded[pivot] || inSmallRingOf(pivot, across))) continue;
                 turned = tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); });
                 if (turned) break;
             }
@@ -1231,7 +1272,7 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
 
     std::vector<std::uint8_t> movable(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
-    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, atoms, bonds, movable);
+    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, bondTable, atoms, bonds, movable);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
     for (const RecordedZE& recorded : recordedZE) {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/chem_codes.h"
+#include "core/crossings.h"
 #include "core/molecule.h"
 #include "core/redraw_modes.h"
 #include "tests/support/molecule_builder.h"
@@ -106,6 +107,27 @@ std::unique_ptr<TSimpleMolecule> xantheneDye() {
                             {24, 23},  {25, 23, 2}, {26, 25},    {27, 26, 2}, {27, 10},    {27, 20}});
 }
 
+// A calix[4]arene, atoms as a SMILES reader numbers Oc1c2Cc3cccc(Cc4cccc(Cc5cccc(Cc1ccc2)c5O)c4O)c3O:
+// the rules draw its sixteen-membered ring before the benzene rings on it, and three hydroxyls,
+// pointing out of the macrocycle, land across the far side of their own benzene rings.
+std::unique_ptr<TSimpleMolecule> calixarene() {
+    std::vector<AtomSpec> atoms(32, AtomSpec{"C"});
+    for (const std::size_t oxygen : {1, 28, 30, 32}) atoms[oxygen - 1] = {"O"};
+    return molecule(atoms,
+                    {{1, 2},      {2, 3, 2},   {3, 4},   {4, 5},      {5, 6, 2}, {6, 7},      {7, 8, 2},  {8, 9},      {9, 10},
+                     {10, 11},    {11, 12, 2}, {12, 13}, {13, 14, 2}, {14, 15},  {15, 16},    {16, 17},   {17, 18, 2}, {18, 19},
+                     {19, 20, 2}, {20, 21},    {21, 22}, {22, 23},    {23, 2},   {23, 24, 2}, {24, 25},   {25, 26, 2}, {26, 3},
+                     {21, 27, 2}, {27, 17},    {27, 28}, {15, 29, 2}, {29, 11},  {29, 30},    {9, 31, 2}, {31, 5},     {31, 32}});
+}
+
+// Crossing bonds plus atoms closer than half the mean bond.
+int crowdingOf(const TSimpleMolecule& mol) {
+    double mean = 0;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mean += mol.BondLength(b);
+    mean /= mol.nBonds();
+    return CountCrossings(mol, false, mean / 4);
+}
+
 TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
     struct Case {
         const char* name;
@@ -159,6 +181,12 @@ TEST(RedrawMolecule, MirrorsAPartThatTheRulesRunIntoAnother) {
                          {18, 19},    {19, 20, 2}, {20, 21},    {21, 22, 2}, {22, 17}, {11, 23}, {23, 19}, {18, 24},  {20, 25}});
     mol->RedrawMolecule();
     expectCleanLayout(*mol, 0.10, 0.5);
+}
+
+TEST(RedrawMolecule, TurnsASubstituentAcrossItsRingAtomWhereItLiesOnTheRing) {
+    auto mol = calixarene();
+    mol->RedrawMolecule();
+    EXPECT_EQ(crowdingOf(*mol), 0);
 }
 
 TEST(RedrawMolecule, FollowsTheRulesForSmallCases) {

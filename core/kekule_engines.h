@@ -4,6 +4,7 @@
 // ring-rule engine of AlternateRingBonds. Not for use outside them.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -51,16 +52,38 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
                              std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
                              std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds, WalkLists& lists);
 
+class GapCloser;
+class MatchingGrower;
+// The work arrays of closeGaps and growMaximumMatching, which a caller that runs them many times
+// keeps and lends to each run.
+class EngineWork {
+public:
+    EngineWork();
+    ~EngineWork();
+    EngineWork(const EngineWork&) = delete;
+    EngineWork& operator=(const EngineWork&) = delete;
+
+private:
+    friend void closeGaps(EngineWork&, std::span<std::int32_t>, std::span<const std::int32_t>, std::span<const std::int32_t>,
+                          std::span<const std::int32_t>, std::span<std::int32_t>, std::span<const std::uint8_t>,
+                          std::vector<std::uint8_t>&);
+    friend void growMaximumMatching(EngineWork&, std::span<const std::uint32_t>, std::span<const std::uint32_t>,
+                                    std::vector<std::int32_t>&);
+    std::unique_ptr<GapCloser> closer_;
+    std::unique_ptr<MatchingGrower> grower_;
+};
+
 // Mends what the alternating walks leave short, along alternating paths; hydrogenRank per atom: 0
 // may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring. keepsHydrogen marks the
 // atoms whose target already counts a kept hydrogen.
-void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
-               std::span<const std::int32_t> fixed, std::span<std::int32_t> order, std::span<const std::uint8_t> hydrogenRank,
-               std::vector<std::uint8_t>& keepsHydrogen);
+void closeGaps(EngineWork& work, std::span<std::int32_t> target, std::span<const std::int32_t> first,
+               std::span<const std::int32_t> second, std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
+               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen);
 
 // Grows a matching into a maximum one: mate holds each vertex's partner or -1, the edges of vertex
 // v are to[from[v] .. from[v + 1]), each listed at both ends. A matched vertex stays matched.
-void growMaximumMatching(std::span<const std::uint32_t> from, std::span<const std::uint32_t> to, std::vector<std::int32_t>& mate);
+void growMaximumMatching(EngineWork& work, std::span<const std::uint32_t> from, std::span<const std::uint32_t> to,
+                         std::vector<std::int32_t>& mate);
 
 // The heteroatom engine behind AlternateAromaticBonds (DefineConn and ring values current).
 bool assignAromaticBonds(TSimpleMolecule& mol);

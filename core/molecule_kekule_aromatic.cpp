@@ -442,7 +442,7 @@ private:
                     mate[v] = static_cast<std::int32_t>(to[k]);
                     mate[to[k]] = static_cast<std::int32_t>(v);
                 }
-        growMaximumMatching(from, to, mate);
+        growMaximumMatching(engines_, from, to, mate);
         for (std::size_t v = 0; v < n; ++v)
             if (mate[v] < 0 && !flagged[v]) return false;
         return true;
@@ -832,7 +832,7 @@ private:
             for (std::size_t a = 0; a < n_; ++a) checkBondCount(atomBonds[a].count, a, target[a]);
             if (kekulizeListed(target, maxValence_, first_, second_, order, atomBonds, walkLists_).code != kKekuleAssigned)
                 continue;
-            closeGaps(target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen);
+            closeGaps(engines_, target, first_, second_, fixed_, order, hydrogenRank_, keepsHydrogen);
             if (complete(order, target)) {
                 if (aromaticSextets(order, keepsHydrogen)) return order;
                 if (!firstComplete) firstComplete = order;
@@ -1022,7 +1022,8 @@ private:
             system.complete = false;
             system.sextets = true;
             if (system.outcome.code != kKekuleAssigned) return;
-            closeGaps(localTarget, system.first, system.second, system.fixed, system.result, system.hydrogenRank, keepsHydrogen);
+            closeGaps(engines_, localTarget, system.first, system.second, system.fixed, system.result, system.hydrogenRank,
+                      keepsHydrogen);
             system.complete = complete(system, localTarget);
             system.sextets = aromaticSextets(system, keepsHydrogen);
         };
@@ -1158,7 +1159,9 @@ private:
     std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
     std::vector<std::uint8_t> inCircuit_;             // per atom from 0: counted for the aromatic sextets
     // Work arrays of single passes, kept for their room.
-    mutable WalkLists walkLists_;  // lent to every kekulizeListed run, the const attempts' too
+    // Lent to every run of the engines, the const attempts' too.
+    mutable WalkLists walkLists_;
+    mutable EngineWork engines_;
     std::vector<int> scratchAtoms_;
     std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;
     std::vector<AtomBonds> atomBonds_;

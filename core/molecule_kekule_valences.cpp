@@ -1,6 +1,7 @@
 // The valence engine: KekulizeBonds on plain arrays, the walks that mend what it leaves short, and
 // the maximum matching that tells which hydrogens an assignment can leave.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,8 +10,6 @@
 #include "platform/string_table.h"
 
 namespace core::kekule {
-
-namespace {
 
 // Mends what the alternating walks leave short. An atom short of its valence is joined to another
 // along bonds single, double, single, ... that were open; swapping the orders along that path gives
@@ -22,8 +21,8 @@ namespace {
 class GapCloser {
 public:
     // hydrogenRank per atom: 0 may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring.
-    // keepsHydrogen marks the atoms whose target already counts a kept hydrogen. The closer is kept
-    // per thread and reused, so its work arrays are allocated once.
+    // keepsHydrogen marks the atoms whose target already counts a kept hydrogen. One closer serves
+    // every run of its EngineWork, so its work arrays are allocated once.
     void reset(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
                std::span<const std::int32_t> fixed, std::span<std::int32_t> order, std::span<const std::uint8_t> hydrogenRank,
                std::vector<std::uint8_t>& keepsHydrogen) {
@@ -302,7 +301,7 @@ private:
 };
 
 // Edmonds' search for augmenting paths, odd cycles (blossoms) shrunk to their base as they are
-// met. Kept per thread and reused, so that its work arrays are allocated once.
+// met. One grower serves every run of its EngineWork, so its work arrays are allocated once.
 class MatchingGrower {
 public:
     void grow(std::span<const std::uint32_t> from, std::span<const std::uint32_t> to, std::vector<std::int32_t>& mate) {
@@ -402,20 +401,19 @@ private:
     std::vector<std::uint8_t> used_, blossom_, onPath_;
 };
 
-}  // namespace
+EngineWork::EngineWork() : closer_(std::make_unique<GapCloser>()), grower_(std::make_unique<MatchingGrower>()) {}
+EngineWork::~EngineWork() = default;
 
-void closeGaps(std::span<std::int32_t> target, std::span<const std::int32_t> first, std::span<const std::int32_t> second,
-               std::span<const std::int32_t> fixed, std::span<std::int32_t> order, std::span<const std::uint8_t> hydrogenRank,
-               std::vector<std::uint8_t>& keepsHydrogen) {
-    thread_local GapCloser closer;
-    closer.reset(target, first, second, fixed, order, hydrogenRank, keepsHydrogen);
-    closer.run();
+void closeGaps(EngineWork& work, std::span<std::int32_t> target, std::span<const std::int32_t> first,
+               std::span<const std::int32_t> second, std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
+               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen) {
+    work.closer_->reset(target, first, second, fixed, order, hydrogenRank, keepsHydrogen);
+    work.closer_->run();
 }
 
-void growMaximumMatching(std::span<const std::uint32_t> from, std::span<const std::uint32_t> to,
+void growMaximumMatching(EngineWork& work, std::span<const std::uint32_t> from, std::span<const std::uint32_t> to,
                          std::vector<std::int32_t>& mate) {
-    thread_local MatchingGrower grower;
-    grower.grow(from, to, mate);
+    work.grower_->grow(from, to, mate);
 }
 
 bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom, std::size_t m,

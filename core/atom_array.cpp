@@ -105,13 +105,13 @@ void TAtomArray::SetPeriodicPosition(std::uint32_t index, std::uint8_t value) {
 
 std::uint8_t TAtomArray::GetValency(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleAtom, NV)); }
 void TAtomArray::SetValency(std::uint32_t index, int value) {
-    const std::uint8_t stored = value >= 0 && value <= 8 ? static_cast<std::uint8_t>(value) : 0;
+    const std::uint8_t stored = value >= 0 && value <= kMaxValency ? static_cast<std::uint8_t>(value) : 0;
     writeAt(index, offsetof(TSingleAtom, NV), stored);
 }
 
 std::int8_t TAtomArray::GetCharge(std::uint32_t index) const { return readAt<std::int8_t>(index, offsetof(TSingleAtom, NC)); }
 void TAtomArray::SetCharge(std::uint32_t index, int value) {
-    writeAt(index, offsetof(TSingleAtom, NC), static_cast<std::int8_t>(std::clamp(value, -7, 8)));
+    writeAt(index, offsetof(TSingleAtom, NC), static_cast<std::int8_t>(std::clamp(value, kMinCharge, kMaxCharge)));
 }
 
 std::int8_t TAtomArray::GetIzotopDifference(std::uint32_t index) const {

@@ -14,6 +14,12 @@
 
 namespace core {
 
+// The charges an atom can hold (SetCharge holds others to them) and the largest valency it can
+// hold (SetValency stores 0 past it).
+inline constexpr int kMinCharge = -7;
+inline constexpr int kMaxCharge = 8;
+inline constexpr int kMaxValency = 8;
+
 // The capacity with which per-atom work lists are created.
 int MaxAtomListSize();
 
@@ -52,9 +58,9 @@ public:
     std::uint8_t GetPeriodicPosition(std::uint32_t index) const;
     void SetPeriodicPosition(std::uint32_t index, std::uint8_t value);
     std::uint8_t GetValency(std::uint32_t index) const;
-    void SetValency(std::uint32_t index, int value);  // outside 0..8 stores 0
+    void SetValency(std::uint32_t index, int value);  // outside 0..kMaxValency stores 0
     std::int8_t GetCharge(std::uint32_t index) const;
-    void SetCharge(std::uint32_t index, int value);  // held to -7..8
+    void SetCharge(std::uint32_t index, int value);  // held to kMinCharge..kMaxCharge
     std::int8_t GetIzotopDifference(std::uint32_t index) const;
     void SetIzotopDifference(std::uint32_t index, std::int8_t value);
     std::uint8_t GetRadical(std::uint32_t index) const;

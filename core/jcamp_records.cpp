@@ -23,24 +23,66 @@ constexpr double kRaster = 30000;
 // A drawing larger than this is no drawing: its raster is taken as one unit a unit.
 constexpr double kLargestExtent = 900'000;
 
-// The fields of a row, taken from the left: the number at the start of the trimmed rest, then the
-// rest after its first blank.
-class RowFields {
-public:
-    explicit RowFields(std::string_view row) : rest_(row) {}
-    double next() {
-        TrimBlanks(rest_);
-        const double value = ReadNumberAt(rest_, 1);
-        const std::size_t blank = rest_.find(' ');
-        rest_ = blank == std::string::npos ? std::string() : rest_.substr(blank);
-        return value;
-    }
-
-private:
-    std::string rest_;
-};
-
 }  // namespace
+
+std::string JcampRowFields::field() {
+    TrimBlanks(rest_);
+    const std::size_t blank = rest_.find(' ');
+    std::string taken = rest_.substr(0, blank);
+    rest_ = blank == std::string::npos ? std::string() : rest_.substr(blank);
+    return taken;
+}
+
+double JcampRowFields::number() {
+    TrimBlanks(rest_);
+    const double value = ReadNumberAt(rest_, 1);
+    skip();
+    return value;
+}
+
+long JcampRowFields::whole() { return platform::roundClamped<long>(number()); }
+
+std::optional<long> JcampRowFields::integer() { return parseInteger(field()); }
+
+void JcampRowFields::skip() { field(); }
+
+std::string JcampRowFields::rest() const {
+    std::string rest = rest_;
+    TrimBlanks(rest);
+    return rest;
+}
+
+int jcampElementOfRow(std::string_view row, const JcampDialect& dialect) {
+    const std::string capitals = dialect.symbolsInAnyCase ? upperAscii(row) : std::string(row);
+    for (int code = 1; code <= dialect.lastElementCode; ++code) {
+        const std::string symbol = TAtomArray::SymbolOfAtom(code);
+        if (symbol.size() == 2 &&
+            (row.find(symbol) != std::string_view::npos || capitals.find(upperAscii(symbol)) != std::string::npos))
+            return code;
+    }
+    for (int code = 1; code <= dialect.lastElementCode; ++code) {
+        const std::string symbol = TAtomArray::SymbolOfAtom(code);
+        if (symbol.size() == 1 && row.find(symbol) != std::string_view::npos) return code;
+    }
+    return 0;
+}
+
+JcampBondRow jcampBondRow(std::string_view row, std::string_view asRead, const JcampDialect& dialect) {
+    JcampRowFields fields(row);
+    JcampBondRow bond;
+    bond.first = fields.whole();
+    bond.second = fields.whole();
+    bond.letter = fields.rest();
+    bond.letterType = bond.letter.empty() ? 0 : dialect.bondTypeOfLetter(upperAscii(bond.letter.substr(0, 1))[0]);
+    bond.type = jcampBondType(asRead, bond.letterType);
+    bond.wedgeMarked = jcampWedgeMarked(asRead);
+    return bond;
+}
+
+int jcampConfiguration(std::string_view row, char first, char second) {
+    const bool one = row.find(first) != std::string_view::npos, other = row.find(second) != std::string_view::npos;
+    return one && other ? 3 : one ? 1 : other ? 2 : 0;
+}
 
 std::string jcampLabelName(std::string_view line) {
     const std::size_t hashes = line.find("##");
@@ -149,12 +191,12 @@ std::vector<std::string> jcampRasterRecords(const TAtomArray& atoms, const TBond
 }
 
 JcampRasterRow jcampRasterRow(std::string_view row) {
-    RowFields fields(row);
+    JcampRowFields fields(row);
     JcampRasterRow result;
-    result.atom = platform::roundClamped<long>(fields.next());
-    result.x = fields.next();
-    result.y = -fields.next();
-    result.z = fields.next();
+    result.atom = fields.whole();
+    result.x = fields.number();
+    result.y = -fields.number();
+    result.z = fields.number();
     return result;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // What the program's two JCAMP-CS dialects (the block the file dialogs exchange and the molecule's
-// own routines) do alike: the labels of the structure's tables, the bond marks in comments, the
-// mass number of an atom row and the coordinate raster.
+// own routines) do alike: the labels of the structure's tables, the fields of a table row, the
+// element, mass number and configuration a row names, the bond rows with their marks in comments,
+// and the coordinate raster. Where the dialects differ they say so (JcampDialect).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,57 @@ std::string jcampLabelName(std::string_view line);
 // "STEREOPAIR" and "XY RASTER" that the name contains (the factor is tested before the table it
 // names); End only for "END" itself, so that a "VENDOR" label ends nothing.
 JcampLabel jcampLabelOf(std::string_view name);
+
+// What the dialects read differently in a row: the element codes an atom row may name, whether a
+// two-character symbol may be written in any case, and the bond type of each letter.
+struct JcampDialect {
+    int lastElementCode;
+    bool symbolsInAnyCase;
+    // The bond type of a row's letter, upper-cased; 0 for a letter of no type.
+    int (*bondTypeOfLetter)(char letter);
+};
+
+// The fields of a table row with its comment cut, taken from the left: each is read at the start
+// of the trimmed rest, which then loses everything up to its first blank.
+class JcampRowFields {
+public:
+    explicit JcampRowFields(std::string_view row) : rest_(row) {}
+    // The number the field starts with (ReadNumberAt), 0 for none.
+    double number();
+    // That number rounded, held to what a long holds.
+    long whole();
+    // The field when it is an integer as written, else nothing.
+    std::optional<long> integer();
+    void skip();
+    // What the fields taken leave, trimmed.
+    std::string rest() const;
+
+private:
+    std::string field();
+    std::string rest_;
+};
+
+// The element of an atom row: the first code up to the dialect's last whose two-character symbol
+// the row holds as written, in capitals, or (where the dialect allows) in any case; else the first
+// whose one-character symbol it holds as written; 0 when it names none.
+int jcampElementOfRow(std::string_view row, const JcampDialect& dialect);
+
+// A bond row: its two atoms, the fields after them (the first character of which is the letter),
+// the type of that letter and the type after the marks of its comment (jcampBondType), and whether
+// it carries a wedge mark.
+struct JcampBondRow {
+    long first = 0, second = 0;
+    std::string letter;
+    int letterType = 0;
+    int type = 0;
+    bool wedgeMarked = false;
+};
+// `row` with its comment cut, `asRead` the line as read.
+JcampBondRow jcampBondRow(std::string_view row, std::string_view asRead, const JcampDialect& dialect);
+
+// The configuration a stereocentre or stereo pair row gives by its letters (R and S, E and Z): 1
+// when it holds `first` alone, 2 `second` alone, 3 both, 0 neither.
+int jcampConfiguration(std::string_view row, char first, char second);
 
 // The type a bond row's comment gives in place of `type`, its letter's: a number from 5 to 12 after
 // "$$" (5 aromatic, 6 up, 7 down, 8 either, 9 to 12 coordination), then "$$EITHER", "$$UP" and

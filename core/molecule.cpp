@@ -46,6 +46,12 @@ TSimpleMolecule::~TSimpleMolecule() { FAtom.OnDelete = nullptr; }
 
 std::unique_ptr<TSimpleMolecule> TSimpleMolecule::Create() const { return std::make_unique<TSimpleMolecule>(); }
 
+void TSimpleMolecule::addReadWarning(std::uint64_t line, std::string_view message) {
+    if (!FLastError.empty()) FLastError += "\r\n";
+    FLastError += "line " + std::to_string(line) + ": ";
+    FLastError += message;
+}
+
 void TSimpleMolecule::MoleculeZero() {
     FAtom.ReDim(0);  // tells the hook (-1) when atoms were there, so the brackets go too
     FBond.ReDim(0);

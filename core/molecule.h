@@ -152,6 +152,9 @@ public:
 
     const std::string& GetLastError() const { return FLastError; }
     void SetLastError(std::string Value) { FLastError = std::move(Value); }
+    // What a reader dropped or changed and read on past: "line N: message" joins the last error
+    // after the warnings before it, one a line, for callers to show once the read is done.
+    void addReadWarning(std::uint64_t line, std::string_view message);
 
     std::int32_t mEndCode() const { return fMENDCode; }
     void SetmEndCode(std::int32_t value) { fMENDCode = value; }
@@ -1058,10 +1061,14 @@ public:
     // and CrossBlockNumber receive the block ids ("##BLOCK_ID=", the "BLOCK_ID=" or "BLOCK ID=" of
     // "##CROSS_REFERENCE="), 0 when absent. Labels of no table, with their values, go to Names and
     // Values (cleared first) when both are given; Lines receives every line read. Rows naming atoms
-    // that do not exist, bonds from an atom to itself and atom rows without an element are passed
-    // over. Wedges come from the bond comments; a block without "$$UP" or "$$DOWN" gives each
-    // stereocentre of its 3-D geometry the wedge, on a single bond, that keeps its configuration
-    // (wedgesFromThreeDimensions), and no other bond changes. True; read errors of F pass.
+    // not read before them, bonds from an atom to itself or of no known type, atom rows without an
+    // element and stereo rows without a configuration are passed over; a charge or mass number the
+    // atom cannot hold is held to what it can, a hydrogen count past any valency leaves valency 0.
+    // Each such row, and a block that ends before "##END=", leaves a warning with its line of F in
+    // GetLastError (addReadWarning), which the read empties first. Wedges come from the bond
+    // comments; a block without "$$UP" or "$$DOWN" gives each stereocentre of its 3-D geometry the
+    // wedge, on a single bond, that keeps its configuration (wedgesFromThreeDimensions), and no
+    // other bond changes. True; read errors of F pass.
     bool JCAMP_Load(TextReader& F, std::int32_t& BlockNumber, std::int32_t& CrossBlockNumber, TStringList* Names,
                     TStringList* Values, TStringList* Lines);
 

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -33,8 +32,6 @@ using namespace chem;
 
 namespace {
 
-// Element codes the atom table is searched for; codes above it are query and drawing symbols.
-constexpr int kLastReadableCode = 202;
 constexpr std::uint32_t kMaxAtomNumber = 65535;
 // A day count of TDateTime 0 (30 December 1899) seen from 1 January 1970.
 constexpr long kDaysFrom1899To1970 = 25569;
@@ -164,43 +161,19 @@ bool isTable(JcampLabel label) {
     return label != JcampLabel::Other && label != JcampLabel::End && label != JcampLabel::RasterFactor;
 }
 
-// The fields of a table row, taken from the left: a number at the start of the trimmed rest, then
-// the rest after its first blank.
-class RowFields {
-public:
-    explicit RowFields(std::string row) : rest_(std::move(row)) {}
-    long next() {
-        TrimBlanks(rest_);
-        const long value = platform::roundClamped<long>(ReadNumberAt(rest_, 1));
-        skip();
-        return value;
+int bondTypeOfLetter(char letter) {
+    switch (letter) {
+        case 'S': return kSingleBond;
+        case 'D': return kDoubleBond;
+        case 'T': return kTripleBond;
+        case 'A': return kAromaticBond;
+        case 'K': return kCoordinationBond;
+        default: return 0;
     }
-    void skip() {
-        TrimBlanks(rest_);
-        const std::size_t blank = rest_.find(' ');
-        rest_ = blank == std::string::npos ? std::string() : rest_.substr(blank);
-    }
-    std::string rest() const { return trimmed(rest_); }
-
-private:
-    std::string rest_;
-};
-
-// The element of an atom row: a two-character symbol written as such or in capitals, else a
-// one-character symbol; 0 when the row names none.
-int elementOfRow(std::string_view row) {
-    for (int code = 1; code <= kLastReadableCode; ++code) {
-        const std::string symbol = TAtomArray::SymbolOfAtom(code);
-        if (symbol.size() == 2 &&
-            (row.find(symbol) != std::string_view::npos || row.find(upperAscii(symbol)) != std::string_view::npos))
-            return code;
-    }
-    for (int code = 1; code <= kLastReadableCode; ++code) {
-        const std::string symbol = TAtomArray::SymbolOfAtom(code);
-        if (symbol.size() == 1 && row.find(symbol) != std::string_view::npos) return code;
-    }
-    return 0;
 }
+
+// Element codes above 202 are query and drawing symbols; a symbol is read as written or in capitals.
+constexpr JcampDialect kDialect{202, false, bondTypeOfLetter};
 
 class BlockReader {
 public:
@@ -219,10 +192,13 @@ private:
     std::optional<std::string> readValueLines(LineKind kind, const std::string& labelLine);
     std::optional<std::string> readOther(Label label, const std::string& line);
     std::optional<std::string> skipToLabel();
-    void applyRow(JcampLabel table, const std::string& asRead, const std::string& row);
+    void applyRow(JcampLabel table, const std::string& asRead, const std::string& row, std::uint64_t line);
     void applyValue(LineKind kind, const std::string& line);
-    void addAtom(const std::string& row);
-    void addBond(const std::string& asRead, const std::string& row);
+    void addAtom(const std::string& row, std::uint64_t line);
+    void addBond(const std::string& asRead, const std::string& row, std::uint64_t line);
+    // Whether the row's atom is one of the atoms read so far; else the row is passed over with a word.
+    bool namesAnAtom(long atom, const char* table, std::uint64_t line);
+    void passOver(std::uint64_t line, const std::string& why) { mol_.addReadWarning(line, why + "; the line is passed over"); }
     void complete();
     void setValencies();
 
@@ -232,17 +208,30 @@ private:
     TStringList* values_;
     TStringList* lines_;
 
-    std::vector<long> hydrogens_;  // per atom, as its row gave it
+    // Per atom: the hydrogen count its row gave and the row's line.
+    struct AtomRow {
+        long hydrogens;
+        std::uint64_t line;
+    };
+    struct StereoPair {
+        long first, second;
+        int configuration;
+        std::uint64_t line;
+    };
+    std::vector<AtomRow> atomRows_;
     bool aromatic_ = false;
     bool wedges_ = false;
+    bool ended_ = false;
+    bool anyLine_ = false;
     double factor_ = 0;
     std::int32_t blockNumber_ = 0;
     std::int32_t crossBlockNumber_ = 0;
-    std::vector<std::tuple<long, long, int>> stereoPairs_;
+    std::vector<StereoPair> stereoPairs_;
 };
 
 void BlockReader::read(std::int32_t& blockNumber, std::int32_t& crossBlockNumber) {
     mol_.MoleculeZero();
+    mol_.SetLastError({});
     if (names_ != nullptr) names_->Clear();
     if (values_ != nullptr) values_->Clear();
     std::optional<std::string> pending;
@@ -256,6 +245,7 @@ void BlockReader::read(std::int32_t& blockNumber, std::int32_t& crossBlockNumber
                     break;
                 }
             if (!found) break;
+            anyLine_ = true;
             if (lines_ != nullptr) lines_->Add(line);
             TrimBlanks(line);
             pending = std::move(line);
@@ -263,12 +253,17 @@ void BlockReader::read(std::int32_t& blockNumber, std::int32_t& crossBlockNumber
         const std::string line = std::move(*pending);
         pending.reset();
         const LineKind kind = classify(line);
-        if (kind.table == JcampLabel::End) break;
+        if (kind.table == JcampLabel::End) {
+            ended_ = true;
+            break;
+        }
         if (isTable(kind.table)) pending = readTable(kind.table);
         else if (kind.table == JcampLabel::RasterFactor || kind.label == Label::BlockId || kind.label == Label::CrossReference)
             pending = readValueLines(kind, line);
         else pending = readOther(kind.label, line);
     }
+    // A block cut short reads as a smaller molecule; an exhausted file is no block at all.
+    if (anyLine_ && !ended_) mol_.addReadWarning(in_.lineNumber() + 1, "the text ends before its \"##END=\" line");
     complete();
     blockNumber = blockNumber_;
     crossBlockNumber = crossBlockNumber_;
@@ -282,49 +277,57 @@ std::optional<std::string> BlockReader::readTable(JcampLabel table) {
             TrimBlanks(row);
             return row;
         }
-        applyRow(table, asRead, row);
+        applyRow(table, asRead, row, in_.lineNumber());
     }
     return std::nullopt;
 }
 
-void BlockReader::applyRow(JcampLabel table, const std::string& asRead, const std::string& row) {
+void BlockReader::applyRow(JcampLabel table, const std::string& asRead, const std::string& row, std::uint64_t line) {
+    // Blank and comment lines carry nothing.
+    if (isBlankLine(row)) return;
     TAtomArray& atoms = mol_.atoms();
-    RowFields fields(row);
+    JcampRowFields fields(row);
     switch (table) {
-        case JcampLabel::AtomList: addAtom(row); break;
-        case JcampLabel::BondList: addBond(asRead, row); break;
+        case JcampLabel::AtomList: addAtom(row, line); break;
+        case JcampLabel::BondList: addBond(asRead, row, line); break;
         case JcampLabel::Charge: {
-            const long charge = fields.next();
-            const long atom = fields.next();
-            if (validAtom(atom, mol_.nAtoms()))
-                atoms.SetCharge(static_cast<std::uint32_t>(atom), static_cast<int>(std::clamp(charge, -128L, 127L)));
+            const long charge = fields.whole();
+            const long atom = fields.whole();
+            if (!namesAnAtom(atom, "charge", line)) break;
+            const int held = static_cast<int>(std::clamp(charge, long{kMinCharge}, long{kMaxCharge}));
+            if (held != charge)
+                mol_.addReadWarning(line, "the charge " + std::to_string(charge) + " is beyond the range " +
+                                              std::to_string(kMinCharge) + " to " + std::to_string(kMaxCharge) + "; read as " +
+                                              std::to_string(held));
+            atoms.SetCharge(static_cast<std::uint32_t>(atom), held);
             break;
         }
         case JcampLabel::Radical: {
-            const long electrons = fields.next();
-            const long atom = fields.next();
-            if (validAtom(atom, mol_.nAtoms()) && (electrons == 1 || electrons == 2))
-                atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
+            const long electrons = fields.whole();
+            const long atom = fields.whole();
+            if (!namesAnAtom(atom, "radical", line)) break;
+            if (electrons == 1 || electrons == 2) atoms.SetRadical(static_cast<std::uint32_t>(atom), 1);
+            else passOver(line, std::to_string(electrons) + " unpaired electrons are no radical the block knows");
             break;
         }
         case JcampLabel::StereoCentre: {
-            const long atom = fields.next();
-            const bool r = row.find('R') != std::string::npos, s = row.find('S') != std::string::npos;
-            if (validAtom(atom, mol_.nAtoms()) && (r || s))
-                atoms.SetStereo(static_cast<std::uint32_t>(atom), r && s ? 3 : r ? 1 : 2);
+            const long atom = fields.whole();
+            if (!namesAnAtom(atom, "stereocentre", line)) break;
+            if (const int rs = jcampConfiguration(row, 'R', 'S'); rs != 0) atoms.SetStereo(static_cast<std::uint32_t>(atom), rs);
+            else passOver(line, "the stereocentre line gives neither R nor S");
             break;
         }
         case JcampLabel::StereoPair: {
-            const bool e = row.find('E') != std::string::npos, z = row.find('Z') != std::string::npos;
-            const int q = e && z ? 3 : e ? 1 : z ? 2 : 0;
-            const long a1 = fields.next();
-            const long a2 = fields.next();
-            if (a1 != 0 && a2 != 0 && q != 0) stereoPairs_.emplace_back(a1, a2, q);
+            const int q = jcampConfiguration(row, 'E', 'Z');
+            const long a1 = fields.whole();
+            const long a2 = fields.whole();
+            if (q == 0) passOver(line, "the stereo pair gives neither E nor Z");
+            else stereoPairs_.push_back({a1, a2, q, line});
             break;
         }
         case JcampLabel::Raster: {
             const JcampRasterRow position = jcampRasterRow(row);
-            if (!validAtom(position.atom, mol_.nAtoms())) break;
+            if (!namesAnAtom(position.atom, "raster", line)) break;
             const auto a = static_cast<std::uint32_t>(position.atom);
             atoms.SetXCoor(a, position.x);
             atoms.SetYCoor(a, position.y);
@@ -335,52 +338,61 @@ void BlockReader::applyRow(JcampLabel table, const std::string& asRead, const st
     }
 }
 
-void BlockReader::addAtom(const std::string& row) {
-    const int element = elementOfRow(row);
-    if (element == 0 || mol_.nAtoms() >= kMaxAtomNumber) return;
+bool BlockReader::namesAnAtom(long atom, const char* table, std::uint64_t line) {
+    if (validAtom(atom, mol_.nAtoms())) return true;
+    passOver(line, std::string("the ") + table + " line names atom " + std::to_string(atom) + ", but " +
+                       std::to_string(mol_.nAtoms()) + " atoms are read before it");
+    return false;
+}
+
+void BlockReader::addAtom(const std::string& row, std::uint64_t line) {
+    const int element = jcampElementOfRow(row, kDialect);
+    if (element == 0) return passOver(line, "the atom line names no element");
+    if (mol_.nAtoms() >= kMaxAtomNumber) return passOver(line, "more than " + std::to_string(kMaxAtomNumber) + " atoms");
     TSingleAtom atom{};
     TAtomArray::AtomZero(atom);
     atom.NA = static_cast<std::uint8_t>(element);
     if (const std::size_t caret = row.find('^'); caret != std::string::npos) {
         const long massNumber = jcampMassNumber(row, caret);
         if (massNumber != 0) {
-            const long difference = massNumber - platform::roundClamped<long>(TAtomArray::MassOfAtom(element));
-            // kNoIsotope means "no isotope given": a difference too large for the field is held to it.
-            atom.IZ = static_cast<std::int8_t>(std::clamp(difference, -127L, 127L));
+            const long average = platform::roundClamped<long>(TAtomArray::MassOfAtom(element));
+            // The model holds a mass as its distance from the element's average mass; kNoIsotope
+            // (-128) means "no isotope given", so a difference too large for the field is held to it.
+            const long difference = std::clamp(massNumber - average, -127L, 127L);
+            if (difference != massNumber - average)
+                mol_.addReadWarning(line, "the mass number " + std::to_string(massNumber) + " is too far from the mass of " +
+                                              TAtomArray::SymbolOfAtom(element) + "; read as " +
+                                              std::to_string(average + difference));
+            atom.IZ = static_cast<std::int8_t>(difference);
         }
     }
-    RowFields fields(row);
+    JcampRowFields fields(row);
     fields.skip();  // the atom number: atoms are numbered in row order
     fields.skip();  // the isotope and symbol
-    // Held to what a valency can hold (255), so that adding the bonds to it cannot overflow.
-    const long hydrogens = fields.next();
-    hydrogens_.push_back(std::clamp(hydrogens, 0L, 255L));
+    long hydrogens = fields.whole();
+    if (hydrogens < 0) {
+        mol_.addReadWarning(line, "the hydrogen count " + std::to_string(hydrogens) + " is read as 0");
+        hydrogens = 0;
+    }
+    atomRows_.push_back({hydrogens, line});
     mol_.atoms().Append(&atom, 1);
 }
 
-void BlockReader::addBond(const std::string& asRead, const std::string& row) {
-    RowFields fields(row);
-    const long a1 = fields.next();
-    const long a2 = fields.next();
-    const std::string rest = fields.rest();
-    int type = 0;
-    switch (rest.empty() ? ' ' : upperAscii(rest.substr(0, 1))[0]) {
-        case 'S': type = kSingleBond; break;
-        case 'D': type = kDoubleBond; break;
-        case 'T': type = kTripleBond; break;
-        case 'A':
-            type = kAromaticBond;
-            aromatic_ = true;
-            break;
-        case 'K': type = kCoordinationBond; break;
-        default: break;
-    }
-    type = jcampBondType(asRead, type);
-    if (type == kAromaticBond) aromatic_ = true;
-    wedges_ = wedges_ || jcampWedgeMarked(asRead);
+void BlockReader::addBond(const std::string& asRead, const std::string& row, std::uint64_t line) {
+    const JcampBondRow bond = jcampBondRow(row, asRead, kDialect);
+    aromatic_ = aromatic_ || bond.letterType == kAromaticBond || bond.type == kAromaticBond;
+    wedges_ = wedges_ || bond.wedgeMarked;
+    if (bond.type <= 0)
+        return passOver(line, bond.letter.empty()
+                                  ? std::string("the bond has no type letter")
+                                  : "the bond type \"" + bond.letter.substr(0, bond.letter.find(' ')) + "\" is unknown");
+    for (const long end : {bond.first, bond.second})
+        if (!validAtom(end, mol_.nAtoms()))
+            return passOver(line, "the bond names atom " + std::to_string(end) + ", but " + std::to_string(mol_.nAtoms()) +
+                                      " atoms are read before it");
     // A bond from an atom to itself has no place in the neighbour tables.
-    if (type <= 0 || !validAtom(a1, mol_.nAtoms()) || !validAtom(a2, mol_.nAtoms()) || a1 == a2) return;
-    mol_.appendBond(a1, a2, type);
+    if (bond.first == bond.second) return passOver(line, "the bond joins atom " + std::to_string(bond.first) + " to itself");
+    mol_.appendBond(static_cast<std::uint32_t>(bond.first), static_cast<std::uint32_t>(bond.second), bond.type);
 }
 
 std::optional<std::string> BlockReader::readValueLines(LineKind kind, const std::string& labelLine) {
@@ -488,14 +500,16 @@ std::optional<std::string> BlockReader::readOther(Label label, const std::string
 
 void BlockReader::complete() {
     TBondArray& bonds = mol_.bonds();
-    for (const auto& [a1, a2, q] : stereoPairs_) {
-        for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
+    for (const StereoPair& pair : stereoPairs_) {
+        bool joined = false;
+        for (std::uint32_t b = 1; b <= bonds.NBonds() && !joined; ++b) {
             const long e1 = bonds.GetAtomNumber(b, 1), e2 = bonds.GetAtomNumber(b, 2);
-            if ((e1 == a1 && e2 == a2) || (e1 == a2 && e2 == a1)) {
-                bonds.SetStereo(b, q);
-                break;
-            }
+            joined = (e1 == pair.first && e2 == pair.second) || (e1 == pair.second && e2 == pair.first);
+            if (joined) bonds.SetStereo(b, pair.configuration);
         }
+        if (!joined)
+            passOver(pair.line, "the stereo pair names atoms " + std::to_string(pair.first) + " and " +
+                                    std::to_string(pair.second) + ", which no bond joins");
     }
     setValencies();
     mol_.DefineConn();
@@ -518,10 +532,15 @@ void BlockReader::setValencies() {
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
         const long s = used[a] + std::abs(atoms.GetCharge(a));
         const long usual = TAtomArray::ValencyOfAtom(atoms.GetPeriodicPosition(a));
-        long hydrogens = hydrogens_[a - 1];
-        if (hydrogens == kNoImplicitHydrogens) hydrogens = 0;
+        const AtomRow& row = atomRows_[a - 1];
+        // Held where no sum can overflow: any count past a valency's range is read alike.
+        const long hydrogens = row.hydrogens == kNoImplicitHydrogens ? 0 : std::min(row.hydrogens, 255L);
         long valency = usual;
         if (!aromatic_) valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
+        if (valency > kMaxValency)
+            mol_.addReadWarning(row.line, "the hydrogen count " + std::to_string(row.hydrogens) +
+                                              " with the atom's bonds and charge makes its valency more than " +
+                                              std::to_string(kMaxValency) + "; its valency is read as 0");
         atoms.SetValency(a, static_cast<int>(std::clamp(valency, -1L, 255L)));
     }
 }

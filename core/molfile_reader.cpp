@@ -122,12 +122,7 @@ void MolfileReader::failAt(std::uint64_t line, const std::string& message) const
 
 void MolfileReader::warn(const std::string& message) { warnAt(lineNumber(), message); }
 
-void MolfileReader::warnAt(std::uint64_t line, const std::string& message) {
-    std::string all = mol_.GetLastError();
-    if (!all.empty()) all += "\r\n";
-    all += "line " + std::to_string(line) + ": " + message;
-    mol_.SetLastError(std::move(all));
-}
+void MolfileReader::warnAt(std::uint64_t line, const std::string& message) { mol_.addReadWarning(line, message); }
 
 long MolfileReader::requireField(const std::string& field, int messageId) const {
     std::string value = field;

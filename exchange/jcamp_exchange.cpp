@@ -1,7 +1,6 @@
 #include "exchange/jcamp_exchange.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -171,50 +170,8 @@ bool isSkippedLabel(const std::string& name) {
     return false;
 }
 
-// The line less its first blank-separated token.
-std::string dropToken(std::string text) {
-    core::TrimBlanks(text);
-    const std::size_t blank = text.find(' ');
-    text = blank == std::string::npos ? std::string() : text.substr(blank);
-    core::TrimBlanks(text);
-    return text;
-}
-
-double firstNumber(std::string text) {
-    core::TrimBlanks(text);
-    return core::ReadNumberAt(text, 1);
-}
-
-long roundedFirst(const std::string& text) {
-    const double value = std::nearbyint(firstNumber(text));
-    return value > 1e9 || value < -1e9 ? 0 : static_cast<long>(value);
-}
-
-bool isWholeNumber(std::string text) {
-    core::TrimBlanks(text);
-    const std::size_t end = text.find(' ');
-    return core::parseInteger(text.substr(0, end)).has_value();
-}
-
-// The element of an atom row: the first two-character symbol in it as written or upper-cased, else
-// the first one-character symbol as written; 0 when it names none.
-int elementOfRow(const std::string& row) {
-    const std::string upper = core::upperAscii(row);
-    for (int code = 1; code <= 255; ++code) {
-        const std::string symbol = core::TAtomArray::SymbolOfAtom(code);
-        if (symbol.size() == 2 &&
-            (row.find(symbol) != std::string::npos || upper.find(core::upperAscii(symbol)) != std::string::npos))
-            return code;
-    }
-    for (int code = 1; code <= 255; ++code) {
-        const std::string symbol = core::TAtomArray::SymbolOfAtom(code);
-        if (symbol.size() == 1 && row.find(symbol) != std::string::npos) return code;
-    }
-    return 0;
-}
-
-int bondTypeOfLetter(const std::string& letter) {
-    switch (letter.empty() ? ' ' : std::toupper(static_cast<unsigned char>(letter.front()))) {
+int bondTypeOfLetter(char letter) {
+    switch (letter) {
         case 'S': return kSingleBond;
         case 'D': return kDoubleBond;
         case 'T': return kTripleBond;
@@ -226,6 +183,9 @@ int bondTypeOfLetter(const std::string& letter) {
         default: return 0;
     }
 }
+
+// Every element code, query symbols included; a two-character symbol in any case.
+constexpr core::JcampDialect kDialect{255, true, bondTypeOfLetter};
 
 // The atoms of a bond or pair, the lower number first.
 std::pair<long, long> unordered(long first, long second) { return {std::min(first, second), std::max(first, second)}; }
@@ -324,32 +284,38 @@ void BlockReader::collect() {
                 break;
             case JcampLabel::Charge:
                 forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
-                    const long value = roundedFirst(row);
-                    if (value < -7 || value > 8)
-                        throw Unreadable{number, "the charge " + std::to_string(value) + " is beyond the range -7 to 8"};
-                    charges_.push_back({{roundedFirst(dropToken(row)), number}, static_cast<int>(value)});
+                    core::JcampRowFields fields(row);
+                    const long value = fields.whole();
+                    if (value < core::kMinCharge || value > core::kMaxCharge)
+                        throw Unreadable{number, "the charge " + std::to_string(value) + " is beyond the range " +
+                                                     std::to_string(core::kMinCharge) + " to " +
+                                                     std::to_string(core::kMaxCharge)};
+                    charges_.push_back({{fields.whole(), number}, static_cast<int>(value)});
                 });
                 break;
             case JcampLabel::Radical:
                 forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
                     // The writer's value: the radical (1 doublet, 2 biradical) and 4 for an attachment
                     // point; other values stand for nothing the model holds.
-                    const long value = roundedFirst(row);
+                    core::JcampRowFields fields(row);
+                    const long value = fields.whole();
                     if (value >= 1 && value <= 7 && (value & 3) != 3)
-                        radicals_.push_back({{roundedFirst(dropToken(row)), number}, static_cast<int>(value)});
+                        radicals_.push_back({{fields.whole(), number}, static_cast<int>(value)});
                 });
                 break;
             case JcampLabel::StereoCentre:
                 forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
-                    const bool r = row.find('R') != std::string::npos, s = row.find('S') != std::string::npos;
-                    if (r || s) centres_.push_back({{roundedFirst(row), number}, r && s ? 3 : r ? 1 : 2});
+                    if (const int rs = core::jcampConfiguration(row, 'R', 'S'); rs != 0)
+                        centres_.push_back({{core::JcampRowFields(row).whole(), number}, rs});
                 });
                 break;
             case JcampLabel::StereoPair:
                 forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
-                    const bool e = row.find('E') != std::string::npos, z = row.find('Z') != std::string::npos;
-                    if (e || z)
-                        pairs_.push_back({roundedFirst(row), roundedFirst(dropToken(row)), e && z ? 3 : e ? 1 : 2, number});
+                    if (const int ez = core::jcampConfiguration(row, 'E', 'Z'); ez != 0) {
+                        core::JcampRowFields fields(row);
+                        const long first = fields.whole();
+                        pairs_.push_back({first, fields.whole(), ez, number});
+                    }
                 });
                 break;
             case JcampLabel::Raster:
@@ -365,7 +331,7 @@ void BlockReader::collect() {
 }
 
 void BlockReader::readAtom(const std::string& row, std::uint64_t line) {
-    const int code = elementOfRow(row);
+    const int code = core::jcampElementOfRow(row, kDialect);
     if (code == 0) throw Unreadable{line, "the atom line names no element"};
     if (atoms_.size() == kMaxAtoms) throw Unreadable{line, "more than " + std::to_string(kMaxAtoms) + " atoms"};
     core::TSingleAtom atom;
@@ -381,20 +347,22 @@ void BlockReader::readAtom(const std::string& row, std::uint64_t line) {
             atom.IZ = static_cast<std::int8_t>(difference);
         }
     }
-    const std::string rest = dropToken(dropToken(row));
-    hydrogens_.push_back(isWholeNumber(rest) ? static_cast<int>(core::clampTo(roundedFirst(rest), 0L, 255L)) : 0);
+    core::JcampRowFields fields(row);
+    fields.skip();  // the atom number: atoms are numbered in row order
+    fields.skip();  // the isotope and symbol
+    hydrogens_.push_back(static_cast<int>(core::clampTo(fields.integer().value_or(0), 0L, 255L)));
     atoms_.push_back(atom);
 }
 
 void BlockReader::readBond(const std::string& row, const std::string& asRead, std::uint64_t line) {
-    // Tokens: first atom, second atom, type letter; the comment may name the type instead.
-    const std::string afterFirst = dropToken(row), letter = dropToken(afterFirst);
-    const int type = core::jcampBondType(asRead, bondTypeOfLetter(letter));
-    if (type == 0)
-        throw Unreadable{line, letter.empty() ? std::string("the bond has no type letter")
-                                              : "the bond type \"" + letter.substr(0, letter.find(' ')) + "\" is unknown"};
-    wedgesMarked_ = wedgesMarked_ || core::jcampWedgeMarked(asRead);
-    bonds_.push_back({roundedFirst(row), roundedFirst(afterFirst), type, line});
+    // The comment may name the type instead of the letter.
+    const core::JcampBondRow bond = core::jcampBondRow(row, asRead, kDialect);
+    if (bond.type == 0)
+        throw Unreadable{line, bond.letter.empty()
+                                   ? std::string("the bond has no type letter")
+                                   : "the bond type \"" + bond.letter.substr(0, bond.letter.find(' ')) + "\" is unknown"};
+    wedgesMarked_ = wedgesMarked_ || bond.wedgeMarked;
+    bonds_.push_back({bond.first, bond.second, bond.type, line});
 }
 
 // The label line itself and each following line up to the next line containing "##": the number
@@ -403,7 +371,7 @@ void BlockReader::readFactor() {
     for (std::size_t k = next_; k < lines_.size() && (k == next_ || lines_[k].text.find("##") == std::string::npos); ++k) {
         const std::size_t equals = lines_[k].text.find('=');
         if (equals != std::string::npos && equals + 1 < lines_[k].text.size())
-            factor_ = firstNumber(lines_[k].text.substr(equals + 1));
+            factor_ = core::JcampRowFields(lines_[k].text.substr(equals + 1)).number();
         next_ = k;
     }
     ++next_;

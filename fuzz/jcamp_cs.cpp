@@ -1,5 +1,6 @@
 // JCAMP-CS blocks from outside: whatever the bytes, the reader ends, leaves a molecule whose bonds
-// name its atoms, and what it read writes out and reads back with the same atoms and bonds.
+// name its atoms, says each row it passed over or changed by a line it has read, and what it read
+// writes out and reads back with the same atoms and bonds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,19 @@ void checkBonds(const core::TSimpleMolecule& mol) {
         }
 }
 
+// Each warning "line N: ..." names a line read so far, or the one after the last for a cut block.
+void checkWarnings(const std::string& warnings, std::uint64_t linesRead) {
+    for (std::size_t start = 0; start < warnings.size();) {
+        std::size_t end = warnings.find("\r\n", start);
+        if (end == std::string::npos) end = warnings.size();
+        const std::string warning = warnings.substr(start, end - start);
+        if (!warning.starts_with("line ")) std::abort();
+        const unsigned long long line = std::strtoull(warning.c_str() + 5, nullptr, 10);
+        if (line == 0 || line > linesRead + 1) std::abort();
+        start = end + 2;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!mol.JCAMP_Load(reader, id, crossId, &names, &values, &lines)) std::abort();
         if (names.Count() != values.Count()) std::abort();
         checkBonds(mol);
+        checkWarnings(mol.GetLastError(), reader.lineNumber());
 
         std::ostringstream out;
         core::TextWriter writer(out);

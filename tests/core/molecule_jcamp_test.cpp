@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -352,6 +353,124 @@ TEST(JcampReader, RowsThatNameNoAtomArePassedOver) {
     EXPECT_EQ(atoms.GetRadical(2), 1);
     EXPECT_EQ(atoms.GetStereo(2), 3);
     EXPECT_EQ(read.mol->bonds().GetStereo(1), 0);
+}
+
+// What the molecule holds, in short: each atom's symbol with its mass number, charge, radical mark,
+// stereo descriptor and valency; each bond's atoms and type with its configuration.
+std::string contents(const TSimpleMolecule& mol) {
+    const TAtomArray& atoms = mol.atoms();
+    std::string text;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const int code = atoms.GetPeriodicPosition(a), isotope = atoms.GetIzotopDifference(a);
+        text += (a > 1 ? " " : "") + TAtomArray::SymbolOfAtom(code);
+        if (isotope != 0) text += "^" + std::to_string(std::lround(TAtomArray::MassOfAtom(code)) + isotope);
+        if (const int charge = atoms.GetCharge(a); charge != 0) text += (charge > 0 ? "+" : "") + std::to_string(charge);
+        if (atoms.GetRadical(a) != 0) text += "*";
+        if (const int stereo = atoms.GetStereo(a); stereo != 0) text += stereo == 1 ? "R" : stereo == 2 ? "S" : "RS";
+        text += "/" + std::to_string(atoms.GetValency(a));
+    }
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        text += (b == 1 ? " | " : ", ") + std::to_string(mol.bonds().GetAtomNumber(b, 1)) + "-" +
+                std::to_string(mol.bonds().GetAtomNumber(b, 2)) + ":" + std::to_string(mol.bonds().GetBondType(b));
+        if (const int pair = mol.bonds().GetStereo(b); pair != 0) text += pair == 1 ? "E" : pair == 2 ? "Z" : "EZ";
+    }
+    return text;
+}
+
+// Every row passed over and every value changed is said with its line, and the read goes on with
+// the rest of the block.
+TEST(JcampReader, EachRowPassedOverOrValueChangedIsSaidWithItsLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string says;  // the warnings, one a line
+        std::string holds;
+    };
+    const std::string ethane[] = {"##ATOMLIST=", "1 C 3", "2 C 3"};  // lines 1 to 3
+    const auto withEthane = [&](std::vector<std::string> rest) {
+        rest.insert(rest.begin(), std::begin(ethane), std::end(ethane));
+        rest.push_back("##END=");
+        return rest;
+    };
+    const Case cases[] = {
+        {"a clean block", withEthane({"##BONDLIST=", "1 2 S"}), "", "C/4 C/4 | 1-2:1"},
+        {"atom line without an element", withEthane({"3 ??"}), "line 4: the atom line names no element; the line is passed over",
+         "C/3 C/3"},
+        {"mass number the atom cannot hold",
+         {"##ATOMLIST=", "1 ^500C", "##END="},
+         "line 2: the mass number 500 is too far from the mass of C; read as 139",
+         "C^139/0"},
+        {"negative hydrogen count", {"##ATOMLIST=", "1 O -2", "##END="}, "line 2: the hydrogen count -2 is read as 0", "O/0"},
+        {"hydrogen count past any valency",
+         {"##ATOMLIST=", "1 C 7", "2 N 3000", "3 O 6", "##BONDLIST=", "1 3 D", "##END="},
+         "line 2: the hydrogen count 7 with the atom's bonds and charge makes its valency more than 8; its valency is read as 0\n"
+         "line 3: the hydrogen count 3000 with the atom's bonds and charge makes its valency more than 8; its valency is read "
+         "as 0",
+         "C/0 N/0 O/8 | 1-3:2"},
+        {"unknown bond letter", withEthane({"##BONDLIST=", "1 2 Q"}),
+         "line 5: the bond type \"Q\" is unknown; the line is passed over", "C/3 C/3"},
+        {"bond without a type", withEthane({"##BONDLIST=", "1 2"}),
+         "line 5: the bond has no type letter; the line is passed over", "C/3 C/3"},
+        {"bond to a missing atom", withEthane({"##BONDLIST=", "1 2 S", "3 1 S"}),
+         "line 6: the bond names atom 3, but 2 atoms are read before it; the line is passed over", "C/4 C/4 | 1-2:1"},
+        {"bond before the atoms",
+         {"##BONDLIST=", "1 2 S", "##ATOMLIST=", "1 C", "2 C", "##END="},
+         "line 2: the bond names atom 1, but 0 atoms are read before it; the line is passed over",
+         "C/0 C/0"},
+        {"bond from an atom to itself", withEthane({"##BONDLIST=", "1 2 S", "2 2 S"}),
+         "line 6: the bond joins atom 2 to itself; the line is passed over", "C/4 C/4 | 1-2:1"},
+        {"charge beyond the range",
+         {"##ATOMLIST=", "1 C", "2 C", "##CHARGE=", "+9 1", "-12 2", "##END="},
+         "line 5: the charge 9 is beyond the range -7 to 8; read as 8\n"
+         "line 6: the charge -12 is beyond the range -7 to 8; read as -7",
+         "C+8/4 C-7/4"},
+        {"charge of a missing atom", withEthane({"##CHARGE=", "-1 9"}),
+         "line 5: the charge line names atom 9, but 2 atoms are read before it; the line is passed over", "C/3 C/3"},
+        {"radical of a missing atom, and one of three electrons", withEthane({"##RADICAL=", "1 3", "3 2", "2 1"}),
+         "line 5: the radical line names atom 3, but 2 atoms are read before it; the line is passed over\n"
+         "line 6: 3 unpaired electrons are no radical the block knows; the line is passed over",
+         "C*/3 C/3"},
+        {"stereocentre of a missing atom, and one of no configuration", withEthane({"##STEREOCENTER=", "7 R", "1 ?", "2 S"}),
+         "line 5: the stereocentre line names atom 7, but 2 atoms are read before it; the line is passed over\n"
+         "line 6: the stereocentre line gives neither R nor S; the line is passed over",
+         "C/3 CS/3"},
+        {"stereo pairs of no configuration or of atoms no bond joins",
+         withEthane({"##BONDLIST=", "1 2 D", "##STEREOPAIR=", "1 2 X", "1 5 E", "2 1 Z"}),
+         "line 7: the stereo pair gives neither E nor Z; the line is passed over\n"
+         "line 8: the stereo pair names atoms 1 and 5, which no bond joins; the line is passed over",
+         "C/5 C/5 | 1-2:2Z"},
+        {"raster line of a missing atom", withEthane({"##XY_RASTER=", "1 0 0 0", "3 10 0 0"}),
+         "line 6: the raster line names atom 3, but 2 atoms are read before it; the line is passed over", "C/3 C/3"},
+        {"text cut before its end",
+         {"##ATOMLIST=", "1 C 4", "##BONDLIST="},
+         "line 4: the text ends before its \"##END=\" line",
+         "C/4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(block(c.lines));
+        TextReader reader(in);
+        TSimpleMolecule mol;
+        mol.SetLastError("from an earlier read");
+        std::int32_t id = 0, crossId = 0;
+        EXPECT_TRUE(mol.JCAMP_Load(reader, id, crossId, nullptr, nullptr, nullptr));
+        std::string said = mol.GetLastError();
+        for (std::size_t at; (at = said.find("\r\n")) != std::string::npos;) said.replace(at, 2, "\n");
+        EXPECT_EQ(said, c.says);
+        EXPECT_EQ(contents(mol), c.holds);
+    }
+}
+
+// The lines are the file's: a second block's warnings count from the top of the file.
+TEST(JcampReader, WarningsOfALaterBlockNameTheLinesOfTheFile) {
+    std::istringstream in(block({"##ATOMLIST=", "1 C", "2 X", "##END=", "##ATOMLIST=", "1 C", "2 ??", "##END="}));
+    TextReader reader(in);
+    std::int32_t id = 0, crossId = 0;
+    TSimpleMolecule first, second;
+    ASSERT_TRUE(first.JCAMP_Load(reader, id, crossId, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(second.JCAMP_Load(reader, id, crossId, nullptr, nullptr, nullptr));
+    EXPECT_EQ(first.GetLastError(), "line 3: the atom line names no element; the line is passed over");
+    EXPECT_EQ(second.GetLastError(), "line 7: the atom line names no element; the line is passed over");
 }
 
 TEST(JcampReader, StereoPairsMarkTheFirstBondBetweenTheirAtoms) {

@@ -183,6 +183,9 @@ TEST(JcampRefusals, EachFaultIsRefusedAtItsOwnLine) {
          "line 8: atoms 2 and 1 are joined again (line 7)"},
         {"charge beyond the range", jcampBlock(co, single, {"##CHARGE=", "+9 1"}),
          "line 8: the charge 9 is beyond the range -7 to 8"},
+        // Once read as no charge at all: a number past a billion counted as 0.
+        {"charge past any number", jcampBlock(co, single, {"##CHARGE=", "1e10 1"}),
+         "line 8: the charge 10000000000 is beyond the range -7 to 8"},
         {"charge for a missing atom", jcampBlock(co, single, {"##CHARGE=", "-1 5"}),
          "line 8: the charge line names atom 5, but the block has 2 atoms"},
         {"radical for a missing atom", jcampBlock(co, single, {"##RADICAL=", "1 3"}), "line 8: the radical line names atom 3"},

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         "--write OUT also writes every structure read (laid out, with --layout) into OUT, whose\n"
         "extension chooses the type (.mol or .sdf: an SD file of molfile records named as they were\n"
         "read; .cs or .jdx: JCAMP-CS blocks; .hin; .smd; .qst: one query structure), through the\n"
-        "writers of the file dialogs; a structure the writer refuses is said and counts as a failure.\n";
+        "writers of the file dialogs; a structure the writer refuses is not written, its object gets\n"
+        "the reason as \"unwritten\", a line on standard error says it, and it counts as a failure.\n";
     return tools::runTool("molinspect", kUsage, argc, argv, {"--layout", "--write"}, [&] {
         tools::InspectOptions options;
         std::optional<tools::StructureOutput> output;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -134,16 +133,23 @@ std::vector<std::string> messagesOf(std::string_view text) {
     return messages;
 }
 
+// A record's problem, told as one line on the warning stream when there is one.
+void tell(const InspectOptions& options, int record, const std::string& problem) {
+    // One write: the error stream writes each piece at once.
+    if (options.warnings != nullptr) *options.warnings << options.source + ", record " + std::to_string(record) + problem + "\n";
+}
+
 void tellWarnings(const InspectOptions& options, int record, const std::vector<std::string>& warnings) {
-    if (options.warnings == nullptr || warnings.empty()) return;
-    *options.warnings << options.source << ", record " << record << ": ";
-    for (std::size_t k = 0; k < warnings.size(); ++k) *options.warnings << (k > 0 ? "; " : "") << warnings[k];
-    *options.warnings << '\n';
+    if (warnings.empty()) return;
+    std::string line = ": ";
+    for (std::size_t k = 0; k < warnings.size(); ++k) line += (k > 0 ? "; " : "") + warnings[k];
+    tell(options, record, line);
 }
 
 // One line for a record: what the model perceives in the molecule read, with what its reader
-// dropped or changed (warnings), or the reason it was not read (an empty reason: read) or cannot be
-// perceived. The next record is read either way. Returns whether the record was read and perceived.
+// dropped or changed (warnings) and why the output's writer refused it (unwritten), or the reason it
+// was not read (an empty reason: read) or cannot be perceived. The next record is read either way.
+// Returns whether the record was read and perceived.
 bool writeRecord(std::ostream& out, int record, const std::string& name, TSimpleMolecule* mol, const std::string& failure,
                  const std::string& warningText, const InspectOptions& options, InspectedRecords& counts) {
     std::string line;
@@ -151,8 +157,9 @@ bool writeRecord(std::ostream& out, int record, const std::string& name, TSimple
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
         if (options.layout) geometry::layout::FineRedrawMolecule(*mol);
+        std::string unwritten;
         if (std::string reason; options.output != nullptr && !options.output->add(*mol, name, reason)) {
-            std::cerr << "molinspect: record " + std::to_string(record) + " not written: " + reason + "\n";
+            unwritten = std::move(reason);
             ++counts.notWritten;
         }
         const std::vector<std::string> warnings = messagesOf(warningText);
@@ -166,9 +173,14 @@ bool writeRecord(std::ostream& out, int record, const std::string& name, TSimple
         json.beginArray();
         for (const std::string& warning : warnings) json.value(warning);
         json.endArray();
+        if (!unwritten.empty()) {
+            json.key("unwritten");
+            json.value(unwritten);
+        }
         writeMolecule(json, *mol);
         json.endObject();
         tellWarnings(options, record, warnings);
+        if (!unwritten.empty()) tell(options, record, " not written: " + unwritten);
     } catch (const platform::Exception& e) {
         line.clear();
         JsonWriter json(line);

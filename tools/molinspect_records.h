@@ -11,7 +11,8 @@ namespace tools {
 // Reads every record of the text and writes one line per record: {"record": n, "name": ...,
 // "warnings": [...], "atoms": [...], "bonds": [...], "formula", "weight", "inchikey", "screens"}, or
 // {"record": n, "error": "..."} for a record that cannot be read, after which the next record is
-// read. The warnings are what the reader dropped or changed and went on (an empty list: nothing).
+// read. The warnings are what the reader dropped or changed and went on (an empty list: nothing);
+// "unwritten", after them and only with an output, is why the output's writer refused the record.
 struct InspectedRecords {
     int read = 0;        // records written out with what the model perceives
     int failed = 0;      // records written out as an error
@@ -21,11 +22,12 @@ class StructureOutput;
 struct InspectOptions {
     bool layout = false;  // every molecule is laid out anew (RedrawMolecule) before it is printed
     // Where a record's warnings are also told, one line for the record ("SOURCE, record N: ..."),
-    // so that they are seen when the JSON is not read; none: only in the JSON.
+    // and a refusal of the output's writer ("SOURCE, record N not written: reason"), so that they
+    // are seen when the JSON is not read; none: only in the JSON.
     std::ostream* warnings = nullptr;
     std::string source;
     // When given, every molecule read (laid out, with layout) is written into it before it is
-    // printed; a refusal is said on the error stream with the record's number.
+    // printed; a refusal is in the record's "unwritten" and told on the warning stream.
     StructureOutput* output = nullptr;
 };
 InspectedRecords inspectRecords(std::istream& in, std::ostream& out, InspectOptions options = {});

@@ -198,6 +198,25 @@ TEST(Molinspect, WarningsOfARecordAreListedAndTold) {
     EXPECT_NE(line.find("Qz"), std::string::npos) << line;
 }
 
+// A record the output's writer refuses is said as every other problem of a record: in its object
+// and as its line on the warning stream, with the file it came from.
+TEST(Molinspect, ARecordTheWriterRefusesIsListedAndTold) {
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "one.qst";
+    tools::StructureOutput output(file);
+    std::ostringstream told;
+    tools::InspectOptions options;
+    options.output = &output;
+    options.warnings = &told;
+    options.source = "two.sdf";
+    const std::string alanine = fixture("alanine.mol") + "$$$$\n";
+    const std::vector<Json> records = inspect(alanine + alanine, options);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[0].has("unwritten"));
+    EXPECT_EQ(records[1]["unwritten"].text(), "a query structure file holds one structure");
+    EXPECT_TRUE(records[1].has("atoms")) << "the record was read all the same";
+    EXPECT_EQ(told.str(), "two.sdf, record 2 not written: a query structure file holds one structure\n");
+}
+
 TEST(Molinspect, LayoutGivesEveryRecordNewCoordinates) {
     const std::string text = fixture("broken_middle.sdf");
     const std::vector<Json> drawn = inspect(text), laidOut = inspect(text, {.layout = true});

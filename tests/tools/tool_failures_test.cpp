@@ -181,7 +181,7 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
          sdFile(kTwoRecords),
          [&](const fs::path& f) { return inspect + " --write " + q(f / "out.qst") + " " + q(f / "in.sdf"); },
          1,
-         "molinspect: record 2 not written: a query structure file holds one structure",
+         "in.sdf, record 2 not written: a query structure file holds one structure",
          {}},
         {"molinspect --write: over its input", sdFile(kTwoRecords),
          [&](const fs::path& f) { return inspect + " --write " + q(f / "in.sdf") + " " + q(f / "in.sdf"); }, 2,

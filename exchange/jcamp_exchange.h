@@ -1,8 +1,9 @@
 #pragma once
 // One molecule to and from a JCAMP-CS block, as the file dialogs, the clipboard and the
 // multi-structure files exchange it. The block is this unit's own dialect; what it does as the
-// molecule's own JCAMP-CS routines do (labels, bond comments, raster, wedges from z) comes from
-// core/jcamp_records.h.
+// molecule's own JCAMP-CS routines do (labels, row fields, atom and bond rows, bond comments,
+// raster, wedges from z) comes from core/jcamp_records.h and core/wedge_choice.h, and what it reads
+// differently (every element code, symbols in any case, its bond letters) is its JcampDialect.
 #include <string>
 #include <string_view>
 

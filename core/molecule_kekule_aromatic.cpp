@@ -317,31 +317,44 @@ private:
             chosen.push_back(candidate);
             preferred.erase(std::find(preferred.begin(), preferred.end(), candidate));
         };
-        // One more hydrogen where one fits, else the first pair that fits.
+        // One more hydrogen where one fits, else a pair that fits: the first that leaves the most
+        // benzene rings their sextet (two phthalazinones fused to one benzene ring keep the NH
+        // beside their C=O, not the 1,2-dihydro form that makes the benzene ring quinoid).
+        findBenzeneRings();
+        const auto sextetsWith = [&](std::initializer_list<std::uint32_t> added) {
+            for (std::uint32_t c : added) flagged[localOf(c)] = 1;
+            const int sextets = perfectlyMatched(flagged) ? static_cast<int>(benzeneSextets(flagged)) : -1;
+            for (std::uint32_t c : added) flagged[localOf(c)] = 0;
+            return sextets;
+        };
+        const int allSextets = static_cast<int>(benzeneRings_.size());
         for (bool grown = true; grown && !preferred.empty();) {
             grown = false;
-            for (std::uint32_t c : preferred) {
-                flagged[localOf(c)] = 1;
-                const bool fits = perfectlyMatched(flagged);
-                flagged[localOf(c)] = 0;
-                if (fits) {
-                    take(c);
-                    grown = true;
-                    break;
+            int best = -1;
+            std::size_t bestI = 0, bestJ = 0;
+            for (std::size_t i = 0; i < preferred.size() && best < allSextets; ++i)
+                if (const int sextets = sextetsWith({preferred[i]}); sextets > best) {
+                    best = sextets;
+                    bestI = i;
                 }
+            if (best >= 0) {
+                take(preferred[bestI]);
+                grown = true;
+                continue;
             }
-            for (std::size_t i = 0; i < preferred.size() && !grown; ++i)
-                for (std::size_t j = i + 1; j < preferred.size() && !grown; ++j) {
-                    flagged[localOf(preferred[i])] = flagged[localOf(preferred[j])] = 1;
-                    const bool fits = perfectlyMatched(flagged);
-                    flagged[localOf(preferred[i])] = flagged[localOf(preferred[j])] = 0;
-                    if (fits) {
-                        const std::uint32_t second = preferred[j];
-                        take(preferred[i]);
-                        take(second);
-                        grown = true;
+            for (std::size_t i = 0; i < preferred.size() && best < allSextets; ++i)
+                for (std::size_t j = i + 1; j < preferred.size() && best < allSextets; ++j)
+                    if (const int sextets = sextetsWith({preferred[i], preferred[j]}); sextets > best) {
+                        best = sextets;
+                        bestI = i;
+                        bestJ = j;
                     }
-                }
+            if (best >= 0) {
+                const std::uint32_t second = preferred[bestJ];
+                take(preferred[bestI]);
+                take(second);
+                grown = true;
+            }
         }
         chosen.insert(chosen.end(), preferred.begin(), preferred.end());
         candidates_.assign(chosen.rbegin(), chosen.rend());
@@ -543,7 +556,6 @@ private:
     // valence: the walks decide then.
     std::optional<std::vector<std::int32_t>> attemptByMatching() {
         const TAtomArray& atoms = mol_->atoms();
-        findBenzeneRings();
         std::optional<std::vector<std::int32_t>> best;
         std::pair<bool, std::size_t> bestScore{false, 0};
         std::vector<std::uint8_t>& flagged = matchFlagged_;

@@ -241,6 +241,9 @@ const std::vector<Lactam>& lactams() {
         {"2-methylbenzotriazole", "C7 H7 N3", "PWORFEDVDWBHSJ-UHFFFAOYSA-N"},
         // The anionic nitrogen beside the ring oxygen takes no N=N: the cationic one has the C=N.
         {"sydnone", "C3 H4 N2 O2", "KUYNWZKDWRYCIH-UHFFFAOYSA-N"},
+        // The NH of both pyridazinones beside their C=O: the pair beside the ring fusion leaves
+        // the benzene ring between them quinoid.
+        {"benzodipyridazinedione", "C12 H10 N4 O2", "HKGXDXJMXZTGQE-UHFFFAOYSA-N"},
     };
     return table;
 }

@@ -1141,28 +1141,37 @@ void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std:
         return false;
     };
     constexpr double kSmallTurn = kPi / 6;
-    for (std::uint32_t b : bonds) {
-        if (best == 0) break;
-        if (!chainSingle(b)) continue;
-        for (int end = 1; end <= 2; ++end) {
-            const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, end), start = mol.bonds().GetAtomNumber(b, 3 - end);
-            if (!ringAtom[pivot]) continue;
-            const std::vector<std::int32_t> part = movablePartBeyond(mol, start, pivot, movable);
-            if (part.empty()) continue;
-            const PlaneVector origin = atomPosition(mol.atoms(), pivot);
-            bool turned = false;
-            // The half turn takes the substituent across its ring atom (a calixarene's hydroxyl, drawn
-            // out of the macrocycle onto the benzene ring around it, goes inside), but never into a
-            // small ring; an atom of a double bond whose E/Z the drawing says keeps its substituent's side.
-            const PlaneVector across = origin + (origin - atomPosition(mol.atoms(), start)) * 0.5;
-            for (const double angle : {kSmallTurn, -kSmallTurn, kPi}) {
-                if (angle == kPi && (doubleBonded[pivot] || inSmallRingOf(pivot, across))) continue;
-                turned = tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); });
-                if (turned) break;
+    // Substituents of ring atoms first; then those of chain atoms too, from where that left the
+    // drawing, so that turning more never ends worse than turning ring substituents alone.
+    for (const bool chainPivots : {false, true})
+        for (int pass = 0; pass < 4 && best > 0; ++pass) {
+            bool improved = false;
+            for (std::uint32_t b : bonds) {
+                if (best == 0) break;
+                if (!chainSingle(b)) continue;
+                for (int end = 1; end <= 2; ++end) {
+                    const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, end), start = mol.bonds().GetAtomNumber(b, 3 - end);
+                    if (!chainPivots && !ringAtom[pivot]) continue;
+                    const std::vector<std::int32_t> part = movablePartBeyond(mol, start, pivot, movable);
+                    if (part.empty()) continue;
+                    const PlaneVector origin = atomPosition(mol.atoms(), pivot);
+                    bool turned = false;
+                    // The half turn takes a ring atom's substituent across the atom (a calixarene's
+                    // hydroxyl, drawn out of the macrocycle onto the benzene ring around it, goes inside),
+                    // but never into a small ring; an atom of a double bond whose E/Z the drawing says
+                    // keeps its substituent's side.
+                    const PlaneVector across = origin + (origin - atomPosition(mol.atoms(), start)) * 0.5;
+                    for (const double angle : {kSmallTurn, -kSmallTurn, kPi}) {
+                        if (angle == kPi && (!ringAtom[pivot] || doubleBonded[pivot] || inSmallRingOf(pivot, across))) continue;
+                        turned = tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); });
+                        if (turned) break;
+                    }
+                    improved |= turned;
+                    if (turned) break;
+                }
             }
-            if (turned) break;
+            if (!improved) break;
         }
-    }
 }
 
 // RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too.
@@ -1272,6 +1281,11 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
 
     std::vector<std::uint8_t> movable(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
+    // The connection table is current unless the caller left it stale: it is built again only then.
+    if (!perceived) DefineConn();
+    // The sulfonyl centres are tidied first: swapping their substituents afterwards could undo what
+    // the relief gained (a tosyl turned off one ring was swapped onto another).
+    redrawSulfur(*this, perceived);
     if (SPN < kRedrawFromAnchor) relieveCrowding(*this, bondTable, atoms, bonds, movable);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
@@ -1280,9 +1294,6 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
         AnalizeZE(static_cast<std::uint16_t>(recorded.bond), recorded.ranking, now);
         if (now != 0 && now != recorded.ze) mirrorBeyond(*this, recorded.bond, movable);
     }
-    // The connection table is current unless the caller left it stale: it is built again only then.
-    if (!perceived) DefineConn();
-    redrawSulfur(*this, perceived);
     for (const auto& [a, ranking] : rankings) {
         std::uint16_t rs = 0;
         AnalizeRS(static_cast<std::uint16_t>(a), ranking, rs);

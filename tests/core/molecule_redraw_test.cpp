@@ -125,7 +125,10 @@ int crowdingOf(const TSimpleMolecule& mol) {
     double mean = 0;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mean += mol.BondLength(b);
     mean /= mol.nBonds();
-    return CountCrossings(mol, false, mean / 4);
+    int count = CountCrossings(mol, false, 0);
+    for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+        for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j) count += mol.interatomicDistance(i, j) < mean / 2;
+    return count;
 }
 
 TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
@@ -183,10 +186,84 @@ TEST(RedrawMolecule, MirrorsAPartThatTheRulesRunIntoAnother) {
     expectCleanLayout(*mol, 0.10, 0.5);
 }
 
-TEST(RedrawMolecule, TurnsASubstituentAcrossItsRingAtomWhereItLiesOnTheRing) {
-    auto mol = calixarene();
-    mol->RedrawMolecule();
-    EXPECT_EQ(crowdingOf(*mol), 0);
+TEST(RedrawMolecule, TurnsSubstituentsOffWhatTheRulesPutThemOn) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+    };
+    Case cases[] = {
+        // Each hydroxyl turned across its ring atom into the macrocycle.
+        {"calix[4]arene", calixarene()},
+        // CCC(C)(S(=O)(=O)CC)S(=O)(=O)CC: the sulfonyl centres are tidied before the relief, which
+        // used to leave an oxygen on an ethyl carbon after the tidying swapped its substituents.
+        {"a disulfone",
+         molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"S"}, {"O"}, {"O"}, {"C"}, {"C"}, {"S"}, {"O"}, {"O"}, {"C"}, {"C"}},
+                  {{2, 1},
+                   {3, 2},
+                   {4, 3},
+                   {5, 3},
+                   {6, 5, 2},
+                   {7, 5, 2},
+                   {8, 5},
+                   {9, 8},
+                   {10, 3},
+                   {11, 10, 2},
+                   {12, 10, 2},
+                   {13, 10},
+                   {14, 13}})},
+        // CC(CC(C(O)=O)(c1ccccc1)c1ccccc1)N(C)C: the methyl on the chain's CH lay on the carboxyl
+        // carbon; a chain atom's substituent is turned too.
+        {"a diphenyl amino acid",
+         molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"O"}, {"O"}, {"C"}, {"C"}, {"C"}, {"C"},
+                   {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"N"}, {"C"}, {"C"}},
+                  {{2, 1},      {3, 2},      {4, 3},      {5, 4},      {6, 5},  {7, 5, 2}, {8, 4},      {9, 8, 2},
+                   {10, 9},     {11, 10, 2}, {12, 11},    {13, 12, 2}, {13, 8}, {14, 4},   {15, 14, 2}, {16, 15},
+                   {17, 16, 2}, {18, 17},    {19, 18, 2}, {19, 14},    {20, 2}, {21, 20},  {22, 20}})},
+        // S=C1N(C(=O)NC(=O)C1(C(C)(C)C)C(C)(C)C)C: a tert-butyl ran across the ring's carbonyl.
+        {"a di-tert-butyl thiobarbiturate", molecule({{"S"},
+                                                      {"C"},
+                                                      {"N"},
+                                                      {"C"},
+                                                      {"O"},
+                                                      {"N"},
+                                                      {"C"},
+                                                      {"O"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"},
+                                                      {"C"}},
+                                                     {{2, 1, 2},
+                                                      {3, 2},
+                                                      {4, 3},
+                                                      {5, 4, 2},
+                                                      {6, 4},
+                                                      {7, 6},
+                                                      {8, 7, 2},
+                                                      {9, 7},
+                                                      {9, 2},
+                                                      {10, 9},
+                                                      {11, 10},
+                                                      {12, 10},
+                                                      {13, 10},
+                                                      {14, 9},
+                                                      {15, 14},
+                                                      {16, 14},
+                                                      {17, 14},
+                                                      {18, 3}})},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint16_t> before = stereoOf(*c.mol);
+        c.mol->RedrawMolecule();
+        EXPECT_EQ(crowdingOf(*c.mol), 0);
+        EXPECT_EQ(stereoOf(*c.mol), before);
+    }
 }
 
 TEST(RedrawMolecule, FollowsTheRulesForSmallCases) {

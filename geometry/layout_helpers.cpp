@@ -34,8 +34,6 @@ public:
 
 // ---- equivalence classes ----
 
-namespace {
-
 // The sphere codes of atoms of one molecule (FragmentSecond over every distance), worked out when
 // first asked for: equal lists make two atoms equivalent. The molecule is copied as it stands.
 class SphereCodes {
@@ -89,7 +87,16 @@ private:
     std::vector<bool> done_;
 };
 
-}  // namespace
+AtomEquivalence::AtomEquivalence(const TSimpleMolecule& mol, bool skeleton)
+    : codes_(std::make_unique<SphereCodes>(mol, skeleton)) {}
+
+AtomEquivalence::~AtomEquivalence() = default;
+
+bool AtomEquivalence::operator()(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t n = codes_->atomCount();
+    if (a == 0 || b == 0 || a > n || b > n) return false;
+    return a == b || codes_->of(a) == codes_->of(b);
+}
 
 void CalculateEquivalenceClasses(const TSimpleMolecule& molIn, TLongListar& classes, bool skeleton,
                                  std::vector<std::vector<std::int32_t>>* sphereLists) {

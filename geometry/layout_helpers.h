@@ -5,6 +5,7 @@
 // share. Coordinates are the atoms' RX,
 // RY; routines that walk the molecule need its connection table current (DefineConn).
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/crossings.h"
@@ -20,6 +21,20 @@ namespace geometry {
 // count. sphereLists, when given, receives each atom's sphere codes (entry a - 1 for atom a).
 void CalculateEquivalenceClasses(const core::TSimpleMolecule& mol, core::TLongListar& classes, bool skeleton,
                                  std::vector<std::vector<std::int32_t>>* sphereLists = nullptr);
+
+class SphereCodes;
+// Whether two atoms of mol as it stands are equivalent as CalculateEquivalenceClasses classes them,
+// each atom's sphere codes worked out when first asked for: a caller that compares a few atoms does
+// not pay for all of them.
+class AtomEquivalence {
+public:
+    AtomEquivalence(const core::TSimpleMolecule& mol, bool skeleton);
+    ~AtomEquivalence();
+    bool operator()(std::uint32_t a, std::uint32_t b);
+
+private:
+    std::unique_ptr<SphereCodes> codes_;
+};
 
 // The same behind an interface, for callers that take the classes from elsewhere in tests.
 class LayoutHelpers {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -16,7 +17,6 @@ namespace geometry::layout {
 
 using namespace core::chem;
 using core::PlaneVector;
-using core::TLongListar;
 using core::TSimpleMolecule;
 
 namespace {
@@ -137,18 +137,17 @@ private:
                 mol_.atoms().GetNB(mol_.bonds().GetAtomNumber(b, 2)) >= 2)
                 inner.push_back(b);
         if (inner.size() < 2) return {};
-        // The classes cost more than the rest of the search on a small molecule: made for the first
-        // atom that needs them.
-        TLongListar classes;
-        bool classified = false;
+        // Sphere codes cost more than the rest of the search on a small molecule: each atom's are
+        // made when first compared.
+        std::optional<AtomEquivalence> equivalent;
         auto unequalOthers = [&](std::uint32_t atom, std::uint32_t far) {
-            if (!classified) CalculateEquivalenceClasses(mol_, classes, true), classified = true;
-            std::int32_t seen = 0;
+            if (!equivalent) equivalent.emplace(mol_, true);
+            std::uint32_t first = 0;
             for (int k = 1; k <= mol_.atoms().GetNB(atom); ++k) {
                 const std::uint32_t x = mol_.atoms().GetAC(atom, k);
                 if (x == far) continue;
-                if (seen != 0 && classes.GetData(x) != seen) return true;
-                seen = classes.GetData(x);
+                if (first == 0) first = x;
+                else if (!(*equivalent)(first, x)) return true;
             }
             return false;
         };

@@ -66,5 +66,21 @@ TEST(CalculateEquivalenceClasses, GroupsAtomsBySpheresAndHandsThemOut) {
     EXPECT_EQ(classes.GetData(1), classes.GetData(4));
 }
 
+TEST(AtomEquivalence, AgreesWithTheClassesAndRefusesAtomsTheMoleculeLacks) {
+    // 2-Methylbutan-2-ol: three equal neighbours of C2 with the oxygen among them in the skeleton.
+    auto mol = molecule({{"C"}, {"C"}, {"C"}, {"C"}, {"O"}, {"C"}}, {{1, 2}, {2, 3}, {3, 4}, {2, 5}, {2, 6}});
+    for (const bool skeleton : {false, true}) {
+        SCOPED_TRACE(skeleton);
+        core::TLongListar classes;
+        CalculateEquivalenceClasses(*mol, classes, skeleton);
+        AtomEquivalence equivalent(*mol, skeleton);
+        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a)
+            for (std::uint32_t b = 1; b <= mol->nAtoms(); ++b)
+                EXPECT_EQ(equivalent(a, b), classes.GetData(a) == classes.GetData(b)) << a << " " << b;
+        EXPECT_FALSE(equivalent(1, 7));
+        EXPECT_FALSE(equivalent(0, 0));
+    }
+}
+
 }  // namespace
 }  // namespace geometry

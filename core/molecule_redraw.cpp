@@ -1044,6 +1044,52 @@ int CrowdingCounter::count(const TSimpleMolecule& mol, const std::vector<std::ui
     return count;
 }
 
+// Smaller rings draw their double bonds cis whatever the substituents do, and are the rings a
+// substituent must stay out of.
+constexpr std::size_t kSmallestLargeRing = 8;
+
+// The listed rings below a size as atom cycles, and the rings of each atom: whether a point lies
+// inside a small ring of an atom, as drawn now.
+class SmallRings {
+public:
+    SmallRings(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds, const TBondConnection& bk, std::size_t below)
+        : mol_(mol), ringsOf_(mol.nAtoms() + 1) {
+        for (const std::vector<std::uint16_t>& ring : SmallestRingsThrough(mol, bonds, bk)) {
+            if (ring.size() < 3 || ring.size() >= below) continue;
+            std::vector<std::uint32_t> cycle;
+            std::uint32_t a = mol.bonds().GetAtomNumber(ring[0], 1);
+            if (a != mol.bonds().GetAtomNumber(ring[1], 1) && a != mol.bonds().GetAtomNumber(ring[1], 2))
+                a = mol.bonds().GetAtomNumber(ring[0], 2);
+            for (std::size_t i = 0; i < ring.size(); ++i) {
+                if (i > 0) a = mol.bonds().getOppositeAtomNo(ring[i], a);
+                cycle.push_back(a);
+                ringsOf_[a].push_back(static_cast<std::uint32_t>(cycles_.size()));
+            }
+            cycles_.push_back(std::move(cycle));
+        }
+    }
+
+    // Crossings of a ray from the point with each ring's outline.
+    bool holds(std::uint32_t atom, PlaneVector point) const {
+        for (const std::uint32_t r : ringsOf_[atom]) {
+            bool inside = false;
+            const std::vector<std::uint32_t>& cycle = cycles_[r];
+            for (std::size_t i = 0, j = cycle.size() - 1; i < cycle.size(); j = i++) {
+                const PlaneVector p = atomPosition(mol_.atoms(), cycle[i]), q = atomPosition(mol_.atoms(), cycle[j]);
+                if ((p.y > point.y) != (q.y > point.y) && point.x < p.x + (q.x - p.x) * (point.y - p.y) / (q.y - p.y))
+                    inside = !inside;
+            }
+            if (inside) return true;
+        }
+        return false;
+    }
+
+private:
+    const TSimpleMolecule& mol_;
+    std::vector<std::vector<std::uint32_t>> cycles_;
+    std::vector<std::vector<std::uint32_t>> ringsOf_;
+};
+
 // The rules place each atom looking only at its neighbours, so distant parts can meet: the part
 // beyond a chain single bond is mirrored across it while that lowers the count of crowded atom
 // pairs and crossings. Mirroring about a single bond keeps every E/Z; the wedges are judged after.
@@ -1100,9 +1146,6 @@ void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std:
         if (!improved) break;
     }
     if (best == 0) return;
-    // Smaller rings draw their double bonds cis whatever the substituents do, and are the rings a
-    // substituent must stay out of.
-    constexpr std::size_t kSmallestLargeRing = 8;
     std::vector<std::uint8_t> ringAtom(mol.nAtoms() + 1, false), doubleBonded(mol.nAtoms() + 1, false);
     for (std::uint32_t b : bonds) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
@@ -1111,35 +1154,7 @@ void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std:
         if (mol.bonds().GetBondType(b) == kDoubleBond && (ring == 0 || ring >= static_cast<int>(kSmallestLargeRing)))
             doubleBonded[a1] = doubleBonded[a2] = true;
     }
-    // The small rings as atom cycles, and the rings of each atom.
-    std::vector<std::vector<std::uint32_t>> smallRings, ringsOf(mol.nAtoms() + 1);
-    for (const std::vector<std::uint16_t>& ring : SmallestRingsThrough(mol, bonds, bk)) {
-        if (ring.size() < 3 || ring.size() >= kSmallestLargeRing) continue;
-        std::vector<std::uint32_t> cycle;
-        std::uint32_t a = mol.bonds().GetAtomNumber(ring[0], 1);
-        if (a != mol.bonds().GetAtomNumber(ring[1], 1) && a != mol.bonds().GetAtomNumber(ring[1], 2))
-            a = mol.bonds().GetAtomNumber(ring[0], 2);
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            if (i > 0) a = mol.bonds().getOppositeAtomNo(ring[i], a);
-            cycle.push_back(a);
-            ringsOf[a].push_back(static_cast<std::uint32_t>(smallRings.size()));
-        }
-        smallRings.push_back(std::move(cycle));
-    }
-    // Whether a point lies inside a small ring of the atom, as drawn now (crossings of a ray).
-    auto inSmallRingOf = [&](std::uint32_t atom, PlaneVector point) {
-        for (const std::uint32_t r : ringsOf[atom]) {
-            bool inside = false;
-            const std::vector<std::uint32_t>& cycle = smallRings[r];
-            for (std::size_t i = 0, j = cycle.size() - 1; i < cycle.size(); j = i++) {
-                const PlaneVector p = atomPosition(mol.atoms(), cycle[i]), q = atomPosition(mol.atoms(), cycle[j]);
-                if ((p.y > point.y) != (q.y > point.y) && point.x < p.x + (q.x - p.x) * (point.y - p.y) / (q.y - p.y))
-                    inside = !inside;
-            }
-            if (inside) return true;
-        }
-        return false;
-    };
+    const SmallRings smallRings(mol, bonds, bk, kSmallestLargeRing);
     constexpr double kSmallTurn = kPi / 6;
     // Substituents of ring atoms first; then those of chain atoms too, from where that left the
     // drawing, so that turning more never ends worse than turning ring substituents alone.
@@ -1162,7 +1177,8 @@ void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std:
                     // keeps its substituent's side.
                     const PlaneVector across = origin + (origin - atomPosition(mol.atoms(), start)) * 0.5;
                     for (const double angle : {kSmallTurn, -kSmallTurn, kPi}) {
-                        if (angle == kPi && (!ringAtom[pivot] || doubleBonded[pivot] || inSmallRingOf(pivot, across))) continue;
+                        if (angle == kPi && (!ringAtom[pivot] || doubleBonded[pivot] || smallRings.holds(pivot, across)))
+                            continue;
                         turned = tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); });
                         if (turned) break;
                     }

@@ -313,6 +313,74 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrosse
     return score;
 }
 
+// The fewest faults scoreOf can find in F, drawn with no crossing on purpose (its rings current), once
+// MinimizeCrossings and relieveTerminalAtoms have mended it. Their flips, stretches and turns carry
+// each ring system along whole and shorten no bond, so the mean bond can only grow: bonds of one ring
+// system that cross, its atoms closer than a half (or a third) of the mean and its bonds shorter than
+// a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where a chain
+// bond closes a ring: a flip about it would bend a ring system. mean: F's AverageBondLength.
+std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
+    const std::uint32_t n = F.nAtoms();
+    const double margin = 1e-6 * mean * mean;
+    if (!(margin > 0) || !std::isfinite(margin)) return 0;
+    std::vector<std::uint32_t> root(n + 1);
+    for (std::uint32_t a = 0; a <= n; ++a) root[a] = a;
+    auto find = [&](std::uint32_t a) {
+        while (root[a] != a) a = root[a] = root[root[a]];
+        return a;
+    };
+    std::vector<std::uint32_t> ringBonds;
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
+        if (!validAtom(a1, n) || !validAtom(a2, n)) return 0;
+        if (!inRing(F.bonds().GetCyclic(b))) continue;
+        ringBonds.push_back(b);
+        root[find(a1)] = find(a2);
+    }
+    if (ringBonds.empty()) return 0;
+    std::vector<std::uint32_t> system(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a) system[a] = find(a);
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        if (inRing(F.bonds().GetCyclic(b))) continue;
+        const std::uint32_t r1 = find(F.bonds().GetAtomNumber(b, 1)), r2 = find(F.bonds().GetAtomNumber(b, 2));
+        if (r1 == r2) return 0;
+        root[r1] = r2;
+    }
+    auto at = [&](std::uint32_t a) { return core::atomPosition(F.atoms(), a); };
+    auto side = [&](core::PlaneVector p, core::PlaneVector q, core::PlaneVector r) {
+        const double turn = core::cross(q - p, r - p);
+        return turn > margin ? 1 : turn < -margin ? -1 : 0;
+    };
+    std::int32_t faults = 0;
+    for (std::size_t i = 0; i < ringBonds.size(); ++i) {
+        const std::uint32_t u1 = F.bonds().GetAtomNumber(ringBonds[i], 1), u2 = F.bonds().GetAtomNumber(ringBonds[i], 2);
+        const core::PlaneVector p = at(u1), q = at(u2);
+        const double squared = core::dot(q - p, q - p);
+        if (squared < kCageBondShortest * kCageBondShortest * mean * mean * (1 - 1e-6)) ++faults;
+        for (std::size_t j = i + 1; j < ringBonds.size(); ++j) {
+            const std::uint32_t v1 = F.bonds().GetAtomNumber(ringBonds[j], 1), v2 = F.bonds().GetAtomNumber(ringBonds[j], 2);
+            if (u1 == v1 || u1 == v2 || u2 == v1 || u2 == v2 || system[u1] != system[v1]) continue;
+            const core::PlaneVector r = at(v1), s = at(v2);
+            if (side(p, q, r) * side(p, q, s) == -1 && side(r, s, p) * side(r, s, q) == -1) faults += kCrossingWeight;
+        }
+    }
+    // Crowded pairs: those nearer than a third of the mean are counted with the crossings as well.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> members;  // (system, atom) of each ring atom
+    for (const std::uint32_t b : ringBonds)
+        for (const int end : {1, 2})
+            members.push_back({system[F.bonds().GetAtomNumber(b, end)], F.bonds().GetAtomNumber(b, end)});
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    const double half = mean * mean / 4 * (1 - 1e-6), third = mean * mean / 9 * (1 - 1e-6);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        for (std::size_t j = i + 1; j < members.size() && members[j].first == members[i].first; ++j) {
+            const core::PlaneVector d = at(members[j].second) - at(members[i].second);
+            const double squared = core::dot(d, d);
+            if (squared < half) faults += squared < third ? 1 + kCrossingWeight : 1;
+        }
+    return faults;
+}
+
 // A terminal atom closer than half a bond to another atom (a gem-dimethyl on a template's bridge, a
 // methyl against a ring) is turned about its neighbour, by up to 60 degrees, to where it is farthest
 // from the rest; it keeps its side of every double bond at that neighbour, so no E/Z changes, and a
@@ -479,10 +547,13 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         const std::int32_t meantCrossings = templateCrossings + ligandCrossings;
         ruleLayoutTried = ruleLayoutTried || ruleLayout;
         restoreDoubleBonds(F, configurations, builtIn && !database);
-        const std::vector<core::PlaneVector> laidOut = positionsOf(F);
         // A drawing that had no crossing to mend and was not moved since has none to count again,
         // and the mean bond it was measured by.
         const double mean = F.AverageBondLength();
+        // One that cannot beat the best however mended is not mended: the rule layout of a cage
+        // crosses its own bonds.
+        if (builtIn && !database && meantCrossings == 0 && leastFaultsAfterMending(F, mean) > best.faults) return;
+        const std::vector<core::PlaneVector> laidOut = positionsOf(F);
         const bool uncrossed = MinimizeCrossings(F, mean) == 0 && samePositions(F, laidOut);
         relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
         const bool unmoved = uncrossed && samePositions(F, laidOut);

@@ -523,6 +523,9 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
     std::unique_ptr<TEditedMolecule> B;
     bool holdsBest = false, bestPerceived = false, bestInPerspective = false;
+    // The best drawing is the one around a metal, which is drawn first but ranks after the others:
+    // any drawing as good, and any faultless one, is taken over it.
+    bool bestAroundMetal = false;
     double bestMean = 0;    // the best drawing's AverageBondLength
     TSimpleMolecule start;  // a copy of F's molecule alone: the search state of a TEditedMolecule is not needed
     start.MoleculeCopy(&F);
@@ -541,7 +544,8 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     bool ruleLayoutTried = false;
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
     // ligandCrossings: those of bonds from a metal inside a ring to ligands outside it, also meant.
-    auto judge = [&](bool ruleLayout, std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0) {
+    auto judge = [&](bool ruleLayout, std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0,
+                     bool aroundMetal = false) {
         // A template that crosses its own bonds on purpose is a cage in perspective.
         const bool perspective = templateCrossings > 0;
         const std::int32_t meantCrossings = templateCrossings + ligandCrossings;
@@ -553,13 +557,19 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         // One that cannot beat the best however mended is not mended: the rule layout of a cage
         // crosses its own bonds.
         if (builtIn && !database && meantCrossings == 0 && leastFaultsAfterMending(F, mean) > best.faults) return;
+        // A drawing with crossings to mend does not displace a faultless one around the metal: the
+        // search for the flips that mend it (a few milliseconds for pyridines at a metal) is saved.
+        if (bestAroundMetal && best.faults == 0 && core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings)
+            return;
         const std::vector<core::PlaneVector> laidOut = positionsOf(F);
         const bool uncrossed = MinimizeCrossings(F, mean) == 0 && samePositions(F, laidOut);
         relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
         const bool unmoved = uncrossed && samePositions(F, laidOut);
         const double scoredMean = unmoved ? mean : F.AverageBondLength();
-        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, scoredMean); score < best) {
+        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, scoredMean);
+            score < best || (bestAroundMetal && (score.faults == 0 || score == best))) {
             best = score;
+            bestAroundMetal = aroundMetal;
             bestMean = scoredMean;
             holdsBest = true;
             bestPerceived = builtIn && !database;
@@ -567,8 +577,16 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         }
     };
     bool fresh = true;  // F is still a copy of start
+    // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
+    // one nickel put their rings on one another otherwise). Drawn first, so that drawings with
+    // crossings can be passed over when it is faultless.
+    if (RadialMetalCentre(F) != 0) {
+        fresh = false;
+        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); }))
+            judge(false, 0, false, 0, true);
+    }
     for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
-        if (route == TemplateRoute::BuiltIn && (!database || best.faults == 0)) break;
+        if (route == TemplateRoute::BuiltIn && (!database || (best.faults == 0 && !bestAroundMetal))) break;
         for (std::int32_t J = 0; J >= 0;) {
             if (!fresh) restart();
             fresh = false;
@@ -584,7 +602,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             }
             // J - 1 is the template this layout went round, whose own crossings are meant.
             judge(J<0, J> 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
-            if (best.faults == 0) J = -1;
+            if (best.faults == 0 && !bestAroundMetal) J = -1;
         }
     }
     // A template drawing without faults but with uneven bonds is weighed against the rule layout
@@ -597,7 +615,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
     // rings as a wheel round the metal, the core the rest is drawn round. The templates and the rule
     // layout fold them onto one another.
-    if (best.faults > 0) {
+    if (best.faults > 0 || bestAroundMetal) {
         restart();
         perceiveRings(F);
         if (const auto wheel = ChelateWheel(F); !wheel.empty()) {
@@ -617,14 +635,6 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
                 // Left to the layouts below.
             }
         }
-    }
-    // A metal complex whose drawing still has faults: its ligands, each laid out alone, radiate from
-    // the metal (six pyridines at one nickel put their rings on one another otherwise).
-    if (best.faults > 0) {
-        restart();
-        F.DefineConn();
-        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); }))
-            judge(false, 0, false);
     }
     if (!holdsBest) F.MoleculeCopy(B.get());
     // F now holds the best drawing; its connection table is current when a built-in layout drew it.

@@ -732,6 +732,44 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> crossingBonds(const core::T
     return crossing;
 }
 
+// Four donors at one metal, two of them ring nitrogens, drawn as a square-planar complex is: like
+// donors opposite one another across the metal. Before, the rule drawing won, its crossings mended
+// by flips that bent the thin ligands in beside the rings.
+TEST(FineRedraw, FourDonorsAtAMetalStandLikeOppositeLike) {
+    const char* cases[] = {
+        "CC1=[N+](C=CC=C1)[Cu](SC#N)(SC#N)[N+]2=C(C)C=CC=C2",
+        "CC1=[N+](C=CC=C1)[Cu](Cl)(Cl)[N+]2=C(C)C=CC=C2",
+        "[O-][N+](=O)O[Cu](O[N+]([O-])=O)([N+]1=C2C=CC=CC2=CC=C1)[N+]3=C4C=CC=CC4=CC=C3",
+    };
+    auto expectLikeOppositeLike = [](const core::TSimpleMolecule& mol) {
+        std::uint32_t metal = 0;
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+            if (isMetal(mol, a)) metal = a;
+        ASSERT_NE(metal, 0u);
+        ASSERT_EQ(mol.atoms().GetNB(metal), 4);
+        const core::PlaneVector centre = core::atomPosition(mol.atoms(), metal);
+        for (int i = 1; i <= 4; ++i)
+            for (int j = i + 1; j <= 4; ++j) {
+                const std::uint32_t u = mol.atoms().GetAC(metal, i), v = mol.atoms().GetAC(metal, j);
+                if (mol.atoms().GetPeriodicPosition(u) != mol.atoms().GetPeriodicPosition(v)) continue;
+                const double cosine = core::dot(core::unit(core::atomPosition(mol.atoms(), u) - centre),
+                                                core::unit(core::atomPosition(mol.atoms(), v) - centre));
+                EXPECT_LT(cosine, -0.95) << "donors " << u << " and " << v;
+            }
+    };
+    for (const char* smiles : cases) {
+        SCOPED_TRACE(smiles);
+        core::TSimpleMolecule mol;
+        ASSERT_NO_FATAL_FAILURE(readSmiles(smiles, mol, true));
+        expectLikeOppositeLike(mol);
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        expectLikeOppositeLike(mol);
+        expectCleanRoundMetals(mol, 0.1);
+        EXPECT_TRUE(crossingBonds(mol).empty());
+    }
+}
+
 // Metalloporphyrins as the textbook draws them: the free porphyrin's square with the metal in the
 // middle, bonded to the nitrogens (before, the metal's bonds kept the porphine template from fitting
 // and the macrocycle came out folded, four atom pairs on top of each other; chlorophyll's ring E went

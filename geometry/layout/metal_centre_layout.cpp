@@ -189,20 +189,34 @@ struct Placement {
     std::vector<PlaneVector> points;
     double reach = 1;
     Score score{std::numeric_limits<std::int64_t>::min(), 0, 0, 0, 0};
-    PlaneVector low, high;  // the box round the points and the metal, which a bond must enter to cross one of its bonds
+    // The box round the points and the metal, which a bond must enter to cross a bond to the metal,
+    // and the one round the points alone, which it must enter to cross another.
+    PlaneVector low, high, atomsLow, atomsHigh;
+    std::vector<PlaneVector> bondsToMetal;  // the unit directions of the donors from the metal
 
     bool clear() const { return std::get<0>(score) == 0 && std::get<1>(score) == 0; }
 
     void frame() {
-        low = high = PlaneVector{};
+        atomsLow = atomsHigh = points.empty() ? PlaneVector{} : points.front();
         for (const PlaneVector& p : points) {
-            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+            atomsLow = {std::min(atomsLow.x, p.x), std::min(atomsLow.y, p.y)};
+            atomsHigh = {std::max(atomsHigh.x, p.x), std::max(atomsHigh.y, p.y)};
         }
+        low = {std::min(atomsLow.x, 0.0), std::min(atomsLow.y, 0.0)};
+        high = {std::max(atomsHigh.x, 0.0), std::max(atomsHigh.y, 0.0)};
+        bondsToMetal.clear();
+        if (ligand != nullptr)
+            for (const std::size_t d : ligand->donors) bondsToMetal.push_back(core::unit(points[d]));
     }
-    bool apart(PlaneVector p, PlaneVector q) const {
-        return std::max(p.x, q.x) < low.x || std::min(p.x, q.x) > high.x || std::max(p.y, q.y) < low.y ||
-               std::min(p.y, q.y) > high.y;
+    // The square of the distance from p to the box of the points, which none of them is nearer.
+    double squaredDistanceToAtoms(PlaneVector p) const {
+        const double dx = std::max({atomsLow.x - p.x, 0.0, p.x - atomsHigh.x});
+        const double dy = std::max({atomsLow.y - p.y, 0.0, p.y - atomsHigh.y});
+        return dx * dx + dy * dy;
+    }
+    static bool apart(PlaneVector p, PlaneVector q, PlaneVector boxLow, PlaneVector boxHigh) {
+        return std::max(p.x, q.x) < boxLow.x || std::min(p.x, q.x) > boxHigh.x || std::max(p.y, q.y) < boxLow.y ||
+               std::min(p.y, q.y) > boxHigh.y;
     }
 };
 
@@ -219,10 +233,10 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
     auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
         std::int64_t count = 0;
         for (const Placement* other : others) {
-            if (other->apart(p, q)) continue;
             const std::vector<PlaneVector>& o = other->points;
-            for (const auto& [u, v] : other->ligand->bonds) count += core::segmentsCrossAt(p, q, o[u], o[v], 0) ? 1 : 0;
-            if (!toMetal)
+            if (!Placement::apart(p, q, other->atomsLow, other->atomsHigh))
+                for (const auto& [u, v] : other->ligand->bonds) count += core::segmentsCrossAt(p, q, o[u], o[v], 0) ? 1 : 0;
+            if (!toMetal && !Placement::apart(p, q, other->low, other->high))
                 for (const std::size_t d : other->ligand->donors)
                     count += core::segmentsCrossAt(p, q, PlaneVector{}, o[d], 0) ? 1 : 0;
         }
@@ -236,19 +250,22 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
         // Two bonds at the metal closer than 40 degrees crowd it however far apart the ligands
         // themselves keep; that weighs less than a crossing (a thiocyanate between two chelates of
         // ethylenediamine went through one of their rings).
+        const PlaneVector bond = core::unit(points[d]);
         for (const Placement* other : others)
-            for (const std::size_t e : other->ligand->donors)
-                if (core::dot(core::unit(points[d]), core::unit(other->points[e])) > kNarrowestBondAngleCosine) ++narrow;
+            for (const PlaneVector& e : other->bondsToMetal)
+                if (core::dot(bond, e) > kNarrowestBondAngleCosine) ++narrow;
     }
     double nearest = kClear, room = 0;
     for (const PlaneVector& p : points) {
         // Squared distances while searching: the square root is taken once an atom's nearest is known.
         double own = kFar * kFar;
-        for (const Placement* other : others)
+        for (const Placement* other : others) {
+            if (other->squaredDistanceToAtoms(p) >= own) continue;
             for (const PlaneVector& q : other->points) {
                 const PlaneVector d = p - q;
                 own = std::min(own, d.x * d.x + d.y * d.y);
             }
+        }
         own = std::sqrt(own);
         if (own < 0.5 && ++faults > mostFaults) return beaten;
         nearest = std::min(nearest, own);
@@ -264,8 +281,10 @@ Score scoreAmong(const Placement& placement, const std::vector<const Placement*>
 // The best place for one of the drawings of a ligand among those placed. A ligand that finds no
 // clear place at a bond's length goes farther out (two triphenylphosphines put their side rings on
 // one another across the metal otherwise, and three chelates that each take more than a third of
-// the turn overlap). The first ligand stays as it was drawn.
-Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<const Placement*>& others, bool first) {
+// the turn overlap). The first ligand stays as it was drawn. Places with more faults than mostFaults
+// are not wanted: they are not scored out, and none may be found.
+Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<const Placement*>& others, bool first,
+                        std::int64_t mostFaults = kAnyFaults) {
     Placement best;
     for (const double reach : kReaches) {
         // A clear place at a shorter reach beats every place farther out.
@@ -276,7 +295,8 @@ Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<c
                     if (first && (mirrored || reach != 1.0)) continue;
                     std::vector<PlaneVector> points = placedAlong(ligand, turn * 2 * std::numbers::pi / kTurns, mirrored, reach);
                     const Score score =
-                        scoreAmong(ligand, points, reach, others, best.ligand != nullptr ? -std::get<0>(best.score) : kAnyFaults);
+                        scoreAmong(ligand, points, reach, others,
+                                   std::min(mostFaults, best.ligand != nullptr ? -std::get<0>(best.score) : kAnyFaults));
                     if (score > best.score) {
                         best.ligand = &ligand;
                         best.points = std::move(points);
@@ -333,8 +353,10 @@ bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolec
             std::vector<const Placement*> others;
             for (std::size_t j = 0; j < ligands.size(); ++j)
                 if (j != i) others.push_back(&placements[j]);
-            Placement again = bestPlacement(ligands[i], others, false);
-            if (again.score > scoreAmong(placements[i], others)) placements[i] = std::move(again), changed = true;
+            // Only a place better than the one it has is wanted: none with more faults.
+            const Score now = scoreAmong(placements[i], others);
+            Placement again = bestPlacement(ligands[i], others, false, -std::get<0>(now));
+            if (again.ligand != nullptr && again.score > now) placements[i] = std::move(again), changed = true;
         }
         if (!changed) break;
     }

@@ -65,6 +65,14 @@ struct Seed {
     // The drawing with room for them is tried right after the first, before the other drawings, which
     // squeeze a bridge to leave those atoms outside.
     bool roomFirst = false;
+    // Further drawings placed by hand, written as placed right after the drawing with room, each with
+    // the atoms it leaves free: where two substituents on one atom inside need room that no relaxation
+    // with stand-ins gave.
+    struct Placed {
+        std::vector<PlaneVector> at;  // 1-based, entry 0 unused
+        std::vector<int> free;
+    };
+    std::vector<Placed> alsoPlaced;
     int rings() const { return static_cast<int>(bonds.size()) - atoms + 1; }
 };
 
@@ -683,6 +691,12 @@ void setDrawingsAndRoom(Seed& seed) {
     // the inner bridge near its chord and that bridge's substituent inside the hexagon, before the
     // diamond round the three-atom bridge squeezed inside it.
     if (seed.name == "bicyclo[3.1.1]") seed.roomFor = {6, 7}, seed.roomFirst = true;
+    // Both one-atom bridges carrying two substituents (6,6,7,7-tetramethyl): the inner bridge deeper in
+    // a wider six-ring, so that its pair, spread evenly about the way out as the layout hangs it, lies
+    // across the six-ring clear of it, every bond of the drawing within a fifth of the mean.
+    if (seed.name == "bicyclo[3.1.1]")
+        seed.alsoPlaced = {
+            {{{}, {-0.95, 0.44}, {-1.33, -0.97}, {0, -1.56}, {1.33, -0.97}, {0.95, 0.44}, {0, 0.14}, {0, 1.22}}, {6, 7}}};
     for (const char* large : {"bicyclo[5.4.1]", "bicyclo[5.4.2]", "bicyclo[5.4.3]", "bicyclo[6.4.1]", "bicyclo[6.3.1]",
                               "bicyclo[6.3.2]", "bicyclo[5.3.2]", "bicyclo[4.3.2]"})
         if (seed.name == large) seed.drawings = 2;
@@ -1198,6 +1212,15 @@ std::vector<Drawing> drawSeed(const Seed& seed, std::size_t drawingsWanted) {
         if (roomy.empty() || !roomy.front().problems.empty())
             std::cerr << seed.name << ": no drawing leaves room for a substituent at every atom asked\n";
         else chosen.insert(seed.roomFirst && !chosen.empty() ? chosen.begin() + 1 : chosen.end(), roomy.front());
+    }
+    std::size_t placedAt = seed.roomFirst && !chosen.empty() ? std::min<std::size_t>(2, chosen.size()) : chosen.size();
+    for (const Seed::Placed& placed : seed.alsoPlaced) {
+        Seed freer = seed;
+        freer.substituted.insert(freer.substituted.end(), placed.free.begin(), placed.free.end());
+        const Drawing d =
+            judge(freer, placed.at, seed.kind == RedrawTemplateKind::Bridged ? RedrawTemplateKind::Cage : seed.kind);
+        if (!d.problems.empty()) std::cerr << seed.name << ": a drawing placed by hand: " << d.problems.front() << '\n';
+        else chosen.insert(chosen.begin() + static_cast<std::ptrdiff_t>(placedAt++), d);
     }
     for (const std::vector<int>& atoms : seed.alsoFree) {
         Seed freer = seed;

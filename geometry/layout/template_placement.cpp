@@ -1,6 +1,7 @@
 #include "geometry/layout/template_placement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -629,6 +630,69 @@ void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, double c
                    outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer)));
 }
 
+// How a drawing of C sits: its crossings (bonds passing within closeness of an atom included), then
+// its atoms closer than reach.
+std::pair<std::int32_t, std::int32_t> faultsOf(const TSimpleMolecule& C, double closeness, double reach) {
+    std::vector<core::PlaneVector> points;
+    points.reserve(C.nAtoms());
+    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) points.push_back(core::atomPosition(C.atoms(), a));
+    return {CountCrossings(C, false, closeness),
+            core::countNearPairs(std::move(points), reach, std::numeric_limits<std::int32_t>::max())};
+}
+
+// Two pieces hung on a core atom between two core neighbours (a gem-dimethyl on a bridge) are
+// spread evenly through the angle the atom's ring bonds leave free, each turned rigidly about the atom
+// and keeping its bond: joined one after the other, each towards the room the last one left, the
+// second came to lie beside the first, and on a bicycle's inner bridge the pair reached across its
+// ring. The spread is kept where it crosses and crowds no more than the pieces did. coreBond: the
+// core's mean bond.
+void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
+    if (!(coreBond > 0)) return;
+    for (std::uint32_t a = 1; a <= coreCount; ++a) {
+        std::vector<std::uint32_t> ring, hung;
+        for (int k = 1; k <= C.atoms().GetNB(a); ++k) {
+            const std::uint32_t b = C.atoms().GetAC(a, k);
+            (b <= coreCount ? ring : hung).push_back(b);
+        }
+        if (ring.size() != 2 || hung.size() != 2) continue;
+        const core::PlaneVector centre = core::atomPosition(C.atoms(), a);
+        const core::PlaneVector u = core::unit(core::atomPosition(C.atoms(), ring[0]) - centre),
+                                v = core::unit(core::atomPosition(C.atoms(), ring[1]) - centre);
+        if (!(core::length(u + v) > 1e-6)) continue;
+        const core::PlaneVector out = core::unit(u + v) * -1.0;
+        // Turned by angle t with x towards y: the sense atan2 measures in.
+        auto turned = [](core::PlaneVector p, double t) {
+            return core::PlaneVector{p.x * std::cos(t) - p.y * std::sin(t), p.x * std::sin(t) + p.y * std::cos(t)};
+        };
+        auto angleFromOut = [&](core::PlaneVector p) {
+            return std::atan2(core::cross(out, p - centre), core::dot(out, p - centre));
+        };
+        const double half = (2 * std::numbers::pi - std::acos(std::clamp(core::dot(u, v), -1.0, 1.0))) / 6;
+        std::array<std::vector<std::uint16_t>, 2> pieces;
+        bool plain = true;
+        for (std::size_t k = 0; k < 2; ++k) {
+            TSimpleMolecule::Fragment side = C.fragmentOf(hung[k], a);
+            plain = plain && !side.reachesExcluded;
+            pieces[k] = std::move(side.atoms);
+        }
+        if (!plain) continue;
+        // The piece lying on the side of smaller angles keeps that side.
+        const std::size_t first =
+            angleFromOut(core::atomPosition(C.atoms(), hung[0])) <= angleFromOut(core::atomPosition(C.atoms(), hung[1])) ? 0 : 1;
+        std::vector<core::PlaneVector> kept;
+        for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) kept.push_back(core::atomPosition(C.atoms(), b));
+        const auto before = faultsOf(C, coreBond / 6, coreBond / 2);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const double wanted = k == first ? -half : half;
+            const double by = wanted - angleFromOut(core::atomPosition(C.atoms(), hung[k]));
+            for (const std::uint16_t b : pieces[k])
+                core::placeAtom(C.atoms(), b, centre + turned(core::atomPosition(C.atoms(), b) - centre, by));
+        }
+        if (faultsOf(C, coreBond / 6, coreBond / 2) > before)
+            for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) core::placeAtom(C.atoms(), b, kept[b - 1]);
+    }
+}
+
 // Lays a ligand of a metal in the middle of the core out on its own and joins it outside the ring;
 // returns the crossings its bond to the metal has on purpose.
 std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t coreCount, TemplateRoute route) {
@@ -658,6 +722,7 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     placeRoundCore(C, coreCount);
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
     for (Piece& chain : chains) attachChain(C, chain, route, coreBond);
+    spreadPairs(C, coreCount, coreBond);
     std::int32_t meant = 0;
     for (Piece& axial : axials) meant += attachAxialLigand(C, axial, coreCount, route);
     F.MoleculeCopy(&C);

@@ -29,7 +29,7 @@ TEST(RedrawTemplates, CoverBridgedCagesMacrocyclesAndTheFullerene) {
         if (entry.kind == RedrawTemplateKind::Fullerene)
             fullerene = skeleton.nAtoms() == 60 && skeleton.nBonds() == 90 && entry.ringCount == 31;
     }
-    EXPECT_EQ(geometry::layout::BuiltInRedrawTemplates().size(), 196u);
+    EXPECT_EQ(geometry::layout::BuiltInRedrawTemplates().size(), 197u);
     EXPECT_EQ(kinds.size(), 5u);
     for (int n : {12, 14, 15, 16, 17, 18, 24}) EXPECT_TRUE(macrocycles.count(n)) << n << "-membered ring";
     EXPECT_TRUE(fullerene);

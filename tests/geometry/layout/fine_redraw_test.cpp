@@ -271,6 +271,21 @@ void expectCleanDrawing(const core::TSimpleMolecule& mol, double spread) {
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) EXPECT_NEAR(mol.BondLength(b) / mean, 1.0, spread) << "bond " << b;
 }
 
+// No atom nearer than a quarter of the mean bond to a bond it is not on: drawn on it, it reads as
+// bonded to both ends.
+void expectAtomsClearOfBonds(const core::TSimpleMolecule& mol) {
+    const double mean = mol.AverageBondLength();
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+            const std::uint32_t e1 = mol.bonds().GetAtomNumber(b, 1), e2 = mol.bonds().GetAtomNumber(b, 2);
+            if (a == e1 || a == e2) continue;
+            const core::PlaneVector p = core::atomPosition(mol.atoms(), a), from = core::atomPosition(mol.atoms(), e1),
+                                    along = core::atomPosition(mol.atoms(), e2) - from;
+            const double t = std::clamp(core::dot(p - from, along) / core::dot(along, along), 0.0, 1.0);
+            EXPECT_GE(core::length(p - from - along * t), mean / 4) << "atom " << a << " on bond " << b;
+        }
+}
+
 // Every bond between shortest and longest times the mean: the bounds a cage's drawing allows.
 void expectBondsWithin(const core::TSimpleMolecule& mol, double shortest, double longest) {
     const double mean = mol.AverageBondLength();
@@ -507,8 +522,8 @@ void expectStandingAsTemplate(core::TSimpleMolecule& mol, const char* name) {
 // perspective, with the crossings of their drawings and no more, standing as their templates stand
 // (the orientation made for flat ring systems turned adamantane by 45 degrees); phthalocyanine flat,
 // the benzo rings outside the macrocycle, every bond of one length; a bicyclo[3.1.1]heptane
-// substituted on both one-atom bridges with no bond squeezed. Nothing crowded and the compound
-// unchanged, its stereocentres included.
+// substituted on both one-atom bridges, once or twice each, with no bond squeezed. Nothing crowded and
+// the compound unchanged, its stereocentres included.
 TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
     constexpr const char* kAdamantane = "adamantane in perspective";
     struct Case {
@@ -554,6 +569,17 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
         {"6,7-dipropylbicyclo[3.1.1]heptane", "CCCC1C2CCCC1C2CCC", "LXZTWCBJJZFIDI-UHFFFAOYSA-N", 0},
         {"7-phenylbicyclo[3.1.1]heptane-6-carboxylic acid", "OC(=O)[C@H]1[C@@H]2CCC[C@H]1[C@@H]2c1ccccc1",
          "ZYRKDXOCMASONI-MPZDIEGVSA-N", 0},
+        // Two substituents on each one-atom bridge (a pinane with a second gem-dimethyl) took the
+        // diamond, its inner bridge at 0.56 of the mean bond, or, with a double bond in the three-atom
+        // bridge, a hexagon with an inner methyl lying on a ring bond: the hexagon had no room inside
+        // for a pair. Now the inner bridge stands deeper in a wider six-ring, its pair spread across
+        // the ring.
+        {"6,6,7,7-tetramethylbicyclo[3.1.1]heptane", "CC1(C)C2CCCC1C2(C)C", "LBCKUFHXHRNXFI-UHFFFAOYSA-N", 0, kEvenBondShortest,
+         kEvenBondLongest},
+        {"6,6,7,7-tetrachlorobicyclo[3.1.1]heptane", "ClC1(Cl)C2CCCC1C2(Cl)Cl", "FZFJBNWCQMKLRP-UHFFFAOYSA-N", 0,
+         kEvenBondShortest, kEvenBondLongest},
+        {"7,7-dimethyl-alpha-pinene, one enantiomer", "CC1=CC[C@@H]2C(C)(C)[C@H]1C2(C)C", "WZRPIOISHIMACW-AOOOYVTPSA-N", 0,
+         kEvenBondShortest, kEvenBondLongest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,6 +592,7 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
             EXPECT_EQ(CountCrossings(mol, false, 0), c.crossings);
             expectBondsWithin(mol, c.shortest, c.longest);
             expectCleanDrawing(mol, std::max(1 - c.shortest, c.longest - 1));
+            expectAtomsClearOfBonds(mol);
             EXPECT_EQ(MoleculeToInChIKey(mol, false), c.key);
             if (c.standsAs != nullptr) expectStandingAsTemplate(mol, c.standsAs);
         }

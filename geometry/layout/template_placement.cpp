@@ -77,15 +77,16 @@ void extractComponent(const TSimpleMolecule& from, std::uint32_t atom, TEditedMo
     perceiveRings(out);
 }
 
-// Cuts chain bond b of C: the part of away moves into piece, C keeps the part of kept.
+// Cuts chain bond b of C: the part of away moves into piece, C keeps the part of kept with its
+// connections. Its rings are not found again: a chain bond closes none, so every bond keeps its ring
+// flag, and the rest of what rings tell is found once the last piece is cut.
 void cutOff(TEditedMolecule& C, std::uint32_t b, std::uint32_t kept, std::uint32_t away, TEditedMolecule& piece) {
     C.DeleteBond(b);
     C.DefineConn();
     extractComponent(C, away, piece);
-    TEditedMolecule rest;
-    extractComponent(C, kept, rest);
-    C.MoleculeCopy(&rest);
-    perceiveRings(C);
+    if (const std::unique_ptr<TSimpleMolecule> rest = C.ExtractFragment(kept, nullptr)) C.MoleculeCopy(rest.get());
+    else C.MoleculeZero();
+    C.DefineConn();
 }
 
 // The shortest bond at atom of C.
@@ -518,6 +519,7 @@ template <typename Ends> std::vector<Piece> cutWhileFound(TEditedMolecule& C, co
             found = true;
         }
     }
+    if (!cut.empty()) perceiveRings(C);
     return cut;
 }
 

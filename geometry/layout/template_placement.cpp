@@ -111,22 +111,43 @@ double pieceBondLength(const TSimpleMolecule& C, std::uint32_t atom, double core
     return shortest > kEvenBondLongest * coreBond ? coreBond : shortest;
 }
 
+// Where attachAlong puts the atoms of piece P: its atom pieceAtom one bond of length out from the core
+// atom at `from` along angle, the piece turned to leave along it and scaled to that bond.
+class PiecePlacement {
+public:
+    PiecePlacement(core::PlaneVector from, const TSimpleMolecule& P, std::uint32_t pieceAtom, double angle, double length)
+        : cx_(from.x),
+          cy_(from.y),
+          dx_(std::cos(angle)),
+          dy_(std::sin(angle)),
+          length_(length),
+          scale_(P.nBonds() > 0 ? length / P.AverageBondLength() : 1.0),
+          px_(P.atoms().GetXCoor(pieceAtom)),
+          py_(P.atoms().GetYCoor(pieceAtom)) {
+        double ux = 1, uy = 0;
+        P.UnitVector(pieceAtom, ux, uy);
+        // Turn (-ux, -uy) onto (dx, dy) and scale the piece to the core's bonds.
+        c_ = -ux * dx_ - uy * dy_, sn_ = -ux * dy_ + uy * dx_;
+    }
+    // The place of an atom of P drawn at (rx, ry).
+    core::PlaneVector operator()(double rx, double ry) const {
+        const double x = (rx - px_) * scale_, y = (ry - py_) * scale_;
+        return {cx_ + length_ * dx_ + x * c_ - y * sn_, cy_ + length_ * dy_ + x * sn_ + y * c_};
+    }
+
+private:
+    double cx_, cy_, dx_, dy_, length_, scale_, px_, py_, c_ = 1, sn_ = 0;
+};
+
 // Appends piece P bonded from coreAtom, its atom pieceAtom one bond of length out along angle, the
 // piece turned to leave along it and scaled to that bond.
 void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom, double angle,
                  double length) {
-    const double cx = C.atoms().GetXCoor(coreAtom), cy = C.atoms().GetYCoor(coreAtom);
-    const double dx = std::cos(angle), dy = std::sin(angle);
-    double ux = 1, uy = 0;
-    P.UnitVector(pieceAtom, ux, uy);
-    // Turn (-ux, -uy) onto (dx, dy) and scale the piece to the core's bonds.
-    const double c = -ux * dx - uy * dy, sn = -ux * dy + uy * dx;
-    const double scale = P.nBonds() > 0 ? length / P.AverageBondLength() : 1.0;
-    const double px = P.atoms().GetXCoor(pieceAtom), py = P.atoms().GetYCoor(pieceAtom);
+    const PiecePlacement place(core::atomPosition(C.atoms(), coreAtom), P, pieceAtom, angle, length);
     const std::uint32_t offset = core::appendMolecule(C, P, [&](core::TSingleAtom& atom) {
-        const double x = (atom.RX - px) * scale, y = (atom.RY - py) * scale;
-        atom.RX = cx + length * dx + x * c - y * sn;
-        atom.RY = cy + length * dy + x * sn + y * c;
+        const core::PlaneVector p = place(atom.RX, atom.RY);
+        atom.RX = p.x;
+        atom.RY = p.y;
     });
     C.appendBond(coreAtom, offset + pieceAtom);
     C.DefineConn();
@@ -159,23 +180,40 @@ struct PieceFit {
     }
 };
 
-PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
+using BondEnds = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// pieceFit of a drawing held apart: at[a] the place of atom a, bonds its bonds' ends.
+PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const BondEnds& bonds, std::uint32_t before) {
     PieceFit fit;
-    auto at = [&](std::uint32_t a) { return core::atomPosition(C.atoms(), a); };
-    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
-        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+    for (const auto& [a1, a2] : bonds) {
         if (a1 <= before && a2 <= before) continue;
-        for (std::uint32_t o = 1; o <= C.nBonds(); ++o) {
-            const std::uint32_t o1 = C.bonds().GetAtomNumber(o, 1), o2 = C.bonds().GetAtomNumber(o, 2);
+        for (const auto& [o1, o2] : bonds) {
             if (o1 > before || o2 > before || o1 == a1 || o1 == a2 || o2 == a1 || o2 == a2) continue;
-            if (core::segmentsCrossAt(at(a1), at(a2), at(o1), at(o2), 0.0)) ++fit.crossings;
+            if (core::segmentsCrossAt(at[a1], at[a2], at[o1], at[o2], 0.0)) ++fit.crossings;
         }
     }
-    for (std::uint32_t a = before + 1; a <= C.nAtoms(); ++a)
-        for (std::uint32_t o = 1; o <= before; ++o)
-            if (C.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(o)) <= 0)
-                fit.clearance = std::min(fit.clearance, core::length(at(a) - at(o)));
+    // The bonds that join the piece to what was drawn before: their atoms are no measure of clearance.
+    BondEnds joins;
+    for (const auto& [a1, a2] : bonds)
+        if ((a1 > before) != (a2 > before)) joins.push_back(a1 > before ? std::pair{a1, a2} : std::pair{a2, a1});
+    for (std::uint32_t a = before + 1; a < at.size(); ++a)
+        for (std::uint32_t o = 1; o <= before; ++o) {
+            const core::PlaneVector d = at[a] - at[o];
+            // Squared distances pass over the pairs surely no nearer than the nearest so far.
+            if (d.x * d.x + d.y * d.y > fit.clearance * fit.clearance * (1 + 1e-9)) continue;
+            if (std::find(joins.begin(), joins.end(), std::pair{a, o}) != joins.end()) continue;
+            fit.clearance = std::min(fit.clearance, core::length(d));
+        }
     return fit;
+}
+
+PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
+    std::vector<core::PlaneVector> at(C.nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) at[a] = core::atomPosition(C.atoms(), a);
+    BondEnds bonds;
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
+        bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
+    return pieceFitOf(at, bonds, before);
 }
 
 // A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
@@ -188,13 +226,22 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
     std::optional<PieceFit> best;
     double bestAngle = 0;
+    // Each turn is weighed on the places attachAlong would give, without joining the piece.
+    const std::uint32_t n = before.nAtoms();
+    std::vector<core::PlaneVector> at(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a) at[a] = core::atomPosition(before.atoms(), a);
+    at.resize(n + 1 + P.nAtoms());
+    BondEnds bonds;
+    for (std::uint32_t b = 1; b <= before.nBonds(); ++b)
+        bonds.push_back({before.bonds().GetAtomNumber(b, 1), before.bonds().GetAtomNumber(b, 2)});
+    for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
+        bonds.push_back({n + P.bonds().GetAtomNumber(b, 1), n + P.bonds().GetAtomNumber(b, 2)});
+    bonds.push_back({coreAtom, n + pieceAtom});
     for (int step = 0; step < 12; ++step) {
         const double angle = step * std::numbers::pi / 6;
-        TEditedMolecule trial;
-        trial.MoleculeCopy(&before);
-        trial.DefineConn();
-        attachAlong(trial, coreAtom, P, pieceAtom, angle, length);
-        if (const PieceFit fit = pieceFit(trial, before.nAtoms()); !best || fit < *best) best = fit, bestAngle = angle;
+        const PiecePlacement place(at[coreAtom], P, pieceAtom, angle, length);
+        for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) at[n + a] = place(P.atoms().GetXCoor(a), P.atoms().GetYCoor(a));
+        if (const PieceFit fit = pieceFitOf(at, bonds, n); !best || fit < *best) best = fit, bestAngle = angle;
     }
     if (!(*best < joined)) return;
     C.MoleculeCopy(&before);
@@ -592,7 +639,9 @@ void scaleAbout(TSimpleMolecule& C, std::uint32_t first, std::uint32_t atom, dou
 // of the core.
 void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, double coreBond) {
     TEditedMolecule& P = *piece.molecule;
-    layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
+    // A piece of one atom (a methyl, a halogen, a carbonyl oxygen) has nothing to lay out: where it
+    // goes depends on the core alone.
+    if (P.nAtoms() > 1) layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
     const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
     const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
     const std::uint32_t before = C.nAtoms();

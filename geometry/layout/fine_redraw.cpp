@@ -542,10 +542,43 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // database's).
     const bool database = RedrawDatabase() != nullptr;
     bool ruleLayoutTried = false;
+    // Drawings are judged in turn, and of two as good the one judged first is kept; a drawing put
+    // aside (below) keeps its turn.
+    int judged = 0, bestTurn = 0;
+    // Drawings that no mending makes faultless (rings across one another: a template that did not
+    // fit brucine drew 148 crossings), put aside unmended with the fewest faults mending leaves: the
+    // flip search on them is the costliest of all, and another drawing mostly beats them.
+    struct SetAside {
+        std::unique_ptr<TEditedMolecule> drawing;
+        std::int32_t leastFaults;
+        int turn;
+    };
+    std::vector<SetAside> setAside;
+    bool mayPutAside = false;  // while the templates and the rule layout are tried
+    // The rest of judge: F mended and scored, and kept when it is the best so far.
+    auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
+                            int turn) {
+        const std::vector<core::PlaneVector> laidOut = positionsOf(F);
+        const bool uncrossed = MinimizeCrossings(F, mean) == 0 && samePositions(F, laidOut);
+        relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
+        const bool unmoved = uncrossed && samePositions(F, laidOut);
+        const double scoredMean = unmoved ? mean : F.AverageBondLength();
+        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, scoredMean);
+            score < best || (score == best && turn < bestTurn) || (bestAroundMetal && (score.faults == 0 || score == best))) {
+            best = score;
+            bestTurn = turn;
+            bestAroundMetal = aroundMetal;
+            bestMean = scoredMean;
+            holdsBest = true;
+            bestPerceived = builtIn && !database;
+            bestInPerspective = perspective;
+        }
+    };
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
     // ligandCrossings: those of bonds from a metal inside a ring to ligands outside it, also meant.
     auto judge = [&](bool ruleLayout, std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0,
                      bool aroundMetal = false) {
+        const int turn = ++judged;
         // A template that crosses its own bonds on purpose is a cage in perspective.
         const bool perspective = templateCrossings > 0;
         const std::int32_t meantCrossings = templateCrossings + ligandCrossings;
@@ -556,25 +589,19 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         const double mean = F.AverageBondLength();
         // One that cannot beat the best however mended is not mended: the rule layout of a cage
         // crosses its own bonds.
-        if (builtIn && !database && meantCrossings == 0 && leastFaultsAfterMending(F, mean) > best.faults) return;
+        std::int32_t leastFaults = 0;
+        if (builtIn && !database && meantCrossings == 0 && (leastFaults = leastFaultsAfterMending(F, mean)) > best.faults) return;
         // A drawing with crossings to mend does not displace a faultless one around the metal: the
         // search for the flips that mend it (a few milliseconds for pyridines at a metal) is saved.
         if (bestAroundMetal && best.faults == 0 && core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings)
             return;
-        const std::vector<core::PlaneVector> laidOut = positionsOf(F);
-        const bool uncrossed = MinimizeCrossings(F, mean) == 0 && samePositions(F, laidOut);
-        relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
-        const bool unmoved = uncrossed && samePositions(F, laidOut);
-        const double scoredMean = unmoved ? mean : F.AverageBondLength();
-        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, scoredMean);
-            score < best || (bestAroundMetal && (score.faults == 0 || score == best))) {
-            best = score;
-            bestAroundMetal = aroundMetal;
-            bestMean = scoredMean;
-            holdsBest = true;
-            bestPerceived = builtIn && !database;
-            bestInPerspective = perspective;
+        if (mayPutAside && leastFaults > 0 && core::countCrossingsUpTo(F, mean / 6, 1) > 0) {
+            auto drawing = std::make_unique<TEditedMolecule>();
+            drawing->MoleculeCopy(&F);
+            setAside.push_back({std::move(drawing), leastFaults, turn});
+            return;
         }
+        mendAndScore(meantCrossings, mean, builtIn, perspective, aroundMetal, turn);
     };
     bool fresh = true;  // F is still a copy of start
     // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
@@ -585,6 +612,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); }))
             judge(false, 0, false, 0, true);
     }
+    mayPutAside = true;
     for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
         if (route == TemplateRoute::BuiltIn && (!database || (best.faults == 0 && !bestAroundMetal))) break;
         for (std::int32_t J = 0; J >= 0;) {
@@ -605,6 +633,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             if (best.faults == 0 && !bestAroundMetal) J = -1;
         }
     }
+    mayPutAside = false;
     // A template drawing without faults but with uneven bonds is weighed against the rule layout
     // alone, which is quick; the remaining templates are not tried for it.
     if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {
@@ -635,6 +664,14 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
                 // Left to the layouts below.
             }
         }
+    }
+    // A drawing put aside is mended only where it may still beat the best. None of them stopped the
+    // templates early or kept the drawings after them from being tried: none can come out faultless.
+    for (const SetAside& aside : setAside) {
+        if (aside.leastFaults > best.faults) continue;
+        restart();
+        F.MoleculeCopy(aside.drawing.get());
+        mendAndScore(0, F.AverageBondLength(), true, false, false, aside.turn);
     }
     if (!holdsBest) F.MoleculeCopy(B.get());
     // F now holds the best drawing; its connection table is current when a built-in layout drew it.

@@ -517,6 +517,125 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
     }
 }
 
+// The ways template T maps onto itself (at most limit of them), each as the template atom every atom
+// goes to (entry 0 unused); atoms keep their kind and whether they are exactly coordinated, and the
+// search gives up after a budget of steps, so that a large template costs little.
+std::vector<std::vector<std::uint32_t>> templateSymmetries(const TEditedMolecule& T, std::size_t limit) {
+    const std::uint32_t n = T.nAtoms();
+    std::vector<std::uint32_t> order{1};  // breadth first: each atom after the first has a neighbour before it
+    std::vector<bool> seen(n + 1, false);
+    seen[1] = true;
+    for (std::size_t head = 0; head < order.size(); ++head)
+        for (int k = 1; k <= T.atoms().GetNB(order[head]); ++k)
+            if (const std::uint32_t b = T.atoms().GetAC(order[head], k); !seen[b]) seen[b] = true, order.push_back(b);
+    std::vector<std::vector<std::uint32_t>> found;
+    if (n == 0 || order.size() != n) return found;
+    auto alike = [&](std::uint32_t a, std::uint32_t c) {
+        return T.atoms().GetNB(a) == T.atoms().GetNB(c) && T.atoms().GetPeriodicPosition(a) == T.atoms().GetPeriodicPosition(c) &&
+               T.atoms().GetSpecial(a) == T.atoms().GetSpecial(c);
+    };
+    std::vector<std::uint32_t> image(n + 1, 0);
+    std::vector<bool> used(n + 1, false);
+    int budget = 20'000;
+    auto extend = [&](auto&& self, std::size_t k) -> void {
+        if (found.size() >= limit || --budget < 0) return;
+        if (k == order.size()) {
+            found.push_back(image);
+            return;
+        }
+        const std::uint32_t a = order[k];
+        for (std::uint32_t c = 1; c <= n; ++c) {
+            if (used[c] || !alike(a, c)) continue;
+            bool fits = true;
+            for (std::size_t j = 0; j < k && fits; ++j)
+                fits = (T.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(order[j])) > 0) ==
+                       (T.bondNumber(static_cast<std::int32_t>(c), static_cast<std::int32_t>(image[order[j]])) > 0);
+            if (!fits) continue;
+            image[a] = c, used[c] = true;
+            self(self, k + 1);
+            used[c] = false;
+        }
+    };
+    extend(extend, 0);
+    return found;
+}
+
+// The convex hull of points, counterclockwise (fewer than three points: none).
+std::vector<core::PlaneVector> convexHull(std::vector<core::PlaneVector> points) {
+    std::vector<core::PlaneVector> hull;
+    if (points.size() < 3) return hull;
+    std::sort(points.begin(), points.end(),
+              [](core::PlaneVector a, core::PlaneVector b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    for (int chain = 0; chain < 2; ++chain) {  // the lower chain, then the upper
+        const std::size_t start = hull.size();
+        for (const core::PlaneVector q : points) {
+            while (hull.size() >= start + 2 && core::cross(hull.back() - hull[hull.size() - 2], q - hull.back()) <= 0)
+                hull.pop_back();
+            hull.push_back(q);
+        }
+        hull.pop_back();
+        std::reverse(points.begin(), points.end());
+    }
+    return hull;
+}
+
+// Whether p lies strictly inside a counterclockwise convex hull.
+bool strictlyInside(const std::vector<core::PlaneVector>& hull, core::PlaneVector p) {
+    if (hull.size() < 3) return false;
+    for (std::size_t k = 0; k < hull.size(); ++k)
+        if (core::cross(hull[(k + 1) % hull.size()] - hull[k], p - hull[k]) <= 0) return false;
+    return true;
+}
+
+// Of the ways the match image of template T in F can be turned by the template's own symmetry, the one
+// that puts fewest of F's substituents on atoms the drawing encloses (one bond out from the atom, away
+// from its neighbours, lies inside the drawing); the match as found where none puts fewer. The search
+// stops at the first match, which for a symmetric template may put a bridge's gem-dimethyl inside a
+// bicycle's six-ring and its other bridge's single substituent outside, where the other way round
+// leaves both room.
+std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimpleMolecule& F,
+                                         const std::vector<std::uint32_t>& image) {
+    constexpr std::size_t kMostSymmetries = 128;
+    const std::uint32_t n = T.nAtoms();
+    auto substituents = [&](const std::vector<std::uint32_t>& to, std::uint32_t q) {
+        return F.atoms().GetNB(to[q]) - T.atoms().GetNB(q);
+    };
+    std::optional<std::vector<core::PlaneVector>> hull;  // made when first asked
+    const double bond = T.nBonds() > 0 ? T.AverageBondLength() : 0;
+    std::vector<std::int8_t> enclosed(n + 1, -1);  // -1 not yet asked
+    auto isEnclosed = [&](std::uint32_t q) {
+        if (enclosed[q] < 0) {
+            core::PlaneVector middle{0, 0};
+            const int count = T.atoms().GetNB(q);
+            for (int k = 1; k <= count; ++k)
+                middle = middle + core::atomPosition(T.atoms(), T.atoms().GetAC(q, k)) * (1.0 / count);
+            const core::PlaneVector away = core::atomPosition(T.atoms(), q) - middle;
+            if (!hull) {
+                std::vector<core::PlaneVector> points;
+                for (std::uint32_t a = 1; a <= n; ++a) points.push_back(core::atomPosition(T.atoms(), a));
+                hull = convexHull(std::move(points));
+            }
+            enclosed[q] = count >= 2 && core::length(away) > 1e-9 * bond &&
+                          strictlyInside(*hull, core::atomPosition(T.atoms(), q) + core::unit(away) * bond);
+        }
+        return enclosed[q] == 1;
+    };
+    auto crowding = [&](const std::vector<std::uint32_t>& to) {
+        int count = 0;
+        for (std::uint32_t q = 1; q <= n; ++q)
+            if (substituents(to, q) > 0 && isEnclosed(q)) count += substituents(to, q);
+        return count;
+    };
+    int best = crowding(image);
+    if (best == 0 || !(bond > 0)) return image;
+    std::vector<std::uint32_t> chosen = image, turned(n + 1, 0);
+    for (const std::vector<std::uint32_t>& symmetry : templateSymmetries(T, kMostSymmetries)) {
+        for (std::uint32_t q = 1; q <= n; ++q) turned[q] = image[symmetry[q]];
+        if (const int c = crowding(turned); c < best) best = c, chosen = turned;
+    }
+    return chosen;
+}
+
 // A piece cut off C to be drawn on its own and joined again. The bond that was cut goes back with
 // its own order and E/Z, not as the plain single bond the joining makes (an exocyclic C=C would lose
 // its configuration).
@@ -767,7 +886,7 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t c
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                                   TemplateRoute route) {
     TEditedMolecule C;
-    const std::uint32_t coreCount = coreFirst(F, T, image, C);
+    const std::uint32_t coreCount = coreFirst(F, T, roomiestImage(T, F, image), C);
     std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
     std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
     placeRoundCore(C, coreCount);

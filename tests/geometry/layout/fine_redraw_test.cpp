@@ -580,6 +580,15 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
          kEvenBondShortest, kEvenBondLongest},
         {"7,7-dimethyl-alpha-pinene, one enantiomer", "CC1=CC[C@@H]2C(C)(C)[C@H]1C2(C)C", "WZRPIOISHIMACW-AOOOYVTPSA-N", 0,
          kEvenBondShortest, kEvenBondLongest},
+        // A gem-dimethyl on one bridge and one substituent on the other: the pinane hexagon, the
+        // gem-dimethyl bridge outside, bonds within a tenth of the mean or a little shorter, whatever
+        // order the SMILES names the atoms in. Written gem-dimethyl first, the match of the symmetric
+        // drawing put the pair inside the six-ring, and the drawing fell back to the diamond (bonds of
+        // 0.56 of the mean) or the wider six-ring (of 1.19).
+        {"6,6,7-trimethylbicyclo[3.1.1]heptane", "CC1(C)C2CCCC1C2C", "ZDRABFRAWRENBI-UHFFFAOYSA-N", 0, kEvenBondShortest, 1.1},
+        {"6,6-dimethylbicyclo[3.1.1]heptan-7-one", "CC1(C)C2CCCC1C2=O", "XPXBDAVIMPZNSQ-UHFFFAOYSA-N", 0, kEvenBondShortest, 1.1},
+        {"6,6-dimethylbicyclo[3.1.1]heptan-7-ol, one stereoisomer", "CC1(C)[C@H]2CCC[C@@H]1[C@@H]2O",
+         "BMEHNFCFFVWTOB-JIGDXULJSA-N", 0, kEvenBondShortest, 1.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,6 +182,23 @@ Ligand drawLigand(const TSimpleMolecule& F, std::uint32_t centre, std::vector<st
     return ligand;
 }
 
+// A bond drawn from a to b, with the box round it, which another bond must enter to cross it.
+struct Segment {
+    PlaneVector a, b, low, high;
+    Segment(PlaneVector from, PlaneVector to)
+        : a(from),
+          b(to),
+          low{std::min(from.x, to.x), std::min(from.y, to.y)},
+          high{std::max(from.x, to.x), std::max(from.y, to.y)} {}
+    // As segmentsCrossAt judges it, whose first test is the boxes'.
+    bool crossedBy(PlaneVector p, PlaneVector q) const {
+        if (std::min(p.x, q.x) > high.x || std::max(p.x, q.x) < low.x || std::min(p.y, q.y) > high.y ||
+            std::max(p.y, q.y) < low.y)
+            return false;
+        return core::segmentsCrossAt(p, q, a, b, 0);
+    }
+};
+
 // A ligand's drawing where it was put about the metal, and how well it sits among the others.
 using Score = std::tuple<std::int64_t, std::int64_t, int, double, double>;
 struct Placement {
@@ -192,7 +209,8 @@ struct Placement {
     // The box round the points and the metal, which a bond must enter to cross a bond to the metal,
     // and the one round the points alone, which it must enter to cross another.
     PlaneVector low, high, atomsLow, atomsHigh;
-    std::vector<PlaneVector> bondsToMetal;  // the unit directions of the donors from the metal
+    std::vector<PlaneVector> bondsToMetal;   // the unit directions of the donors from the metal
+    std::vector<Segment> bonds, metalBonds;  // the ligand's bonds as drawn, and those to the metal
 
     bool clear() const { return std::get<0>(score) == 0 && std::get<1>(score) == 0; }
 
@@ -205,8 +223,14 @@ struct Placement {
         low = {std::min(atomsLow.x, 0.0), std::min(atomsLow.y, 0.0)};
         high = {std::max(atomsHigh.x, 0.0), std::max(atomsHigh.y, 0.0)};
         bondsToMetal.clear();
-        if (ligand != nullptr)
-            for (const std::size_t d : ligand->donors) bondsToMetal.push_back(core::unit(points[d]));
+        bonds.clear();
+        metalBonds.clear();
+        if (ligand == nullptr) return;
+        for (const std::size_t d : ligand->donors) {
+            bondsToMetal.push_back(core::unit(points[d]));
+            metalBonds.emplace_back(PlaneVector{}, points[d]);
+        }
+        for (const auto& [u, v] : ligand->bonds) bonds.emplace_back(points[u], points[v]);
     }
     // The square of the distance from p to the box of the points, which none of them is nearer.
     double squaredDistanceToAtoms(PlaneVector p) const {
@@ -233,12 +257,10 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
     auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
         std::int64_t count = 0;
         for (const Placement* other : others) {
-            const std::vector<PlaneVector>& o = other->points;
             if (!Placement::apart(p, q, other->atomsLow, other->atomsHigh))
-                for (const auto& [u, v] : other->ligand->bonds) count += core::segmentsCrossAt(p, q, o[u], o[v], 0) ? 1 : 0;
+                for (const Segment& bond : other->bonds) count += bond.crossedBy(p, q) ? 1 : 0;
             if (!toMetal && !Placement::apart(p, q, other->low, other->high))
-                for (const std::size_t d : other->ligand->donors)
-                    count += core::segmentsCrossAt(p, q, PlaneVector{}, o[d], 0) ? 1 : 0;
+                for (const Segment& bond : other->metalBonds) count += bond.crossedBy(p, q) ? 1 : 0;
         }
         return count;
     };

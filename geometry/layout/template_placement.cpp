@@ -587,22 +587,50 @@ bool strictlyInside(const std::vector<core::PlaneVector>& hull, core::PlaneVecto
     return true;
 }
 
+// What hangs on each matched atom of F (entry q for template atom q): how far its farthest atom
+// reaches, in bonds, and how many bonds leave the atom to it.
+struct Hung {
+    std::int32_t reach = 0, bonds = 0;
+};
+std::vector<Hung> hungOn(const TEditedMolecule& T, const TSimpleMolecule& F, const std::vector<std::uint32_t>& image) {
+    std::vector<bool> matched(F.nAtoms() + 1, false);
+    for (std::uint32_t q = 1; q < image.size(); ++q) matched[image[q]] = true;
+    std::vector<Hung> out(image.size());
+    std::vector<std::int32_t> depth(F.nAtoms() + 1, -1);
+    for (std::uint32_t q = 1; q < image.size(); ++q) {
+        out[q].bonds = F.atoms().GetNB(image[q]) - T.atoms().GetNB(q);
+        if (out[q].bonds <= 0) continue;
+        std::fill(depth.begin(), depth.end(), -1);
+        std::vector<std::uint32_t> queue{image[q]};
+        depth[image[q]] = 0;
+        for (std::size_t head = 0; head < queue.size(); ++head)
+            for (int k = 1; k <= F.atoms().GetNB(queue[head]); ++k) {
+                const std::uint32_t next = F.atoms().GetAC(queue[head], k);
+                if (matched[next] || depth[next] >= 0) continue;
+                depth[next] = depth[queue[head]] + 1;
+                out[q].reach = std::max(out[q].reach, depth[next]);
+                queue.push_back(next);
+            }
+    }
+    return out;
+}
+
 // Of the ways the match image of template T in F can be turned by the template's own symmetry, the one
-// that puts fewest of F's substituents on atoms the drawing encloses (one bond out from the atom, away
-// from its neighbours, lies inside the drawing); the match as found where none puts fewer. The search
-// stops at the first match, which for a symmetric template may put a bridge's gem-dimethyl inside a
-// bicycle's six-ring and its other bridge's single substituent outside, where the other way round
-// leaves both room.
+// that puts what hangs on F's atoms least into the drawing: the atoms it encloses (one bond out from
+// the atom, away from its neighbours, lies inside the drawing's hull) take the substituents reaching
+// least far, then the fewest; the match as found where no turn does better. The search stops at the
+// first match, which for a symmetric template may put a bridge's gem-dimethyl inside a bicycle's
+// six-ring and its other bridge's methyl outside, where the other way round leaves both room; and a
+// phenyl or an ethyl, which no six-ring holds, goes outside while a gem-dimethyl goes in.
 std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimpleMolecule& F,
                                          const std::vector<std::uint32_t>& image) {
     constexpr std::size_t kMostSymmetries = 128;
     const std::uint32_t n = T.nAtoms();
-    auto substituents = [&](const std::vector<std::uint32_t>& to, std::uint32_t q) {
-        return F.atoms().GetNB(to[q]) - T.atoms().GetNB(q);
-    };
-    std::optional<std::vector<core::PlaneVector>> hull;  // made when first asked
     const double bond = T.nBonds() > 0 ? T.AverageBondLength() : 0;
-    std::vector<std::int8_t> enclosed(n + 1, -1);  // -1 not yet asked
+    if (!(bond > 0)) return image;
+    const std::vector<Hung> hung = hungOn(T, F, image);
+    std::optional<std::vector<core::PlaneVector>> hull;  // made when first asked
+    std::vector<std::int8_t> enclosed(n + 1, -1);        // -1 not yet asked
     auto isEnclosed = [&](std::uint32_t q) {
         if (enclosed[q] < 0) {
             core::PlaneVector middle{0, 0};
@@ -620,20 +648,23 @@ std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimple
         }
         return enclosed[q] == 1;
     };
-    auto crowding = [&](const std::vector<std::uint32_t>& to) {
-        int count = 0;
+    // symmetry[q]: the atom of the match as found whose image template atom q takes.
+    auto inside = [&](const std::vector<std::uint32_t>& symmetry) {
+        std::pair<std::int32_t, std::int32_t> sum{0, 0};
         for (std::uint32_t q = 1; q <= n; ++q)
-            if (substituents(to, q) > 0 && isEnclosed(q)) count += substituents(to, q);
-        return count;
+            if (const Hung& h = hung[symmetry[q]]; h.bonds > 0 && isEnclosed(q)) sum.first += h.reach, sum.second += h.bonds;
+        return sum;
     };
-    int best = crowding(image);
-    if (best == 0 || !(bond > 0)) return image;
-    std::vector<std::uint32_t> chosen = image, turned(n + 1, 0);
-    for (const std::vector<std::uint32_t>& symmetry : templateSymmetries(T, kMostSymmetries)) {
-        for (std::uint32_t q = 1; q <= n; ++q) turned[q] = image[symmetry[q]];
-        if (const int c = crowding(turned); c < best) best = c, chosen = turned;
-    }
-    return chosen;
+    std::vector<std::uint32_t> identity(n + 1, 0);
+    for (std::uint32_t q = 1; q <= n; ++q) identity[q] = q;
+    auto best = inside(identity);
+    if (best.first == 0) return image;
+    std::vector<std::uint32_t> chosen = identity;
+    for (const std::vector<std::uint32_t>& symmetry : templateSymmetries(T, kMostSymmetries))
+        if (const auto sum = inside(symmetry); sum < best) best = sum, chosen = symmetry;
+    std::vector<std::uint32_t> turned(n + 1, 0);
+    for (std::uint32_t q = 1; q <= n; ++q) turned[q] = image[chosen[q]];
+    return turned;
 }
 
 // A piece cut off C to be drawn on its own and joined again. The bond that was cut goes back with

@@ -589,6 +589,15 @@ TEST_F(StructureFromInChI, CagesComeOutAsChemistsDrawThem) {
         {"6,6-dimethylbicyclo[3.1.1]heptan-7-one", "CC1(C)C2CCCC1C2=O", "XPXBDAVIMPZNSQ-UHFFFAOYSA-N", 0, kEvenBondShortest, 1.1},
         {"6,6-dimethylbicyclo[3.1.1]heptan-7-ol, one stereoisomer", "CC1(C)[C@H]2CCC[C@@H]1[C@@H]2O",
          "BMEHNFCFFVWTOB-JIGDXULJSA-N", 0, kEvenBondShortest, 1.1},
+        // A phenyl, an ethyl or a hydroxymethyl on the other bridge reaches too far for any six-ring:
+        // it goes outside and the gem-dimethyl into the wider six-ring. Counted by bonds alone, the
+        // longer substituent went inside and the drawing fell back to the diamond, or crossed a bond.
+        {"6,6-dimethyl-7-phenylbicyclo[3.1.1]heptane", "CC1(C)C2CCCC1C2c1ccccc1", "IOBOLNCHHCXUNR-UHFFFAOYSA-N", 0,
+         kEvenBondShortest, kEvenBondLongest},
+        {"7-ethyl-6,6-dimethylbicyclo[3.1.1]heptane", "CC1(C)C2CCCC1C2CC", "RMSMTIKYAYTIAU-UHFFFAOYSA-N", 0, kEvenBondShortest,
+         kEvenBondLongest},
+        {"6-hydroxymethyl-2,6,7,7-tetramethylbicyclo[3.1.1]hept-2-ene", "CC1(CO)C2CC=C(C)C1C2(C)C", "YXNSKSJFXXVDAA-UHFFFAOYSA-N",
+         0, kEvenBondShortest, kEvenBondLongest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

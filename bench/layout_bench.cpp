@@ -26,6 +26,7 @@
 
 #include "bench/bench_molecules.h"
 #include "core/molecule.h"
+#include "core/rule_layout_work.h"
 #include "core/text_file.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/inchi_binding.h"
@@ -195,16 +196,19 @@ void measureLayout(benchmark::State& state, const std::function<void(TSimpleMole
     state.counters["crowded_share"] = laidOut > 0 ? crowdedMolecules / laidOut : 0;
 }
 
+// Each benchmark lends its layouts one set of work lists, as a caller that lays out many molecules does.
 void BM_RedrawMolecule(benchmark::State& state) {
+    core::RuleLayoutWork rules;
     measureLayout(
-        state, [](TSimpleMolecule& mol) { mol.RedrawMolecule(); }, "layout_bench_rule.sdf");
+        state, [&](TSimpleMolecule& mol) { mol.RedrawMolecule(rules); }, "layout_bench_rule.sdf");
 }
 BENCHMARK(BM_RedrawMolecule)->Unit(benchmark::kMillisecond);
 
 void BM_FineRedrawMolecule(benchmark::State& state) {
     platform::RandomGenerator random(7);
+    core::RuleLayoutWork rules;
     measureLayout(
-        state, [&](TSimpleMolecule& mol) { geometry::layout::FineRedrawMolecule(mol, random); }, "layout_bench_fine.sdf");
+        state, [&](TSimpleMolecule& mol) { geometry::layout::FineRedrawMolecule(mol, random, rules); }, "layout_bench_fine.sdf");
 }
 BENCHMARK(BM_FineRedrawMolecule)->Unit(benchmark::kMillisecond);
 

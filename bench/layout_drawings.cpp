@@ -60,15 +60,18 @@ int main(int argc, char** argv) {
     geometry::installInChIBinding();
     geometry::LoadInChILibrary();
     std::ifstream file(argv[argc - 1]);
+    // One set of work lists for every layout, as a caller of many layouts keeps: the drawings must
+    // not depend on what an earlier layout left in them.
+    core::RuleLayoutWork rules;
     int line = 0;
     for (std::string text; std::getline(file, text);) {
         ++line;
         try {
             core::TSimpleMolecule mol;
-            if (!exchange::ReadSmiles(text, mol, false) || mol.nAtoms() == 0) continue;
+            if (!exchange::ReadSmiles(text, mol, false, rules) || mol.nAtoms() == 0) continue;
             if (ruleOnly) {
                 // From the reader's drawing: its wedges and double bonds are what the layout keeps.
-                mol.RedrawMolecule();
+                mol.RedrawMolecule(rules);
                 print(line, "rule", mol);
                 continue;
             }
@@ -77,10 +80,10 @@ int main(int argc, char** argv) {
                 mol.atoms().SetYCoor(a, 0);
             }
             platform::RandomGenerator random(kSeed);
-            geometry::layout::FineRedrawMolecule(mol, random);
+            geometry::layout::FineRedrawMolecule(mol, random, rules);
             print(line, "fine", mol);
             core::TSimpleMolecule read;
-            if (exchange::ReadSmiles(text, read, true)) print(line, "read", read);
+            if (exchange::ReadSmiles(text, read, true, rules)) print(line, "read", read);
         } catch (const std::exception& e) {
             std::printf("%d error %s\n", line, e.what());
         }

@@ -32,9 +32,11 @@ const std::vector<std::string>& drugLike() {
 void BM_ReadSmilesWithLayout(benchmark::State& state) {
     const std::vector<std::string>& texts = drugLike();
     std::size_t k = 0;
+    // Lent to every read, as a caller that reads many texts does.
+    core::RuleLayoutWork rules;
     for (auto _ : state) {
         core::TSimpleMolecule mol;
-        benchmark::DoNotOptimize(exchange::ReadSmiles(texts[k++ % texts.size()], mol, true));
+        benchmark::DoNotOptimize(exchange::ReadSmiles(texts[k++ % texts.size()], mol, true, rules));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

@@ -61,6 +61,7 @@
 
 namespace core {
 
+class RuleLayoutWork;
 class TStringList;
 class TextReader;
 class TextWriter;
@@ -526,9 +527,15 @@ public:
     void Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
                 const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
                 bool perceived = false);
+    // The same in the work lists work lends (core/rule_layout_work.h), for a caller that lays out
+    // many molecules; the drawing is the same.
+    void Redraw(RuleLayoutWork& work, const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
+                const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
+                bool perceived = false);
     // The whole molecule (mode 1); runs DefineConn, DetermineFormula and AllAboutCycles first. A
     // molecule without bonds keeps its coordinates.
     void RedrawMolecule();
+    void RedrawMolecule(RuleLayoutWork& work);
     // Puts the two terminal double-bonded atoms of a four-connected non-carbon centre (a sulfone)
     // opposite each other, swapping one with a chain substituent. Runs DefineConn, DetermineFormula
     // and AllAboutCycles.

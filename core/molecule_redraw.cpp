@@ -14,6 +14,7 @@
 #include "core/molecule.h"
 #include "core/plane_vector.h"
 #include "core/redraw_modes.h"
+#include "core/rule_layout_work.h"
 #include "core/smallest_rings.h"
 
 namespace core {
@@ -98,10 +99,10 @@ std::int64_t gridCell(double v) {
 }
 std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007LL + y; }
 
-// The layout's work lists, kept per thread from one call to the next: the layout runs for every
-// molecule drawn, most of them small, and would otherwise spend much of its time allocating. Each
-// list is cleared or filled before it is read.
-struct LayoutLists {
+}  // namespace
+
+// Each list is cleared or filled before it is read.
+struct RuleLayoutWork::Lists {
     std::vector<std::uint8_t> listed, placed, groupDone, listedBond;
     std::vector<RingEntry> rings;
     std::vector<Step> steps;
@@ -116,18 +117,19 @@ struct LayoutLists {
     std::vector<std::uint32_t> branchQueue[2];
 };
 
-LayoutLists& layoutLists() {
-    thread_local LayoutLists lists;
-    return lists;
-}
+RuleLayoutWork::RuleLayoutWork() : lists_(std::make_unique<Lists>()) {}
+RuleLayoutWork::~RuleLayoutWork() = default;
+
+namespace {
 
 // Everything one Redraw call works with.
 class Layout {
 public:
     // bk: the molecule's bond table, current; the layout moves atoms and never changes a bond.
-    Layout(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
+    Layout(RuleLayoutWork::Lists& lists, TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
            const std::vector<std::uint32_t>& bonds, std::uint16_t mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
-        : mol_(mol),
+        : lists_(lists),
+          mol_(mol),
           A_(mol.atoms()),
           B_(mol.bonds()),
           bk_(bk),
@@ -146,6 +148,13 @@ public:
         frontier_.clear();
         placedAtoms_.clear();
         placedPoints_.clear();
+        // Room for every atom at once: lists grown step by step would allocate again and again in
+        // fresh work lists.
+        for (auto* list : {&placedAtoms_, &branchQueue_[0], &branchQueue_[1]}) list->reserve(n + 1);
+        placedPoints_.reserve(n + 1);
+        roomScratch_.reserve(n + 1);
+        frontier_.reserve(n + 1);
+        steps_.reserve(n + 1);
     }
 
     void run(bool pushApart);
@@ -209,6 +218,7 @@ private:
     void placeSeedClear(std::uint32_t seed);
     bool branchAtLeastAsLarge(std::uint32_t first, std::uint32_t second, std::uint32_t excluded);
 
+    RuleLayoutWork::Lists& lists_;
     TSimpleMolecule& mol_;
     TAtomArray& A_;
     TBondArray& B_;
@@ -217,7 +227,6 @@ private:
     const std::vector<std::uint32_t>& listedBonds_;
     std::uint16_t mode_;
     std::uint32_t anchorAtom_, anchorBond_;
-    LayoutLists& lists_ = layoutLists();
     std::vector<std::uint8_t>& listed_ = lists_.listed;
     std::vector<std::uint8_t>& placed_ = lists_.placed;
     std::vector<RingEntry>& rings_ = lists_.rings;
@@ -1245,6 +1254,13 @@ void redrawSulfur(TSimpleMolecule& mol, bool perceived) {
 void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
                              const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1,
                              bool IOPT7, bool perceived) {
+    RuleLayoutWork work;
+    Redraw(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);
+}
+
+void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean, const TListar& ListBondClean,
+                             const std::uint16_t& AtomClean, const std::uint16_t& BondClean, std::uint16_t SPN,
+                             std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7, bool perceived) {
     if (AtomClean == 0 || BondClean == 0) return;
     std::vector<std::uint32_t> atoms, bonds;
     cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, atoms, bonds);
@@ -1293,7 +1309,7 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
         if (ze != 0) recordedZE.push_back({b, ranking, ze});
     }
 
-    Layout(*this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
+    Layout(work.lists(), *this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
     std::vector<std::uint8_t> movable(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
@@ -1324,6 +1340,11 @@ void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBo
 }
 
 void TSimpleMolecule::RedrawMolecule() {
+    RuleLayoutWork work;
+    RedrawMolecule(work);
+}
+
+void TSimpleMolecule::RedrawMolecule(RuleLayoutWork& work) {
     if (FAtom.NAtoms() == 0) return;
     DefineConn();
     DetermineFormula();
@@ -1334,7 +1355,7 @@ void TSimpleMolecule::RedrawMolecule() {
     for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
     for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
     const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
-    Redraw(atoms, bonds, atomCount, bondCount, kRedrawInPlace, 1, 0, FIOPT7);
+    Redraw(work, atoms, bonds, atomCount, bondCount, kRedrawInPlace, 1, 0, FIOPT7);
 }
 
 void TSimpleMolecule::RedrawSulfur() {

@@ -377,10 +377,10 @@ void SmilesParser::addBond(int first, int second, int order, char direction) {
 // Every layout of this reader goes through these two calls. The rule layout gives the start (bond
 // length 1, and no random start coordinates); the whole-molecule layout the drawing.
 void layOut(TSimpleMolecule& molecule, const std::vector<geometry::layout::RingBondConfiguration>& ringBonds,
-            platform::RandomGenerator& random) {
+            platform::RandomGenerator& random, core::RuleLayoutWork& rules) {
     molecule.DefineConn();
-    molecule.RedrawMolecule();
-    geometry::layout::FineRedrawMolecule(molecule, random, ringBonds);
+    molecule.RedrawMolecule(rules);
+    geometry::layout::FineRedrawMolecule(molecule, random, rules, ringBonds);
 }
 void normalizeWedges(TSimpleMolecule& molecule) { geometry::NormalizeWedgeBonds(molecule); }
 
@@ -767,7 +767,7 @@ void placeWedges(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records) {
     }
 }
 
-void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
+void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw, core::RuleLayoutWork& rules) {
     const std::vector<SmilesAtom>& records = parser.atoms();
     const std::vector<SmilesBond>& smilesBonds = parser.bonds();
     mol.MoleculeZero();
@@ -824,7 +824,7 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
     const bool marked = std::any_of(records.begin(), records.end(), [](const SmilesAtom& r) { return r.directionMark; }) ||
                         std::any_of(smilesBonds.begin(), smilesBonds.end(), [](const SmilesBond& b) { return b.direction != 0; });
     if (chiral || marked || redraw) {
-        layOut(mol, ringBondMarks(mol, smilesBonds), random);
+        layOut(mol, ringBondMarks(mol, smilesBonds), random, rules);
         mol.DefineConn();
         applyDoubleBondMarks(mol, smilesBonds);
     }
@@ -837,11 +837,17 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw) {
 }  // namespace
 
 bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw, std::string* Problem) {
+    core::RuleLayoutWork rules;
+    return ReadSmiles(Text, Molecule, Redraw, rules, Problem);
+}
+
+bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw, core::RuleLayoutWork& rules,
+                std::string* Problem) {
     try {
         SmilesParser parser(Text);
         parser.parse();
         TSimpleMolecule work;
-        build(work, parser, Redraw);
+        build(work, parser, Redraw, rules);
         Molecule.MoleculeCopy(&work);
         Molecule.DefineConn();
         Molecule.DetermineFormula();

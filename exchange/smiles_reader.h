@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/molecule.h"
+#include "core/rule_layout_work.h"
 
 namespace exchange {
 
@@ -20,5 +21,9 @@ namespace exchange {
 // or hydrogen count that the atom record cannot hold) raises platform::EConvertError, Molecule
 // untouched as well.
 bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw, std::string* Problem = nullptr);
+// The same with the layouts in the work lists that rules lends, for a caller that reads many texts
+// (core/rule_layout_work.h); the structure and its drawing are the same.
+bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw, core::RuleLayoutWork& rules,
+                std::string* Problem = nullptr);
 
 }  // namespace exchange

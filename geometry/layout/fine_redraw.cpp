@@ -194,6 +194,9 @@ using GivenRingBonds = std::map<AtomPair, bool>;
 // nested one.
 struct LayoutWork {
     platform::RandomGenerator& random;
+    // Lent to every rule layout of the drawing, nested ones too: each rule layout ends before the
+    // next begins, and reads nothing an earlier one left in the lists.
+    core::RuleLayoutWork& rules;
     // The caller's drawing counts (it is no random start): its chain double bonds keep their E/Z.
     bool drawingCounts = true;
     GivenRingBonds given;
@@ -620,11 +623,11 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             fresh = false;
             std::int32_t made = 0;
             try {
-                J = layoutFragment(F, J, 0, route, &made);
+                J = layoutFragment(F, J, 0, route, work.rules, &made);
             } catch (const platform::Exception&) {
                 // A template layout that went wrong: this fragment gets the rule layout instead.
                 restart();
-                layOutByRules(F, true);
+                layOutByRules(F, true, work.rules);
                 J = -1;
                 made = 0;
             }
@@ -638,7 +641,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // alone, which is quick; the remaining templates are not tried for it.
     if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {
         restart();
-        layOutByRules(F, true);
+        layOutByRules(F, true, work.rules);
         judge(true, 0, true);
     }
     // A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
@@ -658,7 +661,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
                 image.push_back(a);
             }
             try {
-                layoutAroundTemplate(F, T, image, TemplateRoute::Configured);
+                layoutAroundTemplate(F, T, image, TemplateRoute::Configured, work.rules);
                 judge(false, 0, true);
             } catch (const platform::Exception&) {
                 // Left to the layouts below.
@@ -771,11 +774,17 @@ void FineRedrawMolecule(TSimpleMolecule& M, const std::vector<RingBondConfigurat
 
 void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random,
                         const std::vector<RingBondConfiguration>& givenRingBonds) {
+    core::RuleLayoutWork rules;
+    FineRedrawMolecule(M, random, rules, givenRingBonds);
+}
+
+void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, core::RuleLayoutWork& rules,
+                        const std::vector<RingBondConfiguration>& givenRingBonds) {
     M.DefineConn();
     // A bond that names no atom empties the molecule.
     const std::uint32_t n = M.nAtoms();
     if (n == 0) return;
-    LayoutWork work{random};
+    LayoutWork work{random, rules};
     const bool randomStart = startFromRandomPoints(M, work.random);
     work.drawingCounts = !randomStart;
     work.targetLength = M.AverageBondLength();

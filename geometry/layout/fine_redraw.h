@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/molecule.h"
+#include "core/rule_layout_work.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/layout/fragment_packing.h"
 #include "geometry/layout/ring_double_bonds.h"
@@ -25,6 +26,10 @@ namespace geometry::layout {
 // gives, or the one listed in givenRingBonds (for a caller whose molecule holds no drawing yet: a
 // SMILES). The drawing depends on these arguments alone.
 void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerator& random,
+                        const std::vector<RingBondConfiguration>& givenRingBonds = {});
+// The same in the rule layout's work lists that rules lends, for a caller that lays out many
+// molecules (core/rule_layout_work.h); the drawing is the same.
+void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerator& random, core::RuleLayoutWork& rules,
                         const std::vector<RingBondConfiguration>& givenRingBonds = {});
 // The same with a generator of its own, seeded alike every time (RandomGenerator::reproducible): the
 // same structure is drawn the same way in every run and every process.

@@ -25,14 +25,14 @@ void perceive(TSimpleMolecule& mol) {
 // The rule layout of a fragment whose connection table is current: RedrawMolecule without building
 // that table again and without the formula, which no step of this layout reads. perceived: its rings
 // are current too, and are not found again.
-void layOutByRules(TSimpleMolecule& F, bool perceived) {
+void layOutByRules(TSimpleMolecule& F, bool perceived, core::RuleLayoutWork& rules) {
     const std::uint32_t n = std::min<std::uint32_t>(F.nAtoms(), 65535), m = std::min<std::uint32_t>(F.nBonds(), 65535);
     if (n == 0 || m == 0) return;
     TListar atoms(n), bonds(m);
     for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
     for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
     const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
-    F.Redraw(atoms, bonds, atomCount, bondCount, core::kRedrawInPlace, 1, 0, F.FIOPT7, perceived);
+    F.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawInPlace, 1, 0, F.FIOPT7, perceived);
 }
 
 void scaleBy(TSimpleMolecule& mol, double factor) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/molecule.h"
+#include "core/rule_layout_work.h"
 #include "geometry/edited_molecule.h"
 
 namespace geometry::layout {
@@ -26,8 +27,9 @@ inline void setIdentity(core::TSimpleMolecule& mol, std::uint32_t a, std::int32_
 enum class TemplateRoute { Configured, BuiltIn };
 // meant, when given, receives the crossings the drawing has on purpose (beyond a perspective
 // template's own).
+// rules: the rule layout's work lists, lent to every rule layout on the way.
 std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route,
-                            std::int32_t* meant = nullptr);
+                            core::RuleLayoutWork& rules, std::int32_t* meant = nullptr);
 
 // Connections and rings: what the layout reads. The working copies need no formula.
 void perceiveRings(core::TSimpleMolecule& mol);
@@ -37,7 +39,7 @@ void perceive(core::TSimpleMolecule& mol);
 // The rule layout of a fragment whose connection table is current: RedrawMolecule without building
 // that table again and without the formula, which no step of this layout reads. perceived: its rings
 // are current too, and are not found again.
-void layOutByRules(core::TSimpleMolecule& F, bool perceived);
+void layOutByRules(core::TSimpleMolecule& F, bool perceived, core::RuleLayoutWork& rules);
 
 // Every coordinate times factor.
 void scaleBy(core::TSimpleMolecule& mol, double factor);

@@ -122,7 +122,8 @@ namespace {
 
 // The first template, from index first on, that fits F: F is laid out around it and the index after
 // it returned; -1 when none fits.
-std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, TemplateRoute route, std::int32_t* meant) {
+std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, TemplateRoute route, core::RuleLayoutWork& rules,
+                                  std::int32_t* meant) {
     TemplateSet& set = templatesOf(route);
     const auto& templates = set.templates;
     const std::int32_t rings = ringCount(F);
@@ -149,7 +150,7 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         auto& query = const_cast<TEditedMolecule&>(T);
         if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);
-        const std::int32_t made = layoutAroundTemplate(F, T, image, route);
+        const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);
         if (meant != nullptr) *meant = made;
         return static_cast<std::int32_t>(i) + 1;
     }
@@ -160,7 +161,7 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
 
 // F comes perceived (a copy of a perceived molecule is): its rings are not found again.
 std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route,
-                            std::int32_t* meant) {
+                            core::RuleLayoutWork& rules, std::int32_t* meant) {
     if (meant != nullptr) *meant = 0;
     TCleanDatabase* database = route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase();
     if (database != nullptr && !PolycycleSkeletonKeys(F).empty()) {
@@ -175,15 +176,16 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
             perceive(F);
         }
     }
-    if (const std::int32_t next = layoutByTemplateList(F, first, route, meant); next >= 0) return next;
+    if (const std::int32_t next = layoutByTemplateList(F, first, route, rules, meant); next >= 0) return next;
     // The stand-in's bond is new: rings are found again for it.
-    layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F, attachmentAtom <= 0); });
+    layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F, attachmentAtom <= 0, rules); });
     return -1;
 }
 
 std::int32_t LayoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom) {
     perceive(F);
-    return layoutFragment(F, first, attachmentAtom, TemplateRoute::Configured);
+    core::RuleLayoutWork rules;
+    return layoutFragment(F, first, attachmentAtom, TemplateRoute::Configured, rules);
 }
 
 }  // namespace geometry::layout

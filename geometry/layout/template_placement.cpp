@@ -745,7 +745,7 @@ std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t co
 // A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
 // metal between its four nitrogens), as every chemist draws it. Atoms held to the core by ring bonds
 // only are drawn around it; the core stays.
-void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount) {
+void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount, core::RuleLayoutWork& rules) {
     std::vector<bool> fixed(C.nAtoms() + 1, true);  // the core and the metals placed in its middle
     bool free = false;
     for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
@@ -766,7 +766,7 @@ void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount) {
             bonds.ReDim(++bondCount);
             bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
         }
-    C.Redraw(atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false);
+    C.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false);
     mirrorFusedPartsClear(C, fixed);
 }
 
@@ -787,11 +787,12 @@ void scaleAbout(TSimpleMolecule& C, std::uint32_t first, std::uint32_t atom, dou
 
 // Lays a chain piece out on its own and joins it to C where it keeps clear. coreBond: the mean bond
 // of the core.
-void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, double coreBond) {
+void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, core::RuleLayoutWork& rules, double coreBond) {
     TEditedMolecule& P = *piece.molecule;
     // A piece of one atom (a methyl, a halogen, a carbonyl oxygen) has nothing to lay out: where it
     // goes depends on the core alone.
-    if (P.nAtoms() > 1) layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route);
+    if (P.nAtoms() > 1)
+        layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route, rules);
     const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
     const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
     const std::uint32_t before = C.nAtoms();
@@ -896,9 +897,10 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
 
 // Lays a ligand of a metal in the middle of the core out on its own and joins it outside the ring;
 // returns the crossings its bond to the metal has on purpose.
-std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t coreCount, TemplateRoute route) {
+std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t coreCount, TemplateRoute route,
+                               core::RuleLayoutWork& rules) {
     TEditedMolecule& P = *axial.molecule;
-    layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route);
+    layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route, rules);
     const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
     const std::uint32_t before = C.nAtoms();
     const std::int32_t meant = attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator),
@@ -915,17 +917,17 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t c
 // Lays F out around template T, whose match against F is current. Returns the crossings the drawing
 // has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
-                                  TemplateRoute route) {
+                                  TemplateRoute route, core::RuleLayoutWork& rules) {
     TEditedMolecule C;
     const std::uint32_t coreCount = coreFirst(F, T, roomiestImage(T, F, image), C);
     std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
     std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
-    placeRoundCore(C, coreCount);
+    placeRoundCore(C, coreCount, rules);
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
-    for (Piece& chain : chains) attachChain(C, chain, route, coreBond);
+    for (Piece& chain : chains) attachChain(C, chain, route, rules, coreBond);
     spreadPairs(C, coreCount, coreBond);
     std::int32_t meant = 0;
-    for (Piece& axial : axials) meant += attachAxialLigand(C, axial, coreCount, route);
+    for (Piece& axial : axials) meant += attachAxialLigand(C, axial, coreCount, route, rules);
     F.MoleculeCopy(&C);
     F.DefineConn();
     F.AllAboutCycles();

@@ -8,6 +8,7 @@
 #include "core/crossings.h"
 #include "core/molecule.h"
 #include "core/redraw_modes.h"
+#include "core/rule_layout_work.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
@@ -169,6 +170,36 @@ TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
         expectCleanLayout(*c.mol, c.lengthTolerance, c.closest);
         EXPECT_EQ(stereoOf(*c.mol), before);
     }
+}
+
+TEST(RedrawMolecule, LentWorkListsGiveTheDrawingOfFreshOnes) {
+    // One set of lists lent to molecules of every kind in turn, larger and smaller than the one
+    // before: nothing a layout leaves in them may reach the next drawing.
+    std::unique_ptr<TSimpleMolecule> (*const makers[])() = {[] { return bridged(3, 8); },
+                                                            [] { return testing::chain(6, 0); },
+                                                            xantheneDye,
+                                                            wedgedCentre,
+                                                            [] {
+                                                                return phenyls(3, {1, 1, 2});
+                                                            },
+                                                            norbornane,
+                                                            drawnZ,
+                                                            [] { return testing::polyacene(3); }};
+    RuleLayoutWork work;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t k = 0; k < std::size(makers); ++k) {
+            SCOPED_TRACE(k);
+            auto fresh = makers[k]();
+            auto lent = makers[k]();
+            fresh->RedrawMolecule();
+            lent->RedrawMolecule(work);
+            for (std::uint32_t a = 1; a <= fresh->nAtoms(); ++a) {
+                EXPECT_EQ(lent->atoms().GetXCoor(a), fresh->atoms().GetXCoor(a)) << "atom " << a;
+                EXPECT_EQ(lent->atoms().GetYCoor(a), fresh->atoms().GetYCoor(a)) << "atom " << a;
+            }
+            for (std::uint32_t b = 1; b <= fresh->nBonds(); ++b)
+                EXPECT_EQ(lent->bonds().GetBondType(b), fresh->bonds().GetBondType(b)) << "bond " << b;
+        }
 }
 
 TEST(RedrawMolecule, MirrorsAPartThatTheRulesRunIntoAnother) {

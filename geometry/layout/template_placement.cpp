@@ -518,8 +518,9 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
 }
 
 // The ways template T maps onto itself (at most limit of them), each as the template atom every atom
-// goes to (entry 0 unused); atoms keep their kind and whether they are exactly coordinated, and the
-// search gives up after a budget of steps, so that a large template costs little.
+// goes to (entry 0 unused); atoms keep their kind and whether they are exactly coordinated. A one-to-one
+// map that carries every bond onto a bond carries the template onto itself, so only bonds are checked,
+// and the search gives up after a budget of candidates, so that a large template costs little.
 std::vector<std::vector<std::uint32_t>> templateSymmetries(const TEditedMolecule& T, std::size_t limit) {
     const std::uint32_t n = T.nAtoms();
     std::vector<std::uint32_t> order{1};  // breadth first: each atom after the first has a neighbour before it
@@ -536,24 +537,23 @@ std::vector<std::vector<std::uint32_t>> templateSymmetries(const TEditedMolecule
     };
     std::vector<std::uint32_t> image(n + 1, 0);
     std::vector<bool> used(n + 1, false);
-    int budget = 20'000;
+    int budget = 200'000;
     auto extend = [&](auto&& self, std::size_t k) -> void {
-        if (found.size() >= limit || --budget < 0) return;
         if (k == order.size()) {
             found.push_back(image);
             return;
         }
         const std::uint32_t a = order[k];
-        for (std::uint32_t c = 1; c <= n; ++c) {
+        for (std::uint32_t c = 1; c <= n && found.size() < limit && --budget >= 0; ++c) {
             if (used[c] || !alike(a, c)) continue;
             bool fits = true;
-            for (std::size_t j = 0; j < k && fits; ++j)
-                fits = (T.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(order[j])) > 0) ==
-                       (T.bondNumber(static_cast<std::int32_t>(c), static_cast<std::int32_t>(image[order[j]])) > 0);
+            for (int j = 1; j <= T.atoms().GetNB(a) && fits; ++j)
+                if (const std::uint32_t b = T.atoms().GetAC(a, j); image[b] != 0)
+                    fits = T.bondNumber(static_cast<std::int32_t>(c), static_cast<std::int32_t>(image[b])) > 0;
             if (!fits) continue;
             image[a] = c, used[c] = true;
             self(self, k + 1);
-            used[c] = false;
+            image[a] = 0, used[c] = false;
         }
     };
     extend(extend, 0);

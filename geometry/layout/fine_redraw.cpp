@@ -522,7 +522,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     }
     const WantedDoubleBonds configurations = recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry);
     DrawingScore best;
-    // The best drawing so far is F's own while holdsBest (the first judged always is the best so far),
+    // The best drawing so far is F's own while holdsBest (the first scored always is the best so far),
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
     std::unique_ptr<TEditedMolecule> B;
     bool holdsBest = false, bestPerceived = false, bestInPerspective = false;

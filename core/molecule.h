@@ -61,6 +61,7 @@
 
 namespace core {
 
+class RingPerceptionWork;
 class RuleLayoutWork;
 class TStringList;
 class TextReader;
@@ -422,6 +423,9 @@ public:
     // yet covered, in bond order), judges them aromatic until nothing changes and writes DB of every
     // bond; sets CyclePassed. NB must be current (DefineConn). Without bonds nothing changes.
     void AllAboutCycles();
+    // The same in the work lists work lends (core/ring_perception_work.h), for a caller that perceives
+    // the rings of many molecules; the result is the same.
+    void AllAboutCycles(RingPerceptionWork& work);
     // The same pass on the caller's lists (each grown when shorter): BK is rebuilt, the rings are left
     // in CycleDescription and CycleAddress (ring i at CycleAddress[i] .. CycleAddress[i + 1] - 1) and
     // Ar[bond] is 1 for bonds of aromatic rings; returns the ring count (0 without bonds). CyclePassed

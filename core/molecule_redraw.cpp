@@ -126,9 +126,10 @@ namespace {
 class Layout {
 public:
     // bk: the molecule's bond table, current; the layout moves atoms and never changes a bond.
-    Layout(RuleLayoutWork::Lists& lists, TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
+    Layout(RuleLayoutWork& work, TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
            const std::vector<std::uint32_t>& bonds, std::uint16_t mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
-        : lists_(lists),
+        : lists_(work.lists()),
+          ringWork_(work.rings()),
           mol_(mol),
           A_(mol.atoms()),
           B_(mol.bonds()),
@@ -219,6 +220,7 @@ private:
     bool branchAtLeastAsLarge(std::uint32_t first, std::uint32_t second, std::uint32_t excluded);
 
     RuleLayoutWork::Lists& lists_;
+    RingPerceptionWork& ringWork_;
     TSimpleMolecule& mol_;
     TAtomArray& A_;
     TBondArray& B_;
@@ -315,7 +317,7 @@ std::uint32_t Layout::bondBetween(std::uint32_t a1, std::uint32_t a2) const {
 }
 
 void Layout::buildRings() {
-    for (std::vector<std::uint16_t>& bonds : SmallestRingsThrough(mol_, listedBonds_, bk_)) {
+    for (std::vector<std::uint16_t>& bonds : SmallestRingsThrough(mol_, listedBonds_, bk_, ringWork_)) {
         if (bonds.size() < 3) continue;
         RingEntry ring;
         ring.bonds = std::move(bonds);
@@ -1061,9 +1063,10 @@ constexpr std::size_t kSmallestLargeRing = 8;
 // inside a small ring of an atom, as drawn now.
 class SmallRings {
 public:
-    SmallRings(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds, const TBondConnection& bk, std::size_t below)
+    SmallRings(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds, const TBondConnection& bk, std::size_t below,
+               RingPerceptionWork& ringWork)
         : mol_(mol), ringsOf_(mol.nAtoms() + 1) {
-        for (const std::vector<std::uint16_t>& ring : SmallestRingsThrough(mol, bonds, bk)) {
+        for (const std::vector<std::uint16_t>& ring : SmallestRingsThrough(mol, bonds, bk, ringWork)) {
             if (ring.size() < 3 || ring.size() >= below) continue;
             std::vector<std::uint32_t> cycle;
             std::uint32_t a = mol.bonds().GetAtomNumber(ring[0], 1);
@@ -1105,7 +1108,8 @@ private:
 // Where mirroring leaves some, a substituent of a ring atom is turned a little about that atom (a
 // carboxyl ortho to the bond from a xanthene lay on the xanthene's ring atom, in either mirror image).
 void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
-                     const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable) {
+                     const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable,
+                     RingPerceptionWork& ringWork) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
     if (atoms.size() > kLargest || bonds.empty()) return;
     double bondLength = 0;
@@ -1163,7 +1167,7 @@ void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std:
         if (mol.bonds().GetBondType(b) == kDoubleBond && (ring == 0 || ring >= static_cast<int>(kSmallestLargeRing)))
             doubleBonded[a1] = doubleBonded[a2] = true;
     }
-    const SmallRings smallRings(mol, bonds, bk, kSmallestLargeRing);
+    const SmallRings smallRings(mol, bonds, bk, kSmallestLargeRing, ringWork);
     constexpr double kSmallTurn = kPi / 6;
     // Substituents of ring atoms first; then those of chain atoms too, from where that left the
     // drawing, so that turning more never ends worse than turning ring substituents alone.
@@ -1271,7 +1275,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     if (anchored && (anchorBond == 0 || anchorBond > FBond.NBonds() ||
                      (FBond.GetAtomNumber(anchorBond, 1) != SCHA1 && FBond.GetAtomNumber(anchorBond, 2) != SCHA1)))
         anchorBond = 0;
-    if (!perceived) AllAboutCycles();
+    if (!perceived) AllAboutCycles(work.rings());
 
     // The configurations the drawing gives before the layout, kept aside (not in any record field).
     // The layout moves atoms, never bonds: one bond table serves every centre, each centre is ranked
@@ -1309,7 +1313,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
         if (ze != 0) recordedZE.push_back({b, ranking, ze});
     }
 
-    Layout(work.lists(), *this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
+    Layout(work, *this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
     std::vector<std::uint8_t> movable(n + 1, false);
     for (std::uint32_t a : atoms) movable[a] = true;
@@ -1318,7 +1322,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     // The sulfonyl centres are tidied first: swapping their substituents afterwards could undo what
     // the relief gained (a tosyl turned off one ring was swapped onto another).
     redrawSulfur(*this, perceived);
-    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, bondTable, atoms, bonds, movable);
+    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, bondTable, atoms, bonds, movable, work.rings());
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
     for (const RecordedZE& recorded : recordedZE) {

@@ -10,6 +10,7 @@
 
 #include "core/chem_codes.h"
 #include "core/molecule.h"
+#include "core/ring_perception_work.h"
 #include "core/ring_store.h"
 #include "core/smallest_rings.h"
 #include "platform/errors.h"
@@ -215,21 +216,43 @@ template <typename Flagged> bool ringIsAromatic(const TAtomArray& atoms, const T
     return code == kCarbon && atoms.GetCharge(between) < 0;
 }
 
+// A frame of the depth-first walk that finds the bridges.
+struct BridgeFrame {
+    std::uint32_t atom, parentBond;
+    int next, count;  // count: the atom's bonds, read once
+};
+
+}  // namespace
+
+struct RingPerceptionWork::Lists {
+    // Of a perception pass: bondTested, bondList and arom, then the wave's frontAtom, frontBond,
+    // reachedFrom, nextBond and nextAtom (the smallest-ring search takes only the wave's).
+    std::array<TListar, 8> listars;
+    RingStore rings;
+    std::vector<std::uint8_t> candidate, ringBondsAt, lone;
+    std::vector<std::uint16_t> touched, found;
+    std::vector<std::uint32_t> discovered, low;
+    std::vector<BridgeFrame> stack;
+};
+
+RingPerceptionWork::RingPerceptionWork() : lists_(std::make_unique<Lists>()) {}
+RingPerceptionWork::~RingPerceptionWork() = default;
+
+namespace {
+
 // Per bond of the tables: 1 when it may lie in a ring, 0 for a bridge (removing it splits its
 // fragment) and for a bond the tables left out. A wave from a bridge would walk the whole side of the
 // fragment to find nothing, so the pass does not start one there; the result is the same.
 void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, const TBondConnection& bk,
-                          std::vector<std::uint8_t>& candidate) {
+                          RingPerceptionWork::Lists& work) {
     const std::uint32_t n = std::min(atoms.NAtoms(), bk.MaxIndex());
+    std::vector<std::uint8_t>& candidate = work.candidate;
     candidate.assign(numberedBonds(bonds) + 1, 0);
-    thread_local std::vector<std::uint32_t> discovered, low;
+    std::vector<std::uint32_t>& discovered = work.discovered;
+    std::vector<std::uint32_t>& low = work.low;
     discovered.assign(n + 1, 0);
     low.assign(n + 1, 0);
-    struct Frame {
-        std::uint32_t atom, parentBond;
-        int next, count;  // count: the atom's bonds, read once
-    };
-    thread_local std::vector<Frame> stack;
+    std::vector<BridgeFrame>& stack = work.stack;
     stack.clear();
     std::uint32_t clock = 0;
     for (std::uint32_t root = 1; root <= n; ++root) {
@@ -237,7 +260,7 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
         discovered[root] = low[root] = ++clock;
         stack.push_back({root, 0, 0, bk.GetNB(root)});
         while (!stack.empty()) {
-            Frame& frame = stack.back();
+            BridgeFrame& frame = stack.back();
             if (frame.next < frame.count) {
                 const std::uint16_t bond = bk.GetBN(frame.atom, ++frame.next);
                 if (bond == frame.parentBond || bond >= candidate.size()) continue;
@@ -253,7 +276,7 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
                 }
                 continue;
             }
-            const Frame done = frame;
+            const BridgeFrame done = frame;
             stack.pop_back();
             if (stack.empty()) break;
             const std::uint32_t parent = stack.back().atom;
@@ -274,7 +297,7 @@ struct PassLists {
 // Discovery: one smallest ring through each bond not yet in a stored ring, in bond order, each judged
 // aromatic with the flags of the rings judged before it.
 void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLists& lists, bool searchTerminalBonds,
-                   RingStore& rings) {
+                   RingStore& rings, RingPerceptionWork::Lists& work) {
     const TAtomArray& atoms = mol.atoms();
     const TBondArray& bonds = mol.bonds();
     const std::uint32_t m = bonds.NBonds();
@@ -283,11 +306,9 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
         lists.arom.PutData(i, 0);
     }
     for (std::uint32_t i = 1; i <= numberedBonds(bonds); ++i) lists.wave.reachedFrom->PutData(i, 0);
-    // Ring perception runs for every aromatic record read: its work vectors are kept per thread.
-    thread_local std::vector<std::uint8_t> candidate;
-    thread_local std::vector<std::uint16_t> touched, found;
-    cyclicBondCandidates(atoms, bonds, bk, candidate);
-    RingFinder finder(bonds, bk, lists.wave, true, touched, found);
+    cyclicBondCandidates(atoms, bonds, bk, work);
+    const std::vector<std::uint8_t>& candidate = work.candidate;
+    RingFinder finder(bonds, bk, lists.wave, true, work.touched, work.found);
     auto isFlagged = [&](std::uint16_t bond) { return lists.arom.GetData(bond) == 1; };
 
     for (std::uint32_t i = 1; i <= m; ++i) {
@@ -405,19 +426,26 @@ bool TSimpleMolecule::Aromatic(std::uint16_t CycleSize, const TListar& BondList,
 }
 
 void TSimpleMolecule::AllAboutCycles() {
+    // Most passes come through DefineConn of an aromatic molecule and through the readers, whose
+    // callers cannot lend lists yet: lists made for each pass cost 44 % more per pass, and a reading
+    // of aromatic records 6 % more. Until they can, a thread keeps one set for the callers that lend
+    // none.
+    thread_local RingPerceptionWork work;
+    AllAboutCycles(work);
+}
+
+void TSimpleMolecule::AllAboutCycles(RingPerceptionWork& lent) {
     if (FBond.NBonds() == 0) return;
     const std::uint32_t size = ListarSize();
     TBondConnection bk;
     DefineBondConnection(bk);
-    // Every list is written before it is read, so a thread keeps them (and the ring store) from one
-    // molecule to the next instead of allocating them for each.
-    thread_local std::array<TListar, 8> work;
-    for (TListar& list : work) ensureSize(list, size);
-    auto& [bondTested, bondList, arom, frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work;
+    RingPerceptionWork::Lists& work = lent.lists();
+    for (TListar& list : work.listars) ensureSize(list, size);
+    auto& [bondTested, bondList, arom, frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work.listars;
     PassLists lists{bondTested, bondList, arom, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}};
-    thread_local RingStore rings;
+    RingStore& rings = work.rings;
     rings.clear();
-    discoverRings(*this, bk, lists, false, rings);
+    discoverRings(*this, bk, lists, false, rings, work);
     settleAromaticity(*this, rings, arom);
     writeCyclicValues(FBond, rings);
     fCyclePassed = true;
@@ -431,8 +459,9 @@ std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TLista
     for (TListar* list : {&BondTested, &BondList, &Ar, &PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}) ensureSize(*list, size);
     DefineBondConnection(BK);
     PassLists lists{BondTested, BondList, Ar, {&PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}};
+    RingPerceptionWork work;
     RingStore rings;
-    discoverRings(*this, BK, lists, true, rings);
+    discoverRings(*this, BK, lists, true, rings, work.lists());
     settleAromaticity(*this, rings, Ar);
     // CycleAddress ends with the position after the last ring, so all must fit in 16 bits.
     if (rings.bondEntries() + 1 > kMaxNumbered)
@@ -493,26 +522,26 @@ std::int32_t TSimpleMolecule::MaxChainLength() const {
 }
 
 std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds,
-                                                             const TBondConnection& BK) {
+                                                             const TBondConnection& BK, RingPerceptionWork& lent) {
     const TAtomArray& atoms = mol.atoms();
     const TBondArray& bondArray = mol.bonds();
     std::vector<std::vector<std::uint16_t>> rings;
     if (bonds.empty()) return rings;
-    // The layout asks for every molecule it draws: the work lists are kept per thread. A wave clears
-    // the marks it made, so reachedFrom is cleared once here, not before each wave.
-    thread_local std::array<TListar, 5> work;
+    // A wave clears the marks it made, so reachedFrom is cleared once here, not before each wave.
+    RingPerceptionWork::Lists& work = lent.lists();
     const std::uint32_t size = mol.ListarSize();
-    for (TListar& list : work) ensureSize(list, size);
-    auto& [frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work;
+    auto& [bondTested, bondList, arom, frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work.listars;
+    for (TListar* list : {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}) ensureSize(*list, size);
     for (std::uint32_t i = 1; i <= numberedBonds(bondArray); ++i) reachedFrom.PutData(i, 0);
     // The perceived rings cover every bond that lies on a cycle (see discoverRings): the others start
     // no wave.
-    thread_local std::vector<std::uint8_t> candidate;
+    std::vector<std::uint8_t>& candidate = work.candidate;
     candidate.assign(numberedBonds(bondArray) + 1, 0);
     for (std::uint32_t b = 1; b < candidate.size(); ++b) candidate[b] = bondArray.GetCyclic(b) != 0;
     // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
     // other bonds need no wave of their own.
-    thread_local std::vector<std::uint8_t> ringBondsAt, lone;
+    std::vector<std::uint8_t>& ringBondsAt = work.ringBondsAt;
+    std::vector<std::uint8_t>& lone = work.lone;
     ringBondsAt.assign(atoms.NAtoms() + 1, 0);
     for (std::uint32_t b = 1; b < candidate.size(); ++b)
         if (candidate[b] != 0)
@@ -521,8 +550,8 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
                 count = static_cast<std::uint8_t>(std::min(count + 1, 3));
             }
     lone.assign(candidate.size(), 0);
-    thread_local std::vector<std::uint16_t> touched, found;
-    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true, touched, found);
+    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true, work.touched,
+                      work.found);
     for (const std::uint32_t bond : bonds) {
         if (bond >= candidate.size() || candidate[bond] == 0 || lone[bond] != 0) continue;
         if (finder.find(bond) == 0) continue;

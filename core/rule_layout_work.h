@@ -5,6 +5,8 @@
 // is read.
 #include <memory>
 
+#include "core/ring_perception_work.h"
+
 namespace core {
 
 class RuleLayoutWork {
@@ -17,9 +19,12 @@ public:
     // The lists themselves, known to the layout alone.
     struct Lists;
     Lists& lists() { return *lists_; }
+    // Lent to the ring perception the layout runs.
+    RingPerceptionWork& rings() { return rings_; }
 
 private:
     std::unique_ptr<Lists> lists_;
+    RingPerceptionWork rings_;
 };
 
 }  // namespace core

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/ring_perception_work.h"
 #include "platform/errors.h"
 #include "platform/random.h"
 #include "tests/support/molecule_builder.h"
@@ -459,6 +460,22 @@ TEST(RingPerception, PassAgreesWithAStepByStepReading) {
         auto mol = randomRingSystem(random, 2 + trial % 25, trial % 2 == 1);
         const std::vector<int> expected = stepByStepPass(*mol);
         ASSERT_EQ(perceived(*mol), expected);
+    }
+}
+
+TEST(RingPerception, LentListsGiveTheValuesOfFreshOnes) {
+    // One set lent to ring systems large and small in turn: nothing a pass leaves in the lists may
+    // reach the next molecule's values.
+    platform::RandomGenerator random(7);
+    RingPerceptionWork lent;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        auto mol = randomRingSystem(random, trial % 2 == 0 ? 30 : 3, trial % 3 == 1);
+        RingPerceptionWork fresh;
+        mol->AllAboutCycles(fresh);
+        const std::vector<int> expected = cyclicValues(*mol);
+        mol->AllAboutCycles(lent);
+        ASSERT_EQ(cyclicValues(*mol), expected);
     }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// The work lists of ring perception (TSimpleMolecule::AllAboutCycles, SmallestRingsThrough), which a
+// caller that perceives the rings of many molecules keeps and lends to each pass, so that the lists
+// are allocated once and not for every molecule. What they held before never reaches a result: each
+// list is cleared or filled before it is read.
+#include <memory>
+
+namespace core {
+
+class RingPerceptionWork {
+public:
+    RingPerceptionWork();
+    ~RingPerceptionWork();
+    RingPerceptionWork(const RingPerceptionWork&) = delete;
+    RingPerceptionWork& operator=(const RingPerceptionWork&) = delete;
+
+    // The lists themselves, known to ring perception alone.
+    struct Lists;
+    Lists& lists() { return *lists_; }
+
+private:
+    std::unique_ptr<Lists> lists_;
+};
+
+}  // namespace core

@@ -983,6 +983,24 @@ std::vector<std::int32_t> movablePartBeyond(const TSimpleMolecule& mol, std::uin
     return {side.items().begin(), side.items().end()};
 }
 
+// The reflection across the line through origin along a direction of length other than 0.
+class LineMirror {
+public:
+    LineMirror(PlaneVector origin, PlaneVector along) : origin_(origin) {
+        const PlaneVector u = unit(along);
+        c_ = u.x * u.x - u.y * u.y;
+        s_ = 2 * u.x * u.y;
+    }
+    PlaneVector operator()(PlaneVector p) const {
+        const PlaneVector d = p - origin_;
+        return origin_ + PlaneVector{d.x * c_ + d.y * s_, d.x * s_ - d.y * c_};
+    }
+
+private:
+    PlaneVector origin_;
+    double c_, s_;
+};
+
 // Mirrors the part beyond a double bond's second atom across the bond's line, when that part holds
 // only atoms this call may move.
 bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable) {
@@ -993,12 +1011,8 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<st
         const PlaneVector origin = atomPosition(mol.atoms(), pivot);
         const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
         if (length(along) == 0) return false;
-        const PlaneVector u = unit(along);
-        const double c = u.x * u.x - u.y * u.y, s = 2 * u.x * u.y;
-        for (std::int32_t a : side) {
-            const PlaneVector d = atomPosition(mol.atoms(), a) - origin;
-            placeAtom(mol.atoms(), a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
-        }
+        const LineMirror mirror(origin, along);
+        for (std::int32_t a : side) placeAtom(mol.atoms(), a, mirror(atomPosition(mol.atoms(), a)));
         return true;
     }
     return false;
@@ -1102,105 +1116,141 @@ private:
     std::vector<std::vector<std::uint32_t>> ringsOf_;
 };
 
-// The rules place each atom looking only at its neighbours, so distant parts can meet: the part
-// beyond a chain single bond is mirrored across it while that lowers the count of crowded atom
-// pairs and crossings. Mirroring about a single bond keeps every E/Z; the wedges are judged after.
-// Where mirroring leaves some, a substituent of a ring atom is turned a little about that atom (a
+// The rules place each atom looking only at its neighbours, so distant parts can meet. The relief
+// moves parts of the drawing while that lowers the count of crowded atom pairs and crossings: it
+// mirrors the part beyond a chain single bond across it (which keeps every E/Z; the wedges are
+// judged after), then, where mirroring leaves some, turns a substituent a little about its atom (a
 // carboxyl ortho to the bond from a xanthene lay on the xanthene's ring atom, in either mirror image).
+class CrowdingRelief {
+public:
+    CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
+                   const std::vector<std::uint8_t>& movable)
+        : mol_(mol), atoms_(atoms), bonds_(bonds), movable_(movable) {
+        for (std::uint32_t b : bonds) bondLength_ += listedBondLength(mol, b);
+        bondLength_ /= static_cast<double>(bonds.size());
+        best_ = crowding_.count(mol, atoms, bonds, bondLength_);
+    }
+
+    bool crowded() const { return best_ > 0; }
+    void mirrorParts();
+    void turnSubstituents(const TBondConnection& bk, RingPerceptionWork& ringWork);
+
+private:
+    static constexpr int kPasses = 4;
+    static constexpr double kSmallTurn = kPi / 6;
+
+    bool chainSingle(std::uint32_t b) const {
+        const int type = mol_.bonds().GetBondType(b);
+        return !inRing(mol_.bonds().GetCyclic(b)) && type != kDoubleBond && type != kTripleBond;
+    }
+    // Moves the part to where `moved` takes each position; kept when that lowers the count.
+    template <typename Moved> bool tryMove(const std::vector<std::int32_t>& part, Moved moved);
+    // Mirrors the part beyond bond b across the bond.
+    bool mirrorAcross(std::uint32_t b);
+    // Turns the part beyond bond b at one of its ends; chainPivots: chain atoms may be the pivot too,
+    // not only ring atoms.
+    bool turnAt(std::uint32_t b, bool chainPivots, const SmallRings& smallRings);
+
+    TSimpleMolecule& mol_;
+    const std::vector<std::uint32_t>& atoms_;
+    const std::vector<std::uint32_t>& bonds_;
+    const std::vector<std::uint8_t>& movable_;
+    double bondLength_ = 0;
+    CrowdingCounter crowding_;
+    int best_ = 0;
+    std::vector<PlaneVector> before_;
+    // Of turnSubstituents: ring atoms, and atoms of a double bond whose E/Z the drawing says.
+    std::vector<std::uint8_t> ringAtom_, doubleBonded_;
+};
+
+template <typename Moved> bool CrowdingRelief::tryMove(const std::vector<std::int32_t>& part, Moved moved) {
+    before_.clear();
+    for (std::int32_t a : part) {
+        const PlaneVector p = atomPosition(mol_.atoms(), a);
+        before_.push_back(p);
+        placeAtom(mol_.atoms(), a, moved(p));
+    }
+    const int now = crowding_.count(mol_, atoms_, bonds_, bondLength_);
+    if (now < best_) {
+        best_ = now;
+        return true;
+    }
+    for (std::size_t i = 0; i < before_.size(); ++i) placeAtom(mol_.atoms(), part[i], before_[i]);
+    return false;
+}
+
+bool CrowdingRelief::mirrorAcross(std::uint32_t b) {
+    const std::uint32_t pivot = mol_.bonds().GetAtomNumber(b, 1), start = mol_.bonds().GetAtomNumber(b, 2);
+    const std::vector<std::int32_t> side = movablePartBeyond(mol_, start, pivot, movable_);
+    if (side.size() < 2) return false;
+    const PlaneVector origin = atomPosition(mol_.atoms(), pivot);
+    const PlaneVector along = atomPosition(mol_.atoms(), start) - origin;
+    if (length(along) == 0) return false;
+    return tryMove(side, LineMirror(origin, along));
+}
+
+void CrowdingRelief::mirrorParts() {
+    for (int pass = 0; pass < kPasses && best_ > 0; ++pass) {
+        bool improved = false;
+        for (std::uint32_t b : bonds_) {
+            if (best_ == 0) break;
+            if (chainSingle(b)) improved |= mirrorAcross(b);
+        }
+        if (!improved) break;
+    }
+}
+
+bool CrowdingRelief::turnAt(std::uint32_t b, bool chainPivots, const SmallRings& smallRings) {
+    for (int end = 1; end <= 2; ++end) {
+        const std::uint32_t pivot = mol_.bonds().GetAtomNumber(b, end), start = mol_.bonds().GetAtomNumber(b, 3 - end);
+        if (!chainPivots && !ringAtom_[pivot]) continue;
+        const std::vector<std::int32_t> part = movablePartBeyond(mol_, start, pivot, movable_);
+        if (part.empty()) continue;
+        const PlaneVector origin = atomPosition(mol_.atoms(), pivot);
+        // The half turn takes a ring atom's substituent across the atom (a calixarene's hydroxyl,
+        // drawn out of the macrocycle onto the benzene ring around it, goes inside), but never into a
+        // small ring; an atom of a double bond whose E/Z the drawing says keeps its substituent's side.
+        const PlaneVector across = origin + (origin - atomPosition(mol_.atoms(), start)) * 0.5;
+        for (const double angle : {kSmallTurn, -kSmallTurn, kPi}) {
+            if (angle == kPi && (!ringAtom_[pivot] || doubleBonded_[pivot] || smallRings.holds(pivot, across))) continue;
+            if (tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); })) return true;
+        }
+    }
+    return false;
+}
+
+void CrowdingRelief::turnSubstituents(const TBondConnection& bk, RingPerceptionWork& ringWork) {
+    ringAtom_.assign(mol_.nAtoms() + 1, false);
+    doubleBonded_.assign(mol_.nAtoms() + 1, false);
+    for (std::uint32_t b : bonds_) {
+        const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
+        if (inRing(mol_.bonds().GetCyclic(b))) ringAtom_[a1] = ringAtom_[a2] = true;
+        const int ring = smallestRingBonds(mol_.bonds().GetCyclic(b));
+        if (mol_.bonds().GetBondType(b) == kDoubleBond && (ring == 0 || ring >= static_cast<int>(kSmallestLargeRing)))
+            doubleBonded_[a1] = doubleBonded_[a2] = true;
+    }
+    const SmallRings smallRings(mol_, bonds_, bk, kSmallestLargeRing, ringWork);
+    // Substituents of ring atoms first; then those of chain atoms too, from where that left the
+    // drawing, so that turning more never ends worse than turning ring substituents alone.
+    for (const bool chainPivots : {false, true})
+        for (int pass = 0; pass < kPasses && best_ > 0; ++pass) {
+            bool improved = false;
+            for (std::uint32_t b : bonds_) {
+                if (best_ == 0) break;
+                if (chainSingle(b)) improved |= turnAt(b, chainPivots, smallRings);
+            }
+            if (!improved) break;
+        }
+}
+
 void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
                      const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable,
                      RingPerceptionWork& ringWork) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
     if (atoms.size() > kLargest || bonds.empty()) return;
-    double bondLength = 0;
-    for (std::uint32_t b : bonds) bondLength += listedBondLength(mol, b);
-    bondLength /= static_cast<double>(bonds.size());
-    CrowdingCounter crowding;
-    int best = crowding.count(mol, atoms, bonds, bondLength);
-    // Moves the part to where `moved` takes each position; kept when that lowers the count.
-    std::vector<PlaneVector> before;
-    auto tryMove = [&](const std::vector<std::int32_t>& part, auto moved) {
-        before.clear();
-        for (std::int32_t a : part) {
-            const PlaneVector p = atomPosition(mol.atoms(), a);
-            before.push_back(p);
-            placeAtom(mol.atoms(), a, moved(p));
-        }
-        const int now = crowding.count(mol, atoms, bonds, bondLength);
-        if (now < best) {
-            best = now;
-            return true;
-        }
-        for (std::size_t i = 0; i < before.size(); ++i) placeAtom(mol.atoms(), part[i], before[i]);
-        return false;
-    };
-    auto chainSingle = [&](std::uint32_t b) {
-        const int type = mol.bonds().GetBondType(b);
-        return !inRing(mol.bonds().GetCyclic(b)) && type != kDoubleBond && type != kTripleBond;
-    };
-    for (int pass = 0; pass < 4 && best > 0; ++pass) {
-        bool improved = false;
-        for (std::uint32_t b : bonds) {
-            if (best == 0) break;
-            if (!chainSingle(b)) continue;
-            const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, 1), start = mol.bonds().GetAtomNumber(b, 2);
-            const std::vector<std::int32_t> side = movablePartBeyond(mol, start, pivot, movable);
-            if (side.size() < 2) continue;
-            const PlaneVector origin = atomPosition(mol.atoms(), pivot);
-            const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
-            if (length(along) == 0) continue;
-            const PlaneVector u = unit(along);
-            const double c = u.x * u.x - u.y * u.y, s2 = 2 * u.x * u.y;
-            improved |= tryMove(side, [&](PlaneVector p) {
-                const PlaneVector d = p - origin;
-                return origin + PlaneVector{d.x * c + d.y * s2, d.x * s2 - d.y * c};
-            });
-        }
-        if (!improved) break;
-    }
-    if (best == 0) return;
-    std::vector<std::uint8_t> ringAtom(mol.nAtoms() + 1, false), doubleBonded(mol.nAtoms() + 1, false);
-    for (std::uint32_t b : bonds) {
-        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        if (inRing(mol.bonds().GetCyclic(b))) ringAtom[a1] = ringAtom[a2] = true;
-        const int ring = smallestRingBonds(mol.bonds().GetCyclic(b));
-        if (mol.bonds().GetBondType(b) == kDoubleBond && (ring == 0 || ring >= static_cast<int>(kSmallestLargeRing)))
-            doubleBonded[a1] = doubleBonded[a2] = true;
-    }
-    const SmallRings smallRings(mol, bonds, bk, kSmallestLargeRing, ringWork);
-    constexpr double kSmallTurn = kPi / 6;
-    // Substituents of ring atoms first; then those of chain atoms too, from where that left the
-    // drawing, so that turning more never ends worse than turning ring substituents alone.
-    for (const bool chainPivots : {false, true})
-        for (int pass = 0; pass < 4 && best > 0; ++pass) {
-            bool improved = false;
-            for (std::uint32_t b : bonds) {
-                if (best == 0) break;
-                if (!chainSingle(b)) continue;
-                for (int end = 1; end <= 2; ++end) {
-                    const std::uint32_t pivot = mol.bonds().GetAtomNumber(b, end), start = mol.bonds().GetAtomNumber(b, 3 - end);
-                    if (!chainPivots && !ringAtom[pivot]) continue;
-                    const std::vector<std::int32_t> part = movablePartBeyond(mol, start, pivot, movable);
-                    if (part.empty()) continue;
-                    const PlaneVector origin = atomPosition(mol.atoms(), pivot);
-                    bool turned = false;
-                    // The half turn takes a ring atom's substituent across the atom (a calixarene's
-                    // hydroxyl, drawn out of the macrocycle onto the benzene ring around it, goes inside),
-                    // but never into a small ring; an atom of a double bond whose E/Z the drawing says
-                    // keeps its substituent's side.
-                    const PlaneVector across = origin + (origin - atomPosition(mol.atoms(), start)) * 0.5;
-                    for (const double angle : {kSmallTurn, -kSmallTurn, kPi}) {
-                        if (angle == kPi && (!ringAtom[pivot] || doubleBonded[pivot] || smallRings.holds(pivot, across)))
-                            continue;
-                        turned = tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); });
-                        if (turned) break;
-                    }
-                    improved |= turned;
-                    if (turned) break;
-                }
-            }
-            if (!improved) break;
-        }
+    CrowdingRelief relief(mol, atoms, bonds, movable);
+    relief.mirrorParts();
+    if (relief.crowded()) relief.turnSubstituents(bk, ringWork);
 }
 
 // RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too.

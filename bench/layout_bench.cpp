@@ -204,11 +204,17 @@ void BM_RedrawMolecule(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawMolecule)->Unit(benchmark::kMillisecond);
 
+// Each molecule gets a generator of its own with the same seed, as layout_drawings gives it: one
+// generator shared along the list would draw a molecule differently in each run, by what came before it.
 void BM_FineRedrawMolecule(benchmark::State& state) {
-    platform::RandomGenerator random(7);
     core::RuleLayoutWork rules;
     measureLayout(
-        state, [&](TSimpleMolecule& mol) { geometry::layout::FineRedrawMolecule(mol, random, rules); }, "layout_bench_fine.sdf");
+        state,
+        [&](TSimpleMolecule& mol) {
+            platform::RandomGenerator random(7);
+            geometry::layout::FineRedrawMolecule(mol, random, rules);
+        },
+        "layout_bench_fine.sdf");
 }
 BENCHMARK(BM_FineRedrawMolecule)->Unit(benchmark::kMillisecond);
 

@@ -526,7 +526,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
     std::unique_ptr<TEditedMolecule> B;
     bool holdsBest = false, bestPerceived = false, bestInPerspective = false;
-    // The best drawing is the one around a metal, which is drawn first but ranks after the others:
+    // The best drawing is the one around a metal, which ranks after the others wherever it is drawn:
     // any drawing as good, and any faultless one, is taken over it.
     bool bestAroundMetal = false;
     double bestMean = 0;    // the best drawing's AverageBondLength
@@ -577,10 +577,22 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             bestInPerspective = perspective;
         }
     };
+    // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
+    // one nickel put their rings on one another otherwise). Drawn when a drawing has crossings to
+    // mend, so that they need not be mended where it is faultless, or at the last where none is.
+    const bool radial = RadialMetalCentre(F) != 0;
+    bool metalTried = false;
+    auto judgeAroundMetal = [&] {
+        metalTried = true;
+        restart();
+        F.DefineConn();
+        if (!LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); })) return;
+        restoreDoubleBonds(F, configurations, false);
+        mendAndScore(0, F.AverageBondLength(), false, false, true, ++judged);
+    };
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
     // ligandCrossings: those of bonds from a metal inside a ring to ligands outside it, also meant.
-    auto judge = [&](bool ruleLayout, std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0,
-                     bool aroundMetal = false) {
+    auto judge = [&](bool ruleLayout, std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0) {
         const int turn = ++judged;
         // A template that crosses its own bonds on purpose is a cage in perspective.
         const bool perspective = templateCrossings > 0;
@@ -594,6 +606,13 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         // crosses its own bonds.
         std::int32_t leastFaults = 0;
         if (builtIn && !database && meantCrossings == 0 && (leastFaults = leastFaultsAfterMending(F, mean)) > best.faults) return;
+        if (radial && !metalTried && core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings) {
+            TEditedMolecule held;
+            held.MoleculeCopy(&F);
+            judgeAroundMetal();
+            restart();
+            F.MoleculeCopy(&held);
+        }
         // A drawing with crossings to mend does not displace a faultless one around the metal: the
         // search for the flips that mend it (a few milliseconds for pyridines at a metal) is saved.
         if (bestAroundMetal && best.faults == 0 && core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings)
@@ -604,17 +623,9 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             setAside.push_back({std::move(drawing), leastFaults, turn});
             return;
         }
-        mendAndScore(meantCrossings, mean, builtIn, perspective, aroundMetal, turn);
+        mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn);
     };
     bool fresh = true;  // F is still a copy of start
-    // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
-    // one nickel put their rings on one another otherwise). Drawn first, so that drawings with
-    // crossings can be passed over when it is faultless.
-    if (RadialMetalCentre(F) != 0) {
-        fresh = false;
-        if (LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); }))
-            judge(false, 0, false, 0, true);
-    }
     mayPutAside = true;
     for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
         if (route == TemplateRoute::BuiltIn && (!database || (best.faults == 0 && !bestAroundMetal))) break;
@@ -637,6 +648,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         }
     }
     mayPutAside = false;
+    if (radial && !metalTried && best.faults > 0) judgeAroundMetal();
     // A template drawing without faults but with uneven bonds is weighed against the rule layout
     // alone, which is quick; the remaining templates are not tried for it.
     if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {

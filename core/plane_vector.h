@@ -39,6 +39,28 @@ inline void placeAtom(TAtomArray& atoms, std::uint32_t a, PlaneVector p) {
     atoms.SetYCoor(a, p.y);
 }
 
+// The corners of the points' convex hull, counter-clockwise, none on a line between two others.
+inline std::vector<PlaneVector> convexHull(std::vector<PlaneVector> points) {
+    auto before = [](PlaneVector a, PlaneVector b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    std::sort(points.begin(), points.end(), before);
+    points.erase(std::unique(points.begin(), points.end(), [](PlaneVector a, PlaneVector b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
+    if (points.size() < 3) return points;
+    std::vector<PlaneVector> hull(2 * points.size());
+    std::size_t k = 0;
+    auto turnsLeft = [&](PlaneVector next) { return cross(hull[k - 1] - hull[k - 2], next - hull[k - 2]) > 0; };
+    for (const PlaneVector& p : points) {
+        while (k >= 2 && !turnsLeft(p)) --k;
+        hull[k++] = p;
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
+        while (k >= lower && !turnsLeft(points[i - 1])) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
 // The pairs of points nearer than reach, counted up to limit (the count then stops at limit). A
 // point that is not finite is near nothing. The layouts count crowded atoms after every trial move:
 // the points are swept from left to right, so only pairs nearer than reach along x are measured (a

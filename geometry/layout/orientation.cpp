@@ -129,29 +129,6 @@ OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::ar
     return out;
 }
 
-// The corners of the points' convex hull, counter-clockwise, none on a line between two others.
-std::vector<core::PlaneVector> convexHull(std::vector<core::PlaneVector> points) {
-    auto before = [](core::PlaneVector a, core::PlaneVector b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
-    std::sort(points.begin(), points.end(), before);
-    points.erase(std::unique(points.begin(), points.end(),
-                             [](core::PlaneVector a, core::PlaneVector b) { return a.x == b.x && a.y == b.y; }),
-                 points.end());
-    if (points.size() < 3) return points;
-    std::vector<core::PlaneVector> hull(2 * points.size());
-    std::size_t k = 0;
-    auto turnsLeft = [&](core::PlaneVector next) { return core::cross(hull[k - 1] - hull[k - 2], next - hull[k - 2]) > 0; };
-    for (const core::PlaneVector& p : points) {
-        while (k >= 2 && !turnsLeft(p)) --k;
-        hull[k++] = p;
-    }
-    for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
-        while (k >= lower && !turnsLeft(points[i - 1])) --k;
-        hull[k++] = points[i - 1];
-    }
-    hull.resize(k - 1);
-    return hull;
-}
-
 // The scores of many trials at once (a large drawing, where measuring every trial on every bond
 // grows with the square of the bonds): the width from the hull's two extreme corners, which move
 // round the hull in one direction as the trials' directions turn, and the vertical bonds counted
@@ -159,7 +136,7 @@ std::vector<core::PlaneVector> convexHull(std::vector<core::PlaneVector> points)
 std::vector<double> wideOrientationScores(const OrientationBonds& bonds, const std::vector<OrientationTrial>& trials) {
     std::vector<double> score(trials.size(), 0);
     if (bonds.ends.empty()) return score;
-    const std::vector<core::PlaneVector> hull = convexHull(bonds.points);
+    const std::vector<core::PlaneVector> hull = core::convexHull(bonds.points);
     // Trial k's mapped x grows along (s, c): its direction, the trials taken by direction.
     std::vector<std::pair<double, std::size_t>> order;
     for (std::size_t k = 0; k < trials.size(); ++k) order.push_back({std::atan2(trials[k].c, trials[k].s), k});

@@ -207,13 +207,22 @@ PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const BondEnds& bo
     return fit;
 }
 
-PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
-    std::vector<core::PlaneVector> at(C.nAtoms() + 1);
-    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) at[a] = core::atomPosition(C.atoms(), a);
+// The places of C's atoms (entry 0 unused) and its bonds' ends, held apart from C.
+struct DrawingApart {
+    std::vector<core::PlaneVector> at;
     BondEnds bonds;
+};
+DrawingApart drawingApart(const TSimpleMolecule& C) {
+    DrawingApart out{std::vector<core::PlaneVector>(C.nAtoms() + 1), {}};
+    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) out.at[a] = core::atomPosition(C.atoms(), a);
     for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
-        bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
-    return pieceFitOf(at, bonds, before);
+        out.bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
+    return out;
+}
+
+PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
+    const DrawingApart drawing = drawingApart(C);
+    return pieceFitOf(drawing.at, drawing.bonds, before);
 }
 
 // A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
@@ -228,12 +237,8 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     double bestAngle = 0;
     // Each turn is weighed on the places attachAlong would give, without joining the piece.
     const std::uint32_t n = before.nAtoms();
-    std::vector<core::PlaneVector> at(n + 1);
-    for (std::uint32_t a = 1; a <= n; ++a) at[a] = core::atomPosition(before.atoms(), a);
+    auto [at, bonds] = drawingApart(before);
     at.resize(n + 1 + P.nAtoms());
-    BondEnds bonds;
-    for (std::uint32_t b = 1; b <= before.nBonds(); ++b)
-        bonds.push_back({before.bonds().GetAtomNumber(b, 1), before.bonds().GetAtomNumber(b, 2)});
     for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
         bonds.push_back({n + P.bonds().GetAtomNumber(b, 1), n + P.bonds().GetAtomNumber(b, 2)});
     bonds.push_back({coreAtom, n + pieceAtom});
@@ -560,25 +565,6 @@ std::vector<std::vector<std::uint32_t>> templateSymmetries(const TEditedMolecule
     return found;
 }
 
-// The convex hull of points, counterclockwise (fewer than three points: none).
-std::vector<core::PlaneVector> convexHull(std::vector<core::PlaneVector> points) {
-    std::vector<core::PlaneVector> hull;
-    if (points.size() < 3) return hull;
-    std::sort(points.begin(), points.end(),
-              [](core::PlaneVector a, core::PlaneVector b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    for (int chain = 0; chain < 2; ++chain) {  // the lower chain, then the upper
-        const std::size_t start = hull.size();
-        for (const core::PlaneVector q : points) {
-            while (hull.size() >= start + 2 && core::cross(hull.back() - hull[hull.size() - 2], q - hull.back()) <= 0)
-                hull.pop_back();
-            hull.push_back(q);
-        }
-        hull.pop_back();
-        std::reverse(points.begin(), points.end());
-    }
-    return hull;
-}
-
 // Whether p lies strictly inside a counterclockwise convex hull.
 bool strictlyInside(const std::vector<core::PlaneVector>& hull, core::PlaneVector p) {
     if (hull.size() < 3) return false;
@@ -641,7 +627,7 @@ std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimple
             if (!hull) {
                 std::vector<core::PlaneVector> points;
                 for (std::uint32_t a = 1; a <= n; ++a) points.push_back(core::atomPosition(T.atoms(), a));
-                hull = convexHull(std::move(points));
+                hull = core::convexHull(std::move(points));
             }
             enclosed[q] = count >= 2 && core::length(away) > 1e-9 * bond &&
                           strictlyInside(*hull, core::atomPosition(T.atoms(), q) + core::unit(away) * bond);
@@ -862,10 +848,6 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
                                 v = core::unit(core::atomPosition(C.atoms(), ring[1]) - centre);
         if (!(core::length(u + v) > 1e-6)) continue;
         const core::PlaneVector out = core::unit(u + v) * -1.0;
-        // Turned by angle t with x towards y: the sense atan2 measures in.
-        auto turned = [](core::PlaneVector p, double t) {
-            return core::PlaneVector{p.x * std::cos(t) - p.y * std::sin(t), p.x * std::sin(t) + p.y * std::cos(t)};
-        };
         auto angleFromOut = [&](core::PlaneVector p) {
             return std::atan2(core::cross(out, p - centre), core::dot(out, p - centre));
         };
@@ -888,7 +870,8 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
             const double wanted = k == first ? -half : half;
             const double by = wanted - angleFromOut(core::atomPosition(C.atoms(), hung[k]));
             for (const std::uint16_t b : pieces[k])
-                core::placeAtom(C.atoms(), b, centre + turned(core::atomPosition(C.atoms(), b) - centre, by));
+                // turn measures its angle the other way round from atan2.
+                core::placeAtom(C.atoms(), b, centre + core::turn(core::atomPosition(C.atoms(), b) - centre, -by));
         }
         if (faultsOf(C, coreBond / 6, coreBond / 2) > before)
             for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) core::placeAtom(C.atoms(), b, kept[b - 1]);

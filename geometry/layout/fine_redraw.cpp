@@ -606,7 +606,14 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         // crosses its own bonds.
         std::int32_t leastFaults = 0;
         if (builtIn && !database && meantCrossings == 0 && (leastFaults = leastFaultsAfterMending(F, mean)) > best.faults) return;
-        if (radial && !metalTried && core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings) {
+        // Whether F has crossings beyond those meant, which the flip search would mend: counted
+        // when first asked (the drawing around the metal leaves F as it was).
+        std::optional<bool> toMend;
+        auto hasCrossingsToMend = [&] {
+            if (!toMend) toMend = core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings;
+            return *toMend;
+        };
+        if (radial && !metalTried && hasCrossingsToMend()) {
             TEditedMolecule held;
             held.MoleculeCopy(&F);
             judgeAroundMetal();
@@ -615,9 +622,9 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         }
         // A drawing with crossings to mend does not displace a faultless one around the metal: the
         // search for the flips that mend it (a few milliseconds for pyridines at a metal) is saved.
-        if (bestAroundMetal && best.faults == 0 && core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings)
-            return;
-        if (mayPutAside && leastFaults > 0 && core::countCrossingsUpTo(F, mean / 6, 1) > 0) {
+        if (bestAroundMetal && best.faults == 0 && hasCrossingsToMend()) return;
+        // leastFaults > 0 only where no crossing is meant.
+        if (mayPutAside && leastFaults > 0 && hasCrossingsToMend()) {
             auto drawing = std::make_unique<TEditedMolecule>();
             drawing->MoleculeCopy(&F);
             setAside.push_back({std::move(drawing), leastFaults, turn});

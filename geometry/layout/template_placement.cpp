@@ -51,8 +51,9 @@ std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
 
 namespace {
 
-// C with the atoms in the order given (new number k + 1 for order[k]) and every bond renumbered.
-void renumbered(const TSimpleMolecule& F, const std::vector<std::uint32_t>& order, TEditedMolecule& C) {
+// C holding the atoms of F in the order given (new number k + 1 for order[k]) and the bonds between
+// them, renumbered, in F's order. Connections are not built.
+void copyAtoms(const TSimpleMolecule& F, const std::vector<std::uint32_t>& order, TSimpleMolecule& C) {
     C.MoleculeZero();
     std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -62,31 +63,11 @@ void renumbered(const TSimpleMolecule& F, const std::vector<std::uint32_t>& orde
     }
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         core::TSingleBond bond = F.bonds().GetData(b);
+        if (number[bond.AT[0]] == 0 || number[bond.AT[1]] == 0) continue;
         bond.AT[0] = number[bond.AT[0]];
         bond.AT[1] = number[bond.AT[1]];
         C.bonds().Append(&bond, 1);
     }
-    perceiveRings(C);
-}
-
-// Moves the component of atom into out (a fresh molecule of the same records) and leaves the rest.
-void extractComponent(const TSimpleMolecule& from, std::uint32_t atom, TEditedMolecule& out) {
-    std::unique_ptr<TSimpleMolecule> piece = from.ExtractFragment(atom, nullptr);
-    out.MoleculeZero();
-    if (piece) out.MoleculeCopy(piece.get());
-    perceiveRings(out);
-}
-
-// Cuts chain bond b of C: the part of away moves into piece, C keeps the part of kept with its
-// connections. Its rings are not found again: a chain bond closes none, so every bond keeps its ring
-// flag, and the rest of what rings tell is found once the last piece is cut.
-void cutOff(TEditedMolecule& C, std::uint32_t b, std::uint32_t kept, std::uint32_t away, TEditedMolecule& piece) {
-    C.DeleteBond(b);
-    C.DefineConn();
-    extractComponent(C, away, piece);
-    if (const std::unique_ptr<TSimpleMolecule> rest = C.ExtractFragment(kept, nullptr)) C.MoleculeCopy(rest.get());
-    else C.MoleculeZero();
-    C.DefineConn();
 }
 
 // The shortest bond at atom of C.
@@ -681,34 +662,54 @@ std::uint32_t coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
     const std::uint32_t coreCount = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t a = 1; a <= n; ++a)
         if (!core[a]) order.push_back(a);
-    renumbered(F, order, C);
+    copyAtoms(F, order, C);
+    // The bonds keep F's ring flags; rings are found once the pieces are cut off.
+    C.DefineConn();
     return coreCount;
 }
 
-// Cuts, while one is found, the chain bond of C that ends(b) names as (atom kept, atom of the piece).
-template <typename Ends> std::vector<Piece> cutWhileFound(TEditedMolecule& C, const Ends& ends) {
+// Cuts every chain bond of C that ends(b) names as (atom kept, atom of the piece), all at once: each
+// piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
+// only once), so a piece and what C keeps hold their atoms and bonds in C's order, as though cut one
+// by one from the last bond back. Rings of C and of every piece are found again.
+template <typename Ends> std::vector<Piece> cutWhereFound(TEditedMolecule& C, const Ends& ends) {
     std::vector<Piece> cut;
-    for (bool found = true; found;) {
-        found = false;
-        for (std::uint32_t b = C.nBonds(); b >= 1 && !found; --b) {
-            if (inRing(C.bonds().GetCyclic(b))) continue;
-            const std::optional<KeptAndOuter> pair = ends(b);
-            if (!pair) continue;
-            const auto [kept, outer] = *pair;
-            Piece piece{std::make_unique<TEditedMolecule>(), C.atoms().GetData(kept).AEnumerator,
-                        C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)};
-            cutOff(C, b, kept, outer, *piece.molecule);
-            cut.push_back(std::move(piece));
-            found = true;
-        }
+    std::vector<std::uint32_t> piece(C.nAtoms() + 1, 0);  // the piece an atom goes to, from 1
+    for (std::uint32_t b = C.nBonds(); b >= 1; --b) {
+        if (inRing(C.bonds().GetCyclic(b))) continue;
+        const std::optional<KeptAndOuter> pair = ends(b);
+        if (!pair) continue;
+        const auto [kept, outer] = *pair;
+        const auto number = static_cast<std::uint32_t>(cut.size() + 1);
+        std::vector<std::uint32_t> queue{outer};
+        piece[outer] = number;
+        for (std::size_t head = 0; head < queue.size(); ++head)
+            for (int k = 1; k <= C.atoms().GetNB(queue[head]); ++k) {
+                const std::uint32_t next = C.atoms().GetAC(queue[head], k);
+                if (piece[next] != 0 || (queue[head] == outer && next == kept)) continue;
+                piece[next] = number;
+                queue.push_back(next);
+            }
+        cut.push_back({std::make_unique<TEditedMolecule>(), C.atoms().GetData(kept).AEnumerator,
+                       C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)});
     }
-    if (!cut.empty()) perceiveRings(C);
+    if (cut.empty()) return cut;
+    std::vector<std::vector<std::uint32_t>> atomsOf(cut.size() + 1);
+    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) atomsOf[piece[a]].push_back(a);
+    for (std::size_t k = 0; k < cut.size(); ++k) {
+        copyAtoms(C, atomsOf[k + 1], *cut[k].molecule);
+        perceiveRings(*cut[k].molecule);
+    }
+    TSimpleMolecule rest;
+    copyAtoms(C, atomsOf[0], rest);
+    C.MoleculeCopy(&rest);
+    C.DefineConn();
     return cut;
 }
 
 // Each chain from the core (atoms 1 to coreCount of C).
 std::vector<Piece> cutChainsFromCore(TEditedMolecule& C, std::uint32_t coreCount) {
-    return cutWhileFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+    return cutWhereFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
         const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
         if ((a1 <= coreCount) == (a2 <= coreCount)) return std::nullopt;
         return a1 <= coreCount ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
@@ -718,7 +719,7 @@ std::vector<Piece> cutChainsFromCore(TEditedMolecule& C, std::uint32_t coreCount
 // A ligand of more than one atom on a metal in the middle of the core (a pyridine on a zinc
 // porphyrin), drawn afterwards, outside the ring.
 std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount) {
-    return cutWhileFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+    return cutWhereFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
         const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
         if (a1 <= coreCount || a2 <= coreCount) return std::nullopt;
         const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
@@ -905,6 +906,7 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     const std::uint32_t coreCount = coreFirst(F, T, roomiestImage(T, F, image), C);
     std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
     std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
+    perceiveRings(C);
     placeRoundCore(C, coreCount, rules);
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
     for (Piece& chain : chains) attachChain(C, chain, route, rules, coreBond);

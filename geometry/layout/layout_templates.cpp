@@ -1,6 +1,7 @@
 // The templates a layout tries: the built-in set or the template database's records, which ring
 // systems may hold each, and the first that fits a fragment.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,17 @@ std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates(const TCleanDatabas
     return list;
 }
 
+// The distinct shapes of a template's atoms. A search that compares atoms as drawn does not ask how
+// many neighbours an exactly coordinated atom has.
+std::vector<AtomShape> distinctShapes(const TEditedMolecule& T) {
+    std::vector<AtomShape> shapes;
+    for (AtomShape& shape : atomShapes(T)) {
+        shape.exact = shape.exact && !T.CompareHard();
+        if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) shapes.push_back(shape);
+    }
+    return shapes;
+}
+
 // Makes template i of the set a prepared search query of its drawing.
 void prepareTemplate(TemplateSet& set, std::size_t i) {
     if (set.prepared[i]) return;
@@ -72,6 +84,46 @@ std::optional<TemplateSet>& templateSet(TemplateRoute route) {
 
 }  // namespace
 
+bool AtomShape::mayStandFor(const AtomShape& wanted) const {
+    if (bonds < wanted.bonds || (wanted.exact && heavyBonds != wanted.bonds) || ringBonds < wanted.ringBonds) return false;
+    // Both largest first: pairing them in that order is the best there is.
+    for (std::size_t k = 0; k < wanted.ringBonds; ++k)
+        if (neighbourRingBonds[k] < wanted.neighbourRingBonds[k]) return false;
+    return true;
+}
+
+bool shapesOffered(const std::vector<AtomShape>& wanted, const std::vector<AtomShape>& offered) {
+    return std::all_of(wanted.begin(), wanted.end(), [&](const AtomShape& w) {
+        return std::any_of(offered.begin(), offered.end(), [&](const AtomShape& o) { return o.mayStandFor(w); });
+    });
+}
+
+std::vector<AtomShape> atomShapes(const TSimpleMolecule& mol) {
+    const std::uint32_t n = mol.nAtoms();
+    std::vector<AtomShape> shapes(n);
+    std::vector<std::uint8_t> ringBonds(n + 1, 0);
+    auto ringBond = [&](std::uint32_t b) { return inRing(mol.bonds().GetCyclic(b)); };
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (ringBond(b)) ++ringBonds[mol.bonds().GetAtomNumber(b, 1)], ++ringBonds[mol.bonds().GetAtomNumber(b, 2)];
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (!ringBond(b)) continue;
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        for (const auto& [atom, other] : {std::pair{a1, a2}, std::pair{a2, a1}})
+            if (AtomShape& shape = shapes[atom - 1]; shape.ringBonds < AtomShape::kMostNeighbours)
+                shape.neighbourRingBonds[shape.ringBonds++] = ringBonds[other];
+    }
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        AtomShape& shape = shapes[a - 1];
+        shape.bonds = static_cast<std::uint8_t>(mol.atoms().GetNB(a));
+        shape.heavyBonds = shape.bonds;
+        for (int k = 1; k <= mol.atoms().GetNB(a); ++k)
+            if (mol.atoms().GetPeriodicPosition(mol.atoms().GetAC(a, k)) == kHydrogen) --shape.heavyBonds;
+        shape.exact = (mol.atoms().GetSpecial(a) & kExactlyCoordinatedBit) != 0;
+        std::sort(shape.neighbourRingBonds.begin(), shape.neighbourRingBonds.begin() + shape.ringBonds, std::greater<>());
+    }
+    return shapes;
+}
+
 TemplateSet& templatesOf(TemplateRoute route) {
     auto& set = templateSet(route);
     if (!set) {
@@ -79,6 +131,7 @@ TemplateSet& templatesOf(TemplateRoute route) {
         const TCleanDatabase* database = route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase();
         set->templates = buildTemplates(database);
         set->prepared.assign(set->templates.size(), database != nullptr);
+        if (database == nullptr) set->shapes.resize(set->templates.size());
         for (const auto& T : set->templates) {
             std::vector<RingSystem> systems = ringSystems(*T);
             const bool whole =
@@ -131,22 +184,27 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     const auto& needs = set.needs;
     // Found when a template first passes the counts: most fragments pass none.
     std::optional<std::vector<RingSystem>> systems;
+    std::optional<std::vector<AtomShape>> shapes;
     bool groups = false;
+    for (std::uint32_t a = 1; a <= F.nAtoms() && !groups; ++a) groups = F.atoms().GetPeriodicPosition(a) == kGroupAtom;
     for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
         if (T.nAtoms() > F.nAtoms() || ringCount(T) > rings) continue;
         // The subgraph search is the costly part: a template no ring system can hold is not searched.
         if (needs.size() == templates.size() && needs[i]) {
-            if (!systems) {
-                systems = ringSystems(F);
-                for (std::uint32_t a = 1; a <= F.nAtoms() && !groups; ++a)
-                    groups = F.atoms().GetPeriodicPosition(a) == kGroupAtom;
-            }
+            if (!systems) systems = ringSystems(F);
             if (std::none_of(systems->begin(), systems->end(), [&](const RingSystem& s) { return s.mayHold(*needs[i], groups); }))
                 continue;
         }
         // The search belongs to the template object; the list is built once and only read otherwise.
         prepareTemplate(set, i);
+        // Nor one with an atom no atom of F can stand for (a bare bridge atom where every bridge
+        // carries a substituent); the search expands groups, whose atoms are not known here.
+        if (set.shapes.size() == templates.size() && !groups) {
+            if (!set.shapes[i]) set.shapes[i] = distinctShapes(T);
+            if (!shapes) shapes = atomShapes(F);
+            if (!shapesOffered(*set.shapes[i], *shapes)) continue;
+        }
         auto& query = const_cast<TEditedMolecule&>(T);
         if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);

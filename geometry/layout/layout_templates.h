@@ -1,5 +1,6 @@
 #pragma once
 // The templates a layout tries, each with what a ring system must hold for it to match inside.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,29 @@ namespace geometry::layout {
 // system that may hold it (RingSystem::mayHold); others need nothing of that kind.
 using TemplateNeeds = std::vector<std::optional<RingSystem>>;
 
+// The bonds at an atom and at its neighbours. A match carries a template atom onto a fragment atom
+// with as many bonds at least (as many bonds to atoms other than hydrogen exactly, where the template
+// atom is exactly coordinated), its ring bonds onto ring bonds and its ring neighbours onto ring
+// neighbours of as many ring bonds at least.
+struct AtomShape {
+    static constexpr std::size_t kMostNeighbours = 20;
+    std::uint8_t bonds = 0, heavyBonds = 0, ringBonds = 0;
+    bool exact = false;
+    // The ring bonds of each ring neighbour, largest first (as many as ringBonds).
+    std::array<std::uint8_t, kMostNeighbours> neighbourRingBonds{};
+
+    bool operator==(const AtomShape&) const = default;
+    // Whether an atom of this shape may be the image of a template atom of shape wanted.
+    bool mayStandFor(const AtomShape& wanted) const;
+};
+
+// The shape of every atom of mol (index atom - 1); its connections and ring flags current.
+std::vector<AtomShape> atomShapes(const core::TSimpleMolecule& mol);
+
+// Whether every shape wanted has an atom of a shape offered that may stand for it: never false where
+// a search of the template the shapes wanted are of finds a match in the fragment offering them.
+bool shapesOffered(const std::vector<AtomShape>& wanted, const std::vector<AtomShape>& offered);
+
 struct TemplateSet {
     std::vector<std::unique_ptr<TEditedMolecule>> templates;
     TemplateNeeds needs;
@@ -23,6 +47,10 @@ struct TemplateSet {
     // The crossings a built-in template draws on purpose (a cage in perspective), which a layout
     // around it is not blamed for; a database's drawings are not taken on trust.
     std::vector<std::int32_t> ownCrossings;
+    // Each built-in template's distinct atom shapes as a prepared query, found when first asked: some
+    // atom of a fragment must be able to stand for every one. A database's records are searched as
+    // they come.
+    std::vector<std::optional<std::vector<AtomShape>>> shapes;
 };
 
 // The template set of a route, built on first use.

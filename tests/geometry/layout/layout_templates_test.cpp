@@ -1,0 +1,50 @@
+#include "geometry/layout/layout_templates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exchange/smiles_reader.h"
+#include "geometry/layout/fine_redraw.h"
+#include "geometry/layout/layout_steps.h"
+
+namespace geometry::layout {
+namespace {
+
+// The atom shapes rule a template out only where its search finds no match: a template ruled out
+// wrongly is one the layout never draws round.
+TEST(TemplateAtomShapes, RuleOutOnlyTemplatesTheSearchCannotMatch) {
+    const char* const molecules[] = {
+        "CC1(C)C2CCC1(C)C(=O)C2",  // camphor: no bridge atom is bare between two bridgeheads
+        "C1CC2CCC1C2",             // norbornane
+        "[H]C1([H])C2CCC1CC2",     // its bare bridge drawn with its hydrogens
+        "OC12CC3CC(CC(C3)C1)C2",   // 1-adamantanol
+        "C12C3C4C1C5C2C3C45",      // cubane
+        "CC1CCC2CC1C2(C)C",        // pinane
+        "C[N+]12CCC(CC1)CC2",      // a charged bridgehead
+        "C1CC2CC1C1CCCCC21",       // a bicycle fused to a ring
+        "C1CC2(CC1)CC1(CC2)CC1",   // spiro-joined rings
+    };
+    const auto& templates = RedrawTemplates();
+    for (const char* smiles : molecules) {
+        SCOPED_TRACE(smiles);
+        TEditedMolecule F;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(smiles, F, false, &problem)) << problem;
+        perceive(F);
+        const std::vector<AtomShape> offered = atomShapes(F);
+        int ruledOut = 0;
+        for (std::size_t i = 0; i < templates.size(); ++i) {
+            if (templates[i]->nAtoms() > F.nAtoms() || shapesOffered(atomShapes(*templates[i]), offered)) continue;
+            ++ruledOut;
+            EXPECT_FALSE(templates[i]->FragmentSearch(&F, nullptr)) << "template " << i + 1;
+        }
+        // Camphor's every bridge carries a substituent: the bicycle drawn with a bare one is not searched.
+        if (std::string(smiles) == molecules[0]) {
+            EXPECT_GT(ruledOut, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace geometry::layout

@@ -1,6 +1,7 @@
 #include "geometry/layout/metal_centre_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -82,21 +83,29 @@ struct Ligand {
     PlaneVector axis{1, 0};                                  // from the metal through the donor, or towards a chelate's centroid
 };
 
-// The ligand's points with its pivot on the ray at angle from the metal and its axis along the ray,
-// mirrored across the axis when asked; a donor's bond to the metal drawn reach times its length (a
-// chelate moved out by reach - 1 bonds).
-std::vector<PlaneVector> placedAlong(const Ligand& ligand, double angle, bool mirrored, double reach) {
-    const PlaneVector ray{std::cos(angle), std::sin(angle)};
-    const PlaneVector start = ray * (ligand.donors.size() > 1 ? reach - 1 : core::length(ligand.pivot) * reach);
-    std::vector<PlaneVector> out;
-    out.reserve(ligand.points.size());
+// The ligand's points about its pivot, along its axis and across it: where they go along a ray from
+// the metal is a turn of these alone.
+std::vector<PlaneVector> alongAxis(const Ligand& ligand) {
+    std::vector<PlaneVector> local;
+    local.reserve(ligand.points.size());
     for (const PlaneVector& p : ligand.points) {
         const PlaneVector d = p - ligand.pivot;
-        PlaneVector local{core::dot(d, ligand.axis), core::cross(ligand.axis, d)};
-        if (mirrored) local.y = -local.y;
-        out.push_back(start + PlaneVector{local.x * ray.x - local.y * ray.y, local.x * ray.y + local.y * ray.x});
+        local.push_back({core::dot(d, ligand.axis), core::cross(ligand.axis, d)});
     }
-    return out;
+    return local;
+}
+
+// The ligand's points (local: alongAxis of it) with its pivot on the unit ray from the metal and its
+// axis along the ray, mirrored across the axis when asked; a donor's bond to the metal drawn reach
+// times its length (a chelate moved out by reach - 1 bonds).
+void placeAlong(const Ligand& ligand, const std::vector<PlaneVector>& local, PlaneVector ray, bool mirrored, double reach,
+                std::vector<PlaneVector>& out) {
+    const PlaneVector start = ray * (ligand.donors.size() > 1 ? reach - 1 : core::length(ligand.pivot) * reach);
+    out.clear();
+    for (PlaneVector l : local) {
+        if (mirrored) l.y = -l.y;
+        out.push_back(start + PlaneVector{l.x * ray.x - l.y * ray.y, l.x * ray.y + l.y * ray.x});
+    }
 }
 
 // The unit direction from atom a that halves the widest angle between its bonds (straight on from a
@@ -201,11 +210,12 @@ struct Segment {
 
 // A ligand's drawing where it was put about the metal, and how well it sits among the others.
 using Score = std::tuple<std::int64_t, std::int64_t, int, double, double>;
+constexpr Score kLowestScore{std::numeric_limits<std::int64_t>::min(), 0, 0, 0, 0};
 struct Placement {
     const Ligand* ligand = nullptr;
     std::vector<PlaneVector> points;
     double reach = 1;
-    Score score{std::numeric_limits<std::int64_t>::min(), 0, 0, 0, 0};
+    Score score = kLowestScore;
     // The box round the points and the metal, which a bond must enter to cross a bond to the metal,
     // and the one round the points alone, which it must enter to cross another.
     PlaneVector low, high, atomsLow, atomsHigh;
@@ -249,26 +259,17 @@ struct Placement {
 // stretched, then by the atom that comes nearest them
 // (a bond away is clear enough), then by how near all its atoms come (each up to three bonds): the
 // second of two large ligands goes opposite the first.
-// A placement whose faults pass mostFaults is worse than one already had: its score is not worked
-// out further, and it gets the lowest score.
+// A placement that cannot beat bar, or whose faults pass mostFaults, is worse than one already had:
+// its score is not worked out further, and it gets the lowest score. Faults only add up and the
+// nearest atom only comes nearer as the atoms are measured, so a place is given up as soon as the
+// best it could still reach is no better than bar: most trial places of a ligand among several crowd
+// the bonds at the metal, and the crossing tests, the costly part, are left for the few that could win.
 Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, double reach,
-                 const std::vector<const Placement*>& others, std::int64_t mostFaults = kAnyFaults) {
-    const Score beaten{std::numeric_limits<std::int64_t>::min(), 0, 0, 0, 0};
-    auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
-        std::int64_t count = 0;
-        for (const Placement* other : others) {
-            if (!Placement::apart(p, q, other->atomsLow, other->atomsHigh))
-                for (const Segment& bond : other->bonds) count += bond.crossedBy(p, q) ? 1 : 0;
-            if (!toMetal && !Placement::apart(p, q, other->low, other->high))
-                for (const Segment& bond : other->metalBonds) count += bond.crossedBy(p, q) ? 1 : 0;
-        }
-        return count;
-    };
+                 const std::vector<const Placement*>& others, const Score& bar, std::int64_t mostFaults = kAnyFaults) {
+    const Score beaten = kLowestScore;
+    const int stretch = -static_cast<int>(std::lround(reach * 2));
     std::int64_t faults = 0, narrow = 0;
-    for (const auto& [i, j] : ligand.bonds)
-        if ((faults += crossings(points[i], points[j], false)) > mostFaults) return beaten;
     for (const std::size_t d : ligand.donors) {
-        if ((faults += crossings(PlaneVector{}, points[d], true)) > mostFaults) return beaten;
         // Two bonds at the metal closer than 40 degrees crowd it however far apart the ligands
         // themselves keep; that weighs less than a crossing (a thiocyanate between two chelates of
         // ethylenediamine went through one of their rings).
@@ -277,8 +278,11 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
             for (const PlaneVector& e : other->bondsToMetal)
                 if (core::dot(bond, e) > kNarrowestBondAngleCosine) ++narrow;
     }
+    if (!(std::tuple{-faults, -narrow, stretch} >= std::tuple{std::get<0>(bar), std::get<1>(bar), std::get<2>(bar)}))
+        return beaten;
     double nearest = kClear, room = 0;
-    for (const PlaneVector& p : points) {
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const PlaneVector p = points[k];
         // Squared distances while searching: the square root is taken once an atom's nearest is known.
         double own = kFar * kFar;
         for (const Placement* other : others) {
@@ -292,12 +296,33 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
         if (own < 0.5 && ++faults > mostFaults) return beaten;
         nearest = std::min(nearest, own);
         room += own;
+        // The atoms still to come add at most kFar each (the margin covers the rounding of the sum).
+        const double mostRoom = (room + kFar * static_cast<double>(points.size() - k - 1)) * (1 + 1e-9);
+        if (!(Score{-faults, -narrow, stretch, nearest, mostRoom} > bar)) return beaten;
     }
-    return {-faults, -narrow, -static_cast<int>(std::lround(reach * 2)), nearest, room};
+    auto crossings = [&](PlaneVector p, PlaneVector q, bool toMetal) {
+        std::int64_t count = 0;
+        for (const Placement* other : others) {
+            if (!Placement::apart(p, q, other->atomsLow, other->atomsHigh))
+                for (const Segment& bond : other->bonds) count += bond.crossedBy(p, q) ? 1 : 0;
+            if (!toMetal && !Placement::apart(p, q, other->low, other->high))
+                for (const Segment& bond : other->metalBonds) count += bond.crossedBy(p, q) ? 1 : 0;
+        }
+        return count;
+    };
+    // Each crossing found can only make the place worse.
+    auto hopeless = [&] { return faults > mostFaults || !(Score{-faults, -narrow, stretch, nearest, room} > bar); };
+    for (const auto& [i, j] : ligand.bonds)
+        if (const std::int64_t count = crossings(points[i], points[j], false); count > 0 && (faults += count, hopeless()))
+            return beaten;
+    for (const std::size_t d : ligand.donors)
+        if (const std::int64_t count = crossings(PlaneVector{}, points[d], true); count > 0 && (faults += count, hopeless()))
+            return beaten;
+    return {-faults, -narrow, stretch, nearest, room};
 }
 
 Score scoreAmong(const Placement& placement, const std::vector<const Placement*>& others) {
-    return scoreAmong(*placement.ligand, placement.points, placement.reach, others);
+    return scoreAmong(*placement.ligand, placement.points, placement.reach, others, kLowestScore);
 }
 
 // The best place for one of the drawings of a ligand among those placed. A ligand that finds no
@@ -307,21 +332,30 @@ Score scoreAmong(const Placement& placement, const std::vector<const Placement*>
 // are not wanted: they are not scored out, and none may be found.
 Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<const Placement*>& others, bool first,
                         std::int64_t mostFaults = kAnyFaults) {
+    static const std::array<PlaneVector, kTurns> rays = [] {
+        std::array<PlaneVector, kTurns> out;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const double angle = turn * 2 * std::numbers::pi / kTurns;
+            out[static_cast<std::size_t>(turn)] = {std::cos(angle), std::sin(angle)};
+        }
+        return out;
+    }();
+    std::vector<std::vector<PlaneVector>> locals;
+    for (const Ligand& ligand : drawings) locals.push_back(alongAxis(ligand));
     Placement best;
+    std::vector<PlaneVector> points;
     for (const double reach : kReaches) {
         // A clear place at a shorter reach beats every place farther out.
         if (best.ligand != nullptr && best.clear()) break;
-        for (const Ligand& ligand : drawings)
+        for (std::size_t k = 0; k < drawings.size(); ++k)
             for (int turn = 0; turn < (first ? 1 : kTurns); ++turn)
                 for (const bool mirrored : {false, true}) {
                     if (first && (mirrored || reach != 1.0)) continue;
-                    std::vector<PlaneVector> points = placedAlong(ligand, turn * 2 * std::numbers::pi / kTurns, mirrored, reach);
-                    const Score score =
-                        scoreAmong(ligand, points, reach, others,
-                                   std::min(mostFaults, best.ligand != nullptr ? -std::get<0>(best.score) : kAnyFaults));
+                    placeAlong(drawings[k], locals[k], rays[static_cast<std::size_t>(turn)], mirrored, reach, points);
+                    const Score score = scoreAmong(drawings[k], points, reach, others, best.score, mostFaults);
                     if (score > best.score) {
-                        best.ligand = &ligand;
-                        best.points = std::move(points);
+                        best.ligand = &drawings[k];
+                        std::swap(best.points, points);
                         best.reach = reach;
                         best.score = score;
                     }

@@ -1,5 +1,6 @@
 #include "geometry/layout/ring_systems.h"
 
+#include <array>
 #include <bit>
 
 #include "core/chem_codes.h"
@@ -31,73 +32,79 @@ constexpr std::size_t kMostPairedCycles = 128;
 CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bondEnds) {
     const auto bondCount = static_cast<std::uint32_t>(bondEnds.size());
     if (bondCount == 0 || bondCount > kMostCountedBonds) return {};
-    std::vector<std::uint32_t> atoms;
-    for (const auto& [a1, a2] : bondEnds) atoms.insert(atoms.end(), {a1, a2});
-    std::sort(atoms.begin(), atoms.end());
-    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-    const auto atomCount = static_cast<std::uint32_t>(atoms.size());
+    // The working lists are fixed arrays as large as a countable system needs: this runs for every
+    // ring system a template is weighed against.
+    std::array<std::uint32_t, 2 * kMostCountedBonds> atoms;
+    std::size_t listed = 0;
+    for (const auto& [a1, a2] : bondEnds) atoms[listed++] = a1, atoms[listed++] = a2;
+    std::sort(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(listed));
+    const auto atomsEnd = std::unique(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(listed));
+    const auto atomCount = static_cast<std::uint32_t>(atomsEnd - atoms.begin());
     const std::int32_t rings = static_cast<std::int32_t>(bondCount) - static_cast<std::int32_t>(atomCount) + 1;
+    // From here on there are no more atoms than bonds: a set of atoms is one machine word as well.
     if (rings < 1 || rings > kMostCountedRings) return {};
     auto local = [&](std::uint32_t a) {
-        return static_cast<std::uint32_t>(std::lower_bound(atoms.begin(), atoms.end(), a) - atoms.begin());
+        return static_cast<std::uint32_t>(std::lower_bound(atoms.begin(), atomsEnd, a) - atoms.begin());
     };
-    std::vector<std::array<std::uint32_t, 2>> ends(bondCount);
-    std::vector<std::uint64_t> incident(atomCount, 0);
+    std::array<std::array<std::uint32_t, 2>, kMostCountedBonds> ends;
+    std::array<std::uint64_t, kMostCountedBonds> incident{};
     for (std::uint32_t e = 0; e < bondCount; ++e) {
         ends[e] = {local(bondEnds[e].first), local(bondEnds[e].second)};
         incident[ends[e][0]] |= std::uint64_t{1} << e;
         incident[ends[e][1]] |= std::uint64_t{1} << e;
     }
     // A spanning tree by a breadth-first walk: each atom's bond to its parent and its depth.
-    std::vector<std::int32_t> parentBond(atomCount, -1);
-    std::vector<std::uint32_t> depth(atomCount, 0), queue{0};
-    std::vector<bool> reached(atomCount, false);
-    reached[0] = true;
-    std::uint64_t treeBonds = 0;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
+    std::array<std::uint32_t, kMostCountedBonds> parentBond{}, depth{}, queue{};
+    std::size_t queued = 1;
+    std::uint64_t reached = 1, treeBonds = 0;
+    for (std::size_t head = 0; head < queued; ++head) {
         const std::uint32_t a = queue[head];
         for (std::uint64_t open = incident[a]; open != 0; open &= open - 1) {
             const auto e = static_cast<std::uint32_t>(std::countr_zero(open));
             const std::uint32_t to = ends[e][0] == a ? ends[e][1] : ends[e][0];
-            if (reached[to]) continue;
-            reached[to] = true;
-            parentBond[to] = static_cast<std::int32_t>(e);
+            if ((reached >> to & 1) != 0) continue;
+            reached |= std::uint64_t{1} << to;
+            parentBond[to] = e;
             depth[to] = depth[a] + 1;
             treeBonds |= std::uint64_t{1} << e;
-            queue.push_back(to);
+            queue[queued++] = to;
         }
     }
-    if (queue.size() != atomCount) return {};
-    std::vector<std::uint64_t> fundamental;
+    if (queued != atomCount) return {};
+    // A connected system has as many bonds off the tree as it has rings.
+    std::array<std::uint64_t, kMostCountedRings> fundamental;
+    std::size_t fundamentals = 0;
     for (std::uint32_t e = 0; e < bondCount; ++e) {
         if ((treeBonds >> e & 1) != 0) continue;
         std::uint64_t cycle = std::uint64_t{1} << e;
         std::uint32_t u = ends[e][0], v = ends[e][1];
         auto up = [&](std::uint32_t& a) {
-            const auto b = static_cast<std::uint32_t>(parentBond[a]);
+            const std::uint32_t b = parentBond[a];
             cycle ^= std::uint64_t{1} << b;
             a = ends[b][0] == a ? ends[b][1] : ends[b][0];
         };
         while (depth[u] > depth[v]) up(u);
         while (depth[v] > depth[u]) up(v);
         while (u != v) up(u), up(v);
-        fundamental.push_back(cycle);
+        fundamental[fundamentals++] = cycle;
     }
     // By length: the cycles, the bonds on one of them at least and those on two, simple and chordless.
-    std::vector<std::uint32_t> cycles(bondCount + 1, 0), chordlessCycles(bondCount + 1, 0);
-    std::vector<std::array<std::uint64_t, 2>> onCycles(bondCount + 1, {0, 0}), onChordless(bondCount + 1, {0, 0});
-    std::vector<std::uint64_t> chordlessBonds;
+    std::array<std::uint32_t, kMostCountedBonds + 1> cycles{}, chordlessCycles{};
+    std::array<std::array<std::uint64_t, 2>, kMostCountedBonds + 1> onCycles{}, onChordless{};
+    std::array<std::uint64_t, kMostPairedCycles + 1> chordlessBonds;
+    std::size_t chordlessListed = 0;
     auto record = [](std::array<std::uint64_t, 2>& on, std::uint64_t cycle) {
         on[1] |= on[0] & cycle;
         on[0] |= cycle;
     };
+    const std::uint64_t allBonds = bondCount == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bondCount) - 1;
     std::uint64_t sum = 0;
     // Gray code order: each member differs from the one before by one fundamental cycle.
-    for (std::uint32_t k = 1; k < (std::uint32_t{1} << fundamental.size()); ++k) {
+    for (std::uint32_t k = 1; k < (std::uint32_t{1} << fundamentals); ++k) {
         sum ^= fundamental[static_cast<std::size_t>(std::countr_zero(k))];
-        const int length = std::popcount(sum);
+        int length = 0;
         std::uint64_t touched = 0;
-        for (std::uint64_t open = sum; open != 0; open &= open - 1) {
+        for (std::uint64_t open = sum; open != 0; open &= open - 1, ++length) {
             const auto e = static_cast<std::uint32_t>(std::countr_zero(open));
             touched |= std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
         }
@@ -115,21 +122,21 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         ++cycles[static_cast<std::size_t>(length)];
         record(onCycles[static_cast<std::size_t>(length)], sum);
         bool chord = false;
-        for (std::uint64_t other = ~sum & (bondCount == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bondCount) - 1);
-             other != 0 && !chord; other &= other - 1) {
+        for (std::uint64_t other = ~sum & allBonds; other != 0 && !chord; other &= other - 1) {
             const auto e = static_cast<std::uint32_t>(std::countr_zero(other));
             chord = (touched >> ends[e][0] & 1) != 0 && (touched >> ends[e][1] & 1) != 0;
         }
         if (chord) continue;
         ++chordlessCycles[static_cast<std::size_t>(length)];
         record(onChordless[static_cast<std::size_t>(length)], sum);
-        if (chordlessBonds.size() <= kMostPairedCycles) chordlessBonds.push_back(sum);
+        if (chordlessListed <= kMostPairedCycles) chordlessBonds[chordlessListed++] = sum;
     }
     CycleCounts counts;
-    if (chordlessBonds.size() <= kMostPairedCycles) {
+    if (chordlessListed <= kMostPairedCycles) {
         counts.pairsKnown = true;
-        for (std::size_t i = 0; i < chordlessBonds.size(); ++i)
-            for (std::size_t j = i + 1; j < chordlessBonds.size(); ++j) {
+        counts.chordlessPairs.reserve(chordlessListed * (chordlessListed - 1) / 2);
+        for (std::size_t i = 0; i < chordlessListed; ++i)
+            for (std::size_t j = i + 1; j < chordlessListed; ++j) {
                 auto first = static_cast<std::uint32_t>(std::popcount(chordlessBonds[i]));
                 auto second = static_cast<std::uint32_t>(std::popcount(chordlessBonds[j]));
                 if (first > second) std::swap(first, second);
@@ -140,11 +147,14 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         counts.chordlessPairs.erase(std::unique(counts.chordlessPairs.begin(), counts.chordlessPairs.end()),
                                     counts.chordlessPairs.end());
     }
-    for (std::size_t length = 0; length <= bondCount; ++length) {
-        counts.simple.push_back({cycles[length], static_cast<std::uint32_t>(std::popcount(onCycles[length][0])),
-                                 static_cast<std::uint32_t>(std::popcount(onCycles[length][1]))});
-        counts.chordless.push_back({chordlessCycles[length], static_cast<std::uint32_t>(std::popcount(onChordless[length][0])),
-                                    static_cast<std::uint32_t>(std::popcount(onChordless[length][1]))});
+    auto ofLength = [](std::uint32_t length, std::uint32_t found, const std::array<std::uint64_t, 2>& on) {
+        return CycleCounts::OfLength{
+            length, {found, static_cast<std::uint32_t>(std::popcount(on[0])), static_cast<std::uint32_t>(std::popcount(on[1]))}};
+    };
+    for (std::uint32_t length = 1; length <= bondCount; ++length) {
+        if (cycles[length] != 0) counts.simple.push_back(ofLength(length, cycles[length], onCycles[length]));
+        if (chordlessCycles[length] != 0)
+            counts.chordless.push_back(ofLength(length, chordlessCycles[length], onChordless[length]));
     }
     return counts;
 }

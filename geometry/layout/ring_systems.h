@@ -24,12 +24,16 @@ struct RingSystemSize {
     }
 };
 
-// The simple cycles of a ring system by their length (index: bonds on the cycle), all of them and those
-// without a chord (no bond of the system joins two of their atoms but their own): how many there are,
-// how many bonds lie on one of them and how many on two. Both empty when the system is too large to
-// count them.
+// The simple cycles of a ring system by their length, all of them and those without a chord (no
+// bond of the system joins two of their atoms but their own): for each length that has cycles, how
+// many there are, how many bonds lie on one of them and how many on two. Both empty when the system
+// is too large to count them.
 struct CycleCounts {
-    using OfLength = std::array<std::uint32_t, 3>;
+    struct OfLength {
+        std::uint32_t length = 0;
+        std::array<std::uint32_t, 3> counts{};  // cycles, bonds on one at least, bonds on two
+    };
+    // Ascending by length, lengths without cycles left out: a template asks about few lengths.
     std::vector<OfLength> simple, chordless;
     // Each two chordless cycles as (shorter length, longer length, bonds they share), one number each,
     // sorted; known only where the chordless cycles are few.
@@ -74,9 +78,13 @@ struct RingSystem {
         const CycleCounts& present = cycleCounts();
         if (present.simple.empty()) return true;
         auto fewer = [](const std::vector<CycleCounts::OfLength>& have, const std::vector<CycleCounts::OfLength>& want) {
-            for (std::size_t length = 0; length < want.size(); ++length)
-                for (std::size_t k = 0; k < want[length].size(); ++k)
-                    if (want[length][k] > (length < have.size() ? have[length][k] : 0)) return true;
+            auto at = have.begin();
+            for (const CycleCounts::OfLength& wanted : want) {
+                while (at != have.end() && at->length < wanted.length) ++at;
+                if (at == have.end() || at->length != wanted.length) return true;
+                for (std::size_t k = 0; k < wanted.counts.size(); ++k)
+                    if (wanted.counts[k] > at->counts[k]) return true;
+            }
             return false;
         };
         if (fewer(present.simple, wanted.simple) || fewer(present.chordless, wanted.chordless)) return false;

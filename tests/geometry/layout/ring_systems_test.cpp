@@ -1,0 +1,129 @@
+// Ring systems, their simple and chordless cycles, and whether a template's ring system may match
+// inside a fragment's.
+#include "geometry/layout/ring_systems.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/molecule_builder.h"
+
+namespace geometry::layout {
+namespace {
+
+using BondEnds = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+using Lengths = std::vector<std::pair<std::uint32_t, std::array<std::uint32_t, 3>>>;
+
+Lengths lengthsOf(const std::vector<CycleCounts::OfLength>& counts) {
+    Lengths out;
+    for (const CycleCounts::OfLength& c : counts) out.emplace_back(c.length, c.counts);
+    return out;
+}
+
+BondEnds ringOf(std::uint32_t n) {
+    BondEnds bonds;
+    for (std::uint32_t a = 1; a <= n; ++a) bonds.emplace_back(a, a % n + 1);
+    return bonds;
+}
+
+std::uint32_t pair(std::uint32_t shorter, std::uint32_t longer, std::uint32_t shared) {
+    return shorter << 16 | longer << 8 | shared;
+}
+
+struct CycleCase {
+    std::string name;
+    BondEnds bonds;
+    Lengths simple, chordless;
+    std::vector<std::uint32_t> pairs;
+};
+
+TEST(CountSimpleCycles, CountsEachLengthWithTheBondsOnOneAndOnTwoCycles) {
+    // Atom numbers need not be consecutive: a ring system's atoms are the fragment's.
+    BondEnds naphthalene{{11, 12}, {12, 13}, {13, 14}, {14, 15}, {15, 16}, {16, 11},
+                         {15, 17}, {17, 18}, {18, 19}, {19, 20}, {20, 16}};
+    // Three bridges of two atoms between two bridgeheads (1 and 2).
+    BondEnds bicyclooctane{{1, 3}, {3, 4}, {4, 2}, {1, 5}, {5, 6}, {6, 2}, {1, 7}, {7, 8}, {8, 2}};
+    BondEnds cube{{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
+    const std::vector<CycleCase> cases{
+        {"cyclohexane", ringOf(6), {{6, {1, 6, 0}}}, {{6, {1, 6, 0}}}, {}},
+        // The ten-membered rim has the shared bond as its chord.
+        {"naphthalene", naphthalene, {{6, {2, 11, 1}}, {10, {1, 10, 0}}}, {{6, {2, 11, 1}}}, {pair(6, 6, 1)}},
+        {"bicyclooctane", bicyclooctane, {{6, {3, 9, 9}}}, {{6, {3, 9, 9}}}, {pair(6, 6, 3)}},
+        // Six faces, sixteen hexagons of which the four round the middle have no chord, six of eight; a
+        // face meets each middle hexagon in two bonds, as two of those do.
+        {"cube",
+         cube,
+         {{4, {6, 12, 12}}, {6, {16, 12, 12}}, {8, {6, 12, 12}}},
+         {{4, {6, 12, 12}}, {6, {4, 12, 12}}},
+         {pair(4, 4, 0), pair(4, 4, 1), pair(4, 6, 2), pair(6, 6, 2)}},
+    };
+    for (const CycleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CycleCounts counts = countSimpleCycles(c.bonds);
+        EXPECT_EQ(lengthsOf(counts.simple), c.simple);
+        EXPECT_EQ(lengthsOf(counts.chordless), c.chordless);
+        EXPECT_TRUE(counts.pairsKnown);
+        EXPECT_EQ(counts.chordlessPairs, c.pairs);
+    }
+}
+
+TEST(CountSimpleCycles, LeavesUncountedWhatIsTooLargeOrNoRingSystem) {
+    // Thirteen rings in a row: more members of the cycle space than are looked at.
+    BondEnds ladder;
+    for (std::uint32_t k = 0; k <= 13; ++k) ladder.emplace_back(2 * k + 1, 2 * k + 2);
+    for (std::uint32_t k = 0; k < 13; ++k) ladder.insert(ladder.end(), {{2 * k + 1, 2 * k + 3}, {2 * k + 2, 2 * k + 4}});
+    BondEnds twoRings = ringOf(5);
+    for (const auto& [a1, a2] : ringOf(6)) twoRings.emplace_back(a1 + 10, a2 + 10);
+    for (const BondEnds& bonds : {BondEnds{}, BondEnds{{1, 2}, {2, 3}}, ringOf(65), ladder, twoRings}) {
+        const CycleCounts counts = countSimpleCycles(bonds);
+        EXPECT_TRUE(counts.simple.empty());
+        EXPECT_TRUE(counts.chordless.empty());
+    }
+    // Twelve rings in a row are counted: the longest cycle runs round all of them.
+    ladder.resize(ladder.size() - 2);
+    ladder.erase(ladder.begin() + 13);
+    const CycleCounts counts = countSimpleCycles(ladder);
+    ASSERT_FALSE(counts.simple.empty());
+    EXPECT_EQ(counts.simple.back().length, 26u);
+}
+
+// A molecule of carbons with the given bonds (coordinates do not matter here).
+std::unique_ptr<core::TSimpleMolecule> carbons(std::uint16_t atoms, const std::vector<core::testing::BondSpec>& bonds) {
+    return core::testing::molecule(std::vector<core::testing::AtomSpec>(atoms, {"C"}), bonds);
+}
+
+TEST(RingSystem, MayHoldOnlyWhatItsCyclesAllow) {
+    const auto benzene = carbons(6, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}});
+    const auto cyclopentane = carbons(5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
+    // A methyl off the system is no part of it.
+    const auto naphthalene =
+        carbons(11, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {5, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 6}, {1, 11}});
+    const auto indane = carbons(9, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {5, 7}, {7, 8}, {8, 9}, {9, 6}});
+    // Rings of eight and six fused: as large as naphthalene and larger, but without its two hexagons.
+    const auto benzocyclooctene = carbons(
+        12, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {5, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 12}, {12, 6}});
+    auto systemOf = [](const core::TSimpleMolecule& mol) {
+        const std::vector<RingSystem> systems = ringSystems(mol);
+        EXPECT_EQ(systems.size(), 1u);
+        return systems.front();
+    };
+    const RingSystem six = systemOf(*benzene), five = systemOf(*cyclopentane), fused = systemOf(*naphthalene),
+                     fiveSix = systemOf(*indane), eightSix = systemOf(*benzocyclooctene);
+    EXPECT_EQ(fused.size.atoms, 10u);
+    EXPECT_EQ(fused.size.bonds, 11u);
+    EXPECT_TRUE(fused.mayHold(six, false));
+    EXPECT_TRUE(fused.mayHold(fused, false));
+    EXPECT_FALSE(six.mayHold(fused, false));
+    EXPECT_FALSE(fused.mayHold(five, false));
+    EXPECT_TRUE(fiveSix.mayHold(five, false));
+    EXPECT_TRUE(fiveSix.mayHold(six, false));
+    EXPECT_FALSE(eightSix.mayHold(fused, false));
+    // Groups the search expands may hold any shape as large.
+    EXPECT_TRUE(eightSix.mayHold(fused, true));
+    EXPECT_FALSE(five.mayHold(six, true));
+}
+
+}  // namespace
+}  // namespace geometry::layout

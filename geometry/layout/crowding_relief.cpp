@@ -129,8 +129,14 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
         }
         if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(c))) spreadAroundMetal(F, c, bond, wanted, relation);
     }
-    std::vector<std::vector<Spring>> springs(n + 1);
-    for (std::uint32_t i = 1; i <= n; ++i)
+    // Each atom's springs in one list, from first[i] to first[i + 1], and the sum of their weights,
+    // which every round divides by.
+    std::vector<Spring> springs;
+    springs.reserve(std::size_t{n} * (n - 1));
+    std::vector<std::size_t> first(n + 2, 0);
+    std::vector<double> weights(n + 1, 0);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        first[i] = springs.size();
         for (std::uint32_t j = 1; j <= n; ++j) {
             if (i == j) continue;
             const int r = relation[i][j];
@@ -147,27 +153,30 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
             } else {
                 factor = kMetalWeight;
             }
-            springs[i].push_back({j, length, factor / (length * length)});
+            springs.push_back({j, length, factor / (length * length)});
+            weights[i] += springs.back().weight;
         }
+    }
+    first[n + 1] = springs.size();
 
     // Stress majorization, one atom at a time.
     const double settledSquared = kSettled * bond * kSettled * bond;
     for (int round = 0; round < kRounds; ++round) {
         double farthestSquared = 0;
         for (std::uint32_t i = 1; i <= n; ++i) {
+            if (!(weights[i] > 0)) continue;
+            const PlaneVector here = p[i];
             PlaneVector sum{0, 0};
-            double weights = 0;
-            for (const Spring& s : springs[i]) {
-                const PlaneVector d = p[i] - p[s.other];
+            for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
+                const Spring& s = springs[k];
+                const PlaneVector there = p[s.other], d = here - there;
                 // The plain root of the squares: hypot's guard against overflow costs most of a
                 // round, and drawn coordinates are far from overflowing.
                 const double l = std::sqrt(d.x * d.x + d.y * d.y);
                 const PlaneVector along = l > 1e-12 ? d * (1 / l) : PlaneVector{1, 0};
-                sum = sum + (p[s.other] + along * s.length) * s.weight;
-                weights += s.weight;
+                sum = sum + (there + along * s.length) * s.weight;
             }
-            if (!(weights > 0)) continue;
-            const PlaneVector next = sum * (1 / weights), step = next - p[i];
+            const PlaneVector next = sum * (1 / weights[i]), step = next - here;
             farthestSquared = std::max(farthestSquared, step.x * step.x + step.y * step.y);
             p[i] = next;
         }

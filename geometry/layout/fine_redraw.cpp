@@ -332,12 +332,22 @@ std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
         while (root[a] != a) a = root[a] = root[root[a]];
         return a;
     };
-    std::vector<std::uint32_t> ringBonds;
+    auto at = [&](std::uint32_t a) { return core::atomPosition(F.atoms(), a); };
+    struct RingBond {
+        std::uint32_t first, second;
+        core::PlaneVector p, q;
+        double lowX, highX;
+    };
+    std::vector<RingBond> ringBonds;
+    ringBonds.reserve(F.nBonds());
+    bool finite = true;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
         if (!validAtom(a1, n) || !validAtom(a2, n)) return 0;
         if (!inRing(F.bonds().GetCyclic(b))) continue;
-        ringBonds.push_back(b);
+        const core::PlaneVector p = at(a1), q = at(a2);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(q.x) && std::isfinite(q.y);
+        ringBonds.push_back({a1, a2, p, q, std::min(p.x, q.x), std::max(p.x, q.x)});
         root[find(a1)] = find(a2);
     }
     if (ringBonds.empty()) return 0;
@@ -349,35 +359,52 @@ std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
         if (r1 == r2) return 0;
         root[r1] = r2;
     }
-    auto at = [&](std::uint32_t a) { return core::atomPosition(F.atoms(), a); };
     auto side = [&](core::PlaneVector p, core::PlaneVector q, core::PlaneVector r) {
         const double turn = core::cross(q - p, r - p);
         return turn > margin ? 1 : turn < -margin ? -1 : 0;
     };
+    // Two bonds that cross meet at a point of both (the turns beyond the margin have their exact
+    // signs): with finite positions, the bonds are swept along x, and a bond is compared only with
+    // those that begin before it ends.
+    if (finite)
+        std::sort(ringBonds.begin(), ringBonds.end(), [](const RingBond& u, const RingBond& v) { return u.lowX < v.lowX; });
     std::int32_t faults = 0;
     for (std::size_t i = 0; i < ringBonds.size(); ++i) {
-        const std::uint32_t u1 = F.bonds().GetAtomNumber(ringBonds[i], 1), u2 = F.bonds().GetAtomNumber(ringBonds[i], 2);
-        const core::PlaneVector p = at(u1), q = at(u2);
-        const double squared = core::dot(q - p, q - p);
+        const RingBond& u = ringBonds[i];
+        const double squared = core::dot(u.q - u.p, u.q - u.p);
         if (squared < kCageBondShortest * kCageBondShortest * mean * mean * (1 - 1e-6)) ++faults;
         for (std::size_t j = i + 1; j < ringBonds.size(); ++j) {
-            const std::uint32_t v1 = F.bonds().GetAtomNumber(ringBonds[j], 1), v2 = F.bonds().GetAtomNumber(ringBonds[j], 2);
-            if (u1 == v1 || u1 == v2 || u2 == v1 || u2 == v2 || system[u1] != system[v1]) continue;
-            const core::PlaneVector r = at(v1), s = at(v2);
-            if (side(p, q, r) * side(p, q, s) == -1 && side(r, s, p) * side(r, s, q) == -1) faults += kCrossingWeight;
+            const RingBond& v = ringBonds[j];
+            if (finite && v.lowX > u.highX) break;
+            if (u.first == v.first || u.first == v.second || u.second == v.first || u.second == v.second ||
+                system[u.first] != system[v.first])
+                continue;
+            if (side(u.p, u.q, v.p) * side(u.p, u.q, v.q) == -1 && side(v.p, v.q, u.p) * side(v.p, v.q, u.q) == -1)
+                faults += kCrossingWeight;
         }
     }
     // Crowded pairs: those nearer than a third of the mean are counted with the crossings as well.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> members;  // (system, atom) of each ring atom
-    for (const std::uint32_t b : ringBonds)
-        for (const int end : {1, 2})
-            members.push_back({system[F.bonds().GetAtomNumber(b, end)], F.bonds().GetAtomNumber(b, end)});
-    std::sort(members.begin(), members.end());
-    members.erase(std::unique(members.begin(), members.end()), members.end());
+    // Each ring atom once, by system and then (finite positions) along x: a pair half a mean apart
+    // along x is no nearer in the plane.
+    struct Member {
+        std::uint32_t system, atom;
+        core::PlaneVector at;
+    };
+    std::vector<Member> members;
+    members.reserve(2 * ringBonds.size());
+    std::vector<bool> listed(n + 1, false);
+    for (const RingBond& b : ringBonds)
+        for (const std::uint32_t a : {b.first, b.second})
+            if (!listed[a]) listed[a] = true, members.push_back({system[a], a, at(a)});
+    std::sort(members.begin(), members.end(), [&](const Member& u, const Member& v) {
+        if (u.system != v.system) return u.system < v.system;
+        return finite ? u.at.x < v.at.x : u.atom < v.atom;
+    });
     const double half = mean * mean / 4 * (1 - 1e-6), third = mean * mean / 9 * (1 - 1e-6);
     for (std::size_t i = 0; i < members.size(); ++i)
-        for (std::size_t j = i + 1; j < members.size() && members[j].first == members[i].first; ++j) {
-            const core::PlaneVector d = at(members[j].second) - at(members[i].second);
+        for (std::size_t j = i + 1; j < members.size() && members[j].system == members[i].system; ++j) {
+            const core::PlaneVector d = members[j].at - members[i].at;
+            if (finite && d.x >= mean / 2) break;
             const double squared = core::dot(d, d);
             if (squared < half) faults += squared < third ? 1 + kCrossingWeight : 1;
         }

@@ -163,91 +163,96 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
 // size count, whatever ring perception covers), grouped by the atoms they share.
 std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
-    // Each atom's (atom, bond) entries in one flat list: this runs for most fragments with rings.
-    std::vector<std::uint32_t> first(n + 2, 0);
+    // What the walks keep of each atom, in one list: this runs for most fragments with rings.
+    struct AtomWork {
+        std::uint32_t first = 0, fill = 0;                 // its (atom, bond) entries in next
+        std::uint32_t entry = 0, low = 0, parentBond = 0;  // the depth-first walk's
+        std::uint32_t group = 0, ringDegree = 0;
+        std::int32_t system = -1;
+        bool counted = false;
+    };
+    std::vector<AtomWork> atom(n + 2);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
-        ++first[a1 + 1];
-        ++first[a2 + 1];
+        ++atom[a1 + 1].first;
+        ++atom[a2 + 1].first;
     }
-    for (std::uint32_t a = 1; a <= n; ++a) first[a + 1] += first[a];
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> next(first[n + 1]);  // (atom, bond)
-    {
-        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-        for (std::uint32_t b = 1; b <= m; ++b) {
-            const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-            if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
-            next[fill[a1]++] = {a2, b};
-            next[fill[a2]++] = {a1, b};
-        }
+    for (std::uint32_t a = 1; a <= n; ++a) atom[a + 1].first += atom[a].first;
+    for (std::uint32_t a = 0; a <= n; ++a) atom[a].fill = atom[a].first;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> next(atom[n + 1].first);  // (atom, bond)
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
+        next[atom[a1].fill++] = {a2, b};
+        next[atom[a2].fill++] = {a1, b};
     }
     // Bridges by depth-first entry times and the lowest time reachable, walked without recursion.
-    std::vector<std::uint32_t> entry(n + 1, 0), low(n + 1, 0), parentBond(n + 1, 0);
-    std::vector<bool> bridge(m + 1, false);
+    std::vector<std::uint8_t> bridge(m + 1, 0);
     std::uint32_t clock = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // (atom, its next entry)
+    stack.reserve(n);
     for (std::uint32_t root = 1; root <= n; ++root) {
-        if (entry[root] != 0) continue;
-        stack.assign(1, {root, first[root]});
-        entry[root] = low[root] = ++clock;
+        if (atom[root].entry != 0) continue;
+        stack.assign(1, {root, atom[root].first});
+        atom[root].entry = atom[root].low = ++clock;
         while (!stack.empty()) {
-            auto& [atom, k] = stack.back();
-            if (k < first[atom + 1]) {
+            auto& [here, k] = stack.back();
+            if (k < atom[here + 1].first) {
                 const auto [to, bond] = next[k++];
-                if (bond == parentBond[atom]) continue;
-                if (entry[to] != 0) {
-                    low[atom] = std::min(low[atom], entry[to]);
+                if (bond == atom[here].parentBond) continue;
+                if (atom[to].entry != 0) {
+                    atom[here].low = std::min(atom[here].low, atom[to].entry);
                 } else {
-                    entry[to] = low[to] = ++clock;
-                    parentBond[to] = bond;
-                    stack.push_back({to, first[to]});
+                    atom[to].entry = atom[to].low = ++clock;
+                    atom[to].parentBond = bond;
+                    stack.push_back({to, atom[to].first});
                 }
                 continue;
             }
-            const std::uint32_t done = atom;
+            const std::uint32_t done = here;
             stack.pop_back();
             if (stack.empty()) break;
             const std::uint32_t parent = stack.back().first;
-            low[parent] = std::min(low[parent], low[done]);
-            if (low[done] > entry[parent]) bridge[parentBond[done]] = true;
+            atom[parent].low = std::min(atom[parent].low, atom[done].low);
+            if (atom[done].low > atom[parent].entry) bridge[atom[done].parentBond] = 1;
         }
     }
     // Ring bonds joined through their atoms.
-    std::vector<std::uint32_t> group(n + 1);
-    for (std::uint32_t a = 0; a <= n; ++a) group[a] = a;
+    for (std::uint32_t a = 0; a <= n; ++a) atom[a].group = a;
     auto root = [&](std::uint32_t a) {
-        while (group[a] != a) a = group[a] = group[group[a]];
+        while (atom[a].group != a) a = atom[a].group = atom[atom[a].group].group;
         return a;
     };
     std::vector<std::uint32_t> ringBonds;
+    ringBonds.reserve(m);
     for (std::uint32_t a = 1; a <= n; ++a)
-        for (std::uint32_t k = first[a]; k < first[a + 1]; ++k)
-            if (const auto [to, bond] = next[k]; !bridge[bond] && a < to) {
-                group[root(a)] = root(to);
+        for (std::uint32_t k = atom[a].first; k < atom[a + 1].first; ++k)
+            if (const auto [to, bond] = next[k]; bridge[bond] == 0 && a < to) {
+                atom[root(a)].group = root(to);
                 ringBonds.push_back(bond);
             }
-    std::vector<std::int32_t> index(n + 1, -1);
+    // Each system's bonds counted first, so that its list is made once.
     std::vector<RingSystem> systems;
-    std::vector<std::uint32_t> ringDegree(n + 1, 0);
-    for (std::uint32_t bond : ringBonds)
-        for (int end = 1; end <= 2; ++end) ++ringDegree[mol.bonds().GetAtomNumber(bond, end)];
-    std::vector<bool> counted(n + 1, false);
     for (std::uint32_t bond : ringBonds) {
-        const std::uint32_t a1 = mol.bonds().GetAtomNumber(bond, 1), r = root(a1);
-        if (index[r] < 0) {
-            index[r] = static_cast<std::int32_t>(systems.size());
+        for (int end = 1; end <= 2; ++end) ++atom[mol.bonds().GetAtomNumber(bond, end)].ringDegree;
+        const std::uint32_t r = root(mol.bonds().GetAtomNumber(bond, 1));
+        if (atom[r].system < 0) {
+            atom[r].system = static_cast<std::int32_t>(systems.size());
             systems.emplace_back();
         }
-        RingSystem& system = systems[static_cast<std::size_t>(index[r])];
-        ++system.size.bonds;
-        const std::uint32_t a2 = mol.bonds().GetAtomNumber(bond, 2);
+        ++systems[static_cast<std::size_t>(atom[r].system)].size.bonds;
+    }
+    for (RingSystem& system : systems) system.bondEnds.reserve(system.size.bonds);
+    for (std::uint32_t bond : ringBonds) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(bond, 1), a2 = mol.bonds().GetAtomNumber(bond, 2);
+        RingSystem& system = systems[static_cast<std::size_t>(atom[root(a1)].system)];
         system.bondEnds.emplace_back(a1, a2);
         for (const std::uint32_t a : {a1, a2}) {
-            if (counted[a]) continue;
-            counted[a] = true;
+            if (atom[a].counted) continue;
+            atom[a].counted = true;
             ++system.size.atoms;
-            for (std::size_t k = 0; k < system.branched.size(); ++k) system.branched[k] += ringDegree[a] >= k + 3;
+            for (std::size_t k = 0; k < system.branched.size(); ++k) system.branched[k] += atom[a].ringDegree >= k + 3;
         }
     }
     return systems;

@@ -133,7 +133,8 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
                       static_cast<std::uint32_t>(smAN) > fragmentMol.nAtoms()))
         return;
     const std::uint32_t start = bondMode ? fragmentMol.bonds().GetAtomNumber(smBN, 1) : smAN;
-    TListar list(kEditedBondLimit);
+    // MakeFragment sizes the list to the atoms it walks.
+    TListar list(0);
     std::uint16_t count = 0;
     bool reached = false;
     fragmentMol.MakeFragment(count, list, start, 0, reached);

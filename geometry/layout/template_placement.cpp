@@ -211,7 +211,7 @@ PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
 // across the ring beyond) is turned about the atom it hangs on into the direction, of twelve, where it
 // crosses least and keeps clearest; as it was where no turn does better. length: the piece's bond.
 void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
-                    const TEditedMolecule& before, double length) {
+                    const TSimpleMolecule& before, double length) {
     const PieceFit joined = pieceFit(C, before.nAtoms());
     if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
     std::optional<PieceFit> best;
@@ -783,7 +783,7 @@ void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, core::Ru
     const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
     const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
     const std::uint32_t before = C.nAtoms();
-    TEditedMolecule saved;
+    TSimpleMolecule saved;
     saved.MoleculeCopy(&C);
     const double length = pieceBondLength(saved, coreAtom, coreBond);
     C.addAsTemplate(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), 0, 0, true);

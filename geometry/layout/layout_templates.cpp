@@ -1,6 +1,7 @@
 // The templates a layout tries: the built-in set or the template database's records, which ring
 // systems may hold each, and the first that fits a fragment.
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,15 +50,18 @@ std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates(const TCleanDatabas
     return list;
 }
 
-// The distinct shapes of a template's atoms. A search that compares atoms as drawn does not ask how
-// many neighbours an exactly coordinated atom has.
-std::vector<AtomShape> distinctShapes(const TEditedMolecule& T) {
-    std::vector<AtomShape> shapes;
-    for (AtomShape& shape : atomShapes(T)) {
-        shape.exact = shape.exact && !T.CompareHard();
-        if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) shapes.push_back(shape);
+// A template's shape. A search that compares atoms as drawn does not ask how many neighbours an
+// exactly coordinated atom has.
+MoleculeShape templateShape(const TEditedMolecule& T) {
+    MoleculeShape shape = moleculeShape(T);
+    if (T.CompareHard())
+        for (AtomShape& atom : shape.atoms) atom.exact = false;
+    for (std::uint32_t q = 0; q < shape.atoms.size(); ++q) {
+        std::uint32_t first = 0;
+        while (!(shape.atoms[first] == shape.atoms[q])) ++first;
+        shape.firstAlike.push_back(first);
     }
-    return shapes;
+    return shape;
 }
 
 // Makes template i of the set a prepared search query of its drawing.
@@ -92,36 +96,81 @@ bool AtomShape::mayStandFor(const AtomShape& wanted) const {
     return true;
 }
 
-bool shapesOffered(const std::vector<AtomShape>& wanted, const std::vector<AtomShape>& offered) {
-    return std::all_of(wanted.begin(), wanted.end(), [&](const AtomShape& w) {
-        return std::any_of(offered.begin(), offered.end(), [&](const AtomShape& o) { return o.mayStandFor(w); });
-    });
-}
-
-std::vector<AtomShape> atomShapes(const TSimpleMolecule& mol) {
+MoleculeShape moleculeShape(const TSimpleMolecule& mol) {
     const std::uint32_t n = mol.nAtoms();
-    std::vector<AtomShape> shapes(n);
-    std::vector<std::uint8_t> ringBonds(n + 1, 0);
+    MoleculeShape out;
+    out.atoms.resize(n);
+    out.ringStart.assign(n + 1, 0);
     auto ringBond = [&](std::uint32_t b) { return inRing(mol.bonds().GetCyclic(b)); };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        if (ringBond(b)) ++ringBonds[mol.bonds().GetAtomNumber(b, 1)], ++ringBonds[mol.bonds().GetAtomNumber(b, 2)];
+        if (ringBond(b)) ++out.ringStart[mol.bonds().GetAtomNumber(b, 1)], ++out.ringStart[mol.bonds().GetAtomNumber(b, 2)];
+    for (std::uint32_t a = 1; a <= n; ++a) out.ringStart[a] += out.ringStart[a - 1];
+    out.ringNeighbours.resize(out.ringStart[n]);
+    std::vector<std::uint32_t> filled(out.ringStart.begin(), out.ringStart.end() - 1);
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (!ringBond(b)) continue;
-        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        for (const auto& [atom, other] : {std::pair{a1, a2}, std::pair{a2, a1}})
-            if (AtomShape& shape = shapes[atom - 1]; shape.ringBonds < AtomShape::kMostNeighbours)
-                shape.neighbourRingBonds[shape.ringBonds++] = ringBonds[other];
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1) - 1, a2 = mol.bonds().GetAtomNumber(b, 2) - 1;
+        out.ringNeighbours[filled[a1]++] = a2;
+        out.ringNeighbours[filled[a2]++] = a1;
     }
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        AtomShape& shape = shapes[a - 1];
-        shape.bonds = static_cast<std::uint8_t>(mol.atoms().GetNB(a));
+    auto ringBondsAt = [&](std::uint32_t a) { return out.ringStart[a + 1] - out.ringStart[a]; };
+    if (n <= 64) out.ringNeighbourBits.assign(n, 0);
+    for (std::uint32_t a = 0; a < n; ++a) {
+        AtomShape& shape = out.atoms[a];
+        const std::uint32_t atom = a + 1;
+        shape.bonds = static_cast<std::uint8_t>(mol.atoms().GetNB(atom));
         shape.heavyBonds = shape.bonds;
-        for (int k = 1; k <= mol.atoms().GetNB(a); ++k)
-            if (mol.atoms().GetPeriodicPosition(mol.atoms().GetAC(a, k)) == kHydrogen) --shape.heavyBonds;
-        shape.exact = (mol.atoms().GetSpecial(a) & kExactlyCoordinatedBit) != 0;
+        for (int k = 1; k <= mol.atoms().GetNB(atom); ++k)
+            if (mol.atoms().GetPeriodicPosition(mol.atoms().GetAC(atom, k)) == kHydrogen) --shape.heavyBonds;
+        shape.exact = (mol.atoms().GetSpecial(atom) & kExactlyCoordinatedBit) != 0;
+        shape.ringBonds = static_cast<std::uint8_t>(std::min<std::size_t>(ringBondsAt(a), AtomShape::kMostNeighbours));
+        for (std::uint32_t k = 0; k < shape.ringBonds; ++k)
+            shape.neighbourRingBonds[k] =
+                static_cast<std::uint8_t>(std::min<std::uint32_t>(ringBondsAt(out.ringNeighbours[out.ringStart[a] + k]), 255));
         std::sort(shape.neighbourRingBonds.begin(), shape.neighbourRingBonds.begin() + shape.ringBonds, std::greater<>());
+        if (n <= 64)
+            for (std::uint32_t k = out.ringStart[a]; k < out.ringStart[a + 1]; ++k)
+                out.ringNeighbourBits[a] |= std::uint64_t{1} << out.ringNeighbours[k];
     }
-    return shapes;
+    return out;
+}
+
+bool mayMatchInside(const MoleculeShape& wanted, const MoleculeShape& offered) {
+    const std::size_t nq = wanted.atoms.size(), ns = offered.atoms.size();
+    auto standsFor = [&](std::size_t s, std::size_t q) { return offered.atoms[s].mayStandFor(wanted.atoms[q]); };
+    if (offered.ringNeighbourBits.size() != ns) {
+        for (std::size_t q = 0; q < nq; ++q) {
+            bool found = false;
+            for (std::size_t s = 0; s < ns && !found; ++s) found = standsFor(s, q);
+            if (!found) return false;
+        }
+        return true;
+    }
+    // kept[q]: the fragment atoms, as bits, that may still stand for template atom q.
+    std::vector<std::uint64_t> kept(nq, 0);
+    for (std::size_t q = 0; q < nq; ++q) {
+        if (q < wanted.firstAlike.size() && wanted.firstAlike[q] < q) kept[q] = kept[wanted.firstAlike[q]];
+        else
+            for (std::size_t s = 0; s < ns; ++s)
+                if (standsFor(s, q)) kept[q] |= std::uint64_t{1} << s;
+        if (kept[q] == 0) return false;
+    }
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (std::size_t q = 0; q < nq; ++q)
+            for (std::uint32_t k = wanted.ringStart[q]; k < wanted.ringStart[q + 1]; ++k) {
+                const std::uint64_t around = kept[wanted.ringNeighbours[k]];
+                std::uint64_t left = kept[q];
+                for (std::uint64_t rest = left; rest != 0; rest &= rest - 1)
+                    if (const int s = std::countr_zero(rest); (offered.ringNeighbourBits[s] & around) == 0)
+                        left &= ~(std::uint64_t{1} << s);
+                if (left == kept[q]) continue;
+                if (left == 0) return false;
+                kept[q] = left;
+                dropped = true;
+            }
+    }
+    return true;
 }
 
 TemplateSet& templatesOf(TemplateRoute route) {
@@ -184,7 +233,7 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     const auto& needs = set.needs;
     // Found when a template first passes the counts: most fragments pass none.
     std::optional<std::vector<RingSystem>> systems;
-    std::optional<std::vector<AtomShape>> shapes;
+    std::optional<MoleculeShape> shape;
     bool groups = false;
     for (std::uint32_t a = 1; a <= F.nAtoms() && !groups; ++a) groups = F.atoms().GetPeriodicPosition(a) == kGroupAtom;
     for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
@@ -198,12 +247,13 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         }
         // The search belongs to the template object; the list is built once and only read otherwise.
         prepareTemplate(set, i);
-        // Nor one with an atom no atom of F can stand for (a bare bridge atom where every bridge
-        // carries a substituent); the search expands groups, whose atoms are not known here.
+        // Nor one with an atom no atom of F can stand for, with its ring neighbours standing for its
+        // own (a bare bridge atom between two bridgeheads where every bridge of a bornane carries a
+        // substituent); the search expands groups, whose atoms are not known here.
         if (set.shapes.size() == templates.size() && !groups) {
-            if (!set.shapes[i]) set.shapes[i] = distinctShapes(T);
-            if (!shapes) shapes = atomShapes(F);
-            if (!shapesOffered(*set.shapes[i], *shapes)) continue;
+            if (!set.shapes[i]) set.shapes[i] = templateShape(T);
+            if (!shape) shape = moleculeShape(F);
+            if (!mayMatchInside(*set.shapes[i], *shape)) continue;
         }
         auto& query = const_cast<TEditedMolecule&>(T);
         if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;

@@ -32,12 +32,25 @@ struct AtomShape {
     bool mayStandFor(const AtomShape& wanted) const;
 };
 
-// The shape of every atom of mol (index atom - 1); its connections and ring flags current.
-std::vector<AtomShape> atomShapes(const core::TSimpleMolecule& mol);
+// The shapes of a molecule's atoms and the ring neighbours of each (all numbered from 0).
+struct MoleculeShape {
+    std::vector<AtomShape> atoms;
+    // The ring neighbours of atom a: ringNeighbours[ringStart[a]] up to ringStart[a + 1].
+    std::vector<std::uint32_t> ringStart, ringNeighbours;
+    // Of a molecule of at most 64 atoms, each atom's ring neighbours as bits.
+    std::vector<std::uint64_t> ringNeighbourBits;
+    // Of a template: for each atom, the first atom of the same shape.
+    std::vector<std::uint32_t> firstAlike;
+};
 
-// Whether every shape wanted has an atom of a shape offered that may stand for it: never false where
-// a search of the template the shapes wanted are of finds a match in the fragment offering them.
-bool shapesOffered(const std::vector<AtomShape>& wanted, const std::vector<AtomShape>& offered);
+// The shape of mol, its connections and ring flags current.
+MoleculeShape moleculeShape(const core::TSimpleMolecule& mol);
+
+// Whether a search of a template of shape wanted may find a match in a fragment of shape offered;
+// never false where it does. Each template atom keeps the fragment atoms that may stand for it and,
+// in a fragment of at most 64 atoms, that have for each of its ring neighbours a ring neighbour kept
+// for that one, until none drops out.
+bool mayMatchInside(const MoleculeShape& wanted, const MoleculeShape& offered);
 
 struct TemplateSet {
     std::vector<std::unique_ptr<TEditedMolecule>> templates;
@@ -47,10 +60,9 @@ struct TemplateSet {
     // The crossings a built-in template draws on purpose (a cage in perspective), which a layout
     // around it is not blamed for; a database's drawings are not taken on trust.
     std::vector<std::int32_t> ownCrossings;
-    // Each built-in template's distinct atom shapes as a prepared query, found when first asked: some
-    // atom of a fragment must be able to stand for every one. A database's records are searched as
-    // they come.
-    std::vector<std::optional<std::vector<AtomShape>>> shapes;
+    // Each built-in template's shape as a prepared query, found when first asked (mayMatchInside);
+    // a database's records are searched as they come.
+    std::vector<std::optional<MoleculeShape>> shapes;
 };
 
 // The template set of a route, built on first use.

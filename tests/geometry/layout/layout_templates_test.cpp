@@ -11,19 +11,21 @@
 namespace geometry::layout {
 namespace {
 
-// The atom shapes rule a template out only where its search finds no match: a template ruled out
-// wrongly is one the layout never draws round.
-TEST(TemplateAtomShapes, RuleOutOnlyTemplatesTheSearchCannotMatch) {
+// The shapes rule a template out only where its search finds no match: a template ruled out wrongly
+// is one the layout never draws round.
+TEST(TemplateShapes, RuleOutOnlyTemplatesTheSearchCannotMatch) {
     const char* const molecules[] = {
-        "CC1(C)C2CCC1(C)C(=O)C2",  // camphor: no bridge atom is bare between two bridgeheads
-        "C1CC2CCC1C2",             // norbornane
-        "[H]C1([H])C2CCC1CC2",     // its bare bridge drawn with its hydrogens
-        "OC12CC3CC(CC(C3)C1)C2",   // 1-adamantanol
-        "C12C3C4C1C5C2C3C45",      // cubane
-        "CC1CCC2CC1C2(C)C",        // pinane
-        "C[N+]12CCC(CC1)CC2",      // a charged bridgehead
-        "C1CC2CC1C1CCCCC21",       // a bicycle fused to a ring
-        "C1CC2(CC1)CC1(CC2)CC1",   // spiro-joined rings
+        "CC1(C)C2CCC1(C)C(=O)C2",               // camphor: no bridge atom is bare between two bridgeheads
+        "C1CC2CCC1C2",                          // norbornane
+        "[H]C1([H])C2CCC1CC2",                  // its bare bridge drawn with its hydrogens
+        "OC12CC3CC(CC(C3)C1)C2",                // 1-adamantanol
+        "C12C3C4C1C5C2C3C45",                   // cubane
+        "CC1CCC2CC1C2(C)C",                     // pinane
+        "C[N+]12CCC(CC1)CC2",                   // a charged bridgehead
+        "C1CC2CC1C1CCCCC21",                    // a bicycle fused to a ring
+        "C1CC2(CC1)CC1(CC2)CC1",                // spiro-joined rings
+        "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21",     // triptycene
+        "CC12CCC3C(CCC4=CC(=O)CCC34C)C1CCC2O",  // a steroid
     };
     const auto& templates = RedrawTemplates();
     for (const char* smiles : molecules) {
@@ -32,10 +34,10 @@ TEST(TemplateAtomShapes, RuleOutOnlyTemplatesTheSearchCannotMatch) {
         std::string problem;
         ASSERT_TRUE(exchange::ReadSmiles(smiles, F, false, &problem)) << problem;
         perceive(F);
-        const std::vector<AtomShape> offered = atomShapes(F);
+        const MoleculeShape offered = moleculeShape(F);
         int ruledOut = 0;
         for (std::size_t i = 0; i < templates.size(); ++i) {
-            if (templates[i]->nAtoms() > F.nAtoms() || shapesOffered(atomShapes(*templates[i]), offered)) continue;
+            if (templates[i]->nAtoms() > F.nAtoms() || mayMatchInside(moleculeShape(*templates[i]), offered)) continue;
             ++ruledOut;
             EXPECT_FALSE(templates[i]->FragmentSearch(&F, nullptr)) << "template " << i + 1;
         }

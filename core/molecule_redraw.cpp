@@ -1,6 +1,7 @@
 // Rule-based 2-D coordinates: rings as regular polygons, chains as zig-zags, substituents fanned out
 // at fixed angles, all with bond length 1, then moved, turned or rescaled back by the mode.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -99,6 +100,20 @@ std::int64_t gridCell(double v) {
 }
 std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007LL + y; }
 
+// A bond's ends and direction, as the crowding count reads them.
+struct BondEnds {
+    PlaneVector p1, p2, along;
+};
+
+// The crowding count's lists, by place in the listed atoms and bonds.
+struct CrowdingLists {
+    std::vector<std::uint32_t> slot;  // by atom number: the place in the listed atoms
+    std::vector<PlaneVector> points, sweptPoints;
+    std::vector<std::array<std::uint32_t, 2>> bondAtoms;  // places of each bond's two atoms
+    std::vector<BondEnds> ends;
+    std::vector<std::uint32_t> atomMark, bondMark, partBonds;
+};
+
 }  // namespace
 
 // Each list is cleared or filled before it is read.
@@ -115,6 +130,7 @@ struct RuleLayoutWork::Lists {
     std::vector<std::uint32_t> branchMark;
     std::uint32_t branchStamp = 0;  // kept too, so that old marks never equal a new walk's
     std::vector<std::uint32_t> branchQueue[2];
+    CrowdingLists crowding;
 };
 
 RuleLayoutWork::RuleLayoutWork() : lists_(std::make_unique<Lists>()) {}
@@ -1019,52 +1035,133 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<st
 }
 
 // Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Counted
-// after every trial mirroring: positions and bond ends are read once, into work lists that one relief
-// keeps from count to count.
+// after every trial move, where only the moved part changed: a small part's pairs, counted before
+// and after the move, give the new total exactly without measuring the pairs that stayed; for a large
+// part a count of all pairs costs less. Positions and bond ends are kept, in the order of the lists,
+// as last read.
 class CrowdingCounter {
 public:
-    int count(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
-              double bondLength);
+    CrowdingCounter(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
+                    double bondLength, CrowdingLists& lists);
+    int total() const { return total_; }
+    // Moves the part (listed atoms, each once) by move, which places each of its atoms in the
+    // molecule, and counts the drawing that leaves.
+    template <typename Move> void trial(const TSimpleMolecule& mol, std::span<const std::int32_t> part, Move move) {
+        const bool partly = 4 * part.size() < points_.size();
+        const int was = partly ? pairsWith(part) : 0;
+        move();
+        follow(mol, part);
+        trialTotal_ = partly ? total_ - was + pairsWith(part) : countAll();
+    }
+    int trialTotal() const { return trialTotal_; }
+    // Keeps the trial's drawing, or reads the part again after the caller put it back.
+    void keep() { total_ = trialTotal_; }
+    void putBack(const TSimpleMolecule& mol, std::span<const std::int32_t> part) { follow(mol, part); }
 
 private:
-    // Each bond's direction once; the second bond's sides are only looked at when the first bond's
-    // line separates its ends, which most pairs fail.
-    struct Ends {
-        PlaneVector p1, p2, along;
-    };
-    std::vector<PlaneVector> points_;
-    std::vector<Ends> ends_;
+    using Ends = BondEnds;
+    // Two bonds that share an atom never count: the shared end lies exactly on the other bond's line
+    // (its offset from that line's first end is 0 or the line's own direction), so no atom numbers
+    // need comparing. The second bond's sides are only looked at when the first bond's line
+    // separates its ends, which most pairs fail.
+    static bool crosses(const Ends& u, const Ends& v) {
+        auto side = [](const Ends& line, PlaneVector c) { return cross(line.along, c - line.p1); };
+        auto opposite = [](double s1, double s2) { return (s1 < 0 && s2 > 0) || (s1 > 0 && s2 < 0); };
+        return opposite(side(u, v.p1), side(u, v.p2)) && opposite(side(v, u.p1), side(v, u.p2));
+    }
+    void readEnds(std::size_t bond) {
+        const PlaneVector p1 = points_[bondAtoms_[bond][0]], p2 = points_[bondAtoms_[bond][1]];
+        ends_[bond] = {p1, p2, p2 - p1};
+    }
+    // Marks the part's atoms and lists the bonds that hold one.
+    void mark(std::span<const std::int32_t> part);
+    void follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part);
+    int countAll();
+    // The pairs that hold an atom of part, as last read.
+    int pairsWith(std::span<const std::int32_t> part);
+
+    const NearTest near_;
+    std::vector<std::uint32_t>& slot_;
+    std::vector<PlaneVector>&points_, &sweptPoints_;
+    std::vector<std::array<std::uint32_t, 2>>& bondAtoms_;
+    std::vector<Ends>& ends_;
+    // The part of one count: its atoms and bonds, marked with the count's stamp.
+    std::vector<std::uint32_t>&atomMark_, &bondMark_, &partBonds_;
+    std::uint32_t stamp_ = 0;
+    int total_ = 0, trialTotal_ = 0;
 };
 
-int CrowdingCounter::count(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms,
-                           const std::vector<std::uint32_t>& bonds, double bondLength) {
-    const TAtomArray& A = mol.atoms();
-    int count = 0;
-    const double limit = bondLength / 2;
-    std::vector<PlaneVector>& points = points_;
-    points.clear();
-    points.reserve(atoms.size());
-    for (std::uint32_t a : atoms) points.push_back(atomPosition(A, a));
-    count += countNearPairsInPlace(points, limit, std::numeric_limits<std::int32_t>::max());
-    std::vector<Ends>& ends = ends_;
-    ends.clear();
-    ends.reserve(bonds.size());
-    for (std::uint32_t b : bonds) {
-        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        const PlaneVector p1 = atomPosition(A, a1), p2 = atomPosition(A, a2);
-        ends.push_back({p1, p2, p2 - p1});
+CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms,
+                                 const std::vector<std::uint32_t>& bonds, double bondLength, CrowdingLists& lists)
+    : near_(bondLength / 2),
+      slot_(lists.slot),
+      points_(lists.points),
+      sweptPoints_(lists.sweptPoints),
+      bondAtoms_(lists.bondAtoms),
+      ends_(lists.ends),
+      atomMark_(lists.atomMark),
+      bondMark_(lists.bondMark),
+      partBonds_(lists.partBonds) {
+    slot_.assign(mol.nAtoms() + 1, 0);
+    atomMark_.assign(atoms.size(), 0);
+    bondMark_.assign(bonds.size(), 0);
+    points_.clear();
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        slot_[atoms[i]] = static_cast<std::uint32_t>(i);
+        points_.push_back(atomPosition(mol.atoms(), atoms[i]));
     }
-    // Two bonds that share an atom never count: the shared end lies exactly on the other bond's
-    // line (its offset from that line's first end is 0 or the line's own direction), so no atom
-    // numbers need comparing.
-    auto side = [](const Ends& line, PlaneVector c) { return cross(line.along, c - line.p1); };
-    auto opposite = [](double s1, double s2) { return (s1 < 0 && s2 > 0) || (s1 > 0 && s2 < 0); };
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        const Ends& u = ends[i];
-        for (std::size_t j = i + 1; j < ends.size(); ++j) {
-            const Ends& v = ends[j];
-            if (opposite(side(u, v.p1), side(u, v.p2)) && opposite(side(v, u.p1), side(v, u.p2))) ++count;
+    bondAtoms_.clear();
+    for (std::uint32_t b : bonds)
+        bondAtoms_.push_back({slot_[mol.bonds().GetAtomNumber(b, 1)], slot_[mol.bonds().GetAtomNumber(b, 2)]});
+    ends_.resize(bonds.size());
+    for (std::size_t k = 0; k < bonds.size(); ++k) readEnds(k);
+    total_ = countAll();
+}
+
+void CrowdingCounter::mark(std::span<const std::int32_t> part) {
+    ++stamp_;
+    for (std::int32_t a : part) atomMark_[slot_[a]] = stamp_;
+    partBonds_.clear();
+    for (std::size_t k = 0; k < bondAtoms_.size(); ++k)
+        if (atomMark_[bondAtoms_[k][0]] == stamp_ || atomMark_[bondAtoms_[k][1]] == stamp_) {
+            bondMark_[k] = stamp_;
+            partBonds_.push_back(static_cast<std::uint32_t>(k));
         }
+}
+
+void CrowdingCounter::follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part) {
+    for (std::int32_t a : part) points_[slot_[a]] = atomPosition(mol.atoms(), a);
+    mark(part);
+    for (std::uint32_t k : partBonds_) readEnds(k);
+}
+
+int CrowdingCounter::countAll() {
+    sweptPoints_.assign(points_.begin(), points_.end());
+    int count = countNearPairsInPlace(sweptPoints_, near_.reach(), std::numeric_limits<std::int32_t>::max());
+    for (std::size_t i = 0; i < ends_.size(); ++i)
+        for (std::size_t j = i + 1; j < ends_.size(); ++j)
+            if (crosses(ends_[i], ends_[j])) ++count;
+    return count;
+}
+
+int CrowdingCounter::pairsWith(std::span<const std::int32_t> part) {
+    mark(part);
+    // A pair within the part is counted once, from its first member; a pair with an atom or a bond
+    // that stayed, from the part's one.
+    int count = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const PlaneVector p = points_[slot_[part[i]]];
+        for (std::size_t j = i + 1; j < part.size(); ++j)
+            if (near_(points_[slot_[part[j]]] - p)) ++count;
+        for (std::size_t s = 0; s < points_.size(); ++s)
+            if (atomMark_[s] != stamp_ && near_(points_[s] - p)) ++count;
+    }
+    for (std::size_t i = 0; i < partBonds_.size(); ++i) {
+        const Ends& u = ends_[partBonds_[i]];
+        for (std::size_t j = i + 1; j < partBonds_.size(); ++j)
+            if (crosses(u, ends_[partBonds_[j]])) ++count;
+        for (std::size_t k = 0; k < ends_.size(); ++k)
+            if (bondMark_[k] != stamp_ && crosses(u, ends_[k])) ++count;
     }
     return count;
 }
@@ -1124,20 +1221,22 @@ private:
 class CrowdingRelief {
 public:
     CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
-                   const std::vector<std::uint8_t>& movable)
-        : mol_(mol), atoms_(atoms), bonds_(bonds), movable_(movable) {
-        for (std::uint32_t b : bonds) bondLength_ += listedBondLength(mol, b);
-        bondLength_ /= static_cast<double>(bonds.size());
-        best_ = crowding_.count(mol, atoms, bonds, bondLength_);
-    }
+                   const std::vector<std::uint8_t>& movable, CrowdingLists& lists)
+        : mol_(mol), bonds_(bonds), movable_(movable), crowding_(mol, atoms, bonds, meanLength(mol, bonds), lists) {}
 
-    bool crowded() const { return best_ > 0; }
+    bool crowded() const { return crowding_.total() > 0; }
     void mirrorParts();
     void turnSubstituents(const TBondConnection& bk, RingPerceptionWork& ringWork);
 
 private:
     static constexpr int kPasses = 4;
     static constexpr double kSmallTurn = kPi / 6;
+
+    static double meanLength(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
+        double sum = 0;
+        for (std::uint32_t b : bonds) sum += listedBondLength(mol, b);
+        return sum / static_cast<double>(bonds.size());
+    }
 
     bool chainSingle(std::uint32_t b) const {
         const int type = mol_.bonds().GetBondType(b);
@@ -1152,12 +1251,9 @@ private:
     bool turnAt(std::uint32_t b, bool chainPivots, const SmallRings& smallRings);
 
     TSimpleMolecule& mol_;
-    const std::vector<std::uint32_t>& atoms_;
     const std::vector<std::uint32_t>& bonds_;
     const std::vector<std::uint8_t>& movable_;
-    double bondLength_ = 0;
     CrowdingCounter crowding_;
-    int best_ = 0;
     std::vector<PlaneVector> before_;
     // Of turnSubstituents: ring atoms, and atoms of a double bond whose E/Z the drawing says.
     std::vector<std::uint8_t> ringAtom_, doubleBonded_;
@@ -1165,17 +1261,19 @@ private:
 
 template <typename Moved> bool CrowdingRelief::tryMove(const std::vector<std::int32_t>& part, Moved moved) {
     before_.clear();
-    for (std::int32_t a : part) {
-        const PlaneVector p = atomPosition(mol_.atoms(), a);
-        before_.push_back(p);
-        placeAtom(mol_.atoms(), a, moved(p));
-    }
-    const int now = crowding_.count(mol_, atoms_, bonds_, bondLength_);
-    if (now < best_) {
-        best_ = now;
+    crowding_.trial(mol_, part, [&] {
+        for (std::int32_t a : part) {
+            const PlaneVector p = atomPosition(mol_.atoms(), a);
+            before_.push_back(p);
+            placeAtom(mol_.atoms(), a, moved(p));
+        }
+    });
+    if (crowding_.trialTotal() < crowding_.total()) {
+        crowding_.keep();
         return true;
     }
     for (std::size_t i = 0; i < before_.size(); ++i) placeAtom(mol_.atoms(), part[i], before_[i]);
+    crowding_.putBack(mol_, part);
     return false;
 }
 
@@ -1190,10 +1288,10 @@ bool CrowdingRelief::mirrorAcross(std::uint32_t b) {
 }
 
 void CrowdingRelief::mirrorParts() {
-    for (int pass = 0; pass < kPasses && best_ > 0; ++pass) {
+    for (int pass = 0; pass < kPasses && crowding_.total() > 0; ++pass) {
         bool improved = false;
         for (std::uint32_t b : bonds_) {
-            if (best_ == 0) break;
+            if (crowding_.total() == 0) break;
             if (chainSingle(b)) improved |= mirrorAcross(b);
         }
         if (!improved) break;
@@ -1233,10 +1331,10 @@ void CrowdingRelief::turnSubstituents(const TBondConnection& bk, RingPerceptionW
     // Substituents of ring atoms first; then those of chain atoms too, from where that left the
     // drawing, so that turning more never ends worse than turning ring substituents alone.
     for (const bool chainPivots : {false, true})
-        for (int pass = 0; pass < kPasses && best_ > 0; ++pass) {
+        for (int pass = 0; pass < kPasses && crowding_.total() > 0; ++pass) {
             bool improved = false;
             for (std::uint32_t b : bonds_) {
-                if (best_ == 0) break;
+                if (crowding_.total() == 0) break;
                 if (chainSingle(b)) improved |= turnAt(b, chainPivots, smallRings);
             }
             if (!improved) break;
@@ -1244,13 +1342,12 @@ void CrowdingRelief::turnSubstituents(const TBondConnection& bk, RingPerceptionW
 }
 
 void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
-                     const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable,
-                     RingPerceptionWork& ringWork) {
+                     const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable, RuleLayoutWork& work) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
     if (atoms.size() > kLargest || bonds.empty()) return;
-    CrowdingRelief relief(mol, atoms, bonds, movable);
+    CrowdingRelief relief(mol, atoms, bonds, movable, work.lists().crowding);
     relief.mirrorParts();
-    if (relief.crowded()) relief.turnSubstituents(bk, ringWork);
+    if (relief.crowded()) relief.turnSubstituents(bk, work.rings());
 }
 
 // RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too.
@@ -1372,7 +1469,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     // The sulfonyl centres are tidied first: swapping their substituents afterwards could undo what
     // the relief gained (a tosyl turned off one ring was swapped onto another).
     redrawSulfur(*this, perceived);
-    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, bondTable, atoms, bonds, movable, work.rings());
+    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, bondTable, atoms, bonds, movable, work);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
     for (const RecordedZE& recorded : recordedZE) {

@@ -61,6 +61,24 @@ inline std::vector<PlaneVector> convexHull(std::vector<PlaneVector> points) {
     return hull;
 }
 
+// Whether a point at offset d from another lies nearer than reach: the one rule by which crowded
+// atoms are counted. An offset that is not finite is never near. Squared distances settle nearly
+// every offset without the exact length's cost; the margins leave every offset they cannot settle
+// for sure to the exact test.
+class NearTest {
+public:
+    explicit NearTest(double reach) : reach_(reach), farther_(reach * reach * (1 + 1e-9)), nearer_(reach * reach * (1 - 1e-9)) {}
+    double reach() const { return reach_; }
+    bool operator()(PlaneVector d) const {
+        if (!(std::abs(d.x) < reach_) || !(std::abs(d.y) < reach_)) return false;
+        const double squared = d.x * d.x + d.y * d.y;
+        return !(squared > farther_) && (squared < nearer_ || length(d) < reach_);
+    }
+
+private:
+    double reach_, farther_, nearer_;
+};
+
 // The pairs of points nearer than reach, counted up to limit (the count then stops at limit). A
 // point that is not finite is near nothing. The layouts count crowded atoms after every trial move:
 // the points are swept from left to right, so only pairs nearer than reach along x are measured (a
@@ -73,17 +91,12 @@ inline std::int32_t countNearPairsInPlace(std::span<PlaneVector> list, double re
     const std::span<PlaneVector> points(list.begin(), end);
     std::sort(points.begin(), points.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
     std::int32_t count = 0;
-    // Squared distances settle nearly every pair without the exact length's cost; the margins leave
-    // every pair they cannot settle for sure to the exact test.
-    const double farther = reach * reach * (1 + 1e-9), nearer = reach * reach * (1 - 1e-9);
+    const NearTest near(reach);
     for (std::size_t i = 0; i < points.size(); ++i)
         for (std::size_t j = i + 1; j < points.size(); ++j) {
             const PlaneVector d = points[j] - points[i];
             if (d.x >= reach) break;  // and so every point after it
-            if (std::abs(d.y) >= reach) continue;
-            const double squared = d.x * d.x + d.y * d.y;
-            if (squared > farther || (!(squared < nearer) && length(d) >= reach)) continue;
-            if (++count >= limit) return count;
+            if (near(d) && ++count >= limit) return count;
         }
     return count;
 }

@@ -56,18 +56,23 @@ namespace {
 void copyAtoms(const TSimpleMolecule& F, const std::vector<std::uint32_t>& order, TSimpleMolecule& C) {
     C.MoleculeZero();
     std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
+    std::vector<core::TSingleAtom> atoms;
+    atoms.reserve(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const core::TSingleAtom atom = F.atoms().GetData(order[k]);
-        C.atoms().Append(&atom, 1);
+        atoms.push_back(F.atoms().GetData(order[k]));
         number[order[k]] = static_cast<std::uint16_t>(k + 1);
     }
+    std::vector<core::TSingleBond> bonds;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         core::TSingleBond bond = F.bonds().GetData(b);
         if (number[bond.AT[0]] == 0 || number[bond.AT[1]] == 0) continue;
         bond.AT[0] = number[bond.AT[0]];
         bond.AT[1] = number[bond.AT[1]];
-        C.bonds().Append(&bond, 1);
+        bonds.push_back(bond);
     }
+    // Each array grows once.
+    C.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+    C.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
 }
 
 // The shortest bond at atom of C.
@@ -456,17 +461,21 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         const core::PlaneVector along = core::atomPosition(C.atoms(), ends[1]) - from;
         if (!(core::length(along) > 0)) continue;
         const core::PlaneVector axis = core::unit(along);
-        const std::int32_t before = CountCrossings(C, false, bond / 4);
-        std::vector<core::PlaneVector> kept;
-        for (const std::uint32_t a : part) {
-            const core::PlaneVector p = core::atomPosition(C.atoms(), a), d = p - from;
-            kept.push_back(p);
-            core::placeAtom(C.atoms(), a, from + axis * (2 * core::dot(d, axis)) - d);
-        }
         std::int32_t now = CountCrossings(C, false, bond / 4);
-        if (now >= before) {
-            for (std::size_t k = 0; k < part.size(); ++k) core::placeAtom(C.atoms(), part[k], kept[k]);
-            now = before;
+        // Mirrored, a part of a drawing without crossings can only keep it so: it stays.
+        if (now > 0) {
+            const std::int32_t before = now;
+            std::vector<core::PlaneVector> kept;
+            for (const std::uint32_t a : part) {
+                const core::PlaneVector p = core::atomPosition(C.atoms(), a), d = p - from;
+                kept.push_back(p);
+                core::placeAtom(C.atoms(), a, from + axis * (2 * core::dot(d, axis)) - d);
+            }
+            now = CountCrossings(C, false, bond / 4);
+            if (now >= before) {
+                for (std::size_t k = 0; k < part.size(); ++k) core::placeAtom(C.atoms(), part[k], kept[k]);
+                now = before;
+            }
         }
         const FusedChain chain = chainBetween(C, part, ends[0], ends[1]);
         if (chain.path.empty()) continue;

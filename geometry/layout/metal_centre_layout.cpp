@@ -26,7 +26,6 @@ constexpr double kClear = 1, kFar = 3;               // in mean bond lengths
 constexpr double kNarrowestBondAngleCosine = 0.766;  // cos 40 degrees
 constexpr double kReaches[] = {1.0, 1.5, 2.0, 2.5};  // bonds to the metal drawn longer, in their own length
 constexpr int kRounds = 3;
-constexpr std::int64_t kAnyFaults = std::numeric_limits<std::int64_t>::max();
 
 // The parts F falls into without the centre, each as its atom numbers.
 std::vector<std::vector<std::uint32_t>> partsWithout(const TSimpleMolecule& F, std::uint32_t centre) {
@@ -211,6 +210,8 @@ struct Segment {
 // A ligand's drawing where it was put about the metal, and how well it sits among the others.
 using Score = std::tuple<std::int64_t, std::int64_t, int, double, double>;
 constexpr Score kLowestScore{std::numeric_limits<std::int64_t>::min(), 0, 0, 0, 0};
+// The part of a score a place owes to how far out it is drawn: the shorter the better.
+int stretchOf(double reach) { return -static_cast<int>(std::lround(reach * 2)); }
 struct Placement {
     const Ligand* ligand = nullptr;
     std::vector<PlaneVector> points;
@@ -259,15 +260,15 @@ struct Placement {
 // stretched, then by the atom that comes nearest them
 // (a bond away is clear enough), then by how near all its atoms come (each up to three bonds): the
 // second of two large ligands goes opposite the first.
-// A placement that cannot beat bar, or whose faults pass mostFaults, is worse than one already had:
-// its score is not worked out further, and it gets the lowest score. Faults only add up and the
-// nearest atom only comes nearer as the atoms are measured, so a place is given up as soon as the
-// best it could still reach is no better than bar: most trial places of a ligand among several crowd
-// the bonds at the metal, and the crossing tests, the costly part, are left for the few that could win.
+// A placement that cannot beat bar is worse than one already had: its score is not worked out
+// further, and it gets the lowest score. Faults only add up and the nearest atom only comes nearer
+// as the atoms are measured, so a place is given up as soon as the best it could still reach is no
+// better than bar: most trial places of a ligand among several crowd the bonds at the metal, and the
+// crossing tests, the costly part, are left for the few that could win.
 Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, double reach,
-                 const std::vector<const Placement*>& others, const Score& bar, std::int64_t mostFaults = kAnyFaults) {
+                 const std::vector<const Placement*>& others, const Score& bar) {
     const Score beaten = kLowestScore;
-    const int stretch = -static_cast<int>(std::lround(reach * 2));
+    const int stretch = stretchOf(reach);
     std::int64_t faults = 0, narrow = 0;
     for (const std::size_t d : ligand.donors) {
         // Two bonds at the metal closer than 40 degrees crowd it however far apart the ligands
@@ -293,7 +294,7 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
             }
         }
         own = std::sqrt(own);
-        if (own < 0.5 && ++faults > mostFaults) return beaten;
+        if (own < 0.5) ++faults;
         nearest = std::min(nearest, own);
         room += own;
         // The atoms still to come add at most kFar each (the margin covers the rounding of the sum).
@@ -311,7 +312,7 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
         return count;
     };
     // Each crossing found can only make the place worse.
-    auto hopeless = [&] { return faults > mostFaults || !(Score{-faults, -narrow, stretch, nearest, room} > bar); };
+    auto hopeless = [&] { return !(Score{-faults, -narrow, stretch, nearest, room} > bar); };
     for (const auto& [i, j] : ligand.bonds)
         if (const std::int64_t count = crossings(points[i], points[j], false); count > 0 && (faults += count, hopeless()))
             return beaten;
@@ -328,10 +329,10 @@ Score scoreAmong(const Placement& placement, const std::vector<const Placement*>
 // The best place for one of the drawings of a ligand among those placed. A ligand that finds no
 // clear place at a bond's length goes farther out (two triphenylphosphines put their side rings on
 // one another across the metal otherwise, and three chelates that each take more than a third of
-// the turn overlap). The first ligand stays as it was drawn. Places with more faults than mostFaults
-// are not wanted: they are not scored out, and none may be found.
+// the turn overlap). The first ligand stays as it was drawn. Only places that beat bar are wanted:
+// the others are not scored out, and none may be found.
 Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<const Placement*>& others, bool first,
-                        std::int64_t mostFaults = kAnyFaults) {
+                        const Score& bar = kLowestScore) {
     static const std::array<PlaneVector, kTurns> rays = [] {
         std::array<PlaneVector, kTurns> out;
         for (int turn = 0; turn < kTurns; ++turn) {
@@ -343,16 +344,20 @@ Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<c
     std::vector<std::vector<PlaneVector>> locals;
     for (const Ligand& ligand : drawings) locals.push_back(alongAxis(ligand));
     Placement best;
+    best.score = bar;
     std::vector<PlaneVector> points;
     for (const double reach : kReaches) {
-        // A clear place at a shorter reach beats every place farther out.
-        if (best.ligand != nullptr && best.clear()) break;
+        // A place farther out cannot beat one with no more faults and crowded bonds at the metal
+        // than a clear place there would have: a clear place at a shorter reach beats them all.
+        if (std::tuple{std::int64_t{0}, std::int64_t{0}, stretchOf(reach)} <
+            std::tuple{std::get<0>(best.score), std::get<1>(best.score), std::get<2>(best.score)})
+            break;
         for (std::size_t k = 0; k < drawings.size(); ++k)
             for (int turn = 0; turn < (first ? 1 : kTurns); ++turn)
                 for (const bool mirrored : {false, true}) {
                     if (first && (mirrored || reach != 1.0)) continue;
                     placeAlong(drawings[k], locals[k], rays[static_cast<std::size_t>(turn)], mirrored, reach, points);
-                    const Score score = scoreAmong(drawings[k], points, reach, others, best.score, mostFaults);
+                    const Score score = scoreAmong(drawings[k], points, reach, others, best.score);
                     if (score > best.score) {
                         best.ligand = &drawings[k];
                         std::swap(best.points, points);
@@ -409,10 +414,9 @@ bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolec
             std::vector<const Placement*> others;
             for (std::size_t j = 0; j < ligands.size(); ++j)
                 if (j != i) others.push_back(&placements[j]);
-            // Only a place better than the one it has is wanted: none with more faults.
-            const Score now = scoreAmong(placements[i], others);
-            Placement again = bestPlacement(ligands[i], others, false, -std::get<0>(now));
-            if (again.ligand != nullptr && again.score > now) placements[i] = std::move(again), changed = true;
+            // Only a place better than the one it has is wanted.
+            Placement again = bestPlacement(ligands[i], others, false, scoreAmong(placements[i], others));
+            if (again.ligand != nullptr) placements[i] = std::move(again), changed = true;
         }
         if (!changed) break;
     }

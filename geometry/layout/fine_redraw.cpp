@@ -730,8 +730,12 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // only just clear (a trans double bond in a bridge): the best drawing relaxed as a whole, taken
     // when it is better, or as good with those atoms farther apart.
     // A faultless drawing rarely has two atoms that close: the nearest pair is looked for only where
-    // one may be.
-    if (F.nAtoms() <= kMostRelaxedAtoms && (best.faults > 0 || mayStandCloser(F, kComfortablyClear, bestMean))) {
+    // one may be. A faultless drawing around a metal has none to relax: each ligand was drawn, and
+    // relaxed, on its own (a chelate with its metal), and a ring system through the metal only joins
+    // atoms of two ligands, which the relaxation pulls out of their places (ten faults for three
+    // nicotines at one nickel).
+    if (F.nAtoms() <= kMostRelaxedAtoms &&
+        (best.faults > 0 || (!bestAroundMetal && mayStandCloser(F, kComfortablyClear, bestMean)))) {
         const NearestPair nearest = NearestAtoms(F);
         const bool tight = nearest.distance < kComfortablyClear && InOneRingSystem(F, nearest.first, nearest.second);
         if (best.faults > 0 || tight) {

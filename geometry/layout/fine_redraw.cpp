@@ -571,7 +571,6 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // best still has faults, the built-in route is tried too and the better kept (a tie keeps the
     // database's).
     const bool database = RedrawDatabase() != nullptr;
-    bool ruleLayoutTried = false;
     // Drawings are judged in turn, and of two as good the one judged first is kept; a drawing put
     // aside (below) keeps its turn.
     int judged = 0, bestTurn = 0;
@@ -619,12 +618,11 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     };
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
     // ligandCrossings: those of bonds from a metal inside a ring to ligands outside it, also meant.
-    auto judge = [&](bool ruleLayout, std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0) {
+    auto judge = [&](std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0) {
         const int turn = ++judged;
         // A template that crosses its own bonds on purpose is a cage in perspective.
         const bool perspective = templateCrossings > 0;
         const std::int32_t meantCrossings = templateCrossings + ligandCrossings;
-        ruleLayoutTried = ruleLayoutTried || ruleLayout;
         restoreDoubleBonds(F, configurations, builtIn && !database);
         // A drawing that had no crossing to mend and was not moved since has none to count again,
         // and the mean bond it was measured by.
@@ -677,19 +675,14 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
                 made = 0;
             }
             // J - 1 is the template this layout went round, whose own crossings are meant.
-            judge(J<0, J> 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
+            judge(J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
             if (best.faults == 0 && !bestAroundMetal) J = -1;
         }
     }
     mayPutAside = false;
     if (radial && !metalTried && best.faults > 0) judgeAroundMetal();
-    // A template drawing without faults but with uneven bonds is weighed against the rule layout
-    // alone, which is quick; the remaining templates are not tried for it.
-    if (best.faults == 0 && best.uneven > 0 && !ruleLayoutTried) {
-        restart();
-        layOutByRules(F, true, work.rules);
-        judge(true, 0, true);
-    }
+    // A faultless template drawing is kept even with uneven bonds: against it, the rule layout drew a
+    // cage across itself nearly every time, and nothing a chemist would rather see.
     // A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
     // rings as a wheel round the metal, the core the rest is drawn round. The templates and the rule
     // layout fold them onto one another.
@@ -708,7 +701,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             }
             try {
                 layoutAroundTemplate(F, T, image, TemplateRoute::Configured, work.rules);
-                judge(false, 0, true);
+                judge(0, true);
             } catch (const platform::Exception&) {
                 // Left to the layouts below.
             }

@@ -36,6 +36,7 @@ struct OrientationBonds {
 OrientationBonds orientationBonds(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
     OrientationBonds out;
     std::vector<std::uint32_t> place(mol.nAtoms() + 1, 0);  // 1 + the atom's index in points
+    out.points.reserve(std::min<std::size_t>(2 * bonds.size(), mol.nAtoms()));
     out.ends.reserve(bonds.size());
     for (std::uint32_t b : bonds) {
         std::array<std::uint32_t, 2> ends{};
@@ -218,6 +219,7 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
         std::uint32_t bond;
     };
     std::vector<Direction> sorted;
+    sorted.reserve(bonds.ends.size());
     std::vector<std::uint32_t> shortBonds;
     for (std::uint32_t k = 0; k < bonds.ends.size(); ++k) {
         const core::PlaneVector d = bonds.points[bonds.ends[k][1]] - bonds.points[bonds.ends[k][0]];

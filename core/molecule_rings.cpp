@@ -65,9 +65,21 @@ public:
     // bonds it reached: a pass of many searches then costs what the searches reach, not the bond
     // count each time.
     // touched and ring are the finder's own work vectors, lent so that a pass reuses their room.
+    // onCycle, where given, tells for each bond number whether the bond lies on a cycle: a wave never
+    // enters a bond that does not, for all it reaches beyond (a side chain, a ring system hung on a
+    // chain) is cut off from the bond's far end and could never close the ring, nor change which
+    // bonds the wave reaches first on the near side.
     RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveLists lists, bool clean,
-               std::vector<std::uint16_t>& touched, std::vector<std::uint16_t>& ring)
-        : bonds_(bonds), bk_(bk), lists_(lists), clean_(clean), bondCount_(numberedBonds(bonds)), touched_(touched), ring_(ring) {
+               std::vector<std::uint16_t>& touched, std::vector<std::uint16_t>& ring,
+               const std::vector<std::uint8_t>* onCycle = nullptr)
+        : bonds_(bonds),
+          bk_(bk),
+          lists_(lists),
+          clean_(clean),
+          bondCount_(numberedBonds(bonds)),
+          touched_(touched),
+          ring_(ring),
+          onCycle_(onCycle) {
         touched_.clear();
         ring_.clear();
     }
@@ -103,6 +115,7 @@ private:
     std::uint32_t bondCount_;
     std::vector<std::uint16_t>& touched_;
     std::vector<std::uint16_t>& ring_;
+    const std::vector<std::uint8_t>* onCycle_;
 };
 
 std::uint32_t RingFinder::find(std::uint32_t bondN) {
@@ -129,7 +142,9 @@ std::uint32_t RingFinder::find(std::uint32_t bondN) {
             const int count = bondsAt(bk_, atom);
             for (int k = 1; k <= count; ++k) {
                 const std::uint16_t bond = bk_.GetBN(atom, k);
-                if (bond == via || bond > bondCount_ || lists_.reachedFrom->GetData(bond) != 0) continue;
+                if (bond == via || bond > bondCount_ || (onCycle_ != nullptr && (*onCycle_)[bond] == 0) ||
+                    lists_.reachedFrom->GetData(bond) != 0)
+                    continue;
                 ++nextSize;
                 nextAtom->PutData(nextSize, otherEnd(bond, atom));
                 nextBond->PutData(nextSize, bond);
@@ -550,8 +565,8 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
                 count = static_cast<std::uint8_t>(std::min(count + 1, 3));
             }
     lone.assign(candidate.size(), 0);
-    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true, work.touched,
-                      work.found);
+    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true, work.touched, work.found,
+                      &candidate);
     for (const std::uint32_t bond : bonds) {
         if (bond >= candidate.size() || candidate[bond] == 0 || lone[bond] != 0) continue;
         if (finder.find(bond) == 0) continue;

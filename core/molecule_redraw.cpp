@@ -100,15 +100,18 @@ std::int64_t gridCell(double v) {
 }
 std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007LL + y; }
 
-// A bond's ends and direction, as the crowding count reads them.
+// A bond's ends, direction and extent, as the crowding count reads them.
 struct BondEnds {
     PlaneVector p1, p2, along;
+    double left, right, top, bottom;
+    bool finite;
 };
 
 // The crowding count's lists, by place in the listed atoms and bonds.
 struct CrowdingLists {
     std::vector<std::uint32_t> slot;  // by atom number: the place in the listed atoms
     std::vector<PlaneVector> points, sweptPoints;
+    std::vector<std::uint32_t> byLeft;                    // the sweep's bonds
     std::vector<std::array<std::uint32_t, 2>> bondAtoms;  // places of each bond's two atoms
     std::vector<BondEnds> ends;
     std::vector<std::uint32_t> atomMark, bondMark, partBonds;
@@ -1060,18 +1063,22 @@ public:
 
 private:
     using Ends = BondEnds;
-    // Two bonds that share an atom never count: the shared end lies exactly on the other bond's line
-    // (its offset from that line's first end is 0 or the line's own direction), so no atom numbers
-    // need comparing. The second bond's sides are only looked at when the first bond's line
-    // separates its ends, which most pairs fail.
+    // Bonds whose extents lie apart never cross (only rounding could say so, of two bonds on one
+    // line), nor does a bond with an end that is not finite. Two bonds that share an atom never
+    // count: the shared end lies exactly on the other bond's line (its offset from that line's first
+    // end is 0 or the line's own direction), so no atom numbers need comparing. The second bond's
+    // sides are only looked at when the first bond's line separates its ends, which most pairs fail.
     static bool crosses(const Ends& u, const Ends& v) {
+        if (!u.finite || !v.finite || u.right < v.left || v.right < u.left || u.bottom < v.top || v.bottom < u.top) return false;
         auto side = [](const Ends& line, PlaneVector c) { return cross(line.along, c - line.p1); };
         auto opposite = [](double s1, double s2) { return (s1 < 0 && s2 > 0) || (s1 > 0 && s2 < 0); };
         return opposite(side(u, v.p1), side(u, v.p2)) && opposite(side(v, u.p1), side(v, u.p2));
     }
     void readEnds(std::size_t bond) {
         const PlaneVector p1 = points_[bondAtoms_[bond][0]], p2 = points_[bondAtoms_[bond][1]];
-        ends_[bond] = {p1, p2, p2 - p1};
+        const bool finite = std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y);
+        ends_[bond] = {p1,    p2, p2 - p1, std::min(p1.x, p2.x), std::max(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.y, p2.y),
+                       finite};
     }
     // Marks the part's atoms and lists the bonds that hold one.
     void mark(std::span<const std::int32_t> part);
@@ -1083,6 +1090,7 @@ private:
     const NearTest near_;
     std::vector<std::uint32_t>& slot_;
     std::vector<PlaneVector>&points_, &sweptPoints_;
+    std::vector<std::uint32_t>& byLeft_;
     std::vector<std::array<std::uint32_t, 2>>& bondAtoms_;
     std::vector<Ends>& ends_;
     // The part of one count: its atoms and bonds, marked with the count's stamp.
@@ -1097,6 +1105,7 @@ CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<s
       slot_(lists.slot),
       points_(lists.points),
       sweptPoints_(lists.sweptPoints),
+      byLeft_(lists.byLeft),
       bondAtoms_(lists.bondAtoms),
       ends_(lists.ends),
       atomMark_(lists.atomMark),
@@ -1138,9 +1147,14 @@ void CrowdingCounter::follow(const TSimpleMolecule& mol, std::span<const std::in
 int CrowdingCounter::countAll() {
     sweptPoints_.assign(points_.begin(), points_.end());
     int count = countNearPairsInPlace(sweptPoints_, near_.reach(), std::numeric_limits<std::int32_t>::max());
-    for (std::size_t i = 0; i < ends_.size(); ++i)
-        for (std::size_t j = i + 1; j < ends_.size(); ++j)
-            if (crosses(ends_[i], ends_[j])) ++count;
+    // Bonds from left to right: only a bond that starts before another ends can cross it.
+    byLeft_.clear();
+    for (std::size_t k = 0; k < ends_.size(); ++k)
+        if (ends_[k].finite) byLeft_.push_back(static_cast<std::uint32_t>(k));
+    std::sort(byLeft_.begin(), byLeft_.end(), [&](std::uint32_t u, std::uint32_t v) { return ends_[u].left < ends_[v].left; });
+    for (auto i = byLeft_.begin(); i != byLeft_.end(); ++i)
+        for (auto j = i + 1; j != byLeft_.end() && !(ends_[*i].right < ends_[*j].left); ++j)
+            if (crosses(ends_[*i], ends_[*j])) ++count;
     return count;
 }
 

@@ -915,7 +915,8 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     const std::uint32_t coreCount = coreFirst(F, T, roomiestImage(T, F, image), C);
     std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
     std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
-    perceiveRings(C);
+    // The cuts left the connections current.
+    C.AllAboutCycles();
     placeRoundCore(C, coreCount, rules);
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
     for (Piece& chain : chains) attachChain(C, chain, route, rules, coreBond);

@@ -119,9 +119,9 @@ std::int32_t CrossingCounter::upTo(std::span<const PlaneVector> position, double
     std::sort(bonds.begin(), bonds.end(), [](const Span& u, const Span& v) { return u.low < v.low; });
     std::int32_t count = 0;
     for (std::size_t i = 0; i < bonds.size(); ++i) {
-        const Span bi = bonds[i];
+        const Span& bi = bonds[i];
         for (std::size_t j = i + 1; j < bonds.size(); ++j) {
-            const Span bj = bonds[j];
+            const Span& bj = bonds[j];
             // Wholly before bj along the axis, as segmentsCrossAt judges it with either bond first, and
             // so before every bond after bj.
             if (bi.high < bj.low - closeness && bj.low > bi.high + closeness) break;

@@ -1050,6 +1050,7 @@ public:
     // Moves the part (listed atoms, each once) by move, which places each of its atoms in the
     // molecule, and counts the drawing that leaves.
     template <typename Move> void trial(const TSimpleMolecule& mol, std::span<const std::int32_t> part, Move move) {
+        mark(part);
         const bool partly = 4 * part.size() < points_.size();
         const int was = partly ? pairsWith(part) : 0;
         move();
@@ -1057,7 +1058,7 @@ public:
         trialTotal_ = partly ? total_ - was + pairsWith(part) : countAll();
     }
     int trialTotal() const { return trialTotal_; }
-    // Keeps the trial's drawing, or reads the part again after the caller put it back.
+    // Keeps the trial's drawing, or reads the trial's part again after the caller put it back.
     void keep() { total_ = trialTotal_; }
     void putBack(const TSimpleMolecule& mol, std::span<const std::int32_t> part) { follow(mol, part); }
 
@@ -1080,11 +1081,12 @@ private:
         ends_[bond] = {p1,    p2, p2 - p1, std::min(p1.x, p2.x), std::max(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.y, p2.y),
                        finite};
     }
-    // Marks the part's atoms and lists the bonds that hold one.
+    // Marks a trial's part once for the whole trial: its atoms, and the bonds that hold one.
     void mark(std::span<const std::int32_t> part);
+    // Reads the positions of the marked part.
     void follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part);
     int countAll();
-    // The pairs that hold an atom of part, as last read.
+    // The pairs that hold an atom of the marked part, as last read.
     int pairsWith(std::span<const std::int32_t> part);
 
     const NearTest near_;
@@ -1140,7 +1142,6 @@ void CrowdingCounter::mark(std::span<const std::int32_t> part) {
 
 void CrowdingCounter::follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part) {
     for (std::int32_t a : part) points_[slot_[a]] = atomPosition(mol.atoms(), a);
-    mark(part);
     for (std::uint32_t k : partBonds_) readEnds(k);
 }
 
@@ -1159,7 +1160,6 @@ int CrowdingCounter::countAll() {
 }
 
 int CrowdingCounter::pairsWith(std::span<const std::int32_t> part) {
-    mark(part);
     // A pair within the part is counted once, from its first member; a pair with an atom or a bond
     // that stayed, from the part's one.
     int count = 0;
@@ -1269,6 +1269,23 @@ private:
     const std::vector<std::uint8_t>& movable_;
     CrowdingCounter crowding_;
     std::vector<PlaneVector> before_;
+    // movablePartBeyond the atom at end (1 or 2) of each bond, seen from the bond's other atom: the
+    // passes ask for the same parts again and again, and the bonds never change.
+    const std::vector<std::int32_t>& partBeyond(std::uint32_t b, int end) {
+        const std::size_t key = 2 * b + static_cast<std::size_t>(end - 1);
+        if (key >= partKnown_.size()) {
+            partKnown_.resize(2 * (mol_.nBonds() + 1), false);
+            parts_.resize(partKnown_.size());
+        }
+        if (!partKnown_[key]) {
+            parts_[key] =
+                movablePartBeyond(mol_, mol_.bonds().GetAtomNumber(b, end), mol_.bonds().GetAtomNumber(b, 3 - end), movable_);
+            partKnown_[key] = true;
+        }
+        return parts_[key];
+    }
+    std::vector<std::uint8_t> partKnown_;
+    std::vector<std::vector<std::int32_t>> parts_;
     // Of turnSubstituents: ring atoms, and atoms of a double bond whose E/Z the drawing says.
     std::vector<std::uint8_t> ringAtom_, doubleBonded_;
 };
@@ -1293,7 +1310,7 @@ template <typename Moved> bool CrowdingRelief::tryMove(const std::vector<std::in
 
 bool CrowdingRelief::mirrorAcross(std::uint32_t b) {
     const std::uint32_t pivot = mol_.bonds().GetAtomNumber(b, 1), start = mol_.bonds().GetAtomNumber(b, 2);
-    const std::vector<std::int32_t> side = movablePartBeyond(mol_, start, pivot, movable_);
+    const std::vector<std::int32_t>& side = partBeyond(b, 2);
     if (side.size() < 2) return false;
     const PlaneVector origin = atomPosition(mol_.atoms(), pivot);
     const PlaneVector along = atomPosition(mol_.atoms(), start) - origin;
@@ -1316,7 +1333,7 @@ bool CrowdingRelief::turnAt(std::uint32_t b, bool chainPivots, const SmallRings&
     for (int end = 1; end <= 2; ++end) {
         const std::uint32_t pivot = mol_.bonds().GetAtomNumber(b, end), start = mol_.bonds().GetAtomNumber(b, 3 - end);
         if (!chainPivots && !ringAtom_[pivot]) continue;
-        const std::vector<std::int32_t> part = movablePartBeyond(mol_, start, pivot, movable_);
+        const std::vector<std::int32_t>& part = partBeyond(b, 3 - end);
         if (part.empty()) continue;
         const PlaneVector origin = atomPosition(mol_.atoms(), pivot);
         // The half turn takes a ring atom's substituent across the atom (a calixarene's hydroxyl,

@@ -94,17 +94,17 @@ std::vector<PlaneVector> alongAxis(const Ligand& ligand) {
     return local;
 }
 
-// The ligand's points (local: alongAxis of it) with its pivot on the unit ray from the metal and its
-// axis along the ray, mirrored across the axis when asked; a donor's bond to the metal drawn reach
-// times its length (a chelate moved out by reach - 1 bonds).
-void placeAlong(const Ligand& ligand, const std::vector<PlaneVector>& local, PlaneVector ray, bool mirrored, double reach,
-                std::vector<PlaneVector>& out) {
-    const PlaneVector start = ray * (ligand.donors.size() > 1 ? reach - 1 : core::length(ligand.pivot) * reach);
-    out.clear();
-    for (PlaneVector l : local) {
-        if (mirrored) l.y = -l.y;
-        out.push_back(start + PlaneVector{l.x * ray.x - l.y * ray.y, l.x * ray.y + l.y * ray.x});
-    }
+// Where the ligand's pivot goes on the unit ray from the metal: a donor's bond to the metal drawn
+// reach times its length (a chelate moved out by reach - 1 bonds).
+PlaneVector pivotAlong(const Ligand& ligand, PlaneVector ray, double reach) {
+    return ray * (ligand.donors.size() > 1 ? reach - 1 : core::length(ligand.pivot) * reach);
+}
+
+// A point of the ligand (l: alongAxis of it) with its pivot at start on the unit ray and its axis
+// along the ray, mirrored across the axis when asked.
+PlaneVector placedAlong(PlaneVector l, PlaneVector start, PlaneVector ray, bool mirrored) {
+    if (mirrored) l.y = -l.y;
+    return start + PlaneVector{l.x * ray.x - l.y * ray.y, l.x * ray.y + l.y * ray.x};
 }
 
 // The unit direction from atom a that halves the widest angle between its bonds (straight on from a
@@ -255,32 +255,36 @@ struct Placement {
     }
 };
 
+// The bonds to the metal from the donors (at the places given) closer than 40 degrees to one of
+// the others': they crowd the metal however far apart the ligands themselves keep.
+std::int64_t narrowBondsAtMetal(const std::vector<PlaneVector>& donors, const std::vector<const Placement*>& others) {
+    std::int64_t narrow = 0;
+    for (const PlaneVector& donor : donors) {
+        const PlaneVector bond = core::unit(donor);
+        for (const Placement* other : others)
+            for (const PlaneVector& e : other->bondsToMetal)
+                if (core::dot(bond, e) > kNarrowestBondAngleCosine) ++narrow;
+    }
+    return narrow;
+}
+
 // Judged by the crossings with the ligands placed and the atoms closer than half a bond to theirs,
-// then by the bonds at the metal closer than 40 degrees, then by how little the bond to the metal is
-// stretched, then by the atom that comes nearest them
-// (a bond away is clear enough), then by how near all its atoms come (each up to three bonds): the
-// second of two large ligands goes opposite the first.
+// then by the narrow bonds at the metal (which weigh less than a crossing: a thiocyanate between two
+// chelates of ethylenediamine went through one of their rings), then by how little the bond to the
+// metal is stretched, then by the atom that comes nearest them (a bond away is clear enough), then
+// by how near all its atoms come (each up to three bonds): the second of two large ligands goes
+// opposite the first.
 // A placement that cannot beat bar is worse than one already had: its score is not worked out
 // further, and it gets the lowest score. Faults only add up and the nearest atom only comes nearer
 // as the atoms are measured, so a place is given up as soon as the best it could still reach is no
 // better than bar: most trial places of a ligand among several crowd the bonds at the metal, and the
 // crossing tests, the costly part, are left for the few that could win.
-Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, double reach,
+// narrow: narrowBondsAtMetal of the ligand's donors.
+Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, double reach, std::int64_t narrow,
                  const std::vector<const Placement*>& others, const Score& bar) {
     const Score beaten = kLowestScore;
     const int stretch = stretchOf(reach);
-    std::int64_t faults = 0, narrow = 0;
-    for (const std::size_t d : ligand.donors) {
-        // Two bonds at the metal closer than 40 degrees crowd it however far apart the ligands
-        // themselves keep; that weighs less than a crossing (a thiocyanate between two chelates of
-        // ethylenediamine went through one of their rings).
-        const PlaneVector bond = core::unit(points[d]);
-        for (const Placement* other : others)
-            for (const PlaneVector& e : other->bondsToMetal)
-                if (core::dot(bond, e) > kNarrowestBondAngleCosine) ++narrow;
-    }
-    if (!(std::tuple{-faults, -narrow, stretch} >= std::tuple{std::get<0>(bar), std::get<1>(bar), std::get<2>(bar)}))
-        return beaten;
+    std::int64_t faults = 0;
     double nearest = kClear, room = 0;
     for (std::size_t k = 0; k < points.size(); ++k) {
         const PlaneVector p = points[k];
@@ -323,7 +327,17 @@ Score scoreAmong(const Ligand& ligand, const std::vector<PlaneVector>& points, d
 }
 
 Score scoreAmong(const Placement& placement, const std::vector<const Placement*>& others) {
-    return scoreAmong(*placement.ligand, placement.points, placement.reach, others, kLowestScore);
+    std::vector<PlaneVector> donors;
+    for (const std::size_t d : placement.ligand->donors) donors.push_back(placement.points[d]);
+    return scoreAmong(*placement.ligand, placement.points, placement.reach, narrowBondsAtMetal(donors, others), others,
+                      kLowestScore);
+}
+
+// Whether a place at reach with narrow crowded bonds at the metal may beat score: whether it would
+// with no fault and its atoms clear.
+bool mayBeat(std::int64_t narrow, double reach, const Score& score) {
+    return std::tuple{std::int64_t{0}, -narrow, stretchOf(reach)} >=
+           std::tuple{std::get<0>(score), std::get<1>(score), std::get<2>(score)};
 }
 
 // The best place for one of the drawings of a ligand among those placed. A ligand that finds no
@@ -345,21 +359,27 @@ Placement bestPlacement(const std::vector<Ligand>& drawings, const std::vector<c
     for (const Ligand& ligand : drawings) locals.push_back(alongAxis(ligand));
     Placement best;
     best.score = bar;
-    std::vector<PlaneVector> points;
+    std::vector<PlaneVector> points, donors;
     for (const double reach : kReaches) {
-        // A place farther out cannot beat one with no more faults and crowded bonds at the metal
-        // than a clear place there would have: a clear place at a shorter reach beats them all.
-        if (std::tuple{std::int64_t{0}, std::int64_t{0}, stretchOf(reach)} <
-            std::tuple{std::get<0>(best.score), std::get<1>(best.score), std::get<2>(best.score)})
-            break;
+        // A clear place at a shorter reach beats every place farther out.
+        if (!mayBeat(0, reach, best.score)) break;
         for (std::size_t k = 0; k < drawings.size(); ++k)
             for (int turn = 0; turn < (first ? 1 : kTurns); ++turn)
                 for (const bool mirrored : {false, true}) {
                     if (first && (mirrored || reach != 1.0)) continue;
-                    placeAlong(drawings[k], locals[k], rays[static_cast<std::size_t>(turn)], mirrored, reach, points);
-                    const Score score = scoreAmong(drawings[k], points, reach, others, best.score);
+                    const Ligand& ligand = drawings[k];
+                    const PlaneVector ray = rays[static_cast<std::size_t>(turn)], start = pivotAlong(ligand, ray, reach);
+                    // The bonds at the metal first: a place that crowds one where the best crowds
+                    // none needs no other atom placed.
+                    donors.clear();
+                    for (const std::size_t d : ligand.donors) donors.push_back(placedAlong(locals[k][d], start, ray, mirrored));
+                    const std::int64_t narrow = narrowBondsAtMetal(donors, others);
+                    if (!mayBeat(narrow, reach, best.score)) continue;
+                    points.clear();
+                    for (const PlaneVector& l : locals[k]) points.push_back(placedAlong(l, start, ray, mirrored));
+                    const Score score = scoreAmong(ligand, points, reach, narrow, others, best.score);
                     if (score > best.score) {
-                        best.ligand = &drawings[k];
+                        best.ligand = &ligand;
                         std::swap(best.points, points);
                         best.reach = reach;
                         best.score = score;

@@ -455,6 +455,17 @@ bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVi
                                       });
 }
 
+bool TEditedMolecule::FragmentSearchAmong(const TSimpleMolecule& structure,
+                                          const std::function<bool(std::uint32_t q, std::uint32_t s)>& mayStand) {
+    // Expanding groups numbers the atoms anew: such a structure is searched without the say.
+    bool groups = false;
+    for (std::uint32_t a = 1; a <= structure.nAtoms() && !groups; ++a)
+        groups = structure.atoms().GetPeriodicPosition(a) == kGroupAtom;
+    if (!groups) mayStand_ = &mayStand;
+    const platform::ScopeExit forget([this] { mayStand_ = nullptr; });
+    return TEditedMolecule::FragmentSearch(&structure, nullptr);
+}
+
 bool TEditedMolecule::FragmentSearchInPlace(TSimpleMolecule& structure) {
     if (!searchable(&structure)) return false;
     return platform::absorbAnyFailure(
@@ -642,6 +653,7 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
                 if (atom.NB < query.NB) continue;
                 if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) continue;
                 if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) continue;
+                if (mayStand_ != nullptr && !(*mayStand_)(q, s)) continue;
                 if (!S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], QueryQHydr.GetData(q), FIOPT10, FIOPT11,
                                               FCompareHard, FRejectAnyInStructure, structureUnsaturated_[s]))
                     continue;

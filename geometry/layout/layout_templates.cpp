@@ -135,25 +135,27 @@ MoleculeShape moleculeShape(const TSimpleMolecule& mol) {
     return out;
 }
 
-bool mayMatchInside(const MoleculeShape& wanted, const MoleculeShape& offered) {
+Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered) {
     const std::size_t nq = wanted.atoms.size(), ns = offered.atoms.size();
     auto standsFor = [&](std::size_t s, std::size_t q) { return offered.atoms[s].mayStandFor(wanted.atoms[q]); };
+    Candidates out;
     if (offered.ringNeighbourBits.size() != ns) {
-        for (std::size_t q = 0; q < nq; ++q) {
+        for (std::size_t q = 0; q < nq && out.possible; ++q) {
             bool found = false;
             for (std::size_t s = 0; s < ns && !found; ++s) found = standsFor(s, q);
-            if (!found) return false;
+            out.possible = found;
         }
-        return true;
+        return out;
     }
-    // kept[q]: the fragment atoms, as bits, that may still stand for template atom q.
-    std::vector<std::uint64_t> kept(nq, 0);
+    const Candidates none{false, {}};
+    std::vector<std::uint64_t>& kept = out.bits;
+    kept.assign(nq, 0);
     for (std::size_t q = 0; q < nq; ++q) {
         if (q < wanted.firstAlike.size() && wanted.firstAlike[q] < q) kept[q] = kept[wanted.firstAlike[q]];
         else
             for (std::size_t s = 0; s < ns; ++s)
                 if (standsFor(s, q)) kept[q] |= std::uint64_t{1} << s;
-        if (kept[q] == 0) return false;
+        if (kept[q] == 0) return none;
     }
     for (bool dropped = true; dropped;) {
         dropped = false;
@@ -165,12 +167,12 @@ bool mayMatchInside(const MoleculeShape& wanted, const MoleculeShape& offered) {
                     if (const int s = std::countr_zero(rest); (offered.ringNeighbourBits[s] & around) == 0)
                         left &= ~(std::uint64_t{1} << s);
                 if (left == kept[q]) continue;
-                if (left == 0) return false;
+                if (left == 0) return none;
                 kept[q] = left;
                 dropped = true;
             }
     }
-    return true;
+    return out;
 }
 
 TemplateSet& templatesOf(TemplateRoute route) {
@@ -247,16 +249,24 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         }
         // The search belongs to the template object; the list is built once and only read otherwise.
         prepareTemplate(set, i);
+        Candidates candidates;
         // Nor one with an atom no atom of F can stand for, with its ring neighbours standing for its
         // own (a bare bridge atom between two bridgeheads where every bridge of a bornane carries a
         // substituent); the search expands groups, whose atoms are not known here.
         if (set.shapes.size() == templates.size() && !groups) {
             if (!set.shapes[i]) set.shapes[i] = templateShape(T);
             if (!shape) shape = moleculeShape(F);
-            if (!mayMatchInside(*set.shapes[i], *shape)) continue;
+            candidates = candidatesInside(*set.shapes[i], *shape);
+            if (!candidates.possible) continue;
         }
         auto& query = const_cast<TEditedMolecule&>(T);
-        if (!query.FragmentSearch(&F, nullptr) || TemplateMatchHasExtraBond(T, F)) continue;
+        // The search leaves out the atoms ruled out for each template atom: its match is the same.
+        const bool found = candidates.bits.empty() ? query.FragmentSearch(&F, nullptr)
+                                                   : query.FragmentSearchAmong(F, [&](std::uint32_t q, std::uint32_t s) {
+                                                         return q > candidates.bits.size() || s > 64 ||
+                                                                ((candidates.bits[q - 1] >> (s - 1)) & 1) != 0;
+                                                     });
+        if (!found || TemplateMatchHasExtraBond(T, F)) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);
         const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);
         if (meant != nullptr) *meant = made;

@@ -46,11 +46,17 @@ struct MoleculeShape {
 // The shape of mol, its connections and ring flags current.
 MoleculeShape moleculeShape(const core::TSimpleMolecule& mol);
 
-// Whether a search of a template of shape wanted may find a match in a fragment of shape offered;
-// never false where it does. Each template atom keeps the fragment atoms that may stand for it and,
-// in a fragment of at most 64 atoms, that have for each of its ring neighbours a ring neighbour kept
-// for that one, until none drops out.
-bool mayMatchInside(const MoleculeShape& wanted, const MoleculeShape& offered);
+// For each atom of a template of shape wanted (index atom - 1), the atoms of a fragment of shape
+// offered that may stand for it in a match, as bits (atom s as bit s - 1); empty when there is none
+// for some template atom and no match can be. Each template atom keeps the fragment atoms that may
+// stand for it and, in a fragment of at most 64 atoms, that have for each of its ring neighbours a
+// ring neighbour kept for that one, until none drops out. Never rules out an atom of a match. A
+// fragment of more than 64 atoms gets all of its atoms for each template atom that some may stand for.
+struct Candidates {
+    bool possible = true;
+    std::vector<std::uint64_t> bits;  // empty for a fragment of more than 64 atoms
+};
+Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered);
 
 struct TemplateSet {
     std::vector<std::unique_ptr<TEditedMolecule>> templates;

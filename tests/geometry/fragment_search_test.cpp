@@ -433,6 +433,20 @@ TEST(FragmentSearch, TriesOtherEmbeddingsOfEarlierComponents) {
     EXPECT_FALSE(query->FragmentSearch(&structureNamed("ethanol"), nullptr));
 }
 
+TEST(FragmentSearch, AmongTheAtomsAllowedFindsTheSameMatchOrNone) {
+    auto query = prepared(*drawn({{"C"}, {"O"}}, {{1, 2}}));
+    const core::TSimpleMolecule& propanol = structureNamed("propan-1-ol");
+    ASSERT_TRUE(query->FragmentSearch(&propanol, nullptr));
+    const int carbon = query->QSMatch(1), oxygen = query->QSMatch(2);
+    EXPECT_TRUE(query->FragmentSearchAmong(propanol, [](std::uint32_t, std::uint32_t) { return true; }));
+    EXPECT_EQ(query->QSMatch(1), carbon);
+    EXPECT_EQ(query->QSMatch(2), oxygen);
+    // The only oxygen barred from the query's oxygen: no match, and the next plain search is not barred.
+    const auto barred = [&](std::uint32_t q, std::uint32_t s) { return !(q == 2 && static_cast<int>(s) == oxygen); };
+    EXPECT_FALSE(query->FragmentSearchAmong(propanol, barred));
+    EXPECT_TRUE(query->FragmentSearch(&propanol, nullptr));
+}
+
 TEST(FragmentSearch, StripsAnRAtomWhereverItIsDrawn) {
     for (int position : {1, 2, 3}) {
         SCOPED_TRACE(position);

@@ -11,9 +11,10 @@
 namespace geometry::layout {
 namespace {
 
-// The shapes rule a template out only where its search finds no match: a template ruled out wrongly
-// is one the layout never draws round.
-TEST(TemplateShapes, RuleOutOnlyTemplatesTheSearchCannotMatch) {
+// The shapes rule a template out only where its search finds no match, and the search among the
+// atoms they leave each template atom finds the very match the plain search finds: a template ruled
+// out wrongly is one the layout never draws round, and another match would turn its drawing.
+TEST(TemplateShapes, LeaveEveryMatchOfTheSearchAsItWas) {
     const char* const molecules[] = {
         "CC1(C)C2CCC1(C)C(=O)C2",               // camphor: no bridge atom is bare between two bridgeheads
         "C1CC2CCC1C2",                          // norbornane
@@ -26,6 +27,7 @@ TEST(TemplateShapes, RuleOutOnlyTemplatesTheSearchCannotMatch) {
         "C1CC2(CC1)CC1(CC2)CC1",                // spiro-joined rings
         "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21",     // triptycene
         "CC12CCC3C(CCC4=CC(=O)CCC34C)C1CCC2O",  // a steroid
+        "C1C2CC3C4CC5CC(C1)C4C3C25",            // a pentacyclic cage
     };
     const auto& templates = RedrawTemplates();
     for (const char* smiles : molecules) {
@@ -35,12 +37,28 @@ TEST(TemplateShapes, RuleOutOnlyTemplatesTheSearchCannotMatch) {
         ASSERT_TRUE(exchange::ReadSmiles(smiles, F, false, &problem)) << problem;
         perceive(F);
         const MoleculeShape offered = moleculeShape(F);
-        int ruledOut = 0;
+        int ruledOut = 0, searchedAmong = 0;
         for (std::size_t i = 0; i < templates.size(); ++i) {
-            if (templates[i]->nAtoms() > F.nAtoms() || mayMatchInside(moleculeShape(*templates[i]), offered)) continue;
-            ++ruledOut;
-            EXPECT_FALSE(templates[i]->FragmentSearch(&F, nullptr)) << "template " << i + 1;
+            SCOPED_TRACE("template " + std::to_string(i + 1));
+            TEditedMolecule& T = *templates[i];
+            if (T.nAtoms() > F.nAtoms()) continue;
+            const Candidates candidates = candidatesInside(moleculeShape(T), offered);
+            const bool found = T.FragmentSearch(&F, nullptr);
+            if (!candidates.possible) {
+                ++ruledOut;
+                EXPECT_FALSE(found);
+                continue;
+            }
+            ASSERT_FALSE(candidates.bits.empty());
+            std::vector<int> match;
+            for (std::uint32_t q = 1; found && q <= T.nAtoms(); ++q) match.push_back(T.QSMatch(static_cast<int>(q)));
+            const bool among = T.FragmentSearchAmong(
+                F, [&](std::uint32_t q, std::uint32_t s) { return ((candidates.bits[q - 1] >> (s - 1)) & 1) != 0; });
+            ASSERT_EQ(among, found);
+            for (std::uint32_t q = 1; found && q <= T.nAtoms(); ++q) EXPECT_EQ(T.QSMatch(static_cast<int>(q)), match[q - 1]);
+            ++searchedAmong;
         }
+        EXPECT_GT(searchedAmong, 0);
         // Camphor's every bridge carries a substituent: the bicycle drawn with a bare one is not searched.
         if (std::string(smiles) == molecules[0]) {
             EXPECT_GT(ruledOut, 0);

@@ -48,7 +48,8 @@ std::vector<std::vector<std::uint32_t>> partsWithout(const TSimpleMolecule& F, s
     return parts;
 }
 
-// The listed atoms of F (in list order) and the bonds among them, as a molecule of its own.
+// The listed atoms of F (in list order) and the bonds among them, as a molecule of its own, not yet
+// perceived.
 void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& atoms, TEditedMolecule& L) {
     L.MoleculeZero();
     std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
@@ -64,9 +65,6 @@ void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& ato
         bond.AT[1] = number[bond.AT[1]];
         L.bonds().Append(&bond, 1);
     }
-    L.DefineConn();
-    L.DetermineFormula();
-    L.AllAboutCycles();
 }
 
 // One ligand's drawing about the metal at the origin, at mean bond length 1. It is placed by its

@@ -18,7 +18,8 @@ std::uint32_t RadialMetalCentre(const core::TSimpleMolecule& F);
 
 // Lays F out around its radial metal centre (false, F untouched, when it has none). layoutLigand
 // lays out one ligand with the metal, a molecule of its own whose atoms keep their records (the
-// spare field iDummy included, by which each is found again in F). Coordinates of F change alone.
+// spare field iDummy included, by which each is found again in F), its connections and rings not yet
+// perceived. Coordinates of F change alone.
 bool LayOutAroundMetal(TEditedMolecule& F, const std::function<void(TEditedMolecule&)>& layoutLigand);
 
 // A metal all of whose chelate rings are one ligand's and pass through it (EDTA's six donors at one

@@ -156,25 +156,46 @@ bool onePiece(const TSimpleMolecule& W) {
 }
 
 // Each connected component of W (whose connection table is current) as a molecule of its own: its
-// atoms and bonds alone, its connection table not yet built (the layout perceives it first thing).
-// None when W is one piece, as most molecules are: W is then laid out itself.
+// atoms in the order of their numbers and the bonds among them in theirs, its connection table not
+// yet built (the layout perceives it first thing). One walk finds each component and one pass over
+// the bonds deals them all out: cutting the components off one by one went over every bond for
+// each. None when W is one piece, as most molecules are: W is then laid out itself.
 std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(const TEditedMolecule& W) {
     const std::uint32_t n = W.nAtoms();
     std::vector<std::unique_ptr<TEditedMolecule>> fragments;
     if (onePiece(W)) return fragments;
-    std::vector<bool> reached(n + 1, false);
+    std::vector<std::uint32_t> fragmentOf(n + 1, 0);  // 1-based, 0 before the atom is reached
+    std::vector<std::uint16_t> number(n + 1, 0);      // the atom's number in its fragment
     TListar list(n);
     for (std::uint32_t a = 1; a <= n; ++a) {
-        if (reached[a]) continue;
+        if (fragmentOf[a] != 0) continue;
         std::uint16_t count = 0;
         bool test = false;
         W.MakeFragment(count, list, a, 0, test);
-        for (std::uint16_t k = 1; k <= count; ++k) reached[list.GetData(k)] = true;
+        std::vector<std::uint32_t> members;
+        for (std::uint16_t k = 1; k <= count; ++k) members.push_back(list.GetData(k));
+        std::sort(members.begin(), members.end());
+        std::vector<core::TSingleAtom> atoms;
+        for (const std::uint32_t x : members) {
+            fragmentOf[x] = static_cast<std::uint32_t>(fragments.size() + 1);
+            number[x] = static_cast<std::uint16_t>(atoms.size() + 1);
+            atoms.push_back(W.atoms().GetData(x));
+        }
         auto fragment = std::make_unique<TEditedMolecule>();
-        std::unique_ptr<TSimpleMolecule> piece = W.ExtractFragment(a, nullptr);
-        fragment->MoleculeCopy(piece.get());
+        fragment->atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
         fragments.push_back(std::move(fragment));
     }
+    std::vector<std::vector<core::TSingleBond>> bonds(fragments.size());
+    for (std::uint32_t b = 1; b <= W.nBonds(); ++b) {
+        core::TSingleBond bond = W.bonds().GetData(b);
+        const std::uint32_t e1 = bond.AT[0], e2 = bond.AT[1];
+        if (!validAtom(e1, n) || !validAtom(e2, n) || fragmentOf[e1] == 0 || fragmentOf[e1] != fragmentOf[e2]) continue;
+        bond.AT[0] = number[e1];
+        bond.AT[1] = number[e2];
+        bonds[fragmentOf[e1] - 1].push_back(bond);
+    }
+    for (std::size_t f = 0; f < fragments.size(); ++f)
+        fragments[f]->bonds().Append(bonds[f].data(), static_cast<std::uint32_t>(bonds[f].size()));
     return fragments;
 }
 

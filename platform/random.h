@@ -16,11 +16,36 @@ public:
     double unit();
 
     // A generator with a fixed seed, for work whose output must not change from run to run (what
-    // is read from a file, the drawings, indices and files built from it).
-    static RandomGenerator reproducible() { return RandomGenerator(1); }
+    // is read from a file, the drawings, indices and files built from it). Draws as
+    // RandomGenerator(1) does.
+    static RandomGenerator reproducible();
 
 private:
-    std::mt19937 engine_;
+    // The engine, able to hold its first output drawn ahead: a fresh engine's first draw regenerates
+    // its whole state, which costs more than laying out a small molecule, and every layout starts a
+    // reproducible generator. They start from a copy of one that has already paid it.
+    class Bits {
+    public:
+        using result_type = std::mt19937::result_type;
+        explicit Bits(std::uint32_t seed) : engine_(seed) {}
+        static constexpr result_type min() { return std::mt19937::min(); }
+        static constexpr result_type max() { return std::mt19937::max(); }
+        result_type operator()() {
+            if (!ahead_) return engine_();
+            ahead_ = false;
+            return first_;
+        }
+        void drawAhead() {
+            first_ = engine_();
+            ahead_ = true;
+        }
+
+    private:
+        std::mt19937 engine_;
+        bool ahead_ = false;
+        result_type first_ = 0;
+    };
+    Bits engine_;
 };
 
 }  // namespace platform

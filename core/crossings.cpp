@@ -53,6 +53,8 @@ bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2,
     if (within(x, x1, x2, tolerance) && within(y, y1, y2, tolerance) && within(x, x3, x4, tolerance) &&
         within(y, y3, y4, tolerance))
         return true;
+    // An offset is never below a tolerance of 0: most counts ask for exact crossings only.
+    if (!(tolerance > 0)) return false;
     return std::abs(BondPointOffset(x3, y3, x4, y4, x1, y1)) < tolerance ||
            std::abs(BondPointOffset(x3, y3, x4, y4, x2, y2)) < tolerance ||
            std::abs(BondPointOffset(x1, y1, x2, y2, x3, y3)) < tolerance ||

@@ -83,7 +83,10 @@ void BM_FragmentFromOkToFilledTree(benchmark::State& state) {
     const std::vector<std::byte> query = benzeneVariant();
     app::forms::TFormFormula window;
     window.show();
-    QTest::qWaitFor([&] { return window.engine() != nullptr; }, 600000);
+    if (!QTest::qWaitFor([&] { return window.engine() != nullptr; }, 600000)) {
+        state.SkipWithError("the search engine did not start");
+        return;
+    }
     {
         // The first search reads the stored screens once for the run; the bench times the ones after.
         core::TSimpleMolecule warm;

@@ -309,7 +309,7 @@ std::int32_t TSimpleMolecule::cyclesStatistic(std::span<std::int32_t> counters, 
     std::vector<int> bondClass(m + 1, 0);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const int ring = FBond.GetCyclic(b);
-        bondClass[b] = inAromaticRing(ring) ? kAromaticBond : FBond.GetBondType(b);
+        bondClass[b] = inAromaticRing(ring) ? static_cast<int>(kAromaticBond) : FBond.GetBondType(b);
     }
     std::vector<Ring> rings = ringSet(*this);
     if (dropMarked)

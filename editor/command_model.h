@@ -54,7 +54,7 @@ struct SurfaceClick {
     int bracket = 0;
     std::uint8_t button = 1;  // 1 left, 2 any other
     bool shift = false, ctrl = false;
-    platform::Point position;
+    platform::Point position{};
     std::uint16_t atom = 0, bond = 0;
 };
 

@@ -606,7 +606,7 @@ constexpr CommandPicture kCommandPictures[] = {
     // ---- options ----
     {SpeedOptionsEditor, [](Picture& p) {
         for (const int y : {10, 20, 30}) p.line(5, y, 35, y, kGrey);
-        for (const auto [x, y] : {std::pair{12, 10}, std::pair{27, 20}, std::pair{18, 30}})
+        for (const auto& [x, y] : {std::pair{12, 10}, std::pair{27, 20}, std::pair{18, 30}})
             p.box(x - 3, y - 4, x + 3, y + 4, kInk, kBlue);
     }},
     {SpeedOptionsSpeedbar, [](Picture& p) {

@@ -25,7 +25,7 @@ struct InspectOptions {
     // and a refusal of the output's writer ("SOURCE, record N not written: reason"), so that they
     // are seen when the JSON is not read; none: only in the JSON.
     std::ostream* warnings = nullptr;
-    std::string source;
+    std::string source{};
     // When given, every molecule read (laid out, with layout) is written into it before it is
     // printed; a refusal is in the record's "unwritten" and told on the warning stream.
     StructureOutput* output = nullptr;

@@ -15,8 +15,8 @@ namespace tools {
 extern const std::string_view kSdrDescriptionFormat;
 
 struct SdrBuildOptions {
-    bool drawPictures = true;     // off: the base names its pictures but no picture file is written
-    std::filesystem::path input;  // when given, the description's file, which no written file may replace
+    bool drawPictures = true;       // off: the base names its pictures but no picture file is written
+    std::filesystem::path input{};  // when given, the description's file, which no written file may replace
 };
 
 // A fault of the description, at its line; the reactions before it were read.

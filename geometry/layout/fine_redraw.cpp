@@ -220,7 +220,7 @@ struct LayoutWork {
     core::RuleLayoutWork& rules;
     // The caller's drawing counts (it is no random start): its chain double bonds keep their E/Z.
     bool drawingCounts = true;
-    GivenRingBonds given;
+    GivenRingBonds given{};
     // The mean bond of the caller's drawing, which the new drawing takes.
     double targetLength = 1;
 };

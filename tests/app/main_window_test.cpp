@@ -172,7 +172,7 @@ protected:
     struct Level {
         const char* screenshot = "";
         std::vector<std::string> path;
-        std::set<std::string> panels;
+        std::set<std::string> panels{};
         std::int32_t structure = -1;
         bool catalogue = false;
         std::function<void(TFormFormula&)> holds = [](TFormFormula&) {};
@@ -774,7 +774,9 @@ TEST_F(MainWindow, EverySearchClearsTheDetailsOfWhatWasShownBefore) {
         ASSERT_TRUE(window.SpeedInternet->isEnabled());
         const std::size_t shownMessages = messages_.size();
         search.run();
-        if (!search.says.empty()) EXPECT_EQ(lastMessage(), search.says);
+        if (!search.says.empty()) {
+            EXPECT_EQ(lastMessage(), search.says);
+        }
         EXPECT_EQ(messages_.size(), shownMessages + (search.says.empty() ? 0 : 1));
         expectDetails({});
         EXPECT_FALSE(window.TreeView->currentIndex().isValid());

@@ -240,7 +240,9 @@ TEST(MakeUrb, ARecordWithDepthIsStoredAsADrawing) {
 
     app::UrbFile file = load(buildUrb(build));
     EXPECT_EQ(file.formula(file.structure(1).formulaNumber).text, "C10H9N3");
-    if (geometry::LoadInChILibrary()) EXPECT_EQ(file.inChIKey(1), "XGXNTJHZPBRBHJ-UHFFFAOYSA-N");
+    if (geometry::LoadInChILibrary()) {
+        EXPECT_EQ(file.inChIKey(1), "XGXNTJHZPBRBHJ-UHFFFAOYSA-N");
+    }
 }
 
 // One SD file built twice gives the same bytes: the hydrogens the reader adds to an ammonium

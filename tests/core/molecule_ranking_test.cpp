@@ -238,7 +238,7 @@ struct ChainShape {
     std::vector<std::pair<int, std::uint8_t>> bondTypes;  // chain bond k (atom k to k + 1), its type
     std::vector<std::pair<int, int>> closures;            // extra single bonds between chain atoms
     std::vector<int> carbon13;                            // chain atoms one mass unit heavier
-    std::vector<int> anions;                              // chain atoms with a charge of -1
+    std::vector<int> anions{};                            // chain atoms with a charge of -1
 };
 
 std::unique_ptr<TSimpleMolecule> chainOf(const ChainShape& shape) {

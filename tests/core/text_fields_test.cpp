@@ -38,7 +38,9 @@ TEST(FixedDecimals, WritesWhatTheReadersTakeBack) {
         SCOPED_TRACE(c.name);
         const std::optional<std::string> text = fixedDecimals(c.value, c.decimals, c.zero);
         EXPECT_EQ(text, c.text);
-        if (text) EXPECT_TRUE(core::parseDecimal(*text)) << *text;
+        if (text) {
+            EXPECT_TRUE(core::parseDecimal(*text)) << *text;
+        }
     }
 }
 

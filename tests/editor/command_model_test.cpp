@@ -69,7 +69,7 @@ TEST(ClickRules, EachRowAcceptsItsClicksWithItsPromptAndParameter) {
         bool buttonsEquivalent = false;
         bool second = false;
         int transfer = 0;
-        std::string prompt;
+        std::string prompt{};
     };
     const std::string atomOrEmpty = text(strings::EditorPromptAtomOrEmptyButtons);
     const Case cases[] = {
@@ -181,7 +181,9 @@ TEST(CommandRegistry, EachCommandIsFoundByItsNumberAndByItsName) {
 
 TEST_F(CommandModelTest, TheModelRunsNoCommandThatIsArmed) {
     for (const CommandInfo& c : commandRegistry())
-        if (!c.immediate) EXPECT_FALSE(model.RunImmediate(c.number)) << c.name;
+        if (!c.immediate) {
+            EXPECT_FALSE(model.RunImmediate(c.number)) << c.name;
+        }
 }
 
 TEST_F(CommandModelTest, HistoryKeepsFourCommandsAndRestoresThePreviousOne) {

@@ -28,7 +28,7 @@ void putText(ExchangeBlock* block, const std::string& text) {
 
 // The answer the table holds for the query; nothing when it lacks the query. silent: the table holds
 // a line "SILENT".
-std::optional<std::string> answerFromTable(const std::string& file, const std::string& query, bool& silent) {
+[[maybe_unused]] std::optional<std::string> answerFromTable(const std::string& file, const std::string& query, bool& silent) {
     std::ifstream in(file);
     std::string line;
     std::optional<std::string> answer;
@@ -46,7 +46,7 @@ struct Query {
     std::size_t blockSize = kDefaultBlockSize;
 };
 
-std::vector<Query> everyQuery(StructureQueryCallback ask) {
+[[maybe_unused]] std::vector<Query> everyQuery(StructureQueryCallback ask) {
     auto count = [&](const char* key) {
         std::vector<char> block(kDefaultBlockSize, '\0');
         ExchangeBlock b{block.data(), block.size()};
@@ -66,7 +66,7 @@ std::vector<Query> everyQuery(StructureQueryCallback ask) {
     return queries;
 }
 
-std::vector<Query> listedQueries(const std::string& file) {
+[[maybe_unused]] std::vector<Query> listedQueries(const std::string& file) {
     std::vector<Query> queries;
     std::ifstream in(file);
     std::string line;

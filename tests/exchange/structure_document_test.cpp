@@ -69,8 +69,9 @@ TEST_F(StructureDocumentFiles, WhatIsSavedLoadsBackUnmodified) {
         EXPECT_EQ(loaded.molecule().nAtoms(), 6u);
         EXPECT_EQ(loaded.molecule().nBonds(), 5u);
         EXPECT_EQ(loaded.molecule().DetermineFormula(), saved.molecule().DetermineFormula());
-        if (c.format == core::TemplateFileTypeName() || c.format == exchange::kMolfileFormat)
+        if (c.format == core::TemplateFileTypeName() || c.format == exchange::kMolfileFormat) {
             EXPECT_EQ(molfileOf(loaded), molfileOf(saved));
+        }
     }
 }
 
@@ -165,7 +166,7 @@ TEST_F(StructureDocumentFiles, ASaveThatCannotWriteWritesNothing) {
     fill(document, "CCO");
     EXPECT_FALSE(document.save(folder_ / "x.dat", "Nobody's format"));
     EXPECT_FALSE(fs::exists(folder_ / "x.dat"));
-    for (const std::string format : {core::TemplateFileTypeName(), std::string(exchange::kMolfileFormat)}) {
+    for (const std::string& format : {core::TemplateFileTypeName(), std::string(exchange::kMolfileFormat)}) {
         SCOPED_TRACE(format);
         EXPECT_FALSE(document.save(folder_ / "no-such-folder" / "x", format));
     }

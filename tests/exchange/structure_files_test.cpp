@@ -322,7 +322,9 @@ TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesA
         for (const QObject* child : window.children())
             if (const auto* paste = dynamic_cast<const TStructureWindow*>(child)) pasted += paste->Document().molecule().nAtoms();
         EXPECT_EQ(pasted, c.pasted);
-        if (c.loaded && !c.shown) EXPECT_EQ(window.Document().molecule().MoleculeName(), "three.sdf");
+        if (c.loaded && !c.shown) {
+            EXPECT_EQ(window.Document().molecule().MoleculeName(), "three.sdf");
+        }
     }
     // A file of one structure is read by its type's reader without a question.
     TStructureWindow window;

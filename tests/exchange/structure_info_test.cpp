@@ -104,7 +104,7 @@ TEST(RunningLabel, ReverseMirrorsTheStepAndOnEndStopsAfterOnePass) {
     label.OnEnd = [&](QWidget*) { ++ends; };
     label.SetSpeed(1);
     label.RLStart(0);
-    QTest::qWaitFor([&] { return !label.isRunning(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !label.isRunning(); }, 5000));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(label.GetCurrentStep(), 0);
 }

@@ -104,7 +104,7 @@ TEST(StructureQuery, AnAnswerAndItsNulFitTheLibrarysBlock) {
 // A library that answers from a table; every query it was asked is kept.
 struct AnswerTable {
     std::map<std::string, std::string> answers;
-    std::vector<std::string> asked;
+    std::vector<std::string> asked{};
     AskStructure ask() {
         return [this](const std::string& query) {
             asked.push_back(query);

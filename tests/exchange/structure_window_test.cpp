@@ -268,7 +268,9 @@ TEST_F(StructureWindowTest, TheMenuOffersWhatTheStructureAndTheSwitchesAllow) {
         const QList<QAction*> actions = window.PopupMenu()->actions();
         EXPECT_EQ(actions[6]->isSeparator() && actions[6]->isVisible(), item(window, "&Edit...")->isVisible());
         for (const QAction* action : actions)
-            if (action->isSeparator()) EXPECT_TRUE(action->text().isEmpty()) << action->text().toStdString();
+            if (action->isSeparator()) {
+                EXPECT_TRUE(action->text().isEmpty()) << action->text().toStdString();
+            }
     }
 }
 

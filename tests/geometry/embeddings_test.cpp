@@ -385,7 +385,9 @@ TEST_F(RenderStructure, TheMatchFollowsTheQuerysDrawingAndTheIsomerStays) {
         query = preparedQuery(*drawnQuery);
 
         ASSERT_TRUE(query->renderStructure(*structure));
-        if (c.congruent) EXPECT_LT(worstMisfit(*query, *drawnQuery, *structure), 0.02);
+        if (c.congruent) {
+            EXPECT_LT(worstMisfit(*query, *drawnQuery, *structure), 0.02);
+        }
         EXPECT_EQ(MoleculeToInChIKey(*structure, false), key);
     }
 }

@@ -340,7 +340,9 @@ TEST(Molinspect, WrittenStructuresReadBackWithTheirFormulaAndKey) {
             EXPECT_EQ(written[k]["formula"].text(), read[k]["formula"].text());
             EXPECT_EQ(written[k]["inchikey"].text(), read[k]["inchikey"].text());
             EXPECT_NE(read[k]["inchikey"].text(), "");
-            if (std::string(extension) == ".sdf") EXPECT_EQ(written[k]["name"].text(), read[k]["name"].text());
+            if (std::string(extension) == ".sdf") {
+                EXPECT_EQ(written[k]["name"].text(), read[k]["name"].text());
+            }
         }
     }
 }

@@ -214,7 +214,9 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
         c.prepare(folder);
         const Outcome result = run(c.command(folder));
         EXPECT_EQ(result.status, c.status) << result.said;
-        if (!c.says.empty()) EXPECT_NE(result.said.find(c.says + "\n"), std::string::npos) << result.said;
+        if (!c.says.empty()) {
+            EXPECT_NE(result.said.find(c.says + "\n"), std::string::npos) << result.said;
+        }
         if (c.check) c.check(folder);
     }
     fs::remove_all(root);

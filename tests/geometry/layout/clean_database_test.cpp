@@ -598,7 +598,9 @@ TEST_F(CleanDatabaseTest, JoinsSubstituentsAndRingSystemsAtTheirCuts) {
         // Rings drawn back on a peeled skeleton are as regular as the rest.
         mol.AllAboutCycles();
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-            if (mol.bonds().GetCyclic(b) >= 2) EXPECT_NEAR(mol.BondLength(b), 1.0, 0.2) << "bond " << b;
+            if (mol.bonds().GetCyclic(b) >= 2) {
+                EXPECT_NEAR(mol.BondLength(b), 1.0, 0.2) << "bond " << b;
+            }
     }
 }
 

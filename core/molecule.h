@@ -411,8 +411,9 @@ public:
     // The smallest ring through bond BondN by a breadth-first wave over BK (current for the molecule):
     // RingSize := its bond count and BondList[1..RingSize] := its bonds, starting with the smallest
     // bond number and running towards its smaller neighbour; RingSize := 0 (BondList untouched) when
-    // the bond lies in no ring or is not in BK. Wave lists left null are made for the call; lists given
-    // are overwritten and grown to ListarSize when shorter; BondList grows to the ring when shorter.
+    // the bond lies in no ring or is not in BK. The wave keeps its own work; wave lists given are only
+    // grown to ListarSize when shorter, for callers that size them so; BondList grows to the ring when
+    // shorter.
     void VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize, TListar& BondList,
                   TListar* PAExt = nullptr, TListar* PBExt = nullptr, TListar* ODExt = nullptr, TListar* CurBondExt = nullptr,
                   TListar* CurAtomExt = nullptr) const;

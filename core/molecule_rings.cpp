@@ -2,6 +2,8 @@
 // pass that finds a cover of the ring bonds by small rings and writes the cyclic values DB.
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <span>
@@ -23,6 +25,8 @@ namespace {
 
 constexpr std::uint32_t kMaxNumbered = 65535;    // atom and bond numbers are 16-bit
 constexpr std::uint16_t kStartBondMark = 65535;  // reached-from entry of the bond a wave starts at
+constexpr std::uint16_t kBarredBond = 65535;     // reached-from entry of a bond no wave enters
+constexpr std::uint16_t kMaxBondsAtAtom = 20;    // the entries a record of the bond connections holds
 constexpr std::uint8_t kAromaticFive = 2;
 constexpr std::uint8_t kAromaticSix = 3;
 // A record keeps 7 bits of DB: larger ring sizes would read back as other codes, 130 as kAromaticFive.
@@ -48,41 +52,31 @@ bool listsBond(const TBondConnection& bk, std::uint32_t atom, std::uint32_t bond
     return false;
 }
 
-// The work lists of a wave; each holds at least ListarSize entries.
-struct WaveLists {
-    TListar* frontAtom;
-    TListar* frontBond;
-    TListar* reachedFrom;  // per bond: the bond from which it was first reached, 0 not yet
-    TListar* nextBond;
-    TListar* nextAtom;
+// A bond the wave has reached, with the atom at its far end.
+struct WaveStep {
+    std::uint16_t bond, atom;
+};
+
+// The work vectors of a wave, kept by a pass so that its searches reuse their room.
+struct WaveWork {
+    std::vector<std::uint16_t> reachedFrom;  // per bond: the bond from which it was first reached, 0 not yet
+    std::vector<WaveStep> queue;             // the bonds reached, level after level
+    std::vector<std::uint16_t> ring;
 };
 
 // The breadth-first wave that finds the smallest ring through a bond (see VaweBond). Only bonds are
 // marked, never atoms, so each bond enters the wave once and a search ends within the bond count.
+// Every search clears only the bonds it reached, so a pass of many searches costs what the searches
+// reach, not the bond count each time. The wave reads the bonds at an atom in place from BK, for it
+// reads them for every atom it reaches.
 class RingFinder {
 public:
-    // With clean lists, reachedFrom holds zeros and every search leaves it so, clearing only the
-    // bonds it reached: a pass of many searches then costs what the searches reach, not the bond
-    // count each time.
-    // touched and ring are the finder's own work vectors, lent so that a pass reuses their room.
     // onCycle, where given, tells for each bond number whether the bond lies on a cycle: a wave never
     // enters a bond that does not, for all it reaches beyond (a side chain, a ring system hung on a
     // chain) is cut off from the bond's far end and could never close the ring, nor change which
     // bonds the wave reaches first on the near side.
-    RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveLists lists, bool clean,
-               std::vector<std::uint16_t>& touched, std::vector<std::uint16_t>& ring,
-               const std::vector<std::uint8_t>* onCycle = nullptr)
-        : bonds_(bonds),
-          bk_(bk),
-          lists_(lists),
-          clean_(clean),
-          bondCount_(numberedBonds(bonds)),
-          touched_(touched),
-          ring_(ring),
-          onCycle_(onCycle) {
-        touched_.clear();
-        ring_.clear();
-    }
+    RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveWork& work,
+               const std::vector<std::uint8_t>* onCycle = nullptr);
 
     // The ring size, 0 when the bond lies in no ring; the ring itself in ring().
     std::uint32_t find(std::uint32_t bondN);
@@ -93,14 +87,6 @@ private:
         const std::uint16_t first = bonds_.GetAtomNumber(bond, 1);
         return first == atom ? bonds_.GetAtomNumber(bond, 2) : first;
     }
-    void mark(std::uint32_t bond, std::uint16_t from) {
-        lists_.reachedFrom->PutData(bond, from);
-        if (clean_) touched_.push_back(static_cast<std::uint16_t>(bond));
-    }
-    void clearMarks() {
-        for (std::uint16_t bond : touched_) lists_.reachedFrom->PutData(bond, 0);
-        touched_.clear();
-    }
     // Starts with the smallest bond number and runs towards its smaller neighbour, so that two
     // searches that find the same ring give the same list.
     void putInCanonicalOrder() {
@@ -110,13 +96,31 @@ private:
 
     const TBondArray& bonds_;
     const TBondConnection& bk_;
-    WaveLists lists_;
-    bool clean_;
     std::uint32_t bondCount_;
-    std::vector<std::uint16_t>& touched_;
+    std::vector<std::uint16_t>& reachedFrom_;
+    std::vector<WaveStep>& queue_;
     std::vector<std::uint16_t>& ring_;
-    const std::vector<std::uint8_t>* onCycle_;
 };
+
+RingFinder::RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveWork& work,
+                       const std::vector<std::uint8_t>* onCycle)
+    : bonds_(bonds),
+      bk_(bk),
+      bondCount_(numberedBonds(bonds)),
+      reachedFrom_(work.reachedFrom),
+      queue_(work.queue),
+      ring_(work.ring) {
+    // A bond the wave may never enter reads as reached already: bond 0 (an unfilled entry of a
+    // table that claims more bonds than it lists) and every bond on no cycle.
+    reachedFrom_.assign(bondCount_ + 1, 0);
+    reachedFrom_[0] = kBarredBond;
+    if (onCycle != nullptr)
+        for (std::uint32_t b = 1; b <= bondCount_; ++b)
+            if (b >= onCycle->size() || (*onCycle)[b] == 0) reachedFrom_[b] = kBarredBond;
+    // Each bond enters the wave at most once.
+    if (queue_.size() < bondCount_ + 1) queue_.resize(bondCount_ + 1);
+    ring_.clear();
+}
 
 std::uint32_t RingFinder::find(std::uint32_t bondN) {
     ring_.clear();
@@ -124,51 +128,49 @@ std::uint32_t RingFinder::find(std::uint32_t bondN) {
     const std::uint16_t a = bonds_.GetAtomNumber(bondN, 1), b = bonds_.GetAtomNumber(bondN, 2);
     // A bond the tables left out (a repeat, a loop, a crowded atom) is in no ring of the graph.
     if (a == b || !listsBond(bk_, a, bondN) || !listsBond(bk_, b, bondN)) return 0;
+    // A bond on no cycle lies in no ring.
+    if (reachedFrom_[bondN] != 0) return 0;
 
-    if (!clean_)
-        for (std::uint32_t i = 1; i <= bondCount_; ++i) lists_.reachedFrom->PutData(i, 0);
-    mark(bondN, kStartBondMark);
-    TListar* frontAtom = lists_.frontAtom;
-    TListar* frontBond = lists_.frontBond;
-    TListar* nextAtom = lists_.nextAtom;
-    TListar* nextBond = lists_.nextBond;
-    frontAtom->PutData(1, a);
-    frontBond->PutData(1, static_cast<std::uint16_t>(bondN));
-    std::uint32_t frontSize = 1, expansions = 0, closingBond = 0;
-    while (closingBond == 0) {
-        std::uint32_t nextSize = 0;
-        for (std::uint32_t e = 1; e <= frontSize; ++e) {
-            const std::uint16_t atom = frontAtom->GetData(e), via = frontBond->GetData(e);
-            const int count = bondsAt(bk_, atom);
-            for (int k = 1; k <= count; ++k) {
-                const std::uint16_t bond = bk_.GetBN(atom, k);
-                if (bond == via || bond > bondCount_ || (onCycle_ != nullptr && (*onCycle_)[bond] == 0) ||
-                    lists_.reachedFrom->GetData(bond) != 0)
-                    continue;
-                ++nextSize;
-                nextAtom->PutData(nextSize, otherEnd(bond, atom));
-                nextBond->PutData(nextSize, bond);
-                mark(bond, via);
+    std::uint16_t* const reachedFrom = reachedFrom_.data();
+    WaveStep* const queue = queue_.data();
+    const std::uint32_t atomCount = bk_.MaxIndex();
+    reachedFrom[bondN] = kStartBondMark;
+    queue[0] = {static_cast<std::uint16_t>(bondN), a};
+    std::uint32_t levelBegin = 0, tail = 1, expansions = 0, closingBond = 0;
+    while (true) {
+        const std::uint32_t levelEnd = tail;
+        for (std::uint32_t e = levelBegin; e < levelEnd; ++e) {
+            const WaveStep step = queue[e];
+            if (step.atom < 1 || step.atom > atomCount) continue;
+            const std::byte* const at = bk_.GetItemPtr(step.atom);
+            std::uint16_t count = 0;
+            std::memcpy(&count, at + offsetof(TSingleBondConnection, NB), sizeof count);
+            count = std::min<std::uint16_t>(count, kMaxBondsAtAtom);
+            const std::byte* const listed = at + offsetof(TSingleBondConnection, BN);
+            for (std::uint16_t k = 0; k < count; ++k) {
+                std::uint16_t bond = 0;
+                std::memcpy(&bond, listed + k * sizeof bond, sizeof bond);
+                if (bond > bondCount_ || reachedFrom[bond] != 0) continue;
+                reachedFrom[bond] = step.bond;
+                const std::uint16_t far = otherEnd(bond, step.atom);
+                queue[tail++] = {bond, far};
+                if (far == b) closingBond = bond;  // the last one of the level wins
             }
         }
         ++expansions;
-        std::swap(frontAtom, nextAtom);
-        std::swap(frontBond, nextBond);
-        frontSize = nextSize;
-        if (frontSize == 0) break;
-        for (std::uint32_t e = 1; e <= frontSize; ++e)
-            if (frontAtom->GetData(e) == b) closingBond = frontBond->GetData(e);  // the last one wins
+        if (tail == levelEnd || closingBond != 0) break;
+        levelBegin = levelEnd;
     }
     if (closingBond != 0) {
         ring_.push_back(static_cast<std::uint16_t>(bondN));
         std::uint16_t bond = static_cast<std::uint16_t>(closingBond);
         for (std::uint32_t k = 0; k < expansions; ++k) {
             ring_.push_back(bond);
-            bond = lists_.reachedFrom->GetData(bond);
+            bond = reachedFrom[bond];
         }
         putInCanonicalOrder();
     }
-    if (clean_) clearMarks();
+    for (std::uint32_t e = 0; e < tail; ++e) reachedFrom[queue[e].bond] = 0;
     return static_cast<std::uint32_t>(ring_.size());
 }
 
@@ -240,12 +242,11 @@ struct BridgeFrame {
 }  // namespace
 
 struct RingPerceptionWork::Lists {
-    // Of a perception pass: bondTested, bondList and arom, then the wave's frontAtom, frontBond,
-    // reachedFrom, nextBond and nextAtom (the smallest-ring search takes only the wave's).
-    std::array<TListar, 8> listars;
+    // Of a perception pass: bondTested, bondList and arom.
+    std::array<TListar, 3> listars;
+    WaveWork wave;
     RingStore rings;
     std::vector<std::uint8_t> candidate, ringBondsAt, lone;
-    std::vector<std::uint16_t> touched, found;
     std::vector<std::uint32_t> discovered, low;
     std::vector<BridgeFrame> stack;
 };
@@ -306,7 +307,6 @@ struct PassLists {
     TListar& bondTested;
     TListar& bondList;
     TListar& arom;
-    WaveLists wave;
 };
 
 // Discovery: one smallest ring through each bond not yet in a stored ring, in bond order, each judged
@@ -320,10 +320,9 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
         lists.bondTested.PutData(i, 0);
         lists.arom.PutData(i, 0);
     }
-    for (std::uint32_t i = 1; i <= numberedBonds(bonds); ++i) lists.wave.reachedFrom->PutData(i, 0);
     cyclicBondCandidates(atoms, bonds, bk, work);
     const std::vector<std::uint8_t>& candidate = work.candidate;
-    RingFinder finder(bonds, bk, lists.wave, true, work.touched, work.found);
+    RingFinder finder(bonds, bk, work.wave);
     auto isFlagged = [&](std::uint16_t bond) { return lists.arom.GetData(bond) == 1; };
 
     for (std::uint32_t i = 1; i <= m; ++i) {
@@ -414,17 +413,10 @@ void writeCyclicValues(TBondArray& bonds, const RingStore& rings) {
 void TSimpleMolecule::VaweBond(std::uint16_t BondN, const TBondConnection& BK, std::uint16_t& RingSize, TListar& BondList,
                                TListar* PAExt, TListar* PBExt, TListar* ODExt, TListar* CurBondExt, TListar* CurAtomExt) const {
     const std::uint32_t size = ListarSize();
-    std::array<std::unique_ptr<TListar>, 5> own;
-    std::array<TListar*, 5> lists{PAExt, PBExt, ODExt, CurBondExt, CurAtomExt};
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (lists[i] == nullptr) {
-            own[i] = std::make_unique<TListar>(size);
-            lists[i] = own[i].get();
-        }
-        ensureSize(*lists[i], size);
-    }
-    std::vector<std::uint16_t> touched, found;
-    RingFinder finder(FBond, BK, {lists[0], lists[1], lists[2], lists[3], lists[4]}, false, touched, found);
+    for (TListar* list : {PAExt, PBExt, ODExt, CurBondExt, CurAtomExt})
+        if (list != nullptr) ensureSize(*list, size);
+    WaveWork work;
+    RingFinder finder(FBond, BK, work);
     RingSize = static_cast<std::uint16_t>(finder.find(BondN));
     if (RingSize == 0) return;
     ensureSize(BondList, RingSize);
@@ -456,8 +448,8 @@ void TSimpleMolecule::AllAboutCycles(RingPerceptionWork& lent) {
     DefineBondConnection(bk);
     RingPerceptionWork::Lists& work = lent.lists();
     for (TListar& list : work.listars) ensureSize(list, size);
-    auto& [bondTested, bondList, arom, frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work.listars;
-    PassLists lists{bondTested, bondList, arom, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}};
+    auto& [bondTested, bondList, arom] = work.listars;
+    PassLists lists{bondTested, bondList, arom};
     RingStore& rings = work.rings;
     rings.clear();
     discoverRings(*this, bk, lists, false, rings, work);
@@ -473,7 +465,7 @@ std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TLista
     const std::uint32_t size = ListarSize();
     for (TListar* list : {&BondTested, &BondList, &Ar, &PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}) ensureSize(*list, size);
     DefineBondConnection(BK);
-    PassLists lists{BondTested, BondList, Ar, {&PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}};
+    PassLists lists{BondTested, BondList, Ar};
     RingPerceptionWork work;
     RingStore rings;
     discoverRings(*this, BK, lists, true, rings, work.lists());
@@ -542,12 +534,7 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
     const TBondArray& bondArray = mol.bonds();
     std::vector<std::vector<std::uint16_t>> rings;
     if (bonds.empty()) return rings;
-    // A wave clears the marks it made, so reachedFrom is cleared once here, not before each wave.
     RingPerceptionWork::Lists& work = lent.lists();
-    const std::uint32_t size = mol.ListarSize();
-    auto& [bondTested, bondList, arom, frontAtom, frontBond, reachedFrom, nextBond, nextAtom] = work.listars;
-    for (TListar* list : {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}) ensureSize(*list, size);
-    for (std::uint32_t i = 1; i <= numberedBonds(bondArray); ++i) reachedFrom.PutData(i, 0);
     // The perceived rings cover every bond that lies on a cycle (see discoverRings): the others start
     // no wave.
     std::vector<std::uint8_t>& candidate = work.candidate;
@@ -565,8 +552,7 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
                 count = static_cast<std::uint8_t>(std::min(count + 1, 3));
             }
     lone.assign(candidate.size(), 0);
-    RingFinder finder(bondArray, BK, {&frontAtom, &frontBond, &reachedFrom, &nextBond, &nextAtom}, true, work.touched, work.found,
-                      &candidate);
+    RingFinder finder(bondArray, BK, work.wave, &candidate);
     for (const std::uint32_t bond : bonds) {
         if (bond >= candidate.size() || candidate[bond] == 0 || lone[bond] != 0) continue;
         if (finder.find(bond) == 0) continue;

@@ -290,7 +290,7 @@ TEST(RingPerception, WaveFindsTheSmallestRingInCanonicalOrder) {
     EXPECT_EQ(size, 0);
     EXPECT_EQ(bondList.GetData(1), 77);
 
-    // Lists the caller gives are used, and grown when short.
+    // Lists the caller gives are grown when short.
     TListar front(1), frontBonds(1), reachedFrom(1), nextBonds(1), nextAtoms(1);
     auto wide = ring(12);
     TBondConnection wideBk;
@@ -299,6 +299,20 @@ TEST(RingPerception, WaveFindsTheSmallestRingInCanonicalOrder) {
     EXPECT_EQ(size, 12);
     EXPECT_EQ(items(bondList, 1, 12), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_GE(reachedFrom.MaxIndex(), 12u);
+}
+
+TEST(RingPerception, WaveSkipsUnfilledEntriesOfATable) {
+    // A table that claims one bond more at atom 4 than it lists holds a bond number 0 there, which
+    // names no bond: the wave passes over it.
+    auto square = ring(4);
+    TBondConnection bk;
+    square->DefineBondConnection(bk);
+    bk.PutNB(4, static_cast<std::uint16_t>(bk.GetNB(4) + 1));
+    TListar bondList;
+    std::uint16_t size = 0;
+    square->VaweBond(1, bk, size, bondList);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(items(bondList, 1, 4), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST(RingPerception, ExternalPassLeavesTheRingsToTheCaller) {

@@ -204,14 +204,15 @@ void BM_RedrawMolecule(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawMolecule)->Unit(benchmark::kMillisecond);
 
-// Each molecule gets a generator of its own with the same seed, as layout_drawings gives it: one
-// generator shared along the list would draw a molecule differently in each run, by what came before it.
+// Each molecule gets a reproducible generator of its own, as every caller of the layout in the
+// programs gives it (and is timed making it): one generator shared along the list would draw a
+// molecule differently in each run, by what came before it.
 void BM_FineRedrawMolecule(benchmark::State& state) {
     core::RuleLayoutWork rules;
     measureLayout(
         state,
         [&](TSimpleMolecule& mol) {
-            platform::RandomGenerator random(7);
+            platform::RandomGenerator random = platform::RandomGenerator::reproducible();
             geometry::layout::FineRedrawMolecule(mol, random, rules);
         },
         "layout_bench_fine.sdf");

@@ -1,9 +1,9 @@
 // Prints the whole-molecule layout of every SMILES line of a file exactly (coordinates as hexadecimal
 // floating point, bond types and wedges), so that a change meant to keep every drawing can be
-// checked by comparing the output of the old and the new program. Each molecule gets the same fixed
-// seed, both as the benchmark lays it out (read without layout, coordinates wiped, FineRedrawMolecule)
-// and as the SMILES reader does (ReadSmiles with layout, whose generator has a fixed seed of its
-// own). With --keys each drawing is printed as its
+// checked by comparing the output of the old and the new program. Each molecule gets a reproducible
+// generator, as the programs give it, both as the benchmark lays it out (read without layout,
+// coordinates wiped, FineRedrawMolecule) and as the SMILES reader does (ReadSmiles with layout).
+// With --keys each drawing is printed as its
 // standard InChIKey instead, read from the coordinates and wedges: a change that moves atoms may be
 // checked to keep every stereo centre and double bond as drawn. With --rule the rule layout alone
 // (RedrawMolecule) is printed in place of both routes, which the whole-molecule layout falls back to
@@ -23,8 +23,6 @@
 #include "platform/random.h"
 
 namespace {
-
-constexpr std::uint32_t kSeed = 7;
 
 bool keysOnly = false;
 bool ruleOnly = false;
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
                 mol.atoms().SetXCoor(a, 0);
                 mol.atoms().SetYCoor(a, 0);
             }
-            platform::RandomGenerator random(kSeed);
+            platform::RandomGenerator random = platform::RandomGenerator::reproducible();
             geometry::layout::FineRedrawMolecule(mol, random, rules);
             print(line, "fine", mol);
             core::TSimpleMolecule read;

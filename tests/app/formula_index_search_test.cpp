@@ -642,7 +642,7 @@ TEST(FormulaIndexFragmentScan, EverydayFragmentsFindTheirGroupHoweverItIsDrawn) 
     for (std::size_t k = 0; k < std::size(structures); ++k) {
         tools::UrbStructureInput structure;
         structure.molecule = drawnStructure(structures[k].smiles, structures[k].aromaticBonds);
-        char key[32];
+        char key[64];
         std::snprintf(key, sizeof key, "DRAWN%09zu-%08zuSA-N", k, k);
         structure.molecule->SetinChIKey(key);
         structure.name = structures[k].smiles;

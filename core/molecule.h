@@ -294,8 +294,9 @@ public:
     void deleteUnconnected(std::int32_t an);
     // Counts atoms of code na with (nConnected) and without (nUnconnected) neighbours; reads NB.
     void numberOfGivenTypeAtoms(std::int32_t na, std::int32_t& nUnconnected, std::int32_t& nConnected) const;
-    bool hasAromatic() const;  // some bond of type 4
-    bool hasGroup() const;     // some atom code above 136
+    bool hasAromatic() const;   // some bond of type 4
+    bool hasGroup() const;      // some atom code above 136
+    bool hasGroupAtom() const;  // some abbreviation group, which a search expands into atoms numbered anew
     // The first other atom with the code of atomNo; 0 when none or atomNo is invalid.
     std::int32_t getOppositeLabel(std::int32_t atomNo) const;
     // The first neighbour of getOppositeLabel(atomNo); 0 when none.

@@ -640,6 +640,12 @@ bool TSimpleMolecule::hasGroup() const {
     return false;
 }
 
+bool TSimpleMolecule::hasGroupAtom() const {
+    for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a)
+        if (FAtom.GetPeriodicPosition(a) == kGroupAtom) return true;
+    return false;
+}
+
 std::int32_t TSimpleMolecule::getOppositeLabel(std::int32_t atomNo) const {
     const std::uint32_t n = FAtom.NAtoms();
     if (!validAtom(atomNo, n)) return 0;

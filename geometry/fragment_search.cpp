@@ -458,10 +458,7 @@ bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVi
 bool TEditedMolecule::FragmentSearchAmong(const TSimpleMolecule& structure,
                                           const std::function<bool(std::uint32_t q, std::uint32_t s)>& mayStand) {
     // Expanding groups numbers the atoms anew: such a structure is searched without the say.
-    bool groups = false;
-    for (std::uint32_t a = 1; a <= structure.nAtoms() && !groups; ++a)
-        groups = structure.atoms().GetPeriodicPosition(a) == kGroupAtom;
-    if (!groups) mayStand_ = &mayStand;
+    if (!structure.hasGroupAtom()) mayStand_ = &mayStand;
     const platform::ScopeExit forget([this] { mayStand_ = nullptr; });
     return TEditedMolecule::FragmentSearch(&structure, nullptr);
 }

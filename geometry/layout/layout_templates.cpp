@@ -236,8 +236,7 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     // Found when a template first passes the counts: most fragments pass none.
     std::optional<std::vector<RingSystem>> systems;
     std::optional<MoleculeShape> shape;
-    bool groups = false;
-    for (std::uint32_t a = 1; a <= F.nAtoms() && !groups; ++a) groups = F.atoms().GetPeriodicPosition(a) == kGroupAtom;
+    const bool groups = F.hasGroupAtom();
     for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
         if (T.nAtoms() > F.nAtoms() || ringCount(T) > rings) continue;

@@ -35,6 +35,28 @@ void layOutByRules(TSimpleMolecule& F, bool perceived, core::RuleLayoutWork& rul
     F.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawInPlace, 1, 0, F.FIOPT7, perceived);
 }
 
+void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& atoms, TSimpleMolecule& C) {
+    C.MoleculeZero();
+    std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
+    std::vector<core::TSingleAtom> kept;
+    kept.reserve(atoms.size());
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        kept.push_back(F.atoms().GetData(atoms[k]));
+        number[atoms[k]] = static_cast<std::uint16_t>(k + 1);
+    }
+    std::vector<core::TSingleBond> bonds;
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        core::TSingleBond bond = F.bonds().GetData(b);
+        if (number[bond.AT[0]] == 0 || number[bond.AT[1]] == 0) continue;
+        bond.AT[0] = number[bond.AT[0]];
+        bond.AT[1] = number[bond.AT[1]];
+        bonds.push_back(bond);
+    }
+    // Each array grows once.
+    C.atoms().Append(kept.data(), static_cast<std::uint32_t>(kept.size()));
+    C.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
+}
+
 void scaleBy(TSimpleMolecule& mol, double factor) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         mol.atoms().SetXCoor(a, mol.atoms().GetXCoor(a) * factor);

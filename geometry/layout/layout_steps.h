@@ -2,6 +2,7 @@
 // What the files of the whole-molecule layout share: the identity each working atom carries, the
 // template route, and the perception, rule layout and scaling every phase uses.
 #include <cstdint>
+#include <vector>
 
 #include "core/molecule.h"
 #include "core/rule_layout_work.h"
@@ -40,6 +41,10 @@ void perceive(core::TSimpleMolecule& mol);
 // that table again and without the formula, which no step of this layout reads. perceived: its rings
 // are current too, and are not found again.
 void layOutByRules(core::TSimpleMolecule& F, bool perceived, core::RuleLayoutWork& rules);
+
+// C holding the listed atoms of F (new number k + 1 for atoms[k]) and the bonds among them,
+// renumbered, in F's order; neither connections nor rings are found.
+void subMolecule(const core::TSimpleMolecule& F, const std::vector<std::uint32_t>& atoms, core::TSimpleMolecule& C);
 
 // Every coordinate times factor.
 void scaleBy(core::TSimpleMolecule& mol, double factor);

@@ -12,6 +12,7 @@
 #include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/plane_vector.h"
+#include "geometry/layout/layout_steps.h"
 #include "geometry/layout_helpers.h"
 
 namespace geometry::layout {
@@ -46,25 +47,6 @@ std::vector<std::vector<std::uint32_t>> partsWithout(const TSimpleMolecule& F, s
         parts.push_back(std::move(part));
     }
     return parts;
-}
-
-// The listed atoms of F (in list order) and the bonds among them, as a molecule of its own, not yet
-// perceived.
-void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& atoms, TEditedMolecule& L) {
-    L.MoleculeZero();
-    std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
-    for (std::size_t k = 0; k < atoms.size(); ++k) {
-        const core::TSingleAtom atom = F.atoms().GetData(atoms[k]);
-        L.atoms().Append(&atom, 1);
-        number[atoms[k]] = static_cast<std::uint16_t>(k + 1);
-    }
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        core::TSingleBond bond = F.bonds().GetData(b);
-        if (number[bond.AT[0]] == 0 || number[bond.AT[1]] == 0) continue;
-        bond.AT[0] = number[bond.AT[0]];
-        bond.AT[1] = number[bond.AT[1]];
-        L.bonds().Append(&bond, 1);
-    }
 }
 
 // One ligand's drawing about the metal at the origin, at mean bond length 1. It is placed by its

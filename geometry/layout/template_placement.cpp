@@ -51,30 +51,6 @@ std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
 
 namespace {
 
-// C holding the atoms of F in the order given (new number k + 1 for order[k]) and the bonds between
-// them, renumbered, in F's order. Connections are not built.
-void copyAtoms(const TSimpleMolecule& F, const std::vector<std::uint32_t>& order, TSimpleMolecule& C) {
-    C.MoleculeZero();
-    std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
-    std::vector<core::TSingleAtom> atoms;
-    atoms.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        atoms.push_back(F.atoms().GetData(order[k]));
-        number[order[k]] = static_cast<std::uint16_t>(k + 1);
-    }
-    std::vector<core::TSingleBond> bonds;
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        core::TSingleBond bond = F.bonds().GetData(b);
-        if (number[bond.AT[0]] == 0 || number[bond.AT[1]] == 0) continue;
-        bond.AT[0] = number[bond.AT[0]];
-        bond.AT[1] = number[bond.AT[1]];
-        bonds.push_back(bond);
-    }
-    // Each array grows once.
-    C.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
-    C.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
-}
-
 // The shortest bond at atom of C.
 double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
     double length = 0;
@@ -671,7 +647,7 @@ std::uint32_t coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
     const std::uint32_t coreCount = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t a = 1; a <= n; ++a)
         if (!core[a]) order.push_back(a);
-    copyAtoms(F, order, C);
+    subMolecule(F, order, C);
     // The bonds keep F's ring flags; rings are found once the pieces are cut off.
     C.DefineConn();
     return coreCount;
@@ -706,11 +682,11 @@ template <typename Ends> std::vector<Piece> cutWhereFound(TEditedMolecule& C, co
     std::vector<std::vector<std::uint32_t>> atomsOf(cut.size() + 1);
     for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) atomsOf[piece[a]].push_back(a);
     for (std::size_t k = 0; k < cut.size(); ++k) {
-        copyAtoms(C, atomsOf[k + 1], *cut[k].molecule);
+        subMolecule(C, atomsOf[k + 1], *cut[k].molecule);
         perceiveRings(*cut[k].molecule);
     }
     TSimpleMolecule rest;
-    copyAtoms(C, atomsOf[0], rest);
+    subMolecule(C, atomsOf[0], rest);
     C.MoleculeCopy(&rest);
     C.DefineConn();
     return cut;

@@ -1236,7 +1236,9 @@ class CrowdingRelief {
 public:
     CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
                    const std::vector<std::uint8_t>& movable, CrowdingLists& lists)
-        : mol_(mol), bonds_(bonds), movable_(movable), crowding_(mol, atoms, bonds, meanLength(mol, bonds), lists) {}
+        : mol_(mol), bonds_(bonds), movable_(movable), crowding_(mol, atoms, bonds, meanLength(mol, bonds), lists) {
+        rejectedAt_.assign(trialKey(mol.nBonds() + 1, 1, 0), 0);
+    }
 
     bool crowded() const { return crowding_.total() > 0; }
     void mirrorParts();
@@ -1245,6 +1247,7 @@ public:
 private:
     static constexpr int kPasses = 4;
     static constexpr double kSmallTurn = kPi / 6;
+    static constexpr std::array<double, 3> kTurnAngles = {kSmallTurn, -kSmallTurn, kPi};
 
     static double meanLength(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
         double sum = 0;
@@ -1256,8 +1259,16 @@ private:
         const int type = mol_.bonds().GetBondType(b);
         return !inRing(mol_.bonds().GetCyclic(b)) && type != kDoubleBond && type != kTripleBond;
     }
-    // Moves the part to where `moved` takes each position; kept when that lowers the count.
-    template <typename Moved> bool tryMove(const std::vector<std::int32_t>& part, Moved moved);
+    // Moves the part to where `moved` takes each position; kept when that lowers the count. trial
+    // names the move (trialKey): one rejected since the last kept move is not tried again, since it
+    // would meet the same drawing and be rejected again.
+    template <typename Moved> bool tryMove(std::size_t trial, const std::vector<std::int32_t>& part, Moved moved);
+    // Mirrors have key b; turns of bond b about its atom at end (1 or 2) by its angle-th angle
+    // follow them.
+    std::size_t trialKey(std::uint32_t b) const { return b; }
+    std::size_t trialKey(std::uint32_t b, int end, std::size_t angle) const {
+        return mol_.nBonds() + 1 + kTurnAngles.size() * (2 * b + static_cast<std::size_t>(end - 1)) + angle;
+    }
     // Mirrors the part beyond bond b across the bond.
     bool mirrorAcross(std::uint32_t b);
     // Turns the part beyond bond b at one of its ends; chainPivots: chain atoms may be the pivot too,
@@ -1286,11 +1297,16 @@ private:
     }
     std::vector<std::uint8_t> partKnown_;
     std::vector<std::vector<std::int32_t>> parts_;
+    // Moves kept so far, and by trial key the count of kept moves plus one at its last rejection (0:
+    // not rejected yet).
+    std::uint32_t kept_ = 0;
+    std::vector<std::uint32_t> rejectedAt_;
     // Of turnSubstituents: ring atoms, and atoms of a double bond whose E/Z the drawing says.
     std::vector<std::uint8_t> ringAtom_, doubleBonded_;
 };
 
-template <typename Moved> bool CrowdingRelief::tryMove(const std::vector<std::int32_t>& part, Moved moved) {
+template <typename Moved> bool CrowdingRelief::tryMove(std::size_t trial, const std::vector<std::int32_t>& part, Moved moved) {
+    if (rejectedAt_[trial] == kept_ + 1) return false;
     before_.clear();
     crowding_.trial(mol_, part, [&] {
         for (std::int32_t a : part) {
@@ -1301,10 +1317,12 @@ template <typename Moved> bool CrowdingRelief::tryMove(const std::vector<std::in
     });
     if (crowding_.trialTotal() < crowding_.total()) {
         crowding_.keep();
+        ++kept_;
         return true;
     }
     for (std::size_t i = 0; i < before_.size(); ++i) placeAtom(mol_.atoms(), part[i], before_[i]);
     crowding_.putBack(mol_, part);
+    rejectedAt_[trial] = kept_ + 1;
     return false;
 }
 
@@ -1315,7 +1333,7 @@ bool CrowdingRelief::mirrorAcross(std::uint32_t b) {
     const PlaneVector origin = atomPosition(mol_.atoms(), pivot);
     const PlaneVector along = atomPosition(mol_.atoms(), start) - origin;
     if (length(along) == 0) return false;
-    return tryMove(side, LineMirror(origin, along));
+    return tryMove(trialKey(b), side, LineMirror(origin, along));
 }
 
 void CrowdingRelief::mirrorParts() {
@@ -1340,9 +1358,10 @@ bool CrowdingRelief::turnAt(std::uint32_t b, bool chainPivots, const SmallRings&
         // drawn out of the macrocycle onto the benzene ring around it, goes inside), but never into a
         // small ring; an atom of a double bond whose E/Z the drawing says keeps its substituent's side.
         const PlaneVector across = origin + (origin - atomPosition(mol_.atoms(), start)) * 0.5;
-        for (const double angle : {kSmallTurn, -kSmallTurn, kPi}) {
+        for (std::size_t k = 0; k < kTurnAngles.size(); ++k) {
+            const double angle = kTurnAngles[k];
             if (angle == kPi && (!ringAtom_[pivot] || doubleBonded_[pivot] || smallRings.holds(pivot, across))) continue;
-            if (tryMove(part, [&](PlaneVector p) { return origin + turn(p - origin, angle); })) return true;
+            if (tryMove(trialKey(b, end, k), part, [&](PlaneVector p) { return origin + turn(p - origin, angle); })) return true;
         }
     }
     return false;

@@ -110,11 +110,14 @@ struct BondEnds {
 // The crowding count's lists, by place in the listed atoms and bonds.
 struct CrowdingLists {
     std::vector<std::uint32_t> slot;  // by atom number: the place in the listed atoms
-    std::vector<PlaneVector> points, sweptPoints;
-    std::vector<std::uint32_t> byLeft;                    // the sweep's bonds
+    std::vector<PlaneVector> points;
+    std::vector<std::uint32_t> byX, byLeft;               // the sweeps' atoms and bonds
     std::vector<std::array<std::uint32_t, 2>> bondAtoms;  // places of each bond's two atoms
     std::vector<BondEnds> ends;
     std::vector<std::uint32_t> atomMark, bondMark, partBonds;
+    std::vector<PlaneVector> savedPoints;  // a trial's part before it moved
+    std::vector<BondEnds> savedEnds;
+    std::vector<std::array<std::uint32_t, 2>> nearPairs, crossingPairs;  // the crowded pairs
 };
 
 }  // namespace
@@ -1037,30 +1040,38 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<st
     return false;
 }
 
-// Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Counted
-// after every trial move, where only the moved part changed: a small part's pairs, counted before
-// and after the move, give the new total exactly without measuring the pairs that stayed; for a large
-// part a count of all pairs costs less. Positions and bond ends are kept, in the order of the lists,
-// as last read.
+// Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Judged
+// after every trial move, where only the moved part changed. Nearly every trial is rejected, and
+// most because every pair crowded before still is: those pairs, kept from the last count, are
+// looked at first. Else a small part's pairs, counted before and after the move, give the new total
+// exactly without measuring the pairs that stayed; for a large part a count of all pairs costs less.
+// Positions and bond ends are kept, in the order of the lists, as last read.
 class CrowdingCounter {
 public:
     CrowdingCounter(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
                     double bondLength, CrowdingLists& lists);
     int total() const { return total_; }
     // Moves the part (listed atoms, each once) by move, which places each of its atoms in the
-    // molecule, and counts the drawing that leaves.
-    template <typename Move> void trial(const TSimpleMolecule& mol, std::span<const std::int32_t> part, Move move) {
+    // molecule; true when the drawing that leaves has fewer crowded pairs. Either keep or putBack
+    // follows.
+    template <typename Move> bool trial(const TSimpleMolecule& mol, std::span<const std::int32_t> part, Move move) {
         mark(part);
-        const bool partly = 4 * part.size() < points_.size();
-        const int was = partly ? pairsWith(part) : 0;
+        save(part);
         move();
         follow(mol, part);
-        trialTotal_ = partly ? total_ - was + pairsWith(part) : countAll();
+        if (crowdedPairsStay()) return false;
+        if (4 * part.size() < points_.size()) {
+            const int now = pairsWith(part);
+            swapSaved(part);
+            const int was = pairsWith(part);
+            swapSaved(part);
+            return now < was;
+        }
+        return countAll(total_, false) < total_;
     }
-    int trialTotal() const { return trialTotal_; }
-    // Keeps the trial's drawing, or reads the trial's part again after the caller put it back.
-    void keep() { total_ = trialTotal_; }
-    void putBack(const TSimpleMolecule& mol, std::span<const std::int32_t> part) { follow(mol, part); }
+    // Keeps the trial's drawing, or puts the trial's part back where it was, in the molecule too.
+    void keep() { total_ = countAll(std::numeric_limits<int>::max(), true); }
+    void putBack(TSimpleMolecule& mol, std::span<const std::int32_t> part);
 
 private:
     using Ends = BondEnds;
@@ -1083,22 +1094,33 @@ private:
     }
     // Marks a trial's part once for the whole trial: its atoms, and the bonds that hold one.
     void mark(std::span<const std::int32_t> part);
+    // Keeps the marked part's positions and bond ends as they were before the trial, and trades
+    // them for the current ones.
+    void save(std::span<const std::int32_t> part);
+    void swapSaved(std::span<const std::int32_t> part);
     // Reads the positions of the marked part.
     void follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part);
-    int countAll();
+    // Every pair crowded at the last count, with an atom or a bond of the marked part, still is.
+    bool crowdedPairsStay() const;
+    // The count stops at limit; record: the crowded pairs are kept.
+    int countAll(int limit, bool record);
     // The pairs that hold an atom of the marked part, as last read.
     int pairsWith(std::span<const std::int32_t> part);
 
     const NearTest near_;
     std::vector<std::uint32_t>& slot_;
-    std::vector<PlaneVector>&points_, &sweptPoints_;
-    std::vector<std::uint32_t>& byLeft_;
+    std::vector<PlaneVector>& points_;
+    std::vector<std::uint32_t>&byX_, &byLeft_;
     std::vector<std::array<std::uint32_t, 2>>& bondAtoms_;
     std::vector<Ends>& ends_;
-    // The part of one count: its atoms and bonds, marked with the count's stamp.
+    // The part of one trial: its atoms and bonds, marked with the trial's stamp.
     std::vector<std::uint32_t>&atomMark_, &bondMark_, &partBonds_;
+    std::vector<PlaneVector>& savedPoints_;
+    std::vector<Ends>& savedEnds_;
+    // The crowded pairs of atoms and of bonds at the last count, by place in the lists.
+    std::vector<std::array<std::uint32_t, 2>>&nearPairs_, &crossingPairs_;
     std::uint32_t stamp_ = 0;
-    int total_ = 0, trialTotal_ = 0;
+    int total_ = 0;
 };
 
 CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms,
@@ -1106,13 +1128,17 @@ CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<s
     : near_(bondLength / 2),
       slot_(lists.slot),
       points_(lists.points),
-      sweptPoints_(lists.sweptPoints),
+      byX_(lists.byX),
       byLeft_(lists.byLeft),
       bondAtoms_(lists.bondAtoms),
       ends_(lists.ends),
       atomMark_(lists.atomMark),
       bondMark_(lists.bondMark),
-      partBonds_(lists.partBonds) {
+      partBonds_(lists.partBonds),
+      savedPoints_(lists.savedPoints),
+      savedEnds_(lists.savedEnds),
+      nearPairs_(lists.nearPairs),
+      crossingPairs_(lists.crossingPairs) {
     slot_.assign(mol.nAtoms() + 1, 0);
     atomMark_.assign(atoms.size(), 0);
     bondMark_.assign(bonds.size(), 0);
@@ -1126,7 +1152,7 @@ CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<s
         bondAtoms_.push_back({slot_[mol.bonds().GetAtomNumber(b, 1)], slot_[mol.bonds().GetAtomNumber(b, 2)]});
     ends_.resize(bonds.size());
     for (std::size_t k = 0; k < bonds.size(); ++k) readEnds(k);
-    total_ = countAll();
+    keep();
 }
 
 void CrowdingCounter::mark(std::span<const std::int32_t> part) {
@@ -1140,22 +1166,66 @@ void CrowdingCounter::mark(std::span<const std::int32_t> part) {
         }
 }
 
+void CrowdingCounter::save(std::span<const std::int32_t> part) {
+    savedPoints_.clear();
+    for (std::int32_t a : part) savedPoints_.push_back(points_[slot_[a]]);
+    savedEnds_.clear();
+    for (std::uint32_t k : partBonds_) savedEnds_.push_back(ends_[k]);
+}
+
+void CrowdingCounter::swapSaved(std::span<const std::int32_t> part) {
+    for (std::size_t i = 0; i < part.size(); ++i) std::swap(points_[slot_[part[i]]], savedPoints_[i]);
+    for (std::size_t i = 0; i < partBonds_.size(); ++i) std::swap(ends_[partBonds_[i]], savedEnds_[i]);
+}
+
+void CrowdingCounter::putBack(TSimpleMolecule& mol, std::span<const std::int32_t> part) {
+    swapSaved(part);
+    for (std::int32_t a : part) placeAtom(mol.atoms(), a, points_[slot_[a]]);
+}
+
 void CrowdingCounter::follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part) {
     for (std::int32_t a : part) points_[slot_[a]] = atomPosition(mol.atoms(), a);
     for (std::uint32_t k : partBonds_) readEnds(k);
 }
 
-int CrowdingCounter::countAll() {
-    sweptPoints_.assign(points_.begin(), points_.end());
-    int count = countNearPairsInPlace(sweptPoints_, near_.reach(), std::numeric_limits<std::int32_t>::max());
+bool CrowdingCounter::crowdedPairsStay() const {
+    for (const auto& [i, j] : nearPairs_)
+        if ((atomMark_[i] == stamp_ || atomMark_[j] == stamp_) && !near_(points_[j] - points_[i])) return false;
+    for (const auto& [k, l] : crossingPairs_)
+        if ((bondMark_[k] == stamp_ || bondMark_[l] == stamp_) && !crosses(ends_[k], ends_[l])) return false;
+    return true;
+}
+
+int CrowdingCounter::countAll(int limit, bool record) {
+    if (record) {
+        nearPairs_.clear();
+        crossingPairs_.clear();
+    }
+    int count = 0;
+    // Atoms from left to right: only an atom less than the reach further right can be near another.
+    byX_.clear();
+    for (std::size_t s = 0; s < points_.size(); ++s)
+        if (std::isfinite(points_[s].x) && std::isfinite(points_[s].y)) byX_.push_back(static_cast<std::uint32_t>(s));
+    std::sort(byX_.begin(), byX_.end(), [&](std::uint32_t u, std::uint32_t v) { return points_[u].x < points_[v].x; });
+    for (auto i = byX_.begin(); i != byX_.end(); ++i)
+        for (auto j = i + 1; j != byX_.end(); ++j) {
+            const PlaneVector d = points_[*j] - points_[*i];
+            if (d.x >= near_.reach()) break;
+            if (!near_(d)) continue;
+            if (record) nearPairs_.push_back({*i, *j});
+            if (++count >= limit) return count;
+        }
     // Bonds from left to right: only a bond that starts before another ends can cross it.
     byLeft_.clear();
     for (std::size_t k = 0; k < ends_.size(); ++k)
         if (ends_[k].finite) byLeft_.push_back(static_cast<std::uint32_t>(k));
     std::sort(byLeft_.begin(), byLeft_.end(), [&](std::uint32_t u, std::uint32_t v) { return ends_[u].left < ends_[v].left; });
     for (auto i = byLeft_.begin(); i != byLeft_.end(); ++i)
-        for (auto j = i + 1; j != byLeft_.end() && !(ends_[*i].right < ends_[*j].left); ++j)
-            if (crosses(ends_[*i], ends_[*j])) ++count;
+        for (auto j = i + 1; j != byLeft_.end() && !(ends_[*i].right < ends_[*j].left); ++j) {
+            if (!crosses(ends_[*i], ends_[*j])) continue;
+            if (record) crossingPairs_.push_back({*i, *j});
+            if (++count >= limit) return count;
+        }
     return count;
 }
 
@@ -1279,7 +1349,6 @@ private:
     const std::vector<std::uint32_t>& bonds_;
     const std::vector<std::uint8_t>& movable_;
     CrowdingCounter crowding_;
-    std::vector<PlaneVector> before_;
     // movablePartBeyond the atom at end (1 or 2) of each bond, seen from the bond's other atom: the
     // passes ask for the same parts again and again, and the bonds never change.
     const std::vector<std::int32_t>& partBeyond(std::uint32_t b, int end) {
@@ -1307,20 +1376,14 @@ private:
 
 template <typename Moved> bool CrowdingRelief::tryMove(std::size_t trial, const std::vector<std::int32_t>& part, Moved moved) {
     if (rejectedAt_[trial] == kept_ + 1) return false;
-    before_.clear();
-    crowding_.trial(mol_, part, [&] {
-        for (std::int32_t a : part) {
-            const PlaneVector p = atomPosition(mol_.atoms(), a);
-            before_.push_back(p);
-            placeAtom(mol_.atoms(), a, moved(p));
-        }
+    const bool fewer = crowding_.trial(mol_, part, [&] {
+        for (std::int32_t a : part) placeAtom(mol_.atoms(), a, moved(atomPosition(mol_.atoms(), a)));
     });
-    if (crowding_.trialTotal() < crowding_.total()) {
+    if (fewer) {
         crowding_.keep();
         ++kept_;
         return true;
     }
-    for (std::size_t i = 0; i < before_.size(); ++i) placeAtom(mol_.atoms(), part[i], before_[i]);
     crowding_.putBack(mol_, part);
     rejectedAt_[trial] = kept_ + 1;
     return false;

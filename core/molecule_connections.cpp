@@ -176,25 +176,22 @@ std::unique_ptr<TSimpleMolecule> buildFragment(const TSimpleMolecule& source, st
     return fragment;
 }
 
-std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bonds, std::vector<int> types,
-                                 std::vector<int>& extra);
-
-// The bond types whose orders an atom's valence counts: those drawn, except that aromatic bonds
-// take the order of a Kekule structure worked out on a copy, so that benzene drawn with aromatic
-// bonds has the hydrogens of benzene. Where no Kekule structure exists, an aromatic bond counts
-// 1.5, rounded down once per atom (a benzene carbon keeps one hydrogen, a fusion carbon none).
-std::vector<int> valenceBondTypes(const TAtomArray& atoms, const TBondArray& bonds, ValenceCount count, std::vector<int>& extra) {
-    const std::uint32_t m = bonds.NBonds();
-    std::vector<int> types(m + 1, 0);
-    bool aromatic = false;
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        types[b] = bonds.GetBondType(b);
-        aromatic = aromatic || types[b] == kAromaticBond;
-    }
-    if (!aromatic || count == ValenceCount::AsDrawn) return types;
-    return kekuleBondTypes(atoms, bonds, std::move(types), extra);
+// TBondArray::GetValence of a bond type, from a table of every type a record can hold: DefineConn
+// asks it at both ends of every bond of every record read.
+int valenceOfType(std::uint8_t type) {
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> valences{};
+        for (int t = 0; t < 256; ++t) valences[t] = static_cast<std::uint8_t>(TBondArray::GetValence(t));
+        return valences;
+    }();
+    return table[type];
 }
 
+// The bond types whose orders an atom's valence counts where aromatic bonds are counted by a
+// Kekule structure: those drawn, except that aromatic bonds take the order of a Kekule structure
+// worked out on a copy, so that benzene drawn with aromatic bonds has the hydrogens of benzene.
+// Where no Kekule structure exists, an aromatic bond counts 1.5, rounded down once per atom (a
+// benzene carbon keeps one hydrogen, a fusion carbon none): that half is added to extra.
 std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bonds, std::vector<int> types,
                                  std::vector<int>& extra) {
     const std::uint32_t m = bonds.NBonds();
@@ -277,32 +274,44 @@ std::optional<std::string> TSimpleMolecule::topologyProblem() const {
 void TSimpleMolecule::DefineConn(ValenceCount count) {
     const std::uint32_t n = FAtom.NAtoms();
     if (n == 0) return;
-    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+    const std::uint32_t m = FBond.NBonds();
+    bool aromatic = false;
+    for (std::uint32_t b = 1; b <= m; ++b) {
         if (!validAtom(FBond.GetAtomNumber(b, 1), n) || !validAtom(FBond.GetAtomNumber(b, 2), n)) {
             MoleculeZero();
             return;
         }
-    std::vector<int> valence(n + 1, 0);
-    // The valences first: with aromatic bonds they define the connections of a copy of the molecule.
-    std::vector<int> types;
-    if (FBond.NBonds() > 0) types = valenceBondTypes(FAtom, FBond, count, valence);
-    const NeighbourTables tables(FAtom, FBond);
-    if (FBond.NBonds() > 0) {
-        for (std::uint32_t a = 1; a <= n; ++a)
-            for (int k = 0; k < tables.count(a); ++k) valence[a] += TBondArray::GetValence(types[tables.bond(a, k)]);
-        // An open valence crosses each polymer bracket at the atoms it names.
-        for (std::uint32_t k = 1; k <= FBrackets.MaxIndex(); ++k) {
-            const TSingleBracket bracket = FBrackets.GetData(k);
-            if (!TBracketArray::GetBracketIsPolymer(bracket.BTYPE)) continue;
-            for (std::uint16_t entry : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
-                if (validAtom(entry, n)) ++valence[entry];
-        }
+        aromatic = aromatic || FBond.GetBondType(b) == kAromaticBond;
     }
+    // The valences first: with aromatic bonds they define the connections of a copy of the molecule.
+    // Most molecules need neither list: their bonds count as drawn and no bracket opens a valence.
+    std::vector<int> types, extra;
+    if (aromatic && count == ValenceCount::Kekule) {
+        types.resize(m + 1, 0);
+        for (std::uint32_t b = 1; b <= m; ++b) types[b] = FBond.GetBondType(b);
+        extra.resize(n + 1, 0);
+        types = kekuleBondTypes(FAtom, FBond, std::move(types), extra);
+    }
+    // An open valence crosses each polymer bracket at the atoms it names.
+    for (std::uint32_t k = 1; k <= FBrackets.MaxIndex() && m > 0; ++k) {
+        const TSingleBracket bracket = FBrackets.GetData(k);
+        if (!TBracketArray::GetBracketIsPolymer(bracket.BTYPE)) continue;
+        if (extra.empty()) extra.resize(n + 1, 0);
+        for (std::uint16_t entry : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
+            if (validAtom(entry, n)) ++extra[entry];
+    }
+    const NeighbourTables tables(FAtom, FBond);
     for (std::uint32_t a = 1; a <= n; ++a) {
         TSingleAtom atom = FAtom.GetData(a);
-        atom.NB = static_cast<std::uint8_t>(tables.count(a));
-        for (int k = 0; k < tables.count(a); ++k) atom.AC[k] = tables.neighbour(a, k);
-        atom.CurrValence = static_cast<std::uint8_t>(std::min(valence[a], 255));
+        const int neighbours = tables.count(a);
+        int valence = extra.empty() ? 0 : extra[a];
+        for (int k = 0; k < neighbours; ++k) {
+            const std::uint16_t bond = tables.bond(a, k);
+            valence += valenceOfType(types.empty() ? FBond.GetBondType(bond) : static_cast<std::uint8_t>(types[bond]));
+            atom.AC[k] = tables.neighbour(a, k);
+        }
+        atom.NB = static_cast<std::uint8_t>(neighbours);
+        atom.CurrValence = static_cast<std::uint8_t>(std::min(valence, 255));
         FAtom.PutData(a, atom);
     }
 }

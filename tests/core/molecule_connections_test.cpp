@@ -93,6 +93,30 @@ TEST(MoleculeConnections, PolymerBracketAddsTheOpenValence) {
     EXPECT_EQ(mol->atoms().GetCurrValence(2), 2);
 }
 
+TEST(MoleculeConnections, AromaticBondsWithoutKekuleStructureCountHalfOrders) {
+    // An aromatic benzene beside a carbon with nine bonds, which no Kekule structure of the whole
+    // fits: each aromatic bond counts 1.5, rounded down once per atom, and a polymer bracket's open
+    // valence comes on top of that.
+    auto mol = ring(6);
+    for (std::uint32_t b = 1; b <= 6; ++b) mol->bonds().SetBondType(b, chem::kAromaticBond);
+    testing::addAtom(*mol, {"C"});
+    for (std::uint16_t h = 8; h <= 16; ++h) {
+        testing::addAtom(*mol, {"H"});
+        testing::addBond(*mol, {7, h});
+    }
+    mol->DefineConn();
+    for (std::uint32_t a = 1; a <= 6; ++a) EXPECT_EQ(mol->atoms().GetCurrValence(a), 3) << a;
+    EXPECT_EQ(mol->atoms().GetCurrValence(7), 9);
+
+    TSingleBracket sru{};
+    TBracketArray::BracketZero(sru);
+    sru.BOND1[0] = 1;
+    mol->brackets().Append(&sru, 1);
+    mol->DefineConn();
+    EXPECT_EQ(mol->atoms().GetCurrValence(1), 4);
+    for (std::uint32_t a = 2; a <= 6; ++a) EXPECT_EQ(mol->atoms().GetCurrValence(a), 3) << a;
+}
+
 TEST(MoleculeConnections, ABondToAMissingAtomEmptiesTheMolecule) {
     auto mol = unconnected(5, {{1, 2}, {2, 7}});
     mol->DefineConn();

@@ -188,6 +188,7 @@ TemplateSet& templatesOf(TemplateRoute route) {
             const bool whole =
                 systems.size() == 1 && systems[0].size.atoms == T->nAtoms() && systems[0].size.bonds == T->nBonds();
             if (whole) systems[0].cycleCounts();
+            set->sizes.push_back({T->nAtoms(), T->nBonds()});
             set->needs.push_back(whole ? std::optional(std::move(systems[0])) : std::nullopt);
             set->ownCrossings.push_back(database != nullptr ? 0 : CountCrossings(*T, false, 0));
         }
@@ -235,15 +236,25 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     const auto& needs = set.needs;
     // Found when a template first passes the counts: most fragments pass none.
     std::optional<std::vector<RingSystem>> systems;
+    std::optional<RingSystemBound> bound;
     std::optional<MoleculeShape> shape;
     const bool groups = F.hasGroupAtom();
-    for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < templates.size(); ++i) {
+    // The templates with more atoms than F come first: passed over at once.
+    const auto larger = std::partition_point(set.sizes.begin(), set.sizes.end(),
+                                             [&](const RingSystemSize& size) { return size.atoms > F.nAtoms(); });
+    const auto from =
+        std::max(static_cast<std::size_t>(std::max(first, 0)), static_cast<std::size_t>(larger - set.sizes.begin()));
+    for (std::size_t i = from; i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
-        if (T.nAtoms() > F.nAtoms() || ringCount(T) > rings) continue;
+        if (set.sizes[i].rings() > rings) continue;
         // The subgraph search is the costly part: a template no ring system can hold is not searched.
-        if (needs.size() == templates.size() && needs[i]) {
-            if (!systems) systems = ringSystems(F);
-            if (std::none_of(systems->begin(), systems->end(), [&](const RingSystem& s) { return s.mayHold(*needs[i], groups); }))
+        if (needs[i]) {
+            if (!systems) {
+                systems = ringSystems(F);
+                bound.emplace(*systems);
+            }
+            if (!bound->mayHold(*needs[i], groups) ||
+                std::none_of(systems->begin(), systems->end(), [&](const RingSystem& s) { return s.mayHold(*needs[i], groups); }))
                 continue;
         }
         // The search belongs to the template object; the list is built once and only read otherwise.

@@ -59,7 +59,10 @@ struct Candidates {
 Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered);
 
 struct TemplateSet {
+    // Most atoms first.
     std::vector<std::unique_ptr<TEditedMolecule>> templates;
+    // Each template's atoms and bonds, read where the list is passed over template by template.
+    std::vector<RingSystemSize> sizes;
     TemplateNeeds needs;
     // Built-in templates hold their drawing until a search prepares them; a database's come prepared.
     std::vector<bool> prepared;

@@ -46,6 +46,14 @@ struct CycleCounts {
 // two of its bonds) and one walk goes round all of it.
 CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bondEnds);
 
+// Whether atoms with at least 3, 4, 5 and 6 ring bonds as many as `have` count leave room for as
+// many as `want` counts.
+inline bool holdsBranches(const std::array<std::uint32_t, 4>& have, const std::array<std::uint32_t, 4>& want) {
+    for (std::size_t k = 0; k < have.size(); ++k)
+        if (have[k] < want[k]) return false;
+    return true;
+}
+
 // A ring system: its bonds that lie on a cycle, joined through the atoms they share. A template that
 // is one ring system matches inside one ring system of a fragment, its bonds onto ring bonds and its
 // cycles onto cycles of the same length, one to one (a bond on two of them onto a bond on two); where
@@ -71,8 +79,7 @@ struct RingSystem {
     bool mayHold(const RingSystem& needed, bool sizesOnly) const {
         if (!size.holds(needed.size)) return false;
         if (sizesOnly) return true;
-        for (std::size_t k = 0; k < branched.size(); ++k)
-            if (branched[k] < needed.branched[k]) return false;
+        if (!holdsBranches(branched, needed.branched)) return false;
         const CycleCounts& wanted = needed.cycleCounts();
         if (wanted.simple.empty()) return true;
         const CycleCounts& present = cycleCounts();
@@ -92,6 +99,29 @@ struct RingSystem {
         return std::all_of(wanted.chordlessPairs.begin(), wanted.chordlessPairs.end(), [&](std::uint32_t pair) {
             return std::binary_search(present.chordlessPairs.begin(), present.chordlessPairs.end(), pair);
         });
+    }
+};
+
+// The largest of each measure RingSystem::mayHold looks at first, among several ring systems: a
+// template too large or too branched for this bound is held by none of them, and one look at it
+// spares asking each system in turn (most fragments hold no template at all).
+struct RingSystemBound {
+    std::uint32_t atoms = 0, bonds = 0;
+    std::int32_t rings = 0;
+    std::array<std::uint32_t, 4> branched{};
+
+    explicit RingSystemBound(const std::vector<RingSystem>& systems) {
+        for (const RingSystem& system : systems) {
+            atoms = std::max(atoms, system.size.atoms);
+            bonds = std::max(bonds, system.size.bonds);
+            rings = std::max(rings, system.size.rings());
+            for (std::size_t k = 0; k < branched.size(); ++k) branched[k] = std::max(branched[k], system.branched[k]);
+        }
+    }
+    // Never false where one of the systems may hold `needed` (sizesOnly as there).
+    bool mayHold(const RingSystem& needed, bool sizesOnly) const {
+        if (atoms < needed.size.atoms || bonds < needed.size.bonds || rings < needed.size.rings()) return false;
+        return sizesOnly || holdsBranches(branched, needed.branched);
     }
 };
 

@@ -114,9 +114,9 @@ struct CrowdingLists {
     std::vector<std::uint32_t> byX, byLeft;               // the sweeps' atoms and bonds
     std::vector<std::array<std::uint32_t, 2>> bondAtoms;  // places of each bond's two atoms
     std::vector<BondEnds> ends;
+    std::vector<std::uint32_t> bondsAtStart, bondsAt;  // each atom's bonds, as one flat list
     std::vector<std::uint32_t> atomMark, bondMark, partBonds;
-    std::vector<PlaneVector> savedPoints;  // a trial's part before it moved
-    std::vector<BondEnds> savedEnds;
+    std::vector<PlaneVector> savedPoints;                                // a trial's part before it moved
     std::vector<std::array<std::uint32_t, 2>> nearPairs, crossingPairs;  // the crowded pairs
 };
 
@@ -1041,37 +1041,50 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<st
 }
 
 // Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Judged
-// after every trial move, where only the moved part changed. Nearly every trial is rejected, and
-// most because every pair crowded before still is: those pairs, kept from the last count, are
-// looked at first. Else a small part's pairs, counted before and after the move, give the new total
-// exactly without measuring the pairs that stayed; for a large part a count of all pairs costs less.
-// Positions and bond ends are kept, in the order of the lists, as last read.
+// for every trial move, where only the moved part changes. Nearly every trial is rejected, and most
+// because every pair crowded before still is: those pairs, kept from the last count, are looked at
+// first, with only their own atoms moved. Else the part is moved, and a small part's pairs, counted
+// before and after, give the new total exactly without measuring the pairs that stayed; for a large
+// part a count of all pairs costs less. Positions and bond ends are kept, in the order of the lists:
+// the drawing's, with a trial's part moved while it is judged.
 class CrowdingCounter {
 public:
     CrowdingCounter(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
                     double bondLength, CrowdingLists& lists);
     int total() const { return total_; }
-    // Moves the part (listed atoms, each once) by move, which places each of its atoms in the
-    // molecule; true when the drawing that leaves has fewer crowded pairs. Either keep or putBack
-    // follows.
-    template <typename Move> bool trial(const TSimpleMolecule& mol, std::span<const std::int32_t> part, Move move) {
-        mark(part);
-        save(part);
-        move();
-        follow(mol, part);
-        if (crowdedPairsStay()) return false;
+    // Moves the part (listed atoms, each once) to where `moved` takes each position, in the molecule
+    // too, when the drawing that leaves has fewer crowded pairs; else leaves everything as it was.
+    template <typename Moved> bool moveIfFewer(TSimpleMolecule& mol, std::span<const std::int32_t> part, Moved moved) {
+        ++stamp_;
+        for (std::int32_t a : part) atomMark_[slot_[a]] = stamp_;
+        if (crowdedPairsStay([&](std::uint32_t s) { return atomMark_[s] == stamp_ ? moved(points_[s]) : points_[s]; }))
+            return false;
+        markBonds(part);
+        savedPoints_.clear();
+        for (std::int32_t a : part) {
+            PlaneVector& p = points_[slot_[a]];
+            savedPoints_.push_back(p);
+            p = moved(p);
+        }
+        readPartEnds();
+        bool fewer = false;
         if (4 * part.size() < points_.size()) {
             const int now = pairsWith(part);
             swapSaved(part);
             const int was = pairsWith(part);
             swapSaved(part);
-            return now < was;
+            fewer = now < was;
+        } else {
+            fewer = countAll(total_, false) < total_;
         }
-        return countAll(total_, false) < total_;
+        if (!fewer) {
+            swapSaved(part);
+            return false;
+        }
+        for (std::int32_t a : part) placeAtom(mol.atoms(), a, points_[slot_[a]]);
+        recount();
+        return true;
     }
-    // Keeps the trial's drawing, or puts the trial's part back where it was, in the molecule too.
-    void keep() { total_ = countAll(std::numeric_limits<int>::max(), true); }
-    void putBack(TSimpleMolecule& mol, std::span<const std::int32_t> part);
 
 private:
     using Ends = BondEnds;
@@ -1086,24 +1099,38 @@ private:
         auto opposite = [](double s1, double s2) { return (s1 < 0 && s2 > 0) || (s1 > 0 && s2 < 0); };
         return opposite(side(u, v.p1), side(u, v.p2)) && opposite(side(v, u.p1), side(v, u.p2));
     }
-    void readEnds(std::size_t bond) {
-        const PlaneVector p1 = points_[bondAtoms_[bond][0]], p2 = points_[bondAtoms_[bond][1]];
+    static Ends endsOf(PlaneVector p1, PlaneVector p2) {
         const bool finite = std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y);
-        ends_[bond] = {p1,    p2, p2 - p1, std::min(p1.x, p2.x), std::max(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.y, p2.y),
-                       finite};
+        return {p1, p2, p2 - p1, std::min(p1.x, p2.x), std::max(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.y, p2.y), finite};
     }
-    // Marks a trial's part once for the whole trial: its atoms, and the bonds that hold one.
-    void mark(std::span<const std::int32_t> part);
-    // Keeps the marked part's positions and bond ends as they were before the trial, and trades
-    // them for the current ones.
-    void save(std::span<const std::int32_t> part);
+    void readEnds(std::size_t bond) { ends_[bond] = endsOf(points_[bondAtoms_[bond][0]], points_[bondAtoms_[bond][1]]); }
+    void readPartEnds() {
+        for (std::uint32_t k : partBonds_) readEnds(k);
+    }
+    // Marks the bonds that hold an atom of the marked part.
+    void markBonds(std::span<const std::int32_t> part);
+    // Trades the marked part's positions for those it had before the trial, or back.
     void swapSaved(std::span<const std::int32_t> part);
-    // Reads the positions of the marked part.
-    void follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part);
-    // Every pair crowded at the last count, with an atom or a bond of the marked part, still is.
-    bool crowdedPairsStay() const;
+    // Every pair crowded at the last count, with an atom of the marked part, is still crowded with
+    // the atoms at position(place): only those pairs' atoms are moved to see.
+    template <typename Position> bool crowdedPairsStay(Position position) const {
+        auto moves = [&](std::uint32_t s) { return atomMark_[s] == stamp_; };
+        for (const auto& [i, j] : nearPairs_)
+            if ((moves(i) || moves(j)) && !near_(position(j) - position(i))) return false;
+        auto endsNow = [&](std::uint32_t k) {
+            const auto [s1, s2] = bondAtoms_[k];
+            return moves(s1) || moves(s2) ? endsOf(position(s1), position(s2)) : ends_[k];
+        };
+        for (const auto& [k, l] : crossingPairs_) {
+            const auto [k1, k2] = bondAtoms_[k];
+            const auto [l1, l2] = bondAtoms_[l];
+            if ((moves(k1) || moves(k2) || moves(l1) || moves(l2)) && !crosses(endsNow(k), endsNow(l))) return false;
+        }
+        return true;
+    }
     // The count stops at limit; record: the crowded pairs are kept.
     int countAll(int limit, bool record);
+    void recount() { total_ = countAll(std::numeric_limits<int>::max(), true); }
     // The pairs that hold an atom of the marked part, as last read.
     int pairsWith(std::span<const std::int32_t> part);
 
@@ -1113,10 +1140,11 @@ private:
     std::vector<std::uint32_t>&byX_, &byLeft_;
     std::vector<std::array<std::uint32_t, 2>>& bondAtoms_;
     std::vector<Ends>& ends_;
+    // The bonds at the atom in place s: bondsAt_[bondsAtStart_[s] .. bondsAtStart_[s + 1]).
+    std::vector<std::uint32_t>&bondsAtStart_, &bondsAt_;
     // The part of one trial: its atoms and bonds, marked with the trial's stamp.
     std::vector<std::uint32_t>&atomMark_, &bondMark_, &partBonds_;
     std::vector<PlaneVector>& savedPoints_;
-    std::vector<Ends>& savedEnds_;
     // The crowded pairs of atoms and of bonds at the last count, by place in the lists.
     std::vector<std::array<std::uint32_t, 2>>&nearPairs_, &crossingPairs_;
     std::uint32_t stamp_ = 0;
@@ -1132,11 +1160,12 @@ CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<s
       byLeft_(lists.byLeft),
       bondAtoms_(lists.bondAtoms),
       ends_(lists.ends),
+      bondsAtStart_(lists.bondsAtStart),
+      bondsAt_(lists.bondsAt),
       atomMark_(lists.atomMark),
       bondMark_(lists.bondMark),
       partBonds_(lists.partBonds),
       savedPoints_(lists.savedPoints),
-      savedEnds_(lists.savedEnds),
       nearPairs_(lists.nearPairs),
       crossingPairs_(lists.crossingPairs) {
     slot_.assign(mol.nAtoms() + 1, 0);
@@ -1152,48 +1181,35 @@ CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<s
         bondAtoms_.push_back({slot_[mol.bonds().GetAtomNumber(b, 1)], slot_[mol.bonds().GetAtomNumber(b, 2)]});
     ends_.resize(bonds.size());
     for (std::size_t k = 0; k < bonds.size(); ++k) readEnds(k);
-    keep();
-}
-
-void CrowdingCounter::mark(std::span<const std::int32_t> part) {
-    ++stamp_;
-    for (std::int32_t a : part) atomMark_[slot_[a]] = stamp_;
-    partBonds_.clear();
+    // Each atom's bond count, summed up to the end of its bonds in the list, which filling the list
+    // from there backwards takes down to their start.
+    bondsAtStart_.assign(atoms.size() + 1, 0);
+    for (const auto& [s1, s2] : bondAtoms_) {
+        ++bondsAtStart_[s1];
+        ++bondsAtStart_[s2];
+    }
+    for (std::size_t s = 1; s <= atoms.size(); ++s) bondsAtStart_[s] += bondsAtStart_[s - 1];
+    bondsAt_.resize(bondsAtStart_.back());
     for (std::size_t k = 0; k < bondAtoms_.size(); ++k)
-        if (atomMark_[bondAtoms_[k][0]] == stamp_ || atomMark_[bondAtoms_[k][1]] == stamp_) {
-            bondMark_[k] = stamp_;
-            partBonds_.push_back(static_cast<std::uint32_t>(k));
-        }
+        for (const std::uint32_t s : bondAtoms_[k]) bondsAt_[--bondsAtStart_[s]] = static_cast<std::uint32_t>(k);
+    recount();
 }
 
-void CrowdingCounter::save(std::span<const std::int32_t> part) {
-    savedPoints_.clear();
-    for (std::int32_t a : part) savedPoints_.push_back(points_[slot_[a]]);
-    savedEnds_.clear();
-    for (std::uint32_t k : partBonds_) savedEnds_.push_back(ends_[k]);
+void CrowdingCounter::markBonds(std::span<const std::int32_t> part) {
+    partBonds_.clear();
+    for (std::int32_t a : part) {
+        const std::uint32_t s = slot_[a];
+        for (std::uint32_t i = bondsAtStart_[s]; i < bondsAtStart_[s + 1]; ++i)
+            if (const std::uint32_t k = bondsAt_[i]; bondMark_[k] != stamp_) {
+                bondMark_[k] = stamp_;
+                partBonds_.push_back(k);
+            }
+    }
 }
 
 void CrowdingCounter::swapSaved(std::span<const std::int32_t> part) {
     for (std::size_t i = 0; i < part.size(); ++i) std::swap(points_[slot_[part[i]]], savedPoints_[i]);
-    for (std::size_t i = 0; i < partBonds_.size(); ++i) std::swap(ends_[partBonds_[i]], savedEnds_[i]);
-}
-
-void CrowdingCounter::putBack(TSimpleMolecule& mol, std::span<const std::int32_t> part) {
-    swapSaved(part);
-    for (std::int32_t a : part) placeAtom(mol.atoms(), a, points_[slot_[a]]);
-}
-
-void CrowdingCounter::follow(const TSimpleMolecule& mol, std::span<const std::int32_t> part) {
-    for (std::int32_t a : part) points_[slot_[a]] = atomPosition(mol.atoms(), a);
-    for (std::uint32_t k : partBonds_) readEnds(k);
-}
-
-bool CrowdingCounter::crowdedPairsStay() const {
-    for (const auto& [i, j] : nearPairs_)
-        if ((atomMark_[i] == stamp_ || atomMark_[j] == stamp_) && !near_(points_[j] - points_[i])) return false;
-    for (const auto& [k, l] : crossingPairs_)
-        if ((bondMark_[k] == stamp_ || bondMark_[l] == stamp_) && !crosses(ends_[k], ends_[l])) return false;
-    return true;
+    readPartEnds();
 }
 
 int CrowdingCounter::countAll(int limit, bool record) {
@@ -1376,15 +1392,10 @@ private:
 
 template <typename Moved> bool CrowdingRelief::tryMove(std::size_t trial, const std::vector<std::int32_t>& part, Moved moved) {
     if (rejectedAt_[trial] == kept_ + 1) return false;
-    const bool fewer = crowding_.trial(mol_, part, [&] {
-        for (std::int32_t a : part) placeAtom(mol_.atoms(), a, moved(atomPosition(mol_.atoms(), a)));
-    });
-    if (fewer) {
-        crowding_.keep();
+    if (crowding_.moveIfFewer(mol_, part, moved)) {
         ++kept_;
         return true;
     }
-    crowding_.putBack(mol_, part);
     rejectedAt_[trial] = kept_ + 1;
     return false;
 }

@@ -1270,33 +1270,22 @@ int CrowdingCounter::pairsWith(std::span<const std::int32_t> part) {
 // substituent must stay out of.
 constexpr std::size_t kSmallestLargeRing = 8;
 
-// The listed rings below a size as atom cycles, and the rings of each atom: whether a point lies
-// inside a small ring of an atom, as drawn now.
+// The rings below a size among those the layout drew, and the rings of each atom: whether a point
+// lies inside a small ring of an atom, as drawn now.
 class SmallRings {
 public:
-    SmallRings(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds, const TBondConnection& bk, std::size_t below,
-               RingPerceptionWork& ringWork)
-        : mol_(mol), ringsOf_(mol.nAtoms() + 1) {
-        for (const std::vector<std::uint16_t>& ring : SmallestRingsThrough(mol, bonds, bk, ringWork)) {
-            if (ring.size() < 3 || ring.size() >= below) continue;
-            std::vector<std::uint32_t> cycle;
-            std::uint32_t a = mol.bonds().GetAtomNumber(ring[0], 1);
-            if (a != mol.bonds().GetAtomNumber(ring[1], 1) && a != mol.bonds().GetAtomNumber(ring[1], 2))
-                a = mol.bonds().GetAtomNumber(ring[0], 2);
-            for (std::size_t i = 0; i < ring.size(); ++i) {
-                if (i > 0) a = mol.bonds().getOppositeAtomNo(ring[i], a);
-                cycle.push_back(a);
-                ringsOf_[a].push_back(static_cast<std::uint32_t>(cycles_.size()));
-            }
-            cycles_.push_back(std::move(cycle));
-        }
+    SmallRings(const TSimpleMolecule& mol, std::span<const RingEntry> rings, std::size_t below)
+        : mol_(mol), rings_(rings), ringsOf_(mol.nAtoms() + 1) {
+        for (std::size_t r = 0; r < rings.size(); ++r)
+            if (rings[r].atoms.size() < below)
+                for (const std::uint32_t a : rings[r].atoms) ringsOf_[a].push_back(static_cast<std::uint32_t>(r));
     }
 
     // Crossings of a ray from the point with each ring's outline.
     bool holds(std::uint32_t atom, PlaneVector point) const {
         for (const std::uint32_t r : ringsOf_[atom]) {
             bool inside = false;
-            const std::vector<std::uint32_t>& cycle = cycles_[r];
+            const std::vector<std::uint32_t>& cycle = rings_[r].atoms;
             for (std::size_t i = 0, j = cycle.size() - 1; i < cycle.size(); j = i++) {
                 const PlaneVector p = atomPosition(mol_.atoms(), cycle[i]), q = atomPosition(mol_.atoms(), cycle[j]);
                 if ((p.y > point.y) != (q.y > point.y) && point.x < p.x + (q.x - p.x) * (point.y - p.y) / (q.y - p.y))
@@ -1309,7 +1298,7 @@ public:
 
 private:
     const TSimpleMolecule& mol_;
-    std::vector<std::vector<std::uint32_t>> cycles_;
+    std::span<const RingEntry> rings_;
     std::vector<std::vector<std::uint32_t>> ringsOf_;
 };
 
@@ -1328,7 +1317,8 @@ public:
 
     bool crowded() const { return crowding_.total() > 0; }
     void mirrorParts();
-    void turnSubstituents(const TBondConnection& bk, RingPerceptionWork& ringWork);
+    // rings: those the layout drew.
+    void turnSubstituents(std::span<const RingEntry> rings);
 
 private:
     static constexpr int kPasses = 4;
@@ -1441,7 +1431,7 @@ bool CrowdingRelief::turnAt(std::uint32_t b, bool chainPivots, const SmallRings&
     return false;
 }
 
-void CrowdingRelief::turnSubstituents(const TBondConnection& bk, RingPerceptionWork& ringWork) {
+void CrowdingRelief::turnSubstituents(std::span<const RingEntry> rings) {
     ringAtom_.assign(mol_.nAtoms() + 1, false);
     doubleBonded_.assign(mol_.nAtoms() + 1, false);
     for (std::uint32_t b : bonds_) {
@@ -1451,7 +1441,7 @@ void CrowdingRelief::turnSubstituents(const TBondConnection& bk, RingPerceptionW
         if (mol_.bonds().GetBondType(b) == kDoubleBond && (ring == 0 || ring >= static_cast<int>(kSmallestLargeRing)))
             doubleBonded_[a1] = doubleBonded_[a2] = true;
     }
-    const SmallRings smallRings(mol_, bonds_, bk, kSmallestLargeRing, ringWork);
+    const SmallRings smallRings(mol_, rings, kSmallestLargeRing);
     // Substituents of ring atoms first; then those of chain atoms too, from where that left the
     // drawing, so that turning more never ends worse than turning ring substituents alone.
     for (const bool chainPivots : {false, true})
@@ -1465,13 +1455,15 @@ void CrowdingRelief::turnSubstituents(const TBondConnection& bk, RingPerceptionW
         }
 }
 
-void relieveCrowding(TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
-                     const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable, RuleLayoutWork& work) {
+// After a layout in a mode that keeps the unlisted atoms where they are: the rings it left in the work
+// lists are then every ring of the listed bonds.
+void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
+                     const std::vector<std::uint8_t>& movable, RuleLayoutWork& work) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
     if (atoms.size() > kLargest || bonds.empty()) return;
     CrowdingRelief relief(mol, atoms, bonds, movable, work.lists().crowding);
     relief.mirrorParts();
-    if (relief.crowded()) relief.turnSubstituents(bk, work.rings());
+    if (relief.crowded()) relief.turnSubstituents(work.lists().rings);
 }
 
 // RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too.
@@ -1593,7 +1585,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     // The sulfonyl centres are tidied first: swapping their substituents afterwards could undo what
     // the relief gained (a tosyl turned off one ring was swapped onto another).
     redrawSulfur(*this, perceived);
-    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, bondTable, atoms, bonds, movable, work);
+    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, atoms, bonds, movable, work);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
     for (const RecordedZE& recorded : recordedZE) {

@@ -27,11 +27,6 @@ constexpr double kSettled = 1e-4;
 // rest of the drawing gives way).
 constexpr double kBondWeight = 10, kMetalWeight = 10, kAngleWeight = 3, kDrawnWeight = 0.3;
 
-struct Spring {
-    std::uint32_t other = 0;
-    double length = 0, weight = 0;
-};
-
 // The wanted distance of each pair of a metal's neighbours: the bonds at the metal spread evenly
 // around it in the order they are drawn. Such pairs are marked kSpread in relation.
 constexpr int kSpread = 3;
@@ -129,14 +124,12 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
         }
         if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(c))) spreadAroundMetal(F, c, bond, wanted, relation);
     }
-    // Each atom's springs in one list, from first[i] to first[i + 1], and the sum of their weights,
-    // which every round divides by.
-    std::vector<Spring> springs;
-    springs.reserve(std::size_t{n} * (n - 1));
-    std::vector<std::size_t> first(n + 2, 0);
-    std::vector<double> weights(n + 1, 0);
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        first[i] = springs.size();
+    // Each atom's springs as a row over all atoms (its own entry 0): weight, and pull = weight times
+    // length, the part of a spring's term that its current length divides; and the sum of the row's
+    // weights, which every round divides by.
+    const std::size_t row = n + 1;
+    std::vector<double> weight(row * row, 0), pull(row * row, 0), weights(row, 0);
+    for (std::uint32_t i = 1; i <= n; ++i)
         for (std::uint32_t j = 1; j <= n; ++j) {
             if (i == j) continue;
             const int r = relation[i][j];
@@ -153,35 +146,48 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
             } else {
                 factor = kMetalWeight;
             }
-            springs.push_back({j, length, factor / (length * length)});
-            weights[i] += springs.back().weight;
+            const double w = factor / (length * length);
+            weight[i * row + j] = w;
+            pull[i * row + j] = w * length;
+            weights[i] += w;
         }
-    }
-    first[n + 1] = springs.size();
 
-    // Stress majorization, one atom at a time.
+    // Stress majorization, one atom at a time: each spring puts the atom at its length from the
+    // other one, along the line they are drawn on, weight * (there + (here - there) * length / l),
+    // summed as weight * there and (here - there) * pull / l. Coordinates apart, x and y, which the
+    // sums read in turn.
+    std::vector<double> xs(row), ys(row);
+    for (std::uint32_t a = 1; a <= n; ++a) xs[a] = p[a].x, ys[a] = p[a].y;
     const double settledSquared = kSettled * bond * kSettled * bond;
     for (int round = 0; round < kRounds; ++round) {
         double farthestSquared = 0;
         for (std::uint32_t i = 1; i <= n; ++i) {
             if (!(weights[i] > 0)) continue;
-            const PlaneVector here = p[i];
-            PlaneVector sum{0, 0};
-            for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
-                const Spring& s = springs[k];
-                const PlaneVector there = p[s.other], d = here - there;
+            const double hx = xs[i], hy = ys[i];
+            const double* w = &weight[i * row];
+            const double* pl = &pull[i * row];
+            double sx = 0, sy = 0;
+            for (std::uint32_t j = 1; j <= n; ++j) {
+                const double dx = hx - xs[j], dy = hy - ys[j], squared = dx * dx + dy * dy;
                 // The plain root of the squares: hypot's guard against overflow costs most of a
-                // round, and drawn coordinates are far from overflowing.
-                const double l = std::sqrt(d.x * d.x + d.y * d.y);
-                const PlaneVector along = l > 1e-12 ? d * (1 / l) : PlaneVector{1, 0};
-                sum = sum + (there + along * s.length) * s.weight;
+                // round, and drawn coordinates are far from overflowing. An atom on the other's
+                // spot (or i itself, whose weight is 0) is pulled along x.
+                if (squared > 1e-24) {
+                    const double f = pl[j] / std::sqrt(squared);
+                    sx += w[j] * xs[j] + dx * f;
+                    sy += w[j] * ys[j] + dy * f;
+                } else {
+                    sx += w[j] * xs[j] + pl[j];
+                    sy += w[j] * ys[j];
+                }
             }
-            const PlaneVector next = sum * (1 / weights[i]), step = next - here;
-            farthestSquared = std::max(farthestSquared, step.x * step.x + step.y * step.y);
-            p[i] = next;
+            const double toWeights = 1 / weights[i], nx = sx * toWeights, ny = sy * toWeights;
+            farthestSquared = std::max(farthestSquared, (nx - hx) * (nx - hx) + (ny - hy) * (ny - hy));
+            xs[i] = nx, ys[i] = ny;
         }
         if (farthestSquared < settledSquared) break;
     }
+    for (std::uint32_t a = 1; a <= n; ++a) p[a] = {xs[a], ys[a]};
     for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(F.atoms(), a, p[a]);
     return true;
 }

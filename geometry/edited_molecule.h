@@ -175,6 +175,10 @@ public:
     // nothing; EIntOverflow from AddFragment passes.
     void addAsTemplate(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN, std::int32_t thisBN,
                        std::int32_t smBN, bool isAddition);
+    // addAsTemplate's addition on atom thisAN, unless an atom of the template would land on an atom of
+    // this molecule (which addAsTemplate merges with it): then nothing changes and the answer is false,
+    // as it is for numbers that name nothing.
+    bool addAsTemplateApart(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN);
     // Attaches MolAdd's atom ANAdd to atom ANHere, by a new bond or, with IsFreeze, by merging the two
     // atoms. False, nothing changed, for an empty molecule or an atom number that names nothing.
     bool CombineMolecules(std::int32_t ANHere, const TEditedMolecule& MolAdd, std::int32_t ANAdd, bool IsFreeze);
@@ -333,6 +337,11 @@ private:
         std::uint32_t count = 0;
     };
 
+    // Whether AddFragment, given these outside bond mode, would put an atom of EMolecule on an atom of
+    // this molecule, where it merges the two.
+    bool fragmentLandsOnAtoms(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List, double XOldCenter,
+                              double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi,
+                              double SFi) const;
     // Flips alternating paths of the bonds numbered after oldBonds until no atom exceeds its
     // valency or no path is left (template fusion).
     void repairValences(std::uint32_t oldBonds);

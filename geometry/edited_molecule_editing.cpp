@@ -35,6 +35,30 @@ platform::Rect unite(const platform::Rect& a, const platform::Rect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
+// Whether a new atom at (dx, dy) from an old one lands on it, where AddFragment merges the two. A
+// distance along either axis beyond the merging one settles it without the root.
+bool landsOn(double dx, double dy) {
+    return !(std::abs(dx) > kMergeDistance || std::abs(dy) > kMergeDistance || std::hypot(dx, dy) > kMergeDistance);
+}
+
+// The atoms AddFragment copies: those of List's first NaDEF entries that name an atom of the source.
+std::vector<std::uint16_t> listedAtoms(const core::TListar& List, std::uint16_t NaDEF, std::uint32_t sourceAtoms) {
+    std::vector<std::uint16_t> order;
+    for (std::uint32_t k = 1; k <= NaDEF && k <= List.MaxIndex(); ++k)
+        if (validAtom(List.GetData(k), sourceAtoms)) order.push_back(List.GetData(k));
+    return order;
+}
+
+// Where AddFragment puts an atom drawn at (x, y): moved from the old centre to the new, turned and scaled.
+struct FragmentMove {
+    double oldX, oldY, newX, newY, scale, cosine, sine;
+    void operator()(double& x, double& y) const {
+        const double dx = x - oldX, dy = y - oldY;
+        x = newX + scale * (dx * cosine - dy * sine);
+        y = newY + scale * (dx * sine + dy * cosine);
+    }
+};
+
 TSingleAtom freshAtom(double x, double y) {
     TSingleAtom atom{};
     TAtomArray::AtomZero(atom);
@@ -307,9 +331,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
     if (FAtom.NAtoms() + NaDEF >= kEditedAtomLimit)
         throw platform::EIntOverflow(platform::text(platform::strings::FragmentAtomsOverLimit));
     const std::uint32_t sourceAtoms = EMolecule.nAtoms();
-    std::vector<std::uint16_t> order;
-    for (std::uint32_t k = 1; k <= NaDEF && k <= List.MaxIndex(); ++k)
-        if (validAtom(List.GetData(k), sourceAtoms)) order.push_back(List.GetData(k));
+    std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, sourceAtoms);
     std::vector<bool> listed(sourceAtoms + 1, false);
     for (std::uint16_t a : order) listed[a] = true;
     std::uint32_t touching = 0;
@@ -338,11 +360,10 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
     const std::uint32_t n0 = FAtom.NAtoms();
     const std::uint32_t oldBonds = FBond.NBonds();
     std::vector<std::uint32_t> newNumber(sourceAtoms + 1, 0);
+    const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
     for (std::size_t k = 0; k < order.size(); ++k) {
         TSingleAtom atom = EMolecule.atoms().GetData(order[k]);
-        const double dx = atom.RX - XOldCenter, dy = atom.RY - YOldCenter;
-        atom.RX = XNewCenter + Scale * (dx * CFi - dy * SFi);
-        atom.RY = YNewCenter + Scale * (dx * SFi + dy * CFi);
+        move(atom.RX, atom.RY);
         atom.AEnumerator = 0;
         atom.FragIndex = 0;
         atom.AFColor = 0xFFFFFFFF;
@@ -386,8 +407,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
         // New atoms that land on old ones become those atoms.
         for (std::uint32_t p = 1; p <= n0; ++p) {
             for (std::uint32_t q = n0 + 1; q <= FAtom.NAtoms();) {
-                const double d = std::hypot(FAtom.GetXCoor(p) - FAtom.GetXCoor(q), FAtom.GetYCoor(p) - FAtom.GetYCoor(q));
-                if (d > kMergeDistance) {
+                if (!landsOn(FAtom.GetXCoor(p) - FAtom.GetXCoor(q), FAtom.GetYCoor(p) - FAtom.GetYCoor(q))) {
                     ++q;
                     continue;
                 }
@@ -426,6 +446,19 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
 
     if (bondMode) repairValences(oldBonds);
     return true;
+}
+
+bool TEditedMolecule::fragmentLandsOnAtoms(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List,
+                                           double XOldCenter, double YOldCenter, double XNewCenter, double YNewCenter,
+                                           double Scale, double CFi, double SFi) const {
+    const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
+    for (const std::uint16_t a : listedAtoms(List, NaDEF, EMolecule.nAtoms())) {
+        double x = EMolecule.atoms().GetXCoor(a), y = EMolecule.atoms().GetYCoor(a);
+        move(x, y);
+        for (std::uint32_t p = 1; p <= FAtom.NAtoms(); ++p)
+            if (landsOn(FAtom.GetXCoor(p) - x, FAtom.GetYCoor(p) - y)) return true;
+    }
+    return false;
 }
 
 void TEditedMolecule::repairValences(std::uint32_t oldBonds) {

@@ -112,6 +112,36 @@ bool definesDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
     return ez != 0;
 }
 
+// How addAsTemplate carries a template joined at its atom smAN onto atom thisAN of host: the
+// template's atoms in the order of a walk from smAN, and AddFragment's move, turn and scale.
+struct AtomPlacement {
+    AtomPlacement(const TSimpleMolecule& host, const TSimpleMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN,
+                  bool isAddition) {
+        bool reached = false;
+        fragmentMol.MakeFragment(count, list, smAN, 0, reached);
+        const double templateLength =
+            fragmentMol.atoms().GetNB(smAN) > 0 ? shortestBondAt(fragmentMol, smAN) : core::DefaultBondLength;
+        const double hostLength = host.atoms().GetNB(thisAN) > 0 ? shortestBondAt(host, thisAN)
+                                  : host.nBonds() > 0            ? host.AverageBondLength()
+                                                                 : core::DefaultBondLength;
+        if (templateLength > 0) scale = hostLength / templateLength;
+        oldX = fragmentMol.atoms().GetXCoor(smAN);
+        oldY = fragmentMol.atoms().GetYCoor(smAN);
+        const Direction d = snapped(isAddition ? freeDirection(host, thisAN) : mergeDirection(host, thisAN));
+        newX = host.atoms().GetXCoor(thisAN);
+        newY = host.atoms().GetYCoor(thisAN);
+        if (isAddition) {
+            newX += templateLength * scale * d.x;
+            newY += templateLength * scale * d.y;
+        }
+        const Direction u = freeDirection(fragmentMol, smAN);
+        turnBetween(d, {-u.x, -u.y}, CFi, SFi);
+    }
+    TListar list;  // MakeFragment sizes it to the atoms it walks
+    std::uint16_t count = 0;
+    double oldX = 0, oldY = 0, newX = 0, newY = 0, scale = 1.0, CFi = 1, SFi = 0;
+};
+
 }  // namespace
 
 void SnapDirection(double& x, double& y) {
@@ -132,57 +162,47 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
     if (!bondMode && (thisAN < 1 || static_cast<std::uint32_t>(thisAN) > nAtoms() || smAN < 1 ||
                       static_cast<std::uint32_t>(smAN) > fragmentMol.nAtoms()))
         return;
-    const std::uint32_t start = bondMode ? fragmentMol.bonds().GetAtomNumber(smBN, 1) : smAN;
+    if (!bondMode) {
+        AtomPlacement p(*this, fragmentMol, thisAN, smAN, isAddition);
+        const std::uint32_t before = nAtoms();
+        AddFragment(fragmentMol, p.count, static_cast<std::uint16_t>(thisAN), 0, 0, p.list, p.oldX, p.oldY, p.newX, p.newY,
+                    p.scale, p.CFi, p.SFi, isAddition ? 1 : 2);
+        if (isAddition && nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
+        return;
+    }
     // MakeFragment sizes the list to the atoms it walks.
     TListar list(0);
     std::uint16_t count = 0;
     bool reached = false;
-    fragmentMol.MakeFragment(count, list, start, 0, reached);
+    fragmentMol.MakeFragment(count, list, fragmentMol.bonds().GetAtomNumber(smBN, 1), 0, reached);
+    const double templateLength = fragmentMol.BondLength(smBN), hostLength = BondLength(thisBN);
+    const double scale = templateLength > 0 ? hostLength / templateLength : 1.0;
+    const auto t1 = fragmentMol.bonds().GetAtomNumber(smBN, 1), t2 = fragmentMol.bonds().GetAtomNumber(smBN, 2);
+    const double oldX = (fragmentMol.atoms().GetXCoor(t1) + fragmentMol.atoms().GetXCoor(t2)) / 2;
+    const double oldY = (fragmentMol.atoms().GetYCoor(t1) + fragmentMol.atoms().GetYCoor(t2)) / 2;
+    const auto h1 = FBond.GetAtomNumber(thisBN, 1), h2 = FBond.GetAtomNumber(thisBN, 2);
+    const double newX = (FAtom.GetXCoor(h1) + FAtom.GetXCoor(h2)) / 2;
+    const double newY = (FAtom.GetYCoor(h1) + FAtom.GetYCoor(h2)) / 2;
+    Direction d, m;
+    BondUnitVector(thisBN, d.x, d.y);
+    fragmentMol.BondUnitVector(smBN, m.x, m.y);
+    double CFi = 1, SFi = 0;
+    turnBetween(d, {-m.x, -m.y}, CFi, SFi);
+    AddFragment(fragmentMol, count, 0, static_cast<std::uint16_t>(thisBN), static_cast<std::uint16_t>(smBN), list, oldX, oldY,
+                newX, newY, scale, CFi, SFi, 1);
+}
 
-    double scale = 1.0;
-    double templateLength = 0.0, hostLength = 0.0;
-    if (bondMode) {
-        templateLength = fragmentMol.BondLength(smBN);
-        hostLength = BondLength(thisBN);
-    } else {
-        templateLength = fragmentMol.atoms().GetNB(smAN) > 0 ? shortestBondAt(fragmentMol, smAN) : core::DefaultBondLength;
-        hostLength = FAtom.GetNB(thisAN) > 0 ? shortestBondAt(*this, thisAN)
-                     : nBonds() > 0          ? AverageBondLength()
-                                             : core::DefaultBondLength;
-    }
-    if (templateLength > 0) scale = hostLength / templateLength;
-
-    double oldX = 0, oldY = 0, newX = 0, newY = 0, CFi = 1, SFi = 0;
-    if (bondMode) {
-        const auto t1 = fragmentMol.bonds().GetAtomNumber(smBN, 1), t2 = fragmentMol.bonds().GetAtomNumber(smBN, 2);
-        oldX = (fragmentMol.atoms().GetXCoor(t1) + fragmentMol.atoms().GetXCoor(t2)) / 2;
-        oldY = (fragmentMol.atoms().GetYCoor(t1) + fragmentMol.atoms().GetYCoor(t2)) / 2;
-        const auto h1 = FBond.GetAtomNumber(thisBN, 1), h2 = FBond.GetAtomNumber(thisBN, 2);
-        newX = (FAtom.GetXCoor(h1) + FAtom.GetXCoor(h2)) / 2;
-        newY = (FAtom.GetYCoor(h1) + FAtom.GetYCoor(h2)) / 2;
-        Direction d, m;
-        BondUnitVector(thisBN, d.x, d.y);
-        fragmentMol.BondUnitVector(smBN, m.x, m.y);
-        turnBetween(d, {-m.x, -m.y}, CFi, SFi);
-        AddFragment(fragmentMol, count, 0, static_cast<std::uint16_t>(thisBN), static_cast<std::uint16_t>(smBN), list, oldX, oldY,
-                    newX, newY, scale, CFi, SFi, 1);
-        return;
-    }
-    oldX = fragmentMol.atoms().GetXCoor(smAN);
-    oldY = fragmentMol.atoms().GetYCoor(smAN);
-    const Direction d = snapped(isAddition ? freeDirection(*this, thisAN) : mergeDirection(*this, thisAN));
-    newX = FAtom.GetXCoor(thisAN);
-    newY = FAtom.GetYCoor(thisAN);
-    if (isAddition) {
-        newX += templateLength * scale * d.x;
-        newY += templateLength * scale * d.y;
-    }
-    const Direction u = freeDirection(fragmentMol, smAN);
-    turnBetween(d, {-u.x, -u.y}, CFi, SFi);
+bool TEditedMolecule::addAsTemplateApart(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN) {
+    if (fragmentMol.nAtoms() == 0 || thisAN < 1 || static_cast<std::uint32_t>(thisAN) > nAtoms() || smAN < 1 ||
+        static_cast<std::uint32_t>(smAN) > fragmentMol.nAtoms())
+        return false;
+    AtomPlacement p(*this, fragmentMol, thisAN, smAN, true);
+    if (fragmentLandsOnAtoms(fragmentMol, p.count, p.list, p.oldX, p.oldY, p.newX, p.newY, p.scale, p.CFi, p.SFi)) return false;
     const std::uint32_t before = nAtoms();
-    AddFragment(fragmentMol, count, static_cast<std::uint16_t>(thisAN), 0, 0, list, oldX, oldY, newX, newY, scale, CFi, SFi,
-                isAddition ? 1 : 2);
-    if (isAddition && nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
+    AddFragment(fragmentMol, p.count, static_cast<std::uint16_t>(thisAN), 0, 0, p.list, p.oldX, p.oldY, p.newX, p.newY, p.scale,
+                p.CFi, p.SFi, 1);
+    if (nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
+    return true;
 }
 
 bool TEditedMolecule::CombineMolecules(std::int32_t ANHere, const TEditedMolecule& MolAdd, std::int32_t ANAdd, bool IsFreeze) {

@@ -182,24 +182,20 @@ DrawingApart drawingApart(const TSimpleMolecule& C) {
     return out;
 }
 
-PieceFit pieceFit(const TSimpleMolecule& C, std::uint32_t before) {
-    const DrawingApart drawing = drawingApart(C);
-    return pieceFitOf(drawing.at, drawing.bonds, before);
-}
-
 // A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
 // atoms (a substituent of an atom inside a cage's drawing, sent along the bisector of its ring bonds
 // across the ring beyond) is turned about the atom it hangs on into the direction, of twelve, where it
 // crosses least and keeps clearest; as it was where no turn does better. length: the piece's bond.
+// The piece is what C holds beyond its first n atoms and m bonds.
 void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
-                    const TSimpleMolecule& before, double length) {
-    const PieceFit joined = pieceFit(C, before.nAtoms());
+                    std::uint32_t n, std::uint32_t m, double length) {
+    auto [at, bonds] = drawingApart(C);
+    const PieceFit joined = pieceFitOf(at, bonds, n);
     if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
     std::optional<PieceFit> best;
     double bestAngle = 0;
     // Each turn is weighed on the places attachAlong would give, without joining the piece.
-    const std::uint32_t n = before.nAtoms();
-    auto [at, bonds] = drawingApart(before);
+    bonds.resize(m);
     at.resize(n + 1 + P.nAtoms());
     for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
         bonds.push_back({n + P.bonds().GetAtomNumber(b, 1), n + P.bonds().GetAtomNumber(b, 2)});
@@ -211,8 +207,9 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
         if (const PieceFit fit = pieceFitOf(at, bonds, n); !best || fit < *best) best = fit, bestAngle = angle;
     }
     if (!(*best < joined)) return;
-    C.MoleculeCopy(&before);
-    C.DefineConn();
+    // Cutting the piece off again drops every bracket, and C, built of atoms and bonds alone, has none.
+    C.atoms().Delete(n + 1, C.nAtoms() - n);
+    C.bonds().Delete(m + 1, C.nBonds() - m);
     attachAlong(C, coreAtom, P, pieceAtom, bestAngle, length);
 }
 
@@ -767,22 +764,16 @@ void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, core::Ru
         layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, piece.outerEnumerator)), route, rules);
     const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
     const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
-    const std::uint32_t before = C.nAtoms();
-    TSimpleMolecule saved;
-    saved.MoleculeCopy(&C);
-    const double length = pieceBondLength(saved, coreAtom, coreBond);
-    C.addAsTemplate(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), 0, 0, true);
-    if (C.nAtoms() != before + P.nAtoms()) {
-        // The piece landed on atoms of the core and was merged into them: it goes instead where it
+    const std::uint32_t before = C.nAtoms(), bondsBefore = C.nBonds();
+    const double length = pieceBondLength(C, coreAtom, coreBond), joinedAt = shortestBondAt(C, coreAtom);
+    if (!C.addAsTemplateApart(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom))) {
+        // The piece would land on atoms of the core and merge into them: it goes instead where it
         // keeps farthest from everything drawn so far.
-        C.MoleculeCopy(&saved);
-        C.DefineConn();
         attachClear(C, coreAtom, P, pieceAtom, length);
     } else {
         // Joined at the shortest bond at the atom, the piece takes its own length.
-        if (const double joinedAt = shortestBondAt(saved, coreAtom); length != joinedAt)
-            scaleAbout(C, before + 1, coreAtom, length / joinedAt);
-        turnPieceClear(C, coreAtom, P, pieceAtom, saved, length);
+        if (length != joinedAt) scaleAbout(C, before + 1, coreAtom, length / joinedAt);
+        turnPieceClear(C, coreAtom, P, pieceAtom, before, bondsBefore, length);
     }
     if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
     if (C.atoms().GetData(before + 1).AEnumerator == 0) {

@@ -91,6 +91,45 @@ TEST(Embeddings, TemplateOnAnAtomIsBondedAlongItsFreeDirection) {
         EXPECT_GT(std::hypot(host.atoms().GetXCoor(a) - 0, host.atoms().GetYCoor(a)), 30) << "atom " << a;
 }
 
+TEST(Embeddings, TemplateAddedApartIsAddedAsTemplateUnlessItWouldMerge) {
+    TEditedMolecule host, ring;
+    core::testing::build(host, {{"C", 0, 0}, {"C", 30, 0}}, {{1, 2}});
+    hexagon(ring);
+    TEditedMolecule merged;
+    merged.MoleculeCopy(&host);
+    merged.DefineConn();
+    merged.addAsTemplate(ring, 2, 1, 0, 0, true);
+    // Where nothing is in the way, the same atoms, places and bonds.
+    TEditedMolecule apart;
+    apart.MoleculeCopy(&host);
+    apart.DefineConn();
+    ASSERT_TRUE(apart.addAsTemplateApart(ring, 2, 1));
+    ASSERT_EQ(apart.nAtoms(), merged.nAtoms());
+    ASSERT_EQ(apart.nBonds(), merged.nBonds());
+    for (std::uint32_t a = 1; a <= apart.nAtoms(); ++a) {
+        EXPECT_EQ(apart.atoms().GetXCoor(a), merged.atoms().GetXCoor(a)) << "atom " << a;
+        EXPECT_EQ(apart.atoms().GetYCoor(a), merged.atoms().GetYCoor(a)) << "atom " << a;
+    }
+    for (std::uint32_t b = 1; b <= apart.nBonds(); ++b)
+        for (int end : {1, 2})
+            EXPECT_EQ(apart.bonds().GetAtomNumber(b, end), merged.bonds().GetAtomNumber(b, end)) << "bond " << b;
+
+    // A lone atom a unit away from where the ring's first atom goes: addAsTemplate merges the two,
+    // addAsTemplateApart leaves the molecule as it was.
+    const double x = merged.atoms().GetXCoor(3) + 1, y = merged.atoms().GetYCoor(3);
+    core::testing::build(host, {{"C", 0, 0}, {"C", 30, 0}, {"N", x, y}}, {{1, 2}});
+    TEditedMolecule crowded;
+    crowded.MoleculeCopy(&host);
+    crowded.DefineConn();
+    crowded.addAsTemplate(ring, 2, 1, 0, 0, true);
+    EXPECT_LT(crowded.nAtoms(), 3u + 6u);
+    EXPECT_FALSE(host.addAsTemplateApart(ring, 2, 1));
+    EXPECT_EQ(host.nAtoms(), 3u);
+    EXPECT_EQ(host.nBonds(), 1u);
+    EXPECT_EQ(host.atoms().GetXCoor(3), x);
+    EXPECT_FALSE(host.addAsTemplateApart(ring, 4, 1)) << "no atom 4";
+}
+
 TEST(Embeddings, MeanDeviationAndEqualLists) {
     double mean = 1, deviation = 1;
     MeanAndDeviation({}, mean, deviation);

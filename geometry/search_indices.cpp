@@ -783,12 +783,16 @@ std::int32_t NeutralizeFragment(TSimpleMolecule& mol) {
 
 // ---- all indices ----
 
+void CalculateRingValues(TSimpleMolecule& mol) {
+    mol.DefineConn(ValenceCount::AsDrawn);
+    mol.DetermineFormula();
+    mol.AllAboutCycles();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (mol.bonds().GetBondType(b) == kAromaticBond) mol.bonds().SetCyclic(b, kAromaticSixRing);
+}
+
 bool CalculateAllIndeces(TSimpleMolecule& source, TSimpleMolecule& work, const IndexOptions& options) {
-    source.DefineConn(ValenceCount::AsDrawn);
-    source.DetermineFormula();
-    source.AllAboutCycles();
-    for (std::uint32_t b = 1; b <= source.nBonds(); ++b)
-        if (source.bonds().GetBondType(b) == kAromaticBond) source.bonds().SetCyclic(b, kAromaticSixRing);
+    CalculateRingValues(source);
 
     const ScreenOptions screenOptions = options.isQuery ? queryScreenOptions(work) : ScreenOptions{};
     work.MoleculeCopy(&source);

@@ -31,6 +31,11 @@ struct IndexOptions {
     bool dummyScreens = false;
 };
 
+// What an atom-by-atom match reads of a molecule, the first step of its indices: DefineConn as drawn,
+// DetermineFormula and AllAboutCycles (aromatic bonds get ring value 3). Enough for a query that is
+// only ever matched, never screened against stored structures: its screens and codes cost the most.
+void CalculateRingValues(core::TSimpleMolecule& mol);
+
 // Computes the indices of source into source: DefineConn, DetermineFormula, AllAboutCycles (aromatic
 // bonds get ring value 3), screens, unique codes, fragment codes and string codes. work becomes the
 // normalised, hydrogen-free copy of source that the codes were computed from, with the same codes,

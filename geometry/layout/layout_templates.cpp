@@ -16,6 +16,7 @@
 #include "geometry/layout/ring_systems.h"
 #include "geometry/layout/template_placement.h"
 #include "geometry/layout/test_hooks.h"
+#include "geometry/search_indices.h"
 #include "platform/errors.h"
 
 namespace geometry::layout {
@@ -70,9 +71,12 @@ void prepareTemplate(TemplateSet& set, std::size_t i) {
     TEditedMolecule& query = *set.templates[i];
     TSimpleMolecule drawing;
     drawing.MoleculeCopy(&query);
+    // A template is only matched, never screened: it needs none of the screens and codes that were
+    // three quarters of its preparation, which the first layouts of a run round cages wait for.
+    CalculateRingValues(drawing);
     // Every built-in drawing is a ring system, which prepares: one that did not would be a fault of
     // the table, never found by any search.
-    if (query.PrepareQuery(&drawing, true) != QueryPreparation::kPrepared)
+    if (query.PrepareQuery(&drawing, false) != QueryPreparation::kPrepared)
         throw platform::EAlgorithmError("built-in redraw template " + std::to_string(i + 1) + " cannot be a search query");
     query.FIOPT10 = false;
     query.FIOPT11 = false;

@@ -433,6 +433,33 @@ TEST(FragmentSearch, TriesOtherEmbeddingsOfEarlierComponents) {
     EXPECT_FALSE(query->FragmentSearch(&structureNamed("ethanol"), nullptr));
 }
 
+// A query given only the ring values of its drawing (as the layout's templates are, which are never
+// screened) matches each structure onto the very atoms a query given all its indices does.
+TEST(FragmentSearch, RingValuesAloneGiveTheMatchOfAllIndices) {
+    int matches = 0;
+    for (const QueryCase& c : queryCases()) {
+        SCOPED_TRACE(c.name);
+        auto drawing = c.draw();
+        auto indexed = prepared(*drawing, c.options);
+        TEditedMolecule matched;
+        matched.FIOPT10 = c.options.chargeSensitive;
+        matched.FIOPT11 = c.options.isotopeSensitive;
+        matched.FIOPT12 = c.options.stereo;
+        matched.FIOPT13 = c.options.semipolar;
+        CalculateRingValues(*drawing);
+        const QueryPreparation result = matched.PrepareQuery(drawing.get(), false);
+        ASSERT_TRUE(result == QueryPreparation::kPrepared || (result == QueryPreparation::kNoBonds && matched.nAtoms() == 1));
+        for (const auto& s : library().structures) {
+            const bool found = indexed->FragmentSearch(s.mol.get(), nullptr);
+            ASSERT_EQ(matched.FragmentSearch(s.mol.get(), nullptr), found) << s.name;
+            matches += found;
+            for (int q = 1; found && q <= static_cast<int>(drawing->nAtoms()); ++q)
+                EXPECT_EQ(matched.QSMatch(q), indexed->QSMatch(q)) << s.name << " atom " << q;
+        }
+    }
+    EXPECT_GT(matches, 60);
+}
+
 TEST(FragmentSearch, AmongTheAtomsAllowedFindsTheSameMatchOrNone) {
     auto query = prepared(*drawn({{"C"}, {"O"}}, {{1, 2}}));
     const core::TSimpleMolecule& propanol = structureNamed("propan-1-ol");

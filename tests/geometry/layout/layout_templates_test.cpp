@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "exchange/smiles_reader.h"
 #include "geometry/layout/fine_redraw.h"
 #include "geometry/layout/layout_steps.h"
+#include "geometry/layout/redraw_templates.h"
 
 namespace geometry::layout {
 namespace {
@@ -14,28 +17,34 @@ namespace {
 // The shapes rule a template out only where its search finds no match, and the search among the
 // atoms they leave each template atom finds the very match the plain search finds: a template ruled
 // out wrongly is one the layout never draws round, and another match would turn its drawing.
+const char* const kMolecules[] = {
+    "CC1(C)C2CCC1(C)C(=O)C2",               // camphor: no bridge atom is bare between two bridgeheads
+    "C1CC2CCC1C2",                          // norbornane
+    "[H]C1([H])C2CCC1CC2",                  // its bare bridge drawn with its hydrogens
+    "OC12CC3CC(CC(C3)C1)C2",                // 1-adamantanol
+    "C12C3C4C1C5C2C3C45",                   // cubane
+    "CC1CCC2CC1C2(C)C",                     // pinane
+    "C[N+]12CCC(CC1)CC2",                   // a charged bridgehead
+    "C1CC2CC1C1CCCCC21",                    // a bicycle fused to a ring
+    "C1CC2(CC1)CC1(CC2)CC1",                // spiro-joined rings
+    "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21",     // triptycene
+    "CC12CCC3C(CCC4=CC(=O)CCC34C)C1CCC2O",  // a steroid
+    "C1C2CC3C4CC5CC(C1)C4C3C25",            // a pentacyclic cage
+};
+
+void readPerceived(const char* smiles, TEditedMolecule& F) {
+    std::string problem;
+    ASSERT_TRUE(exchange::ReadSmiles(smiles, F, false, &problem)) << problem;
+    perceive(F);
+}
+
 TEST(TemplateShapes, LeaveEveryMatchOfTheSearchAsItWas) {
-    const char* const molecules[] = {
-        "CC1(C)C2CCC1(C)C(=O)C2",               // camphor: no bridge atom is bare between two bridgeheads
-        "C1CC2CCC1C2",                          // norbornane
-        "[H]C1([H])C2CCC1CC2",                  // its bare bridge drawn with its hydrogens
-        "OC12CC3CC(CC(C3)C1)C2",                // 1-adamantanol
-        "C12C3C4C1C5C2C3C45",                   // cubane
-        "CC1CCC2CC1C2(C)C",                     // pinane
-        "C[N+]12CCC(CC1)CC2",                   // a charged bridgehead
-        "C1CC2CC1C1CCCCC21",                    // a bicycle fused to a ring
-        "C1CC2(CC1)CC1(CC2)CC1",                // spiro-joined rings
-        "c1ccc2c(c1)C1c3ccccc3C2c2ccccc21",     // triptycene
-        "CC12CCC3C(CCC4=CC(=O)CCC34C)C1CCC2O",  // a steroid
-        "C1C2CC3C4CC5CC(C1)C4C3C25",            // a pentacyclic cage
-    };
+    const auto& molecules = kMolecules;
     const auto& templates = RedrawTemplates();
     for (const char* smiles : molecules) {
         SCOPED_TRACE(smiles);
         TEditedMolecule F;
-        std::string problem;
-        ASSERT_TRUE(exchange::ReadSmiles(smiles, F, false, &problem)) << problem;
-        perceive(F);
+        readPerceived(smiles, F);
         const MoleculeShape offered = moleculeShape(F);
         int ruledOut = 0, searchedAmong = 0;
         for (std::size_t i = 0; i < templates.size(); ++i) {
@@ -64,6 +73,50 @@ TEST(TemplateShapes, LeaveEveryMatchOfTheSearchAsItWas) {
             EXPECT_GT(ruledOut, 0);
         }
     }
+}
+
+// The built-in templates are prepared for matching only, without the screens and codes of a stored
+// query: each finds the very match a query of its drawing prepared with all of those finds.
+TEST(TemplateQueries, MatchAsQueriesPreparedWithAllIndices) {
+    const auto table = BuiltInRedrawTemplates();
+    std::vector<TEditedMolecule> full(table.size());
+    std::vector<std::size_t> order(table.size());
+    for (std::size_t e = 0; e < table.size(); ++e) {
+        core::TSimpleMolecule drawing;
+        drawing.setCoordinatesString(table[e].coordinates);
+        perceive(drawing);
+        scaleToBondLength(drawing, core::DefaultBondLength);
+        full[e].FIOPT10 = false;
+        full[e].FIOPT11 = false;
+        full[e].FIOPT12 = core::ss_Ignore;
+        full[e].FIOPT13 = core::sb_EqualDouble;
+        ASSERT_EQ(full[e].PrepareQuery(&drawing, true), QueryPreparation::kPrepared) << table[e].name;
+        order[e] = e;
+    }
+    // The layout's list runs from the most atoms, then bonds, to the fewest, in table order otherwise.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (full[a].nAtoms() != full[b].nAtoms()) return full[a].nAtoms() > full[b].nAtoms();
+        return full[a].nBonds() > full[b].nBonds();
+    });
+    const auto& templates = RedrawTemplates();
+    ASSERT_EQ(templates.size(), table.size());
+    int found = 0;
+    for (const char* smiles : kMolecules) {
+        SCOPED_TRACE(smiles);
+        TEditedMolecule F;
+        readPerceived(smiles, F);
+        for (std::size_t k = 0; k < templates.size(); ++k) {
+            TEditedMolecule& T = *templates[k];
+            TEditedMolecule& reference = full[order[k]];
+            SCOPED_TRACE(std::string(table[order[k]].name));
+            ASSERT_EQ(T.nAtoms(), reference.nAtoms());
+            const bool matched = reference.FragmentSearch(&F, nullptr);
+            ASSERT_EQ(T.FragmentSearch(&F, nullptr), matched);
+            for (int q = 1; matched && q <= static_cast<int>(T.nAtoms()); ++q) EXPECT_EQ(T.QSMatch(q), reference.QSMatch(q));
+            found += matched;
+        }
+    }
+    EXPECT_GT(found, 20);
 }
 
 }  // namespace

@@ -124,6 +124,11 @@ struct CrowdingLists {
 
 // Each list is cleared or filled before it is read.
 struct RuleLayoutWork::Lists {
+    // Of one Redraw call: the listed atoms and bonds, each once (listed atoms marked by number in
+    // movable), and the configurations the drawing gave before the layout.
+    std::vector<std::uint32_t> atoms, bonds;
+    std::vector<std::uint8_t> movable, bondListed, wedged;
+    std::vector<std::uint16_t> recordedRS, centres;
     std::vector<std::uint8_t> listed, placed, groupDone, listedBond;
     std::vector<RingEntry> rings;
     std::vector<Step> steps;
@@ -968,15 +973,18 @@ void Layout::run(bool pushApart) {
         for (std::uint32_t a : listedAtoms_) put(a, at(a) + (centre_ - g));
 }
 
-// The listed atoms, each once and existing; the listed bonds, each once, existing, and joining two
-// listed atoms. Callers build proper lists; anything else is dropped rather than left to stall the
-// plan.
+// The listed atoms, each once and existing, marked in listed; the listed bonds, each once, existing,
+// and joining two listed atoms. Callers build proper lists; anything else is dropped rather than
+// left to stall the plan.
 void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16_t atomCount, const TListar& bondList,
-                std::uint16_t bondCount, std::vector<std::uint32_t>& atoms, std::vector<std::uint32_t>& bonds) {
+                std::uint16_t bondCount, RuleLayoutWork::Lists& lists) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
-    std::vector<std::uint8_t> listed(n + 1, false), bondListed(m + 1, false);
-    atoms.reserve(atomCount);
-    bonds.reserve(bondCount);
+    std::vector<std::uint32_t>&atoms = lists.atoms, &bonds = lists.bonds;
+    std::vector<std::uint8_t>&listed = lists.movable, &bondListed = lists.bondListed;
+    atoms.clear();
+    bonds.clear();
+    listed.assign(n + 1, false);
+    bondListed.assign(m + 1, false);
     for (std::uint32_t i = 1; i <= atomCount && i <= atomList.MaxIndex(); ++i) {
         const std::uint32_t a = atomList.GetData(i);
         if (!validAtom(a, n) || listed[a]) continue;
@@ -1529,8 +1537,10 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
                              const std::uint16_t& AtomClean, const std::uint16_t& BondClean, std::uint16_t SPN,
                              std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7, bool perceived) {
     if (AtomClean == 0 || BondClean == 0) return;
-    std::vector<std::uint32_t> atoms, bonds;
-    cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, atoms, bonds);
+    RuleLayoutWork::Lists& lists = work.lists();
+    cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, lists);
+    const std::vector<std::uint32_t>&atoms = lists.atoms, &bonds = lists.bonds;
+    const std::vector<std::uint8_t>& movable = lists.movable;
     if (atoms.empty() || bonds.empty()) return;
     const bool anchored = anchoredMode(SPN);
     if (anchored && !validAtom(SCHA1, FAtom.NAtoms())) return;
@@ -1546,8 +1556,11 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     const std::uint32_t n = FAtom.NAtoms();
     TBondConnection bondTable;
     DefineBondConnection(bondTable);
-    std::vector<std::uint16_t> recordedRS(n + 1, 0), centres;
-    std::vector<std::uint8_t> wedged(n + 1, false);
+    std::vector<std::uint16_t>&recordedRS = lists.recordedRS, &centres = lists.centres;
+    std::vector<std::uint8_t>& wedged = lists.wedged;
+    recordedRS.assign(n + 1, 0);
+    centres.clear();
+    wedged.assign(n + 1, false);
     for (std::uint32_t b : bonds) {
         if (!isWedge(FBond.GetBondType(b))) continue;
         const std::uint32_t root = FBond.GetAtomNumber(b, 1);
@@ -1578,13 +1591,12 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
 
     Layout(work, *this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
-    std::vector<std::uint8_t> movable(n + 1, false);
-    for (std::uint32_t a : atoms) movable[a] = true;
     // The connection table is current unless the caller left it stale: it is built again only then.
     if (!perceived) DefineConn();
     // The sulfonyl centres are tidied first: swapping their substituents afterwards could undo what
     // the relief gained (a tosyl turned off one ring was swapped onto another).
-    redrawSulfur(*this, perceived);
+    // The rings are current: the caller's, or found above.
+    redrawSulfur(*this, true);
     if (SPN < kRedrawFromAnchor) relieveCrowding(*this, atoms, bonds, movable, work);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.

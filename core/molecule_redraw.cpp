@@ -1002,16 +1002,56 @@ void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16
 }
 
 // The atoms beyond start, seen from pivot, when none of them leads back to pivot and this call may
-// move them all; empty otherwise.
-std::vector<std::int32_t> movablePartBeyond(const TSimpleMolecule& mol, std::uint32_t start, std::uint32_t pivot,
-                                            const std::vector<std::uint8_t>& movable) {
-    TInt32List side;
-    std::uint16_t count = 0;
-    bool ring = false;
-    mol.MakeFragment(count, side, start, pivot, ring);
-    if (ring || std::any_of(side.items().begin(), side.items().end(), [&](std::int32_t a) { return !movable[a]; })) return {};
-    return {side.items().begin(), side.items().end()};
-}
+// move them all; empty otherwise. The atoms come in the order a walk from start over the neighbour
+// table reaches them; the walk stops at the first atom that empties the part, and keeps its marks
+// from one part to the next.
+class MovablePartBeyond {
+public:
+    MovablePartBeyond(const TSimpleMolecule& mol, const std::vector<std::uint8_t>& movable)
+        : atoms_(mol.atoms()), movable_(movable), mark_(mol.nAtoms() + 1, 0) {}
+
+    void operator()(std::uint32_t start, std::uint32_t pivot, std::vector<std::int32_t>& part) {
+        part.clear();
+        const std::uint32_t n = atoms_.NAtoms();
+        if (!validAtom(start, n) || start > kLargestAtomNumber) return;
+        ++stamp_;
+        if (!visit(start, part)) return;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            const auto atom = static_cast<std::uint32_t>(part[i]);
+            for (int k = 1; k <= atoms_.GetNB(atom); ++k) {
+                const std::uint32_t x = atoms_.GetAC(atom, k);
+                if (x == pivot) {
+                    // Met again from beyond start: a ring through the pivot.
+                    if (i > 0) {
+                        part.clear();
+                        return;
+                    }
+                    continue;
+                }
+                if (validAtom(x, n) && mark_[x] != stamp_ && !visit(x, part)) return;
+            }
+        }
+    }
+
+private:
+    // Atom numbers are 16-bit.
+    static constexpr std::uint32_t kLargestAtomNumber = 65535;
+    // False, the part emptied, for an atom this call may not move.
+    bool visit(std::uint32_t atom, std::vector<std::int32_t>& part) {
+        if (!movable_[atom]) {
+            part.clear();
+            return false;
+        }
+        mark_[atom] = stamp_;
+        part.push_back(static_cast<std::int32_t>(atom));
+        return true;
+    }
+
+    const TAtomArray& atoms_;
+    const std::vector<std::uint8_t>& movable_;
+    std::vector<std::uint32_t> mark_;
+    std::uint32_t stamp_ = 0;
+};
 
 // The reflection across the line through origin along a direction of length other than 0.
 class LineMirror {
@@ -1034,9 +1074,11 @@ private:
 // Mirrors the part beyond a double bond's second atom across the bond's line, when that part holds
 // only atoms this call may move.
 bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable) {
+    MovablePartBeyond partBeyond(mol, movable);
+    std::vector<std::int32_t> side;
     for (int end = 2; end >= 1; --end) {
         const std::uint32_t pivot = mol.bonds().GetAtomNumber(bond, 3 - end), start = mol.bonds().GetAtomNumber(bond, end);
-        const std::vector<std::int32_t> side = movablePartBeyond(mol, start, pivot, movable);
+        partBeyond(start, pivot, side);
         if (side.empty()) continue;
         const PlaneVector origin = atomPosition(mol.atoms(), pivot);
         const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
@@ -1319,7 +1361,11 @@ class CrowdingRelief {
 public:
     CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
                    const std::vector<std::uint8_t>& movable, CrowdingLists& lists)
-        : mol_(mol), bonds_(bonds), movable_(movable), crowding_(mol, atoms, bonds, meanLength(mol, bonds), lists) {
+        : mol_(mol),
+          bonds_(bonds),
+          movable_(movable),
+          crowding_(mol, atoms, bonds, meanLength(mol, bonds), lists),
+          findPart_(mol, movable) {
         rejectedAt_.assign(trialKey(mol.nBonds() + 1, 1, 0), 0);
     }
 
@@ -1363,8 +1409,8 @@ private:
     const std::vector<std::uint32_t>& bonds_;
     const std::vector<std::uint8_t>& movable_;
     CrowdingCounter crowding_;
-    // movablePartBeyond the atom at end (1 or 2) of each bond, seen from the bond's other atom: the
-    // passes ask for the same parts again and again, and the bonds never change.
+    // The movable part beyond the atom at end (1 or 2) of each bond, seen from the bond's other atom:
+    // the passes ask for the same parts again and again, and the bonds never change.
     const std::vector<std::int32_t>& partBeyond(std::uint32_t b, int end) {
         const std::size_t key = 2 * b + static_cast<std::size_t>(end - 1);
         if (key >= partKnown_.size()) {
@@ -1372,12 +1418,15 @@ private:
             parts_.resize(partKnown_.size());
         }
         if (!partKnown_[key]) {
-            parts_[key] =
-                movablePartBeyond(mol_, mol_.bonds().GetAtomNumber(b, end), mol_.bonds().GetAtomNumber(b, 3 - end), movable_);
+            // Found in a list kept for the walks, then copied at its size.
+            findPart_(mol_.bonds().GetAtomNumber(b, end), mol_.bonds().GetAtomNumber(b, 3 - end), walked_);
+            parts_[key].assign(walked_.begin(), walked_.end());
             partKnown_[key] = true;
         }
         return parts_[key];
     }
+    MovablePartBeyond findPart_;
+    std::vector<std::int32_t> walked_;
     std::vector<std::uint8_t> partKnown_;
     std::vector<std::vector<std::int32_t>> parts_;
     // Moves kept so far, and by trial key the count of kept moves plus one at its last rejection (0:

@@ -645,7 +645,8 @@ std::uint32_t coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
     for (std::uint32_t a = 1; a <= n; ++a)
         if (!core[a]) order.push_back(a);
     subMolecule(F, order, C);
-    // The bonds keep F's ring flags; rings are found once the pieces are cut off.
+    // The bonds keep F's ring values, which hold for C as well: a ring lies within the atoms that no
+    // chain bond separates, and every cut below takes off all that lies beyond a chain bond.
     C.DefineConn();
     return coreCount;
 }
@@ -653,7 +654,8 @@ std::uint32_t coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
 // Cuts every chain bond of C that ends(b) names as (atom kept, atom of the piece), all at once: each
 // piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
 // only once), so a piece and what C keeps hold their atoms and bonds in C's order, as though cut one
-// by one from the last bond back. Rings of C and of every piece are found again.
+// by one from the last bond back. The connections of C and of every piece are built again; their
+// rings are those F had, whose values the bonds carry.
 template <typename Ends> std::vector<Piece> cutWhereFound(TEditedMolecule& C, const Ends& ends) {
     std::vector<Piece> cut;
     std::vector<std::uint32_t> piece(C.nAtoms() + 1, 0);  // the piece an atom goes to, from 1
@@ -680,7 +682,7 @@ template <typename Ends> std::vector<Piece> cutWhereFound(TEditedMolecule& C, co
     for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) atomsOf[piece[a]].push_back(a);
     for (std::size_t k = 0; k < cut.size(); ++k) {
         subMolecule(C, atomsOf[k + 1], *cut[k].molecule);
-        perceiveRings(*cut[k].molecule);
+        cut[k].molecule->DefineConn();
     }
     TSimpleMolecule rest;
     subMolecule(C, atomsOf[0], rest);
@@ -735,7 +737,8 @@ void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount, core::RuleLayou
             bonds.ReDim(++bondCount);
             bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
         }
-    C.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false);
+    // C's connections and rings are current.
+    C.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false, true);
     mirrorFusedPartsClear(C, fixed);
 }
 
@@ -776,6 +779,10 @@ void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, core::Ru
         turnPieceClear(C, coreAtom, P, pieceAtom, before, bondsBefore, length);
     }
     if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+    // The piece's bonds follow C's, in the piece's order; those the joining made afresh take the
+    // piece's ring values again.
+    for (std::uint32_t b = 1; b <= P.nBonds() && bondsBefore + b <= C.nBonds(); ++b)
+        C.bonds().SetCyclic(bondsBefore + b, P.bonds().GetCyclic(b));
     if (C.atoms().GetData(before + 1).AEnumerator == 0) {
         // The piece's atoms were appended in the order of its walk from pieceAtom.
         TListar walk(P.nAtoms());
@@ -882,17 +889,16 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     const std::uint32_t coreCount = coreFirst(F, T, roomiestImage(T, F, image), C);
     std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
     std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
-    // The cuts left the connections current.
-    C.AllAboutCycles();
     placeRoundCore(C, coreCount, rules);
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
     for (Piece& chain : chains) attachChain(C, chain, route, rules, coreBond);
     spreadPairs(C, coreCount, coreBond);
     std::int32_t meant = 0;
     for (Piece& axial : axials) meant += attachAxialLigand(C, axial, coreCount, route, rules);
+    // Each bond carries the ring values of the drawing it came from, and chain bonds close no ring:
+    // the rings need not be found again.
     F.MoleculeCopy(&C);
     F.DefineConn();
-    F.AllAboutCycles();
     return meant;
 }
 

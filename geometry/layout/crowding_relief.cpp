@@ -59,11 +59,24 @@ NearestPair NearestAtoms(const TSimpleMolecule& F) {
     NearestPair out;
     const double bond = F.nBonds() > 0 ? F.AverageBondLength() : 0;
     if (!(bond > 0)) return out;
+    const std::uint32_t n = F.nAtoms();
+    std::vector<PlaneVector> p(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a) p[a] = core::atomPosition(F.atoms(), a);
+    // The least square of a distance first; then the exact length of each pair whose square is within
+    // rounding of it, in the same order as every pair, so that of two pairs as near the first is taken.
+    auto squared = [&](std::uint32_t i, std::uint32_t j) {
+        const PlaneVector d = p[i] - p[j];
+        return d.x * d.x + d.y * d.y;
+    };
+    double least = std::numeric_limits<double>::max();
+    for (std::uint32_t i = 1; i <= n; ++i)
+        for (std::uint32_t j = i + 1; j <= n; ++j) least = std::min(least, squared(i, j));
+    const double within = least * (1 + 1e-9);
     double nearest = std::numeric_limits<double>::max();
-    for (std::uint32_t i = 1; i <= F.nAtoms(); ++i)
-        for (std::uint32_t j = i + 1; j <= F.nAtoms(); ++j)
-            if (const double d = core::length(core::atomPosition(F.atoms(), i) - core::atomPosition(F.atoms(), j)); d < nearest)
-                nearest = d, out.first = i, out.second = j;
+    for (std::uint32_t i = 1; i <= n; ++i)
+        for (std::uint32_t j = i + 1; j <= n; ++j)
+            if (squared(i, j) <= within)
+                if (const double d = core::length(p[i] - p[j]); d < nearest) nearest = d, out.first = i, out.second = j;
     if (out.first != 0) out.distance = nearest / bond;
     return out;
 }
@@ -98,9 +111,10 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
     for (std::uint32_t a = 1; a <= n; ++a) p[a] = core::atomPosition(F.atoms(), a);
 
     // Atoms on one spot are first set a little apart, each its own way, so that they can part.
+    const double spotSquared = bond / 100 * (bond / 100);
     for (std::uint32_t i = 1; i <= n; ++i)
         for (std::uint32_t j = i + 1; j <= n; ++j)
-            if (core::length(p[i] - p[j]) < bond / 100) {
+            if (const PlaneVector d = p[i] - p[j]; d.x * d.x + d.y * d.y < spotSquared) {
                 const double turn = 2 * std::numbers::pi * j / n;
                 p[j] = p[j] + PlaneVector{std::cos(turn), std::sin(turn)} * (bond / 20);
             }
@@ -109,7 +123,7 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
     std::vector<std::vector<int>> relation(n + 1, std::vector<int>(n + 1, 0));
     std::vector<std::vector<double>> wanted(n + 1, std::vector<double>(n + 1, 0));
     for (std::uint32_t i = 1; i <= n; ++i)
-        for (std::uint32_t j = 1; j <= n; ++j) wanted[i][j] = core::length(p[i] - p[j]);
+        for (std::uint32_t j = i + 1; j <= n; ++j) wanted[i][j] = wanted[j][i] = core::length(p[i] - p[j]);
     for (std::uint32_t c = 1; c <= n; ++c) {
         const int degree = F.atoms().GetNB(c);
         for (int k = 1; k <= degree; ++k) {

@@ -1,0 +1,79 @@
+#include "geometry/layout/crowding_relief.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/plane_vector.h"
+#include "exchange/smiles_reader.h"
+
+namespace geometry::layout {
+namespace {
+
+// mol: smiles read undrawn, its atoms placed at points in order, its connection table current.
+void place(core::TSimpleMolecule& mol, const char* smiles, const std::vector<core::PlaneVector>& points) {
+    std::string problem;
+    EXPECT_TRUE(exchange::ReadSmiles(smiles, mol, false, &problem)) << problem;
+    EXPECT_EQ(mol.nAtoms(), points.size());
+    for (std::uint32_t a = 1; a <= mol.nAtoms() && a <= points.size(); ++a) core::placeAtom(mol.atoms(), a, points[a - 1]);
+    mol.DefineConn();
+}
+
+TEST(NearestAtoms, PairAndDistanceInMeanBonds) {
+    struct Case {
+        const char* name;
+        const char* smiles;
+        std::vector<core::PlaneVector> points;
+        std::uint32_t first, second;
+        double distance;
+    };
+    const double folded = std::hypot(0.3, 0.1) / ((1 + std::hypot(0.7, 0.1)) / 2);
+    const std::vector<Case> cases = {
+        {"no bonds to measure by", "C.C", {{0, 0}, {1, 0}}, 0, 0, 0},
+        {"two atoms nearer than any bond", "CCC", {{0, 0}, {1, 0}, {0.3, 0.1}}, 1, 3, folded},
+        // Pairs exactly as near (a square, and a mirror image): the first in atom order is taken.
+        {"square", "CCCC", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, 2, 1},
+        {"mirror image",
+         "CC(C)C",
+         {{-1, 0}, {0, 0}, {0.5, 0.4}, {0.5, -0.4}},
+         2,
+         3,
+         std::hypot(0.5, 0.4) / ((1 + 2 * std::hypot(0.5, 0.4)) / 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        place(mol, c.smiles, c.points);
+        const NearestPair nearest = NearestAtoms(mol);
+        EXPECT_EQ(nearest.first, c.first);
+        EXPECT_EQ(nearest.second, c.second);
+        EXPECT_NEAR(nearest.distance, c.distance, 1e-12);
+    }
+}
+
+TEST(RelaxCrowdedDrawing, PartsAtomsOnOneSpotAndKeepsBonds) {
+    // Butane folded so that its ends lie on one spot: they part to more than half a bond (closer is a
+    // fault of the drawing), as far as the angle drawn at the middle bond lets them.
+    core::TSimpleMolecule mol;
+    place(mol, "CCCC", {{0, 0}, {1, 0}, {1, 1}, {0, 0}});
+    ASSERT_TRUE(RelaxCrowdedDrawing(mol));
+    const double bond = mol.AverageBondLength();
+    EXPECT_GT(core::length(core::atomPosition(mol.atoms(), 1) - core::atomPosition(mol.atoms(), 4)) / bond, 0.6);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) EXPECT_NEAR(mol.BondLength(b) / bond, 1, 0.1);
+}
+
+TEST(RelaxCrowdedDrawing, LeavesTooLargeAndBondlessDrawingsUntouched) {
+    core::TSimpleMolecule chain;
+    place(chain, std::string(201, 'C').c_str(), std::vector<core::PlaneVector>(201));
+    EXPECT_FALSE(RelaxCrowdedDrawing(chain));
+    EXPECT_EQ(chain.atoms().GetXCoor(2), 0);
+    core::TSimpleMolecule apart;
+    place(apart, "C.C.C", {{0, 0}, {0, 0}, {1, 0}});
+    EXPECT_FALSE(RelaxCrowdedDrawing(apart));
+    EXPECT_EQ(apart.atoms().GetXCoor(2), 0);
+}
+
+}  // namespace
+}  // namespace geometry::layout

@@ -152,9 +152,15 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
             length, {found, static_cast<std::uint32_t>(std::popcount(on[0])), static_cast<std::uint32_t>(std::popcount(on[1]))}};
     };
     for (std::uint32_t length = 1; length <= bondCount; ++length) {
-        if (cycles[length] != 0) counts.simple.push_back(ofLength(length, cycles[length], onCycles[length]));
-        if (chordlessCycles[length] != 0)
+        const std::uint64_t bit = std::uint64_t{1} << (length - 1);
+        if (cycles[length] != 0) {
+            counts.simple.push_back(ofLength(length, cycles[length], onCycles[length]));
+            counts.simpleLengths |= bit;
+        }
+        if (chordlessCycles[length] != 0) {
             counts.chordless.push_back(ofLength(length, chordlessCycles[length], onChordless[length]));
+            counts.chordlessLengths |= bit;
+        }
     }
     return counts;
 }

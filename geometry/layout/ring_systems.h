@@ -35,6 +35,8 @@ struct CycleCounts {
     };
     // Ascending by length, lengths without cycles left out: a template asks about few lengths.
     std::vector<OfLength> simple, chordless;
+    // The lengths of each list as bits (length - 1): a length missing rules a template out at once.
+    std::uint64_t simpleLengths = 0, chordlessLengths = 0;
     // Each two chordless cycles as (shorter length, longer length, bonds they share), one number each,
     // sorted; known only where the chordless cycles are few.
     std::vector<std::uint32_t> chordlessPairs;
@@ -94,6 +96,8 @@ struct RingSystem {
             }
             return false;
         };
+        if ((wanted.simpleLengths & ~present.simpleLengths) != 0 || (wanted.chordlessLengths & ~present.chordlessLengths) != 0)
+            return false;
         if (fewer(present.simple, wanted.simple) || fewer(present.chordless, wanted.chordless)) return false;
         if (!wanted.pairsKnown || !present.pairsKnown) return true;
         return std::all_of(wanted.chordlessPairs.begin(), wanted.chordlessPairs.end(), [&](std::uint32_t pair) {

@@ -70,6 +70,18 @@ bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector
     return SegmentsCross(tolerance, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y);
 }
 
+namespace {
+
+// The one test of a pair of bonds, whoever asks it: bond u1-u2 before bond v1-v2 in bond order, both
+// with finite ends.
+bool bondsCross(std::span<const PlaneVector> position, std::uint32_t u1, std::uint32_t u2, std::uint32_t v1, std::uint32_t v2,
+                double closeness) {
+    if (u1 == v1 || u1 == v2 || u2 == v1 || u2 == v2) return false;
+    return segmentsCrossAt(position[u1], position[u2], position[v1], position[v2], closeness);
+}
+
+}  // namespace
+
 // Positions and bond ends are read once: the flip searches count thousands of trial drawings, and
 // only ask whether one beats the best. Bonds are swept along the axis the drawing spans farther, so
 // that only pairs that overlap along it are compared; the pairs passed over are exactly those the
@@ -92,21 +104,66 @@ void CrossingCounter::load(const TSimpleMolecule& mol) {
     ends_.clear();
     ends_.reserve(m);
     spans_.reserve(m);
+    faults_.clear();
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        if (validAtom(a1, n) && validAtom(a2, n)) ends_.push_back({b, a1, a2});
+        if (validAtom(a1, n) && validAtom(a2, n)) ends_.push_back({a1, a2});
     }
+}
+
+// How many of the faults the last count found stand in this drawing, up to limit. Each stands or
+// not exactly as the full count would judge it, so that as many as limit end the count at once.
+std::int32_t CrossingCounter::faultsStillStanding(std::span<const PlaneVector> position, double closeness,
+                                                  std::int32_t limit) const {
+    std::int32_t standing = 0;
+    const NearTest near(2 * closeness);
+    for (const Fault& f : faults_) {
+        bool stands = false;
+        if (f.atoms) {
+            stands = closeness > 0 && near(position[f.second] - position[f.first]);
+        } else {
+            const Ends& u = ends_[f.first];
+            const Ends& v = ends_[f.second];
+            stands = finitePoint(position[u.first]) && finitePoint(position[u.second]) && finitePoint(position[v.first]) &&
+                     finitePoint(position[v.second]) && bondsCross(position, u.first, u.second, v.first, v.second, closeness);
+        }
+        if (stands && ++standing >= limit) break;
+    }
+    return standing;
+}
+
+// Pairs of atoms nearer than reach, as countNearPairs counts them, each noted as a fault.
+std::int32_t CrossingCounter::countNearAtoms(std::span<const PlaneVector> position, double reach, std::int32_t limit) {
+    byX_.clear();
+    byX_.reserve(position.size());
+    for (std::uint32_t a = 1; a < position.size(); ++a)
+        if (finitePoint(position[a])) byX_.push_back({position[a], a});
+    std::sort(byX_.begin(), byX_.end(), [](const Placed& u, const Placed& v) { return u.at.x < v.at.x; });
+    std::int32_t count = 0;
+    const NearTest near(reach);
+    for (std::size_t i = 0; i < byX_.size(); ++i)
+        for (std::size_t j = i + 1; j < byX_.size(); ++j) {
+            const PlaneVector d = byX_[j].at - byX_[i].at;
+            if (d.x >= reach) break;  // and so every atom after it
+            if (!near(d)) continue;
+            faults_.push_back({byX_[i].atom, byX_[j].atom, true});
+            if (++count >= limit) return count;
+        }
+    return count;
 }
 
 std::int32_t CrossingCounter::upTo(std::span<const PlaneVector> position, double closeness, std::int32_t limit) {
     if (bondCount_ < 2) return 0;
+    if (limit > 0 && !faults_.empty() && faultsStillStanding(position, closeness, limit) >= limit) return limit;
+    faults_.clear();
     // An atom without a finite position cannot be judged either: its bonds are passed over.
     std::vector<Span>& bonds = spans_;
     bonds.clear();
     double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
-    for (const Ends& e : ends_) {
+    for (std::uint32_t place = 0; place < ends_.size(); ++place) {
+        const Ends& e = ends_[place];
         if (!finitePoint(position[e.first]) || !finitePoint(position[e.second])) continue;
-        bonds.push_back({e.bond, e.first, e.second, 0, 0, 0, 0});
+        bonds.push_back({place, e.first, e.second, 0, 0, 0, 0});
         for (const std::uint32_t a : {e.first, e.second}) {
             lowX = std::min(lowX, position[a].x), highX = std::max(highX, position[a].x);
             lowY = std::min(lowY, position[a].y), highY = std::max(highY, position[a].y);
@@ -127,21 +184,17 @@ std::int32_t CrossingCounter::upTo(std::span<const PlaneVector> position, double
             // Wholly before bj along the axis, as segmentsCrossAt judges it with either bond first, and
             // so before every bond after bj.
             if (bi.high < bj.low - closeness && bj.low > bi.high + closeness) break;
-            if (bi.first == bj.first || bi.first == bj.second || bi.second == bj.first || bi.second == bj.second) continue;
             // In bond order, as the pairs always were compared.
-            const Span& u = bi.bond < bj.bond ? bi : bj;
-            const Span& v = bi.bond < bj.bond ? bj : bi;
+            const Span& u = bi.place < bj.place ? bi : bj;
+            const Span& v = bi.place < bj.place ? bj : bi;
             // Apart across the axis, as segmentsCrossAt finds it first (most pairs of a compact drawing).
             if (u.acrossLow > v.acrossHigh + closeness || u.acrossHigh < v.acrossLow - closeness) continue;
-            if (!segmentsCrossAt(position[u.first], position[u.second], position[v.first], position[v.second], closeness))
-                continue;
+            if (!bondsCross(position, u.first, u.second, v.first, v.second, closeness)) continue;
+            faults_.push_back({u.place, v.place, false});
             if (++count >= limit) return count;
         }
     }
-    if (closeness > 0) {
-        points_.assign(position.begin() + 1, position.end());
-        count += countNearPairsInPlace(points_, 2 * closeness, limit - count);
-    }
+    if (closeness > 0) count += countNearAtoms(position, 2 * closeness, limit - count);
     return count;
 }
 

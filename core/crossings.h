@@ -23,7 +23,9 @@ bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit);
 // countCrossingsUpTo of one molecule's bonds at positions held apart from the molecule (position[a]
 // for atom a, position[0] unused), for a search that counts many trial drawings: the bond ends are
-// read once, and the work lists kept from count to count. Counts exactly as countCrossingsUpTo.
+// read once, and the work lists kept from count to count. The faults the last count found are tried
+// first: a trial drawing that keeps as many as the limit (most, in a search) is answered without a
+// count of its own. Counts exactly as countCrossingsUpTo.
 class CrossingCounter {
 public:
     CrossingCounter() = default;
@@ -34,17 +36,31 @@ public:
 
 private:
     struct Ends {
-        std::uint32_t bond, first, second;
+        std::uint32_t first, second;
     };
     struct Span {
-        std::uint32_t bond, first, second;
-        double low, high;              // along the swept axis
-        double acrossLow, acrossHigh;  // along the other
+        std::uint32_t place, first, second;  // place: in ends_, so in bond order
+        double low, high;                    // along the swept axis
+        double acrossLow, acrossHigh;        // along the other
     };
+    // A pair the last count found at fault: two bonds (places in ends_) that cross, or two atoms too
+    // near. A trial drawing mostly keeps the faults of the one it was made from.
+    struct Fault {
+        std::uint32_t first, second;
+        bool atoms;
+    };
+    std::int32_t faultsStillStanding(std::span<const PlaneVector> position, double closeness, std::int32_t limit) const;
+    std::int32_t countNearAtoms(std::span<const PlaneVector> position, double reach, std::int32_t limit);
+
     std::uint32_t bondCount_ = 0;  // all the molecule's bonds
     std::vector<Ends> ends_;       // the bonds whose ends name atoms, in bond order
     std::vector<Span> spans_;
-    std::vector<PlaneVector> points_;
+    struct Placed {
+        PlaneVector at;
+        std::uint32_t atom;
+    };
+    std::vector<Placed> byX_;  // the atoms with finite positions, by x
+    std::vector<Fault> faults_;
 };
 // Pairs of bonds without a common atom that cross, plus (closeness > 0) pairs of atoms closer than
 // 2 x closeness; 0 for fewer than two bonds. stopAtFirst returns at the first hit. Bonds and atoms

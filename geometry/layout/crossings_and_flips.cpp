@@ -41,11 +41,6 @@ std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
     return defined;
 }
 
-// The count the flip searches minimise, ended at limit (a trial that reaches it cannot beat it).
-std::int32_t crossingsAtSixth(const TSimpleMolecule& mol, std::int32_t limit) {
-    return core::countCrossingsUpTo(mol, mol.AverageBondLength() / 6, limit);
-}
-
 std::vector<PlaneVector> positionsOf(const TSimpleMolecule& mol) {
     std::vector<PlaneVector> out(mol.nAtoms() + 1);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) out[a] = core::atomPosition(mol.atoms(), a);
@@ -89,10 +84,15 @@ constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
 // undone where they are not needed. Each phase starts from the best drawing the one before left.
 class CrossingSearch {
 public:
-    // best: the crossings of mol as it stands, more than 0; sixth: a sixth of its mean bond. mol's
-    // connections and rings are current.
-    CrossingSearch(TSimpleMolecule& mol, double sixth, std::int32_t best)
-        : mol_(mol), sixth_(sixth), best_(best), keepSense_(definedDoubleBonds(mol)), side_(mol.nBonds() + 1) {
+    // best: the crossings of mol as it stands, more than 0, as counter (of mol's bonds) counted them;
+    // sixth: a sixth of its mean bond. mol's connections and rings are current.
+    CrossingSearch(TSimpleMolecule& mol, double sixth, std::int32_t best, core::CrossingCounter counter)
+        : mol_(mol),
+          sixth_(sixth),
+          best_(best),
+          keepSense_(definedDoubleBonds(mol)),
+          side_(mol.nBonds() + 1),
+          counter_(std::move(counter)) {
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
             if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense_[b]) flippable_.push_back(b);
         kept_ = positionsOf(mol);
@@ -107,8 +107,16 @@ public:
     }
 
 private:
+    // Every count of the search is made by one counter: the bonds never change, and a trial drawing
+    // mostly keeps the faults of the one before.
+    std::int32_t crossingsUpTo(double closeness, std::int32_t limit) {
+        for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) here_[a] = core::atomPosition(mol_.atoms(), a);
+        return counter_.upTo(here_, closeness, limit);
+    }
     // Flips keep every bond length: the closeness the count judges by holds for the flip phases.
-    std::int32_t crossingsUpTo(std::int32_t limit) const { return core::countCrossingsUpTo(mol_, sixth_, limit); }
+    std::int32_t crossingsUpTo(std::int32_t limit) { return crossingsUpTo(sixth_, limit); }
+    // The count the stretches minimise, at a sixth of the mean bond as it stands.
+    std::int32_t crossingsAtSixth(std::int32_t limit) { return crossingsUpTo(mol_.AverageBondLength() / 6, limit); }
 
     // Greedy flips, each kept only when it lowers the count.
     void flipOneAtATime() {
@@ -192,14 +200,13 @@ private:
         const std::vector<std::uint32_t> candidates = boundedCandidates(combinationCandidates());
         if (candidates.size() < 2) return;
         std::vector<PlaneVector> bestLayout = kept_, trial;
-        core::CrossingCounter counter(mol_);
         const std::uint32_t subsets = 1u << candidates.size();
         for (std::uint32_t subset = 0; subset < subsets && best_ > 0; ++subset) {
             if (const int flips = std::popcount(subset); flips < 2 || flips > kMostFlipsCombined) continue;
             trial = kept_;
             for (std::size_t k = 0; k < candidates.size(); ++k)
                 if ((subset >> k) & 1u) FlipAcross(trial, mol_, candidates[k], side_[candidates[k]]);
-            const std::int32_t count = counter.upTo(trial, sixth_, best_);
+            const std::int32_t count = counter_.upTo(trial, sixth_, best_);
             if (count < best_) {
                 best_ = count;
                 bestLayout = trial;
@@ -234,7 +241,7 @@ private:
             const std::vector<PlaneVector> here = positionsOf(mol_);
             for (std::uint32_t b : chainBonds) {
                 stretch(b);
-                std::int32_t count = crossingsAtSixth(mol_, lowest);
+                std::int32_t count = crossingsAtSixth(lowest);
                 if (count < lowest) {
                     lowest = count;
                     bestBond = b;
@@ -242,7 +249,7 @@ private:
                 }
                 if (!keepSense_[b]) {
                     FlipAcross(mol_, b, side_[b]);
-                    count = crossingsAtSixth(mol_, lowest);
+                    count = crossingsAtSixth(lowest);
                     if (count < lowest) {
                         lowest = count;
                         bestBond = b;
@@ -267,7 +274,7 @@ private:
         for (auto b = stretched.rbegin(); b != stretched.rend(); ++b) {
             const std::vector<PlaneVector> before = positionsOf(mol_);
             // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
-            const std::int32_t crowdedBefore = countCrossingsUpTo(mol_, mol_.AverageBondLength() / 4, kUnbounded);
+            const std::int32_t crowdedBefore = crossingsUpTo(mol_.AverageBondLength() / 4, kUnbounded);
             shrinkBond(mol_, *b);
             const std::vector<PlaneVector> shrunk = positionsOf(mol_);
             const std::uint32_t first = mol_.bonds().GetAtomNumber(*b, 1), pivot = mol_.bonds().GetAtomNumber(*b, 2);
@@ -285,8 +292,8 @@ private:
                     const PlaneVector d = core::atomPosition(mol_.atoms(), a) - centre;
                     core::placeAtom(mol_.atoms(), a, centre + PlaneVector{d.x * c - d.y * sn, d.x * sn + d.y * c});
                 }
-                const std::int32_t count = crossingsAtSixth(mol_, lowest);
-                if (count < lowest && countCrossingsUpTo(mol_, mol_.AverageBondLength() / 4, kUnbounded) <= crowdedBefore) {
+                const std::int32_t count = crossingsAtSixth(lowest);
+                if (count < lowest && crossingsUpTo(mol_.AverageBondLength() / 4, kUnbounded) <= crowdedBefore) {
                     lowest = count;
                     kept = positionsOf(mol_);
                 }
@@ -308,6 +315,8 @@ private:
     std::vector<std::uint32_t> flippable_;
     std::vector<PlaneVector> kept_;                 // the best drawing of the flip phases
     std::vector<std::vector<std::uint32_t>> side_;  // by bond number: the atoms a flip mirrors
+    core::CrossingCounter counter_;
+    std::vector<PlaneVector> here_ = std::vector<PlaneVector>(mol_.nAtoms() + 1);  // mol_'s positions, counted
 };
 
 }  // namespace
@@ -316,11 +325,12 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
     // no perception.
-    const std::int32_t best = core::countCrossingsUpTo(mol, sixth, kUnbounded);
+    core::CrossingCounter counter(mol);
+    const std::int32_t best = counter.upTo(positionsOf(mol), sixth, kUnbounded);
     if (best == 0) return 0;
     mol.DefineConn();
     mol.AllAboutCycles();
-    return CrossingSearch(mol, sixth, best).run();
+    return CrossingSearch(mol, sixth, best, std::move(counter)).run();
 }
 
 }  // namespace geometry::layout

@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/molecule.h"
+#include "core/plane_vector.h"
 #include "tests/support/molecule_builder.h"
 
 namespace core {
@@ -54,6 +58,45 @@ TEST(CountCrossings, PassesOverCoordinatesThatAreNoNumbersAndCountsTheRest) {
     mol->atoms().SetXCoor(1, std::numeric_limits<double>::quiet_NaN());
     mol->atoms().SetYCoor(2, std::numeric_limits<double>::infinity());
     EXPECT_EQ(CountCrossings(*mol, false, 0.1), 1);
+}
+
+// A search counts trial after trial, each mostly the one before with a few atoms moved, and the
+// counter first asks whether the faults of its last count still stand: each count must be exactly the
+// one a fresh count makes, whatever the counter saw before and whatever the limit.
+TEST(CrossingCounter, CountsEveryTrialDrawingAsAFreshCountDoes) {
+    // Two squares' worth of atoms, with bonds that cross and atoms that crowd as they move.
+    auto mol = molecule({{"C", 0, 0}, {"C", 2, 2}, {"C", 0, 2}, {"C", 2, 0}, {"C", 1, 0}, {"C", 1, 2}, {"C", 0, 1}, {"C", 2, 1}},
+                        {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {1, 5}, {2, 8}});
+    CrossingCounter counter(*mol);
+    std::vector<PlaneVector> position(mol->nAtoms() + 1);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> along(-0.5, 2.5);
+    const double closenesses[] = {0, 0.05, 0.2};
+    const std::int32_t limits[] = {1, 2, 3, std::numeric_limits<std::int32_t>::max()};
+    for (int trial = 0; trial < 400; ++trial) {
+        // One atom moves; now and then to a point that is no number or infinitely far, which nothing
+        // may count.
+        const auto atom = static_cast<std::uint32_t>(1 + random() % mol->nAtoms());
+        const auto unusual = random() % 30;
+        mol->atoms().SetXCoor(atom, unusual == 0 ? std::numeric_limits<double>::quiet_NaN() : along(random));
+        mol->atoms().SetYCoor(atom, unusual == 1 ? std::numeric_limits<double>::infinity() : along(random));
+        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) position[a] = atomPosition(mol->atoms(), a);
+        const double closeness = closenesses[random() % 3];
+        const std::int32_t limit = limits[random() % 4];
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        EXPECT_EQ(counter.upTo(position, closeness, limit), countCrossingsUpTo(*mol, closeness, limit));
+    }
+}
+
+TEST(CrossingCounter, PassesOverAFaultWhoseAtomWentInfinitelyFar) {
+    // A cross; then the horizontal bond's end goes to infinity, where the segment test alone would
+    // still find the bonds crossing.
+    auto mol = molecule({{"C", 0, 1}, {"C", 3, 1}, {"C", 1, 0}, {"C", 1, 2}}, {{1, 2}, {3, 4}});
+    CrossingCounter counter(*mol);
+    std::vector<PlaneVector> position{{}, {0, 1}, {3, 1}, {1, 0}, {1, 2}};
+    ASSERT_EQ(counter.upTo(position, 0, 1), 1);
+    position[2].x = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(counter.upTo(position, 0, 1), 0);
 }
 
 TEST(BondPointOffset, GivesNoAnswerForHorizontalBondsAndPointsBeyondTheBond) {

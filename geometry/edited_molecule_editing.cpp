@@ -7,6 +7,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/chem_codes.h"
 #include "core/molecule_append.h"
@@ -49,13 +50,13 @@ std::vector<std::uint16_t> listedAtoms(const core::TListar& List, std::uint16_t 
     return order;
 }
 
-// Where AddFragment puts an atom drawn at (x, y): moved from the old centre to the new, turned and scaled.
+// Where AddFragment puts an atom drawn at (x, y): moved from the old centre to the new, turned and
+// scaled. The atom records are packed: their coordinates are read and written by value.
 struct FragmentMove {
     double oldX, oldY, newX, newY, scale, cosine, sine;
-    void operator()(double& x, double& y) const {
+    std::pair<double, double> operator()(double x, double y) const {
         const double dx = x - oldX, dy = y - oldY;
-        x = newX + scale * (dx * cosine - dy * sine);
-        y = newY + scale * (dx * sine + dy * cosine);
+        return {newX + scale * (dx * cosine - dy * sine), newY + scale * (dx * sine + dy * cosine)};
     }
 };
 
@@ -363,7 +364,9 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
     for (std::size_t k = 0; k < order.size(); ++k) {
         TSingleAtom atom = EMolecule.atoms().GetData(order[k]);
-        move(atom.RX, atom.RY);
+        const auto [x, y] = move(atom.RX, atom.RY);
+        atom.RX = x;
+        atom.RY = y;
         atom.AEnumerator = 0;
         atom.FragIndex = 0;
         atom.AFColor = 0xFFFFFFFF;
@@ -453,8 +456,7 @@ bool TEditedMolecule::fragmentLandsOnAtoms(const TEditedMolecule& EMolecule, std
                                            double Scale, double CFi, double SFi) const {
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
     for (const std::uint16_t a : listedAtoms(List, NaDEF, EMolecule.nAtoms())) {
-        double x = EMolecule.atoms().GetXCoor(a), y = EMolecule.atoms().GetYCoor(a);
-        move(x, y);
+        const auto [x, y] = move(EMolecule.atoms().GetXCoor(a), EMolecule.atoms().GetYCoor(a));
         for (std::uint32_t p = 1; p <= FAtom.NAtoms(); ++p)
             if (landsOn(FAtom.GetXCoor(p) - x, FAtom.GetYCoor(p) - y)) return true;
     }

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/byte_reader.h"
 #include "platform/numeric.h"
+#include "platform/scope_exit.h"
 
 namespace core {
 
@@ -31,7 +33,8 @@ TVirtArray::TVirtArray(std::uint32_t itemcount, std::uint32_t itemsize) : FItemS
     if (bytes > kMaxBlockBytes)
         throw platform::EInOutError(platform::formatMessage("Array of %u items of %u bytes is too large",
                                                             {std::to_string(itemcount), std::to_string(itemsize)}));
-    resizeBlock(static_cast<std::size_t>(bytes));
+    // Most arrays start empty (the work lists of every molecule made): they take no block yet.
+    if (bytes > 0) resizeBlock(static_cast<std::size_t>(bytes));
     FMaxIndex = itemcount;
 }
 
@@ -55,7 +58,7 @@ void TVirtArray::resizeBlock(std::size_t bytes) {
         block_ = static_cast<std::byte*>(moved);
         capacity_ = capacity;
     }
-    if (bytes > used) std::memset(block_ + used, 0, bytes - used);
+    if (bytes > used && zeroAdded_) std::memset(block_ + used, 0, bytes - used);
 }
 
 std::uint32_t TVirtArray::CountLimit() const {
@@ -68,9 +71,20 @@ std::unique_ptr<TVirtArray> TVirtArray::cloneEmpty(std::uint32_t itemcount, std:
 
 bool TVirtArray::classMatches(const TVirtArray&) const { return true; }
 
+bool TVirtArray::itemsMatch(const TVirtArray& other) const {
+    return other.FItemSize == FItemSize && (typeid(other) == typeid(*this) || classMatches(other));
+}
+
+bool TVirtArray::resizeToOverwrite(std::uint32_t newcount) {
+    zeroAdded_ = false;
+    const platform::ScopeExit zeroAgain([this] { zeroAdded_ = true; });
+    return ReDim(newcount);
+}
+
 void TVirtArray::AssignTo(TVirtArray& Dest) const {
-    if (!classMatches(Dest) || Dest.ItemSize() != FItemSize) throw ETypeMismatch(kAssignMismatch);
-    Dest.ReDim(FMaxIndex);
+    if (!itemsMatch(Dest)) throw ETypeMismatch(kAssignMismatch);
+    // Every item of Dest is overwritten by the copy: growing need not zero them first.
+    Dest.resizeToOverwrite(FMaxIndex);
     Dest.BlockCopy(*this, 1, 1, FMaxIndex);
 }
 
@@ -140,7 +154,10 @@ void TVirtArray::Delete(std::uint32_t Index, std::uint32_t numItems) {
 bool TVirtArray::Append(const void* Source, std::uint32_t numItems) {
     if (numItems == 0) return true;
     const std::uint32_t oldCount = FMaxIndex;
-    if (std::uint64_t{oldCount} + numItems > 0xFFFFFFFFu || !ReDim(oldCount + numItems)) return false;
+    if (std::uint64_t{oldCount} + numItems > 0xFFFFFFFFu) return false;
+    // Items from a source overwrite those added at once; without a source they stay zero.
+    const bool grown = Source != nullptr ? resizeToOverwrite(oldCount + numItems) : ReDim(oldCount + numItems);
+    if (!grown) return false;
     return CopyFrom(Source, oldCount + 1, numItems);
 }
 
@@ -161,7 +178,7 @@ void TVirtArray::CopyTo(void* Dest, std::uint32_t fromIndex, std::uint32_t numIt
 
 void TVirtArray::BlockCopy(const TVirtArray& Source, std::uint32_t fromIndex, std::uint32_t toIndex, std::uint32_t numitems) {
     if (numitems == 0) return;
-    if (!classMatches(Source) || Source.ItemSize() != FItemSize) throw ETypeMismatch(kAssignMismatch);
+    if (!itemsMatch(Source)) throw ETypeMismatch(kAssignMismatch);
     if (!Source.IsValidIndex(fromIndex)) return;
     numitems = clipCount(fromIndex, numitems, Source.MaxIndex());
     CopyFrom(Source.GetItemPtr(fromIndex), toIndex, numitems);

@@ -95,10 +95,17 @@ protected:
 
 private:
     bool IsValidIndexRaw(std::uint32_t index) const { return index >= 1 && index <= FMaxIndex; }
+    // Whether items may be copied between this array and other: one item size, and classMatches,
+    // which is asked only of arrays of two classes (an array's own class always matches).
+    bool itemsMatch(const TVirtArray& other) const;
+    // ReDim(newcount) for a caller that overwrites every item it adds at once: those are not zeroed.
+    bool resizeToOverwrite(std::uint32_t newcount);
 
     std::uint32_t FItemSize;
     std::uint32_t FMaxIndex = 0;
-    // Sets the block to bytes bytes, keeping the first ones and zeroing the rest.
+    // Whether resizeBlock zeroes the bytes it adds; off only within resizeToOverwrite.
+    bool zeroAdded_ = true;
+    // Sets the block to bytes bytes, keeping the first ones and zeroing the rest (see zeroAdded_).
     void resizeBlock(std::size_t bytes);
 
     // MaxIndex x ItemSize bytes in use out of capacity_. The capacity grows geometrically and the

@@ -145,6 +145,30 @@ TEST(VirtArray, ReDimGrowsWithZeroItemsAndRefusesTooManyItems) {
     EXPECT_EQ(list.Memory(), nullptr);
 }
 
+TEST(VirtArray, ItemsAddedAreZeroUnlessCopiedOverAtOnce) {
+    // A shrunk array keeps its block, and the bytes past its items, for the next growth.
+    auto shrunkOverSevens = [](TListar& list) {
+        fill(list, {7, 7, 7, 7, 7, 7, 7, 7});
+        list.ReDim(2);
+    };
+    TListar assigned;
+    shrunkOverSevens(assigned);
+    TListar three;
+    fill(three, {1, 2, 3});
+    three.AssignTo(assigned);
+    EXPECT_EQ(itemsOf(assigned), (std::vector<std::uint16_t>{1, 2, 3}));
+    ASSERT_TRUE(assigned.ReDim(5));
+    EXPECT_EQ(itemsOf(assigned), (std::vector<std::uint16_t>{1, 2, 3, 0, 0})) << "growth after a copy zeroes again";
+
+    TListar appended;
+    shrunkOverSevens(appended);
+    ASSERT_TRUE(appended.Append(kAbc.data(), 1));
+    ASSERT_TRUE(appended.Append(nullptr, 2));
+    EXPECT_EQ(itemsOf(appended), (std::vector<std::uint16_t>{7, 7, 0xA, 0, 0})) << "appending no source adds zero items";
+    ASSERT_TRUE(appended.ReDim(7));
+    EXPECT_EQ(itemsOf(appended), (std::vector<std::uint16_t>{7, 7, 0xA, 0, 0, 0, 0}));
+}
+
 TEST(VirtArray, ReDimRefusesIllegalItemSizes) {
     for (std::uint32_t size : {0u, 1'000'001u}) {
         SCOPED_TRACE(size);

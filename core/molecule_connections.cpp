@@ -87,7 +87,11 @@ private:
 // serves many walks without clearing its marks; every walk costs the size of what it reaches.
 class FragmentWalker {
 public:
-    explicit FragmentWalker(const TAtomArray& atoms) : atoms_(atoms), mark_(atoms.NAtoms() + 1, 0) {}
+    // The order takes room for every atom at once: grown atom by atom, it would be reallocated
+    // several times in each walk.
+    explicit FragmentWalker(const TAtomArray& atoms) : atoms_(atoms), mark_(atoms.NAtoms() + 1, 0) {
+        order_.reserve(std::min(atoms.NAtoms(), kMaxNumbered));
+    }
 
     // The atoms connected to AT without passing through ATEx, AT first, in the order reached.
     // reachedExcluded := whether ATEx was met from an atom other than AT. Empty for an invalid AT.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 
 #include "core/chem_codes.h"
 #include "platform/numeric.h"
@@ -54,6 +56,18 @@ std::string upperCased(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
+}
+
+// Each symbol of the element table, upper-cased, with the first code that has it: every atom a reader
+// reads is looked up by its symbol, and the table never changes once built.
+const std::unordered_map<std::string, int>& codesBySymbol() {
+    static const std::unordered_map<std::string, int> codes = [] {
+        std::unordered_map<std::string, int> out;
+        for (int code = 1; code <= kMaxAtomCode; ++code)
+            if (const std::string_view symbol = elements()[code].Asym; !symbol.empty()) out.emplace(upperCased(symbol), code);
+        return out;
+    }();
+    return codes;
 }
 
 }  // namespace
@@ -240,12 +254,9 @@ std::string TAtomArray::SymbolOfAtom(int index) {
 
 int TAtomArray::PositionOfAtom(std::string_view Symbol) {
     if (Symbol.empty()) return 0;
-    const std::string wanted = upperCased(Symbol);
-    for (int code = 1; code <= kMaxAtomCode; ++code) {
-        const std::string_view symbol = elements()[code].Asym;
-        if (!symbol.empty() && upperCased(symbol) == wanted) return code;
-    }
-    return 0;
+    const auto& codes = codesBySymbol();
+    const auto found = codes.find(upperCased(Symbol));
+    return found == codes.end() ? 0 : found->second;
 }
 
 double TAtomArray::MassOfAtom(int index) { return isAtomCode(index) ? elements()[index].Amas : 0; }

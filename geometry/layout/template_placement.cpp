@@ -627,9 +627,51 @@ struct Piece {
 
 using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
 
-// F's drawing as C, the atoms the template matched first (atoms 1 to the count returned), placed
-// where the template has them.
-std::uint32_t coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
+// Cuts every chain bond of S that ends(b) names as (atom kept, atom of the piece), all at once: each
+// piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
+// only once), so a piece holds its atoms and bonds in S's order, as though cut one by one from the
+// last bond back. The connections of every piece are built again; its rings are those S had, whose
+// values the bonds carry. kept: the atoms of S that no piece took, in S's order.
+template <typename Ends>
+std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::vector<std::uint32_t>& kept) {
+    std::vector<Piece> cut;
+    std::vector<std::uint32_t> piece(S.nAtoms() + 1, 0);  // the piece an atom goes to, from 1
+    for (std::uint32_t b = S.nBonds(); b >= 1; --b) {
+        if (inRing(S.bonds().GetCyclic(b))) continue;
+        const std::optional<KeptAndOuter> pair = ends(b);
+        if (!pair) continue;
+        const auto [inner, outer] = *pair;
+        const auto number = static_cast<std::uint32_t>(cut.size() + 1);
+        std::vector<std::uint32_t> queue{outer};
+        piece[outer] = number;
+        for (std::size_t head = 0; head < queue.size(); ++head)
+            for (int k = 1; k <= S.atoms().GetNB(queue[head]); ++k) {
+                const std::uint32_t next = S.atoms().GetAC(queue[head], k);
+                if (piece[next] != 0 || (queue[head] == outer && next == inner)) continue;
+                piece[next] = number;
+                queue.push_back(next);
+            }
+        cut.push_back({std::make_unique<TEditedMolecule>(), S.atoms().GetData(inner).AEnumerator,
+                       S.atoms().GetData(outer).AEnumerator, S.bonds().GetBondType(b), S.bonds().GetStereo(b)});
+    }
+    std::vector<std::vector<std::uint32_t>> atomsOf(cut.size() + 1);
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) atomsOf[piece[a]].push_back(a);
+    for (std::size_t k = 0; k < cut.size(); ++k) {
+        subMolecule(S, atomsOf[k + 1], *cut[k].molecule);
+        cut[k].molecule->DefineConn();
+    }
+    kept = std::move(atomsOf[0]);
+    return cut;
+}
+
+// F's drawing without its chains as C, the atoms the template matched first (atoms 1 to coreCount),
+// placed where the template has them; and each chain from them, cut off. F's connections are
+// current: the cut walks them, and only C, the smaller, has its own built.
+struct CoreAndChains {
+    std::uint32_t coreCount = 0;
+    std::vector<Piece> chains;
+};
+CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                         TEditedMolecule& C) {
     const std::uint32_t n = F.nAtoms();
     std::vector<bool> core(n + 1, false);
@@ -638,79 +680,51 @@ std::uint32_t coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
         F.atoms().SetYCoor(image[q], T.atoms().GetYCoor(q));
         core[image[q]] = true;
     }
+    CoreAndChains out;
+    std::vector<std::uint32_t> kept;
+    out.chains = cutWhereFound(
+        F,
+        [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+            const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
+            if (core[a1] == core[a2]) return std::nullopt;
+            return core[a1] ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
+        },
+        kept);
     std::vector<std::uint32_t> order;
-    for (std::uint32_t a = 1; a <= n; ++a)
+    order.reserve(kept.size());
+    for (const std::uint32_t a : kept)
         if (core[a]) order.push_back(a);
-    const std::uint32_t coreCount = static_cast<std::uint32_t>(order.size());
-    for (std::uint32_t a = 1; a <= n; ++a)
+    out.coreCount = static_cast<std::uint32_t>(order.size());
+    for (const std::uint32_t a : kept)
         if (!core[a]) order.push_back(a);
     subMolecule(F, order, C);
     // The bonds keep F's ring values, which hold for C as well: a ring lies within the atoms that no
-    // chain bond separates, and every cut below takes off all that lies beyond a chain bond.
+    // chain bond separates, and every cut takes off all that lies beyond a chain bond.
     C.DefineConn();
-    return coreCount;
-}
-
-// Cuts every chain bond of C that ends(b) names as (atom kept, atom of the piece), all at once: each
-// piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
-// only once), so a piece and what C keeps hold their atoms and bonds in C's order, as though cut one
-// by one from the last bond back. The connections of C and of every piece are built again; their
-// rings are those F had, whose values the bonds carry.
-template <typename Ends> std::vector<Piece> cutWhereFound(TEditedMolecule& C, const Ends& ends) {
-    std::vector<Piece> cut;
-    std::vector<std::uint32_t> piece(C.nAtoms() + 1, 0);  // the piece an atom goes to, from 1
-    for (std::uint32_t b = C.nBonds(); b >= 1; --b) {
-        if (inRing(C.bonds().GetCyclic(b))) continue;
-        const std::optional<KeptAndOuter> pair = ends(b);
-        if (!pair) continue;
-        const auto [kept, outer] = *pair;
-        const auto number = static_cast<std::uint32_t>(cut.size() + 1);
-        std::vector<std::uint32_t> queue{outer};
-        piece[outer] = number;
-        for (std::size_t head = 0; head < queue.size(); ++head)
-            for (int k = 1; k <= C.atoms().GetNB(queue[head]); ++k) {
-                const std::uint32_t next = C.atoms().GetAC(queue[head], k);
-                if (piece[next] != 0 || (queue[head] == outer && next == kept)) continue;
-                piece[next] = number;
-                queue.push_back(next);
-            }
-        cut.push_back({std::make_unique<TEditedMolecule>(), C.atoms().GetData(kept).AEnumerator,
-                       C.atoms().GetData(outer).AEnumerator, C.bonds().GetBondType(b), C.bonds().GetStereo(b)});
-    }
-    if (cut.empty()) return cut;
-    std::vector<std::vector<std::uint32_t>> atomsOf(cut.size() + 1);
-    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) atomsOf[piece[a]].push_back(a);
-    for (std::size_t k = 0; k < cut.size(); ++k) {
-        subMolecule(C, atomsOf[k + 1], *cut[k].molecule);
-        cut[k].molecule->DefineConn();
-    }
-    TSimpleMolecule rest;
-    subMolecule(C, atomsOf[0], rest);
-    C.MoleculeCopy(&rest);
-    C.DefineConn();
-    return cut;
-}
-
-// Each chain from the core (atoms 1 to coreCount of C).
-std::vector<Piece> cutChainsFromCore(TEditedMolecule& C, std::uint32_t coreCount) {
-    return cutWhereFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
-        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
-        if ((a1 <= coreCount) == (a2 <= coreCount)) return std::nullopt;
-        return a1 <= coreCount ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
-    });
+    return out;
 }
 
 // A ligand of more than one atom on a metal in the middle of the core (a pyridine on a zinc
-// porphyrin), drawn afterwards, outside the ring.
+// porphyrin), drawn afterwards, outside the ring: cut off C, whose connections are built again.
 std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount) {
-    return cutWhereFound(C, [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
-        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
-        if (a1 <= coreCount || a2 <= coreCount) return std::nullopt;
-        const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
-        const std::uint32_t metal = firstIsMetal ? a1 : a2, donor = firstIsMetal ? a2 : a1;
-        if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) return std::nullopt;
-        return KeptAndOuter{metal, donor};
-    });
+    std::vector<std::uint32_t> kept;
+    std::vector<Piece> cut = cutWhereFound(
+        C,
+        [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+            if (a1 <= coreCount || a2 <= coreCount) return std::nullopt;
+            const bool firstIsMetal = core::TAtomArray::IsMetall(C.atoms().GetPeriodicPosition(a1));
+            const std::uint32_t metal = firstIsMetal ? a1 : a2, donor = firstIsMetal ? a2 : a1;
+            if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) return std::nullopt;
+            return KeptAndOuter{metal, donor};
+        },
+        kept);
+    if (cut.empty()) return cut;
+    TSimpleMolecule rest;
+    subMolecule(C, kept, rest);
+    C.MoleculeCopy(&rest);
+    C.DefineConn();
+    return cut;
 }
 
 // A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
@@ -886,8 +900,7 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t c
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                                   TemplateRoute route, core::RuleLayoutWork& rules) {
     TEditedMolecule C;
-    const std::uint32_t coreCount = coreFirst(F, T, roomiestImage(T, F, image), C);
-    std::vector<Piece> chains = cutChainsFromCore(C, coreCount);
+    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, F, image), C);
     std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
     placeRoundCore(C, coreCount, rules);
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));

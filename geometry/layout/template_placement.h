@@ -44,7 +44,7 @@ template <typename Layout> void layoutWithPlaceholder(TEditedMolecule& F, std::i
     F.deleteAtom(static_cast<std::int32_t>(found), true);
 }
 
-// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
+// Lays F out around template T, whose match against F is current, as are F's connections. Returns the crossings the drawing
 // has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
 // rules: the rule layout's work lists, lent to every rule layout on the way.
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,

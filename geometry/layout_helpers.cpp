@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -34,8 +35,9 @@ public:
 
 // ---- equivalence classes ----
 
-// The sphere codes of atoms of one molecule (FragmentSecond over every distance), worked out when
-// first asked for: equal lists make two atoms equivalent. The molecule is copied as it stands.
+// The sphere codes of atoms of one molecule (FragmentSecond over every distance, all by one walker),
+// worked out when first asked for: equal lists make two atoms equivalent. The molecule is copied as
+// it stands.
 class SphereCodes {
 public:
     SphereCodes(const TSimpleMolecule& molIn, bool skeleton) {
@@ -57,6 +59,7 @@ public:
         for (std::uint32_t a = 1; a <= n; ++a) atomCodes_[a] = AllAtAtom(mol_, a);
         for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) bondCodes_[b] = BondConversion(mol_, b);
         mol_.DefineBondConnection(connections_);
+        walk_.emplace(mol_, connections_);
         spheres_.resize(n + 1);
         done_.assign(n + 1, false);
     }
@@ -66,8 +69,7 @@ public:
     const std::vector<std::int32_t>& of(std::uint32_t atom) {
         if (!done_[atom]) {
             const auto depth = static_cast<std::uint16_t>(std::min<std::uint32_t>(mol_.nAtoms(), 65535));
-            FragmentSecond(mol_, depth, static_cast<std::uint16_t>(atom), 0, atomCodes_, bondCodes_, connections_,
-                           spheres_[atom]);
+            (*walk_)(depth, static_cast<std::uint16_t>(atom), 0, atomCodes_, bondCodes_, spheres_[atom]);
             done_[atom] = true;
         }
         return spheres_[atom];
@@ -83,6 +85,7 @@ private:
     std::vector<std::uint16_t> atomCodes_;
     std::vector<std::uint8_t> bondCodes_;
     TBondConnection connections_;
+    std::optional<SphereCodeWalk> walk_;  // over mol_ and connections_
     std::vector<std::vector<std::int32_t>> spheres_;
     std::vector<bool> done_;
 };

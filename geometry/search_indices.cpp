@@ -130,10 +130,30 @@ Int128 roundToBits(Int128 x, int bits) {
 
 // ---- the sphere walk of the second code ----
 
+// A stable sort, by insertion for the small spheres nearly every walk has: the library's stable sort
+// takes a buffer from the heap at every call.
+template <typename Before> void sortStably(std::span<std::uint32_t> items, Before before) {
+    if (items.size() > 32) {
+        std::stable_sort(items.begin(), items.end(), before);
+        return;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const std::uint32_t item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && before(item, items[j - 1]); --j) items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
+
+// One walker serves every walk over one molecule: its lists are made once, and the spheres are kept
+// in one list, so that a walk takes nothing from the heap.
 class SphereWalker {
 public:
     explicit SphereWalker(std::uint32_t atomCount)
-        : distance_(atomCount + 1), code_(atomCount + 1), parents_(atomCount + 1), value_(atomCount + 1) {}
+        : distance_(atomCount + 1), code_(atomCount + 1), parents_(atomCount + 1), value_(atomCount + 1) {
+        reached_.reserve(atomCount + 1);
+        sphereStart_.reserve(atomCount + 2);
+    }
 
     std::uint16_t walk(const TSimpleMolecule& mol, std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt,
                        std::span<const std::uint16_t> A, std::span<const std::uint8_t> B, const TBondConnection& BK,
@@ -150,18 +170,24 @@ public:
         code_[ATT] = A[ATT];
 
         int lastLevel = 0;
-        // The atoms of each sphere in ascending order, kept as they are reached: scanning every atom
-        // for every sphere made a walk over a long chain quadratic in its length.
-        spheres_.clear();
-        spheres_.emplace_back();
-        std::vector<std::uint32_t> frontier{ATT}, next;
+        // The atoms of each sphere in ascending order, kept as they are reached (sphere L is
+        // reached_[sphereStart_[L], sphereStart_[L + 1])): scanning every atom for every sphere made a
+        // walk over a long chain quadratic in its length. An atom is reached once, so the list never
+        // outgrows the room taken for every atom.
+        reached_.assign(1, ATT);
+        sphereStart_.assign({0, 1});
+        const std::uint32_t bondsListed = BK.MaxIndex();
         for (int level = 1;; ++level) {
-            next.clear();
-            for (std::uint32_t k : frontier) {
-                for (std::uint32_t b : bondsAt(BK, k)) {
+            const std::size_t frontierEnd = reached_.size();
+            for (std::size_t f = sphereStart_[static_cast<std::size_t>(level) - 1]; f < frontierEnd; ++f) {
+                const std::uint32_t k = reached_[f];
+                if (k > bondsListed) continue;
+                const int bonds = std::min<int>(BK.GetNB(k), core::kMaxAtomNeighbours);
+                for (int slot = 1; slot <= bonds; ++slot) {
+                    const std::uint32_t b = BK.GetBN(k, slot);
                     const std::uint32_t o = farAtom(mol.bonds().GetData(b), k);
                     if (o < 1 || o > n || distance_[o] < level || distance_[o] > kUnreached) continue;
-                    if (distance_[o] == kUnreached) next.push_back(o);
+                    if (distance_[o] == kUnreached) reached_.push_back(o);
                     distance_[o] = static_cast<std::uint16_t>(level);
                     auto& slots = parents_[o];
                     auto empty = std::find(slots.begin(), slots.end(), 0);
@@ -169,11 +195,10 @@ public:
                     code_[o] = static_cast<std::uint16_t>(code_[o] ^ ((A[o] * 64u + B[b]) & 0xFFFFu));
                 }
             }
-            if (next.empty()) break;
+            if (reached_.size() == frontierEnd) break;
             lastLevel = level;
-            std::sort(next.begin(), next.end());
-            spheres_.push_back(next);
-            frontier.swap(next);
+            std::sort(reached_.begin() + static_cast<std::ptrdiff_t>(frontierEnd), reached_.end());
+            sphereStart_.push_back(reached_.size());
             if (!towardsAtom && level >= Sphere) break;
             if (towardsAtom && level >= Sphere && distance_[SecAt] < kUnreached) break;
         }
@@ -182,12 +207,12 @@ public:
             WSphere.resize(static_cast<std::size_t>(lastLevel) + 1u, 0);
         for (std::uint32_t a = 1; a <= n; ++a) value_[a] = code_[a];
         for (int L = lastLevel; L >= 1; --L) {
-            std::vector<std::uint32_t>& sphere = spheres_[static_cast<std::size_t>(L)];
-            if (sphere.empty()) continue;
+            const std::span<std::uint32_t> sphere(reached_.begin() + static_cast<std::ptrdiff_t>(sphereStart_[L]),
+                                                  reached_.begin() + static_cast<std::ptrdiff_t>(sphereStart_[L + 1]));
             for (std::uint32_t x : sphere)
                 for (std::uint16_t p : parents_[x])
                     if (p != 0) value_[x] ^= std::uint32_t{code_[p]} << 9;
-            std::stable_sort(sphere.begin(), sphere.end(), [&](std::uint32_t x, std::uint32_t y) {
+            sortStably(sphere, [&](std::uint32_t x, std::uint32_t y) {
                 return static_cast<std::int32_t>(value_[x]) > static_cast<std::int32_t>(value_[y]);
             });
             const std::size_t m = sphere.size();
@@ -208,7 +233,8 @@ private:
     std::vector<std::uint16_t> code_;
     std::vector<std::array<std::uint16_t, 3>> parents_;
     std::vector<std::uint32_t> value_;
-    std::vector<std::vector<std::uint32_t>> spheres_;
+    std::vector<std::uint32_t> reached_;    // the atoms reached, sphere by sphere
+    std::vector<std::size_t> sphereStart_;  // where each sphere begins in reached_, and where the last ends
 };
 
 // ---- fragment and string code items ----
@@ -398,16 +424,38 @@ std::int32_t MakeUniqueSymbol(const TSimpleMolecule& molIn, const TBondConnectio
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(s)));
 }
 
-std::uint16_t FragmentSecond(const TSimpleMolecule& molIn, std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt,
-                             std::span<const std::uint16_t> A, std::span<const std::uint8_t> B, const TBondConnection& BKIn,
-                             std::vector<std::int32_t>& WSphere) {
-    const auto expanded = expandGroups(molIn);
-    const TSimpleMolecule& mol = expanded ? *expanded->mol : molIn;
+struct SphereCodeWalk::Work {
+    std::unique_ptr<Expanded> expanded;
+    const TSimpleMolecule& mol;
+    const TBondConnection& BK;
+    SphereWalker walker;
+
+    Work(std::unique_ptr<Expanded> e, const TSimpleMolecule& molIn, const TBondConnection& BKIn)
+        : expanded(std::move(e)),
+          mol(expanded ? *expanded->mol : molIn),
+          BK(expanded ? expanded->bk : BKIn),
+          walker(mol.nAtoms()) {}
+};
+
+SphereCodeWalk::SphereCodeWalk(const TSimpleMolecule& mol, const TBondConnection& BK)
+    : work_(std::make_unique<Work>(expandGroups(mol), mol, BK)) {}
+
+SphereCodeWalk::~SphereCodeWalk() = default;
+
+std::uint16_t SphereCodeWalk::operator()(std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt,
+                                         std::span<const std::uint16_t> A, std::span<const std::uint8_t> B,
+                                         std::vector<std::int32_t>& WSphere) {
+    const TSimpleMolecule& mol = work_->mol;
     if (A.size() <= mol.nAtoms() || B.size() <= mol.nBonds())
         throw platform::EAlgorithmError("FragmentSecond: invariants for " + std::to_string(mol.nAtoms()) + " atoms and " +
                                         std::to_string(mol.nBonds()) + " bonds are missing");
-    SphereWalker walker(mol.nAtoms());
-    return walker.walk(mol, Sphere, ATT, SecAt, A, B, expanded ? expanded->bk : BKIn, WSphere);
+    return work_->walker.walk(mol, Sphere, ATT, SecAt, A, B, work_->BK, WSphere);
+}
+
+std::uint16_t FragmentSecond(const TSimpleMolecule& mol, std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt,
+                             std::span<const std::uint16_t> A, std::span<const std::uint8_t> B, const TBondConnection& BK,
+                             std::vector<std::int32_t>& WSphere) {
+    return SphereCodeWalk(mol, BK)(Sphere, ATT, SecAt, A, B, WSphere);
 }
 
 std::int32_t MakeSecondSymbol(TSimpleMolecule& target, const TBondConnection& BKIn) {

@@ -14,6 +14,7 @@
 // machine and the codes stored in existing files are met.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -64,6 +65,20 @@ std::int32_t MakeSecondSymbol(core::TSimpleMolecule& mol, const core::TBondConne
 std::uint16_t FragmentSecond(const core::TSimpleMolecule& mol, std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt,
                              std::span<const std::uint16_t> A, std::span<const std::uint8_t> B, const core::TBondConnection& BK,
                              std::vector<std::int32_t>& WSphere);
+
+// FragmentSecond of many atoms of one molecule: the groups are expanded, and the walk's lists made,
+// once. mol and BK must outlive it unchanged.
+class SphereCodeWalk {
+public:
+    SphereCodeWalk(const core::TSimpleMolecule& mol, const core::TBondConnection& BK);
+    ~SphereCodeWalk();
+    std::uint16_t operator()(std::uint16_t Sphere, std::uint16_t ATT, std::uint16_t SecAt, std::span<const std::uint16_t> A,
+                             std::span<const std::uint8_t> B, std::vector<std::int32_t>& WSphere);
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
 
 // The atom invariant: ((valence class x 4 + charge class) x 32 + element class) in 16 bits, its
 // complement for an atom with a radical or the attachment flag.

@@ -10,6 +10,10 @@
 #include "core/chem_codes.h"
 #include "core/plane_vector.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace geometry::layout {
 
 using core::PlaneVector;
@@ -51,6 +55,57 @@ void spreadAroundMetal(const TSimpleMolecule& F, std::uint32_t metal, double bon
             wanted[a][b] = wanted[b][a] = d;
             relation[a][b] = relation[b][a] = kSpread;
         }
+}
+
+// One atom's springs summed over its row: each spring puts the atom at its length from the other
+// one, along the line they are drawn on, weight * (there + (here - there) * length / l). With
+// f = pull / l that is there * (weight - f) + here * f, whose last part is summed as f alone. An
+// atom on the other's spot (or the atom itself, whose weight is 0) is pulled along x by the whole
+// pull instead. The plain root of the squares: hypot's guard against overflow would cost most of a
+// round, and drawn coordinates are far from overflowing.
+// The partners are summed in two lanes, even and odd places of the row (count is even), which the
+// processor's paired arithmetic takes at once; both ways below add in that order, so a drawing does
+// not depend on which of them is built.
+constexpr double kOneSpotSquared = 1e-24;
+PlaneVector springSums(const double* xs, const double* ys, const double* weight, const double* pull, std::size_t count,
+                       PlaneVector here) {
+#if defined(__SSE2__)
+    const __m128d hx = _mm_set1_pd(here.x), hy = _mm_set1_pd(here.y), oneSpot = _mm_set1_pd(kOneSpotSquared);
+    __m128d sx = _mm_setzero_pd(), sy = _mm_setzero_pd(), sf = _mm_setzero_pd(), onSpot = _mm_setzero_pd();
+    for (std::size_t j = 0; j < count; j += 2) {
+        const __m128d x = _mm_loadu_pd(xs + j), y = _mm_loadu_pd(ys + j), pl = _mm_loadu_pd(pull + j);
+        const __m128d dx = _mm_sub_pd(hx, x), dy = _mm_sub_pd(hy, y);
+        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d apart = _mm_cmpgt_pd(squared, oneSpot);
+        const __m128d f = _mm_and_pd(apart, _mm_div_pd(pl, _mm_sqrt_pd(_mm_max_pd(squared, oneSpot))));
+        onSpot = _mm_add_pd(onSpot, _mm_andnot_pd(apart, pl));
+        const __m128d g = _mm_sub_pd(_mm_loadu_pd(weight + j), f);
+        sx = _mm_add_pd(sx, _mm_mul_pd(x, g));
+        sy = _mm_add_pd(sy, _mm_mul_pd(y, g));
+        sf = _mm_add_pd(sf, f);
+    }
+    double lx[2], ly[2], lf[2], lo[2];
+    _mm_storeu_pd(lx, sx);
+    _mm_storeu_pd(ly, sy);
+    _mm_storeu_pd(lf, sf);
+    _mm_storeu_pd(lo, onSpot);
+#else
+    double lx[2] = {0, 0}, ly[2] = {0, 0}, lf[2] = {0, 0}, lo[2] = {0, 0};
+    for (std::size_t j = 0; j < count; j += 2)
+        for (std::size_t lane = 0; lane < 2; ++lane) {
+            const std::size_t k = j + lane;
+            const double dx = here.x - xs[k], dy = here.y - ys[k], squared = dx * dx + dy * dy;
+            const bool apart = squared > kOneSpotSquared;
+            const double f = apart ? pull[k] / std::sqrt(squared) : 0;
+            if (!apart) lo[lane] += pull[k];
+            const double g = weight[k] - f;
+            lx[lane] += xs[k] * g;
+            ly[lane] += ys[k] * g;
+            lf[lane] += f;
+        }
+#endif
+    const double f = lf[0] + lf[1];
+    return {lx[0] + lx[1] + here.x * f + (lo[0] + lo[1]), ly[0] + ly[1] + here.y * f};
 }
 
 }  // namespace
@@ -138,10 +193,11 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
         }
         if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(c))) spreadAroundMetal(F, c, bond, wanted, relation);
     }
-    // Each atom's springs as a row over all atoms (its own entry 0): weight, and pull = weight times
+    // Each atom's springs as a row over all atoms (its own entry 0, as are the entry before the first
+    // atom and, where the row would be odd, one after the last): weight, and pull = weight times
     // length, the part of a spring's term that its current length divides; and the sum of the row's
     // weights, which every round divides by.
-    const std::size_t row = n + 1;
+    const std::size_t row = (n + 2) / 2 * 2;
     std::vector<double> weight(row * row, 0), pull(row * row, 0), weights(row, 0);
     for (std::uint32_t i = 1; i <= n; ++i)
         for (std::uint32_t j = 1; j <= n; ++j) {
@@ -166,11 +222,9 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
             weights[i] += w;
         }
 
-    // Stress majorization, one atom at a time: each spring puts the atom at its length from the
-    // other one, along the line they are drawn on, weight * (there + (here - there) * length / l),
-    // summed as weight * there and (here - there) * pull / l. Coordinates apart, x and y, which the
-    // sums read in turn.
-    std::vector<double> xs(row), ys(row);
+    // Stress majorization, one atom at a time, each put where its springs balance. Coordinates apart,
+    // x and y, which the sums read in turn.
+    std::vector<double> xs(row, 0), ys(row, 0);
     for (std::uint32_t a = 1; a <= n; ++a) xs[a] = p[a].x, ys[a] = p[a].y;
     const double settledSquared = kSettled * bond * kSettled * bond;
     for (int round = 0; round < kRounds; ++round) {
@@ -178,24 +232,8 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
         for (std::uint32_t i = 1; i <= n; ++i) {
             if (!(weights[i] > 0)) continue;
             const double hx = xs[i], hy = ys[i];
-            const double* w = &weight[i * row];
-            const double* pl = &pull[i * row];
-            double sx = 0, sy = 0;
-            for (std::uint32_t j = 1; j <= n; ++j) {
-                const double dx = hx - xs[j], dy = hy - ys[j], squared = dx * dx + dy * dy;
-                // The plain root of the squares: hypot's guard against overflow costs most of a
-                // round, and drawn coordinates are far from overflowing. An atom on the other's
-                // spot (or i itself, whose weight is 0) is pulled along x.
-                if (squared > 1e-24) {
-                    const double f = pl[j] / std::sqrt(squared);
-                    sx += w[j] * xs[j] + dx * f;
-                    sy += w[j] * ys[j] + dy * f;
-                } else {
-                    sx += w[j] * xs[j] + pl[j];
-                    sy += w[j] * ys[j];
-                }
-            }
-            const double toWeights = 1 / weights[i], nx = sx * toWeights, ny = sy * toWeights;
+            const PlaneVector sums = springSums(xs.data(), ys.data(), &weight[i * row], &pull[i * row], row, {hx, hy});
+            const double toWeights = 1 / weights[i], nx = sums.x * toWeights, ny = sums.y * toWeights;
             farthestSquared = std::max(farthestSquared, (nx - hx) * (nx - hx) + (ny - hy) * (ny - hy));
             xs[i] = nx, ys[i] = ny;
         }

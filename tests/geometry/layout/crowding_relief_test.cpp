@@ -54,14 +54,27 @@ TEST(NearestAtoms, PairAndDistanceInMeanBonds) {
 }
 
 TEST(RelaxCrowdedDrawing, PartsAtomsOnOneSpotAndKeepsBonds) {
-    // Butane folded so that its ends lie on one spot: they part to more than half a bond (closer is a
-    // fault of the drawing), as far as the angle drawn at the middle bond lets them.
-    core::TSimpleMolecule mol;
-    place(mol, "CCCC", {{0, 0}, {1, 0}, {1, 1}, {0, 0}});
-    ASSERT_TRUE(RelaxCrowdedDrawing(mol));
-    const double bond = mol.AverageBondLength();
-    EXPECT_GT(core::length(core::atomPosition(mol.atoms(), 1) - core::atomPosition(mol.atoms(), 4)) / bond, 0.6);
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) EXPECT_NEAR(mol.BondLength(b) / bond, 1, 0.1);
+    // A chain folded so that its ends lie on one spot: they part to more than half a bond (closer is
+    // a fault of the drawing), as far as the angles drawn let them. An odd and an even count of atoms,
+    // which the sums over partners take in pairs.
+    struct Case {
+        const char* smiles;
+        std::vector<core::PlaneVector> points;
+    };
+    const std::vector<Case> cases = {
+        {"CCC", {{0, 0}, {0.6, 0.8}, {0, 0}}},
+        {"CCCC", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        core::TSimpleMolecule mol;
+        place(mol, c.smiles, c.points);
+        ASSERT_TRUE(RelaxCrowdedDrawing(mol));
+        const double bond = mol.AverageBondLength();
+        const std::uint32_t last = mol.nAtoms();
+        EXPECT_GT(core::length(core::atomPosition(mol.atoms(), 1) - core::atomPosition(mol.atoms(), last)) / bond, 0.6);
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) EXPECT_NEAR(mol.BondLength(b) / bond, 1, 0.1);
+    }
 }
 
 TEST(RelaxCrowdedDrawing, LeavesTooLargeAndBondlessDrawingsUntouched) {

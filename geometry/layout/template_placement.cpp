@@ -124,8 +124,14 @@ void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
         const double angle = step * std::numbers::pi / 6;
         const double x = cx + length * std::cos(angle), y = cy + length * std::sin(angle);
         double clearance = std::numeric_limits<double>::max();
-        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a)
-            if (a != coreAtom) clearance = std::min(clearance, std::hypot(C.atoms().GetXCoor(a) - x, C.atoms().GetYCoor(a) - y));
+        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) {
+            if (a == coreAtom) continue;
+            const double dx = C.atoms().GetXCoor(a) - x, dy = C.atoms().GetYCoor(a) - y;
+            // Squared distances pass over the atoms surely no nearer than the nearest so far.
+            if (dx * dx + dy * dy > clearance * clearance * (1 + 1e-9)) continue;
+            clearance = std::min(clearance, std::hypot(dx, dy));
+            if (clearance <= bestClearance) break;  // no better than the best direction
+        }
         if (clearance > bestClearance) bestClearance = clearance, bestAngle = angle;
     }
     attachAlong(C, coreAtom, P, pieceAtom, bestAngle, length);
@@ -144,14 +150,18 @@ struct PieceFit {
 
 using BondEnds = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// pieceFit of a drawing held apart: at[a] the place of atom a, bonds its bonds' ends.
-PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const BondEnds& bonds, std::uint32_t before) {
+// pieceFit of a drawing held apart: at[a] the place of atom a, bonds its bonds' ends. Given a bound,
+// the count ends as soon as the fit cannot be better than the bound: a fit no better than it is then
+// returned, though not the whole one.
+PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const BondEnds& bonds, std::uint32_t before,
+                    const std::optional<PieceFit>& bound = std::nullopt) {
     PieceFit fit;
     for (const auto& [a1, a2] : bonds) {
         if (a1 <= before && a2 <= before) continue;
         for (const auto& [o1, o2] : bonds) {
             if (o1 > before || o2 > before || o1 == a1 || o1 == a2 || o2 == a1 || o2 == a2) continue;
-            if (core::segmentsCrossAt(at[a1], at[a2], at[o1], at[o2], 0.0)) ++fit.crossings;
+            if (!core::segmentsCrossAt(at[a1], at[a2], at[o1], at[o2], 0.0)) continue;
+            if (++fit.crossings > (bound ? bound->crossings : std::numeric_limits<std::int32_t>::max())) return fit;
         }
     }
     // The bonds that join the piece to what was drawn before: their atoms are no measure of clearance.
@@ -165,6 +175,7 @@ PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const BondEnds& bo
             if (d.x * d.x + d.y * d.y > fit.clearance * fit.clearance * (1 + 1e-9)) continue;
             if (std::find(joins.begin(), joins.end(), std::pair{a, o}) != joins.end()) continue;
             fit.clearance = std::min(fit.clearance, core::length(d));
+            if (bound && !(fit < *bound)) return fit;
         }
     return fit;
 }
@@ -192,8 +203,9 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     auto [at, bonds] = drawingApart(C);
     const PieceFit joined = pieceFitOf(at, bonds, n);
     if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
-    std::optional<PieceFit> best;
-    double bestAngle = 0;
+    // The turns that do better than the piece as joined, the first of the best of them taken.
+    PieceFit best = joined;
+    std::optional<double> bestAngle;
     // Each turn is weighed on the places attachAlong would give, without joining the piece.
     bonds.resize(m);
     at.resize(n + 1 + P.nAtoms());
@@ -204,13 +216,13 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
         const double angle = step * std::numbers::pi / 6;
         const PiecePlacement place(at[coreAtom], P, pieceAtom, angle, length);
         for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) at[n + a] = place(P.atoms().GetXCoor(a), P.atoms().GetYCoor(a));
-        if (const PieceFit fit = pieceFitOf(at, bonds, n); !best || fit < *best) best = fit, bestAngle = angle;
+        if (const PieceFit fit = pieceFitOf(at, bonds, n, best); fit < best) best = fit, bestAngle = angle;
     }
-    if (!(*best < joined)) return;
+    if (!bestAngle) return;
     // Cutting the piece off again drops every bracket, and C, built of atoms and bonds alone, has none.
     C.atoms().Delete(n + 1, C.nAtoms() - n);
     C.bonds().Delete(m + 1, C.nBonds() - m);
-    attachAlong(C, coreAtom, P, pieceAtom, bestAngle, length);
+    attachAlong(C, coreAtom, P, pieceAtom, *bestAngle, length);
 }
 
 // The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
@@ -835,12 +847,16 @@ std::pair<std::int32_t, std::int32_t> faultsOf(const TSimpleMolecule& C, double 
 void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
     if (!(coreBond > 0)) return;
     for (std::uint32_t a = 1; a <= coreCount; ++a) {
-        std::vector<std::uint32_t> ring, hung;
+        // The first two core neighbours and the first two others, and how many of each there are.
+        std::array<std::uint32_t, 2> ring{}, hung{};
+        std::size_t rings = 0, hangs = 0;
         for (int k = 1; k <= C.atoms().GetNB(a); ++k) {
             const std::uint32_t b = C.atoms().GetAC(a, k);
-            (b <= coreCount ? ring : hung).push_back(b);
+            std::size_t& count = b <= coreCount ? rings : hangs;
+            if (count < 2) (b <= coreCount ? ring : hung)[count] = b;
+            ++count;
         }
-        if (ring.size() != 2 || hung.size() != 2) continue;
+        if (rings != 2 || hangs != 2) continue;
         const core::PlaneVector centre = core::atomPosition(C.atoms(), a);
         const core::PlaneVector u = core::unit(core::atomPosition(C.atoms(), ring[0]) - centre),
                                 v = core::unit(core::atomPosition(C.atoms(), ring[1]) - centre);

@@ -309,8 +309,8 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
         }
     }
     if (const std::int32_t next = layoutByTemplateList(F, first, route, rules, meant); next >= 0) return next;
-    // The stand-in's bond is new: rings are found again for it.
-    layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F, attachmentAtom <= 0, rules); });
+    // F's ring values hold with the stand-in too: its bond closes no ring and comes with none.
+    layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F, true, rules); });
     return -1;
 }
 

@@ -33,8 +33,10 @@ std::vector<std::unique_ptr<TEditedMolecule>> buildTemplates(const TCleanDatabas
     else
         for (const RedrawTemplateEntry& entry : BuiltInRedrawTemplates()) {
             TSimpleMolecule scratch;
+            // Read with its connection table current: only the formula and the rings are to be found.
             scratch.setCoordinatesString(entry.coordinates);
-            perceive(scratch);
+            scratch.DetermineFormula();
+            scratch.AllAboutCycles();
             // At the editor's bond length, so that placing pieces on the core merges nothing by accident.
             scaleToBondLength(scratch, core::DefaultBondLength);
             // Prepared for the search when a fragment first needs it (prepareBuiltIn): most layouts search

@@ -706,8 +706,14 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // cage across itself nearly every time, and nothing a chemist would rather see.
     // A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
     // rings as a wheel round the metal, the core the rest is drawn round. The templates and the rule
-    // layout fold them onto one another.
-    if (best.faults > 0 || bestAroundMetal) {
+    // layout fold them onto one another. Without a metal there is no wheel to look for, nor F to
+    // restart and perceive for it.
+    auto hasMetal = [&] {
+        for (std::uint32_t a = 1; a <= start.nAtoms(); ++a)
+            if (core::TAtomArray::IsMetall(start.atoms().GetPeriodicPosition(a))) return true;
+        return false;
+    };
+    if ((best.faults > 0 || bestAroundMetal) && hasMetal()) {
         restart();
         perceiveRings(F);
         if (const auto wheel = ChelateWheel(F); !wheel.empty()) {
@@ -730,6 +736,11 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     }
     // A drawing put aside is mended only where it may still beat the best. None of them stopped the
     // templates early or kept the drawings after them from being tried: none can come out faultless.
+    // Those that mending may leave with the fewest faults are mended first: the best they make spares
+    // the others whose least faults it already beats (the best is the same in any order, as two
+    // drawings as good are told apart by their turns).
+    std::stable_sort(setAside.begin(), setAside.end(),
+                     [](const SetAside& u, const SetAside& v) { return u.leastFaults < v.leastFaults; });
     for (const SetAside& aside : setAside) {
         if (aside.leastFaults > best.faults) continue;
         restart();

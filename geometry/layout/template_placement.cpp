@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <numbers>
 #include <optional>
 
 #include "core/chem_codes.h"
+#include "core/crossings.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
 #include "core/redraw_modes.h"
@@ -365,45 +365,51 @@ std::int32_t attachOutsideRing(TEditedMolecule& C, std::uint32_t metal, const TE
 }
 
 // The atoms of part on the shortest path from one end to the other (in order, ends left out), and
-// for each atom of part the place on that path of the atom it hangs from (itself for a path atom).
+// for each atom of part, in C's order, the place on that path of the atom it hangs from (itself for a
+// path atom).
 struct FusedChain {
     std::vector<std::uint32_t> path;
-    std::map<std::uint32_t, std::size_t> anchor;
+    std::vector<std::pair<std::uint32_t, std::size_t>> anchor;  // atom, place
 };
 
 FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_t>& part, std::uint32_t from, std::uint32_t to) {
-    auto inPart = [&](std::uint32_t a) { return std::find(part.begin(), part.end(), a) != part.end(); };
-    std::map<std::uint32_t, std::uint32_t> parent{{from, 0}};
+    constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::size_t kNoPlace = std::numeric_limits<std::size_t>::max();
+    std::vector<bool> inPart(C.nAtoms() + 1, false);
+    for (const std::uint32_t a : part) inPart[a] = true;
+    std::vector<std::uint32_t> parent(C.nAtoms() + 1, kUnreached);
+    parent[from] = 0;
     std::vector<std::uint32_t> queue{from};
     for (std::size_t k = 0; k < queue.size(); ++k)
         for (int j = 1; j <= C.atoms().GetNB(queue[k]); ++j) {
             const std::uint32_t next = C.atoms().GetAC(queue[k], j);
-            if (parent.count(next) != 0 || (next != to && !inPart(next)) || (queue[k] == from && next == to)) continue;
+            if (parent[next] != kUnreached || (next != to && !inPart[next]) || (queue[k] == from && next == to)) continue;
             parent[next] = queue[k];
             if (next != to) queue.push_back(next);
         }
     FusedChain out;
-    if (parent.count(to) == 0) return out;
+    if (parent[to] == kUnreached) return out;
     for (std::uint32_t a = parent[to]; a != from; a = parent[a]) out.path.insert(out.path.begin(), a);
+    std::vector<std::size_t> place(C.nAtoms() + 1, kNoPlace);
     std::vector<std::uint32_t> reach = out.path;
-    for (std::size_t k = 0; k < out.path.size(); ++k) out.anchor[out.path[k]] = k;
+    for (std::size_t k = 0; k < out.path.size(); ++k) place[out.path[k]] = k;
     for (std::size_t k = 0; k < reach.size(); ++k)
         for (int j = 1; j <= C.atoms().GetNB(reach[k]); ++j) {
             const std::uint32_t next = C.atoms().GetAC(reach[k], j);
-            if (!inPart(next) || out.anchor.count(next) != 0) continue;
-            out.anchor[next] = out.anchor[reach[k]];
+            if (!inPart[next] || place[next] != kNoPlace) continue;
+            place[next] = place[reach[k]];
             reach.push_back(next);
         }
-    if (out.anchor.size() != part.size()) out.path.clear();
+    if (reach.size() != part.size()) return {};
     // Only a chain with plain branches: every bond off the path stays within one path atom's branch.
     for (const std::uint32_t a : part)
-        for (int j = 1; j <= C.atoms().GetNB(a) && !out.path.empty(); ++j) {
+        for (int j = 1; j <= C.atoms().GetNB(a); ++j) {
             const std::uint32_t b = C.atoms().GetAC(a, j);
-            const auto ia = out.anchor.find(a), ib = out.anchor.find(b);
-            const bool onPath = out.path[ia->second] == a && (ib == out.anchor.end() || out.path[ib->second] == b);
-            if (onPath) continue;
-            if (ib == out.anchor.end() || ia->second != ib->second) out.path.clear();
+            const bool onPath = out.path[place[a]] == a && (place[b] == kNoPlace || out.path[place[b]] == b);
+            if (!onPath && (place[b] == kNoPlace || place[a] != place[b])) return {};
         }
+    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a)
+        if (place[a] != kNoPlace) out.anchor.push_back({a, place[a]});
     return out;
 }
 
@@ -456,7 +462,8 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
                 kept.push_back(p);
                 core::placeAtom(C.atoms(), a, from + axis * (2 * core::dot(d, axis)) - d);
             }
-            now = CountCrossings(C, false, bond / 4);
+            // Counted no further than the count it has to beat.
+            now = core::countCrossingsUpTo(C, bond / 4, before);
             if (now >= before) {
                 for (std::size_t k = 0; k < part.size(); ++k) core::placeAtom(C.atoms(), part[k], kept[k]);
                 now = before;
@@ -484,15 +491,14 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
             moves.push_back({arc[k - 1], std::atan2(newChord.y, newChord.x) - std::atan2(chord.y, chord.x)});
         }
         std::vector<std::pair<std::uint32_t, core::PlaneVector>> drawn;
-        for (const auto& [a, k] : chain.anchor) drawn.push_back({a, core::atomPosition(C.atoms(), a)});
+        for (const auto& [a, place] : chain.anchor) drawn.push_back({a, core::atomPosition(C.atoms(), a)});
         std::vector<core::PlaneVector> pivots;
         for (std::size_t k = 1; k <= chain.path.size(); ++k) pivots.push_back(at(k));
-        for (const auto& [a, k] : drawn) {
-            const std::size_t place = chain.anchor.at(a);
-            const core::PlaneVector d = k - pivots[place];
+        for (const auto& [a, place] : chain.anchor) {
+            const core::PlaneVector d = core::atomPosition(C.atoms(), a) - pivots[place];
             core::placeAtom(C.atoms(), a, moves[place].first + core::turn(d, -moves[place].second));
         }
-        if (CountCrossings(C, false, bond / 4) <= now) continue;
+        if (core::countCrossingsUpTo(C, bond / 4, now + 1) <= now) continue;
         for (const auto& [a, p] : drawn) core::placeAtom(C.atoms(), a, p);
     }
 }
@@ -829,13 +835,23 @@ void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, core::Ru
 }
 
 // How a drawing of C sits: its crossings (bonds passing within closeness of an atom included), then
-// its atoms closer than reach.
-std::pair<std::int32_t, std::int32_t> faultsOf(const TSimpleMolecule& C, double closeness, double reach) {
+// its atoms closer than reach; each counted up to its limit.
+using Faults = std::pair<std::int32_t, std::int32_t>;
+Faults faultsOf(const TSimpleMolecule& C, double closeness, double reach,
+                Faults limits = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()}) {
+    const std::int32_t crossings = core::countCrossingsUpTo(C, closeness, limits.first);
+    // More crossings than the limit leave the crowding out of the question.
+    if (crossings >= limits.first) return {crossings, 0};
     std::vector<core::PlaneVector> points;
     points.reserve(C.nAtoms());
     for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) points.push_back(core::atomPosition(C.atoms(), a));
-    return {CountCrossings(C, false, closeness),
-            core::countNearPairs(std::move(points), reach, std::numeric_limits<std::int32_t>::max())};
+    return {crossings, core::countNearPairs(std::move(points), reach, limits.second)};
+}
+
+// Whether the drawing of C has more faults than than, as faultsOf counts them, counted only as far
+// as that takes.
+bool moreFaultsThan(const TSimpleMolecule& C, double closeness, double reach, Faults than) {
+    return faultsOf(C, closeness, reach, {than.first + 1, than.second + 1}) > than;
 }
 
 // Two pieces hung on a core atom between two core neighbours (a gem-dimethyl on a bridge) are
@@ -887,7 +903,7 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
                 // turn measures its angle the other way round from atan2.
                 core::placeAtom(C.atoms(), b, centre + core::turn(core::atomPosition(C.atoms(), b) - centre, -by));
         }
-        if (faultsOf(C, coreBond / 6, coreBond / 2) > before)
+        if (moreFaultsThan(C, coreBond / 6, coreBond / 2, before))
             for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) core::placeAtom(C.atoms(), b, kept[b - 1]);
     }
 }

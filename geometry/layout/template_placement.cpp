@@ -634,22 +634,28 @@ std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimple
     return turned;
 }
 
-// A piece cut off C to be drawn on its own and joined again. The bond that was cut goes back with
-// its own order and E/Z, not as the plain single bond the joining makes (an exocyclic C=C would lose
-// its configuration).
+// A piece cut off a molecule to be drawn on its own and joined again: its atoms there, in its order.
+// The bond that was cut goes back with its own order and E/Z, not as the plain single bond the
+// joining makes (an exocyclic C=C would lose its configuration).
 struct Piece {
-    std::unique_ptr<TEditedMolecule> molecule;
-    std::uint16_t keptEnumerator = 0, outerEnumerator = 0;  // the cut bond's atom in C, in the piece
+    std::vector<std::uint32_t> atoms;
+    std::uint16_t keptEnumerator = 0, outerEnumerator = 0;  // the cut bond's atom kept, in the piece
     std::uint8_t bondType = kSingleBond, bondStereo = 0;
 };
+
+// The piece cut off from as a molecule of its own, into P, which one piece after another takes: its
+// connections built again, its rings those from had, whose values the bonds carry.
+void pieceMolecule(const TSimpleMolecule& from, const Piece& piece, TEditedMolecule& P) {
+    subMolecule(from, piece.atoms, P);
+    P.DefineConn();
+}
 
 using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
 
 // Cuts every chain bond of S that ends(b) names as (atom kept, atom of the piece), all at once: each
 // piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
 // only once), so a piece holds its atoms and bonds in S's order, as though cut one by one from the
-// last bond back. The connections of every piece are built again; its rings are those S had, whose
-// values the bonds carry. kept: the atoms of S that no piece took, in S's order.
+// last bond back. kept: the atoms of S that no piece took, in S's order.
 template <typename Ends>
 std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::vector<std::uint32_t>& kept) {
     std::vector<Piece> cut;
@@ -669,16 +675,14 @@ std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std
                 piece[next] = number;
                 queue.push_back(next);
             }
-        cut.push_back({std::make_unique<TEditedMolecule>(), S.atoms().GetData(inner).AEnumerator,
-                       S.atoms().GetData(outer).AEnumerator, S.bonds().GetBondType(b), S.bonds().GetStereo(b)});
+        cut.push_back({{},
+                       S.atoms().GetData(inner).AEnumerator,
+                       S.atoms().GetData(outer).AEnumerator,
+                       S.bonds().GetBondType(b),
+                       S.bonds().GetStereo(b)});
     }
-    std::vector<std::vector<std::uint32_t>> atomsOf(cut.size() + 1);
-    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) atomsOf[piece[a]].push_back(a);
-    for (std::size_t k = 0; k < cut.size(); ++k) {
-        subMolecule(S, atomsOf[k + 1], *cut[k].molecule);
-        cut[k].molecule->DefineConn();
-    }
-    kept = std::move(atomsOf[0]);
+    kept.clear();
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) (piece[a] == 0 ? kept : cut[piece[a] - 1].atoms).push_back(a);
     return cut;
 }
 
@@ -723,8 +727,9 @@ CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
 }
 
 // A ligand of more than one atom on a metal in the middle of the core (a pyridine on a zinc
-// porphyrin), drawn afterwards, outside the ring: cut off C, whose connections are built again.
-std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount) {
+// porphyrin), drawn afterwards, outside the ring: cut off C, whose connections are built again. from:
+// C as it was, which the ligands' atoms name.
+std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, TSimpleMolecule& from) {
     std::vector<std::uint32_t> kept;
     std::vector<Piece> cut = cutWhereFound(
         C,
@@ -738,6 +743,7 @@ std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t co
         },
         kept);
     if (cut.empty()) return cut;
+    from.MoleculeCopy(&C);
     TSimpleMolecule rest;
     subMolecule(C, kept, rest);
     C.MoleculeCopy(&rest);
@@ -789,10 +795,11 @@ void scaleAbout(TSimpleMolecule& C, std::uint32_t first, std::uint32_t atom, dou
         core::placeAtom(C.atoms(), a, centre + (core::atomPosition(C.atoms(), a) - centre) * factor);
 }
 
-// Lays a chain piece out on its own and joins it to C where it keeps clear. coreBond: the mean bond
-// of the core.
-void attachChain(TEditedMolecule& C, Piece& piece, TemplateRoute route, core::RuleLayoutWork& rules, double coreBond) {
-    TEditedMolecule& P = *piece.molecule;
+// Lays a chain piece cut off from out on its own, in P, and joins it to C where it keeps clear.
+// coreBond: the mean bond of the core.
+void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& piece, TEditedMolecule& P, TemplateRoute route,
+                 core::RuleLayoutWork& rules, double coreBond) {
+    pieceMolecule(from, piece, P);
     // A piece of one atom (a methyl, a halogen, a carbonyl oxygen) has nothing to lay out: where it
     // goes depends on the core alone.
     if (P.nAtoms() > 1)
@@ -908,11 +915,11 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
     }
 }
 
-// Lays a ligand of a metal in the middle of the core out on its own and joins it outside the ring;
-// returns the crossings its bond to the metal has on purpose.
-std::int32_t attachAxialLigand(TEditedMolecule& C, Piece& axial, std::uint32_t coreCount, TemplateRoute route,
-                               core::RuleLayoutWork& rules) {
-    TEditedMolecule& P = *axial.molecule;
+// Lays a ligand of a metal in the middle of the core, cut off from, out on its own, in P, and joins
+// it outside the ring; returns the crossings its bond to the metal has on purpose.
+std::int32_t attachAxialLigand(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& axial, TEditedMolecule& P,
+                               std::uint32_t coreCount, TemplateRoute route, core::RuleLayoutWork& rules) {
+    pieceMolecule(from, axial, P);
     layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route, rules);
     const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
     const std::uint32_t before = C.nAtoms();
@@ -933,13 +940,16 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
                                   TemplateRoute route, core::RuleLayoutWork& rules) {
     TEditedMolecule C;
     auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, F, image), C);
-    std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount);
+    TSimpleMolecule beforeAxials;
+    const std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount, beforeAxials);
     placeRoundCore(C, coreCount, rules);
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
-    for (Piece& chain : chains) attachChain(C, chain, route, rules, coreBond);
+    // The pieces take their turns in one molecule of their own.
+    TEditedMolecule P;
+    for (const Piece& chain : chains) attachChain(C, F, chain, P, route, rules, coreBond);
     spreadPairs(C, coreCount, coreBond);
     std::int32_t meant = 0;
-    for (Piece& axial : axials) meant += attachAxialLigand(C, axial, coreCount, route, rules);
+    for (const Piece& axial : axials) meant += attachAxialLigand(C, beforeAxials, axial, P, coreCount, route, rules);
     // Each bond carries the ring values of the drawing it came from, and chain bonds close no ring:
     // the rings need not be found again.
     F.MoleculeCopy(&C);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -130,10 +131,23 @@ bool TVirtArray::ReDim(std::uint32_t newcount) {
     return true;
 }
 
+const void* TVirtArray::outsideTheBlock(const void* Source, std::uint32_t numItems, std::vector<std::byte>& apart) const {
+    const std::less<const std::byte*> before;
+    const auto* from = static_cast<const std::byte*>(Source);
+    const std::byte* end = block_ + std::size_t{FMaxIndex} * FItemSize;
+    if (from == nullptr || block_ == nullptr || before(from, block_) || !before(from, end)) return Source;
+    const std::size_t bytes = std::min(std::size_t{numItems} * FItemSize, static_cast<std::size_t>(end - from));
+    apart.assign(from, from + bytes);
+    apart.resize(std::size_t{numItems} * FItemSize);
+    return apart.data();
+}
+
 bool TVirtArray::Insert(const void* Source, std::uint32_t BeforeIndex, std::uint32_t numItems) {
     if (numItems == 0) return true;
     if (BeforeIndex > FMaxIndex) return Append(Source, numItems);
     if (BeforeIndex == 0) return false;
+    std::vector<std::byte> apart;
+    Source = outsideTheBlock(Source, numItems, apart);
     const std::uint32_t oldCount = FMaxIndex;
     if (std::uint64_t{oldCount} + numItems > 0xFFFFFFFFu || !ReDim(oldCount + numItems)) return false;
     std::byte* at = GetItemPtr(BeforeIndex);
@@ -155,6 +169,8 @@ bool TVirtArray::Append(const void* Source, std::uint32_t numItems) {
     if (numItems == 0) return true;
     const std::uint32_t oldCount = FMaxIndex;
     if (std::uint64_t{oldCount} + numItems > 0xFFFFFFFFu) return false;
+    std::vector<std::byte> apart;
+    Source = outsideTheBlock(Source, numItems, apart);
     // Items from a source overwrite those added at once; without a source they stay zero.
     const bool grown = Source != nullptr ? resizeToOverwrite(oldCount + numItems) : ReDim(oldCount + numItems);
     if (!grown) return false;

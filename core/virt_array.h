@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/stream.h"
@@ -98,6 +99,9 @@ private:
     // Whether items may be copied between this array and other: one item size, and classMatches,
     // which is asked only of arrays of two classes (an array's own class always matches).
     bool itemsMatch(const TVirtArray& other) const;
+    // Source itself, or where it points into this array's own items, a copy of them in apart:
+    // growing may move the block, and an insertion shifts the items under it.
+    const void* outsideTheBlock(const void* Source, std::uint32_t numItems, std::vector<std::byte>& apart) const;
     // ReDim(newcount) for a caller that overwrites every item it adds at once: those are not zeroed.
     bool resizeToOverwrite(std::uint32_t newcount);
 

@@ -87,6 +87,20 @@ TEST(VirtArray, InsertOfSeveralMovesTheWholeTail) {
     EXPECT_EQ(itemsOf(list), (std::vector<std::uint16_t>{1, 8, 9, 2, 3, 4}));
 }
 
+// Items taken from the array itself are read before it grows (the block may move) or shifts.
+TEST(VirtArray, AppendAndInsertTakeTheArraysOwnItems) {
+    TListar appended;
+    fill(appended, {1, 2, 3, 4});
+    ASSERT_TRUE(appended.Append(appended.GetItemPtr(1), 4));
+    ASSERT_TRUE(appended.Append(appended.GetItemPtr(1), 8));
+    EXPECT_EQ(itemsOf(appended), (std::vector<std::uint16_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+
+    TListar inserted;
+    fill(inserted, {1, 2, 3, 4});
+    ASSERT_TRUE(inserted.Insert(inserted.GetItemPtr(2), 1, 2));
+    EXPECT_EQ(itemsOf(inserted), (std::vector<std::uint16_t>{2, 3, 1, 2, 3, 4}));
+}
+
 TEST(VirtArray, DeleteClipsTheRangeAndIgnoresInvalidStarts) {
     struct Case {
         const char* name;

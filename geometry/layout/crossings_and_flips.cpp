@@ -321,15 +321,17 @@ private:
 
 }  // namespace
 
-std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength) {
+std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength, bool perceived) {
     const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
     // no perception.
     core::CrossingCounter counter(mol);
     const std::int32_t best = counter.upTo(positionsOf(mol), sixth, kUnbounded);
     if (best == 0) return 0;
-    mol.DefineConn();
-    mol.AllAboutCycles();
+    if (!perceived) {
+        mol.DefineConn();
+        mol.AllAboutCycles();
+    }
     return CrossingSearch(mol, sixth, best, std::move(counter)).run();
 }
 

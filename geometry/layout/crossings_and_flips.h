@@ -13,8 +13,10 @@ namespace geometry::layout {
 void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 // Flips and stretches chain bonds while that lowers the crossing count; returns the count left.
 // Double bonds whose E/Z the drawing defines are never flipped about: that would invert them.
-// Runs DefineConn and AllAboutCycles when there is anything to mend. meanBondLength, when given,
-// is mol's AverageBondLength as it stands (the caller has it).
-std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double> meanBondLength = std::nullopt);
+// Runs DefineConn and AllAboutCycles when there is anything to mend, unless perceived: mol's
+// connections and rings are current. meanBondLength, when given, is mol's AverageBondLength as it
+// stands (the caller has it).
+std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double> meanBondLength = std::nullopt,
+                               bool perceived = false);
 
 }  // namespace geometry::layout

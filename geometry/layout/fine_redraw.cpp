@@ -609,7 +609,8 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
                             int turn) {
         const std::vector<core::PlaneVector> laidOut = positionsOf(F);
-        const bool uncrossed = MinimizeCrossings(F, mean) == 0 && samePositions(F, laidOut);
+        // A built-in layout leaves F perceived (as restoreDoubleBonds takes it).
+        const bool uncrossed = MinimizeCrossings(F, mean, builtIn && !database) == 0 && samePositions(F, laidOut);
         relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
         const bool unmoved = uncrossed && samePositions(F, laidOut);
         const double scoredMean = unmoved ? mean : F.AverageBondLength();

@@ -222,7 +222,8 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
     bool overlap = false;
     TListar bondList(ListarSize());
     const int nb = BK->GetNB(AN);
-    for (int k = 1; k <= nb && rings.size() < kMaxRingsAtAtom; ++k) {
+    // Rings that overlap settle the answer: no ring after them is looked for.
+    for (int k = 1; k <= nb && rings.size() < kMaxRingsAtAtom && !overlap; ++k) {
         const std::uint32_t b = BK->GetBN(AN, k);
         if (b == BN || b == 0 || b > FBond.NBonds()) continue;
         std::uint16_t size = 0;

@@ -188,6 +188,7 @@ struct DrawingApart {
 DrawingApart drawingApart(const TSimpleMolecule& C) {
     DrawingApart out{std::vector<core::PlaneVector>(C.nAtoms() + 1), {}};
     for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) out.at[a] = core::atomPosition(C.atoms(), a);
+    out.bonds.reserve(C.nBonds());
     for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
         out.bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
     return out;
@@ -564,11 +565,13 @@ std::vector<Hung> hungOn(const TEditedMolecule& T, const TSimpleMolecule& F, con
     for (std::uint32_t q = 1; q < image.size(); ++q) matched[image[q]] = true;
     std::vector<Hung> out(image.size());
     std::vector<std::int32_t> depth(F.nAtoms() + 1, -1);
+    std::vector<std::uint32_t> queue;
     for (std::uint32_t q = 1; q < image.size(); ++q) {
         out[q].bonds = F.atoms().GetNB(image[q]) - T.atoms().GetNB(q);
         if (out[q].bonds <= 0) continue;
-        std::fill(depth.begin(), depth.end(), -1);
-        std::vector<std::uint32_t> queue{image[q]};
+        // Only the atoms the last walk reached have a depth to forget.
+        for (const std::uint32_t a : queue) depth[a] = -1;
+        queue.assign(1, image[q]);
         depth[image[q]] = 0;
         for (std::size_t head = 0; head < queue.size(); ++head)
             for (int k = 1; k <= F.atoms().GetNB(queue[head]); ++k) {

@@ -19,6 +19,7 @@
 // The structure passed to FragmentSearch is never changed: the search works on a copy of its own.
 // The match fields are valid until the next FragmentSearch or PrepareQuery.
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -421,6 +422,14 @@ private:
     core::TListar QueryAQTested;
     core::TListar QueryBQTested;
     core::TBondConnection StructureBK;
+    // StructureBK flattened: the bonds of structure atom s, each with the atom across it, are
+    // structureNeighbours_[structureNeighbourStart_[s]] up to structureNeighbourStart_[s + 1].
+    struct StructureNeighbour {
+        std::uint16_t bond = 0;
+        std::uint16_t atom = 0;
+    };
+    std::vector<std::uint32_t> structureNeighbourStart_;
+    std::vector<StructureNeighbour> structureNeighbours_;
     // Which structure atom (bond) each query atom (bond) may stand on, both numbered from 1: a flat
     // table read inline, since a search over many structures asks it millions of times.
     class CandidateTable {
@@ -429,12 +438,15 @@ private:
             width_ = std::size_t{queryItems} + 1;
             cells_.assign((std::size_t{structureItems} + 1) * width_, 0);
         }
-        bool GetData(std::int32_t s, std::int32_t q) const { return cells_.at(cell(s, q)) != 0; }
-        void PutData(std::int32_t s, std::int32_t q, bool value) { cells_.at(cell(s, q)) = value ? 1 : 0; }
+        // Asked with atoms and bonds of the search's own structure and query only, which reset sized it for.
+        bool GetData(std::int32_t s, std::int32_t q) const { return cells_[cell(s, q)] != 0; }
+        void PutData(std::int32_t s, std::int32_t q, bool value) { cells_[cell(s, q)] = value ? 1 : 0; }
 
     private:
         std::size_t cell(std::int32_t s, std::int32_t q) const {
-            return static_cast<std::size_t>(s) * width_ + static_cast<std::size_t>(q);
+            const std::size_t at = static_cast<std::size_t>(s) * width_ + static_cast<std::size_t>(q);
+            assert(s >= 0 && q >= 0 && static_cast<std::size_t>(q) < width_ && at < cells_.size());
+            return at;
         }
         std::size_t width_ = 1;
         std::vector<std::uint8_t> cells_;

@@ -628,6 +628,19 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         if (isWedge(bond.TB)) structureStereoCentre_[bond.AT[0]] = true;
     }
     S.DefineBondConnection(StructureBK);
+    // Each structure atom's bonds in the order of StructureBK (whose positions QueryBQCounter
+    // counts), each with the atom across it: every step of the backtracking reads them.
+    structureNeighbourStart_.assign(ns + 2, 0);
+    structureNeighbours_.clear();
+    for (std::uint32_t s = 1; s <= ns; ++s) {
+        structureNeighbourStart_[s] = static_cast<std::uint32_t>(structureNeighbours_.size());
+        const core::TSingleBondConnection bonds = StructureBK.GetData(s);
+        for (std::size_t k = 0; k < std::min<std::size_t>(bonds.NB, std::size(bonds.BN)); ++k) {
+            const TSingleBond bond = S.bonds().GetData(bonds.BN[k]);
+            structureNeighbours_.push_back({bonds.BN[k], bond.AT[0] == s ? bond.AT[1] : bond.AT[0]});
+        }
+    }
+    structureNeighbourStart_[ns + 1] = static_cast<std::uint32_t>(structureNeighbours_.size());
 
     AEQ.reset(ns, nq);
     BEQ.reset(std::max<std::uint32_t>(nbs, 1), nbq);
@@ -659,16 +672,21 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
             }
         }
     }
+    // A structure bond may stand for a query bond whose ends its ends may stand for, either way
+    // round: found from the candidates of the query bond's first atom, along their bonds (the
+    // bonds the backtracking walks; only these are ever read).
     for (std::uint32_t qb = 1; qb <= nbq; ++qb) {
         const TSingleBond query = FBond.GetData(qb);
-        for (std::uint32_t sb = 1; sb <= nbs; ++sb) {
-            const TSingleBond bond = S.bonds().GetData(sb);
-            const auto e1 = static_cast<std::int32_t>(bond.AT[0]), e2 = static_cast<std::int32_t>(bond.AT[1]);
-            const bool ends = (AEQ.GetData(e1, query.AT[0]) && AEQ.GetData(e2, query.AT[1])) ||
-                              (AEQ.GetData(e2, query.AT[0]) && AEQ.GetData(e1, query.AT[1]));
-            if (!ends || !S.bonds().BondEquivalent(bond, query, FCompareHard)) continue;
-            BEQ.PutData(static_cast<std::int32_t>(sb), static_cast<std::int32_t>(qb), true);
-            bondHasCandidate[qb] = true;
+        for (std::uint32_t s = 1; s <= ns; ++s) {
+            if (!AEQ.GetData(static_cast<std::int32_t>(s), query.AT[0])) continue;
+            for (std::uint32_t k = structureNeighbourStart_[s]; k < structureNeighbourStart_[s + 1]; ++k) {
+                const auto [sb, across] = structureNeighbours_[k];
+                if (!AEQ.GetData(across, query.AT[1]) || BEQ.GetData(sb, static_cast<std::int32_t>(qb)) ||
+                    !S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard))
+                    continue;
+                BEQ.PutData(sb, static_cast<std::int32_t>(qb), true);
+                bondHasCandidate[qb] = true;
+            }
         }
     }
     if (std::find(atomHasCandidate.begin() + 1, atomHasCandidate.end(), false) != atomHasCandidate.end() ||
@@ -679,7 +697,8 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     for (std::uint32_t s = 1; s <= ns; ++s) {
         if (!AEQ.GetData(static_cast<std::int32_t>(s), 1)) continue;
         bool bonded = false;
-        for (int k = 1; k <= StructureBK.GetNB(s) && !bonded; ++k) bonded = BEQ.GetData(StructureBK.GetBN(s, k), 1);
+        for (std::uint32_t k = structureNeighbourStart_[s]; k < structureNeighbourStart_[s + 1] && !bonded; ++k)
+            bonded = BEQ.GetData(structureNeighbours_[k].bond, 1);
         if (bonded) starts.push_back(s);
     }
     zero(QueryCurrentAssignment, static_cast<std::uint32_t>(starts.size()));
@@ -745,11 +764,11 @@ bool TEditedMolecule::DirectBondAss(int BNQ, TSimpleMolecule& S) {
     const std::uint16_t s1 = QueryAQTested.GetData(a1);
     if (s1 == 0) return false;
     const std::uint16_t newAtom = QueryAGer.GetData(k);
-    const int count = StructureBK.GetNB(s1);
+    const std::uint32_t first = structureNeighbourStart_[s1];
+    const int count = static_cast<int>(structureNeighbourStart_[s1 + 1] - first);
     for (int position = QueryBQCounter.GetData(k) + 1; position <= count; ++position) {
-        const std::uint16_t sb = StructureBK.GetBN(s1, position);
+        const auto [sb, s2] = structureNeighbours_[first + static_cast<std::uint32_t>(position) - 1];
         if (BSTested.GetData(sb) != 0 || !BEQ.GetData(sb, static_cast<std::int32_t>(k))) continue;
-        const std::uint16_t s2 = S.bonds().getOppositeAtomNo(sb, s1);
         bool test = newAtom == 0 ? QueryAQTested.GetData(a2) == s2
                                  : ASTested.GetData(s2) == 0 && AEQ.GetData(s2, static_cast<std::int32_t>(a2));
         if (test && QueryTestSpace) {

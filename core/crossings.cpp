@@ -198,6 +198,27 @@ std::int32_t CrossingCounter::upTo(std::span<const PlaneVector> position, double
     return count;
 }
 
+// Each pair is put to the test upTo's sweep puts it to; the pairs the sweep passes over are those the
+// test finds apart.
+std::int32_t CrossingCounter::crossingsAt(std::span<const PlaneVector> position, std::uint32_t atom, double closeness) const {
+    if (bondCount_ < 2) return 0;
+    auto judged = [&](const Ends& e) { return finitePoint(position[e.first]) && finitePoint(position[e.second]); };
+    auto atAtom = [atom](const Ends& e) { return e.first == atom || e.second == atom; };
+    std::int32_t count = 0;
+    for (std::uint32_t place = 0; place < ends_.size(); ++place) {
+        const Ends& moved = ends_[place];
+        if (!atAtom(moved) || !judged(moved)) continue;
+        for (std::uint32_t other = 0; other < ends_.size(); ++other) {
+            // Two bonds at atom share it, and never cross.
+            if (atAtom(ends_[other]) || !judged(ends_[other])) continue;
+            const Ends& u = place < other ? moved : ends_[other];
+            const Ends& v = place < other ? ends_[other] : moved;
+            if (bondsCross(position, u.first, u.second, v.first, v.second, closeness)) ++count;
+        }
+    }
+    return count;
+}
+
 std::int32_t CountCrossings(const TSimpleMolecule& mol, bool stopAtFirst, double closeness) {
     return countCrossingsUpTo(mol, closeness, stopAtFirst ? 1 : std::numeric_limits<std::int32_t>::max());
 }

@@ -33,6 +33,9 @@ public:
     // The bonds of mol from now on.
     void load(const TSimpleMolecule& mol);
     std::int32_t upTo(std::span<const PlaneVector> position, double closeness, std::int32_t limit);
+    // The pairs of crossing bonds upTo counts of which one bond ends at atom (crowded atoms are not
+    // counted): where atom alone moves, upTo's count changes by as much as this one.
+    std::int32_t crossingsAt(std::span<const PlaneVector> position, std::uint32_t atom, double closeness) const;
 
 private:
     struct Ends {

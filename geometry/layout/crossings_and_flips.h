@@ -11,7 +11,8 @@ namespace geometry::layout {
 // Moves everything reached from the bond's first atom without passing the second by the bond's own
 // vector, doubling its length ((1, 1) for a bond of length 0).
 void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
-// Flips and stretches chain bonds while that lowers the crossing count; returns the count left.
+// Flips and stretches chain bonds while that lowers the crossing count; returns the count left (that
+// of the drawing it leaves: where it moves no atom, CountCrossings(mol, false, mean bond / 6)).
 // Double bonds whose E/Z the drawing defines are never flipped about: that would invert them.
 // Runs DefineConn and AllAboutCycles when there is anything to mend, unless perceived: mol's
 // connections and rings are current. meanBondLength, when given, is mol's AverageBondLength as it

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/chem_codes.h"
+#include "core/crossings.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
 #include "core/wedge_choice.h"
@@ -304,9 +305,9 @@ struct DrawingScore {
 // with fewer of them is the better of two with the same faults (a macrocycle template with a benzene
 // fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring); bonds to a metal
 // are not weighed so.
-// uncrossed: the crossings are known to be none. mean: F's AverageBondLength.
-DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, bool uncrossed, double mean) {
-    const std::int32_t crossings = uncrossed ? 0 : std::max(0, CountCrossings(F, false, mean / 6) - meant);
+// counted: CountCrossings(F, false, mean / 6) where the caller knows it. mean: F's AverageBondLength.
+DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional<std::int32_t> counted, double mean) {
+    const std::int32_t crossings = std::max(0, (counted ? *counted : CountCrossings(F, false, mean / 6)) - meant);
     DrawingScore score{kCrossingWeight * crossings, 0};
     if (F.nBonds() == 0 || !(mean > 0)) return score;
     std::vector<core::PlaneVector> points;
@@ -440,10 +441,23 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
     if (F.nBonds() < 2) return;
     if (!(mean > 0)) return;
     const std::uint32_t n = F.nAtoms();
+    // The exact distance to the nearest other atom. Squared distances find the atoms that can be it
+    // (a square within rounding of the least), and only those are measured exactly; squares that
+    // overflow or lose their precision leave every atom to the exact measure.
     auto nearest = [&](std::uint32_t atom, core::PlaneVector p) {
+        double least = std::numeric_limits<double>::infinity();
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            const core::PlaneVector d = core::atomPosition(F.atoms(), a) - p;
+            if (a != atom) least = std::min(least, d.x * d.x + d.y * d.y);
+        }
+        const double within = least >= 1e-280 && least < std::numeric_limits<double>::max()
+                                  ? least * (1 + 1e-9)
+                                  : std::numeric_limits<double>::infinity();
         double closest = std::numeric_limits<double>::max();
-        for (std::uint32_t a = 1; a <= n; ++a)
-            if (a != atom) closest = std::min(closest, core::length(core::atomPosition(F.atoms(), a) - p));
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            const core::PlaneVector d = core::atomPosition(F.atoms(), a) - p;
+            if (a != atom && !(d.x * d.x + d.y * d.y > within)) closest = std::min(closest, core::length(d));
+        }
         return closest;
     };
     // Squared distances tell the atoms with room (nearly all) without the exact length's cost; the
@@ -473,6 +487,10 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
         }
         return true;
     };
+    // A turn moves the one bond of t: it is judged by that bond's crossings alone, by a counter made
+    // when the first crowded atom is found, over positions kept in step with F's.
+    std::optional<core::CrossingCounter> counter;
+    std::vector<core::PlaneVector> position;
     for (std::uint32_t t = 1; t <= n; ++t) {
         if (F.atoms().GetNB(t) != 1) continue;
         const core::PlaneVector here = core::atomPosition(F.atoms(), t);
@@ -490,7 +508,12 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
             const core::PlaneVector axis = core::atomPosition(F.atoms(), d) - centre;
             sides.push_back({axis, core::cross(axis, arm)});
         }
-        const std::int32_t crossings = CountCrossings(F, false, 0);
+        if (!counter) {
+            counter.emplace(F);
+            position.resize(n + 1);
+            for (std::uint32_t a = 1; a <= n; ++a) position[a] = core::atomPosition(F.atoms(), a);
+        }
+        const std::int32_t crossings = counter->crossingsAt(position, t, 0);
         double best = before;
         core::PlaneVector kept = here;
         for (int step = -6; step <= 6; ++step) {
@@ -503,11 +526,12 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
                 continue;
             const double room = nearest(t, p);
             if (room <= best + 1e-9) continue;
-            core::placeAtom(F.atoms(), t, p);
-            if (CountCrossings(F, false, 0) <= crossings) best = room, kept = p;
-            core::placeAtom(F.atoms(), t, here);
+            position[t] = p;
+            if (counter->crossingsAt(position, t, 0) <= crossings) best = room, kept = p;
+            position[t] = here;
         }
         core::placeAtom(F.atoms(), t, kept);
+        position[t] = kept;
         if (kept.x == here.x || !finite) continue;
         const core::PlaneVector now = core::atomPosition(F.atoms(), t);
         finite = std::isfinite(now.x) && std::isfinite(now.y);
@@ -609,12 +633,14 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
                             int turn) {
         const std::vector<core::PlaneVector> laidOut = positionsOf(F);
-        // A built-in layout leaves F perceived (as restoreDoubleBonds takes it).
-        const bool uncrossed = MinimizeCrossings(F, mean, builtIn && !database) == 0 && samePositions(F, laidOut);
-        relieveTerminalAtoms(F, uncrossed ? mean : F.AverageBondLength());
-        const bool unmoved = uncrossed && samePositions(F, laidOut);
+        // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
+        // left as it was has the crossings the search counted in it.
+        const std::int32_t crossings = MinimizeCrossings(F, mean, builtIn && !database);
+        const bool mended = !samePositions(F, laidOut);
+        relieveTerminalAtoms(F, mended ? F.AverageBondLength() : mean);
+        const bool unmoved = !mended && samePositions(F, laidOut);
         const double scoredMean = unmoved ? mean : F.AverageBondLength();
-        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved, scoredMean);
+        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean);
             score < best || (score == best && turn < bestTurn) || (bestAroundMetal && (score.faults == 0 || score == best))) {
             best = score;
             bestTurn = turn;
@@ -771,7 +797,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             if (RelaxCrowdedDrawing(F)) {
                 restoreDoubleBonds(F, configurations, false);
                 relieveTerminalAtoms(F, F.AverageBondLength());
-                const DrawingScore score = scoreOf(F, 0, false, F.AverageBondLength());
+                const DrawingScore score = scoreOf(F, 0, std::nullopt, F.AverageBondLength());
                 if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
                     B->MoleculeCopy(&F);
                     best = score;

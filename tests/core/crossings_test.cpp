@@ -99,6 +99,37 @@ TEST(CrossingCounter, PassesOverAFaultWhoseAtomWentInfinitelyFar) {
     EXPECT_EQ(counter.upTo(position, 0, 1), 0);
 }
 
+// A search that moves one atom at a time judges the move by the crossings of that atom's bonds: the
+// whole count must change by exactly as much as they do, at every closeness.
+TEST(CrossingCounter, CrossingsAtAnAtomChangeAsTheWholeCountDoesWhenItAloneMoves) {
+    // Atom 1 ends three bonds (one of them to atom 2, a terminal atom); the last bond names an atom
+    // the molecule lacks.
+    auto mol = molecule({{"C", 0, 0}, {"C", 2, 2}, {"C", 0, 2}, {"C", 2, 0}, {"C", 1, 0}, {"C", 1, 2}, {"C", 0, 1}, {"C", 2, 1}},
+                        {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {1, 5}, {1, 8}, {4, 6}});
+    mol->bonds().SetAtomNumber(7, 2, 99);
+    CrossingCounter counter(*mol), whole(*mol);
+    std::vector<PlaneVector> position(mol->nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) position[a] = atomPosition(mol->atoms(), a);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> along(-0.5, 2.5);
+    const double closenesses[] = {0, 0.05, 0.2};
+    auto bondCrossings = [&](double closeness) {
+        const std::int32_t all = whole.upTo(position, closeness, std::numeric_limits<std::int32_t>::max());
+        std::vector<PlaneVector> points(position.begin() + 1, position.end());
+        return all - (closeness > 0 ? countNearPairs(points, 2 * closeness, std::numeric_limits<std::int32_t>::max()) : 0);
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const auto atom = static_cast<std::uint32_t>(1 + random() % 2);
+        const double closeness = closenesses[random() % 3];
+        const std::int32_t wholeBefore = bondCrossings(closeness), atBefore = counter.crossingsAt(position, atom, closeness);
+        const auto unusual = random() % 30;
+        position[atom] = {unusual == 0 ? std::numeric_limits<double>::quiet_NaN() : along(random),
+                          unusual == 1 ? std::numeric_limits<double>::infinity() : along(random)};
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        EXPECT_EQ(bondCrossings(closeness) - wholeBefore, counter.crossingsAt(position, atom, closeness) - atBefore);
+    }
+}
+
 TEST(BondPointOffset, GivesNoAnswerForHorizontalBondsAndPointsBeyondTheBond) {
     EXPECT_EQ(BondPointOffset(0, 0, 2, 0, 1, 0), 1e9);
     EXPECT_EQ(BondPointOffset(0, 0, 0, 2, 1, 5), 1e9);

@@ -100,6 +100,23 @@ TEST(MinimizeCrossings, CombinesFlipsThatHelpOnlyTogether) {
         for (std::size_t k = 0; k < before[a].size(); ++k) EXPECT_NEAR(after[a][k], before[a][k], 1e-6) << a + 1;
 }
 
+// The layout scores a drawing the search left as it was by the count the search returned.
+TEST(MinimizeCrossings, ReturnsTheCountOfADrawingItCannotMend) {
+    // A cyclobutane drawn as a bow tie, with a methyl: its ring bonds cross, and no flip or stretch
+    // of the chain bond clears them.
+    auto mol =
+        molecule({{"C", 0, 0}, {"C", 1, 1}, {"C", 1, 0}, {"C", 0, 1}, {"C", -1, 0}}, {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 5}});
+    std::vector<core::PlaneVector> before;
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) before.push_back(core::atomPosition(mol->atoms(), a));
+    const std::int32_t left = MinimizeCrossings(*mol);
+    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) {
+        EXPECT_EQ(mol->atoms().GetXCoor(a), before[a - 1].x) << a;
+        EXPECT_EQ(mol->atoms().GetYCoor(a), before[a - 1].y) << a;
+    }
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(left, CountCrossings(*mol, false, mol->AverageBondLength() / 6));
+}
+
 TEST(MinimizeCrossings, NeverFlipsAboutADoubleBondWhoseSenseIsDrawn) {
     // C1=C2 drawn E with C3 on C1 and the chain C4-C5 on C2; C5 lies across C1-C3. A flip about the
     // double bond would clear the crossing and turn the bond Z.

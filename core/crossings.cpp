@@ -138,17 +138,13 @@ std::int32_t CrossingCounter::countNearAtoms(std::span<const PlaneVector> positi
     byX_.reserve(position.size());
     for (std::uint32_t a = 1; a < position.size(); ++a)
         if (finitePoint(position[a])) byX_.push_back({position[a], a});
-    std::sort(byX_.begin(), byX_.end(), [](const Placed& u, const Placed& v) { return u.at.x < v.at.x; });
     std::int32_t count = 0;
-    const NearTest near(reach);
-    for (std::size_t i = 0; i < byX_.size(); ++i)
-        for (std::size_t j = i + 1; j < byX_.size(); ++j) {
-            const PlaneVector d = byX_[j].at - byX_[i].at;
-            if (d.x >= reach) break;  // and so every atom after it
-            if (!near(d)) continue;
-            faults_.push_back({byX_[i].atom, byX_[j].atom, true});
-            if (++count >= limit) return count;
-        }
+    forNearPairs(
+        std::span<Placed>(byX_), [](const Placed& p) { return p.at; }, reach,
+        [&](const Placed& u, const Placed& v) {
+            faults_.push_back({u.atom, v.atom, true});
+            return ++count < limit;
+        });
     return count;
 }
 

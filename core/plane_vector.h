@@ -79,25 +79,33 @@ private:
     double reach_, farther_, nearer_;
 };
 
+// Hands the pairs of items whose points (pointOf) lie nearer than reach to found(first, second),
+// until found returns false; the items are reordered. The layouts count crowded atoms after every
+// trial move: the items are swept from left to right, so only pairs nearer than reach along x are
+// measured (a pair farther along one axis is no nearer in the plane).
+template <typename Item, typename PointOf, typename Found>
+void forNearPairs(std::span<Item> items, PointOf pointOf, double reach, Found found) {
+    std::sort(items.begin(), items.end(), [&](const Item& u, const Item& v) { return pointOf(u).x < pointOf(v).x; });
+    const NearTest near(reach);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const PlaneVector d = pointOf(items[j]) - pointOf(items[i]);
+            if (d.x >= reach) break;  // and so every item after it
+            if (near(d) && !found(items[i], items[j])) return;
+        }
+}
+
 // The pairs of points nearer than reach, counted up to limit (the count then stops at limit). A
-// point that is not finite is near nothing. The layouts count crowded atoms after every trial move:
-// the points are swept from left to right, so only pairs nearer than reach along x are measured (a
-// pair farther along one axis is no nearer in the plane).
+// point that is not finite is near nothing.
 // countNearPairs on points kept by the caller, which it reorders: a count after every trial move
 // then needs no copy of them.
 inline std::int32_t countNearPairsInPlace(std::span<PlaneVector> list, double reach, std::int32_t limit) {
     const auto end =
         std::remove_if(list.begin(), list.end(), [](PlaneVector p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
-    const std::span<PlaneVector> points(list.begin(), end);
-    std::sort(points.begin(), points.end(), [](PlaneVector u, PlaneVector v) { return u.x < v.x; });
     std::int32_t count = 0;
-    const NearTest near(reach);
-    for (std::size_t i = 0; i < points.size(); ++i)
-        for (std::size_t j = i + 1; j < points.size(); ++j) {
-            const PlaneVector d = points[j] - points[i];
-            if (d.x >= reach) break;  // and so every point after it
-            if (near(d) && ++count >= limit) return count;
-        }
+    forNearPairs(
+        std::span<PlaneVector>(list.begin(), end), [](PlaneVector p) { return p; }, reach,
+        [&](PlaneVector, PlaneVector) { return ++count < limit; });
     return count;
 }
 

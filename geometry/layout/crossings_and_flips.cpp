@@ -118,20 +118,23 @@ private:
     // The count the stretches minimise, at a sixth of the mean bond as it stands.
     std::int32_t crossingsAtSixth(std::int32_t limit) { return crossingsUpTo(mol_.AverageBondLength() / 6, limit); }
 
-    // Greedy flips, each kept only when it lowers the count.
+    // Greedy flips, each kept only when it lowers the count, in passes over the bonds in their order
+    // until a pass keeps none. The flips a pass tries after the last it keeps would be tried again on
+    // the same drawing by the pass after it, to the same end: the search stops once every flip has
+    // been tried on the drawing as it stands.
     void flipOneAtATime() {
-        for (bool improved = true; improved && best_ > 0;) {
-            improved = false;
-            for (std::uint32_t b : flippable_) {
-                FlipAcross(mol_, b, side_[b]);
-                const std::int32_t count = crossingsUpTo(best_);
-                if (count < best_) {
-                    best_ = count;
-                    kept_ = positionsOf(mol_);
-                    improved = true;
-                } else {
-                    placeAll(mol_, kept_);
-                }
+        const std::size_t flips = flippable_.size();
+        for (std::size_t k = 0, triedSinceKept = 0; triedSinceKept < flips && best_ > 0; k = (k + 1) % flips) {
+            const std::uint32_t b = flippable_[k];
+            FlipAcross(mol_, b, side_[b]);
+            const std::int32_t count = crossingsUpTo(best_);
+            if (count < best_) {
+                best_ = count;
+                kept_ = positionsOf(mol_);
+                triedSinceKept = 0;
+            } else {
+                placeAll(mol_, kept_);
+                ++triedSinceKept;
             }
         }
     }

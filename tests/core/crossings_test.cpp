@@ -130,6 +130,32 @@ TEST(CrossingCounter, CrossingsAtAnAtomChangeAsTheWholeCountDoesWhenItAloneMoves
     }
 }
 
+TEST(CountNearPairs, CountsPairsNearerThanTheReachUpToTheLimit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), far = std::numeric_limits<double>::infinity();
+    const std::int32_t all = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* name;
+        std::vector<PlaneVector> points;
+        std::int32_t limit, count;
+    };
+    const Case cases[] = {
+        {"a pair exactly the reach apart is not near", {{0, 0}, {1, 0}, {0, 1}}, all, 0},
+        // The middle point lies within reach of both ends, which lie apart; listed out of order.
+        {"a near pair however the points are listed", {{0, 0}, {1.4, 0}, {0.7, 0.1}}, all, 2},
+        {"near along x, apart along y", {{0, 0}, {0.1, 5}, {0.2, -5}}, all, 0},
+        {"points that are no numbers or infinitely far are near nothing",
+         {{0, 0}, {nan, 0}, {0, nan}, {far, far}, {0.5, 0.5}},
+         all,
+         1},
+        {"the count stops at the limit", {{0, 0}, {0.1, 0}, {0.2, 0}, {0.3, 0}}, 4, 4},
+        {"and counts them all below it", {{0, 0}, {0.1, 0}, {0.2, 0}, {0.3, 0}}, 7, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(countNearPairs(c.points, 1.0, c.limit), c.count);
+    }
+}
+
 TEST(BondPointOffset, GivesNoAnswerForHorizontalBondsAndPointsBeyondTheBond) {
     EXPECT_EQ(BondPointOffset(0, 0, 2, 0, 1, 0), 1e9);
     EXPECT_EQ(BondPointOffset(0, 0, 0, 2, 1, 5), 1e9);

@@ -74,11 +74,16 @@ std::vector<std::uint32_t> neighboursOf(const TSimpleMolecule& mol, std::uint32_
     return result;
 }
 
+// Hands each bond BK lists at atom a to visit; none for an atom past the table.
+template <typename Visit> void forBondsAt(const TBondConnection& BK, std::uint32_t a, Visit visit) {
+    if (a > BK.MaxIndex()) return;
+    const int nb = std::min<int>(BK.GetNB(a), core::kMaxAtomNeighbours);
+    for (int k = 1; k <= nb; ++k) visit(static_cast<std::uint32_t>(BK.GetBN(a, k)));
+}
+
 std::vector<std::uint32_t> bondsAt(const TBondConnection& BK, std::uint32_t a) {
     std::vector<std::uint32_t> result;
-    if (a > BK.MaxIndex()) return result;
-    const std::uint16_t nb = BK.GetNB(a);
-    for (int k = 1; k <= std::min<int>(nb, core::kMaxAtomNeighbours); ++k) result.push_back(BK.GetBN(a, k));
+    forBondsAt(BK, a, [&](std::uint32_t b) { result.push_back(b); });
     return result;
 }
 
@@ -176,24 +181,20 @@ public:
         // outgrows the room taken for every atom.
         reached_.assign(1, ATT);
         sphereStart_.assign({0, 1});
-        const std::uint32_t bondsListed = BK.MaxIndex();
         for (int level = 1;; ++level) {
             const std::size_t frontierEnd = reached_.size();
             for (std::size_t f = sphereStart_[static_cast<std::size_t>(level) - 1]; f < frontierEnd; ++f) {
                 const std::uint32_t k = reached_[f];
-                if (k > bondsListed) continue;
-                const int bonds = std::min<int>(BK.GetNB(k), core::kMaxAtomNeighbours);
-                for (int slot = 1; slot <= bonds; ++slot) {
-                    const std::uint32_t b = BK.GetBN(k, slot);
+                forBondsAt(BK, k, [&](std::uint32_t b) {
                     const std::uint32_t o = farAtom(mol.bonds().GetData(b), k);
-                    if (o < 1 || o > n || distance_[o] < level || distance_[o] > kUnreached) continue;
+                    if (o < 1 || o > n || distance_[o] < level || distance_[o] > kUnreached) return;
                     if (distance_[o] == kUnreached) reached_.push_back(o);
                     distance_[o] = static_cast<std::uint16_t>(level);
                     auto& slots = parents_[o];
                     auto empty = std::find(slots.begin(), slots.end(), 0);
                     (empty != slots.end() ? *empty : slots[2]) = static_cast<std::uint16_t>(k);
                     code_[o] = static_cast<std::uint16_t>(code_[o] ^ ((A[o] * 64u + B[b]) & 0xFFFFu));
-                }
+                });
             }
             if (reached_.size() == frontierEnd) break;
             lastLevel = level;

@@ -858,8 +858,8 @@ Faults faultsOf(const TSimpleMolecule& C, double closeness, double reach,
     return {crossings, core::countNearPairs(std::move(points), reach, limits.second)};
 }
 
-// Whether the drawing of C has more faults than than, as faultsOf counts them, counted only as far
-// as that takes.
+// Whether the drawing of C has more faults than those given, as faultsOf counts them, counted only
+// as far as that takes.
 bool moreFaultsThan(const TSimpleMolecule& C, double closeness, double reach, Faults than) {
     return faultsOf(C, closeness, reach, {than.first + 1, than.second + 1}) > than;
 }

@@ -63,12 +63,13 @@ void spreadAroundMetal(const TSimpleMolecule& F, std::uint32_t metal, double bon
 // One atom's springs summed over its row: each spring puts the atom at its length from the other
 // one, along the line they are drawn on, weight * (there + (here - there) * length / l). With
 // f = pull / l that is there * (weight - f) + here * f, whose last part is summed as f alone. An
-// atom on the other's spot (or the atom itself, whose weight is 0) is pulled along x by the whole
-// pull instead. The plain root of the squares: hypot's guard against overflow would cost most of a
-// round, and drawn coordinates are far from overflowing.
+// atom on the other's spot is pulled along x by the whole pull instead. The plain root of the
+// squares: hypot's guard against overflow would cost most of a round, and drawn coordinates are far
+// from overflowing.
 // The partners are summed in two lanes, even and odd places of the row (count is even), which the
 // processor's paired arithmetic takes at once; both ways below add in that order, so a drawing does
-// not depend on which of them is built.
+// not depend on which of them is built. An entry of weight 0 adds nothing (no sum is ever -0, which
+// adding a 0 could turn into +0).
 constexpr double kOneSpotSquared = 1e-24;
 PlaneVector springSums(const double* xs, const double* ys, const double* weight, const double* pull, std::size_t count,
                        PlaneVector here) {
@@ -109,6 +110,53 @@ PlaneVector springSums(const double* xs, const double* ys, const double* weight,
 #endif
     const double f = lf[0] + lf[1];
     return {lx[0] + lx[1] + here.x * f + (lo[0] + lo[1]), ly[0] + ly[1] + here.y * f};
+}
+
+// springSums where every partner lies apart from the atom, as nearly always: the same sums without
+// telling a partner on the atom's spot from the others. False where one may lie there, or where a
+// coordinate is no number (whose root makes the sum of f no number): springSums takes those.
+bool springSumsApart(const double* xs, const double* ys, const double* weight, const double* pull, std::size_t count,
+                     PlaneVector here, PlaneVector& sums) {
+#if defined(__SSE2__)
+    const __m128d hx = _mm_set1_pd(here.x), hy = _mm_set1_pd(here.y);
+    __m128d sx = _mm_setzero_pd(), sy = _mm_setzero_pd(), sf = _mm_setzero_pd();
+    __m128d nearest = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    for (std::size_t j = 0; j < count; j += 2) {
+        // there - here squares to the same as here - there.
+        const __m128d x = _mm_loadu_pd(xs + j), y = _mm_loadu_pd(ys + j);
+        const __m128d dx = _mm_sub_pd(x, hx), dy = _mm_sub_pd(y, hy);
+        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        nearest = _mm_min_pd(nearest, squared);
+        const __m128d f = _mm_div_pd(_mm_loadu_pd(pull + j), _mm_sqrt_pd(squared));
+        const __m128d g = _mm_sub_pd(_mm_loadu_pd(weight + j), f);
+        sx = _mm_add_pd(sx, _mm_mul_pd(x, g));
+        sy = _mm_add_pd(sy, _mm_mul_pd(y, g));
+        sf = _mm_add_pd(sf, f);
+    }
+    double lx[2], ly[2], lf[2], ln[2];
+    _mm_storeu_pd(lx, sx);
+    _mm_storeu_pd(ly, sy);
+    _mm_storeu_pd(lf, sf);
+    _mm_storeu_pd(ln, nearest);
+#else
+    double lx[2] = {0, 0}, ly[2] = {0, 0}, lf[2] = {0, 0};
+    double ln[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (std::size_t j = 0; j < count; j += 2)
+        for (std::size_t lane = 0; lane < 2; ++lane) {
+            const std::size_t k = j + lane;
+            const double dx = xs[k] - here.x, dy = ys[k] - here.y, squared = dx * dx + dy * dy;
+            ln[lane] = std::min(ln[lane], squared);
+            const double f = pull[k] / std::sqrt(squared);
+            const double g = weight[k] - f;
+            lx[lane] += xs[k] * g;
+            ly[lane] += ys[k] * g;
+            lf[lane] += f;
+        }
+#endif
+    const double f = lf[0] + lf[1];
+    if (!(std::min(ln[0], ln[1]) > kOneSpotSquared) || std::isnan(f)) return false;
+    sums = {lx[0] + lx[1] + here.x * f, ly[0] + ly[1] + here.y * f};
+    return true;
 }
 
 }  // namespace
@@ -226,19 +274,25 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
         }
 
     // Stress majorization, one atom at a time, each put where its springs balance. Coordinates apart,
-    // x and y, which the sums read in turn.
-    std::vector<double> xs(row, 0), ys(row, 0);
-    for (std::uint32_t a = 1; a <= n; ++a) xs[a] = p[a].x, ys[a] = p[a].y;
+    // x and y, which the sums read in turn. The entries that are no atom's lie far off, as does each
+    // atom's own while its sums are taken: with weight 0 they add nothing, and they are never on the
+    // spot of the atom summed, which spares springSumsApart telling them from the atoms.
+    constexpr double kFarOff = 1e100;  // far from any drawing, and its square still finite
+    std::vector<double> xs(row, kFarOff), ys(row, 0), toWeights(row, 0);
+    for (std::uint32_t a = 1; a <= n; ++a) xs[a] = p[a].x, ys[a] = p[a].y, toWeights[a] = 1 / weights[a];
     const double settledSquared = kSettled * bond * kSettled * bond;
     for (int round = 0; round < kRounds; ++round) {
         double farthestSquared = 0;
         for (std::uint32_t i = 1; i <= n; ++i) {
             if (!(weights[i] > 0)) continue;
             const double hx = xs[i], hy = ys[i];
-            const PlaneVector sums = springSums(xs.data(), ys.data(), &weight[i * row], &pull[i * row], row, {hx, hy});
-            const double toWeights = 1 / weights[i];
-            const double nx = hx + kOverRelaxation * (sums.x * toWeights - hx);
-            const double ny = hy + kOverRelaxation * (sums.y * toWeights - hy);
+            const double *w = &weight[i * row], *pl = &pull[i * row];
+            xs[i] = kFarOff;
+            PlaneVector sums;
+            if (!springSumsApart(xs.data(), ys.data(), w, pl, row, {hx, hy}, sums))
+                sums = springSums(xs.data(), ys.data(), w, pl, row, {hx, hy});
+            const double nx = hx + kOverRelaxation * (sums.x * toWeights[i] - hx);
+            const double ny = hy + kOverRelaxation * (sums.y * toWeights[i] - hy);
             farthestSquared = std::max(farthestSquared, (nx - hx) * (nx - hx) + (ny - hy) * (ny - hy));
             xs[i] = nx, ys[i] = ny;
         }

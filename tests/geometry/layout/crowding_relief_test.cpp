@@ -77,6 +77,29 @@ TEST(RelaxCrowdedDrawing, PartsAtomsOnOneSpotAndKeepsBonds) {
     }
 }
 
+TEST(RelaxCrowdedDrawing, LeavesABalancedDrawingWhereItIs) {
+    // Every spring at its length: a triangle (bonds only) and a square (bonds and the diagonals two
+    // bonds apart), an odd and an even count of atoms, drawn far from the origin. No atom may move:
+    // nothing but the atoms' own springs may pull.
+    struct Case {
+        const char* smiles;
+        std::vector<core::PlaneVector> points;
+    };
+    const double h = std::sqrt(3.0) / 2;
+    const std::vector<Case> cases = {
+        {"C1CC1", {{500, 300}, {501, 300}, {500.5, 300 + h}}},
+        {"C1CCC1", {{-40, 7}, {-39, 7}, {-39, 8}, {-40, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        core::TSimpleMolecule mol;
+        place(mol, c.smiles, c.points);
+        ASSERT_TRUE(RelaxCrowdedDrawing(mol));
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+            EXPECT_LT(core::length(core::atomPosition(mol.atoms(), a) - c.points[a - 1]), 1e-9) << "atom " << a;
+    }
+}
+
 TEST(RelaxCrowdedDrawing, LeavesTooLargeAndBondlessDrawingsUntouched) {
     core::TSimpleMolecule chain;
     place(chain, std::string(201, 'C').c_str(), std::vector<core::PlaneVector>(201));

@@ -244,12 +244,12 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
         }
         if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(c))) spreadAroundMetal(F, c, bond, wanted, relation);
     }
-    // Each atom's springs as a row over all atoms (its own entry 0, as are the entry before the first
-    // atom and, where the row would be odd, one after the last): weight, and pull = weight times
-    // length, the part of a spring's term that its current length divides; and the sum of the row's
-    // weights, which every round divides by.
-    const std::size_t row = (n + 2) / 2 * 2;
-    std::vector<double> weight(row * row, 0), pull(row * row, 0), weights(row, 0);
+    // Each atom's springs as a row over all atoms, atom a in place a - 1 (its own entry 0, as is,
+    // where the row would be odd, one after the last): weight, and pull = weight times length, the
+    // part of a spring's term that its current length divides; and the sum of the row's weights,
+    // which every round divides by.
+    const std::size_t row = (n + 1) / 2 * 2;
+    std::vector<double> weight(row * row, 0), pull(row * row, 0), weights(n + 1, 0);
     for (std::uint32_t i = 1; i <= n; ++i)
         for (std::uint32_t j = 1; j <= n; ++j) {
             if (i == j) continue;
@@ -268,8 +268,8 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
                 factor = kMetalWeight;
             }
             const double w = factor / (length * length);
-            weight[i * row + j] = w;
-            pull[i * row + j] = w * length;
+            weight[(i - 1) * row + j - 1] = w;
+            pull[(i - 1) * row + j - 1] = w * length;
             weights[i] += w;
         }
 
@@ -278,27 +278,27 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
     // atom's own while its sums are taken: with weight 0 they add nothing, and they are never on the
     // spot of the atom summed, which spares springSumsApart telling them from the atoms.
     constexpr double kFarOff = 1e100;  // far from any drawing, and its square still finite
-    std::vector<double> xs(row, kFarOff), ys(row, 0), toWeights(row, 0);
-    for (std::uint32_t a = 1; a <= n; ++a) xs[a] = p[a].x, ys[a] = p[a].y, toWeights[a] = 1 / weights[a];
+    std::vector<double> xs(row, kFarOff), ys(row, 0), toWeights(n + 1, 0);
+    for (std::uint32_t a = 1; a <= n; ++a) xs[a - 1] = p[a].x, ys[a - 1] = p[a].y, toWeights[a] = 1 / weights[a];
     const double settledSquared = kSettled * bond * kSettled * bond;
     for (int round = 0; round < kRounds; ++round) {
         double farthestSquared = 0;
         for (std::uint32_t i = 1; i <= n; ++i) {
             if (!(weights[i] > 0)) continue;
-            const double hx = xs[i], hy = ys[i];
-            const double *w = &weight[i * row], *pl = &pull[i * row];
-            xs[i] = kFarOff;
+            const double hx = xs[i - 1], hy = ys[i - 1];
+            const double *w = &weight[(i - 1) * row], *pl = &pull[(i - 1) * row];
+            xs[i - 1] = kFarOff;
             PlaneVector sums;
             if (!springSumsApart(xs.data(), ys.data(), w, pl, row, {hx, hy}, sums))
                 sums = springSums(xs.data(), ys.data(), w, pl, row, {hx, hy});
             const double nx = hx + kOverRelaxation * (sums.x * toWeights[i] - hx);
             const double ny = hy + kOverRelaxation * (sums.y * toWeights[i] - hy);
             farthestSquared = std::max(farthestSquared, (nx - hx) * (nx - hx) + (ny - hy) * (ny - hy));
-            xs[i] = nx, ys[i] = ny;
+            xs[i - 1] = nx, ys[i - 1] = ny;
         }
         if (farthestSquared < settledSquared) break;
     }
-    for (std::uint32_t a = 1; a <= n; ++a) p[a] = {xs[a], ys[a]};
+    for (std::uint32_t a = 1; a <= n; ++a) p[a] = {xs[a - 1], ys[a - 1]};
     for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(F.atoms(), a, p[a]);
     return true;
 }

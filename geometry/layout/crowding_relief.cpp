@@ -214,7 +214,10 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
     const double bond = F.AverageBondLength();
     if (!(bond > 0)) return false;
     std::vector<PlaneVector> p(n + 1);
-    for (std::uint32_t a = 1; a <= n; ++a) p[a] = core::atomPosition(F.atoms(), a);
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        p[a] = core::atomPosition(F.atoms(), a);
+        if (!std::isfinite(p[a].x) || !std::isfinite(p[a].y)) return false;  // it would spread to every atom
+    }
 
     // Atoms on one spot are first set a little apart, each its own way, so that they can part.
     const double spotSquared = bond / 100 * (bond / 100);

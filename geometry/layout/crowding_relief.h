@@ -18,7 +18,8 @@ NearestPair NearestAtoms(const core::TSimpleMolecule& F);
 bool InOneRingSystem(const core::TSimpleMolecule& F, std::uint32_t a, std::uint32_t b);
 
 // Relaxes F's coordinates (false, F untouched, when it is too large to weigh every pair of its
-// atoms). The connection table must be current; the caller judges the result.
+// atoms, or a coordinate is not a finite number). The connection table must be current; the caller
+// judges the result.
 bool RelaxCrowdedDrawing(core::TSimpleMolecule& F);
 
 }  // namespace geometry::layout

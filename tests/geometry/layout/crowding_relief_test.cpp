@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,26 @@ TEST(RelaxCrowdedDrawing, LeavesTooLargeAndBondlessDrawingsUntouched) {
     place(apart, "C.C.C", {{0, 0}, {0, 0}, {1, 0}});
     EXPECT_FALSE(RelaxCrowdedDrawing(apart));
     EXPECT_EQ(apart.atoms().GetXCoor(2), 0);
+}
+
+TEST(RelaxCrowdedDrawing, LeavesDrawingsWithCoordinatesThatAreNoNumbersUntouched) {
+    // An atom apart from the bonds, so that the mean bond is still measured: its coordinate would
+    // spread through every atom's sums.
+    struct Case {
+        const char* name;
+        double x;
+    };
+    const Case cases[] = {
+        {"no number", std::numeric_limits<double>::quiet_NaN()},
+        {"infinite", std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::TSimpleMolecule mol;
+        place(mol, "CC.C", {{0, 0}, {0.1, 0}, {c.x, 0}});
+        EXPECT_FALSE(RelaxCrowdedDrawing(mol));
+        EXPECT_EQ(mol.atoms().GetXCoor(2), 0.1);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -52,6 +53,70 @@ void placeAll(TSimpleMolecule& mol, const std::vector<PlaneVector>& positions) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) core::placeAtom(mol.atoms(), a, positions[a]);
 }
 
+// The crossings of a count no flip or stretch can mend: those of two bonds of one ring system. A flip
+// or a stretch moves the side of a chain bond, which holds whole ring systems, rigidly, and a later
+// count of the search judges by a closeness no smaller: each of these crossings stays in every trial
+// drawing. Only clear ones count, beyond what the rounding of the moves could change: the four
+// turns and the two bonds' directions clear of zero. 0 where a chain bond closes a ring, whose side
+// would bend a ring system, and for a drawing that lies too far out for the margins to hold.
+// closeness: a sixth of the mean bond.
+std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, const std::vector<PlaneVector>& position, double closeness) {
+    const std::uint32_t n = mol.nAtoms();
+    const double bond = 6 * closeness, margin = 1e-6 * bond * bond, farOut = 1e6 * bond;
+    if (!(margin > 0) || !std::isfinite(farOut)) return 0;
+    std::vector<std::uint32_t> root(n + 1);
+    for (std::uint32_t a = 0; a <= n; ++a) root[a] = a;
+    auto find = [&](std::uint32_t a) {
+        while (root[a] != a) a = root[a] = root[root[a]];
+        return a;
+    };
+    struct RingBond {
+        std::uint32_t first, second;
+        double lowX, highX;
+    };
+    std::vector<RingBond> ringBonds;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (!validAtom(a1, n) || !validAtom(a2, n)) return 0;
+        if (!inRing(mol.bonds().GetCyclic(b))) continue;
+        const PlaneVector p = position[a1], q = position[a2];
+        if (!(std::abs(p.x) < farOut && std::abs(p.y) < farOut && std::abs(q.x) < farOut && std::abs(q.y) < farOut)) return 0;
+        ringBonds.push_back({a1, a2, std::min(p.x, q.x), std::max(p.x, q.x)});
+        root[find(a1)] = find(a2);
+    }
+    auto side = [&](PlaneVector p, PlaneVector q, PlaneVector r) {
+        const double turn = core::cross(q - p, r - p);
+        return turn > margin ? 1 : turn < -margin ? -1 : 0;
+    };
+    // The count takes two lines for parallel where a quotient of their directions falls below 1e-9,
+    // which no turn of two bonds this far across brings below it.
+    auto clearlyAcross = [&](PlaneVector u, PlaneVector v) {
+        return 4 * std::abs(core::cross(u, v)) > 1e-6 * core::dot(u, u) * core::dot(v, v);
+    };
+    std::sort(ringBonds.begin(), ringBonds.end(), [](const RingBond& u, const RingBond& v) { return u.lowX < v.lowX; });
+    std::int32_t crossings = 0;
+    for (std::size_t i = 0; i < ringBonds.size(); ++i) {
+        const RingBond& u = ringBonds[i];
+        const PlaneVector p = position[u.first], q = position[u.second];
+        for (std::size_t j = i + 1; j < ringBonds.size() && ringBonds[j].lowX <= u.highX; ++j) {
+            const RingBond& v = ringBonds[j];
+            if (u.first == v.first || u.first == v.second || u.second == v.first || u.second == v.second) continue;
+            const PlaneVector r = position[v.first], s = position[v.second];
+            if (side(p, q, r) * side(p, q, s) == -1 && side(r, s, p) * side(r, s, q) == -1 && clearlyAcross(q - p, s - r) &&
+                find(u.first) == find(v.first))
+                ++crossings;
+        }
+    }
+    if (crossings == 0) return 0;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (inRing(mol.bonds().GetCyclic(b))) continue;
+        const std::uint32_t r1 = find(mol.bonds().GetAtomNumber(b, 1)), r2 = find(mol.bonds().GetAtomNumber(b, 2));
+        if (r1 == r2) return 0;
+        root[r1] = r2;
+    }
+    return crossings;
+}
+
 }  // namespace
 
 void StretchBond(TSimpleMolecule& mol, std::uint32_t bond) {
@@ -84,12 +149,14 @@ constexpr std::int32_t kUnbounded = std::numeric_limits<std::int32_t>::max();
 // undone where they are not needed. Each phase starts from the best drawing the one before left.
 class CrossingSearch {
 public:
-    // best: the crossings of mol as it stands, more than 0, as counter (of mol's bonds) counted them;
-    // sixth: a sixth of its mean bond. mol's connections and rings are current.
-    CrossingSearch(TSimpleMolecule& mol, double sixth, std::int32_t best, core::CrossingCounter counter)
+    // best: the crossings of mol as it stands, more than floor, as counter (of mol's bonds) counted
+    // them; floor: as many as no trial drawing can go below (crossingsNoMoveMends); sixth: a sixth of its
+    // mean bond. mol's connections and rings are current.
+    CrossingSearch(TSimpleMolecule& mol, double sixth, std::int32_t best, std::int32_t floor, core::CrossingCounter counter)
         : mol_(mol),
           sixth_(sixth),
           best_(best),
+          floor_(floor),
           keepSense_(definedDoubleBonds(mol)),
           side_(mol.nBonds() + 1),
           counter_(std::move(counter)) {
@@ -99,9 +166,10 @@ public:
         for (std::uint32_t b : flippable_) side_[b] = FlipSide(mol, b);
     }
 
+    // Each phase stops once the count is down to the floor: no trial after that can beat it.
     std::int32_t run() {
         flipOneAtATime();
-        if (best_ > 0) flipCombinations();
+        if (best_ > floor_) flipCombinations();
         undoStretches(stretchChainBonds());
         return best_;
     }
@@ -124,7 +192,7 @@ private:
     // been tried on the drawing as it stands.
     void flipOneAtATime() {
         const std::size_t flips = flippable_.size();
-        for (std::size_t k = 0, triedSinceKept = 0; triedSinceKept < flips && best_ > 0; k = (k + 1) % flips) {
+        for (std::size_t k = 0, triedSinceKept = 0; triedSinceKept < flips && best_ > floor_; k = (k + 1) % flips) {
             const std::uint32_t b = flippable_[k];
             FlipAcross(mol_, b, side_[b]);
             const std::int32_t count = crossingsUpTo(best_);
@@ -204,7 +272,7 @@ private:
         if (candidates.size() < 2) return;
         std::vector<PlaneVector> bestLayout = kept_, trial;
         const std::uint32_t subsets = 1u << candidates.size();
-        for (std::uint32_t subset = 0; subset < subsets && best_ > 0; ++subset) {
+        for (std::uint32_t subset = 0; subset < subsets && best_ > floor_; ++subset) {
             if (const int flips = std::popcount(subset); flips < 2 || flips > kMostFlipsCombined) continue;
             trial = kept_;
             for (std::size_t k = 0; k < candidates.size(); ++k)
@@ -237,7 +305,7 @@ private:
             for (std::uint32_t a : stretchSide[b]) core::placeAtom(mol_.atoms(), a, core::atomPosition(mol_.atoms(), a) + shift);
         };
         std::vector<std::uint32_t> stretched;
-        while (best_ > 0) {
+        while (best_ > floor_) {
             std::uint32_t bestBond = 0;
             bool withFlip = false;
             std::int32_t lowest = best_;
@@ -314,6 +382,7 @@ private:
     TSimpleMolecule& mol_;
     const double sixth_;
     std::int32_t best_;
+    const std::int32_t floor_;
     const std::vector<bool> keepSense_;
     std::vector<std::uint32_t> flippable_;
     std::vector<PlaneVector> kept_;                 // the best drawing of the flip phases
@@ -329,13 +398,20 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
     // no perception.
     core::CrossingCounter counter(mol);
-    const std::int32_t best = counter.upTo(positionsOf(mol), sixth, kUnbounded);
+    const std::vector<PlaneVector> position = positionsOf(mol);
+    const std::int32_t best = counter.upTo(position, sixth, kUnbounded);
     if (best == 0) return 0;
     if (!perceived) {
         mol.DefineConn();
         mol.AllAboutCycles();
     }
-    return CrossingSearch(mol, sixth, best, std::move(counter)).run();
+    // A cage drawn in perspective crosses its own bonds: a search for flips that cannot mend them
+    // would try every one and keep none.
+    // The count counts each of those crossings: they are never more.
+    const std::int32_t floor = crossingsNoMoveMends(mol, position, sixth);
+    assert(floor <= best);
+    if (floor == best) return best;
+    return CrossingSearch(mol, sixth, best, std::min(floor, best - 1), std::move(counter)).run();
 }
 
 }  // namespace geometry::layout

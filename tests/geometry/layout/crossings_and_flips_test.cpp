@@ -117,6 +117,42 @@ TEST(MinimizeCrossings, ReturnsTheCountOfADrawingItCannotMend) {
     EXPECT_EQ(left, CountCrossings(*mol, false, mol->AverageBondLength() / 6));
 }
 
+// A ring system's own crossings stay in every drawing the search tries; the search stops at them,
+// but not before it has mended all the others.
+TEST(MinimizeCrossings, MendsWhatLiesOutsideOneRingSystemsOwnCrossings) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        std::int32_t left;
+    };
+    Case cases[2] = {
+        // A bow-tie cyclobutane with a chain on it that folds back across its first bond.
+        {"a chain folded across itself on a ring crossing itself",
+         molecule({{"C", 0, 0},
+                   {"C", 1, 1},
+                   {"C", 1, 0},
+                   {"C", 0, 1},
+                   {"C", 2, 0},
+                   {"C", 2.5, 0.87},
+                   {"C", 2, 1.73},
+                   {"C", 1.5, -0.5}},
+                  {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {3, 5}, {5, 6}, {6, 7}, {7, 8}}),
+         1},
+        // A cyclopropane on a chain bond, drawn across a cyclobutane: two ring systems crossing each
+        // other, which a flip about the chain bond parts.
+        {"two ring systems across each other",
+         molecule({{"C", 0, 0}, {"C", 1, 0}, {"C", 1, 1}, {"C", 0, 1}, {"C", 2, 0}, {"C", 0.5, 0.5}, {"C", 1.6, 0.9}},
+                  {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 2}, {5, 6}, {6, 7}, {7, 5}}),
+         0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(CountCrossings(*c.mol, false, c.mol->AverageBondLength() / 6), c.left);
+        EXPECT_EQ(MinimizeCrossings(*c.mol), c.left);
+        EXPECT_EQ(CountCrossings(*c.mol, false, c.mol->AverageBondLength() / 6), c.left);
+    }
+}
+
 TEST(MinimizeCrossings, NeverFlipsAboutADoubleBondWhoseSenseIsDrawn) {
     // C1=C2 drawn E with C3 on C1 and the chain C4-C5 on C2; C5 lies across C1-C3. A flip about the
     // double bond would clear the crossing and turn the bond Z.

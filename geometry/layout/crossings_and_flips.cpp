@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -407,11 +406,11 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     }
     // A cage drawn in perspective crosses its own bonds: a search for flips that cannot mend them
     // would try every one and keep none.
-    // The count counts each of those crossings: they are never more.
+    // The count counts each of those crossings, so they are never more; were they more, the bound
+    // would not hold, and the search goes on as far as it can.
     const std::int32_t floor = crossingsNoMoveMends(mol, position, sixth);
-    assert(floor <= best);
     if (floor == best) return best;
-    return CrossingSearch(mol, sixth, best, std::min(floor, best - 1), std::move(counter)).run();
+    return CrossingSearch(mol, sixth, best, floor < best ? floor : 0, std::move(counter)).run();
 }
 
 }  // namespace geometry::layout

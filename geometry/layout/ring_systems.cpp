@@ -24,6 +24,15 @@ constexpr std::uint32_t kMostCountedBonds = 64;
 // The pairs of chordless cycles are listed in systems of at most this many chordless cycles.
 constexpr std::size_t kMostPairedCycles = 128;
 
+// The bits set in x. std::popcount is a call into the runtime library on a target without the
+// instruction, and the pairs of chordless cycles ask it thousands of times.
+constexpr std::uint32_t bitsSet(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101u) >> 56);
+}
+
 }  // namespace
 
 // Every member of the cycle space is the sum of a set of the fundamental cycles of a spanning tree,
@@ -34,22 +43,28 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
     if (bondCount == 0 || bondCount > kMostCountedBonds) return {};
     // The working lists are fixed arrays as large as a countable system needs: this runs for every
     // ring system a template is weighed against.
-    std::array<std::uint32_t, 2 * kMostCountedBonds> atoms;
-    std::size_t listed = 0;
-    for (const auto& [a1, a2] : bondEnds) atoms[listed++] = a1, atoms[listed++] = a2;
-    std::sort(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(listed));
-    const auto atomsEnd = std::unique(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(listed));
-    const auto atomCount = static_cast<std::uint32_t>(atomsEnd - atoms.begin());
+    // Each atom numbered in the order it is first met, found again through a small open table by
+    // its own number (the counts do not depend on the order): sorting the atoms for a search cost
+    // more than the counting in most systems.
+    constexpr std::uint32_t kSlots = 2 * kMostCountedBonds;
+    std::array<std::uint32_t, kSlots> slotAtom;
+    std::array<std::uint8_t, kSlots> slotNumber;
+    std::array<bool, kSlots> slotTaken{};
+    std::uint32_t atomCount = 0;
+    auto local = [&](std::uint32_t a) {
+        std::uint32_t slot = (a * 0x9e3779b1u) >> 25;  // 7 bits: kSlots slots
+        while (slotTaken[slot] && slotAtom[slot] != a) slot = (slot + 1) % kSlots;
+        if (!slotTaken[slot])
+            slotTaken[slot] = true, slotAtom[slot] = a, slotNumber[slot] = static_cast<std::uint8_t>(atomCount++);
+        return std::uint32_t{slotNumber[slot]};
+    };
+    std::array<std::array<std::uint32_t, 2>, kMostCountedBonds> ends;
+    for (std::uint32_t e = 0; e < bondCount; ++e) ends[e] = {local(bondEnds[e].first), local(bondEnds[e].second)};
     const std::int32_t rings = static_cast<std::int32_t>(bondCount) - static_cast<std::int32_t>(atomCount) + 1;
     // From here on there are no more atoms than bonds: a set of atoms is one machine word as well.
     if (rings < 1 || rings > kMostCountedRings) return {};
-    auto local = [&](std::uint32_t a) {
-        return static_cast<std::uint32_t>(std::lower_bound(atoms.begin(), atomsEnd, a) - atoms.begin());
-    };
-    std::array<std::array<std::uint32_t, 2>, kMostCountedBonds> ends;
     std::array<std::uint64_t, kMostCountedBonds> incident{};
     for (std::uint32_t e = 0; e < bondCount; ++e) {
-        ends[e] = {local(bondEnds[e].first), local(bondEnds[e].second)};
         incident[ends[e][0]] |= std::uint64_t{1} << e;
         incident[ends[e][1]] |= std::uint64_t{1} << e;
     }
@@ -108,7 +123,7 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
             const auto e = static_cast<std::uint32_t>(std::countr_zero(open));
             touched |= std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
         }
-        if (std::popcount(touched) != length) continue;
+        if (static_cast<int>(bitsSet(touched)) != length) continue;
         const auto firstBond = static_cast<std::uint32_t>(std::countr_zero(sum));
         std::uint32_t previous = firstBond, at = ends[firstBond][1];
         int walked = 1;
@@ -132,35 +147,47 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         if (chordlessListed <= kMostPairedCycles) chordlessBonds[chordlessListed++] = sum;
     }
     CycleCounts counts;
-    if (chordlessListed <= kMostPairedCycles) {
-        counts.pairsKnown = true;
-        counts.chordlessPairs.reserve(chordlessListed * (chordlessListed - 1) / 2);
-        for (std::size_t i = 0; i < chordlessListed; ++i)
-            for (std::size_t j = i + 1; j < chordlessListed; ++j) {
-                auto first = static_cast<std::uint32_t>(std::popcount(chordlessBonds[i]));
-                auto second = static_cast<std::uint32_t>(std::popcount(chordlessBonds[j]));
-                if (first > second) std::swap(first, second);
-                const auto shared = static_cast<std::uint32_t>(std::popcount(chordlessBonds[i] & chordlessBonds[j]));
-                counts.chordlessPairs.push_back(first << 16 | second << 8 | shared);
-            }
-        std::sort(counts.chordlessPairs.begin(), counts.chordlessPairs.end());
-        counts.chordlessPairs.erase(std::unique(counts.chordlessPairs.begin(), counts.chordlessPairs.end()),
-                                    counts.chordlessPairs.end());
-    }
-    auto ofLength = [](std::uint32_t length, std::uint32_t found, const std::array<std::uint64_t, 2>& on) {
-        return CycleCounts::OfLength{
-            length, {found, static_cast<std::uint32_t>(std::popcount(on[0])), static_cast<std::uint32_t>(std::popcount(on[1]))}};
-    };
     for (std::uint32_t length = 1; length <= bondCount; ++length) {
         const std::uint64_t bit = std::uint64_t{1} << (length - 1);
-        if (cycles[length] != 0) {
-            counts.simple.push_back(ofLength(length, cycles[length], onCycles[length]));
-            counts.simpleLengths |= bit;
-        }
-        if (chordlessCycles[length] != 0) {
+        if (cycles[length] != 0) counts.simpleLengths |= bit;
+        if (chordlessCycles[length] != 0) counts.chordlessLengths |= bit;
+    }
+    if (chordlessListed <= kMostPairedCycles) {
+        counts.pairsKnown = true;
+        // The bonds two cycles share, as bit numbers, for each two lengths (their places among the lengths
+        // present): read out by length and bits in order, the pairs come sorted and each once. Two
+        // distinct cycles share fewer bonds than the shorter has, so at most 63.
+        const std::uint32_t lengths = bitsSet(counts.chordlessLengths);
+        auto place = [&](std::uint64_t cycle) {
+            return bitsSet(counts.chordlessLengths & ((std::uint64_t{1} << (bitsSet(cycle) - 1)) - 1));
+        };
+        std::array<std::uint32_t, kMostPairedCycles> placeOf;
+        for (std::size_t i = 0; i < chordlessListed; ++i) placeOf[i] = place(chordlessBonds[i]);
+        std::vector<std::uint64_t> shared(static_cast<std::size_t>(lengths) * lengths, 0);
+        for (std::size_t i = 0; i < chordlessListed; ++i)
+            for (std::size_t j = i + 1; j < chordlessListed; ++j) {
+                const auto [shorter, longer] = std::minmax(placeOf[i], placeOf[j]);
+                shared[shorter * lengths + longer] |= std::uint64_t{1} << bitsSet(chordlessBonds[i] & chordlessBonds[j]);
+            }
+        std::array<std::uint32_t, kMostCountedBonds> lengthAt{};
+        std::uint32_t listedLengths = 0;
+        for (std::uint64_t open = counts.chordlessLengths; open != 0; open &= open - 1)
+            lengthAt[listedLengths++] = static_cast<std::uint32_t>(std::countr_zero(open)) + 1;
+        for (std::uint32_t first = 0; first < lengths; ++first)
+            for (std::uint32_t second = first; second < lengths; ++second)
+                for (std::uint64_t open = shared[first * lengths + second]; open != 0; open &= open - 1)
+                    counts.chordlessPairs.push_back(lengthAt[first] << 16 | lengthAt[second] << 8 |
+                                                    static_cast<std::uint32_t>(std::countr_zero(open)));
+    }
+    auto ofLength = [](std::uint32_t length, std::uint32_t found, const std::array<std::uint64_t, 2>& on) {
+        return CycleCounts::OfLength{length, {found, bitsSet(on[0]), bitsSet(on[1])}};
+    };
+    counts.simple.reserve(bitsSet(counts.simpleLengths));
+    counts.chordless.reserve(bitsSet(counts.chordlessLengths));
+    for (std::uint32_t length = 1; length <= bondCount; ++length) {
+        if (cycles[length] != 0) counts.simple.push_back(ofLength(length, cycles[length], onCycles[length]));
+        if (chordlessCycles[length] != 0)
             counts.chordless.push_back(ofLength(length, chordlessCycles[length], onChordless[length]));
-            counts.chordlessLengths |= bit;
-        }
     }
     return counts;
 }

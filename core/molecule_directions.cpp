@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "core/chem_codes.h"
 #include "platform/errors.h"
@@ -64,16 +65,28 @@ Vec centroid(const TAtomArray& atoms) {
     return {sum.x / n, sum.y / n};
 }
 
-// The valid neighbours of an atom in AC order.
-std::vector<std::uint32_t> neighboursOf(const TAtomArray& atoms, std::uint32_t a) {
-    std::vector<std::uint32_t> out;
-    const int nb = atoms.GetNB(a);
-    for (int k = 1; k <= nb; ++k) {
-        const std::uint32_t x = atoms.GetAC(a, k);
-        if (validAtom(x, atoms.NAtoms())) out.push_back(x);
+// The valid neighbours of an atom in AC order, held in place: directions are asked for atom after
+// atom while a drawing is built, and a list on the heap for each cost more than the answer.
+class Neighbours {
+public:
+    Neighbours(const TAtomArray& atoms, std::uint32_t a) {
+        const int nb = atoms.GetNB(a);
+        // GetAC names no atom past the table's width, so no more than that many are valid.
+        for (int k = 1; k <= nb && k <= kMaxAtomNeighbours; ++k) {
+            const std::uint32_t x = atoms.GetAC(a, k);
+            if (validAtom(x, atoms.NAtoms())) atoms_[count_++] = x;
+        }
     }
-    return out;
-}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::uint32_t operator[](std::size_t k) const { return atoms_[k]; }
+    const std::uint32_t* begin() const { return atoms_.data(); }
+    const std::uint32_t* end() const { return atoms_.data() + count_; }
+
+private:
+    std::array<std::uint32_t, kMaxAtomNeighbours> atoms_{};
+    std::size_t count_ = 0;
+};
 
 // Whether (x, y) lies inside the box (inclusive).
 struct Box {
@@ -87,7 +100,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
     XV = 1;
     YV = 0;
     if (!validAtom(AN, FAtom.NAtoms())) return;
-    const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, AN);
+    const Neighbours neighbours(FAtom, AN);
     const Vec here = position(FAtom, AN);
     if (neighbours.empty()) return;
 
@@ -111,7 +124,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
             // Turn the bond by 120 degrees to the side away from the neighbour's other bond, so that
             // the chain goes on as a zig-zag.
             double sign = 1;
-            const std::vector<std::uint32_t> further = neighboursOf(FAtom, n);
+            const Neighbours further(FAtom, n);
             if (further.size() > 1) {
                 std::uint32_t second;
                 if (further.size() == 2) second = further[0] == AN ? further[1] : further[0];
@@ -217,34 +230,39 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
         std::uint32_t bond;
         Vec centre;
     };
-    std::vector<RingAtBond> rings;
+    std::array<RingAtBond, kMaxRingsAtAtom> found;
+    std::size_t ringCount = 0;
     std::vector<std::uint16_t> reference;  // the bonds of the first ring found
     bool overlap = false;
     TListar bondList(ListarSize());
     const int nb = BK->GetNB(AN);
     // Rings that overlap settle the answer: no ring after them is looked for.
-    for (int k = 1; k <= nb && rings.size() < kMaxRingsAtAtom && !overlap; ++k) {
+    for (int k = 1; k <= nb && ringCount < kMaxRingsAtAtom && !overlap; ++k) {
+        // Fewer than two rings settle it too: the bonds left cannot make up two, so none is searched.
+        if (ringCount + static_cast<std::size_t>(nb - k + 1) < 2) return false;
         const std::uint32_t b = BK->GetBN(AN, k);
         if (b == BN || b == 0 || b > FBond.NBonds()) continue;
         std::uint16_t size = 0;
         VaweBond(static_cast<std::uint16_t>(b), *BK, size, bondList);
         if (size == 0) continue;
-        std::vector<std::uint16_t> ring(size);
-        for (std::uint16_t i = 0; i < size; ++i) ring[i] = bondList.GetData(i + 1u);
         if (reference.empty()) {
-            reference = ring;
+            reference.resize(size);
+            for (std::uint32_t i = 0; i < size; ++i) reference[i] = bondList.GetData(i + 1);
         } else {
             std::size_t shared = 0;
-            for (std::uint16_t rb : ring)
-                if (std::find(reference.begin(), reference.end(), rb) != reference.end()) ++shared;
+            for (std::uint32_t i = 1; i <= size; ++i)
+                if (std::find(reference.begin(), reference.end(), bondList.GetData(i)) != reference.end()) ++shared;
             if (shared > 1 && shared < reference.size()) overlap = true;
         }
         Vec sum;
-        for (std::uint16_t rb : ring)
+        for (std::uint32_t i = 1; i <= size; ++i) {
+            const std::uint16_t rb = bondList.GetData(i);
             sum = sum + position(FAtom, FBond.GetAtomNumber(rb, 1)) + position(FAtom, FBond.GetAtomNumber(rb, 2));
-        rings.push_back({b, {sum.x / (2.0 * size), sum.y / (2.0 * size)}});
+        }
+        found[ringCount++] = {b, {sum.x / (2.0 * size), sum.y / (2.0 * size)}};
     }
-    if (rings.size() < 2 || overlap) return false;
+    if (ringCount < 2 || overlap) return false;
+    const std::span<RingAtBond> rings(found.data(), ringCount);
     if (rings.size() == 2) {
         // Both bonds lie in one ring: point away from the rest of the molecule instead.
         const Vec middle = centroid(FAtom);
@@ -279,8 +297,9 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
 }
 
 std::uint32_t TSimpleMolecule::FarthestNeighbour(std::uint32_t atom, std::uint32_t excluded) const {
-    const std::vector<std::uint32_t> neighbours =
-        validAtom(atom, FAtom.NAtoms()) ? neighboursOf(FAtom, atom) : std::vector<std::uint32_t>{};
+    if (!validAtom(atom, FAtom.NAtoms()))
+        throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
+    const Neighbours neighbours(FAtom, atom);
     if (neighbours.size() < 2) throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
     const Vec middle = centroid(FAtom);
     std::uint32_t result = 0;
@@ -325,7 +344,7 @@ void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount
     if (substituentClass == 2) Scale = 0.5;
 
     const Vec here = position(FAtom, atom);
-    const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, atom);
+    const Neighbours neighbours(FAtom, atom);
     if (substituentClass != 3) {
         // Continue the bond from the neighbour whose straight continuation is farthest from the
         // atoms already there.
@@ -390,7 +409,7 @@ bool TSimpleMolecule::SubstituentUnitVector(std::uint32_t atom, double& UX, doub
     UX = 0;
     UY = 0;
     if (!validAtom(atom, FAtom.NAtoms())) return false;
-    const std::vector<std::uint32_t> neighbours = neighboursOf(FAtom, atom);
+    const Neighbours neighbours(FAtom, atom);
     if (neighbours.size() <= 2) {
         UnitVector(atom, UX, UY);
         return true;

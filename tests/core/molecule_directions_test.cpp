@@ -144,6 +144,25 @@ TEST(RingAtomUnitVector, RefusesAnAtomOutsideTwoRingBonds) {
     EXPECT_EQ(y, 7);
 }
 
+TEST(RingAtomUnitVector, FindsTheRingsWhereverTheChainBondIsListed) {
+    // A hexagon with a substituent on atom 1, its bond listed last or first: the two ring bonds are
+    // found either way, and give the same direction.
+    std::vector<AtomSpec> atoms;
+    for (int i = 0; i < 6; ++i) atoms.push_back(at("C", 60.0 * i));
+    atoms.push_back({"C", 2 * kBond, 10});
+    std::vector<BondSpec> ring;
+    for (int i = 1; i <= 6; ++i) ring.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i % 6 + 1)});
+    std::vector<BondSpec> chainLast = ring, chainFirst{{1, 7}};
+    chainLast.push_back({1, 7});
+    chainFirst.insert(chainFirst.end(), ring.begin(), ring.end());
+    double lastX = 7, lastY = 7, firstX = 7, firstY = 7;
+    EXPECT_TRUE(molecule(atoms, chainLast)->RingAtomUnitVector(1, 0, lastX, lastY, nullptr));
+    EXPECT_TRUE(molecule(atoms, chainFirst)->RingAtomUnitVector(1, 0, firstX, firstY, nullptr));
+    EXPECT_NEAR(std::hypot(lastX, lastY), 1, 1e-9);
+    EXPECT_EQ(firstX, lastX);
+    EXPECT_EQ(firstY, lastY);
+}
+
 TEST(RingAtomUnitVector, AnswersFalseWhenItChoseNoDirection) {
     // Atom 1 in a ring whose two other atoms lie on one point, with the molecule's centroid (the
     // unconnected atom 4 pulls it) exactly where both ring bonds would continue: no candidate lies
@@ -159,11 +178,13 @@ TEST(FarthestNeighbour, NeedsTwoNeighbours) {
     // Centroid at (15, 7.5): of atom 1's neighbours 2 (at 30, 0) and 4 (at -30, 0), 4 is farther.
     EXPECT_EQ(mol->FarthestNeighbour(1, 0), 4u);
     EXPECT_EQ(mol->FarthestNeighbour(1, 4), 2u);
-    try {
-        mol->FarthestNeighbour(3, 0);
-        ADD_FAILURE() << "no error";
-    } catch (const platform::EInOutError& e) {
-        EXPECT_STREQ(e.what(), "Cannot use this method for number of connected atoms less than 2.");
+    for (const std::uint32_t atom : {3u, 0u, 99u}) {
+        try {
+            mol->FarthestNeighbour(atom, 0);
+            ADD_FAILURE() << "no error for atom " << atom;
+        } catch (const platform::EInOutError& e) {
+            EXPECT_STREQ(e.what(), "Cannot use this method for number of connected atoms less than 2.");
+        }
     }
 }
 

@@ -73,23 +73,36 @@ double pieceBondLength(const TSimpleMolecule& C, std::uint32_t atom, double core
     return shortest > kEvenBondLongest * coreBond ? coreBond : shortest;
 }
 
-// Where attachAlong puts the atoms of piece P: its atom pieceAtom one bond of length out from the core
-// atom at `from` along angle, the piece turned to leave along it and scaled to that bond.
+// What attachAlong needs of piece P whatever the angle it is turned to: the place of its atom
+// pieceAtom, the direction a new bond leaves that atom in, and its mean bond. Found once for all the
+// turns a piece is tried at.
+struct PieceStart {
+    PieceStart(const TSimpleMolecule& P, std::uint32_t pieceAtom)
+        : at{P.atoms().GetXCoor(pieceAtom), P.atoms().GetYCoor(pieceAtom)},
+          bonded(P.nBonds() > 0),
+          meanBond(bonded ? P.AverageBondLength() : 0) {
+        P.UnitVector(pieceAtom, ux, uy);
+    }
+    core::PlaneVector at;
+    bool bonded;
+    double meanBond, ux = 1, uy = 0;
+};
+
+// Where attachAlong puts the atoms of a piece that starts as start: its atom one bond of length out
+// from the core atom at `from` along angle, the piece turned to leave along it and scaled to that bond.
 class PiecePlacement {
 public:
-    PiecePlacement(core::PlaneVector from, const TSimpleMolecule& P, std::uint32_t pieceAtom, double angle, double length)
+    PiecePlacement(core::PlaneVector from, const PieceStart& start, double angle, double length)
         : cx_(from.x),
           cy_(from.y),
           dx_(std::cos(angle)),
           dy_(std::sin(angle)),
           length_(length),
-          scale_(P.nBonds() > 0 ? length / P.AverageBondLength() : 1.0),
-          px_(P.atoms().GetXCoor(pieceAtom)),
-          py_(P.atoms().GetYCoor(pieceAtom)) {
-        double ux = 1, uy = 0;
-        P.UnitVector(pieceAtom, ux, uy);
+          scale_(start.bonded ? length / start.meanBond : 1.0),
+          px_(start.at.x),
+          py_(start.at.y) {
         // Turn (-ux, -uy) onto (dx, dy) and scale the piece to the core's bonds.
-        c_ = -ux * dx_ - uy * dy_, sn_ = -ux * dy_ + uy * dx_;
+        c_ = -start.ux * dx_ - start.uy * dy_, sn_ = -start.ux * dy_ + start.uy * dx_;
     }
     // The place of an atom of P drawn at (rx, ry).
     core::PlaneVector operator()(double rx, double ry) const {
@@ -101,11 +114,11 @@ private:
     double cx_, cy_, dx_, dy_, length_, scale_, px_, py_, c_ = 1, sn_ = 0;
 };
 
-// Appends piece P bonded from coreAtom, its atom pieceAtom one bond of length out along angle, the
-// piece turned to leave along it and scaled to that bond.
-void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom, double angle,
-                 double length) {
-    const PiecePlacement place(core::atomPosition(C.atoms(), coreAtom), P, pieceAtom, angle, length);
+// Appends piece P bonded from coreAtom, its atom pieceAtom (start tells how it leaves) one bond of
+// length out along angle, the piece turned to leave along it and scaled to that bond.
+void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
+                 const PieceStart& start, double angle, double length) {
+    const PiecePlacement place(core::atomPosition(C.atoms(), coreAtom), start, angle, length);
     const std::uint32_t offset = core::appendMolecule(C, P, [&](core::TSingleAtom& atom) {
         const core::PlaneVector p = place(atom.RX, atom.RY);
         atom.RX = p.x;
@@ -134,7 +147,7 @@ void attachClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecu
         }
         if (clearance > bestClearance) bestClearance = clearance, bestAngle = angle;
     }
-    attachAlong(C, coreAtom, P, pieceAtom, bestAngle, length);
+    attachAlong(C, coreAtom, P, pieceAtom, PieceStart(P, pieceAtom), bestAngle, length);
 }
 
 // How a piece just joined to C (its atoms after before) sits: the crossings of its bonds, the bond
@@ -150,49 +163,69 @@ struct PieceFit {
 
 using BondEnds = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// pieceFit of a drawing held apart: at[a] the place of atom a, bonds its bonds' ends. Given a bound,
+// The bonds of a drawing held apart (at[a] the place of atom a) sorted for pieceFitOf, for a piece
+// joined after its first `before` atoms: those the piece brought (an end beyond before), in the
+// drawing's order; those drawn before, in that order, each with its extent, which no turn of the
+// piece changes; and the joins, as (piece atom, atom drawn before).
+struct PieceBonds {
+    struct Drawn {
+        std::uint32_t first, second;
+        double lowX, highX, lowY, highY;
+    };
+    void sort(const std::vector<core::PlaneVector>& at, const BondEnds& bonds, std::uint32_t drawnBefore) {
+        before = drawnBefore;
+        added.clear(), joins.clear(), drawn.clear();
+        for (const auto& [a1, a2] : bonds) {
+            if (a1 > before || a2 > before) added.push_back({a1, a2});
+            else
+                drawn.push_back({a1, a2, std::min(at[a1].x, at[a2].x), std::max(at[a1].x, at[a2].x), std::min(at[a1].y, at[a2].y),
+                                 std::max(at[a1].y, at[a2].y)});
+            if ((a1 > before) != (a2 > before)) joins.push_back(a1 > before ? std::pair{a1, a2} : std::pair{a2, a1});
+        }
+    }
+    std::uint32_t before = 0;
+    BondEnds added, joins;
+    std::vector<Drawn> drawn;
+};
+
+// pieceFit of a drawing held apart: at[a] the place of atom a, bonds its bonds sorted. Given a bound,
 // the count ends as soon as the fit cannot be better than the bound: a fit no better than it is then
 // returned, though not the whole one.
-PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const BondEnds& bonds, std::uint32_t before,
+PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const PieceBonds& bonds,
                     const std::optional<PieceFit>& bound = std::nullopt) {
     PieceFit fit;
-    for (const auto& [a1, a2] : bonds) {
-        if (a1 <= before && a2 <= before) continue;
-        for (const auto& [o1, o2] : bonds) {
-            if (o1 > before || o2 > before || o1 == a1 || o1 == a2 || o2 == a1 || o2 == a2) continue;
-            if (!core::segmentsCrossAt(at[a1], at[a2], at[o1], at[o2], 0.0)) continue;
+    for (const auto& [a1, a2] : bonds.added) {
+        const core::PlaneVector p1 = at[a1], p2 = at[a2];
+        for (const PieceBonds::Drawn& o : bonds.drawn) {
+            if (o.first == a1 || o.first == a2 || o.second == a1 || o.second == a2) continue;
+            // Apart along an axis, as segmentsCrossAt judges it first, from the extent kept.
+            if ((p1.x > o.highX && p2.x > o.highX) || (p1.x < o.lowX && p2.x < o.lowX) || (p1.y > o.highY && p2.y > o.highY) ||
+                (p1.y < o.lowY && p2.y < o.lowY))
+                continue;
+            if (!core::segmentsCrossAt(p1, p2, at[o.first], at[o.second], 0.0)) continue;
             if (++fit.crossings > (bound ? bound->crossings : std::numeric_limits<std::int32_t>::max())) return fit;
         }
     }
     // The bonds that join the piece to what was drawn before: their atoms are no measure of clearance.
-    BondEnds joins;
-    for (const auto& [a1, a2] : bonds)
-        if ((a1 > before) != (a2 > before)) joins.push_back(a1 > before ? std::pair{a1, a2} : std::pair{a2, a1});
-    for (std::uint32_t a = before + 1; a < at.size(); ++a)
-        for (std::uint32_t o = 1; o <= before; ++o) {
+    for (std::uint32_t a = bonds.before + 1; a < at.size(); ++a)
+        for (std::uint32_t o = 1; o <= bonds.before; ++o) {
             const core::PlaneVector d = at[a] - at[o];
             // Squared distances pass over the pairs surely no nearer than the nearest so far.
             if (d.x * d.x + d.y * d.y > fit.clearance * fit.clearance * (1 + 1e-9)) continue;
-            if (std::find(joins.begin(), joins.end(), std::pair{a, o}) != joins.end()) continue;
+            if (std::find(bonds.joins.begin(), bonds.joins.end(), std::pair{a, o}) != bonds.joins.end()) continue;
             fit.clearance = std::min(fit.clearance, core::length(d));
             if (bound && !(fit < *bound)) return fit;
         }
     return fit;
 }
 
-// The places of C's atoms (entry 0 unused) and its bonds' ends, held apart from C.
-struct DrawingApart {
+// The lists turnPieceClear weighs a piece in: the places of C's atoms (entry 0 unused), its bonds'
+// ends, and those bonds sorted. Kept from piece to piece, they keep their room.
+struct PieceWork {
     std::vector<core::PlaneVector> at;
     BondEnds bonds;
+    PieceBonds sorted;
 };
-DrawingApart drawingApart(const TSimpleMolecule& C) {
-    DrawingApart out{std::vector<core::PlaneVector>(C.nAtoms() + 1), {}};
-    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) out.at[a] = core::atomPosition(C.atoms(), a);
-    out.bonds.reserve(C.nBonds());
-    for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
-        out.bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
-    return out;
-}
 
 // A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
 // atoms (a substituent of an atom inside a cage's drawing, sent along the bisector of its ring bonds
@@ -200,9 +233,15 @@ DrawingApart drawingApart(const TSimpleMolecule& C) {
 // crosses least and keeps clearest; as it was where no turn does better. length: the piece's bond.
 // The piece is what C holds beyond its first n atoms and m bonds.
 void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
-                    std::uint32_t n, std::uint32_t m, double length) {
-    auto [at, bonds] = drawingApart(C);
-    const PieceFit joined = pieceFitOf(at, bonds, n);
+                    std::uint32_t n, std::uint32_t m, double length, PieceWork& work) {
+    auto& [at, bonds, sorted] = work;
+    at.resize(C.nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) at[a] = core::atomPosition(C.atoms(), a);
+    bonds.clear();
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
+        bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
+    sorted.sort(at, bonds, n);
+    const PieceFit joined = pieceFitOf(at, sorted);
     if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
     // The turns that do better than the piece as joined, the first of the best of them taken.
     PieceFit best = joined;
@@ -213,17 +252,19 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
         bonds.push_back({n + P.bonds().GetAtomNumber(b, 1), n + P.bonds().GetAtomNumber(b, 2)});
     bonds.push_back({coreAtom, n + pieceAtom});
+    sorted.sort(at, bonds, n);
+    const PieceStart start(P, pieceAtom);
     for (int step = 0; step < 12; ++step) {
         const double angle = step * std::numbers::pi / 6;
-        const PiecePlacement place(at[coreAtom], P, pieceAtom, angle, length);
+        const PiecePlacement place(at[coreAtom], start, angle, length);
         for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) at[n + a] = place(P.atoms().GetXCoor(a), P.atoms().GetYCoor(a));
-        if (const PieceFit fit = pieceFitOf(at, bonds, n, best); fit < best) best = fit, bestAngle = angle;
+        if (const PieceFit fit = pieceFitOf(at, sorted, best); fit < best) best = fit, bestAngle = angle;
     }
     if (!bestAngle) return;
     // Cutting the piece off again drops every bracket, and C, built of atoms and bonds alone, has none.
     C.atoms().Delete(n + 1, C.nAtoms() - n);
     C.bonds().Delete(m + 1, C.nBonds() - m);
-    attachAlong(C, coreAtom, P, pieceAtom, *bestAngle, length);
+    attachAlong(C, coreAtom, P, pieceAtom, start, *bestAngle, length);
 }
 
 // The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
@@ -799,9 +840,9 @@ void scaleAbout(TSimpleMolecule& C, std::uint32_t first, std::uint32_t atom, dou
 }
 
 // Lays a chain piece cut off from out on its own, in P, and joins it to C where it keeps clear.
-// coreBond: the mean bond of the core.
+// coreBond: the mean bond of the core; work: lists lent to weigh the piece in.
 void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& piece, TEditedMolecule& P, TemplateRoute route,
-                 core::RuleLayoutWork& rules, double coreBond) {
+                 core::RuleLayoutWork& rules, double coreBond, PieceWork& work) {
     pieceMolecule(from, piece, P);
     // A piece of one atom (a methyl, a halogen, a carbonyl oxygen) has nothing to lay out: where it
     // goes depends on the core alone.
@@ -818,7 +859,7 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
     } else {
         // Joined at the shortest bond at the atom, the piece takes its own length.
         if (length != joinedAt) scaleAbout(C, before + 1, coreAtom, length / joinedAt);
-        turnPieceClear(C, coreAtom, P, pieceAtom, before, bondsBefore, length);
+        turnPieceClear(C, coreAtom, P, pieceAtom, before, bondsBefore, length, work);
     }
     if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
     // The piece's bonds follow C's, in the piece's order; those the joining made afresh take the
@@ -949,7 +990,8 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
     // The pieces take their turns in one molecule of their own.
     TEditedMolecule P;
-    for (const Piece& chain : chains) attachChain(C, F, chain, P, route, rules, coreBond);
+    PieceWork work;
+    for (const Piece& chain : chains) attachChain(C, F, chain, P, route, rules, coreBond, work);
     spreadPairs(C, coreCount, coreBond);
     std::int32_t meant = 0;
     for (const Piece& axial : axials) meant += attachAxialLigand(C, beforeAxials, axial, P, coreCount, route, rules);

@@ -475,6 +475,9 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
     const double bond = meanBondAmong(C, fixed);
     if (!(bond > 0)) return;
     std::vector<bool> seen(n + 1, false);
+    // The drawing's crossings once counted, kept as each part leaves them: a part left as it was, or
+    // moved where a count no further than its limit came out below it, changes nothing to count again.
+    std::optional<std::int32_t> counted;
     for (std::uint32_t start = 1; start <= n; ++start) {
         if (fixed[start] || seen[start]) continue;
         std::vector<std::uint32_t> part{start}, ends;
@@ -494,7 +497,7 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         const core::PlaneVector along = core::atomPosition(C.atoms(), ends[1]) - from;
         if (!(core::length(along) > 0)) continue;
         const core::PlaneVector axis = core::unit(along);
-        std::int32_t now = CountCrossings(C, false, bond / 4);
+        std::int32_t now = counted ? *counted : CountCrossings(C, false, bond / 4);
         // Mirrored, a part of a drawing without crossings can only keep it so: it stays.
         if (now > 0) {
             const std::int32_t before = now;
@@ -511,6 +514,7 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
                 now = before;
             }
         }
+        counted = now;
         const FusedChain chain = chainBetween(C, part, ends[0], ends[1]);
         if (chain.path.empty()) continue;
         auto at = [&](std::size_t k) {  // 0 and path size + 1 are the ends
@@ -540,7 +544,10 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
             const core::PlaneVector d = core::atomPosition(C.atoms(), a) - pivots[place];
             core::placeAtom(C.atoms(), a, moves[place].first + core::turn(d, -moves[place].second));
         }
-        if (core::countCrossingsUpTo(C, bond / 4, now + 1) <= now) continue;
+        if (const std::int32_t arced = core::countCrossingsUpTo(C, bond / 4, now + 1); arced <= now) {
+            counted = arced;
+            continue;
+        }
         for (const auto& [a, p] : drawn) core::placeAtom(C.atoms(), a, p);
     }
 }
@@ -899,12 +906,6 @@ Faults faultsOf(const TSimpleMolecule& C, double closeness, double reach,
     return {crossings, core::countNearPairs(std::move(points), reach, limits.second)};
 }
 
-// Whether the drawing of C has more faults than those given, as faultsOf counts them, counted only
-// as far as that takes.
-bool moreFaultsThan(const TSimpleMolecule& C, double closeness, double reach, Faults than) {
-    return faultsOf(C, closeness, reach, {than.first + 1, than.second + 1}) > than;
-}
-
 // Two pieces hung on a core atom between two core neighbours (a gem-dimethyl on a bridge) are
 // spread evenly through the angle the atom's ring bonds leave free, each turned rigidly about the atom
 // and keeping its bond: joined one after the other, each towards the room the last one left, the
@@ -913,6 +914,9 @@ bool moreFaultsThan(const TSimpleMolecule& C, double closeness, double reach, Fa
 // core's mean bond.
 void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
     if (!(coreBond > 0)) return;
+    // C's faults once counted, kept while they hold: a spread undone leaves them as they were, and one
+    // kept has them as counted, where the count stayed below its limits.
+    std::optional<Faults> counted;
     for (std::uint32_t a = 1; a <= coreCount; ++a) {
         // The first two core neighbours and the first two others, and how many of each there are.
         std::array<std::uint32_t, 2> ring{}, hung{};
@@ -946,7 +950,7 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
             angleFromOut(core::atomPosition(C.atoms(), hung[0])) <= angleFromOut(core::atomPosition(C.atoms(), hung[1])) ? 0 : 1;
         std::vector<core::PlaneVector> kept;
         for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) kept.push_back(core::atomPosition(C.atoms(), b));
-        const auto before = faultsOf(C, coreBond / 6, coreBond / 2);
+        const Faults before = counted ? *counted : faultsOf(C, coreBond / 6, coreBond / 2);
         for (std::size_t k = 0; k < 2; ++k) {
             const double wanted = k == first ? -half : half;
             const double by = wanted - angleFromOut(core::atomPosition(C.atoms(), hung[k]));
@@ -954,8 +958,15 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
                 // turn measures its angle the other way round from atan2.
                 core::placeAtom(C.atoms(), b, centre + core::turn(core::atomPosition(C.atoms(), b) - centre, -by));
         }
-        if (moreFaultsThan(C, coreBond / 6, coreBond / 2, before))
+        // Counted only as far as it takes to find more faults than before.
+        const Faults limits{before.first + 1, before.second + 1};
+        const Faults spread = faultsOf(C, coreBond / 6, coreBond / 2, limits);
+        if (spread > before) {
             for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) core::placeAtom(C.atoms(), b, kept[b - 1]);
+            counted = before;
+        } else {
+            counted = spread.first < limits.first && spread.second < limits.second ? std::optional(spread) : std::nullopt;
+        }
     }
 }
 

@@ -71,7 +71,7 @@ std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, const std::vector<
     };
     struct RingBond {
         std::uint32_t first, second;
-        double lowX, highX;
+        double lowX, highX, lowY, highY;
     };
     std::vector<RingBond> ringBonds;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
@@ -80,7 +80,7 @@ std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, const std::vector<
         if (!inRing(mol.bonds().GetCyclic(b))) continue;
         const PlaneVector p = position[a1], q = position[a2];
         if (!(std::abs(p.x) < farOut && std::abs(p.y) < farOut && std::abs(q.x) < farOut && std::abs(q.y) < farOut)) return 0;
-        ringBonds.push_back({a1, a2, std::min(p.x, q.x), std::max(p.x, q.x)});
+        ringBonds.push_back({a1, a2, std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)});
         root[find(a1)] = find(a2);
     }
     auto side = [&](PlaneVector p, PlaneVector q, PlaneVector r) {
@@ -99,7 +99,10 @@ std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, const std::vector<
         const PlaneVector p = position[u.first], q = position[u.second];
         for (std::size_t j = i + 1; j < ringBonds.size() && ringBonds[j].lowX <= u.highX; ++j) {
             const RingBond& v = ringBonds[j];
-            if (u.first == v.first || u.first == v.second || u.second == v.first || u.second == v.second) continue;
+            // Apart along y, or sharing an atom: no crossing (most pairs of a compact ring system).
+            if (v.lowY > u.highY || v.highY < u.lowY || u.first == v.first || u.first == v.second || u.second == v.first ||
+                u.second == v.second)
+                continue;
             const PlaneVector r = position[v.first], s = position[v.second];
             if (side(p, q, r) * side(p, q, s) == -1 && side(r, s, p) * side(r, s, q) == -1 && clearlyAcross(q - p, s - r) &&
                 find(u.first) == find(v.first))

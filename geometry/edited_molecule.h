@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -269,12 +270,12 @@ public:
     // empty structure, a search stopped through the stop token (Cancelled then tells), and any error
     // during the search (its text in GetLastError).
     [[nodiscard]] virtual bool FragmentSearch(const core::TSimpleMolecule* Molecule1, core::TVirtArray* BondLabel);
-    // FragmentSearch where structure atom s may stand for query atom q only where mayStand(q, s) says
-    // so (both numbered from 1); the caller rules out only atoms that take part in no match, so the
-    // match found is the one FragmentSearch finds, with fewer dead ends on the way. A structure with
-    // groups, whose expansion numbers its atoms anew, is searched as FragmentSearch does.
-    [[nodiscard]] bool FragmentSearchAmong(const core::TSimpleMolecule& structure,
-                                           const std::function<bool(std::uint32_t q, std::uint32_t s)>& mayStand);
+    // FragmentSearch where structure atom s (of the first 64) may stand for query atom q only where
+    // bit s - 1 of mayStand[q - 1] is set (both numbered from 1; atoms past the list or past 64 are
+    // not restricted); the caller rules out only atoms that take part in no match, so the match found
+    // is the one FragmentSearch finds, with fewer dead ends on the way. A structure with groups, whose
+    // expansion numbers its atoms anew, is searched as FragmentSearch does.
+    [[nodiscard]] bool FragmentSearchAmong(const core::TSimpleMolecule& structure, std::span<const std::uint64_t> mayStand);
     // FragmentSearch on a structure the caller gives up: it is normalised and marked in place,
     // which saves the copy when the caller reads each structure into a scratch molecule anyway.
     bool FragmentSearchInPlace(core::TSimpleMolecule& structure);
@@ -460,7 +461,11 @@ private:
     std::uint64_t searchSteps_ = 0;
     std::stop_token stopToken_;
     // FragmentSearchAmong's say, for the main component, while it searches.
-    const std::function<bool(std::uint32_t, std::uint32_t)>* mayStand_ = nullptr;
+    std::span<const std::uint64_t> mayStand_;
+    // The structure atoms each query atom may stand on, ascending: those of query atom q are
+    // atomCandidates_[atomCandidateStart_[q]] up to atomCandidateStart_[q + 1].
+    std::vector<std::uint32_t> atomCandidateStart_;
+    std::vector<std::uint16_t> atomCandidates_;
     bool cancelled_ = false;
 
     bool FFormulaFilterDone = false;

@@ -3,6 +3,7 @@
 // bonds against query bonds.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <numeric>
 #include <optional>
 
@@ -455,11 +456,10 @@ bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVi
                                       });
 }
 
-bool TEditedMolecule::FragmentSearchAmong(const TSimpleMolecule& structure,
-                                          const std::function<bool(std::uint32_t q, std::uint32_t s)>& mayStand) {
+bool TEditedMolecule::FragmentSearchAmong(const TSimpleMolecule& structure, std::span<const std::uint64_t> mayStand) {
     // Expanding groups numbers the atoms anew: such a structure is searched without the say.
-    if (!structure.hasGroupAtom()) mayStand_ = &mayStand;
-    const platform::ScopeExit forget([this] { mayStand_ = nullptr; });
+    if (!structure.hasGroupAtom()) mayStand_ = mayStand;
+    const platform::ScopeExit forget([this] { mayStand_ = {}; });
     return TEditedMolecule::FragmentSearch(&structure, nullptr);
 }
 
@@ -571,14 +571,14 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
     if (!FFormulaFilterDone && !formulaFilterPasses(S)) return false;
     const std::uint32_t ns = S.nAtoms();
     countStructureHydrogens(S);
-    std::vector<bool> aromaticAtom(ns + 1, false);
-    for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
-        const TSingleBond bond = S.bonds().GetData(b);
-        if (inAromaticRing(bond.DB)) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
-    }
 
     if (nBonds() == 0) {
         if (nAtoms() != 1) return false;
+        std::vector<bool> aromaticAtom(ns + 1, false);
+        for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
+            const TSingleBond bond = S.bonds().GetData(b);
+            if (inAromaticRing(bond.DB)) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
+        }
         const TSingleAtom query = FAtom.GetData(1);
         zero(ASTested, ns);
         zero(QueryAQTested, 1);
@@ -644,58 +644,73 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
 
     AEQ.reset(ns, nq);
     BEQ.reset(std::max<std::uint32_t>(nbs, 1), nbq);
-    std::vector<bool> atomHasCandidate(nq + 1, false), bondHasCandidate(nbq + 1, false);
+    // The structure atoms each query atom may stand on are listed as they are found, ascending: the
+    // bond candidates and the start atoms are looked for along them. A query atom or bond without
+    // any ends the search before the rest are looked for.
+    atomCandidateStart_.assign(nq + 2, 0);
+    atomCandidates_.clear();
+    auto mayStandOn = [&](std::uint32_t q, std::uint32_t s) {
+        AEQ.PutData(static_cast<std::int32_t>(s), static_cast<std::int32_t>(q), true);
+        atomCandidates_.push_back(static_cast<std::uint16_t>(s));
+    };
     if (FIncludedList != nullptr) {
         for (std::uint32_t q = 1; q <= nq; ++q) {
-            if (static_cast<std::int32_t>(q) > FIncludedList->Count()) continue;
+            atomCandidateStart_[q] = static_cast<std::uint32_t>(atomCandidates_.size());
+            if (static_cast<std::int32_t>(q) > FIncludedList->Count()) return false;
             const std::int32_t s = FIncludedList->getAsLongint(static_cast<std::int32_t>(q) - 1);
-            if (s < 1 || static_cast<std::uint32_t>(s) > ns) continue;
-            AEQ.PutData(s, static_cast<std::int32_t>(q), true);
-            atomHasCandidate[q] = true;
+            if (s < 1 || static_cast<std::uint32_t>(s) > ns) return false;
+            mayStandOn(q, static_cast<std::uint32_t>(s));
         }
     } else {
-        std::vector<TSingleAtom> queryAtoms(nq + 1);
-        for (std::uint32_t q = 1; q <= nq; ++q) queryAtoms[q] = FAtom.GetData(q);
-        for (std::uint32_t s = 1; s <= ns; ++s) {
-            const TSingleAtom atom = S.atoms().GetData(s);
-            for (std::uint32_t q = 1; q <= nq; ++q) {
-                const TSingleAtom& query = queryAtoms[q];
-                if (atom.NB < query.NB) continue;
-                if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) continue;
-                if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) continue;
-                if (mayStand_ != nullptr && !(*mayStand_)(q, s)) continue;
-                if (!S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], QueryQHydr.GetData(q), FIOPT10, FIOPT11,
-                                              FCompareHard, FRejectAnyInStructure, structureUnsaturated_[s]))
-                    continue;
-                AEQ.PutData(static_cast<std::int32_t>(s), static_cast<std::int32_t>(q), true);
-                atomHasCandidate[q] = true;
-            }
+        std::vector<TSingleAtom> structureAtoms(ns + 1);
+        for (std::uint32_t s = 1; s <= ns; ++s) structureAtoms[s] = S.atoms().GetData(s);
+        // Only the atoms the caller's say leaves are compared: the comparison is most of the search
+        // on a structure of a few dozen atoms.
+        const std::uint64_t firstAtoms = ns >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << ns) - 1;
+        for (std::uint32_t q = 1; q <= nq; ++q) {
+            atomCandidateStart_[q] = static_cast<std::uint32_t>(atomCandidates_.size());
+            const TSingleAtom query = FAtom.GetData(q);
+            const std::uint16_t queryHydrogens = QueryQHydr.GetData(q);
+            auto consider = [&](std::uint32_t s) {
+                const TSingleAtom& atom = structureAtoms[s];
+                if (atom.NB < query.NB) return;
+                if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) return;
+                if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) return;
+                if (S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], queryHydrogens, FIOPT10, FIOPT11, FCompareHard,
+                                             FRejectAnyInStructure, structureUnsaturated_[s]))
+                    mayStandOn(q, s);
+            };
+            const std::uint64_t allowed = q <= mayStand_.size() ? mayStand_[q - 1] & firstAtoms : firstAtoms;
+            for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1)
+                consider(static_cast<std::uint32_t>(std::countr_zero(rest)) + 1);
+            for (std::uint32_t s = 65; s <= ns; ++s) consider(s);
+            if (atomCandidates_.size() == atomCandidateStart_[q]) return false;
         }
     }
+    atomCandidateStart_[nq + 1] = static_cast<std::uint32_t>(atomCandidates_.size());
     // A structure bond may stand for a query bond whose ends its ends may stand for, either way
     // round: found from the candidates of the query bond's first atom, along their bonds (the
     // bonds the backtracking walks; only these are ever read).
     for (std::uint32_t qb = 1; qb <= nbq; ++qb) {
         const TSingleBond query = FBond.GetData(qb);
-        for (std::uint32_t s = 1; s <= ns; ++s) {
-            if (!AEQ.GetData(static_cast<std::int32_t>(s), query.AT[0])) continue;
+        bool found = false;
+        for (std::uint32_t c = atomCandidateStart_[query.AT[0]]; c < atomCandidateStart_[query.AT[0] + 1]; ++c) {
+            const std::uint32_t s = atomCandidates_[c];
             for (std::uint32_t k = structureNeighbourStart_[s]; k < structureNeighbourStart_[s + 1]; ++k) {
                 const auto [sb, across] = structureNeighbours_[k];
                 if (!AEQ.GetData(across, query.AT[1]) || BEQ.GetData(sb, static_cast<std::int32_t>(qb)) ||
                     !S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard))
                     continue;
                 BEQ.PutData(sb, static_cast<std::int32_t>(qb), true);
-                bondHasCandidate[qb] = true;
+                found = true;
             }
         }
+        if (!found) return false;
     }
-    if (std::find(atomHasCandidate.begin() + 1, atomHasCandidate.end(), false) != atomHasCandidate.end() ||
-        std::find(bondHasCandidate.begin() + 1, bondHasCandidate.end(), false) != bondHasCandidate.end())
-        return false;
 
     std::vector<std::uint32_t> starts;
-    for (std::uint32_t s = 1; s <= ns; ++s) {
-        if (!AEQ.GetData(static_cast<std::int32_t>(s), 1)) continue;
+    for (std::uint32_t c = atomCandidateStart_[1]; c < atomCandidateStart_[2]; ++c) {
+        const std::uint32_t s = atomCandidates_[c];
         bool bonded = false;
         for (std::uint32_t k = structureNeighbourStart_[s]; k < structureNeighbourStart_[s + 1] && !bonded; ++k)
             bonded = BEQ.GetData(structureNeighbours_[k].bond, 1);

@@ -277,11 +277,8 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         }
         auto& query = const_cast<TEditedMolecule&>(T);
         // The search leaves out the atoms ruled out for each template atom: its match is the same.
-        const bool found = candidates.bits.empty() ? query.FragmentSearch(&F, nullptr)
-                                                   : query.FragmentSearchAmong(F, [&](std::uint32_t q, std::uint32_t s) {
-                                                         return q > candidates.bits.size() || s > 64 ||
-                                                                ((candidates.bits[q - 1] >> (s - 1)) & 1) != 0;
-                                                     });
+        const bool found =
+            candidates.bits.empty() ? query.FragmentSearch(&F, nullptr) : query.FragmentSearchAmong(F, candidates.bits);
         if (!found || TemplateMatchHasExtraBond(T, F)) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);
         const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);

@@ -465,13 +465,21 @@ TEST(FragmentSearch, AmongTheAtomsAllowedFindsTheSameMatchOrNone) {
     const core::TSimpleMolecule& propanol = structureNamed("propan-1-ol");
     ASSERT_TRUE(query->FragmentSearch(&propanol, nullptr));
     const int carbon = query->QSMatch(1), oxygen = query->QSMatch(2);
-    EXPECT_TRUE(query->FragmentSearchAmong(propanol, [](std::uint32_t, std::uint32_t) { return true; }));
+    const std::vector<std::uint64_t> everyAtom(2, ~std::uint64_t{0});
+    EXPECT_TRUE(query->FragmentSearchAmong(propanol, everyAtom));
     EXPECT_EQ(query->QSMatch(1), carbon);
     EXPECT_EQ(query->QSMatch(2), oxygen);
     // The only oxygen barred from the query's oxygen: no match, and the next plain search is not barred.
-    const auto barred = [&](std::uint32_t q, std::uint32_t s) { return !(q == 2 && static_cast<int>(s) == oxygen); };
+    const std::vector<std::uint64_t> barred{~std::uint64_t{0}, ~(std::uint64_t{1} << (oxygen - 1))};
     EXPECT_FALSE(query->FragmentSearchAmong(propanol, barred));
     EXPECT_TRUE(query->FragmentSearch(&propanol, nullptr));
+    // A say that leaves each atom only its own match finds that match; one for the first atom alone
+    // leaves the second free.
+    const std::vector<std::uint64_t> ownOnly{std::uint64_t{1} << (carbon - 1), std::uint64_t{1} << (oxygen - 1)};
+    EXPECT_TRUE(query->FragmentSearchAmong(propanol, ownOnly));
+    EXPECT_EQ(query->QSMatch(2), oxygen);
+    EXPECT_TRUE(query->FragmentSearchAmong(propanol, std::span(ownOnly).first(1)));
+    EXPECT_EQ(query->QSMatch(2), oxygen);
 }
 
 TEST(FragmentSearch, StripsAnRAtomWhereverItIsDrawn) {

@@ -61,8 +61,7 @@ TEST(TemplateShapes, LeaveEveryMatchOfTheSearchAsItWas) {
             ASSERT_FALSE(candidates.bits.empty());
             std::vector<int> match;
             for (std::uint32_t q = 1; found && q <= T.nAtoms(); ++q) match.push_back(T.QSMatch(static_cast<int>(q)));
-            const bool among = T.FragmentSearchAmong(
-                F, [&](std::uint32_t q, std::uint32_t s) { return ((candidates.bits[q - 1] >> (s - 1)) & 1) != 0; });
+            const bool among = T.FragmentSearchAmong(F, candidates.bits);
             ASSERT_EQ(among, found);
             for (std::uint32_t q = 1; found && q <= T.nAtoms(); ++q) EXPECT_EQ(T.QSMatch(static_cast<int>(q)), match[q - 1]);
             ++searchedAmong;

@@ -163,18 +163,24 @@ Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& of
                 if (standsFor(s, q)) kept[q] |= std::uint64_t{1} << s;
         if (kept[q] == 0) return none;
     }
+    // The atoms with a ring neighbour among those kept for each template atom, found again only when
+    // those change: an atom stays kept for q while it is beside those kept for each ring neighbour of q.
+    auto besideAll = [&](std::uint64_t atoms) {
+        std::uint64_t beside = 0;
+        for (std::uint64_t rest = atoms; rest != 0; rest &= rest - 1) beside |= offered.ringNeighbourBits[std::countr_zero(rest)];
+        return beside;
+    };
+    std::vector<std::uint64_t> besideKept(nq);
+    for (std::size_t q = 0; q < nq; ++q) besideKept[q] = besideAll(kept[q]);
     for (bool dropped = true; dropped;) {
         dropped = false;
         for (std::size_t q = 0; q < nq; ++q)
             for (std::uint32_t k = wanted.ringStart[q]; k < wanted.ringStart[q + 1]; ++k) {
-                const std::uint64_t around = kept[wanted.ringNeighbours[k]];
-                std::uint64_t left = kept[q];
-                for (std::uint64_t rest = left; rest != 0; rest &= rest - 1)
-                    if (const int s = std::countr_zero(rest); (offered.ringNeighbourBits[s] & around) == 0)
-                        left &= ~(std::uint64_t{1} << s);
+                const std::uint64_t left = kept[q] & besideKept[wanted.ringNeighbours[k]];
                 if (left == kept[q]) continue;
                 if (left == 0) return none;
                 kept[q] = left;
+                besideKept[q] = besideAll(left);
                 dropped = true;
             }
     }
@@ -214,8 +220,12 @@ void ResetRedrawTemplates() {
     ResetRedrawDatabase();
 }
 
-bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const TSimpleMolecule& molecule) {
-    const std::vector<std::uint32_t> image = templateImages(templateMol, molecule);
+namespace {
+
+// Whether molecule has a bond between two atoms of the image (templateImages) that no template bond
+// went onto.
+bool imageHasExtraBond(const TEditedMolecule& templateMol, const TSimpleMolecule& molecule,
+                       const std::vector<std::uint32_t>& image) {
     if (image.empty()) return true;
     std::vector<bool> atomMarked(molecule.nAtoms() + 1, false), bondMarked(molecule.nBonds() + 1, false);
     for (std::uint32_t q = 1; q < image.size(); ++q) atomMarked[image[q]] = true;
@@ -227,6 +237,12 @@ bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const TSimple
             atomMarked[molecule.bonds().GetAtomNumber(b, 2)])
             return true;
     return false;
+}
+
+}  // namespace
+
+bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const TSimpleMolecule& molecule) {
+    return imageHasExtraBond(templateMol, molecule, templateImages(templateMol, molecule));
 }
 
 namespace {
@@ -279,8 +295,9 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         // The search leaves out the atoms ruled out for each template atom: its match is the same.
         const bool found =
             candidates.bits.empty() ? query.FragmentSearch(&F, nullptr) : query.FragmentSearchAmong(F, candidates.bits);
-        if (!found || TemplateMatchHasExtraBond(T, F)) continue;
+        if (!found) continue;
         const std::vector<std::uint32_t> image = templateImages(T, F);
+        if (imageHasExtraBond(T, F, image)) continue;
         const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);
         if (meant != nullptr) *meant = made;
         return static_cast<std::int32_t>(i) + 1;

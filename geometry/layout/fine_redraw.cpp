@@ -706,6 +706,8 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn);
     };
     bool fresh = true;  // F is still a copy of start
+    // Every layout below starts from a copy of start: what the template list finds of it holds for all.
+    FragmentFacts facts;
     mayPutAside = true;
     for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
         if (route == TemplateRoute::BuiltIn && (!database || (best.faults == 0 && !bestAroundMetal))) break;
@@ -714,7 +716,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             fresh = false;
             std::int32_t made = 0;
             try {
-                J = layoutFragment(F, J, 0, route, work.rules, &made);
+                J = layoutFragment(F, J, 0, route, work.rules, &made, &facts);
             } catch (const platform::Exception&) {
                 // A template layout that went wrong: this fragment gets the rule layout instead.
                 restart();

@@ -26,11 +26,13 @@ inline void setIdentity(core::TSimpleMolecule& mol, std::uint32_t a, std::int32_
 // Which templates a layout takes: those configured (the records of the template database when the
 // program folder holds one, else the built-in set), or the built-in set whatever is configured.
 enum class TemplateRoute { Configured, BuiltIn };
+struct FragmentFacts;
 // meant, when given, receives the crossings the drawing has on purpose (beyond a perspective
 // template's own).
 // rules: the rule layout's work lists, lent to every rule layout on the way.
+// facts, when given, keeps what the template list finds of F for the next layout of the same F.
 std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route,
-                            core::RuleLayoutWork& rules, std::int32_t* meant = nullptr);
+                            core::RuleLayoutWork& rules, std::int32_t* meant = nullptr, FragmentFacts* facts = nullptr);
 
 // Connections and rings: what the layout reads. The working copies need no formula.
 void perceiveRings(core::TSimpleMolecule& mol);

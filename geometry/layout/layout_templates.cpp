@@ -250,16 +250,18 @@ namespace {
 // The first template, from index first on, that fits F: F is laid out around it and the index after
 // it returned; -1 when none fits.
 std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, TemplateRoute route, core::RuleLayoutWork& rules,
-                                  std::int32_t* meant) {
+                                  std::int32_t* meant, FragmentFacts* facts) {
     TemplateSet& set = templatesOf(route);
     const auto& templates = set.templates;
     const std::int32_t rings = ringCount(F);
     if (rings <= 0) return -1;
     const auto& needs = set.needs;
     // Found when a template first passes the counts: most fragments pass none.
-    std::optional<std::vector<RingSystem>> systems;
-    std::optional<RingSystemBound> bound;
-    std::optional<MoleculeShape> shape;
+    std::optional<FragmentFacts> own;
+    FragmentFacts& known = facts != nullptr ? *facts : own.emplace();
+    std::optional<std::vector<RingSystem>>& systems = known.systems;
+    std::optional<RingSystemBound>& bound = known.bound;
+    std::optional<MoleculeShape>& shape = known.shape;
     const bool groups = F.hasGroupAtom();
     // The templates with more atoms than F come first: passed over at once.
     const auto larger = std::partition_point(set.sizes.begin(), set.sizes.end(),
@@ -309,7 +311,7 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
 
 // F comes perceived (a copy of a perceived molecule is): its rings are not found again.
 std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t attachmentAtom, TemplateRoute route,
-                            core::RuleLayoutWork& rules, std::int32_t* meant) {
+                            core::RuleLayoutWork& rules, std::int32_t* meant, FragmentFacts* facts) {
     if (meant != nullptr) *meant = 0;
     TCleanDatabase* database = route == TemplateRoute::BuiltIn ? nullptr : RedrawDatabase();
     if (database != nullptr && !PolycycleSkeletonKeys(F).empty()) {
@@ -324,7 +326,7 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
             perceive(F);
         }
     }
-    if (const std::int32_t next = layoutByTemplateList(F, first, route, rules, meant); next >= 0) return next;
+    if (const std::int32_t next = layoutByTemplateList(F, first, route, rules, meant, facts); next >= 0) return next;
     // F's ring values hold with the stand-in too: its bond closes no ring and comes with none.
     layoutWithPlaceholder(F, attachmentAtom, [&] { layOutByRules(F, true, rules); });
     return -1;

@@ -74,6 +74,15 @@ struct TemplateSet {
     std::vector<std::optional<MoleculeShape>> shapes;
 };
 
+// What the template list finds of a fragment before it searches, from its atoms, bonds and ring
+// flags alone, each when first needed: a fragment laid out again from a later template (its drawing
+// had faults), as it was before the first layout, has them already.
+struct FragmentFacts {
+    std::optional<std::vector<RingSystem>> systems;
+    std::optional<RingSystemBound> bound;
+    std::optional<MoleculeShape> shape;
+};
+
 // The template set of a route, built on first use.
 TemplateSet& templatesOf(TemplateRoute route);
 

@@ -84,25 +84,35 @@ private:
 };
 
 // Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
-// serves many walks without clearing its marks; every walk costs the size of what it reaches.
+// serves many walks without clearing its marks; every walk costs the size of what it reaches. A
+// layout asks for thousands of walks (each side of every bond it turns), nearly all in molecules of
+// up to kOnStack atoms, whose marks and order live on the stack; larger ones take them on the heap.
 class FragmentWalker {
 public:
-    // The order takes room for every atom at once: grown atom by atom, it would be reallocated
-    // several times in each walk.
-    explicit FragmentWalker(const TAtomArray& atoms) : atoms_(atoms), mark_(atoms.NAtoms() + 1, 0) {
-        order_.reserve(std::min(atoms.NAtoms(), kMaxNumbered));
+    explicit FragmentWalker(const TAtomArray& atoms) : atoms_(atoms), atomCount_(atoms.NAtoms()) {
+        if (atomCount_ + std::size_t{1} > kOnStack) {
+            heapMark_.assign(atomCount_ + std::size_t{1}, 0);
+            heapOrder_.resize(atomCount_);
+            mark_ = heapMark_.data();
+            order_ = heapOrder_.data();
+        } else {
+            std::fill_n(mark_, atomCount_ + 1, 0u);
+        }
     }
+    FragmentWalker(const FragmentWalker&) = delete;
+    FragmentWalker& operator=(const FragmentWalker&) = delete;
 
-    // The atoms connected to AT without passing through ATEx, AT first, in the order reached.
-    // reachedExcluded := whether ATEx was met from an atom other than AT. Empty for an invalid AT.
-    const std::vector<std::uint16_t>& walk(std::uint32_t AT, std::uint32_t ATEx, bool& reachedExcluded) {
-        order_.clear();
+    // The atoms connected to AT without passing through ATEx, AT first, in the order reached; valid
+    // until the next walk. reachedExcluded := whether ATEx was met from an atom other than AT. Empty
+    // for an invalid AT.
+    std::span<const std::uint16_t> walk(std::uint32_t AT, std::uint32_t ATEx, bool& reachedExcluded) {
+        reached_ = 0;
         reachedExcluded = false;
-        const std::uint32_t n = atoms_.NAtoms();
-        if (!validAtom(AT, n) || AT > kMaxNumbered) return order_;
+        const std::uint32_t n = atomCount_;
+        if (!validAtom(AT, n) || AT > kMaxNumbered) return {};
         ++stamp_;
         visit(AT);
-        for (std::size_t i = 0; i < order_.size(); ++i) {
+        for (std::size_t i = 0; i < reached_; ++i) {
             const std::uint32_t atom = order_[i];
             const int nb = atoms_.GetNB(atom);
             for (int k = 1; k <= nb; ++k) {
@@ -114,21 +124,29 @@ public:
                 if (validAtom(x, n) && mark_[x] != stamp_) visit(x);
             }
         }
-        return order_;
+        return {order_, reached_};
     }
     // Whether the last walk reached the atom.
-    bool reached(std::uint32_t atom) const { return atom < mark_.size() && mark_[atom] == stamp_; }
+    bool reached(std::uint32_t atom) const { return atom <= atomCount_ && mark_[atom] == stamp_; }
 
 private:
+    // Each atom is visited once in a walk: the order never holds more than the atom count.
     void visit(std::uint32_t atom) {
         mark_[atom] = stamp_;
-        order_.push_back(static_cast<std::uint16_t>(atom));
+        order_[reached_++] = static_cast<std::uint16_t>(atom);
     }
 
+    static constexpr std::size_t kOnStack = 256;
     const TAtomArray& atoms_;
-    std::vector<std::uint32_t> mark_;
+    std::uint32_t atomCount_;
     std::uint32_t stamp_ = 0;
-    std::vector<std::uint16_t> order_;
+    std::size_t reached_ = 0;
+    std::array<std::uint32_t, kOnStack> stackMark_;
+    std::array<std::uint16_t, kOnStack> stackOrder_;
+    std::vector<std::uint32_t> heapMark_;
+    std::vector<std::uint16_t> heapOrder_;
+    std::uint32_t* mark_ = stackMark_.data();
+    std::uint16_t* order_ = stackOrder_.data();
 };
 
 // Distance of every atom from start (kUnreachedDistance for atoms not reached), at most maxDepth
@@ -339,7 +357,7 @@ void TSimpleMolecule::MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::
     ListAtom.Clear();
     FragmentWalker walker(FAtom);
     bool reachedExcluded = false;
-    const std::vector<std::uint16_t>& order = walker.walk(AT, ATEx, reachedExcluded);
+    const std::span<const std::uint16_t> order = walker.walk(AT, ATEx, reachedExcluded);
     N = static_cast<std::uint16_t>(order.size());
     if (order.empty()) return;
     Test = reachedExcluded;
@@ -350,7 +368,7 @@ void TSimpleMolecule::MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::
 void TSimpleMolecule::MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const {
     FragmentWalker walker(FAtom);
     bool reachedExcluded = false;
-    const std::vector<std::uint16_t>& order = walker.walk(AT, ATEx, reachedExcluded);
+    const std::span<const std::uint16_t> order = walker.walk(AT, ATEx, reachedExcluded);
     N = static_cast<std::uint16_t>(order.size());
     if (order.empty()) {
         ensureSize(ListAtom, 1);
@@ -365,7 +383,8 @@ void TSimpleMolecule::MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uin
 TSimpleMolecule::Fragment TSimpleMolecule::fragmentOf(std::uint32_t start, std::uint32_t excluded) const {
     FragmentWalker walker(FAtom);
     Fragment fragment;
-    fragment.atoms = walker.walk(start, excluded, fragment.reachesExcluded);
+    const std::span<const std::uint16_t> order = walker.walk(start, excluded, fragment.reachesExcluded);
+    fragment.atoms.assign(order.begin(), order.end());
     return fragment;
 }
 
@@ -479,7 +498,8 @@ std::unique_ptr<TSimpleMolecule> TSimpleMolecule::ExtractFragment(std::uint32_t 
     }
     FragmentWalker walker(FAtom);
     bool reachedExcluded = false;
-    std::vector<std::uint16_t> atomList = walker.walk(AtomN, 0, reachedExcluded);
+    const std::span<const std::uint16_t> order = walker.walk(AtomN, 0, reachedExcluded);
+    std::vector<std::uint16_t> atomList(order.begin(), order.end());
     std::sort(atomList.begin(), atomList.end());
     std::vector<std::uint16_t> newNumber(n + 1, 0);
     for (std::size_t k = 0; k < atomList.size(); ++k) {
@@ -539,7 +559,8 @@ void TSimpleMolecule::CreateFragmentList(std::vector<std::unique_ptr<TSimpleMole
     for (std::uint32_t a = 1; a <= n && a <= kMaxNumbered; ++a) {
         if (fragmentOf[a] != 0) continue;
         bool reachedExcluded = false;
-        std::vector<std::uint16_t> atomList = walker.walk(a, 0, reachedExcluded);
+        const std::span<const std::uint16_t> order = walker.walk(a, 0, reachedExcluded);
+        std::vector<std::uint16_t> atomList(order.begin(), order.end());
         std::sort(atomList.begin(), atomList.end());
         fragmentAtoms.push_back(std::move(atomList));
         for (std::uint16_t x : fragmentAtoms.back()) fragmentOf[x] = static_cast<std::uint32_t>(fragmentAtoms.size());

@@ -29,17 +29,14 @@ std::uint32_t clipCount(std::uint32_t start, std::uint32_t count, std::uint32_t 
 
 }  // namespace
 
-TVirtArray::TVirtArray(std::uint32_t itemcount, std::uint32_t itemsize) : FItemSize(itemsize) {
-    const std::uint64_t bytes = std::uint64_t{itemcount} * itemsize;
+void TVirtArray::allocateItems(std::uint32_t itemcount) {
+    const std::uint64_t bytes = std::uint64_t{itemcount} * FItemSize;
     if (bytes > kMaxBlockBytes)
         throw platform::EInOutError(platform::formatMessage("Array of %u items of %u bytes is too large",
-                                                            {std::to_string(itemcount), std::to_string(itemsize)}));
-    // Most arrays start empty (the work lists of every molecule made): they take no block yet.
+                                                            {std::to_string(itemcount), std::to_string(FItemSize)}));
     if (bytes > 0) resizeBlock(static_cast<std::size_t>(bytes));
     FMaxIndex = itemcount;
 }
-
-TVirtArray::~TVirtArray() { std::free(block_); }
 
 void TVirtArray::resizeBlock(std::size_t bytes) {
     const std::size_t used = static_cast<std::size_t>(GetMemSize());
@@ -206,23 +203,17 @@ void TVirtArray::PutItem(std::uint32_t index, const void* data) { std::memcpy(Ge
 
 // ---- listars ----
 
-TListar::TListar(std::uint32_t ItemCount, std::uint32_t) : TVirtArray(ItemCount, sizeof(std::uint16_t)) {}
-
 std::unique_ptr<TVirtArray> TListar::cloneEmpty(std::uint32_t itemcount, std::uint32_t) const {
     return std::make_unique<TListar>(itemcount);
 }
 
 bool TListar::classMatches(const TVirtArray& other) const { return dynamic_cast<const TListar*>(&other) != nullptr; }
 
-TLongListar::TLongListar(std::uint32_t ItemCount, std::uint32_t) : TVirtArray(ItemCount, sizeof(std::int32_t)) {}
-
 std::unique_ptr<TVirtArray> TLongListar::cloneEmpty(std::uint32_t itemcount, std::uint32_t) const {
     return std::make_unique<TLongListar>(itemcount);
 }
 
 bool TLongListar::classMatches(const TVirtArray& other) const { return dynamic_cast<const TLongListar*>(&other) != nullptr; }
-
-TFloatListar::TFloatListar(std::uint32_t ItemCount, std::uint32_t) : TVirtArray(ItemCount, sizeof(float)) {}
 
 std::unique_ptr<TVirtArray> TFloatListar::cloneEmpty(std::uint32_t itemcount, std::uint32_t) const {
     return std::make_unique<TFloatListar>(itemcount);

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,8 +23,14 @@ class TVirtArray {
 public:
     // itemcount items of itemsize bytes, all zero. Raises EInOutError when the block would pass
     // 4,294,967,295 bytes: an array never claims more items than its block holds.
-    TVirtArray(std::uint32_t itemcount, std::uint32_t itemsize);
-    virtual ~TVirtArray();
+    // Most arrays start empty (the work lists of every molecule made, thousands in one layout): they
+    // take no block, and are made and ended without a call.
+    TVirtArray(std::uint32_t itemcount, std::uint32_t itemsize) : FItemSize(itemsize) {
+        if (itemcount != 0) allocateItems(itemcount);
+    }
+    virtual ~TVirtArray() {
+        if (block_ != nullptr) std::free(block_);
+    }
     TVirtArray(const TVirtArray&) = delete;
     TVirtArray& operator=(const TVirtArray&) = delete;
 
@@ -104,6 +111,8 @@ private:
     const void* outsideTheBlock(const void* Source, std::uint32_t numItems, std::vector<std::byte>& apart) const;
     // ReDim(newcount) for a caller that overwrites every item it adds at once: those are not zeroed.
     bool resizeToOverwrite(std::uint32_t newcount);
+    // The constructor's work for a count above 0: the block of itemcount zeroed items.
+    void allocateItems(std::uint32_t itemcount);
 
     std::uint32_t FItemSize;
     std::uint32_t FMaxIndex = 0;
@@ -122,7 +131,7 @@ private:
 // Unsigned 16-bit work list.
 class TListar : public TVirtArray {
 public:
-    explicit TListar(std::uint32_t ItemCount = 0, std::uint32_t Dummy = 0);
+    explicit TListar(std::uint32_t ItemCount = 0, std::uint32_t = 0) : TVirtArray(ItemCount, sizeof(std::uint16_t)) {}
     std::unique_ptr<TVirtArray> cloneEmpty(std::uint32_t itemcount, std::uint32_t itemsize) const override;
     bool classMatches(const TVirtArray& other) const override;
     std::uint16_t GetData(std::uint32_t index) const { return readAt<std::uint16_t>(index, 0); }
@@ -132,7 +141,7 @@ public:
 // Signed 32-bit work list.
 class TLongListar : public TVirtArray {
 public:
-    explicit TLongListar(std::uint32_t ItemCount = 0, std::uint32_t Dummy = 0);
+    explicit TLongListar(std::uint32_t ItemCount = 0, std::uint32_t = 0) : TVirtArray(ItemCount, sizeof(std::int32_t)) {}
     std::unique_ptr<TVirtArray> cloneEmpty(std::uint32_t itemcount, std::uint32_t itemsize) const override;
     bool classMatches(const TVirtArray& other) const override;
     std::int32_t GetData(std::uint32_t index) const { return readAt<std::int32_t>(index, 0); }
@@ -142,7 +151,7 @@ public:
 // Single-precision work list.
 class TFloatListar : public TVirtArray {
 public:
-    explicit TFloatListar(std::uint32_t ItemCount = 0, std::uint32_t Dummy = 0);
+    explicit TFloatListar(std::uint32_t ItemCount = 0, std::uint32_t = 0) : TVirtArray(ItemCount, sizeof(float)) {}
     std::unique_ptr<TVirtArray> cloneEmpty(std::uint32_t itemcount, std::uint32_t itemsize) const override;
     bool classMatches(const TVirtArray& other) const override;
     float GetData(std::uint32_t index) const { return readAt<float>(index, 0); }

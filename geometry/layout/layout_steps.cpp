@@ -1,6 +1,7 @@
 #include "geometry/layout/layout_steps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/redraw_modes.h"
@@ -37,24 +38,39 @@ void layOutByRules(TSimpleMolecule& F, bool perceived, core::RuleLayoutWork& rul
 
 void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& atoms, TSimpleMolecule& C) {
     C.MoleculeZero();
-    std::vector<std::uint16_t> number(F.nAtoms() + 1, 0);
-    std::vector<core::TSingleAtom> kept;
-    kept.reserve(atoms.size());
-    for (std::size_t k = 0; k < atoms.size(); ++k) {
-        kept.push_back(F.atoms().GetData(atoms[k]));
-        number[atoms[k]] = static_cast<std::uint16_t>(k + 1);
+    // A layout cuts pieces off thousands of times, nearly all from molecules of up to kOnStack atoms:
+    // their new numbers live on the stack, and the records go straight into C, each array grown once.
+    constexpr std::size_t kOnStack = 256;
+    const std::size_t n = F.nAtoms();
+    std::array<std::uint16_t, kOnStack> numberOnStack;
+    std::vector<std::uint16_t> numberOnHeap;
+    std::uint16_t* number = numberOnStack.data();
+    if (n + 1 > kOnStack) {
+        numberOnHeap.resize(n + 1);
+        number = numberOnHeap.data();
     }
-    std::vector<core::TSingleBond> bonds;
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+    std::fill_n(number, n + 1, std::uint16_t{0});
+    C.atoms().ReDim(static_cast<std::uint32_t>(atoms.size()));
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        const auto kept = static_cast<std::uint32_t>(k + 1);
+        C.atoms().PutData(kept, F.atoms().GetData(atoms[k]));
+        number[atoms[k]] = static_cast<std::uint16_t>(kept);
+    }
+    // A bond is kept when both its ends are: counted first, so that the bond array too grows once.
+    auto keptBond = [&](std::uint32_t b) {
+        const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
+        return a1 <= n && a2 <= n && number[a1] != 0 && number[a2] != 0;
+    };
+    std::uint32_t bondCount = 0;
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) bondCount += keptBond(b) ? 1 : 0;
+    C.bonds().ReDim(bondCount);
+    for (std::uint32_t b = 1, kept = 0; b <= F.nBonds() && kept < bondCount; ++b) {
+        if (!keptBond(b)) continue;
         core::TSingleBond bond = F.bonds().GetData(b);
-        if (number[bond.AT[0]] == 0 || number[bond.AT[1]] == 0) continue;
         bond.AT[0] = number[bond.AT[0]];
         bond.AT[1] = number[bond.AT[1]];
-        bonds.push_back(bond);
+        C.bonds().PutData(++kept, bond);
     }
-    // Each array grows once.
-    C.atoms().Append(kept.data(), static_cast<std::uint32_t>(kept.size()));
-    C.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
 }
 
 void scaleBy(TSimpleMolecule& mol, double factor) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -23,16 +25,20 @@ constexpr int kHighestPlainAtomCode = 136;     // T; codes above are pseudo atom
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
 // Tables are built for every record read, twice and more for one with aromatic bonds: those of a
-// molecule of up to kOnStack atoms live on the stack, larger ones on the heap.
+// molecule of up to kOnStack atoms live on the stack, larger ones on the heap. An atom's neighbours
+// and its bonds are kept apart, each in the order of AC and BN, so that each list is copied into an
+// atom's record in one piece.
 class NeighbourTables {
 public:
     NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds) {
         const std::uint32_t n = atoms.NAtoms();
         if (n + 1 > kOnStack) {
+            const std::size_t entries = std::size_t{n + 1} * kMaxAtomNeighbours;
             heapCount_ = std::make_unique<std::uint8_t[]>(n + 1);
-            heapEntries_ = std::make_unique_for_overwrite<Entry[]>(std::size_t{n + 1} * kMaxAtomNeighbours);
+            heapLists_ = std::make_unique_for_overwrite<std::uint16_t[]>(2 * entries);
             count_ = heapCount_.get();
-            entries_ = heapEntries_.get();
+            neighbours_ = heapLists_.get();
+            bonds_ = heapLists_.get() + entries;
         }
         std::fill_n(count_, n + 1, std::uint8_t{0});
         // A bond table holds 16-bit bond numbers: bonds past 65535 cannot be entered in it, and so
@@ -49,39 +55,43 @@ public:
     }
     NeighbourTables(const NeighbourTables&) = delete;
     NeighbourTables& operator=(const NeighbourTables&) = delete;
-    int count(std::uint32_t atom) const { return count_[atom]; }
-    // Entry k (0-based) of the atom: the neighbour and the bond to it.
-    std::uint16_t neighbour(std::uint32_t atom, int k) const { return entry(atom, k).neighbour; }
-    std::uint16_t bond(std::uint32_t atom, int k) const { return entry(atom, k).bond; }
+    // The atom's neighbours and the bonds to them, entry k of one belonging to entry k of the other.
+    std::span<const std::uint16_t> neighbours(std::uint32_t atom) const { return {neighbours_ + first(atom), count_[atom]}; }
+    std::span<const std::uint16_t> bonds(std::uint32_t atom) const { return {bonds_ + first(atom), count_[atom]}; }
 
 private:
     // Only the first count_[atom] entries of an atom are ever read: the rest stay unwritten.
-    struct Entry {
-        std::uint16_t neighbour;
-        std::uint16_t bond;
-    };
-    const Entry& entry(std::uint32_t atom, int k) const {
-        return entries_[std::size_t{atom} * kMaxAtomNeighbours + static_cast<std::size_t>(k)];
-    }
+    static std::size_t first(std::uint32_t atom) { return std::size_t{atom} * kMaxAtomNeighbours; }
     bool joined(std::uint32_t a1, std::uint32_t a2) const {
-        for (int k = 0; k < count_[a1]; ++k)
-            if (entry(a1, k).neighbour == a2) return true;
+        for (const std::uint16_t x : neighbours(a1))
+            if (x == a2) return true;
         return false;
     }
     void add(std::uint32_t atom, std::uint32_t other, std::uint32_t bond) {
-        entries_[std::size_t{atom} * kMaxAtomNeighbours + count_[atom]] = {static_cast<std::uint16_t>(other),
-                                                                           static_cast<std::uint16_t>(bond)};
+        const std::size_t at = first(atom) + count_[atom];
+        neighbours_[at] = static_cast<std::uint16_t>(other);
+        bonds_[at] = static_cast<std::uint16_t>(bond);
         ++count_[atom];
     }
 
     static constexpr std::uint32_t kOnStack = 64;
     std::array<std::uint8_t, kOnStack> stackCount_;
-    std::array<Entry, std::size_t{kOnStack} * kMaxAtomNeighbours> stackEntries_;
+    std::array<std::uint16_t, std::size_t{kOnStack} * kMaxAtomNeighbours> stackNeighbours_, stackBonds_;
     std::unique_ptr<std::uint8_t[]> heapCount_;
-    std::unique_ptr<Entry[]> heapEntries_;
+    std::unique_ptr<std::uint16_t[]> heapLists_;  // the neighbours, then the bonds
     std::uint8_t* count_ = stackCount_.data();
-    Entry* entries_ = stackEntries_.data();
+    std::uint16_t* neighbours_ = stackNeighbours_.data();
+    std::uint16_t* bonds_ = stackBonds_.data();
 };
+
+// Copies list over the 16-bit entries at offset of a record, and writes its length as count. The
+// rest of the record is neither read nor written: DefineConn and DefineBondConnection run on every
+// molecule a layout makes, and an atom's record is 132 bytes.
+template <typename Count> void putList(std::byte* record, std::size_t countOffset, Count count, std::size_t listOffset,
+                                       std::span<const std::uint16_t> list) {
+    std::memcpy(record + countOffset, &count, sizeof count);
+    if (!list.empty()) std::memcpy(record + listOffset, list.data(), list.size_bytes());
+}
 
 // Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
 // serves many walks without clearing its marks; every walk costs the size of what it reaches. A
@@ -324,17 +334,15 @@ void TSimpleMolecule::DefineConn(ValenceCount count) {
     }
     const NeighbourTables tables(FAtom, FBond);
     for (std::uint32_t a = 1; a <= n; ++a) {
-        TSingleAtom atom = FAtom.GetData(a);
-        const int neighbours = tables.count(a);
+        const std::span<const std::uint16_t> neighbours = tables.neighbours(a);
         int valence = extra.empty() ? 0 : extra[a];
-        for (int k = 0; k < neighbours; ++k) {
-            const std::uint16_t bond = tables.bond(a, k);
+        for (const std::uint16_t bond : tables.bonds(a))
             valence += valenceOfType(types.empty() ? FBond.GetBondType(bond) : static_cast<std::uint8_t>(types[bond]));
-            atom.AC[k] = tables.neighbour(a, k);
-        }
-        atom.NB = static_cast<std::uint8_t>(neighbours);
-        atom.CurrValence = static_cast<std::uint8_t>(std::min(valence, 255));
-        FAtom.PutData(a, atom);
+        std::byte* const record = FAtom.GetItemPtr(a);
+        const auto currentValence = static_cast<std::uint8_t>(std::min(valence, 255));
+        std::memcpy(record + offsetof(TSingleAtom, CurrValence), &currentValence, sizeof currentValence);
+        putList(record, offsetof(TSingleAtom, NB), static_cast<std::uint8_t>(neighbours.size()), offsetof(TSingleAtom, AC),
+                neighbours);
     }
 }
 
@@ -343,10 +351,9 @@ void TSimpleMolecule::DefineBondConnection(TBondConnection& Bk) const {
     ensureSize(Bk, n);
     const NeighbourTables tables(FAtom, FBond);
     for (std::uint32_t a = 1; a <= n; ++a) {
-        TSingleBondConnection entry = Bk.GetData(a);
-        entry.NB = static_cast<std::uint16_t>(tables.count(a));
-        for (int k = 0; k < tables.count(a); ++k) entry.BN[k] = tables.bond(a, k);
-        Bk.PutData(a, entry);
+        const std::span<const std::uint16_t> bonds = tables.bonds(a);
+        putList(Bk.GetItemPtr(a), offsetof(TSingleBondConnection, NB), static_cast<std::uint16_t>(bonds.size()),
+                offsetof(TSingleBondConnection, BN), bonds);
     }
 }
 

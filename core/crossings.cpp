@@ -1,7 +1,9 @@
 #include "core/crossings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -17,6 +19,8 @@ namespace {
 
 constexpr double kNoOffset = 1e9;
 constexpr double kNearZero = 1e-9;
+// Bonds or atoms so few that comparing every pair costs less than putting them in order for a sweep.
+constexpr std::size_t kFewToCompareAll = 24;
 
 // 1 / d, and v / d, with a difference too small to divide by standing for +-1e9.
 double reciprocal(double d) { return std::abs(d) <= kNearZero ? (d < 0 ? -kNoOffset : kNoOffset) : 1 / d; }
@@ -72,30 +76,66 @@ bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector
 
 namespace {
 
+// Bonds that meet at an atom never cross.
+bool shareAnAtom(std::uint32_t u1, std::uint32_t u2, std::uint32_t v1, std::uint32_t v2) {
+    return u1 == v1 || u1 == v2 || u2 == v1 || u2 == v2;
+}
 // The one test of a pair of bonds, whoever asks it: bond u1-u2 before bond v1-v2 in bond order, both
 // with finite ends.
 bool bondsCross(std::span<const PlaneVector> position, std::uint32_t u1, std::uint32_t u2, std::uint32_t v1, std::uint32_t v2,
                 double closeness) {
-    if (u1 == v1 || u1 == v2 || u2 == v1 || u2 == v2) return false;
+    if (shareAnAtom(u1, u2, v1, v2)) return false;
     return segmentsCrossAt(position[u1], position[u2], position[v1], position[v2], closeness);
+}
+
+template <typename Items, typename Key> void sortBy(Items& items, Key key) {
+    using Item = typename Items::value_type;
+    std::sort(items.begin(), items.end(), [&](const Item& u, const Item& v) { return key(u) < key(v); });
+}
+
+// Puts items in order of key, by exchanges of neighbours while they are few (a trial drawing keeps
+// most of the order of the drawing counted before it), and by a sort once they are not.
+template <typename Items, typename Key> void putInOrder(Items& items, Key key) {
+    using Item = typename Items::value_type;
+    const std::size_t mostExchanges = 2 * items.size();
+    std::size_t exchanges = 0;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const Item item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && key(item) < key(items[j - 1]); --j) {
+            items[j] = items[j - 1];
+            if (++exchanges > mostExchanges) {
+                items[j - 1] = item;
+                return sortBy(items, key);
+            }
+        }
+        items[j] = item;
+    }
 }
 
 }  // namespace
 
 // Positions and bond ends are read once: the flip searches count thousands of trial drawings, and
-// only ask whether one beats the best. Bonds are swept along the axis the drawing spans farther, so
-// that only pairs that overlap along it are compared; the pairs passed over are exactly those the
-// comparison would find apart. The count is the same whichever axis is swept; a search that counts
-// many trial drawings keeps a CrossingCounter of its own.
+// only ask whether one beats the best. The bonds of a large drawing are swept along the axis it spans
+// farther, so that only pairs that overlap along it are compared; a small drawing's pairs are all
+// compared. The pairs passed over are exactly those the comparison would find apart, so the count is
+// the same either way; a search that counts many trial drawings keeps a CrossingCounter of its own.
 std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
     if (mol.nBonds() < 2) return 0;
-    CrossingCounter counter(mol);
-    std::vector<PlaneVector> position(mol.nAtoms() + 1);
+    // The lists of most molecules fit on the stack: a count made once is mostly its allocations
+    // otherwise. A larger molecule's lists go on the heap.
+    alignas(std::max_align_t) std::array<std::byte, 16384> stack;
+    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    CrossingCounter counter(mol, &memory);
+    std::pmr::vector<PlaneVector> position(mol.nAtoms() + 1, &memory);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) position[a] = atomPosition(mol.atoms(), a);
     return counter.upTo(position, closeness, limit);
 }
 
-CrossingCounter::CrossingCounter(const TSimpleMolecule& mol) { load(mol); }
+CrossingCounter::CrossingCounter(const TSimpleMolecule& mol, std::pmr::memory_resource* memory)
+    : ends_(memory), spans_(memory), byX_(memory), faults_(memory) {
+    load(mol);
+}
 
 void CrossingCounter::load(const TSimpleMolecule& mol) {
     const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
@@ -103,7 +143,9 @@ void CrossingCounter::load(const TSimpleMolecule& mol) {
     // A bond naming no atom cannot be judged; it is passed over instead of ending the count.
     ends_.clear();
     ends_.reserve(m);
+    spans_.clear();
     spans_.reserve(m);
+    byX_.clear();
     faults_.clear();
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
@@ -132,19 +174,80 @@ std::int32_t CrossingCounter::faultsStillStanding(std::span<const PlaneVector> p
     return standing;
 }
 
+// spans_: the bonds with finite ends in this drawing; in bond order where they are few, else in order
+// of their low ends along the axis the drawing spans farther. The order of the last count is kept
+// where it holds the same bonds along the same axis.
+void CrossingCounter::placeBonds(std::span<const PlaneVector> position) {
+    // An atom without a finite position cannot be judged either: its bonds are passed over. Where
+    // every bond was judged last time, none can join: those that still are keep their places.
+    bool kept = spans_.size() == ends_.size();
+    for (const Span& span : spans_) kept = kept && finitePoint(position[span.first]) && finitePoint(position[span.second]);
+    if (!kept) {
+        spans_.clear();
+        for (std::uint32_t place = 0; place < ends_.size(); ++place) {
+            const Ends& e = ends_[place];
+            if (finitePoint(position[e.first]) && finitePoint(position[e.second]))
+                spans_.push_back({place, e.first, e.second, 0, 0, 0, 0});
+        }
+    }
+    const bool few = spans_.size() <= kFewToCompareAll;
+    bool alongY = false;
+    if (!few) {
+        double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
+        for (const Span& span : spans_) {
+            const PlaneVector p = position[span.first], q = position[span.second];
+            lowX = std::min(lowX, std::min(p.x, q.x)), highX = std::max(highX, std::max(p.x, q.x));
+            lowY = std::min(lowY, std::min(p.y, q.y)), highY = std::max(highY, std::max(p.y, q.y));
+        }
+        alongY = highY - lowY > highX - lowX;
+    }
+    for (Span& span : spans_) {
+        const PlaneVector p = position[span.first], q = position[span.second];
+        std::tie(span.low, span.high) = alongY ? std::minmax(p.y, q.y) : std::minmax(p.x, q.x);
+        std::tie(span.acrossLow, span.acrossHigh) = alongY ? std::minmax(p.x, q.x) : std::minmax(p.y, q.y);
+    }
+    if (few) return;
+    auto low = [](const Span& span) { return span.low; };
+    if (kept && alongY == sweptAlongY_) putInOrder(spans_, low);
+    else sortBy(spans_, low);
+    sweptAlongY_ = alongY;
+}
+
 // Pairs of atoms nearer than reach, as countNearPairs counts them, each noted as a fault.
 std::int32_t CrossingCounter::countNearAtoms(std::span<const PlaneVector> position, double reach, std::int32_t limit) {
-    byX_.clear();
-    byX_.reserve(position.size());
-    for (std::uint32_t a = 1; a < position.size(); ++a)
-        if (finitePoint(position[a])) byX_.push_back({position[a], a});
     std::int32_t count = 0;
-    forNearPairs(
-        std::span<Placed>(byX_), [](const Placed& p) { return p.at; }, reach,
-        [&](const Placed& u, const Placed& v) {
-            faults_.push_back({u.atom, v.atom, true});
-            return ++count < limit;
-        });
+    auto noted = [&](std::uint32_t u, std::uint32_t v) {
+        faults_.push_back({u, v, true});
+        return ++count < limit;
+    };
+    if (position.size() <= kFewToCompareAll + 1) {
+        // Every pair, by the one rule: an atom that is not finite is near nothing.
+        const NearTest near(reach);
+        for (std::uint32_t u = 1; u < position.size(); ++u)
+            for (std::uint32_t v = u + 1; v < position.size(); ++v)
+                if (near(position[v] - position[u]) && !noted(u, v)) return count;
+        return count;
+    }
+    // The atoms of the last count, in its order, where they were every atom and all stay finite.
+    bool kept = byX_.size() + 1 == position.size();
+    for (std::size_t k = 0; kept && k < byX_.size(); ++k) {
+        Placed& placed = byX_[k];
+        placed.at = position[placed.atom];
+        kept = finitePoint(placed.at);
+    }
+    auto x = [](const Placed& p) { return p.at.x; };
+    if (kept) {
+        putInOrder(byX_, x);
+    } else {
+        byX_.clear();
+        byX_.reserve(position.size());
+        for (std::uint32_t a = 1; a < position.size(); ++a)
+            if (finitePoint(position[a])) byX_.push_back({position[a], a});
+        sortBy(byX_, x);
+    }
+    forNearPairsInOrder(
+        std::span<const Placed>(byX_), [](const Placed& p) { return p.at; }, reach,
+        [&](const Placed& u, const Placed& v) { return noted(u.atom, v.atom); });
     return count;
 }
 
@@ -152,42 +255,42 @@ std::int32_t CrossingCounter::upTo(std::span<const PlaneVector> position, double
     if (bondCount_ < 2) return 0;
     if (limit > 0 && !faults_.empty() && faultsStillStanding(position, closeness, limit) >= limit) return limit;
     faults_.clear();
-    // An atom without a finite position cannot be judged either: its bonds are passed over.
-    std::vector<Span>& bonds = spans_;
-    bonds.clear();
-    double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
-    for (std::uint32_t place = 0; place < ends_.size(); ++place) {
-        const Ends& e = ends_[place];
-        if (!finitePoint(position[e.first]) || !finitePoint(position[e.second])) continue;
-        bonds.push_back({place, e.first, e.second, 0, 0, 0, 0});
-        for (const std::uint32_t a : {e.first, e.second}) {
-            lowX = std::min(lowX, position[a].x), highX = std::max(highX, position[a].x);
-            lowY = std::min(lowY, position[a].y), highY = std::max(highY, position[a].y);
-        }
-    }
-    const bool alongY = highY - lowY > highX - lowX;
-    for (Span& span : bonds) {
-        const PlaneVector p = position[span.first], q = position[span.second];
-        std::tie(span.low, span.high) = alongY ? std::minmax(p.y, q.y) : std::minmax(p.x, q.x);
-        std::tie(span.acrossLow, span.acrossHigh) = alongY ? std::minmax(p.x, q.x) : std::minmax(p.y, q.y);
-    }
-    std::sort(bonds.begin(), bonds.end(), [](const Span& u, const Span& v) { return u.low < v.low; });
+    placeBonds(position);
+    const auto& bonds = spans_;
     std::int32_t count = 0;
-    for (std::size_t i = 0; i < bonds.size(); ++i) {
-        const Span& bi = bonds[i];
-        for (std::size_t j = i + 1; j < bonds.size(); ++j) {
-            const Span& bj = bonds[j];
-            // Wholly before bj along the axis, as segmentsCrossAt judges it with either bond first, and
-            // so before every bond after bj.
-            if (bi.high < bj.low - closeness && bj.low > bi.high + closeness) break;
-            // In bond order, as the pairs always were compared.
-            const Span& u = bi.place < bj.place ? bi : bj;
-            const Span& v = bi.place < bj.place ? bj : bi;
-            // Apart across the axis, as segmentsCrossAt finds it first (most pairs of a compact drawing).
-            if (u.acrossLow > v.acrossHigh + closeness || u.acrossHigh < v.acrossLow - closeness) continue;
-            if (!bondsCross(position, u.first, u.second, v.first, v.second, closeness)) continue;
-            faults_.push_back({u.place, v.place, false});
-            if (++count >= limit) return count;
+    // A pair of bonds, u before v in bond order, that overlap along the axis: passed over where
+    // segmentsCrossAt would find them apart across it (most pairs of a compact drawing), or where they
+    // meet at an atom (most of the rest: bondsCross's first answer, asked before the call).
+    auto crossing = [&](const Span& u, const Span& v) {
+        if (u.acrossLow > v.acrossHigh + closeness || u.acrossHigh < v.acrossLow - closeness) return false;
+        if (shareAnAtom(u.first, u.second, v.first, v.second)) return false;
+        return bondsCross(position, u.first, u.second, v.first, v.second, closeness);
+    };
+    if (bonds.size() <= kFewToCompareAll) {
+        // In bond order: every pair, apart along x as segmentsCrossAt judges it first.
+        for (std::size_t i = 0; i < bonds.size(); ++i) {
+            const Span& u = bonds[i];
+            for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+                const Span& v = bonds[j];
+                if (u.low > v.high + closeness || u.high < v.low - closeness || !crossing(u, v)) continue;
+                faults_.push_back({u.place, v.place, false});
+                if (++count >= limit) return count;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < bonds.size(); ++i) {
+            const Span& bi = bonds[i];
+            for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+                const Span& bj = bonds[j];
+                // Wholly before bj along the axis, as segmentsCrossAt judges it with either bond first,
+                // and so before every bond after bj.
+                if (bi.high < bj.low - closeness && bj.low > bi.high + closeness) break;
+                const Span& u = bi.place < bj.place ? bi : bj;
+                const Span& v = bi.place < bj.place ? bj : bi;
+                if (!crossing(u, v)) continue;
+                faults_.push_back({u.place, v.place, false});
+                if (++count >= limit) return count;
+            }
         }
     }
     if (closeness > 0) count += countNearAtoms(position, 2 * closeness, limit - count);

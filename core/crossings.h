@@ -2,6 +2,7 @@
 // Bond crossings of a drawing: the segment test, and the count that the molecule's quality index and
 // the layouts' flip searches minimise.
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -29,7 +30,8 @@ std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, st
 class CrossingCounter {
 public:
     CrossingCounter() = default;
-    explicit CrossingCounter(const TSimpleMolecule& mol);
+    // memory: where the work lists are kept (a count made once keeps them on the stack).
+    explicit CrossingCounter(const TSimpleMolecule& mol, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
     // The bonds of mol from now on.
     void load(const TSimpleMolecule& mol);
     std::int32_t upTo(std::span<const PlaneVector> position, double closeness, std::int32_t limit);
@@ -41,6 +43,7 @@ private:
     struct Ends {
         std::uint32_t first, second;
     };
+    // A bond with both ends at finite positions, as the last count found it.
     struct Span {
         std::uint32_t place, first, second;  // place: in ends_, so in bond order
         double low, high;                    // along the swept axis
@@ -52,18 +55,22 @@ private:
         std::uint32_t first, second;
         bool atoms;
     };
-    std::int32_t faultsStillStanding(std::span<const PlaneVector> position, double closeness, std::int32_t limit) const;
-    std::int32_t countNearAtoms(std::span<const PlaneVector> position, double reach, std::int32_t limit);
-
-    std::uint32_t bondCount_ = 0;  // all the molecule's bonds
-    std::vector<Ends> ends_;       // the bonds whose ends name atoms, in bond order
-    std::vector<Span> spans_;
     struct Placed {
         PlaneVector at;
         std::uint32_t atom;
     };
-    std::vector<Placed> byX_;  // the atoms with finite positions, by x
-    std::vector<Fault> faults_;
+    std::int32_t faultsStillStanding(std::span<const PlaneVector> position, double closeness, std::int32_t limit) const;
+    void placeBonds(std::span<const PlaneVector> position);
+    std::int32_t countNearAtoms(std::span<const PlaneVector> position, double reach, std::int32_t limit);
+
+    std::uint32_t bondCount_ = 0;  // all the molecule's bonds
+    std::pmr::vector<Ends> ends_;  // the bonds whose ends name atoms, in bond order
+    // The bonds and atoms the last count judged, in the order it swept them: a trial drawing mostly
+    // keeps that order, and is put in order by a few exchanges instead of a sort.
+    std::pmr::vector<Span> spans_;  // in bond order where few, else by low end along the axis
+    bool sweptAlongY_ = false;
+    std::pmr::vector<Placed> byX_;  // the atoms with finite positions, by x
+    std::pmr::vector<Fault> faults_;
 };
 // Pairs of bonds without a common atom that cross, plus (closeness > 0) pairs of atoms closer than
 // 2 x closeness; 0 for fewer than two bonds. stopAtFirst returns at the first hit. Bonds and atoms

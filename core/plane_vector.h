@@ -80,12 +80,11 @@ private:
 };
 
 // Hands the pairs of items whose points (pointOf) lie nearer than reach to found(first, second),
-// until found returns false; the items are reordered. The layouts count crowded atoms after every
+// until found returns false; the items are in order of x. The layouts count crowded atoms after every
 // trial move: the items are swept from left to right, so only pairs nearer than reach along x are
 // measured (a pair farther along one axis is no nearer in the plane).
 template <typename Item, typename PointOf, typename Found>
-void forNearPairs(std::span<Item> items, PointOf pointOf, double reach, Found found) {
-    std::sort(items.begin(), items.end(), [&](const Item& u, const Item& v) { return pointOf(u).x < pointOf(v).x; });
+void forNearPairsInOrder(std::span<const Item> items, PointOf pointOf, double reach, Found found) {
     const NearTest near(reach);
     for (std::size_t i = 0; i < items.size(); ++i)
         for (std::size_t j = i + 1; j < items.size(); ++j) {
@@ -93,6 +92,12 @@ void forNearPairs(std::span<Item> items, PointOf pointOf, double reach, Found fo
             if (d.x >= reach) break;  // and so every item after it
             if (near(d) && !found(items[i], items[j])) return;
         }
+}
+// forNearPairsInOrder on items in any order, which it puts in order of x.
+template <typename Item, typename PointOf, typename Found>
+void forNearPairs(std::span<Item> items, PointOf pointOf, double reach, Found found) {
+    std::sort(items.begin(), items.end(), [&](const Item& u, const Item& v) { return pointOf(u).x < pointOf(v).x; });
+    forNearPairsInOrder(std::span<const Item>(items), pointOf, reach, found);
 }
 
 // The pairs of points nearer than reach, counted up to limit (the count then stops at limit). A

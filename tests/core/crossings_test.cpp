@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/molecule.h"
@@ -85,6 +88,122 @@ TEST(CrossingCounter, CountsEveryTrialDrawingAsAFreshCountDoes) {
         const std::int32_t limit = limits[random() % 4];
         SCOPED_TRACE("trial " + std::to_string(trial));
         EXPECT_EQ(counter.upTo(position, closeness, limit), countCrossingsUpTo(*mol, closeness, limit));
+    }
+}
+
+// Every pair of bonds with finite ends, in bond order, and every pair of finite atoms, each put to its
+// one test: the count however the pairs are ordered or passed over.
+std::int32_t plainCount(const TSimpleMolecule& mol, std::span<const PlaneVector> position, double closeness, std::int32_t limit) {
+    if (mol.nBonds() < 2) return 0;
+    auto finite = [&](std::uint32_t a) { return std::isfinite(position[a].x) && std::isfinite(position[a].y); };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bonds;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (a1 >= 1 && a1 <= mol.nAtoms() && a2 >= 1 && a2 <= mol.nAtoms() && finite(a1) && finite(a2)) bonds.push_back({a1, a2});
+    }
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < bonds.size(); ++i)
+        for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+            const auto [u1, u2] = bonds[i];
+            const auto [v1, v2] = bonds[j];
+            if (u1 == v1 || u1 == v2 || u2 == v1 || u2 == v2) continue;
+            if (segmentsCrossAt(position[u1], position[u2], position[v1], position[v2], closeness)) ++total;
+        }
+    if (closeness > 0) {
+        const NearTest near(2 * closeness);
+        for (std::uint32_t a = 1; a < position.size(); ++a)
+            for (std::uint32_t b = a + 1; b < position.size(); ++b)
+                if (finite(a) && finite(b) && near(position[b] - position[a])) ++total;
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(total, limit));
+}
+
+// A random molecule of a few bonds (whose pairs the counter compares all) or many (which it sweeps),
+// drawn at random; on a coarse grid half the time, where bonds run along one line, share ends or lie
+// on one another, atoms stand on one point, and atoms stand exactly as far apart as the reach.
+struct RandomDrawing {
+    std::unique_ptr<TSimpleMolecule> mol;
+    std::vector<PlaneVector> position;
+};
+PlaneVector randomPoint(std::mt19937& random, bool onGrid) {
+    if (onGrid) return {static_cast<double>(random() % 5) / 2, static_cast<double>(random() % 5) / 2};
+    std::uniform_real_distribution<double> along(-3, 3);
+    return {along(random), along(random)};
+}
+RandomDrawing randomDrawing(std::mt19937& random, std::uint32_t bondCount, bool onGrid) {
+    const auto atomCount = static_cast<std::uint16_t>(2 + random() % (bondCount + 1));
+    std::vector<testing::AtomSpec> atoms(atomCount, testing::AtomSpec{"C"});
+    std::vector<testing::BondSpec> bonds;
+    while (bonds.size() < bondCount) {
+        const auto a1 = static_cast<std::uint16_t>(1 + random() % atomCount),
+                   a2 = static_cast<std::uint16_t>(1 + random() % atomCount);
+        if (a1 != a2) bonds.push_back({a1, a2});
+    }
+    RandomDrawing drawing{molecule(atoms, bonds), std::vector<PlaneVector>(atomCount + 1)};
+    for (std::uint32_t a = 1; a <= atomCount; ++a) drawing.position[a] = randomPoint(random, onGrid);
+    return drawing;
+}
+// Now and then a point that is no number or infinitely far, which nothing may count.
+PlaneVector unusualOr(std::mt19937& random, PlaneVector p) {
+    switch (random() % 40) {
+        case 0: return {std::numeric_limits<double>::quiet_NaN(), p.y};
+        case 1: return {p.x, -std::numeric_limits<double>::infinity()};
+        default: return p;
+    }
+}
+const double kClosenesses[] = {0, 0.05, 0.25, 0.5};
+const std::int32_t kLimits[] = {1, 2, 3, 7, std::numeric_limits<std::int32_t>::max()};
+
+TEST(CountCrossings, CountsAsEveryPairPutToItsTestDoes) {
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 300; ++trial) {
+        RandomDrawing d = randomDrawing(random, 2 + random() % 60, trial % 2 == 0);
+        for (std::uint32_t a = 1; a <= d.mol->nAtoms(); ++a) {
+            d.position[a] = unusualOr(random, d.position[a]);
+            placeAtom(d.mol->atoms(), a, d.position[a]);
+        }
+        for (const double closeness : kClosenesses)
+            for (const std::int32_t limit : kLimits) {
+                SCOPED_TRACE("trial " + std::to_string(trial) + ", closeness " + std::to_string(closeness) + ", limit " +
+                             std::to_string(limit));
+                EXPECT_EQ(countCrossingsUpTo(*d.mol, closeness, limit), plainCount(*d.mol, d.position, closeness, limit));
+            }
+    }
+}
+
+// One counter through a search's trial drawings: a few atoms moved, a part mirrored, the drawing
+// turned a quarter (so that it spans farther along the other axis), points that become no numbers
+// and numbers again.
+TEST(CrossingCounter, CountsEveryTrialDrawingAsEveryPairPutToItsTestDoes) {
+    std::mt19937 random(41);
+    for (const std::uint32_t bondCount : {3u, 12u, 24u, 25u, 40u, 70u}) {
+        for (const bool onGrid : {false, true}) {
+            RandomDrawing d = randomDrawing(random, bondCount, onGrid);
+            CrossingCounter counter(*d.mol);
+            for (int trial = 0; trial < 150; ++trial) {
+                std::vector<PlaneVector>& p = d.position;
+                switch (random() % 4) {
+                    case 0: {
+                        const std::uint32_t a = 1 + random() % (p.size() - 1);
+                        p[a] = unusualOr(random, randomPoint(random, onGrid));
+                        break;
+                    }
+                    case 1:
+                        for (std::size_t a = 1 + random() % 3; a < p.size(); a += 3) p[a].x = 2 - p[a].x;
+                        break;
+                    case 2:
+                        for (std::size_t a = 1; a < p.size(); ++a) p[a] = {p[a].y, -p[a].x};
+                        break;
+                    default:
+                        for (std::size_t a = 1; a < p.size(); ++a)
+                            if (!std::isfinite(p[a].x) || !std::isfinite(p[a].y)) p[a] = randomPoint(random, onGrid);
+                }
+                const double closeness = kClosenesses[random() % std::size(kClosenesses)];
+                const std::int32_t limit = kLimits[random() % std::size(kLimits)];
+                SCOPED_TRACE(std::to_string(bondCount) + " bonds, trial " + std::to_string(trial));
+                EXPECT_EQ(counter.upTo(p, closeness, limit), plainCount(*d.mol, p, closeness, limit));
+            }
+        }
     }
 }
 

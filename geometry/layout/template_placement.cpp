@@ -915,8 +915,10 @@ Faults faultsOf(const TSimpleMolecule& C, double closeness, double reach,
 void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
     if (!(coreBond > 0)) return;
     // C's faults once counted, kept while they hold: a spread undone leaves them as they were, and one
-    // kept has them as counted, where the count stayed below its limits.
-    std::optional<Faults> counted;
+    // kept has them as counted, where the count stayed below its limits. (A pair and a flag rather
+    // than an optional, which the compiler takes for read before it is set.)
+    Faults counted{};
+    bool countHolds = false;
     for (std::uint32_t a = 1; a <= coreCount; ++a) {
         // The first two core neighbours and the first two others, and how many of each there are.
         std::array<std::uint32_t, 2> ring{}, hung{};
@@ -950,7 +952,7 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
             angleFromOut(core::atomPosition(C.atoms(), hung[0])) <= angleFromOut(core::atomPosition(C.atoms(), hung[1])) ? 0 : 1;
         std::vector<core::PlaneVector> kept;
         for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) kept.push_back(core::atomPosition(C.atoms(), b));
-        const Faults before = counted ? *counted : faultsOf(C, coreBond / 6, coreBond / 2);
+        const Faults before = countHolds ? counted : faultsOf(C, coreBond / 6, coreBond / 2);
         for (std::size_t k = 0; k < 2; ++k) {
             const double wanted = k == first ? -half : half;
             const double by = wanted - angleFromOut(core::atomPosition(C.atoms(), hung[k]));
@@ -964,8 +966,10 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
         if (spread > before) {
             for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) core::placeAtom(C.atoms(), b, kept[b - 1]);
             counted = before;
+            countHolds = true;
         } else {
-            counted = spread.first < limits.first && spread.second < limits.second ? std::optional(spread) : std::nullopt;
+            counted = spread;
+            countHolds = spread.first < limits.first && spread.second < limits.second;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/plane_vector.h"
+#include "geometry/layout/rigid_ring_systems.h"
 #include "geometry/layout_helpers.h"
 
 namespace geometry::layout {
@@ -52,71 +53,11 @@ void placeAll(TSimpleMolecule& mol, const std::vector<PlaneVector>& positions) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) core::placeAtom(mol.atoms(), a, positions[a]);
 }
 
-// The crossings of a count no flip or stretch can mend: those of two bonds of one ring system. A flip
-// or a stretch moves the side of a chain bond, which holds whole ring systems, rigidly, and a later
-// count of the search judges by a closeness no smaller: each of these crossings stays in every trial
-// drawing. Only clear ones count, beyond what the rounding of the moves could change: the four
-// turns and the two bonds' directions clear of zero. 0 where a chain bond closes a ring, whose side
-// would bend a ring system, and for a drawing that lies too far out for the margins to hold.
+// The crossings of a count no flip or stretch can mend: those of two bonds of one rigid ring system,
+// which a later count of the search, by a closeness no smaller, finds in every trial drawing.
 // closeness: a sixth of the mean bond.
 std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, const std::vector<PlaneVector>& position, double closeness) {
-    const std::uint32_t n = mol.nAtoms();
-    const double bond = 6 * closeness, margin = 1e-6 * bond * bond, farOut = 1e6 * bond;
-    if (!(margin > 0) || !std::isfinite(farOut)) return 0;
-    std::vector<std::uint32_t> root(n + 1);
-    for (std::uint32_t a = 0; a <= n; ++a) root[a] = a;
-    auto find = [&](std::uint32_t a) {
-        while (root[a] != a) a = root[a] = root[root[a]];
-        return a;
-    };
-    struct RingBond {
-        std::uint32_t first, second;
-        double lowX, highX, lowY, highY;
-    };
-    std::vector<RingBond> ringBonds;
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        if (!validAtom(a1, n) || !validAtom(a2, n)) return 0;
-        if (!inRing(mol.bonds().GetCyclic(b))) continue;
-        const PlaneVector p = position[a1], q = position[a2];
-        if (!(std::abs(p.x) < farOut && std::abs(p.y) < farOut && std::abs(q.x) < farOut && std::abs(q.y) < farOut)) return 0;
-        ringBonds.push_back({a1, a2, std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)});
-        root[find(a1)] = find(a2);
-    }
-    auto side = [&](PlaneVector p, PlaneVector q, PlaneVector r) {
-        const double turn = core::cross(q - p, r - p);
-        return turn > margin ? 1 : turn < -margin ? -1 : 0;
-    };
-    // The count takes two lines for parallel where a quotient of their directions falls below 1e-9,
-    // which no turn of two bonds this far across brings below it.
-    auto clearlyAcross = [&](PlaneVector u, PlaneVector v) {
-        return 4 * std::abs(core::cross(u, v)) > 1e-6 * core::dot(u, u) * core::dot(v, v);
-    };
-    std::sort(ringBonds.begin(), ringBonds.end(), [](const RingBond& u, const RingBond& v) { return u.lowX < v.lowX; });
-    std::int32_t crossings = 0;
-    for (std::size_t i = 0; i < ringBonds.size(); ++i) {
-        const RingBond& u = ringBonds[i];
-        const PlaneVector p = position[u.first], q = position[u.second];
-        for (std::size_t j = i + 1; j < ringBonds.size() && ringBonds[j].lowX <= u.highX; ++j) {
-            const RingBond& v = ringBonds[j];
-            // Apart along y, or sharing an atom: no crossing (most pairs of a compact ring system).
-            if (v.lowY > u.highY || v.highY < u.lowY || u.first == v.first || u.first == v.second || u.second == v.first ||
-                u.second == v.second)
-                continue;
-            const PlaneVector r = position[v.first], s = position[v.second];
-            if (side(p, q, r) * side(p, q, s) == -1 && side(r, s, p) * side(r, s, q) == -1 && clearlyAcross(q - p, s - r) &&
-                find(u.first) == find(v.first))
-                ++crossings;
-        }
-    }
-    if (crossings == 0) return 0;
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (inRing(mol.bonds().GetCyclic(b))) continue;
-        const std::uint32_t r1 = find(mol.bonds().GetAtomNumber(b, 1)), r2 = find(mol.bonds().GetAtomNumber(b, 2));
-        if (r1 == r2) return 0;
-        root[r1] = r2;
-    }
-    return crossings;
+    return RigidRingSystems(mol, position, 6 * closeness).clearCrossings();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "geometry/layout/layout_templates.h"
 #include "geometry/layout/metal_centre_layout.h"
 #include "geometry/layout/redraw_templates.h"
+#include "geometry/layout/rigid_ring_systems.h"
 #include "geometry/layout/ring_double_bonds.h"
 #include "geometry/layout/template_placement.h"
 #include "geometry/layout_helpers.h"
@@ -340,93 +341,39 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional
 
 // The fewest faults scoreOf can find in F, drawn with no crossing on purpose (its rings current), once
 // MinimizeCrossings and relieveTerminalAtoms have mended it. Their flips, stretches and turns carry
-// each ring system along whole and shorten no bond, so the mean bond can only grow: bonds of one ring
-// system that cross, its atoms closer than a half (or a third) of the mean and its bonds shorter than
-// a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where a chain
-// bond closes a ring: a flip about it would bend a ring system. mean: F's AverageBondLength.
+// each rigid ring system along whole and shorten no bond, so the mean bond can only grow: bonds of one
+// ring system that cross, its atoms closer than a half (or a third) of the mean and its bonds shorter
+// than a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where
+// the systems are not rigid. mean: F's AverageBondLength.
 std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
-    const std::uint32_t n = F.nAtoms();
-    const double margin = 1e-6 * mean * mean;
-    if (!(margin > 0) || !std::isfinite(margin)) return 0;
-    std::vector<std::uint32_t> root(n + 1);
-    for (std::uint32_t a = 0; a <= n; ++a) root[a] = a;
-    auto find = [&](std::uint32_t a) {
-        while (root[a] != a) a = root[a] = root[root[a]];
-        return a;
-    };
-    auto at = [&](std::uint32_t a) { return core::atomPosition(F.atoms(), a); };
-    struct RingBond {
-        std::uint32_t first, second;
-        core::PlaneVector p, q;
-        double lowX, highX;
-    };
-    std::vector<RingBond> ringBonds;
-    ringBonds.reserve(F.nBonds());
-    bool finite = true;
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
-        if (!validAtom(a1, n) || !validAtom(a2, n)) return 0;
-        if (!inRing(F.bonds().GetCyclic(b))) continue;
-        const core::PlaneVector p = at(a1), q = at(a2);
-        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(q.x) && std::isfinite(q.y);
-        ringBonds.push_back({a1, a2, p, q, std::min(p.x, q.x), std::max(p.x, q.x)});
-        root[find(a1)] = find(a2);
-    }
-    if (ringBonds.empty()) return 0;
-    std::vector<std::uint32_t> system(n + 1);
-    for (std::uint32_t a = 1; a <= n; ++a) system[a] = find(a);
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        if (inRing(F.bonds().GetCyclic(b))) continue;
-        const std::uint32_t r1 = find(F.bonds().GetAtomNumber(b, 1)), r2 = find(F.bonds().GetAtomNumber(b, 2));
-        if (r1 == r2) return 0;
-        root[r1] = r2;
-    }
-    auto side = [&](core::PlaneVector p, core::PlaneVector q, core::PlaneVector r) {
-        const double turn = core::cross(q - p, r - p);
-        return turn > margin ? 1 : turn < -margin ? -1 : 0;
-    };
-    // Two bonds that cross meet at a point of both (the turns beyond the margin have their exact
-    // signs): with finite positions, the bonds are swept along x, and a bond is compared only with
-    // those that begin before it ends.
-    if (finite)
-        std::sort(ringBonds.begin(), ringBonds.end(), [](const RingBond& u, const RingBond& v) { return u.lowX < v.lowX; });
-    std::int32_t faults = 0;
-    for (std::size_t i = 0; i < ringBonds.size(); ++i) {
-        const RingBond& u = ringBonds[i];
-        const double squared = core::dot(u.q - u.p, u.q - u.p);
-        if (squared < kCageBondShortest * kCageBondShortest * mean * mean * (1 - 1e-6)) ++faults;
-        for (std::size_t j = i + 1; j < ringBonds.size(); ++j) {
-            const RingBond& v = ringBonds[j];
-            if (finite && v.lowX > u.highX) break;
-            if (u.first == v.first || u.first == v.second || u.second == v.first || u.second == v.second ||
-                system[u.first] != system[v.first])
-                continue;
-            if (side(u.p, u.q, v.p) * side(u.p, u.q, v.q) == -1 && side(v.p, v.q, u.p) * side(v.p, v.q, u.q) == -1)
-                faults += kCrossingWeight;
-        }
+    const std::vector<core::PlaneVector> position = positionsOf(F);
+    const RigidRingSystems systems(F, position, mean);
+    if (!systems.rigid() || systems.ringBonds().empty()) return 0;
+    std::int32_t faults = kCrossingWeight * systems.clearCrossings();
+    for (const auto& [first, second] : systems.ringBonds()) {
+        const core::PlaneVector d = position[second] - position[first];
+        if (core::dot(d, d) < kCageBondShortest * kCageBondShortest * mean * mean * (1 - 1e-6)) ++faults;
     }
     // Crowded pairs: those nearer than a third of the mean are counted with the crossings as well.
-    // Each ring atom once, by system and then (finite positions) along x: a pair half a mean apart
-    // along x is no nearer in the plane.
+    // Each ring atom once, by system and then along x: a pair half a mean apart along x is no nearer
+    // in the plane.
     struct Member {
-        std::uint32_t system, atom;
+        std::uint32_t system;
         core::PlaneVector at;
     };
     std::vector<Member> members;
-    members.reserve(2 * ringBonds.size());
-    std::vector<bool> listed(n + 1, false);
-    for (const RingBond& b : ringBonds)
-        for (const std::uint32_t a : {b.first, b.second})
-            if (!listed[a]) listed[a] = true, members.push_back({system[a], a, at(a)});
-    std::sort(members.begin(), members.end(), [&](const Member& u, const Member& v) {
-        if (u.system != v.system) return u.system < v.system;
-        return finite ? u.at.x < v.at.x : u.atom < v.atom;
-    });
+    members.reserve(2 * systems.ringBonds().size());
+    std::vector<bool> listed(F.nAtoms() + 1, false);
+    for (const auto& [first, second] : systems.ringBonds())
+        for (const std::uint32_t a : {first, second})
+            if (!listed[a]) listed[a] = true, members.push_back({systems.systemOf(a), position[a]});
+    std::sort(members.begin(), members.end(),
+              [](const Member& u, const Member& v) { return u.system != v.system ? u.system < v.system : u.at.x < v.at.x; });
     const double half = mean * mean / 4 * (1 - 1e-6), third = mean * mean / 9 * (1 - 1e-6);
     for (std::size_t i = 0; i < members.size(); ++i)
         for (std::size_t j = i + 1; j < members.size() && members[j].system == members[i].system; ++j) {
             const core::PlaneVector d = members[j].at - members[i].at;
-            if (finite && d.x >= mean / 2) break;
+            if (d.x >= mean / 2) break;
             const double squared = core::dot(d, d);
             if (squared < half) faults += squared < third ? 1 + kCrossingWeight : 1;
         }

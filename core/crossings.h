@@ -15,9 +15,12 @@ class TSimpleMolecule;
 // The signed horizontal offset from P to the line through A and B, measured at P's height; 1e9 (no
 // answer) for a horizontal bond or a P beyond the bond's height range widened by a tenth of its length.
 double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP);
-// Whether segments P1-P2 and P3-P4 cross, or an end of one lies within tolerance of the other.
+// Whether segments P1-P2 and P3-P4 cross, or an end of one lies within tolerance, along x, of the
+// other or of its line up to a tenth of its length beyond its ends.
 bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
-// SegmentsCross, answered at once for segments whose extents lie apart by more than tolerance.
+// SegmentsCross, except that segments whose extents lie apart by more than tolerance never cross
+// (SegmentsCross takes an end near the other's line beyond its end for a crossing); answered at once
+// for them. Every crossing count judges by this one.
 bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4, double tolerance);
 // The count of CountCrossings, ended once it reaches limit (a trial drawing that reaches the best
 // count so far cannot beat it).

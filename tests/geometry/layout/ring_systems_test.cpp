@@ -165,8 +165,12 @@ TEST(RingSystemBound, RulesOutOnlyWhatNoSystemMayHold) {
                 SCOPED_TRACE(k);
                 const bool held = std::any_of(systems.begin(), systems.end(),
                                               [&](const RingSystem& s) { return s.mayHold(wanted[k], sizesOnly); });
-                if (held) EXPECT_TRUE(bound.mayHold(wanted[k], sizesOnly));
-                if (!sizesOnly) EXPECT_EQ(bound.mayHold(wanted[k], false), c.bounded[k]);
+                if (held) {
+                    EXPECT_TRUE(bound.mayHold(wanted[k], sizesOnly));
+                }
+                if (!sizesOnly) {
+                    EXPECT_EQ(bound.mayHold(wanted[k], false), c.bounded[k]);
+                }
             }
     }
 }

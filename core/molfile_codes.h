@@ -8,6 +8,8 @@ namespace core::molfile {
 
 // The charges an atom holds (TAtomArray::SetCharge).
 inline constexpr long kLowestCharge = -7, kHighestCharge = 8;
+// An atom holds an isotope within 127 of its element's rounded mass (-128 means none).
+inline constexpr long kLowestIsotopeDifference = -127, kHighestIsotopeDifference = 127;
 
 // The code of a charge alone: 4 - charge for -3..+3, 0 for no charge and for a charge only the
 // property lines can carry.

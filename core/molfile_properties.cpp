@@ -20,8 +20,6 @@ namespace {
 // Masses are sums of table values added in different orders; formulas that differ are apart by
 // far more than this.
 constexpr double kGroupMassTolerance = 1e-3;
-// An atom holds an isotope within 127 of its element's rounded mass (-128 means none).
-constexpr long kLowestIsotopeDifference = -127, kHighestIsotopeDifference = 127;
 
 // Raises the valency of an atom below its element's usual valence by the charge or radical that
 // a property line gives it, up to that usual valence.

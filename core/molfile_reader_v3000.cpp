@@ -156,7 +156,11 @@ void MolfileReader::readV3000Atoms() {
             if (const auto map = parseInteger(tokens[5])) atom.AEnumerator = static_cast<std::uint16_t>(clampTo(*map, 0, 65535));
         const std::vector<std::string> options(tokens.begin() + std::min<std::size_t>(6, tokens.size()), tokens.end());
         if (const auto value = option(options, "CHG"))
-            if (const auto charge = parseInteger(*value)) atom.NC = static_cast<std::int8_t>(clampTo(*charge, -7, 8));
+            if (const auto charge = parseInteger(*value)) {
+                if (*charge < kLowestCharge || *charge > kHighestCharge)
+                    fail("the charge " + *value + " is beyond what an atom holds");
+                atom.NC = static_cast<std::int8_t>(*charge);
+            }
         if (const auto value = option(options, "RAD"))
             if (const auto radical = parseInteger(*value))
                 // 1 singlet and 3 triplet are biradicals, 2 a doublet.
@@ -169,9 +173,13 @@ void MolfileReader::readV3000Atoms() {
                 atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : *valence);
             }
         if (const auto value = option(options, "MASS"))
-            if (const auto mass = parseDecimal(*value); mass && *mass > 0)
-                atom.IZ = static_cast<std::int8_t>(
-                    clampTo(std::lround(std::clamp(*mass - TAtomArray::MassOfAtom(atom.NA), -1000.0, 1000.0)), -127, 127));
+            if (const auto mass = parseDecimal(*value); mass && *mass > 0) {
+                // The difference is rounded from a bounded value: the file's could overflow a long.
+                const long difference = std::lround(std::clamp(*mass - TAtomArray::MassOfAtom(atom.NA), -1000.0, 1000.0));
+                if (difference < kLowestIsotopeDifference || difference > kHighestIsotopeDifference)
+                    fail("the mass " + *value + " of " + TAtomArray::SymbolOfAtom(atom.NA) + " is beyond what an atom holds");
+                atom.IZ = static_cast<std::int8_t>(difference);
+            }
         if (const auto value = option(options, "CFG"))
             if (const auto parity = parseInteger(*value); parity && *parity >= 0 && *parity <= 2)
                 mol_.atomicDescriptors().setAsLongint(static_cast<std::int32_t>(n - 1), static_cast<std::int32_t>(*parity));

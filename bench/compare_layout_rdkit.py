@@ -10,8 +10,11 @@ length, and time per molecule. Debian's python3-rdkit is needed; run by hand, ne
 
     bench/compare_layout_rdkit.py build/bench/bench_layout [--smiles FILE | --sdf FILE | --generated] [--runs N]
 
-With --runs N each molecule's time is the least of N or more layouts (the machine's other work only
-adds to a time), and RDKit's the least of N.
+Both are timed alike: a pass over the molecules lays each out once, and a molecule's time is the
+least over the passes (the machine's other work only adds to a time). With --runs N the passes go on
+for at least N x 5 seconds, and at least N of them. Laying one molecule out several times in a row
+instead would find its data and the allocator warm, and make either layout look about a third faster
+than it is for a molecule drawn once, as a program draws it.
 """
 import argparse
 import json
@@ -74,6 +77,26 @@ def read_drawings(Chem, path):
     return drawings
 
 
+def time_rdkit(Chem, rdDepictor, molecules, runs):
+    """Each molecule's least time in Compute2DCoords, in passes over them all as the benchmark makes
+    (each laid out from a fresh copy without coordinates, the copy made outside the time), and the
+    drawings of the last pass."""
+    ms = {key: float("inf") for key in molecules}
+    drawings = {}
+    started_all = time.perf_counter()
+    passes = 0
+    while passes < max(runs, 1) or (runs > 1 and time.perf_counter() - started_all < runs * 5):
+        for key, mol in molecules.items():
+            theirs = Chem.Mol(mol)
+            theirs.RemoveAllConformers()
+            started = time.perf_counter()
+            rdDepictor.Compute2DCoords(theirs)
+            ms[key] = min(ms[key], (time.perf_counter() - started) * 1000)
+            drawings[key] = theirs
+        passes += 1
+    return ms, drawings
+
+
 def segments_cross(p, q, r, s):
     def orient(a, b, c):
         return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
@@ -131,7 +154,8 @@ def main():
     parser.add_argument("--sdf", help="an SD file instead (its coordinates are wiped first)")
     parser.add_argument("--generated", action="store_true", help="the benchmark's generated molecules instead")
     parser.add_argument("--runs", type=int, default=1,
-                        help="lay each molecule out this many times and take the least time (default 1)")
+                        help="pass over the molecules at least this many times, and for this many times 5 "
+                             "seconds, and take each molecule's least time (default 1: one pass)")
     args = parser.parse_args()
     Chem, rdDepictor = import_rdkit()
 
@@ -158,20 +182,15 @@ def main():
         row[3] += 1 if crossings or close else 0
         row[4] += ms
 
-    for key, (mol, fine_ms) in sorted(fine.items()):
-        if mol.GetNumBonds() == 0 or key not in rule:
-            continue
+    keys = [key for key, (mol, _) in sorted(fine.items()) if mol.GetNumBonds() > 0 and key in rule]
+    rdkit_ms, theirs = time_rdkit(Chem, rdDepictor, {key: fine[key][0] for key in keys}, args.runs)
+    for key in keys:
+        mol, fine_ms = fine[key]
         cls = molecule_class(Chem, mol)
         for layout, drawn, ms in (("rule", rule[key][0], rule[key][1]), ("fine", mol, fine_ms)):
             add(cls, layout, *quality(drawn), ms)
-        ms = float("inf")
-        for _ in range(args.runs):
-            theirs = Chem.Mol(mol)
-            theirs.RemoveAllConformers()
-            started = time.perf_counter()
-            rdDepictor.Compute2DCoords(theirs)
-            ms = min(ms, (time.perf_counter() - started) * 1000)
-        add(cls, "rdkit", *quality(theirs), ms)
+        ms = rdkit_ms[key]
+        add(cls, "rdkit", *quality(theirs[key]), ms)
         if key != first:
             for layout, t in (("rule", rule[key][1]), ("fine", fine_ms), ("rdkit", ms)):
                 times[layout].append(t)

@@ -149,6 +149,54 @@ RuleLayoutWork::~RuleLayoutWork() = default;
 
 namespace {
 
+// The smallest distance from the positions to the points forEach(visit) hands to visit, 1e9 without
+// any. Squared distances find the nearest cheaply; the exact lengths (which the callers compare) are
+// taken only of the pairs within rounding of it, among which the smallest length lies. Those pairs
+// are kept as they come, dropping those a nearer pair leaves out of reach, so that the points are
+// walked once; only where more than a few are within reach at once are they walked again.
+template <typename ForEach> double nearestDistance(std::span<const PlaneVector> positions, ForEach forEach) {
+    constexpr double kRounding = 1 + 1e-9;
+    auto squared = [](PlaneVector d) { return d.x * d.x + d.y * d.y; };
+    std::array<PlaneVector, 8> kept;
+    std::size_t keptCount = 0;
+    bool overflow = false;
+    double nearestSquared = std::numeric_limits<double>::infinity();
+    forEach([&](PlaneVector q) {
+        for (const PlaneVector& p : positions) {
+            const PlaneVector d = p - q;
+            const double s = squared(d);
+            if (!(s <= nearestSquared * kRounding)) continue;
+            if (s < nearestSquared) {
+                // Every pair kept lies at the nearest so far or beyond: clearly beyond the new
+                // reach, all go.
+                const double reach = s * kRounding;
+                if (nearestSquared > reach) keptCount = 0;
+                else
+                    keptCount = static_cast<std::size_t>(std::remove_if(kept.begin(), kept.begin() + keptCount,
+                                                                        [&](PlaneVector e) { return !(squared(e) <= reach); }) -
+                                                         kept.begin());
+                nearestSquared = s;
+            }
+            if (keptCount < kept.size()) kept[keptCount++] = d;
+            else overflow = true;
+        }
+    });
+    const double candidate = nearestSquared * kRounding;
+    double nearest = 1e9;
+    if (!overflow) {
+        for (std::size_t i = 0; i < keptCount; ++i)
+            if (squared(kept[i]) <= candidate) nearest = std::min(nearest, length(kept[i]));
+        return nearest;
+    }
+    forEach([&](PlaneVector q) {
+        for (const PlaneVector& p : positions) {
+            const PlaneVector d = p - q;
+            if (squared(d) <= candidate) nearest = std::min(nearest, length(d));
+        }
+    });
+    return nearest;
+}
+
 // Everything one Redraw call works with.
 class Layout {
 public:
@@ -414,8 +462,11 @@ void Layout::centreAndScale() {
 }
 
 void Layout::resetPlaced() {
-    const bool fixed = fixesUnlisted();
-    for (std::uint32_t a = 1; a < placed_.size(); ++a) placed_[a] = fixed && !listed_[a];
+    if (!fixesUnlisted()) {
+        if (placed_.size() > 1) std::fill(placed_.begin() + 1, placed_.end(), std::uint8_t{0});
+        return;
+    }
+    for (std::uint32_t a = 1; a < placed_.size(); ++a) placed_[a] = !listed_[a];
 }
 
 bool Layout::planRing() {
@@ -736,41 +787,30 @@ PlaneVector Layout::ringSide(std::uint32_t a1, std::uint32_t a2) const {
 // half a bond and which of two rooms under that is larger: a large layout looks only at the atoms
 // within one bond of each position, and a room of a bond or more reads as kFullRoom.
 double Layout::clearance(std::span<const PlaneVector> positions, std::span<const std::uint32_t> fresh) const {
-    // The atoms the room is measured against (the grid's cells around each position may hold one
-    // more than once, which the smallest distance does not mind).
+    auto isFresh = [&](std::uint32_t a) { return std::find(fresh.begin(), fresh.end(), a) != fresh.end(); };
+    // A small layout measures against the placed atoms where they are kept, with no copy.
+    if (!gridded_)
+        return nearestDistance(positions, [&](auto&& visit) {
+            for (std::size_t k = 0; k < placedAtoms_.size(); ++k)
+                if (!isFresh(placedAtoms_[k])) visit(placedPoints_[k]);
+        });
+    // The atoms in the grid's cells around each position (which may hold one more than once, which
+    // the smallest distance does not mind).
     std::vector<PlaneVector>& others = roomScratch_;
     others.clear();
-    auto consider = [&](std::uint32_t a) {
-        if (std::find(fresh.begin(), fresh.end(), a) == fresh.end()) others.push_back(at(a));
-    };
-    if (!gridded_) {
-        for (std::size_t k = 0; k < placedAtoms_.size(); ++k)
-            if (std::find(fresh.begin(), fresh.end(), placedAtoms_[k]) == fresh.end()) others.push_back(placedPoints_[k]);
-    } else {
-        for (const PlaneVector& p : positions) {
-            const std::int64_t cx = gridCell(p.x), cy = gridCell(p.y);
-            for (std::int64_t dx = -1; dx <= 1; ++dx)
-                for (std::int64_t dy = -1; dy <= 1; ++dy)
-                    if (const auto found = grid_.find(gridKey(cx + dx, cy + dy)); found != grid_.end())
-                        for (std::uint32_t a : found->second) consider(a);
-        }
+    for (const PlaneVector& p : positions) {
+        const std::int64_t cx = gridCell(p.x), cy = gridCell(p.y);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                if (const auto found = grid_.find(gridKey(cx + dx, cy + dy)); found != grid_.end())
+                    for (std::uint32_t a : found->second)
+                        if (!isFresh(a)) others.push_back(at(a));
     }
-    // Squared distances find the nearest cheaply; the exact lengths (which the callers compare) are
-    // taken only of the pairs within rounding of it, among which the smallest length lies.
-    double nearestSquared = std::numeric_limits<double>::infinity();
-    for (const PlaneVector& q : others)
-        for (const PlaneVector& p : positions) {
-            const PlaneVector d = p - q;
-            nearestSquared = std::min(nearestSquared, d.x * d.x + d.y * d.y);
-        }
-    const double candidate = nearestSquared * (1 + 1e-9);
-    double nearest = 1e9;
-    for (const PlaneVector& q : others)
-        for (const PlaneVector& p : positions) {
-            const PlaneVector d = p - q;
-            if (d.x * d.x + d.y * d.y <= candidate) nearest = std::min(nearest, length(d));
-        }
-    return gridded_ ? std::min(nearest, kFullRoom) : nearest;
+    return std::min(nearestDistance(positions,
+                                    [&](auto&& visit) {
+                                        for (const PlaneVector& q : others) visit(q);
+                                    }),
+                    kFullRoom);
 }
 
 void Layout::markPlaced(std::uint32_t a) {
@@ -1359,13 +1399,10 @@ private:
 // carboxyl ortho to the bond from a xanthene lay on the xanthene's ring atom, in either mirror image).
 class CrowdingRelief {
 public:
-    CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,
-                   const std::vector<std::uint8_t>& movable, CrowdingLists& lists)
-        : mol_(mol),
-          bonds_(bonds),
-          movable_(movable),
-          crowding_(mol, atoms, bonds, meanLength(mol, bonds), lists),
-          findPart_(mol, movable) {
+    // crowding: the count of the drawing as it is.
+    CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable,
+                   CrowdingCounter& crowding)
+        : mol_(mol), bonds_(bonds), movable_(movable), crowding_(crowding), findPart_(mol, movable) {
         rejectedAt_.assign(trialKey(mol.nBonds() + 1, 1, 0), 0);
     }
 
@@ -1378,12 +1415,6 @@ private:
     static constexpr int kPasses = 4;
     static constexpr double kSmallTurn = kPi / 6;
     static constexpr std::array<double, 3> kTurnAngles = {kSmallTurn, -kSmallTurn, kPi};
-
-    static double meanLength(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
-        double sum = 0;
-        for (std::uint32_t b : bonds) sum += listedBondLength(mol, b);
-        return sum / static_cast<double>(bonds.size());
-    }
 
     bool chainSingle(std::uint32_t b) const {
         const int type = mol_.bonds().GetBondType(b);
@@ -1408,7 +1439,7 @@ private:
     TSimpleMolecule& mol_;
     const std::vector<std::uint32_t>& bonds_;
     const std::vector<std::uint8_t>& movable_;
-    CrowdingCounter crowding_;
+    CrowdingCounter& crowding_;
     // The movable part beyond the atom at end (1 or 2) of each bond, seen from the bond's other atom:
     // the passes ask for the same parts again and again, and the bonds never change.
     const std::vector<std::int32_t>& partBeyond(std::uint32_t b, int end) {
@@ -1518,13 +1549,19 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
                      const std::vector<std::uint8_t>& movable, RuleLayoutWork& work) {
     constexpr std::size_t kLargest = 300;  // the count is quadratic; large molecules keep the rules' layout
     if (atoms.size() > kLargest || bonds.empty()) return;
-    CrowdingRelief relief(mol, atoms, bonds, movable, work.lists().crowding);
+    double sum = 0;
+    for (std::uint32_t b : bonds) sum += listedBondLength(mol, b);
+    CrowdingCounter crowding(mol, atoms, bonds, sum / static_cast<double>(bonds.size()), work.lists().crowding);
+    // Most drawings have nothing to relieve: the relief's own lists are not made for them.
+    if (crowding.total() == 0) return;
+    CrowdingRelief relief(mol, bonds, movable, crowding);
     relief.mirrorParts();
     if (relief.crowded()) relief.turnSubstituents(work.lists().rings);
 }
 
 // RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too.
-void redrawSulfur(TSimpleMolecule& mol, bool perceived) {
+// bondTable: the molecule's bond table where the caller has it current, else null.
+void redrawSulfur(TSimpleMolecule& mol, bool perceived, const TBondConnection* bondTable) {
     TAtomArray& FAtom = mol.atoms();
     TBondArray& FBond = mol.bonds();
     // Only a heteroatom with four neighbours can be a sulfonyl centre: most molecules have none,
@@ -1535,8 +1572,9 @@ void redrawSulfur(TSimpleMolecule& mol, bool perceived) {
     if (!candidate) return;
     mol.DetermineFormula();
     if (!perceived) mol.AllAboutCycles();
-    TBondConnection bk;
-    mol.DefineBondConnection(bk);
+    TBondConnection built;
+    if (bondTable == nullptr) mol.DefineBondConnection(built);
+    const TBondConnection& bk = bondTable != nullptr ? *bondTable : built;
     for (std::uint32_t x = 1; x <= FAtom.NAtoms(); ++x) {
         if (FAtom.GetNB(x) != 4 || FAtom.GetPeriodicPosition(x) == kCarbon) continue;
         std::uint32_t o[2] = {0, 0}, ob[2] = {0, 0};
@@ -1644,8 +1682,9 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     if (!perceived) DefineConn();
     // The sulfonyl centres are tidied first: swapping their substituents afterwards could undo what
     // the relief gained (a tosyl turned off one ring was swapped onto another).
-    // The rings are current: the caller's, or found above.
-    redrawSulfur(*this, true);
+    // The rings are current: the caller's, or found above; so is the bond table, for the layout
+    // moved atoms only.
+    redrawSulfur(*this, true, &bondTable);
     if (SPN < kRedrawFromAnchor) relieveCrowding(*this, atoms, bonds, movable, work);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
@@ -1688,7 +1727,7 @@ void TSimpleMolecule::RedrawMolecule(RuleLayoutWork& work) {
 
 void TSimpleMolecule::RedrawSulfur() {
     DefineConn();
-    redrawSulfur(*this, false);
+    redrawSulfur(*this, false, nullptr);
 }
 
 }  // namespace core

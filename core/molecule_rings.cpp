@@ -540,6 +540,9 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
     std::vector<std::uint8_t>& candidate = work.candidate;
     candidate.assign(numberedBonds(bondArray) + 1, 0);
     for (std::uint32_t b = 1; b < candidate.size(); ++b) candidate[b] = bondArray.GetCyclic(b) != 0;
+    // A chain (most pieces a layout draws by the rules) needs none of the lists below.
+    if (std::none_of(bonds.begin(), bonds.end(), [&](std::uint32_t b) { return b < candidate.size() && candidate[b] != 0; }))
+        return rings;
     // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
     // other bonds need no wave of their own.
     std::vector<std::uint8_t>& ringBondsAt = work.ringBondsAt;

@@ -162,6 +162,9 @@ TEST(RedrawMolecule, LaysOutATableOfMoleculesCleanly) {
         {"[2.2.2]cryptand's skeleton", bridged(3, 8)},
         // The carboxyl turned a little about its ring atom, off the xanthene's.
         {"a xanthene dye with an ortho carboxyl", xantheneDye()},
+        // Past the size whose room is measured through a grid of the atoms placed.
+        {"twenty phenyls along a chain of 100 atoms",
+         phenyls(100, {5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100})},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -246,8 +245,8 @@ struct RingPerceptionWork::Lists {
     std::array<TListar, 3> listars;
     WaveWork wave;
     RingStore rings;
-    std::vector<std::uint8_t> candidate, ringBondsAt, lone;
-    std::vector<std::uint32_t> discovered, low;
+    std::vector<std::uint8_t> candidate, ringBondsAt, lone, thisRound, nextRound;
+    std::vector<std::uint32_t> discovered, low, first, ringsOfBond, fill;
     std::vector<BridgeFrame> stack;
 };
 
@@ -348,30 +347,41 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
 // Repeats the aromaticity test over the rings not yet aromatic, in ring order, until a round flags
 // none: a fused ring drawn with a single bond in the fusion becomes aromatic only once its neighbour
 // is. A ring is tested again only when one of its bonds was flagged since its last test (any other
-// test would repeat its last answer), in the round where a full repeat would test it.
-void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& arom) {
+// test would repeat its last answer), in the round where a full repeat would test it. A round walks
+// its rings in ring order by a flag each: a ring flagged for this round during it always comes after
+// the ring whose test flagged it.
+void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& arom, RingPerceptionWork::Lists& work) {
     const TBondArray& bonds = mol.bonds();
-    std::set<std::uint32_t> thisRound, nextRound;
-    for (std::uint32_t k = 1; k <= rings.count(); ++k)
-        if (!rings.aromatic(k) && (rings.size(k) == 5 || rings.size(k) == 6)) thisRound.insert(k);
-    if (thisRound.empty()) return;
+    const std::uint32_t count = rings.count();
+    // Ring k waits for this round when thisRound[k], for the next when nextRound[k].
+    std::vector<std::uint8_t>&thisRound = work.thisRound, &nextRound = work.nextRound;
+    thisRound.assign(count + 1, 0);
+    bool any = false;
+    for (std::uint32_t k = 1; k <= count; ++k)
+        if (!rings.aromatic(k) && (rings.size(k) == 5 || rings.size(k) == 6)) thisRound[k] = 1, any = true;
+    if (!any) return;
+    nextRound.assign(count + 1, 0);
 
     // The candidate rings through each bond, bond by bond.
     const std::uint32_t m = bonds.NBonds();
-    std::vector<std::uint32_t> first(m + 2, 0);
-    for (std::uint32_t k : thisRound)
-        for (std::uint16_t bond : rings.bonds(k)) ++first[bond + 1];
+    std::vector<std::uint32_t>&first = work.first, &ringsOfBond = work.ringsOfBond, &fill = work.fill;
+    first.assign(m + 2, 0);
+    for (std::uint32_t k = 1; k <= count; ++k)
+        if (thisRound[k] != 0)
+            for (std::uint16_t bond : rings.bonds(k)) ++first[bond + 1];
     for (std::uint32_t b = 1; b <= m + 1; ++b) first[b] += first[b - 1];
-    std::vector<std::uint32_t> ringsOfBond(first[m + 1]);
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    for (std::uint32_t k : thisRound)
-        for (std::uint16_t bond : rings.bonds(k)) ringsOfBond[fill[bond]++] = k;
+    ringsOfBond.resize(first[m + 1]);
+    fill.assign(first.begin(), first.end() - 1);
+    for (std::uint32_t k = 1; k <= count; ++k)
+        if (thisRound[k] != 0)
+            for (std::uint16_t bond : rings.bonds(k)) ringsOfBond[fill[bond]++] = k;
 
     auto isFlagged = [&](std::uint16_t bond) { return arom.GetData(bond) == 1; };
-    while (!thisRound.empty()) {
-        while (!thisRound.empty()) {
-            const std::uint32_t k = *thisRound.begin();
-            thisRound.erase(thisRound.begin());
+    while (any) {
+        any = false;
+        for (std::uint32_t k = 1; k <= count; ++k) {
+            if (thisRound[k] == 0) continue;
+            thisRound[k] = 0;
             if (rings.aromatic(k) || !ringIsAromatic(mol.atoms(), bonds, rings.bonds(k), isFlagged)) continue;
             rings.setAromatic(k);
             for (std::uint16_t bond : rings.bonds(k)) {
@@ -379,7 +389,9 @@ void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& ar
                 arom.PutData(bond, 1);
                 for (std::uint32_t p = first[bond]; p < first[bond + 1]; ++p) {
                     const std::uint32_t other = ringsOfBond[p];
-                    if (other != k && !rings.aromatic(other)) (other > k ? thisRound : nextRound).insert(other);
+                    if (other == k || rings.aromatic(other)) continue;
+                    if (other > k) thisRound[other] = 1;
+                    else nextRound[other] = 1, any = true;
                 }
             }
         }
@@ -453,7 +465,7 @@ void TSimpleMolecule::AllAboutCycles(RingPerceptionWork& lent) {
     RingStore& rings = work.rings;
     rings.clear();
     discoverRings(*this, bk, lists, false, rings, work);
-    settleAromaticity(*this, rings, arom);
+    settleAromaticity(*this, rings, arom, work);
     writeCyclicValues(FBond, rings);
     fCyclePassed = true;
 }
@@ -469,7 +481,7 @@ std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TLista
     RingPerceptionWork work;
     RingStore rings;
     discoverRings(*this, BK, lists, true, rings, work.lists());
-    settleAromaticity(*this, rings, Ar);
+    settleAromaticity(*this, rings, Ar, work.lists());
     // CycleAddress ends with the position after the last ring, so all must fit in 16 bits.
     if (rings.bondEntries() + 1 > kMaxNumbered)
         throw platform::EListError(

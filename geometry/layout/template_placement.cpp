@@ -32,8 +32,20 @@ std::vector<std::uint32_t> templateImages(const TEditedMolecule& T, const TSimpl
         if (s == 0 || s > F.nAtoms()) return {};
         image[q] = s;
     }
-    for (std::uint32_t b = 1; b <= T.nBonds(); ++b)
-        if (F.bondNumber(image[T.bonds().GetAtomNumber(b, 1)], image[T.bonds().GetAtomNumber(b, 2)]) < 0) return {};
+    // F's bonds as pairs of atoms, the smaller first, sorted: each template bond is looked up in them.
+    using Pair = std::pair<std::uint32_t, std::uint32_t>;
+    auto ordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? Pair{a, b} : Pair{b, a}; };
+    std::vector<Pair> bonds;
+    bonds.reserve(F.nBonds());
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b)
+        bonds.push_back(ordered(F.bonds().GetAtomNumber(b, 1), F.bonds().GetAtomNumber(b, 2)));
+    std::sort(bonds.begin(), bonds.end());
+    for (std::uint32_t b = 1; b <= T.nBonds(); ++b) {
+        const std::uint32_t t1 = T.bonds().GetAtomNumber(b, 1), t2 = T.bonds().GetAtomNumber(b, 2);
+        if (t1 < 1 || t1 > T.nAtoms() || t2 < 1 || t2 > T.nAtoms() ||
+            !std::binary_search(bonds.begin(), bonds.end(), ordered(image[t1], image[t2])))
+            return {};
+    }
     return image;
 }
 
@@ -67,8 +79,8 @@ double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
 // of a bicycle's diamond, two methyls raised the mean until the bridge drawn inside fell below what a
 // cage allows. A piece on an atom of short bonds keeps their length: drawn longer, it reached across
 // the cage.
-double pieceBondLength(const TSimpleMolecule& C, std::uint32_t atom, double coreBond) {
-    const double shortest = shortestBondAt(C, atom);
+// shortest: shortestBondAt(C, atom), which the caller has measured already.
+double pieceBondLength(const TSimpleMolecule& C, std::uint32_t atom, double shortest, double coreBond) {
     if (C.atoms().GetNB(atom) == 0 || !(coreBond > 0)) return shortest;
     return shortest > kEvenBondLongest * coreBond ? coreBond : shortest;
 }
@@ -552,39 +564,49 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
     }
 }
 
-// The ways template T maps onto itself (at most limit of them), each as the template atom every atom
-// goes to (entry 0 unused); atoms keep their kind and whether they are exactly coordinated. A one-to-one
-// map that carries every bond onto a bond carries the template onto itself, so only bonds are checked,
-// and the search gives up after a budget of candidates, so that a large template costs little.
-std::vector<std::vector<std::uint32_t>> templateSymmetries(const TEditedMolecule& T, std::size_t limit) {
+// The ways template T maps onto itself (at most limit of them), each handed to visit as the template
+// atom every atom goes to (entry 0 unused); atoms keep their kind and whether they are exactly
+// coordinated. A one-to-one map that carries every bond onto a bond carries the template onto itself,
+// so only bonds are checked, and the search gives up after a budget of candidates, so that a large
+// template costs little.
+template <typename Visit> void forEachTemplateSymmetry(const TEditedMolecule& T, std::size_t limit, const Visit& visit) {
     const std::uint32_t n = T.nAtoms();
+    if (n == 0) return;
     std::vector<std::uint32_t> order{1};  // breadth first: each atom after the first has a neighbour before it
     std::vector<bool> seen(n + 1, false);
     seen[1] = true;
     for (std::size_t head = 0; head < order.size(); ++head)
         for (int k = 1; k <= T.atoms().GetNB(order[head]); ++k)
             if (const std::uint32_t b = T.atoms().GetAC(order[head], k); !seen[b]) seen[b] = true, order.push_back(b);
-    std::vector<std::vector<std::uint32_t>> found;
-    if (n == 0 || order.size() != n) return found;
+    if (order.size() != n) return;
     auto alike = [&](std::uint32_t a, std::uint32_t c) {
         return T.atoms().GetNB(a) == T.atoms().GetNB(c) && T.atoms().GetPeriodicPosition(a) == T.atoms().GetPeriodicPosition(c) &&
                T.atoms().GetSpecial(a) == T.atoms().GetSpecial(c);
     };
+    // The search asks whether two atoms are bonded far more often than there are bonds: a table of
+    // the bonded pairs answers at once.
+    const std::size_t side = n + 1;
+    std::vector<std::uint8_t> bonded(side * side, 0);
+    for (std::uint32_t b = 1; b <= T.nBonds(); ++b) {
+        const std::uint32_t a1 = T.bonds().GetAtomNumber(b, 1), a2 = T.bonds().GetAtomNumber(b, 2);
+        if (a1 >= 1 && a1 <= n && a2 >= 1 && a2 <= n) bonded[a1 * side + a2] = bonded[a2 * side + a1] = 1;
+    }
     std::vector<std::uint32_t> image(n + 1, 0);
     std::vector<bool> used(n + 1, false);
+    std::size_t found = 0;
     int budget = 200'000;
     auto extend = [&](auto&& self, std::size_t k) -> void {
         if (k == order.size()) {
-            found.push_back(image);
+            ++found;
+            visit(image);
             return;
         }
         const std::uint32_t a = order[k];
-        for (std::uint32_t c = 1; c <= n && found.size() < limit && --budget >= 0; ++c) {
+        for (std::uint32_t c = 1; c <= n && found < limit && --budget >= 0; ++c) {
             if (used[c] || !alike(a, c)) continue;
             bool fits = true;
             for (int j = 1; j <= T.atoms().GetNB(a) && fits; ++j)
-                if (const std::uint32_t b = T.atoms().GetAC(a, j); image[b] != 0)
-                    fits = T.bondNumber(static_cast<std::int32_t>(c), static_cast<std::int32_t>(image[b])) > 0;
+                if (const std::uint32_t b = T.atoms().GetAC(a, j); image[b] != 0) fits = bonded[c * side + image[b]] != 0;
             if (!fits) continue;
             image[a] = c, used[c] = true;
             self(self, k + 1);
@@ -592,7 +614,6 @@ std::vector<std::vector<std::uint32_t>> templateSymmetries(const TEditedMolecule
         }
     };
     extend(extend, 0);
-    return found;
 }
 
 // Whether p lies strictly inside a counterclockwise convex hull.
@@ -644,11 +665,13 @@ std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimple
                                          const std::vector<std::uint32_t>& image) {
     constexpr std::size_t kMostSymmetries = 128;
     const std::uint32_t n = T.nAtoms();
+    const std::vector<Hung> hung = hungOn(T, F, image);
+    // Nothing hung on the match: no turn can put less into the drawing.
+    if (std::none_of(hung.begin(), hung.end(), [](const Hung& h) { return h.bonds > 0; })) return image;
     const double bond = T.nBonds() > 0 ? T.AverageBondLength() : 0;
     if (!(bond > 0)) return image;
-    const std::vector<Hung> hung = hungOn(T, F, image);
-    std::optional<std::vector<core::PlaneVector>> hull;  // made when first asked
-    std::vector<std::int8_t> enclosed(n + 1, -1);        // -1 not yet asked
+    std::vector<core::PlaneVector> hull;           // made when first asked
+    std::vector<std::int8_t> enclosed(n + 1, -1);  // -1 not yet asked
     auto isEnclosed = [&](std::uint32_t q) {
         if (enclosed[q] < 0) {
             core::PlaneVector middle{0, 0};
@@ -656,30 +679,33 @@ std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimple
             for (int k = 1; k <= count; ++k)
                 middle = middle + core::atomPosition(T.atoms(), T.atoms().GetAC(q, k)) * (1.0 / count);
             const core::PlaneVector away = core::atomPosition(T.atoms(), q) - middle;
-            if (!hull) {
+            if (hull.empty()) {
                 std::vector<core::PlaneVector> points;
                 for (std::uint32_t a = 1; a <= n; ++a) points.push_back(core::atomPosition(T.atoms(), a));
                 hull = core::convexHull(std::move(points));
             }
             enclosed[q] = count >= 2 && core::length(away) > 1e-9 * bond &&
-                          strictlyInside(*hull, core::atomPosition(T.atoms(), q) + core::unit(away) * bond);
+                          strictlyInside(hull, core::atomPosition(T.atoms(), q) + core::unit(away) * bond);
         }
         return enclosed[q] == 1;
     };
-    // symmetry[q]: the atom of the match as found whose image template atom q takes.
-    auto inside = [&](const std::vector<std::uint32_t>& symmetry) {
-        std::pair<std::int32_t, std::int32_t> sum{0, 0};
-        for (std::uint32_t q = 1; q <= n; ++q)
-            if (const Hung& h = hung[symmetry[q]]; h.bonds > 0 && isEnclosed(q)) sum.first += h.reach, sum.second += h.bonds;
-        return sum;
-    };
-    std::vector<std::uint32_t> identity(n + 1, 0);
-    for (std::uint32_t q = 1; q <= n; ++q) identity[q] = q;
-    auto best = inside(identity);
+    std::pair<std::int32_t, std::int32_t> best{0, 0};
+    for (std::uint32_t q = 1; q <= n; ++q)
+        if (const Hung& h = hung[q]; h.bonds > 0 && isEnclosed(q)) best.first += h.reach, best.second += h.bonds;
     if (best.first == 0) return image;
-    std::vector<std::uint32_t> chosen = identity;
-    for (const std::vector<std::uint32_t>& symmetry : templateSymmetries(T, kMostSymmetries))
-        if (const auto sum = inside(symmetry); sum < best) best = sum, chosen = symmetry;
+    // The template atoms that enclose what hangs on them, the same for every turn: only their images
+    // are weighed. symmetry[q]: the atom of the match as found whose image template atom q takes.
+    std::vector<std::uint32_t> enclosing;
+    for (std::uint32_t q = 1; q <= n; ++q)
+        if (isEnclosed(q)) enclosing.push_back(q);
+    std::vector<std::uint32_t> chosen;
+    forEachTemplateSymmetry(T, kMostSymmetries, [&](const std::vector<std::uint32_t>& symmetry) {
+        std::pair<std::int32_t, std::int32_t> sum{0, 0};
+        for (const std::uint32_t q : enclosing)
+            if (const Hung& h = hung[symmetry[q]]; h.bonds > 0) sum.first += h.reach, sum.second += h.bonds;
+        if (sum < best) best = sum, chosen = symmetry;
+    });
+    if (chosen.empty()) return image;
     std::vector<std::uint32_t> turned(n + 1, 0);
     for (std::uint32_t q = 1; q <= n; ++q) turned[q] = image[chosen[q]];
     return turned;
@@ -858,7 +884,7 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
     const std::uint32_t coreAtom = atomWithEnumerator(C, piece.keptEnumerator);
     const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
     const std::uint32_t before = C.nAtoms(), bondsBefore = C.nBonds();
-    const double length = pieceBondLength(C, coreAtom, coreBond), joinedAt = shortestBondAt(C, coreAtom);
+    const double joinedAt = shortestBondAt(C, coreAtom), length = pieceBondLength(C, coreAtom, joinedAt, coreBond);
     if (!C.addAsTemplateApart(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom))) {
         // The piece would land on atoms of the core and merge into them: it goes instead where it
         // keeps farthest from everything drawn so far.

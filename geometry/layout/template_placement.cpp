@@ -61,6 +61,62 @@ std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
     return 0;
 }
 
+std::pair<std::int32_t, std::int32_t> faultsOfMoved(const TSimpleMolecule& C, const std::vector<bool>& moved, double closeness,
+                                                    double reach) {
+    const std::uint32_t n = C.nAtoms();
+    std::vector<core::PlaneVector> at(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a) at[a] = core::atomPosition(C.atoms(), a);
+    auto isMoved = [&](std::uint32_t a) { return a < moved.size() && moved[a]; };
+    // The count finds nothing in a drawing of fewer than two bonds, crowded atoms included.
+    const bool counted = C.nBonds() >= 2;
+    // Each pair of atoms once, one of them marked.
+    const core::NearTest crowded(reach), close(2 * closeness);
+    const double farthest = std::max(reach, 2 * closeness);
+    std::pair<std::int32_t, std::int32_t> out{0, 0};
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        if (!isMoved(a)) continue;
+        for (std::uint32_t b = 1; b <= n; ++b) {
+            if (b == a || (isMoved(b) && b < a)) continue;
+            const core::PlaneVector d = at[b] - at[a];
+            // Both tests pass over a pair this far apart along an axis.
+            if (!(std::abs(d.x) < farthest) || !(std::abs(d.y) < farthest)) continue;
+            if (crowded(d)) ++out.second;
+            if (counted && closeness > 0 && close(d)) ++out.first;
+        }
+    }
+    if (!counted) return out;
+    // The bonds the count judges: both ends atoms of C at finite places; with their extents.
+    struct Judged {
+        std::uint32_t first, second;
+        bool moves;
+        double lowX, highX, lowY, highY;
+    };
+    std::vector<Judged> bonds;
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
+        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+        if (!validAtom(a1, n) || !validAtom(a2, n)) continue;
+        const core::PlaneVector p = at[a1], q = at[a2];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+        bonds.push_back(
+            {a1, a2, isMoved(a1) || isMoved(a2), std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)});
+    }
+    for (std::size_t i = 0; i < bonds.size(); ++i) {
+        if (!bonds[i].moves) continue;
+        for (std::size_t j = 0; j < bonds.size(); ++j) {
+            if (j == i || (bonds[j].moves && j < i)) continue;
+            const Judged& u = bonds[std::min(i, j)];
+            const Judged& v = bonds[std::max(i, j)];
+            // Apart along an axis, as segmentsCrossAt judges it first.
+            if (u.lowX > v.highX + closeness || u.highX < v.lowX - closeness || u.lowY > v.highY + closeness ||
+                u.highY < v.lowY - closeness)
+                continue;
+            if (u.first == v.first || u.first == v.second || u.second == v.first || u.second == v.second) continue;
+            if (core::segmentsCrossAt(at[u.first], at[u.second], at[v.first], at[v.second], closeness)) ++out.first;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // The shortest bond at atom of C.
@@ -918,20 +974,6 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
                    outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer)));
 }
 
-// How a drawing of C sits: its crossings (bonds passing within closeness of an atom included), then
-// its atoms closer than reach; each counted up to its limit.
-using Faults = std::pair<std::int32_t, std::int32_t>;
-Faults faultsOf(const TSimpleMolecule& C, double closeness, double reach,
-                Faults limits = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()}) {
-    const std::int32_t crossings = core::countCrossingsUpTo(C, closeness, limits.first);
-    // More crossings than the limit leave the crowding out of the question.
-    if (crossings >= limits.first) return {crossings, 0};
-    std::vector<core::PlaneVector> points;
-    points.reserve(C.nAtoms());
-    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) points.push_back(core::atomPosition(C.atoms(), a));
-    return {crossings, core::countNearPairs(std::move(points), reach, limits.second)};
-}
-
 // Two pieces hung on a core atom between two core neighbours (a gem-dimethyl on a bridge) are
 // spread evenly through the angle the atom's ring bonds leave free, each turned rigidly about the atom
 // and keeping its bond: joined one after the other, each towards the room the last one left, the
@@ -940,11 +982,7 @@ Faults faultsOf(const TSimpleMolecule& C, double closeness, double reach,
 // core's mean bond.
 void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
     if (!(coreBond > 0)) return;
-    // C's faults once counted, kept while they hold: a spread undone leaves them as they were, and one
-    // kept has them as counted, where the count stayed below its limits. (A pair and a flag rather
-    // than an optional, which the compiler takes for read before it is set.)
-    Faults counted{};
-    bool countHolds = false;
+    std::vector<bool> moved;
     for (std::uint32_t a = 1; a <= coreCount; ++a) {
         // The first two core neighbours and the first two others, and how many of each there are.
         std::array<std::uint32_t, 2> ring{}, hung{};
@@ -978,7 +1016,11 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
             angleFromOut(core::atomPosition(C.atoms(), hung[0])) <= angleFromOut(core::atomPosition(C.atoms(), hung[1])) ? 0 : 1;
         std::vector<core::PlaneVector> kept;
         for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) kept.push_back(core::atomPosition(C.atoms(), b));
-        const Faults before = countHolds ? counted : faultsOf(C, coreBond / 6, coreBond / 2);
+        // Only the pieces move: the faults they take part in decide.
+        moved.assign(C.nAtoms() + 1, false);
+        for (const std::vector<std::uint16_t>& piece : pieces)
+            for (const std::uint16_t b : piece) moved[b] = true;
+        const auto before = faultsOfMoved(C, moved, coreBond / 6, coreBond / 2);
         for (std::size_t k = 0; k < 2; ++k) {
             const double wanted = k == first ? -half : half;
             const double by = wanted - angleFromOut(core::atomPosition(C.atoms(), hung[k]));
@@ -986,17 +1028,8 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
                 // turn measures its angle the other way round from atan2.
                 core::placeAtom(C.atoms(), b, centre + core::turn(core::atomPosition(C.atoms(), b) - centre, -by));
         }
-        // Counted only as far as it takes to find more faults than before.
-        const Faults limits{before.first + 1, before.second + 1};
-        const Faults spread = faultsOf(C, coreBond / 6, coreBond / 2, limits);
-        if (spread > before) {
+        if (faultsOfMoved(C, moved, coreBond / 6, coreBond / 2) > before)
             for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) core::placeAtom(C.atoms(), b, kept[b - 1]);
-            counted = before;
-            countHolds = true;
-        } else {
-            counted = spread;
-            countHolds = spread.first < limits.first && spread.second < limits.second;
-        }
     }
 }
 

@@ -2,6 +2,7 @@
 // Placement round a template: the fragment's atoms that a template matched take the template's
 // drawing, and what hangs on them is laid out piece by piece and joined on.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/molecule.h"
@@ -17,6 +18,15 @@ std::vector<std::uint32_t> templateImages(const TEditedMolecule& T, const core::
 // The atom of mol with this enumerator, or with this identity; 0 when there is none.
 std::uint32_t atomWithEnumerator(const core::TSimpleMolecule& mol, std::uint16_t enumerator);
 std::uint32_t atomWithIdentity(const core::TSimpleMolecule& mol, std::int32_t value);
+
+// The part of C's faults that moving the atoms marked (moved[a]) can change: a trial that moves only
+// them changes each whole count by as much as this part, and the pairs of which no moved atom or bond
+// takes part need no count. First the crossings CountCrossings counts (closeness as there) of pairs of
+// bonds of which one ends at a marked atom, with its pairs of atoms nearer than twice closeness of
+// which one is marked; then the pairs of atoms nearer than reach (countNearPairs) of which one is
+// marked. Each pair is put to the test the whole count puts it to.
+std::pair<std::int32_t, std::int32_t> faultsOfMoved(const core::TSimpleMolecule& C, const std::vector<bool>& moved,
+                                                    double closeness, double reach);
 
 // A layout of the whole fragment, with a stand-in atom bonded to the attachment atom so that the
 // piece leaves room for the core it will hang on. The stand-in is found again by its identity, whatever

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "core/crossings.h"
+#include "core/plane_vector.h"
 #include "core/rule_layout_work.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/layout/layout_steps.h"
+#include "tests/support/molecule_builder.h"
 
 namespace geometry::layout {
 namespace {
@@ -36,6 +42,62 @@ TEST(TemplatePlacement, LeavesTheRingValuesPerceptionFinds) {
         ASSERT_EQ(perceived.nBonds(), drawn.nBonds());
         for (std::uint32_t b = 1; b <= drawn.nBonds(); ++b)
             EXPECT_EQ(drawn.bonds().GetCyclic(b), perceived.bonds().GetCyclic(b)) << "bond " << b;
+    }
+}
+
+// Moving some atoms of a drawing changes its crossings and its crowded pairs by as much as it changes
+// the faults those atoms take part in. Random drawings of one bond to many, half of them on a coarse
+// grid (bonds along one line, on one another, atoms on one point or exactly the reach apart), with
+// places that are no numbers or infinitely far and a bond to an atom the molecule lacks.
+TEST(FaultsOfMoved, ChangeAsTheWholeCountsDo) {
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> along(-3, 3);
+    auto place = [&](bool onGrid) {
+        core::PlaneVector p =
+            onGrid ? core::PlaneVector{static_cast<double>(random() % 5) / 2, static_cast<double>(random() % 5) / 2}
+                   : core::PlaneVector{along(random), along(random)};
+        switch (random() % 40) {
+            case 0: p.x = std::numeric_limits<double>::quiet_NaN(); break;
+            case 1: p.y = -std::numeric_limits<double>::infinity(); break;
+            default: break;
+        }
+        return p;
+    };
+    const double closenesses[] = {0, 0.05, 0.25};
+    const double reaches[] = {0.3, 1.0};
+    const std::int32_t all = std::numeric_limits<std::int32_t>::max();
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const bool onGrid = trial % 2 == 0;
+        const std::uint32_t bondCount = 1 + random() % 40;
+        const auto atomCount = static_cast<std::uint16_t>(2 + random() % (bondCount + 1));
+        std::vector<core::testing::AtomSpec> atoms(atomCount, core::testing::AtomSpec{"C"});
+        std::vector<core::testing::BondSpec> bonds;
+        while (bonds.size() < bondCount) {
+            const auto a1 = static_cast<std::uint16_t>(1 + random() % atomCount),
+                       a2 = static_cast<std::uint16_t>(1 + random() % atomCount);
+            if (a1 != a2) bonds.push_back({a1, a2});
+        }
+        auto mol = core::testing::molecule(atoms, bonds);
+        if (trial % 10 == 3) mol->bonds().SetAtomNumber(mol->nBonds(), 2, 999);
+        for (std::uint32_t a = 1; a <= atomCount; ++a) core::placeAtom(mol->atoms(), a, place(onGrid));
+        std::vector<bool> moved(atomCount + 1, false);
+        const std::uint32_t movedCount = 1 + random() % std::min<std::uint32_t>(atomCount, 4);
+        for (std::uint32_t k = 0; k < movedCount; ++k) moved[1 + random() % atomCount] = true;
+        const double closeness = closenesses[random() % 3], reach = reaches[random() % 2];
+        auto whole = [&] {
+            std::vector<core::PlaneVector> points;
+            for (std::uint32_t a = 1; a <= atomCount; ++a) points.push_back(core::atomPosition(mol->atoms(), a));
+            return std::pair{core::CountCrossings(*mol, false, closeness), core::countNearPairs(points, reach, all)};
+        };
+        const auto wholeBefore = whole();
+        const auto partBefore = faultsOfMoved(*mol, moved, closeness, reach);
+        for (std::uint32_t a = 1; a <= atomCount; ++a)
+            if (moved[a]) core::placeAtom(mol->atoms(), a, place(onGrid));
+        const auto wholeAfter = whole();
+        const auto partAfter = faultsOfMoved(*mol, moved, closeness, reach);
+        EXPECT_EQ(wholeAfter.first - wholeBefore.first, partAfter.first - partBefore.first);
+        EXPECT_EQ(wholeAfter.second - wholeBefore.second, partAfter.second - partBefore.second);
     }
 }
 

@@ -22,76 +22,111 @@ namespace {
 constexpr std::uint32_t kMaxNumbered = 65535;  // atom and bond numbers are 16-bit
 constexpr int kHighestPlainAtomCode = 136;     // T; codes above are pseudo atoms
 
+// TBondArray::GetValence of a bond type, from a table of every type a record can hold: DefineConn
+// asks it at both ends of every bond of every record read.
+int valenceOfType(std::uint8_t type) {
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> valences{};
+        for (int t = 0; t < 256; ++t) valences[t] = static_cast<std::uint8_t>(TBondArray::GetValence(t));
+        return valences;
+    }();
+    return table[type];
+}
+
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
-// and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped.
-// Tables are built for every record read, twice and more for one with aromatic bonds: those of a
-// molecule of up to kOnStack atoms live on the stack, larger ones on the heap. An atom's neighbours
-// and its bonds are kept apart, each in the order of AC and BN, so that each list is copied into an
-// atom's record in one piece.
-class NeighbourTables {
+// and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped, and
+// so are bonds past 65535, which a 16-bit bond table cannot hold. Lists holds the tables being
+// written: count(atom), joined(a1, a2) and add(atom, other, bond).
+template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bonds, Lists& lists) {
+    const std::uint32_t m = std::min(bonds.NBonds(), kMaxNumbered);
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
+        if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
+        if (lists.count(a1) >= kMaxAtomNeighbours || lists.count(a2) >= kMaxAtomNeighbours) continue;
+        if (lists.joined(a1, a2)) continue;
+        lists.add(a2, a1, b);
+        lists.add(a1, a2, b);
+    }
+}
+
+// The neighbour lists of DefineConn, written straight into the atom records, which every molecule a
+// layout makes has built many times: NB and AC[0..NB-1] grow bond by bond, and CurrValence sums the
+// valences of the bonds entered (20 bonds of at most 3 each fit its byte). The rest of the record
+// is neither read nor written.
+class AtomLists {
 public:
-    NeighbourTables(const TAtomArray& atoms, const TBondArray& bonds) {
+    AtomLists(TAtomArray& atoms, const TBondArray& bonds, const std::vector<int>& types)
+        : records_(atoms.Memory()), bonds_(bonds), types_(types) {
         const std::uint32_t n = atoms.NAtoms();
-        if (n + 1 > kOnStack) {
-            const std::size_t entries = std::size_t{n + 1} * kMaxAtomNeighbours;
-            heapCount_ = std::make_unique<std::uint8_t[]>(n + 1);
-            heapLists_ = std::make_unique_for_overwrite<std::uint16_t[]>(2 * entries);
-            count_ = heapCount_.get();
-            neighbours_ = heapLists_.get();
-            bonds_ = heapLists_.get() + entries;
-        }
-        std::fill_n(count_, n + 1, std::uint8_t{0});
-        // A bond table holds 16-bit bond numbers: bonds past 65535 cannot be entered in it, and so
-        // enter neither table.
-        const std::uint32_t m = std::min(bonds.NBonds(), kMaxNumbered);
-        for (std::uint32_t b = 1; b <= m; ++b) {
-            const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
-            if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
-            if (count_[a1] >= kMaxAtomNeighbours || count_[a2] >= kMaxAtomNeighbours) continue;
-            if (joined(a1, a2)) continue;
-            add(a2, a1, b);
-            add(a1, a2, b);
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            record(a)[offsetof(TSingleAtom, NB)] = std::byte{0};
+            record(a)[offsetof(TSingleAtom, CurrValence)] = std::byte{0};
         }
     }
-    NeighbourTables(const NeighbourTables&) = delete;
-    NeighbourTables& operator=(const NeighbourTables&) = delete;
-    // The atom's neighbours and the bonds to them, entry k of one belonging to entry k of the other.
-    std::span<const std::uint16_t> neighbours(std::uint32_t atom) const { return {neighbours_ + first(atom), count_[atom]}; }
-    std::span<const std::uint16_t> bonds(std::uint32_t atom) const { return {bonds_ + first(atom), count_[atom]}; }
-
-private:
-    // Only the first count_[atom] entries of an atom are ever read: the rest stay unwritten.
-    static std::size_t first(std::uint32_t atom) { return std::size_t{atom} * kMaxAtomNeighbours; }
+    std::uint8_t count(std::uint32_t atom) const { return static_cast<std::uint8_t>(record(atom)[offsetof(TSingleAtom, NB)]); }
     bool joined(std::uint32_t a1, std::uint32_t a2) const {
-        for (const std::uint16_t x : neighbours(a1))
+        const std::byte* list = record(a1) + offsetof(TSingleAtom, AC);
+        for (int k = count(a1); k > 0; --k, list += sizeof(std::uint16_t)) {
+            std::uint16_t x;
+            std::memcpy(&x, list, sizeof x);
             if (x == a2) return true;
+        }
         return false;
     }
     void add(std::uint32_t atom, std::uint32_t other, std::uint32_t bond) {
-        const std::size_t at = first(atom) + count_[atom];
-        neighbours_[at] = static_cast<std::uint16_t>(other);
-        bonds_[at] = static_cast<std::uint16_t>(bond);
-        ++count_[atom];
+        std::byte* const at = record(atom);
+        const std::uint8_t k = count(atom);
+        const auto entry = static_cast<std::uint16_t>(other);
+        std::memcpy(at + offsetof(TSingleAtom, AC) + k * sizeof entry, &entry, sizeof entry);
+        at[offsetof(TSingleAtom, NB)] = static_cast<std::byte>(k + 1);
+        const std::uint8_t type = types_.empty() ? bonds_.GetBondType(bond) : static_cast<std::uint8_t>(types_[bond]);
+        const auto valence = static_cast<std::uint8_t>(at[offsetof(TSingleAtom, CurrValence)]);
+        at[offsetof(TSingleAtom, CurrValence)] = static_cast<std::byte>(valence + valenceOfType(type));
     }
 
-    static constexpr std::uint32_t kOnStack = 64;
-    std::array<std::uint8_t, kOnStack> stackCount_;
-    std::array<std::uint16_t, std::size_t{kOnStack} * kMaxAtomNeighbours> stackNeighbours_, stackBonds_;
-    std::unique_ptr<std::uint8_t[]> heapCount_;
-    std::unique_ptr<std::uint16_t[]> heapLists_;  // the neighbours, then the bonds
-    std::uint8_t* count_ = stackCount_.data();
-    std::uint16_t* neighbours_ = stackNeighbours_.data();
-    std::uint16_t* bonds_ = stackBonds_.data();
+private:
+    std::byte* record(std::uint32_t atom) const { return records_ + std::size_t{atom - 1} * sizeof(TSingleAtom); }
+
+    std::byte* records_;
+    const TBondArray& bonds_;
+    const std::vector<int>& types_;  // the bond types a valence counts; empty: those drawn
 };
 
-// Copies list over the 16-bit entries at offset of a record, and writes its length as count. The
-// rest of the record is neither read nor written: DefineConn and DefineBondConnection run on every
-// molecule a layout makes, and an atom's record is 132 bytes.
-template <typename Count> void putList(std::byte* record, std::size_t countOffset, Count count, std::size_t listOffset,
-                                       std::span<const std::uint16_t> list) {
-    std::memcpy(record + countOffset, &count, sizeof count);
-    if (!list.empty()) std::memcpy(record + listOffset, list.data(), list.size_bytes());
-}
+// The bond lists of DefineBondConnection, written straight into the table: NB and BN[0..NB-1].
+class BondLists {
+public:
+    BondLists(TBondConnection& table, std::uint32_t n, const TBondArray& bonds) : records_(table.Memory()), bonds_(bonds) {
+        for (std::uint32_t a = 1; a <= n; ++a)
+            std::memset(record(a) + offsetof(TSingleBondConnection, NB), 0, sizeof(std::uint16_t));
+    }
+    std::uint16_t count(std::uint32_t atom) const { return entry(atom, offsetof(TSingleBondConnection, NB)); }
+    // An atom's bonds all end at it: the other end of each is the sum of its ends less the atom.
+    bool joined(std::uint32_t a1, std::uint32_t a2) const {
+        const std::uint16_t k = count(a1);
+        for (std::uint16_t i = 0; i < k; ++i) {
+            const std::uint32_t bond = entry(a1, offsetof(TSingleBondConnection, BN) + i * sizeof(std::uint16_t));
+            if (bonds_.GetAtomNumber(bond, 1) + bonds_.GetAtomNumber(bond, 2) - a1 == a2) return true;
+        }
+        return false;
+    }
+    void add(std::uint32_t atom, std::uint32_t, std::uint32_t bond) {
+        const std::uint16_t k = count(atom);
+        const auto entry = static_cast<std::uint16_t>(bond), grown = static_cast<std::uint16_t>(k + 1);
+        std::memcpy(record(atom) + offsetof(TSingleBondConnection, BN) + k * sizeof entry, &entry, sizeof entry);
+        std::memcpy(record(atom) + offsetof(TSingleBondConnection, NB), &grown, sizeof grown);
+    }
+
+private:
+    std::byte* record(std::uint32_t atom) const { return records_ + std::size_t{atom - 1} * sizeof(TSingleBondConnection); }
+    std::uint16_t entry(std::uint32_t atom, std::size_t offset) const {
+        std::uint16_t value;
+        std::memcpy(&value, record(atom) + offset, sizeof value);
+        return value;
+    }
+
+    std::byte* records_;
+    const TBondArray& bonds_;
+};
 
 // Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
 // serves many walks without clearing its marks; every walk costs the size of what it reaches. A
@@ -208,17 +243,6 @@ std::unique_ptr<TSimpleMolecule> buildFragment(const TSimpleMolecule& source, st
     return fragment;
 }
 
-// TBondArray::GetValence of a bond type, from a table of every type a record can hold: DefineConn
-// asks it at both ends of every bond of every record read.
-int valenceOfType(std::uint8_t type) {
-    static const std::array<std::uint8_t, 256> table = [] {
-        std::array<std::uint8_t, 256> valences{};
-        for (int t = 0; t < 256; ++t) valences[t] = static_cast<std::uint8_t>(TBondArray::GetValence(t));
-        return valences;
-    }();
-    return table[type];
-}
-
 // The bond types whose orders an atom's valence counts where aromatic bonds are counted by a
 // Kekule structure: those drawn, except that aromatic bonds take the order of a Kekule structure
 // worked out on a copy, so that benzene drawn with aromatic bonds has the hydrogens of benzene.
@@ -332,29 +356,22 @@ void TSimpleMolecule::DefineConn(ValenceCount count) {
         for (std::uint16_t entry : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
             if (validAtom(entry, n)) ++extra[entry];
     }
-    const NeighbourTables tables(FAtom, FBond);
+    AtomLists lists(FAtom, FBond, types);
+    enterBonds(n, FBond, lists);
+    if (extra.empty()) return;
     for (std::uint32_t a = 1; a <= n; ++a) {
-        const std::span<const std::uint16_t> neighbours = tables.neighbours(a);
-        int valence = extra.empty() ? 0 : extra[a];
-        for (const std::uint16_t bond : tables.bonds(a))
-            valence += valenceOfType(types.empty() ? FBond.GetBondType(bond) : static_cast<std::uint8_t>(types[bond]));
-        std::byte* const record = FAtom.GetItemPtr(a);
-        const auto currentValence = static_cast<std::uint8_t>(std::min(valence, 255));
-        std::memcpy(record + offsetof(TSingleAtom, CurrValence), &currentValence, sizeof currentValence);
-        putList(record, offsetof(TSingleAtom, NB), static_cast<std::uint8_t>(neighbours.size()), offsetof(TSingleAtom, AC),
-                neighbours);
+        if (extra[a] == 0) continue;
+        std::byte* const valence = FAtom.GetItemPtr(a) + offsetof(TSingleAtom, CurrValence);
+        *valence = static_cast<std::byte>(std::min(static_cast<int>(*valence) + extra[a], 255));
     }
 }
 
 void TSimpleMolecule::DefineBondConnection(TBondConnection& Bk) const {
     const std::uint32_t n = FAtom.NAtoms();
     ensureSize(Bk, n);
-    const NeighbourTables tables(FAtom, FBond);
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        const std::span<const std::uint16_t> bonds = tables.bonds(a);
-        putList(Bk.GetItemPtr(a), offsetof(TSingleBondConnection, NB), static_cast<std::uint16_t>(bonds.size()),
-                offsetof(TSingleBondConnection, BN), bonds);
-    }
+    if (n == 0) return;
+    BondLists lists(Bk, n, FBond);
+    enterBonds(n, FBond, lists);
 }
 
 // ---- walks ----

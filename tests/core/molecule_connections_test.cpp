@@ -187,6 +187,31 @@ TEST(MoleculeConnections, ParallelBondsAndSelfLoopsCountOnce) {
     EXPECT_FALSE(mol->atomsConnected(1, 3));
 }
 
+TEST(MoleculeConnections, TablesBuiltAgainAfterAnEditListOnlyTheBondsLeft) {
+    // A ring of five with a double bond 1=2, then its bond 1-2 gone and a new bond 3-5: the lists are
+    // built again over those of the ring, the bond table in one three atoms longer than the molecule.
+    auto mol = unconnected(5, {{1, 2, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
+    mol->DefineConn();
+    TBondConnection bk(8);
+    mol->DefineBondConnection(bk);
+    ASSERT_EQ(neighbours(*mol, 1), (std::vector<int>{2, 5}));
+    ASSERT_EQ(bondsAt(bk, 2), (std::vector<int>{1, 2}));
+
+    mol->bonds().Delete(1, 1);
+    testing::addBond(*mol, {3, 5});
+    mol->DefineConn();
+    mol->DefineBondConnection(bk);
+    const std::vector<std::vector<int>> wantNeighbours = {{5}, {3}, {2, 4, 5}, {3, 5}, {4, 1, 3}};
+    const std::vector<std::vector<int>> wantBonds = {{4}, {1}, {1, 2, 5}, {2, 3}, {3, 4, 5}};
+    const int wantValence[] = {1, 1, 3, 2, 3};
+    for (std::uint32_t a = 1; a <= 5; ++a) {
+        EXPECT_EQ(neighbours(*mol, a), wantNeighbours[a - 1]) << a;
+        EXPECT_EQ(bondsAt(bk, a), wantBonds[a - 1]) << a;
+        EXPECT_EQ(mol->atoms().GetCurrValence(a), wantValence[a - 1]) << a;
+    }
+    EXPECT_EQ(bk.MaxIndex(), 8u);
+}
+
 TEST(MoleculeConnections, BondsPastSixteenBitNumbersStayOutOfTheTables) {
     // 13200 fused rings: 52802 atoms and 66001 bonds, 466 more than a bond table can number.
     auto mol = testing::polyacene(13200);

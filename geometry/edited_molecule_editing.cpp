@@ -45,6 +45,7 @@ bool landsOn(double dx, double dy) {
 // The atoms AddFragment copies: those of List's first NaDEF entries that name an atom of the source.
 std::vector<std::uint16_t> listedAtoms(const core::TListar& List, std::uint16_t NaDEF, std::uint32_t sourceAtoms) {
     std::vector<std::uint16_t> order;
+    order.reserve(std::min<std::uint32_t>(NaDEF, List.MaxIndex()));
     for (std::uint32_t k = 1; k <= NaDEF && k <= List.MaxIndex(); ++k)
         if (validAtom(List.GetData(k), sourceAtoms)) order.push_back(List.GetData(k));
     return order;
@@ -362,8 +363,11 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
     const std::uint32_t oldBonds = FBond.NBonds();
     std::vector<std::uint32_t> newNumber(sourceAtoms + 1, 0);
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
+    // The new atoms, and then their bonds, are appended in one piece each: the arrays grow once.
+    std::vector<TSingleAtom> added(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-        TSingleAtom atom = EMolecule.atoms().GetData(order[k]);
+        TSingleAtom& atom = added[k];
+        atom = EMolecule.atoms().GetData(order[k]);
         const auto [x, y] = move(atom.RX, atom.RY);
         atom.RX = x;
         atom.RY = y;
@@ -371,19 +375,22 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
         atom.FragIndex = 0;
         atom.AFColor = 0xFFFFFFFF;
         atom.ABColor = 0xFFFFFFFF;
-        FAtom.Append(&atom, 1);
         newNumber[order[k]] = n0 + static_cast<std::uint32_t>(k) + 1;
     }
+    FAtom.Append(added.data(), static_cast<std::uint32_t>(added.size()));
     const std::uint32_t imageQ = FAtom.NAtoms(), imageR = imageQ - 1;
 
     if (!(bondMode && CHB1 == 0)) {
+        std::vector<TSingleBond> bonds;
+        bonds.reserve(touching);
         for (std::uint32_t b = 1; b <= EMolecule.nBonds(); ++b) {
             if (bondMode && b == CHB1) continue;
             const TSingleBond source = EMolecule.bonds().GetData(b);
             if (!validAtom(source.AT[0], sourceAtoms) || !validAtom(source.AT[1], sourceAtoms)) continue;
             if (newNumber[source.AT[0]] == 0 || newNumber[source.AT[1]] == 0) continue;
-            appendBond(newNumber[source.AT[0]], newNumber[source.AT[1]], source.TB);
+            bonds.push_back(TBondArray::bondBetween(newNumber[source.AT[0]], newNumber[source.AT[1]], source.TB));
         }
+        FBond.Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
     }
 
     if (bondMode && order.size() >= 2) {

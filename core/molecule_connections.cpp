@@ -22,15 +22,15 @@ namespace {
 constexpr std::uint32_t kMaxNumbered = 65535;  // atom and bond numbers are 16-bit
 constexpr int kHighestPlainAtomCode = 136;     // T; codes above are pseudo atoms
 
-// TBondArray::GetValence of a bond type, from a table of every type a record can hold: DefineConn
-// asks it at both ends of every bond of every record read.
-int valenceOfType(std::uint8_t type) {
+// TBondArray::GetValence of every bond type a record can hold: DefineConn asks it at both ends of
+// every bond of every record read, through a reference taken once per call.
+const std::array<std::uint8_t, 256>& valencesOfTypes() {
     static const std::array<std::uint8_t, 256> table = [] {
         std::array<std::uint8_t, 256> valences{};
         for (int t = 0; t < 256; ++t) valences[t] = static_cast<std::uint8_t>(TBondArray::GetValence(t));
         return valences;
     }();
-    return table[type];
+    return table;
 }
 
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
@@ -56,7 +56,7 @@ template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bon
 class AtomLists {
 public:
     AtomLists(TAtomArray& atoms, const TBondArray& bonds, const std::vector<int>& types)
-        : records_(atoms.Memory()), bonds_(bonds), types_(types) {
+        : records_(atoms.Memory()), bonds_(bonds), types_(types), valenceOf_(valencesOfTypes()) {
         const std::uint32_t n = atoms.NAtoms();
         for (std::uint32_t a = 1; a <= n; ++a) {
             record(a)[offsetof(TSingleAtom, NB)] = std::byte{0};
@@ -81,7 +81,7 @@ public:
         at[offsetof(TSingleAtom, NB)] = static_cast<std::byte>(k + 1);
         const std::uint8_t type = types_.empty() ? bonds_.GetBondType(bond) : static_cast<std::uint8_t>(types_[bond]);
         const auto valence = static_cast<std::uint8_t>(at[offsetof(TSingleAtom, CurrValence)]);
-        at[offsetof(TSingleAtom, CurrValence)] = static_cast<std::byte>(valence + valenceOfType(type));
+        at[offsetof(TSingleAtom, CurrValence)] = static_cast<std::byte>(valence + valenceOf_[type]);
     }
 
 private:
@@ -90,6 +90,7 @@ private:
     std::byte* records_;
     const TBondArray& bonds_;
     const std::vector<int>& types_;  // the bond types a valence counts; empty: those drawn
+    const std::array<std::uint8_t, 256>& valenceOf_;
 };
 
 // The bond lists of DefineBondConnection, written straight into the table: NB and BN[0..NB-1].

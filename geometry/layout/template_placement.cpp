@@ -264,8 +264,10 @@ PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const PieceBonds& 
     PieceFit fit;
     for (const auto& [a1, a2] : bonds.added) {
         const core::PlaneVector p1 = at[a1], p2 = at[a2];
+        // Only a bond that joins the piece can meet a bond drawn before at an atom.
+        const bool joins = a1 <= bonds.before || a2 <= bonds.before;
         for (const PieceBonds::Drawn& o : bonds.drawn) {
-            if (o.first == a1 || o.first == a2 || o.second == a1 || o.second == a2) continue;
+            if (joins && (o.first == a1 || o.first == a2 || o.second == a1 || o.second == a2)) continue;
             // Apart along an axis, as segmentsCrossAt judges it first, from the extent kept.
             if ((p1.x > o.highX && p2.x > o.highX) || (p1.x < o.lowX && p2.x < o.lowX) || (p1.y > o.highY && p2.y > o.highY) ||
                 (p1.y < o.lowY && p2.y < o.lowY))

@@ -3,6 +3,7 @@
 // rectangle.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -196,14 +197,41 @@ std::vector<double> bondDirections(const OrientationBonds& bonds) {
     return out;
 }
 
+// The width of each trial (the extent of the mapped x), as mappedX gives it. The trials come turn
+// after turn, count of them on each, the k-th of every turn on the k-th axis bond and so from one
+// origin: each point is moved to that origin once for all of them.
+std::vector<double> trialWidths(const OrientationBonds& bonds, const std::vector<OrientationTrial>& trials, std::size_t count) {
+    std::vector<double> widths(trials.size());
+    constexpr std::size_t kTurns = 2;
+    assert(trials.size() == kTurns * count);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::array<double, kTurns> low, high;
+        low.fill(std::numeric_limits<double>::max());
+        high.fill(-std::numeric_limits<double>::max());
+        const double x0 = trials[k].x0, y0 = trials[k].y0;
+        for (const core::PlaneVector& p : bonds.points) {
+            const double x = p.x - x0, y = p.y - y0;
+            for (std::size_t t = 0; t < kTurns; ++t) {
+                const OrientationTrial& map = trials[t * count + k];
+                const double mapped = x * map.s + y * map.c;
+                low[t] = std::min(low[t], mapped), high[t] = std::max(high[t], mapped);
+            }
+        }
+        for (std::size_t t = 0; t < kTurns; ++t) widths[t * count + k] = high[t] - low[t];
+    }
+    return widths;
+}
+
 // The score of each trial (its width, a tenth more for each vertical bond) exactly as the full
 // measure gives it, without measuring every bond in every trial: the width from the mapped x alone,
 // and the vertical bonds found among the bonds sorted by direction near the trial's vertical. A bond
 // within rounding of the bound, or too short for its direction to be known to that precision, is
 // measured as the full measure does. directions: bondDirections; verticals: each trial's vertical
-// direction, folded into [0, pi). Empty when a point is not finite: the full measure is taken then.
+// direction, folded into [0, pi); widths: each trial's width (trialWidths). Empty when a point is not
+// finite: the full measure is taken then.
 std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const std::vector<double>& directions,
-                                           const std::vector<OrientationTrial>& trials, const std::vector<double>& verticals) {
+                                           const std::vector<OrientationTrial>& trials, const std::vector<double>& verticals,
+                                           const std::vector<double>& widths) {
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (const core::PlaneVector& p : bonds.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
@@ -233,11 +261,6 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
     std::vector<double> scores(trials.size());
     for (std::size_t i = 0; i < trials.size(); ++i) {
         const OrientationTrial& map = trials[i];
-        double low = std::numeric_limits<double>::max(), high = -low;
-        for (const core::PlaneVector& p : bonds.points) {
-            const double x = mappedX(map, p);
-            low = std::min(low, x), high = std::max(high, x);
-        }
         int vertical = 0;
         const double theta = verticals[i];
         // The directions within reach of theta, round the half turn: those beyond are surely not
@@ -256,7 +279,7 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
         if (theta + reach > std::numbers::pi) countFrom(0, theta + reach - std::numbers::pi);
         for (const std::uint32_t k : shortBonds)
             if (isVertical(map, k)) ++vertical;
-        scores[i] = (high - low) * (1.0 + vertical / 10.0);
+        scores[i] = widths[i] * (1.0 + vertical / 10.0);
     }
     return scores;
 }
@@ -329,7 +352,7 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
                 verticals.push_back(axes[k].directed ? foldedAngle(directions[k] - turns[i / count][2])
                                                      : foldedAngle(std::atan2(-trials[i].s, trials[i].c)));
             }
-            scores = exactOrientationScores(rings, directions, trials, verticals);
+            scores = exactOrientationScores(rings, directions, trials, verticals, trialWidths(rings, trials, count));
         }
         if (scores.empty()) {
             std::vector<double> X, Y;

@@ -15,6 +15,7 @@
 #include "core/molecule.h"
 #include "core/plane_vector.h"
 #include "core/redraw_modes.h"
+#include "core/ring_store.h"
 #include "core/rule_layout_work.h"
 #include "core/smallest_rings.h"
 
@@ -131,11 +132,15 @@ struct RuleLayoutWork::Lists {
     std::vector<std::uint16_t> recordedRS, centres;
     std::vector<std::uint8_t> listed, placed, groupDone, listedBond;
     std::vector<RingEntry> rings;
+    // Rings of earlier calls, whose lists keep their room for the next call's, and the smallest
+    // rings through the listed bonds as found.
+    std::vector<RingEntry> spareRings;
+    RingStore smallestRings;
     std::vector<Step> steps;
     std::vector<std::vector<std::uint32_t>> groups;
     std::vector<std::size_t> frontier, listPlace;
     std::vector<std::uint32_t> listedByStart, listedBy, fill;
-    std::vector<PlaneVector> roomScratch;
+    std::vector<PlaneVector> roomScratch, ringPositions, trialPositions;
     std::vector<std::uint32_t> placedSlot, placedAtoms;
     std::vector<PlaneVector> placedPoints;
     std::vector<std::uint32_t> branchMark;
@@ -218,6 +223,7 @@ public:
         listed_.assign(n + 1, false);
         for (std::uint32_t a : listedAtoms_) listed_[a] = true;
         placed_.assign(n + 1, false);
+        for (RingEntry& ring : rings_) lists_.spareRings.push_back(std::move(ring));
         rings_.clear();
         steps_.clear();
         groups_.clear();
@@ -392,10 +398,20 @@ std::uint32_t Layout::bondBetween(std::uint32_t a1, std::uint32_t a2) const {
 }
 
 void Layout::buildRings() {
-    for (std::vector<std::uint16_t>& bonds : SmallestRingsThrough(mol_, listedBonds_, bk_, ringWork_)) {
+    RingStore& found = lists_.smallestRings;
+    SmallestRingsThrough(mol_, listedBonds_, bk_, ringWork_, found);
+    std::vector<RingEntry>& spare = lists_.spareRings;
+    for (std::uint32_t k = 1; k <= found.count(); ++k) {
+        const std::span<const std::uint16_t> bonds = found.bonds(k);
         if (bonds.size() < 3) continue;
         RingEntry ring;
-        ring.bonds = std::move(bonds);
+        if (!spare.empty()) {
+            ring = std::move(spare.back());
+            spare.pop_back();
+        }
+        ring.bonds.assign(bonds.begin(), bonds.end());
+        ring.atoms.clear();
+        ring.used = false;
         const std::uint16_t b1 = ring.bonds[0], b2 = ring.bonds[1];
         std::uint32_t a = B_.GetAtomNumber(b1, 1);
         if (a != B_.GetAtomNumber(b2, 1) && a != B_.GetAtomNumber(b2, 2)) a = B_.GetAtomNumber(b1, 2);
@@ -405,8 +421,10 @@ void Layout::buildRings() {
             ring.atoms.push_back(a);
         }
         // With nothing fixed, a ring that leaves the listed atoms cannot be drawn from them.
-        if (!fixesUnlisted() && std::any_of(ring.atoms.begin(), ring.atoms.end(), [&](std::uint32_t x) { return !listed_[x]; }))
+        if (!fixesUnlisted() && std::any_of(ring.atoms.begin(), ring.atoms.end(), [&](std::uint32_t x) { return !listed_[x]; })) {
+            spare.push_back(std::move(ring));
             continue;
+        }
         rings_.push_back(std::move(ring));
     }
 }
@@ -828,7 +846,8 @@ void Layout::markPlaced(std::uint32_t a) {
 void Layout::placeRing(const Step& step) {
     const std::vector<std::uint32_t>& fresh = groups_[static_cast<std::size_t>(step.group)];
     const int k = step.count;
-    std::vector<PlaneVector> positions;
+    // The ring's positions and a trial's, in lists kept from ring to ring.
+    std::vector<PlaneVector>&positions = lists_.ringPositions, &other = lists_.trialPositions;
     if (step.kind == kRingOnAtom) {
         const std::uint32_t a = step.anchor;
         int placedCount = 0;
@@ -837,23 +856,22 @@ void Layout::placeRing(const Step& step) {
         const PlaneVector ruleDirection = unit(turn(sum, (nb - placedCount - 2) * kPi / nb));
         const int n = k + 1;
         const double radius = 1 / (2 * std::sin(kPi / n));
-        auto polygon = [&](PlaneVector dir) {
+        auto polygon = [&](PlaneVector dir, std::vector<PlaneVector>& result) {
             const PlaneVector centre = at(a) + dir * radius;
             const PlaneVector w = at(a) - centre;
-            std::vector<PlaneVector> result;
+            result.clear();
             for (int i = 1; i <= k; ++i) result.push_back(centre + turn(w, i * 2 * kPi / n));
-            return result;
         };
-        positions = polygon(ruleDirection);
+        polygon(ruleDirection, positions);
         // Where the rule's direction runs the ring into atoms already drawn (two rings on one atom),
         // the ring is turned about its atom to the nearest direction that leaves it room.
         double room = clearance(positions, fresh);
         for (const double angle : {kPi / 6, -kPi / 6, kPi / 3, -kPi / 3, kPi / 2, -kPi / 2, 2 * kPi / 3, -2 * kPi / 3}) {
             if (room >= 0.5) break;
-            std::vector<PlaneVector> other = polygon(turn(ruleDirection, angle));
+            polygon(turn(ruleDirection, angle), other);
             const double otherRoom = clearance(other, fresh);
             if (otherRoom > room + 1e-9) {
-                positions = std::move(other);
+                std::swap(positions, other);
                 room = otherRoom;
             }
         }
@@ -870,31 +888,30 @@ void Layout::placeRing(const Step& step) {
             const double r1 = d / (2 * std::sin((k + 1) * kPi / n));
             h = std::sqrt(std::max(0.0, r1 * r1 - d * d / 4));
         }
-        auto arc = [&](PlaneVector dir, bool reversed) {
+        auto arc = [&](PlaneVector dir, bool reversed, std::vector<PlaneVector>& result) {
             const PlaneVector centre = (at(a1) + at(a2)) * 0.5 + dir * h;
             const PlaneVector w = at(a1) - centre;
             double phi = 2 * kPi / n;
             const PlaneVector check = centre + turn(w, (extra + 1) * phi);
             if (std::abs(check.x - at(a2).x) <= 0.01 && std::abs(check.y - at(a2).y) <= 0.01) phi = -phi;
             if (reversed) phi = -phi;
-            std::vector<PlaneVector> result;
+            result.clear();
             for (int i = 1; i <= k; ++i) result.push_back(centre + turn(w, i * phi));
-            return result;
         };
         const PlaneVector side = ringSide(a1, a2);
-        positions = arc(side, false);
+        arc(side, false, positions);
         // The side the neighbours vote for may still be crowded (a bridge, a ring drawn round): the
         // other side, or the other way round the centre, is taken when it leaves the new atoms
         // clearly more room.
         double room = clearance(positions, fresh);
         for (const auto& [dir, reversed] : {std::pair{side * -1, false}, std::pair{side, true}, std::pair{side * -1, true}}) {
             if (room >= 0.5) break;
-            std::vector<PlaneVector> other = arc(dir, reversed);
+            arc(dir, reversed, other);
             const double otherRoom = clearance(other, fresh);
             // A margin, as for rings on one atom: two arcs equally crowded up to rounding are a tie,
             // and a tie keeps the side the neighbours voted for.
             if (otherRoom > room + 1e-9) {
-                positions = std::move(other);
+                std::swap(positions, other);
                 room = otherRoom;
             }
         }

@@ -540,12 +540,12 @@ std::int32_t TSimpleMolecule::MaxChainLength() const {
     return longest;
 }
 
-std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds,
-                                                             const TBondConnection& BK, RingPerceptionWork& lent) {
+void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds, const TBondConnection& BK,
+                          RingPerceptionWork& lent, RingStore& rings) {
     const TAtomArray& atoms = mol.atoms();
     const TBondArray& bondArray = mol.bonds();
-    std::vector<std::vector<std::uint16_t>> rings;
-    if (bonds.empty()) return rings;
+    rings.clear();
+    if (bonds.empty()) return;
     RingPerceptionWork::Lists& work = lent.lists();
     // The perceived rings cover every bond that lies on a cycle (see discoverRings): the others start
     // no wave.
@@ -554,7 +554,7 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
     for (std::uint32_t b = 1; b < candidate.size(); ++b) candidate[b] = bondArray.GetCyclic(b) != 0;
     // A chain (most pieces a layout draws by the rules) needs none of the lists below.
     if (std::none_of(bonds.begin(), bonds.end(), [&](std::uint32_t b) { return b < candidate.size() && candidate[b] != 0; }))
-        return rings;
+        return;
     // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
     // other bonds need no wave of their own.
     std::vector<std::uint8_t>& ringBondsAt = work.ringBondsAt;
@@ -574,17 +574,18 @@ std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecu
         const std::span<const std::uint16_t> ring = finder.ring();
         // Rings are listed in canonical order, so a ring found again through another of its bonds
         // is the same list.
-        if (std::any_of(rings.begin(), rings.end(), [&](const std::vector<std::uint16_t>& r) {
-                return r.size() == ring.size() && std::equal(r.begin(), r.end(), ring.begin());
-            }))
-            continue;
-        rings.emplace_back(ring.begin(), ring.end());
+        bool foundBefore = false;
+        for (std::uint32_t k = 1; k <= rings.count() && !foundBefore; ++k) {
+            const std::span<const std::uint16_t> r = rings.bonds(k);
+            foundBefore = r.size() == ring.size() && std::equal(r.begin(), r.end(), ring.begin());
+        }
+        if (foundBefore) continue;
+        rings.add(ring);
         if (std::all_of(ring.begin(), ring.end(), [&](std::uint16_t b) {
                 return ringBondsAt[bondArray.GetAtomNumber(b, 1)] == 2 && ringBondsAt[bondArray.GetAtomNumber(b, 2)] == 2;
             }))
             for (std::uint16_t b : ring) lone[b] = 1;
     }
-    return rings;
 }
 
 }  // namespace core

@@ -7,16 +7,17 @@
 #include "core/auxiliary_arrays.h"
 #include "core/molecule.h"
 #include "core/ring_perception_work.h"
+#include "core/ring_store.h"
 
 namespace core {
 
-// The distinct smallest rings through bonds, each as TSimpleMolecule::VaweBond finds it, in the
-// order of the first of bonds that lies in it: one pass that starts no wave at a bridge, finds a ring
+// rings := the distinct smallest rings through bonds, each as TSimpleMolecule::VaweBond finds it, in
+// the order of the first of bonds that lies in it: one pass that starts no wave at a bridge, finds a ring
 // that shares no atom with another ring once for all its bonds, and clears only what each wave
 // reached, so that a long chain costs its bond count and not its square. BK and the molecule's ring
 // perception (AllAboutCycles) must be current: a bond on no perceived ring starts no wave. The
-// search works in the lists that work lends.
-std::vector<std::vector<std::uint16_t>> SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds,
-                                                             const TBondConnection& BK, RingPerceptionWork& work);
+// search works in the lists that work lends, and rings keeps its room from one call to the next.
+void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds, const TBondConnection& BK,
+                          RingPerceptionWork& work, RingStore& rings);
 
 }  // namespace core

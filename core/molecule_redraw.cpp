@@ -1530,7 +1530,13 @@ bool CrowdingRelief::turnAt(std::uint32_t b, bool chainPivots, const SmallRings&
         for (std::size_t k = 0; k < kTurnAngles.size(); ++k) {
             const double angle = kTurnAngles[k];
             if (angle == kPi && (!ringAtom_[pivot] || doubleBonded_[pivot] || smallRings.holds(pivot, across))) continue;
-            if (tryMove(trialKey(b, end, k), part, [&](PlaneVector p) { return origin + turn(p - origin, angle); })) return true;
+            // turn() about the pivot, its cosine and sine taken once for the whole part.
+            const double c = std::cos(angle), s = std::sin(angle);
+            auto turned = [&](PlaneVector p) {
+                const PlaneVector d = p - origin;
+                return origin + PlaneVector{d.x * c + d.y * s, -d.x * s + d.y * c};
+            };
+            if (tryMove(trialKey(b, end, k), part, turned)) return true;
         }
     }
     return false;

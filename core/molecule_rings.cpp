@@ -235,7 +235,8 @@ template <typename Flagged> bool ringIsAromatic(const TAtomArray& atoms, const T
 // A frame of the depth-first walk that finds the bridges.
 struct BridgeFrame {
     std::uint32_t atom, parentBond;
-    int next, count;  // count: the atom's bonds, read once
+    int next, count;          // count: the atom's bonds, read once
+    const std::byte* record;  // the atom's entry in the bond table, whose bonds are read in place
 };
 
 }  // namespace
@@ -273,18 +274,23 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
     for (std::uint32_t root = 1; root <= n; ++root) {
         if (discovered[root] != 0) continue;
         discovered[root] = low[root] = ++clock;
-        stack.push_back({root, 0, 0, bk.GetNB(root)});
+        stack.push_back({root, 0, 0, bk.GetNB(root), bk.GetItemPtr(root)});
         while (!stack.empty()) {
             BridgeFrame& frame = stack.back();
             if (frame.next < frame.count) {
-                const std::uint16_t bond = bk.GetBN(frame.atom, ++frame.next);
+                // As GetBN reads it: no bond past the entries a record holds.
+                const int entry = ++frame.next;
+                std::uint16_t bond = 0;
+                if (entry <= kMaxBondsAtAtom)
+                    std::memcpy(&bond, frame.record + offsetof(TSingleBondConnection, BN) + (entry - 1) * sizeof bond,
+                                sizeof bond);
                 if (bond == frame.parentBond || bond >= candidate.size()) continue;
                 const std::uint16_t first = bonds.GetAtomNumber(bond, 1);
                 const std::uint32_t other = first == frame.atom ? bonds.GetAtomNumber(bond, 2) : first;
                 if (other < 1 || other > n) continue;
                 if (discovered[other] == 0) {
                     discovered[other] = low[other] = ++clock;
-                    stack.push_back({other, bond, 0, bk.GetNB(other)});
+                    stack.push_back({other, bond, 0, bk.GetNB(other), bk.GetItemPtr(other)});
                 } else {
                     low[frame.atom] = std::min(low[frame.atom], discovered[other]);
                     candidate[bond] = 1;  // a bond that closes a cycle

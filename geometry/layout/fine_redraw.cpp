@@ -346,7 +346,8 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional
 // than a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where
 // the systems are not rigid. mean: F's AverageBondLength.
 std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
-    const std::vector<core::PlaneVector> position = positionsOf(F);
+    std::vector<core::PlaneVector> position(F.nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) position[a] = core::atomPosition(F.atoms(), a);
     const RigidRingSystems systems(F, position, mean);
     if (!systems.rigid() || systems.ringBonds().empty()) return 0;
     std::int32_t faults = kCrossingWeight * systems.clearCrossings();

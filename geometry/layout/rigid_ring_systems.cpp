@@ -1,6 +1,7 @@
 #include "geometry/layout/rigid_ring_systems.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "core/chem_codes.h"
@@ -13,6 +14,7 @@ using namespace core::chem;
 RigidRingSystems::RigidRingSystems(const core::TSimpleMolecule& mol, std::span<const PlaneVector> position, double mean)
     : position_(position), margin_(1e-6 * mean * mean), system_(mol.nAtoms() + 1) {
     const std::uint32_t n = mol.nAtoms();
+    assert(position.size() > n && "positions by atom number, 0 unused");
     // Beyond this, a turn of two bonds loses the precision its margin needs.
     const double farOut = 1e6 * mean;
     if (!(margin_ > 0) || !std::isfinite(farOut) || position.size() <= n) return;

@@ -366,6 +366,7 @@ private:
     std::optional<SearchOrder> searchOrderFrom(std::uint32_t start) const;
     void renumberIntoSearchOrder(const SearchOrder& order, const std::vector<std::int32_t>& descriptors);
     void collectRequiredElements();
+    void sortQueryAtomsAndBondsIntoKinds();
     void planCisTransChecks();
     void markAromaticFiveRings();
     void planChiralityChecks();
@@ -408,6 +409,13 @@ private:
     std::vector<std::vector<std::uint16_t>> FCheckChirality;  // per bond: the chiral atoms to verify
     std::vector<std::uint16_t> queryOriginalNumber_;          // per query atom: number after hydrogen removal
     std::vector<RequiredElement> requiredElements_;
+    // Per query atom, its kind (from 0): atoms of one kind agree in all the atom test reads, so a
+    // structure atom passes it for all of them or for none.
+    std::vector<std::uint16_t> queryAtomKind_;
+    std::uint16_t queryAtomKinds_ = 0;
+    // Per query bond, its kind (from 0), alike: bonds of one kind agree in all the bond test reads.
+    std::vector<std::uint16_t> queryBondKind_;
+    std::uint16_t queryBondKinds_ = 0;
     bool FChiralityDetected = false;
     bool FIgnoreStereo = false;
     bool QueryTestSpace = false;
@@ -466,6 +474,11 @@ private:
     // atomCandidates_[atomCandidateStart_[q]] up to atomCandidateStart_[q + 1].
     std::vector<std::uint32_t> atomCandidateStart_;
     std::vector<std::uint16_t> atomCandidates_;
+    // Per kind of query atom and structure atom, the atom test's verdict once it is asked:
+    // atomVerdicts_[kind * (structure atoms + 1) + s], 0 not asked, 1 passed, 2 failed.
+    std::vector<std::uint8_t> atomVerdicts_;
+    // The same for kinds of query bond and structure bonds.
+    std::vector<std::uint8_t> bondVerdicts_;
     bool cancelled_ = false;
 
     bool FFormulaFilterDone = false;

@@ -104,6 +104,10 @@ void TEditedMolecule::clearQuery() {
     FCheckChirality.clear();
     queryOriginalNumber_.clear();
     requiredElements_.clear();
+    queryAtomKind_.clear();
+    queryAtomKinds_ = 0;
+    queryBondKind_.clear();
+    queryBondKinds_ = 0;
     FChiralityDetected = false;
     QueryStereoQ = false;
     QueryTestSpace = false;
@@ -205,6 +209,7 @@ QueryPreparation TEditedMolecule::prepareComponent(std::vector<std::int32_t>& de
     }
     renumberIntoSearchOrder(*order, descriptors);
     collectRequiredElements();
+    sortQueryAtomsAndBondsIntoKinds();
     planCisTransChecks();
     if (nBonds() == 0) {
         FIsQueryPrepare = false;
@@ -369,6 +374,42 @@ void TEditedMolecule::collectRequiredElements() {
     }
     for (int code = 1; code < 256; ++code)
         if (counts[code] != 0) requiredElements_.push_back({static_cast<std::uint8_t>(code), counts[code]});
+}
+
+// A template is mostly atoms of one kind and bonds of few: the structure atoms and bonds are then
+// tested once for each kind, not once for each query atom or bond.
+void TEditedMolecule::sortQueryAtomsAndBondsIntoKinds() {
+    const std::uint32_t n = nAtoms();
+    queryAtomKind_.assign(n + 1, 0);
+    std::vector<std::uint32_t> first;  // per kind, its first atom
+    auto alike = [&](std::uint32_t a, std::uint32_t b) {
+        const TSingleAtom x = FAtom.GetData(a), y = FAtom.GetData(b);
+        return x.NA == y.NA && x.NV == y.NV && x.NC == y.NC && x.IZ == y.IZ && x.RL == y.RL && x.NB == y.NB &&
+               x.Special == y.Special && std::equal(std::begin(x.AList), std::end(x.AList), std::begin(y.AList)) &&
+               QueryQHydr.GetData(a) == QueryQHydr.GetData(b) && (FQueryChirality[a] != 0) == (FQueryChirality[b] != 0);
+    };
+    for (std::uint32_t a = 1; a <= n; ++a) {
+        std::size_t kind = 0;
+        while (kind < first.size() && !alike(first[kind], a)) ++kind;
+        if (kind == first.size()) first.push_back(a);
+        queryAtomKind_[a] = static_cast<std::uint16_t>(kind);
+    }
+    queryAtomKinds_ = static_cast<std::uint16_t>(first.size());
+
+    const std::uint32_t nb = nBonds();
+    queryBondKind_.assign(nb + 1, 0);
+    first.clear();
+    auto bondsAlike = [&](std::uint32_t a, std::uint32_t b) {
+        const TSingleBond x = FBond.GetData(a), y = FBond.GetData(b);
+        return x.TB == y.TB && x.DB == y.DB && x.Special == y.Special && x.BEnumerator == y.BEnumerator;
+    };
+    for (std::uint32_t b = 1; b <= nb; ++b) {
+        std::size_t kind = 0;
+        while (kind < first.size() && !bondsAlike(first[kind], b)) ++kind;
+        if (kind == first.size()) first.push_back(b);
+        queryBondKind_[b] = static_cast<std::uint16_t>(kind);
+    }
+    queryBondKinds_ = static_cast<std::uint16_t>(first.size());
 }
 
 // Cis/trans relations, each checked when the last of its three bonds is assigned.
@@ -662,23 +703,31 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
             mayStandOn(q, static_cast<std::uint32_t>(s));
         }
     } else {
-        std::vector<TSingleAtom> structureAtoms(ns + 1);
-        for (std::uint32_t s = 1; s <= ns; ++s) structureAtoms[s] = S.atoms().GetData(s);
         // Only the atoms the caller's say leaves are compared: the comparison is most of the search
-        // on a structure of a few dozen atoms.
+        // on a structure of a few dozen atoms. Each is compared once for each kind of query atom.
         const std::uint64_t firstAtoms = ns >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << ns) - 1;
+        const bool kinds = queryAtomKind_.size() == nq + 1;
+        atomVerdicts_.assign(kinds ? std::size_t{queryAtomKinds_} * (ns + 1) : 0, 0);
         for (std::uint32_t q = 1; q <= nq; ++q) {
             atomCandidateStart_[q] = static_cast<std::uint32_t>(atomCandidates_.size());
             const TSingleAtom query = FAtom.GetData(q);
             const std::uint16_t queryHydrogens = QueryQHydr.GetData(q);
+            auto passes = [&](std::uint32_t s) {
+                const TSingleAtom atom = S.atoms().GetData(s);
+                if (atom.NB < query.NB) return false;
+                if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) return false;
+                if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) return false;
+                return S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], queryHydrogens, FIOPT10, FIOPT11,
+                                                FCompareHard, FRejectAnyInStructure, structureUnsaturated_[s]);
+            };
+            std::uint8_t* const verdicts = kinds ? atomVerdicts_.data() + std::size_t{queryAtomKind_[q]} * (ns + 1) : nullptr;
             auto consider = [&](std::uint32_t s) {
-                const TSingleAtom& atom = structureAtoms[s];
-                if (atom.NB < query.NB) return;
-                if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) return;
-                if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) return;
-                if (S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], queryHydrogens, FIOPT10, FIOPT11, FCompareHard,
-                                             FRejectAnyInStructure, structureUnsaturated_[s]))
-                    mayStandOn(q, s);
+                if (verdicts == nullptr) {
+                    if (passes(s)) mayStandOn(q, s);
+                    return;
+                }
+                if (verdicts[s] == 0) verdicts[s] = passes(s) ? 1 : 2;
+                if (verdicts[s] == 1) mayStandOn(q, s);
             };
             const std::uint64_t allowed = q <= mayStand_.size() ? mayStand_[q - 1] & firstAtoms : firstAtoms;
             for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1)
@@ -691,16 +740,22 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     // A structure bond may stand for a query bond whose ends its ends may stand for, either way
     // round: found from the candidates of the query bond's first atom, along their bonds (the
     // bonds the backtracking walks; only these are ever read).
+    const bool bondKinds = queryBondKind_.size() == nbq + 1;
+    bondVerdicts_.assign(bondKinds ? std::size_t{queryBondKinds_} * (nbs + 1) : 0, 0);
     for (std::uint32_t qb = 1; qb <= nbq; ++qb) {
         const TSingleBond query = FBond.GetData(qb);
+        std::uint8_t* const verdicts = bondKinds ? bondVerdicts_.data() + std::size_t{queryBondKind_[qb]} * (nbs + 1) : nullptr;
+        auto passes = [&](std::uint32_t sb) {
+            if (verdicts == nullptr) return S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard);
+            if (verdicts[sb] == 0) verdicts[sb] = S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard) ? 1 : 2;
+            return verdicts[sb] == 1;
+        };
         bool found = false;
         for (std::uint32_t c = atomCandidateStart_[query.AT[0]]; c < atomCandidateStart_[query.AT[0] + 1]; ++c) {
             const std::uint32_t s = atomCandidates_[c];
             for (std::uint32_t k = structureNeighbourStart_[s]; k < structureNeighbourStart_[s + 1]; ++k) {
                 const auto [sb, across] = structureNeighbours_[k];
-                if (!AEQ.GetData(across, query.AT[1]) || BEQ.GetData(sb, static_cast<std::int32_t>(qb)) ||
-                    !S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard))
-                    continue;
+                if (!AEQ.GetData(across, query.AT[1]) || BEQ.GetData(sb, static_cast<std::int32_t>(qb)) || !passes(sb)) continue;
                 BEQ.PutData(sb, static_cast<std::int32_t>(qb), true);
                 found = true;
             }

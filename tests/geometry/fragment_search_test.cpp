@@ -286,6 +286,70 @@ TEST(FragmentSearch, AgreesWithAPlainMatcherOnEveryPair) {
     EXPECT_GT(matches, 60);
 }
 
+// Query atoms of one element, or query bonds of one type, that differ in one more thing the atom
+// or bond rule reads are each tested on their own: such a query agrees with the plain matcher on
+// every structure too.
+TEST(FragmentSearch, AtomsOrBondsAlikeButForOneRuleAreTestedApart) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<core::TSimpleMolecule>()> draw;
+    };
+    const Case cases[] = {
+        {"O=C-O(-): a charge on one oxygen",
+         [] {
+             return drawn({{"O"}, {"C"}, {"O"}}, {{1, 2, 2}, {2, 3}}, [](auto& m) { m.atoms().SetCharge(3, -1); });
+         }},
+        // The middle carbon is matched first, then the two ends, each from all the carbons.
+        {"C-C-C: carbon 13 at one end",
+         [] {
+             return drawn({{"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}}, [](auto& m) { m.atoms().SetIzotopDifference(3, 1); });
+         }},
+        {"C-C-C: a radical at one end",
+         [] {
+             return drawn({{"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}}, [](auto& m) { m.atoms().SetRadical(3, 1); });
+         }},
+        {"C-C-C: three hydrogens drawn at one end",
+         [] {
+             return drawn({{"C"}, {"C"}, {"C"}, {"H"}, {"H"}, {"H"}}, {{1, 2}, {2, 3}, {3, 4}, {3, 5}, {3, 6}});
+         }},
+        {"C-C-C: one end exactly coordinated",
+         [] {
+             return drawn({{"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}},
+                          [](auto& m) { m.atoms().SetSpecial(3, m.atoms().GetSpecial(3) | kExactlyCoordinatedBit); });
+         }},
+        {"[N,O]-C-C-[N,S]: two lists of one first element",
+         [] {
+             return drawn({{"N"}, {"C"}, {"C"}, {"N"}}, {{1, 2}, {2, 3}, {3, 4}}, [](auto& m) {
+                 makeList(m, 1, {7, 8});
+                 makeList(m, 4, {7, 16});
+             });
+         }},
+        {"C-C-C: a ring bond and a chain bond",
+         [] {
+             return drawn({{"C"}, {"C"}, {"C"}}, {{1, 2}, {2, 3}}, [](auto& m) {
+                 m.bonds().SetSpecial(1, 2);
+                 m.bonds().SetSpecial(2, 1);
+             });
+         }},
+    };
+    const testing::SearchOptions plain;
+    int matches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drawnQuery = c.draw();
+        auto query = prepared(*drawnQuery);
+        core::TSimpleMolecule ringValues;
+        ringValues.MoleculeCopy(drawnQuery.get());
+        CalculateAllIndeces(ringValues);
+        for (const auto& s : library().structures) {
+            const bool found = query->FragmentSearch(s.mol.get(), nullptr);
+            matches += found;
+            EXPECT_EQ(found, testing::substructureMatch(ringValues, *s.mol, plain)) << s.name;
+        }
+    }
+    EXPECT_GT(matches, 10);
+}
+
 // The rule the screens exist for, over every query x structure pair: whenever the search matches,
 // the query's screen words are a subset of the structure's.
 // Each query of the table over the structures forwards and backwards: a query that kept state from

@@ -138,7 +138,42 @@ MoleculeShape moleculeShape(const TSimpleMolecule& mol) {
             for (std::uint32_t k = out.ringStart[a]; k < out.ringStart[a + 1]; ++k)
                 out.ringNeighbourBits[a] |= std::uint64_t{1} << out.ringNeighbours[k];
     }
+    if (n <= 64) {
+        std::size_t widest = 0, rows = MoleculeShape::kNeighbourRingBondsAtLeast;
+        for (const AtomShape& shape : out.atoms) {
+            widest = std::max<std::size_t>({widest, shape.bonds, shape.ringBonds});
+            if (shape.ringBonds > 0) widest = std::max<std::size_t>(widest, shape.neighbourRingBonds[0]);
+            rows = std::max<std::size_t>(rows, MoleculeShape::kNeighbourRingBondsAtLeast + shape.ringBonds);
+        }
+        const std::size_t width = widest + 1;
+        out.measureWidth = width;
+        out.measureBits.assign(rows * width, 0);
+        auto atLeast = [&](std::size_t row, std::size_t value, std::uint64_t bit) {
+            for (std::size_t v = 0; v <= value; ++v) out.measureBits[row * width + v] |= bit;
+        };
+        for (std::uint32_t a = 0; a < n; ++a) {
+            const AtomShape& shape = out.atoms[a];
+            const std::uint64_t bit = std::uint64_t{1} << a;
+            atLeast(MoleculeShape::kBondsAtLeast, shape.bonds, bit);
+            out.measureBits[MoleculeShape::kHeavyBondsExactly * width + shape.heavyBonds] |= bit;
+            atLeast(MoleculeShape::kRingBondsAtLeast, shape.ringBonds, bit);
+            for (std::size_t k = 0; k < shape.ringBonds; ++k)
+                atLeast(MoleculeShape::kNeighbourRingBondsAtLeast + k, shape.neighbourRingBonds[k], bit);
+        }
+    }
     return out;
+}
+
+std::uint64_t MoleculeShape::atomsStandingFor(const AtomShape& wanted) const {
+    const std::size_t rows = measureWidth == 0 ? 0 : measureBits.size() / measureWidth;
+    auto bits = [&](std::size_t row, std::size_t value) {
+        return row < rows && value < measureWidth ? measureBits[row * measureWidth + value] : 0;
+    };
+    std::uint64_t atoms = bits(kBondsAtLeast, wanted.bonds) & bits(kRingBondsAtLeast, wanted.ringBonds);
+    if (wanted.exact) atoms &= bits(kHeavyBondsExactly, wanted.bonds);
+    for (std::size_t k = 0; k < wanted.ringBonds && atoms != 0; ++k)
+        atoms &= bits(kNeighbourRingBondsAtLeast + k, wanted.neighbourRingBonds[k]);
+    return atoms;
 }
 
 Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered) {
@@ -158,9 +193,7 @@ Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& of
     kept.assign(nq, 0);
     for (std::size_t q = 0; q < nq; ++q) {
         if (q < wanted.firstAlike.size() && wanted.firstAlike[q] < q) kept[q] = kept[wanted.firstAlike[q]];
-        else
-            for (std::size_t s = 0; s < ns; ++s)
-                if (standsFor(s, q)) kept[q] |= std::uint64_t{1} << s;
+        else kept[q] = offered.atomsStandingFor(wanted.atoms[q]);
         if (kept[q] == 0) return none;
     }
     // The atoms with a ring neighbour among those kept for each template atom, found again only when

@@ -39,6 +39,17 @@ struct MoleculeShape {
     std::vector<std::uint32_t> ringStart, ringNeighbours;
     // Of a molecule of at most 64 atoms, each atom's ring neighbours as bits.
     std::vector<std::uint64_t> ringNeighbourBits;
+    // Of a molecule of at most 64 atoms, its atoms as bits by each measure of their shape, so that
+    // those that may stand for a template atom are found a word at a time: row kBondsAtLeast, column
+    // v holds the atoms with v bonds or more (measureBits[row * measureWidth + v]); rows
+    // kHeavyBondsExactly and kRingBondsAtLeast alike, and row kNeighbourRingBondsAtLeast + k the atoms
+    // whose ring neighbour k (largest first) has v ring bonds or more. A value beyond the widest holds
+    // no atom.
+    static constexpr std::size_t kBondsAtLeast = 0, kHeavyBondsExactly = 1, kRingBondsAtLeast = 2, kNeighbourRingBondsAtLeast = 3;
+    std::vector<std::uint64_t> measureBits;
+    std::size_t measureWidth = 0;
+    // The atoms of at most 64 that may stand for a template atom of shape wanted (mayStandFor), as bits.
+    std::uint64_t atomsStandingFor(const AtomShape& wanted) const;
     // Of a template: for each atom, the first atom of the same shape.
     std::vector<std::uint32_t> firstAlike;
 };

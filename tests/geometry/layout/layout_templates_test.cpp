@@ -74,6 +74,45 @@ TEST(TemplateShapes, LeaveEveryMatchOfTheSearchAsItWas) {
     }
 }
 
+// The candidates are those a test of each template atom against each atom finds, less the atoms
+// without a ring neighbour among those kept for each ring neighbour of the template atom, until none
+// drops out: the same bits for every template and molecule, hydrogens drawn or not.
+TEST(TemplateShapes, CandidatesAreThoseOfATestOfEachPair) {
+    const auto& templates = RedrawTemplates();
+    int possible = 0;
+    for (const char* smiles : kMolecules) {
+        SCOPED_TRACE(smiles);
+        TEditedMolecule F;
+        readPerceived(smiles, F);
+        const MoleculeShape offered = moleculeShape(F);
+        for (std::size_t i = 0; i < templates.size(); ++i) {
+            SCOPED_TRACE("template " + std::to_string(i + 1));
+            const MoleculeShape wanted = moleculeShape(*templates[i]);
+            std::vector<std::uint64_t> kept(wanted.atoms.size(), 0);
+            for (std::size_t q = 0; q < kept.size(); ++q)
+                for (std::size_t a = 0; a < offered.atoms.size(); ++a)
+                    if (offered.atoms[a].mayStandFor(wanted.atoms[q])) kept[q] |= std::uint64_t{1} << a;
+            for (bool dropped = true; dropped;) {
+                dropped = false;
+                for (std::size_t q = 0; q < kept.size(); ++q)
+                    for (std::uint32_t k = wanted.ringStart[q]; k < wanted.ringStart[q + 1]; ++k) {
+                        std::uint64_t beside = 0;
+                        for (std::size_t a = 0; a < offered.atoms.size(); ++a)
+                            if ((kept[wanted.ringNeighbours[k]] >> a & 1) != 0) beside |= offered.ringNeighbourBits[a];
+                        dropped = dropped || (kept[q] & ~beside) != 0;
+                        kept[q] &= beside;
+                    }
+            }
+            const bool none = std::any_of(kept.begin(), kept.end(), [](std::uint64_t bits) { return bits == 0; });
+            const Candidates candidates = candidatesInside(wanted, offered);
+            ASSERT_EQ(candidates.possible, !none);
+            if (!none) EXPECT_EQ(candidates.bits, kept);
+            possible += !none;
+        }
+    }
+    EXPECT_GT(possible, 50);
+}
+
 // The built-in templates are prepared for matching only, without the screens and codes of a stored
 // query: each finds the very match a query of its drawing prepared with all of those finds.
 TEST(TemplateQueries, MatchAsQueriesPreparedWithAllIndices) {

@@ -382,8 +382,10 @@ void TEditedMolecule::sortQueryAtomsAndBondsIntoKinds() {
     const std::uint32_t n = nAtoms();
     queryAtomKind_.assign(n + 1, 0);
     std::vector<std::uint32_t> first;  // per kind, its first atom
+    std::vector<TSingleAtom> atoms(n + 1);
+    for (std::uint32_t a = 1; a <= n; ++a) atoms[a] = FAtom.GetData(a);
     auto alike = [&](std::uint32_t a, std::uint32_t b) {
-        const TSingleAtom x = FAtom.GetData(a), y = FAtom.GetData(b);
+        const TSingleAtom &x = atoms[a], &y = atoms[b];
         return x.NA == y.NA && x.NV == y.NV && x.NC == y.NC && x.IZ == y.IZ && x.RL == y.RL && x.NB == y.NB &&
                x.Special == y.Special && std::equal(std::begin(x.AList), std::end(x.AList), std::begin(y.AList)) &&
                QueryQHydr.GetData(a) == QueryQHydr.GetData(b) && (FQueryChirality[a] != 0) == (FQueryChirality[b] != 0);
@@ -435,6 +437,11 @@ void TEditedMolecule::planCisTransChecks() {
 
 // An A atom in a five-membered ring drawn with double bonds stands for an aromatic ring.
 void TEditedMolecule::markAromaticFiveRings() {
+    // Without a double bond no ring is drawn so; a ring template has none, and its A atoms would each
+    // have their ring walked for nothing.
+    bool doubleBond = false;
+    for (std::uint32_t b = 1; b <= nBonds() && !doubleBond; ++b) doubleBond = FBond.GetBondType(b) == kDoubleBond;
+    if (!doubleBond) return;
     for (std::uint32_t a = 1; a <= nAtoms(); ++a) {
         if (FAtom.GetPeriodicPosition(a) != kAnyAtom || QueryBk.GetNB(a) == 0) continue;
         int fiveRingBonds = 0;

@@ -148,17 +148,19 @@ MoleculeShape moleculeShape(const TSimpleMolecule& mol) {
         const std::size_t width = widest + 1;
         out.measureWidth = width;
         out.measureBits.assign(rows * width, 0);
-        auto atLeast = [&](std::size_t row, std::size_t value, std::uint64_t bit) {
-            for (std::size_t v = 0; v <= value; ++v) out.measureBits[row * width + v] |= bit;
-        };
+        // Each atom under its own value first; the rows of "at least" then take in the columns after.
         for (std::uint32_t a = 0; a < n; ++a) {
             const AtomShape& shape = out.atoms[a];
             const std::uint64_t bit = std::uint64_t{1} << a;
-            atLeast(MoleculeShape::kBondsAtLeast, shape.bonds, bit);
+            out.measureBits[MoleculeShape::kBondsAtLeast * width + shape.bonds] |= bit;
             out.measureBits[MoleculeShape::kHeavyBondsExactly * width + shape.heavyBonds] |= bit;
-            atLeast(MoleculeShape::kRingBondsAtLeast, shape.ringBonds, bit);
+            out.measureBits[MoleculeShape::kRingBondsAtLeast * width + shape.ringBonds] |= bit;
             for (std::size_t k = 0; k < shape.ringBonds; ++k)
-                atLeast(MoleculeShape::kNeighbourRingBondsAtLeast + k, shape.neighbourRingBonds[k], bit);
+                out.measureBits[(MoleculeShape::kNeighbourRingBondsAtLeast + k) * width + shape.neighbourRingBonds[k]] |= bit;
+        }
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (row == MoleculeShape::kHeavyBondsExactly) continue;
+            for (std::size_t v = width - 1; v-- > 0;) out.measureBits[row * width + v] |= out.measureBits[row * width + v + 1];
         }
     }
     return out;

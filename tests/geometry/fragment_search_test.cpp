@@ -350,6 +350,32 @@ TEST(FragmentSearch, AtomsOrBondsAlikeButForOneRuleAreTestedApart) {
     EXPECT_GT(matches, 10);
 }
 
+// An A atom in a five-membered ring whose other atoms each carry a double bond makes the ring stand
+// for an aromatic five-ring; drawn without double bonds the ring is a saturated one.
+TEST(FragmentSearch, AnAAtomInAFiveRingOfDoubleBondsStandsForAnAromaticRing) {
+    struct Case {
+        const char* name;
+        std::vector<BondSpec> bonds;
+        std::vector<std::string> found, notFound;
+    };
+    const Case cases[] = {
+        {"A1C=CC=C1", {{1, 2}, {2, 3, 2}, {3, 4}, {4, 5, 2}, {5, 1}}, {"furan", "thiophene", "pyrrole"}, {"cyclopentane"}},
+        {"A1CCCC1", {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}}, {"cyclopentane"}, {"furan", "thiophene", "pyrrole"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drawnQuery = drawn({{"A"}, {"C"}, {"C"}, {"C"}, {"C"}}, c.bonds);
+        auto query = prepared(*drawnQuery);
+        core::TSimpleMolecule ringValues;
+        ringValues.MoleculeCopy(drawnQuery.get());
+        CalculateAllIndeces(ringValues);
+        for (const auto& s : library().structures)
+            EXPECT_EQ(query->FragmentSearch(s.mol.get(), nullptr), testing::substructureMatch(ringValues, *s.mol, {})) << s.name;
+        for (const std::string& name : c.found) EXPECT_TRUE(query->FragmentSearch(&structureNamed(name), nullptr)) << name;
+        for (const std::string& name : c.notFound) EXPECT_FALSE(query->FragmentSearch(&structureNamed(name), nullptr)) << name;
+    }
+}
+
 // The rule the screens exist for, over every query x structure pair: whenever the search matches,
 // the query's screen words are a subset of the structure's.
 // Each query of the table over the structures forwards and backwards: a query that kept state from

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "core/chem_codes.h"
+#include "core/smallest_rings.h"
 #include "platform/errors.h"
 
 namespace core {
@@ -234,7 +236,8 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
     std::size_t ringCount = 0;
     std::vector<std::uint16_t> reference;  // the bonds of the first ring found
     bool overlap = false;
-    TListar bondList(ListarSize());
+    // The rings at one atom are searched with one set of lists, made when the first is searched.
+    std::optional<SmallestRingSearch> search;
     const int nb = BK->GetNB(AN);
     // Rings that overlap settle the answer: no ring after them is looked for.
     for (int k = 1; k <= nb && ringCount < kMaxRingsAtAtom && !overlap; ++k) {
@@ -242,23 +245,21 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
         if (ringCount + static_cast<std::size_t>(nb - k + 1) < 2) return false;
         const std::uint32_t b = BK->GetBN(AN, k);
         if (b == BN || b == 0 || b > FBond.NBonds()) continue;
-        std::uint16_t size = 0;
-        VaweBond(static_cast<std::uint16_t>(b), *BK, size, bondList);
+        if (!search) search.emplace(*this, *BK);
+        const std::span<const std::uint16_t> ring = search->through(static_cast<std::uint16_t>(b));
+        const auto size = static_cast<std::uint16_t>(ring.size());
         if (size == 0) continue;
         if (reference.empty()) {
-            reference.resize(size);
-            for (std::uint32_t i = 0; i < size; ++i) reference[i] = bondList.GetData(i + 1);
+            reference.assign(ring.begin(), ring.end());
         } else {
             std::size_t shared = 0;
-            for (std::uint32_t i = 1; i <= size; ++i)
-                if (std::find(reference.begin(), reference.end(), bondList.GetData(i)) != reference.end()) ++shared;
+            for (const std::uint16_t rb : ring)
+                if (std::find(reference.begin(), reference.end(), rb) != reference.end()) ++shared;
             if (shared > 1 && shared < reference.size()) overlap = true;
         }
         Vec sum;
-        for (std::uint32_t i = 1; i <= size; ++i) {
-            const std::uint16_t rb = bondList.GetData(i);
+        for (const std::uint16_t rb : ring)
             sum = sum + position(FAtom, FBond.GetAtomNumber(rb, 1)) + position(FAtom, FBond.GetAtomNumber(rb, 2));
-        }
         found[ringCount++] = {b, {sum.x / (2.0 * size), sum.y / (2.0 * size)}};
     }
     if (ringCount < 2 || overlap) return false;

@@ -594,4 +594,20 @@ void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint3
     }
 }
 
+struct SmallestRingSearch::Search {
+    Search(const TBondArray& bonds, const TBondConnection& bk) : finder(bonds, bk, wave) {}
+    WaveWork wave;  // before the finder, which holds on to it
+    RingFinder finder;
+};
+
+SmallestRingSearch::SmallestRingSearch(const TSimpleMolecule& mol, const TBondConnection& BK)
+    : search_(std::make_unique<Search>(mol.bonds(), BK)) {}
+
+SmallestRingSearch::~SmallestRingSearch() = default;
+
+std::span<const std::uint16_t> SmallestRingSearch::through(std::uint32_t bond) {
+    search_->finder.find(bond);
+    return search_->finder.ring();
+}
+
 }  // namespace core

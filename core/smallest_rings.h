@@ -1,6 +1,7 @@
 #pragma once
 // The smallest rings through many bonds at once, for the rule layout.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,5 +20,22 @@ namespace core {
 // search works in the lists that work lends, and rings keeps its room from one call to the next.
 void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds, const TBondConnection& BK,
                           RingPerceptionWork& work, RingStore& rings);
+
+// The smallest ring through one bond after another of a molecule whose connections BK holds, each as
+// TSimpleMolecule::VaweBond finds it, the wave's lists kept from search to search: a caller that asks
+// for the rings at each bond of an atom makes them once.
+class SmallestRingSearch {
+public:
+    SmallestRingSearch(const TSimpleMolecule& mol, const TBondConnection& BK);
+    ~SmallestRingSearch();
+    SmallestRingSearch(const SmallestRingSearch&) = delete;
+    SmallestRingSearch& operator=(const SmallestRingSearch&) = delete;
+    // The ring's bonds in VaweBond's order, empty where the bond lies in no ring; good until the next search.
+    std::span<const std::uint16_t> through(std::uint32_t bond);
+
+private:
+    struct Search;
+    std::unique_ptr<Search> search_;
+};
 
 }  // namespace core

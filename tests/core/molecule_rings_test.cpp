@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "core/ring_perception_work.h"
+#include "core/smallest_rings.h"
 #include "platform/errors.h"
 #include "platform/random.h"
 #include "tests/support/molecule_builder.h"
@@ -299,6 +301,29 @@ TEST(RingPerception, WaveFindsTheSmallestRingInCanonicalOrder) {
     EXPECT_EQ(size, 12);
     EXPECT_EQ(items(bondList, 1, 12), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_GE(reachedFrom.MaxIndex(), 12u);
+}
+
+// One search kept for many bonds finds each ring as a wave of its own does, whatever came before it:
+// norbornane with a methyl, its bonds forwards and back, with a chain bond and numbers that name no
+// bond between them.
+TEST(RingPerception, OneSearchFindsEachRingAsItsOwnWaveDoes) {
+    auto mol = molecule(std::vector<AtomSpec>(8, AtomSpec{"C"}),
+                        {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 4}, {2, 8}});
+    TBondConnection bk;
+    mol->DefineBondConnection(bk);
+    SmallestRingSearch search(*mol, bk);
+    const std::uint16_t order[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 60, 9, 8, 7, 6, 5, 4, 3, 2, 1, 7, 7};
+    for (const std::uint16_t bond : order) {
+        SCOPED_TRACE(bond);
+        TListar bondList;
+        std::uint16_t size = 0;
+        mol->VaweBond(bond, bk, size, bondList);
+        const std::span<const std::uint16_t> ring = search.through(bond);
+        ASSERT_EQ(ring.size(), size);
+        EXPECT_EQ(std::vector<int>(ring.begin(), ring.end()), items(bondList, 1, size));
+    }
+    EXPECT_EQ(search.through(1).size(), 5u);
+    EXPECT_TRUE(search.through(9).empty());
 }
 
 TEST(RingPerception, WaveSkipsUnfilledEntriesOfATable) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <span>
 
 #include "core/common.h"
@@ -73,21 +72,23 @@ std::vector<StructureFileIndex::Range> structureRanges(std::string_view bytes, s
         const std::string_view tail = bytes.substr(start);
         if (tail.find_first_not_of(" \t\r\n") != std::string_view::npos) ranges.push_back({start, tail.size(), false});
     } else if (format == kJcampFormat) {
-        std::optional<std::size_t> title, open;
-        std::size_t previousEnd = 0;
+        // Where the last title and the open record start, npos for none (optionals here made GCC warn
+        // of a read before a write that cannot happen).
+        constexpr std::size_t kNone = std::string_view::npos;
+        std::size_t title = kNone, open = kNone, previousEnd = 0;
         forEachLine(bytes, [&](const Line& line) {
             const std::string head = upper(line.text.substr(0, 10));
             if (head.starts_with("##TITLE")) title = line.offset;
-            if (head.starts_with("##ATOMLIST") && !open) open = title.value_or(previousEnd);
-            if (open && isJcampEnd(head)) {
-                ranges.push_back({*open, line.next - *open, true});
+            if (head.starts_with("##ATOMLIST") && open == kNone) open = title != kNone ? title : previousEnd;
+            if (open != kNone && isJcampEnd(head)) {
+                ranges.push_back({open, line.next - open, true});
                 previousEnd = line.next;
-                open.reset();
-                title.reset();
+                open = kNone;
+                title = kNone;
             }
             return true;
         });
-        if (open) ranges.push_back({*open, bytes.size() - *open, false});
+        if (open != kNone) ranges.push_back({open, bytes.size() - open, false});
     } else if (!bytes.empty()) {
         ranges.push_back({0, bytes.size(), false});
     }

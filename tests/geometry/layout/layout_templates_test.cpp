@@ -106,7 +106,9 @@ TEST(TemplateShapes, CandidatesAreThoseOfATestOfEachPair) {
             const bool none = std::any_of(kept.begin(), kept.end(), [](std::uint64_t bits) { return bits == 0; });
             const Candidates candidates = candidatesInside(wanted, offered);
             ASSERT_EQ(candidates.possible, !none);
-            if (!none) EXPECT_EQ(candidates.bits, kept);
+            if (!none) {
+                EXPECT_EQ(candidates.bits, kept);
+            }
             possible += !none;
         }
     }

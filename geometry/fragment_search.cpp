@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -38,7 +39,8 @@ void ensureSize(core::TVirtArray& list, std::uint32_t count) {
 
 void zero(core::TListar& list, std::uint32_t count) {
     ensureSize(list, std::max<std::uint32_t>(count, 1));
-    for (std::uint32_t k = 1; k <= list.MaxIndex(); ++k) list.PutData(k, 0);
+    // The items lie one after another: one fill instead of a write through the accessor for each.
+    std::memset(list.GetItemPtr(1), 0, std::size_t{list.MaxIndex()} * list.ItemSize());
 }
 
 // Deuterium and tritium as hydrogen, isotopes not told apart.

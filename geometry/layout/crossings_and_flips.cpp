@@ -103,10 +103,12 @@ public:
           keepSense_(definedDoubleBonds(mol)),
           side_(mol.nBonds() + 1),
           counter_(std::move(counter)) {
+        // A flip whose side is one atom, the bond's own end, mirrors it onto itself: the drawing stays
+        // as it was, and its count cannot beat the one it was made from.
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-            if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense_[b]) flippable_.push_back(b);
+            if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense_[b] && movesAtoms(side_[b] = FlipSide(mol, b)))
+                flippable_.push_back(b);
         kept_ = positionsOf(mol);
-        for (std::uint32_t b : flippable_) side_[b] = FlipSide(mol, b);
     }
 
     // Each phase stops once the count is down to the floor: no trial after that can beat it.
@@ -118,6 +120,9 @@ public:
     }
 
 private:
+    // Whether a flip mirroring side moves any atom: a side of one atom is the bond's own end.
+    static bool movesAtoms(const std::vector<std::uint32_t>& side) { return side.size() > 1; }
+
     // Every count of the search is made by one counter: the bonds never change, and a trial drawing
     // mostly keeps the faults of the one before.
     std::int32_t crossingsUpTo(double closeness, std::int32_t limit) {
@@ -261,7 +266,7 @@ private:
                     bestBond = b;
                     withFlip = false;
                 }
-                if (!keepSense_[b]) {
+                if (!keepSense_[b] && movesAtoms(side_[b])) {
                     FlipAcross(mol_, b, side_[b]);
                     count = crossingsAtSixth(lowest);
                     if (count < lowest) {

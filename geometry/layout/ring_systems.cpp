@@ -63,10 +63,12 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
     const std::int32_t rings = static_cast<std::int32_t>(bondCount) - static_cast<std::int32_t>(atomCount) + 1;
     // From here on there are no more atoms than bonds: a set of atoms is one machine word as well.
     if (rings < 1 || rings > kMostCountedRings) return {};
-    std::array<std::uint64_t, kMostCountedBonds> incident{};
+    // Each bond's atoms as a set too: a member's atoms and its chords are found by whole words.
+    std::array<std::uint64_t, kMostCountedBonds> incident{}, endAtoms;
     for (std::uint32_t e = 0; e < bondCount; ++e) {
         incident[ends[e][0]] |= std::uint64_t{1} << e;
         incident[ends[e][1]] |= std::uint64_t{1} << e;
+        endAtoms[e] = std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
     }
     // A spanning tree by a breadth-first walk: each atom's bond to its parent and its depth.
     std::array<std::uint32_t, kMostCountedBonds> parentBond{}, depth{}, queue{};
@@ -121,7 +123,7 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         std::uint64_t touched = 0;
         for (std::uint64_t open = sum; open != 0; open &= open - 1, ++length) {
             const auto e = static_cast<std::uint32_t>(std::countr_zero(open));
-            touched |= std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
+            touched |= endAtoms[e];
         }
         if (static_cast<int>(bitsSet(touched)) != length) continue;
         const auto firstBond = static_cast<std::uint32_t>(std::countr_zero(sum));
@@ -129,7 +131,7 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         int walked = 1;
         while (at != ends[firstBond][0]) {
             const auto next = static_cast<std::uint32_t>(std::countr_zero(incident[at] & sum & ~(std::uint64_t{1} << previous)));
-            at = ends[next][0] == at ? ends[next][1] : ends[next][0];
+            at ^= ends[next][0] ^ ends[next][1];
             previous = next;
             ++walked;
         }
@@ -139,7 +141,7 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         bool chord = false;
         for (std::uint64_t other = ~sum & allBonds; other != 0 && !chord; other &= other - 1) {
             const auto e = static_cast<std::uint32_t>(std::countr_zero(other));
-            chord = (touched >> ends[e][0] & 1) != 0 && (touched >> ends[e][1] & 1) != 0;
+            chord = (endAtoms[e] & ~touched) == 0;
         }
         if (chord) continue;
         ++chordlessCycles[static_cast<std::size_t>(length)];

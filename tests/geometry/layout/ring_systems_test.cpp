@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +92,114 @@ TEST(CountSimpleCycles, LeavesUncountedWhatIsTooLargeOrNoRingSystem) {
     const CycleCounts counts = countSimpleCycles(ladder);
     ASSERT_FALSE(counts.simple.empty());
     EXPECT_EQ(counts.simple.back().length, 26u);
+}
+
+// The counts as the plain definition gives them: every set of bonds that is one simple cycle (each
+// of its atoms on two of its bonds, all of them joined), with a chord where another bond joins two
+// of its atoms.
+CycleCounts countsOfEverySubset(const BondEnds& bonds) {
+    std::map<std::uint32_t, std::array<std::uint32_t, 3>> simple, chordless;
+    std::map<std::uint32_t, std::array<std::uint64_t, 2>> onSimple, onChordless;
+    std::vector<std::uint64_t> chordlessSets;
+    for (std::uint64_t set = 1; set < std::uint64_t{1} << bonds.size(); ++set) {
+        std::map<std::uint32_t, int> degree;
+        std::map<std::uint32_t, std::uint32_t> group;
+        auto root = [&](std::uint32_t a) {
+            while (group[a] != a) a = group[a];
+            return a;
+        };
+        for (std::size_t e = 0; e < bonds.size(); ++e)
+            if ((set >> e & 1) != 0)
+                for (std::uint32_t a : {bonds[e].first, bonds[e].second}) ++degree[a], group.emplace(a, a);
+        if (std::any_of(degree.begin(), degree.end(), [](const auto& d) { return d.second != 2; })) continue;
+        for (std::size_t e = 0; e < bonds.size(); ++e)
+            if ((set >> e & 1) != 0) group[root(bonds[e].first)] = root(bonds[e].second);
+        const std::uint32_t first = root(degree.begin()->first);
+        if (std::any_of(degree.begin(), degree.end(), [&](const auto& d) { return root(d.first) != first; })) continue;
+        const auto length = static_cast<std::uint32_t>(degree.size());
+        auto record = [&](std::array<std::uint32_t, 3>& counts, std::array<std::uint64_t, 2>& on) {
+            ++counts[0];
+            on[1] |= on[0] & set;
+            on[0] |= set;
+        };
+        record(simple[length], onSimple[length]);
+        bool chord = false;
+        for (std::size_t e = 0; e < bonds.size(); ++e)
+            chord = chord || ((set >> e & 1) == 0 && degree.count(bonds[e].first) != 0 && degree.count(bonds[e].second) != 0);
+        if (chord) continue;
+        record(chordless[length], onChordless[length]);
+        chordlessSets.push_back(set);
+    }
+    CycleCounts out;
+    auto listed = [](auto& byLength, auto& on, std::uint64_t& lengths) {
+        std::vector<CycleCounts::OfLength> list;
+        for (auto& [length, counts] : byLength) {
+            counts[1] = static_cast<std::uint32_t>(std::popcount(on[length][0]));
+            counts[2] = static_cast<std::uint32_t>(std::popcount(on[length][1]));
+            list.push_back({length, counts});
+            lengths |= std::uint64_t{1} << (length - 1);
+        }
+        return list;
+    };
+    out.simple = listed(simple, onSimple, out.simpleLengths);
+    out.chordless = listed(chordless, onChordless, out.chordlessLengths);
+    out.pairsKnown = chordlessSets.size() <= 128;
+    std::set<std::uint32_t> pairs;
+    for (std::size_t i = 0; i < chordlessSets.size() && out.pairsKnown; ++i)
+        for (std::size_t j = i + 1; j < chordlessSets.size(); ++j) {
+            const auto first = static_cast<std::uint32_t>(std::popcount(chordlessSets[i]));
+            const auto second = static_cast<std::uint32_t>(std::popcount(chordlessSets[j]));
+            pairs.insert(pair(std::min(first, second), std::max(first, second),
+                              static_cast<std::uint32_t>(std::popcount(chordlessSets[i] & chordlessSets[j]))));
+        }
+    out.chordlessPairs.assign(pairs.begin(), pairs.end());
+    return out;
+}
+
+// Random ring systems grown from a ring by paths between two of their atoms (bridges of up to three
+// new atoms, or a bond across), atoms numbered apart and out of order: the counts are those of every
+// set of bonds looked at in turn.
+TEST(CountSimpleCycles, CountsAsEverySetOfBondsLookedAtInTurn) {
+    std::mt19937 random(20261214);
+    for (int trial = 0; trial < 30; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::vector<std::uint32_t> atoms;
+        auto newAtom = [&] {
+            atoms.push_back(static_cast<std::uint32_t>(1000 - 7 * atoms.size()));
+            return atoms.back();
+        };
+        const int ringSize = 3 + static_cast<int>(random() % 6);
+        for (int k = 0; k < ringSize; ++k) newAtom();
+        BondEnds bonds;
+        for (int k = 0; k < ringSize; ++k) bonds.emplace_back(atoms[k], atoms[(k + 1) % ringSize]);
+        while (bonds.size() < 15) {
+            const std::uint32_t from = atoms[random() % atoms.size()], to = atoms[random() % atoms.size()];
+            const auto inner = static_cast<int>(random() % 4);
+            if (bonds.size() + inner + 1 > 15) break;
+            if (from == to) continue;
+            if (inner == 0 && std::find_if(bonds.begin(), bonds.end(), [&](const auto& b) {
+                                  return std::minmax(b.first, b.second) == std::minmax(from, to);
+                              }) != bonds.end())
+                continue;
+            std::uint32_t at = from;
+            for (int k = 0; k < inner; ++k) {
+                const std::uint32_t next = newAtom();
+                bonds.emplace_back(at, next);
+                at = next;
+            }
+            bonds.emplace_back(at, to);
+        }
+        std::shuffle(bonds.begin(), bonds.end(), random);
+        const CycleCounts counts = countSimpleCycles(bonds), expected = countsOfEverySubset(bonds);
+        EXPECT_EQ(lengthsOf(counts.simple), lengthsOf(expected.simple));
+        EXPECT_EQ(lengthsOf(counts.chordless), lengthsOf(expected.chordless));
+        EXPECT_EQ(counts.simpleLengths, expected.simpleLengths);
+        EXPECT_EQ(counts.chordlessLengths, expected.chordlessLengths);
+        EXPECT_EQ(counts.pairsKnown, expected.pairsKnown);
+        if (expected.pairsKnown) {
+            EXPECT_EQ(counts.chordlessPairs, expected.chordlessPairs);
+        }
+    }
 }
 
 // A molecule of carbons with the given bonds (coordinates do not matter here).

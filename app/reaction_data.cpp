@@ -253,7 +253,7 @@ void TReactionData::getStageConditions(std::vector<std::string>& lines, std::int
         const std::size_t cells = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
         for (std::size_t k = cells; k < widest; ++k) line += ";-";
         std::replace(line.begin(), line.end(), '@', '-');
-        for (std::size_t at = line.find(";;"); at != std::string::npos; at = line.find(";;")) line.insert(at + 1, "-");
+        for (std::size_t at = line.find(";;"); at != std::string::npos; at = line.find(";;")) line.insert(at + 1, 1, '-');
     }
 }
 

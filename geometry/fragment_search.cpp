@@ -33,6 +33,19 @@ constexpr std::uint8_t kUsedAtom = 255;  // a structure atom an earlier componen
 // The rank of a neighbour that the query leaves open (its implicit hydrogen): after every query atom.
 constexpr std::uint16_t kOpenNeighbourRank = 65535;
 
+// Numbers items 1..count by kind (kindOf[item], sized count + 1), from 0 in the order each kind
+// first appears, where alike(a, b) tells two items of one kind; returns the number of kinds.
+template <typename Alike> std::uint16_t sortIntoKinds(std::uint32_t count, Alike alike, std::vector<std::uint16_t>& kindOf) {
+    std::vector<std::uint32_t> first;  // per kind, its first item
+    for (std::uint32_t item = 1; item <= count; ++item) {
+        std::size_t kind = 0;
+        while (kind < first.size() && !alike(first[kind], item)) ++kind;
+        if (kind == first.size()) first.push_back(item);
+        kindOf[item] = static_cast<std::uint16_t>(kind);
+    }
+    return static_cast<std::uint16_t>(first.size());
+}
+
 void ensureSize(core::TVirtArray& list, std::uint32_t count) {
     if (list.MaxIndex() < count) list.ReDim(count);
 }
@@ -383,7 +396,6 @@ void TEditedMolecule::collectRequiredElements() {
 void TEditedMolecule::sortQueryAtomsAndBondsIntoKinds() {
     const std::uint32_t n = nAtoms();
     queryAtomKind_.assign(n + 1, 0);
-    std::vector<std::uint32_t> first;  // per kind, its first atom
     std::vector<TSingleAtom> atoms(n + 1);
     for (std::uint32_t a = 1; a <= n; ++a) atoms[a] = FAtom.GetData(a);
     auto alike = [&](std::uint32_t a, std::uint32_t b) {
@@ -392,28 +404,15 @@ void TEditedMolecule::sortQueryAtomsAndBondsIntoKinds() {
                x.Special == y.Special && std::equal(std::begin(x.AList), std::end(x.AList), std::begin(y.AList)) &&
                QueryQHydr.GetData(a) == QueryQHydr.GetData(b) && (FQueryChirality[a] != 0) == (FQueryChirality[b] != 0);
     };
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        std::size_t kind = 0;
-        while (kind < first.size() && !alike(first[kind], a)) ++kind;
-        if (kind == first.size()) first.push_back(a);
-        queryAtomKind_[a] = static_cast<std::uint16_t>(kind);
-    }
-    queryAtomKinds_ = static_cast<std::uint16_t>(first.size());
+    queryAtomKinds_ = sortIntoKinds(n, alike, queryAtomKind_);
 
     const std::uint32_t nb = nBonds();
     queryBondKind_.assign(nb + 1, 0);
-    first.clear();
     auto bondsAlike = [&](std::uint32_t a, std::uint32_t b) {
         const TSingleBond x = FBond.GetData(a), y = FBond.GetData(b);
         return x.TB == y.TB && x.DB == y.DB && x.Special == y.Special && x.BEnumerator == y.BEnumerator;
     };
-    for (std::uint32_t b = 1; b <= nb; ++b) {
-        std::size_t kind = 0;
-        while (kind < first.size() && !bondsAlike(first[kind], b)) ++kind;
-        if (kind == first.size()) first.push_back(b);
-        queryBondKind_[b] = static_cast<std::uint16_t>(kind);
-    }
-    queryBondKinds_ = static_cast<std::uint16_t>(first.size());
+    queryBondKinds_ = sortIntoKinds(nb, bondsAlike, queryBondKind_);
 }
 
 // Cis/trans relations, each checked when the last of its three bonds is assigned.

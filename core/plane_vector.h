@@ -38,6 +38,16 @@ inline void placeAtom(TAtomArray& atoms, std::uint32_t a, PlaneVector p) {
     atoms.SetXCoor(a, p.x);
     atoms.SetYCoor(a, p.y);
 }
+// Every atom's position by atom number (entry 0 unused): a drawing measured apart from its atoms,
+// or kept to be put back with placeAtoms.
+inline std::vector<PlaneVector> atomPositions(const TAtomArray& atoms) {
+    std::vector<PlaneVector> out(atoms.NAtoms() + 1);
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) out[a] = atomPosition(atoms, a);
+    return out;
+}
+inline void placeAtoms(TAtomArray& atoms, const std::vector<PlaneVector>& positions) {
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) placeAtom(atoms, a, positions[a]);
+}
 
 // The corners of the points' convex hull, counter-clockwise, none on a line between two others.
 inline std::vector<PlaneVector> convexHull(std::vector<PlaneVector> points) {

@@ -42,17 +42,6 @@ std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
     return defined;
 }
 
-std::vector<PlaneVector> positionsOf(const TSimpleMolecule& mol) {
-    std::vector<PlaneVector> out(mol.nAtoms() + 1);
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) out[a] = core::atomPosition(mol.atoms(), a);
-    return out;
-}
-
-// Flips and stretches move atoms only: a trial is undone by putting the positions back.
-void placeAll(TSimpleMolecule& mol, const std::vector<PlaneVector>& positions) {
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) core::placeAtom(mol.atoms(), a, positions[a]);
-}
-
 // The crossings of a count no flip or stretch can mend: those of two bonds of one rigid ring system,
 // which a later count of the search, by a closeness no smaller, finds in every trial drawing.
 // closeness: a sixth of the mean bond.
@@ -108,7 +97,7 @@ public:
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
             if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense_[b] && movesAtoms(side_[b] = FlipSide(mol, b)))
                 flippable_.push_back(b);
-        kept_ = positionsOf(mol);
+        kept_ = core::atomPositions(mol.atoms());
     }
 
     // Each phase stops once the count is down to the floor: no trial after that can beat it.
@@ -146,10 +135,10 @@ private:
             const std::int32_t count = crossingsUpTo(best_);
             if (count < best_) {
                 best_ = count;
-                kept_ = positionsOf(mol_);
+                kept_ = core::atomPositions(mol_.atoms());
                 triedSinceKept = 0;
             } else {
-                placeAll(mol_, kept_);
+                core::placeAtoms(mol_.atoms(), kept_);
                 ++triedSinceKept;
             }
         }
@@ -201,7 +190,7 @@ private:
         for (std::size_t k = 0; k < candidates.size(); ++k) {
             FlipAcross(mol_, candidates[k], side_[candidates[k]]);
             alone.push_back({crossingsUpTo(kUnbounded), k});
-            placeAll(mol_, kept_);
+            core::placeAtoms(mol_.atoms(), kept_);
         }
         std::stable_sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
         alone.resize(limit);
@@ -231,7 +220,7 @@ private:
                 bestLayout = trial;
             }
         }
-        placeAll(mol_, bestLayout);
+        core::placeAtoms(mol_.atoms(), bestLayout);
     }
 
     // Stretching a chain bond, alone or with a flip, while that helps. A trial moves atoms only and
@@ -257,7 +246,7 @@ private:
             std::uint32_t bestBond = 0;
             bool withFlip = false;
             std::int32_t lowest = best_;
-            const std::vector<PlaneVector> here = positionsOf(mol_);
+            const std::vector<PlaneVector> here = core::atomPositions(mol_.atoms());
             for (std::uint32_t b : chainBonds) {
                 stretch(b);
                 std::int32_t count = crossingsAtSixth(lowest);
@@ -275,7 +264,7 @@ private:
                         withFlip = true;
                     }
                 }
-                placeAll(mol_, here);
+                core::placeAtoms(mol_.atoms(), here);
             }
             if (bestBond == 0) break;
             stretch(bestBond);
@@ -291,11 +280,11 @@ private:
     // what keeps it clear (a gem-disubstituted ring atom whose two substituents met).
     void undoStretches(const std::vector<std::uint32_t>& stretched) {
         for (auto b = stretched.rbegin(); b != stretched.rend(); ++b) {
-            const std::vector<PlaneVector> before = positionsOf(mol_);
+            const std::vector<PlaneVector> before = core::atomPositions(mol_.atoms());
             // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
             const std::int32_t crowdedBefore = crossingsUpTo(mol_.AverageBondLength() / 4, kUnbounded);
             shrinkBond(mol_, *b);
-            const std::vector<PlaneVector> shrunk = positionsOf(mol_);
+            const std::vector<PlaneVector> shrunk = core::atomPositions(mol_.atoms());
             const std::uint32_t first = mol_.bonds().GetAtomNumber(*b, 1), pivot = mol_.bonds().GetAtomNumber(*b, 2);
             const std::vector<std::uint16_t> part = mol_.fragmentOf(first, pivot).atoms;
             // Turning about a double bond's atom could carry a substituent across it.
@@ -304,7 +293,7 @@ private:
             std::vector<PlaneVector> kept;
             for (const double degrees : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0, 45.0, -45.0}) {
                 if (degrees != 0 && !turnable) break;
-                placeAll(mol_, shrunk);
+                core::placeAtoms(mol_.atoms(), shrunk);
                 const double angle = degrees * std::numbers::pi / 180, c = std::cos(angle), sn = std::sin(angle);
                 const PlaneVector centre = core::atomPosition(mol_.atoms(), pivot);
                 for (std::uint32_t a : part) {
@@ -314,15 +303,15 @@ private:
                 const std::int32_t count = crossingsAtSixth(lowest);
                 if (count < lowest && crossingsUpTo(mol_.AverageBondLength() / 4, kUnbounded) <= crowdedBefore) {
                     lowest = count;
-                    kept = positionsOf(mol_);
+                    kept = core::atomPositions(mol_.atoms());
                 }
                 if (lowest == 0 && !kept.empty()) break;
             }
             if (!kept.empty() && lowest <= best_) {
                 best_ = lowest;
-                placeAll(mol_, kept);
+                core::placeAtoms(mol_.atoms(), kept);
             } else {
-                placeAll(mol_, before);
+                core::placeAtoms(mol_.atoms(), before);
             }
         }
     }
@@ -346,7 +335,7 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
     // no perception.
     core::CrossingCounter counter(mol);
-    const std::vector<PlaneVector> position = positionsOf(mol);
+    const std::vector<PlaneVector> position = core::atomPositions(mol.atoms());
     const std::int32_t best = counter.upTo(position, sixth, kUnbounded);
     if (best == 0) return 0;
     if (!perceived) {

@@ -273,18 +273,12 @@ void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurati
     if (!rings.empty()) ShapeRingsForDoubleBonds(F, rings);
 }
 
-std::vector<core::PlaneVector> positionsOf(const TSimpleMolecule& F) {
-    std::vector<core::PlaneVector> points(F.nAtoms());
-    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points[a - 1] = core::atomPosition(F.atoms(), a);
-    return points;
-}
-
 // Whether every atom of F stands exactly (to the bit) where points has it.
 bool samePositions(const TSimpleMolecule& F, const std::vector<core::PlaneVector>& points) {
-    if (points.size() != F.nAtoms()) return false;
+    if (points.size() != F.nAtoms() + 1) return false;
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
         const core::PlaneVector p = core::atomPosition(F.atoms(), a);
-        if (std::memcmp(&p, &points[a - 1], sizeof p) != 0) return false;
+        if (std::memcmp(&p, &points[a], sizeof p) != 0) return false;
     }
     return true;
 }
@@ -346,8 +340,7 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional
 // than a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where
 // the systems are not rigid. mean: F's AverageBondLength.
 std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
-    std::vector<core::PlaneVector> position(F.nAtoms() + 1);
-    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) position[a] = core::atomPosition(F.atoms(), a);
+    const std::vector<core::PlaneVector> position = core::atomPositions(F.atoms());
     const RigidRingSystems systems(F, position, mean);
     if (!systems.rigid() || systems.ringBonds().empty()) return 0;
     std::int32_t faults = kCrossingWeight * systems.clearCrossings();
@@ -522,9 +515,9 @@ bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean) {
     if (!(bond > 0)) return false;
     const double limit = bonds * bonds * bond * bond * (1 + 1e-6);
     const std::uint32_t n = F.nAtoms();
-    std::vector<core::PlaneVector> points = positionsOf(F);
-    for (std::uint32_t i = 0; i < n; ++i)
-        for (std::uint32_t j = i + 1; j < n; ++j) {
+    const std::vector<core::PlaneVector> points = core::atomPositions(F.atoms());
+    for (std::uint32_t i = 1; i <= n; ++i)
+        for (std::uint32_t j = i + 1; j <= n; ++j) {
             const core::PlaneVector d = points[i] - points[j];
             if (!(d.x * d.x + d.y * d.y > limit)) return true;
         }
@@ -580,7 +573,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // The rest of judge: F mended and scored, and kept when it is the best so far.
     auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
                             int turn) {
-        const std::vector<core::PlaneVector> laidOut = positionsOf(F);
+        const std::vector<core::PlaneVector> laidOut = core::atomPositions(F.atoms());
         // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
         // left as it was has the crossings the search counted in it.
         const std::int32_t crossings = MinimizeCrossings(F, mean, builtIn && !database);

@@ -66,17 +66,6 @@ double bondLengthTarget(double d) {
     return 3.0;
 }
 
-// The coordinates of every atom, to put back a step or a whole fit.
-std::vector<PlaneVector> savedPositions(const TSimpleMolecule& mol) {
-    std::vector<PlaneVector> out(mol.nAtoms() + 1);
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) out[a] = position(mol, a);
-    return out;
-}
-
-void restorePositions(TSimpleMolecule& mol, const std::vector<PlaneVector>& saved) {
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) core::placeAtom(mol.atoms(), a, saved[a]);
-}
-
 }  // namespace
 
 double TemplateAngleCosine(TemplateAngle angle) { return cosine(angle); }
@@ -362,7 +351,7 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
     const std::int32_t fixed1 = mol.bonds().GetAtomNumber(reference, 1);
     const std::int32_t fixed2 = mol.bonds().GetAtomNumber(reference, 2);
 
-    const std::vector<PlaneVector> before = savedPositions(mol);
+    const std::vector<PlaneVector> before = core::atomPositions(mol.atoms());
     const double measureBefore = TemplateGeometryMeasure(mol);
     try {
         TMatrix J, V;
@@ -400,7 +389,7 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
     }
     const double measureAfter = TemplateGeometryMeasure(mol);
     if (!(measureAfter <= measureBefore)) {
-        restorePositions(mol, before);
+        core::placeAtoms(mol.atoms(), before);
     }
 }
 

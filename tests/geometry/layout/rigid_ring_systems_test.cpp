@@ -50,8 +50,7 @@ TEST(RigidRingSystems, CountsClearCrossingsWithinOneSystemOnly) {
         auto mol = core::testing::molecule(c.atoms, c.bonds);
         mol->AllAboutCycles();
         if (c.staleRingBond) mol->bonds().SetCyclic(1, 0);
-        std::vector<core::PlaneVector> position(mol->nAtoms() + 1);
-        for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) position[a] = core::atomPosition(mol->atoms(), a);
+        const std::vector<core::PlaneVector> position = core::atomPositions(mol->atoms());
         const RigidRingSystems systems(*mol, position, mol->AverageBondLength());
         EXPECT_EQ(systems.rigid(), c.rigid);
         EXPECT_EQ(systems.clearCrossings(), c.crossings);
@@ -63,8 +62,7 @@ TEST(RigidRingSystems, PassesOverBondsThatOnlyTouchOrRunAlongOneAnother) {
     // middle. The count sees neither as a crossing, so neither is one no move can mend.
     auto mol = core::testing::molecule({{"C", 0, 0}, {"C", 2, 0}, {"C", 1, 0}, {"C", 3, 0}}, {{1, 2}, {2, 4}, {4, 3}, {3, 1}});
     mol->AllAboutCycles();
-    std::vector<core::PlaneVector> position(mol->nAtoms() + 1);
-    for (std::uint32_t a = 1; a <= mol->nAtoms(); ++a) position[a] = core::atomPosition(mol->atoms(), a);
+    const std::vector<core::PlaneVector> position = core::atomPositions(mol->atoms());
     const RigidRingSystems systems(*mol, position, 1.0);
     EXPECT_TRUE(systems.rigid());
     EXPECT_EQ(systems.clearCrossings(), 0);

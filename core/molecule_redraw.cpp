@@ -1247,8 +1247,11 @@ private:
     std::vector<std::uint32_t>&byX_, &byLeft_;
     std::vector<std::array<std::uint32_t, 2>>& bondAtoms_;
     std::vector<Ends>& ends_;
-    // The bonds at the atom in place s: bondsAt_[bondsAtStart_[s] .. bondsAtStart_[s + 1]).
+    // The bonds at the atom in place s: bondsAt_[bondsAtStart_[s] .. bondsAtStart_[s + 1]), listed
+    // by the first trial that moves a part (most drawings have nothing to relieve).
     std::vector<std::uint32_t>&bondsAtStart_, &bondsAt_;
+    bool bondsListed_ = false;
+    void listBondsAtAtoms();
     // The part of one trial: its atoms and bonds, marked with the trial's stamp.
     std::vector<std::uint32_t>&atomMark_, &bondMark_, &partBonds_;
     std::vector<PlaneVector>& savedPoints_;
@@ -1288,21 +1291,27 @@ CrowdingCounter::CrowdingCounter(const TSimpleMolecule& mol, const std::vector<s
         bondAtoms_.push_back({slot_[mol.bonds().GetAtomNumber(b, 1)], slot_[mol.bonds().GetAtomNumber(b, 2)]});
     ends_.resize(bonds.size());
     for (std::size_t k = 0; k < bonds.size(); ++k) readEnds(k);
+    recount();
+}
+
+void CrowdingCounter::listBondsAtAtoms() {
     // Each atom's bond count, summed up to the end of its bonds in the list, which filling the list
     // from there backwards takes down to their start.
-    bondsAtStart_.assign(atoms.size() + 1, 0);
+    const std::size_t atomCount = points_.size();
+    bondsAtStart_.assign(atomCount + 1, 0);
     for (const auto& [s1, s2] : bondAtoms_) {
         ++bondsAtStart_[s1];
         ++bondsAtStart_[s2];
     }
-    for (std::size_t s = 1; s <= atoms.size(); ++s) bondsAtStart_[s] += bondsAtStart_[s - 1];
+    for (std::size_t s = 1; s <= atomCount; ++s) bondsAtStart_[s] += bondsAtStart_[s - 1];
     bondsAt_.resize(bondsAtStart_.back());
     for (std::size_t k = 0; k < bondAtoms_.size(); ++k)
         for (const std::uint32_t s : bondAtoms_[k]) bondsAt_[--bondsAtStart_[s]] = static_cast<std::uint32_t>(k);
-    recount();
+    bondsListed_ = true;
 }
 
 void CrowdingCounter::markBonds(std::span<const std::int32_t> part) {
+    if (!bondsListed_) listBondsAtAtoms();
     partBonds_.clear();
     for (std::int32_t a : part) {
         const std::uint32_t s = slot_[a];

@@ -227,11 +227,11 @@ std::vector<double> trialWidths(const OrientationBonds& bonds, const std::vector
 // and the vertical bonds found among the bonds sorted by direction near the trial's vertical. A bond
 // within rounding of the bound, or too short for its direction to be known to that precision, is
 // measured as the full measure does. directions: bondDirections; verticals: each trial's vertical
-// direction, folded into [0, pi); widths: each trial's width (trialWidths). Empty when a point is not
-// finite: the full measure is taken then.
+// direction, folded into [0, pi); widths: each trial's width (trialWidths), whose list becomes that of
+// the scores. Empty when a point is not finite: the full measure is taken then.
 std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const std::vector<double>& directions,
                                            const std::vector<OrientationTrial>& trials, const std::vector<double>& verticals,
-                                           const std::vector<double>& widths) {
+                                           std::vector<double> widths) {
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (const core::PlaneVector& p : bonds.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
@@ -258,7 +258,7 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
     auto isVertical = [&](const OrientationTrial& map, std::uint32_t k) {
         return mappedVertical(map, bonds.points[bonds.ends[k][0]], bonds.points[bonds.ends[k][1]]);
     };
-    std::vector<double> scores(trials.size());
+    std::vector<double>& scores = widths;
     for (std::size_t i = 0; i < trials.size(); ++i) {
         const OrientationTrial& map = trials[i];
         int vertical = 0;
@@ -279,34 +279,38 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
         if (theta + reach > std::numbers::pi) countFrom(0, theta + reach - std::numbers::pi);
         for (const std::uint32_t k : shortBonds)
             if (isVertical(map, k)) ++vertical;
-        scores[i] = widths[i] * (1.0 + vertical / 10.0);
+        scores[i] *= 1.0 + vertical / 10.0;
     }
-    return scores;
+    return widths;
 }
 
 }  // namespace
 
 void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atoms) {
-    std::vector<bool> selected(mol.nAtoms() + 1, atoms == nullptr);
-    if (atoms != nullptr)
+    // The layout turns whole drawings: only a list needs marks.
+    std::vector<std::uint8_t> listed;
+    if (atoms != nullptr) {
+        listed.assign(mol.nAtoms() + 1, 0);
         for (std::uint32_t a : *atoms)
-            if (a >= 1 && a <= mol.nAtoms()) selected[a] = true;
-    std::vector<std::uint32_t> S, R;
-    S.reserve(mol.nBonds());
-    R.reserve(mol.nBonds());
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (!selected[mol.bonds().GetAtomNumber(b, 1)] || !selected[mol.bonds().GetAtomNumber(b, 2)]) continue;
-        S.push_back(b);
-        if (inRing(mol.bonds().GetCyclic(b))) R.push_back(b);
+            if (a >= 1 && a <= mol.nAtoms()) listed[a] = 1;
     }
-    if (R.empty()) R = S;
+    auto selected = [&](std::uint32_t a) { return atoms == nullptr || listed[a] != 0; };
+    std::vector<std::uint32_t> S, ringBonds;
+    S.reserve(mol.nBonds());
+    ringBonds.reserve(mol.nBonds());
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (!selected(mol.bonds().GetAtomNumber(b, 1)) || !selected(mol.bonds().GetAtomNumber(b, 2))) continue;
+        S.push_back(b);
+        if (inRing(mol.bonds().GetCyclic(b))) ringBonds.push_back(b);
+    }
+    const std::vector<std::uint32_t>& R = ringBonds.empty() ? S : ringBonds;
     if (R.empty()) return;
 
     // The first selected heteroatom with four neighbours, none of them by a ring bond, gives its
     // highest-numbered bond (such an atom is rare: its bonds are looked at only when one is found).
     std::uint32_t keyBond = 0;
     for (std::uint32_t a = 1; a <= mol.nAtoms() && keyBond == 0; ++a) {
-        if (!selected[a] || mol.atoms().GetPeriodicPosition(a) == kCarbon || mol.atoms().GetNB(a) != 4) continue;
+        if (!selected(a) || mol.atoms().GetPeriodicPosition(a) == kCarbon || mol.atoms().GetNB(a) != 4) continue;
         std::uint32_t highest = 0;
         bool ringBond = false;
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
@@ -317,7 +321,7 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         if (!ringBond) keyBond = highest;
     }
     for (std::uint32_t b = 1; b <= mol.nBonds() && keyBond == 0; ++b)
-        if (selected[mol.bonds().GetAtomNumber(b, 1)] && smallestRingBonds(mol.bonds().GetCyclic(b)) == 4) keyBond = b;
+        if (selected(mol.bonds().GetAtomNumber(b, 1)) && smallestRingBonds(mol.bonds().GetCyclic(b)) == 4) keyBond = b;
 
     OrientationTrial kept;
     if (keyBond != 0) {
@@ -347,11 +351,10 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
             const std::vector<double> directions = bondDirections(rings);
             std::vector<double> verticals;
             verticals.reserve(trials.size());
-            for (std::size_t i = 0; i < trials.size(); ++i) {
-                const std::size_t k = i % count;
-                verticals.push_back(axes[k].directed ? foldedAngle(directions[k] - turns[i / count][2])
-                                                     : foldedAngle(std::atan2(-trials[i].s, trials[i].c)));
-            }
+            for (std::size_t t = 0, i = 0; t < turns.size(); ++t)
+                for (std::size_t k = 0; k < count; ++k, ++i)
+                    verticals.push_back(axes[k].directed ? foldedAngle(directions[k] - turns[t][2])
+                                                         : foldedAngle(std::atan2(-trials[i].s, trials[i].c)));
             scores = exactOrientationScores(rings, directions, trials, verticals, trialWidths(rings, trials, count));
         }
         if (scores.empty()) {
@@ -370,7 +373,7 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         kept.y0 = trials.back().y0;
     }
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-        if (!selected[a]) continue;
+        if (!selected(a)) continue;
         const double x = mol.atoms().GetXCoor(a) - kept.x0, y = mol.atoms().GetYCoor(a) - kept.y0;
         mol.atoms().SetXCoor(a, x * kept.s + y * kept.c);
         mol.atoms().SetYCoor(a, x * kept.c - y * kept.s);

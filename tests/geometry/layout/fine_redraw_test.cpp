@@ -84,6 +84,43 @@ TEST(FineRedraw, StackedFusedRingsComeOutUntangledFromAnyStart) {
     }
 }
 
+// A listed part is turned as it would be alone, every other atom staying where it was; atom numbers
+// the molecule lacks are passed over.
+TEST(FineRedraw, OrientingAListTurnsItAsItWouldTurnAlone) {
+    core::TSimpleMolecule mol, alone;
+    readSmiles("c1ccc2ccccc2c1CC(=O)O.CCCCl", mol, true);
+    readSmiles("c1ccc2ccccc2c1CC(=O)O", alone);
+    mol.AllAboutCycles();
+    alone.AllAboutCycles();
+    const std::uint32_t partSize = alone.nAtoms(), kRingAtoms = 10;
+    // Tilted, so that the turn has something to do.
+    const double c = std::cos(1.1), s = std::sin(1.1);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const core::PlaneVector p = core::atomPosition(mol.atoms(), a);
+        core::placeAtom(mol.atoms(), a, {c * p.x - s * p.y, s * p.x + c * p.y});
+    }
+    for (std::uint32_t a = 1; a <= partSize; ++a) core::placeAtom(alone.atoms(), a, core::atomPosition(mol.atoms(), a));
+    const std::vector<core::PlaneVector> before = core::atomPositions(mol.atoms());
+    std::vector<std::uint32_t> listed{0, mol.nAtoms() + 7};
+    for (std::uint32_t a = 1; a <= partSize; ++a) listed.push_back(a);
+    OrientFragment(mol, &listed);
+    OrientFragment(alone, nullptr);
+    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+    for (std::uint32_t a = 1; a <= partSize; ++a) {
+        const core::PlaneVector p = core::atomPosition(mol.atoms(), a);
+        EXPECT_EQ(p.x, alone.atoms().GetXCoor(a)) << a;
+        EXPECT_EQ(p.y, alone.atoms().GetYCoor(a)) << a;
+        if (a <= kRingAtoms)
+            left = std::min(left, p.x), right = std::max(right, p.x), bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+    }
+    EXPECT_GT(right - left, top - bottom);  // the rings stand wide
+    EXPECT_NE(core::atomPosition(mol.atoms(), 1).x, before[1].x);
+    for (std::uint32_t a = partSize + 1; a <= mol.nAtoms(); ++a) {
+        EXPECT_EQ(mol.atoms().GetXCoor(a), before[a].x) << a;
+        EXPECT_EQ(mol.atoms().GetYCoor(a), before[a].y) << a;
+    }
+}
+
 // Templates are passed over without a search where their ring systems cannot hold them; that must
 // never pass over one that fits. For each fragment and each template that matches it with no bond
 // left over among the matched atoms (the search's own answer), the layout from that template on

@@ -120,16 +120,34 @@ template <typename Items, typename Key> void putInOrder(Items& items, Key key) {
 // farther, so that only pairs that overlap along it are compared; a small drawing's pairs are all
 // compared. The pairs passed over are exactly those the comparison would find apart, so the count is
 // the same either way; a search that counts many trial drawings keeps a CrossingCounter of its own.
-std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
-    if (mol.nBonds() < 2) return 0;
-    // The lists of most molecules fit on the stack: a count made once is mostly its allocations
-    // otherwise. A larger molecule's lists go on the heap.
+namespace {
+
+// count(counter, memory) of a counter of mol's bonds, made once. The lists of most molecules fit on the
+// stack: a count made once is mostly its allocations otherwise. A larger molecule's lists go on the heap.
+template <typename Count> std::int32_t countOnce(const TSimpleMolecule& mol, Count count) {
     alignas(std::max_align_t) std::array<std::byte, 16384> stack;
     std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
     CrossingCounter counter(mol, &memory);
-    std::pmr::vector<PlaneVector> position(mol.nAtoms() + 1, &memory);
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) position[a] = atomPosition(mol.atoms(), a);
-    return counter.upTo(position, closeness, limit);
+    return count(counter, memory);
+}
+
+}  // namespace
+
+std::int32_t countCrossingsUpTo(const TSimpleMolecule& mol, double closeness, std::int32_t limit) {
+    if (mol.nBonds() < 2) return 0;
+    return countOnce(mol, [&](CrossingCounter& counter, std::pmr::memory_resource& memory) {
+        std::pmr::vector<PlaneVector> position(mol.nAtoms() + 1, &memory);
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) position[a] = atomPosition(mol.atoms(), a);
+        return counter.upTo(position, closeness, limit);
+    });
+}
+
+std::int32_t countFaultsOfMoved(const TSimpleMolecule& mol, std::span<const PlaneVector> position, const std::vector<bool>& moved,
+                                double closeness) {
+    if (mol.nBonds() < 2) return 0;
+    return countOnce(mol, [&](const CrossingCounter& counter, std::pmr::memory_resource&) {
+        return counter.faultsOfMoved(position, moved, closeness);
+    });
 }
 
 CrossingCounter::CrossingCounter(const TSimpleMolecule& mol, std::pmr::memory_resource* memory)
@@ -298,24 +316,73 @@ std::int32_t CrossingCounter::upTo(std::span<const PlaneVector> position, double
 }
 
 // Each pair is put to the test upTo's sweep puts it to; the pairs the sweep passes over are those the
-// test finds apart.
-std::int32_t CrossingCounter::crossingsAt(std::span<const PlaneVector> position, std::uint32_t atom, double closeness) const {
+// test finds apart. A pair of bonds that both move is counted once, from the first in bond order.
+template <typename Marked>
+std::int32_t CrossingCounter::crossingsOfMarked(std::span<const PlaneVector> position, Marked marked, double closeness) const {
     if (bondCount_ < 2) return 0;
     auto judged = [&](const Ends& e) { return finitePoint(position[e.first]) && finitePoint(position[e.second]); };
-    auto atAtom = [atom](const Ends& e) { return e.first == atom || e.second == atom; };
+    auto moves = [&](const Ends& e) { return marked(e.first) || marked(e.second); };
     std::int32_t count = 0;
     for (std::uint32_t place = 0; place < ends_.size(); ++place) {
-        const Ends& moved = ends_[place];
-        if (!atAtom(moved) || !judged(moved)) continue;
+        const Ends& moving = ends_[place];
+        if (!moves(moving) || !judged(moving)) continue;
+        const PlaneVector p = position[moving.first], q = position[moving.second];
+        const auto [lowX, highX] = std::minmax(p.x, q.x);
+        const auto [lowY, highY] = std::minmax(p.y, q.y);
         for (std::uint32_t other = 0; other < ends_.size(); ++other) {
-            // Two bonds at atom share it, and never cross.
-            if (atAtom(ends_[other]) || !judged(ends_[other])) continue;
-            const Ends& u = place < other ? moved : ends_[other];
-            const Ends& v = place < other ? ends_[other] : moved;
+            const Ends& e = ends_[other];
+            const PlaneVector r = position[e.first], s = position[e.second];
+            const auto [otherLowX, otherHighX] = std::minmax(r.x, s.x);
+            const auto [otherLowY, otherHighY] = std::minmax(r.y, s.y);
+            // Apart along an axis, as segmentsCrossAt judges it first with the bond first in bond order
+            // first; a bond that cannot be judged is passed over either way.
+            const bool apart = other > place ? lowX > otherHighX + closeness || highX < otherLowX - closeness ||
+                                                   lowY > otherHighY + closeness || highY < otherLowY - closeness
+                                             : otherLowX > highX + closeness || otherHighX < lowX - closeness ||
+                                                   otherLowY > highY + closeness || otherHighY < lowY - closeness;
+            if (apart || other == place || (other < place && moves(e)) || !judged(e)) continue;
+            const Ends& u = place < other ? moving : e;
+            const Ends& v = place < other ? e : moving;
             if (bondsCross(position, u.first, u.second, v.first, v.second, closeness)) ++count;
         }
     }
     return count;
+}
+
+namespace {
+
+// Pairs of atoms nearer than reach of which one is marked, each once, by the one rule: an atom that is
+// not finite is near nothing.
+template <typename Marked> std::int32_t nearPairsOfMarked(std::span<const PlaneVector> position, Marked marked, double reach) {
+    const NearTest near(reach);
+    std::int32_t count = 0;
+    for (std::uint32_t a = 1; a < position.size(); ++a) {
+        if (!marked(a)) continue;
+        for (std::uint32_t b = 1; b < position.size(); ++b)
+            if (b != a && near(position[b] - position[a]) && !(b < a && marked(b))) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::int32_t CrossingCounter::faultsOfMoved(std::span<const PlaneVector> position, const std::vector<bool>& moved,
+                                            double closeness) const {
+    auto marked = [&](std::uint32_t a) { return a < moved.size() && moved[a]; };
+    // upTo counts crowded atoms only where it counts crossings.
+    if (bondCount_ < 2) return 0;
+    const std::int32_t crowded = closeness > 0 ? nearPairsOfMarked(position, marked, 2 * closeness) : 0;
+    return crossingsOfMarked(position, marked, closeness) + crowded;
+}
+
+std::int32_t CrossingCounter::crossingsAt(std::span<const PlaneVector> position, std::uint32_t atom, double closeness) const {
+    return crossingsOfMarked(
+        position, [atom](std::uint32_t a) { return a == atom; }, closeness);
+}
+
+std::int32_t countNearPairsOfMoved(std::span<const PlaneVector> position, const std::vector<bool>& moved, double reach) {
+    return nearPairsOfMarked(
+        position, [&](std::uint32_t a) { return a < moved.size() && moved[a]; }, reach);
 }
 
 std::int32_t CountCrossings(const TSimpleMolecule& mol, bool stopAtFirst, double closeness) {

@@ -38,8 +38,13 @@ public:
     // The bonds of mol from now on.
     void load(const TSimpleMolecule& mol);
     std::int32_t upTo(std::span<const PlaneVector> position, double closeness, std::int32_t limit);
-    // The pairs of crossing bonds upTo counts of which one bond ends at atom (crowded atoms are not
-    // counted): where atom alone moves, upTo's count changes by as much as this one.
+    // The part of upTo's count (without a limit) that the atoms marked in moved take part in (moved[a]
+    // for atom a; atoms past its end are not marked): the pairs of crossing bonds of which one ends at
+    // a marked atom, and (closeness > 0) the crowded pairs of atoms of which one is marked. Where only
+    // marked atoms move, upTo's count changes by as much as this part: a search that moves a few atoms
+    // judges the move without counting the pairs it cannot change.
+    std::int32_t faultsOfMoved(std::span<const PlaneVector> position, const std::vector<bool>& moved, double closeness) const;
+    // The crossings of faultsOfMoved with atom alone marked (crowded atoms are not counted).
     std::int32_t crossingsAt(std::span<const PlaneVector> position, std::uint32_t atom, double closeness) const;
 
 private:
@@ -65,6 +70,8 @@ private:
     std::int32_t faultsStillStanding(std::span<const PlaneVector> position, double closeness, std::int32_t limit) const;
     void placeBonds(std::span<const PlaneVector> position);
     std::int32_t countNearAtoms(std::span<const PlaneVector> position, double reach, std::int32_t limit);
+    template <typename Marked>
+    std::int32_t crossingsOfMarked(std::span<const PlaneVector> position, Marked marked, double closeness) const;
 
     std::uint32_t bondCount_ = 0;  // all the molecule's bonds
     std::pmr::vector<Ends> ends_;  // the bonds whose ends name atoms, in bond order
@@ -75,6 +82,12 @@ private:
     std::pmr::vector<Placed> byX_;  // the atoms with finite positions, by x
     std::pmr::vector<Fault> faults_;
 };
+// CrossingCounter::faultsOfMoved of mol's bonds, counted once (position[a] for atom a).
+std::int32_t countFaultsOfMoved(const TSimpleMolecule& mol, std::span<const PlaneVector> position, const std::vector<bool>& moved,
+                                double closeness);
+// The pairs of atoms nearer than reach (as countNearPairs counts them) of which one is marked in
+// moved (moved[a] for atom a, position[a] its place, position[0] unused).
+std::int32_t countNearPairsOfMoved(std::span<const PlaneVector> position, const std::vector<bool>& moved, double reach);
 // Pairs of bonds without a common atom that cross, plus (closeness > 0) pairs of atoms closer than
 // 2 x closeness; 0 for fewer than two bonds. stopAtFirst returns at the first hit. Bonds and atoms
 // whose coordinates are not finite numbers are passed over: the rest is counted.

@@ -63,58 +63,8 @@ std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
 
 std::pair<std::int32_t, std::int32_t> faultsOfMoved(const TSimpleMolecule& C, const std::vector<bool>& moved, double closeness,
                                                     double reach) {
-    const std::uint32_t n = C.nAtoms();
-    std::vector<core::PlaneVector> at(n + 1);
-    for (std::uint32_t a = 1; a <= n; ++a) at[a] = core::atomPosition(C.atoms(), a);
-    auto isMoved = [&](std::uint32_t a) { return a < moved.size() && moved[a]; };
-    // The count finds nothing in a drawing of fewer than two bonds, crowded atoms included.
-    const bool counted = C.nBonds() >= 2;
-    // Each pair of atoms once, one of them marked.
-    const core::NearTest crowded(reach), close(2 * closeness);
-    const double farthest = std::max(reach, 2 * closeness);
-    std::pair<std::int32_t, std::int32_t> out{0, 0};
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        if (!isMoved(a)) continue;
-        for (std::uint32_t b = 1; b <= n; ++b) {
-            if (b == a || (isMoved(b) && b < a)) continue;
-            const core::PlaneVector d = at[b] - at[a];
-            // Both tests pass over a pair this far apart along an axis.
-            if (!(std::abs(d.x) < farthest) || !(std::abs(d.y) < farthest)) continue;
-            if (crowded(d)) ++out.second;
-            if (counted && closeness > 0 && close(d)) ++out.first;
-        }
-    }
-    if (!counted) return out;
-    // The bonds the count judges: both ends atoms of C at finite places; with their extents.
-    struct Judged {
-        std::uint32_t first, second;
-        bool moves;
-        double lowX, highX, lowY, highY;
-    };
-    std::vector<Judged> bonds;
-    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
-        const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
-        if (!validAtom(a1, n) || !validAtom(a2, n)) continue;
-        const core::PlaneVector p = at[a1], q = at[a2];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) continue;
-        bonds.push_back(
-            {a1, a2, isMoved(a1) || isMoved(a2), std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)});
-    }
-    for (std::size_t i = 0; i < bonds.size(); ++i) {
-        if (!bonds[i].moves) continue;
-        for (std::size_t j = 0; j < bonds.size(); ++j) {
-            if (j == i || (bonds[j].moves && j < i)) continue;
-            const Judged& u = bonds[std::min(i, j)];
-            const Judged& v = bonds[std::max(i, j)];
-            // Apart along an axis, as segmentsCrossAt judges it first.
-            if (u.lowX > v.highX + closeness || u.highX < v.lowX - closeness || u.lowY > v.highY + closeness ||
-                u.highY < v.lowY - closeness)
-                continue;
-            if (u.first == v.first || u.first == v.second || u.second == v.first || u.second == v.second) continue;
-            if (core::segmentsCrossAt(at[u.first], at[u.second], at[v.first], at[v.second], closeness)) ++out.first;
-        }
-    }
-    return out;
+    const std::vector<core::PlaneVector> at = core::atomPositions(C.atoms());
+    return {core::countFaultsOfMoved(C, at, moved, closeness), core::countNearPairsOfMoved(at, moved, reach)};
 }
 
 namespace {

@@ -249,6 +249,33 @@ TEST(CrossingCounter, CrossingsAtAnAtomChangeAsTheWholeCountDoesWhenItAloneMoves
     }
 }
 
+// A search that moves some atoms judges the move by the faults they take part in: the whole count, and
+// the crowded pairs at any reach, must change by exactly as much as that part does. Random drawings of
+// a few bonds and of many, a few atoms marked (by a list that may end before the last atom), moved
+// together, now and then to a point that is no number or infinitely far.
+TEST(CrossingCounter, FaultsOfMovedAtomsChangeAsTheWholeCountDoes) {
+    std::mt19937 random(31);
+    const std::int32_t all = std::numeric_limits<std::int32_t>::max();
+    for (int trial = 0; trial < 300; ++trial) {
+        const bool onGrid = trial % 2 == 0;
+        RandomDrawing d = randomDrawing(random, 1 + random() % 50, onGrid);
+        std::vector<PlaneVector>& p = d.position;
+        std::vector<bool> moved(1 + random() % p.size(), false);
+        for (std::uint32_t k = 0, marks = 1 + random() % 4; k < marks; ++k) moved[random() % moved.size()] = true;
+        const double closeness = kClosenesses[random() % std::size(kClosenesses)], reach = 0.3 + random() % 3 * 0.35;
+        CrossingCounter counter(*d.mol);
+        auto nearPairs = [&] { return countNearPairs(std::vector<PlaneVector>(p.begin() + 1, p.end()), reach, all); };
+        const std::int32_t wholeBefore = counter.upTo(p, closeness, all), nearBefore = nearPairs();
+        const std::int32_t partBefore = counter.faultsOfMoved(p, moved, closeness),
+                           nearPartBefore = countNearPairsOfMoved(p, moved, reach);
+        for (std::uint32_t a = 1; a < moved.size(); ++a)
+            if (moved[a]) p[a] = unusualOr(random, randomPoint(random, onGrid));
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        EXPECT_EQ(counter.upTo(p, closeness, all) - wholeBefore, counter.faultsOfMoved(p, moved, closeness) - partBefore);
+        EXPECT_EQ(nearPairs() - nearBefore, countNearPairsOfMoved(p, moved, reach) - nearPartBefore);
+    }
+}
+
 TEST(CountNearPairs, CountsPairsNearerThanTheReachUpToTheLimit) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), far = std::numeric_limits<double>::infinity();
     const std::int32_t all = std::numeric_limits<std::int32_t>::max();

@@ -258,8 +258,9 @@ namespace {
 
 // Per bond of the tables: 1 when it may lie in a ring, 0 for a bridge (removing it splits its
 // fragment) and for a bond the tables left out. A wave from a bridge would walk the whole side of the
-// fragment to find nothing, so the pass does not start one there; the result is the same.
-void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, const TBondConnection& bk,
+// fragment to find nothing, so the pass does not start one there; the result is the same. False when
+// no bond closes a cycle: then every bond is a bridge.
+bool cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, const TBondConnection& bk,
                           RingPerceptionWork::Lists& work) {
     const std::uint32_t n = std::min(atoms.NAtoms(), bk.MaxIndex());
     std::vector<std::uint8_t>& candidate = work.candidate;
@@ -271,6 +272,7 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
     std::vector<BridgeFrame>& stack = work.stack;
     stack.clear();
     std::uint32_t clock = 0;
+    bool anyCycle = false;
     for (std::uint32_t root = 1; root <= n; ++root) {
         if (discovered[root] != 0) continue;
         discovered[root] = low[root] = ++clock;
@@ -294,6 +296,7 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
                 } else {
                     low[frame.atom] = std::min(low[frame.atom], discovered[other]);
                     candidate[bond] = 1;  // a bond that closes a cycle
+                    anyCycle = true;
                 }
                 continue;
             }
@@ -305,6 +308,7 @@ void cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
             if (low[done.atom] <= discovered[parent]) candidate[done.parentBond] = 1;
         }
     }
+    return anyCycle;
 }
 
 // The lists of one perception pass; the caller's for AllAboutCyclesExternal.
@@ -321,11 +325,14 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
     const TAtomArray& atoms = mol.atoms();
     const TBondArray& bonds = mol.bonds();
     const std::uint32_t m = bonds.NBonds();
+    // Without a cycle (a chain, most pieces a layout cuts off) every bond is tested and found in no
+    // ring at once.
+    const bool anyCycle = cyclicBondCandidates(atoms, bonds, bk, work);
     for (std::uint32_t i = 1; i <= m; ++i) {
-        lists.bondTested.PutData(i, 0);
+        lists.bondTested.PutData(i, anyCycle ? 0 : 1);
         lists.arom.PutData(i, 0);
     }
-    cyclicBondCandidates(atoms, bonds, bk, work);
+    if (!anyCycle) return;
     const std::vector<std::uint8_t>& candidate = work.candidate;
     RingFinder finder(bonds, bk, work.wave);
     auto isFlagged = [&](std::uint16_t bond) { return lists.arom.GetData(bond) == 1; };

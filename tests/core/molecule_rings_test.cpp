@@ -255,6 +255,11 @@ TEST(RingPerception, StaleValuesAndBrokenBondsAreHandled) {
     auto mol = molecule(std::vector<AtomSpec>(5, AtomSpec{"C"}), {{1, 2}, {2, 3}, {3, 1}, {3, 4}, {4, 5}, {2, 1}});
     mol->bonds().SetCyclic(5, 9);
     EXPECT_EQ(perceived(*mol), (std::vector<int>{4, 4, 4, 0, 0, 0}));
+    // A chain, with no cycle to look for, is cleared too.
+    auto chain = testing::chain(5);
+    chain->bonds().SetCyclic(2, 6);
+    chain->bonds().SetCyclic(4, 3);
+    EXPECT_EQ(perceived(*chain), repeated(0, 4));
 }
 
 TEST(RingPerception, APassNeedsBondsAndSetsTheFlag) {
@@ -376,6 +381,13 @@ TEST(RingPerception, ExternalPassLeavesTheRingsToTheCaller) {
         toluene->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom),
         1);
     EXPECT_EQ(items(ar, 1, 7), (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
+    // A chain: every bond tested, none aromatic, no ring stored.
+    auto chain = testing::chain(4);
+    ar.PutData(2, 1);
+    EXPECT_EQ(
+        chain->AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom), 0);
+    EXPECT_EQ(items(tested, 1, 3), repeated(1, 3));
+    EXPECT_EQ(items(ar, 1, 3), repeated(0, 3));
     TSimpleMolecule empty;
     EXPECT_EQ(
         empty.AllAboutCyclesExternal(bk, tested, bondList, ar, cycleDescription, cycleAddress, pa, pb, od, curBond, curAtom), 0);

@@ -13,6 +13,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Four partners at a time where the processor is found to have AVX when the program runs; the build
+// itself asks for no more than SSE2.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SPRING_SUMS_AVX 1
+#else
+#define SPRING_SUMS_AVX 0
+#endif
 
 namespace geometry::layout {
 
@@ -112,23 +120,32 @@ PlaneVector springSums(const double* xs, const double* ys, const double* weight,
     return {lx[0] + lx[1] + here.x * f + (lo[0] + lo[1]), ly[0] + ly[1] + here.y * f};
 }
 
+// The sums of springSumsApart from its lanes: x, y, f and the nearest square, each of the even and
+// the odd places of the row.
+[[gnu::always_inline]] inline bool sumsFromLanes(const double* lx, const double* ly, const double* lf, const double* ln,
+                                                 PlaneVector here, PlaneVector& sums) {
+    const double f = lf[0] + lf[1];
+    if (!(std::min(ln[0], ln[1]) > kOneSpotSquared) || std::isnan(f)) return false;
+    sums = {lx[0] + lx[1] + here.x * f, ly[0] + ly[1] + here.y * f};
+    return true;
+}
+
 // springSums where every partner lies apart from the atom, as nearly always: the same sums without
 // telling a partner on the atom's spot from the others. False where one may lie there, or where a
 // coordinate is no number (whose root makes the sum of f no number): springSums takes those.
-bool springSumsApart(const double* xs, const double* ys, const double* weight, const double* pull, std::size_t count,
-                     PlaneVector here, PlaneVector& sums) {
+[[gnu::always_inline]] inline bool springSumsApartTwo(const SpringRow& r, PlaneVector here, PlaneVector& sums) {
 #if defined(__SSE2__)
     const __m128d hx = _mm_set1_pd(here.x), hy = _mm_set1_pd(here.y);
     __m128d sx = _mm_setzero_pd(), sy = _mm_setzero_pd(), sf = _mm_setzero_pd();
     __m128d nearest = _mm_set1_pd(std::numeric_limits<double>::infinity());
-    for (std::size_t j = 0; j < count; j += 2) {
+    for (std::size_t j = 0; j < r.count; j += 2) {
         // there - here squares to the same as here - there.
-        const __m128d x = _mm_loadu_pd(xs + j), y = _mm_loadu_pd(ys + j);
+        const __m128d x = _mm_loadu_pd(r.xs + j), y = _mm_loadu_pd(r.ys + j);
         const __m128d dx = _mm_sub_pd(x, hx), dy = _mm_sub_pd(y, hy);
         const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
         nearest = _mm_min_pd(nearest, squared);
-        const __m128d f = _mm_div_pd(_mm_loadu_pd(pull + j), _mm_sqrt_pd(squared));
-        const __m128d g = _mm_sub_pd(_mm_loadu_pd(weight + j), f);
+        const __m128d f = _mm_div_pd(_mm_loadu_pd(r.pull + j), _mm_sqrt_pd(squared));
+        const __m128d g = _mm_sub_pd(_mm_loadu_pd(r.weight + j), f);
         sx = _mm_add_pd(sx, _mm_mul_pd(x, g));
         sy = _mm_add_pd(sy, _mm_mul_pd(y, g));
         sf = _mm_add_pd(sf, f);
@@ -141,23 +158,110 @@ bool springSumsApart(const double* xs, const double* ys, const double* weight, c
 #else
     double lx[2] = {0, 0}, ly[2] = {0, 0}, lf[2] = {0, 0};
     double ln[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-    for (std::size_t j = 0; j < count; j += 2)
+    for (std::size_t j = 0; j < r.count; j += 2)
         for (std::size_t lane = 0; lane < 2; ++lane) {
             const std::size_t k = j + lane;
-            const double dx = xs[k] - here.x, dy = ys[k] - here.y, squared = dx * dx + dy * dy;
+            const double dx = r.xs[k] - here.x, dy = r.ys[k] - here.y, squared = dx * dx + dy * dy;
             ln[lane] = std::min(ln[lane], squared);
-            const double f = pull[k] / std::sqrt(squared);
-            const double g = weight[k] - f;
-            lx[lane] += xs[k] * g;
-            ly[lane] += ys[k] * g;
+            const double f = r.pull[k] / std::sqrt(squared);
+            const double g = r.weight[k] - f;
+            lx[lane] += r.xs[k] * g;
+            ly[lane] += r.ys[k] * g;
             lf[lane] += f;
         }
 #endif
-    const double f = lf[0] + lf[1];
-    if (!(std::min(ln[0], ln[1]) > kOneSpotSquared) || std::isnan(f)) return false;
-    sums = {lx[0] + lx[1] + here.x * f, ly[0] + ly[1] + here.y * f};
-    return true;
+    return sumsFromLanes(lx, ly, lf, ln, here, sums);
 }
+
+#if SPRING_SUMS_AVX
+// springSumsApartTwo four partners at a time, where the processor has AVX: its divisions and roots
+// then take four partners in about the time of two. The four results go to the same two lanes,
+// the first pair before the second, so every sum is the same bit for bit; no FMA, which would
+// round a product and a sum once where the two ways above round them apart.
+__attribute__((target("avx"))) bool springSumsApartFour(const SpringRow& r, PlaneVector here, PlaneVector& sums) {
+    const __m256d hx = _mm256_set1_pd(here.x), hy = _mm256_set1_pd(here.y);
+    __m128d sx = _mm_setzero_pd(), sy = _mm_setzero_pd(), sf = _mm_setzero_pd();
+    __m256d nearest = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    std::size_t j = 0;
+    for (; j + 4 <= r.count; j += 4) {
+        const __m256d x = _mm256_loadu_pd(r.xs + j), y = _mm256_loadu_pd(r.ys + j);
+        const __m256d dx = _mm256_sub_pd(x, hx), dy = _mm256_sub_pd(y, hy);
+        const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        nearest = _mm256_min_pd(nearest, squared);
+        const __m256d f = _mm256_div_pd(_mm256_loadu_pd(r.pull + j), _mm256_sqrt_pd(squared));
+        const __m256d g = _mm256_sub_pd(_mm256_loadu_pd(r.weight + j), f);
+        const __m256d xg = _mm256_mul_pd(x, g), yg = _mm256_mul_pd(y, g);
+        sx = _mm_add_pd(_mm_add_pd(sx, _mm256_castpd256_pd128(xg)), _mm256_extractf128_pd(xg, 1));
+        sy = _mm_add_pd(_mm_add_pd(sy, _mm256_castpd256_pd128(yg)), _mm256_extractf128_pd(yg, 1));
+        sf = _mm_add_pd(_mm_add_pd(sf, _mm256_castpd256_pd128(f)), _mm256_extractf128_pd(f, 1));
+    }
+    __m128d near2 = _mm_min_pd(_mm256_castpd256_pd128(nearest), _mm256_extractf128_pd(nearest, 1));
+    if (j < r.count) {  // the last pair of a row whose pairs are odd
+        const __m128d x = _mm_loadu_pd(r.xs + j), y = _mm_loadu_pd(r.ys + j);
+        const __m128d dx = _mm_sub_pd(x, _mm256_castpd256_pd128(hx)), dy = _mm_sub_pd(y, _mm256_castpd256_pd128(hy));
+        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        near2 = _mm_min_pd(near2, squared);
+        const __m128d f = _mm_div_pd(_mm_loadu_pd(r.pull + j), _mm_sqrt_pd(squared));
+        const __m128d g = _mm_sub_pd(_mm_loadu_pd(r.weight + j), f);
+        sx = _mm_add_pd(sx, _mm_mul_pd(x, g));
+        sy = _mm_add_pd(sy, _mm_mul_pd(y, g));
+        sf = _mm_add_pd(sf, f);
+    }
+    double lx[2], ly[2], lf[2], ln[2];
+    _mm_storeu_pd(lx, sx);
+    _mm_storeu_pd(ly, sy);
+    _mm_storeu_pd(lf, sf);
+    _mm_storeu_pd(ln, near2);
+    return sumsFromLanes(lx, ly, lf, ln, here, sums);
+}
+#endif
+
+// The relaxation's arrays: coordinates, each atom's row of springs, the sum of the row's weights and
+// its reciprocal, by atom number; and the square of the move that ends the relaxation.
+struct Relaxation {
+    double *xs, *ys;
+    const double *weight, *pull, *weights, *toWeights;
+    std::uint32_t n;
+    std::size_t row;
+    double settledSquared;
+};
+
+// Stress majorization, one atom at a time, each put where its springs balance. The entries that are
+// no atom's lie far off, as does each atom's own while its sums are taken: with weight 0 they add
+// nothing, and they are never on the spot of the atom summed, which spares springSumsApart telling
+// them from the atoms. Built once for each way of summing, with the sums inside, so that each
+// atom's position stays in registers; a call that took it through memory made every atom wait for
+// the one before to finish whole.
+constexpr double kFarOff = 1e100;  // far from any drawing, and its square still finite
+template <SpringSumsWidth width> [[gnu::always_inline]] inline void relaxRounds(const Relaxation& r) {
+    for (int round = 0; round < kRounds; ++round) {
+        double farthestSquared = 0;
+        for (std::uint32_t i = 1; i <= r.n; ++i) {
+            if (!(r.weights[i] > 0)) continue;
+            const double hx = r.xs[i - 1], hy = r.ys[i - 1];
+            const double *w = &r.weight[(i - 1) * r.row], *pl = &r.pull[(i - 1) * r.row];
+            r.xs[i - 1] = kFarOff;
+            PlaneVector sums;
+            const SpringRow row{r.xs, r.ys, w, pl, r.row};
+#if SPRING_SUMS_AVX
+            const bool apart = width == SpringSumsWidth::Four ? springSumsApartFour(row, {hx, hy}, sums)
+                                                              : springSumsApartTwo(row, {hx, hy}, sums);
+#else
+            const bool apart = springSumsApartTwo(row, {hx, hy}, sums);
+#endif
+            if (!apart) sums = springSums(r.xs, r.ys, w, pl, r.row, {hx, hy});
+            const double nx = hx + kOverRelaxation * (sums.x * r.toWeights[i] - hx);
+            const double ny = hy + kOverRelaxation * (sums.y * r.toWeights[i] - hy);
+            farthestSquared = std::max(farthestSquared, (nx - hx) * (nx - hx) + (ny - hy) * (ny - hy));
+            r.xs[i - 1] = nx, r.ys[i - 1] = ny;
+        }
+        if (farthestSquared < r.settledSquared) break;
+    }
+}
+void relaxTwo(const Relaxation& r) { relaxRounds<SpringSumsWidth::Two>(r); }
+#if SPRING_SUMS_AVX
+__attribute__((target("avx"), flatten)) void relaxFour(const Relaxation& r) { relaxRounds<SpringSumsWidth::Four>(r); }
+#endif
 
 }  // namespace
 
@@ -185,6 +289,23 @@ NearestPair NearestAtoms(const TSimpleMolecule& F) {
                 if (const double d = core::length(p[i] - p[j]); d < nearest) nearest = d, out.first = i, out.second = j;
     if (out.first != 0) out.distance = nearest / bond;
     return out;
+}
+
+bool springSumsWidthAvailable(SpringSumsWidth width) {
+    if (width == SpringSumsWidth::Two) return true;
+#if SPRING_SUMS_AVX
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+#else
+    return false;
+#endif
+}
+
+bool springSumsApart(const SpringRow& row, PlaneVector here, PlaneVector& sums, SpringSumsWidth width) {
+#if SPRING_SUMS_AVX
+    if (width == SpringSumsWidth::Four && springSumsWidthAvailable(width)) return springSumsApartFour(row, here, sums);
+#endif
+    return springSumsApartTwo(row, here, sums);
 }
 
 bool InOneRingSystem(const TSimpleMolecule& F, std::uint32_t a, std::uint32_t b) {
@@ -276,31 +397,24 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
             weights[i] += w;
         }
 
-    // Stress majorization, one atom at a time, each put where its springs balance. Coordinates apart,
-    // x and y, which the sums read in turn. The entries that are no atom's lie far off, as does each
-    // atom's own while its sums are taken: with weight 0 they add nothing, and they are never on the
-    // spot of the atom summed, which spares springSumsApart telling them from the atoms.
-    constexpr double kFarOff = 1e100;  // far from any drawing, and its square still finite
+    // Coordinates apart, x and y, which the sums read in turn.
     std::vector<double> xs(row, kFarOff), ys(row, 0), toWeights(n + 1, 0);
     for (std::uint32_t a = 1; a <= n; ++a) xs[a - 1] = p[a].x, ys[a - 1] = p[a].y, toWeights[a] = 1 / weights[a];
-    const double settledSquared = kSettled * bond * kSettled * bond;
-    for (int round = 0; round < kRounds; ++round) {
-        double farthestSquared = 0;
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            if (!(weights[i] > 0)) continue;
-            const double hx = xs[i - 1], hy = ys[i - 1];
-            const double *w = &weight[(i - 1) * row], *pl = &pull[(i - 1) * row];
-            xs[i - 1] = kFarOff;
-            PlaneVector sums;
-            if (!springSumsApart(xs.data(), ys.data(), w, pl, row, {hx, hy}, sums))
-                sums = springSums(xs.data(), ys.data(), w, pl, row, {hx, hy});
-            const double nx = hx + kOverRelaxation * (sums.x * toWeights[i] - hx);
-            const double ny = hy + kOverRelaxation * (sums.y * toWeights[i] - hy);
-            farthestSquared = std::max(farthestSquared, (nx - hx) * (nx - hx) + (ny - hy) * (ny - hy));
-            xs[i - 1] = nx, ys[i - 1] = ny;
-        }
-        if (farthestSquared < settledSquared) break;
-    }
+    const Relaxation relaxation{xs.data(),
+                                ys.data(),
+                                weight.data(),
+                                pull.data(),
+                                weights.data(),
+                                toWeights.data(),
+                                n,
+                                row,
+                                kSettled * bond * kSettled * bond};
+#if SPRING_SUMS_AVX
+    if (springSumsWidthAvailable(SpringSumsWidth::Four)) relaxFour(relaxation);
+    else relaxTwo(relaxation);
+#else
+    relaxTwo(relaxation);
+#endif
     for (std::uint32_t a = 1; a <= n; ++a) p[a] = {xs[a - 1], ys[a - 1]};
     for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(F.atoms(), a, p[a]);
     return true;

@@ -3,7 +3,10 @@
 // chelate drawn on one another) relaxed as a whole: every distance of the drawing is kept as far as
 // it can be while bonds keep their length, the bonds at a metal spread evenly around it and atoms
 // closer than a bond move apart.
+#include <cstddef>
+
 #include "core/molecule.h"
+#include "core/plane_vector.h"
 
 namespace geometry::layout {
 
@@ -21,5 +24,19 @@ bool InOneRingSystem(const core::TSimpleMolecule& F, std::uint32_t a, std::uint3
 // atoms, or a coordinate is not a finite number). The connection table must be current; the caller
 // judges the result.
 bool RelaxCrowdedDrawing(core::TSimpleMolecule& F);
+
+// The relaxation's inner step: one atom's springs summed over a row of partners, each given by its
+// x and y, the spring's weight and its pull (weight times length); count is even. sums: where the
+// springs put the atom, weighted and summed. False, sums untouched, where a partner may lie on the
+// atom's spot or a sum is no number. The relaxation takes the widest way the processor has (a way it
+// lacks is taken two at a time); every way adds in the same order, so that a drawing does not depend
+// on the machine, which a test holds.
+struct SpringRow {
+    const double *xs, *ys, *weight, *pull;
+    std::size_t count;
+};
+enum class SpringSumsWidth { Two, Four };
+bool springSumsWidthAvailable(SpringSumsWidth width);
+bool springSumsApart(const SpringRow& row, core::PlaneVector here, core::PlaneVector& sums, SpringSumsWidth width);
 
 }  // namespace geometry::layout

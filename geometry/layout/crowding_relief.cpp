@@ -42,11 +42,19 @@ constexpr double kOverRelaxation = 1.4;
 // rest of the drawing gives way).
 constexpr double kBondWeight = 10, kMetalWeight = 10, kAngleWeight = 3, kDrawnWeight = 0.3;
 
+// Every pair's relation and wanted length, atom a in place a - 1 of rows of row places, as the
+// relaxation's rows of springs are laid out.
+struct PairTable {
+    std::size_t row;
+    std::uint8_t* relation;  // 0: a pair as drawn; 1: bonded; 2: two bonds apart; kSpread: two bonds apart at a metal
+    double* wanted;
+    std::size_t at(std::uint32_t a, std::uint32_t b) const { return (a - 1) * row + b - 1; }
+};
+
 // The wanted distance of each pair of a metal's neighbours: the bonds at the metal spread evenly
 // around it in the order they are drawn. Such pairs are marked kSpread in relation.
-constexpr int kSpread = 3;
-void spreadAroundMetal(const TSimpleMolecule& F, std::uint32_t metal, double bond, std::vector<std::vector<double>>& wanted,
-                       std::vector<std::vector<int>>& relation) {
+constexpr std::uint8_t kSpread = 3;
+void spreadAroundMetal(const TSimpleMolecule& F, std::uint32_t metal, double bond, const PairTable& pairs) {
     const int degree = F.atoms().GetNB(metal);
     if (degree < 3) return;
     const PlaneVector centre = core::atomPosition(F.atoms(), metal);
@@ -62,10 +70,32 @@ void spreadAroundMetal(const TSimpleMolecule& F, std::uint32_t metal, double bon
             const int steps = std::min(j - i, degree - (j - i));
             const double d = 2 * bond * std::sin(steps * std::numbers::pi / degree);
             const std::uint32_t a = around[i].second, b = around[j].second;
-            if (relation[a][b] == 1) continue;
-            wanted[a][b] = wanted[b][a] = d;
-            relation[a][b] = relation[b][a] = kSpread;
+            if (pairs.relation[pairs.at(a, b)] == 1) continue;
+            pairs.wanted[pairs.at(a, b)] = pairs.wanted[pairs.at(b, a)] = d;
+            pairs.relation[pairs.at(a, b)] = pairs.relation[pairs.at(b, a)] = kSpread;
         }
+}
+
+// A spring's weight (its pull is weight times length) from the pair's relation and wanted length.
+struct Spring {
+    double weight, pull;
+};
+Spring springOf(std::uint8_t relation, double length, double bond) {
+    double factor = 1;
+    if (relation == 0) {
+        // Atoms that are not neighbours keep a bond apart at least.
+        if (length >= bond) factor = kDrawnWeight;
+        length = std::max(length, bond);
+    } else if (relation == 1) {
+        factor = kBondWeight;
+    } else if (relation == 2) {
+        length = std::max(length, bond * 0.8);
+        factor = kAngleWeight;
+    } else {
+        factor = kMetalWeight;
+    }
+    const double w = factor / (length * length);
+    return {w, w * length};
 }
 
 // One atom's springs summed over its row: each spring puts the atom at its length from the other
@@ -334,89 +364,81 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
     if (n < 3 || n > kMostAtoms || F.nBonds() == 0) return false;
     const double bond = F.AverageBondLength();
     if (!(bond > 0)) return false;
-    std::vector<PlaneVector> p(n + 1);
+    // Each atom's springs as a row over all atoms, atom a in place a - 1 (its own entry 0, as is,
+    // where the row would be odd, one after the last): weight, and pull = weight times length, the
+    // part of a spring's term that its current length divides. Then the coordinates, x and y apart,
+    // which the sums read in turn; and the sum of each row's weights and its reciprocal, which every
+    // round divides by. All in one block.
+    const std::size_t row = (n + 1) / 2 * 2;
+    std::vector<double> block(2 * row * row + 2 * row + 2 * (n + 1), 0);
+    double *const weight = block.data(), *const pull = weight + row * row, *const xs = pull + row * row, *const ys = xs + row;
+    double *const weights = ys + row, *const toWeights = weights + n + 1;
     for (std::uint32_t a = 1; a <= n; ++a) {
-        p[a] = core::atomPosition(F.atoms(), a);
-        if (!std::isfinite(p[a].x) || !std::isfinite(p[a].y)) return false;  // it would spread to every atom
+        xs[a - 1] = F.atoms().GetXCoor(a), ys[a - 1] = F.atoms().GetYCoor(a);
+        if (!std::isfinite(xs[a - 1]) || !std::isfinite(ys[a - 1])) return false;  // it would spread to every atom
     }
+    if (n < row) xs[n] = kFarOff;
 
-    // Atoms on one spot are first set a little apart, each its own way, so that they can part.
+    // The drawn length of each pair, held in pull until it is weighed. Atoms on one spot are first
+    // set a little apart, each its own way, so that they can part; the lengths are then taken again.
+    std::vector<std::uint8_t> relation(row * row, 0);
+    const PairTable pairs{row, relation.data(), pull};
     const double spotSquared = bond / 100 * (bond / 100);
+    bool parted = false;
     for (std::uint32_t i = 1; i <= n; ++i)
-        for (std::uint32_t j = i + 1; j <= n; ++j)
-            if (const PlaneVector d = p[i] - p[j]; d.x * d.x + d.y * d.y < spotSquared) {
+        for (std::uint32_t j = i + 1; j <= n; ++j) {
+            const double dx = xs[i - 1] - xs[j - 1], dy = ys[i - 1] - ys[j - 1];
+            if (dx * dx + dy * dy < spotSquared) {
                 const double turn = 2 * std::numbers::pi * j / n;
-                p[j] = p[j] + PlaneVector{std::cos(turn), std::sin(turn)} * (bond / 20);
+                xs[j - 1] = xs[j - 1] + std::cos(turn) * (bond / 20);
+                ys[j - 1] = ys[j - 1] + std::sin(turn) * (bond / 20);
+                parted = true;
             }
+            pull[pairs.at(i, j)] = pull[pairs.at(j, i)] = std::hypot(dx, dy);
+        }
+    if (parted)
+        for (std::uint32_t i = 1; i <= n; ++i)
+            for (std::uint32_t j = i + 1; j <= n; ++j)
+                pull[pairs.at(i, j)] = pull[pairs.at(j, i)] = std::hypot(xs[i - 1] - xs[j - 1], ys[i - 1] - ys[j - 1]);
 
-    // 0: a pair as drawn; 1: bonded; 2: two bonds apart; kSpread: two bonds apart at a metal.
-    std::vector<std::vector<int>> relation(n + 1, std::vector<int>(n + 1, 0));
-    std::vector<std::vector<double>> wanted(n + 1, std::vector<double>(n + 1, 0));
-    for (std::uint32_t i = 1; i <= n; ++i)
-        for (std::uint32_t j = i + 1; j <= n; ++j) wanted[i][j] = wanted[j][i] = core::length(p[i] - p[j]);
     for (std::uint32_t c = 1; c <= n; ++c) {
         const int degree = F.atoms().GetNB(c);
         for (int k = 1; k <= degree; ++k) {
             const std::uint32_t a = F.atoms().GetAC(c, k);
-            relation[c][a] = 1;
-            wanted[c][a] = bond;
+            relation[pairs.at(c, a)] = 1;
+            pull[pairs.at(c, a)] = bond;
             for (int l = k + 1; l <= degree; ++l) {
                 const std::uint32_t b = F.atoms().GetAC(c, l);
-                if (relation[a][b] == 1 || relation[a][b] == kSpread) continue;
-                relation[a][b] = relation[b][a] = 2;
+                if (relation[pairs.at(a, b)] == 1 || relation[pairs.at(a, b)] == kSpread) continue;
+                relation[pairs.at(a, b)] = relation[pairs.at(b, a)] = 2;
             }
         }
-        if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(c))) spreadAroundMetal(F, c, bond, wanted, relation);
+        if (core::TAtomArray::IsMetall(F.atoms().GetPeriodicPosition(c))) spreadAroundMetal(F, c, bond, pairs);
     }
-    // Each atom's springs as a row over all atoms, atom a in place a - 1 (its own entry 0, as is,
-    // where the row would be odd, one after the last): weight, and pull = weight times length, the
-    // part of a spring's term that its current length divides; and the sum of the row's weights,
-    // which every round divides by.
-    const std::size_t row = (n + 1) / 2 * 2;
-    std::vector<double> weight(row * row, 0), pull(row * row, 0), weights(n + 1, 0);
+    // Both springs of a pair at once, weighed once where the two ends see the pair alike (nearly
+    // always: an end can see a bond of a three-membered ring as an angle, by the order of its atoms).
     for (std::uint32_t i = 1; i <= n; ++i)
-        for (std::uint32_t j = 1; j <= n; ++j) {
-            if (i == j) continue;
-            const int r = relation[i][j];
-            double length = wanted[i][j], factor = 1;
-            if (r == 0) {
-                // Atoms that are not neighbours keep a bond apart at least.
-                if (length >= bond) factor = kDrawnWeight;
-                length = std::max(length, bond);
-            } else if (r == 1) {
-                factor = kBondWeight;
-            } else if (r == 2) {
-                length = std::max(length, bond * 0.8);
-                factor = kAngleWeight;
-            } else {
-                factor = kMetalWeight;
-            }
-            const double w = factor / (length * length);
-            weight[(i - 1) * row + j - 1] = w;
-            pull[(i - 1) * row + j - 1] = w * length;
-            weights[i] += w;
+        for (std::uint32_t j = i + 1; j <= n; ++j) {
+            const std::size_t ij = pairs.at(i, j), ji = pairs.at(j, i);
+            const Spring there = springOf(relation[ij], pull[ij], bond);
+            const Spring back =
+                relation[ij] == relation[ji] && pull[ij] == pull[ji] ? there : springOf(relation[ji], pull[ji], bond);
+            weight[ij] = there.weight, pull[ij] = there.pull;
+            weight[ji] = back.weight, pull[ji] = back.pull;
         }
-
-    // Coordinates apart, x and y, which the sums read in turn.
-    std::vector<double> xs(row, kFarOff), ys(row, 0), toWeights(n + 1, 0);
-    for (std::uint32_t a = 1; a <= n; ++a) xs[a - 1] = p[a].x, ys[a - 1] = p[a].y, toWeights[a] = 1 / weights[a];
-    const Relaxation relaxation{xs.data(),
-                                ys.data(),
-                                weight.data(),
-                                pull.data(),
-                                weights.data(),
-                                toWeights.data(),
-                                n,
-                                row,
-                                kSettled * bond * kSettled * bond};
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        for (std::uint32_t j = 1; j <= n; ++j)
+            if (j != i) weights[i] += weight[pairs.at(i, j)];
+        toWeights[i] = 1 / weights[i];
+    }
+    const Relaxation relaxation{xs, ys, weight, pull, weights, toWeights, n, row, kSettled * bond * kSettled * bond};
 #if SPRING_SUMS_AVX
     if (springSumsWidthAvailable(SpringSumsWidth::Four)) relaxFour(relaxation);
     else relaxTwo(relaxation);
 #else
     relaxTwo(relaxation);
 #endif
-    for (std::uint32_t a = 1; a <= n; ++a) p[a] = {xs[a - 1], ys[a - 1]};
-    for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(F.atoms(), a, p[a]);
+    for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(F.atoms(), a, {xs[a - 1], ys[a - 1]});
     return true;
 }
 

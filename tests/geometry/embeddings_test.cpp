@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <set>
 
@@ -92,31 +93,69 @@ TEST(Embeddings, TemplateOnAnAtomIsBondedAlongItsFreeDirection) {
 }
 
 TEST(Embeddings, TemplateAddedApartIsAddedAsTemplateUnlessItWouldMerge) {
-    TEditedMolecule host, ring;
-    core::testing::build(host, {{"C", 0, 0}, {"C", 30, 0}}, {{1, 2}});
+    // Where nothing is in the way, the same records byte for byte (places, bonds and their types,
+    // connections, the cleared numbers and colours), whatever the host atom's neighbours and
+    // wherever the template's walk starts. The templates carry numbers and colours to be cleared.
+    auto marked = [](TEditedMolecule& mol) {
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            core::TSingleAtom atom = mol.atoms().GetData(a);
+            atom.AEnumerator = static_cast<std::uint16_t>(40 + a);
+            atom.FragIndex = 7;
+            atom.AFColor = atom.ABColor = 0x123456;
+            mol.atoms().PutData(a, atom);
+        }
+    };
+    TEditedMolecule ring, lone, acid, ethane, isobutane, single;
     hexagon(ring);
-    TEditedMolecule merged;
-    merged.MoleculeCopy(&host);
-    merged.DefineConn();
-    merged.addAsTemplate(ring, 2, 1, 0, 0, true);
-    // Where nothing is in the way, the same atoms, places and bonds.
-    TEditedMolecule apart;
-    apart.MoleculeCopy(&host);
-    apart.DefineConn();
-    ASSERT_TRUE(apart.addAsTemplateApart(ring, 2, 1));
-    ASSERT_EQ(apart.nAtoms(), merged.nAtoms());
-    ASSERT_EQ(apart.nBonds(), merged.nBonds());
-    for (std::uint32_t a = 1; a <= apart.nAtoms(); ++a) {
-        EXPECT_EQ(apart.atoms().GetXCoor(a), merged.atoms().GetXCoor(a)) << "atom " << a;
-        EXPECT_EQ(apart.atoms().GetYCoor(a), merged.atoms().GetYCoor(a)) << "atom " << a;
+    core::testing::build(lone, {{"O", 5, 5}}, {});
+    core::testing::build(acid, {{"C", 0, 0}, {"O", 15, 26}, {"O", 15, -26}, {"C", -30, 0}}, {{1, 2, 2}, {1, 3}, {1, 4}});
+    core::testing::build(ethane, {{"C", 0, 0}, {"C", 30, 0}}, {{1, 2}});
+    core::testing::build(isobutane, {{"C", 0, 0}, {"C", 30, 0}, {"C", -15, 26}, {"C", -15, -26}}, {{1, 2}, {1, 3}, {1, 4}});
+    core::testing::build(single, {{"N", 0, 0}}, {});
+    struct Case {
+        const char* name;
+        const TEditedMolecule& host;
+        std::int32_t hostAtom;
+        TEditedMolecule& fragment;
+        std::int32_t fragmentAtom;
+    };
+    const Case cases[] = {
+        {"ring on a chain end", ethane, 2, ring, 1},
+        {"lone atom on a branched atom", isobutane, 1, lone, 1},
+        {"acid by its carbon on a chain end", isobutane, 3, acid, 1},
+        {"acid by its methyl, walked from the end", isobutane, 2, acid, 4},
+        {"ring on a lone atom", single, 1, ring, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        marked(c.fragment);
+        TEditedMolecule merged, apart;
+        merged.MoleculeCopy(&c.host);
+        merged.DefineConn();
+        merged.addAsTemplate(c.fragment, c.hostAtom, c.fragmentAtom, 0, 0, true);
+        apart.MoleculeCopy(&c.host);
+        apart.DefineConn();
+        ASSERT_TRUE(apart.addAsTemplateApart(c.fragment, c.hostAtom, c.fragmentAtom));
+        ASSERT_EQ(apart.nAtoms(), c.host.nAtoms() + c.fragment.nAtoms());
+        ASSERT_EQ(apart.nAtoms(), merged.nAtoms());
+        ASSERT_EQ(apart.nBonds(), merged.nBonds());
+        for (std::uint32_t a = 1; a <= apart.nAtoms(); ++a) {
+            const core::TSingleAtom x = apart.atoms().GetData(a), y = merged.atoms().GetData(a);
+            EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "atom " << a;
+        }
+        for (std::uint32_t b = 1; b <= apart.nBonds(); ++b) {
+            const core::TSingleBond x = apart.bonds().GetData(b), y = merged.bonds().GetData(b);
+            EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "bond " << b;
+        }
     }
-    for (std::uint32_t b = 1; b <= apart.nBonds(); ++b)
-        for (int end : {1, 2})
-            EXPECT_EQ(apart.bonds().GetAtomNumber(b, end), merged.bonds().GetAtomNumber(b, end)) << "bond " << b;
 
     // A lone atom a unit away from where the ring's first atom goes: addAsTemplate merges the two,
     // addAsTemplateApart leaves the molecule as it was.
-    const double x = merged.atoms().GetXCoor(3) + 1, y = merged.atoms().GetYCoor(3);
+    TEditedMolecule placed, host;
+    placed.MoleculeCopy(&ethane);
+    placed.DefineConn();
+    placed.addAsTemplate(ring, 2, 1, 0, 0, true);
+    const double x = placed.atoms().GetXCoor(3) + 1, y = placed.atoms().GetYCoor(3);
     core::testing::build(host, {{"C", 0, 0}, {"C", 30, 0}, {"N", x, y}}, {{1, 2}});
     TEditedMolecule crowded;
     crowded.MoleculeCopy(&host);

@@ -190,16 +190,23 @@ struct PieceBonds {
         std::uint32_t first, second;
         double lowX, highX, lowY, highY;
     };
-    void sort(const std::vector<core::PlaneVector>& at, const BondEnds& bonds, std::uint32_t drawnBefore) {
-        before = drawnBefore;
-        added.clear(), joins.clear(), drawn.clear();
-        for (const auto& [a1, a2] : bonds) {
-            if (a1 > before || a2 > before) added.push_back({a1, a2});
-            else
-                drawn.push_back({a1, a2, std::min(at[a1].x, at[a2].x), std::max(at[a1].x, at[a2].x), std::min(at[a1].y, at[a2].y),
-                                 std::max(at[a1].y, at[a2].y)});
-            if ((a1 > before) != (a2 > before)) joins.push_back(a1 > before ? std::pair{a1, a2} : std::pair{a2, a1});
+    // Takes C's bonds after those drawn so far up to bond `through` as drawn: the pieces are joined
+    // one after another and none moves once the next is joined, so the bonds drawn before one piece
+    // are those of the piece before and what was drawn before that, extents and all.
+    void drawThrough(const TSimpleMolecule& C, const std::vector<core::PlaneVector>& at, std::uint32_t through) {
+        for (auto b = static_cast<std::uint32_t>(drawn.size()) + 1; b <= through; ++b) {
+            const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
+            drawn.push_back({a1, a2, std::min(at[a1].x, at[a2].x), std::max(at[a1].x, at[a2].x), std::min(at[a1].y, at[a2].y),
+                             std::max(at[a1].y, at[a2].y)});
         }
+    }
+    // The bonds of a piece joined after the first drawnBefore atoms.
+    void setPiece(const BondEnds& bonds, std::uint32_t drawnBefore) {
+        before = drawnBefore;
+        added = bonds;
+        joins.clear();
+        for (const auto& [a1, a2] : bonds)
+            if ((a1 > before) != (a2 > before)) joins.push_back(a1 > before ? std::pair{a1, a2} : std::pair{a2, a1});
     }
     std::uint32_t before = 0;
     BondEnds added, joins;
@@ -239,10 +246,12 @@ PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const PieceBonds& 
     return fit;
 }
 
-// The lists turnPieceClear weighs a piece in: the places of C's atoms (entry 0 unused), its bonds'
-// ends, and those bonds sorted. Kept from piece to piece, they keep their room.
+// The lists turnPieceClear weighs the pieces of one drawing in, one after another: the places of
+// C's atoms (entry 0 unused), those up to placed final; the ends of the piece's bonds; and the bonds
+// sorted. Kept from piece to piece, they keep their room, and what was drawn before stays.
 struct PieceWork {
     std::vector<core::PlaneVector> at;
+    std::uint32_t placed = 0;
     BondEnds bonds;
     PieceBonds sorted;
 };
@@ -251,28 +260,31 @@ struct PieceWork {
 // atoms (a substituent of an atom inside a cage's drawing, sent along the bisector of its ring bonds
 // across the ring beyond) is turned about the atom it hangs on into the direction, of twelve, where it
 // crosses least and keeps clearest; as it was where no turn does better. length: the piece's bond.
-// The piece is what C holds beyond its first n atoms and m bonds.
+// The piece is what C holds beyond its first n atoms and m bonds; work has weighed the pieces joined
+// before it, if any.
 void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
                     std::uint32_t n, std::uint32_t m, double length, PieceWork& work) {
-    auto& [at, bonds, sorted] = work;
+    auto& [at, placed, bonds, sorted] = work;
     at.resize(C.nAtoms() + 1);
-    for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) at[a] = core::atomPosition(C.atoms(), a);
+    for (std::uint32_t a = placed + 1; a <= C.nAtoms(); ++a) at[a] = core::atomPosition(C.atoms(), a);
+    placed = n;
+    sorted.drawThrough(C, at, m);
     bonds.clear();
-    for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
+    for (std::uint32_t b = m + 1; b <= C.nBonds(); ++b)
         bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
-    sorted.sort(at, bonds, n);
+    sorted.setPiece(bonds, n);
     const PieceFit joined = pieceFitOf(at, sorted);
     if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
     // The turns that do better than the piece as joined, the first of the best of them taken.
     PieceFit best = joined;
     std::optional<double> bestAngle;
     // Each turn is weighed on the places attachAlong would give, without joining the piece.
-    bonds.resize(m);
     at.resize(n + 1 + P.nAtoms());
+    bonds.clear();
     for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
         bonds.push_back({n + P.bonds().GetAtomNumber(b, 1), n + P.bonds().GetAtomNumber(b, 2)});
     bonds.push_back({coreAtom, n + pieceAtom});
-    sorted.sort(at, bonds, n);
+    sorted.setPiece(bonds, n);
     const PieceStart start(P, pieceAtom);
     for (int step = 0; step < 12; ++step) {
         const double angle = step * std::numbers::pi / 6;

@@ -860,18 +860,18 @@ void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount, core::RuleLayou
         else fixed[a] = false, free = true;
     }
     if (!free) return;
-    TListar atoms, bonds;
+    // The lists are counted first, so that each is sized once.
+    auto freeBond = [&](std::uint32_t b) {
+        return !fixed[C.bonds().GetAtomNumber(b, 1)] || !fixed[C.bonds().GetAtomNumber(b, 2)];
+    };
     std::uint16_t atomCount = 0, bondCount = 0;
-    for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
-        if (fixed[a]) continue;
-        atoms.ReDim(++atomCount);
-        atoms.PutData(atomCount, static_cast<std::uint16_t>(a));
-    }
-    for (std::uint32_t b = 1; b <= C.nBonds(); ++b)
-        if (!fixed[C.bonds().GetAtomNumber(b, 1)] || !fixed[C.bonds().GetAtomNumber(b, 2)]) {
-            bonds.ReDim(++bondCount);
-            bonds.PutData(bondCount, static_cast<std::uint16_t>(b));
-        }
+    for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) atomCount += fixed[a] ? 0 : 1;
+    for (std::uint32_t b = 1; b <= C.nBonds(); ++b) bondCount += freeBond(b) ? 1 : 0;
+    TListar atoms(atomCount), bonds(bondCount);
+    for (std::uint32_t a = coreCount + 1, k = 0; a <= C.nAtoms(); ++a)
+        if (!fixed[a]) atoms.PutData(++k, static_cast<std::uint16_t>(a));
+    for (std::uint32_t b = 1, k = 0; b <= C.nBonds(); ++b)
+        if (freeBond(b)) bonds.PutData(++k, static_cast<std::uint16_t>(b));
     // C's connections and rings are current.
     C.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false, true);
     mirrorFusedPartsClear(C, fixed);
@@ -919,7 +919,12 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
     // piece's ring values again.
     for (std::uint32_t b = 1; b <= P.nBonds() && bondsBefore + b <= C.nBonds(); ++b)
         C.bonds().SetCyclic(bondsBefore + b, P.bonds().GetCyclic(b));
-    if (C.atoms().GetData(before + 1).AEnumerator == 0) {
+    if (P.nAtoms() == 1) {
+        // The walk of a piece of one atom is that atom.
+        core::TSingleAtom atom = C.atoms().GetData(before + 1);
+        atom.AEnumerator = P.atoms().GetData(1).AEnumerator;
+        C.atoms().PutData(before + 1, atom);
+    } else if (C.atoms().GetData(before + 1).AEnumerator == 0) {
         // The piece's atoms were appended in the order of its walk from pieceAtom.
         TListar walk(P.nAtoms());
         std::uint16_t count = 0;
@@ -934,8 +939,15 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
     std::uint32_t outer = 0;
     for (std::uint32_t a = before + 1; a <= C.nAtoms() && outer == 0; ++a)
         if (C.atoms().GetData(a).AEnumerator == piece.outerEnumerator) outer = a;
+    // The joining bond comes last, where it was made: only the piece's atoms are newer than the core atom's bonds.
+    const std::uint32_t last = C.nBonds();
+    const std::uint32_t end1 = last > bondsBefore ? C.bonds().GetAtomNumber(last, 1) : 0;
+    const std::uint32_t end2 = last > bondsBefore ? C.bonds().GetAtomNumber(last, 2) : 0;
+    const bool joinsLast = outer != 0 && ((end1 == coreAtom && end2 == outer) || (end1 == outer && end2 == coreAtom));
     restoreCutBond(C, piece,
-                   outer == 0 ? -1 : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer)));
+                   outer == 0  ? -1
+                   : joinsLast ? static_cast<std::int32_t>(last)
+                               : C.bondNumber(static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(outer)));
 }
 
 // Two pieces hung on a core atom between two core neighbours (a gem-dimethyl on a bridge) are

@@ -741,9 +741,12 @@ struct Piece {
 };
 
 // The piece cut off from as a molecule of its own, into P, which one piece after another takes: its
-// connections built again, its rings those from had, whose values the bonds carry.
+// connections built again, its rings those from had, whose values the bonds carry. A piece of one
+// atom after another such piece only puts its atom's record in place of the other's: P, emptied for
+// the first and not laid out since, holds nothing else, and is not emptied and grown again.
 void pieceMolecule(const TSimpleMolecule& from, const Piece& piece, TEditedMolecule& P) {
-    subMolecule(from, piece.atoms, P);
+    if (piece.atoms.size() == 1 && P.nAtoms() == 1 && P.nBonds() == 0) P.atoms().PutData(1, from.atoms().GetData(piece.atoms[0]));
+    else subMolecule(from, piece.atoms, P);
     P.DefineConn();
 }
 

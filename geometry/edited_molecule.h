@@ -274,8 +274,9 @@ public:
     // bit s - 1 of mayStand[q - 1] is set (both numbered from 1; atoms past the list or past 64 are
     // not restricted); the caller rules out only atoms that take part in no match, so the match found
     // is the one FragmentSearch finds, with fewer dead ends on the way. A structure with groups, whose
-    // expansion numbers its atoms anew, is searched as FragmentSearch does.
-    [[nodiscard]] bool FragmentSearchAmong(const core::TSimpleMolecule& structure, std::span<const std::uint64_t> mayStand);
+    // expansion numbers its atoms anew, is searched as FragmentSearch does. The structure comes with
+    // its connections current; it may be searched in place, and is left as it was.
+    [[nodiscard]] bool FragmentSearchAmong(core::TSimpleMolecule& structure, std::span<const std::uint64_t> mayStand);
     // FragmentSearch on a structure the caller gives up: it is normalised and marked in place,
     // which saves the copy when the caller reads each structure into a scratch molecule anyway.
     bool FragmentSearchInPlace(core::TSimpleMolecule& structure);
@@ -370,6 +371,12 @@ private:
     void planCisTransChecks();
     void markAromaticFiveRings();
     void planChiralityChecks();
+    // What normalizeForSearch would change in a structure with its connections current.
+    struct Normalizing {
+        bool groups = false, charges = false, isotopes = false;
+        bool changes() const { return groups || charges || isotopes; }
+    };
+    Normalizing normalizingOf(const core::TSimpleMolecule& structure) const;
     // FragmentSearch on a copy of the structure, whatever it raises.
     bool searchCopyOf(const core::TSimpleMolecule& Molecule1, core::TVirtArray* BondLabel);
     bool searchNormalized(core::TSimpleMolecule& S, core::TVirtArray* BondLabel);
@@ -465,6 +472,9 @@ private:
     std::vector<std::uint16_t> structureHydrogens_;
     std::vector<bool> structureUnsaturated_;
     std::vector<bool> structureStereoCentre_;
+    std::vector<bool> structureAromatic_;
+    // The structure atoms the backtracking starts from, kept from search to search.
+    std::vector<std::uint32_t> startAtoms_;
     std::unique_ptr<core::TSimpleMolecule> searchCopy_;
     std::uint64_t searchSteps_ = 0;
     std::stop_token stopToken_;

@@ -505,11 +505,23 @@ bool TEditedMolecule::FragmentSearch(const TSimpleMolecule* Molecule1, core::TVi
                                       });
 }
 
-bool TEditedMolecule::FragmentSearchAmong(const TSimpleMolecule& structure, std::span<const std::uint64_t> mayStand) {
+bool TEditedMolecule::FragmentSearchAmong(TSimpleMolecule& structure, std::span<const std::uint64_t> mayStand) {
+    if (!searchable(&structure)) return false;
+    const Normalizing normalizing = normalizingOf(structure);
     // Expanding groups numbers the atoms anew: such a structure is searched without the say.
-    if (!structure.hasGroupAtom()) mayStand_ = mayStand;
+    if (!normalizing.groups) mayStand_ = mayStand;
     const platform::ScopeExit forget([this] { mayStand_ = {}; });
-    return TEditedMolecule::FragmentSearch(&structure, nullptr);
+    // The search writes into its structure only to hold the atoms of a further component and to rank
+    // neighbours for a chirality check; with neither, a structure that normalising would leave as it
+    // is is searched where it lies, and the copy (the largest part of a search of a template in a
+    // small fragment) is saved.
+    const bool asIs = !normalizing.changes() && FSearchQueryList.empty() && (!FChiralityDetected || FIgnoreStereo);
+    return platform::absorbAnyFailure(
+        [&] { return asIs ? searchNormalized(structure, nullptr) : searchCopyOf(structure, nullptr); },
+        [&](const std::exception& error) {
+            SetLastError(error.what());
+            return false;
+        });
 }
 
 bool TEditedMolecule::FragmentSearchInPlace(TSimpleMolecule& structure) {
@@ -534,17 +546,27 @@ bool TEditedMolecule::searchCopyOf(const TSimpleMolecule& Molecule1, core::TVirt
     return searchNormalized(S, BondLabel);
 }
 
+TEditedMolecule::Normalizing TEditedMolecule::normalizingOf(const TSimpleMolecule& S) const {
+    Normalizing found;
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) {
+        const int code = S.atoms().GetPeriodicPosition(a);
+        found.groups = found.groups || code == kGroupAtom;
+        found.charges = found.charges || S.atoms().GetCharge(a) != 0;
+        // Isotopes forgotten turn deuterium and tritium into hydrogen; told apart, they turn labelled
+        // hydrogen into deuterium and tritium. Both clear every difference.
+        found.isotopes =
+            found.isotopes || S.atoms().GetIzotopDifference(a) != 0 || (!FIOPT11 && (code == kDeuterium || code == kTritium));
+    }
+    return found;
+}
+
 void TEditedMolecule::normalizeForSearch(TSimpleMolecule& S) const {
     S.DefineConn();
-    bool groups = false, charges = false;
-    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) {
-        groups = groups || S.atoms().GetPeriodicPosition(a) == kGroupAtom;
-        charges = charges || S.atoms().GetCharge(a) != 0;
-    }
-    if (groups) S.RemoveGroups(false, true, nullptr);
+    const Normalizing normalizing = normalizingOf(S);
+    if (normalizing.groups) S.RemoveGroups(false, true, nullptr);
     // Semipolar bonds join charged atoms: without charges (and groups that may bring some) the
     // molecule stays as it is, and so do its connections.
-    if (groups || charges) {
+    if (normalizing.groups || normalizing.charges) {
         if (FIOPT13 == core::sb_EqualDouble) ATomBondChange(S);
         S.DefineConn();
     }
@@ -556,25 +578,29 @@ bool TEditedMolecule::searchNormalized(TSimpleMolecule& S, core::TVirtArray* Bon
     searchSteps_ = 0;
 
     // Components after the first find their match among the atoms the earlier ones leave free;
-    // when one finds none, the earlier ones go on to their next match.
-    std::function<bool(TEditedMolecule&, std::size_t)> holdAndGoOn = [&](TEditedMolecule& component, std::size_t next) -> bool {
-        if (next == FSearchQueryList.size()) return true;
-        std::vector<std::pair<std::uint32_t, std::uint8_t>> held;
-        for (std::uint32_t q = 1; q <= component.nAtoms(); ++q) {
-            const std::uint32_t s = component.QueryAQTested.GetData(q);
-            if (s == 0 || s > S.nAtoms()) continue;
-            held.emplace_back(s, S.atoms().GetPeriodicPosition(s));
-            S.atoms().SetPeriodicPosition(s, kUsedAtom);
-        }
-        TEditedMolecule& sub = *FSearchQueryList[next];
-        sub.stopToken_ = stopToken_;
-        sub.searchSteps_ = 0;
-        const bool found = sub.searchPrepared(S, [&] { return holdAndGoOn(sub, next + 1); });
-        if (!found)
-            for (const auto& [s, code] : held) S.atoms().SetPeriodicPosition(s, code);
-        return found;
-    };
-    const bool found = searchPrepared(S, [&] { return holdAndGoOn(*this, 0); });
+    // when one finds none, the earlier ones go on to their next match. A query of one component
+    // takes its first match, and the hold (a function on the heap) is not made for it.
+    std::function<bool(TEditedMolecule&, std::size_t)> holdAndGoOn;
+    if (!FSearchQueryList.empty())
+        holdAndGoOn = [&](TEditedMolecule& component, std::size_t next) -> bool {
+            if (next == FSearchQueryList.size()) return true;
+            std::vector<std::pair<std::uint32_t, std::uint8_t>> held;
+            for (std::uint32_t q = 1; q <= component.nAtoms(); ++q) {
+                const std::uint32_t s = component.QueryAQTested.GetData(q);
+                if (s == 0 || s > S.nAtoms()) continue;
+                held.emplace_back(s, S.atoms().GetPeriodicPosition(s));
+                S.atoms().SetPeriodicPosition(s, kUsedAtom);
+            }
+            TEditedMolecule& sub = *FSearchQueryList[next];
+            sub.stopToken_ = stopToken_;
+            sub.searchSteps_ = 0;
+            const bool found = sub.searchPrepared(S, [&] { return holdAndGoOn(sub, next + 1); });
+            if (!found)
+                for (const auto& [s, code] : held) S.atoms().SetPeriodicPosition(s, code);
+            return found;
+        };
+    const bool found =
+        holdAndGoOn ? searchPrepared(S, [&] { return holdAndGoOn(*this, 0); }) : searchPrepared(S, [] { return true; });
     if (!found && stopToken_.stop_requested()) cancelled_ = true;
 
     if (BondLabel != nullptr && BondLabel->ItemSize() == 4 && nBonds() > 0) {
@@ -668,7 +694,8 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     const bool chirality = FChiralityDetected && !FIgnoreStereo;
     structureUnsaturated_.assign(ns + 1, false);
     structureStereoCentre_.assign(ns + 1, false);
-    std::vector<bool> aromaticAtom(ns + 1, false);
+    std::vector<bool>& aromaticAtom = structureAromatic_;
+    aromaticAtom.assign(ns + 1, false);
     for (std::uint32_t b = 1; b <= nbs; ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
         if (bond.TB == kDoubleBond || bond.TB == kTripleBond)
@@ -771,7 +798,8 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         if (!found) return false;
     }
 
-    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t>& starts = startAtoms_;
+    starts.clear();
     for (std::uint32_t c = atomCandidateStart_[1]; c < atomCandidateStart_[2]; ++c) {
         const std::uint32_t s = atomCandidates_[c];
         bool bonded = false;

@@ -552,7 +552,8 @@ TEST(FragmentSearch, RingValuesAloneGiveTheMatchOfAllIndices) {
 
 TEST(FragmentSearch, AmongTheAtomsAllowedFindsTheSameMatchOrNone) {
     auto query = prepared(*drawn({{"C"}, {"O"}}, {{1, 2}}));
-    const core::TSimpleMolecule& propanol = structureNamed("propan-1-ol");
+    core::TSimpleMolecule propanol;
+    propanol.MoleculeCopy(&structureNamed("propan-1-ol"));
     ASSERT_TRUE(query->FragmentSearch(&propanol, nullptr));
     const int carbon = query->QSMatch(1), oxygen = query->QSMatch(2);
     const std::vector<std::uint64_t> everyAtom(2, ~std::uint64_t{0});
@@ -570,6 +571,35 @@ TEST(FragmentSearch, AmongTheAtomsAllowedFindsTheSameMatchOrNone) {
     EXPECT_EQ(query->QSMatch(2), oxygen);
     EXPECT_TRUE(query->FragmentSearchAmong(propanol, std::span(ownOnly).first(1)));
     EXPECT_EQ(query->QSMatch(2), oxygen);
+}
+
+// A structure that normalising leaves as it is may be searched in place: every query of the table
+// (charges, isotopes, stereo, several components) against every structure finds the match the
+// search of a copy finds, and leaves the structure as it was, byte for byte.
+TEST(FragmentSearch, AmongEveryAtomFindsThePlainMatchAndLeavesTheStructure) {
+    int inPlaceHits = 0;
+    for (const QueryCase& c : queryCases()) {
+        SCOPED_TRACE(c.name);
+        auto query = prepared(*c.draw(), c.options);
+        for (const auto& s : library().structures) {
+            SCOPED_TRACE(s.name);
+            core::TSimpleMolecule structure;
+            structure.MoleculeCopy(s.mol.get());
+            const std::vector<std::byte> before = recordOf(structure);
+            const bool found = query->FragmentSearch(&structure, nullptr);
+            std::vector<int> match;
+            for (int q = 1; found && q <= static_cast<int>(c.draw()->nAtoms()); ++q) match.push_back(query->QSMatch(q));
+            const std::vector<std::uint64_t> everyAtom(query->nAtoms(), ~std::uint64_t{0});
+            ASSERT_EQ(query->FragmentSearchAmong(structure, everyAtom), found);
+            for (int q = 1; found && q <= static_cast<int>(match.size()); ++q) EXPECT_EQ(query->QSMatch(q), match[q - 1]) << q;
+            EXPECT_EQ(recordOf(structure), before);
+            bool plain = true;
+            for (std::uint32_t a = 1; a <= structure.nAtoms(); ++a)
+                plain = plain && structure.atoms().GetCharge(a) == 0 && structure.atoms().GetIzotopDifference(a) == 0;
+            inPlaceHits += found && plain && query->SubQueryCount() == 0;
+        }
+    }
+    EXPECT_GT(inPlaceHits, 20);
 }
 
 TEST(FragmentSearch, StripsAnRAtomWhereverItIsDrawn) {

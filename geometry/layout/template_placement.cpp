@@ -760,13 +760,15 @@ template <typename Ends>
 std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::vector<std::uint32_t>& kept) {
     std::vector<Piece> cut;
     std::vector<std::uint32_t> piece(S.nAtoms() + 1, 0);  // the piece an atom goes to, from 1
+    // One walk's list for every piece, and each piece's size, so that its list of atoms is sized once.
+    std::vector<std::uint32_t> queue, sizes;
     for (std::uint32_t b = S.nBonds(); b >= 1; --b) {
         if (inRing(S.bonds().GetCyclic(b))) continue;
         const std::optional<KeptAndOuter> pair = ends(b);
         if (!pair) continue;
         const auto [inner, outer] = *pair;
         const auto number = static_cast<std::uint32_t>(cut.size() + 1);
-        std::vector<std::uint32_t> queue{outer};
+        queue.assign(1, outer);
         piece[outer] = number;
         for (std::size_t head = 0; head < queue.size(); ++head)
             for (int k = 1; k <= S.atoms().GetNB(queue[head]); ++k) {
@@ -780,8 +782,12 @@ std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std
                        S.atoms().GetData(outer).AEnumerator,
                        S.bonds().GetBondType(b),
                        S.bonds().GetStereo(b)});
+        sizes.push_back(static_cast<std::uint32_t>(queue.size()));
     }
+    std::uint32_t taken = 0;
+    for (std::size_t k = 0; k < cut.size(); ++k) cut[k].atoms.reserve(sizes[k]), taken += sizes[k];
     kept.clear();
+    kept.reserve(S.nAtoms() - taken);
     for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) (piece[a] == 0 ? kept : cut[piece[a] - 1].atoms).push_back(a);
     return cut;
 }

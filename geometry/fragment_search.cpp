@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -549,13 +550,19 @@ bool TEditedMolecule::searchCopyOf(const TSimpleMolecule& Molecule1, core::TVirt
 TEditedMolecule::Normalizing TEditedMolecule::normalizingOf(const TSimpleMolecule& S) const {
     Normalizing found;
     for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) {
-        const int code = S.atoms().GetPeriodicPosition(a);
+        // The code, the charge and the isotope lead the atom's record: read in place, as this is asked
+        // before every search of a template.
+        const std::byte* const record = S.atoms().GetItemPtr(a);
+        std::uint8_t code = 0;
+        std::int8_t charge = 0, isotope = 0;
+        std::memcpy(&code, record + offsetof(TSingleAtom, NA), sizeof code);
+        std::memcpy(&charge, record + offsetof(TSingleAtom, NC), sizeof charge);
+        std::memcpy(&isotope, record + offsetof(TSingleAtom, IZ), sizeof isotope);
         found.groups = found.groups || code == kGroupAtom;
-        found.charges = found.charges || S.atoms().GetCharge(a) != 0;
+        found.charges = found.charges || charge != 0;
         // Isotopes forgotten turn deuterium and tritium into hydrogen; told apart, they turn labelled
         // hydrogen into deuterium and tritium. Both clear every difference.
-        found.isotopes =
-            found.isotopes || S.atoms().GetIzotopDifference(a) != 0 || (!FIOPT11 && (code == kDeuterium || code == kTritium));
+        found.isotopes = found.isotopes || isotope != 0 || (!FIOPT11 && (code == kDeuterium || code == kTritium));
     }
     return found;
 }

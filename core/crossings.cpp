@@ -208,22 +208,22 @@ void CrossingCounter::placeBonds(std::span<const PlaneVector> position) {
                 spans_.push_back({place, e.first, e.second, 0, 0, 0, 0});
         }
     }
-    const bool few = spans_.size() <= kFewToCompareAll;
-    bool alongY = false;
-    if (!few) {
-        double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
-        for (const Span& span : spans_) {
-            const PlaneVector p = position[span.first], q = position[span.second];
-            lowX = std::min(lowX, std::min(p.x, q.x)), highX = std::max(highX, std::max(p.x, q.x));
-            lowY = std::min(lowY, std::min(p.y, q.y)), highY = std::max(highY, std::max(p.y, q.y));
-        }
-        alongY = highY - lowY > highX - lowX;
-    }
+    // Each bond's extents along x and y, and the drawing's, in one pass over the ends.
+    double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
     for (Span& span : spans_) {
         const PlaneVector p = position[span.first], q = position[span.second];
-        std::tie(span.low, span.high) = alongY ? std::minmax(p.y, q.y) : std::minmax(p.x, q.x);
-        std::tie(span.acrossLow, span.acrossHigh) = alongY ? std::minmax(p.x, q.x) : std::minmax(p.y, q.y);
+        std::tie(span.low, span.high) = std::minmax(p.x, q.x);
+        std::tie(span.acrossLow, span.acrossHigh) = std::minmax(p.y, q.y);
+        lowX = std::min(lowX, span.low), highX = std::max(highX, span.high);
+        lowY = std::min(lowY, span.acrossLow), highY = std::max(highY, span.acrossHigh);
     }
+    const bool few = spans_.size() <= kFewToCompareAll;
+    const bool alongY = !few && highY - lowY > highX - lowX;
+    if (alongY)
+        for (Span& span : spans_) {
+            std::swap(span.low, span.acrossLow);
+            std::swap(span.high, span.acrossHigh);
+        }
     if (few) return;
     auto low = [](const Span& span) { return span.low; };
     if (kept && alongY == sweptAlongY_) putInOrder(spans_, low);

@@ -2,11 +2,14 @@
 #include "geometry/layout/crossings_and_flips.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory_resource>
 #include <numbers>
 #include <optional>
+#include <span>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -45,7 +48,7 @@ std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
 // The crossings of a count no flip or stretch can mend: those of two bonds of one rigid ring system,
 // which a later count of the search, by a closeness no smaller, finds in every trial drawing.
 // closeness: a sixth of the mean bond.
-std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, const std::vector<PlaneVector>& position, double closeness) {
+std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, std::span<const PlaneVector> position, double closeness) {
     return RigidRingSystems(mol, position, 6 * closeness).clearCrossings();
 }
 
@@ -126,22 +129,26 @@ private:
     // Greedy flips, each kept only when it lowers the count, in passes over the bonds in their order
     // until a pass keeps none. The flips a pass tries after the last it keeps would be tried again on
     // the same drawing by the pass after it, to the same end: the search stops once every flip has
-    // been tried on the drawing as it stands.
+    // been tried on the drawing as it stands. The trials are made on positions held apart: the
+    // molecule is written once, with the best.
     void flipOneAtATime() {
         const std::size_t flips = flippable_.size();
+        bool kept = false;
         for (std::size_t k = 0, triedSinceKept = 0; triedSinceKept < flips && best_ > floor_; k = (k + 1) % flips) {
             const std::uint32_t b = flippable_[k];
-            FlipAcross(mol_, b, side_[b]);
-            const std::int32_t count = crossingsUpTo(best_);
+            here_ = kept_;
+            FlipAcross(here_, mol_, b, side_[b]);
+            const std::int32_t count = counter_.upTo(here_, sixth_, best_);
             if (count < best_) {
                 best_ = count;
-                kept_ = core::atomPositions(mol_.atoms());
+                std::swap(kept_, here_);
+                kept = true;
                 triedSinceKept = 0;
             } else {
-                core::placeAtoms(mol_.atoms(), kept_);
                 ++triedSinceKept;
             }
         }
+        if (kept) core::placeAtoms(mol_.atoms(), kept_);
     }
 
     // The flips that can change the picture: about a bond between two atoms of two bonds each, or
@@ -226,6 +233,8 @@ private:
     // Stretching a chain bond, alone or with a flip, while that helps. A trial moves atoms only and
     // is undone by putting the positions back. Returns the bonds stretched, in order.
     std::vector<std::uint32_t> stretchChainBonds() {
+        // The stretches' sides cost a walk for each chain bond: none where there is nothing to mend.
+        if (best_ <= floor_) return {};
         const std::uint32_t m = mol_.nBonds();
         std::vector<std::uint32_t> chainBonds;
         std::vector<std::vector<std::uint16_t>> stretchSide(m + 1);  // by bond number
@@ -333,9 +342,13 @@ private:
 std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength, bool perceived) {
     const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
-    // no perception.
-    core::CrossingCounter counter(mol);
-    const std::vector<PlaneVector> position = core::atomPositions(mol.atoms());
+    // no perception. Their count is mostly its allocations otherwise: the counter's lists and the
+    // positions start on the stack (a large molecule's, and the search's, go on to the heap).
+    alignas(std::max_align_t) std::array<std::byte, 16384> stack;
+    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    core::CrossingCounter counter(mol, &memory);
+    std::pmr::vector<PlaneVector> position(mol.nAtoms() + 1, &memory);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) position[a] = core::atomPosition(mol.atoms(), a);
     const std::int32_t best = counter.upTo(position, sixth, kUnbounded);
     if (best == 0) return 0;
     if (!perceived) {

@@ -160,6 +160,24 @@ PlaneVector springSums(const double* xs, const double* ys, const double* weight,
     return true;
 }
 
+#if defined(__SSE2__)
+// The partners at places j and j + 1 of the row added to the two lanes of springSumsApart's sums,
+// and their squares to the nearest.
+[[gnu::always_inline]] inline void addTwoPartners(const SpringRow& r, std::size_t j, __m128d hx, __m128d hy, __m128d& sx,
+                                                  __m128d& sy, __m128d& sf, __m128d& nearest) {
+    // there - here squares to the same as here - there.
+    const __m128d x = _mm_loadu_pd(r.xs + j), y = _mm_loadu_pd(r.ys + j);
+    const __m128d dx = _mm_sub_pd(x, hx), dy = _mm_sub_pd(y, hy);
+    const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+    nearest = _mm_min_pd(nearest, squared);
+    const __m128d f = _mm_div_pd(_mm_loadu_pd(r.pull + j), _mm_sqrt_pd(squared));
+    const __m128d g = _mm_sub_pd(_mm_loadu_pd(r.weight + j), f);
+    sx = _mm_add_pd(sx, _mm_mul_pd(x, g));
+    sy = _mm_add_pd(sy, _mm_mul_pd(y, g));
+    sf = _mm_add_pd(sf, f);
+}
+#endif
+
 // springSums where every partner lies apart from the atom, as nearly always: the same sums without
 // telling a partner on the atom's spot from the others. False where one may lie there, or where a
 // coordinate is no number (whose root makes the sum of f no number): springSums takes those.
@@ -168,18 +186,7 @@ PlaneVector springSums(const double* xs, const double* ys, const double* weight,
     const __m128d hx = _mm_set1_pd(here.x), hy = _mm_set1_pd(here.y);
     __m128d sx = _mm_setzero_pd(), sy = _mm_setzero_pd(), sf = _mm_setzero_pd();
     __m128d nearest = _mm_set1_pd(std::numeric_limits<double>::infinity());
-    for (std::size_t j = 0; j < r.count; j += 2) {
-        // there - here squares to the same as here - there.
-        const __m128d x = _mm_loadu_pd(r.xs + j), y = _mm_loadu_pd(r.ys + j);
-        const __m128d dx = _mm_sub_pd(x, hx), dy = _mm_sub_pd(y, hy);
-        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-        nearest = _mm_min_pd(nearest, squared);
-        const __m128d f = _mm_div_pd(_mm_loadu_pd(r.pull + j), _mm_sqrt_pd(squared));
-        const __m128d g = _mm_sub_pd(_mm_loadu_pd(r.weight + j), f);
-        sx = _mm_add_pd(sx, _mm_mul_pd(x, g));
-        sy = _mm_add_pd(sy, _mm_mul_pd(y, g));
-        sf = _mm_add_pd(sf, f);
-    }
+    for (std::size_t j = 0; j < r.count; j += 2) addTwoPartners(r, j, hx, hy, sx, sy, sf, nearest);
     double lx[2], ly[2], lf[2], ln[2];
     _mm_storeu_pd(lx, sx);
     _mm_storeu_pd(ly, sy);
@@ -226,17 +233,8 @@ __attribute__((target("avx"))) bool springSumsApartFour(const SpringRow& r, Plan
         sf = _mm_add_pd(_mm_add_pd(sf, _mm256_castpd256_pd128(f)), _mm256_extractf128_pd(f, 1));
     }
     __m128d near2 = _mm_min_pd(_mm256_castpd256_pd128(nearest), _mm256_extractf128_pd(nearest, 1));
-    if (j < r.count) {  // the last pair of a row whose pairs are odd
-        const __m128d x = _mm_loadu_pd(r.xs + j), y = _mm_loadu_pd(r.ys + j);
-        const __m128d dx = _mm_sub_pd(x, _mm256_castpd256_pd128(hx)), dy = _mm_sub_pd(y, _mm256_castpd256_pd128(hy));
-        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-        near2 = _mm_min_pd(near2, squared);
-        const __m128d f = _mm_div_pd(_mm_loadu_pd(r.pull + j), _mm_sqrt_pd(squared));
-        const __m128d g = _mm_sub_pd(_mm_loadu_pd(r.weight + j), f);
-        sx = _mm_add_pd(sx, _mm_mul_pd(x, g));
-        sy = _mm_add_pd(sy, _mm_mul_pd(y, g));
-        sf = _mm_add_pd(sf, f);
-    }
+    // The last pair of a row whose pairs are odd.
+    if (j < r.count) addTwoPartners(r, j, _mm256_castpd256_pd128(hx), _mm256_castpd256_pd128(hy), sx, sy, sf, near2);
     double lx[2], ly[2], lf[2], ln[2];
     _mm_storeu_pd(lx, sx);
     _mm_storeu_pd(ly, sy);

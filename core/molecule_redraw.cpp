@@ -1539,12 +1539,9 @@ bool CrowdingRelief::turnAt(std::uint32_t b, bool chainPivots, const SmallRings&
         for (std::size_t k = 0; k < kTurnAngles.size(); ++k) {
             const double angle = kTurnAngles[k];
             if (angle == kPi && (!ringAtom_[pivot] || doubleBonded_[pivot] || smallRings.holds(pivot, across))) continue;
-            // turn() about the pivot, its cosine and sine taken once for the whole part.
-            const double c = std::cos(angle), s = std::sin(angle);
-            auto turned = [&](PlaneVector p) {
-                const PlaneVector d = p - origin;
-                return origin + PlaneVector{d.x * c + d.y * s, -d.x * s + d.y * c};
-            };
+            // Turned about the pivot, the cosine and sine taken once for the whole part.
+            const Turning turning(angle);
+            auto turned = [&](PlaneVector p) { return origin + turning(p - origin); };
             if (tryMove(trialKey(b, end, k), part, turned)) return true;
         }
     }

@@ -27,12 +27,15 @@ inline PlaneVector unit(PlaneVector v) {
     const double l = length(v);
     return l == 0 ? v : PlaneVector{v.x / l, v.y / l};
 }
+// turn by one angle with its cosine and sine taken once, for many vectors turned alike.
+struct Turning {
+    explicit Turning(double angle) : c(std::cos(angle)), s(std::sin(angle)) {}
+    PlaneVector operator()(PlaneVector v) const { return {v.x * c + v.y * s, -v.x * s + v.y * c}; }
+    double c, s;
+};
 // (vx cos a + vy sin a, -vx sin a + vy cos a): with y downward, a positive angle turns
 // counter-clockwise as the drawing is seen.
-inline PlaneVector turn(PlaneVector v, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    return {v.x * c + v.y * s, -v.x * s + v.y * c};
-}
+inline PlaneVector turn(PlaneVector v, double angle) { return Turning(angle)(v); }
 inline PlaneVector atomPosition(const TAtomArray& atoms, std::uint32_t a) { return {atoms.GetXCoor(a), atoms.GetYCoor(a)}; }
 inline void placeAtom(TAtomArray& atoms, std::uint32_t a, PlaneVector p) {
     atoms.SetXCoor(a, p.x);

@@ -345,6 +345,11 @@ private:
     bool fragmentLandsOnAtoms(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List, double XOldCenter,
                               double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi,
                               double SFi) const;
+    // AddFragment outside bond mode of a fragment of which fragmentLandsOnAtoms finds no atom landing
+    // on one: its atoms and bonds appended and the connections built, nothing merged nor replaced.
+    // EIntOverflow as AddFragment.
+    void addFragmentApart(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List, double XOldCenter,
+                          double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi);
     // Flips alternating paths of the bonds numbered after oldBonds until no atom exceeds its
     // valency or no path is left (template fusion).
     void repairValences(std::uint32_t oldBonds);

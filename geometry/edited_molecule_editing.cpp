@@ -61,6 +61,64 @@ struct FragmentMove {
     }
 };
 
+// EIntOverflow, before anything changes, where the atoms of order and the bonds of source at them
+// would reach the editor's limits in target.
+void checkRoomForFragment(const TSimpleMolecule& target, const TSimpleMolecule& source, std::uint32_t listedCount,
+                          const std::vector<std::uint16_t>& order) {
+    if (target.nAtoms() + listedCount >= kEditedAtomLimit)
+        throw platform::EIntOverflow(platform::text(platform::strings::FragmentAtomsOverLimit));
+    const std::uint32_t sourceAtoms = source.nAtoms();
+    std::vector<bool> listed(sourceAtoms + 1, false);
+    for (std::uint16_t a : order) listed[a] = true;
+    std::uint32_t touching = 0;
+    for (std::uint32_t b = 1; b <= source.nBonds(); ++b) {
+        const std::uint16_t e1 = source.bonds().GetAtomNumber(b, 1), e2 = source.bonds().GetAtomNumber(b, 2);
+        touching += (validAtom(e1, sourceAtoms) && listed[e1]) || (validAtom(e2, sourceAtoms) && listed[e2]);
+    }
+    if (target.nBonds() + touching >= kEditedBondLimit)
+        throw platform::EIntOverflow(platform::text(platform::strings::FragmentBondsOverLimit));
+}
+
+// Appends to atoms the atoms of source in order, moved, with what tied them to the source cleared,
+// in one piece; each source atom's new number (0 for those left out).
+std::vector<std::uint32_t> appendMovedAtoms(TAtomArray& atoms, const TSimpleMolecule& source,
+                                            const std::vector<std::uint16_t>& order, const FragmentMove& move) {
+    const std::uint32_t n0 = atoms.NAtoms();
+    std::vector<std::uint32_t> newNumber(source.nAtoms() + 1, 0);
+    std::vector<TSingleAtom> added(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        TSingleAtom& atom = added[k];
+        atom = source.atoms().GetData(order[k]);
+        const auto [x, y] = move(atom.RX, atom.RY);
+        atom.RX = x;
+        atom.RY = y;
+        atom.AEnumerator = 0;
+        atom.FragIndex = 0;
+        atom.AFColor = 0xFFFFFFFF;
+        atom.ABColor = 0xFFFFFFFF;
+        newNumber[order[k]] = n0 + static_cast<std::uint32_t>(k) + 1;
+    }
+    atoms.Append(added.data(), static_cast<std::uint32_t>(added.size()));
+    return newNumber;
+}
+
+// Appends to bonds, in one piece, the bonds of source between two atoms appended as newNumber
+// numbers them, but bond skip.
+void appendBondsBetween(TBondArray& bonds, const TSimpleMolecule& source, const std::vector<std::uint32_t>& newNumber,
+                        std::uint32_t skip) {
+    const std::uint32_t sourceAtoms = source.nAtoms();
+    std::vector<TSingleBond> added;
+    added.reserve(source.nBonds());
+    for (std::uint32_t b = 1; b <= source.nBonds(); ++b) {
+        if (b == skip) continue;
+        const TSingleBond bond = source.bonds().GetData(b);
+        if (!validAtom(bond.AT[0], sourceAtoms) || !validAtom(bond.AT[1], sourceAtoms)) continue;
+        if (newNumber[bond.AT[0]] == 0 || newNumber[bond.AT[1]] == 0) continue;
+        added.push_back(TBondArray::bondBetween(newNumber[bond.AT[0]], newNumber[bond.AT[1]], bond.TB));
+    }
+    bonds.Append(added.data(), static_cast<std::uint32_t>(added.size()));
+}
+
 TSingleAtom freshAtom(double x, double y) {
     TSingleAtom atom{};
     TAtomArray::AtomZero(atom);
@@ -330,19 +388,8 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
                                   std::uint16_t CHB1, core::TListar& List, double XOldCenter, double YOldCenter,
                                   double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi,
                                   std::uint8_t ButtonStatus) {
-    if (FAtom.NAtoms() + NaDEF >= kEditedAtomLimit)
-        throw platform::EIntOverflow(platform::text(platform::strings::FragmentAtomsOverLimit));
-    const std::uint32_t sourceAtoms = EMolecule.nAtoms();
-    std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, sourceAtoms);
-    std::vector<bool> listed(sourceAtoms + 1, false);
-    for (std::uint16_t a : order) listed[a] = true;
-    std::uint32_t touching = 0;
-    for (std::uint32_t b = 1; b <= EMolecule.nBonds(); ++b) {
-        const std::uint16_t e1 = EMolecule.bonds().GetAtomNumber(b, 1), e2 = EMolecule.bonds().GetAtomNumber(b, 2);
-        touching += (validAtom(e1, sourceAtoms) && listed[e1]) || (validAtom(e2, sourceAtoms) && listed[e2]);
-    }
-    if (FBond.NBonds() + touching >= kEditedBondLimit)
-        throw platform::EIntOverflow(platform::text(platform::strings::FragmentBondsOverLimit));
+    std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, EMolecule.nAtoms());
+    checkRoomForFragment(*this, EMolecule, NaDEF, order);
 
     const bool bondMode = CHB != 0 && CHB <= FBond.NBonds();
     std::uint16_t b1 = 0, b2 = 0;
@@ -361,37 +408,10 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
 
     const std::uint32_t n0 = FAtom.NAtoms();
     const std::uint32_t oldBonds = FBond.NBonds();
-    std::vector<std::uint32_t> newNumber(sourceAtoms + 1, 0);
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
-    // The new atoms, and then their bonds, are appended in one piece each: the arrays grow once.
-    std::vector<TSingleAtom> added(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        TSingleAtom& atom = added[k];
-        atom = EMolecule.atoms().GetData(order[k]);
-        const auto [x, y] = move(atom.RX, atom.RY);
-        atom.RX = x;
-        atom.RY = y;
-        atom.AEnumerator = 0;
-        atom.FragIndex = 0;
-        atom.AFColor = 0xFFFFFFFF;
-        atom.ABColor = 0xFFFFFFFF;
-        newNumber[order[k]] = n0 + static_cast<std::uint32_t>(k) + 1;
-    }
-    FAtom.Append(added.data(), static_cast<std::uint32_t>(added.size()));
+    const std::vector<std::uint32_t> newNumber = appendMovedAtoms(FAtom, EMolecule, order, move);
     const std::uint32_t imageQ = FAtom.NAtoms(), imageR = imageQ - 1;
-
-    if (!(bondMode && CHB1 == 0)) {
-        std::vector<TSingleBond> bonds;
-        bonds.reserve(touching);
-        for (std::uint32_t b = 1; b <= EMolecule.nBonds(); ++b) {
-            if (bondMode && b == CHB1) continue;
-            const TSingleBond source = EMolecule.bonds().GetData(b);
-            if (!validAtom(source.AT[0], sourceAtoms) || !validAtom(source.AT[1], sourceAtoms)) continue;
-            if (newNumber[source.AT[0]] == 0 || newNumber[source.AT[1]] == 0) continue;
-            bonds.push_back(TBondArray::bondBetween(newNumber[source.AT[0]], newNumber[source.AT[1]], source.TB));
-        }
-        FBond.Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
-    }
+    if (!(bondMode && CHB1 == 0)) appendBondsBetween(FBond, EMolecule, newNumber, bondMode ? CHB1 : 0);
 
     if (bondMode && order.size() >= 2) {
         auto distance = [&](std::uint32_t a, std::uint32_t b) {
@@ -456,6 +476,16 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
 
     if (bondMode) repairValences(oldBonds);
     return true;
+}
+
+void TEditedMolecule::addFragmentApart(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List,
+                                       double XOldCenter, double YOldCenter, double XNewCenter, double YNewCenter, double Scale,
+                                       double CFi, double SFi) {
+    const std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, EMolecule.nAtoms());
+    checkRoomForFragment(*this, EMolecule, NaDEF, order);
+    const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
+    appendBondsBetween(FBond, EMolecule, appendMovedAtoms(FAtom, EMolecule, order, move), 0);
+    DefineConn();
 }
 
 bool TEditedMolecule::fragmentLandsOnAtoms(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List,

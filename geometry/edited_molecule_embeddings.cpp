@@ -9,7 +9,6 @@
 #include "geometry/layout_helpers.h"
 #include "platform/errors.h"
 #include "platform/scope_exit.h"
-#include "platform/string_table.h"
 
 namespace geometry {
 
@@ -199,44 +198,10 @@ bool TEditedMolecule::addAsTemplateApart(const TEditedMolecule& fragmentMol, std
         return false;
     const AtomPlacement p(*this, fragmentMol, thisAN, smAN, true);
     if (fragmentLandsOnAtoms(fragmentMol, p.count, p.list, p.oldX, p.oldY, p.newX, p.newY, p.scale, p.CFi, p.SFi)) return false;
-    // Nothing lands on an atom, so nothing merges: the atoms and bonds are appended as AddFragment
-    // appends them, without its lists for merging and for bond modes, which cost more than the
-    // appending for a substituent of a few atoms.
-    const std::uint32_t sourceAtoms = fragmentMol.nAtoms(), before = nAtoms();
-    std::vector<core::TSingleAtom> added;
-    added.reserve(p.count);
-    std::vector<std::uint16_t> newNumber(sourceAtoms + 1, 0);
-    for (std::uint32_t k = 1; k <= p.count && k <= p.list.MaxIndex(); ++k) {
-        const std::uint16_t a = p.list.GetData(k);
-        if (!core::chem::validAtom(a, sourceAtoms)) continue;
-        core::TSingleAtom atom = fragmentMol.atoms().GetData(a);
-        const double dx = atom.RX - p.oldX, dy = atom.RY - p.oldY;
-        atom.RX = p.newX + p.scale * (dx * p.CFi - dy * p.SFi);
-        atom.RY = p.newY + p.scale * (dx * p.SFi + dy * p.CFi);
-        atom.AEnumerator = 0;
-        atom.FragIndex = 0;
-        atom.AFColor = 0xFFFFFFFF;
-        atom.ABColor = 0xFFFFFFFF;
-        added.push_back(atom);
-        newNumber[a] = static_cast<std::uint16_t>(before + added.size());
-    }
-    if (before + p.count >= kEditedAtomLimit)
-        throw platform::EIntOverflow(platform::text(platform::strings::FragmentAtomsOverLimit));
-    std::vector<core::TSingleBond> bonds;
-    std::uint32_t touching = 0;  // the bonds at an appended atom, as AddFragment bounds them
-    for (std::uint32_t b = 1; b <= fragmentMol.nBonds(); ++b) {
-        const std::uint16_t a1 = fragmentMol.bonds().GetAtomNumber(b, 1), a2 = fragmentMol.bonds().GetAtomNumber(b, 2);
-        const bool first = core::chem::validAtom(a1, sourceAtoms) && newNumber[a1] != 0;
-        const bool second = core::chem::validAtom(a2, sourceAtoms) && newNumber[a2] != 0;
-        touching += first || second;
-        if (first && second)
-            bonds.push_back(core::TBondArray::bondBetween(newNumber[a1], newNumber[a2], fragmentMol.bonds().GetBondType(b)));
-    }
-    if (nBonds() + touching >= kEditedBondLimit)
-        throw platform::EIntOverflow(platform::text(platform::strings::FragmentBondsOverLimit));
-    FAtom.Append(added.data(), static_cast<std::uint32_t>(added.size()));
-    FBond.Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
-    DefineConn();
+    // Nothing lands on an atom, so nothing merges: AddFragment's lists for merging and for bond modes
+    // would cost more than the appending for a substituent of a few atoms.
+    const std::uint32_t before = nAtoms();
+    addFragmentApart(fragmentMol, p.count, p.list, p.oldX, p.oldY, p.newX, p.newY, p.scale, p.CFi, p.SFi);
     if (nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
     return true;
 }

@@ -274,6 +274,59 @@ bool imageHasExtraBond(const TEditedMolecule& templateMol, const TSimpleMolecule
     return false;
 }
 
+// The atoms of F that T's match went onto (image[q] for template atom q), where T's bonds went onto
+// F's bonds between those atoms and onto all of them, the only match the layout takes; empty
+// otherwise. As templateImages with imageHasExtraBond, from F's neighbours as bits (found once for
+// the fragment) instead of a sorted list of its bonds and marks for each match.
+std::vector<std::uint32_t> exactImage(const TEditedMolecule& T, const TSimpleMolecule& F, FragmentFacts& known) {
+    const std::uint32_t n = F.nAtoms();
+    if (n > 64) {
+        std::vector<std::uint32_t> image = templateImages(T, F);
+        if (imageHasExtraBond(T, F, image)) image.clear();
+        return image;
+    }
+    if (!known.neighbourBits) {
+        std::array<std::uint64_t, 64>& bits = known.neighbourBits.emplace();
+        bits.fill(0);
+        for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+            const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1) - 1, a2 = F.bonds().GetAtomNumber(b, 2) - 1;
+            if (a1 >= n || a2 >= n) continue;
+            bits[a1] |= std::uint64_t{1} << a2;
+            bits[a2] |= std::uint64_t{1} << a1;
+        }
+    }
+    const std::array<std::uint64_t, 64>& neighbours = *known.neighbourBits;
+    const core::TListar& match = T.QueryMatch();
+    std::vector<std::uint32_t> image(T.nAtoms() + 1, 0);
+    std::uint64_t imaged = 0;
+    for (std::uint32_t q = 1; q <= T.nAtoms(); ++q) {
+        const std::uint32_t s = q <= match.MaxIndex() ? match.GetData(q) : 0;
+        if (s == 0 || s > n) return {};
+        image[q] = s;
+        imaged |= std::uint64_t{1} << (s - 1);
+    }
+    // Each template bond onto a bond of F; F's bonds between imaged atoms each the image of one.
+    std::array<std::uint64_t, 64> covered{};
+    for (std::uint32_t b = 1; b <= T.nBonds(); ++b) {
+        const std::uint32_t t1 = T.bonds().GetAtomNumber(b, 1), t2 = T.bonds().GetAtomNumber(b, 2);
+        if (t1 < 1 || t1 > T.nAtoms() || t2 < 1 || t2 > T.nAtoms()) return {};
+        const std::uint32_t s1 = image[t1] - 1, s2 = image[t2] - 1;
+        if ((neighbours[s1] >> s2 & 1) == 0) return {};
+        covered[s1] |= std::uint64_t{1} << s2;
+        covered[s2] |= std::uint64_t{1} << s1;
+    }
+    // A second bond between the same two atoms is over too: a template bond goes onto one of them.
+    std::array<std::uint64_t, 64> seen{};
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1) - 1, a2 = F.bonds().GetAtomNumber(b, 2) - 1;
+        if (a1 >= n || a2 >= n || (imaged >> a1 & 1) == 0 || (imaged >> a2 & 1) == 0) continue;
+        if ((covered[a1] >> a2 & 1) == 0 || (seen[a1] >> a2 & 1) != 0) return {};
+        seen[a1] |= std::uint64_t{1} << a2;
+        seen[a2] |= std::uint64_t{1} << a1;
+    }
+    return image;
+}
+
 }  // namespace
 
 bool TemplateMatchHasExtraBond(const TEditedMolecule& templateMol, const TSimpleMolecule& molecule) {
@@ -333,8 +386,8 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         const bool found =
             candidates.bits.empty() ? query.FragmentSearch(&F, nullptr) : query.FragmentSearchAmong(F, candidates.bits);
         if (!found) continue;
-        const std::vector<std::uint32_t> image = templateImages(T, F);
-        if (imageHasExtraBond(T, F, image)) continue;
+        const std::vector<std::uint32_t> image = exactImage(T, F, known);
+        if (image.empty()) continue;
         const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);
         if (meant != nullptr) *meant = made;
         return static_cast<std::int32_t>(i) + 1;

@@ -92,6 +92,9 @@ struct FragmentFacts {
     std::optional<std::vector<RingSystem>> systems;
     std::optional<RingSystemBound> bound;
     std::optional<MoleculeShape> shape;
+    // Of a fragment of at most 64 atoms, each atom's neighbours as bits (atom a at a - 1), from its
+    // bonds: a match's image is checked against them.
+    std::optional<std::array<std::uint64_t, 64>> neighbourBits;
 };
 
 // The template set of a route, built on first use.

@@ -122,11 +122,11 @@ TEST(FineRedraw, OrientingAListTurnsItAsItWouldTurnAlone) {
 }
 
 // Templates are passed over without a search where their ring systems cannot hold them; that must
-// never pass over one that fits. For each fragment and each template that matches it with no bond
-// left over among the matched atoms (the search's own answer), the layout from that template on
-// takes it. The fragments: every template's own skeleton, each with a three-membered ring fused to
-// its first bond and a methyl (more cycles and ring branches than the template has), and polycycles
-// whose systems hold several templates' skeletons.
+// never pass over one that fits. For each fragment and each template that matches it, the layout from
+// that template on takes it exactly where the match leaves no bond over among the matched atoms (the
+// search's own answer, its bonds looked up one by one). The fragments: every template's own skeleton, each with a three-membered
+// ring fused to its first bond and a methyl (more cycles and ring branches than the template has), and polycycles whose systems
+// hold several templates' skeletons.
 TEST(FineRedraw, EveryTemplateThatFitsIsTaken) {
     const auto& templates = RedrawTemplates();
     std::vector<std::pair<std::string, std::unique_ptr<core::TSimpleMolecule>>> fragments;
@@ -172,7 +172,7 @@ TEST(FineRedraw, EveryTemplateThatFitsIsTaken) {
         readSmiles(smiles, mol);
         add(smiles, mol);
     }
-    std::size_t taken = 0;
+    std::size_t taken = 0, passedOver = 0;
     for (auto& [name, molecule] : fragments) {
         SCOPED_TRACE(name);
         core::TSimpleMolecule& fragment = *molecule;
@@ -180,15 +180,18 @@ TEST(FineRedraw, EveryTemplateThatFitsIsTaken) {
         fragment.DetermineFormula();
         fragment.AllAboutCycles();
         for (std::size_t i = 0; i < templates.size(); ++i) {
-            if (!templates[i]->FragmentSearch(&fragment, nullptr) || TemplateMatchHasExtraBond(*templates[i], fragment)) continue;
+            if (!templates[i]->FragmentSearch(&fragment, nullptr)) continue;
+            const bool over = TemplateMatchHasExtraBond(*templates[i], fragment);
             TEditedMolecule F;
             F.MoleculeCopy(&fragment);
-            EXPECT_EQ(LayoutFragment(F, static_cast<std::int32_t>(i), 0), static_cast<std::int32_t>(i) + 1) << "template " << i;
-            ++taken;
+            const bool took = LayoutFragment(F, static_cast<std::int32_t>(i), 0) == static_cast<std::int32_t>(i) + 1;
+            EXPECT_EQ(took, !over) << "template " << i;
+            ++(over ? passedOver : taken);
         }
     }
-    // Every skeleton fits its own template at least.
+    // Every skeleton fits its own template at least; some templates go round a cycle with a chord.
     EXPECT_GE(taken, templates.size());
+    EXPECT_GT(passedOver, 0u);
 }
 
 }  // namespace

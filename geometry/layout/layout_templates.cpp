@@ -108,16 +108,20 @@ MoleculeShape moleculeShape(const TSimpleMolecule& mol) {
     out.atoms.resize(n);
     out.ringStart.assign(n + 1, 0);
     auto ringBond = [&](std::uint32_t b) { return inRing(mol.bonds().GetCyclic(b)); };
+    // Each atom's count at its own place and summed up to its end; the neighbours then go in from
+    // the last bond back, each before those placed already, which leaves each start in place and
+    // each atom's neighbours in the order of their bonds.
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        if (ringBond(b)) ++out.ringStart[mol.bonds().GetAtomNumber(b, 1)], ++out.ringStart[mol.bonds().GetAtomNumber(b, 2)];
-    for (std::uint32_t a = 1; a <= n; ++a) out.ringStart[a] += out.ringStart[a - 1];
+        if (ringBond(b))
+            ++out.ringStart[mol.bonds().GetAtomNumber(b, 1) - 1], ++out.ringStart[mol.bonds().GetAtomNumber(b, 2) - 1];
+    for (std::uint32_t a = 1; a < n; ++a) out.ringStart[a] += out.ringStart[a - 1];
+    if (n > 0) out.ringStart[n] = out.ringStart[n - 1];
     out.ringNeighbours.resize(out.ringStart[n]);
-    std::vector<std::uint32_t> filled(out.ringStart.begin(), out.ringStart.end() - 1);
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+    for (std::uint32_t b = mol.nBonds(); b >= 1; --b) {
         if (!ringBond(b)) continue;
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1) - 1, a2 = mol.bonds().GetAtomNumber(b, 2) - 1;
-        out.ringNeighbours[filled[a1]++] = a2;
-        out.ringNeighbours[filled[a2]++] = a1;
+        out.ringNeighbours[--out.ringStart[a2]] = a1;
+        out.ringNeighbours[--out.ringStart[a1]] = a2;
     }
     auto ringBondsAt = [&](std::uint32_t a) { return out.ringStart[a + 1] - out.ringStart[a]; };
     if (n <= 64) out.ringNeighbourBits.assign(n, 0);
@@ -179,24 +183,34 @@ std::uint64_t MoleculeShape::atomsStandingFor(const AtomShape& wanted) const {
 }
 
 Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered) {
+    Candidates out;
+    candidatesInside(wanted, offered, out);
+    return out;
+}
+
+void candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered, Candidates& out) {
     const std::size_t nq = wanted.atoms.size(), ns = offered.atoms.size();
     auto standsFor = [&](std::size_t s, std::size_t q) { return offered.atoms[s].mayStandFor(wanted.atoms[q]); };
-    Candidates out;
+    out.possible = true;
+    out.bits.clear();
     if (offered.ringNeighbourBits.size() != ns) {
         for (std::size_t q = 0; q < nq && out.possible; ++q) {
             bool found = false;
             for (std::size_t s = 0; s < ns && !found; ++s) found = standsFor(s, q);
             out.possible = found;
         }
-        return out;
+        return;
     }
-    const Candidates none{false, {}};
+    auto none = [&] {
+        out.possible = false;
+        out.bits.clear();
+    };
     std::vector<std::uint64_t>& kept = out.bits;
     kept.assign(nq, 0);
     for (std::size_t q = 0; q < nq; ++q) {
         if (q < wanted.firstAlike.size() && wanted.firstAlike[q] < q) kept[q] = kept[wanted.firstAlike[q]];
         else kept[q] = offered.atomsStandingFor(wanted.atoms[q]);
-        if (kept[q] == 0) return none;
+        if (kept[q] == 0) return none();
     }
     // The atoms with a ring neighbour among those kept for each template atom, found again only when
     // those change: an atom stays kept for q while it is beside those kept for each ring neighbour of q.
@@ -205,7 +219,10 @@ Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& of
         for (std::uint64_t rest = atoms; rest != 0; rest &= rest - 1) beside |= offered.ringNeighbourBits[std::countr_zero(rest)];
         return beside;
     };
-    std::vector<std::uint64_t> besideKept(nq);
+    // A template of at most 64 atoms (every built-in one) keeps these on the stack.
+    std::array<std::uint64_t, 64> fewBeside;
+    std::vector<std::uint64_t> manyBeside(nq > fewBeside.size() ? nq : 0);
+    std::uint64_t* const besideKept = nq > fewBeside.size() ? manyBeside.data() : fewBeside.data();
     for (std::size_t q = 0; q < nq; ++q) besideKept[q] = besideAll(kept[q]);
     for (bool dropped = true; dropped;) {
         dropped = false;
@@ -213,13 +230,12 @@ Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& of
             for (std::uint32_t k = wanted.ringStart[q]; k < wanted.ringStart[q + 1]; ++k) {
                 const std::uint64_t left = kept[q] & besideKept[wanted.ringNeighbours[k]];
                 if (left == kept[q]) continue;
-                if (left == 0) return none;
+                if (left == 0) return none();
                 kept[q] = left;
                 besideKept[q] = besideAll(left);
                 dropped = true;
             }
     }
-    return out;
 }
 
 TemplateSet& templatesOf(TemplateRoute route) {
@@ -356,6 +372,8 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
                                              [&](const RingSystemSize& size) { return size.atoms > F.nAtoms(); });
     const auto from =
         std::max(static_cast<std::size_t>(std::max(first, 0)), static_cast<std::size_t>(larger - set.sizes.begin()));
+    // One list of candidates, refilled for each template searched.
+    Candidates candidates;
     for (std::size_t i = from; i < templates.size(); ++i) {
         const TEditedMolecule& T = *templates[i];
         if (set.sizes[i].rings() > rings) continue;
@@ -371,14 +389,15 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
         }
         // The search belongs to the template object; the list is built once and only read otherwise.
         prepareTemplate(set, i);
-        Candidates candidates;
+        candidates.possible = true;
+        candidates.bits.clear();
         // Nor one with an atom no atom of F can stand for, with its ring neighbours standing for its
         // own (a bare bridge atom between two bridgeheads where every bridge of a bornane carries a
         // substituent); the search expands groups, whose atoms are not known here.
         if (set.shapes.size() == templates.size() && !groups) {
             if (!set.shapes[i]) set.shapes[i] = templateShape(T);
             if (!shape) shape = moleculeShape(F);
-            candidates = candidatesInside(*set.shapes[i], *shape);
+            candidatesInside(*set.shapes[i], *shape, candidates);
             if (!candidates.possible) continue;
         }
         auto& query = const_cast<TEditedMolecule&>(T);

@@ -68,6 +68,8 @@ struct Candidates {
     std::vector<std::uint64_t> bits;  // empty for a fragment of more than 64 atoms
 };
 Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered);
+// The same into out, whose list is refilled: the template list asks it of template after template.
+void candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered, Candidates& out);
 
 struct TemplateSet {
     // Most atoms first.

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <memory_resource>
 
 #include "core/chem_codes.h"
 
@@ -165,7 +167,12 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         };
         std::array<std::uint32_t, kMostPairedCycles> placeOf;
         for (std::size_t i = 0; i < chordlessListed; ++i) placeOf[i] = place(chordlessBonds[i]);
-        std::vector<std::uint64_t> shared(static_cast<std::size_t>(lengths) * lengths, 0);
+        // The systems counted have chordless cycles of few lengths: their table fits on the stack.
+        constexpr std::size_t kFewLengths = 16;
+        std::array<std::uint64_t, kFewLengths * kFewLengths> fewShared{};
+        std::vector<std::uint64_t> manyShared;
+        if (lengths > kFewLengths) manyShared.assign(static_cast<std::size_t>(lengths) * lengths, 0);
+        std::uint64_t* const shared = lengths > kFewLengths ? manyShared.data() : fewShared.data();
         for (std::size_t i = 0; i < chordlessListed; ++i)
             for (std::size_t j = i + 1; j < chordlessListed; ++j) {
                 const auto [shorter, longer] = std::minmax(placeOf[i], placeOf[j]);
@@ -175,6 +182,9 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         std::uint32_t listedLengths = 0;
         for (std::uint64_t open = counts.chordlessLengths; open != 0; open &= open - 1)
             lengthAt[listedLengths++] = static_cast<std::uint32_t>(std::countr_zero(open)) + 1;
+        std::size_t pairs = 0;
+        for (std::size_t k = 0; k < std::size_t{lengths} * lengths; ++k) pairs += bitsSet(shared[k]);
+        counts.chordlessPairs.reserve(pairs);
         for (std::uint32_t first = 0; first < lengths; ++first)
             for (std::uint32_t second = first; second < lengths; ++second)
                 for (std::uint64_t open = shared[first * lengths + second]; open != 0; open &= open - 1)
@@ -198,7 +208,8 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
 // size count, whatever ring perception covers), grouped by the atoms they share.
 std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
-    // What the walks keep of each atom, in one list: this runs for most fragments with rings.
+    // What the walks keep of each atom, in one list: this runs for most fragments with rings. The
+    // working lists of most fragments fit on the stack; a larger one's go on the heap.
     struct AtomWork {
         std::uint32_t first = 0, fill = 0;                 // its (atom, bond) entries in next
         std::uint32_t entry = 0, low = 0, parentBond = 0;  // the depth-first walk's
@@ -206,7 +217,9 @@ std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
         std::int32_t system = -1;
         bool counted = false;
     };
-    std::vector<AtomWork> atom(n + 2);
+    alignas(std::max_align_t) std::array<std::byte, 8192> stack;
+    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    std::pmr::vector<AtomWork> atom(n + 2, &memory);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
@@ -215,7 +228,7 @@ std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
     }
     for (std::uint32_t a = 1; a <= n; ++a) atom[a + 1].first += atom[a].first;
     for (std::uint32_t a = 0; a <= n; ++a) atom[a].fill = atom[a].first;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> next(atom[n + 1].first);  // (atom, bond)
+    std::pmr::vector<std::pair<std::uint32_t, std::uint32_t>> next(atom[n + 1].first, &memory);  // (atom, bond)
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) continue;
@@ -223,16 +236,16 @@ std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
         next[atom[a2].fill++] = {a1, b};
     }
     // Bridges by depth-first entry times and the lowest time reachable, walked without recursion.
-    std::vector<std::uint8_t> bridge(m + 1, 0);
+    std::pmr::vector<std::uint8_t> bridge(m + 1, 0, &memory);
     std::uint32_t clock = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // (atom, its next entry)
-    stack.reserve(n);
+    std::pmr::vector<std::pair<std::uint32_t, std::uint32_t>> walk(&memory);  // (atom, its next entry)
+    walk.reserve(n);
     for (std::uint32_t root = 1; root <= n; ++root) {
         if (atom[root].entry != 0) continue;
-        stack.assign(1, {root, atom[root].first});
+        walk.assign(1, {root, atom[root].first});
         atom[root].entry = atom[root].low = ++clock;
-        while (!stack.empty()) {
-            auto& [here, k] = stack.back();
+        while (!walk.empty()) {
+            auto& [here, k] = walk.back();
             if (k < atom[here + 1].first) {
                 const auto [to, bond] = next[k++];
                 if (bond == atom[here].parentBond) continue;
@@ -241,14 +254,14 @@ std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
                 } else {
                     atom[to].entry = atom[to].low = ++clock;
                     atom[to].parentBond = bond;
-                    stack.push_back({to, atom[to].first});
+                    walk.push_back({to, atom[to].first});
                 }
                 continue;
             }
             const std::uint32_t done = here;
-            stack.pop_back();
-            if (stack.empty()) break;
-            const std::uint32_t parent = stack.back().first;
+            walk.pop_back();
+            if (walk.empty()) break;
+            const std::uint32_t parent = walk.back().first;
             atom[parent].low = std::min(atom[parent].low, atom[done].low);
             if (atom[done].low > atom[parent].entry) bridge[atom[done].parentBond] = 1;
         }
@@ -259,7 +272,7 @@ std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
         while (atom[a].group != a) a = atom[a].group = atom[atom[a].group].group;
         return a;
     };
-    std::vector<std::uint32_t> ringBonds;
+    std::pmr::vector<std::uint32_t> ringBonds(&memory);
     ringBonds.reserve(m);
     for (std::uint32_t a = 1; a <= n; ++a)
         for (std::uint32_t k = atom[a].first; k < atom[a + 1].first; ++k)
@@ -267,17 +280,17 @@ std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
                 atom[root(a)].group = root(to);
                 ringBonds.push_back(bond);
             }
-    // Each system's bonds counted first, so that its list is made once.
-    std::vector<RingSystem> systems;
+    // The systems counted, and each one's bonds, first: the list of systems and each one's list of
+    // bonds are made once.
+    std::uint32_t systemCount = 0;
     for (std::uint32_t bond : ringBonds) {
         for (int end = 1; end <= 2; ++end) ++atom[mol.bonds().GetAtomNumber(bond, end)].ringDegree;
         const std::uint32_t r = root(mol.bonds().GetAtomNumber(bond, 1));
-        if (atom[r].system < 0) {
-            atom[r].system = static_cast<std::int32_t>(systems.size());
-            systems.emplace_back();
-        }
-        ++systems[static_cast<std::size_t>(atom[r].system)].size.bonds;
+        if (atom[r].system < 0) atom[r].system = static_cast<std::int32_t>(systemCount++);
     }
+    std::vector<RingSystem> systems(systemCount);
+    for (std::uint32_t bond : ringBonds)
+        ++systems[static_cast<std::size_t>(atom[root(mol.bonds().GetAtomNumber(bond, 1))].system)].size.bonds;
     for (RingSystem& system : systems) system.bondEnds.reserve(system.size.bonds);
     for (std::uint32_t bond : ringBonds) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(bond, 1), a2 = mol.bonds().GetAtomNumber(bond, 2);

@@ -76,10 +76,13 @@ TEST(TemplateShapes, LeaveEveryMatchOfTheSearchAsItWas) {
 
 // The candidates are those a test of each template atom against each atom finds, less the atoms
 // without a ring neighbour among those kept for each ring neighbour of the template atom, until none
-// drops out: the same bits for every template and molecule, hydrogens drawn or not.
+// drops out: the same bits for every template and molecule, hydrogens drawn or not. One list is
+// refilled for template after template, as the layout does: nothing of one template's is left for
+// the next.
 TEST(TemplateShapes, CandidatesAreThoseOfATestOfEachPair) {
     const auto& templates = RedrawTemplates();
     int possible = 0;
+    Candidates candidates;
     for (const char* smiles : kMolecules) {
         SCOPED_TRACE(smiles);
         TEditedMolecule F;
@@ -104,11 +107,9 @@ TEST(TemplateShapes, CandidatesAreThoseOfATestOfEachPair) {
                     }
             }
             const bool none = std::any_of(kept.begin(), kept.end(), [](std::uint64_t bits) { return bits == 0; });
-            const Candidates candidates = candidatesInside(wanted, offered);
+            candidatesInside(wanted, offered, candidates);
             ASSERT_EQ(candidates.possible, !none);
-            if (!none) {
-                EXPECT_EQ(candidates.bits, kept);
-            }
+            EXPECT_EQ(candidates.bits, none ? std::vector<std::uint64_t>{} : kept);
             possible += !none;
         }
     }

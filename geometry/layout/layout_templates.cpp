@@ -238,6 +238,25 @@ void candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered,
     }
 }
 
+TemplatesAtMost::TemplatesAtMost(const std::vector<std::uint32_t>& measure, const std::vector<bool>& counted, std::size_t words)
+    : words_(words) {
+    std::vector<std::uint32_t> values;
+    for (std::size_t i = 0; i < measure.size(); ++i)
+        if (counted[i]) values.push_back(measure[i]);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    if (values.empty()) return;
+    rowOf_.assign(std::size_t{values.back()} + 1, 0);
+    for (std::size_t k = 0; k < values.size(); ++k) rowOf_[values[k]] = static_cast<std::uint32_t>(k + 1);
+    for (std::size_t v = 1; v < rowOf_.size(); ++v) rowOf_[v] = std::max(rowOf_[v], rowOf_[v - 1]);
+    // Each template in the row of its own value and in every row after it.
+    rows_.assign(values.size() * words, 0);
+    for (std::size_t i = 0; i < measure.size(); ++i)
+        if (counted[i])
+            for (std::size_t row = rowOf_[measure[i]] - 1; row < values.size(); ++row)
+                rows_[row * words + i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
 TemplateSet& templatesOf(TemplateRoute route) {
     auto& set = templateSet(route);
     if (!set) {
@@ -246,17 +265,56 @@ TemplateSet& templatesOf(TemplateRoute route) {
         set->templates = buildTemplates(database);
         set->prepared.assign(set->templates.size(), database != nullptr);
         if (database == nullptr) set->shapes.resize(set->templates.size());
+        const std::size_t count = set->templates.size();
+        std::vector<std::uint32_t> atoms, rings, bonds;
+        std::array<std::vector<std::uint32_t>, 4> branches;
+        std::vector<bool> every(count, true), whole;
         for (const auto& T : set->templates) {
             std::vector<RingSystem> systems = ringSystems(*T);
-            const bool whole =
-                systems.size() == 1 && systems[0].size.atoms == T->nAtoms() && systems[0].size.bonds == T->nBonds();
-            if (whole) systems[0].cycleCounts();
-            set->sizes.push_back({T->nAtoms(), T->nBonds()});
-            set->needs.push_back(whole ? std::optional(std::move(systems[0])) : std::nullopt);
+            const bool one = systems.size() == 1 && systems[0].size.atoms == T->nAtoms() && systems[0].size.bonds == T->nBonds();
+            const RingSystemSize size{T->nAtoms(), T->nBonds()};
+            atoms.push_back(size.atoms);
+            rings.push_back(static_cast<std::uint32_t>(std::max(size.rings(), 0)));
+            bonds.push_back(size.bonds);
+            whole.push_back(one);
+            std::array<std::uint64_t, 2> lengths{};
+            if (one) {
+                const CycleCounts& cycles = systems[0].cycleCounts();
+                lengths = {cycles.simpleLengths, cycles.chordlessLengths};
+            }
+            for (std::size_t k = 0; k < branches.size(); ++k) branches[k].push_back(one ? systems[0].branched[k] : 0);
+            set->cycleLengths.push_back(lengths);
+            set->needs.push_back(one ? std::optional(std::move(systems[0])) : std::nullopt);
             set->ownCrossings.push_back(database != nullptr ? 0 : CountCrossings(*T, false, 0));
         }
+        set->words = (count + 63) / 64;
+        set->whole.assign(set->words, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            if (whole[i]) set->whole[i / 64] |= std::uint64_t{1} << (i % 64);
+        set->byAtoms = TemplatesAtMost(atoms, every, set->words);
+        set->byRings = TemplatesAtMost(rings, every, set->words);
+        set->wholeByBonds = TemplatesAtMost(bonds, whole, set->words);
+        for (std::size_t k = 0; k < branches.size(); ++k)
+            set->wholeByBranches[k] = TemplatesAtMost(branches[k], whole, set->words);
     }
     return *set;
+}
+
+void templatesSizedFor(const TemplateSet& set, const RingSystem& system, bool sizesOnly, std::uint64_t* held) {
+    std::array<const std::uint64_t*, 7> rows{set.wholeByBonds.atMost(system.size.bonds), set.byAtoms.atMost(system.size.atoms),
+                                             set.byRings.atMost(static_cast<std::uint32_t>(std::max(system.size.rings(), 0)))};
+    std::size_t used = 3;
+    if (!sizesOnly)
+        for (std::size_t k = 0; k < system.branched.size(); ++k) rows[used++] = set.wholeByBranches[k].atMost(system.branched[k]);
+    if (std::any_of(rows.begin(), rows.begin() + used, [](const std::uint64_t* row) { return row == nullptr; })) {
+        std::fill(held, held + set.words, 0);
+        return;
+    }
+    for (std::size_t w = 0; w < set.words; ++w) {
+        std::uint64_t bits = rows[0][w];
+        for (std::size_t r = 1; r < used; ++r) bits &= rows[r][w];
+        held[w] = bits;
+    }
 }
 
 const std::vector<std::unique_ptr<TEditedMolecule>>& RedrawTemplates() {
@@ -364,53 +422,83 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     std::optional<FragmentFacts> own;
     FragmentFacts& known = facts != nullptr ? *facts : own.emplace();
     std::optional<std::vector<RingSystem>>& systems = known.systems;
-    std::optional<RingSystemBound>& bound = known.bound;
     std::optional<MoleculeShape>& shape = known.shape;
     const bool groups = F.hasGroupAtom();
-    // The templates with more atoms than F come first: passed over at once.
-    const auto larger = std::partition_point(set.sizes.begin(), set.sizes.end(),
-                                             [&](const RingSystemSize& size) { return size.atoms > F.nAtoms(); });
-    const auto from =
-        std::max(static_cast<std::size_t>(std::max(first, 0)), static_cast<std::size_t>(larger - set.sizes.begin()));
+    // The templates from first on with no more atoms and rings than F, as bits, and for each ring
+    // system of F those it may hold by its size and branches: the rest are passed over unread. The
+    // lists of the built-in set (and of most fragments' systems) fit on the stack.
+    const std::size_t words = set.words;
+    const std::uint64_t* const fewAtoms = set.byAtoms.atMost(F.nAtoms());
+    const std::uint64_t* const fewRings = set.byRings.atMost(static_cast<std::uint32_t>(rings));
+    const std::size_t from = static_cast<std::size_t>(std::max(first, 0));
+    if (fewAtoms == nullptr || fewRings == nullptr || from >= templates.size()) return -1;
+    constexpr std::size_t kFewWords = 8, kFewSystems = 8;
+    std::array<std::uint64_t, kFewWords> fewTried;
+    std::vector<std::uint64_t> manyTried;
+    std::uint64_t* const tried = words <= kFewWords ? fewTried.data() : (manyTried.resize(words), manyTried.data());
+    bool anyWhole = false;
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t fromOn = w < from / 64 ? 0 : w > from / 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (from % 64);
+        tried[w] = fewAtoms[w] & fewRings[w] & fromOn;
+        anyWhole = anyWhole || (tried[w] & set.whole[w]) != 0;
+    }
+    std::array<std::uint64_t, kFewWords * kFewSystems> fewHeld;
+    std::vector<std::uint64_t> manyHeld;
+    std::uint64_t* held = nullptr;
+    if (anyWhole) {
+        if (!systems) systems = ringSystems(F);
+        const std::size_t cells = systems->size() * words;
+        held = cells <= fewHeld.size() ? fewHeld.data() : (manyHeld.resize(cells), manyHeld.data());
+        for (std::size_t k = 0; k < systems->size(); ++k) templatesSizedFor(set, (*systems)[k], groups, held + k * words);
+    }
     // One list of candidates, refilled for each template searched.
     Candidates candidates;
-    for (std::size_t i = from; i < templates.size(); ++i) {
-        const TEditedMolecule& T = *templates[i];
-        if (set.sizes[i].rings() > rings) continue;
-        // The subgraph search is the costly part: a template no ring system can hold is not searched.
-        if (needs[i]) {
-            if (!systems) {
-                systems = ringSystems(F);
-                bound.emplace(*systems);
+    for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t open = tried[w]; open != 0; open &= open - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(open));
+            const TEditedMolecule& T = *templates[i];
+            // The subgraph search is the costly part: a template no ring system can hold is not searched.
+            if (needs[i]) {
+                bool mayHold = false;
+                for (std::size_t k = 0; k < systems->size() && !mayHold; ++k) {
+                    if ((held[k * words + w] >> (i % 64) & 1) == 0) continue;
+                    const RingSystem& system = (*systems)[k];
+                    // A length of cycle the template has and the system lacks rules it out before its
+                    // counts are read.
+                    if (!groups && set.cycleLengths[i][0] != 0) {
+                        const CycleCounts& present = system.cycleCounts();
+                        if (!present.simple.empty() && ((set.cycleLengths[i][0] & ~present.simpleLengths) != 0 ||
+                                                        (set.cycleLengths[i][1] & ~present.chordlessLengths) != 0))
+                            continue;
+                    }
+                    mayHold = system.mayHold(*needs[i], groups);
+                }
+                if (!mayHold) continue;
             }
-            if (!bound->mayHold(*needs[i], groups) ||
-                std::none_of(systems->begin(), systems->end(), [&](const RingSystem& s) { return s.mayHold(*needs[i], groups); }))
-                continue;
+            // The search belongs to the template object; the list is built once and only read otherwise.
+            prepareTemplate(set, i);
+            candidates.possible = true;
+            candidates.bits.clear();
+            // Nor one with an atom no atom of F can stand for, with its ring neighbours standing for its
+            // own (a bare bridge atom between two bridgeheads where every bridge of a bornane carries a
+            // substituent); the search expands groups, whose atoms are not known here.
+            if (set.shapes.size() == templates.size() && !groups) {
+                if (!set.shapes[i]) set.shapes[i] = templateShape(T);
+                if (!shape) shape = moleculeShape(F);
+                candidatesInside(*set.shapes[i], *shape, candidates);
+                if (!candidates.possible) continue;
+            }
+            auto& query = const_cast<TEditedMolecule&>(T);
+            // The search leaves out the atoms ruled out for each template atom: its match is the same.
+            const bool found =
+                candidates.bits.empty() ? query.FragmentSearch(&F, nullptr) : query.FragmentSearchAmong(F, candidates.bits);
+            if (!found) continue;
+            const std::vector<std::uint32_t> image = exactImage(T, F, known);
+            if (image.empty()) continue;
+            const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);
+            if (meant != nullptr) *meant = made;
+            return static_cast<std::int32_t>(i) + 1;
         }
-        // The search belongs to the template object; the list is built once and only read otherwise.
-        prepareTemplate(set, i);
-        candidates.possible = true;
-        candidates.bits.clear();
-        // Nor one with an atom no atom of F can stand for, with its ring neighbours standing for its
-        // own (a bare bridge atom between two bridgeheads where every bridge of a bornane carries a
-        // substituent); the search expands groups, whose atoms are not known here.
-        if (set.shapes.size() == templates.size() && !groups) {
-            if (!set.shapes[i]) set.shapes[i] = templateShape(T);
-            if (!shape) shape = moleculeShape(F);
-            candidatesInside(*set.shapes[i], *shape, candidates);
-            if (!candidates.possible) continue;
-        }
-        auto& query = const_cast<TEditedMolecule&>(T);
-        // The search leaves out the atoms ruled out for each template atom: its match is the same.
-        const bool found =
-            candidates.bits.empty() ? query.FragmentSearch(&F, nullptr) : query.FragmentSearchAmong(F, candidates.bits);
-        if (!found) continue;
-        const std::vector<std::uint32_t> image = exactImage(T, F, known);
-        if (image.empty()) continue;
-        const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);
-        if (meant != nullptr) *meant = made;
-        return static_cast<std::int32_t>(i) + 1;
-    }
     return -1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The templates a layout tries, each with what a ring system must hold for it to match inside.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -71,12 +72,40 @@ Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& of
 // The same into out, whose list is refilled: the template list asks it of template after template.
 void candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered, Candidates& out);
 
+// For one measure of the templates of a set (their atoms, rings, ...) and each value, the templates
+// whose measure is at most that value, as bits (template i as bit i % 64 of word i / 64): those a
+// fragment or a ring system leaves are found a word at a time, and no template is read for it.
+class TemplatesAtMost {
+public:
+    TemplatesAtMost() = default;
+    // measure[i] of template i; a template with counted[i] false is in no row.
+    TemplatesAtMost(const std::vector<std::uint32_t>& measure, const std::vector<bool>& counted, std::size_t words);
+    // The templates whose measure is at most value, words long; null where there is none.
+    const std::uint64_t* atMost(std::uint32_t value) const {
+        if (rowOf_.empty()) return nullptr;
+        const std::uint32_t row = rowOf_[std::min<std::size_t>(value, rowOf_.size() - 1)];
+        return row == 0 ? nullptr : rows_.data() + std::size_t{row - 1} * words_;
+    }
+
+private:
+    std::size_t words_ = 0;
+    std::vector<std::uint32_t> rowOf_;  // by value: 1 + its row, 0 where no template is at most that value
+    std::vector<std::uint64_t> rows_;   // ascending by the value each row is of
+};
+
 struct TemplateSet {
     // Most atoms first.
     std::vector<std::unique_ptr<TEditedMolecule>> templates;
-    // Each template's atoms and bonds, read where the list is passed over template by template.
-    std::vector<RingSystemSize> sizes;
     TemplateNeeds needs;
+    // The templates as bits, words long: those that are one ring system, by atoms and by rings (bonds - atoms + 1, none counted
+    // below zero) all of them, and by bonds and by atoms with at least 3, 4, 5 and 6 ring bonds those that are one ring system,
+    // with the lengths of the cycles of those that have them counted (simple, chordless; 0 otherwise). What RingSystem::mayHold
+    // asks first, without reading a template.
+    std::size_t words = 0;
+    std::vector<std::uint64_t> whole;
+    TemplatesAtMost byAtoms, byRings, wholeByBonds;
+    std::array<TemplatesAtMost, 4> wholeByBranches;
+    std::vector<std::array<std::uint64_t, 2>> cycleLengths;
     // Built-in templates hold their drawing until a search prepares them; a database's come prepared.
     std::vector<bool> prepared;
     // The crossings a built-in template draws on purpose (a cage in perspective), which a layout
@@ -92,7 +121,6 @@ struct TemplateSet {
 // had faults), as it was before the first layout, has them already.
 struct FragmentFacts {
     std::optional<std::vector<RingSystem>> systems;
-    std::optional<RingSystemBound> bound;
     std::optional<MoleculeShape> shape;
     // Of a fragment of at most 64 atoms, each atom's neighbours as bits (atom a at a - 1), from its
     // bonds: a match's image is checked against them.
@@ -101,5 +129,9 @@ struct FragmentFacts {
 
 // The template set of a route, built on first use.
 TemplateSet& templatesOf(TemplateRoute route);
+
+// Into held (set.words long), the templates of set that are one ring system and that system may hold
+// by its size and, unless sizesOnly, its branches (what RingSystem::mayHold asks before the cycles).
+void templatesSizedFor(const TemplateSet& set, const RingSystem& system, bool sizesOnly, std::uint64_t* held);
 
 }  // namespace geometry::layout

@@ -106,29 +106,6 @@ struct RingSystem {
     }
 };
 
-// The largest of each measure RingSystem::mayHold looks at first, among several ring systems: a
-// template too large or too branched for this bound is held by none of them, and one look at it
-// spares asking each system in turn (most fragments hold no template at all).
-struct RingSystemBound {
-    std::uint32_t atoms = 0, bonds = 0;
-    std::int32_t rings = 0;
-    std::array<std::uint32_t, 4> branched{};
-
-    explicit RingSystemBound(const std::vector<RingSystem>& systems) {
-        for (const RingSystem& system : systems) {
-            atoms = std::max(atoms, system.size.atoms);
-            bonds = std::max(bonds, system.size.bonds);
-            rings = std::max(rings, system.size.rings());
-            for (std::size_t k = 0; k < branched.size(); ++k) branched[k] = std::max(branched[k], system.branched[k]);
-        }
-    }
-    // Never false where one of the systems may hold `needed` (sizesOnly as there).
-    bool mayHold(const RingSystem& needed, bool sizesOnly) const {
-        if (atoms < needed.size.atoms || bonds < needed.size.bonds || rings < needed.size.rings()) return false;
-        return sizesOnly || holdsBranches(branched, needed.branched);
-    }
-};
-
 // The ring systems of mol: its bonds that lie on a cycle (those that are no bridge, so rings of any
 // size count, whatever ring perception covers), grouped by the atoms they share.
 std::vector<RingSystem> ringSystems(const core::TSimpleMolecule& mol);

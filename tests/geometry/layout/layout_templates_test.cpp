@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,42 @@ TEST(TemplateShapes, CandidatesAreThoseOfATestOfEachPair) {
         }
     }
     EXPECT_GT(possible, 50);
+}
+
+// Each ring system of a fragment is left by templatesSizedFor the templates that are one ring system
+// and that it holds by its size and, when asked, its branches, and no others: every template it may
+// hold is among them. Fragments of one system and of several apart (two benzenes joined by a bond, a
+// bicycle and a twelve-membered ring), a spiro pair, and systems smaller than any template.
+TEST(TemplateIndex, LeavesEachSystemTheTemplatesItsSizeAndBranchesAllow) {
+    const TemplateSet& set = templatesOf(TemplateRoute::BuiltIn);
+    std::vector<const char*> fragments(std::begin(kMolecules), std::end(kMolecules));
+    fragments.insert(fragments.end(),
+                     {"c1ccc(cc1)-c1ccccc1", "C1CC2CCC1CC2CC1CCCCCCCCCCC1", "C1CCC2(C1)CCCC2", "C1CC1", "C1CC1C1CCC1"});
+    std::vector<std::uint64_t> held(set.words);
+    int allowed = 0, refused = 0;
+    for (const char* smiles : fragments) {
+        SCOPED_TRACE(smiles);
+        TEditedMolecule F;
+        readPerceived(smiles, F);
+        for (const RingSystem& system : ringSystems(F))
+            for (const bool sizesOnly : {false, true}) {
+                SCOPED_TRACE(sizesOnly ? "sizes only" : "sizes and branches");
+                templatesSizedFor(set, system, sizesOnly, held.data());
+                for (std::size_t i = 0; i < set.words * 64; ++i) {
+                    const bool left = (held[i / 64] >> (i % 64) & 1) != 0;
+                    const std::optional<RingSystem>* need = i < set.needs.size() ? &set.needs[i] : nullptr;
+                    const bool holds = need != nullptr && need->has_value() && system.size.holds((*need)->size) &&
+                                       (sizesOnly || holdsBranches(system.branched, (*need)->branched));
+                    ASSERT_EQ(left, holds) << "template " << i;
+                    if (need != nullptr && need->has_value() && system.mayHold(**need, sizesOnly)) {
+                        EXPECT_TRUE(left) << "template " << i;
+                    }
+                    ++(holds ? allowed : refused);
+                }
+            }
+    }
+    EXPECT_GT(allowed, 100);
+    EXPECT_GT(refused, 100);
 }
 
 // The built-in templates are prepared for matching only, without the screens and codes of a stored

@@ -238,54 +238,5 @@ TEST(RingSystem, MayHoldOnlyWhatItsCyclesAllow) {
     EXPECT_FALSE(five.mayHold(six, true));
 }
 
-// The bound of a fragment's ring systems rules a template out only where none of them may hold it,
-// and rules out what is too large for each of them: two rings joined by a bond hold no bicycle.
-TEST(RingSystemBound, RulesOutOnlyWhatNoSystemMayHold) {
-    const auto biphenyl = carbons(
-        12, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {1, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 12}, {12, 7}});
-    const auto naphthalene =
-        carbons(10, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 1}, {5, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 6}});
-    // Three bridges of two atoms between two bridgeheads (1 and 2).
-    const auto bicyclooctane = carbons(8, {{1, 3}, {3, 4}, {4, 2}, {1, 5}, {5, 6}, {6, 2}, {1, 7}, {7, 8}, {8, 2}});
-    // A bicyclooctane and a twelve-membered ring apart: the bound has the ring's atoms and the bicycle's
-    // rings, more than either system alone.
-    std::vector<core::testing::BondSpec> apart{{1, 3}, {3, 4}, {4, 2}, {1, 5}, {5, 6}, {6, 2}, {1, 7}, {7, 8}, {8, 2}};
-    for (std::uint16_t a = 9; a <= 20; ++a) apart.push_back({a, static_cast<std::uint16_t>(a == 20 ? 9 : a + 1)});
-    apart.push_back({8, 9});
-    const auto bicycleAndRing = carbons(20, apart);
-    const auto spiro = carbons(9, {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 1}});
-    auto systemOf = [](const core::TSimpleMolecule& mol) { return ringSystems(mol).front(); };
-    const std::vector<RingSystem> wanted{systemOf(*naphthalene), systemOf(*bicyclooctane), systemOf(*spiro),
-                                         ringSystems(*biphenyl).front()};
-    struct Case {
-        const char* name;
-        const core::TSimpleMolecule& fragment;
-        std::vector<bool> bounded;  // for each wanted system, whether the bound lets it through
-    };
-    const Case cases[] = {
-        {"biphenyl", *biphenyl, {false, false, false, true}},
-        {"naphthalene", *naphthalene, {true, true, false, true}},
-        {"bicycle and ring", *bicycleAndRing, {true, true, false, true}},
-        {"spiro", *spiro, {false, false, true, true}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<RingSystem> systems = ringSystems(c.fragment);
-        const RingSystemBound bound(systems);
-        for (std::size_t k = 0; k < wanted.size(); ++k)
-            for (const bool sizesOnly : {false, true}) {
-                SCOPED_TRACE(k);
-                const bool held = std::any_of(systems.begin(), systems.end(),
-                                              [&](const RingSystem& s) { return s.mayHold(wanted[k], sizesOnly); });
-                if (held) {
-                    EXPECT_TRUE(bound.mayHold(wanted[k], sizesOnly));
-                }
-                if (!sizesOnly) {
-                    EXPECT_EQ(bound.mayHold(wanted[k], false), c.bounded[k]);
-                }
-            }
-    }
-}
-
 }  // namespace
 }  // namespace geometry::layout

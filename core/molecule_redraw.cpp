@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -129,6 +130,7 @@ struct RuleLayoutWork::Lists {
     // movable), and the configurations the drawing gave before the layout.
     std::vector<std::uint32_t> atoms, bonds;
     std::vector<std::uint8_t> movable, bondListed, wedged;
+    TBondConnection bondTable;
     std::vector<std::uint16_t> recordedRS, centres;
     std::vector<std::uint8_t> listed, placed, groupDone, listedBond;
     std::vector<RingEntry> rings;
@@ -1670,7 +1672,10 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     // The layout moves atoms, never bonds: one bond table serves every centre, each centre is ranked
     // once for both readings, and the layout itself walks the same table.
     const std::uint32_t n = FAtom.NAtoms();
-    TBondConnection bondTable;
+    // Zeroed, of one record per atom, as a table made for this call would be.
+    TBondConnection& bondTable = lists.bondTable;
+    bondTable.ReDim(n);
+    if (bondTable.Memory() != nullptr) std::memset(bondTable.Memory(), 0, static_cast<std::size_t>(bondTable.GetMemSize()));
     DefineBondConnection(bondTable);
     std::vector<std::uint16_t>&recordedRS = lists.recordedRS, &centres = lists.centres;
     std::vector<std::uint8_t>& wedged = lists.wedged;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,11 +57,14 @@ struct WaveStep {
     std::uint16_t bond, atom;
 };
 
-// The work vectors of a wave, kept by a pass so that its searches reuse their room.
+// The work vectors of a wave, kept by a pass so that its searches reuse their room; in memory of the
+// caller's where it lends some.
 struct WaveWork {
-    std::vector<std::uint16_t> reachedFrom;  // per bond: the bond from which it was first reached, 0 not yet
-    std::vector<WaveStep> queue;             // the bonds reached, level after level
-    std::vector<std::uint16_t> ring;
+    explicit WaveWork(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : reachedFrom(memory), queue(memory), ring(memory) {}
+    std::pmr::vector<std::uint16_t> reachedFrom;  // per bond: the bond from which it was first reached, 0 not yet
+    std::pmr::vector<WaveStep> queue;             // the bonds reached, level after level
+    std::pmr::vector<std::uint16_t> ring;
 };
 
 // The breadth-first wave that finds the smallest ring through a bond (see VaweBond). Only bonds are
@@ -96,9 +100,9 @@ private:
     const TBondArray& bonds_;
     const TBondConnection& bk_;
     std::uint32_t bondCount_;
-    std::vector<std::uint16_t>& reachedFrom_;
-    std::vector<WaveStep>& queue_;
-    std::vector<std::uint16_t>& ring_;
+    std::pmr::vector<std::uint16_t>& reachedFrom_;
+    std::pmr::vector<WaveStep>& queue_;
+    std::pmr::vector<std::uint16_t>& ring_;
 };
 
 RingFinder::RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveWork& work,
@@ -118,7 +122,9 @@ RingFinder::RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveW
             if (b >= onCycle->size() || (*onCycle)[b] == 0) reachedFrom_[b] = kBarredBond;
     // Each bond enters the wave at most once.
     if (queue_.size() < bondCount_ + 1) queue_.resize(bondCount_ + 1);
+    // A ring holds each bond at most once: its room is taken once, not grown bond by bond.
     ring_.clear();
+    ring_.reserve(bondCount_);
 }
 
 std::uint32_t RingFinder::find(std::uint32_t bondN) {
@@ -242,7 +248,8 @@ struct BridgeFrame {
 }  // namespace
 
 struct RingPerceptionWork::Lists {
-    // Of a perception pass: bondTested, bondList and arom.
+    // Of a perception pass: the bond table, bondTested, bondList and arom.
+    TBondConnection bondTable;
     std::array<TListar, 3> listars;
     WaveWork wave;
     RingStore rings;
@@ -469,9 +476,12 @@ void TSimpleMolecule::AllAboutCycles() {
 void TSimpleMolecule::AllAboutCycles(RingPerceptionWork& lent) {
     if (FBond.NBonds() == 0) return;
     const std::uint32_t size = ListarSize();
-    TBondConnection bk;
-    DefineBondConnection(bk);
     RingPerceptionWork::Lists& work = lent.lists();
+    // Zeroed, of one record per atom, as a table made for this pass would be: the waves read its size.
+    TBondConnection& bk = work.bondTable;
+    bk.ReDim(FAtom.NAtoms());
+    if (bk.Memory() != nullptr) std::memset(bk.Memory(), 0, static_cast<std::size_t>(bk.GetMemSize()));
+    DefineBondConnection(bk);
     for (TListar& list : work.listars) ensureSize(list, size);
     auto& [bondTested, bondList, arom] = work.listars;
     PassLists lists{bondTested, bondList, arom};
@@ -601,9 +611,13 @@ void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint3
     }
 }
 
+// The wave's lists of most molecules fit in the search's own room: a search made for the few bonds at
+// one atom is otherwise mostly its allocations.
 struct SmallestRingSearch::Search {
     Search(const TBondArray& bonds, const TBondConnection& bk) : finder(bonds, bk, wave) {}
-    WaveWork wave;  // before the finder, which holds on to it
+    alignas(std::max_align_t) std::array<std::byte, 1024> room;
+    std::pmr::monotonic_buffer_resource memory{room.data(), room.size()};
+    WaveWork wave{&memory};  // before the finder, which holds on to it
     RingFinder finder;
 };
 

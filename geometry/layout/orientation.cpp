@@ -6,7 +6,9 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <memory_resource>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -29,14 +31,16 @@ struct OrientationTrial {
 // A list of bonds as the positions of their end atoms, each atom once, and each bond as the places
 // of its two ends: every bond is a trial axis, and each trial turns each atom once.
 struct OrientationBonds {
-    std::vector<core::PlaneVector> points;
-    std::vector<std::array<std::uint32_t, 2>> ends;
+    explicit OrientationBonds(std::pmr::memory_resource* memory) : points(memory), ends(memory) {}
+    std::pmr::vector<core::PlaneVector> points;
+    std::pmr::vector<std::array<std::uint32_t, 2>> ends;
     std::array<core::PlaneVector, 2> axis(std::size_t k) const { return {points[ends[k][0]], points[ends[k][1]]}; }
 };
 
-OrientationBonds orientationBonds(const TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds) {
-    OrientationBonds out;
-    std::vector<std::uint32_t> place(mol.nAtoms() + 1, 0);  // 1 + the atom's index in points
+OrientationBonds orientationBonds(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds,
+                                  std::pmr::memory_resource* memory) {
+    OrientationBonds out(memory);
+    std::pmr::vector<std::uint32_t> place(mol.nAtoms() + 1, 0, memory);  // 1 + the atom's index in points
     out.points.reserve(std::min<std::size_t>(2 * bonds.size(), mol.nAtoms()));
     out.ends.reserve(bonds.size());
     for (std::uint32_t b : bonds) {
@@ -111,7 +115,7 @@ double mappedX(const OrientationTrial& map, core::PlaneVector point) {
 // The width and height of the mapped bonds and how many of them stand vertical; X and Y are work
 // room for the mapped points, kept from trial to trial.
 OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::array<core::PlaneVector, 2>& trialBond, double p,
-                                    double q, std::vector<double>& X, std::vector<double>& Y) {
+                                    double q, std::pmr::vector<double>& X, std::pmr::vector<double>& Y) {
     OrientationTrial out = trialMap(trialBond, p, q);
     X.resize(bonds.points.size());
     Y.resize(bonds.points.size());
@@ -135,10 +139,11 @@ OrientationTrial measureOrientation(const OrientationBonds& bonds, const std::ar
 // grows with the square of the bonds): the width from the hull's two extreme corners, which move
 // round the hull in one direction as the trials' directions turn, and the vertical bonds counted
 // among the bonds sorted by direction. Equal to the full measure up to rounding.
-std::vector<double> wideOrientationScores(const OrientationBonds& bonds, const std::vector<OrientationTrial>& trials) {
-    std::vector<double> score(trials.size(), 0);
+std::pmr::vector<double> wideOrientationScores(const OrientationBonds& bonds, std::span<const OrientationTrial> trials,
+                                               std::pmr::memory_resource* memory) {
+    std::pmr::vector<double> score(trials.size(), 0, memory);
     if (bonds.ends.empty()) return score;
-    const std::vector<core::PlaneVector> hull = core::convexHull(bonds.points);
+    const std::vector<core::PlaneVector> hull = core::convexHull({bonds.points.begin(), bonds.points.end()});
     // Trial k's mapped x grows along (s, c): its direction, the trials taken by direction.
     std::vector<std::pair<double, std::size_t>> order;
     for (std::size_t k = 0; k < trials.size(); ++k) order.push_back({std::atan2(trials[k].c, trials[k].s), k});
@@ -187,8 +192,8 @@ std::vector<double> wideOrientationScores(const OrientationBonds& bonds, const s
 constexpr std::size_t kFullyMeasuredTrials = 128;
 
 // Each bond's direction folded into [0, pi).
-std::vector<double> bondDirections(const OrientationBonds& bonds) {
-    std::vector<double> out;
+std::pmr::vector<double> bondDirections(const OrientationBonds& bonds, std::pmr::memory_resource* memory) {
+    std::pmr::vector<double> out(memory);
     out.reserve(bonds.ends.size());
     for (const auto& [first, second] : bonds.ends) {
         const core::PlaneVector d = bonds.points[second] - bonds.points[first];
@@ -200,8 +205,9 @@ std::vector<double> bondDirections(const OrientationBonds& bonds) {
 // The width of each trial (the extent of the mapped x), as mappedX gives it. The trials come turn
 // after turn, count of them on each, the k-th of every turn on the k-th axis bond and so from one
 // origin: each point is moved to that origin once for all of them.
-std::vector<double> trialWidths(const OrientationBonds& bonds, const std::vector<OrientationTrial>& trials, std::size_t count) {
-    std::vector<double> widths(trials.size());
+std::pmr::vector<double> trialWidths(const OrientationBonds& bonds, std::span<const OrientationTrial> trials, std::size_t count,
+                                     std::pmr::memory_resource* memory) {
+    std::pmr::vector<double> widths(trials.size(), memory);
     constexpr std::size_t kTurns = 2;
     assert(trials.size() == kTurns * count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -229,12 +235,12 @@ std::vector<double> trialWidths(const OrientationBonds& bonds, const std::vector
 // measured as the full measure does. directions: bondDirections; verticals: each trial's vertical
 // direction, folded into [0, pi); widths: each trial's width (trialWidths), whose list becomes that of
 // the scores. Empty when a point is not finite: the full measure is taken then.
-std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const std::vector<double>& directions,
-                                           const std::vector<OrientationTrial>& trials, const std::vector<double>& verticals,
-                                           std::vector<double> widths) {
+std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, std::span<const double> directions,
+                                                std::span<const OrientationTrial> trials, std::span<const double> verticals,
+                                                std::pmr::vector<double> widths) {
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (const core::PlaneVector& p : bonds.points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::pmr::vector<double>(widths.get_allocator());
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
@@ -246,9 +252,9 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
         double angle;
         std::uint32_t bond;
     };
-    std::vector<Direction> sorted;
+    std::pmr::vector<Direction> sorted(widths.get_allocator());
     sorted.reserve(bonds.ends.size());
-    std::vector<std::uint32_t> shortBonds;
+    std::pmr::vector<std::uint32_t> shortBonds(widths.get_allocator());
     for (std::uint32_t k = 0; k < bonds.ends.size(); ++k) {
         const core::PlaneVector d = bonds.points[bonds.ends[k][1]] - bonds.points[bonds.ends[k][0]];
         if (std::fabs(d.x) + std::fabs(d.y) > 2 * shortest) sorted.push_back({directions[k], k});
@@ -258,7 +264,7 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
     auto isVertical = [&](const OrientationTrial& map, std::uint32_t k) {
         return mappedVertical(map, bonds.points[bonds.ends[k][0]], bonds.points[bonds.ends[k][1]]);
     };
-    std::vector<double>& scores = widths;
+    std::pmr::vector<double>& scores = widths;
     for (std::size_t i = 0; i < trials.size(); ++i) {
         const OrientationTrial& map = trials[i];
         int vertical = 0;
@@ -287,15 +293,20 @@ std::vector<double> exactOrientationScores(const OrientationBonds& bonds, const 
 }  // namespace
 
 void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atoms) {
+    // The lists of most drawings fit on the stack: an orientation is otherwise mostly its allocations.
+    // A larger drawing's lists go on the heap.
+    alignas(std::max_align_t) std::array<std::byte, 16384> stack;
+    std::pmr::monotonic_buffer_resource room(stack.data(), stack.size());
+    std::pmr::memory_resource* const memory = &room;
     // The layout turns whole drawings: only a list needs marks.
-    std::vector<std::uint8_t> listed;
+    std::pmr::vector<std::uint8_t> listed(memory);
     if (atoms != nullptr) {
         listed.assign(mol.nAtoms() + 1, 0);
         for (std::uint32_t a : *atoms)
             if (a >= 1 && a <= mol.nAtoms()) listed[a] = 1;
     }
     auto selected = [&](std::uint32_t a) { return atoms == nullptr || listed[a] != 0; };
-    std::vector<std::uint32_t> S, ringBonds;
+    std::pmr::vector<std::uint32_t> S(memory), ringBonds(memory);
     S.reserve(mol.nBonds());
     ringBonds.reserve(mol.nBonds());
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
@@ -303,7 +314,7 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         S.push_back(b);
         if (inRing(mol.bonds().GetCyclic(b))) ringBonds.push_back(b);
     }
-    const std::vector<std::uint32_t>& R = ringBonds.empty() ? S : ringBonds;
+    const std::pmr::vector<std::uint32_t>& R = ringBonds.empty() ? S : ringBonds;
     if (R.empty()) return;
 
     // The first selected heteroatom with four neighbours, none of them by a ring bond, gives its
@@ -325,40 +336,40 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
 
     OrientationTrial kept;
     if (keyBond != 0) {
-        const OrientationBonds all = orientationBonds(mol, S), key = orientationBonds(mol, {keyBond});
-        std::vector<double> X, Y;
+        const OrientationBonds all = orientationBonds(mol, S, memory), key = orientationBonds(mol, {&keyBond, 1}, memory);
+        std::pmr::vector<double> X(memory), Y(memory);
         kept = measureOrientation(all, key.axis(0), 1, 0, X, Y);
         if (kept.height > kept.width) kept = measureOrientation(all, key.axis(0), 0, 1, X, Y);
     } else {
         // Every ring bond as the axis, turned to 30 degrees, then to 0; the first best is kept.
-        const OrientationBonds rings = orientationBonds(mol, R);
+        const OrientationBonds rings = orientationBonds(mol, R, memory);
         const std::size_t count = rings.ends.size();
-        std::vector<TrialAxis> axes;
+        std::pmr::vector<TrialAxis> axes(memory);
         axes.reserve(count);
         for (std::size_t k = 0; k < count; ++k) axes.push_back(trialAxis(rings.axis(k)));
         // The sine and cosine of the angle each trial turns its axis bond to, and that angle.
         constexpr std::array<std::array<double, 3>, 2> turns{
             {{std::numbers::sqrt3 / 2, 0.5, std::numbers::pi / 3}, {1.0, 0.0, std::numbers::pi / 2}}};
-        std::vector<OrientationTrial> trials;
+        std::pmr::vector<OrientationTrial> trials(memory);
         trials.reserve(2 * count);
         for (const auto& [p, q, angle] : turns)
             for (std::size_t k = 0; k < count; ++k) trials.push_back(trialMap(axes[k], p, q));
-        std::vector<double> scores;
+        std::pmr::vector<double> scores(memory);
         if (count > kFullyMeasuredTrials) {
-            scores = wideOrientationScores(rings, trials);
+            scores = wideOrientationScores(rings, trials, memory);
         } else {
             // Each trial's vertical: its axis bond's direction turned back by the trial's angle.
-            const std::vector<double> directions = bondDirections(rings);
-            std::vector<double> verticals;
+            const std::pmr::vector<double> directions = bondDirections(rings, memory);
+            std::pmr::vector<double> verticals(memory);
             verticals.reserve(trials.size());
             for (std::size_t t = 0, i = 0; t < turns.size(); ++t)
                 for (std::size_t k = 0; k < count; ++k, ++i)
                     verticals.push_back(axes[k].directed ? foldedAngle(directions[k] - turns[t][2])
                                                          : foldedAngle(std::atan2(-trials[i].s, trials[i].c)));
-            scores = exactOrientationScores(rings, directions, trials, verticals, trialWidths(rings, trials, count));
+            scores = exactOrientationScores(rings, directions, trials, verticals, trialWidths(rings, trials, count, memory));
         }
         if (scores.empty()) {
-            std::vector<double> X, Y;
+            std::pmr::vector<double> X(memory), Y(memory);
             for (std::size_t k = 0; k < trials.size(); ++k) {
                 const auto& [p, q, angle] = turns[k / count];
                 const OrientationTrial measured = measureOrientation(rings, rings.axis(k % count), p, q, X, Y);

@@ -122,6 +122,13 @@ struct CrowdingLists {
     std::vector<std::array<std::uint32_t, 2>> nearPairs, crossingPairs;  // the crowded pairs
 };
 
+// A chain double bond's ranking and configuration as the drawing gave them before the layout.
+struct RecordedZE {
+    std::uint32_t bond;
+    TSimpleMolecule::DoubleBondRanking ranking;
+    std::uint16_t ze;
+};
+
 }  // namespace
 
 // Each list is cleared or filled before it is read.
@@ -132,6 +139,8 @@ struct RuleLayoutWork::Lists {
     std::vector<std::uint8_t> movable, bondListed, wedged;
     TBondConnection bondTable;
     std::vector<std::uint16_t> recordedRS, centres;
+    std::vector<std::pair<std::uint32_t, TSimpleMolecule::CentreRanking>> rankings;
+    std::vector<RecordedZE> recordedZE;
     std::vector<std::uint8_t> listed, placed, groupDone, listedBond;
     std::vector<RingEntry> rings;
     // Rings of earlier calls, whose lists keep their room for the next call's, and the smallest
@@ -139,7 +148,10 @@ struct RuleLayoutWork::Lists {
     std::vector<RingEntry> spareRings;
     RingStore smallestRings;
     std::vector<Step> steps;
-    std::vector<std::vector<std::uint32_t>> groups;
+    // Ring steps' atoms, group after group in one list (group g's from groupStart[g] on), and the
+    // ring being planned.
+    std::vector<std::uint32_t> groupAtoms, cycle;
+    std::vector<std::size_t> groupStart;
     std::vector<std::size_t> frontier, listPlace;
     std::vector<std::uint32_t> listedByStart, listedBy, fill;
     std::vector<PlaneVector> roomScratch, ringPositions, trialPositions;
@@ -228,7 +240,8 @@ public:
         for (RingEntry& ring : rings_) lists_.spareRings.push_back(std::move(ring));
         rings_.clear();
         steps_.clear();
-        groups_.clear();
+        groupAtoms_.clear();
+        groupStart_.assign(1, 0);
         frontier_.clear();
         placedAtoms_.clear();
         placedPoints_.clear();
@@ -316,7 +329,13 @@ private:
     std::vector<std::uint8_t>& placed_ = lists_.placed;
     std::vector<RingEntry>& rings_ = lists_.rings;
     std::vector<Step>& steps_ = lists_.steps;
-    std::vector<std::vector<std::uint32_t>>& groups_ = lists_.groups;
+    std::vector<std::uint32_t>& groupAtoms_ = lists_.groupAtoms;
+    std::vector<std::size_t>& groupStart_ = lists_.groupStart;
+    std::size_t groupCount() const { return groupStart_.size() - 1; }
+    std::span<const std::uint32_t> group(int g) const {
+        const auto k = static_cast<std::size_t>(g);
+        return {groupAtoms_.data() + groupStart_[k], groupStart_[k + 1] - groupStart_[k]};
+    }
     // While planning: the places in listedAtoms_ of unplaced atoms that have a placed neighbour,
     // smallest first (entries whose atom was placed since are skipped: a heap by std::greater), and
     // per atom the atoms that list it as a neighbour (atom x's in listedBy_[listedByStart_[x] ..
@@ -506,12 +525,14 @@ bool Layout::planRing() {
     best->used = true;
     const std::size_t size = best->atoms.size();
     if (bestPlaced == static_cast<int>(size)) return false;
-    std::vector<std::uint32_t> cycle = best->atoms;
+    std::vector<std::uint32_t>& cycle = lists_.cycle;
+    cycle.assign(best->atoms.begin(), best->atoms.end());
     while (!(placed_[cycle.front()] && !placed_[cycle.back()])) std::rotate(cycle.begin(), cycle.begin() + 1, cycle.end());
     const int p = bestPlaced;
     const StepKind kind = p == 1 ? kRingOnAtom : p == 2 ? kRingOnBond : kBridgingRing;
-    const int group = static_cast<int>(groups_.size());
-    groups_.emplace_back(cycle.begin() + p, cycle.end());
+    const int group = static_cast<int>(groupCount());
+    groupAtoms_.insert(groupAtoms_.end(), cycle.begin() + p, cycle.end());
+    groupStart_.push_back(groupAtoms_.size());
     for (std::size_t i = static_cast<std::size_t>(p); i < size; ++i) {
         // A placed atom among the new ones (the ring's placed atoms need not be one run) keeps its
         // place; the ring's geometry still counts it.
@@ -846,7 +867,7 @@ void Layout::markPlaced(std::uint32_t a) {
 }
 
 void Layout::placeRing(const Step& step) {
-    const std::vector<std::uint32_t>& fresh = groups_[static_cast<std::size_t>(step.group)];
+    const std::span<const std::uint32_t> fresh = group(step.group);
     const int k = step.count;
     // The ring's positions and a trial's, in lists kept from ring to ring.
     std::vector<PlaneVector>&positions = lists_.ringPositions, &other = lists_.trialPositions;
@@ -953,7 +974,7 @@ void Layout::placeSeedClear(std::uint32_t seed) {
 
 void Layout::walk() {
     std::vector<std::uint8_t>& groupDone = lists_.groupDone;
-    groupDone.assign(groups_.size(), false);
+    groupDone.assign(groupCount(), false);
     for (const Step& step : steps_) {
         switch (step.kind) {
             case kSeed:
@@ -1689,19 +1710,16 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
         wedged[root] = true;
     }
     const std::vector<CentreRanking> ranked = RankCentres(centres, bondTable);
-    std::vector<std::pair<std::uint32_t, CentreRanking>> rankings;
+    std::vector<std::pair<std::uint32_t, CentreRanking>>& rankings = lists.rankings;
+    rankings.clear();
     for (std::size_t k = 0; k < centres.size(); ++k) {
         AnalizeRS(centres[k], ranked[k], recordedRS[centres[k]]);
         if (recordedRS[centres[k]] != 0) rankings.emplace_back(centres[k], ranked[k]);
     }
     std::sort(rankings.begin(), rankings.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
     // Each chain double bond is ranked once: the layout moves atoms, not bonds.
-    struct RecordedZE {
-        std::uint32_t bond;
-        DoubleBondRanking ranking;
-        std::uint16_t ze;
-    };
-    std::vector<RecordedZE> recordedZE;
+    std::vector<RecordedZE>& recordedZE = lists.recordedZE;
+    recordedZE.clear();
     for (std::uint32_t b : bonds) {
         if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
         const DoubleBondRanking ranking = RankDoubleBond(static_cast<std::uint16_t>(b), &bondTable);

@@ -620,8 +620,19 @@ void TSimpleMolecule::CreateFragmentList(std::vector<std::unique_ptr<TSimpleMole
 
 void TSimpleMolecule::deleteAtom(std::int32_t an, bool calcConnection, ValenceCount count) {
     if (!validAtom(an, FAtom.NAtoms())) return;
-    DefineConn(count);
-    if (!validAtom(an, FAtom.NAtoms())) return;  // DefineConn emptied a molecule with a broken bond
+    // A molecule with a bond to a missing atom is emptied, as DefineConn empties it. The tables are
+    // built before the deletion only where none are built after it, which would replace them all.
+    if (calcConnection) {
+        const std::uint32_t n = FAtom.NAtoms();
+        for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+            if (!validAtom(FBond.GetAtomNumber(b, 1), n) || !validAtom(FBond.GetAtomNumber(b, 2), n)) {
+                MoleculeZero();
+                return;
+            }
+    } else {
+        DefineConn(count);
+        if (!validAtom(an, FAtom.NAtoms())) return;  // DefineConn emptied a molecule with a broken bond
+    }
     const auto deleted = static_cast<std::uint32_t>(an);
     FAtom.Delete(deleted, 1);  // one notice for this atom: the brackets follow
     std::vector<TSingleBond> kept;

@@ -108,28 +108,33 @@ std::int32_t TSimpleMolecule::ExchangeBonds(std::int32_t CHB1, std::int32_t CHB2
 void TSimpleMolecule::changeHeteroRightDown(const TListar* list, std::int32_t nb) {
     const std::uint32_t n = FAtom.NAtoms();
     if (n < 2 || (list != nullptr && nb <= 0)) return;
-    std::vector<bool> selected(n + 1, list == nullptr);
+    // The layout mirrors whole drawings: only a list needs marks.
+    std::vector<bool> listed;
     std::uint32_t first = 1;
     if (list != nullptr) {
+        listed.assign(n + 1, false);
         first = 0;
         for (std::int32_t i = 1; i <= nb && static_cast<std::uint32_t>(i) <= list->MaxIndex(); ++i) {
             const std::uint32_t a = list->GetData(static_cast<std::uint32_t>(i));
             if (!validAtom(a, n)) continue;
-            selected[a] = true;
+            listed[a] = true;
             if (first == 0) first = a;
         }
         if (first == 0) return;
     }
-    // The heteroatoms are the same for both directions; without any, nothing is mirrored.
+    auto selected = [&](std::uint32_t a) { return list == nullptr || listed[a]; };
+    // The heteroatoms are the same for both directions; without any, nothing is mirrored. Their list
+    // takes room for every atom at once rather than growing atom by atom.
     std::vector<std::uint32_t> hetero;
+    hetero.reserve(n);
     for (std::uint32_t a = 1; a <= n; ++a)
-        if (selected[a] && TAtomArray::IsHetero(FAtom.GetPeriodicPosition(a))) hetero.push_back(a);
+        if (selected(a) && TAtomArray::IsHetero(FAtom.GetPeriodicPosition(a))) hetero.push_back(a);
     if (hetero.empty()) return;
     auto mirrorIfMostlyBefore = [&](bool horizontal) {
         auto coordinate = [&](std::uint32_t a) { return horizontal ? FAtom.GetXCoor(a) : FAtom.GetYCoor(a); };
         double low = coordinate(first), high = low;
         for (std::uint32_t a = 1; a <= n; ++a)
-            if (selected[a]) {
+            if (selected(a)) {
                 low = std::min(low, coordinate(a));
                 high = std::max(high, coordinate(a));
             }
@@ -138,13 +143,13 @@ void TSimpleMolecule::changeHeteroRightDown(const TListar* list, std::int32_t nb
         for (const std::uint32_t a : hetero) ++(coordinate(a) < middle ? before : after);
         if (before <= after) return;
         for (std::uint32_t a = 1; a <= n; ++a) {
-            if (!selected[a]) continue;
+            if (!selected(a)) continue;
             if (horizontal) FAtom.SetXCoor(a, 2 * middle - FAtom.GetXCoor(a));
             else FAtom.SetYCoor(a, 2 * middle - FAtom.GetYCoor(a));
         }
         for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
             const std::uint32_t root = FBond.GetAtomNumber(b, 1);
-            if (validAtom(root, n) && selected[root]) toggleWedge(FBond, b);
+            if (validAtom(root, n) && selected(root)) toggleWedge(FBond, b);
         }
     };
     mirrorIfMostlyBefore(true);

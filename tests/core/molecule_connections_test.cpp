@@ -501,6 +501,32 @@ TEST(MoleculeConnections, DeleteAtomRenumbersTheBondsAbove) {
     EXPECT_EQ(mol->atoms().GetPeriodicPosition(1), 7);
 }
 
+TEST(MoleculeConnections, DeleteAtomWithCalcConnectionLeavesTheTablesOfWhatIsLeft) {
+    // Tables never built before the deletion, as a reader hands the bonds over: those left are the
+    // tables DefineConn builds for the molecule left, neighbours and valences alike.
+    auto mol = unconnected(5, {{1, 2}, {2, 3}, {3, 4}, {4, 5, 2}, {5, 2}});
+    mol->deleteAtom(1, true);
+    auto expected = unconnected(4, {{1, 2}, {2, 3}, {3, 4, 2}, {4, 1}});
+    expected->DefineConn();
+    ASSERT_EQ(mol->nAtoms(), 4u);
+    for (std::uint32_t a = 1; a <= 4; ++a) {
+        SCOPED_TRACE(a);
+        ASSERT_EQ(mol->atoms().GetNB(a), expected->atoms().GetNB(a));
+        for (int k = 1; k <= expected->atoms().GetNB(a); ++k) EXPECT_EQ(mol->atoms().GetAC(a, k), expected->atoms().GetAC(a, k));
+        EXPECT_EQ(mol->atoms().GetCurrValence(a), expected->atoms().GetCurrValence(a));
+    }
+}
+
+TEST(MoleculeConnections, DeleteAtomEmptiesAMoleculeWithABondToAMissingAtom) {
+    for (const bool calcConnection : {true, false}) {
+        SCOPED_TRACE(calcConnection);
+        auto mol = unconnected(3, {{1, 2}, {2, 7}});
+        mol->deleteAtom(1, calcConnection);
+        EXPECT_EQ(mol->nAtoms(), 0u);
+        EXPECT_EQ(mol->nBonds(), 0u);
+    }
+}
+
 TEST(MoleculeConnections, DeleteAtomWithAnInvalidNumberChangesNothing) {
     for (std::int32_t an : {0, -1, 4, 70000}) {
         auto propane = chain(3);

@@ -309,6 +309,9 @@ private:
     PlaneVector placedSum(std::uint32_t a, int& placedCount) const;
     PlaneVector ringSide(std::uint32_t a1, std::uint32_t a2) const;
     double clearance(std::span<const PlaneVector> positions, std::span<const std::uint32_t> fresh) const;
+    // The room clearance gives where it is under half a bond, and kFullRoom where every atom it measures
+    // lies clearly farther: the callers look no further then, and most positions have that room.
+    double roomUnderHalf(std::span<const PlaneVector> positions, std::span<const std::uint32_t> fresh) const;
     void markPlaced(std::uint32_t a);
     std::uint32_t bondBetween(std::uint32_t a1, std::uint32_t a2) const;
     void rescale(std::uint32_t a) { put(a, centre_ + (at(a) - centre_) * (1 / scale_)); }
@@ -784,7 +787,7 @@ double Layout::chainTurn(const ChainSite& site) {
         // The zig-zag turns the other way where its side is taken by atoms already drawn.
         const std::uint32_t self[1] = {site.atom};
         const PlaneVector onSide[1] = {site.here + unit(turn(site.sum, theta))};
-        const double room = clearance(onSide, self);
+        const double room = roomUnderHalf(onSide, self);
         if (room < 0.5) {
             const PlaneVector otherSide[1] = {site.here + unit(turn(site.sum, -theta))};
             if (clearance(otherSide, self) > room) theta = -theta;
@@ -854,6 +857,26 @@ double Layout::clearance(std::span<const PlaneVector> positions, std::span<const
                     kFullRoom);
 }
 
+double Layout::roomUnderHalf(std::span<const PlaneVector> positions, std::span<const std::uint32_t> fresh) const {
+    // Squared distances beyond a quarter by more than their rounding are lengths of half a bond or more
+    // (a distance that is not a number is no nearer than clearance finds it). A large layout measures
+    // through its grid at once.
+    constexpr double kClearlyBeyond = 0.25 * (1 + 1e-9);
+    if (!gridded_) {
+        bool near = false;
+        for (std::size_t k = 0; k < placedAtoms_.size() && !near; ++k) {
+            const std::uint32_t a = placedAtoms_[k];
+            if (std::find(fresh.begin(), fresh.end(), a) != fresh.end()) continue;
+            for (const PlaneVector& p : positions) {
+                const PlaneVector d = p - placedPoints_[k];
+                if (d.x * d.x + d.y * d.y <= kClearlyBeyond) near = true;
+            }
+        }
+        if (!near) return kFullRoom;
+    }
+    return clearance(positions, fresh);
+}
+
 void Layout::markPlaced(std::uint32_t a) {
     placed_[a] = true;
     if (placedSlot_[a] == 0) {
@@ -888,7 +911,7 @@ void Layout::placeRing(const Step& step) {
         polygon(ruleDirection, positions);
         // Where the rule's direction runs the ring into atoms already drawn (two rings on one atom),
         // the ring is turned about its atom to the nearest direction that leaves it room.
-        double room = clearance(positions, fresh);
+        double room = roomUnderHalf(positions, fresh);
         for (const double angle : {kPi / 6, -kPi / 6, kPi / 3, -kPi / 3, kPi / 2, -kPi / 2, 2 * kPi / 3, -2 * kPi / 3}) {
             if (room >= 0.5) break;
             polygon(turn(ruleDirection, angle), other);
@@ -926,7 +949,7 @@ void Layout::placeRing(const Step& step) {
         // The side the neighbours vote for may still be crowded (a bridge, a ring drawn round): the
         // other side, or the other way round the centre, is taken when it leaves the new atoms
         // clearly more room.
-        double room = clearance(positions, fresh);
+        double room = roomUnderHalf(positions, fresh);
         for (const auto& [dir, reversed] : {std::pair{side * -1, false}, std::pair{side, true}, std::pair{side * -1, true}}) {
             if (room >= 0.5) break;
             arc(dir, reversed, other);
@@ -1009,10 +1032,14 @@ void Layout::run(bool pushApart) {
         if (placed_[a]) markPlaced(a);
     walk();
 
-    double q = 0;
-    for (std::uint32_t b : listedBonds_) q += listedBondLength(mol_, b);
-    q /= static_cast<double>(listedBonds_.size());
-    if (!(q > 0)) q = 1;
+    // The mean bond length as drawn, which only pushing apart and the anchored rescaling read.
+    double q = 1;
+    if (pushApart || mode_ == kRedrawFromAnchor) {
+        q = 0;
+        for (std::uint32_t b : listedBonds_) q += listedBondLength(mol_, b);
+        q /= static_cast<double>(listedBonds_.size());
+        if (!(q > 0)) q = 1;
+    }
     PlaneVector g;
     for (std::uint32_t a : listedAtoms_) g = g + at(a);
     g = g * (1.0 / static_cast<double>(listedAtoms_.size()));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <memory_resource>
 #include <numbers>
 #include <optional>
 
@@ -497,6 +499,42 @@ std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, const std::vect
                    side * (1.0 / static_cast<double>(chain.size())) - (p + q) * 0.5);
 }
 
+// A drawing whose bonds stay while some of its atoms are tried at other places, and its counts: C's
+// bonds are read once and its places held apart, each move written to both. The faults the moved
+// atoms take part in (faultsOfMoved) change as the drawing's whole counts do.
+class HeldDrawing {
+public:
+    // memory: where the lists are kept.
+    HeldDrawing(TSimpleMolecule& C, std::pmr::memory_resource* memory) : C_(C), counter_(C, memory), at_(C.nAtoms() + 1, memory) {
+        for (std::uint32_t a = 1; a <= C.nAtoms(); ++a) at_[a] = core::atomPosition(C.atoms(), a);
+    }
+    core::PlaneVector at(std::uint32_t a) const { return at_[a]; }
+    void place(std::uint32_t a, core::PlaneVector p) {
+        at_[a] = p;
+        core::placeAtom(C_.atoms(), a, p);
+    }
+    std::int32_t crossingsOfMoved(const std::vector<bool>& moved, double closeness) const {
+        return counter_.faultsOfMoved(at_, moved, closeness);
+    }
+    // CountCrossings of the drawing, ended once it reaches limit.
+    std::int32_t crossingsUpTo(double closeness, std::int32_t limit) { return counter_.upTo(at_, closeness, limit); }
+    std::int32_t nearPairsOfMoved(const std::vector<bool>& moved, double reach) const {
+        return core::countNearPairsOfMoved(at_, moved, reach);
+    }
+
+private:
+    TSimpleMolecule& C_;
+    core::CrossingCounter counter_;
+    std::pmr::vector<core::PlaneVector> at_;
+};
+
+// Room on the stack for the lists of a HeldDrawing of most drawings: held once, a drawing would be
+// mostly its allocations otherwise.
+struct HeldDrawingMemory {
+    alignas(std::max_align_t) std::array<std::byte, 8192> stack;
+    std::pmr::monotonic_buffer_resource memory{stack.data(), stack.size()};
+};
+
 // Each part of C outside the fixed atoms that is fused onto them at two atoms (chlorophyll's ring E,
 // between a pyrrole and a meso carbon of the macrocycle) is mirrored across the line of those two
 // atoms where that leaves fewer crossings and crowded pairs: the rule layout put it inside the
@@ -507,6 +545,9 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
     const double bond = meanBondAmong(C, fixed);
     if (!(bond > 0)) return;
     std::vector<bool> seen(n + 1, false);
+    // The bonds stay: they are read once, and the places held apart.
+    HeldDrawingMemory memory;
+    std::optional<HeldDrawing> held;  // held once a part is fused at two atoms
     // The drawing's crossings once counted, kept as each part leaves them: a part left as it was, or
     // moved where a count no further than its limit came out below it, changes nothing to count again.
     std::optional<std::int32_t> counted;
@@ -529,20 +570,21 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         const core::PlaneVector along = core::atomPosition(C.atoms(), ends[1]) - from;
         if (!(core::length(along) > 0)) continue;
         const core::PlaneVector axis = core::unit(along);
-        std::int32_t now = counted ? *counted : CountCrossings(C, false, bond / 4);
+        if (!held) held.emplace(C, &memory.memory);
+        std::int32_t now = counted ? *counted : held->crossingsUpTo(bond / 4, std::numeric_limits<std::int32_t>::max());
         // Mirrored, a part of a drawing without crossings can only keep it so: it stays.
         if (now > 0) {
             const std::int32_t before = now;
             std::vector<core::PlaneVector> kept;
             for (const std::uint32_t a : part) {
-                const core::PlaneVector p = core::atomPosition(C.atoms(), a), d = p - from;
+                const core::PlaneVector p = held->at(a), d = p - from;
                 kept.push_back(p);
-                core::placeAtom(C.atoms(), a, from + axis * (2 * core::dot(d, axis)) - d);
+                held->place(a, from + axis * (2 * core::dot(d, axis)) - d);
             }
             // Counted no further than the count it has to beat.
-            now = core::countCrossingsUpTo(C, bond / 4, before);
+            now = held->crossingsUpTo(bond / 4, before);
             if (now >= before) {
-                for (std::size_t k = 0; k < part.size(); ++k) core::placeAtom(C.atoms(), part[k], kept[k]);
+                for (std::size_t k = 0; k < part.size(); ++k) held->place(part[k], kept[k]);
                 now = before;
             }
         }
@@ -574,13 +616,13 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         for (std::size_t k = 1; k <= chain.path.size(); ++k) pivots.push_back(at(k));
         for (const auto& [a, place] : chain.anchor) {
             const core::PlaneVector d = core::atomPosition(C.atoms(), a) - pivots[place];
-            core::placeAtom(C.atoms(), a, moves[place].first + core::turn(d, -moves[place].second));
+            held->place(a, moves[place].first + core::turn(d, -moves[place].second));
         }
-        if (const std::int32_t arced = core::countCrossingsUpTo(C, bond / 4, now + 1); arced <= now) {
+        if (const std::int32_t arced = held->crossingsUpTo(bond / 4, now + 1); arced <= now) {
             counted = arced;
             continue;
         }
-        for (const auto& [a, p] : drawn) core::placeAtom(C.atoms(), a, p);
+        for (const auto& [a, p] : drawn) held->place(a, p);
     }
 }
 
@@ -968,6 +1010,8 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
 void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
     if (!(coreBond > 0)) return;
     std::vector<bool> moved;
+    HeldDrawingMemory memory;
+    std::optional<HeldDrawing> held;  // held once a pair is tried
     for (std::uint32_t a = 1; a <= coreCount; ++a) {
         // The first two core neighbours and the first two others, and how many of each there are.
         std::array<std::uint32_t, 2> ring{}, hung{};
@@ -999,22 +1043,28 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
         // The piece lying on the side of smaller angles keeps that side.
         const std::size_t first =
             angleFromOut(core::atomPosition(C.atoms(), hung[0])) <= angleFromOut(core::atomPosition(C.atoms(), hung[1])) ? 0 : 1;
-        std::vector<core::PlaneVector> kept;
-        for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) kept.push_back(core::atomPosition(C.atoms(), b));
+        if (!held) held.emplace(C, &memory.memory);
         // Only the pieces move: the faults they take part in decide.
         moved.assign(C.nAtoms() + 1, false);
         for (const std::vector<std::uint16_t>& piece : pieces)
             for (const std::uint16_t b : piece) moved[b] = true;
-        const auto before = faultsOfMoved(C, moved, coreBond / 6, coreBond / 2);
+        auto faults = [&] {
+            return std::pair{held->crossingsOfMoved(moved, coreBond / 6), held->nearPairsOfMoved(moved, coreBond / 2)};
+        };
+        const auto before = faults();
+        std::vector<std::pair<std::uint16_t, core::PlaneVector>> kept;
         for (std::size_t k = 0; k < 2; ++k) {
             const double wanted = k == first ? -half : half;
             const double by = wanted - angleFromOut(core::atomPosition(C.atoms(), hung[k]));
-            for (const std::uint16_t b : pieces[k])
+            for (const std::uint16_t b : pieces[k]) {
+                kept.push_back({b, held->at(b)});
                 // turn measures its angle the other way round from atan2.
-                core::placeAtom(C.atoms(), b, centre + core::turn(core::atomPosition(C.atoms(), b) - centre, -by));
+                held->place(b, centre + core::turn(held->at(b) - centre, -by));
+            }
         }
-        if (faultsOfMoved(C, moved, coreBond / 6, coreBond / 2) > before)
-            for (std::uint32_t b = 1; b <= C.nAtoms(); ++b) core::placeAtom(C.atoms(), b, kept[b - 1]);
+        // Put back last first: an atom of both pieces takes the place it had before either turn.
+        if (faults() > before)
+            for (auto k = kept.rbegin(); k != kept.rend(); ++k) held->place(k->first, k->second);
     }
 }
 

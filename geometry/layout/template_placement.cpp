@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <memory_resource>
 #include <numbers>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -70,6 +73,13 @@ std::pair<std::int32_t, std::int32_t> faultsOfMoved(const TSimpleMolecule& C, co
 }
 
 namespace {
+
+// Room on the stack for the scratch lists of one step of a layout: made once per layout, a step's
+// lists would be mostly its allocations otherwise. Those of a large drawing go on the heap.
+template <std::size_t Bytes> struct StackMemory {
+    alignas(std::max_align_t) std::array<std::byte, Bytes> stack;
+    std::pmr::monotonic_buffer_resource memory{stack.data(), stack.size()};
+};
 
 // The shortest bond at atom of C.
 double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
@@ -181,13 +191,14 @@ struct PieceFit {
     }
 };
 
-using BondEnds = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+using BondEnds = std::pmr::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 // The bonds of a drawing held apart (at[a] the place of atom a) sorted for pieceFitOf, for a piece
 // joined after its first `before` atoms: those the piece brought (an end beyond before), in the
 // drawing's order; those drawn before, in that order, each with its extent, which no turn of the
 // piece changes; and the joins, as (piece atom, atom drawn before).
 struct PieceBonds {
+    explicit PieceBonds(std::pmr::memory_resource* memory) : added(memory), joins(memory), drawn(memory) {}
     struct Drawn {
         std::uint32_t first, second;
         double lowX, highX, lowY, highY;
@@ -195,30 +206,29 @@ struct PieceBonds {
     // Takes C's bonds after those drawn so far up to bond `through` as drawn: the pieces are joined
     // one after another and none moves once the next is joined, so the bonds drawn before one piece
     // are those of the piece before and what was drawn before that, extents and all.
-    void drawThrough(const TSimpleMolecule& C, const std::vector<core::PlaneVector>& at, std::uint32_t through) {
+    void drawThrough(const TSimpleMolecule& C, std::span<const core::PlaneVector> at, std::uint32_t through) {
         for (auto b = static_cast<std::uint32_t>(drawn.size()) + 1; b <= through; ++b) {
             const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
             drawn.push_back({a1, a2, std::min(at[a1].x, at[a2].x), std::max(at[a1].x, at[a2].x), std::min(at[a1].y, at[a2].y),
                              std::max(at[a1].y, at[a2].y)});
         }
     }
-    // The bonds of a piece joined after the first drawnBefore atoms.
-    void setPiece(const BondEnds& bonds, std::uint32_t drawnBefore) {
+    // The bonds of a piece joined after the first drawnBefore atoms, once added holds them.
+    void setPiece(std::uint32_t drawnBefore) {
         before = drawnBefore;
-        added = bonds;
         joins.clear();
-        for (const auto& [a1, a2] : bonds)
+        for (const auto& [a1, a2] : added)
             if ((a1 > before) != (a2 > before)) joins.push_back(a1 > before ? std::pair{a1, a2} : std::pair{a2, a1});
     }
     std::uint32_t before = 0;
     BondEnds added, joins;
-    std::vector<Drawn> drawn;
+    std::pmr::vector<Drawn> drawn;
 };
 
 // pieceFit of a drawing held apart: at[a] the place of atom a, bonds its bonds sorted. Given a bound,
 // the count ends as soon as the fit cannot be better than the bound: a fit no better than it is then
 // returned, though not the whole one.
-PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const PieceBonds& bonds,
+PieceFit pieceFitOf(std::span<const core::PlaneVector> at, const PieceBonds& bonds,
                     const std::optional<PieceFit>& bound = std::nullopt) {
     PieceFit fit;
     for (const auto& [a1, a2] : bonds.added) {
@@ -249,13 +259,19 @@ PieceFit pieceFitOf(const std::vector<core::PlaneVector>& at, const PieceBonds& 
 }
 
 // The lists turnPieceClear weighs the pieces of one drawing in, one after another: the places of
-// C's atoms (entry 0 unused), those up to placed final; the ends of the piece's bonds; and the bonds
-// sorted. Kept from piece to piece, they keep their room, and what was drawn before stays.
+// C's atoms (entry 0 unused), those up to placed final; and the bonds sorted. Kept from piece to
+// piece, they keep their room, and what was drawn before stays. Sized at once for a drawing of
+// atoms atoms and bonds bonds, where the pieces leave C.
 struct PieceWork {
-    std::vector<core::PlaneVector> at;
+    PieceWork(std::uint32_t atoms, std::uint32_t bonds, std::pmr::memory_resource* memory) : at(memory), sorted(memory) {
+        at.reserve(atoms + 1);
+        sorted.drawn.reserve(bonds);
+        sorted.added.reserve(bonds);
+    }
+    std::pmr::vector<core::PlaneVector> at;
     std::uint32_t placed = 0;
-    BondEnds bonds;
     PieceBonds sorted;
+    std::vector<std::uint32_t> pieceAtoms;  // for pieceMolecule
 };
 
 // A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
@@ -266,7 +282,10 @@ struct PieceWork {
 // before it, if any.
 void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
                     std::uint32_t n, std::uint32_t m, double length, PieceWork& work) {
-    auto& [at, placed, bonds, sorted] = work;
+    auto& at = work.at;
+    auto& placed = work.placed;
+    PieceBonds& sorted = work.sorted;
+    BondEnds& bonds = sorted.added;
     at.resize(C.nAtoms() + 1);
     for (std::uint32_t a = placed + 1; a <= C.nAtoms(); ++a) at[a] = core::atomPosition(C.atoms(), a);
     placed = n;
@@ -274,7 +293,7 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     bonds.clear();
     for (std::uint32_t b = m + 1; b <= C.nBonds(); ++b)
         bonds.push_back({C.bonds().GetAtomNumber(b, 1), C.bonds().GetAtomNumber(b, 2)});
-    sorted.setPiece(bonds, n);
+    sorted.setPiece(n);
     const PieceFit joined = pieceFitOf(at, sorted);
     if (joined.crossings == 0 && joined.clearance >= 0.5 * length) return;
     // The turns that do better than the piece as joined, the first of the best of them taken.
@@ -286,7 +305,7 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     for (std::uint32_t b = 1; b <= P.nBonds(); ++b)
         bonds.push_back({n + P.bonds().GetAtomNumber(b, 1), n + P.bonds().GetAtomNumber(b, 2)});
     bonds.push_back({coreAtom, n + pieceAtom});
-    sorted.setPiece(bonds, n);
+    sorted.setPiece(n);
     const PieceStart start(P, pieceAtom);
     for (int step = 0; step < 12; ++step) {
         const double angle = step * std::numbers::pi / 6;
@@ -301,15 +320,23 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     attachAlong(C, coreAtom, P, pieceAtom, start, *bestAngle, length);
 }
 
-// The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
-double meanBondAmong(const TSimpleMolecule& C, const std::vector<bool>& marked) {
+// The mean length of the bonds of C between two atoms that marked(atom) holds for (0 without such bonds).
+template <typename Marked> double meanBondWhere(const TSimpleMolecule& C, const Marked& marked) {
     double sum = 0;
     int count = 0;
     for (std::uint32_t b = 1; b <= C.nBonds(); ++b) {
         const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
-        if (a1 < marked.size() && a2 < marked.size() && marked[a1] && marked[a2]) sum += C.BondLength(b), ++count;
+        if (marked(a1) && marked(a2)) sum += C.BondLength(b), ++count;
     }
     return count > 0 ? sum / count : 0;
+}
+// The mean length of the bonds of C between two of the atoms marked (0 without such bonds).
+double meanBondAmong(const TSimpleMolecule& C, const std::vector<bool>& marked) {
+    return meanBondWhere(C, [&](std::uint32_t a) { return a < marked.size() && marked[a]; });
+}
+// The mean length of the bonds among the first count atoms of C (the core).
+double meanBondAmongFirst(const TSimpleMolecule& C, std::uint32_t count) {
+    return meanBondWhere(C, [&](std::uint32_t a) { return a <= count; });
 }
 
 // The middle of the core neighbours of atom a of C when a is a metal bonded to two or more atoms of
@@ -330,7 +357,7 @@ std::optional<core::PlaneVector> clearMiddleOfCoreNeighbours(const TSimpleMolecu
     core::PlaneVector middle{0, 0};
     for (const std::uint32_t b : around) middle = middle + core::atomPosition(C.atoms(), b);
     middle = middle * (1.0 / static_cast<double>(around.size()));
-    const double bond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
+    const double bond = meanBondAmongFirst(C, coreCount);
     if (!(bond > 0)) return std::nullopt;
     double nearest = std::numeric_limits<double>::max(), farthest = 0;
     for (const std::uint32_t b : around) {
@@ -444,18 +471,21 @@ std::int32_t attachOutsideRing(TEditedMolecule& C, std::uint32_t metal, const TE
 // for each atom of part, in C's order, the place on that path of the atom it hangs from (itself for a
 // path atom).
 struct FusedChain {
-    std::vector<std::uint32_t> path;
-    std::vector<std::pair<std::uint32_t, std::size_t>> anchor;  // atom, place
+    explicit FusedChain(std::pmr::memory_resource* memory) : path(memory), anchor(memory) {}
+    std::pmr::vector<std::uint32_t> path;
+    std::pmr::vector<std::pair<std::uint32_t, std::size_t>> anchor;  // atom, place
 };
 
-FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_t>& part, std::uint32_t from, std::uint32_t to) {
+// memory: where the lists are kept.
+FusedChain chainBetween(const TSimpleMolecule& C, std::span<const std::uint32_t> part, std::uint32_t from, std::uint32_t to,
+                        std::pmr::memory_resource* memory) {
     constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
     constexpr std::size_t kNoPlace = std::numeric_limits<std::size_t>::max();
-    std::vector<bool> inPart(C.nAtoms() + 1, false);
+    std::pmr::vector<bool> inPart(C.nAtoms() + 1, false, memory);
     for (const std::uint32_t a : part) inPart[a] = true;
-    std::vector<std::uint32_t> parent(C.nAtoms() + 1, kUnreached);
+    std::pmr::vector<std::uint32_t> parent(C.nAtoms() + 1, kUnreached, memory);
     parent[from] = 0;
-    std::vector<std::uint32_t> queue{from};
+    std::pmr::vector<std::uint32_t> queue({from}, memory);
     for (std::size_t k = 0; k < queue.size(); ++k)
         for (int j = 1; j <= C.atoms().GetNB(queue[k]); ++j) {
             const std::uint32_t next = C.atoms().GetAC(queue[k], j);
@@ -463,11 +493,11 @@ FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_
             parent[next] = queue[k];
             if (next != to) queue.push_back(next);
         }
-    FusedChain out;
+    FusedChain out(memory);
     if (parent[to] == kUnreached) return out;
     for (std::uint32_t a = parent[to]; a != from; a = parent[a]) out.path.insert(out.path.begin(), a);
-    std::vector<std::size_t> place(C.nAtoms() + 1, kNoPlace);
-    std::vector<std::uint32_t> reach = out.path;
+    std::pmr::vector<std::size_t> place(C.nAtoms() + 1, kNoPlace, memory);
+    std::pmr::vector<std::uint32_t> reach(out.path, memory);
     for (std::size_t k = 0; k < out.path.size(); ++k) place[out.path[k]] = k;
     for (std::size_t k = 0; k < reach.size(); ++k)
         for (int j = 1; j <= C.atoms().GetNB(reach[k]); ++j) {
@@ -476,13 +506,13 @@ FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_
             place[next] = place[reach[k]];
             reach.push_back(next);
         }
-    if (reach.size() != part.size()) return {};
+    if (reach.size() != part.size()) return FusedChain(memory);
     // Only a chain with plain branches: every bond off the path stays within one path atom's branch.
     for (const std::uint32_t a : part)
         for (int j = 1; j <= C.atoms().GetNB(a); ++j) {
             const std::uint32_t b = C.atoms().GetAC(a, j);
             const bool onPath = out.path[place[a]] == a && (place[b] == kNoPlace || out.path[place[b]] == b);
-            if (!onPath && (place[b] == kNoPlace || place[a] != place[b])) return {};
+            if (!onPath && (place[b] == kNoPlace || place[a] != place[b])) return FusedChain(memory);
         }
     for (std::uint32_t a = 1; a <= C.nAtoms(); ++a)
         if (place[a] != kNoPlace) out.anchor.push_back({a, place[a]});
@@ -491,7 +521,7 @@ FusedChain chainBetween(const TSimpleMolecule& C, const std::vector<std::uint32_
 
 // The chain's atoms on the arc from p to q on which all its bonds are of length bond, bulging to the
 // side of the chain's atoms as drawn; empty when the chain cannot span the distance.
-std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, const std::vector<std::uint32_t>& chain, core::PlaneVector p,
+std::vector<core::PlaneVector> evenArc(const TSimpleMolecule& C, std::span<const std::uint32_t> chain, core::PlaneVector p,
                                        core::PlaneVector q, double bond) {
     core::PlaneVector side{0, 0};
     for (const std::uint32_t a : chain) side = side + core::atomPosition(C.atoms(), a);
@@ -528,13 +558,6 @@ private:
     std::pmr::vector<core::PlaneVector> at_;
 };
 
-// Room on the stack for the lists of a HeldDrawing of most drawings: held once, a drawing would be
-// mostly its allocations otherwise.
-struct HeldDrawingMemory {
-    alignas(std::max_align_t) std::array<std::byte, 8192> stack;
-    std::pmr::monotonic_buffer_resource memory{stack.data(), stack.size()};
-};
-
 // Each part of C outside the fixed atoms that is fused onto them at two atoms (chlorophyll's ring E,
 // between a pyrrole and a meso carbon of the macrocycle) is mirrored across the line of those two
 // atoms where that leaves fewer crossings and crowded pairs: the rule layout put it inside the
@@ -544,16 +567,18 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
     const std::uint32_t n = C.nAtoms();
     const double bond = meanBondAmong(C, fixed);
     if (!(bond > 0)) return;
-    std::vector<bool> seen(n + 1, false);
     // The bonds stay: they are read once, and the places held apart.
-    HeldDrawingMemory memory;
+    StackMemory<16384> memory;
     std::optional<HeldDrawing> held;  // held once a part is fused at two atoms
+    std::pmr::vector<bool> seen(n + 1, false, &memory.memory);
+    std::pmr::vector<std::uint32_t> part(&memory.memory), ends(&memory.memory);
     // The drawing's crossings once counted, kept as each part leaves them: a part left as it was, or
     // moved where a count no further than its limit came out below it, changes nothing to count again.
     std::optional<std::int32_t> counted;
     for (std::uint32_t start = 1; start <= n; ++start) {
         if (fixed[start] || seen[start]) continue;
-        std::vector<std::uint32_t> part{start}, ends;
+        part.assign(1, start);
+        ends.clear();
         seen[start] = true;
         for (std::size_t k = 0; k < part.size(); ++k)
             for (int j = 1; j <= C.atoms().GetNB(part[k]); ++j) {
@@ -575,7 +600,7 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         // Mirrored, a part of a drawing without crossings can only keep it so: it stays.
         if (now > 0) {
             const std::int32_t before = now;
-            std::vector<core::PlaneVector> kept;
+            std::pmr::vector<core::PlaneVector> kept(&memory.memory);
             for (const std::uint32_t a : part) {
                 const core::PlaneVector p = held->at(a), d = p - from;
                 kept.push_back(p);
@@ -589,7 +614,7 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
             }
         }
         counted = now;
-        const FusedChain chain = chainBetween(C, part, ends[0], ends[1]);
+        const FusedChain chain = chainBetween(C, part, ends[0], ends[1], &memory.memory);
         if (chain.path.empty()) continue;
         auto at = [&](std::size_t k) {  // 0 and path size + 1 are the ends
             return core::atomPosition(C.atoms(), k == 0 ? ends[0] : k > chain.path.size() ? ends[1] : chain.path[k - 1]);
@@ -603,16 +628,16 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         const std::vector<core::PlaneVector> arc = evenArc(C, chain.path, at(0), at(chain.path.size() + 1), bond);
         if (arc.empty()) continue;
         // Each atom hanging from the path moves with its path atom, turned as the path turns there.
-        std::vector<std::pair<core::PlaneVector, double>> moves;  // new place of the path atom, turn
+        std::pmr::vector<std::pair<core::PlaneVector, double>> moves(&memory.memory);  // new place of the path atom, turn
         for (std::size_t k = 1; k <= chain.path.size(); ++k) {
             const core::PlaneVector chord = at(k + 1) - at(k - 1);
             const core::PlaneVector next = k == chain.path.size() ? at(k + 1) : arc[k], previous = k == 1 ? at(0) : arc[k - 2];
             const core::PlaneVector newChord = next - previous;
             moves.push_back({arc[k - 1], std::atan2(newChord.y, newChord.x) - std::atan2(chord.y, chord.x)});
         }
-        std::vector<std::pair<std::uint32_t, core::PlaneVector>> drawn;
+        std::pmr::vector<std::pair<std::uint32_t, core::PlaneVector>> drawn(&memory.memory);
         for (const auto& [a, place] : chain.anchor) drawn.push_back({a, core::atomPosition(C.atoms(), a)});
-        std::vector<core::PlaneVector> pivots;
+        std::pmr::vector<core::PlaneVector> pivots(&memory.memory);
         for (std::size_t k = 1; k <= chain.path.size(); ++k) pivots.push_back(at(k));
         for (const auto& [a, place] : chain.anchor) {
             const core::PlaneVector d = core::atomPosition(C.atoms(), a) - pivots[place];
@@ -630,12 +655,13 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
 // atom every atom goes to (entry 0 unused); atoms keep their kind and whether they are exactly
 // coordinated. A one-to-one map that carries every bond onto a bond carries the template onto itself,
 // so only bonds are checked, and the search gives up after a budget of candidates, so that a large
-// template costs little.
-template <typename Visit> void forEachTemplateSymmetry(const TEditedMolecule& T, std::size_t limit, const Visit& visit) {
+// template costs little. memory: where its lists are kept.
+template <typename Visit>
+void forEachTemplateSymmetry(const TEditedMolecule& T, std::size_t limit, std::pmr::memory_resource* memory, const Visit& visit) {
     const std::uint32_t n = T.nAtoms();
     if (n == 0) return;
-    std::vector<std::uint32_t> order{1};  // breadth first: each atom after the first has a neighbour before it
-    std::vector<bool> seen(n + 1, false);
+    std::pmr::vector<std::uint32_t> order({1}, memory);  // breadth first: each atom after the first has a neighbour before it
+    std::pmr::vector<bool> seen(n + 1, false, memory);
     seen[1] = true;
     for (std::size_t head = 0; head < order.size(); ++head)
         for (int k = 1; k <= T.atoms().GetNB(order[head]); ++k)
@@ -648,13 +674,13 @@ template <typename Visit> void forEachTemplateSymmetry(const TEditedMolecule& T,
     // The search asks whether two atoms are bonded far more often than there are bonds: a table of
     // the bonded pairs answers at once.
     const std::size_t side = n + 1;
-    std::vector<std::uint8_t> bonded(side * side, 0);
+    std::pmr::vector<std::uint8_t> bonded(side * side, 0, memory);
     for (std::uint32_t b = 1; b <= T.nBonds(); ++b) {
         const std::uint32_t a1 = T.bonds().GetAtomNumber(b, 1), a2 = T.bonds().GetAtomNumber(b, 2);
         if (a1 >= 1 && a1 <= n && a2 >= 1 && a2 <= n) bonded[a1 * side + a2] = bonded[a2 * side + a1] = 1;
     }
-    std::vector<std::uint32_t> image(n + 1, 0);
-    std::vector<bool> used(n + 1, false);
+    std::pmr::vector<std::uint32_t> image(n + 1, 0, memory);
+    std::pmr::vector<bool> used(n + 1, false, memory);
     std::size_t found = 0;
     int budget = 200'000;
     auto extend = [&](auto&& self, std::size_t k) -> void {
@@ -691,12 +717,14 @@ bool strictlyInside(const std::vector<core::PlaneVector>& hull, core::PlaneVecto
 struct Hung {
     std::int32_t reach = 0, bonds = 0;
 };
-std::vector<Hung> hungOn(const TEditedMolecule& T, const TSimpleMolecule& F, const std::vector<std::uint32_t>& image) {
-    std::vector<bool> matched(F.nAtoms() + 1, false);
+// memory: where the lists are kept.
+std::pmr::vector<Hung> hungOn(const TEditedMolecule& T, const TSimpleMolecule& F, const std::vector<std::uint32_t>& image,
+                              std::pmr::memory_resource* memory) {
+    std::pmr::vector<bool> matched(F.nAtoms() + 1, false, memory);
     for (std::uint32_t q = 1; q < image.size(); ++q) matched[image[q]] = true;
-    std::vector<Hung> out(image.size());
-    std::vector<std::int32_t> depth(F.nAtoms() + 1, -1);
-    std::vector<std::uint32_t> queue;
+    std::pmr::vector<Hung> out(image.size(), memory);
+    std::pmr::vector<std::int32_t> depth(F.nAtoms() + 1, -1, memory);
+    std::pmr::vector<std::uint32_t> queue(memory);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
         out[q].bonds = F.atoms().GetNB(image[q]) - T.atoms().GetNB(q);
         if (out[q].bonds <= 0) continue;
@@ -723,17 +751,19 @@ std::vector<Hung> hungOn(const TEditedMolecule& T, const TSimpleMolecule& F, con
 // first match, which for a symmetric template may put a bridge's gem-dimethyl inside a bicycle's
 // six-ring and its other bridge's methyl outside, where the other way round leaves both room; and a
 // phenyl or an ethyl, which no six-ring holds, goes outside while a gem-dimethyl goes in.
-std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimpleMolecule& F,
-                                         const std::vector<std::uint32_t>& image) {
+// Returns image itself, or turned, which receives the match turned.
+const std::vector<std::uint32_t>& roomiestImage(const TEditedMolecule& T, const TSimpleMolecule& F,
+                                                const std::vector<std::uint32_t>& image, std::vector<std::uint32_t>& turned) {
     constexpr std::size_t kMostSymmetries = 128;
     const std::uint32_t n = T.nAtoms();
-    const std::vector<Hung> hung = hungOn(T, F, image);
+    StackMemory<8192> memory;
+    const std::pmr::vector<Hung> hung = hungOn(T, F, image, &memory.memory);
     // Nothing hung on the match: no turn can put less into the drawing.
     if (std::none_of(hung.begin(), hung.end(), [](const Hung& h) { return h.bonds > 0; })) return image;
     const double bond = T.nBonds() > 0 ? T.AverageBondLength() : 0;
     if (!(bond > 0)) return image;
-    std::vector<core::PlaneVector> hull;           // made when first asked
-    std::vector<std::int8_t> enclosed(n + 1, -1);  // -1 not yet asked
+    std::vector<core::PlaneVector> hull;                                // made when first asked
+    std::pmr::vector<std::int8_t> enclosed(n + 1, -1, &memory.memory);  // -1 not yet asked
     auto isEnclosed = [&](std::uint32_t q) {
         if (enclosed[q] < 0) {
             core::PlaneVector middle{0, 0};
@@ -757,18 +787,17 @@ std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimple
     if (best.first == 0) return image;
     // The template atoms that enclose what hangs on them, the same for every turn: only their images
     // are weighed. symmetry[q]: the atom of the match as found whose image template atom q takes.
-    std::vector<std::uint32_t> enclosing;
+    std::pmr::vector<std::uint32_t> enclosing(&memory.memory), chosen(&memory.memory);
     for (std::uint32_t q = 1; q <= n; ++q)
         if (isEnclosed(q)) enclosing.push_back(q);
-    std::vector<std::uint32_t> chosen;
-    forEachTemplateSymmetry(T, kMostSymmetries, [&](const std::vector<std::uint32_t>& symmetry) {
+    forEachTemplateSymmetry(T, kMostSymmetries, &memory.memory, [&](const std::pmr::vector<std::uint32_t>& symmetry) {
         std::pair<std::int32_t, std::int32_t> sum{0, 0};
         for (const std::uint32_t q : enclosing)
             if (const Hung& h = hung[symmetry[q]]; h.bonds > 0) sum.first += h.reach, sum.second += h.bonds;
         if (sum < best) best = sum, chosen = symmetry;
     });
     if (chosen.empty()) return image;
-    std::vector<std::uint32_t> turned(n + 1, 0);
+    turned.assign(n + 1, 0);
     for (std::uint32_t q = 1; q <= n; ++q) turned[q] = image[chosen[q]];
     return turned;
 }
@@ -777,18 +806,35 @@ std::vector<std::uint32_t> roomiestImage(const TEditedMolecule& T, const TSimple
 // The bond that was cut goes back with its own order and E/Z, not as the plain single bond the
 // joining makes (an exocyclic C=C would lose its configuration).
 struct Piece {
-    std::vector<std::uint32_t> atoms;
+    std::span<const std::uint32_t> atoms;                   // held by the Cut the piece belongs to
     std::uint16_t keptEnumerator = 0, outerEnumerator = 0;  // the cut bond's atom kept, in the piece
     std::uint8_t bondType = kSingleBond, bondStereo = 0;
+};
+
+// The pieces cut off a molecule at once, and the atoms of all of them, one piece after another, which
+// the pieces' lists of atoms are parts of: a Cut moves but is not copied.
+struct Cut {
+    Cut() = default;
+    Cut(const Cut&) = delete;
+    Cut& operator=(const Cut&) = delete;
+    Cut(Cut&&) = default;
+    Cut& operator=(Cut&&) = default;
+    std::vector<Piece> pieces;
+    std::vector<std::uint32_t> atoms;
 };
 
 // The piece cut off from as a molecule of its own, into P, which one piece after another takes: its
 // connections built again, its rings those from had, whose values the bonds carry. A piece of one
 // atom after another such piece only puts its atom's record in place of the other's: P, emptied for
 // the first and not laid out since, holds nothing else, and is not emptied and grown again.
-void pieceMolecule(const TSimpleMolecule& from, const Piece& piece, TEditedMolecule& P) {
-    if (piece.atoms.size() == 1 && P.nAtoms() == 1 && P.nBonds() == 0) P.atoms().PutData(1, from.atoms().GetData(piece.atoms[0]));
-    else subMolecule(from, piece.atoms, P);
+// atoms: a list lent to hold the piece's atoms.
+void pieceMolecule(const TSimpleMolecule& from, const Piece& piece, TEditedMolecule& P, std::vector<std::uint32_t>& atoms) {
+    if (piece.atoms.size() == 1 && P.nAtoms() == 1 && P.nBonds() == 0) {
+        P.atoms().PutData(1, from.atoms().GetData(piece.atoms[0]));
+    } else {
+        atoms.assign(piece.atoms.begin(), piece.atoms.end());
+        subMolecule(from, atoms, P);
+    }
     P.DefineConn();
 }
 
@@ -798,18 +844,18 @@ using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
 // piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
 // only once), so a piece holds its atoms and bonds in S's order, as though cut one by one from the
 // last bond back. kept: the atoms of S that no piece took, in S's order.
-template <typename Ends>
-std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::vector<std::uint32_t>& kept) {
-    std::vector<Piece> cut;
-    std::vector<std::uint32_t> piece(S.nAtoms() + 1, 0);  // the piece an atom goes to, from 1
-    // One walk's list for every piece, and each piece's size, so that its list of atoms is sized once.
-    std::vector<std::uint32_t> queue, sizes;
+template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::vector<std::uint32_t>& kept) {
+    StackMemory<4096> memory;
+    std::pmr::vector<std::uint32_t> piece(S.nAtoms() + 1, 0, &memory.memory);  // the piece an atom goes to, from 1
+    // One walk's list for every piece; the pieces, and each one's size, so that every list is sized once.
+    std::pmr::vector<std::uint32_t> queue(&memory.memory), sizes(&memory.memory);
+    std::pmr::vector<Piece> found(&memory.memory);
     for (std::uint32_t b = S.nBonds(); b >= 1; --b) {
         if (inRing(S.bonds().GetCyclic(b))) continue;
         const std::optional<KeptAndOuter> pair = ends(b);
         if (!pair) continue;
         const auto [inner, outer] = *pair;
-        const auto number = static_cast<std::uint32_t>(cut.size() + 1);
+        const auto number = static_cast<std::uint32_t>(found.size() + 1);
         queue.assign(1, outer);
         piece[outer] = number;
         for (std::size_t head = 0; head < queue.size(); ++head)
@@ -819,18 +865,27 @@ std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std
                 piece[next] = number;
                 queue.push_back(next);
             }
-        cut.push_back({{},
-                       S.atoms().GetData(inner).AEnumerator,
-                       S.atoms().GetData(outer).AEnumerator,
-                       S.bonds().GetBondType(b),
-                       S.bonds().GetStereo(b)});
+        found.push_back({{},
+                         S.atoms().GetData(inner).AEnumerator,
+                         S.atoms().GetData(outer).AEnumerator,
+                         S.bonds().GetBondType(b),
+                         S.bonds().GetStereo(b)});
         sizes.push_back(static_cast<std::uint32_t>(queue.size()));
     }
+    Cut cut;
+    // Each piece's atoms follow those of the pieces before it; sizes becomes where the next one goes.
     std::uint32_t taken = 0;
-    for (std::size_t k = 0; k < cut.size(); ++k) cut[k].atoms.reserve(sizes[k]), taken += sizes[k];
+    for (std::uint32_t& size : sizes) taken += std::exchange(size, taken);
+    cut.atoms.resize(taken);
     kept.clear();
     kept.reserve(S.nAtoms() - taken);
-    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) (piece[a] == 0 ? kept : cut[piece[a] - 1].atoms).push_back(a);
+    for (std::uint32_t a = 1; a <= S.nAtoms(); ++a) {
+        if (piece[a] == 0) kept.push_back(a);
+        else cut.atoms[sizes[piece[a] - 1]++] = a;
+    }
+    cut.pieces.assign(found.begin(), found.end());
+    for (std::size_t k = 0, start = 0; k < found.size(); start = sizes[k++])
+        cut.pieces[k].atoms = std::span<const std::uint32_t>(cut.atoms).subspan(start, sizes[k] - start);
     return cut;
 }
 
@@ -839,12 +894,13 @@ std::vector<Piece> cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std
 // current: the cut walks them, and only C, the smaller, has its own built.
 struct CoreAndChains {
     std::uint32_t coreCount = 0;
-    std::vector<Piece> chains;
+    Cut chains;
 };
 CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                         TEditedMolecule& C) {
     const std::uint32_t n = F.nAtoms();
-    std::vector<bool> core(n + 1, false);
+    StackMemory<1024> memory;
+    std::pmr::vector<bool> core(n + 1, false, &memory.memory);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
         F.atoms().SetXCoor(image[q], T.atoms().GetXCoor(q));
         F.atoms().SetYCoor(image[q], T.atoms().GetYCoor(q));
@@ -875,11 +931,11 @@ CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
 }
 
 // A ligand of more than one atom on a metal in the middle of the core (a pyridine on a zinc
-// porphyrin), drawn afterwards, outside the ring: cut off C, whose connections are built again. from:
-// C as it was, which the ligands' atoms name.
-std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, TSimpleMolecule& from) {
+// porphyrin), drawn afterwards, outside the ring: cut off C, whose connections are built again. from
+// receives C as it was, which the ligands' atoms name, where any is cut.
+Cut cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, std::unique_ptr<TSimpleMolecule>& from) {
     std::vector<std::uint32_t> kept;
-    std::vector<Piece> cut = cutWhereFound(
+    Cut cut = cutWhereFound(
         C,
         [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
             const std::uint32_t a1 = C.bonds().GetAtomNumber(b, 1), a2 = C.bonds().GetAtomNumber(b, 2);
@@ -890,8 +946,9 @@ std::vector<Piece> cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t co
             return KeptAndOuter{metal, donor};
         },
         kept);
-    if (cut.empty()) return cut;
-    from.MoleculeCopy(&C);
+    if (cut.pieces.empty()) return cut;
+    from = std::make_unique<TSimpleMolecule>();
+    from->MoleculeCopy(&C);
     TSimpleMolecule rest;
     subMolecule(C, kept, rest);
     C.MoleculeCopy(&rest);
@@ -947,7 +1004,7 @@ void scaleAbout(TSimpleMolecule& C, std::uint32_t first, std::uint32_t atom, dou
 // coreBond: the mean bond of the core; work: lists lent to weigh the piece in.
 void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& piece, TEditedMolecule& P, TemplateRoute route,
                  core::RuleLayoutWork& rules, double coreBond, PieceWork& work) {
-    pieceMolecule(from, piece, P);
+    pieceMolecule(from, piece, P, work.pieceAtoms);
     // A piece of one atom (a methyl, a halogen, a carbonyl oxygen) has nothing to lay out: where it
     // goes depends on the core alone.
     if (P.nAtoms() > 1)
@@ -1009,9 +1066,10 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
 // core's mean bond.
 void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
     if (!(coreBond > 0)) return;
-    std::vector<bool> moved;
-    HeldDrawingMemory memory;
+    StackMemory<8192> memory;
     std::optional<HeldDrawing> held;  // held once a pair is tried
+    std::vector<bool> moved;          // as the crossing counter takes it
+    std::pmr::vector<std::pair<std::uint16_t, core::PlaneVector>> kept(&memory.memory);
     for (std::uint32_t a = 1; a <= coreCount; ++a) {
         // The first two core neighbours and the first two others, and how many of each there are.
         std::array<std::uint32_t, 2> ring{}, hung{};
@@ -1052,7 +1110,7 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
             return std::pair{held->crossingsOfMoved(moved, coreBond / 6), held->nearPairsOfMoved(moved, coreBond / 2)};
         };
         const auto before = faults();
-        std::vector<std::pair<std::uint16_t, core::PlaneVector>> kept;
+        kept.clear();
         for (std::size_t k = 0; k < 2; ++k) {
             const double wanted = k == first ? -half : half;
             const double by = wanted - angleFromOut(core::atomPosition(C.atoms(), hung[k]));
@@ -1072,12 +1130,13 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
 // it outside the ring; returns the crossings its bond to the metal has on purpose.
 std::int32_t attachAxialLigand(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& axial, TEditedMolecule& P,
                                std::uint32_t coreCount, TemplateRoute route, core::RuleLayoutWork& rules) {
-    pieceMolecule(from, axial, P);
+    std::vector<std::uint32_t> atoms;
+    pieceMolecule(from, axial, P, atoms);
     layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route, rules);
     const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
     const std::uint32_t before = C.nAtoms();
-    const std::int32_t meant = attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator),
-                                                 meanBondAmong(C, std::vector<bool>(coreCount + 1, true)));
+    const std::int32_t meant =
+        attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator), meanBondAmongFirst(C, coreCount));
     const std::int32_t link =
         C.bondNumber(static_cast<std::int32_t>(metal), static_cast<std::int32_t>(atomWithEnumerator(C, axial.outerEnumerator)));
     if (C.nAtoms() != before + P.nAtoms() || link <= 0) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
@@ -1092,18 +1151,20 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, const TSimpleMolecule& from, 
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                                   TemplateRoute route, core::RuleLayoutWork& rules) {
     TEditedMolecule C;
-    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, F, image), C);
-    TSimpleMolecule beforeAxials;
-    const std::vector<Piece> axials = cutLigandsOfMiddleMetals(C, coreCount, beforeAxials);
+    std::vector<std::uint32_t> turned;
+    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, F, image, turned), C);
+    std::unique_ptr<TSimpleMolecule> beforeAxials;  // made where there are any
+    const Cut axials = cutLigandsOfMiddleMetals(C, coreCount, beforeAxials);
     placeRoundCore(C, coreCount, rules);
-    const double coreBond = meanBondAmong(C, std::vector<bool>(coreCount + 1, true));
+    const double coreBond = meanBondAmongFirst(C, coreCount);
     // The pieces take their turns in one molecule of their own.
     TEditedMolecule P;
-    PieceWork work;
-    for (const Piece& chain : chains) attachChain(C, F, chain, P, route, rules, coreBond, work);
+    StackMemory<8192> memory;
+    PieceWork work(F.nAtoms(), F.nBonds(), &memory.memory);
+    for (const Piece& chain : chains.pieces) attachChain(C, F, chain, P, route, rules, coreBond, work);
     spreadPairs(C, coreCount, coreBond);
     std::int32_t meant = 0;
-    for (const Piece& axial : axials) meant += attachAxialLigand(C, beforeAxials, axial, P, coreCount, route, rules);
+    for (const Piece& axial : axials.pieces) meant += attachAxialLigand(C, *beforeAxials, axial, P, coreCount, route, rules);
     // Each bond carries the ring values of the drawing it came from, and chain bonds close no ring:
     // the rings need not be found again.
     F.MoleculeCopy(&C);

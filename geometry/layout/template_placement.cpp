@@ -265,6 +265,7 @@ PieceFit pieceFitOf(std::span<const core::PlaneVector> at, const PieceBonds& bon
 struct PieceWork {
     PieceWork(std::uint32_t atoms, std::uint32_t bonds, std::pmr::memory_resource* memory) : at(memory), sorted(memory) {
         at.reserve(atoms + 1);
+        pieceAtoms.reserve(atoms);
         sorted.drawn.reserve(bonds);
         sorted.added.reserve(bonds);
     }
@@ -773,6 +774,7 @@ const std::vector<std::uint32_t>& roomiestImage(const TEditedMolecule& T, const 
             const core::PlaneVector away = core::atomPosition(T.atoms(), q) - middle;
             if (hull.empty()) {
                 std::vector<core::PlaneVector> points;
+                points.reserve(n);
                 for (std::uint32_t a = 1; a <= n; ++a) points.push_back(core::atomPosition(T.atoms(), a));
                 hull = core::convexHull(std::move(points));
             }
@@ -844,7 +846,7 @@ using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
 // piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
 // only once), so a piece holds its atoms and bonds in S's order, as though cut one by one from the
 // last bond back. kept: the atoms of S that no piece took, in S's order.
-template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::vector<std::uint32_t>& kept) {
+template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::pmr::vector<std::uint32_t>& kept) {
     StackMemory<4096> memory;
     std::pmr::vector<std::uint32_t> piece(S.nAtoms() + 1, 0, &memory.memory);  // the piece an atom goes to, from 1
     // One walk's list for every piece; the pieces, and each one's size, so that every list is sized once.
@@ -899,7 +901,7 @@ struct CoreAndChains {
 CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                         TEditedMolecule& C) {
     const std::uint32_t n = F.nAtoms();
-    StackMemory<1024> memory;
+    StackMemory<2048> memory;
     std::pmr::vector<bool> core(n + 1, false, &memory.memory);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
         F.atoms().SetXCoor(image[q], T.atoms().GetXCoor(q));
@@ -907,7 +909,7 @@ CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
         core[image[q]] = true;
     }
     CoreAndChains out;
-    std::vector<std::uint32_t> kept;
+    std::pmr::vector<std::uint32_t> kept(&memory.memory);
     out.chains = cutWhereFound(
         F,
         [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
@@ -934,7 +936,8 @@ CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
 // porphyrin), drawn afterwards, outside the ring: cut off C, whose connections are built again. from
 // receives C as it was, which the ligands' atoms name, where any is cut.
 Cut cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, std::unique_ptr<TSimpleMolecule>& from) {
-    std::vector<std::uint32_t> kept;
+    StackMemory<2048> memory;
+    std::pmr::vector<std::uint32_t> kept(&memory.memory);
     Cut cut = cutWhereFound(
         C,
         [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
@@ -950,7 +953,7 @@ Cut cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, std::u
     from = std::make_unique<TSimpleMolecule>();
     from->MoleculeCopy(&C);
     TSimpleMolecule rest;
-    subMolecule(C, kept, rest);
+    subMolecule(C, std::vector<std::uint32_t>(kept.begin(), kept.end()), rest);
     C.MoleculeCopy(&rest);
     C.DefineConn();
     return cut;

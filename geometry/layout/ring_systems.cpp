@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <memory_resource>
+#include <optional>
 
 #include "core/chem_codes.h"
 
@@ -204,9 +205,104 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
     return counts;
 }
 
+namespace {
+
+// The ring systems of a molecule of at most 64 atoms without two bonds between the same two atoms,
+// found with sets of atoms as machine words; none for any other. Every bond off a spanning forest
+// closes a cycle with the forest's path between its atoms, the cycles that share atoms make up one
+// system, and every bond between two atoms of a system lies on a cycle of it. The systems come by
+// their first atoms, as the walk below lists them, and each one's bonds by their numbers (the cycle
+// counts do not depend on the order).
+std::optional<std::vector<RingSystem>> smallRingSystems(const TSimpleMolecule& mol) {
+    const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
+    if (n > 64) return std::nullopt;
+    auto bit = [](std::uint32_t a) { return std::uint64_t{1} << a; };
+    auto endsOf = [&](std::uint32_t b, std::uint32_t& a1, std::uint32_t& a2) {
+        a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
+        if (a1 < 1 || a1 > n || a2 < 1 || a2 > n || a1 == a2) return false;
+        --a1, --a2;
+        return true;
+    };
+    std::array<std::uint64_t, 64> neighbours{};
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        std::uint32_t a1 = 0, a2 = 0;
+        if (!endsOf(b, a1, a2)) continue;
+        if ((neighbours[a1] & bit(a2)) != 0) return std::nullopt;
+        neighbours[a1] |= bit(a2);
+        neighbours[a2] |= bit(a1);
+    }
+    // A spanning forest by breadth-first walks: each atom's parent (a root its own) and depth.
+    std::array<std::uint8_t, 64> parent{}, depth{}, queue{};
+    std::uint64_t unreached = n == 64 ? ~std::uint64_t{0} : bit(n) - 1;
+    while (unreached != 0) {
+        const auto root = static_cast<std::uint8_t>(std::countr_zero(unreached));
+        unreached &= ~bit(root);
+        parent[root] = root;
+        depth[root] = 0;
+        std::size_t queued = 0;
+        queue[queued++] = root;
+        for (std::size_t head = 0; head < queued; ++head) {
+            const std::uint8_t a = queue[head];
+            const std::uint64_t fresh = neighbours[a] & unreached;
+            unreached &= ~fresh;
+            for (std::uint64_t open = fresh; open != 0; open &= open - 1) {
+                const auto to = static_cast<std::uint8_t>(std::countr_zero(open));
+                parent[to] = a;
+                depth[to] = static_cast<std::uint8_t>(depth[a] + 1);
+                queue[queued++] = to;
+            }
+        }
+    }
+    // The systems' atoms, disjoint: each cycle found takes in those it shares an atom with.
+    std::array<std::uint64_t, 64> systemAtoms;
+    std::size_t systemCount = 0;
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        std::uint32_t u = 0, v = 0;
+        if (!endsOf(b, u, v) || parent[u] == v || parent[v] == u) continue;
+        std::uint64_t cycle = bit(u) | bit(v);
+        while (depth[u] > depth[v]) cycle |= bit(u = parent[u]);
+        while (depth[v] > depth[u]) cycle |= bit(v = parent[v]);
+        while (u != v) cycle |= bit(u = parent[u]) | bit(v = parent[v]);
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < systemCount; ++k) {
+            if ((systemAtoms[k] & cycle) != 0) cycle |= systemAtoms[k];
+            else systemAtoms[kept++] = systemAtoms[k];
+        }
+        systemAtoms[kept] = cycle;
+        systemCount = kept + 1;
+    }
+    std::sort(systemAtoms.begin(), systemAtoms.begin() + static_cast<std::ptrdiff_t>(systemCount),
+              [](std::uint64_t x, std::uint64_t y) { return std::countr_zero(x) < std::countr_zero(y); });
+    std::vector<RingSystem> systems(systemCount);
+    std::array<std::uint8_t, 64> systemOf{};
+    for (std::size_t k = 0; k < systemCount; ++k) {
+        RingSystem& system = systems[k];
+        for (std::uint64_t open = systemAtoms[k]; open != 0; open &= open - 1) {
+            const auto a = static_cast<std::uint32_t>(std::countr_zero(open));
+            const std::uint32_t ringBonds = bitsSet(neighbours[a] & systemAtoms[k]);
+            systemOf[a] = static_cast<std::uint8_t>(k);
+            ++system.size.atoms;
+            system.size.bonds += ringBonds;
+            for (std::size_t j = 0; j < system.branched.size(); ++j) system.branched[j] += ringBonds >= j + 3;
+        }
+        system.size.bonds /= 2;
+        system.bondEnds.reserve(system.size.bonds);
+    }
+    for (std::uint32_t b = 1; b <= m && systemCount > 0; ++b) {
+        std::uint32_t a1 = 0, a2 = 0;
+        if (!endsOf(b, a1, a2)) continue;
+        const std::uint8_t k = systemOf[a1];
+        if ((systemAtoms[k] & bit(a1)) != 0 && (systemAtoms[k] & bit(a2)) != 0) systems[k].bondEnds.emplace_back(a1 + 1, a2 + 1);
+    }
+    return systems;
+}
+
+}  // namespace
+
 // The ring systems of mol: its bonds that lie on a cycle (those that are no bridge, so rings of any
 // size count, whatever ring perception covers), grouped by the atoms they share.
 std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
+    if (std::optional<std::vector<RingSystem>> small = smallRingSystems(mol)) return std::move(*small);
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
     // What the walks keep of each atom, in one list: this runs for most fragments with rings. The
     // working lists of most fragments fit on the stack; a larger one's go on the heap.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -236,6 +237,92 @@ TEST(RingSystem, MayHoldOnlyWhatItsCyclesAllow) {
     // Groups the search expands may hold any shape as large.
     EXPECT_TRUE(eightSix.mayHold(fused, true));
     EXPECT_FALSE(five.mayHold(six, true));
+}
+
+// The ring systems are the bonds whose atoms stay joined without them, grouped by the atoms they
+// share, by their first atoms: on random molecules of up to 80 atoms, some with two bonds between the
+// same atoms (those two make a ring), across the molecules of at most 64 atoms that sets of atoms as
+// words serve and the larger ones.
+TEST(RingSystems, AreTheBondsOnCyclesGroupedByTheAtomsTheyShare) {
+    std::mt19937 random(20261215);
+    int systemsSeen = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const auto n = static_cast<std::uint16_t>(1 + random() % 80);
+        std::vector<core::testing::BondSpec> bonds;
+        // A tree, then a few bonds more: rings, ring systems joined by bonds, spiro atoms.
+        for (std::uint16_t a = 2; a <= n; ++a)
+            if (random() % 8 != 0) bonds.push_back({static_cast<std::uint16_t>(1 + random() % (a - 1)), a});
+        const int more = static_cast<int>(random() % (n / 4 + 2));
+        for (int k = 0; k < more; ++k) {
+            const auto a1 = static_cast<std::uint16_t>(1 + random() % n), a2 = static_cast<std::uint16_t>(1 + random() % n);
+            if (a1 != a2) bonds.push_back({a1, a2});
+        }
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << n << " atoms, " << bonds.size() << " bonds");
+        const auto mol = carbons(n, bonds);
+        auto joinedWithout = [&](std::size_t skipped) {
+            std::vector<bool> seen(n + 1, false);
+            std::vector<std::uint16_t> open{bonds[skipped].a1};
+            seen[bonds[skipped].a1] = true;
+            while (!open.empty()) {
+                const std::uint16_t a = open.back();
+                open.pop_back();
+                for (std::size_t b = 0; b < bonds.size(); ++b) {
+                    if (b == skipped || (bonds[b].a1 != a && bonds[b].a2 != a)) continue;
+                    const std::uint16_t to = bonds[b].a1 == a ? bonds[b].a2 : bonds[b].a1;
+                    if (!seen[to]) seen[to] = true, open.push_back(to);
+                }
+            }
+            return static_cast<bool>(seen[bonds[skipped].a2]);
+        };
+        std::vector<std::uint16_t> group(n + 1);
+        std::iota(group.begin(), group.end(), 0);
+        auto root = [&](std::uint16_t a) {
+            while (group[a] != a) a = group[a];
+            return a;
+        };
+        std::vector<std::size_t> ringBonds;
+        for (std::size_t b = 0; b < bonds.size(); ++b)
+            if (joinedWithout(b)) {
+                ringBonds.push_back(b);
+                group[root(bonds[b].a1)] = root(bonds[b].a2);
+            }
+        // Expected, by each system's first atom: its atoms, its bonds' ends and each atom's ring bonds.
+        std::map<std::uint16_t, std::pair<std::set<std::uint16_t>, std::vector<std::pair<std::uint32_t, std::uint32_t>>>>
+            expected;
+        std::map<std::uint16_t, std::uint16_t> firstOf;
+        std::vector<std::uint32_t> ringDegree(n + 1, 0);
+        for (std::size_t b : ringBonds)
+            for (std::uint16_t a : {bonds[b].a1, bonds[b].a2}) {
+                const auto [at, fresh] = firstOf.emplace(root(a), a);
+                if (!fresh) at->second = std::min(at->second, a);
+                ++ringDegree[a];
+            }
+        for (std::size_t b : ringBonds) {
+            auto& [atoms, ends] = expected[firstOf[root(bonds[b].a1)]];
+            atoms.insert({bonds[b].a1, bonds[b].a2});
+            ends.emplace_back(bonds[b].a1, bonds[b].a2);
+        }
+        const std::vector<RingSystem> systems = ringSystems(*mol);
+        ASSERT_EQ(systems.size(), expected.size());
+        std::size_t k = 0;
+        for (auto& [first, wanted] : expected) {
+            SCOPED_TRACE(::testing::Message() << "system from atom " << first);
+            const RingSystem& system = systems[k++];
+            auto& [atoms, ends] = wanted;
+            EXPECT_EQ(system.size.atoms, atoms.size());
+            EXPECT_EQ(system.size.bonds, ends.size());
+            std::array<std::uint32_t, 4> branched{};
+            for (std::uint16_t a : atoms)
+                for (std::size_t j = 0; j < branched.size(); ++j) branched[j] += ringDegree[a] >= j + 3;
+            EXPECT_EQ(system.branched, branched);
+            BondEnds found = system.bondEnds;
+            std::sort(found.begin(), found.end());
+            std::sort(ends.begin(), ends.end());
+            EXPECT_EQ(found, ends);
+            ++systemsSeen;
+        }
+    }
+    EXPECT_GT(systemsSeen, 200);
 }
 
 }  // namespace

@@ -340,15 +340,11 @@ private:
         std::uint32_t count = 0;
     };
 
-    // Whether AddFragment, given these outside bond mode, would put an atom of EMolecule on an atom of
-    // this molecule, where it merges the two.
-    bool fragmentLandsOnAtoms(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List, double XOldCenter,
-                              double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi,
-                              double SFi) const;
-    // AddFragment outside bond mode of a fragment of which fragmentLandsOnAtoms finds no atom landing
-    // on one: its atoms and bonds appended and the connections built, nothing merged nor replaced.
-    // EIntOverflow as AddFragment.
-    void addFragmentApart(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List, double XOldCenter,
+    // AddFragment outside bond mode of the atoms of EMolecule that order lists (each a valid atom),
+    // unless one of them would land on an atom of this molecule, where AddFragment merges the two:
+    // then nothing changes and the answer is false. Else its atoms and bonds are appended and the
+    // connections built, nothing merged nor replaced. EIntOverflow as AddFragment.
+    bool addFragmentApart(const TEditedMolecule& EMolecule, std::span<const std::uint16_t> order, double XOldCenter,
                           double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi);
     // Flips alternating paths of the bonds numbered after oldBonds until no atom exceeds its
     // valency or no path is left (template fusion).

@@ -61,34 +61,40 @@ struct FragmentMove {
     }
 };
 
-// EIntOverflow, before anything changes, where the atoms of order and the bonds of source at them
-// would reach the editor's limits in target.
+// Each atom of source that order lists, numbered as it is appended after the firstNumber - 1 atoms
+// already there (an atom listed twice takes its last place); 0 for the others.
+std::vector<std::uint32_t> appendedNumbers(const TSimpleMolecule& source, std::span<const std::uint16_t> order,
+                                           std::uint32_t firstNumber) {
+    std::vector<std::uint32_t> newNumber(source.nAtoms() + 1, 0);
+    for (std::size_t k = 0; k < order.size(); ++k) newNumber[order[k]] = firstNumber + static_cast<std::uint32_t>(k);
+    return newNumber;
+}
+
+// EIntOverflow, before anything changes, where listedCount atoms and the bonds of source at the
+// atoms that listed numbers (appendedNumbers) would reach the editor's limits in target.
 void checkRoomForFragment(const TSimpleMolecule& target, const TSimpleMolecule& source, std::uint32_t listedCount,
-                          const std::vector<std::uint16_t>& order) {
+                          const std::vector<std::uint32_t>& listed) {
     if (target.nAtoms() + listedCount >= kEditedAtomLimit)
         throw platform::EIntOverflow(platform::text(platform::strings::FragmentAtomsOverLimit));
     const std::uint32_t sourceAtoms = source.nAtoms();
-    std::vector<bool> listed(sourceAtoms + 1, false);
-    for (std::uint16_t a : order) listed[a] = true;
     std::uint32_t touching = 0;
     for (std::uint32_t b = 1; b <= source.nBonds(); ++b) {
         const std::uint16_t e1 = source.bonds().GetAtomNumber(b, 1), e2 = source.bonds().GetAtomNumber(b, 2);
-        touching += (validAtom(e1, sourceAtoms) && listed[e1]) || (validAtom(e2, sourceAtoms) && listed[e2]);
+        touching += (validAtom(e1, sourceAtoms) && listed[e1] != 0) || (validAtom(e2, sourceAtoms) && listed[e2] != 0);
     }
     if (target.nBonds() + touching >= kEditedBondLimit)
         throw platform::EIntOverflow(platform::text(platform::strings::FragmentBondsOverLimit));
 }
 
-// Appends to atoms the atoms of source in order, moved, with what tied them to the source cleared,
-// in one piece; each source atom's new number (0 for those left out).
-std::vector<std::uint32_t> appendMovedAtoms(TAtomArray& atoms, const TSimpleMolecule& source,
-                                            const std::vector<std::uint16_t>& order, const FragmentMove& move) {
+// Appends to atoms the atoms of source in order, moved, with what tied them to the source cleared.
+// They are written in place into the grown array: a list of copies for each piece cost more than
+// the writing.
+void appendMovedAtoms(TAtomArray& atoms, const TSimpleMolecule& source, std::span<const std::uint16_t> order,
+                      const FragmentMove& move) {
     const std::uint32_t n0 = atoms.NAtoms();
-    std::vector<std::uint32_t> newNumber(source.nAtoms() + 1, 0);
-    std::vector<TSingleAtom> added(order.size());
+    atoms.Append(nullptr, static_cast<std::uint32_t>(order.size()));
     for (std::size_t k = 0; k < order.size(); ++k) {
-        TSingleAtom& atom = added[k];
-        atom = source.atoms().GetData(order[k]);
+        TSingleAtom atom = source.atoms().GetData(order[k]);
         const auto [x, y] = move(atom.RX, atom.RY);
         atom.RX = x;
         atom.RY = y;
@@ -96,27 +102,29 @@ std::vector<std::uint32_t> appendMovedAtoms(TAtomArray& atoms, const TSimpleMole
         atom.FragIndex = 0;
         atom.AFColor = 0xFFFFFFFF;
         atom.ABColor = 0xFFFFFFFF;
-        newNumber[order[k]] = n0 + static_cast<std::uint32_t>(k) + 1;
+        atoms.PutData(n0 + static_cast<std::uint32_t>(k) + 1, atom);
     }
-    atoms.Append(added.data(), static_cast<std::uint32_t>(added.size()));
-    return newNumber;
 }
 
-// Appends to bonds, in one piece, the bonds of source between two atoms appended as newNumber
-// numbers them, but bond skip.
+// Appends to bonds the bonds of source between two atoms appended as newNumber numbers them, but
+// bond skip; counted first, so that the array grows once and they are written in place.
 void appendBondsBetween(TBondArray& bonds, const TSimpleMolecule& source, const std::vector<std::uint32_t>& newNumber,
                         std::uint32_t skip) {
     const std::uint32_t sourceAtoms = source.nAtoms();
-    std::vector<TSingleBond> added;
-    added.reserve(source.nBonds());
+    auto appended = [&](std::uint32_t b, const TSingleBond& bond) {
+        return b != skip && validAtom(bond.AT[0], sourceAtoms) && validAtom(bond.AT[1], sourceAtoms) &&
+               newNumber[bond.AT[0]] != 0 && newNumber[bond.AT[1]] != 0;
+    };
+    std::uint32_t count = 0;
+    for (std::uint32_t b = 1; b <= source.nBonds(); ++b) count += appended(b, source.bonds().GetData(b));
+    if (count == 0) return;
+    std::uint32_t next = bonds.NBonds();
+    bonds.Append(nullptr, count);
     for (std::uint32_t b = 1; b <= source.nBonds(); ++b) {
-        if (b == skip) continue;
         const TSingleBond bond = source.bonds().GetData(b);
-        if (!validAtom(bond.AT[0], sourceAtoms) || !validAtom(bond.AT[1], sourceAtoms)) continue;
-        if (newNumber[bond.AT[0]] == 0 || newNumber[bond.AT[1]] == 0) continue;
-        added.push_back(TBondArray::bondBetween(newNumber[bond.AT[0]], newNumber[bond.AT[1]], bond.TB));
+        if (appended(b, bond))
+            bonds.PutData(++next, TBondArray::bondBetween(newNumber[bond.AT[0]], newNumber[bond.AT[1]], bond.TB));
     }
-    bonds.Append(added.data(), static_cast<std::uint32_t>(added.size()));
 }
 
 TSingleAtom freshAtom(double x, double y) {
@@ -389,7 +397,9 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
                                   double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi,
                                   std::uint8_t ButtonStatus) {
     std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, EMolecule.nAtoms());
-    checkRoomForFragment(*this, EMolecule, NaDEF, order);
+    const std::uint32_t n0 = FAtom.NAtoms();
+    std::vector<std::uint32_t> newNumber = appendedNumbers(EMolecule, order, n0 + 1);
+    checkRoomForFragment(*this, EMolecule, NaDEF, newNumber);
 
     const bool bondMode = CHB != 0 && CHB <= FBond.NBonds();
     std::uint16_t b1 = 0, b2 = 0;
@@ -403,13 +413,13 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
             order.erase(std::find(order.begin(), order.end(), q) == order.end() ? order.end()
                                                                                 : std::find(order.begin(), order.end(), q));
             order.push_back(q);
+            newNumber = appendedNumbers(EMolecule, order, n0 + 1);
         }
     }
 
-    const std::uint32_t n0 = FAtom.NAtoms();
     const std::uint32_t oldBonds = FBond.NBonds();
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
-    const std::vector<std::uint32_t> newNumber = appendMovedAtoms(FAtom, EMolecule, order, move);
+    appendMovedAtoms(FAtom, EMolecule, order, move);
     const std::uint32_t imageQ = FAtom.NAtoms(), imageR = imageQ - 1;
     if (!(bondMode && CHB1 == 0)) appendBondsBetween(FBond, EMolecule, newNumber, bondMode ? CHB1 : 0);
 
@@ -478,26 +488,22 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
     return true;
 }
 
-void TEditedMolecule::addFragmentApart(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List,
-                                       double XOldCenter, double YOldCenter, double XNewCenter, double YNewCenter, double Scale,
-                                       double CFi, double SFi) {
-    const std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, EMolecule.nAtoms());
-    checkRoomForFragment(*this, EMolecule, NaDEF, order);
+bool TEditedMolecule::addFragmentApart(const TEditedMolecule& EMolecule, std::span<const std::uint16_t> order, double XOldCenter,
+                                       double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi,
+                                       double SFi) {
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
-    appendBondsBetween(FBond, EMolecule, appendMovedAtoms(FAtom, EMolecule, order, move), 0);
-    DefineConn();
-}
-
-bool TEditedMolecule::fragmentLandsOnAtoms(const TEditedMolecule& EMolecule, std::uint16_t NaDEF, const core::TListar& List,
-                                           double XOldCenter, double YOldCenter, double XNewCenter, double YNewCenter,
-                                           double Scale, double CFi, double SFi) const {
-    const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
-    for (const std::uint16_t a : listedAtoms(List, NaDEF, EMolecule.nAtoms())) {
+    const std::uint32_t n0 = FAtom.NAtoms();
+    for (const std::uint16_t a : order) {
         const auto [x, y] = move(EMolecule.atoms().GetXCoor(a), EMolecule.atoms().GetYCoor(a));
-        for (std::uint32_t p = 1; p <= FAtom.NAtoms(); ++p)
-            if (landsOn(FAtom.GetXCoor(p) - x, FAtom.GetYCoor(p) - y)) return true;
+        for (std::uint32_t p = 1; p <= n0; ++p)
+            if (landsOn(FAtom.GetXCoor(p) - x, FAtom.GetYCoor(p) - y)) return false;
     }
-    return false;
+    const std::vector<std::uint32_t> newNumber = appendedNumbers(EMolecule, order, n0 + 1);
+    checkRoomForFragment(*this, EMolecule, static_cast<std::uint32_t>(order.size()), newNumber);
+    appendMovedAtoms(FAtom, EMolecule, order, move);
+    appendBondsBetween(FBond, EMolecule, newNumber, 0);
+    DefineConn();
+    return true;
 }
 
 void TEditedMolecule::repairValences(std::uint32_t oldBonds) {

@@ -112,13 +112,11 @@ bool definesDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
     return ez != 0;
 }
 
-// How addAsTemplate carries a template joined at its atom smAN onto atom thisAN of host: the
-// template's atoms in the order of a walk from smAN, and AddFragment's move, turn and scale.
+// How addAsTemplate carries a template joined at its atom smAN onto atom thisAN of host: AddFragment's
+// move, turn and scale.
 struct AtomPlacement {
     AtomPlacement(const TSimpleMolecule& host, const TSimpleMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN,
                   bool isAddition) {
-        bool reached = false;
-        fragmentMol.MakeFragment(count, list, smAN, 0, reached);
         const double templateLength =
             fragmentMol.atoms().GetNB(smAN) > 0 ? shortestBondAt(fragmentMol, smAN) : core::DefaultBondLength;
         const double hostLength = host.atoms().GetNB(thisAN) > 0 ? shortestBondAt(host, thisAN)
@@ -137,8 +135,6 @@ struct AtomPlacement {
         const Direction u = freeDirection(fragmentMol, smAN);
         turnBetween(d, {-u.x, -u.y}, CFi, SFi);
     }
-    TListar list;  // MakeFragment sizes it to the atoms it walks
-    std::uint16_t count = 0;
     double oldX = 0, oldY = 0, newX = 0, newY = 0, scale = 1.0, CFi = 1, SFi = 0;
 };
 
@@ -163,10 +159,15 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
                       static_cast<std::uint32_t>(smAN) > fragmentMol.nAtoms()))
         return;
     if (!bondMode) {
-        AtomPlacement p(*this, fragmentMol, thisAN, smAN, isAddition);
+        // The template's atoms go in the order of a walk from smAN; MakeFragment sizes the list to them.
+        TListar list;
+        std::uint16_t count = 0;
+        bool reached = false;
+        fragmentMol.MakeFragment(count, list, smAN, 0, reached);
+        const AtomPlacement p(*this, fragmentMol, thisAN, smAN, isAddition);
         const std::uint32_t before = nAtoms();
-        AddFragment(fragmentMol, p.count, static_cast<std::uint16_t>(thisAN), 0, 0, p.list, p.oldX, p.oldY, p.newX, p.newY,
-                    p.scale, p.CFi, p.SFi, isAddition ? 1 : 2);
+        AddFragment(fragmentMol, count, static_cast<std::uint16_t>(thisAN), 0, 0, list, p.oldX, p.oldY, p.newX, p.newY, p.scale,
+                    p.CFi, p.SFi, isAddition ? 1 : 2);
         if (isAddition && nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
         return;
     }
@@ -197,11 +198,12 @@ bool TEditedMolecule::addAsTemplateApart(const TEditedMolecule& fragmentMol, std
         static_cast<std::uint32_t>(smAN) > fragmentMol.nAtoms())
         return false;
     const AtomPlacement p(*this, fragmentMol, thisAN, smAN, true);
-    if (fragmentLandsOnAtoms(fragmentMol, p.count, p.list, p.oldX, p.oldY, p.newX, p.newY, p.scale, p.CFi, p.SFi)) return false;
-    // Nothing lands on an atom, so nothing merges: AddFragment's lists for merging and for bond modes
-    // would cost more than the appending for a substituent of a few atoms.
+    // Where nothing lands on an atom nothing merges: AddFragment's lists for merging and for bond
+    // modes would cost more than the appending for a substituent of a few atoms.
     const std::uint32_t before = nAtoms();
-    addFragmentApart(fragmentMol, p.count, p.list, p.oldX, p.oldY, p.newX, p.newY, p.scale, p.CFi, p.SFi);
+    if (!addFragmentApart(fragmentMol, fragmentMol.fragmentOf(static_cast<std::uint32_t>(smAN)).atoms, p.oldX, p.oldY, p.newX,
+                          p.newY, p.scale, p.CFi, p.SFi))
+        return false;
     if (nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
     return true;
 }

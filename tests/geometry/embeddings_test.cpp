@@ -169,6 +169,46 @@ TEST(Embeddings, TemplateAddedApartIsAddedAsTemplateUnlessItWouldMerge) {
     EXPECT_FALSE(host.addAsTemplateApart(ring, 4, 1)) << "no atom 4";
 }
 
+TEST(Embeddings, TemplateApartBeyondTheEditorsLimitsIsRefusedBeforeAnythingChanges) {
+    // A chain of four hung on atom 1 of a host that has room for neither its atoms nor its bonds;
+    // the host's other atoms lie far off, so that nothing lands on them.
+    TEditedMolecule chain;
+    core::testing::build(chain, {{"C", 0, 0}, {"C", 30, 0}, {"C", 45, 26}, {"C", 75, 26}}, {{1, 2}, {2, 3}, {3, 4}});
+    auto host = [](std::uint32_t atoms, std::uint32_t bonds) {
+        std::vector<AtomSpec> atomSpecs{{"C", 0, 0}};
+        for (std::uint32_t a = 2; a <= atoms; ++a) atomSpecs.push_back({"C", 1000.0 + 40.0 * a, 0});
+        // Repeats of one far bond fill the bond table; the connection tables leave them out.
+        std::vector<core::testing::BondSpec> bondSpecs(bonds, {2, 3});
+        auto mol = std::make_unique<TEditedMolecule>();
+        core::testing::build(*mol, atomSpecs, bondSpecs);
+        return mol;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t atoms, bonds;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"atoms", kEditedAtomLimit - 4, 1, "Number of atoms"},
+        {"bonds", 3, kEditedBondLimit - 3, "Number of bonds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mol = host(c.atoms, c.bonds);
+        try {
+            static_cast<void>(mol->addAsTemplateApart(chain, 1, 1));
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::EIntOverflow& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(mol->nAtoms(), c.atoms);
+        EXPECT_EQ(mol->nBonds(), c.bonds);
+    }
+    // One atom or one bond fewer, the chain fits.
+    EXPECT_TRUE(host(kEditedAtomLimit - 5, 1)->addAsTemplateApart(chain, 1, 1));
+    EXPECT_TRUE(host(3, kEditedBondLimit - 4)->addAsTemplateApart(chain, 1, 1));
+}
+
 TEST(Embeddings, MeanDeviationAndEqualLists) {
     double mean = 1, deviation = 1;
     MeanAndDeviation({}, mean, deviation);

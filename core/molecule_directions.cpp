@@ -96,6 +96,27 @@ struct Box {
     bool contains(Vec p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
 
+// The bonds of the first ring found at an atom, which the others are compared with; held in place
+// for rings of a usual size, as a list on the heap for each atom cost more than the comparing.
+class FirstRing {
+public:
+    bool empty() const { return size_ == 0; }
+    void assign(std::span<const std::uint16_t> ring) {
+        size_ = ring.size();
+        if (size_ <= held_.size()) std::copy(ring.begin(), ring.end(), held_.begin());
+        else large_.assign(ring.begin(), ring.end());
+    }
+    std::span<const std::uint16_t> bonds() const {
+        return size_ <= held_.size() ? std::span<const std::uint16_t>(held_.data(), size_)
+                                     : std::span<const std::uint16_t>(large_);
+    }
+
+private:
+    std::array<std::uint16_t, 32> held_{};
+    std::vector<std::uint16_t> large_;
+    std::size_t size_ = 0;
+};
+
 }  // namespace
 
 void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const {
@@ -145,7 +166,8 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
     }
 
     const std::size_t count = neighbours.size();
-    std::vector<bool> counted(count, true);
+    std::array<bool, kMaxAtomNeighbours> counted;
+    counted.fill(true);
     if (count == 3) {
         if (RingAtomUnitVector(AN, 0, XV, YV, nullptr)) return;
         std::array<Vec, 3> e;
@@ -234,7 +256,7 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
     };
     std::array<RingAtBond, kMaxRingsAtAtom> found;
     std::size_t ringCount = 0;
-    std::vector<std::uint16_t> reference;  // the bonds of the first ring found
+    FirstRing first;
     bool overlap = false;
     // The rings at one atom are searched with one set of lists, made when the first is searched.
     std::optional<SmallestRingSearch> search;
@@ -249,9 +271,10 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
         const std::span<const std::uint16_t> ring = search->through(static_cast<std::uint16_t>(b));
         const auto size = static_cast<std::uint16_t>(ring.size());
         if (size == 0) continue;
-        if (reference.empty()) {
-            reference.assign(ring.begin(), ring.end());
+        if (first.empty()) {
+            first.assign(ring);
         } else {
+            const std::span<const std::uint16_t> reference = first.bonds();
             std::size_t shared = 0;
             for (const std::uint16_t rb : ring)
                 if (std::find(reference.begin(), reference.end(), rb) != reference.end()) ++shared;

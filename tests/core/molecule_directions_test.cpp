@@ -163,6 +163,48 @@ TEST(RingAtomUnitVector, FindsTheRingsWhereverTheChainBondIsListed) {
     EXPECT_EQ(firstY, lastY);
 }
 
+TEST(RingAtomUnitVector, TellsFusedFromBridgedRingsOfAnySize) {
+    // Atom 1 joined to atom 2 by three paths of `between` atoms each, or by a bond and two such
+    // paths: the rings at atom 1 then share a path (bridged: no direction) or one bond (fused).
+    // Rings of 42 bonds are held apart from the usual sizes, and must be compared all the same.
+    auto paths = [](int between, bool fused) {
+        std::vector<BondSpec> bonds;
+        std::uint16_t next = 3;
+        if (fused) bonds.push_back({1, 2});
+        for (int p = fused ? 1 : 0; p < 3; ++p) {
+            std::uint16_t previous = 1;
+            for (int k = 0; k < between; ++k, ++next) {
+                bonds.push_back({previous, next});
+                previous = next;
+            }
+            bonds.push_back({previous, 2});
+        }
+        // Every atom on a circle, in its own place.
+        std::vector<AtomSpec> atoms;
+        for (int a = 1; a < next; ++a) atoms.push_back(at("C", 360.0 * a / next, 0, 0));
+        for (AtomSpec& atom : atoms) atom.x *= 10, atom.y *= 10;
+        return molecule(atoms, bonds);
+    };
+    struct Case {
+        const char* name;
+        int between;
+        bool fused;
+    };
+    const Case cases[] = {
+        {"bicyclo[2.2.2]octane", 2, false},
+        {"three paths of 20", 20, false},
+        {"naphthalene's rings", 4, true},
+        {"two fused rings of 42", 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double x = 7, y = 7;
+        EXPECT_EQ(paths(c.between, c.fused)->RingAtomUnitVector(1, 0, x, y, nullptr), c.fused);
+        if (c.fused) EXPECT_NEAR(std::hypot(x, y), 1, 1e-9);
+        else EXPECT_EQ(x, 7);
+    }
+}
+
 TEST(RingAtomUnitVector, AnswersFalseWhenItChoseNoDirection) {
     // Atom 1 in a ring whose two other atoms lie on one point, with the molecule's centroid (the
     // unconnected atom 4 pulls it) exactly where both ring bonds would continue: no candidate lies

@@ -140,8 +140,15 @@ double TSimpleMolecule::BondLength(std::uint32_t CHB) const {
 double TSimpleMolecule::AverageBondLength() const {
     const std::uint32_t m = FBond.NBonds();
     if (m == 0) return 1.0;
+    // BondLength's sum in bond order, its checks made once (the layout asks for the mean thousands
+    // of times): a bond whose end names no atom adds nothing, as its length of 0 would.
+    const std::uint32_t n = FAtom.NAtoms();
     double sum = 0;
-    for (std::uint32_t b = 1; b <= m; ++b) sum += BondLength(b);
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        if (a1 - 1 >= n || a2 - 1 >= n) continue;
+        sum += distance(FAtom.GetXCoor(a1), FAtom.GetYCoor(a1), FAtom.GetXCoor(a2), FAtom.GetYCoor(a2));
+    }
     return sum / m;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "core/string_list.h"
 #include "tests/support/molecule_builder.h"
@@ -223,6 +224,27 @@ TEST(Molecule, BondLengthsAndDistances) {
     // A bond whose end names no atom has no length (and must not read past the atoms).
     testing::addBond(*mol, {2, 9});
     EXPECT_EQ(mol->BondLength(3), 0.0);
+    EXPECT_EQ(mol->AverageBondLength(), 7.0 / 3);  // it still counts among the bonds
+}
+
+// The layout passes a mean on in place of taking it again, and a drawing must not move by a bit
+// either way: the mean is the lengths added in bond order.
+TEST(Molecule, MeanBondLengthAddsTheLengthsInBondOrder) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-40, 40);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TSimpleMolecule mol;
+        const std::uint32_t n = 2 + round;
+        for (std::uint32_t a = 0; a < n; ++a) testing::addAtom(mol, {"C", coordinate(random), coordinate(random)});
+        // Now and then an end past the atoms, which adds nothing.
+        std::uniform_int_distribution<int> atom(1, static_cast<int>(n) + 1);
+        for (std::uint32_t b = 0; b < 3 * n; ++b)
+            testing::addBond(mol, {static_cast<std::uint16_t>(atom(random)), static_cast<std::uint16_t>(atom(random))});
+        double sum = 0;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) sum += mol.BondLength(b);
+        EXPECT_EQ(mol.AverageBondLength(), sum / mol.nBonds());
+    }
 }
 
 TEST(Molecule, EnumeratorExportClearsEveryEnumeratorEitherWay) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/chem_codes.h"
@@ -283,6 +284,13 @@ bool samePositions(const TSimpleMolecule& F, const std::vector<core::PlaneVector
     return true;
 }
 
+// F's positions by atom number (entry 0 unused) into positions, whose room is kept from drawing to
+// drawing.
+void takePositions(const TSimpleMolecule& F, std::vector<core::PlaneVector>& positions) {
+    positions.resize(F.nAtoms() + 1);
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) positions[a] = core::atomPosition(F.atoms(), a);
+}
+
 void clearBondStereo(TSimpleMolecule& F) {
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().SetStereo(b, 0);
 }
@@ -301,14 +309,15 @@ struct DrawingScore {
 // fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring); bonds to a metal
 // are not weighed so.
 // counted: CountCrossings(F, false, mean / 6) where the caller knows it. mean: F's AverageBondLength.
-DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional<std::int32_t> counted, double mean) {
+// points: room for F's positions, which the count of crowded pairs reorders.
+DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional<std::int32_t> counted, double mean,
+                     std::vector<core::PlaneVector>& points) {
     const std::int32_t crossings = std::max(0, (counted ? *counted : CountCrossings(F, false, mean / 6)) - meant);
     DrawingScore score{kCrossingWeight * crossings, 0};
     if (F.nBonds() == 0 || !(mean > 0)) return score;
-    std::vector<core::PlaneVector> points;
-    points.reserve(F.nAtoms());
-    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points.push_back(core::atomPosition(F.atoms(), a));
-    score.faults += core::countNearPairs(std::move(points), mean / 2, std::numeric_limits<std::int32_t>::max());
+    points.resize(F.nAtoms());
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points[a - 1] = core::atomPosition(F.atoms(), a);
+    score.faults += core::countNearPairsInPlace(points, mean / 2, std::numeric_limits<std::int32_t>::max());
     // Squared lengths tell the even bonds (nearly all) without the exact length's cost; the margin
     // leaves every bond they cannot tell for sure to the exact test.
     const double evenFrom = kEvenBondShortest * kEvenBondShortest * mean * mean * (1 + 1e-9);
@@ -338,9 +347,8 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional
 // each rigid ring system along whole and shorten no bond, so the mean bond can only grow: bonds of one
 // ring system that cross, its atoms closer than a half (or a third) of the mean and its bonds shorter
 // than a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where
-// the systems are not rigid. mean: F's AverageBondLength.
-std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
-    const std::vector<core::PlaneVector> position = core::atomPositions(F.atoms());
+// the systems are not rigid. position: F's positions by atom number. mean: F's AverageBondLength.
+std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, std::span<const core::PlaneVector> position, double mean) {
     const RigidRingSystems systems(F, position, mean);
     if (!systems.rigid() || systems.ringBonds().empty()) return 0;
     std::int32_t faults = kCrossingWeight * systems.clearCrossings();
@@ -377,10 +385,11 @@ std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean) {
 // A terminal atom closer than half a bond to another atom (a gem-dimethyl on a template's bridge, a
 // methyl against a ring) is turned about its neighbour, by up to 60 degrees, to where it is farthest
 // from the rest; it keeps its side of every double bond at that neighbour, so no E/Z changes, and a
-// turn that adds a crossing is not taken. mean: F's AverageBondLength.
-void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
-    if (F.nBonds() < 2) return;
-    if (!(mean > 0)) return;
+// turn that adds a crossing is not taken. mean: F's AverageBondLength. Returns whether an atom
+// moved: the caller's mean and counts hold for the drawing otherwise.
+bool relieveTerminalAtoms(TEditedMolecule& F, double mean) {
+    if (F.nBonds() < 2) return false;
+    if (!(mean > 0)) return false;
     const std::uint32_t n = F.nAtoms();
     // The exact distance to the nearest other atom. Squared distances find the atoms that can be it
     // (a square within rounding of the least), and only those are measured exactly; squares that
@@ -407,6 +416,7 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
     // Only the atoms within that room along x can lack it (the atoms by x, kept in step as terminal
     // atoms move): a long chain's terminal atoms are not each measured against every atom.
     std::vector<std::pair<double, std::uint32_t>> byX;
+    byX.reserve(n);
     bool finite = true;
     for (std::uint32_t a = 1; a <= n; ++a) {
         const core::PlaneVector p = core::atomPosition(F.atoms(), a);
@@ -432,6 +442,7 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
     // when the first crowded atom is found, over positions kept in step with F's.
     std::optional<core::CrossingCounter> counter;
     std::vector<core::PlaneVector> position;
+    bool moved = false;
     for (std::uint32_t t = 1; t <= n; ++t) {
         if (F.atoms().GetNB(t) != 1) continue;
         const core::PlaneVector here = core::atomPosition(F.atoms(), t);
@@ -457,6 +468,7 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
         const std::int32_t crossings = counter->crossingsAt(position, t, 0);
         double best = before;
         core::PlaneVector kept = here;
+        bool turned = false;
         for (int step = -6; step <= 6; ++step) {
             if (step == 0) continue;
             const double angle = step * std::numbers::pi / 18;
@@ -468,18 +480,21 @@ void relieveTerminalAtoms(TEditedMolecule& F, double mean) {
             const double room = nearest(t, p);
             if (room <= best + 1e-9) continue;
             position[t] = p;
-            if (counter->crossingsAt(position, t, 0) <= crossings) best = room, kept = p;
+            if (counter->crossingsAt(position, t, 0) <= crossings) best = room, kept = p, turned = true;
             position[t] = here;
         }
+        if (!turned) continue;
+        moved = true;
         core::placeAtom(F.atoms(), t, kept);
         position[t] = kept;
         if (kept.x == here.x || !finite) continue;
         const core::PlaneVector now = core::atomPosition(F.atoms(), t);
         finite = std::isfinite(now.x) && std::isfinite(now.y);
         byX.erase(std::find(byX.begin(), byX.end(), std::pair{here.x, t}));
-        const std::pair moved{now.x, t};
-        byX.insert(std::lower_bound(byX.begin(), byX.end(), moved), moved);
+        const std::pair entry{now.x, t};
+        byX.insert(std::lower_bound(byX.begin(), byX.end(), entry), entry);
     }
+    return moved;
 }
 
 // changeHeteroRightDown's mirror left to right alone: the heteroatoms towards larger X.
@@ -570,18 +585,26 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     };
     std::vector<SetAside> setAside;
     bool mayPutAside = false;  // while the templates and the rule layout are tried
+    // Lists every drawing judged takes in turn, made once for the fragment.
+    struct JudgingLists {
+        std::vector<core::PlaneVector> laidOut;  // F's positions as the drawing came to be mended
+        std::vector<core::PlaneVector> points;   // scoreOf's
+    } lists;
     // The rest of judge: F mended and scored, and kept when it is the best so far.
     auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
                             int turn) {
-        const std::vector<core::PlaneVector> laidOut = core::atomPositions(F.atoms());
+        takePositions(F, lists.laidOut);
         // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
-        // left as it was has the crossings the search counted in it.
+        // left as it was has the crossings the search counted in it, and a drawing not moved since
+        // its mean was taken has that mean.
         const std::int32_t crossings = MinimizeCrossings(F, mean, builtIn && !database);
-        const bool mended = !samePositions(F, laidOut);
-        relieveTerminalAtoms(F, mended ? F.AverageBondLength() : mean);
-        const bool unmoved = !mended && samePositions(F, laidOut);
-        const double scoredMean = unmoved ? mean : F.AverageBondLength();
-        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean);
+        const bool mended = !samePositions(F, lists.laidOut);
+        const double mendedMean = mended ? F.AverageBondLength() : mean;
+        const bool relieved = relieveTerminalAtoms(F, mendedMean);
+        const bool unmoved = !mended && !relieved;
+        const double scoredMean = relieved ? F.AverageBondLength() : mendedMean;
+        if (const DrawingScore score =
+                scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean, lists.points);
             score < best || (score == best && turn < bestTurn) || (bestAroundMetal && (score.faults == 0 || score == best))) {
             best = score;
             bestTurn = turn;
@@ -619,7 +642,10 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         // One that cannot beat the best however mended is not mended: the rule layout of a cage
         // crosses its own bonds.
         std::int32_t leastFaults = 0;
-        if (builtIn && !database && meantCrossings == 0 && (leastFaults = leastFaultsAfterMending(F, mean)) > best.faults) return;
+        if (builtIn && !database && meantCrossings == 0) {
+            takePositions(F, lists.laidOut);
+            if ((leastFaults = leastFaultsAfterMending(F, lists.laidOut, mean)) > best.faults) return;
+        }
         // Whether F has crossings beyond those meant, which the flip search would mend: counted
         // when first asked (the drawing around the metal leaves F as it was).
         std::optional<bool> toMend;
@@ -739,8 +765,9 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             connected = false;
             if (RelaxCrowdedDrawing(F)) {
                 restoreDoubleBonds(F, configurations, false);
-                relieveTerminalAtoms(F, F.AverageBondLength());
-                const DrawingScore score = scoreOf(F, 0, std::nullopt, F.AverageBondLength());
+                const double relaxedMean = F.AverageBondLength();
+                const DrawingScore score = scoreOf(
+                    F, 0, std::nullopt, relieveTerminalAtoms(F, relaxedMean) ? F.AverageBondLength() : relaxedMean, lists.points);
                 if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
                     B->MoleculeCopy(&F);
                     best = score;
@@ -858,16 +885,10 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
 
     // W's connection table is M's, which is current.
     const std::vector<std::unique_ptr<TEditedMolecule>> fragments = splitFragments(W);
-    std::vector<TEditedMolecule*> pieces{&W};
-    if (!fragments.empty()) {
-        pieces.clear();
-        for (const auto& fragment : fragments) pieces.push_back(fragment.get());
-    }
     // A molecule of one piece is laid out in W, whose atoms are M's with their connections as just
     // built, unless M's brackets counted in the valences (W has none).
     const bool connected = fragments.empty() && M.brackets().MaxIndex() == 0;
-    for (TEditedMolecule* piece : pieces) {
-        TEditedMolecule& F = *piece;
+    auto layOutPiece = [&](TEditedMolecule& F) {
         const FragmentDrawing drawing = layOutFragmentByAlternatives(F, work, connected);
         if (!drawing.connected) F.DefineConn();
         // A cage in perspective keeps the way its template stands (the rule that turns flat ring
@@ -877,7 +898,9 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         scaleToBondLength(F, work.targetLength);
         if (drawing.perspective) mirrorHeteroRight(F);
         else F.changeHeteroRightDown(nullptr, 0);
-    }
+    };
+    if (fragments.empty()) layOutPiece(W);
+    for (const auto& fragment : fragments) layOutPiece(*fragment);
     // One piece is the drawing itself: nothing to join or pack (scaled once more all the same, as
     // the joined drawing would be, which may move the last bit).
     if (!fragments.empty()) {
@@ -890,16 +913,18 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         // group whose hydrogens cross a bond is flipped, one crowding an atom turned.
         hydrogens.placeBack(M, W, work.targetLength);
         W.DefineConn();
-        MinimizeCrossings(W, W.AverageBondLength());
-        relieveTerminalAtoms(W, W.AverageBondLength());
+        const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
+        const double mean = W.AverageBondLength();
+        MinimizeCrossings(W, mean);
+        relieveTerminalAtoms(W, samePositions(W, placed) ? mean : W.AverageBondLength());
     }
-    std::vector<core::PlaneVector> drawn;
-    for (std::uint32_t a = 1; a <= n; ++a) drawn.push_back(core::atomPosition(M.atoms(), a));
-    writeCoordinatesBack(M, W);
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not
-    // taken: the configuration outweighs the looks.
-    if (!randomStart && !everyCentreReadable(M, stereo)) {
-        for (std::uint32_t a = 1; a <= n; ++a) core::placeAtom(M.atoms(), a, drawn[a - 1]);
+    // taken: the configuration outweighs the looks. Without a wedged centre every drawing is readable.
+    const bool mayKeepOld = !randomStart && !stereo.empty();
+    const std::vector<core::PlaneVector> drawn = mayKeepOld ? core::atomPositions(M.atoms()) : std::vector<core::PlaneVector>{};
+    writeCoordinatesBack(M, W);
+    if (mayKeepOld && !everyCentreReadable(M, stereo)) {
+        core::placeAtoms(M.atoms(), drawn);
         if (everyCentreReadable(M, stereo)) return;
         writeCoordinatesBack(M, W);
     }

@@ -342,13 +342,30 @@ DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional
     return score;
 }
 
+// A ring atom of a rigid system, as leastFaultsAfterMending sorts them.
+struct RingMember {
+    std::uint32_t system;
+    core::PlaneVector at;
+};
+
+// The lists each drawing of a fragment is judged with, made once for the fragment: they are
+// refilled for every drawing, whose atoms are the fragment's.
+struct JudgingLists {
+    std::vector<core::PlaneVector> laidOut;  // F's positions by atom number, as the drawing came
+    std::vector<core::PlaneVector> points;   // scoreOf's, reordered by its count
+    std::vector<RingMember> members;         // leastFaultsAfterMending's, with the atoms listed
+    std::vector<bool> listed;
+    std::vector<std::pair<double, std::uint32_t>> byX;  // relieveTerminalAtoms's atoms by x
+};
+
 // The fewest faults scoreOf can find in F, drawn with no crossing on purpose (its rings current), once
 // MinimizeCrossings and relieveTerminalAtoms have mended it. Their flips, stretches and turns carry
 // each rigid ring system along whole and shorten no bond, so the mean bond can only grow: bonds of one
 // ring system that cross, its atoms closer than a half (or a third) of the mean and its bonds shorter
 // than a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where
-// the systems are not rigid. position: F's positions by atom number. mean: F's AverageBondLength.
-std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, std::span<const core::PlaneVector> position, double mean) {
+// the systems are not rigid. mean: F's AverageBondLength. lists.laidOut: F's positions.
+std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean, JudgingLists& lists) {
+    const std::vector<core::PlaneVector>& position = lists.laidOut;
     const RigidRingSystems systems(F, position, mean);
     if (!systems.rigid() || systems.ringBonds().empty()) return 0;
     std::int32_t faults = kCrossingWeight * systems.clearCrossings();
@@ -359,18 +376,17 @@ std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, std::span<const c
     // Crowded pairs: those nearer than a third of the mean are counted with the crossings as well.
     // Each ring atom once, by system and then along x: a pair half a mean apart along x is no nearer
     // in the plane.
-    struct Member {
-        std::uint32_t system;
-        core::PlaneVector at;
-    };
-    std::vector<Member> members;
+    std::vector<RingMember>& members = lists.members;
+    std::vector<bool>& listed = lists.listed;
+    members.clear();
     members.reserve(2 * systems.ringBonds().size());
-    std::vector<bool> listed(F.nAtoms() + 1, false);
+    listed.assign(F.nAtoms() + 1, false);
     for (const auto& [first, second] : systems.ringBonds())
         for (const std::uint32_t a : {first, second})
             if (!listed[a]) listed[a] = true, members.push_back({systems.systemOf(a), position[a]});
-    std::sort(members.begin(), members.end(),
-              [](const Member& u, const Member& v) { return u.system != v.system ? u.system < v.system : u.at.x < v.at.x; });
+    std::sort(members.begin(), members.end(), [](const RingMember& u, const RingMember& v) {
+        return u.system != v.system ? u.system < v.system : u.at.x < v.at.x;
+    });
     const double half = mean * mean / 4 * (1 - 1e-6), third = mean * mean / 9 * (1 - 1e-6);
     for (std::size_t i = 0; i < members.size(); ++i)
         for (std::size_t j = i + 1; j < members.size() && members[j].system == members[i].system; ++j) {
@@ -386,8 +402,9 @@ std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, std::span<const c
 // methyl against a ring) is turned about its neighbour, by up to 60 degrees, to where it is farthest
 // from the rest; it keeps its side of every double bond at that neighbour, so no E/Z changes, and a
 // turn that adds a crossing is not taken. mean: F's AverageBondLength. Returns whether an atom
-// moved: the caller's mean and counts hold for the drawing otherwise.
-bool relieveTerminalAtoms(TEditedMolecule& F, double mean) {
+// moved: the caller's mean and counts hold for the drawing otherwise. byX: room for a list of the
+// atoms.
+bool relieveTerminalAtoms(TEditedMolecule& F, double mean, std::vector<std::pair<double, std::uint32_t>>& byX) {
     if (F.nBonds() < 2) return false;
     if (!(mean > 0)) return false;
     const std::uint32_t n = F.nAtoms();
@@ -415,7 +432,7 @@ bool relieveTerminalAtoms(TEditedMolecule& F, double mean) {
     const double roomSquared = mean * mean / 4 * (1 + 1e-6);
     // Only the atoms within that room along x can lack it (the atoms by x, kept in step as terminal
     // atoms move): a long chain's terminal atoms are not each measured against every atom.
-    std::vector<std::pair<double, std::uint32_t>> byX;
+    byX.clear();
     byX.reserve(n);
     bool finite = true;
     for (std::uint32_t a = 1; a <= n; ++a) {
@@ -586,10 +603,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     std::vector<SetAside> setAside;
     bool mayPutAside = false;  // while the templates and the rule layout are tried
     // Lists every drawing judged takes in turn, made once for the fragment.
-    struct JudgingLists {
-        std::vector<core::PlaneVector> laidOut;  // F's positions as the drawing came to be mended
-        std::vector<core::PlaneVector> points;   // scoreOf's
-    } lists;
+    JudgingLists lists;
     // The rest of judge: F mended and scored, and kept when it is the best so far.
     auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
                             int turn) {
@@ -600,7 +614,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         const std::int32_t crossings = MinimizeCrossings(F, mean, builtIn && !database);
         const bool mended = !samePositions(F, lists.laidOut);
         const double mendedMean = mended ? F.AverageBondLength() : mean;
-        const bool relieved = relieveTerminalAtoms(F, mendedMean);
+        const bool relieved = relieveTerminalAtoms(F, mendedMean, lists.byX);
         const bool unmoved = !mended && !relieved;
         const double scoredMean = relieved ? F.AverageBondLength() : mendedMean;
         if (const DrawingScore score =
@@ -644,7 +658,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         std::int32_t leastFaults = 0;
         if (builtIn && !database && meantCrossings == 0) {
             takePositions(F, lists.laidOut);
-            if ((leastFaults = leastFaultsAfterMending(F, lists.laidOut, mean)) > best.faults) return;
+            if ((leastFaults = leastFaultsAfterMending(F, mean, lists)) > best.faults) return;
         }
         // Whether F has crossings beyond those meant, which the flip search would mend: counted
         // when first asked (the drawing around the metal leaves F as it was).
@@ -766,8 +780,9 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             if (RelaxCrowdedDrawing(F)) {
                 restoreDoubleBonds(F, configurations, false);
                 const double relaxedMean = F.AverageBondLength();
-                const DrawingScore score = scoreOf(
-                    F, 0, std::nullopt, relieveTerminalAtoms(F, relaxedMean) ? F.AverageBondLength() : relaxedMean, lists.points);
+                const DrawingScore score =
+                    scoreOf(F, 0, std::nullopt,
+                            relieveTerminalAtoms(F, relaxedMean, lists.byX) ? F.AverageBondLength() : relaxedMean, lists.points);
                 if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
                     B->MoleculeCopy(&F);
                     best = score;
@@ -916,7 +931,8 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
         const double mean = W.AverageBondLength();
         MinimizeCrossings(W, mean);
-        relieveTerminalAtoms(W, samePositions(W, placed) ? mean : W.AverageBondLength());
+        std::vector<std::pair<double, std::uint32_t>> byX;
+        relieveTerminalAtoms(W, samePositions(W, placed) ? mean : W.AverageBondLength(), byX);
     }
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not
     // taken: the configuration outweighs the looks. Without a wedged centre every drawing is readable.

@@ -29,6 +29,9 @@ RigidRingSystems::RigidRingSystems(const core::TSimpleMolecule& mol, std::span<c
         if (!validAtom(a1, n) || !validAtom(a2, n)) return;
         if (!inRing(mol.bonds().GetCyclic(b))) continue;
         if (!near(position[a1]) || !near(position[a2])) return;
+        // Every drawing a fragment's alternatives judge makes this list: grown once for the bonds
+        // left, not bond by bond (and not at all without rings).
+        if (ringBonds_.empty()) ringBonds_.reserve(mol.nBonds() - b + 1);
         ringBonds_.push_back({a1, a2});
         system_[find(a1)] = find(a2);
     }

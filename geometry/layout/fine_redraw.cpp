@@ -1,6 +1,7 @@
 #include "geometry/layout/fine_redraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -146,16 +147,27 @@ bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecor
 bool onePiece(const TSimpleMolecule& W) {
     const std::uint32_t n = W.nAtoms();
     if (n == 0 || n > 65535) return false;
-    std::vector<std::uint8_t> reached(n + 1, 0);
-    std::vector<std::uint32_t> queue{1};
-    queue.reserve(n);
+    // The marks by atom number, then the queue, which holds each atom once: on the stack for the
+    // molecules of up to kOnStack atoms, nearly all.
+    constexpr std::uint32_t kOnStack = 256;
+    std::array<std::uint32_t, 2 * kOnStack + 1> onStack;
+    std::vector<std::uint32_t> onHeap;
+    std::uint32_t* reached = onStack.data();
+    if (n > kOnStack) {
+        onHeap.resize(2 * std::size_t{n} + 1);
+        reached = onHeap.data();
+    }
+    std::fill_n(reached, n + 1, 0u);
+    std::uint32_t* const queue = reached + n + 1;
+    std::uint32_t queued = 0;
+    queue[queued++] = 1;
     reached[1] = 1;
-    for (std::size_t i = 0; i < queue.size(); ++i)
+    for (std::uint32_t i = 0; i < queued; ++i)
         for (int k = 1; k <= W.atoms().GetNB(queue[i]); ++k) {
             const std::uint32_t x = W.atoms().GetAC(queue[i], k);
-            if (x >= 1 && x <= n && reached[x] == 0) reached[x] = 1, queue.push_back(x);
+            if (x >= 1 && x <= n && reached[x] == 0) reached[x] = 1, queue[queued++] = x;
         }
-    return queue.size() == n;
+    return queued == n;
 }
 
 // Each connected component of W (whose connection table is current) as a molecule of its own: its
@@ -232,10 +244,11 @@ AtomPair endsOf(const TSimpleMolecule& F, std::uint32_t b) {
     return std::minmax(identity(F, F.bonds().GetAtomNumber(b, 1)), identity(F, F.bonds().GetAtomNumber(b, 2)));
 }
 
-// connected: F's connection table is current, and only its rings are found.
-WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given, bool connected) {
+// connected: F's connection table is current, and only its rings are found (in the lists rings lends).
+WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, const GivenRingBonds& given, bool connected,
+                                    core::RingPerceptionWork& rings) {
     if (!connected) F.DefineConn();
-    F.AllAboutCycles();
+    F.AllAboutCycles(rings);
     WantedDoubleBonds out;
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         std::uint16_t wanted = 0;
@@ -565,7 +578,8 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         atom.AEnumerator = static_cast<std::uint16_t>(a);
         F.atoms().PutData(a, atom);
     }
-    const WantedDoubleBonds configurations = recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry);
+    const WantedDoubleBonds configurations =
+        recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry, work.rules.rings());
     DrawingScore best;
     // The best drawing so far is F's own while holdsBest (the first scored always is the best so far),
     // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
@@ -839,7 +853,16 @@ void packFragments(TEditedMolecule& W, std::vector<FragmentRect>& rects) {
 void writeCoordinatesBack(TSimpleMolecule& M, const TSimpleMolecule& W) {
     const std::uint32_t n = M.nAtoms();
     if (W.nAtoms() != n) throw platform::EAlgorithmError("Logic error");
-    std::vector<std::uint32_t> source(n + 1, 0);
+    // W's atom for each of M's, on the stack for the molecules of up to kOnStack atoms, nearly all.
+    constexpr std::uint32_t kOnStack = 256;
+    std::array<std::uint32_t, kOnStack + 1> onStack;
+    std::vector<std::uint32_t> onHeap;
+    std::uint32_t* source = onStack.data();
+    if (n > kOnStack) {
+        onHeap.resize(std::size_t{n} + 1);
+        source = onHeap.data();
+    }
+    std::fill_n(source, n + 1, 0u);
     for (std::uint32_t k = 1; k <= n; ++k) {
         const std::int32_t i = identity(W, k);
         if (i < 1 || static_cast<std::uint32_t>(i) > n || source[static_cast<std::uint32_t>(i)] != 0)

@@ -62,6 +62,29 @@ TEST(FineRedraw, EmptyAndStackedMolecules) {
     EXPECT_EQ(CountCrossings(stacked, false, 0.25 * stacked.AverageBondLength()), 0);
 }
 
+// Past a few hundred atoms the layout's lists of atoms leave the stack for the heap: a long chain alone
+// and with other pieces still comes out with every atom at its own place, each bond near the mean.
+TEST(FineRedraw, MoleculesOfHundredsOfAtomsInOneOrSeveralPieces) {
+    const std::string chain(300, 'C');
+    // An adamantane is drawn from its template first and so renumbered: each atom must go back to
+    // its own number.
+    const std::string cage = "C1C2CC3CC1CC(C2)C3";
+    for (const std::string& smiles : {chain + cage, chain.substr(0, 20) + cage + "." + chain, "O." + chain}) {
+        SCOPED_TRACE(smiles.size());
+        core::TSimpleMolecule mol;
+        readSmiles(smiles.c_str(), mol);
+        FineRedrawMolecule(mol);
+        mol.DefineConn();
+        const double mean = mol.AverageBondLength();
+        ASSERT_GT(mean, 0);
+        // The cage stands in perspective, its bonds foreshortened and crossing on purpose.
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) EXPECT_NEAR(mol.BondLength(b), mean, 0.4 * mean) << "bond " << b;
+        std::vector<core::PlaneVector> points = core::atomPositions(mol.atoms());
+        points.erase(points.begin());
+        EXPECT_EQ(core::countNearPairs(points, 0.25 * mean, 1000), 0);
+    }
+}
+
 // A molecule without coordinates starts from random whole numbers, bonds several units long; the
 // layout must not depend on that scale (fused rings came out folded onto each other from half the
 // starts).

@@ -36,16 +36,19 @@ const std::array<std::uint8_t, 256>& valencesOfTypes() {
 // The bonds that enter the neighbour tables, per atom in bond order: the one rule behind DefineConn
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped, and
 // so are bonds past 65535, which a 16-bit bond table cannot hold. Lists holds the tables being
-// written: count(atom), joined(a1, a2) and add(atom, other, bond).
+// written, each atom's found once per bond as record(atom): count(record), joined(record, atom, other),
+// and add(record, other, bond, weight) with the bond's weight(bond).
 template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bonds, Lists& lists) {
     const std::uint32_t m = std::min(bonds.NBonds(), kMaxNumbered);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
         if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
-        if (lists.count(a1) >= kMaxAtomNeighbours || lists.count(a2) >= kMaxAtomNeighbours) continue;
-        if (lists.joined(a1, a2)) continue;
-        lists.add(a2, a1, b);
-        lists.add(a1, a2, b);
+        std::byte *const at1 = lists.record(a1), *const at2 = lists.record(a2);
+        if (lists.count(at1) >= kMaxAtomNeighbours || lists.count(at2) >= kMaxAtomNeighbours) continue;
+        if (lists.joined(at1, a1, a2)) continue;
+        const auto weight = lists.weight(b);
+        lists.add(at2, a1, b, weight);
+        lists.add(at1, a2, b, weight);
     }
 }
 
@@ -63,30 +66,32 @@ public:
             record(a)[offsetof(TSingleAtom, CurrValence)] = std::byte{0};
         }
     }
-    std::uint8_t count(std::uint32_t atom) const { return static_cast<std::uint8_t>(record(atom)[offsetof(TSingleAtom, NB)]); }
-    bool joined(std::uint32_t a1, std::uint32_t a2) const {
-        const std::byte* list = record(a1) + offsetof(TSingleAtom, AC);
-        for (int k = count(a1); k > 0; --k, list += sizeof(std::uint16_t)) {
+    std::byte* record(std::uint32_t atom) const { return records_ + std::size_t{atom - 1} * sizeof(TSingleAtom); }
+    static std::uint8_t count(const std::byte* at) { return static_cast<std::uint8_t>(at[offsetof(TSingleAtom, NB)]); }
+    static bool joined(const std::byte* at, std::uint32_t, std::uint32_t other) {
+        const std::byte* list = at + offsetof(TSingleAtom, AC);
+        for (int k = count(at); k > 0; --k, list += sizeof(std::uint16_t)) {
             std::uint16_t x;
             std::memcpy(&x, list, sizeof x);
-            if (x == a2) return true;
+            if (x == other) return true;
         }
         return false;
     }
-    void add(std::uint32_t atom, std::uint32_t other, std::uint32_t bond) {
-        std::byte* const at = record(atom);
-        const std::uint8_t k = count(atom);
+    // The valence the bond adds at each end.
+    std::uint8_t weight(std::uint32_t bond) const {
+        const std::uint8_t type = types_.empty() ? bonds_.GetBondType(bond) : static_cast<std::uint8_t>(types_[bond]);
+        return valenceOf_[type];
+    }
+    static void add(std::byte* at, std::uint32_t other, std::uint32_t, std::uint8_t valence) {
+        const std::uint8_t k = count(at);
         const auto entry = static_cast<std::uint16_t>(other);
         std::memcpy(at + offsetof(TSingleAtom, AC) + k * sizeof entry, &entry, sizeof entry);
         at[offsetof(TSingleAtom, NB)] = static_cast<std::byte>(k + 1);
-        const std::uint8_t type = types_.empty() ? bonds_.GetBondType(bond) : static_cast<std::uint8_t>(types_[bond]);
-        const auto valence = static_cast<std::uint8_t>(at[offsetof(TSingleAtom, CurrValence)]);
-        at[offsetof(TSingleAtom, CurrValence)] = static_cast<std::byte>(valence + valenceOf_[type]);
+        const auto current = static_cast<std::uint8_t>(at[offsetof(TSingleAtom, CurrValence)]);
+        at[offsetof(TSingleAtom, CurrValence)] = static_cast<std::byte>(current + valence);
     }
 
 private:
-    std::byte* record(std::uint32_t atom) const { return records_ + std::size_t{atom - 1} * sizeof(TSingleAtom); }
-
     std::byte* records_;
     const TBondArray& bonds_;
     const std::vector<int>& types_;  // the bond types a valence counts; empty: those drawn
@@ -100,28 +105,29 @@ public:
         for (std::uint32_t a = 1; a <= n; ++a)
             std::memset(record(a) + offsetof(TSingleBondConnection, NB), 0, sizeof(std::uint16_t));
     }
-    std::uint16_t count(std::uint32_t atom) const { return entry(atom, offsetof(TSingleBondConnection, NB)); }
+    std::byte* record(std::uint32_t atom) const { return records_ + std::size_t{atom - 1} * sizeof(TSingleBondConnection); }
+    static std::uint16_t count(const std::byte* at) { return entry(at, offsetof(TSingleBondConnection, NB)); }
     // An atom's bonds all end at it: the other end of each is the sum of its ends less the atom.
-    bool joined(std::uint32_t a1, std::uint32_t a2) const {
-        const std::uint16_t k = count(a1);
+    bool joined(const std::byte* at, std::uint32_t atom, std::uint32_t other) const {
+        const std::uint16_t k = count(at);
         for (std::uint16_t i = 0; i < k; ++i) {
-            const std::uint32_t bond = entry(a1, offsetof(TSingleBondConnection, BN) + i * sizeof(std::uint16_t));
-            if (bonds_.GetAtomNumber(bond, 1) + bonds_.GetAtomNumber(bond, 2) - a1 == a2) return true;
+            const std::uint32_t bond = entry(at, offsetof(TSingleBondConnection, BN) + i * sizeof(std::uint16_t));
+            if (bonds_.GetAtomNumber(bond, 1) + bonds_.GetAtomNumber(bond, 2) - atom == other) return true;
         }
         return false;
     }
-    void add(std::uint32_t atom, std::uint32_t, std::uint32_t bond) {
-        const std::uint16_t k = count(atom);
+    static std::uint8_t weight(std::uint32_t) { return 0; }
+    static void add(std::byte* at, std::uint32_t, std::uint32_t bond, std::uint8_t) {
+        const std::uint16_t k = count(at);
         const auto entry = static_cast<std::uint16_t>(bond), grown = static_cast<std::uint16_t>(k + 1);
-        std::memcpy(record(atom) + offsetof(TSingleBondConnection, BN) + k * sizeof entry, &entry, sizeof entry);
-        std::memcpy(record(atom) + offsetof(TSingleBondConnection, NB), &grown, sizeof grown);
+        std::memcpy(at + offsetof(TSingleBondConnection, BN) + k * sizeof entry, &entry, sizeof entry);
+        std::memcpy(at + offsetof(TSingleBondConnection, NB), &grown, sizeof grown);
     }
 
 private:
-    std::byte* record(std::uint32_t atom) const { return records_ + std::size_t{atom - 1} * sizeof(TSingleBondConnection); }
-    std::uint16_t entry(std::uint32_t atom, std::size_t offset) const {
+    static std::uint16_t entry(const std::byte* at, std::size_t offset) {
         std::uint16_t value;
-        std::memcpy(&value, record(atom) + offset, sizeof value);
+        std::memcpy(&value, at + offset, sizeof value);
         return value;
     }
 

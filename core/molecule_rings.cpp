@@ -341,7 +341,8 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
     }
     if (!anyCycle) return;
     const std::vector<std::uint8_t>& candidate = work.candidate;
-    RingFinder finder(bonds, bk, work.wave);
+    // A wave enters no bridge: beyond one lies nothing that closes its ring.
+    RingFinder finder(bonds, bk, work.wave, &candidate);
     auto isFlagged = [&](std::uint16_t bond) { return lists.arom.GetData(bond) == 1; };
 
     for (std::uint32_t i = 1; i <= m; ++i) {

@@ -1,8 +1,10 @@
 #include "core/atom_array.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
@@ -23,11 +25,29 @@ struct CodeRange {
     int first, last;
 };
 
-bool inRanges(int code, std::initializer_list<CodeRange> ranges) {
-    for (const CodeRange& r : ranges)
-        if (code >= r.first && code <= r.last) return true;
-    return false;
-}
+// The atom codes of some ranges (all below 128) as bits, set once at compile time: the layout asks
+// whether an atom is a metal for every atom of every drawing it scores.
+class CodeSet {
+public:
+    constexpr CodeSet(std::initializer_list<CodeRange> ranges) {
+        for (const CodeRange& r : ranges)
+            for (int code = r.first; code <= r.last; ++code)
+                bits_[static_cast<std::size_t>(code / 64)] |= std::uint64_t{1} << (code % 64);
+    }
+    constexpr bool contains(int code) const {
+        return code >= 0 && code < 128 && ((bits_[static_cast<std::size_t>(code / 64)] >> (code % 64)) & 1) != 0;
+    }
+
+private:
+    std::array<std::uint64_t, 2> bits_{};
+};
+
+constexpr CodeSet kMetals{{3, 4}, {11, 13}, {19, 31}, {37, 50}, {55, 83}, {87, 103}};
+constexpr CodeSet kLightMetals{{3, 4}, {11, 13}, {19, 31}, {37, 38}};
+constexpr CodeSet kHeavyMetals{{39, 50}, {55, 84}, {87, 116}};
+constexpr CodeSet kAlkalineOrEarthMetals{{3, 4}, {11, 12}, {19, 20}, {37, 38}, {55, 56}, {87, 88}};
+constexpr CodeSet kHalogens{{9, 9}, {17, 17}, {35, 35}, {53, 53}, {85, 85}};
+constexpr CodeSet kHeteroatoms{{7, 8}, {15, 16}, {33, 34}, {51, 52}, {84, 84}};
 
 const TAtomProperties& elements() {
     LoadElementTables();
@@ -287,14 +307,12 @@ double TAtomArray::IsotopeDistribution(int index, int difference) {
 TAtomProperties TAtomArray::AtomProperties() { return elements(); }
 TIsotopeProperties TAtomArray::IsotopeProperties() { return isotopes(); }
 
-bool TAtomArray::IsMetall(int Index) { return inRanges(Index, {{3, 4}, {11, 13}, {19, 31}, {37, 50}, {55, 83}, {87, 103}}); }
-bool TAtomArray::IsLightMetall(int Index) { return inRanges(Index, {{3, 4}, {11, 13}, {19, 31}, {37, 38}}); }
-bool TAtomArray::IsHeavyMetall(int Index) { return inRanges(Index, {{39, 50}, {55, 84}, {87, 116}}); }
-bool TAtomArray::IsAlkalineOrEarthMetall(int Index) {
-    return inRanges(Index, {{3, 4}, {11, 12}, {19, 20}, {37, 38}, {55, 56}, {87, 88}});
-}
-bool TAtomArray::IsHalogen(int Index) { return inRanges(Index, {{9, 9}, {17, 17}, {35, 35}, {53, 53}, {85, 85}}); }
-bool TAtomArray::IsHetero(int Index) { return inRanges(Index, {{7, 8}, {15, 16}, {33, 34}, {51, 52}, {84, 84}}); }
+bool TAtomArray::IsMetall(int Index) { return kMetals.contains(Index); }
+bool TAtomArray::IsLightMetall(int Index) { return kLightMetals.contains(Index); }
+bool TAtomArray::IsHeavyMetall(int Index) { return kHeavyMetals.contains(Index); }
+bool TAtomArray::IsAlkalineOrEarthMetall(int Index) { return kAlkalineOrEarthMetals.contains(Index); }
+bool TAtomArray::IsHalogen(int Index) { return kHalogens.contains(Index); }
+bool TAtomArray::IsHetero(int Index) { return kHeteroatoms.contains(Index); }
 
 void TAtomArray::AtomZero(TSingleAtom& value) {
     value.NA = 6;

@@ -198,6 +198,8 @@ TEST(AtomArray, ElementClassesHoldTheirFixedLists) {
         int members = 0;
         for (int code = 0; code <= 255; ++code) members += c.test(code) ? 1 : 0;
         EXPECT_EQ(members, c.members);
+        // Codes no record holds belong to no class.
+        for (int code : {-1, -64, 256, 100000}) EXPECT_FALSE(c.test(code)) << code;
     }
     EXPECT_TRUE(TAtomArray::IsHeavyMetall(84));
     EXPECT_FALSE(TAtomArray::IsMetall(84));

@@ -137,7 +137,10 @@ MoleculeShape moleculeShape(const TSimpleMolecule& mol) {
         for (std::uint32_t k = 0; k < shape.ringBonds; ++k)
             shape.neighbourRingBonds[k] =
                 static_cast<std::uint8_t>(std::min<std::uint32_t>(ringBondsAt(out.ringNeighbours[out.ringStart[a] + k]), 255));
-        std::sort(shape.neighbourRingBonds.begin(), shape.neighbourRingBonds.begin() + shape.ringBonds, std::greater<>());
+        // Largest first; an atom has few ring neighbours, sorted in place one by one.
+        for (std::uint32_t k = 1; k < shape.ringBonds; ++k)
+            for (std::uint32_t j = k; j > 0 && shape.neighbourRingBonds[j - 1] < shape.neighbourRingBonds[j]; --j)
+                std::swap(shape.neighbourRingBonds[j - 1], shape.neighbourRingBonds[j]);
         if (n <= 64)
             for (std::uint32_t k = out.ringStart[a]; k < out.ringStart[a + 1]; ++k)
                 out.ringNeighbourBits[a] |= std::uint64_t{1} << out.ringNeighbours[k];
@@ -423,7 +426,8 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     FragmentFacts& known = facts != nullptr ? *facts : own.emplace();
     std::optional<std::vector<RingSystem>>& systems = known.systems;
     std::optional<MoleculeShape>& shape = known.shape;
-    const bool groups = F.hasGroupAtom();
+    if (!known.groups) known.groups = F.hasGroupAtom();
+    const bool groups = *known.groups;
     // The templates from first on with no more atoms and rings than F, as bits, and for each ring
     // system of F those it may hold by its size and branches: the rest are passed over unread. The
     // lists of the built-in set (and of most fragments' systems) fit on the stack.

@@ -120,6 +120,7 @@ struct TemplateSet {
 // flags alone, each when first needed: a fragment laid out again from a later template (its drawing
 // had faults), as it was before the first layout, has them already.
 struct FragmentFacts {
+    std::optional<bool> groups;  // whether it has a group atom, which the search expands
     std::optional<std::vector<RingSystem>> systems;
     std::optional<MoleculeShape> shape;
     // Of a fragment of at most 64 atoms, each atom's neighbours as bits (atom a at a - 1), from its

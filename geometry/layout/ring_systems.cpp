@@ -1,5 +1,6 @@
 #include "geometry/layout/ring_systems.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -67,14 +68,19 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
     // From here on there are no more atoms than bonds: a set of atoms is one machine word as well.
     if (rings < 1 || rings > kMostCountedRings) return {};
     // Each bond's atoms as a set too: a member's atoms and its chords are found by whole words.
-    std::array<std::uint64_t, kMostCountedBonds> incident{}, endAtoms;
+    // The arrays are as large as the largest countable system: only the entries of this one's atoms
+    // and bonds are cleared, or written before they are read.
+    std::array<std::uint64_t, kMostCountedBonds> incident, endAtoms;
+    std::fill_n(incident.begin(), atomCount, 0);
     for (std::uint32_t e = 0; e < bondCount; ++e) {
         incident[ends[e][0]] |= std::uint64_t{1} << e;
         incident[ends[e][1]] |= std::uint64_t{1} << e;
         endAtoms[e] = std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
     }
     // A spanning tree by a breadth-first walk: each atom's bond to its parent and its depth.
-    std::array<std::uint32_t, kMostCountedBonds> parentBond{}, depth{}, queue{};
+    std::array<std::uint32_t, kMostCountedBonds> parentBond, depth, queue;
+    queue[0] = 0;
+    depth[0] = 0;
     std::size_t queued = 1;
     std::uint64_t reached = 1, treeBonds = 0;
     for (std::size_t head = 0; head < queued; ++head) {
@@ -109,8 +115,12 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         fundamental[fundamentals++] = cycle;
     }
     // By length: the cycles, the bonds on one of them at least and those on two, simple and chordless.
-    std::array<std::uint32_t, kMostCountedBonds + 1> cycles{}, chordlessCycles{};
-    std::array<std::array<std::uint64_t, 2>, kMostCountedBonds + 1> onCycles{}, onChordless{};
+    std::array<std::uint32_t, kMostCountedBonds + 1> cycles, chordlessCycles;
+    std::array<std::array<std::uint64_t, 2>, kMostCountedBonds + 1> onCycles, onChordless;
+    std::fill_n(cycles.begin(), bondCount + 1, 0);
+    std::fill_n(chordlessCycles.begin(), bondCount + 1, 0);
+    std::fill_n(onCycles.begin(), bondCount + 1, std::array<std::uint64_t, 2>{});
+    std::fill_n(onChordless.begin(), bondCount + 1, std::array<std::uint64_t, 2>{});
     std::array<std::uint64_t, kMostPairedCycles + 1> chordlessBonds;
     std::size_t chordlessListed = 0;
     auto record = [](std::array<std::uint64_t, 2>& on, std::uint64_t cycle) {
@@ -170,10 +180,11 @@ CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::ui
         for (std::size_t i = 0; i < chordlessListed; ++i) placeOf[i] = place(chordlessBonds[i]);
         // The systems counted have chordless cycles of few lengths: their table fits on the stack.
         constexpr std::size_t kFewLengths = 16;
-        std::array<std::uint64_t, kFewLengths * kFewLengths> fewShared{};
+        std::array<std::uint64_t, kFewLengths * kFewLengths> fewShared;
         std::vector<std::uint64_t> manyShared;
-        if (lengths > kFewLengths) manyShared.assign(static_cast<std::size_t>(lengths) * lengths, 0);
+        if (lengths > kFewLengths) manyShared.resize(static_cast<std::size_t>(lengths) * lengths);
         std::uint64_t* const shared = lengths > kFewLengths ? manyShared.data() : fewShared.data();
+        std::fill_n(shared, std::size_t{lengths} * lengths, 0);
         for (std::size_t i = 0; i < chordlessListed; ++i)
             for (std::size_t j = i + 1; j < chordlessListed; ++j) {
                 const auto [shorter, longer] = std::minmax(placeOf[i], placeOf[j]);

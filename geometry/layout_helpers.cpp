@@ -146,7 +146,7 @@ namespace {
 
 // The side of the bond from first to second mirrored across its line, in positions get and put.
 template <typename Get, typename Put>
-void mirrorSide(std::uint32_t first, std::uint32_t second, const std::vector<std::uint32_t>& side, Get get, Put put) {
+void mirrorSide(std::uint32_t first, std::uint32_t second, std::span<const std::uint32_t> side, Get get, Put put) {
     if (side.size() <= 1) return;
     const PlaneVector origin = get(first);
     const PlaneVector along = get(second) - origin;
@@ -161,15 +161,15 @@ void mirrorSide(std::uint32_t first, std::uint32_t second, const std::vector<std
 
 }  // namespace
 
-void FlipAcross(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint32_t>& side) {
+void FlipAcross(TSimpleMolecule& mol, std::uint32_t bond, std::span<const std::uint32_t> side) {
     mirrorSide(
         mol.bonds().GetAtomNumber(bond, 1), mol.bonds().GetAtomNumber(bond, 2), side,
         [&](std::uint32_t a) { return core::atomPosition(mol.atoms(), a); },
         [&](std::uint32_t a, PlaneVector p) { core::placeAtom(mol.atoms(), a, p); });
 }
 
-void FlipAcross(std::vector<PlaneVector>& points, const TSimpleMolecule& mol, std::uint32_t bond,
-                const std::vector<std::uint32_t>& side) {
+void FlipAcross(std::span<PlaneVector> points, const TSimpleMolecule& mol, std::uint32_t bond,
+                std::span<const std::uint32_t> side) {
     mirrorSide(
         mol.bonds().GetAtomNumber(bond, 1), mol.bonds().GetAtomNumber(bond, 2), side, [&](std::uint32_t a) { return points[a]; },
         [&](std::uint32_t a, PlaneVector p) { points[a] = p; });

@@ -6,6 +6,7 @@
 // RY; routines that walk the molecule need its connection table current (DefineConn).
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/crossings.h"
@@ -73,9 +74,9 @@ void FlipAboutBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 std::vector<std::uint32_t> FlipSide(const core::TSimpleMolecule& mol, std::uint32_t bond);
 // FlipAboutBond with the side FlipSide gave: in the molecule, or in positions held apart from it
 // (points[a] for atom a).
-void FlipAcross(core::TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint32_t>& side);
-void FlipAcross(std::vector<core::PlaneVector>& points, const core::TSimpleMolecule& mol, std::uint32_t bond,
-                const std::vector<std::uint32_t>& side);
+void FlipAcross(core::TSimpleMolecule& mol, std::uint32_t bond, std::span<const std::uint32_t> side);
+void FlipAcross(std::span<core::PlaneVector> points, const core::TSimpleMolecule& mol, std::uint32_t bond,
+                std::span<const std::uint32_t> side);
 
 // ---- wedges ----
 

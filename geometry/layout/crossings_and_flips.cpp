@@ -33,17 +33,55 @@ constexpr std::uint64_t kSubsetWork = std::uint64_t{1} << 17;
 // one of three), and of 11 or 12 candidates (a metal with its ligands) most combinations are larger.
 constexpr int kMostFlipsCombined = 3;
 
-// Chain double bonds whose drawing gives them E or Z.
-std::vector<bool> definedDoubleBonds(const TSimpleMolecule& mol) {
-    std::vector<bool> defined(mol.nBonds() + 1, false);
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (mol.bonds().GetBondType(b) != kDoubleBond || inRing(mol.bonds().GetCyclic(b))) continue;
-        std::uint16_t ez = 0;
-        mol.AnalizeZE(static_cast<std::uint16_t>(b), ez);
-        defined[b] = ez != 0;
-    }
-    return defined;
+// Whether a chain bond is a double bond whose drawing gives it E or Z.
+bool senseDrawn(const TSimpleMolecule& mol, std::uint32_t bond) {
+    if (mol.bonds().GetBondType(bond) != kDoubleBond || inRing(mol.bonds().GetCyclic(bond))) return false;
+    std::uint16_t ez = 0;
+    mol.AnalizeZE(static_cast<std::uint16_t>(bond), ez);
+    return ez != 0;
 }
+
+// The sides of bonds, all in one list: a search reads them trial after trial, and walked one by one
+// into lists of their own they took two allocations a bond.
+class BondSides {
+public:
+    explicit BondSides(const TSimpleMolecule& mol) : mol_(mol), mark_(mol.nAtoms() + 1, 0), start_(mol.nBonds() + 2, 0) {}
+
+    // The atoms reached from start without passing excluded (fragmentOf's atoms), as bond's side.
+    // Bonds are added in ascending order; a bond passed over has no side.
+    void add(std::uint32_t bond, std::uint32_t start, std::uint32_t excluded) {
+        const auto from = static_cast<std::uint32_t>(atoms_.size());
+        for (std::uint32_t b = last_ + 1; b <= bond; ++b) start_[b] = from;
+        last_ = bond;
+        const std::uint32_t n = mol_.nAtoms();
+        if (validAtom(start, n) && validAtom(excluded, n)) {
+            ++stamp_;
+            mark_[start] = stamp_;
+            atoms_.push_back(start);
+            for (std::size_t i = from; i < atoms_.size(); ++i) {
+                const std::uint32_t atom = atoms_[i];
+                for (int k = 1; k <= mol_.atoms().GetNB(atom); ++k) {
+                    const std::uint32_t x = mol_.atoms().GetAC(atom, k);
+                    if (x == excluded || !validAtom(x, n) || mark_[x] == stamp_) continue;
+                    mark_[x] = stamp_;
+                    atoms_.push_back(x);
+                }
+            }
+        }
+        start_[bond + 1] = static_cast<std::uint32_t>(atoms_.size());
+    }
+    std::span<const std::uint32_t> of(std::uint32_t bond) const {
+        if (bond > last_) return {};
+        return {atoms_.data() + start_[bond], atoms_.data() + start_[bond + 1]};
+    }
+
+private:
+    const TSimpleMolecule& mol_;
+    std::vector<std::uint32_t> mark_;  // stamp_ where the walk under way reached the atom
+    std::uint32_t stamp_ = 0, last_ = 0;
+    std::vector<std::uint32_t> atoms_;
+    std::vector<std::uint32_t> start_;  // by bond number: where its side begins in atoms_
+};
 
 // The crossings of a count no flip or stretch can mend: those of two bonds of one rigid ring system,
 // which a later count of the search, by a closeness no smaller, finds in every trial drawing.
@@ -66,12 +104,11 @@ void StretchBond(TSimpleMolecule& mol, std::uint32_t bond) {
 
 namespace {
 
-// Undoes StretchBond: the part on the bond's first atom moves back by half the bond's vector.
-void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond) {
+// Undoes StretchBond: the part on the bond's first atom (side) moves back by half the bond's vector.
+void shrinkBond(TSimpleMolecule& mol, std::uint32_t bond, std::span<const std::uint32_t> side) {
     const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
     const PlaneVector shift = (core::atomPosition(mol.atoms(), second) - core::atomPosition(mol.atoms(), first)) * 0.5;
-    for (std::uint32_t a : mol.fragmentOf(first, second).atoms)
-        core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
+    for (std::uint32_t a : side) core::placeAtom(mol.atoms(), a, core::atomPosition(mol.atoms(), a) + shift);
 }
 
 }  // namespace
@@ -92,14 +129,21 @@ public:
           sixth_(sixth),
           best_(best),
           floor_(floor),
-          keepSense_(definedDoubleBonds(mol)),
-          side_(mol.nBonds() + 1),
+          flips_(mol.nBonds() + 1, false),
+          side_(mol),
           counter_(std::move(counter)) {
         // A flip whose side is one atom, the bond's own end, mirrors it onto itself: the drawing stays
-        // as it was, and its count cannot beat the one it was made from.
-        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-            if (!inRing(mol.bonds().GetCyclic(b)) && !keepSense_[b] && movesAtoms(side_[b] = FlipSide(mol, b)))
+        // as it was, and its count cannot beat the one it was made from. Whether the drawing defines
+        // a double bond's E or Z is asked only of those whose flip would move atoms (a carbonyl's
+        // would not).
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+            if (inRing(mol.bonds().GetCyclic(b))) continue;
+            side_.add(b, mol.bonds().GetAtomNumber(b, 2), mol.bonds().GetAtomNumber(b, 1));
+            if (movesAtoms(side_.of(b)) && !senseDrawn(mol, b)) {
+                flips_[b] = true;
                 flippable_.push_back(b);
+            }
+        }
         kept_ = core::atomPositions(mol.atoms());
     }
 
@@ -113,7 +157,7 @@ public:
 
 private:
     // Whether a flip mirroring side moves any atom: a side of one atom is the bond's own end.
-    static bool movesAtoms(const std::vector<std::uint32_t>& side) { return side.size() > 1; }
+    static bool movesAtoms(std::span<const std::uint32_t> side) { return side.size() > 1; }
 
     // Every count of the search is made by one counter: the bonds never change, and a trial drawing
     // mostly keeps the faults of the one before.
@@ -137,7 +181,7 @@ private:
         for (std::size_t k = 0, triedSinceKept = 0; triedSinceKept < flips && best_ > floor_; k = (k + 1) % flips) {
             const std::uint32_t b = flippable_[k];
             here_ = kept_;
-            FlipAcross(here_, mol_, b, side_[b]);
+            FlipAcross(here_, mol_, b, side_.of(b));
             const std::int32_t count = counter_.upTo(here_, sixth_, best_);
             if (count < best_) {
                 best_ = count;
@@ -195,7 +239,7 @@ private:
         if (candidates.size() <= limit) return candidates;
         std::vector<std::pair<std::int32_t, std::size_t>> alone;  // (count after the flip alone, place)
         for (std::size_t k = 0; k < candidates.size(); ++k) {
-            FlipAcross(mol_, candidates[k], side_[candidates[k]]);
+            FlipAcross(mol_, candidates[k], side_.of(candidates[k]));
             alone.push_back({crossingsUpTo(kUnbounded), k});
             core::placeAtoms(mol_.atoms(), kept_);
         }
@@ -220,7 +264,7 @@ private:
             if (const int flips = std::popcount(subset); flips < 2 || flips > kMostFlipsCombined) continue;
             trial = kept_;
             for (std::size_t k = 0; k < candidates.size(); ++k)
-                if ((subset >> k) & 1u) FlipAcross(trial, mol_, candidates[k], side_[candidates[k]]);
+                if ((subset >> k) & 1u) FlipAcross(trial, mol_, candidates[k], side_.of(candidates[k]));
             const std::int32_t count = counter_.upTo(trial, sixth_, best_);
             if (count < best_) {
                 best_ = count;
@@ -237,18 +281,17 @@ private:
         if (best_ <= floor_) return {};
         const std::uint32_t m = mol_.nBonds();
         std::vector<std::uint32_t> chainBonds;
-        std::vector<std::vector<std::uint16_t>> stretchSide(m + 1);  // by bond number
         for (std::uint32_t b = 1; b <= m; ++b)
             if (!inRing(mol_.bonds().GetCyclic(b))) {
                 chainBonds.push_back(b);
-                stretchSide[b] = mol_.fragmentOf(mol_.bonds().GetAtomNumber(b, 1), mol_.bonds().GetAtomNumber(b, 2)).atoms;
-                if (side_[b].empty() && !keepSense_[b]) side_[b] = FlipSide(mol_, b);
+                stretchSide_.add(b, mol_.bonds().GetAtomNumber(b, 1), mol_.bonds().GetAtomNumber(b, 2));
             }
         auto stretch = [&](std::uint32_t b) {
             PlaneVector shift = core::atomPosition(mol_.atoms(), mol_.bonds().GetAtomNumber(b, 1)) -
                                 core::atomPosition(mol_.atoms(), mol_.bonds().GetAtomNumber(b, 2));
             if (shift.x == 0 && shift.y == 0) shift = {1, 1};
-            for (std::uint32_t a : stretchSide[b]) core::placeAtom(mol_.atoms(), a, core::atomPosition(mol_.atoms(), a) + shift);
+            for (std::uint32_t a : stretchSide_.of(b))
+                core::placeAtom(mol_.atoms(), a, core::atomPosition(mol_.atoms(), a) + shift);
         };
         std::vector<std::uint32_t> stretched;
         while (best_ > floor_) {
@@ -264,8 +307,8 @@ private:
                     bestBond = b;
                     withFlip = false;
                 }
-                if (!keepSense_[b] && movesAtoms(side_[b])) {
-                    FlipAcross(mol_, b, side_[b]);
+                if (flips_[b]) {
+                    FlipAcross(mol_, b, side_.of(b));
                     count = crossingsAtSixth(lowest);
                     if (count < lowest) {
                         lowest = count;
@@ -277,7 +320,7 @@ private:
             }
             if (bestBond == 0) break;
             stretch(bestBond);
-            if (withFlip) FlipAcross(mol_, bestBond, side_[bestBond]);
+            if (withFlip) FlipAcross(mol_, bestBond, side_.of(bestBond));
             best_ = lowest;
             stretched.push_back(bestBond);
         }
@@ -292,10 +335,10 @@ private:
             const std::vector<PlaneVector> before = core::atomPositions(mol_.atoms());
             // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
             const std::int32_t crowdedBefore = crossingsUpTo(mol_.AverageBondLength() / 4, kUnbounded);
-            shrinkBond(mol_, *b);
+            const std::span<const std::uint32_t> part = stretchSide_.of(*b);
+            shrinkBond(mol_, *b, part);
             const std::vector<PlaneVector> shrunk = core::atomPositions(mol_.atoms());
-            const std::uint32_t first = mol_.bonds().GetAtomNumber(*b, 1), pivot = mol_.bonds().GetAtomNumber(*b, 2);
-            const std::vector<std::uint16_t> part = mol_.fragmentOf(first, pivot).atoms;
+            const std::uint32_t pivot = mol_.bonds().GetAtomNumber(*b, 2);
             // Turning about a double bond's atom could carry a substituent across it.
             const bool turnable = mol_.bonds().GetBondType(*b) == kSingleBond;
             std::int32_t lowest = best_ + 1;
@@ -329,10 +372,11 @@ private:
     const double sixth_;
     std::int32_t best_;
     const std::int32_t floor_;
-    const std::vector<bool> keepSense_;
+    std::vector<bool> flips_;  // by bond number: a flip about it may be tried
     std::vector<std::uint32_t> flippable_;
-    std::vector<PlaneVector> kept_;                 // the best drawing of the flip phases
-    std::vector<std::vector<std::uint32_t>> side_;  // by bond number: the atoms a flip mirrors
+    std::vector<PlaneVector> kept_;  // the best drawing of the flip phases
+    BondSides side_;                 // of the chain bonds: the atoms a flip mirrors
+    BondSides stretchSide_{mol_};    // of the chain bonds, made for the stretches: the atoms a stretch moves
     core::CrossingCounter counter_;
     std::vector<PlaneVector> here_ = std::vector<PlaneVector>(mol_.nAtoms() + 1);  // mol_'s positions, counted
 };

@@ -24,6 +24,8 @@ RigidRingSystems::RigidRingSystems(const core::TSimpleMolecule& mol, std::span<c
         return a;
     };
     auto near = [&](PlaneVector p) { return std::abs(p.x) < farOut && std::abs(p.y) < farOut; };
+    // Room for every bond at once: grown bond by bond, the list took most of the allocations.
+    ringBonds_.reserve(mol.nBonds());
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (!validAtom(a1, n) || !validAtom(a2, n)) return;

@@ -52,7 +52,6 @@ public:
             for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) mol_.bonds().SetBondType(b, kSingleBond);
         }
         mol_.DefineConn();
-        mol_.DetermineFormula();
         const std::uint32_t n = mol_.nAtoms();
         atomCodes_.assign(n + 1, 0);
         bondCodes_.assign(mol_.nBonds() + 1, 0);
@@ -62,9 +61,18 @@ public:
         walk_.emplace(mol_, connections_);
         spheres_.resize(n + 1);
         done_.assign(n + 1, false);
+        first_.assign(n + 1, 0);
+        firstDone_.assign(n + 1, false);
     }
 
     std::uint32_t atomCount() const { return mol_.nAtoms(); }
+
+    // Whether two atoms' codes agree at the first distance, which a walk of one sphere gives as the
+    // walk over every distance does: most atoms that differ differ there, for a small part of the cost.
+    bool sameFirstSphere(std::uint32_t a, std::uint32_t b) {
+        if (done_[a] && done_[b]) return spheres_[a][1] == spheres_[b][1];
+        return firstSphere(a) == firstSphere(b);
+    }
 
     const std::vector<std::int32_t>& of(std::uint32_t atom) {
         if (!done_[atom]) {
@@ -81,6 +89,16 @@ public:
     }
 
 private:
+    std::int32_t firstSphere(std::uint32_t atom) {
+        if (done_[atom]) return spheres_[atom][1];
+        if (!firstDone_[atom]) {
+            (*walk_)(1, static_cast<std::uint16_t>(atom), 0, atomCodes_, bondCodes_, walked_);
+            first_[atom] = walked_[1];
+            firstDone_[atom] = true;
+        }
+        return first_[atom];
+    }
+
     TSimpleMolecule mol_;
     std::vector<std::uint16_t> atomCodes_;
     std::vector<std::uint8_t> bondCodes_;
@@ -88,6 +106,9 @@ private:
     std::optional<SphereCodeWalk> walk_;  // over mol_ and connections_
     std::vector<std::vector<std::int32_t>> spheres_;
     std::vector<bool> done_;
+    std::vector<std::int32_t> first_;  // by atom, where firstDone_: its code at the first distance
+    std::vector<bool> firstDone_;
+    std::vector<std::int32_t> walked_;  // a walk of one sphere
 };
 
 AtomEquivalence::AtomEquivalence(const TSimpleMolecule& mol, bool skeleton)
@@ -98,7 +119,7 @@ AtomEquivalence::~AtomEquivalence() = default;
 bool AtomEquivalence::operator()(std::uint32_t a, std::uint32_t b) {
     const std::uint32_t n = codes_->atomCount();
     if (a == 0 || b == 0 || a > n || b > n) return false;
-    return a == b || codes_->of(a) == codes_->of(b);
+    return a == b || (codes_->sameFirstSphere(a, b) && codes_->of(a) == codes_->of(b));
 }
 
 void CalculateEquivalenceClasses(const TSimpleMolecule& molIn, TLongListar& classes, bool skeleton,

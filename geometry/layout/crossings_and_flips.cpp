@@ -36,6 +36,11 @@ constexpr int kMostFlipsCombined = 3;
 // Whether a chain bond is a double bond whose drawing gives it E or Z.
 bool senseDrawn(const TSimpleMolecule& mol, std::uint32_t bond) {
     if (mol.bonds().GetBondType(bond) != kDoubleBond || inRing(mol.bonds().GetCyclic(bond))) return false;
+    // An end without another neighbour has no substituent to rank (a carbonyl's oxygen).
+    const std::uint32_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
+    if (!validAtom(first, mol.nAtoms()) || !validAtom(second, mol.nAtoms()) || mol.atoms().GetNB(first) < 2 ||
+        mol.atoms().GetNB(second) < 2)
+        return false;
     std::uint16_t ez = 0;
     mol.AnalizeZE(static_cast<std::uint16_t>(bond), ez);
     return ez != 0;
@@ -293,30 +298,64 @@ private:
             for (std::uint32_t a : stretchSide_.of(b))
                 core::placeAtom(mol_.atoms(), a, core::atomPosition(mol_.atoms(), a) + shift);
         };
+        // The trials are made on positions held apart, as stretch and FlipAcross make them in the
+        // molecule. Each is counted at a sixth of its mean bond, summed as AverageBondLength sums it:
+        // the bonds of atoms the trial leaves in place keep their lengths, which are not measured again.
+        const std::uint32_t n = mol_.nAtoms();
+        std::vector<PlaneVector> here(n + 1), trial(n + 1);
+        std::vector<double> length(m + 1);
+        std::vector<std::uint32_t> movedIn(n + 1, 0);  // the number of the trial that moved the atom
+        std::uint32_t trialNumber = 0;
+        auto bondLength = [&](std::uint32_t b, const std::vector<PlaneVector>& at) {
+            const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
+            if (!validAtom(a1, n) || !validAtom(a2, n)) return 0.0;
+            return std::hypot(at[a2].x - at[a1].x, at[a2].y - at[a1].y);
+        };
+        auto countAtSixth = [&](std::int32_t limit) {
+            double sum = 0;
+            for (std::uint32_t b = 1; b <= m; ++b) {
+                const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
+                const bool moved =
+                    (validAtom(a1, n) && movedIn[a1] == trialNumber) || (validAtom(a2, n) && movedIn[a2] == trialNumber);
+                sum += moved ? bondLength(b, trial) : length[b];
+            }
+            return counter_.upTo(trial, sum / m / 6, limit);
+        };
         std::vector<std::uint32_t> stretched;
         while (best_ > floor_) {
             std::uint32_t bestBond = 0;
             bool withFlip = false;
             std::int32_t lowest = best_;
-            const std::vector<PlaneVector> here = core::atomPositions(mol_.atoms());
+            for (std::uint32_t a = 1; a <= n; ++a) here[a] = core::atomPosition(mol_.atoms(), a);
+            for (std::uint32_t b = 1; b <= m; ++b) length[b] = bondLength(b, here);
             for (std::uint32_t b : chainBonds) {
-                stretch(b);
-                std::int32_t count = crossingsAtSixth(lowest);
+                ++trialNumber;
+                std::copy(here.begin(), here.end(), trial.begin());
+                // A side is walked only from a bond between two atoms.
+                if (const std::span<const std::uint32_t> side = stretchSide_.of(b); !side.empty()) {
+                    PlaneVector shift = here[mol_.bonds().GetAtomNumber(b, 1)] - here[mol_.bonds().GetAtomNumber(b, 2)];
+                    if (shift.x == 0 && shift.y == 0) shift = {1, 1};
+                    for (std::uint32_t a : side) {
+                        trial[a] = here[a] + shift;
+                        movedIn[a] = trialNumber;
+                    }
+                }
+                std::int32_t count = countAtSixth(lowest);
                 if (count < lowest) {
                     lowest = count;
                     bestBond = b;
                     withFlip = false;
                 }
                 if (flips_[b]) {
-                    FlipAcross(mol_, b, side_.of(b));
-                    count = crossingsAtSixth(lowest);
+                    FlipAcross(trial, mol_, b, side_.of(b));
+                    for (std::uint32_t a : side_.of(b)) movedIn[a] = trialNumber;
+                    count = countAtSixth(lowest);
                     if (count < lowest) {
                         lowest = count;
                         bestBond = b;
                         withFlip = true;
                     }
                 }
-                core::placeAtoms(mol_.atoms(), here);
             }
             if (bestBond == 0) break;
             stretch(bestBond);

@@ -37,12 +37,21 @@ bool within(double v, double a, double b, double tolerance) {
 
 }  // namespace
 
-double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP) {
-    const double margin = 0.1 * std::hypot(xB - xA, yB - yA);
+namespace {
+
+// BondPointOffset with the bond's margin (a tenth of its length) given: a pair of bonds measures
+// each bond once for the offsets of both ends of the other.
+double offsetWithMargin(double xA, double yA, double xB, double yB, double margin, double xP, double yP) {
     if (std::abs(yB - yA) < 1e-8) return kNoOffset;
     if (!(yP > std::min(yA, yB) - margin && yP < std::max(yA, yB) + margin)) return kNoOffset;
     const double t = std::clamp(xA + (yP - yA) * (xB - xA) / (yB - yA), std::min(xA, xB) - margin, std::max(xA, xB) + margin);
     return t - xP;
+}
+
+}  // namespace
+
+double BondPointOffset(double xA, double yA, double xB, double yB, double xP, double yP) {
+    return offsetWithMargin(xA, yA, xB, yB, 0.1 * std::hypot(xB - xA, yB - yA), xP, yP);
 }
 
 bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
@@ -59,10 +68,13 @@ bool SegmentsCross(double tolerance, double x1, double y1, double x2, double y2,
         return true;
     // An offset is never below a tolerance of 0: most counts ask for exact crossings only.
     if (!(tolerance > 0)) return false;
-    return std::abs(BondPointOffset(x3, y3, x4, y4, x1, y1)) < tolerance ||
-           std::abs(BondPointOffset(x3, y3, x4, y4, x2, y2)) < tolerance ||
-           std::abs(BondPointOffset(x1, y1, x2, y2, x3, y3)) < tolerance ||
-           std::abs(BondPointOffset(x1, y1, x2, y2, x4, y4)) < tolerance;
+    const double margin34 = 0.1 * std::hypot(x4 - x3, y4 - y3);
+    if (std::abs(offsetWithMargin(x3, y3, x4, y4, margin34, x1, y1)) < tolerance ||
+        std::abs(offsetWithMargin(x3, y3, x4, y4, margin34, x2, y2)) < tolerance)
+        return true;
+    const double margin12 = 0.1 * std::hypot(x2 - x1, y2 - y1);
+    return std::abs(offsetWithMargin(x1, y1, x2, y2, margin12, x3, y3)) < tolerance ||
+           std::abs(offsetWithMargin(x1, y1, x2, y2, margin12, x4, y4)) < tolerance;
 }
 
 bool segmentsCrossAt(PlaneVector p1, PlaneVector p2, PlaneVector p3, PlaneVector p4, double tolerance) {

@@ -165,10 +165,13 @@ public:
         ++stamp_;
         visit(AT);
         for (std::size_t i = 0; i < reached_; ++i) {
-            const std::uint32_t atom = order_[i];
-            const int nb = atoms_.GetNB(atom);
-            for (int k = 1; k <= nb; ++k) {
-                const std::uint32_t x = atoms_.GetAC(atom, k);
+            // The atom's record is found once, and its neighbours read in place; entries past the
+            // 20 a record holds would read as atom 0, which names no atom.
+            const std::byte* const at = atoms_.GetItemPtr(order_[i]);
+            const int nb = std::min(static_cast<int>(at[offsetof(TSingleAtom, NB)]), kMaxAtomNeighbours);
+            for (int k = 0; k < nb; ++k) {
+                std::uint16_t x = 0;
+                std::memcpy(&x, at + offsetof(TSingleAtom, AC) + k * sizeof x, sizeof x);
                 if (ATEx != 0 && x == ATEx) {
                     if (i > 0) reachedExcluded = true;
                     continue;

@@ -74,13 +74,6 @@ std::pair<std::int32_t, std::int32_t> faultsOfMoved(const TSimpleMolecule& C, co
 
 namespace {
 
-// Room on the stack for the scratch lists of one step of a layout: made once per layout, a step's
-// lists would be mostly its allocations otherwise. Those of a large drawing go on the heap.
-template <std::size_t Bytes> struct StackMemory {
-    alignas(std::max_align_t) std::array<std::byte, Bytes> stack;
-    std::pmr::monotonic_buffer_resource memory{stack.data(), stack.size()};
-};
-
 // The shortest bond at atom of C.
 double shortestBondAt(const TSimpleMolecule& C, std::uint32_t coreAtom) {
     double length = 0;
@@ -564,15 +557,15 @@ private:
 // atoms where that leaves fewer crossings and crowded pairs: the rule layout put it inside the
 // macrocycle once a metal sat in the middle. A chain whose bonds the rule layout left uneven is then
 // put on the arc that makes them even, where that crowds and crosses no more.
-void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
+// memory: where the lists are kept.
+void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed, std::pmr::memory_resource* memory) {
     const std::uint32_t n = C.nAtoms();
     const double bond = meanBondAmong(C, fixed);
     if (!(bond > 0)) return;
     // The bonds stay: they are read once, and the places held apart.
-    StackMemory<16384> memory;
     std::optional<HeldDrawing> held;  // held once a part is fused at two atoms
-    std::pmr::vector<bool> seen(n + 1, false, &memory.memory);
-    std::pmr::vector<std::uint32_t> part(&memory.memory), ends(&memory.memory);
+    std::pmr::vector<bool> seen(n + 1, false, memory);
+    std::pmr::vector<std::uint32_t> part(memory), ends(memory);
     // The drawing's crossings once counted, kept as each part leaves them: a part left as it was, or
     // moved where a count no further than its limit came out below it, changes nothing to count again.
     std::optional<std::int32_t> counted;
@@ -596,12 +589,12 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         const core::PlaneVector along = core::atomPosition(C.atoms(), ends[1]) - from;
         if (!(core::length(along) > 0)) continue;
         const core::PlaneVector axis = core::unit(along);
-        if (!held) held.emplace(C, &memory.memory);
+        if (!held) held.emplace(C, memory);
         std::int32_t now = counted ? *counted : held->crossingsUpTo(bond / 4, std::numeric_limits<std::int32_t>::max());
         // Mirrored, a part of a drawing without crossings can only keep it so: it stays.
         if (now > 0) {
             const std::int32_t before = now;
-            std::pmr::vector<core::PlaneVector> kept(&memory.memory);
+            std::pmr::vector<core::PlaneVector> kept(memory);
             for (const std::uint32_t a : part) {
                 const core::PlaneVector p = held->at(a), d = p - from;
                 kept.push_back(p);
@@ -615,7 +608,7 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
             }
         }
         counted = now;
-        const FusedChain chain = chainBetween(C, part, ends[0], ends[1], &memory.memory);
+        const FusedChain chain = chainBetween(C, part, ends[0], ends[1], memory);
         if (chain.path.empty()) continue;
         auto at = [&](std::size_t k) {  // 0 and path size + 1 are the ends
             return core::atomPosition(C.atoms(), k == 0 ? ends[0] : k > chain.path.size() ? ends[1] : chain.path[k - 1]);
@@ -629,16 +622,16 @@ void mirrorFusedPartsClear(TSimpleMolecule& C, const std::vector<bool>& fixed) {
         const std::vector<core::PlaneVector> arc = evenArc(C, chain.path, at(0), at(chain.path.size() + 1), bond);
         if (arc.empty()) continue;
         // Each atom hanging from the path moves with its path atom, turned as the path turns there.
-        std::pmr::vector<std::pair<core::PlaneVector, double>> moves(&memory.memory);  // new place of the path atom, turn
+        std::pmr::vector<std::pair<core::PlaneVector, double>> moves(memory);  // new place of the path atom, turn
         for (std::size_t k = 1; k <= chain.path.size(); ++k) {
             const core::PlaneVector chord = at(k + 1) - at(k - 1);
             const core::PlaneVector next = k == chain.path.size() ? at(k + 1) : arc[k], previous = k == 1 ? at(0) : arc[k - 2];
             const core::PlaneVector newChord = next - previous;
             moves.push_back({arc[k - 1], std::atan2(newChord.y, newChord.x) - std::atan2(chord.y, chord.x)});
         }
-        std::pmr::vector<std::pair<std::uint32_t, core::PlaneVector>> drawn(&memory.memory);
+        std::pmr::vector<std::pair<std::uint32_t, core::PlaneVector>> drawn(memory);
         for (const auto& [a, place] : chain.anchor) drawn.push_back({a, core::atomPosition(C.atoms(), a)});
-        std::pmr::vector<core::PlaneVector> pivots(&memory.memory);
+        std::pmr::vector<core::PlaneVector> pivots(memory);
         for (std::size_t k = 1; k <= chain.path.size(); ++k) pivots.push_back(at(k));
         for (const auto& [a, place] : chain.anchor) {
             const core::PlaneVector d = core::atomPosition(C.atoms(), a) - pivots[place];
@@ -752,19 +745,19 @@ std::pmr::vector<Hung> hungOn(const TEditedMolecule& T, const TSimpleMolecule& F
 // first match, which for a symmetric template may put a bridge's gem-dimethyl inside a bicycle's
 // six-ring and its other bridge's methyl outside, where the other way round leaves both room; and a
 // phenyl or an ethyl, which no six-ring holds, goes outside while a gem-dimethyl goes in.
-// Returns image itself, or turned, which receives the match turned.
+// Returns image itself, or turned, which receives the match turned. memory: where the lists are kept.
 const std::vector<std::uint32_t>& roomiestImage(const TEditedMolecule& T, const TSimpleMolecule& F,
-                                                const std::vector<std::uint32_t>& image, std::vector<std::uint32_t>& turned) {
+                                                const std::vector<std::uint32_t>& image, std::vector<std::uint32_t>& turned,
+                                                std::pmr::memory_resource* memory) {
     constexpr std::size_t kMostSymmetries = 128;
     const std::uint32_t n = T.nAtoms();
-    StackMemory<8192> memory;
-    const std::pmr::vector<Hung> hung = hungOn(T, F, image, &memory.memory);
+    const std::pmr::vector<Hung> hung = hungOn(T, F, image, memory);
     // Nothing hung on the match: no turn can put less into the drawing.
     if (std::none_of(hung.begin(), hung.end(), [](const Hung& h) { return h.bonds > 0; })) return image;
     const double bond = T.nBonds() > 0 ? T.AverageBondLength() : 0;
     if (!(bond > 0)) return image;
-    std::vector<core::PlaneVector> hull;                                // made when first asked
-    std::pmr::vector<std::int8_t> enclosed(n + 1, -1, &memory.memory);  // -1 not yet asked
+    std::vector<core::PlaneVector> hull;                        // made when first asked
+    std::pmr::vector<std::int8_t> enclosed(n + 1, -1, memory);  // -1 not yet asked
     auto isEnclosed = [&](std::uint32_t q) {
         if (enclosed[q] < 0) {
             core::PlaneVector middle{0, 0};
@@ -789,10 +782,10 @@ const std::vector<std::uint32_t>& roomiestImage(const TEditedMolecule& T, const 
     if (best.first == 0) return image;
     // The template atoms that enclose what hangs on them, the same for every turn: only their images
     // are weighed. symmetry[q]: the atom of the match as found whose image template atom q takes.
-    std::pmr::vector<std::uint32_t> enclosing(&memory.memory), chosen(&memory.memory);
+    std::pmr::vector<std::uint32_t> enclosing(memory), chosen(memory);
     for (std::uint32_t q = 1; q <= n; ++q)
         if (isEnclosed(q)) enclosing.push_back(q);
-    forEachTemplateSymmetry(T, kMostSymmetries, &memory.memory, [&](const std::pmr::vector<std::uint32_t>& symmetry) {
+    forEachTemplateSymmetry(T, kMostSymmetries, memory, [&](const std::pmr::vector<std::uint32_t>& symmetry) {
         std::pair<std::int32_t, std::int32_t> sum{0, 0};
         for (const std::uint32_t q : enclosing)
             if (const Hung& h = hung[symmetry[q]]; h.bonds > 0) sum.first += h.reach, sum.second += h.bonds;
@@ -845,13 +838,13 @@ using KeptAndOuter = std::pair<std::uint32_t, std::uint32_t>;
 // Cuts every chain bond of S that ends(b) names as (atom kept, atom of the piece), all at once: each
 // piece is what lies beyond its bond, with no other bond to cut (a chain bond leaves the core's side
 // only once), so a piece holds its atoms and bonds in S's order, as though cut one by one from the
-// last bond back. kept: the atoms of S that no piece took, in S's order.
-template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::pmr::vector<std::uint32_t>& kept) {
-    StackMemory<4096> memory;
-    std::pmr::vector<std::uint32_t> piece(S.nAtoms() + 1, 0, &memory.memory);  // the piece an atom goes to, from 1
+// last bond back. kept: the atoms of S that no piece took, in S's order. memory: where the lists are kept.
+template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends& ends, std::pmr::vector<std::uint32_t>& kept,
+                                           std::pmr::memory_resource* memory) {
+    std::pmr::vector<std::uint32_t> piece(S.nAtoms() + 1, 0, memory);  // the piece an atom goes to, from 1
     // One walk's list for every piece; the pieces, and each one's size, so that every list is sized once.
-    std::pmr::vector<std::uint32_t> queue(&memory.memory), sizes(&memory.memory);
-    std::pmr::vector<Piece> found(&memory.memory);
+    std::pmr::vector<std::uint32_t> queue(memory), sizes(memory);
+    std::pmr::vector<Piece> found(memory);
     for (std::uint32_t b = S.nBonds(); b >= 1; --b) {
         if (inRing(S.bonds().GetCyclic(b))) continue;
         const std::optional<KeptAndOuter> pair = ends(b);
@@ -898,18 +891,17 @@ struct CoreAndChains {
     std::uint32_t coreCount = 0;
     Cut chains;
 };
-CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
-                        TEditedMolecule& C) {
+CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image, TEditedMolecule& C,
+                        std::pmr::memory_resource* memory) {
     const std::uint32_t n = F.nAtoms();
-    StackMemory<2048> memory;
-    std::pmr::vector<bool> core(n + 1, false, &memory.memory);
+    std::pmr::vector<bool> core(n + 1, false, memory);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
         F.atoms().SetXCoor(image[q], T.atoms().GetXCoor(q));
         F.atoms().SetYCoor(image[q], T.atoms().GetYCoor(q));
         core[image[q]] = true;
     }
     CoreAndChains out;
-    std::pmr::vector<std::uint32_t> kept(&memory.memory);
+    std::pmr::vector<std::uint32_t> kept(memory);
     out.chains = cutWhereFound(
         F,
         [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
@@ -917,7 +909,7 @@ CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
             if (core[a1] == core[a2]) return std::nullopt;
             return core[a1] ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
         },
-        kept);
+        kept, memory);
     std::vector<std::uint32_t> order;
     order.reserve(kept.size());
     for (const std::uint32_t a : kept)
@@ -935,9 +927,9 @@ CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
 // A ligand of more than one atom on a metal in the middle of the core (a pyridine on a zinc
 // porphyrin), drawn afterwards, outside the ring: cut off C, whose connections are built again. from
 // receives C as it was, which the ligands' atoms name, where any is cut.
-Cut cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, std::unique_ptr<TSimpleMolecule>& from) {
-    StackMemory<2048> memory;
-    std::pmr::vector<std::uint32_t> kept(&memory.memory);
+Cut cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, std::unique_ptr<TSimpleMolecule>& from,
+                             std::pmr::memory_resource* memory) {
+    std::pmr::vector<std::uint32_t> kept(memory);
     Cut cut = cutWhereFound(
         C,
         [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
@@ -948,7 +940,7 @@ Cut cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, std::u
             if (C.atoms().GetNB(donor) < 2 || !clearMiddleOfCoreNeighbours(C, metal, coreCount)) return std::nullopt;
             return KeptAndOuter{metal, donor};
         },
-        kept);
+        kept, memory);
     if (cut.pieces.empty()) return cut;
     from = std::make_unique<TSimpleMolecule>();
     from->MoleculeCopy(&C);
@@ -962,7 +954,8 @@ Cut cutLigandsOfMiddleMetals(TEditedMolecule& C, std::uint32_t coreCount, std::u
 // A metal bonded to core atoms alone sits in the middle of them where that is clear (a porphyrin's
 // metal between its four nitrogens), as every chemist draws it. Atoms held to the core by ring bonds
 // only are drawn around it; the core stays.
-void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount, core::RuleLayoutWork& rules) {
+// memory: where the lists are kept.
+void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount, core::RuleLayoutWork& rules, std::pmr::memory_resource* memory) {
     std::vector<bool> fixed(C.nAtoms() + 1, true);  // the core and the metals placed in its middle
     bool free = false;
     for (std::uint32_t a = coreCount + 1; a <= C.nAtoms(); ++a) {
@@ -985,7 +978,7 @@ void placeRoundCore(TEditedMolecule& C, std::uint32_t coreCount, core::RuleLayou
         if (freeBond(b)) bonds.PutData(++k, static_cast<std::uint16_t>(b));
     // C's connections and rings are current.
     C.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawAmongFixed, 0, 0, false, true);
-    mirrorFusedPartsClear(C, fixed);
+    mirrorFusedPartsClear(C, fixed, memory);
 }
 
 // The cut bond between C's atom and the piece's, once the piece is joined, takes its own order and
@@ -1067,12 +1060,12 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
 // second came to lie beside the first, and on a bicycle's inner bridge the pair reached across its
 // ring. The spread is kept where it crosses and crowds no more than the pieces did. coreBond: the
 // core's mean bond.
-void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
+// memory: where the lists are kept.
+void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond, std::pmr::memory_resource* memory) {
     if (!(coreBond > 0)) return;
-    StackMemory<8192> memory;
     std::optional<HeldDrawing> held;  // held once a pair is tried
     std::vector<bool> moved;          // as the crossing counter takes it
-    std::pmr::vector<std::pair<std::uint16_t, core::PlaneVector>> kept(&memory.memory);
+    std::pmr::vector<std::pair<std::uint16_t, core::PlaneVector>> kept(memory);
     for (std::uint32_t a = 1; a <= coreCount; ++a) {
         // The first two core neighbours and the first two others, and how many of each there are.
         std::array<std::uint32_t, 2> ring{}, hung{};
@@ -1104,7 +1097,7 @@ void spreadPairs(TEditedMolecule& C, std::uint32_t coreCount, double coreBond) {
         // The piece lying on the side of smaller angles keeps that side.
         const std::size_t first =
             angleFromOut(core::atomPosition(C.atoms(), hung[0])) <= angleFromOut(core::atomPosition(C.atoms(), hung[1])) ? 0 : 1;
-        if (!held) held.emplace(C, &memory.memory);
+        if (!held) held.emplace(C, memory);
         // Only the pieces move: the faults they take part in decide.
         moved.assign(C.nAtoms() + 1, false);
         for (const std::vector<std::uint16_t>& piece : pieces)
@@ -1153,19 +1146,23 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, const TSimpleMolecule& from, 
 // has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                                   TemplateRoute route, core::RuleLayoutWork& rules) {
+    // The scratch lists of every step lie in one block on the heap, sized for most drawings at once:
+    // a step, a piece or a trial takes no allocation of its own, and no room is kept on the stack
+    // through the layout of a piece, which may be laid out round a template in turn.
+    const std::size_t templateSide = T.nAtoms() + 1;
+    std::pmr::monotonic_buffer_resource memory(1024 + templateSide * templateSide + 64 * (std::size_t{F.nAtoms()} + F.nBonds()));
     TEditedMolecule C;
     std::vector<std::uint32_t> turned;
-    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, F, image, turned), C);
+    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, F, image, turned, &memory), C, &memory);
     std::unique_ptr<TSimpleMolecule> beforeAxials;  // made where there are any
-    const Cut axials = cutLigandsOfMiddleMetals(C, coreCount, beforeAxials);
-    placeRoundCore(C, coreCount, rules);
+    const Cut axials = cutLigandsOfMiddleMetals(C, coreCount, beforeAxials, &memory);
+    placeRoundCore(C, coreCount, rules, &memory);
     const double coreBond = meanBondAmongFirst(C, coreCount);
     // The pieces take their turns in one molecule of their own.
     TEditedMolecule P;
-    StackMemory<8192> memory;
-    PieceWork work(F.nAtoms(), F.nBonds(), &memory.memory);
+    PieceWork work(F.nAtoms(), F.nBonds(), &memory);
     for (const Piece& chain : chains.pieces) attachChain(C, F, chain, P, route, rules, coreBond, work);
-    spreadPairs(C, coreCount, coreBond);
+    spreadPairs(C, coreCount, coreBond, &memory);
     std::int32_t meant = 0;
     for (const Piece& axial : axials.pieces) meant += attachAxialLigand(C, *beforeAxials, axial, P, coreCount, route, rules);
     // Each bond carries the ring values of the drawing it came from, and chain bonds close no ring:

@@ -268,6 +268,7 @@ TemplateSet& templatesOf(TemplateRoute route) {
         set->templates = buildTemplates(database);
         set->prepared.assign(set->templates.size(), database != nullptr);
         if (database == nullptr) set->shapes.resize(set->templates.size());
+        set->measures.resize(set->templates.size());
         const std::size_t count = set->templates.size();
         std::vector<std::uint32_t> atoms, rings, bonds;
         std::array<std::vector<std::uint32_t>, 4> branches;
@@ -499,7 +500,7 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
             if (!found) continue;
             const std::vector<std::uint32_t> image = exactImage(T, F, known);
             if (image.empty()) continue;
-            const std::int32_t made = layoutAroundTemplate(F, T, image, route, rules);
+            const std::int32_t made = layoutAroundTemplate(F, T, set.measures[i], image, route, rules);
             if (meant != nullptr) *meant = made;
             return static_cast<std::int32_t>(i) + 1;
         }

@@ -10,6 +10,7 @@
 #include "geometry/edited_molecule.h"
 #include "geometry/layout/layout_steps.h"
 #include "geometry/layout/ring_systems.h"
+#include "geometry/layout/template_placement.h"
 
 namespace geometry::layout {
 
@@ -114,6 +115,8 @@ struct TemplateSet {
     // Each built-in template's shape as a prepared query, found when first asked (mayMatchInside);
     // a database's records are searched as they come.
     std::vector<std::optional<MoleculeShape>> shapes;
+    // What a layout round each template reads of it alone, measured when a layout first goes round it.
+    std::vector<std::optional<TemplateMeasures>> measures;
 };
 
 // What the template list finds of a fragment before it searches, from its atoms, bonds and ring

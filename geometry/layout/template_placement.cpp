@@ -739,59 +739,45 @@ std::pmr::vector<Hung> hungOn(const TEditedMolecule& T, const TSimpleMolecule& F
 }
 
 // Of the ways the match image of template T in F can be turned by the template's own symmetry, the one
-// that puts what hangs on F's atoms least into the drawing: the atoms it encloses (one bond out from
-// the atom, away from its neighbours, lies inside the drawing's hull) take the substituents reaching
-// least far, then the fewest; the match as found where no turn does better. The search stops at the
-// first match, which for a symmetric template may put a bridge's gem-dimethyl inside a bicycle's
-// six-ring and its other bridge's methyl outside, where the other way round leaves both room; and a
-// phenyl or an ethyl, which no six-ring holds, goes outside while a gem-dimethyl goes in.
-// Returns image itself, or turned, which receives the match turned. memory: where the lists are kept.
-const std::vector<std::uint32_t>& roomiestImage(const TEditedMolecule& T, const TSimpleMolecule& F,
+// that puts what hangs on F's atoms least into the drawing: the atoms it encloses take the
+// substituents reaching least far, then the fewest; the match as found where no turn does better. The
+// search stops at the first match, which for a symmetric template may put a bridge's gem-dimethyl
+// inside a bicycle's six-ring and its other bridge's methyl outside, where the other way round leaves
+// both room; and a phenyl or an ethyl, which no six-ring holds, goes outside while a gem-dimethyl goes
+// in. Returns image itself, or turned, which receives the match turned. measures: T's own, which
+// receive T's symmetries when first weighed; memory: where the lists are kept.
+const std::vector<std::uint32_t>& roomiestImage(const TEditedMolecule& T, TemplateMeasures& measures, const TSimpleMolecule& F,
                                                 const std::vector<std::uint32_t>& image, std::vector<std::uint32_t>& turned,
                                                 std::pmr::memory_resource* memory) {
-    constexpr std::size_t kMostSymmetries = 128;
     const std::uint32_t n = T.nAtoms();
     const std::pmr::vector<Hung> hung = hungOn(T, F, image, memory);
     // Nothing hung on the match: no turn can put less into the drawing.
     if (std::none_of(hung.begin(), hung.end(), [](const Hung& h) { return h.bonds > 0; })) return image;
-    const double bond = T.nBonds() > 0 ? T.AverageBondLength() : 0;
-    if (!(bond > 0)) return image;
-    std::vector<core::PlaneVector> hull;                        // made when first asked
-    std::pmr::vector<std::int8_t> enclosed(n + 1, -1, memory);  // -1 not yet asked
-    auto isEnclosed = [&](std::uint32_t q) {
-        if (enclosed[q] < 0) {
-            core::PlaneVector middle{0, 0};
-            const int count = T.atoms().GetNB(q);
-            for (int k = 1; k <= count; ++k)
-                middle = middle + core::atomPosition(T.atoms(), T.atoms().GetAC(q, k)) * (1.0 / count);
-            const core::PlaneVector away = core::atomPosition(T.atoms(), q) - middle;
-            if (hull.empty()) {
-                std::vector<core::PlaneVector> points;
-                points.reserve(n);
-                for (std::uint32_t a = 1; a <= n; ++a) points.push_back(core::atomPosition(T.atoms(), a));
-                hull = core::convexHull(std::move(points));
-            }
-            enclosed[q] = count >= 2 && core::length(away) > 1e-9 * bond &&
-                          strictlyInside(hull, core::atomPosition(T.atoms(), q) + core::unit(away) * bond);
-        }
-        return enclosed[q] == 1;
-    };
+    if (!(measures.meanBond > 0)) return image;
     std::pair<std::int32_t, std::int32_t> best{0, 0};
-    for (std::uint32_t q = 1; q <= n; ++q)
-        if (const Hung& h = hung[q]; h.bonds > 0 && isEnclosed(q)) best.first += h.reach, best.second += h.bonds;
+    for (const std::uint32_t q : measures.enclosing)
+        if (const Hung& h = hung[q]; h.bonds > 0) best.first += h.reach, best.second += h.bonds;
     if (best.first == 0) return image;
-    // The template atoms that enclose what hangs on them, the same for every turn: only their images
-    // are weighed. symmetry[q]: the atom of the match as found whose image template atom q takes.
-    std::pmr::vector<std::uint32_t> enclosing(memory), chosen(memory);
-    for (std::uint32_t q = 1; q <= n; ++q)
-        if (isEnclosed(q)) enclosing.push_back(q);
-    forEachTemplateSymmetry(T, kMostSymmetries, memory, [&](const std::pmr::vector<std::uint32_t>& symmetry) {
+    // Only the images of the enclosing atoms, the same for every turn, are weighed. symmetry[q]: the
+    // atom of the match as found whose image template atom q takes.
+    constexpr std::size_t kMostSymmetries = 128;
+    if (!measures.symmetries) {
+        std::vector<std::uint32_t>& found = measures.symmetries.emplace();
+        forEachTemplateSymmetry(T, kMostSymmetries, memory, [&](const std::pmr::vector<std::uint32_t>& symmetry) {
+            found.insert(found.end(), symmetry.begin(), symmetry.end());
+        });
+    }
+    const std::vector<std::uint32_t>& symmetries = *measures.symmetries;
+    const std::size_t side = std::size_t{n} + 1;
+    const std::uint32_t* chosen = nullptr;
+    for (std::size_t row = 0; row + side <= symmetries.size(); row += side) {
+        const std::uint32_t* symmetry = symmetries.data() + row;
         std::pair<std::int32_t, std::int32_t> sum{0, 0};
-        for (const std::uint32_t q : enclosing)
+        for (const std::uint32_t q : measures.enclosing)
             if (const Hung& h = hung[symmetry[q]]; h.bonds > 0) sum.first += h.reach, sum.second += h.bonds;
         if (sum < best) best = sum, chosen = symmetry;
-    });
-    if (chosen.empty()) return image;
+    }
+    if (chosen == nullptr) return image;
     turned.assign(n + 1, 0);
     for (std::uint32_t q = 1; q <= n; ++q) turned[q] = image[chosen[q]];
     return turned;
@@ -1142,18 +1128,48 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, const TSimpleMolecule& from, 
 
 }  // namespace
 
-// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
-// has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
+TemplateMeasures measureTemplate(const TEditedMolecule& T) {
+    TemplateMeasures out;
+    const std::uint32_t n = T.nAtoms();
+    out.meanBond = T.nBonds() > 0 ? T.AverageBondLength() : 0;
+    // A template without a mean bond turns no match: its hull is never read.
+    if (!(out.meanBond > 0)) return out;
+    const double bond = out.meanBond;
+    std::vector<core::PlaneVector> points;
+    points.reserve(n);
+    for (std::uint32_t a = 1; a <= n; ++a) points.push_back(core::atomPosition(T.atoms(), a));
+    const std::vector<core::PlaneVector> hull = core::convexHull(std::move(points));
+    for (std::uint32_t q = 1; q <= n; ++q) {
+        core::PlaneVector middle{0, 0};
+        const int count = T.atoms().GetNB(q);
+        for (int k = 1; k <= count; ++k) middle = middle + core::atomPosition(T.atoms(), T.atoms().GetAC(q, k)) * (1.0 / count);
+        const core::PlaneVector away = core::atomPosition(T.atoms(), q) - middle;
+        if (count >= 2 && core::length(away) > 1e-9 * bond &&
+            strictlyInside(hull, core::atomPosition(T.atoms(), q) + core::unit(away) * bond))
+            out.enclosing.push_back(q);
+    }
+    return out;
+}
+
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                                   TemplateRoute route, core::RuleLayoutWork& rules) {
+    std::optional<TemplateMeasures> measures;
+    return layoutAroundTemplate(F, T, measures, image, route, rules);
+}
+
+// Lays F out around template T, whose match against F is current. Returns the crossings the drawing
+// has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
+std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, std::optional<TemplateMeasures>& measures,
+                                  const std::vector<std::uint32_t>& image, TemplateRoute route, core::RuleLayoutWork& rules) {
+    if (!measures) measures = measureTemplate(T);
     // The scratch lists of every step lie in one block on the heap, sized for most drawings at once:
     // a step, a piece or a trial takes no allocation of its own, and no room is kept on the stack
     // through the layout of a piece, which may be laid out round a template in turn.
     const std::size_t templateSide = T.nAtoms() + 1;
-    std::pmr::monotonic_buffer_resource memory(1024 + templateSide * templateSide + 64 * (std::size_t{F.nAtoms()} + F.nBonds()));
+    std::pmr::monotonic_buffer_resource memory(1024 + 16 * templateSide + 64 * (std::size_t{F.nAtoms()} + F.nBonds()));
     TEditedMolecule C;
     std::vector<std::uint32_t> turned;
-    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, F, image, turned, &memory), C, &memory);
+    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, *measures, F, image, turned, &memory), C, &memory);
     std::unique_ptr<TSimpleMolecule> beforeAxials;  // made where there are any
     const Cut axials = cutLigandsOfMiddleMetals(C, coreCount, beforeAxials, &memory);
     placeRoundCore(C, coreCount, rules, &memory);

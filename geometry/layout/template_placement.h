@@ -2,6 +2,7 @@
 // Placement round a template: the fragment's atoms that a template matched take the template's
 // drawing, and what hangs on them is laid out piece by piece and joined on.
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,9 +55,29 @@ template <typename Layout> void layoutWithPlaceholder(TEditedMolecule& F, std::i
     F.deleteAtom(static_cast<std::int32_t>(found), true);
 }
 
+// What a layout round template T reads of T alone. A template never changes once prepared: these are
+// measured once with it, not again on every layout round it.
+struct TemplateMeasures {
+    double meanBond = 0;  // T.AverageBondLength(); 0 without bonds, and then nothing else is measured
+    // The atoms that enclose what hangs on them (one bond out from the atom, away from its neighbours,
+    // lies strictly inside the drawing's hull), ascending.
+    std::vector<std::uint32_t> enclosing;
+    // The ways T maps onto itself (at most 128, in the order the search finds them), one after another,
+    // each T.nAtoms() + 1 entries: entry q the atom template atom q goes to (entry 0 unused). Atoms keep
+    // their kind and whether they are exactly coordinated. Found by the first layout that weighs them:
+    // most templates never turn a match, and the search was most of measuring a large one.
+    std::optional<std::vector<std::uint32_t>> symmetries;
+};
+// T's mean bond and enclosing atoms; the symmetries are left to the layout.
+TemplateMeasures measureTemplate(const TEditedMolecule& T);
+
 // Lays F out around template T, whose match against F is current, as are F's connections. Returns the crossings the drawing
 // has on purpose: those of the bonds from a metal in the middle of a ring to ligands outside it.
-// rules: the rule layout's work lists, lent to every rule layout on the way.
+// measures: T's, measured here on the first layout round T and kept for the next, and which receive T's
+// symmetries where a layout first needs them; rules: the rule layout's work lists, lent to every rule layout on the way.
+std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, std::optional<TemplateMeasures>& measures,
+                                  const std::vector<std::uint32_t>& image, TemplateRoute route, core::RuleLayoutWork& rules);
+// The same round a template made for this layout alone, measured on the spot.
 std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image,
                                   TemplateRoute route, core::RuleLayoutWork& rules);
 

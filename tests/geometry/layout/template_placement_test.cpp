@@ -12,6 +12,7 @@
 #include "core/rule_layout_work.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/layout/layout_steps.h"
+#include "geometry/layout/layout_templates.h"
 #include "tests/support/molecule_builder.h"
 
 namespace geometry::layout {
@@ -42,6 +43,54 @@ TEST(TemplatePlacement, LeavesTheRingValuesPerceptionFinds) {
         ASSERT_EQ(perceived.nBonds(), drawn.nBonds());
         for (std::uint32_t b = 1; b <= drawn.nBonds(); ++b)
             EXPECT_EQ(drawn.bonds().GetCyclic(b), perceived.bonds().GetCyclic(b)) << "bond " << b;
+    }
+}
+
+// A template's own measures, kept from one layout round it to the next (its symmetries found by the
+// first that weighs them), draw every atom where measures made afresh put it. Matches that the
+// template's symmetry turns (a gem-dimethyl written first or last on a pinane, two bridges each with
+// a substituent) and one that nothing turns.
+TEST(TemplatePlacement, DrawsTheSameWithMeasuresKeptAsWithMeasuresMadeAfresh) {
+    const char* const molecules[] = {
+        "CC1(C)C2CCCC1C2C",         // gem-dimethyl first
+        "CC1C2CCCC1(C)C2(C)C",      // gem-dimethyl last
+        "CC1(C)C2CCCC1C2c1ccccc1",  // a phenyl that no six-ring holds
+        "CC1(C)C2CCC1(C)C(=O)C2",   // camphor
+        "C1C2CC3CC1CC(C2)C3",       // adamantane, nothing hung
+    };
+    core::RuleLayoutWork rules;
+    for (const char* smiles : molecules) {
+        SCOPED_TRACE(smiles);
+        TEditedMolecule start, first;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(smiles, start, false, &problem)) << problem;
+        perceive(start);
+        first.MoleculeCopy(&start);
+        const std::int32_t found = layoutFragment(first, 0, 0, TemplateRoute::BuiltIn, rules);
+        ASSERT_GT(found, 0) << "drawn round no template";
+        TEditedMolecule& T = *templatesOf(TemplateRoute::BuiltIn).templates[static_cast<std::size_t>(found - 1)];
+        auto drawRound = [&](std::optional<TemplateMeasures>* kept) {
+            TEditedMolecule F;
+            F.MoleculeCopy(&start);
+            EXPECT_TRUE(T.FragmentSearch(&F, nullptr));
+            const std::vector<std::uint32_t> image = templateImages(T, F);
+            EXPECT_FALSE(image.empty());
+            if (kept != nullptr) layoutAroundTemplate(F, T, *kept, image, TemplateRoute::BuiltIn, rules);
+            else layoutAroundTemplate(F, T, image, TemplateRoute::BuiltIn, rules);
+            return core::atomPositions(F.atoms());
+        };
+        std::optional<TemplateMeasures> kept;
+        const std::vector<core::PlaneVector> afresh = drawRound(nullptr), once = drawRound(&kept);
+        ASSERT_TRUE(kept.has_value());
+        const std::vector<core::PlaneVector> again = drawRound(&kept);
+        ASSERT_EQ(once.size(), afresh.size());
+        ASSERT_EQ(again.size(), afresh.size());
+        for (std::size_t a = 0; a < afresh.size(); ++a) {
+            EXPECT_EQ(once[a].x, afresh[a].x) << "atom " << a;
+            EXPECT_EQ(once[a].y, afresh[a].y) << "atom " << a;
+            EXPECT_EQ(again[a].x, afresh[a].x) << "atom " << a;
+            EXPECT_EQ(again[a].y, afresh[a].y) << "atom " << a;
+        }
     }
 }
 

@@ -422,7 +422,8 @@ private:
 
 }  // namespace
 
-std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength, bool perceived) {
+std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanBondLength, bool perceived,
+                               std::span<const PlaneVector> positions) {
     const double sixth = (meanBondLength ? *meanBondLength : mol.AverageBondLength()) / 6;
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
     // no perception. Their count is mostly its allocations otherwise: the counter's lists and the
@@ -430,8 +431,14 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     alignas(std::max_align_t) std::array<std::byte, 16384> stack;
     std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
     core::CrossingCounter counter(mol, &memory);
-    std::pmr::vector<PlaneVector> position(mol.nAtoms() + 1, &memory);
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) position[a] = core::atomPosition(mol.atoms(), a);
+    // Positions not one for each atom are not mol's: they are read from mol instead.
+    const bool given = positions.size() == std::size_t{mol.nAtoms()} + 1;
+    std::pmr::vector<PlaneVector> read(&memory);
+    if (!given) {
+        read.resize(mol.nAtoms() + 1);
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) read[a] = core::atomPosition(mol.atoms(), a);
+    }
+    const std::span<const PlaneVector> position = given ? positions : std::span<const PlaneVector>(read);
     const std::int32_t best = counter.upTo(position, sixth, kUnbounded);
     if (best == 0) return 0;
     if (!perceived) {

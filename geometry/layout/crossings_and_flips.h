@@ -3,8 +3,10 @@
 // Coordinates are the atoms' RX, RY.
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "core/molecule.h"
+#include "core/plane_vector.h"
 
 namespace geometry::layout {
 
@@ -16,8 +18,9 @@ void StretchBond(core::TSimpleMolecule& mol, std::uint32_t bond);
 // Double bonds whose E/Z the drawing defines are never flipped about: that would invert them.
 // Runs DefineConn and AllAboutCycles when there is anything to mend, unless perceived: mol's
 // connections and rings are current. meanBondLength, when given, is mol's AverageBondLength as it
-// stands (the caller has it).
+// stands (the caller has it). positions, when given (one more than mol's atoms), are mol's as they
+// stand (positions[a] for atom a, the caller's copy): they are not read from mol again.
 std::int32_t MinimizeCrossings(core::TSimpleMolecule& mol, std::optional<double> meanBondLength = std::nullopt,
-                               bool perceived = false);
+                               bool perceived = false, std::span<const core::PlaneVector> positions = {});
 
 }  // namespace geometry::layout

@@ -625,7 +625,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
         // left as it was has the crossings the search counted in it, and a drawing not moved since
         // its mean was taken has that mean.
-        const std::int32_t crossings = MinimizeCrossings(F, mean, builtIn && !database);
+        const std::int32_t crossings = MinimizeCrossings(F, mean, builtIn && !database, lists.laidOut);
         const bool mended = !samePositions(F, lists.laidOut);
         const double mendedMean = mended ? F.AverageBondLength() : mean;
         const bool relieved = relieveTerminalAtoms(F, mendedMean, lists.byX);

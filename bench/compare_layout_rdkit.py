@@ -11,10 +11,12 @@ length, and time per molecule. Debian's python3-rdkit is needed; run by hand, ne
     bench/compare_layout_rdkit.py build/bench/bench_layout [--smiles FILE | --sdf FILE | --generated] [--runs N]
 
 Both are timed alike: a pass over the molecules lays each out once, and a molecule's time is the
-least over the passes (the machine's other work only adds to a time). With --runs N the passes go on
-for at least N x 5 seconds, and at least N of them. Laying one molecule out several times in a row
-instead would find its data and the allocator warm, and make either layout look about a third faster
-than it is for a molecule drawn once, as a program draws it.
+least over the passes (the machine's other work only adds to a time). With --runs N there are N
+rounds, each about 5 seconds of our passes followed by about 5 seconds of RDKit's: the machine's
+speed drifts by a fifth or more within minutes, and rounds taken in turn let both layouts meet the
+same phases. Laying one molecule out several times in a row instead would find its data and the
+allocator warm, and make either layout look about a third faster than it is for a molecule drawn
+once, as a program draws it.
 """
 import argparse
 import json
@@ -77,24 +79,21 @@ def read_drawings(Chem, path):
     return drawings
 
 
-def time_rdkit(Chem, rdDepictor, molecules, runs):
-    """Each molecule's least time in Compute2DCoords, in passes over them all as the benchmark makes
-    (each laid out from a fresh copy without coordinates, the copy made outside the time), and the
-    drawings of the last pass."""
-    ms = {key: float("inf") for key in molecules}
-    drawings = {}
+def time_rdkit(Chem, rdDepictor, molecules, seconds, ms, drawings):
+    """Lowers each molecule's least time in Compute2DCoords in ms, in passes over them all as the
+    benchmark makes (each laid out from a fresh copy without coordinates, the copy made outside the
+    time) for at least the given seconds and one pass, and keeps the drawings of the last pass."""
     started_all = time.perf_counter()
     passes = 0
-    while passes < max(runs, 1) or (runs > 1 and time.perf_counter() - started_all < runs * 5):
+    while passes < 1 or time.perf_counter() - started_all < seconds:
         for key, mol in molecules.items():
             theirs = Chem.Mol(mol)
             theirs.RemoveAllConformers()
             started = time.perf_counter()
             rdDepictor.Compute2DCoords(theirs)
-            ms[key] = min(ms[key], (time.perf_counter() - started) * 1000)
+            ms[key] = min(ms.get(key, float("inf")), (time.perf_counter() - started) * 1000)
             drawings[key] = theirs
         passes += 1
-    return ms, drawings
 
 
 def segments_cross(p, q, r, s):
@@ -154,8 +153,8 @@ def main():
     parser.add_argument("--sdf", help="an SD file instead (its coordinates are wiped first)")
     parser.add_argument("--generated", action="store_true", help="the benchmark's generated molecules instead")
     parser.add_argument("--runs", type=int, default=1,
-                        help="pass over the molecules at least this many times, and for this many times 5 "
-                             "seconds, and take each molecule's least time (default 1: one pass)")
+                        help="this many rounds of about 5 seconds of passes each, ours and RDKit's in turn, "
+                             "and take each molecule's least time (default 1: one pass each)")
     args = parser.parse_args()
     Chem, rdDepictor = import_rdkit()
 
@@ -163,12 +162,21 @@ def main():
     for path in (smiles, args.sdf):
         if path and not os.path.exists(path):
             sys.exit(f"{path}: no such file (give --smiles FILE, --sdf FILE or --generated)")
-    # The benchmark repeats its pass over the molecules for at least runs x 5 seconds: several
-    # passes for a few thousand molecules.
-    ours_ms = run_ours(args.binary, smiles, args.sdf, 0 if args.runs <= 1 else args.runs * 5)
+    # Each round, the benchmark repeats its pass over the molecules for at least 5 seconds (several
+    # passes for a few thousand molecules), then RDKit's passes take as long; one pass each without
+    # --runs.
+    seconds = 0 if args.runs <= 1 else 5
     folder = tempfile.gettempdir()
-    rule = read_drawings(Chem, os.path.join(folder, "layout_bench_rule.sdf"))
-    fine = read_drawings(Chem, os.path.join(folder, "layout_bench_fine.sdf"))
+    ours_ms, rule, fine, rdkit_ms, theirs, keys = {}, {}, {}, {}, {}, None
+    for _ in range(max(args.runs, 1)):
+        for name, ms in run_ours(args.binary, smiles, args.sdf, seconds).items():
+            ours_ms[name] = min(ours_ms.get(name, ms), ms)
+        for drawings, file in ((rule, "layout_bench_rule.sdf"), (fine, "layout_bench_fine.sdf")):
+            for key, (mol, ms) in read_drawings(Chem, os.path.join(folder, file)).items():
+                drawings[key] = (mol, min(drawings[key][1], ms) if key in drawings else ms)
+        if keys is None:
+            keys = [key for key, (mol, _) in sorted(fine.items()) if mol.GetNumBonds() > 0 and key in rule]
+        time_rdkit(Chem, rdDepictor, {key: fine[key][0] for key in keys}, seconds, rdkit_ms, theirs)
 
     stats = {}  # class -> layout -> [molecules, crossings, close pairs, molecules with either, ms]
     times = {"rule": [], "fine": [], "rdkit": []}
@@ -182,8 +190,6 @@ def main():
         row[3] += 1 if crossings or close else 0
         row[4] += ms
 
-    keys = [key for key, (mol, _) in sorted(fine.items()) if mol.GetNumBonds() > 0 and key in rule]
-    rdkit_ms, theirs = time_rdkit(Chem, rdDepictor, {key: fine[key][0] for key in keys}, args.runs)
     for key in keys:
         mol, fine_ms = fine[key]
         cls = molecule_class(Chem, mol)

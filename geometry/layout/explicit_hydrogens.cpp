@@ -42,7 +42,7 @@ std::vector<std::vector<double>> hydrogenFans(std::vector<double> bondAngles, st
 
 }  // namespace
 
-ExplicitHydrogens::ExplicitHydrogens(const TSimpleMolecule& mol) : setAside_(mol.nAtoms() + 1, false) {
+ExplicitHydrogens::ExplicitHydrogens(const TSimpleMolecule& mol) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         if (mol.atoms().GetPeriodicPosition(a) != core::chem::kHydrogen || mol.atoms().GetNB(a) != 1) continue;
         const std::uint32_t carrier = mol.atoms().GetAC(a, 1);
@@ -50,6 +50,8 @@ ExplicitHydrogens::ExplicitHydrogens(const TSimpleMolecule& mol) : setAside_(mol
         const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(a), static_cast<std::int32_t>(carrier));
         if (bond <= 0) continue;
         hydrogens_.push_back({a, carrier, static_cast<std::uint32_t>(bond)});
+        // Most molecules name no hydrogen: the marks are made at the first that does.
+        if (setAside_.empty()) setAside_.assign(mol.nAtoms() + 1, false);
         setAside_[a] = true;
     }
 }
@@ -58,7 +60,7 @@ void ExplicitHydrogens::copySkeleton(const TSimpleMolecule& mol, TSimpleMolecule
     skeleton.MoleculeZero();
     std::vector<std::uint32_t> number(mol.nAtoms() + 1, 0);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-        if (setAside_[a]) continue;
+        if (a < setAside_.size() && setAside_[a]) continue;
         core::TSingleAtom atom = mol.atoms().GetData(a);
         atom.iDummy = static_cast<std::int32_t>(a);
         skeleton.atoms().Append(&atom, 1);

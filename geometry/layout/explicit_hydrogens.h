@@ -31,7 +31,7 @@ private:
         std::uint32_t atom = 0, carrier = 0, bond = 0;  // numbers in mol
     };
     std::vector<Hydrogen> hydrogens_;
-    std::vector<bool> setAside_;  // by atom number in mol
+    std::vector<bool> setAside_;  // by atom number in mol; empty where none is set aside
 };
 
 }  // namespace geometry::layout

@@ -293,9 +293,9 @@ __attribute__((target("avx"), flatten)) void relaxFour(const Relaxation& r) { re
 
 }  // namespace
 
-NearestPair NearestAtoms(const TSimpleMolecule& F) {
+NearestPair NearestAtoms(const TSimpleMolecule& F, std::optional<double> meanBond) {
     NearestPair out;
-    const double bond = F.nBonds() > 0 ? F.AverageBondLength() : 0;
+    const double bond = F.nBonds() > 0 ? (meanBond ? *meanBond : F.AverageBondLength()) : 0;
     if (!(bond > 0)) return out;
     const std::uint32_t n = F.nAtoms();
     std::vector<PlaneVector> p(n + 1);
@@ -357,20 +357,23 @@ bool InOneRingSystem(const TSimpleMolecule& F, std::uint32_t a, std::uint32_t b)
     return false;
 }
 
-bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
+bool RelaxCrowdedDrawing(TSimpleMolecule& F, std::optional<double> meanBond) {
     const std::uint32_t n = F.nAtoms();
     if (n < 3 || n > kMostAtoms || F.nBonds() == 0) return false;
-    const double bond = F.AverageBondLength();
+    const double bond = meanBond ? *meanBond : F.AverageBondLength();
     if (!(bond > 0)) return false;
     // Each atom's springs as a row over all atoms, atom a in place a - 1 (its own entry 0, as is,
     // where the row would be odd, one after the last): weight, and pull = weight times length, the
     // part of a spring's term that its current length divides. Then the coordinates, x and y apart,
     // which the sums read in turn; and the sum of each row's weights and its reciprocal, which every
-    // round divides by. All in one block.
+    // round divides by; last, each pair's relation, a byte each, until the springs are weighed. All in
+    // one block.
     const std::size_t row = (n + 1) / 2 * 2;
-    std::vector<double> block(2 * row * row + 2 * row + 2 * (n + 1), 0);
+    const std::size_t relationRoom = (row * row + sizeof(double) - 1) / sizeof(double);
+    std::vector<double> block(2 * row * row + 2 * row + 2 * (n + 1) + relationRoom, 0);
     double *const weight = block.data(), *const pull = weight + row * row, *const xs = pull + row * row, *const ys = xs + row;
     double *const weights = ys + row, *const toWeights = weights + n + 1;
+    std::uint8_t* const relation = reinterpret_cast<std::uint8_t*>(toWeights + n + 1);
     for (std::uint32_t a = 1; a <= n; ++a) {
         xs[a - 1] = F.atoms().GetXCoor(a), ys[a - 1] = F.atoms().GetYCoor(a);
         if (!std::isfinite(xs[a - 1]) || !std::isfinite(ys[a - 1])) return false;  // it would spread to every atom
@@ -379,8 +382,7 @@ bool RelaxCrowdedDrawing(TSimpleMolecule& F) {
 
     // The drawn length of each pair, held in pull until it is weighed. Atoms on one spot are first
     // set a little apart, each its own way, so that they can part; the lengths are then taken again.
-    std::vector<std::uint8_t> relation(row * row, 0);
-    const PairTable pairs{row, relation.data(), pull};
+    const PairTable pairs{row, relation, pull};
     const double spotSquared = bond / 100 * (bond / 100);
     bool parted = false;
     for (std::uint32_t i = 1; i <= n; ++i)

@@ -4,26 +4,28 @@
 // it can be while bonds keep their length, the bonds at a metal spread evenly around it and atoms
 // closer than a bond move apart.
 #include <cstddef>
+#include <optional>
 
 #include "core/molecule.h"
 #include "core/plane_vector.h"
 
 namespace geometry::layout {
 
-// F's two nearest atoms and their distance in mean bonds (no atoms and 0 without bonds).
+// F's two nearest atoms and their distance in mean bonds (no atoms and 0 without bonds). meanBond,
+// when given, is F's AverageBondLength as it stands (the caller has it).
 struct NearestPair {
     double distance = 0;
     std::uint32_t first = 0, second = 0;
 };
-NearestPair NearestAtoms(const core::TSimpleMolecule& F);
+NearestPair NearestAtoms(const core::TSimpleMolecule& F, std::optional<double> meanBond = std::nullopt);
 
 // Whether two atoms lie in one ring system (joined by ring bonds; ring values current).
 bool InOneRingSystem(const core::TSimpleMolecule& F, std::uint32_t a, std::uint32_t b);
 
 // Relaxes F's coordinates (false, F untouched, when it is too large to weigh every pair of its
 // atoms, or a coordinate is not a finite number). The connection table must be current; the caller
-// judges the result.
-bool RelaxCrowdedDrawing(core::TSimpleMolecule& F);
+// judges the result. meanBond, when given, is F's AverageBondLength as it stands.
+bool RelaxCrowdedDrawing(core::TSimpleMolecule& F, std::optional<double> meanBond = std::nullopt);
 
 // The relaxation's inner step: one atom's springs summed over a row of partners, each given by its
 // x and y, the spring's weight and its pull (weight times length); count is even. sums: where the

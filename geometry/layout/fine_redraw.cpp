@@ -554,13 +554,13 @@ struct FragmentDrawing {
 
 // Whether two atoms of F may stand closer than bonds mean bonds (NearestAtoms' measure): squared
 // distances, with a margin for rounding, pass over the pairs that surely do not. mean: F's
-// AverageBondLength.
-bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean) {
+// AverageBondLength. points: room for F's positions.
+bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean, std::vector<core::PlaneVector>& points) {
     const double bond = F.nBonds() > 0 ? mean : 0;
     if (!(bond > 0)) return false;
     const double limit = bonds * bonds * bond * bond * (1 + 1e-6);
     const std::uint32_t n = F.nAtoms();
-    const std::vector<core::PlaneVector> points = core::atomPositions(F.atoms());
+    takePositions(F, points);
     for (std::uint32_t i = 1; i <= n; ++i)
         for (std::uint32_t j = i + 1; j <= n; ++j) {
             const core::PlaneVector d = points[i] - points[j];
@@ -611,6 +611,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // flip search on them is the costliest of all, and another drawing mostly beats them.
     struct SetAside {
         std::unique_ptr<TEditedMolecule> drawing;
+        double mean;  // the drawing's AverageBondLength
         std::int32_t leastFaults;
         int turn;
     };
@@ -695,7 +696,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         if (mayPutAside && leastFaults > 0 && hasCrossingsToMend()) {
             auto drawing = std::make_unique<TEditedMolecule>();
             drawing->MoleculeCopy(&F);
-            setAside.push_back({std::move(drawing), leastFaults, turn});
+            setAside.push_back({std::move(drawing), mean, leastFaults, turn});
             return;
         }
         mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn);
@@ -769,7 +770,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         if (aside.leastFaults > best.faults) continue;
         restart();
         F.MoleculeCopy(aside.drawing.get());
-        mendAndScore(0, F.AverageBondLength(), true, false, false, aside.turn);
+        mendAndScore(0, aside.mean, true, false, false, aside.turn);
     }
     if (!holdsBest) F.MoleculeCopy(B.get());
     // F now holds the best drawing; its connection table is current when a built-in layout drew it.
@@ -784,20 +785,20 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // atoms of two ligands, which the relaxation pulls out of their places (ten faults for three
     // nicotines at one nickel).
     if (F.nAtoms() <= kMostRelaxedAtoms &&
-        (best.faults > 0 || (!bestAroundMetal && mayStandCloser(F, kComfortablyClear, bestMean)))) {
-        const NearestPair nearest = NearestAtoms(F);
+        (best.faults > 0 || (!bestAroundMetal && mayStandCloser(F, kComfortablyClear, bestMean, lists.laidOut)))) {
+        const NearestPair nearest = NearestAtoms(F, bestMean);
         const bool tight = nearest.distance < kComfortablyClear && InOneRingSystem(F, nearest.first, nearest.second);
         if (best.faults > 0 || tight) {
             if (!B) B = std::make_unique<TEditedMolecule>();
             B->MoleculeCopy(&F);
             connected = false;
-            if (RelaxCrowdedDrawing(F)) {
+            if (RelaxCrowdedDrawing(F, bestMean)) {
                 restoreDoubleBonds(F, configurations, false);
                 const double relaxedMean = F.AverageBondLength();
-                const DrawingScore score =
-                    scoreOf(F, 0, std::nullopt,
-                            relieveTerminalAtoms(F, relaxedMean, lists.byX) ? F.AverageBondLength() : relaxedMean, lists.points);
-                if (score < best || (tight && score == best && NearestAtoms(F).distance > nearest.distance + kClearlyFarther)) {
+                const double scoredMean = relieveTerminalAtoms(F, relaxedMean, lists.byX) ? F.AverageBondLength() : relaxedMean;
+                const DrawingScore score = scoreOf(F, 0, std::nullopt, scoredMean, lists.points);
+                if (score < best ||
+                    (tight && score == best && NearestAtoms(F, scoredMean).distance > nearest.distance + kClearlyFarther)) {
                     B->MoleculeCopy(&F);
                     best = score;
                 }

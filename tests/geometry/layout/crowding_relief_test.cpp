@@ -16,6 +16,8 @@
 namespace geometry::layout {
 namespace {
 
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
 // mol: smiles read undrawn, its atoms placed at points in order, its connection table current.
 void place(core::TSimpleMolecule& mol, const char* smiles, const std::vector<core::PlaneVector>& points) {
     std::string problem;
@@ -104,6 +106,37 @@ TEST(RelaxCrowdedDrawing, LeavesABalancedDrawingWhereItIs) {
     }
 }
 
+TEST(RelaxCrowdedDrawing, TakesTheMeanBondItIsGivenAsItsOwn) {
+    // The layout passes the mean it has already measured: the nearest pair and the relaxed drawing
+    // are the same bit for bit as where each measures the mean itself. A folded chain, and a metal
+    // whose bonds are spread round it.
+    struct Case {
+        const char* smiles;
+        std::vector<core::PlaneVector> points;
+    };
+    const std::vector<Case> cases = {
+        {"CCCCC", {{0, 0}, {1.1, 0}, {1.3, 0.9}, {0.3, 1.2}, {0.1, 0.05}}},
+        {"[Ni](O)(O)(O)C", {{0, 0}, {1, 0}, {0.9, 0.3}, {-0.2, 1.1}, {-1, -0.1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        core::TSimpleMolecule measured, given;
+        place(measured, c.smiles, c.points);
+        place(given, c.smiles, c.points);
+        const double mean = given.AverageBondLength();
+        const NearestPair before = NearestAtoms(measured), beforeGiven = NearestAtoms(given, mean);
+        EXPECT_EQ(bits(before.distance), bits(beforeGiven.distance));
+        EXPECT_EQ(before.first, beforeGiven.first);
+        EXPECT_EQ(before.second, beforeGiven.second);
+        ASSERT_TRUE(RelaxCrowdedDrawing(measured));
+        ASSERT_TRUE(RelaxCrowdedDrawing(given, mean));
+        for (std::uint32_t a = 1; a <= measured.nAtoms(); ++a) {
+            EXPECT_EQ(bits(measured.atoms().GetXCoor(a)), bits(given.atoms().GetXCoor(a))) << "atom " << a;
+            EXPECT_EQ(bits(measured.atoms().GetYCoor(a)), bits(given.atoms().GetYCoor(a))) << "atom " << a;
+        }
+    }
+}
+
 TEST(RelaxCrowdedDrawing, LeavesTooLargeAndBondlessDrawingsUntouched) {
     core::TSimpleMolecule chain;
     place(chain, std::string(201, 'C').c_str(), std::vector<core::PlaneVector>(201));
@@ -155,8 +188,6 @@ RandomRow randomRow(std::mt19937& random, std::size_t count) {
     r.xs[own] = 1e100, r.ys[own] = 0, r.weight[own] = 0, r.pull[own] = 0;
     return r;
 }
-
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 TEST(SpringSums, EveryWidthGivesTheSameSumsBitForBit) {
     // A drawing must not depend on the processor that drew it: the widths add the same terms in the

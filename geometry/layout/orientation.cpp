@@ -11,6 +11,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/chem_codes.h"
 #include "core/plane_vector.h"
 #include "core/smallest_rings.h"
@@ -100,13 +104,6 @@ bool mappedVertical(const OrientationTrial& map, core::PlaneVector a, core::Plan
     return std::fabs(ddy) > 0 && std::fabs(ddx / ddy) < 0.02;
 }
 
-// A direction in [-pi, 2 pi) folded into [0, pi).
-double foldedAngle(double angle) {
-    if (angle < 0) angle += std::numbers::pi;
-    if (angle >= std::numbers::pi) angle -= std::numbers::pi;
-    return angle;
-}
-
 double mappedX(const OrientationTrial& map, core::PlaneVector point) {
     const double x = point.x - map.x0, y = point.y - map.y0;
     return x * map.s + y * map.c;
@@ -191,52 +188,66 @@ std::pmr::vector<double> wideOrientationScores(const OrientationBonds& bonds, st
 // Up to this many trial bonds every trial is measured on every bond; beyond, wideOrientationScores.
 constexpr std::size_t kFullyMeasuredTrials = 128;
 
-// Each bond's direction folded into [0, pi).
-std::pmr::vector<double> bondDirections(const OrientationBonds& bonds, std::pmr::memory_resource* memory) {
-    std::pmr::vector<double> out(memory);
-    out.reserve(bonds.ends.size());
-    for (const auto& [first, second] : bonds.ends) {
-        const core::PlaneVector d = bonds.points[second] - bonds.points[first];
-        out.push_back(foldedAngle(std::atan2(d.y, d.x)));
-    }
-    return out;
+// A direction's place round the half turn, in [0, 2): 0 along +x, 1 along +y, growing with the
+// angle, and a direction and its opposite in one place; what a vector's angle folded into [0, pi)
+// orders, without the angle's cost. Two places lie at least half and at most all the angle between
+// the directions apart (less 2 where they wrap round). d is not (0, 0).
+double halfTurnPlace(core::PlaneVector d) {
+    if (d.y < 0 || (d.y == 0 && d.x < 0)) d = {-d.x, -d.y};
+    return d.x >= 0 ? d.y / (d.x + d.y) : 1 + -d.x / (d.y - d.x);
 }
 
 // The width of each trial (the extent of the mapped x), as mappedX gives it. The trials come turn
 // after turn, count of them on each, the k-th of every turn on the k-th axis bond and so from one
-// origin: each point is moved to that origin once for all of them.
+// origin: each point is moved to that origin once for both turns, which are mapped side by side in
+// the processor's paired arithmetic (each product and sum rounded as alone, no FMA).
 std::pmr::vector<double> trialWidths(const OrientationBonds& bonds, std::span<const OrientationTrial> trials, std::size_t count,
                                      std::pmr::memory_resource* memory) {
     std::pmr::vector<double> widths(trials.size(), memory);
     constexpr std::size_t kTurns = 2;
     assert(trials.size() == kTurns * count);
     for (std::size_t k = 0; k < count; ++k) {
-        std::array<double, kTurns> low, high;
-        low.fill(std::numeric_limits<double>::max());
-        high.fill(-std::numeric_limits<double>::max());
-        const double x0 = trials[k].x0, y0 = trials[k].y0;
+        const OrientationTrial &first = trials[k], &second = trials[count + k];
+        const double x0 = first.x0, y0 = first.y0;
+#if defined(__SSE2__)
+        const __m128d s = _mm_set_pd(second.s, first.s), c = _mm_set_pd(second.c, first.c);
+        __m128d low = _mm_set1_pd(std::numeric_limits<double>::max()), high = _mm_set1_pd(-std::numeric_limits<double>::max());
+        for (const core::PlaneVector& p : bonds.points) {
+            const __m128d mapped = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(p.x - x0), s), _mm_mul_pd(_mm_set1_pd(p.y - y0), c));
+            // std::min and std::max as the operands stand: the mapped x where it is below (above) the
+            // extent so far, else the extent.
+            low = _mm_min_pd(mapped, low), high = _mm_max_pd(mapped, high);
+        }
+        std::array<double, kTurns> lows, highs;
+        _mm_storeu_pd(lows.data(), low);
+        _mm_storeu_pd(highs.data(), high);
+#else
+        std::array<double, kTurns> lows, highs;
+        lows.fill(std::numeric_limits<double>::max());
+        highs.fill(-std::numeric_limits<double>::max());
         for (const core::PlaneVector& p : bonds.points) {
             const double x = p.x - x0, y = p.y - y0;
             for (std::size_t t = 0; t < kTurns; ++t) {
-                const OrientationTrial& map = trials[t * count + k];
+                const OrientationTrial& map = t == 0 ? first : second;
                 const double mapped = x * map.s + y * map.c;
-                low[t] = std::min(low[t], mapped), high[t] = std::max(high[t], mapped);
+                lows[t] = std::min(lows[t], mapped), highs[t] = std::max(highs[t], mapped);
             }
         }
-        for (std::size_t t = 0; t < kTurns; ++t) widths[t * count + k] = high[t] - low[t];
+#endif
+        widths[k] = highs[0] - lows[0];
+        widths[count + k] = highs[1] - lows[1];
     }
     return widths;
 }
 
 // The score of each trial (its width, a tenth more for each vertical bond) exactly as the full
 // measure gives it, without measuring every bond in every trial: the width from the mapped x alone,
-// and the vertical bonds found among the bonds sorted by direction near the trial's vertical. A bond
-// within rounding of the bound, or too short for its direction to be known to that precision, is
-// measured as the full measure does. directions: bondDirections; verticals: each trial's vertical
-// direction, folded into [0, pi); widths: each trial's width (trialWidths), whose list becomes that of
-// the scores. Empty when a point is not finite: the full measure is taken then.
-std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, std::span<const double> directions,
-                                                std::span<const OrientationTrial> trials, std::span<const double> verticals,
+// and the vertical bonds found among the bonds sorted by their places round the half turn
+// (halfTurnPlace) near the place of the trial's vertical. A bond within rounding of the bound, or too
+// short for its direction to be known to that precision, is measured as the full measure does.
+// widths: each trial's width (trialWidths), whose list becomes that of the scores. Empty when a point
+// is not finite: the full measure is taken then.
+std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, std::span<const OrientationTrial> trials,
                                                 std::pmr::vector<double> widths) {
     double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (const core::PlaneVector& p : bonds.points) {
@@ -247,9 +258,12 @@ std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, s
     // A bond this much shorter than the drawing is wide has a direction the mapped points' rounding
     // may turn by more than the margin below: it is measured in every trial.
     const double shortest = 1e-5 * std::max(maxX - minX, maxY - minY);
-    const double tolerance = std::atan(0.02), margin = 1e-6, reach = tolerance + margin;
+    // Places lie no farther apart than their directions' angle: a bond whose place is beyond reach of
+    // the vertical's is beyond reach in angle too, and surely not vertical; one whose place lies within
+    // half the bound less the margin is within the bound in angle, and surely vertical.
+    const double tolerance = std::atan(0.02), margin = 1e-6, reach = tolerance + margin, surely = (tolerance - margin) / 2;
     struct Direction {
-        double angle;
+        double place;
         std::uint32_t bond;
     };
     std::pmr::vector<Direction> sorted(widths.get_allocator());
@@ -257,10 +271,10 @@ std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, s
     std::pmr::vector<std::uint32_t> shortBonds(widths.get_allocator());
     for (std::uint32_t k = 0; k < bonds.ends.size(); ++k) {
         const core::PlaneVector d = bonds.points[bonds.ends[k][1]] - bonds.points[bonds.ends[k][0]];
-        if (std::fabs(d.x) + std::fabs(d.y) > 2 * shortest) sorted.push_back({directions[k], k});
+        if (std::fabs(d.x) + std::fabs(d.y) > 2 * shortest) sorted.push_back({halfTurnPlace(d), k});
         else shortBonds.push_back(k);
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Direction& u, const Direction& v) { return u.angle < v.angle; });
+    std::sort(sorted.begin(), sorted.end(), [](const Direction& u, const Direction& v) { return u.place < v.place; });
     auto isVertical = [&](const OrientationTrial& map, std::uint32_t k) {
         return mappedVertical(map, bonds.points[bonds.ends[k][0]], bonds.points[bonds.ends[k][1]]);
     };
@@ -268,21 +282,21 @@ std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, s
     for (std::size_t i = 0; i < trials.size(); ++i) {
         const OrientationTrial& map = trials[i];
         int vertical = 0;
-        const double theta = verticals[i];
-        // The directions within reach of theta, round the half turn: those beyond are surely not
-        // vertical, those well within surely are.
+        // Mapped x is x s + y c: a bond along (c, -s) stands vertical.
+        const double theta = halfTurnPlace({map.c, -map.s});
+        // The places within reach of theta, round the half turn.
         auto countFrom = [&](double from, double to) {
             auto it =
-                std::lower_bound(sorted.begin(), sorted.end(), from, [](const Direction& d, double a) { return d.angle < a; });
-            for (; it != sorted.end() && it->angle <= to; ++it) {
-                double apart = std::fabs(it->angle - theta);
-                if (apart > std::numbers::pi / 2) apart = std::numbers::pi - apart;
-                if (apart < tolerance - margin || isVertical(map, it->bond)) ++vertical;
+                std::lower_bound(sorted.begin(), sorted.end(), from, [](const Direction& d, double a) { return d.place < a; });
+            for (; it != sorted.end() && it->place <= to; ++it) {
+                double apart = std::fabs(it->place - theta);
+                if (apart > 1) apart = 2 - apart;
+                if (apart < surely || isVertical(map, it->bond)) ++vertical;
             }
         };
-        countFrom(std::max(theta - reach, 0.0), std::min(theta + reach, std::numbers::pi));
-        if (theta - reach < 0) countFrom(theta - reach + std::numbers::pi, std::numbers::pi);
-        if (theta + reach > std::numbers::pi) countFrom(0, theta + reach - std::numbers::pi);
+        countFrom(std::max(theta - reach, 0.0), std::min(theta + reach, 2.0));
+        if (theta - reach < 0) countFrom(theta - reach + 2, 2);
+        if (theta + reach > 2) countFrom(0, theta + reach - 2);
         for (const std::uint32_t k : shortBonds)
             if (isVertical(map, k)) ++vertical;
         scores[i] *= 1.0 + vertical / 10.0;
@@ -347,31 +361,22 @@ void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atom
         std::pmr::vector<TrialAxis> axes(memory);
         axes.reserve(count);
         for (std::size_t k = 0; k < count; ++k) axes.push_back(trialAxis(rings.axis(k)));
-        // The sine and cosine of the angle each trial turns its axis bond to, and that angle.
-        constexpr std::array<std::array<double, 3>, 2> turns{
-            {{std::numbers::sqrt3 / 2, 0.5, std::numbers::pi / 3}, {1.0, 0.0, std::numbers::pi / 2}}};
+        // The sine and cosine of the angle each trial turns its axis bond to.
+        constexpr std::array<std::array<double, 2>, 2> turns{{{std::numbers::sqrt3 / 2, 0.5}, {1.0, 0.0}}};
         std::pmr::vector<OrientationTrial> trials(memory);
         trials.reserve(2 * count);
-        for (const auto& [p, q, angle] : turns)
+        for (const auto& [p, q] : turns)
             for (std::size_t k = 0; k < count; ++k) trials.push_back(trialMap(axes[k], p, q));
         std::pmr::vector<double> scores(memory);
         if (count > kFullyMeasuredTrials) {
             scores = wideOrientationScores(rings, trials, memory);
         } else {
-            // Each trial's vertical: its axis bond's direction turned back by the trial's angle.
-            const std::pmr::vector<double> directions = bondDirections(rings, memory);
-            std::pmr::vector<double> verticals(memory);
-            verticals.reserve(trials.size());
-            for (std::size_t t = 0, i = 0; t < turns.size(); ++t)
-                for (std::size_t k = 0; k < count; ++k, ++i)
-                    verticals.push_back(axes[k].directed ? foldedAngle(directions[k] - turns[t][2])
-                                                         : foldedAngle(std::atan2(-trials[i].s, trials[i].c)));
-            scores = exactOrientationScores(rings, directions, trials, verticals, trialWidths(rings, trials, count, memory));
+            scores = exactOrientationScores(rings, trials, trialWidths(rings, trials, count, memory));
         }
         if (scores.empty()) {
             std::pmr::vector<double> X(memory), Y(memory);
             for (std::size_t k = 0; k < trials.size(); ++k) {
-                const auto& [p, q, angle] = turns[k / count];
+                const auto& [p, q] = turns[k / count];
                 const OrientationTrial measured = measureOrientation(rings, rings.axis(k % count), p, q, X, Y);
                 scores.push_back(measured.width * (1.0 + measured.verticalBonds / 10.0));
             }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,85 @@ TEST(FineRedraw, OrientingAListTurnsItAsItWouldTurnAlone) {
         EXPECT_EQ(mol.atoms().GetXCoor(a), before[a].x) << a;
         EXPECT_EQ(mol.atoms().GetYCoor(a), before[a].y) << a;
     }
+}
+
+// The orientation as its rule reads, every trial measured on every ring bond: each ring bond as the
+// axis (its second atom to the origin), turned to 60 and then to 90 degrees; the width of the mapped
+// x, a tenth more for each ring bond that then stands vertical (|dx / dy| < 0.02); the first best
+// kept, and applied from the origin of the last trial.
+std::vector<core::PlaneVector> orientedByRule(const core::TSimpleMolecule& mol) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bonds;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (core::chem::inRing(mol.bonds().GetCyclic(b)))
+            bonds.emplace_back(mol.bonds().GetAtomNumber(b, 1), mol.bonds().GetAtomNumber(b, 2));
+    const std::vector<core::PlaneVector> at = core::atomPositions(mol.atoms());
+    struct Map {
+        double x0, y0, c, s;
+    };
+    auto mapOf = [&](std::pair<std::uint32_t, std::uint32_t> axis, double p, double q) {
+        Map m{at[axis.second].x, at[axis.second].y, 0, 1};
+        const double dx = at[axis.first].x - m.x0, dy = at[axis.first].y - m.y0, length = std::hypot(dx, dy);
+        if (length > 0) m.c = dx / length * q + dy / length * p, m.s = dx / length * p - dy / length * q;
+        return m;
+    };
+    auto mapped = [](const Map& m, core::PlaneVector a) {
+        const double x = a.x - m.x0, y = a.y - m.y0;
+        return core::PlaneVector{x * m.s + y * m.c, x * m.c - y * m.s};
+    };
+    double best = 0;
+    Map kept{0, 0, 0, 1}, last = kept;
+    for (const auto& [p, q] : {std::pair{std::numbers::sqrt3 / 2, 0.5}, std::pair{1.0, 0.0}})
+        for (const auto& axis : bonds) {
+            last = mapOf(axis, p, q);
+            double low = 1e300, high = -1e300;
+            int vertical = 0;
+            for (const auto& [a, b] : bonds) {
+                const core::PlaneVector u = mapped(last, at[a]), v = mapped(last, at[b]);
+                low = std::min({low, u.x, v.x}), high = std::max({high, u.x, v.x});
+                if (std::fabs(v.y - u.y) > 0 && std::fabs((v.x - u.x) / (v.y - u.y)) < 0.02) ++vertical;
+            }
+            if (const double score = (high - low) * (1.0 + vertical / 10.0); score > best) best = score, kept = last;
+        }
+    kept.x0 = last.x0, kept.y0 = last.y0;
+    std::vector<core::PlaneVector> out(at.size());
+    for (std::uint32_t a = 1; a < at.size(); ++a) out[a] = mapped(kept, at[a]);
+    return out;
+}
+
+// Bonds on either side of the bound on a vertical bond, by a thousandth down to a ten-billionth of
+// it, well within it, and far shorter than the ring is wide: the orientation keeps the trial the rule
+// keeps and lands every atom where the rule puts it, bit for bit. Each ring is also tilted, so that
+// its bonds stand near the bound in trials on other axes too.
+TEST(FineRedraw, OrientationScoresEveryTrialAsItsRuleDoes) {
+    const double edges[] = {1e-3, -1e-3, 1e-7, -1e-7, 1e-10, -1e-10, -0.5, 0};
+    std::mt19937 random(20261215);
+    std::uniform_real_distribution<double> tilt(0, 2 * std::numbers::pi), jitter(-0.3, 0.3);
+    for (const double first : edges)
+        for (const double second : edges)
+            for (int turn = 0; turn < 3; ++turn) {
+                SCOPED_TRACE(std::to_string(first) + ", " + std::to_string(second) + ", turn " + std::to_string(turn));
+                // A six-membered ring: a bond along x, two near vertical, one all but of no length.
+                const std::vector<core::PlaneVector> ring = {{0, 0},
+                                                             {1, 0},
+                                                             {1 + 0.02 * (1 + first), 1},
+                                                             {0.2, 1.3 + jitter(random)},
+                                                             {0.2 + 1e-7, 1.3},
+                                                             {0.2 - 0.02 * (1 + second), 0.3}};
+                core::TSimpleMolecule mol;
+                readSmiles("C1CCCCC1", mol);
+                mol.AllAboutCycles();
+                const double angle = turn == 0 ? 0 : tilt(random), c = std::cos(angle), s = std::sin(angle);
+                for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+                    const core::PlaneVector p = ring[a - 1];
+                    core::placeAtom(mol.atoms(), a, {c * p.x - s * p.y, s * p.x + c * p.y});
+                }
+                const std::vector<core::PlaneVector> expected = orientedByRule(mol);
+                OrientFragment(mol, nullptr);
+                for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+                    EXPECT_EQ(mol.atoms().GetXCoor(a), expected[a].x) << "atom " << a;
+                    EXPECT_EQ(mol.atoms().GetYCoor(a), expected[a].y) << "atom " << a;
+                }
+            }
 }
 
 // Templates are passed over without a search where their ring systems cannot hold them; that must

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -288,7 +289,7 @@ void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurati
 }
 
 // Whether every atom of F stands exactly (to the bit) where points has it.
-bool samePositions(const TSimpleMolecule& F, const std::vector<core::PlaneVector>& points) {
+bool samePositions(const TSimpleMolecule& F, std::span<const core::PlaneVector> points) {
     if (points.size() != F.nAtoms() + 1) return false;
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
         const core::PlaneVector p = core::atomPosition(F.atoms(), a);
@@ -299,7 +300,7 @@ bool samePositions(const TSimpleMolecule& F, const std::vector<core::PlaneVector
 
 // F's positions by atom number (entry 0 unused) into positions, whose room is kept from drawing to
 // drawing.
-void takePositions(const TSimpleMolecule& F, std::vector<core::PlaneVector>& positions) {
+void takePositions(const TSimpleMolecule& F, std::pmr::vector<core::PlaneVector>& positions) {
     positions.resize(F.nAtoms() + 1);
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) positions[a] = core::atomPosition(F.atoms(), a);
 }
@@ -324,7 +325,7 @@ struct DrawingScore {
 // counted: CountCrossings(F, false, mean / 6) where the caller knows it. mean: F's AverageBondLength.
 // points: room for F's positions, which the count of crowded pairs reorders.
 DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional<std::int32_t> counted, double mean,
-                     std::vector<core::PlaneVector>& points) {
+                     std::pmr::vector<core::PlaneVector>& points) {
     const std::int32_t crossings = std::max(0, (counted ? *counted : CountCrossings(F, false, mean / 6)) - meant);
     DrawingScore score{kCrossingWeight * crossings, 0};
     if (F.nBonds() == 0 || !(mean > 0)) return score;
@@ -362,12 +363,23 @@ struct RingMember {
 };
 
 // The lists each drawing of a fragment is judged with, made once for the fragment: they are
-// refilled for every drawing, whose atoms are the fragment's.
+// refilled for every drawing, whose atoms are the fragment's. Those of a fragment of some dozens of
+// atoms lie in room on the stack (a larger fragment's go on to the heap): they were nearly half the
+// allocations of the fragment's own judging.
 struct JudgingLists {
-    std::vector<core::PlaneVector> laidOut;  // F's positions by atom number, as the drawing came
-    std::vector<core::PlaneVector> points;   // scoreOf's, reordered by its count
-    std::vector<RingMember> members;         // leastFaultsAfterMending's, with the atoms listed
-    std::vector<bool> listed;
+    explicit JudgingLists(const TSimpleMolecule& F)
+        : room(stack.data(), stack.size()), laidOut(&room), points(&room), members(&room), listed(&room) {
+        laidOut.reserve(F.nAtoms() + 1);
+        points.reserve(F.nAtoms());
+        members.reserve(2 * std::size_t{F.nBonds()});
+        listed.reserve(F.nAtoms() + 1);
+    }
+    alignas(std::max_align_t) std::array<std::byte, 3072> stack;
+    std::pmr::monotonic_buffer_resource room;
+    std::pmr::vector<core::PlaneVector> laidOut;  // F's positions by atom number, as the drawing came
+    std::pmr::vector<core::PlaneVector> points;   // scoreOf's, reordered by its count
+    std::pmr::vector<RingMember> members;         // leastFaultsAfterMending's, with the atoms listed
+    std::pmr::vector<std::uint8_t> listed;
     std::vector<std::pair<double, std::uint32_t>> byX;  // relieveTerminalAtoms's atoms by x
 };
 
@@ -378,7 +390,7 @@ struct JudgingLists {
 // than a cage allows stay faults. Only clear cases count, beyond what rounding could move. 0 where
 // the systems are not rigid. mean: F's AverageBondLength. lists.laidOut: F's positions.
 std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean, JudgingLists& lists) {
-    const std::vector<core::PlaneVector>& position = lists.laidOut;
+    const std::pmr::vector<core::PlaneVector>& position = lists.laidOut;
     const RigidRingSystems systems(F, position, mean);
     if (!systems.rigid() || systems.ringBonds().empty()) return 0;
     std::int32_t faults = kCrossingWeight * systems.clearCrossings();
@@ -389,8 +401,8 @@ std::int32_t leastFaultsAfterMending(const TSimpleMolecule& F, double mean, Judg
     // Crowded pairs: those nearer than a third of the mean are counted with the crossings as well.
     // Each ring atom once, by system and then along x: a pair half a mean apart along x is no nearer
     // in the plane.
-    std::vector<RingMember>& members = lists.members;
-    std::vector<bool>& listed = lists.listed;
+    std::pmr::vector<RingMember>& members = lists.members;
+    std::pmr::vector<std::uint8_t>& listed = lists.listed;
     members.clear();
     members.reserve(2 * systems.ringBonds().size());
     listed.assign(F.nAtoms() + 1, false);
@@ -555,7 +567,7 @@ struct FragmentDrawing {
 // Whether two atoms of F may stand closer than bonds mean bonds (NearestAtoms' measure): squared
 // distances, with a margin for rounding, pass over the pairs that surely do not. mean: F's
 // AverageBondLength. points: room for F's positions.
-bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean, std::vector<core::PlaneVector>& points) {
+bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean, std::pmr::vector<core::PlaneVector>& points) {
     const double bond = F.nBonds() > 0 ? mean : 0;
     if (!(bond > 0)) return false;
     const double limit = bonds * bonds * bond * bond * (1 + 1e-6);
@@ -618,7 +630,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     std::vector<SetAside> setAside;
     bool mayPutAside = false;  // while the templates and the rule layout are tried
     // Lists every drawing judged takes in turn, made once for the fragment.
-    JudgingLists lists;
+    JudgingLists lists(F);
     // The rest of judge: F mended and scored, and kept when it is the best so far.
     auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
                             int turn) {

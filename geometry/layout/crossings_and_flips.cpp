@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory_resource>
 #include <numbers>
@@ -50,7 +52,8 @@ bool senseDrawn(const TSimpleMolecule& mol, std::uint32_t bond) {
 // into lists of their own they took two allocations a bond.
 class BondSides {
 public:
-    explicit BondSides(const TSimpleMolecule& mol) : mol_(mol), mark_(mol.nAtoms() + 1, 0), start_(mol.nBonds() + 2, 0) {}
+    BondSides(const TSimpleMolecule& mol, std::pmr::memory_resource* memory)
+        : mol_(mol), mark_(mol.nAtoms() + 1, 0, memory), atoms_(memory), start_(mol.nBonds() + 2, 0, memory) {}
 
     // The atoms reached from start without passing excluded (fragmentOf's atoms), as bond's side.
     // Bonds are added in ascending order; a bond passed over has no side.
@@ -64,9 +67,14 @@ public:
             mark_[start] = stamp_;
             atoms_.push_back(start);
             for (std::size_t i = from; i < atoms_.size(); ++i) {
-                const std::uint32_t atom = atoms_[i];
-                for (int k = 1; k <= mol_.atoms().GetNB(atom); ++k) {
-                    const std::uint32_t x = mol_.atoms().GetAC(atom, k);
+                // Each atom's record is found once and its neighbours read in place, as GetAC reads
+                // them: entries past the 20 a record holds would read as atom 0, which names no atom.
+                const std::byte* const record = mol_.atoms().GetItemPtr(atoms_[i]);
+                const int neighbours =
+                    std::min(static_cast<int>(record[offsetof(core::TSingleAtom, NB)]), core::kMaxAtomNeighbours);
+                for (int k = 0; k < neighbours; ++k) {
+                    std::uint16_t x = 0;
+                    std::memcpy(&x, record + offsetof(core::TSingleAtom, AC) + k * sizeof x, sizeof x);
                     if (x == excluded || !validAtom(x, n) || mark_[x] == stamp_) continue;
                     mark_[x] = stamp_;
                     atoms_.push_back(x);
@@ -82,17 +90,18 @@ public:
 
 private:
     const TSimpleMolecule& mol_;
-    std::vector<std::uint32_t> mark_;  // stamp_ where the walk under way reached the atom
+    std::pmr::vector<std::uint32_t> mark_;  // stamp_ where the walk under way reached the atom
     std::uint32_t stamp_ = 0, last_ = 0;
-    std::vector<std::uint32_t> atoms_;
-    std::vector<std::uint32_t> start_;  // by bond number: where its side begins in atoms_
+    std::pmr::vector<std::uint32_t> atoms_;
+    std::pmr::vector<std::uint32_t> start_;  // by bond number: where its side begins in atoms_
 };
 
 // The crossings of a count no flip or stretch can mend: those of two bonds of one rigid ring system,
 // which a later count of the search, by a closeness no smaller, finds in every trial drawing.
 // closeness: a sixth of the mean bond.
-std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, std::span<const PlaneVector> position, double closeness) {
-    return RigidRingSystems(mol, position, 6 * closeness).clearCrossings();
+std::int32_t crossingsNoMoveMends(const TSimpleMolecule& mol, std::span<const PlaneVector> position, double closeness,
+                                  std::pmr::memory_resource* memory) {
+    return RigidRingSystems(mol, position, 6 * closeness, memory).clearCrossings();
 }
 
 }  // namespace
@@ -128,15 +137,21 @@ class CrossingSearch {
 public:
     // best: the crossings of mol as it stands, more than floor, as counter (of mol's bonds) counted
     // them; floor: as many as no trial drawing can go below (crossingsNoMoveMends); sixth: a sixth of its
-    // mean bond. mol's connections and rings are current.
-    CrossingSearch(TSimpleMolecule& mol, double sixth, std::int32_t best, std::int32_t floor, core::CrossingCounter counter)
+    // mean bond. mol's connections and rings are current. memory: where the search's lists are kept.
+    CrossingSearch(TSimpleMolecule& mol, double sixth, std::int32_t best, std::int32_t floor, core::CrossingCounter counter,
+                   std::pmr::memory_resource* memory)
         : mol_(mol),
+          memory_(memory),
           sixth_(sixth),
           best_(best),
           floor_(floor),
-          flips_(mol.nBonds() + 1, false),
-          side_(mol),
-          counter_(std::move(counter)) {
+          flips_(mol.nBonds() + 1, false, memory),
+          flippable_(memory),
+          kept_(mol.nAtoms() + 1, memory),
+          side_(mol, memory),
+          stretchSide_(mol, memory),
+          counter_(std::move(counter)),
+          here_(mol.nAtoms() + 1, memory) {
         // A flip whose side is one atom, the bond's own end, mirrors it onto itself: the drawing stays
         // as it was, and its count cannot beat the one it was made from. Whether the drawing defines
         // a double bond's E or Z is asked only of those whose flip would move atoms (a carbonyl's
@@ -149,7 +164,7 @@ public:
                 flippable_.push_back(b);
             }
         }
-        kept_ = core::atomPositions(mol.atoms());
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) kept_[a] = core::atomPosition(mol.atoms(), a);
     }
 
     // Each phase stops once the count is down to the floor: no trial after that can beat it.
@@ -197,7 +212,7 @@ private:
                 ++triedSinceKept;
             }
         }
-        if (kept) core::placeAtoms(mol_.atoms(), kept_);
+        if (kept) placeAll(kept_);
     }
 
     // The flips that can change the picture: about a bond between two atoms of two bonds each, or
@@ -246,7 +261,7 @@ private:
         for (std::size_t k = 0; k < candidates.size(); ++k) {
             FlipAcross(mol_, candidates[k], side_.of(candidates[k]));
             alone.push_back({crossingsUpTo(kUnbounded), k});
-            core::placeAtoms(mol_.atoms(), kept_);
+            placeAll(kept_);
         }
         std::stable_sort(alone.begin(), alone.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
         alone.resize(limit);
@@ -263,7 +278,7 @@ private:
     void flipCombinations() {
         const std::vector<std::uint32_t> candidates = boundedCandidates(combinationCandidates());
         if (candidates.size() < 2) return;
-        std::vector<PlaneVector> bestLayout = kept_, trial;
+        std::pmr::vector<PlaneVector> bestLayout(kept_, memory_), trial(memory_);
         const std::uint32_t subsets = 1u << candidates.size();
         for (std::uint32_t subset = 0; subset < subsets && best_ > floor_; ++subset) {
             if (const int flips = std::popcount(subset); flips < 2 || flips > kMostFlipsCombined) continue;
@@ -276,16 +291,16 @@ private:
                 bestLayout = trial;
             }
         }
-        core::placeAtoms(mol_.atoms(), bestLayout);
+        placeAll(bestLayout);
     }
 
     // Stretching a chain bond, alone or with a flip, while that helps. A trial moves atoms only and
     // is undone by putting the positions back. Returns the bonds stretched, in order.
-    std::vector<std::uint32_t> stretchChainBonds() {
+    std::pmr::vector<std::uint32_t> stretchChainBonds() {
         // The stretches' sides cost a walk for each chain bond: none where there is nothing to mend.
-        if (best_ <= floor_) return {};
+        if (best_ <= floor_) return std::pmr::vector<std::uint32_t>(memory_);
         const std::uint32_t m = mol_.nBonds();
-        std::vector<std::uint32_t> chainBonds;
+        std::pmr::vector<std::uint32_t> chainBonds(memory_);
         for (std::uint32_t b = 1; b <= m; ++b)
             if (!inRing(mol_.bonds().GetCyclic(b))) {
                 chainBonds.push_back(b);
@@ -302,26 +317,36 @@ private:
         // molecule. Each is counted at a sixth of its mean bond, summed as AverageBondLength sums it:
         // the bonds of atoms the trial leaves in place keep their lengths, which are not measured again.
         const std::uint32_t n = mol_.nAtoms();
-        std::vector<PlaneVector> here(n + 1), trial(n + 1);
-        std::vector<double> length(m + 1);
-        std::vector<std::uint32_t> movedIn(n + 1, 0);  // the number of the trial that moved the atom
+        std::pmr::vector<PlaneVector> here(n + 1, memory_), trial(n + 1, memory_);
+        std::pmr::vector<double> length(m + 1, memory_);
+        std::pmr::vector<std::uint32_t> movedIn(n + 1, 0, memory_);  // the number of the trial that moved the atom
         std::uint32_t trialNumber = 0;
-        auto bondLength = [&](std::uint32_t b, const std::vector<PlaneVector>& at) {
-            const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
-            if (!validAtom(a1, n) || !validAtom(a2, n)) return 0.0;
-            return std::hypot(at[a2].x - at[a1].x, at[a2].y - at[a1].y);
+        // Each bond's ends, read once for the trials: a bond naming no atom has none (0, 0), and a
+        // length of 0.
+        struct Ends {
+            std::uint32_t first, second;
         };
+        std::pmr::vector<Ends> ends(m + 1, Ends{0, 0}, memory_);
+        for (std::uint32_t b = 1; b <= m; ++b) {
+            const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
+            if (validAtom(a1, n) && validAtom(a2, n)) ends[b] = {a1, a2};
+        }
+        auto bondLength = [&](std::uint32_t b, std::span<const PlaneVector> at) {
+            const Ends e = ends[b];
+            if (e.first == 0) return 0.0;
+            return std::hypot(at[e.second].x - at[e.first].x, at[e.second].y - at[e.first].y);
+        };
+        // Atom 0 is never marked as moved: a bond without ends keeps its length of 0.
         auto countAtSixth = [&](std::int32_t limit) {
             double sum = 0;
             for (std::uint32_t b = 1; b <= m; ++b) {
-                const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
-                const bool moved =
-                    (validAtom(a1, n) && movedIn[a1] == trialNumber) || (validAtom(a2, n) && movedIn[a2] == trialNumber);
+                const Ends e = ends[b];
+                const bool moved = movedIn[e.first] == trialNumber || movedIn[e.second] == trialNumber;
                 sum += moved ? bondLength(b, trial) : length[b];
             }
             return counter_.upTo(trial, sum / m / 6, limit);
         };
-        std::vector<std::uint32_t> stretched;
+        std::pmr::vector<std::uint32_t> stretched(memory_);
         while (best_ > floor_) {
             std::uint32_t bestBond = 0;
             bool withFlip = false;
@@ -369,7 +394,7 @@ private:
     // A bond twice as long as the others is itself a fault: each stretch is undone where the count
     // does not rise, with the stretched part turned a little about the bond's far atom when that is
     // what keeps it clear (a gem-disubstituted ring atom whose two substituents met).
-    void undoStretches(const std::vector<std::uint32_t>& stretched) {
+    void undoStretches(const std::pmr::vector<std::uint32_t>& stretched) {
         for (auto b = stretched.rbegin(); b != stretched.rend(); ++b) {
             const std::vector<PlaneVector> before = core::atomPositions(mol_.atoms());
             // Judged also at a quarter bond: the shrink must not bring atoms within half a bond.
@@ -407,17 +432,23 @@ private:
         }
     }
 
+    // Writes the drawing of the search's own lists into the molecule.
+    void placeAll(std::span<const PlaneVector> positions) {
+        for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) core::placeAtom(mol_.atoms(), a, positions[a]);
+    }
+
     TSimpleMolecule& mol_;
+    std::pmr::memory_resource* const memory_;
     const double sixth_;
     std::int32_t best_;
     const std::int32_t floor_;
-    std::vector<bool> flips_;  // by bond number: a flip about it may be tried
-    std::vector<std::uint32_t> flippable_;
-    std::vector<PlaneVector> kept_;  // the best drawing of the flip phases
-    BondSides side_;                 // of the chain bonds: the atoms a flip mirrors
-    BondSides stretchSide_{mol_};    // of the chain bonds, made for the stretches: the atoms a stretch moves
+    std::pmr::vector<bool> flips_;  // by bond number: a flip about it may be tried
+    std::pmr::vector<std::uint32_t> flippable_;
+    std::pmr::vector<PlaneVector> kept_;  // the best drawing of the flip phases
+    BondSides side_;                      // of the chain bonds: the atoms a flip mirrors
+    BondSides stretchSide_;               // of the chain bonds, made for the stretches: the atoms a stretch moves
     core::CrossingCounter counter_;
-    std::vector<PlaneVector> here_ = std::vector<PlaneVector>(mol_.nAtoms() + 1);  // mol_'s positions, counted
+    std::pmr::vector<PlaneVector> here_;  // mol_'s positions, counted
 };
 
 }  // namespace
@@ -449,9 +480,9 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     // would try every one and keep none.
     // The count counts each of those crossings, so they are never more; were they more, the bound
     // would not hold, and the search goes on as far as it can.
-    const std::int32_t floor = crossingsNoMoveMends(mol, position, sixth);
+    const std::int32_t floor = crossingsNoMoveMends(mol, position, sixth, &memory);
     if (floor == best) return best;
-    return CrossingSearch(mol, sixth, best, floor < best ? floor : 0, std::move(counter)).run();
+    return CrossingSearch(mol, sixth, best, floor < best ? floor : 0, std::move(counter), &memory).run();
 }
 
 }  // namespace geometry::layout

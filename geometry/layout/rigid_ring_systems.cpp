@@ -1,8 +1,10 @@
 #include "geometry/layout/rigid_ring_systems.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 
 #include "core/chem_codes.h"
 
@@ -11,8 +13,9 @@ namespace geometry::layout {
 using core::PlaneVector;
 using namespace core::chem;
 
-RigidRingSystems::RigidRingSystems(const core::TSimpleMolecule& mol, std::span<const PlaneVector> position, double mean)
-    : position_(position), margin_(1e-6 * mean * mean), system_(mol.nAtoms() + 1) {
+RigidRingSystems::RigidRingSystems(const core::TSimpleMolecule& mol, std::span<const PlaneVector> position, double mean,
+                                   std::pmr::memory_resource* memory)
+    : position_(position), margin_(1e-6 * mean * mean), system_(2 * (std::size_t{mol.nAtoms()} + 1), memory), ringBonds_(memory) {
     const std::uint32_t n = mol.nAtoms();
     assert(position.size() > n && "positions by atom number, 0 unused");
     // Beyond this, a turn of two bonds loses the precision its margin needs.
@@ -24,8 +27,6 @@ RigidRingSystems::RigidRingSystems(const core::TSimpleMolecule& mol, std::span<c
         return a;
     };
     auto near = [&](PlaneVector p) { return std::abs(p.x) < farOut && std::abs(p.y) < farOut; };
-    // Room for every bond at once: grown bond by bond, the list took most of the allocations.
-    ringBonds_.reserve(mol.nBonds());
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         if (!validAtom(a1, n) || !validAtom(a2, n)) return;
@@ -39,7 +40,8 @@ RigidRingSystems::RigidRingSystems(const core::TSimpleMolecule& mol, std::span<c
     }
     for (std::uint32_t a = 1; a <= n; ++a) system_[a] = find(a);
     // Chain bonds joined on a copy: one that joins a system to itself closes a ring.
-    std::vector<std::uint32_t> root = system_;
+    const std::span<std::uint32_t> root(system_.data() + n + 1, n + 1);
+    std::copy(system_.begin(), system_.begin() + n + 1, root.begin());
     auto rootOf = [&](std::uint32_t a) {
         while (root[a] != a) a = root[a] = root[root[a]];
         return a;
@@ -59,7 +61,10 @@ std::int32_t RigidRingSystems::clearCrossings() const {
         const RingBond* bond;
         double lowX, highX, lowY, highY;
     };
-    std::vector<Extent> extents;
+    // The list of most drawings fits on the stack; a larger one goes on to the heap.
+    alignas(std::max_align_t) std::array<std::byte, 4096> stack;
+    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    std::pmr::vector<Extent> extents(&memory);
     extents.reserve(ringBonds_.size());
     for (const RingBond& b : ringBonds_) {
         const PlaneVector p = position_[b.first], q = position_[b.second];

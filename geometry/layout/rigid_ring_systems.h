@@ -2,6 +2,7 @@
 // The ring systems of a drawing that mending moves only whole: what the flip search and the
 // alternatives' bounds take as faults no move can mend.
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -20,15 +21,16 @@ public:
     };
 
     // position: every atom's position, by atom number (0 unused); mol's rings current. mean: the
-    // mean bond, the scale of every margin.
-    RigidRingSystems(const core::TSimpleMolecule& mol, std::span<const core::PlaneVector> position, double mean);
+    // mean bond, the scale of every margin. memory: where the lists are kept.
+    RigidRingSystems(const core::TSimpleMolecule& mol, std::span<const core::PlaneVector> position, double mean,
+                     std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
     // Whether the systems stay whole under every move: no chain bond closes a ring, and the drawing
     // lies near enough for the margins to hold. Nothing below counts where they do not.
     bool rigid() const { return rigid_; }
     // The system of a ring atom (the number of one of its atoms); an atom outside every ring is its own.
     std::uint32_t systemOf(std::uint32_t atom) const { return system_[atom]; }
-    const std::vector<RingBond>& ringBonds() const { return ringBonds_; }
+    std::span<const RingBond> ringBonds() const { return ringBonds_; }
     // Pairs of bonds of one system that cross clearly beyond rounding, as the crossing count sees
     // them: the four turns and the two bonds' directions clear of zero.
     std::int32_t clearCrossings() const;
@@ -37,8 +39,10 @@ private:
     std::span<const core::PlaneVector> position_;
     double margin_ = 0;
     bool rigid_ = false;
-    std::vector<std::uint32_t> system_;
-    std::vector<RingBond> ringBonds_;
+    // By atom number: the system, and (made with it) the roots of the systems joined by chain bonds
+    // past it, in one list.
+    std::pmr::vector<std::uint32_t> system_;
+    std::pmr::vector<RingBond> ringBonds_;
 };
 
 }  // namespace geometry::layout

@@ -170,17 +170,19 @@ CrossingCounter::CrossingCounter(const TSimpleMolecule& mol, std::pmr::memory_re
 void CrossingCounter::load(const TSimpleMolecule& mol) {
     const std::uint32_t m = mol.nBonds(), n = mol.nAtoms();
     bondCount_ = m;
-    // A bond naming no atom cannot be judged; it is passed over instead of ending the count.
-    ends_.clear();
-    ends_.reserve(m);
+    // A bond naming no atom cannot be judged; it is passed over instead of ending the count. The
+    // bonds' ends are written in place, with room made once.
     spans_.clear();
     spans_.reserve(m);
     byX_.clear();
     faults_.clear();
+    ends_.resize(m);
+    std::size_t kept = 0;
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
-        if (validAtom(a1, n) && validAtom(a2, n)) ends_.push_back({a1, a2});
+        if (validAtom(a1, n) && validAtom(a2, n)) ends_[kept++] = {a1, a2};
     }
+    ends_.resize(kept);
 }
 
 // How many of the faults the last count found stand in this drawing, up to limit. Each stands or

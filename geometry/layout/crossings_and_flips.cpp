@@ -65,8 +65,12 @@ public:
         if (validAtom(start, n) && validAtom(excluded, n)) {
             ++stamp_;
             mark_[start] = stamp_;
-            atoms_.push_back(start);
-            for (std::size_t i = from; i < atoms_.size(); ++i) {
+            // Room for every atom, each reached once, written in place: an atom added at a time
+            // costs a call.
+            atoms_.resize(from + n);
+            std::size_t reached = from;
+            atoms_[reached++] = start;
+            for (std::size_t i = from; i < reached; ++i) {
                 // Each atom's record is found once and its neighbours read in place, as GetAC reads
                 // them: entries past the 20 a record holds would read as atom 0, which names no atom.
                 const std::byte* const record = mol_.atoms().GetItemPtr(atoms_[i]);
@@ -77,9 +81,10 @@ public:
                     std::memcpy(&x, record + offsetof(core::TSingleAtom, AC) + k * sizeof x, sizeof x);
                     if (x == excluded || !validAtom(x, n) || mark_[x] == stamp_) continue;
                     mark_[x] = stamp_;
-                    atoms_.push_back(x);
+                    atoms_[reached++] = x;
                 }
             }
+            atoms_.resize(reached);
         }
         start_[bond + 1] = static_cast<std::uint32_t>(atoms_.size());
     }
@@ -327,10 +332,17 @@ private:
             std::uint32_t first, second;
         };
         std::pmr::vector<Ends> ends(m + 1, Ends{0, 0}, memory_);
-        for (std::uint32_t b = 1; b <= m; ++b) {
+        // By atom: its first bond in bond order (m + 1 for none). The sum of a trial runs as the sum
+        // of the lengths as they stand up to the first bond it moves: from there on it is summed anew.
+        std::pmr::vector<std::uint32_t> firstBond(n + 1, m + 1, memory_);
+        for (std::uint32_t b = m; b >= 1; --b) {
             const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
-            if (validAtom(a1, n) && validAtom(a2, n)) ends[b] = {a1, a2};
+            if (!validAtom(a1, n) || !validAtom(a2, n)) continue;
+            ends[b] = {a1, a2};
+            firstBond[a1] = firstBond[a2] = b;
         }
+        std::pmr::vector<double> summed(m + 1, memory_);  // summed[b]: the lengths of bonds 1..b as they stand
+        std::uint32_t firstMoved = m + 1;                 // the first bond the trial moves
         auto bondLength = [&](std::uint32_t b, std::span<const PlaneVector> at) {
             const Ends e = ends[b];
             if (e.first == 0) return 0.0;
@@ -338,8 +350,8 @@ private:
         };
         // Atom 0 is never marked as moved: a bond without ends keeps its length of 0.
         auto countAtSixth = [&](std::int32_t limit) {
-            double sum = 0;
-            for (std::uint32_t b = 1; b <= m; ++b) {
+            double sum = summed[firstMoved - 1];
+            for (std::uint32_t b = firstMoved; b <= m; ++b) {
                 const Ends e = ends[b];
                 const bool moved = movedIn[e.first] == trialNumber || movedIn[e.second] == trialNumber;
                 sum += moved ? bondLength(b, trial) : length[b];
@@ -352,9 +364,13 @@ private:
             bool withFlip = false;
             std::int32_t lowest = best_;
             for (std::uint32_t a = 1; a <= n; ++a) here[a] = core::atomPosition(mol_.atoms(), a);
-            for (std::uint32_t b = 1; b <= m; ++b) length[b] = bondLength(b, here);
+            for (std::uint32_t b = 1; b <= m; ++b) {
+                length[b] = bondLength(b, here);
+                summed[b] = summed[b - 1] + length[b];
+            }
             for (std::uint32_t b : chainBonds) {
                 ++trialNumber;
+                firstMoved = m + 1;
                 std::copy(here.begin(), here.end(), trial.begin());
                 // A side is walked only from a bond between two atoms.
                 if (const std::span<const std::uint32_t> side = stretchSide_.of(b); !side.empty()) {
@@ -363,6 +379,7 @@ private:
                     for (std::uint32_t a : side) {
                         trial[a] = here[a] + shift;
                         movedIn[a] = trialNumber;
+                        firstMoved = std::min(firstMoved, firstBond[a]);
                     }
                 }
                 std::int32_t count = countAtSixth(lowest);
@@ -373,7 +390,10 @@ private:
                 }
                 if (flips_[b]) {
                     FlipAcross(trial, mol_, b, side_.of(b));
-                    for (std::uint32_t a : side_.of(b)) movedIn[a] = trialNumber;
+                    for (std::uint32_t a : side_.of(b)) {
+                        movedIn[a] = trialNumber;
+                        firstMoved = std::min(firstMoved, firstBond[a]);
+                    }
                     count = countAtSixth(lowest);
                     if (count < lowest) {
                         lowest = count;

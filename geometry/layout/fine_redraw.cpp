@@ -436,12 +436,15 @@ bool relieveTerminalAtoms(TEditedMolecule& F, double mean, std::vector<std::pair
     // The exact distance to the nearest other atom. Squared distances find the atoms that can be it
     // (a square within rounding of the least), and only those are measured exactly; squares that
     // overflow or lose their precision leave every atom to the exact measure.
-    auto nearest = [&](std::uint32_t atom, core::PlaneVector p) {
+    auto leastSquared = [&](std::uint32_t atom, core::PlaneVector p) {
         double least = std::numeric_limits<double>::infinity();
         for (std::uint32_t a = 1; a <= n; ++a) {
             const core::PlaneVector d = core::atomPosition(F.atoms(), a) - p;
             if (a != atom) least = std::min(least, d.x * d.x + d.y * d.y);
         }
+        return least;
+    };
+    auto nearestWithin = [&](std::uint32_t atom, core::PlaneVector p, double least) {
         const double within = least >= 1e-280 && least < std::numeric_limits<double>::max()
                                   ? least * (1 + 1e-9)
                                   : std::numeric_limits<double>::infinity();
@@ -452,22 +455,35 @@ bool relieveTerminalAtoms(TEditedMolecule& F, double mean, std::vector<std::pair
         }
         return closest;
     };
+    auto nearest = [&](std::uint32_t atom, core::PlaneVector p) { return nearestWithin(atom, p, leastSquared(atom, p)); };
     // Squared distances tell the atoms with room (nearly all) without the exact length's cost; the
     // margin leaves every atom the squares cannot tell for sure to the exact test.
     const double roomSquared = mean * mean / 4 * (1 + 1e-6);
     // Only the atoms within that room along x can lack it (the atoms by x, kept in step as terminal
-    // atoms move): a long chain's terminal atoms are not each measured against every atom.
+    // atoms move): a long chain's terminal atoms are not each measured against every atom. A few
+    // atoms are each measured against all, which costs less than putting them in order.
+    const bool few = n <= 32;
     byX.clear();
-    byX.reserve(n);
     bool finite = true;
-    for (std::uint32_t a = 1; a <= n; ++a) {
-        const core::PlaneVector p = core::atomPosition(F.atoms(), a);
-        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
-        byX.emplace_back(p.x, a);
+    if (!few) {
+        byX.reserve(n);
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            const core::PlaneVector p = core::atomPosition(F.atoms(), a);
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+            byX.emplace_back(p.x, a);
+        }
+        std::sort(byX.begin(), byX.end());
     }
-    std::sort(byX.begin(), byX.end());
     const double window = std::sqrt(roomSquared) * 1.001;
     auto clearlyRoomy = [&](std::uint32_t atom, core::PlaneVector p) {
+        if (few) {
+            for (std::uint32_t a = 1; a <= n; ++a) {
+                if (a == atom) continue;
+                const core::PlaneVector d = core::atomPosition(F.atoms(), a) - p;
+                if (!(d.x * d.x + d.y * d.y > roomSquared)) return false;
+            }
+            return true;
+        }
         auto it = byX.begin(), end = byX.end();
         if (finite && std::isfinite(window)) {
             it = std::lower_bound(byX.begin(), byX.end(), std::pair{p.x - window, std::uint32_t{0}});
@@ -519,7 +535,11 @@ bool relieveTerminalAtoms(TEditedMolecule& F, double mean, std::vector<std::pair
             if (std::any_of(sides.begin(), sides.end(),
                             [&](const auto& side) { return core::cross(side.first, p - centre) * side.second <= 0; }))
                 continue;
-            const double room = nearest(t, p);
+            // The exact measure lies within rounding of the least square's root: where that root
+            // cannot beat the best, neither can the measure.
+            const double least = leastSquared(t, p);
+            if (std::sqrt(least) * (1 + 1e-9) <= best + 1e-9) continue;
+            const double room = nearestWithin(t, p, least);
             if (room <= best + 1e-9) continue;
             position[t] = p;
             if (counter->crossingsAt(position, t, 0) <= crossings) best = room, kept = p, turned = true;
@@ -529,7 +549,7 @@ bool relieveTerminalAtoms(TEditedMolecule& F, double mean, std::vector<std::pair
         moved = true;
         core::placeAtom(F.atoms(), t, kept);
         position[t] = kept;
-        if (kept.x == here.x || !finite) continue;
+        if (few || kept.x == here.x || !finite) continue;
         const core::PlaneVector now = core::atomPosition(F.atoms(), t);
         finite = std::isfinite(now.x) && std::isfinite(now.y);
         byX.erase(std::find(byX.begin(), byX.end(), std::pair{here.x, t}));

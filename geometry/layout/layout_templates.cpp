@@ -208,8 +208,8 @@ void candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered,
         out.possible = false;
         out.bits.clear();
     };
-    std::vector<std::uint64_t>& kept = out.bits;
-    kept.assign(nq, 0);
+    out.bits.assign(nq, 0);
+    std::uint64_t* const kept = out.bits.data();
     for (std::size_t q = 0; q < nq; ++q) {
         if (q < wanted.firstAlike.size() && wanted.firstAlike[q] < q) kept[q] = kept[wanted.firstAlike[q]];
         else kept[q] = offered.atomsStandingFor(wanted.atoms[q]);

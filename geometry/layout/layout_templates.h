@@ -67,7 +67,8 @@ MoleculeShape moleculeShape(const core::TSimpleMolecule& mol);
 // fragment of more than 64 atoms gets all of its atoms for each template atom that some may stand for.
 struct Candidates {
     bool possible = true;
-    std::vector<std::uint64_t> bits;  // empty for a fragment of more than 64 atoms
+    // Empty for a fragment of more than 64 atoms; in place for a template of at most 32 atoms (most).
+    InlineList<std::uint64_t, 32> bits;
 };
 Candidates candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered);
 // The same into out, whose list is refilled: the template list asks it of template after template.

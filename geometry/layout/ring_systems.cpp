@@ -42,7 +42,7 @@ constexpr std::uint32_t bitsSet(std::uint64_t x) {
 // Every member of the cycle space is the sum of a set of the fundamental cycles of a spanning tree,
 // and it is a simple cycle when it touches as many atoms as it has bonds (its atoms then all have
 // two of its bonds) and one walk goes round all of it.
-CycleCounts countSimpleCycles(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bondEnds) {
+CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint32_t>> bondEnds) {
     const auto bondCount = static_cast<std::uint32_t>(bondEnds.size());
     if (bondCount == 0 || bondCount > kMostCountedBonds) return {};
     // The working lists are fixed arrays as large as a countable system needs: this runs for every

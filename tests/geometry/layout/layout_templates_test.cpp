@@ -111,7 +111,8 @@ TEST(TemplateShapes, CandidatesAreThoseOfATestOfEachPair) {
             const bool none = std::any_of(kept.begin(), kept.end(), [](std::uint64_t bits) { return bits == 0; });
             candidatesInside(wanted, offered, candidates);
             ASSERT_EQ(candidates.possible, !none);
-            EXPECT_EQ(candidates.bits, none ? std::vector<std::uint64_t>{} : kept);
+            EXPECT_EQ(std::vector<std::uint64_t>(candidates.bits.begin(), candidates.bits.end()),
+                      none ? std::vector<std::uint64_t>{} : kept);
             possible += !none;
         }
     }

@@ -22,11 +22,13 @@ namespace {
 using BondEnds = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 using Lengths = std::vector<std::pair<std::uint32_t, std::array<std::uint32_t, 3>>>;
 
-Lengths lengthsOf(const std::vector<CycleCounts::OfLength>& counts) {
+template <typename List> Lengths lengthsOf(const List& counts) {
     Lengths out;
     for (const CycleCounts::OfLength& c : counts) out.emplace_back(c.length, c.counts);
     return out;
 }
+
+template <typename List> std::vector<typename List::value_type> listed(const List& list) { return {list.begin(), list.end()}; }
 
 BondEnds ringOf(std::uint32_t n) {
     BondEnds bonds;
@@ -71,7 +73,7 @@ TEST(CountSimpleCycles, CountsEachLengthWithTheBondsOnOneAndOnTwoCycles) {
         EXPECT_EQ(lengthsOf(counts.simple), c.simple);
         EXPECT_EQ(lengthsOf(counts.chordless), c.chordless);
         EXPECT_TRUE(counts.pairsKnown);
-        EXPECT_EQ(counts.chordlessPairs, c.pairs);
+        EXPECT_EQ(listed(counts.chordlessPairs), c.pairs);
     }
 }
 
@@ -87,12 +89,18 @@ TEST(CountSimpleCycles, LeavesUncountedWhatIsTooLargeOrNoRingSystem) {
         EXPECT_TRUE(counts.simple.empty());
         EXPECT_TRUE(counts.chordless.empty());
     }
-    // Twelve rings in a row are counted: the longest cycle runs round all of them.
+    // Twelve rings in a row are counted: a cycle runs round each run of j of them, 2j + 2 bonds long
+    // (more lengths than the list holds in place), and only the squares have no chord.
     ladder.resize(ladder.size() - 2);
     ladder.erase(ladder.begin() + 13);
     const CycleCounts counts = countSimpleCycles(ladder);
-    ASSERT_FALSE(counts.simple.empty());
-    EXPECT_EQ(counts.simple.back().length, 26u);
+    ASSERT_EQ(counts.simple.size(), 12u);
+    ASSERT_GT(counts.simple.size(), CycleCounts::kFewLengths);
+    for (std::uint32_t j = 1; j <= 12; ++j) {
+        EXPECT_EQ(counts.simple[j - 1].length, 2 * j + 2);
+        EXPECT_EQ(counts.simple[j - 1].counts[0], 13 - j);
+    }
+    EXPECT_EQ(lengthsOf(counts.chordless), (Lengths{{4, {12, 37, 11}}}));
 }
 
 // The counts as the plain definition gives them: every set of bonds that is one simple cycle (each
@@ -132,8 +140,8 @@ CycleCounts countsOfEverySubset(const BondEnds& bonds) {
         chordlessSets.push_back(set);
     }
     CycleCounts out;
-    auto listed = [](auto& byLength, auto& on, std::uint64_t& lengths) {
-        std::vector<CycleCounts::OfLength> list;
+    auto byLengths = [](auto& byLength, auto& on, std::uint64_t& lengths) {
+        decltype(CycleCounts::simple) list;
         for (auto& [length, counts] : byLength) {
             counts[1] = static_cast<std::uint32_t>(std::popcount(on[length][0]));
             counts[2] = static_cast<std::uint32_t>(std::popcount(on[length][1]));
@@ -142,8 +150,8 @@ CycleCounts countsOfEverySubset(const BondEnds& bonds) {
         }
         return list;
     };
-    out.simple = listed(simple, onSimple, out.simpleLengths);
-    out.chordless = listed(chordless, onChordless, out.chordlessLengths);
+    out.simple = byLengths(simple, onSimple, out.simpleLengths);
+    out.chordless = byLengths(chordless, onChordless, out.chordlessLengths);
     out.pairsKnown = chordlessSets.size() <= 128;
     std::set<std::uint32_t> pairs;
     for (std::size_t i = 0; i < chordlessSets.size() && out.pairsKnown; ++i)
@@ -153,15 +161,16 @@ CycleCounts countsOfEverySubset(const BondEnds& bonds) {
             pairs.insert(pair(std::min(first, second), std::max(first, second),
                               static_cast<std::uint32_t>(std::popcount(chordlessSets[i] & chordlessSets[j]))));
         }
-    out.chordlessPairs.assign(pairs.begin(), pairs.end());
+    for (std::uint32_t p : pairs) out.chordlessPairs.push_back(p);
     return out;
 }
 
 // Random ring systems grown from a ring by paths between two of their atoms (bridges of up to three
 // new atoms, or a bond across), atoms numbered apart and out of order: the counts are those of every
-// set of bonds looked at in turn.
+// set of bonds looked at in turn, with lists of pairs both held in place and past it.
 TEST(CountSimpleCycles, CountsAsEverySetOfBondsLookedAtInTurn) {
     std::mt19937 random(20261214);
+    std::array<int, 2> pairLists{};  // in place, past it
     for (int trial = 0; trial < 30; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         std::vector<std::uint32_t> atoms;
@@ -200,7 +209,10 @@ TEST(CountSimpleCycles, CountsAsEverySetOfBondsLookedAtInTurn) {
         if (expected.pairsKnown) {
             EXPECT_EQ(counts.chordlessPairs, expected.chordlessPairs);
         }
+        ++pairLists[counts.chordlessPairs.size() > CycleCounts::kFewPairs];
     }
+    EXPECT_GT(pairLists[0], 0);
+    EXPECT_GT(pairLists[1], 0);
 }
 
 // A molecule of carbons with the given bonds (coordinates do not matter here).
@@ -246,6 +258,7 @@ TEST(RingSystem, MayHoldOnlyWhatItsCyclesAllow) {
 TEST(RingSystems, AreTheBondsOnCyclesGroupedByTheAtomsTheyShare) {
     std::mt19937 random(20261215);
     int systemsSeen = 0;
+    std::array<int, 2> bondLists{};  // in place, past it
     for (int trial = 0; trial < 400; ++trial) {
         const auto n = static_cast<std::uint16_t>(1 + random() % 80);
         std::vector<core::testing::BondSpec> bonds;
@@ -315,14 +328,17 @@ TEST(RingSystems, AreTheBondsOnCyclesGroupedByTheAtomsTheyShare) {
             for (std::uint16_t a : atoms)
                 for (std::size_t j = 0; j < branched.size(); ++j) branched[j] += ringDegree[a] >= j + 3;
             EXPECT_EQ(system.branched, branched);
-            BondEnds found = system.bondEnds;
+            BondEnds found = listed(system.bondEnds);
             std::sort(found.begin(), found.end());
             std::sort(ends.begin(), ends.end());
             EXPECT_EQ(found, ends);
             ++systemsSeen;
+            ++bondLists[system.bondEnds.size() > RingSystem::kFewBonds];
         }
     }
     EXPECT_GT(systemsSeen, 200);
+    EXPECT_GT(bondLists[0], 0);
+    EXPECT_GT(bondLists[1], 0);
 }
 
 }  // namespace

@@ -284,8 +284,14 @@ std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, s
         int vertical = 0;
         // Mapped x is x s + y c: a bond along (c, -s) stands vertical.
         const double theta = halfTurnPlace({map.c, -map.s});
-        // The places within reach of theta, round the half turn.
-        auto countFrom = [&](double from, double to) {
+        // The places within reach of theta, round the half turn: one stretch of the sorted bonds, and
+        // a second where the reach wraps round one end (never both ends: the reach is far below 1).
+        std::array<std::pair<double, double>, 2> stretches{{{std::max(theta - reach, 0.0), std::min(theta + reach, 2.0)}}};
+        std::size_t stretchCount = 1;
+        if (theta - reach < 0) stretches[stretchCount++] = {theta - reach + 2, 2};
+        else if (theta + reach > 2) stretches[stretchCount++] = {0, theta + reach - 2};
+        for (std::size_t t = 0; t < stretchCount; ++t) {
+            const auto [from, to] = stretches[t];
             auto it =
                 std::lower_bound(sorted.begin(), sorted.end(), from, [](const Direction& d, double a) { return d.place < a; });
             for (; it != sorted.end() && it->place <= to; ++it) {
@@ -293,10 +299,7 @@ std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, s
                 if (apart > 1) apart = 2 - apart;
                 if (apart < surely || isVertical(map, it->bond)) ++vertical;
             }
-        };
-        countFrom(std::max(theta - reach, 0.0), std::min(theta + reach, 2.0));
-        if (theta - reach < 0) countFrom(theta - reach + 2, 2);
-        if (theta + reach > 2) countFrom(0, theta + reach - 2);
+        }
         for (const std::uint32_t k : shortBonds)
             if (isVertical(map, k)) ++vertical;
         scores[i] *= 1.0 + vertical / 10.0;

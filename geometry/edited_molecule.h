@@ -391,8 +391,11 @@ private:
         std::function<bool()> takeStart;
         std::function<void(int bond, bool assigned)> afterBond;
     };
+    // The backtracking over a structure that readStructure has read.
     bool searchOnce(core::TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks = nullptr);
-    void countStructureHydrogens(const core::TSimpleMolecule& S);
+    // What the search reads of the structure's atoms and bonds, read in one pass: hydrogens, the
+    // atom flags and the bond lists.
+    void readStructure(const core::TSimpleMolecule& S);
     void enumerateInsertions(const core::TSimpleMolecule& Molecule1, std::vector<std::unique_ptr<core::TLongListar>>& All,
                              const TNoticeAssignEvent& NoteEvent, bool removeEquivalent);
     bool formulaFilterPasses(const core::TSimpleMolecule& S) const;
@@ -438,14 +441,13 @@ private:
     core::TListar BSTested;
     core::TListar QueryAQTested;
     core::TListar QueryBQTested;
-    core::TBondConnection StructureBK;
-    // StructureBK flattened: the bonds of structure atom s, each with the atom across it, are
-    // structureNeighbours_[structureNeighbourStart_[s]] up to structureNeighbourStart_[s + 1].
+    // The bonds of structure atom s as DefineBondConnection lists them, each with the atom across
+    // it: structureNeighbours_[s * kMaxAtomNeighbours] on, structureDegree_[s] of them.
     struct StructureNeighbour {
         std::uint16_t bond = 0;
         std::uint16_t atom = 0;
     };
-    std::vector<std::uint32_t> structureNeighbourStart_;
+    std::vector<std::uint8_t> structureDegree_;
     std::vector<StructureNeighbour> structureNeighbours_;
     // Which structure atom (bond) each query atom (bond) may stand on, both numbered from 1: a flat
     // table read inline, since a search over many structures asks it millions of times.
@@ -471,9 +473,11 @@ private:
     CandidateTable AEQ;
     CandidateTable BEQ;
     std::vector<std::uint16_t> structureHydrogens_;
-    std::vector<bool> structureUnsaturated_;
-    std::vector<bool> structureStereoCentre_;
-    std::vector<bool> structureAromatic_;
+    // Per structure atom, the kStructure... bits below.
+    std::vector<std::uint8_t> structureFlags_;
+    static constexpr std::uint8_t kStructureUnsaturated = 1;   // on a double or triple bond
+    static constexpr std::uint8_t kStructureAromatic = 2;      // on an aromatic ring bond
+    static constexpr std::uint8_t kStructureStereoCentre = 4;  // where a wedge starts
     // The structure atoms the backtracking starts from, kept from search to search.
     std::vector<std::uint32_t> startAtoms_;
     std::unique_ptr<core::TSimpleMolecule> searchCopy_;

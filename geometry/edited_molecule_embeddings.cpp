@@ -340,7 +340,7 @@ void TEditedMolecule::enumerateInsertions(const TSimpleMolecule& Molecule1, std:
     if (FIOPT12 == core::ss_Ignore) FIgnoreStereo = true;
     const platform::ScopeExit restoreStereo([&] { FIgnoreStereo = ignoredStereo; });
     cancelled_ = false;
-    countStructureHydrogens(S);
+    readStructure(S);
 
     const auto queryAtoms = static_cast<std::int32_t>(QueryEnum.MaxIndex());
     std::vector<core::TInt32List> keptClasses;

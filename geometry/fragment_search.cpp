@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <span>
 
 #include "core/chem_codes.h"
 #include "core/molecule.h"
@@ -24,6 +25,7 @@ using namespace core::chem;
 
 namespace {
 
+using core::kMaxAtomNeighbours;
 using core::TAtomArray;
 using core::TBondArray;
 using core::TSimpleMolecule;
@@ -639,12 +641,43 @@ bool TEditedMolecule::stopRequested() {
     return cancelled_;
 }
 
-void TEditedMolecule::countStructureHydrogens(const TSimpleMolecule& S) {
-    structureHydrogens_.assign(S.nAtoms() + 1, 0);
-    for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
+void TEditedMolecule::readStructure(const TSimpleMolecule& S) {
+    const std::uint32_t ns = S.nAtoms(), nbs = S.nBonds();
+    structureHydrogens_.assign(ns + 1, 0);
+    structureFlags_.assign(ns + 1, 0);
+    structureDegree_.assign(ns + 1, 0);
+    if (structureNeighbours_.size() < (std::size_t{ns} + 1) * kMaxAtomNeighbours)
+        structureNeighbours_.resize((std::size_t{ns} + 1) * kMaxAtomNeighbours);
+    // The codes are read in place: every bond asks for both of its ends.
+    auto code = [&](std::uint32_t a) {
+        std::uint8_t value = 0;
+        std::memcpy(&value, S.atoms().GetItemPtr(a) + offsetof(TSingleAtom, NA), sizeof value);
+        return value;
+    };
+    // The bond lists follow DefineBondConnection's rule, whose order the backtracking takes its
+    // matches in: bonds in order, up to the 65535 a list can name, none with an end that names no
+    // atom, none to an atom already listed, and no more than kMaxAtomNeighbours at an atom.
+    constexpr std::uint32_t kMaxListed = 65535;
+    for (std::uint32_t b = 1; b <= nbs; ++b) {
         const TSingleBond bond = S.bonds().GetData(b);
-        for (int e = 0; e < 2; ++e)
-            if (S.atoms().GetPeriodicPosition(bond.AT[e]) == kHydrogen) ++structureHydrogens_[bond.AT[1 - e]];
+        const std::uint16_t a1 = bond.AT[0], a2 = bond.AT[1];
+        if (!validAtom(a1, ns) || !validAtom(a2, ns)) continue;
+        std::uint8_t flags = 0;
+        if (bond.TB == kDoubleBond || bond.TB == kTripleBond) flags |= kStructureUnsaturated;
+        if (inAromaticRing(bond.DB)) flags |= kStructureAromatic;
+        structureFlags_[a1] |= flags;
+        structureFlags_[a2] |= flags;
+        if (isWedge(bond.TB)) structureFlags_[a1] |= kStructureStereoCentre;
+        if (code(a1) == kHydrogen) ++structureHydrogens_[a2];
+        if (code(a2) == kHydrogen) ++structureHydrogens_[a1];
+        if (a1 == a2 || b > kMaxListed) continue;
+        std::uint8_t &degree1 = structureDegree_[a1], &degree2 = structureDegree_[a2];
+        if (degree1 >= kMaxAtomNeighbours || degree2 >= kMaxAtomNeighbours) continue;
+        StructureNeighbour* const row1 = structureNeighbours_.data() + std::size_t{a1} * kMaxAtomNeighbours;
+        StructureNeighbour* const row2 = structureNeighbours_.data() + std::size_t{a2} * kMaxAtomNeighbours;
+        if (std::any_of(row1, row1 + degree1, [&](const StructureNeighbour& n) { return n.atom == a2; })) continue;
+        row1[degree1++] = {static_cast<std::uint16_t>(b), a2};
+        row2[degree2++] = {static_cast<std::uint16_t>(b), a1};
     }
 }
 
@@ -652,15 +685,10 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
     cancelled_ = false;
     if (!FFormulaFilterDone && !formulaFilterPasses(S)) return false;
     const std::uint32_t ns = S.nAtoms();
-    countStructureHydrogens(S);
+    readStructure(S);
 
     if (nBonds() == 0) {
         if (nAtoms() != 1) return false;
-        std::vector<bool> aromaticAtom(ns + 1, false);
-        for (std::uint32_t b = 1; b <= S.nBonds(); ++b) {
-            const TSingleBond bond = S.bonds().GetData(b);
-            if (inAromaticRing(bond.DB)) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
-        }
         const TSingleAtom query = FAtom.GetData(1);
         zero(ASTested, ns);
         zero(QueryAQTested, 1);
@@ -670,7 +698,7 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
             if (!S.atoms().AtomEquivalent(S.atoms().GetData(s), query, structureHydrogens_[s], QueryQHydr.GetData(1), FIOPT10,
                                           FIOPT11, FCompareHard, FRejectAnyInStructure, false))
                 continue;
-            if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) continue;
+            if ((query.Special & kAromaticAtomBit) != 0 && (structureFlags_[s] & kStructureAromatic) == 0) continue;
             QueryAQTested.PutData(1, static_cast<std::uint16_t>(s));
             ASTested.PutData(s, 1);
             if (accept()) return true;
@@ -699,31 +727,11 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
 bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks) {
     const std::uint32_t ns = S.nAtoms(), nbs = S.nBonds(), nq = nAtoms(), nbq = nBonds();
     const bool chirality = FChiralityDetected && !FIgnoreStereo;
-    structureUnsaturated_.assign(ns + 1, false);
-    structureStereoCentre_.assign(ns + 1, false);
-    std::vector<bool>& aromaticAtom = structureAromatic_;
-    aromaticAtom.assign(ns + 1, false);
-    for (std::uint32_t b = 1; b <= nbs; ++b) {
-        const TSingleBond bond = S.bonds().GetData(b);
-        if (bond.TB == kDoubleBond || bond.TB == kTripleBond)
-            structureUnsaturated_[bond.AT[0]] = structureUnsaturated_[bond.AT[1]] = true;
-        if (inAromaticRing(bond.DB)) aromaticAtom[bond.AT[0]] = aromaticAtom[bond.AT[1]] = true;
-        if (isWedge(bond.TB)) structureStereoCentre_[bond.AT[0]] = true;
-    }
-    S.DefineBondConnection(StructureBK);
-    // Each structure atom's bonds in the order of StructureBK (whose positions QueryBQCounter
-    // counts), each with the atom across it: every step of the backtracking reads them.
-    structureNeighbourStart_.assign(ns + 2, 0);
-    structureNeighbours_.clear();
-    for (std::uint32_t s = 1; s <= ns; ++s) {
-        structureNeighbourStart_[s] = static_cast<std::uint32_t>(structureNeighbours_.size());
-        const core::TSingleBondConnection bonds = StructureBK.GetData(s);
-        for (std::size_t k = 0; k < std::min<std::size_t>(bonds.NB, std::size(bonds.BN)); ++k) {
-            const TSingleBond bond = S.bonds().GetData(bonds.BN[k]);
-            structureNeighbours_.push_back({bonds.BN[k], bond.AT[0] == s ? bond.AT[1] : bond.AT[0]});
-        }
-    }
-    structureNeighbourStart_[ns + 1] = static_cast<std::uint32_t>(structureNeighbours_.size());
+    const StructureNeighbour* const neighbours = structureNeighbours_.data();
+    auto bondsAt = [&](std::uint32_t s) {
+        const StructureNeighbour* const first = neighbours + std::size_t{s} * kMaxAtomNeighbours;
+        return std::span<const StructureNeighbour>(first, structureDegree_[s]);
+    };
 
     AEQ.reset(ns, nq);
     BEQ.reset(std::max<std::uint32_t>(nbs, 1), nbq);
@@ -757,10 +765,11 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
             auto passes = [&](std::uint32_t s) {
                 const TSingleAtom atom = S.atoms().GetData(s);
                 if (atom.NB < query.NB) return false;
-                if ((query.Special & kAromaticAtomBit) != 0 && !aromaticAtom[s]) return false;
-                if (chirality && FQueryChirality[q] != 0 && !structureStereoCentre_[s]) return false;
+                const std::uint8_t flags = structureFlags_[s];
+                if ((query.Special & kAromaticAtomBit) != 0 && (flags & kStructureAromatic) == 0) return false;
+                if (chirality && FQueryChirality[q] != 0 && (flags & kStructureStereoCentre) == 0) return false;
                 return S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], queryHydrogens, FIOPT10, FIOPT11,
-                                                FCompareHard, FRejectAnyInStructure, structureUnsaturated_[s]);
+                                                FCompareHard, FRejectAnyInStructure, (flags & kStructureUnsaturated) != 0);
             };
             std::uint8_t* const verdicts = kinds ? atomVerdicts_.data() + std::size_t{queryAtomKind_[q]} * (ns + 1) : nullptr;
             auto consider = [&](std::uint32_t s) {
@@ -795,8 +804,7 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         bool found = false;
         for (std::uint32_t c = atomCandidateStart_[query.AT[0]]; c < atomCandidateStart_[query.AT[0] + 1]; ++c) {
             const std::uint32_t s = atomCandidates_[c];
-            for (std::uint32_t k = structureNeighbourStart_[s]; k < structureNeighbourStart_[s + 1]; ++k) {
-                const auto [sb, across] = structureNeighbours_[k];
+            for (const auto [sb, across] : bondsAt(s)) {
                 if (!AEQ.GetData(across, query.AT[1]) || BEQ.GetData(sb, static_cast<std::int32_t>(qb)) || !passes(sb)) continue;
                 BEQ.PutData(sb, static_cast<std::int32_t>(qb), true);
                 found = true;
@@ -810,8 +818,7 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     for (std::uint32_t c = atomCandidateStart_[1]; c < atomCandidateStart_[2]; ++c) {
         const std::uint32_t s = atomCandidates_[c];
         bool bonded = false;
-        for (std::uint32_t k = structureNeighbourStart_[s]; k < structureNeighbourStart_[s + 1] && !bonded; ++k)
-            bonded = BEQ.GetData(structureNeighbours_[k].bond, 1);
+        for (const StructureNeighbour& n : bondsAt(s)) bonded = bonded || BEQ.GetData(n.bond, 1);
         if (bonded) starts.push_back(s);
     }
     zero(QueryCurrentAssignment, static_cast<std::uint32_t>(starts.size()));
@@ -877,10 +884,10 @@ bool TEditedMolecule::DirectBondAss(int BNQ, TSimpleMolecule& S) {
     const std::uint16_t s1 = QueryAQTested.GetData(a1);
     if (s1 == 0) return false;
     const std::uint16_t newAtom = QueryAGer.GetData(k);
-    const std::uint32_t first = structureNeighbourStart_[s1];
-    const int count = static_cast<int>(structureNeighbourStart_[s1 + 1] - first);
+    const StructureNeighbour* const bonds = structureNeighbours_.data() + std::size_t{s1} * kMaxAtomNeighbours;
+    const int count = structureDegree_[s1];
     for (int position = QueryBQCounter.GetData(k) + 1; position <= count; ++position) {
-        const auto [sb, s2] = structureNeighbours_[first + static_cast<std::uint32_t>(position) - 1];
+        const auto [sb, s2] = bonds[position - 1];
         if (BSTested.GetData(sb) != 0 || !BEQ.GetData(sb, static_cast<std::int32_t>(k))) continue;
         bool test = newAtom == 0 ? QueryAQTested.GetData(a2) == s2
                                  : ASTested.GetData(s2) == 0 && AEQ.GetData(s2, static_cast<std::int32_t>(a2));

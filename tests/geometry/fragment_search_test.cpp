@@ -699,6 +699,34 @@ TEST(FragmentSearch, SearchesStructuresBeyondTheOldWorkArrays) {
     EXPECT_EQ(query->QSMatch(3), 1500);
 }
 
+// The search sees a structure's bonds as its connection table lists them: a bond drawn twice once,
+// and no more than 20 bonds at an atom.
+TEST(FragmentSearch, SeesTheBondsTheConnectionTableLists) {
+    {
+        SCOPED_TRACE("a bond drawn twice stands for one bond, the first");
+        auto structure = molecule({{"C"}, {"O"}, {"C"}}, {{1, 2}, {1, 2}, {1, 3}});
+        CalculateAllIndeces(*structure);
+        auto query = prepared(*drawn({{"C"}, {"C"}, {"O"}}, {{1, 2}, {1, 3}}));
+        ASSERT_TRUE(query->FragmentSearch(structure.get(), nullptr));
+        EXPECT_EQ(query->QSMatch(3), 2);
+        EXPECT_EQ(query->BondQueryMatch(2), 1);
+    }
+    {
+        SCOPED_TRACE("a carbon with 24 methyls and then an oxygen");
+        std::vector<AtomSpec> atoms{{"C"}};
+        std::vector<BondSpec> bonds;
+        for (std::uint16_t a = 2; a <= 26; ++a) {
+            atoms.push_back({a == 26 ? "O" : "C"});
+            bonds.push_back({1, a});
+        }
+        auto crowded = molecule(atoms, bonds);
+        CalculateAllIndeces(*crowded);
+        auto methyls = prepared(*drawn({{"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}}));
+        EXPECT_TRUE(methyls->FragmentSearch(crowded.get(), nullptr));
+        EXPECT_FALSE(prepared(*drawn({{"C"}, {"O"}}, {{1, 2}}))->FragmentSearch(crowded.get(), nullptr));
+    }
+}
+
 // A 6 x 6 grid of carbons has no odd ring: a ring of 21 carbons is not in it, and the search
 // would walk through very many paths to learn that.
 std::unique_ptr<core::TSimpleMolecule> grid(int side) {

@@ -489,8 +489,11 @@ private:
     // atomCandidates_[atomCandidateStart_[q]] up to atomCandidateStart_[q + 1].
     std::vector<std::uint32_t> atomCandidateStart_;
     std::vector<std::uint16_t> atomCandidates_;
-    // Per kind of query atom and structure atom, the atom test's verdict once it is asked:
-    // atomVerdicts_[kind * (structure atoms + 1) + s], 0 not asked, 1 passed, 2 failed.
+    // Per kind of query atom, the first 64 structure atoms (atom s at bit s - 1) the atom test has
+    // been asked about at atomKindBits_[2 * kind], and those that passed at [2 * kind + 1].
+    std::vector<std::uint64_t> atomKindBits_;
+    // Per kind of query atom and structure atom past the first 64, the atom test's verdict once it
+    // is asked: atomVerdicts_[kind * (structure atoms + 1) + s], 0 not asked, 1 passed, 2 failed.
     std::vector<std::uint8_t> atomVerdicts_;
     // The same for kinds of query bond and structure bonds.
     std::vector<std::uint8_t> bondVerdicts_;

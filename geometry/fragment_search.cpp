@@ -754,36 +754,52 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         }
     } else {
         // Only the atoms the caller's say leaves are compared: the comparison is most of the search
-        // on a structure of a few dozen atoms. Each is compared once for each kind of query atom.
+        // on a structure of a few dozen atoms. Each is compared once for each kind of query atom; the
+        // verdicts on the first 64 atoms are kept as bits, and a query atom's candidates among them
+        // are found a word at a time.
         const std::uint64_t firstAtoms = ns >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << ns) - 1;
         const bool kinds = queryAtomKind_.size() == nq + 1;
-        atomVerdicts_.assign(kinds ? std::size_t{queryAtomKinds_} * (ns + 1) : 0, 0);
+        const std::size_t kindCount = kinds ? queryAtomKinds_ : 0;
+        atomKindBits_.assign(2 * kindCount, 0);
+        atomVerdicts_.assign(ns > 64 ? kindCount * (ns + 1) : 0, 0);
         for (std::uint32_t q = 1; q <= nq; ++q) {
             atomCandidateStart_[q] = static_cast<std::uint32_t>(atomCandidates_.size());
             const TSingleAtom query = FAtom.GetData(q);
             const std::uint16_t queryHydrogens = QueryQHydr.GetData(q);
             auto passes = [&](std::uint32_t s) {
-                const TSingleAtom atom = S.atoms().GetData(s);
-                if (atom.NB < query.NB) return false;
+                std::uint8_t neighbours = 0;
+                std::memcpy(&neighbours, S.atoms().GetItemPtr(s) + offsetof(TSingleAtom, NB), sizeof neighbours);
+                if (neighbours < query.NB) return false;
                 const std::uint8_t flags = structureFlags_[s];
                 if ((query.Special & kAromaticAtomBit) != 0 && (flags & kStructureAromatic) == 0) return false;
                 if (chirality && FQueryChirality[q] != 0 && (flags & kStructureStereoCentre) == 0) return false;
-                return S.atoms().AtomEquivalent(atom, query, structureHydrogens_[s], queryHydrogens, FIOPT10, FIOPT11,
-                                                FCompareHard, FRejectAnyInStructure, (flags & kStructureUnsaturated) != 0);
+                return S.atoms().AtomEquivalent(S.atoms().GetData(s), query, structureHydrogens_[s], queryHydrogens, FIOPT10,
+                                                FIOPT11, FCompareHard, FRejectAnyInStructure,
+                                                (flags & kStructureUnsaturated) != 0);
             };
-            std::uint8_t* const verdicts = kinds ? atomVerdicts_.data() + std::size_t{queryAtomKind_[q]} * (ns + 1) : nullptr;
-            auto consider = [&](std::uint32_t s) {
+            const std::uint64_t allowed = q <= mayStand_.size() ? mayStand_[q - 1] & firstAtoms : firstAtoms;
+            std::uint64_t passed = 0;
+            if (kinds) {
+                std::uint64_t* const bits = atomKindBits_.data() + 2 * std::size_t{queryAtomKind_[q]};  // asked, passed
+                for (std::uint64_t rest = allowed & ~bits[0]; rest != 0; rest &= rest - 1)
+                    if (passes(static_cast<std::uint32_t>(std::countr_zero(rest)) + 1)) bits[1] |= rest & (~rest + 1);
+                bits[0] |= allowed;
+                passed = allowed & bits[1];
+            } else {
+                for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1)
+                    if (passes(static_cast<std::uint32_t>(std::countr_zero(rest)) + 1)) passed |= rest & (~rest + 1);
+            }
+            for (; passed != 0; passed &= passed - 1) mayStandOn(q, static_cast<std::uint32_t>(std::countr_zero(passed)) + 1);
+            std::uint8_t* const verdicts =
+                kinds && ns > 64 ? atomVerdicts_.data() + std::size_t{queryAtomKind_[q]} * (ns + 1) : nullptr;
+            for (std::uint32_t s = 65; s <= ns; ++s) {
                 if (verdicts == nullptr) {
                     if (passes(s)) mayStandOn(q, s);
-                    return;
+                    continue;
                 }
                 if (verdicts[s] == 0) verdicts[s] = passes(s) ? 1 : 2;
                 if (verdicts[s] == 1) mayStandOn(q, s);
-            };
-            const std::uint64_t allowed = q <= mayStand_.size() ? mayStand_[q - 1] & firstAtoms : firstAtoms;
-            for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1)
-                consider(static_cast<std::uint32_t>(std::countr_zero(rest)) + 1);
-            for (std::uint32_t s = 65; s <= ns; ++s) consider(s);
+            }
             if (atomCandidates_.size() == atomCandidateStart_[q]) return false;
         }
     }

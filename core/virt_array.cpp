@@ -81,6 +81,8 @@ bool TVirtArray::resizeToOverwrite(std::uint32_t newcount) {
 
 void TVirtArray::AssignTo(TVirtArray& Dest) const {
     if (!itemsMatch(Dest)) throw ETypeMismatch(kAssignMismatch);
+    // Most of a molecule's lists are empty in both (brackets, codes): nothing to resize or copy.
+    if (FMaxIndex == 0 && Dest.FMaxIndex == 0) return;
     // Every item of Dest is overwritten by the copy: growing need not zero them first.
     Dest.resizeToOverwrite(FMaxIndex);
     Dest.BlockCopy(*this, 1, 1, FMaxIndex);

@@ -286,6 +286,12 @@ TEST(VirtArray, AssignCopiesOnlyBetweenArraysOfOneClassAndItemSize) {
     TVirtArray plain(0, 4);
     EXPECT_THROW(source.AssignTo(plain), core::ETypeMismatch) << "another item size";
     EXPECT_EQ(longs.MaxIndex(), 1u);
+
+    TListar none;
+    TLongListar noLongs;
+    EXPECT_THROW(none.AssignTo(noLongs), core::ETypeMismatch) << "empty arrays of two classes";
+    none.AssignTo(dest);
+    EXPECT_EQ(dest.MaxIndex(), 0u) << "an empty source empties the destination";
 }
 
 TEST(VirtArray, CloneKeepsTheClassAndTheItems) {

@@ -37,16 +37,20 @@ const std::array<std::uint8_t, 256>& valencesOfTypes() {
 // and DefineBondConnection (see the header). Bonds with an end that names no atom are skipped, and
 // so are bonds past 65535, which a 16-bit bond table cannot hold. Lists holds the tables being
 // written, each atom's found once per bond as record(atom): count(record), joined(record, atom, other),
-// and add(record, other, bond, weight) with the bond's weight(bond).
+// and add(record, other, bond, weight) with the bond's weight(bond record). The bond records are read
+// in place, one after the other: every molecule a layout makes walks them many times.
 template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bonds, Lists& lists) {
     const std::uint32_t m = std::min(bonds.NBonds(), kMaxNumbered);
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        const std::uint32_t a1 = bonds.GetAtomNumber(b, 1), a2 = bonds.GetAtomNumber(b, 2);
+    const std::byte* record = bonds.Memory();
+    for (std::uint32_t b = 1; b <= m; ++b, record += sizeof(TSingleBond)) {
+        std::uint16_t ends[2];
+        std::memcpy(ends, record + offsetof(TSingleBond, AT), sizeof ends);
+        const std::uint32_t a1 = ends[0], a2 = ends[1];
         if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
         std::byte *const at1 = lists.record(a1), *const at2 = lists.record(a2);
         if (lists.count(at1) >= kMaxAtomNeighbours || lists.count(at2) >= kMaxAtomNeighbours) continue;
         if (lists.joined(at1, a1, a2)) continue;
-        const auto weight = lists.weight(b);
+        const auto weight = lists.weight(b, record);
         lists.add(at2, a1, b, weight);
         lists.add(at1, a2, b, weight);
     }
@@ -58,8 +62,8 @@ template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bon
 // is neither read nor written.
 class AtomLists {
 public:
-    AtomLists(TAtomArray& atoms, const TBondArray& bonds, const std::vector<int>& types)
-        : records_(atoms.Memory()), bonds_(bonds), types_(types), valenceOf_(valencesOfTypes()) {
+    AtomLists(TAtomArray& atoms, const std::vector<int>& types)
+        : records_(atoms.Memory()), types_(types), valenceOf_(valencesOfTypes()) {
         const std::uint32_t n = atoms.NAtoms();
         for (std::uint32_t a = 1; a <= n; ++a) {
             record(a)[offsetof(TSingleAtom, NB)] = std::byte{0};
@@ -78,8 +82,9 @@ public:
         return false;
     }
     // The valence the bond adds at each end.
-    std::uint8_t weight(std::uint32_t bond) const {
-        const std::uint8_t type = types_.empty() ? bonds_.GetBondType(bond) : static_cast<std::uint8_t>(types_[bond]);
+    std::uint8_t weight(std::uint32_t bond, const std::byte* bondRecord) const {
+        const std::uint8_t type = types_.empty() ? static_cast<std::uint8_t>(bondRecord[offsetof(TSingleBond, TB)])
+                                                 : static_cast<std::uint8_t>(types_[bond]);
         return valenceOf_[type];
     }
     static void add(std::byte* at, std::uint32_t other, std::uint32_t, std::uint8_t valence) {
@@ -93,7 +98,6 @@ public:
 
 private:
     std::byte* records_;
-    const TBondArray& bonds_;
     const std::vector<int>& types_;  // the bond types a valence counts; empty: those drawn
     const std::array<std::uint8_t, 256>& valenceOf_;
 };
@@ -101,7 +105,8 @@ private:
 // The bond lists of DefineBondConnection, written straight into the table: NB and BN[0..NB-1].
 class BondLists {
 public:
-    BondLists(TBondConnection& table, std::uint32_t n, const TBondArray& bonds) : records_(table.Memory()), bonds_(bonds) {
+    BondLists(TBondConnection& table, std::uint32_t n, const TBondArray& bonds)
+        : records_(table.Memory()), bondRecords_(bonds.Memory()) {
         for (std::uint32_t a = 1; a <= n; ++a)
             std::memset(record(a) + offsetof(TSingleBondConnection, NB), 0, sizeof(std::uint16_t));
     }
@@ -112,11 +117,14 @@ public:
         const std::uint16_t k = count(at);
         for (std::uint16_t i = 0; i < k; ++i) {
             const std::uint32_t bond = entry(at, offsetof(TSingleBondConnection, BN) + i * sizeof(std::uint16_t));
-            if (bonds_.GetAtomNumber(bond, 1) + bonds_.GetAtomNumber(bond, 2) - atom == other) return true;
+            std::uint16_t ends[2];
+            std::memcpy(ends, bondRecords_ + std::size_t{bond - 1} * sizeof(TSingleBond) + offsetof(TSingleBond, AT),
+                        sizeof ends);
+            if (std::uint32_t{ends[0]} + ends[1] - atom == other) return true;
         }
         return false;
     }
-    static std::uint8_t weight(std::uint32_t) { return 0; }
+    static std::uint8_t weight(std::uint32_t, const std::byte*) { return 0; }
     static void add(std::byte* at, std::uint32_t, std::uint32_t bond, std::uint8_t) {
         const std::uint16_t k = count(at);
         const auto entry = static_cast<std::uint16_t>(bond), grown = static_cast<std::uint16_t>(k + 1);
@@ -132,7 +140,7 @@ private:
     }
 
     std::byte* records_;
-    const TBondArray& bonds_;
+    const std::byte* bondRecords_;  // the bonds the table lists, whose ends it reads in place
 };
 
 // Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
@@ -342,12 +350,15 @@ void TSimpleMolecule::DefineConn(ValenceCount count) {
     if (n == 0) return;
     const std::uint32_t m = FBond.NBonds();
     bool aromatic = false;
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        if (!validAtom(FBond.GetAtomNumber(b, 1), n) || !validAtom(FBond.GetAtomNumber(b, 2), n)) {
+    const std::byte* record = FBond.Memory();
+    for (std::uint32_t b = 1; b <= m; ++b, record += sizeof(TSingleBond)) {
+        std::uint16_t ends[2];
+        std::memcpy(ends, record + offsetof(TSingleBond, AT), sizeof ends);
+        if (!validAtom(ends[0], n) || !validAtom(ends[1], n)) {
             MoleculeZero();
             return;
         }
-        aromatic = aromatic || FBond.GetBondType(b) == kAromaticBond;
+        aromatic |= static_cast<std::uint8_t>(record[offsetof(TSingleBond, TB)]) == kAromaticBond;
     }
     // The valences first: with aromatic bonds they define the connections of a copy of the molecule.
     // Most molecules need neither list: their bonds count as drawn and no bracket opens a valence.
@@ -366,7 +377,7 @@ void TSimpleMolecule::DefineConn(ValenceCount count) {
         for (std::uint16_t entry : {bracket.BOND1[0], bracket.BOND1[1], bracket.BOND2[0], bracket.BOND2[1]})
             if (validAtom(entry, n)) ++extra[entry];
     }
-    AtomLists lists(FAtom, FBond, types);
+    AtomLists lists(FAtom, types);
     enterBonds(n, FBond, lists);
     if (extra.empty()) return;
     for (std::uint32_t a = 1; a <= n; ++a) {

@@ -166,6 +166,15 @@ struct RuleLayoutWork::Lists {
 RuleLayoutWork::RuleLayoutWork() : lists_(std::make_unique<Lists>()) {}
 RuleLayoutWork::~RuleLayoutWork() = default;
 
+const TListar& RuleLayoutWork::numbersUpTo(std::uint32_t count) {
+    const std::uint32_t held = numbers_.MaxIndex();
+    if (count > held) {
+        numbers_.ReDim(count);
+        for (std::uint32_t k = held + 1; k <= count; ++k) numbers_.PutData(k, static_cast<std::uint16_t>(k));
+    }
+    return numbers_;
+}
+
 namespace {
 
 // The smallest distance from the positions to the points forEach(visit) hands to visit, 1e9 without
@@ -1714,17 +1723,24 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     if (anchored && (anchorBond == 0 || anchorBond > FBond.NBonds() ||
                      (FBond.GetAtomNumber(anchorBond, 1) != SCHA1 && FBond.GetAtomNumber(anchorBond, 2) != SCHA1)))
         anchorBond = 0;
-    if (!perceived) AllAboutCycles(work.rings());
-
     // The configurations the drawing gives before the layout, kept aside (not in any record field).
     // The layout moves atoms, never bonds: one bond table serves every centre, each centre is ranked
-    // once for both readings, and the layout itself walks the same table.
+    // once for both readings, and the layout itself walks the same table. It is zeroed, of one record
+    // per atom, as a table made for this call would be: the ring perception's own where the rings are
+    // perceived here (no step below perceives them again in its lists), else one built here.
     const std::uint32_t n = FAtom.NAtoms();
-    // Zeroed, of one record per atom, as a table made for this call would be.
-    TBondConnection& bondTable = lists.bondTable;
-    bondTable.ReDim(n);
-    if (bondTable.Memory() != nullptr) std::memset(bondTable.Memory(), 0, static_cast<std::size_t>(bondTable.GetMemSize()));
-    DefineBondConnection(bondTable);
+    const TBondConnection* table = nullptr;
+    if (!perceived) {
+        AllAboutCycles(work.rings());
+        table = &work.rings().bondTable();
+    } else {
+        TBondConnection& built = lists.bondTable;
+        built.ReDim(n);
+        if (built.Memory() != nullptr) std::memset(built.Memory(), 0, static_cast<std::size_t>(built.GetMemSize()));
+        DefineBondConnection(built);
+        table = &built;
+    }
+    const TBondConnection& bondTable = *table;
     std::vector<std::uint16_t>&recordedRS = lists.recordedRS, &centres = lists.centres;
     std::vector<std::uint8_t>& wedged = lists.wedged;
     recordedRS.assign(n + 1, 0);
@@ -1797,11 +1813,9 @@ void TSimpleMolecule::RedrawMolecule(RuleLayoutWork& work) {
     // The rings: Redraw finds them first thing.
     const std::uint32_t n = std::min<std::uint32_t>(FAtom.NAtoms(), 65535), m = std::min<std::uint32_t>(FBond.NBonds(), 65535);
     if (m == 0) return;
-    TListar atoms(n), bonds(m);
-    for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
-    for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
+    const TListar& numbers = work.numbersUpTo(std::max(n, m));
     const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
-    Redraw(work, atoms, bonds, atomCount, bondCount, kRedrawInPlace, 1, 0, FIOPT7);
+    Redraw(work, numbers, numbers, atomCount, bondCount, kRedrawInPlace, 1, 0, FIOPT7);
 }
 
 void TSimpleMolecule::RedrawSulfur() {

@@ -260,6 +260,7 @@ struct RingPerceptionWork::Lists {
 
 RingPerceptionWork::RingPerceptionWork() : lists_(std::make_unique<Lists>()) {}
 RingPerceptionWork::~RingPerceptionWork() = default;
+const TBondConnection& RingPerceptionWork::bondTable() const { return lists_->bondTable; }
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 namespace core {
 
+class TBondConnection;
+
 class RingPerceptionWork {
 public:
     RingPerceptionWork();
@@ -17,6 +19,10 @@ public:
     // The lists themselves, known to ring perception alone.
     struct Lists;
     Lists& lists() { return *lists_; }
+    // The bond table the last pass built (TSimpleMolecule::DefineBondConnection of its molecule, of
+    // one zeroed record per atom): a caller that has just perceived a molecule's rings in these lists
+    // reads its bonds there instead of building the table again.
+    const TBondConnection& bondTable() const;
 
 private:
     std::unique_ptr<Lists> lists_;

@@ -29,11 +29,9 @@ void perceive(TSimpleMolecule& mol) {
 void layOutByRules(TSimpleMolecule& F, bool perceived, core::RuleLayoutWork& rules) {
     const std::uint32_t n = std::min<std::uint32_t>(F.nAtoms(), 65535), m = std::min<std::uint32_t>(F.nBonds(), 65535);
     if (n == 0 || m == 0) return;
-    TListar atoms(n), bonds(m);
-    for (std::uint32_t a = 1; a <= n; ++a) atoms.PutData(a, static_cast<std::uint16_t>(a));
-    for (std::uint32_t b = 1; b <= m; ++b) bonds.PutData(b, static_cast<std::uint16_t>(b));
+    const TListar& numbers = rules.numbersUpTo(std::max(n, m));
     const auto atomCount = static_cast<std::uint16_t>(n), bondCount = static_cast<std::uint16_t>(m);
-    F.Redraw(rules, atoms, bonds, atomCount, bondCount, core::kRedrawInPlace, 1, 0, F.FIOPT7, perceived);
+    F.Redraw(rules, numbers, numbers, atomCount, bondCount, core::kRedrawInPlace, 1, 0, F.FIOPT7, perceived);
 }
 
 void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& atoms, TSimpleMolecule& C) {

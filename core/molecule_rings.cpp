@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -623,10 +624,12 @@ struct SmallestRingSearch::Search {
     RingFinder finder;
 };
 
-SmallestRingSearch::SmallestRingSearch(const TSimpleMolecule& mol, const TBondConnection& BK)
-    : search_(std::make_unique<Search>(mol.bonds(), BK)) {}
+SmallestRingSearch::SmallestRingSearch(const TSimpleMolecule& mol, const TBondConnection& BK) {
+    static_assert(sizeof(Search) <= kSearchBytes && alignof(Search) <= alignof(std::max_align_t));
+    search_ = new (storage_.data()) Search(mol.bonds(), BK);
+}
 
-SmallestRingSearch::~SmallestRingSearch() = default;
+SmallestRingSearch::~SmallestRingSearch() { search_->~Search(); }
 
 std::span<const std::uint16_t> SmallestRingSearch::through(std::uint32_t bond) {
     search_->finder.find(bond);

@@ -1,5 +1,7 @@
 #pragma once
 // The smallest rings through many bonds at once, for the rule layout.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -35,7 +37,11 @@ public:
 
 private:
     struct Search;
-    std::unique_ptr<Search> search_;
+    // The search lies within this object, not on the heap: a caller makes one for the few bonds at an
+    // atom, and on the stack.
+    static constexpr std::size_t kSearchBytes = 1280;
+    alignas(std::max_align_t) std::array<std::byte, kSearchBytes> storage_;
+    Search* search_;
 };
 
 }  // namespace core

@@ -68,6 +68,15 @@ TEST(ChangeHeteroRightDown, MirrorsOnlyWhenMoreHeteroatomsLieBefore) {
     once->changeHeteroRightDown(nullptr, 0);
     expectAt(*once, 1, 2, 0);
     EXPECT_EQ(once->bonds().GetBondType(1), 10);
+
+    // A molecule larger than most follows the same rule: a chain of 300 atoms along x with an oxygen
+    // at each end of its left half.
+    auto large = testing::chain(300, 1);
+    for (const std::uint32_t a : {1u, 150u}) large->atoms().SetPeriodicPosition(a, 8);
+    large->changeHeteroRightDown(nullptr, 0);
+    expectAt(*large, 1, 299, 0);
+    expectAt(*large, 150, 150, 0);
+    expectAt(*large, 300, 0, 0);
 }
 
 TEST(FlipAroundAxes, MirrorsListedBondsAcrossTheAxisAndTurnsWedges) {

@@ -120,6 +120,13 @@ public:
     // by one order (a wedge first becomes single). Refused for AT1 = AT2, an atom with 20 neighbours
     // or 2000 bonds. Keeps NB, AC and CurrValence itself (no DefineConn).
     platform::Rect AddBond(std::uint16_t AT1, std::uint16_t AT2);
+    // Enters the bonds from firstBond on into the connections (NB, AC, CurrValence) of their atoms as
+    // DefineConn enters them, without building every atom's again: the atoms from firstAtom on start
+    // with none, and those before keep theirs, which must be current for the bonds before firstBond,
+    // and take the new bonds that reach them. Where DefineConn would count a valence in another way
+    // (a bracket; an aromatic bond among the new ones, or in the molecule where a new one reaches an
+    // atom before), DefineConn runs instead.
+    void enterNewConnections(std::uint32_t firstAtom, std::uint32_t firstBond);
     // Deletes bond Index; NB, AC and CurrValence of its atoms are kept current here.
     platform::Rect DeleteBond(std::uint32_t Index);
     // Deletes atom Index with its bonds; later atoms move down by one.
@@ -181,6 +188,14 @@ public:
     // this molecule (which addAsTemplate merges with it): then nothing changes and the answer is false,
     // as it is for numbers that name nothing.
     bool addAsTemplateApart(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN);
+    // Lists addAsTemplateApart fills, lent by a caller that adds many templates: walk holds the
+    // template's atoms in the order appended (its walk from smAN, as fragmentOf lists it) afterwards.
+    struct TemplateApartWork {
+        std::vector<std::uint16_t> walk;
+        std::vector<std::uint8_t> reached;
+        std::vector<std::uint32_t> newNumber;
+    };
+    bool addAsTemplateApart(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN, TemplateApartWork& work);
     // Attaches MolAdd's atom ANAdd to atom ANHere, by a new bond or, with IsFreeze, by merging the two
     // atoms. False, nothing changed, for an empty molecule or an atom number that names nothing.
     bool CombineMolecules(std::int32_t ANHere, const TEditedMolecule& MolAdd, std::int32_t ANAdd, bool IsFreeze);
@@ -342,10 +357,13 @@ private:
 
     // AddFragment outside bond mode of the atoms of EMolecule that order lists (each a valid atom),
     // unless one of them would land on an atom of this molecule, where AddFragment merges the two:
-    // then nothing changes and the answer is false. Else its atoms and bonds are appended and the
-    // connections built, nothing merged nor replaced. EIntOverflow as AddFragment.
+    // then nothing changes and the answer is false. Else its atoms and bonds are appended, nothing
+    // merged nor replaced, and the appended atoms' connections entered as DefineConn enters them; no
+    // new bond reaches an atom before, whose connections stay as they were. EIntOverflow as
+    // AddFragment. newNumber: a list lent for the atoms' new numbers.
     bool addFragmentApart(const TEditedMolecule& EMolecule, std::span<const std::uint16_t> order, double XOldCenter,
-                          double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi);
+                          double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi,
+                          std::vector<std::uint32_t>& newNumber);
     // Flips alternating paths of the bonds numbered after oldBonds until no atom exceeds its
     // valency or no path is left (template fusion).
     void repairValences(std::uint32_t oldBonds);

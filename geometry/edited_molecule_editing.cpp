@@ -61,13 +61,12 @@ struct FragmentMove {
     }
 };
 
-// Each atom of source that order lists, numbered as it is appended after the firstNumber - 1 atoms
-// already there (an atom listed twice takes its last place); 0 for the others.
-std::vector<std::uint32_t> appendedNumbers(const TSimpleMolecule& source, std::span<const std::uint16_t> order,
-                                           std::uint32_t firstNumber) {
-    std::vector<std::uint32_t> newNumber(source.nAtoms() + 1, 0);
+// newNumber := each atom of source that order lists, numbered as it is appended after the
+// firstNumber - 1 atoms already there (an atom listed twice takes its last place); 0 for the others.
+void numberAppended(const TSimpleMolecule& source, std::span<const std::uint16_t> order, std::uint32_t firstNumber,
+                    std::vector<std::uint32_t>& newNumber) {
+    newNumber.assign(source.nAtoms() + 1, 0);
     for (std::size_t k = 0; k < order.size(); ++k) newNumber[order[k]] = firstNumber + static_cast<std::uint32_t>(k);
-    return newNumber;
 }
 
 // EIntOverflow, before anything changes, where listedCount atoms and the bonds of source at the
@@ -398,7 +397,8 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
                                   std::uint8_t ButtonStatus) {
     std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, EMolecule.nAtoms());
     const std::uint32_t n0 = FAtom.NAtoms();
-    std::vector<std::uint32_t> newNumber = appendedNumbers(EMolecule, order, n0 + 1);
+    std::vector<std::uint32_t> newNumber;
+    numberAppended(EMolecule, order, n0 + 1, newNumber);
     checkRoomForFragment(*this, EMolecule, NaDEF, newNumber);
 
     const bool bondMode = CHB != 0 && CHB <= FBond.NBonds();
@@ -413,7 +413,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
             order.erase(std::find(order.begin(), order.end(), q) == order.end() ? order.end()
                                                                                 : std::find(order.begin(), order.end(), q));
             order.push_back(q);
-            newNumber = appendedNumbers(EMolecule, order, n0 + 1);
+            numberAppended(EMolecule, order, n0 + 1, newNumber);
         }
     }
 
@@ -490,20 +490,62 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
 
 bool TEditedMolecule::addFragmentApart(const TEditedMolecule& EMolecule, std::span<const std::uint16_t> order, double XOldCenter,
                                        double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi,
-                                       double SFi) {
+                                       double SFi, std::vector<std::uint32_t>& newNumber) {
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
-    const std::uint32_t n0 = FAtom.NAtoms();
+    const std::uint32_t n0 = FAtom.NAtoms(), m0 = FBond.NBonds();
     for (const std::uint16_t a : order) {
         const auto [x, y] = move(EMolecule.atoms().GetXCoor(a), EMolecule.atoms().GetYCoor(a));
-        for (std::uint32_t p = 1; p <= n0; ++p)
-            if (landsOn(FAtom.GetXCoor(p) - x, FAtom.GetYCoor(p) - y)) return false;
+        for (std::uint32_t p = 1; p <= n0; ++p) {
+            // Most atoms lie apart along x: their y need not be read.
+            const double dx = FAtom.GetXCoor(p) - x;
+            if (std::abs(dx) <= kMergeDistance && landsOn(dx, FAtom.GetYCoor(p) - y)) return false;
+        }
     }
-    const std::vector<std::uint32_t> newNumber = appendedNumbers(EMolecule, order, n0 + 1);
+    numberAppended(EMolecule, order, n0 + 1, newNumber);
     checkRoomForFragment(*this, EMolecule, static_cast<std::uint32_t>(order.size()), newNumber);
     appendMovedAtoms(FAtom, EMolecule, order, move);
     appendBondsBetween(FBond, EMolecule, newNumber, 0);
-    DefineConn();
+    enterNewConnections(n0 + 1, m0 + 1);
     return true;
+}
+
+void TEditedMolecule::enterNewConnections(std::uint32_t firstAtom, std::uint32_t firstBond) {
+    const std::uint32_t n = FAtom.NAtoms(), m = FBond.NBonds();
+    // DefineConn counts an aromatic bond's valence by a Kekule structure of the whole molecule, and a
+    // polymer bracket opens valences at its atoms.
+    bool otherwise = FBrackets.MaxIndex() > 0, reachesBefore = false;
+    for (std::uint32_t b = firstBond; b <= m && !otherwise; ++b) {
+        otherwise = FBond.GetBondType(b) == kAromaticBond;
+        reachesBefore = reachesBefore || FBond.GetAtomNumber(b, 1) < firstAtom || FBond.GetAtomNumber(b, 2) < firstAtom;
+    }
+    for (std::uint32_t b = 1; b < firstBond && reachesBefore && !otherwise; ++b)
+        otherwise = FBond.GetBondType(b) == kAromaticBond;
+    if (otherwise) {
+        DefineConn();
+        return;
+    }
+    for (std::uint32_t a = firstAtom; a <= n; ++a) {
+        FAtom.SetNB(a, 0);
+        FAtom.SetCurrValence(a, 0);
+    }
+    auto joined = [&](std::uint32_t a, std::uint32_t other) {
+        for (int k = 1; k <= FAtom.GetNB(a); ++k)
+            if (FAtom.GetAC(a, k) == other) return true;
+        return false;
+    };
+    for (std::uint32_t b = firstBond; b <= m; ++b) {
+        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
+        if (FAtom.GetNB(a1) >= core::kMaxAtomNeighbours || FAtom.GetNB(a2) >= core::kMaxAtomNeighbours || joined(a1, a2))
+            continue;
+        const auto valence = static_cast<std::uint8_t>(TBondArray::GetValence(FBond.GetBondType(b)));
+        for (const auto& [a, other] : {std::pair{a2, a1}, std::pair{a1, a2}}) {
+            const int nb = FAtom.GetNB(a) + 1;
+            FAtom.SetNB(a, nb);
+            FAtom.SetAC(a, nb, static_cast<std::uint16_t>(other));
+            FAtom.SetCurrValence(a, static_cast<std::uint8_t>(FAtom.GetCurrValence(a) + valence));
+        }
+    }
 }
 
 void TEditedMolecule::repairValences(std::uint32_t oldBonds) {

@@ -142,13 +142,26 @@ private:
 void attachAlong(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMolecule& P, std::uint32_t pieceAtom,
                  const PieceStart& start, double angle, double length) {
     const PiecePlacement place(core::atomPosition(C.atoms(), coreAtom), start, angle, length);
-    const std::uint32_t offset = core::appendMolecule(C, P, [&](core::TSingleAtom& atom) {
+    const std::uint32_t offset = C.nAtoms(), bondsBefore = C.nBonds();
+    // The arrays grow once, and the records are written in place.
+    C.atoms().Append(nullptr, P.nAtoms());
+    for (std::uint32_t a = 1; a <= P.nAtoms(); ++a) {
+        core::TSingleAtom atom = P.atoms().GetData(a);
         const core::PlaneVector p = place(atom.RX, atom.RY);
         atom.RX = p.x;
         atom.RY = p.y;
-    });
-    C.appendBond(coreAtom, offset + pieceAtom);
-    C.DefineConn();
+        C.atoms().PutData(offset + a, atom);
+    }
+    C.bonds().Append(nullptr, P.nBonds() + 1);
+    for (std::uint32_t b = 1; b <= P.nBonds(); ++b) {
+        core::TSingleBond bond = P.bonds().GetData(b);
+        bond.AT[0] = static_cast<std::uint16_t>(bond.AT[0] + offset);
+        bond.AT[1] = static_cast<std::uint16_t>(bond.AT[1] + offset);
+        C.bonds().PutData(bondsBefore + b, bond);
+    }
+    C.bonds().PutData(C.nBonds(), core::TBondArray::bondBetween(coreAtom, offset + pieceAtom, kSingleBond));
+    // Only the piece's atoms and the core atom take bonds.
+    C.enterNewConnections(offset + 1, bondsBefore + 1);
 }
 
 // Appends piece P bonded from coreAtom, its atom pieceAtom one bond of length out along the direction
@@ -265,7 +278,8 @@ struct PieceWork {
     std::pmr::vector<core::PlaneVector> at;
     std::uint32_t placed = 0;
     PieceBonds sorted;
-    std::vector<std::uint32_t> pieceAtoms;  // for pieceMolecule
+    std::vector<std::uint32_t> pieceAtoms;       // for pieceMolecule
+    TEditedMolecule::TemplateApartWork joining;  // for the joining, which leaves the piece's walk in it
 };
 
 // A piece that its joining left crossing bonds of the core or nearer than half a bond to one of its
@@ -309,6 +323,11 @@ void turnPieceClear(TEditedMolecule& C, std::uint32_t coreAtom, const TEditedMol
     }
     if (!bestAngle) return;
     // Cutting the piece off again drops every bracket, and C, built of atoms and bonds alone, has none.
+    // The joining bond, entered last at the core atom as a single bond, goes with it.
+    if (const int nb = C.atoms().GetNB(coreAtom); nb > 0 && C.atoms().GetAC(coreAtom, nb) > n) {
+        C.atoms().SetNB(coreAtom, nb - 1);
+        C.atoms().SetCurrValence(coreAtom, static_cast<std::uint8_t>(C.atoms().GetCurrValence(coreAtom) - 1));
+    }
     C.atoms().Delete(n + 1, C.nAtoms() - n);
     C.bonds().Delete(m + 1, C.nBonds() - m);
     attachAlong(C, coreAtom, P, pieceAtom, start, *bestAngle, length);
@@ -995,7 +1014,7 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
     const std::uint32_t pieceAtom = atomWithEnumerator(P, piece.outerEnumerator);
     const std::uint32_t before = C.nAtoms(), bondsBefore = C.nBonds();
     const double joinedAt = shortestBondAt(C, coreAtom), length = pieceBondLength(C, coreAtom, joinedAt, coreBond);
-    if (!C.addAsTemplateApart(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom))) {
+    if (!C.addAsTemplateApart(P, static_cast<std::int32_t>(coreAtom), static_cast<std::int32_t>(pieceAtom), work.joining)) {
         // The piece would land on atoms of the core and merge into them: it goes instead where it
         // keeps farthest from everything drawn so far.
         attachClear(C, coreAtom, P, pieceAtom, length);
@@ -1015,15 +1034,13 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
         atom.AEnumerator = P.atoms().GetData(1).AEnumerator;
         C.atoms().PutData(before + 1, atom);
     } else if (C.atoms().GetData(before + 1).AEnumerator == 0) {
-        // The piece's atoms were appended in the order of its walk from pieceAtom.
-        TListar walk(P.nAtoms());
-        std::uint16_t count = 0;
-        bool reached = false;
-        P.MakeFragment(count, walk, pieceAtom, 0, reached);
-        for (std::uint16_t k = 1; k <= count; ++k) {
-            core::TSingleAtom atom = C.atoms().GetData(before + k);
-            atom.AEnumerator = P.atoms().GetData(walk.GetData(k)).AEnumerator;
-            C.atoms().PutData(before + k, atom);
+        // The piece's atoms were appended in the order of its walk from pieceAtom, which the joining
+        // has left.
+        const std::vector<std::uint16_t>& walk = work.joining.walk;
+        for (std::size_t k = 0; k < walk.size(); ++k) {
+            core::TSingleAtom atom = C.atoms().GetData(before + 1 + static_cast<std::uint32_t>(k));
+            atom.AEnumerator = P.atoms().GetData(walk[k]).AEnumerator;
+            C.atoms().PutData(before + 1 + static_cast<std::uint32_t>(k), atom);
         }
     }
     std::uint32_t outer = 0;

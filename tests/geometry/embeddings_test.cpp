@@ -105,8 +105,11 @@ TEST(Embeddings, TemplateAddedApartIsAddedAsTemplateUnlessItWouldMerge) {
             mol.atoms().PutData(a, atom);
         }
     };
-    TEditedMolecule ring, lone, acid, ethane, isobutane, single;
+    TEditedMolecule ring, lone, acid, ethane, isobutane, single, pyridine;
     hexagon(ring);
+    // Aromatic bonds count by a Kekule structure of the whole molecule.
+    core::testing::build(pyridine, {{"N", 30, 0}, {"C", 15, 26}, {"C", -15, 26}, {"C", -30, 0}, {"C", -15, -26}, {"C", 15, -26}},
+                         {{1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 6, 4}, {6, 1, 4}});
     core::testing::build(lone, {{"O", 5, 5}}, {});
     core::testing::build(acid, {{"C", 0, 0}, {"O", 15, 26}, {"O", 15, -26}, {"C", -30, 0}}, {{1, 2, 2}, {1, 3}, {1, 4}});
     core::testing::build(ethane, {{"C", 0, 0}, {"C", 30, 0}}, {{1, 2}});
@@ -125,6 +128,8 @@ TEST(Embeddings, TemplateAddedApartIsAddedAsTemplateUnlessItWouldMerge) {
         {"acid by its carbon on a chain end", isobutane, 3, acid, 1},
         {"acid by its methyl, walked from the end", isobutane, 2, acid, 4},
         {"ring on a lone atom", single, 1, ring, 3},
+        {"aromatic ring on a chain end", ethane, 2, pyridine, 4},
+        {"acid on an aromatic ring", pyridine, 4, acid, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

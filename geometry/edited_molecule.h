@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -191,9 +192,11 @@ public:
     // Lists addAsTemplateApart fills, lent by a caller that adds many templates: walk holds the
     // template's atoms in the order appended (its walk from smAN, as fragmentOf lists it) afterwards.
     struct TemplateApartWork {
-        std::vector<std::uint16_t> walk;
-        std::vector<std::uint8_t> reached;
-        std::vector<std::uint32_t> newNumber;
+        explicit TemplateApartWork(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+            : walk(memory), reached(memory), newNumber(memory) {}
+        std::pmr::vector<std::uint16_t> walk;
+        std::pmr::vector<std::uint8_t> reached;
+        std::pmr::vector<std::uint32_t> newNumber;
     };
     bool addAsTemplateApart(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN, TemplateApartWork& work);
     // Attaches MolAdd's atom ANAdd to atom ANHere, by a new bond or, with IsFreeze, by merging the two
@@ -363,7 +366,7 @@ private:
     // AddFragment. newNumber: a list lent for the atoms' new numbers.
     bool addFragmentApart(const TEditedMolecule& EMolecule, std::span<const std::uint16_t> order, double XOldCenter,
                           double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi, double SFi,
-                          std::vector<std::uint32_t>& newNumber);
+                          std::pmr::vector<std::uint32_t>& newNumber);
     // Flips alternating paths of the bonds numbered after oldBonds until no atom exceeds its
     // valency or no path is left (template fusion).
     void repairValences(std::uint32_t oldBonds);

@@ -64,7 +64,7 @@ struct FragmentMove {
 // newNumber := each atom of source that order lists, numbered as it is appended after the
 // firstNumber - 1 atoms already there (an atom listed twice takes its last place); 0 for the others.
 void numberAppended(const TSimpleMolecule& source, std::span<const std::uint16_t> order, std::uint32_t firstNumber,
-                    std::vector<std::uint32_t>& newNumber) {
+                    std::pmr::vector<std::uint32_t>& newNumber) {
     newNumber.assign(source.nAtoms() + 1, 0);
     for (std::size_t k = 0; k < order.size(); ++k) newNumber[order[k]] = firstNumber + static_cast<std::uint32_t>(k);
 }
@@ -72,7 +72,7 @@ void numberAppended(const TSimpleMolecule& source, std::span<const std::uint16_t
 // EIntOverflow, before anything changes, where listedCount atoms and the bonds of source at the
 // atoms that listed numbers (appendedNumbers) would reach the editor's limits in target.
 void checkRoomForFragment(const TSimpleMolecule& target, const TSimpleMolecule& source, std::uint32_t listedCount,
-                          const std::vector<std::uint32_t>& listed) {
+                          std::span<const std::uint32_t> listed) {
     if (target.nAtoms() + listedCount >= kEditedAtomLimit)
         throw platform::EIntOverflow(platform::text(platform::strings::FragmentAtomsOverLimit));
     const std::uint32_t sourceAtoms = source.nAtoms();
@@ -107,7 +107,7 @@ void appendMovedAtoms(TAtomArray& atoms, const TSimpleMolecule& source, std::spa
 
 // Appends to bonds the bonds of source between two atoms appended as newNumber numbers them, but
 // bond skip; counted first, so that the array grows once and they are written in place.
-void appendBondsBetween(TBondArray& bonds, const TSimpleMolecule& source, const std::vector<std::uint32_t>& newNumber,
+void appendBondsBetween(TBondArray& bonds, const TSimpleMolecule& source, std::span<const std::uint32_t> newNumber,
                         std::uint32_t skip) {
     const std::uint32_t sourceAtoms = source.nAtoms();
     auto appended = [&](std::uint32_t b, const TSingleBond& bond) {
@@ -397,7 +397,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
                                   std::uint8_t ButtonStatus) {
     std::vector<std::uint16_t> order = listedAtoms(List, NaDEF, EMolecule.nAtoms());
     const std::uint32_t n0 = FAtom.NAtoms();
-    std::vector<std::uint32_t> newNumber;
+    std::pmr::vector<std::uint32_t> newNumber;
     numberAppended(EMolecule, order, n0 + 1, newNumber);
     checkRoomForFragment(*this, EMolecule, NaDEF, newNumber);
 
@@ -490,7 +490,7 @@ bool TEditedMolecule::AddFragment(const TEditedMolecule& EMolecule, std::uint16_
 
 bool TEditedMolecule::addFragmentApart(const TEditedMolecule& EMolecule, std::span<const std::uint16_t> order, double XOldCenter,
                                        double YOldCenter, double XNewCenter, double YNewCenter, double Scale, double CFi,
-                                       double SFi, std::vector<std::uint32_t>& newNumber) {
+                                       double SFi, std::pmr::vector<std::uint32_t>& newNumber) {
     const FragmentMove move{XOldCenter, YOldCenter, XNewCenter, YNewCenter, Scale, CFi, SFi};
     const std::uint32_t n0 = FAtom.NAtoms(), m0 = FBond.NBonds();
     for (const std::uint16_t a : order) {

@@ -114,8 +114,8 @@ bool definesDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
 
 // order := the atoms of mol connected to start, start first, in the order reached by a walk over
 // the neighbour lists, breadth first (fragmentOf's order); reached: a list lent to mark them.
-void walkFrom(const TSimpleMolecule& mol, std::uint32_t start, std::vector<std::uint16_t>& order,
-              std::vector<std::uint8_t>& reached) {
+void walkFrom(const TSimpleMolecule& mol, std::uint32_t start, std::pmr::vector<std::uint16_t>& order,
+              std::pmr::vector<std::uint8_t>& reached) {
     const std::uint32_t n = mol.nAtoms();
     order.clear();
     reached.assign(n + 1, 0);

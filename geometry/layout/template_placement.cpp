@@ -269,9 +269,13 @@ PieceFit pieceFitOf(std::span<const core::PlaneVector> at, const PieceBonds& bon
 // piece, they keep their room, and what was drawn before stays. Sized at once for a drawing of
 // atoms atoms and bonds bonds, where the pieces leave C.
 struct PieceWork {
-    PieceWork(std::uint32_t atoms, std::uint32_t bonds, std::pmr::memory_resource* memory) : at(memory), sorted(memory) {
+    PieceWork(std::uint32_t atoms, std::uint32_t bonds, std::pmr::memory_resource* memory)
+        : at(memory), sorted(memory), joining(memory) {
         at.reserve(atoms + 1);
         pieceAtoms.reserve(atoms);
+        joining.walk.reserve(atoms);
+        joining.reached.reserve(atoms + 1);
+        joining.newNumber.reserve(atoms + 1);
         sorted.drawn.reserve(bonds);
         sorted.added.reserve(bonds);
     }
@@ -1036,7 +1040,7 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
     } else if (C.atoms().GetData(before + 1).AEnumerator == 0) {
         // The piece's atoms were appended in the order of its walk from pieceAtom, which the joining
         // has left.
-        const std::vector<std::uint16_t>& walk = work.joining.walk;
+        const std::pmr::vector<std::uint16_t>& walk = work.joining.walk;
         for (std::size_t k = 0; k < walk.size(); ++k) {
             core::TSingleAtom atom = C.atoms().GetData(before + 1 + static_cast<std::uint32_t>(k));
             atom.AEnumerator = P.atoms().GetData(walk[k]).AEnumerator;
@@ -1183,7 +1187,8 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     // a step, a piece or a trial takes no allocation of its own, and no room is kept on the stack
     // through the layout of a piece, which may be laid out round a template in turn.
     const std::size_t templateSide = T.nAtoms() + 1;
-    std::pmr::monotonic_buffer_resource memory(1024 + 16 * templateSide + 64 * (std::size_t{F.nAtoms()} + F.nBonds()));
+    std::pmr::monotonic_buffer_resource memory(1024 + 16 * templateSide + 64 * (std::size_t{F.nAtoms()} + F.nBonds()) +
+                                               8 * std::size_t{F.nAtoms()});
     TEditedMolecule C;
     std::vector<std::uint32_t> turned;
     auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, *measures, F, image, turned, &memory), C, &memory);

@@ -80,20 +80,6 @@ void isotopicHydrogensApart(TSimpleMolecule& mol) {
     }
 }
 
-// Whether semipolarBondsToDouble (geometry/screens.h) raises a bond of mol: its test, asked of
-// the charges as they are, which the raising alone would change.
-bool raisesSemipolarBond(const TSimpleMolecule& mol) {
-    const TAtomArray& atoms = mol.atoms();
-    const TBondArray& bonds = mol.bonds();
-    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
-        const TSingleBond bond = bonds.GetData(b);
-        if (bond.AT[0] < 1 || bond.AT[0] > atoms.NAtoms() || bond.AT[1] < 1 || bond.AT[1] > atoms.NAtoms()) continue;
-        const int c1 = atoms.GetCharge(bond.AT[0]), c2 = atoms.GetCharge(bond.AT[1]);
-        if (((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) && (bond.TB < kTripleBond || bond.TB > kAnyBond)) return true;
-    }
-    return false;
-}
-
 // Puts atom order[k] at position k + 1 (records whole) and renumbers the bond ends; brackets of a
 // query carry nothing the search reads and are dropped.
 void reorderAtoms(TSimpleMolecule& mol, const std::vector<std::uint32_t>& order) {

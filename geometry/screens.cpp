@@ -730,14 +730,30 @@ std::vector<std::uint32_t> anyAtomsInFiveRings(const TSimpleMolecule& mol) {
 
 }  // namespace
 
+namespace {
+
+// Whether the bond joins two atoms of opposite charge by an order that can be raised.
+bool isSemipolar(const TAtomArray& atoms, const TSingleBond& bond) {
+    if (bond.AT[0] < 1 || bond.AT[0] > atoms.NAtoms() || bond.AT[1] < 1 || bond.AT[1] > atoms.NAtoms()) return false;
+    const int c1 = atoms.GetCharge(bond.AT[0]), c2 = atoms.GetCharge(bond.AT[1]);
+    return ((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) && (bond.TB < kTripleBond || bond.TB > kAnyBond);
+}
+
+}  // namespace
+
+bool raisesSemipolarBond(const core::TSimpleMolecule& mol) {
+    for (std::uint32_t b = 1; b <= mol.bonds().NBonds(); ++b)
+        if (isSemipolar(mol.atoms(), mol.bonds().GetData(b))) return true;
+    return false;
+}
+
 void semipolarBondsToDouble(core::TSimpleMolecule& mol) {
     TAtomArray& atoms = mol.atoms();
     TBondArray& bonds = mol.bonds();
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const TSingleBond bond = bonds.GetData(b);
-        if (bond.AT[0] < 1 || bond.AT[0] > atoms.NAtoms() || bond.AT[1] < 1 || bond.AT[1] > atoms.NAtoms()) continue;
+        if (!isSemipolar(atoms, bond)) continue;
         const int c1 = atoms.GetCharge(bond.AT[0]), c2 = atoms.GetCharge(bond.AT[1]);
-        if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) || !(bond.TB < kTripleBond || bond.TB > kAnyBond)) continue;
         atoms.SetCharge(bond.AT[0], c1 > 0 ? c1 - 1 : c1 + 1);
         atoms.SetCharge(bond.AT[1], c2 > 0 ? c2 - 1 : c2 + 1);
         bonds.SetBondType(b, bond.TB >= kWedgeUp ? int{kDoubleBond} : bond.TB + 1);

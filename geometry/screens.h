@@ -116,6 +116,8 @@ std::unique_ptr<core::TSimpleMolecule> ScreenKeyMolecule(const ScreenKey& key);
 // atoms one unit nearer 0, bond by bond in order (N+-O- becomes N=O): how semipolar bonds are seen
 // when they count as double.
 void semipolarBondsToDouble(core::TSimpleMolecule& mol);
+// Whether semipolarBondsToDouble would raise a bond of mol (and so change it).
+bool raisesSemipolarBond(const core::TSimpleMolecule& mol);
 
 //
 // The molecule's ring values (DB, from AllAboutCycles) must be current; its connection table need

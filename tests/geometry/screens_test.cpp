@@ -257,6 +257,31 @@ TEST(Screens, HydrogenAndChargeKeysAreForStructuresOnly) {
     EXPECT_EQ(screensOf(*ammonium, false), screensOf(*neutral, false));
 }
 
+// A structure is raised exactly where raisesSemipolarBond says so: charges on bonded atoms of
+// opposite sign, by a single or double bond, not charges apart nor of one sign.
+TEST(Screens, ASemipolarBondIsRaisedExactlyWhereOneIsFound) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, int>> charges;
+        std::uint8_t firstBond;
+        bool raised;
+    };
+    const Case cases[] = {
+        {"N+-O- single", {{1, 1}, {2, -1}}, 1, true},        {"N+=O- double", {{1, 1}, {2, -1}}, 2, true},
+        {"N+#O- triple", {{1, 1}, {2, -1}}, 3, false},       {"charges apart", {{1, 1}, {3, -1}}, 1, false},
+        {"charges of one sign", {{1, 1}, {2, 1}}, 1, false}, {"no charge", {}, 1, false},
+    };
+    for (const Case& c : cases) {
+        auto mol = molecule({{"N"}, {"O"}, {"C"}}, {{1, 2, c.firstBond}, {2, 3}});
+        for (const auto& [atom, charge] : c.charges) mol->atoms().SetCharge(atom, charge);
+        EXPECT_EQ(raisesSemipolarBond(*mol), c.raised) << c.name;
+        const int before = mol->bonds().GetBondType(1);
+        semipolarBondsToDouble(*mol);
+        EXPECT_EQ(mol->bonds().GetBondType(1) != before, c.raised) << c.name;
+        EXPECT_FALSE(raisesSemipolarBond(*mol)) << c.name << ": nothing is left to raise";
+    }
+}
+
 TEST(Screens, EmptyMoleculeAndBitBounds) {
     core::TSimpleMolecule empty;
     EXPECT_EQ(CalculateScreens(empty, ScreenOptions{}), ScreenWords{});

@@ -239,6 +239,13 @@ public:
     // A bond end of 0 or past the atom count empties the whole molecule (MoleculeZero). count says
     // how aromatic bonds enter CurrValence.
     void DefineConn(ValenceCount count = ValenceCount::Kekule);
+    // DefineConn after atoms from firstAtom on and bonds from firstBond on were appended, without
+    // building every atom's connections again: the new atoms start with none, and those before keep
+    // theirs, which must be DefineConn's for the bonds before firstBond, and take the new bonds that
+    // reach them. Where DefineConn would count a valence in another way (a bracket; an aromatic bond
+    // among the new ones, or in the molecule where a new one reaches an atom before) or would empty
+    // the molecule (a new bond to no atom), DefineConn runs in full.
+    void enterNewConnections(std::uint32_t firstAtom, std::uint32_t firstBond);
     // Fills the caller's table with the bonds at each atom, by the same rule and in the same order
     // as DefineConn lists the neighbours; the table grows to the atom count when shorter.
     void DefineBondConnection(TBondConnection& Bk) const;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/chem_codes.h"
+#include "core/fragment_walker.h"
 #include "core/molecule_kekule.h"
 #include "platform/errors.h"
 
@@ -39,10 +40,11 @@ const std::array<std::uint8_t, 256>& valencesOfTypes() {
 // written, each atom's found once per bond as record(atom): count(record), joined(record, atom, other),
 // and add(record, other, bond, weight) with the bond's weight(bond record). The bond records are read
 // in place, one after the other: every molecule a layout makes walks them many times.
-template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bonds, Lists& lists) {
+template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bonds, Lists& lists, std::uint32_t firstBond = 1) {
     const std::uint32_t m = std::min(bonds.NBonds(), kMaxNumbered);
-    const std::byte* record = bonds.Memory();
-    for (std::uint32_t b = 1; b <= m; ++b, record += sizeof(TSingleBond)) {
+    if (firstBond > m) return;
+    const std::byte* record = bonds.Memory() + std::size_t{firstBond - 1} * sizeof(TSingleBond);
+    for (std::uint32_t b = firstBond; b <= m; ++b, record += sizeof(TSingleBond)) {
         std::uint16_t ends[2];
         std::memcpy(ends, record + offsetof(TSingleBond, AT), sizeof ends);
         const std::uint32_t a1 = ends[0], a2 = ends[1];
@@ -59,13 +61,13 @@ template <typename Lists> void enterBonds(std::uint32_t n, const TBondArray& bon
 // The neighbour lists of DefineConn, written straight into the atom records, which every molecule a
 // layout makes has built many times: NB and AC[0..NB-1] grow bond by bond, and CurrValence sums the
 // valences of the bonds entered (20 bonds of at most 3 each fit its byte). The rest of the record
-// is neither read nor written.
+// is neither read nor written. The atoms before firstAtom keep the lists they hold.
 class AtomLists {
 public:
-    AtomLists(TAtomArray& atoms, const std::vector<int>& types)
+    AtomLists(TAtomArray& atoms, const std::vector<int>& types, std::uint32_t firstAtom = 1)
         : records_(atoms.Memory()), types_(types), valenceOf_(valencesOfTypes()) {
         const std::uint32_t n = atoms.NAtoms();
-        for (std::uint32_t a = 1; a <= n; ++a) {
+        for (std::uint32_t a = std::max(firstAtom, 1u); a <= n; ++a) {
             record(a)[offsetof(TSingleAtom, NB)] = std::byte{0};
             record(a)[offsetof(TSingleAtom, CurrValence)] = std::byte{0};
         }
@@ -141,75 +143,6 @@ private:
 
     std::byte* records_;
     const std::byte* bondRecords_;  // the bonds the table lists, whose ends it reads in place
-};
-
-// Breadth-first walks over AC and NB. The visit marks carry the number of the walk, so one walker
-// serves many walks without clearing its marks; every walk costs the size of what it reaches. A
-// layout asks for thousands of walks (each side of every bond it turns), nearly all in molecules of
-// up to kOnStack atoms, whose marks and order live on the stack; larger ones take them on the heap.
-class FragmentWalker {
-public:
-    explicit FragmentWalker(const TAtomArray& atoms) : atoms_(atoms), atomCount_(atoms.NAtoms()) {
-        if (atomCount_ + std::size_t{1} > kOnStack) {
-            heapMark_.assign(atomCount_ + std::size_t{1}, 0);
-            heapOrder_.resize(atomCount_);
-            mark_ = heapMark_.data();
-            order_ = heapOrder_.data();
-        } else {
-            std::fill_n(mark_, atomCount_ + 1, 0u);
-        }
-    }
-    FragmentWalker(const FragmentWalker&) = delete;
-    FragmentWalker& operator=(const FragmentWalker&) = delete;
-
-    // The atoms connected to AT without passing through ATEx, AT first, in the order reached; valid
-    // until the next walk. reachedExcluded := whether ATEx was met from an atom other than AT. Empty
-    // for an invalid AT.
-    std::span<const std::uint16_t> walk(std::uint32_t AT, std::uint32_t ATEx, bool& reachedExcluded) {
-        reached_ = 0;
-        reachedExcluded = false;
-        const std::uint32_t n = atomCount_;
-        if (!validAtom(AT, n) || AT > kMaxNumbered) return {};
-        ++stamp_;
-        visit(AT);
-        for (std::size_t i = 0; i < reached_; ++i) {
-            // The atom's record is found once, and its neighbours read in place; entries past the
-            // 20 a record holds would read as atom 0, which names no atom.
-            const std::byte* const at = atoms_.GetItemPtr(order_[i]);
-            const int nb = std::min(static_cast<int>(at[offsetof(TSingleAtom, NB)]), kMaxAtomNeighbours);
-            for (int k = 0; k < nb; ++k) {
-                std::uint16_t x = 0;
-                std::memcpy(&x, at + offsetof(TSingleAtom, AC) + k * sizeof x, sizeof x);
-                if (ATEx != 0 && x == ATEx) {
-                    if (i > 0) reachedExcluded = true;
-                    continue;
-                }
-                if (validAtom(x, n) && mark_[x] != stamp_) visit(x);
-            }
-        }
-        return {order_, reached_};
-    }
-    // Whether the last walk reached the atom.
-    bool reached(std::uint32_t atom) const { return atom <= atomCount_ && mark_[atom] == stamp_; }
-
-private:
-    // Each atom is visited once in a walk: the order never holds more than the atom count.
-    void visit(std::uint32_t atom) {
-        mark_[atom] = stamp_;
-        order_[reached_++] = static_cast<std::uint16_t>(atom);
-    }
-
-    static constexpr std::size_t kOnStack = 256;
-    const TAtomArray& atoms_;
-    std::uint32_t atomCount_;
-    std::uint32_t stamp_ = 0;
-    std::size_t reached_ = 0;
-    std::array<std::uint32_t, kOnStack> stackMark_;
-    std::array<std::uint16_t, kOnStack> stackOrder_;
-    std::vector<std::uint32_t> heapMark_;
-    std::vector<std::uint16_t> heapOrder_;
-    std::uint32_t* mark_ = stackMark_.data();
-    std::uint16_t* order_ = stackOrder_.data();
 };
 
 // Distance of every atom from start (kUnreachedDistance for atoms not reached), at most maxDepth
@@ -385,6 +318,24 @@ void TSimpleMolecule::DefineConn(ValenceCount count) {
         std::byte* const valence = FAtom.GetItemPtr(a) + offsetof(TSingleAtom, CurrValence);
         *valence = static_cast<std::byte>(std::min(static_cast<int>(*valence) + extra[a], 255));
     }
+}
+
+void TSimpleMolecule::enterNewConnections(std::uint32_t firstAtom, std::uint32_t firstBond) {
+    const std::uint32_t n = FAtom.NAtoms(), m = FBond.NBonds();
+    bool whole = FBrackets.MaxIndex() > 0 || firstAtom == 0 || firstBond == 0, reachesBefore = false;
+    for (std::uint32_t b = firstBond; b <= m && !whole; ++b) {
+        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
+        whole = FBond.GetBondType(b) == kAromaticBond || !validAtom(a1, n) || !validAtom(a2, n);
+        reachesBefore = reachesBefore || a1 < firstAtom || a2 < firstAtom;
+    }
+    for (std::uint32_t b = 1; b < firstBond && reachesBefore && !whole; ++b) whole = FBond.GetBondType(b) == kAromaticBond;
+    if (whole) {
+        DefineConn();
+        return;
+    }
+    static const std::vector<int> drawnTypes;  // no Kekule structure: every bond counts as drawn
+    AtomLists lists(FAtom, drawnTypes, firstAtom);
+    enterBonds(n, FBond, lists, firstBond);
 }
 
 void TSimpleMolecule::DefineBondConnection(TBondConnection& Bk) const {

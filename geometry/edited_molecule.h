@@ -121,13 +121,6 @@ public:
     // by one order (a wedge first becomes single). Refused for AT1 = AT2, an atom with 20 neighbours
     // or 2000 bonds. Keeps NB, AC and CurrValence itself (no DefineConn).
     platform::Rect AddBond(std::uint16_t AT1, std::uint16_t AT2);
-    // Enters the bonds from firstBond on into the connections (NB, AC, CurrValence) of their atoms as
-    // DefineConn enters them, without building every atom's again: the atoms from firstAtom on start
-    // with none, and those before keep theirs, which must be current for the bonds before firstBond,
-    // and take the new bonds that reach them. Where DefineConn would count a valence in another way
-    // (a bracket; an aromatic bond among the new ones, or in the molecule where a new one reaches an
-    // atom before), DefineConn runs instead.
-    void enterNewConnections(std::uint32_t firstAtom, std::uint32_t firstBond);
     // Deletes bond Index; NB, AC and CurrValence of its atoms are kept current here.
     platform::Rect DeleteBond(std::uint32_t Index);
     // Deletes atom Index with its bonds; later atoms move down by one.
@@ -193,9 +186,8 @@ public:
     // template's atoms in the order appended (its walk from smAN, as fragmentOf lists it) afterwards.
     struct TemplateApartWork {
         explicit TemplateApartWork(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
-            : walk(memory), reached(memory), newNumber(memory) {}
+            : walk(memory), newNumber(memory) {}
         std::pmr::vector<std::uint16_t> walk;
-        std::pmr::vector<std::uint8_t> reached;
         std::pmr::vector<std::uint32_t> newNumber;
     };
     bool addAsTemplateApart(const TEditedMolecule& fragmentMol, std::int32_t thisAN, std::int32_t smAN, TemplateApartWork& work);

@@ -509,45 +509,6 @@ bool TEditedMolecule::addFragmentApart(const TEditedMolecule& EMolecule, std::sp
     return true;
 }
 
-void TEditedMolecule::enterNewConnections(std::uint32_t firstAtom, std::uint32_t firstBond) {
-    const std::uint32_t n = FAtom.NAtoms(), m = FBond.NBonds();
-    // DefineConn counts an aromatic bond's valence by a Kekule structure of the whole molecule, and a
-    // polymer bracket opens valences at its atoms.
-    bool otherwise = FBrackets.MaxIndex() > 0, reachesBefore = false;
-    for (std::uint32_t b = firstBond; b <= m && !otherwise; ++b) {
-        otherwise = FBond.GetBondType(b) == kAromaticBond;
-        reachesBefore = reachesBefore || FBond.GetAtomNumber(b, 1) < firstAtom || FBond.GetAtomNumber(b, 2) < firstAtom;
-    }
-    for (std::uint32_t b = 1; b < firstBond && reachesBefore && !otherwise; ++b)
-        otherwise = FBond.GetBondType(b) == kAromaticBond;
-    if (otherwise) {
-        DefineConn();
-        return;
-    }
-    for (std::uint32_t a = firstAtom; a <= n; ++a) {
-        FAtom.SetNB(a, 0);
-        FAtom.SetCurrValence(a, 0);
-    }
-    auto joined = [&](std::uint32_t a, std::uint32_t other) {
-        for (int k = 1; k <= FAtom.GetNB(a); ++k)
-            if (FAtom.GetAC(a, k) == other) return true;
-        return false;
-    };
-    for (std::uint32_t b = firstBond; b <= m; ++b) {
-        const std::uint32_t a1 = FBond.GetAtomNumber(b, 1), a2 = FBond.GetAtomNumber(b, 2);
-        if (!validAtom(a1, n) || !validAtom(a2, n) || a1 == a2) continue;
-        if (FAtom.GetNB(a1) >= core::kMaxAtomNeighbours || FAtom.GetNB(a2) >= core::kMaxAtomNeighbours || joined(a1, a2))
-            continue;
-        const auto valence = static_cast<std::uint8_t>(TBondArray::GetValence(FBond.GetBondType(b)));
-        for (const auto& [a, other] : {std::pair{a2, a1}, std::pair{a1, a2}}) {
-            const int nb = FAtom.GetNB(a) + 1;
-            FAtom.SetNB(a, nb);
-            FAtom.SetAC(a, nb, static_cast<std::uint16_t>(other));
-            FAtom.SetCurrValence(a, static_cast<std::uint8_t>(FAtom.GetCurrValence(a) + valence));
-        }
-    }
-}
-
 void TEditedMolecule::repairValences(std::uint32_t oldBonds) {
     std::vector<bool> used(FBond.NBonds() + 1, false);
     auto overValent = [&]() -> std::uint32_t {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/chem_codes.h"
+#include "core/fragment_walker.h"
 #include "geometry/edited_molecule.h"
 #include "geometry/layout_helpers.h"
 #include "platform/errors.h"
@@ -112,24 +113,6 @@ bool definesDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
     return ez != 0;
 }
 
-// order := the atoms of mol connected to start, start first, in the order reached by a walk over
-// the neighbour lists, breadth first (fragmentOf's order); reached: a list lent to mark them.
-void walkFrom(const TSimpleMolecule& mol, std::uint32_t start, std::pmr::vector<std::uint16_t>& order,
-              std::pmr::vector<std::uint8_t>& reached) {
-    const std::uint32_t n = mol.nAtoms();
-    order.clear();
-    reached.assign(n + 1, 0);
-    order.push_back(static_cast<std::uint16_t>(start));
-    reached[start] = 1;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const int nb = std::min<int>(mol.atoms().GetNB(order[i]), core::kMaxAtomNeighbours);
-        for (int k = 1; k <= nb; ++k) {
-            const std::uint16_t x = mol.atoms().GetAC(order[i], k);
-            if (core::chem::validAtom(x, n) && reached[x] == 0) reached[x] = 1, order.push_back(x);
-        }
-    }
-}
-
 // How addAsTemplate carries a template joined at its atom smAN onto atom thisAN of host: AddFragment's
 // move, turn and scale.
 struct AtomPlacement {
@@ -226,7 +209,10 @@ bool TEditedMolecule::addAsTemplateApart(const TEditedMolecule& fragmentMol, std
     // Where nothing lands on an atom nothing merges: AddFragment's lists for merging and for bond
     // modes would cost more than the appending for a substituent of a few atoms.
     const std::uint32_t before = nAtoms();
-    walkFrom(fragmentMol, static_cast<std::uint32_t>(smAN), work.walk, work.reached);
+    core::FragmentWalker walker(fragmentMol.atoms());
+    bool excludedReached = false;  // nothing is excluded
+    const std::span<const std::uint16_t> order = walker.walk(static_cast<std::uint32_t>(smAN), 0, excludedReached);
+    work.walk.assign(order.begin(), order.end());
     if (!addFragmentApart(fragmentMol, work.walk, p.oldX, p.oldY, p.newX, p.newY, p.scale, p.CFi, p.SFi, work.newNumber))
         return false;
     if (nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));

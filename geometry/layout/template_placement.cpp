@@ -274,7 +274,6 @@ struct PieceWork {
         at.reserve(atoms + 1);
         pieceAtoms.reserve(atoms);
         joining.walk.reserve(atoms);
-        joining.reached.reserve(atoms + 1);
         joining.newNumber.reserve(atoms + 1);
         sorted.drawn.reserve(bonds);
         sorted.added.reserve(bonds);

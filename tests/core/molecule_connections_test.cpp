@@ -124,6 +124,76 @@ TEST(MoleculeConnections, ABondToAMissingAtomEmptiesTheMolecule) {
     EXPECT_EQ(mol->nBonds(), 0u);
 }
 
+TEST(MoleculeConnections, NewConnectionsAreThoseDefineConnBuilds) {
+    // A molecule with its connections built gets atoms and bonds appended, the new atoms' records
+    // still holding lists from elsewhere (as records copied from another molecule do); entering only
+    // the new connections must leave every atom as building them all does.
+    struct Case {
+        std::string_view name;
+        std::vector<AtomSpec> atoms;
+        std::vector<BondSpec> bonds;
+        std::vector<AtomSpec> newAtoms;
+        std::vector<BondSpec> newBonds;
+    };
+    constexpr std::uint8_t kDouble = chem::kDoubleBond, kAromatic = chem::kAromaticBond;
+    const std::vector<AtomSpec> benzene(6, AtomSpec{"C"});
+    const std::vector<BondSpec> aromaticRing = {{1, 2, kAromatic}, {2, 3, kAromatic}, {3, 4, kAromatic},
+                                                {4, 5, kAromatic}, {5, 6, kAromatic}, {6, 1, kAromatic}};
+    std::vector<AtomSpec> crowded(21, AtomSpec{"H"});
+    crowded[0] = {"C"};
+    std::vector<BondSpec> toCentre;
+    for (std::uint16_t h = 2; h <= 21; ++h) toCentre.push_back({1, h});
+    const Case cases[] = {
+        {"a chain joined to a chain",
+         {{"C"}, {"C"}, {"C"}},
+         {{1, 2}, {2, 3}},
+         {{"C"}, {"C"}, {"O"}},
+         {{4, 5, kDouble}, {5, 6}, {2, 4}}},
+        {"a piece apart", {{"C"}, {"C"}}, {{1, 2, kDouble}}, {{"N"}, {"O"}}, {{3, 4}}},
+        {"a piece joined twice by one pair", {{"C"}, {"C"}}, {{1, 2}}, {{"C"}, {"C"}}, {{3, 4}, {1, 3}, {3, 1}}},
+        {"a new bond at an atom with twenty neighbours", crowded, toCentre, {{"C"}}, {{22, 1}}},
+        {"a chain joined to an aromatic ring by a double bond", benzene, aromaticRing, {{"C"}, {"O"}}, {{7, 8}, {1, 7, kDouble}}},
+        {"an aromatic ring joined to a chain",
+         {{"C"}, {"O"}},
+         {{1, 2}},
+         benzene,
+         {{3, 4, kAromatic},
+          {4, 5, kAromatic},
+          {5, 6, kAromatic},
+          {6, 7, kAromatic},
+          {7, 8, kAromatic},
+          {8, 3, kAromatic},
+          {1, 3}}},
+        {"a chain apart from an aromatic ring", benzene, aromaticRing, {{"C"}, {"C"}}, {{7, 8, kDouble}}},
+    };
+    for (const Case& c : cases) {
+        auto entered = molecule(c.atoms, c.bonds);
+        const std::uint32_t firstAtom = entered->nAtoms() + 1, firstBond = entered->nBonds() + 1;
+        for (const AtomSpec& a : c.newAtoms) testing::addAtom(*entered, a);
+        for (const BondSpec& b : c.newBonds) testing::addBond(*entered, b);
+        for (std::uint32_t a = firstAtom; a <= entered->nAtoms(); ++a) {
+            entered->atoms().SetNB(a, 1);
+            entered->atoms().SetAC(a, 1, 1);
+            entered->atoms().SetCurrValence(a, 7);
+        }
+        TSimpleMolecule built;
+        built.MoleculeCopy(entered.get());
+        built.DefineConn();
+        entered->enterNewConnections(firstAtom, firstBond);
+        for (std::uint32_t a = 1; a <= built.nAtoms(); ++a) {
+            EXPECT_EQ(neighbours(*entered, a), neighbours(built, a)) << c.name << ", atom " << a;
+            EXPECT_EQ(entered->atoms().GetCurrValence(a), built.atoms().GetCurrValence(a)) << c.name << ", atom " << a;
+        }
+    }
+
+    // A new bond to no atom empties the molecule, as DefineConn does.
+    auto broken = chain(3);
+    testing::addAtom(*broken, {"C"});
+    testing::addBond(*broken, {4, 9});
+    broken->enterNewConnections(4, 3);
+    EXPECT_EQ(broken->nAtoms(), 0u);
+}
+
 TEST(MoleculeConnections, TopologyCheckNamesTheFirstFault) {
     std::vector<BondSpec> star;
     for (std::uint16_t a = 2; a <= 22; ++a) star.push_back({1, a});

@@ -18,6 +18,13 @@
 namespace geometry::layout {
 namespace {
 
+// mol := the structure of smiles, perceived as the layout expects it.
+void readPerceived(const char* smiles, TEditedMolecule& mol) {
+    std::string problem;
+    ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, false, &problem)) << problem;
+    perceive(mol);
+}
+
 // A layout round a template gives every bond the ring value that perceiving the drawing gives it:
 // the steps after it read those values and do not find the rings again. The substituents carry rings
 // of their own (aromatic, small, on a chain, two on one atom) and hang where the core has room and
@@ -34,9 +41,7 @@ TEST(TemplatePlacement, LeavesTheRingValuesPerceptionFinds) {
     for (const char* smiles : molecules) {
         SCOPED_TRACE(smiles);
         TEditedMolecule drawn, perceived;
-        std::string problem;
-        ASSERT_TRUE(exchange::ReadSmiles(smiles, drawn, false, &problem)) << problem;
-        perceive(drawn);
+        ASSERT_NO_FATAL_FAILURE(readPerceived(smiles, drawn));
         ASSERT_GT(layoutFragment(drawn, 0, 0, TemplateRoute::BuiltIn, rules), 0) << "drawn round no template";
         perceived.MoleculeCopy(&drawn);
         perceiveRings(perceived);
@@ -62,9 +67,7 @@ TEST(TemplatePlacement, DrawsTheSameWithMeasuresKeptAsWithMeasuresMadeAfresh) {
     for (const char* smiles : molecules) {
         SCOPED_TRACE(smiles);
         TEditedMolecule start, first;
-        std::string problem;
-        ASSERT_TRUE(exchange::ReadSmiles(smiles, start, false, &problem)) << problem;
-        perceive(start);
+        ASSERT_NO_FATAL_FAILURE(readPerceived(smiles, start));
         first.MoleculeCopy(&start);
         const std::int32_t found = layoutFragment(first, 0, 0, TemplateRoute::BuiltIn, rules);
         ASSERT_GT(found, 0) << "drawn round no template";

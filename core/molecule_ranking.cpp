@@ -662,6 +662,12 @@ SubstituentRanking rankSubstituents(const TSimpleMolecule& mol, const Graph& gra
         for (int k = 0; k < n; ++k)
             if (view.code((*subs)[k].atom) == kHydrogen && view.isotope((*subs)[k].atom) == 0) return result;
 
+    // Beside the left-out bond, a centre of two bonds has one substituent: the best, with none to
+    // weigh it against (an end of a double bond carrying one group, an allene's middle atom).
+    if (leftOut != 0 && n == 2 && ((*subs)[0].bond == leftOut) != ((*subs)[1].bond == leftOut)) {
+        result.order[0] = (*subs)[0].bond == leftOut ? (*subs)[1].bond : (*subs)[0].bond;
+        return result;
+    }
     SubstituentComparison<Graph> comparison(view, centre, *subs, n, std::size_t{mol.nAtoms()} + 1);
     const DecisionMatrix M = comparison.decide(*hidden);
     if (leftOut != 0) result.order[0] = bestBesideLeftOut(M, *subs, n, leftOut);

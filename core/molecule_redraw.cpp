@@ -1765,6 +1765,9 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     recordedZE.clear();
     for (std::uint32_t b : bonds) {
         if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
+        // An end with no bond but this one (a carbonyl oxygen, a methylene) gives no configuration:
+        // the ranking would find none.
+        if (bondTable.GetNB(FBond.GetAtomNumber(b, 1)) < 2 || bondTable.GetNB(FBond.GetAtomNumber(b, 2)) < 2) continue;
         const DoubleBondRanking ranking = RankDoubleBond(static_cast<std::uint16_t>(b), &bondTable);
         std::uint16_t ze = 0;
         AnalizeZE(static_cast<std::uint16_t>(b), ranking, ze);

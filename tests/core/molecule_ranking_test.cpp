@@ -149,6 +149,32 @@ TEST(SubstituentRanking, RanksTheEndsOfADoubleBond) {
     EXPECT_EQ(rank(*mol, 1, 5).farAtoms[0], 0);
 }
 
+TEST(SubstituentRanking, AnEndOfTwoBondsRanksItsOneSubstituent) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TSimpleMolecule> mol;
+        int expected;  // far atom ranked first at atom 2 beside the double bond 1 (0: none)
+    };
+    Case cases[] = {
+        // C1=C2, Cl3 on C2 beside its implicit hydrogen.
+        {"chlorine on a vinyl end", molecule({{"C"}, {"C"}, {"Cl"}}, {{1, 2, 2}, {2, 3}}), 3},
+        // C1=N2-O3: an oxime nitrogen.
+        {"oxime nitrogen", molecule({{"C"}, {"N"}, {"O"}}, {{1, 2, 2}, {2, 3}}), 3},
+        // C1=N2-H3: the nitrogen's valency leaves no implicit hydrogen, so the drawn one ranks.
+        {"hydrogen alone on an imine nitrogen", molecule({{"C"}, {"N"}, {"H"}}, {{1, 2, 2}, {2, 3}}), 3},
+        // C1=C2-H3: the drawn hydrogen has an implicit twin, so nothing ranks.
+        {"hydrogen beside an implicit one", molecule({{"C"}, {"C"}, {"H"}}, {{1, 2, 2}, {2, 3}}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ranked r = rank(*c.mol, 2, 1);
+        EXPECT_EQ(r.farAtoms, (std::vector<int>{c.expected, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(r.bondCount, 2);
+        EXPECT_TRUE(r.hasDouble);
+        EXPECT_EQ(r.zeBlocked, 0);
+    }
+}
+
 TEST(SubstituentRanking, StereocentreTestsByElement) {
     // N1 with methyl 2, ethyl 3-4, propyl 5-6-7: three different substituents and a lone pair.
     auto amine = molecule({{"N"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}}, {{1, 2}, {1, 3}, {3, 4}, {1, 5}, {5, 6}, {6, 7}});

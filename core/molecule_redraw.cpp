@@ -122,6 +122,19 @@ struct CrowdingLists {
     std::vector<std::array<std::uint32_t, 2>> nearPairs, crossingPairs;  // the crowded pairs
 };
 
+// The crowding relief's lists: the walks for the parts beyond bonds and the parts found, by trial
+// key the rejections, the atoms' marks, and the small rings of each atom.
+struct ReliefLists {
+    std::vector<std::uint32_t> partMark;
+    std::vector<std::int32_t> walked, partAtoms;
+    // By part key: where its atoms begin in partAtoms plus one (0: not found yet) and how many.
+    std::vector<std::array<std::uint32_t, 2>> partPlace;
+    std::vector<std::uint32_t> rejectedAt;
+    std::vector<std::uint8_t> ringAtom, doubleBonded;
+    // The small rings of atom a: ringsOf[ringsStart[a] .. ringsStart[a + 1]).
+    std::vector<std::uint32_t> ringsStart, ringsOf;
+};
+
 // A chain double bond's ranking and configuration as the drawing gave them before the layout.
 struct RecordedZE {
     std::uint32_t bond;
@@ -161,6 +174,7 @@ struct RuleLayoutWork::Lists {
     std::uint32_t branchStamp = 0;  // kept too, so that old marks never equal a new walk's
     std::vector<std::uint32_t> branchQueue[2];
     CrowdingLists crowding;
+    ReliefLists relief;
 };
 
 RuleLayoutWork::RuleLayoutWork() : lists_(std::make_unique<Lists>()) {}
@@ -1123,8 +1137,11 @@ void cleanLists(const TSimpleMolecule& mol, const TListar& atomList, std::uint16
 // from one part to the next.
 class MovablePartBeyond {
 public:
-    MovablePartBeyond(const TSimpleMolecule& mol, const std::vector<std::uint8_t>& movable)
-        : atoms_(mol.atoms()), movable_(movable), mark_(mol.nAtoms() + 1, 0) {}
+    // mark: a list lent for the walks' marks.
+    MovablePartBeyond(const TSimpleMolecule& mol, const std::vector<std::uint8_t>& movable, std::vector<std::uint32_t>& mark)
+        : atoms_(mol.atoms()), movable_(movable), mark_(mark) {
+        mark_.assign(mol.nAtoms() + 1, 0);
+    }
 
     void operator()(std::uint32_t start, std::uint32_t pivot, std::vector<std::int32_t>& part) {
         part.clear();
@@ -1165,7 +1182,7 @@ private:
 
     const TAtomArray& atoms_;
     const std::vector<std::uint8_t>& movable_;
-    std::vector<std::uint32_t> mark_;
+    std::vector<std::uint32_t>& mark_;
     std::uint32_t stamp_ = 0;
 };
 
@@ -1189,9 +1206,9 @@ private:
 
 // Mirrors the part beyond a double bond's second atom across the bond's line, when that part holds
 // only atoms this call may move.
-bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable) {
-    MovablePartBeyond partBeyond(mol, movable);
-    std::vector<std::int32_t> side;
+bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable, ReliefLists& lists) {
+    MovablePartBeyond partBeyond(mol, movable, lists.partMark);
+    std::vector<std::int32_t>& side = lists.walked;
     for (int end = 2; end >= 1; --end) {
         const std::uint32_t pivot = mol.bonds().GetAtomNumber(bond, 3 - end), start = mol.bonds().GetAtomNumber(bond, end);
         partBeyond(start, pivot, side);
@@ -1449,16 +1466,28 @@ constexpr std::size_t kSmallestLargeRing = 8;
 // lies inside a small ring of an atom, as drawn now.
 class SmallRings {
 public:
-    SmallRings(const TSimpleMolecule& mol, std::span<const RingEntry> rings, std::size_t below)
-        : mol_(mol), rings_(rings), ringsOf_(mol.nAtoms() + 1) {
-        for (std::size_t r = 0; r < rings.size(); ++r)
+    // lists: lent for the rings of each atom.
+    SmallRings(const TSimpleMolecule& mol, std::span<const RingEntry> rings, std::size_t below, ReliefLists& lists)
+        : mol_(mol), rings_(rings), ringsStart_(lists.ringsStart), ringsOf_(lists.ringsOf) {
+        // Each atom's count, summed up to the end of its rings in the list, which filling the list
+        // from the last ring back takes down to their start: each atom's rings stay in ring order.
+        const std::size_t n = mol.nAtoms();
+        ringsStart_.assign(n + 2, 0);
+        for (const RingEntry& ring : rings)
+            if (ring.atoms.size() < below)
+                for (const std::uint32_t a : ring.atoms) ++ringsStart_[a];
+        for (std::size_t a = 1; a < ringsStart_.size(); ++a) ringsStart_[a] += ringsStart_[a - 1];
+        ringsOf_.resize(ringsStart_.back());
+        for (std::size_t r = rings.size(); r-- > 0;)
             if (rings[r].atoms.size() < below)
-                for (const std::uint32_t a : rings[r].atoms) ringsOf_[a].push_back(static_cast<std::uint32_t>(r));
+                for (auto a = rings[r].atoms.rbegin(); a != rings[r].atoms.rend(); ++a)
+                    ringsOf_[--ringsStart_[*a]] = static_cast<std::uint32_t>(r);
     }
 
     // Crossings of a ray from the point with each ring's outline.
     bool holds(std::uint32_t atom, PlaneVector point) const {
-        for (const std::uint32_t r : ringsOf_[atom]) {
+        for (std::uint32_t k = ringsStart_[atom]; k < ringsStart_[atom + 1]; ++k) {
+            const std::uint32_t r = ringsOf_[k];
             bool inside = false;
             const std::vector<std::uint32_t>& cycle = rings_[r].atoms;
             for (std::size_t i = 0, j = cycle.size() - 1; i < cycle.size(); j = i++) {
@@ -1474,7 +1503,7 @@ public:
 private:
     const TSimpleMolecule& mol_;
     std::span<const RingEntry> rings_;
-    std::vector<std::vector<std::uint32_t>> ringsOf_;
+    std::vector<std::uint32_t>&ringsStart_, &ringsOf_;
 };
 
 // The rules place each atom looking only at its neighbours, so distant parts can meet. The relief
@@ -1484,11 +1513,18 @@ private:
 // carboxyl ortho to the bond from a xanthene lay on the xanthene's ring atom, in either mirror image).
 class CrowdingRelief {
 public:
-    // crowding: the count of the drawing as it is.
+    // crowding: the count of the drawing as it is; lists: lent for the relief's own.
     CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable,
-                   CrowdingCounter& crowding)
-        : mol_(mol), bonds_(bonds), movable_(movable), crowding_(crowding), findPart_(mol, movable) {
+                   CrowdingCounter& crowding, ReliefLists& lists)
+        : mol_(mol),
+          bonds_(bonds),
+          movable_(movable),
+          crowding_(crowding),
+          lists_(lists),
+          findPart_(mol, movable, lists.partMark) {
         rejectedAt_.assign(trialKey(mol.nBonds() + 1, 1, 0), 0);
+        partPlace_.assign(2 * (std::size_t{mol.nBonds()} + 1), {0, 0});
+        lists.partAtoms.clear();
     }
 
     bool crowded() const { return crowding_.total() > 0; }
@@ -1508,7 +1544,7 @@ private:
     // Moves the part to where `moved` takes each position; kept when that lowers the count. trial
     // names the move (trialKey): one rejected since the last kept move is not tried again, since it
     // would meet the same drawing and be rejected again.
-    template <typename Moved> bool tryMove(std::size_t trial, const std::vector<std::int32_t>& part, Moved moved);
+    template <typename Moved> bool tryMove(std::size_t trial, std::span<const std::int32_t> part, Moved moved);
     // Mirrors have key b; turns of bond b about its atom at end (1 or 2) by its angle-th angle
     // follow them.
     std::size_t trialKey(std::uint32_t b) const { return b; }
@@ -1525,35 +1561,34 @@ private:
     const std::vector<std::uint32_t>& bonds_;
     const std::vector<std::uint8_t>& movable_;
     CrowdingCounter& crowding_;
+    ReliefLists& lists_;
     // The movable part beyond the atom at end (1 or 2) of each bond, seen from the bond's other atom:
-    // the passes ask for the same parts again and again, and the bonds never change.
-    const std::vector<std::int32_t>& partBeyond(std::uint32_t b, int end) {
+    // the passes ask for the same parts again and again, and the bonds never change. Good until the
+    // next part is asked for.
+    std::span<const std::int32_t> partBeyond(std::uint32_t b, int end) {
         const std::size_t key = 2 * b + static_cast<std::size_t>(end - 1);
-        if (key >= partKnown_.size()) {
-            partKnown_.resize(2 * (mol_.nBonds() + 1), false);
-            parts_.resize(partKnown_.size());
+        std::array<std::uint32_t, 2>& place = partPlace_[key];
+        std::vector<std::int32_t>& found = lists_.partAtoms;
+        if (place[0] == 0) {
+            // Found in a list kept for the walks, then kept after the parts found before.
+            std::vector<std::int32_t>& walked = lists_.walked;
+            findPart_(mol_.bonds().GetAtomNumber(b, end), mol_.bonds().GetAtomNumber(b, 3 - end), walked);
+            place = {static_cast<std::uint32_t>(found.size() + 1), static_cast<std::uint32_t>(walked.size())};
+            found.insert(found.end(), walked.begin(), walked.end());
         }
-        if (!partKnown_[key]) {
-            // Found in a list kept for the walks, then copied at its size.
-            findPart_(mol_.bonds().GetAtomNumber(b, end), mol_.bonds().GetAtomNumber(b, 3 - end), walked_);
-            parts_[key].assign(walked_.begin(), walked_.end());
-            partKnown_[key] = true;
-        }
-        return parts_[key];
+        return {found.data() + (place[0] - 1), place[1]};
     }
     MovablePartBeyond findPart_;
-    std::vector<std::int32_t> walked_;
-    std::vector<std::uint8_t> partKnown_;
-    std::vector<std::vector<std::int32_t>> parts_;
+    std::vector<std::array<std::uint32_t, 2>>& partPlace_ = lists_.partPlace;
     // Moves kept so far, and by trial key the count of kept moves plus one at its last rejection (0:
     // not rejected yet).
     std::uint32_t kept_ = 0;
-    std::vector<std::uint32_t> rejectedAt_;
+    std::vector<std::uint32_t>& rejectedAt_ = lists_.rejectedAt;
     // Of turnSubstituents: ring atoms, and atoms of a double bond whose E/Z the drawing says.
-    std::vector<std::uint8_t> ringAtom_, doubleBonded_;
+    std::vector<std::uint8_t>&ringAtom_ = lists_.ringAtom, &doubleBonded_ = lists_.doubleBonded;
 };
 
-template <typename Moved> bool CrowdingRelief::tryMove(std::size_t trial, const std::vector<std::int32_t>& part, Moved moved) {
+template <typename Moved> bool CrowdingRelief::tryMove(std::size_t trial, std::span<const std::int32_t> part, Moved moved) {
     if (rejectedAt_[trial] == kept_ + 1) return false;
     if (crowding_.moveIfFewer(mol_, part, moved)) {
         ++kept_;
@@ -1565,7 +1600,7 @@ template <typename Moved> bool CrowdingRelief::tryMove(std::size_t trial, const 
 
 bool CrowdingRelief::mirrorAcross(std::uint32_t b) {
     const std::uint32_t pivot = mol_.bonds().GetAtomNumber(b, 1), start = mol_.bonds().GetAtomNumber(b, 2);
-    const std::vector<std::int32_t>& side = partBeyond(b, 2);
+    const std::span<const std::int32_t> side = partBeyond(b, 2);
     if (side.size() < 2) return false;
     const PlaneVector origin = atomPosition(mol_.atoms(), pivot);
     const PlaneVector along = atomPosition(mol_.atoms(), start) - origin;
@@ -1588,7 +1623,7 @@ bool CrowdingRelief::turnAt(std::uint32_t b, bool chainPivots, const SmallRings&
     for (int end = 1; end <= 2; ++end) {
         const std::uint32_t pivot = mol_.bonds().GetAtomNumber(b, end), start = mol_.bonds().GetAtomNumber(b, 3 - end);
         if (!chainPivots && !ringAtom_[pivot]) continue;
-        const std::vector<std::int32_t>& part = partBeyond(b, 3 - end);
+        const std::span<const std::int32_t> part = partBeyond(b, 3 - end);
         if (part.empty()) continue;
         const PlaneVector origin = atomPosition(mol_.atoms(), pivot);
         // The half turn takes a ring atom's substituent across the atom (a calixarene's hydroxyl,
@@ -1617,7 +1652,7 @@ void CrowdingRelief::turnSubstituents(std::span<const RingEntry> rings) {
         if (mol_.bonds().GetBondType(b) == kDoubleBond && (ring == 0 || ring >= static_cast<int>(kSmallestLargeRing)))
             doubleBonded_[a1] = doubleBonded_[a2] = true;
     }
-    const SmallRings smallRings(mol_, rings, kSmallestLargeRing);
+    const SmallRings smallRings(mol_, rings, kSmallestLargeRing, lists_);
     // Substituents of ring atoms first; then those of chain atoms too, from where that left the
     // drawing, so that turning more never ends worse than turning ring substituents alone.
     for (const bool chainPivots : {false, true})
@@ -1642,7 +1677,7 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
     CrowdingCounter crowding(mol, atoms, bonds, sum / static_cast<double>(bonds.size()), work.lists().crowding);
     // Most drawings have nothing to relieve: the relief's own lists are not made for them.
     if (crowding.total() == 0) return;
-    CrowdingRelief relief(mol, bonds, movable, crowding);
+    CrowdingRelief relief(mol, bonds, movable, crowding, work.lists().relief);
     relief.mirrorParts();
     if (relief.crowded()) relief.turnSubstituents(work.lists().rings);
 }
@@ -1789,7 +1824,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     for (const RecordedZE& recorded : recordedZE) {
         std::uint16_t now = 0;
         AnalizeZE(static_cast<std::uint16_t>(recorded.bond), recorded.ranking, now);
-        if (now != 0 && now != recorded.ze) mirrorBeyond(*this, recorded.bond, movable);
+        if (now != 0 && now != recorded.ze) mirrorBeyond(*this, recorded.bond, movable, lists.relief);
     }
     for (const auto& [a, ranking] : rankings) {
         std::uint16_t rs = 0;

@@ -54,20 +54,26 @@ void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& ato
         C.atoms().PutData(kept, F.atoms().GetData(atoms[k]));
         number[atoms[k]] = static_cast<std::uint16_t>(kept);
     }
-    // A bond is kept when both its ends are: counted first, so that the bond array too grows once.
-    auto keptBond = [&](std::uint32_t b) {
-        const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
-        return a1 <= n && a2 <= n && number[a1] != 0 && number[a2] != 0;
-    };
+    // A bond is kept when both its ends are: listed first, so that the bond array too grows once.
+    const std::size_t m = F.nBonds();
+    std::array<std::uint32_t, kOnStack> keptOnStack;
+    std::vector<std::uint32_t> keptOnHeap;
+    std::uint32_t* kept = keptOnStack.data();
+    if (m > kOnStack) {
+        keptOnHeap.resize(m);
+        kept = keptOnHeap.data();
+    }
     std::uint32_t bondCount = 0;
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) bondCount += keptBond(b) ? 1 : 0;
+    for (std::uint32_t b = 1; b <= m; ++b) {
+        const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
+        if (a1 <= n && a2 <= n && number[a1] != 0 && number[a2] != 0) kept[bondCount++] = b;
+    }
     C.bonds().ReDim(bondCount);
-    for (std::uint32_t b = 1, kept = 0; b <= F.nBonds() && kept < bondCount; ++b) {
-        if (!keptBond(b)) continue;
-        core::TSingleBond bond = F.bonds().GetData(b);
+    for (std::uint32_t k = 0; k < bondCount; ++k) {
+        core::TSingleBond bond = F.bonds().GetData(kept[k]);
         bond.AT[0] = number[bond.AT[0]];
         bond.AT[1] = number[bond.AT[1]];
-        C.bonds().PutData(++kept, bond);
+        C.bonds().PutData(k + 1, bond);
     }
 }
 

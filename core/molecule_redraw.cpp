@@ -166,7 +166,6 @@ struct RuleLayoutWork::Lists {
     std::vector<std::uint32_t> groupAtoms, cycle;
     std::vector<std::size_t> groupStart;
     std::vector<std::size_t> frontier, listPlace;
-    std::vector<std::uint32_t> listedByStart, listedBy, fill;
     std::vector<PlaneVector> roomScratch, ringPositions, trialPositions;
     std::vector<std::uint32_t> placedSlot, placedAtoms;
     std::vector<PlaneVector> placedPoints;
@@ -364,11 +363,8 @@ private:
     }
     // While planning: the places in listedAtoms_ of unplaced atoms that have a placed neighbour,
     // smallest first (entries whose atom was placed since are skipped: a heap by std::greater), and
-    // per atom the atoms that list it as a neighbour (atom x's in listedBy_[listedByStart_[x] ..
-    // listedByStart_[x + 1]), in one flat list).
+    // each atom's place in listedAtoms_ (kUnlisted for an atom not listed).
     std::vector<std::size_t>& frontier_ = lists_.frontier;
-    std::vector<std::uint32_t>& listedByStart_ = lists_.listedByStart;
-    std::vector<std::uint32_t>& listedBy_ = lists_.listedBy;
     std::vector<std::size_t>& listPlace_ = lists_.listPlace;
     // While walking a large layout: the placed atoms by the unit square they lie in.
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
@@ -587,8 +583,12 @@ std::uint32_t Layout::seedAtom() const {
 
 void Layout::markPlanned(std::uint32_t a) {
     placed_[a] = true;
-    for (std::uint32_t k = listedByStart_[a]; k < listedByStart_[a + 1]; ++k)
-        if (const std::uint32_t x = listedBy_[k]; !placed_[x] && listPlace_[x] != kUnlisted) pushFrontier(listPlace_[x]);
+    // The atoms that list a as a neighbour are a's own neighbours: the connection table enters each
+    // bond at both its atoms, or at neither. The order they come in does not matter, for the
+    // frontier gives back the smallest place first whatever order it was filled in.
+    for (int k = 1; k <= A_.GetNB(a); ++k)
+        if (const std::uint32_t x = A_.GetAC(a, k); x < listPlace_.size() && !placed_[x] && listPlace_[x] != kUnlisted)
+            pushFrontier(listPlace_[x]);
 }
 
 void Layout::planOneAtom() {
@@ -616,17 +616,6 @@ void Layout::plan() {
     const std::uint32_t n = A_.NAtoms();
     listPlace_.assign(n + 1, kUnlisted);
     for (std::size_t i = 0; i < listedAtoms_.size(); ++i) listPlace_[listedAtoms_[i]] = i;
-    listedByStart_.assign(n + 2, 0);
-    for (std::uint32_t a = 1; a <= n; ++a)
-        for (int k = 1; k <= A_.GetNB(a); ++k)
-            if (const std::uint32_t x = A_.GetAC(a, k); x >= 1 && x <= n) ++listedByStart_[x + 1];
-    for (std::uint32_t x = 1; x <= n; ++x) listedByStart_[x + 1] += listedByStart_[x];
-    listedBy_.resize(listedByStart_[n + 1]);
-    std::vector<std::uint32_t>& fill = lists_.fill;
-    fill.assign(listedByStart_.begin(), listedByStart_.end() - 1);
-    for (std::uint32_t a = 1; a <= n; ++a)
-        for (int k = 1; k <= A_.GetNB(a); ++k)
-            if (const std::uint32_t x = A_.GetAC(a, k); x >= 1 && x <= n) listedBy_[fill[x]++] = a;
     for (std::size_t i = 0; i < listedAtoms_.size(); ++i) {
         const std::uint32_t a = listedAtoms_[i];
         for (int k = 1; k <= A_.GetNB(a) && !placed_[a]; ++k)

@@ -267,10 +267,11 @@ PieceFit pieceFitOf(std::span<const core::PlaneVector> at, const PieceBonds& bon
 // The lists turnPieceClear weighs the pieces of one drawing in, one after another: the places of
 // C's atoms (entry 0 unused), those up to placed final; and the bonds sorted. Kept from piece to
 // piece, they keep their room, and what was drawn before stays. Sized at once for a drawing of
-// atoms atoms and bonds bonds, where the pieces leave C.
+// atoms atoms and bonds bonds, where the pieces leave C. atomList: a list whose room the pieces' atoms
+// take over.
 struct PieceWork {
-    PieceWork(std::uint32_t atoms, std::uint32_t bonds, std::pmr::memory_resource* memory)
-        : at(memory), sorted(memory), joining(memory) {
+    PieceWork(std::uint32_t atoms, std::uint32_t bonds, std::vector<std::uint32_t> atomList, std::pmr::memory_resource* memory)
+        : at(memory), sorted(memory), pieceAtoms(std::move(atomList)), joining(memory) {
         at.reserve(atoms + 1);
         pieceAtoms.reserve(atoms);
         joining.walk.reserve(atoms);
@@ -815,15 +816,17 @@ struct Piece {
 };
 
 // The pieces cut off a molecule at once, and the atoms of all of them, one piece after another, which
-// the pieces' lists of atoms are parts of: a Cut moves but is not copied.
+// the pieces' lists of atoms are parts of: a Cut moves but is not copied. Its lists lie in the
+// layout's block (memory); it is never assigned, for a list moved into one of another block would be
+// copied, and the pieces would name the atoms it left.
 struct Cut {
-    Cut() = default;
+    explicit Cut(std::pmr::memory_resource* memory) : pieces(memory), atoms(memory) {}
     Cut(const Cut&) = delete;
     Cut& operator=(const Cut&) = delete;
     Cut(Cut&&) = default;
-    Cut& operator=(Cut&&) = default;
-    std::vector<Piece> pieces;
-    std::vector<std::uint32_t> atoms;
+    Cut& operator=(Cut&&) = delete;
+    std::pmr::vector<Piece> pieces;
+    std::pmr::vector<std::uint32_t> atoms;
 };
 
 // The piece cut off from as a molecule of its own, into P, which one piece after another takes: its
@@ -852,13 +855,13 @@ template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends&
     std::pmr::vector<std::uint32_t> piece(S.nAtoms() + 1, 0, memory);  // the piece an atom goes to, from 1
     // One walk's list for every piece; the pieces, and each one's size, so that every list is sized once.
     std::pmr::vector<std::uint32_t> queue(memory), sizes(memory);
-    std::pmr::vector<Piece> found(memory);
+    Cut cut(memory);
     for (std::uint32_t b = S.nBonds(); b >= 1; --b) {
         if (inRing(S.bonds().GetCyclic(b))) continue;
         const std::optional<KeptAndOuter> pair = ends(b);
         if (!pair) continue;
         const auto [inner, outer] = *pair;
-        const auto number = static_cast<std::uint32_t>(found.size() + 1);
+        const auto number = static_cast<std::uint32_t>(cut.pieces.size() + 1);
         queue.assign(1, outer);
         piece[outer] = number;
         for (std::size_t head = 0; head < queue.size(); ++head)
@@ -868,14 +871,13 @@ template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends&
                 piece[next] = number;
                 queue.push_back(next);
             }
-        found.push_back({{},
-                         S.atoms().GetData(inner).AEnumerator,
-                         S.atoms().GetData(outer).AEnumerator,
-                         S.bonds().GetBondType(b),
-                         S.bonds().GetStereo(b)});
+        cut.pieces.push_back({{},
+                              S.atoms().GetData(inner).AEnumerator,
+                              S.atoms().GetData(outer).AEnumerator,
+                              S.bonds().GetBondType(b),
+                              S.bonds().GetStereo(b)});
         sizes.push_back(static_cast<std::uint32_t>(queue.size()));
     }
-    Cut cut;
     // Each piece's atoms follow those of the pieces before it; sizes becomes where the next one goes.
     std::uint32_t taken = 0;
     for (std::uint32_t& size : sizes) taken += std::exchange(size, taken);
@@ -886,21 +888,21 @@ template <typename Ends> Cut cutWhereFound(const TSimpleMolecule& S, const Ends&
         if (piece[a] == 0) kept.push_back(a);
         else cut.atoms[sizes[piece[a] - 1]++] = a;
     }
-    cut.pieces.assign(found.begin(), found.end());
-    for (std::size_t k = 0, start = 0; k < found.size(); start = sizes[k++])
+    for (std::size_t k = 0, start = 0; k < cut.pieces.size(); start = sizes[k++])
         cut.pieces[k].atoms = std::span<const std::uint32_t>(cut.atoms).subspan(start, sizes[k] - start);
     return cut;
 }
 
 // F's drawing without its chains as C, the atoms the template matched first (atoms 1 to coreCount),
 // placed where the template has them; and each chain from them, cut off. F's connections are
-// current: the cut walks them, and only C, the smaller, has its own built.
+// current: the cut walks them, and only C, the smaller, has its own built. order: a list lent for C's
+// atoms, left sized for a piece of every atom of F.
 struct CoreAndChains {
     std::uint32_t coreCount = 0;
     Cut chains;
 };
 CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std::vector<std::uint32_t>& image, TEditedMolecule& C,
-                        std::pmr::memory_resource* memory) {
+                        std::vector<std::uint32_t>& order, std::pmr::memory_resource* memory) {
     const std::uint32_t n = F.nAtoms();
     std::pmr::vector<bool> core(n + 1, false, memory);
     for (std::uint32_t q = 1; q < image.size(); ++q) {
@@ -908,18 +910,17 @@ CoreAndChains coreFirst(TEditedMolecule& F, const TEditedMolecule& T, const std:
         F.atoms().SetYCoor(image[q], T.atoms().GetYCoor(q));
         core[image[q]] = true;
     }
-    CoreAndChains out;
     std::pmr::vector<std::uint32_t> kept(memory);
-    out.chains = cutWhereFound(
-        F,
-        [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
-            const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
-            if (core[a1] == core[a2]) return std::nullopt;
-            return core[a1] ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
-        },
-        kept, memory);
-    std::vector<std::uint32_t> order;
-    order.reserve(kept.size());
+    CoreAndChains out{0, cutWhereFound(
+                             F,
+                             [&](std::uint32_t b) -> std::optional<KeptAndOuter> {
+                                 const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);
+                                 if (core[a1] == core[a2]) return std::nullopt;
+                                 return core[a1] ? KeptAndOuter{a1, a2} : KeptAndOuter{a2, a1};
+                             },
+                             kept, memory)};
+    order.clear();
+    order.reserve(n);
     for (const std::uint32_t a : kept)
         if (core[a]) order.push_back(a);
     out.coreCount = static_cast<std::uint32_t>(order.size());
@@ -1189,15 +1190,15 @@ std::int32_t layoutAroundTemplate(TEditedMolecule& F, const TEditedMolecule& T, 
     std::pmr::monotonic_buffer_resource memory(1024 + 16 * templateSide + 64 * (std::size_t{F.nAtoms()} + F.nBonds()) +
                                                8 * std::size_t{F.nAtoms()});
     TEditedMolecule C;
-    std::vector<std::uint32_t> turned;
-    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, *measures, F, image, turned, &memory), C, &memory);
+    std::vector<std::uint32_t> turned, atomList;  // atomList: C's atoms, then each piece's
+    auto [coreCount, chains] = coreFirst(F, T, roomiestImage(T, *measures, F, image, turned, &memory), C, atomList, &memory);
     std::unique_ptr<TSimpleMolecule> beforeAxials;  // made where there are any
     const Cut axials = cutLigandsOfMiddleMetals(C, coreCount, beforeAxials, &memory);
     placeRoundCore(C, coreCount, rules, &memory);
     const double coreBond = meanBondAmongFirst(C, coreCount);
     // The pieces take their turns in one molecule of their own.
     TEditedMolecule P;
-    PieceWork work(F.nAtoms(), F.nBonds(), &memory);
+    PieceWork work(F.nAtoms(), F.nBonds(), std::move(atomList), &memory);
     for (const Piece& chain : chains.pieces) attachChain(C, F, chain, P, route, rules, coreBond, work);
     spreadPairs(C, coreCount, coreBond, &memory);
     std::int32_t meant = 0;

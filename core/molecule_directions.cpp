@@ -168,10 +168,21 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
     const std::size_t count = neighbours.size();
     std::array<bool, kMaxAtomNeighbours> counted;
     counted.fill(true);
+    if (count == 3 && RingAtomUnitVector(AN, 0, XV, YV, nullptr)) return;
+    // Each bond and its length, measured once for every use below.
+    std::array<Vec, kMaxAtomNeighbours> bond;
+    std::array<double, kMaxAtomNeighbours> bondLength;
+    for (std::size_t i = 0; i < count; ++i) {
+        bond[i] = position(FAtom, neighbours[i]) - here;
+        bondLength[i] = length(bond[i]);
+    }
+    // unit(bond[i]), with the length measured.
+    auto along = [&](std::size_t i) {
+        return bondLength[i] == 0 ? bond[i] : Vec{bond[i].x / bondLength[i], bond[i].y / bondLength[i]};
+    };
     if (count == 3) {
-        if (RingAtomUnitVector(AN, 0, XV, YV, nullptr)) return;
         std::array<Vec, 3> e;
-        for (std::size_t i = 0; i < 3; ++i) e[i] = unit(position(FAtom, neighbours[i]) - here);
+        for (std::size_t i = 0; i < 3; ++i) e[i] = along(i);
         // A neighbour drawn at 30 degrees to one of two others that stand at 120 degrees (or at 90 and
         // 150) is a label or a crowded substituent; leaving it out lets the other two decide.
         constexpr std::size_t others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
@@ -191,23 +202,20 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
     Vec sum;
     for (std::size_t i = 0; i < count; ++i) {
         if (!counted[i]) continue;
-        const Vec v = position(FAtom, neighbours[i]) - here;
-        double d = length(v);
-        if (d < kCoincident) d = 1;
+        const Vec v = bond[i];
+        const double d = bondLength[i] < kCoincident ? 1 : bondLength[i];
         sum = sum - Vec{v.x / d, v.y / d};
     }
-    if (length(sum) > kCoincident) {
-        const Vec u = unit(sum);
-        XV = u.x;
-        YV = u.y;
+    if (const double l = length(sum); l > kCoincident) {
+        XV = sum.x / l;
+        YV = sum.y / l;
     } else if (count == 2) {
-        const Vec v = position(FAtom, neighbours[0]) - here;
-        if (length(v) < kCoincident) {
+        if (bondLength[0] < kCoincident) {
             XV = kFallbackX;
             YV = kFallbackY;
             return;
         }
-        const Vec u = unit(v);
+        const Vec u = along(0);
         XV = -u.y;
         YV = -u.x;
     } else if (count == 3) {
@@ -215,8 +223,8 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
         std::size_t k = 0;
         double smallest = 1e5;
         for (std::size_t i = 0; i < 3; ++i) {
-            const Vec v = position(FAtom, neighbours[i]) - here;
-            const double d = length(v);
+            const Vec v = bond[i];
+            const double d = bondLength[i];
             if (d < kCoincident) {
                 XV = kFallbackX;
                 YV = kFallbackY;
@@ -229,7 +237,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
             }
         }
         const double pi = 4 * std::atan(1.0);
-        const Vec u = turn(unit(position(FAtom, neighbours[k]) - here), 150 * pi / 180);
+        const Vec u = turn(along(k), 150 * pi / 180);
         XV = u.x;
         YV = u.y;
     } else {

@@ -1671,8 +1671,9 @@ void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& ato
     if (relief.crowded()) relief.turnSubstituents(work.lists().rings);
 }
 
-// RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too.
-// bondTable: the molecule's bond table where the caller has it current, else null.
+// RedrawSulfur on a molecule whose connection table is current; perceived: its rings are too (a
+// layout's call, which reads no formula), else its rings and formula are found again as RedrawSulfur
+// does. bondTable: the molecule's bond table where the caller has it current, else null.
 void redrawSulfur(TSimpleMolecule& mol, bool perceived, const TBondConnection* bondTable) {
     TAtomArray& FAtom = mol.atoms();
     TBondArray& FBond = mol.bonds();
@@ -1682,8 +1683,11 @@ void redrawSulfur(TSimpleMolecule& mol, bool perceived, const TBondConnection* b
     for (std::uint32_t x = 1; x <= FAtom.NAtoms() && !candidate; ++x)
         candidate = FAtom.GetNB(x) == 4 && FAtom.GetPeriodicPosition(x) != kCarbon;
     if (!candidate) return;
-    mol.DetermineFormula();
-    if (!perceived) mol.AllAboutCycles();
+    // The hydrogens are counted from the connections, not from the formula.
+    if (!perceived) {
+        mol.DetermineFormula();
+        mol.AllAboutCycles();
+    }
     TBondConnection built;
     if (bondTable == nullptr) mol.DefineBondConnection(built);
     const TBondConnection& bk = bondTable != nullptr ? *bondTable : built;

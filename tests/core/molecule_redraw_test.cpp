@@ -403,5 +403,22 @@ TEST(RedrawSulfur, PutsTheTwoOxygensOppositeEachOther) {
     EXPECT_NEAR(mol->interatomicDistance(2, 3), 2, 1e-9);
 }
 
+TEST(RedrawSulfur, TheRuleLayoutPutsTheTwoOxygensOppositeEachOther) {
+    // Methyl phenyl sulfone, laid out with its rings found by the layout and by the caller (as the
+    // whole-molecule layout calls it, its formula never found): the sulfonyl tidied alike.
+    for (const bool perceived : {false, true}) {
+        SCOPED_TRACE(perceived ? "rings found by the caller" : "rings found by the layout");
+        auto mol = molecule({{"S"}, {"O"}, {"O"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}, {"C"}},
+                            {{1, 2, 2}, {1, 3, 2}, {1, 4}, {1, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 5}});
+        mol->DefineConn();
+        if (perceived) mol->AllAboutCycles();
+        RuleLayoutWork work;
+        const TListar& numbers = work.numbersUpTo(mol->nBonds());
+        mol->Redraw(work, numbers, numbers, static_cast<std::uint16_t>(mol->nAtoms()), static_cast<std::uint16_t>(mol->nBonds()),
+                    kRedrawInPlace, 1, 0, false, perceived);
+        EXPECT_NEAR(mol->interatomicDistance(2, 3), mol->BondLength(1) + mol->BondLength(2), 1e-9);
+    }
+}
+
 }  // namespace
 }  // namespace core

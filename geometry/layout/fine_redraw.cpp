@@ -40,6 +40,10 @@ namespace {
 
 constexpr std::int32_t kNoCrossingsYet = 10'000'000;
 constexpr std::int32_t kCrossingWeight = 4;
+// A drawing of at most this many atoms and bonds has fewer faults than kNoCrossingsYet however it is
+// drawn: at most the crossing weight for each pair of bonds, that and one for each pair of atoms, and
+// one for each bond.
+constexpr std::uint32_t kFewerFaultsThanNoCrossingsYet = 1000;
 // Two atoms closer than this many bonds are relaxed apart, and a relaxed drawing otherwise as good
 // is taken when its nearest atoms are this much farther apart.
 constexpr double kComfortablyClear = 0.6, kClearlyFarther = 0.05;
@@ -652,14 +656,16 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // Lists every drawing judged takes in turn, made once for the fragment.
     JudgingLists lists(F);
     // The rest of judge: F mended and scored, and kept when it is the best so far.
-    auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal,
-                            int turn) {
+    // uncrossed: F is known to have nothing the flip search counts (countCrossingsUpTo at a sixth of
+    // mean found none), where the search would count again and move nothing.
+    auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal, int turn,
+                            bool uncrossed = false) {
         takePositions(F, lists.laidOut);
         // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
         // left as it was has the crossings the search counted in it, and a drawing not moved since
         // its mean was taken has that mean.
-        const std::int32_t crossings = MinimizeCrossings(F, mean, builtIn && !database, lists.laidOut);
-        const bool mended = !samePositions(F, lists.laidOut);
+        const std::int32_t crossings = uncrossed ? 0 : MinimizeCrossings(F, mean, builtIn && !database, lists.laidOut);
+        const bool mended = !uncrossed && !samePositions(F, lists.laidOut);
         const double mendedMean = mended ? F.AverageBondLength() : mean;
         const bool relieved = relieveTerminalAtoms(F, mendedMean, lists.byX);
         const bool unmoved = !mended && !relieved;
@@ -700,13 +706,6 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         // A drawing that had no crossing to mend and was not moved since has none to count again,
         // and the mean bond it was measured by.
         const double mean = F.AverageBondLength();
-        // One that cannot beat the best however mended is not mended: the rule layout of a cage
-        // crosses its own bonds.
-        std::int32_t leastFaults = 0;
-        if (builtIn && !database && meantCrossings == 0) {
-            takePositions(F, lists.laidOut);
-            if ((leastFaults = leastFaultsAfterMending(F, mean, lists)) > best.faults) return;
-        }
         // Whether F has crossings beyond those meant, which the flip search would mend: counted
         // when first asked (the drawing around the metal leaves F as it was).
         std::optional<bool> toMend;
@@ -714,6 +713,19 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             if (!toMend) toMend = core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings;
             return *toMend;
         };
+        // One that cannot beat the best however mended is not mended: the rule layout of a cage
+        // crosses its own bonds. Before any drawing is scored the bound beats nothing, and only puts
+        // a drawing with crossings to mend aside: most first drawings have none, and the count that
+        // tells so spares the flip search's own.
+        std::int32_t leastFaults = 0;
+        if (builtIn && !database && meantCrossings == 0) {
+            const bool beatsNothing = best.faults == kNoCrossingsYet && F.nAtoms() <= kFewerFaultsThanNoCrossingsYet &&
+                                      F.nBonds() <= kFewerFaultsThanNoCrossingsYet;
+            if (!beatsNothing || (mayPutAside && hasCrossingsToMend())) {
+                takePositions(F, lists.laidOut);
+                if ((leastFaults = leastFaultsAfterMending(F, mean, lists)) > best.faults) return;
+            }
+        }
         if (radial && !metalTried && hasCrossingsToMend()) {
             TEditedMolecule held;
             held.MoleculeCopy(&F);
@@ -731,7 +743,7 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
             setAside.push_back({std::move(drawing), mean, leastFaults, turn});
             return;
         }
-        mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn);
+        mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn, meantCrossings == 0 && toMend == false);
     };
     bool fresh = true;  // F is still a copy of start
     // Every layout below starts from a copy of start: what the template list finds of it holds for all.

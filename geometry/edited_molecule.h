@@ -329,12 +329,6 @@ public:
     std::size_t SubQueryCount() const { return FSearchQueryList.size(); }
     const TEditedMolecule& SubQuery(std::size_t index) const { return *FSearchQueryList[index]; }
 
-protected:
-    // One step of the search: assigns query bond BNQ (search numbering) to the next structure bond,
-    // after the ones tried before, at the structure atom matched to the bond's first atom. True when
-    // one fits; the match of the bond (and of a newly reached atom) is then recorded.
-    bool DirectBondAss(int BNQ, core::TSimpleMolecule& S);
-
 private:
     // A cis/trans relation checked when the last of its three query bonds is assigned: substituent
     // bonds first and second at the two ends of double bond relation lie on the same side (1), on
@@ -396,7 +390,8 @@ private:
     bool searchNormalized(core::TSimpleMolecule& S, core::TVirtArray* BondLabel);
     bool searchable(const core::TSimpleMolecule* Molecule1);
     // The search on a structure already copied and normalised; accept is asked for every match
-    // found, and the search goes on to the next match while it says no.
+    // found, and the search goes on to the next match while it says no. An empty accept takes the
+    // first match.
     bool searchPrepared(core::TSimpleMolecule& S, const std::function<bool()>& accept);
     // What the embedding enumeration adds to the search loop: a say before each start atom (false
     // takes up no further one) and a look after every bond assignment.
@@ -413,8 +408,12 @@ private:
                              const TNoticeAssignEvent& NoteEvent, bool removeEquivalent);
     bool formulaFilterPasses(const core::TSimpleMolecule& S) const;
     bool chiralityHolds(int bond, core::TSimpleMolecule& S, std::uint32_t newAtom, std::uint32_t newStructureAtom);
-    bool stopRequested();
-    void undoBond(int k);
+    // Whether a stop was requested: asked at every step of the backtracking, the token is read at
+    // every 256th.
+    bool stopRequested() {
+        if (!cancelled_ && (++searchSteps_ & 0xFF) == 0 && stopToken_.stop_requested()) cancelled_ = true;
+        return cancelled_;
+    }
 
     std::uint8_t FDataVersion = 2;
     std::array<std::int32_t, 9> FRadicalsNumbers{};  // R1..R9 at [0..8]
@@ -449,7 +448,6 @@ private:
 
     // The search state.
     core::TListar QueryBQCounter;
-    core::TListar QueryCurrentAssignment;
     core::TListar ASTested;
     core::TListar BSTested;
     core::TListar QueryAQTested;
@@ -473,6 +471,14 @@ private:
         // Asked with atoms and bonds of the search's own structure and query only, which reset sized it for.
         bool GetData(std::int32_t s, std::int32_t q) const { return cells_[cell(s, q)] != 0; }
         void PutData(std::int32_t s, std::int32_t q, bool value) { cells_[cell(s, q)] = value ? 1 : 0; }
+        // The cells where they lie, for the search's loops, until the next reset.
+        struct Cells {
+            std::uint8_t* cells;
+            std::size_t width;
+            bool get(std::uint32_t s, std::uint32_t q) const { return cells[s * width + q] != 0; }
+            void put(std::uint32_t s, std::uint32_t q) const { cells[s * width + q] = 1; }
+        };
+        Cells cells() { return {cells_.data(), width_}; }
 
     private:
         std::size_t cell(std::int32_t s, std::int32_t q) const {
@@ -491,6 +497,14 @@ private:
     static constexpr std::uint8_t kStructureUnsaturated = 1;   // on a double or triple bond
     static constexpr std::uint8_t kStructureAromatic = 2;      // on an aromatic ring bond
     static constexpr std::uint8_t kStructureStereoCentre = 4;  // where a wedge starts
+    // A query bond as the backtracking takes it: its ends (from the one matched first), and the atom
+    // it reaches first, 0 for a ring closure; per bond in search numbering, refilled for each search.
+    struct QueryStep {
+        std::uint16_t from = 0;
+        std::uint16_t to = 0;
+        std::uint16_t reached = 0;
+    };
+    std::vector<QueryStep> querySteps_;
     // The structure atoms the backtracking starts from, kept from search to search.
     std::vector<std::uint32_t> startAtoms_;
     std::unique_ptr<core::TSimpleMolecule> searchCopy_;

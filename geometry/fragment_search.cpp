@@ -59,6 +59,18 @@ void zero(core::TListar& list, std::uint32_t count) {
     std::memset(list.GetItemPtr(1), 0, std::size_t{list.MaxIndex()} * list.ItemSize());
 }
 
+// A list's items where they lie, numbered from 1 as the list numbers them: the backtracking reads
+// and writes its state with plain loads and stores instead of the list's accessors, which look up
+// the item size at every call. The list is not resized while a view of it is used.
+class ItemsOf {
+public:
+    explicit ItemsOf(core::TListar& list) : first_(reinterpret_cast<std::uint16_t*>(list.GetItemPtr(1))) {}
+    std::uint16_t& operator[](std::uint32_t index) const { return first_[index - 1]; }
+
+private:
+    std::uint16_t* first_;
+};
+
 // Deuterium and tritium as hydrogen, isotopes not told apart.
 void forgetIsotopes(TSimpleMolecule& mol) {
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
@@ -611,8 +623,7 @@ bool TEditedMolecule::searchNormalized(TSimpleMolecule& S, core::TVirtArray* Bon
                 for (const auto& [s, code] : held) S.atoms().SetPeriodicPosition(s, code);
             return found;
         };
-    const bool found =
-        holdAndGoOn ? searchPrepared(S, [&] { return holdAndGoOn(*this, 0); }) : searchPrepared(S, [] { return true; });
+    const bool found = holdAndGoOn ? searchPrepared(S, [&] { return holdAndGoOn(*this, 0); }) : searchPrepared(S, {});
     if (!found && stopToken_.stop_requested()) cancelled_ = true;
 
     if (BondLabel != nullptr && BondLabel->ItemSize() == 4 && nBonds() > 0) {
@@ -637,11 +648,6 @@ bool TEditedMolecule::formulaFilterPasses(const TSimpleMolecule& S) const {
     for (const RequiredElement& e : requiredElements_)
         if (counts[e.code] < e.count) missing += e.count - counts[e.code];
     return missing <= wildcards;
-}
-
-bool TEditedMolecule::stopRequested() {
-    if (!cancelled_ && (++searchSteps_ & 0xFF) == 0 && stopToken_.stop_requested()) cancelled_ = true;
-    return cancelled_;
 }
 
 void TEditedMolecule::readStructure(const TSimpleMolecule& S) {
@@ -704,7 +710,7 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
             if ((query.Special & kAromaticAtomBit) != 0 && (structureFlags_[s] & kStructureAromatic) == 0) continue;
             QueryAQTested.PutData(1, static_cast<std::uint16_t>(s));
             ASTested.PutData(s, 1);
-            if (accept()) return true;
+            if (!accept || accept()) return true;
             ASTested.PutData(s, 0);
             QueryAQTested.PutData(1, 0);
             if (stopRequested()) return false;
@@ -730,26 +736,33 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
 bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks) {
     const std::uint32_t ns = S.nAtoms(), nbs = S.nBonds(), nq = nAtoms(), nbq = nBonds();
     const bool chirality = FChiralityDetected && !FIgnoreStereo;
+    // The loops below read the structure, the tables and the lists through these local pointers: a
+    // store of a byte may alias any member, and would have each place read again after it.
     const StructureNeighbour* const neighbours = structureNeighbours_.data();
-    auto bondsAt = [&](std::uint32_t s) {
-        const StructureNeighbour* const first = neighbours + std::size_t{s} * kMaxAtomNeighbours;
-        return std::span<const StructureNeighbour>(first, structureDegree_[s]);
+    const std::uint8_t* const degrees = structureDegree_.data();
+    auto bondsAt = [neighbours, degrees](std::uint32_t s) {
+        return std::span<const StructureNeighbour>(neighbours + std::size_t{s} * kMaxAtomNeighbours, degrees[s]);
     };
 
     AEQ.reset(ns, nq);
     BEQ.reset(std::max<std::uint32_t>(nbs, 1), nbq);
+    const CandidateTable::Cells atomFits = AEQ.cells(), bondFits = BEQ.cells();
     // The structure atoms each query atom may stand on are listed as they are found, ascending: the
     // bond candidates and the start atoms are looked for along them. A query atom or bond without
-    // any ends the search before the rest are looked for.
+    // any ends the search before the rest are looked for. A query atom has at most every structure
+    // atom: the list is sized for that once.
     atomCandidateStart_.assign(nq + 2, 0);
-    atomCandidates_.clear();
+    if (atomCandidates_.size() < std::size_t{nq} * ns) atomCandidates_.resize(std::size_t{nq} * ns);
+    std::uint32_t* const candidateStart = atomCandidateStart_.data();
+    std::uint16_t* const candidates = atomCandidates_.data();
+    std::uint32_t listed = 0;
     auto mayStandOn = [&](std::uint32_t q, std::uint32_t s) {
-        AEQ.PutData(static_cast<std::int32_t>(s), static_cast<std::int32_t>(q), true);
-        atomCandidates_.push_back(static_cast<std::uint16_t>(s));
+        atomFits.put(s, q);
+        candidates[listed++] = static_cast<std::uint16_t>(s);
     };
     if (FIncludedList != nullptr) {
         for (std::uint32_t q = 1; q <= nq; ++q) {
-            atomCandidateStart_[q] = static_cast<std::uint32_t>(atomCandidates_.size());
+            candidateStart[q] = listed;
             if (static_cast<std::int32_t>(q) > FIncludedList->Count()) return false;
             const std::int32_t s = FIncludedList->getAsLongint(static_cast<std::int32_t>(q) - 1);
             if (s < 1 || static_cast<std::uint32_t>(s) > ns) return false;
@@ -765,15 +778,16 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         const std::size_t kindCount = kinds ? queryAtomKinds_ : 0;
         atomKindBits_.assign(2 * kindCount, 0);
         atomVerdicts_.assign(ns > 64 ? kindCount * (ns + 1) : 0, 0);
+        const std::uint8_t* const flagsOf = structureFlags_.data();
         for (std::uint32_t q = 1; q <= nq; ++q) {
-            atomCandidateStart_[q] = static_cast<std::uint32_t>(atomCandidates_.size());
+            candidateStart[q] = listed;
             const TSingleAtom query = FAtom.GetData(q);
             const std::uint16_t queryHydrogens = QueryQHydr.GetData(q);
             auto passes = [&](std::uint32_t s) {
                 std::uint8_t neighbours = 0;
                 std::memcpy(&neighbours, S.atoms().GetItemPtr(s) + offsetof(TSingleAtom, NB), sizeof neighbours);
                 if (neighbours < query.NB) return false;
-                const std::uint8_t flags = structureFlags_[s];
+                const std::uint8_t flags = flagsOf[s];
                 if ((query.Special & kAromaticAtomBit) != 0 && (flags & kStructureAromatic) == 0) return false;
                 if (chirality && FQueryChirality[q] != 0 && (flags & kStructureStereoCentre) == 0) return false;
                 return S.atoms().AtomEquivalent(S.atoms().GetData(s), query, structureHydrogens_[s], queryHydrogens, FIOPT10,
@@ -803,17 +817,22 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
                 if (verdicts[s] == 0) verdicts[s] = passes(s) ? 1 : 2;
                 if (verdicts[s] == 1) mayStandOn(q, s);
             }
-            if (atomCandidates_.size() == atomCandidateStart_[q]) return false;
+            if (listed == candidateStart[q]) return false;
         }
     }
-    atomCandidateStart_[nq + 1] = static_cast<std::uint32_t>(atomCandidates_.size());
+    candidateStart[nq + 1] = listed;
     // A structure bond may stand for a query bond whose ends its ends may stand for, either way
     // round: found from the candidates of the query bond's first atom, along their bonds (the
-    // bonds the backtracking walks; only these are ever read).
+    // bonds the backtracking walks; only these are ever read). The bonds' ends are noted for the
+    // backtracking on the way.
     const bool bondKinds = queryBondKind_.size() == nbq + 1;
     bondVerdicts_.assign(bondKinds ? std::size_t{queryBondKinds_} * (nbs + 1) : 0, 0);
+    querySteps_.resize(nbq + 1);
+    QueryStep* const steps = querySteps_.data();
     for (std::uint32_t qb = 1; qb <= nbq; ++qb) {
         const TSingleBond query = FBond.GetData(qb);
+        const std::uint16_t from = query.AT[0], to = query.AT[1];
+        steps[qb] = {from, to, QueryAGer.GetData(qb)};
         std::uint8_t* const verdicts = bondKinds ? bondVerdicts_.data() + std::size_t{queryBondKind_[qb]} * (nbs + 1) : nullptr;
         auto passes = [&](std::uint32_t sb) {
             if (verdicts == nullptr) return S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard);
@@ -821,11 +840,10 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
             return verdicts[sb] == 1;
         };
         bool found = false;
-        for (std::uint32_t c = atomCandidateStart_[query.AT[0]]; c < atomCandidateStart_[query.AT[0] + 1]; ++c) {
-            const std::uint32_t s = atomCandidates_[c];
-            for (const auto [sb, across] : bondsAt(s)) {
-                if (!AEQ.GetData(across, query.AT[1]) || BEQ.GetData(sb, static_cast<std::int32_t>(qb)) || !passes(sb)) continue;
-                BEQ.PutData(sb, static_cast<std::int32_t>(qb), true);
+        for (std::uint32_t c = candidateStart[from]; c < candidateStart[from + 1]; ++c) {
+            for (const auto [sb, across] : bondsAt(candidates[c])) {
+                if (!atomFits.get(across, to) || bondFits.get(sb, qb) || !passes(sb)) continue;
+                bondFits.put(sb, qb);
                 found = true;
             }
         }
@@ -834,105 +852,101 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
 
     std::vector<std::uint32_t>& starts = startAtoms_;
     starts.clear();
-    for (std::uint32_t c = atomCandidateStart_[1]; c < atomCandidateStart_[2]; ++c) {
-        const std::uint32_t s = atomCandidates_[c];
+    for (std::uint32_t c = candidateStart[1]; c < candidateStart[2]; ++c) {
+        const std::uint32_t s = candidates[c];
         bool bonded = false;
-        for (const StructureNeighbour& n : bondsAt(s)) bonded = bonded || BEQ.GetData(n.bond, 1);
+        for (const StructureNeighbour& n : bondsAt(s)) bonded = bonded || bondFits.get(n.bond, 1);
         if (bonded) starts.push_back(s);
     }
-    zero(QueryCurrentAssignment, static_cast<std::uint32_t>(starts.size()));
-    for (std::size_t k = 0; k < starts.size(); ++k)
-        QueryCurrentAssignment.PutData(static_cast<std::uint32_t>(k + 1), static_cast<std::uint16_t>(starts[k]));
 
     zero(QueryAQTested, nq);
     zero(QueryBQTested, nbq);
     zero(QueryBQCounter, nbq);
     zero(ASTested, ns);
     zero(BSTested, nbs);
-    for (std::uint32_t start : starts) {
+    // The match so far, both ways, and per query bond the position in its first atom's bond list
+    // last tried; sized above and not resized while the search runs.
+    const ItemsOf atomOf(QueryAQTested), queryAtomOf(ASTested), bondOf(QueryBQTested), queryBondOf(BSTested),
+        tried(QueryBQCounter);
+    // Query bond k to the next structure bond, after the ones tried before, at the structure atom
+    // its first atom stands on; the match of the bond (and of a newly reached atom) is recorded.
+    auto assign = [&](std::uint32_t k) {
+        const QueryStep step = steps[k];
+        const std::uint16_t s1 = atomOf[step.from];
+        if (s1 == 0) return false;
+        const std::span<const StructureNeighbour> bonds = bondsAt(s1);
+        const auto count = static_cast<std::uint32_t>(bonds.size());
+        for (std::uint32_t position = tried[k] + 1U; position <= count; ++position) {
+            const auto [sb, s2] = bonds[position - 1];
+            if (queryBondOf[sb] != 0 || !bondFits.get(sb, k)) continue;
+            bool test = step.reached == 0 ? atomOf[step.to] == s2 : queryAtomOf[s2] == 0 && atomFits.get(s2, step.to);
+            if (test && QueryTestSpace) {
+                auto structureBond = [&](std::uint16_t q) -> std::uint32_t { return q == k ? sb : bondOf[q]; };
+                for (const CisTransCheck& check : QueryStas[k]) {
+                    if (SProduct(S, structureBond(check.relation), structureBond(check.first), structureBond(check.second)) !=
+                        check.scalar) {
+                        test = false;
+                        break;
+                    }
+                }
+            }
+            if (test && chirality && !FCheckChirality[k].empty()) test = chiralityHolds(static_cast<int>(k), S, step.reached, s2);
+            if (!test) continue;
+            tried[k] = static_cast<std::uint16_t>(position);
+            if (step.reached != 0) {
+                atomOf[step.to] = s2;
+                queryAtomOf[s2] = step.to;
+            }
+            queryBondOf[sb] = static_cast<std::uint16_t>(k);
+            bondOf[k] = sb;
+            return true;
+        }
+        tried[k] = static_cast<std::uint16_t>(count);
+        return false;
+    };
+    auto undo = [&](std::uint32_t k) {
+        const std::uint16_t sb = bondOf[k];
+        if (sb != 0) queryBondOf[sb] = 0;
+        bondOf[k] = 0;
+        const std::uint16_t reached = steps[k].reached;
+        if (reached == 0) return;
+        const std::uint16_t s = atomOf[reached];
+        if (s != 0) queryAtomOf[s] = 0;
+        atomOf[reached] = 0;
+    };
+    const std::function<void(int, bool)>* const afterBond = hooks != nullptr && hooks->afterBond ? &hooks->afterBond : nullptr;
+    for (const std::uint32_t start : starts) {
         if (stopToken_.stop_requested()) {
             cancelled_ = true;
             return false;
         }
         if (hooks != nullptr && hooks->takeStart && !hooks->takeStart()) break;
-        QueryAQTested.PutData(1, static_cast<std::uint16_t>(start));
-        ASTested.PutData(start, 1);
-        int k = 1;
+        atomOf[1] = static_cast<std::uint16_t>(start);
+        queryAtomOf[start] = 1;
+        std::uint32_t k = 1;
         for (;;) {
             if (stopRequested()) return false;
-            const bool assigned = DirectBondAss(k, S);
-            if (hooks != nullptr && hooks->afterBond) hooks->afterBond(k, assigned);
+            const bool assigned = assign(k);
+            if (afterBond != nullptr) (*afterBond)(static_cast<int>(k), assigned);
             if (assigned) {
-                if (static_cast<std::uint32_t>(k) < nbq) {
+                if (k < nbq) {
                     ++k;
                     continue;
                 }
-                if (accept()) return true;
+                if (!accept || accept()) return true;
                 if (stopRequested()) return false;
-                undoBond(k);  // and try the bond's next candidate
+                undo(k);  // and try the bond's next candidate
                 continue;
             }
-            QueryBQCounter.PutData(static_cast<std::uint32_t>(k), 0);
+            tried[k] = 0;
             if (k == 1) break;
             --k;
-            undoBond(k);
+            undo(k);
         }
         // Every later bond has been undone on the way back: only the start atom is left.
-        ASTested.PutData(start, 0);
-        QueryAQTested.PutData(1, 0);
+        queryAtomOf[start] = 0;
+        atomOf[1] = 0;
     }
-    return false;
-}
-
-void TEditedMolecule::undoBond(int k) {
-    const auto bond = static_cast<std::uint32_t>(k);
-    const std::uint16_t sb = QueryBQTested.GetData(bond);
-    if (sb != 0) BSTested.PutData(sb, 0);
-    QueryBQTested.PutData(bond, 0);
-    const std::uint16_t reachedAtom = QueryAGer.GetData(bond);
-    if (reachedAtom == 0) return;
-    const std::uint16_t s = QueryAQTested.GetData(reachedAtom);
-    if (s != 0) ASTested.PutData(s, 0);
-    QueryAQTested.PutData(reachedAtom, 0);
-}
-
-bool TEditedMolecule::DirectBondAss(int BNQ, TSimpleMolecule& S) {
-    const auto k = static_cast<std::uint32_t>(BNQ);
-    const TSingleBond query = FBond.GetData(k);
-    const std::uint16_t a1 = query.AT[0], a2 = query.AT[1];
-    const std::uint16_t s1 = QueryAQTested.GetData(a1);
-    if (s1 == 0) return false;
-    const std::uint16_t newAtom = QueryAGer.GetData(k);
-    const StructureNeighbour* const bonds = structureNeighbours_.data() + std::size_t{s1} * kMaxAtomNeighbours;
-    const int count = structureDegree_[s1];
-    for (int position = QueryBQCounter.GetData(k) + 1; position <= count; ++position) {
-        const auto [sb, s2] = bonds[position - 1];
-        if (BSTested.GetData(sb) != 0 || !BEQ.GetData(sb, static_cast<std::int32_t>(k))) continue;
-        bool test = newAtom == 0 ? QueryAQTested.GetData(a2) == s2
-                                 : ASTested.GetData(s2) == 0 && AEQ.GetData(s2, static_cast<std::int32_t>(a2));
-        if (test && QueryTestSpace) {
-            auto structureBond = [&](std::uint16_t q) -> std::uint32_t { return q == k ? sb : QueryBQTested.GetData(q); };
-            for (const CisTransCheck& check : QueryStas[k]) {
-                if (SProduct(S, structureBond(check.relation), structureBond(check.first), structureBond(check.second)) !=
-                    check.scalar) {
-                    test = false;
-                    break;
-                }
-            }
-        }
-        if (test && FChiralityDetected && !FIgnoreStereo && !FCheckChirality[k].empty())
-            test = chiralityHolds(BNQ, S, newAtom, s2);
-        if (!test) continue;
-        QueryBQCounter.PutData(k, static_cast<std::uint16_t>(position));
-        if (newAtom != 0) {
-            QueryAQTested.PutData(a2, s2);
-            ASTested.PutData(s2, a2);
-        }
-        BSTested.PutData(sb, static_cast<std::uint16_t>(k));
-        QueryBQTested.PutData(k, sb);
-        return true;
-    }
-    QueryBQCounter.PutData(k, static_cast<std::uint16_t>(count));
     return false;
 }
 

@@ -460,8 +460,8 @@ private:
     };
     std::vector<std::uint8_t> structureDegree_;
     std::vector<StructureNeighbour> structureNeighbours_;
-    // Which structure atom (bond) each query atom (bond) may stand on, both numbered from 1: a flat
-    // table read inline, since a search over many structures asks it millions of times.
+    // Which structure atom each query atom may stand on, both numbered from 1: a flat table read
+    // inline, since a search over many structures asks it millions of times.
     class CandidateTable {
     public:
         void reset(std::uint32_t structureItems, std::uint32_t queryItems) {
@@ -490,19 +490,20 @@ private:
         std::vector<std::uint8_t> cells_;
     };
     CandidateTable AEQ;
-    CandidateTable BEQ;
     std::vector<std::uint16_t> structureHydrogens_;
     // Per structure atom, the kStructure... bits below.
     std::vector<std::uint8_t> structureFlags_;
     static constexpr std::uint8_t kStructureUnsaturated = 1;   // on a double or triple bond
     static constexpr std::uint8_t kStructureAromatic = 2;      // on an aromatic ring bond
     static constexpr std::uint8_t kStructureStereoCentre = 4;  // where a wedge starts
-    // A query bond as the backtracking takes it: its ends (from the one matched first), and the atom
-    // it reaches first, 0 for a ring closure; per bond in search numbering, refilled for each search.
+    // A query bond as the backtracking takes it: its ends (from the one matched first), the atom it
+    // reaches first, 0 for a ring closure, and its kind (its row of bondVerdicts_); per bond in
+    // search numbering, refilled for each search.
     struct QueryStep {
         std::uint16_t from = 0;
         std::uint16_t to = 0;
         std::uint16_t reached = 0;
+        std::uint16_t kind = 0;
     };
     std::vector<QueryStep> querySteps_;
     // The structure atoms the backtracking starts from, kept from search to search.
@@ -522,7 +523,8 @@ private:
     // Per kind of query atom and structure atom past the first 64, the atom test's verdict once it
     // is asked: atomVerdicts_[kind * (structure atoms + 1) + s], 0 not asked, 1 passed, 2 failed.
     std::vector<std::uint8_t> atomVerdicts_;
-    // The same for kinds of query bond and structure bonds.
+    // The same for kinds of query bond and structure bonds, for every structure bond (asked as the
+    // search meets it).
     std::vector<std::uint8_t> bondVerdicts_;
     bool cancelled_ = false;
 

@@ -745,8 +745,7 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
     };
 
     AEQ.reset(ns, nq);
-    BEQ.reset(std::max<std::uint32_t>(nbs, 1), nbq);
-    const CandidateTable::Cells atomFits = AEQ.cells(), bondFits = BEQ.cells();
+    const CandidateTable::Cells atomFits = AEQ.cells();
     // The structure atoms each query atom may stand on are listed as they are found, ascending: the
     // bond candidates and the start atoms are looked for along them. A query atom or bond without
     // any ends the search before the rest are looked for. A query atom has at most every structure
@@ -821,41 +820,51 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         }
     }
     candidateStart[nq + 1] = listed;
-    // A structure bond may stand for a query bond whose ends its ends may stand for, either way
-    // round: found from the candidates of the query bond's first atom, along their bonds (the
-    // bonds the backtracking walks; only these are ever read). The bonds' ends are noted for the
-    // backtracking on the way.
+    // Whether structure bond sb passes the bond test of query bond qb, asked where the search first
+    // meets the two and kept for the kind of query bond (each bond its own kind where none are
+    // sorted): most structure bonds are never met by most query bonds.
     const bool bondKinds = queryBondKind_.size() == nbq + 1;
-    bondVerdicts_.assign(bondKinds ? std::size_t{queryBondKinds_} * (nbs + 1) : 0, 0);
+    const std::size_t verdictRow = std::size_t{nbs} + 1;
+    bondVerdicts_.assign((bondKinds ? queryBondKinds_ : nbq) * verdictRow, 0);
+    std::uint8_t* const bondVerdicts = bondVerdicts_.data();
     querySteps_.resize(nbq + 1);
     QueryStep* const steps = querySteps_.data();
+    auto bondPasses = [&](std::uint32_t qb, std::uint32_t sb) {
+        std::uint8_t& verdict = bondVerdicts[steps[qb].kind * verdictRow + sb];
+        if (verdict == 0) verdict = S.bonds().BondEquivalent(S.bonds().GetData(sb), FBond.GetData(qb), FCompareHard) ? 1 : 2;
+        return verdict == 1;
+    };
+    // A structure bond may stand for a query bond when it passes the bond test and its ends may
+    // stand for the query bond's ends, either way round. A query bond without one ends the search
+    // before any backtracking: looked for from the candidates of its first atom, along their bonds
+    // (the bonds the backtracking walks).
     for (std::uint32_t qb = 1; qb <= nbq; ++qb) {
-        const TSingleBond query = FBond.GetData(qb);
-        const std::uint16_t from = query.AT[0], to = query.AT[1];
-        steps[qb] = {from, to, QueryAGer.GetData(qb)};
-        std::uint8_t* const verdicts = bondKinds ? bondVerdicts_.data() + std::size_t{queryBondKind_[qb]} * (nbs + 1) : nullptr;
-        auto passes = [&](std::uint32_t sb) {
-            if (verdicts == nullptr) return S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard);
-            if (verdicts[sb] == 0) verdicts[sb] = S.bonds().BondEquivalent(S.bonds().GetData(sb), query, FCompareHard) ? 1 : 2;
-            return verdicts[sb] == 1;
-        };
+        const std::uint16_t from = FBond.GetAtomNumber(qb, 1), to = FBond.GetAtomNumber(qb, 2);
+        steps[qb] = {from, to, QueryAGer.GetData(qb), static_cast<std::uint16_t>(bondKinds ? queryBondKind_[qb] : qb - 1)};
         bool found = false;
-        for (std::uint32_t c = candidateStart[from]; c < candidateStart[from + 1]; ++c) {
-            for (const auto [sb, across] : bondsAt(candidates[c])) {
-                if (!atomFits.get(across, to) || bondFits.get(sb, qb) || !passes(sb)) continue;
-                bondFits.put(sb, qb);
-                found = true;
-            }
-        }
+        for (std::uint32_t c = candidateStart[from]; c < candidateStart[from + 1] && !found; ++c)
+            for (const auto [sb, across] : bondsAt(candidates[c]))
+                if (atomFits.get(across, to) && bondPasses(qb, sb)) {
+                    found = true;
+                    break;
+                }
         if (!found) return false;
     }
+    auto bondFits = [&](std::uint32_t qb, std::uint32_t sb, std::uint32_t s1, std::uint32_t s2) {
+        const QueryStep& step = steps[qb];
+        return ((atomFits.get(s1, step.from) && atomFits.get(s2, step.to)) ||
+                (atomFits.get(s2, step.from) && atomFits.get(s1, step.to))) &&
+               bondPasses(qb, sb);
+    };
 
+    // The start atoms: candidates of the first query atom with a bond that may stand for the first
+    // query bond.
     std::vector<std::uint32_t>& starts = startAtoms_;
     starts.clear();
     for (std::uint32_t c = candidateStart[1]; c < candidateStart[2]; ++c) {
         const std::uint32_t s = candidates[c];
         bool bonded = false;
-        for (const StructureNeighbour& n : bondsAt(s)) bonded = bonded || bondFits.get(n.bond, 1);
+        for (const auto [sb, across] : bondsAt(s)) bonded = bonded || bondFits(1, sb, s, across);
         if (bonded) starts.push_back(s);
     }
 
@@ -878,8 +887,11 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         const auto count = static_cast<std::uint32_t>(bonds.size());
         for (std::uint32_t position = tried[k] + 1U; position <= count; ++position) {
             const auto [sb, s2] = bonds[position - 1];
-            if (queryBondOf[sb] != 0 || !bondFits.get(sb, k)) continue;
-            bool test = step.reached == 0 ? atomOf[step.to] == s2 : queryAtomOf[s2] == 0 && atomFits.get(s2, step.to);
+            if (queryBondOf[sb] != 0) continue;
+            // Both ends stand where they may (the one reached now is asked here, a ring closure's
+            // stood when reached): the bond itself is left to ask.
+            bool test = (step.reached == 0 ? atomOf[step.to] == s2 : queryAtomOf[s2] == 0 && atomFits.get(s2, step.to)) &&
+                        bondPasses(k, sb);
             if (test && QueryTestSpace) {
                 auto structureBond = [&](std::uint16_t q) -> std::uint32_t { return q == k ? sb : bondOf[q]; };
                 for (const CisTransCheck& check : QueryStas[k]) {

@@ -309,6 +309,12 @@ void takePositions(const TSimpleMolecule& F, std::pmr::vector<core::PlaneVector>
     for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) positions[a] = core::atomPosition(F.atoms(), a);
 }
 
+bool everyPositionFinite(const TSimpleMolecule& F) {
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a)
+        if (!std::isfinite(F.atoms().GetXCoor(a)) || !std::isfinite(F.atoms().GetYCoor(a))) return false;
+    return true;
+}
+
 void clearBondStereo(TSimpleMolecule& F) {
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().SetStereo(b, 0);
 }
@@ -320,6 +326,14 @@ struct DrawingScore {
     auto operator<=>(const DrawingScore&) const = default;
 };
 
+// The pairs of F's atoms nearer than half of mean, F's AverageBondLength. points: room for F's
+// positions, which the count reorders.
+std::int32_t crowdedPairs(const TSimpleMolecule& F, double mean, std::pmr::vector<core::PlaneVector>& points) {
+    points.resize(F.nAtoms());
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points[a - 1] = core::atomPosition(F.atoms(), a);
+    return core::countNearPairsInPlace(points, mean / 2, std::numeric_limits<std::int32_t>::max());
+}
+
 // meant: crossings the drawing has on purpose (those of a template in perspective). Faults beyond
 // crossings are atoms closer than half a bond, and bonds squeezed or stretched beyond what a cage
 // template allows; bonds a quarter longer or a fifth shorter than the mean are no fault, but a drawing
@@ -327,15 +341,14 @@ struct DrawingScore {
 // fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring); bonds to a metal
 // are not weighed so.
 // counted: CountCrossings(F, false, mean / 6) where the caller knows it. mean: F's AverageBondLength.
-// points: room for F's positions, which the count of crowded pairs reorders.
+// points: room for F's positions, which the count of crowded pairs reorders. crowded: that count
+// (crowdedPairs) where the caller knows it.
 DrawingScore scoreOf(const TSimpleMolecule& F, std::int32_t meant, std::optional<std::int32_t> counted, double mean,
-                     std::pmr::vector<core::PlaneVector>& points) {
+                     std::pmr::vector<core::PlaneVector>& points, std::optional<std::int32_t> crowded = std::nullopt) {
     const std::int32_t crossings = std::max(0, (counted ? *counted : CountCrossings(F, false, mean / 6)) - meant);
     DrawingScore score{kCrossingWeight * crossings, 0};
     if (F.nBonds() == 0 || !(mean > 0)) return score;
-    points.resize(F.nAtoms());
-    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) points[a - 1] = core::atomPosition(F.atoms(), a);
-    score.faults += core::countNearPairsInPlace(points, mean / 2, std::numeric_limits<std::int32_t>::max());
+    score.faults += crowded ? *crowded : crowdedPairs(F, mean, points);
     // Squared lengths tell the even bonds (nearly all) without the exact length's cost; the margin
     // leaves every bond they cannot tell for sure to the exact test.
     const double evenFrom = kEvenBondShortest * kEvenBondShortest * mean * mean * (1 + 1e-9);
@@ -667,11 +680,15 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         const std::int32_t crossings = uncrossed ? 0 : MinimizeCrossings(F, mean, builtIn && !database, lists.laidOut);
         const bool mended = !uncrossed && !samePositions(F, lists.laidOut);
         const double mendedMean = mended ? F.AverageBondLength() : mean;
-        const bool relieved = relieveTerminalAtoms(F, mendedMean, lists.byX);
+        // A terminal atom is turned only where it stands nearer than half a bond to another atom:
+        // where no two atoms do, none is (most drawings), and the count that tells so is scoreOf's.
+        std::optional<std::int32_t> crowded;
+        if (F.nBonds() > 0 && mendedMean > 0 && everyPositionFinite(F)) crowded = crowdedPairs(F, mendedMean, lists.points);
+        const bool relieved = (!crowded || *crowded > 0) && relieveTerminalAtoms(F, mendedMean, lists.byX);
         const bool unmoved = !mended && !relieved;
         const double scoredMean = relieved ? F.AverageBondLength() : mendedMean;
-        if (const DrawingScore score =
-                scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean, lists.points);
+        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean,
+                                               lists.points, relieved ? std::nullopt : crowded);
             score < best || (score == best && turn < bestTurn) || (bestAroundMetal && (score.faults == 0 || score == best))) {
             best = score;
             bestTurn = turn;

@@ -127,24 +127,42 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
         on[1] |= on[0] & cycle;
         on[0] |= cycle;
     };
-    const std::uint64_t allBonds = bondCount == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bondCount) - 1;
+    // Every member has an even number of its bonds at each atom (a bond from an atom to itself counts
+    // twice there), so it touches as many atoms as it has bonds exactly when no atom has more than two
+    // of its bonds: only atoms with four bonds or more in the system need a look (where a member holds
+    // such a bond, its other bonds there are even in number, and more than two bits mean four). A
+    // chord's two atoms each have the cycle's two bonds and the chord: only bonds between atoms with
+    // three or more can be one.
+    std::array<std::uint32_t, kMostCountedBonds> degree;
+    for (std::uint32_t a = 0; a < atomCount; ++a) degree[a] = bitsSet(incident[a]);
+    for (std::uint32_t e = 0; e < bondCount; ++e) degree[ends[e][0]] += ends[e][0] == ends[e][1];
+    std::array<std::uint64_t, kMostCountedBonds> crowdedBonds;
+    std::size_t crowded = 0;
+    for (std::uint32_t a = 0; a < atomCount; ++a)
+        if (degree[a] >= 4) crowdedBonds[crowded++] = incident[a];
+    std::uint64_t chordCandidates = 0;
+    for (std::uint32_t e = 0; e < bondCount; ++e)
+        if (degree[ends[e][0]] >= 3 && degree[ends[e][1]] >= 3) chordCandidates |= std::uint64_t{1} << e;
     std::uint64_t sum = 0;
     // Gray code order: each member differs from the one before by one fundamental cycle.
     for (std::uint32_t k = 1; k < (std::uint32_t{1} << fundamentals); ++k) {
         sum ^= fundamental[static_cast<std::size_t>(std::countr_zero(k))];
-        int length = 0;
-        std::uint64_t touched = 0;
-        for (std::uint64_t open = sum; open != 0; open &= open - 1, ++length) {
-            const auto e = static_cast<std::uint32_t>(std::countr_zero(open));
-            touched |= endAtoms[e];
+        bool moreThanTwo = false;
+        for (std::size_t c = 0; c < crowded && !moreThanTwo; ++c) {
+            std::uint64_t here = crowdedBonds[c] & sum;
+            here &= here - 1;
+            moreThanTwo = (here & (here - 1)) != 0;
         }
-        if (static_cast<int>(bitsSet(touched)) != length) continue;
+        if (moreThanTwo) continue;
+        const auto length = static_cast<int>(bitsSet(sum));
         const auto firstBond = static_cast<std::uint32_t>(std::countr_zero(sum));
         std::uint32_t previous = firstBond, at = ends[firstBond][1];
+        std::uint64_t touched = endAtoms[firstBond];
         int walked = 1;
         while (at != ends[firstBond][0]) {
             const auto next = static_cast<std::uint32_t>(std::countr_zero(incident[at] & sum & ~(std::uint64_t{1} << previous)));
             at ^= ends[next][0] ^ ends[next][1];
+            touched |= std::uint64_t{1} << at;
             previous = next;
             ++walked;
         }
@@ -152,7 +170,7 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
         ++cycles[static_cast<std::size_t>(length)];
         record(onCycles[static_cast<std::size_t>(length)], sum);
         bool chord = false;
-        for (std::uint64_t other = ~sum & allBonds; other != 0 && !chord; other &= other - 1) {
+        for (std::uint64_t other = chordCandidates & ~sum; other != 0 && !chord; other &= other - 1) {
             const auto e = static_cast<std::uint32_t>(std::countr_zero(other));
             chord = (endAtoms[e] & ~touched) == 0;
         }

@@ -54,8 +54,13 @@ TEST(CountSimpleCycles, CountsEachLengthWithTheBondsOnOneAndOnTwoCycles) {
     // Three bridges of two atoms between two bridgeheads (1 and 2).
     BondEnds bicyclooctane{{1, 3}, {3, 4}, {4, 2}, {1, 5}, {5, 6}, {6, 2}, {1, 7}, {7, 8}, {8, 2}};
     BondEnds cube{{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7}, {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
+    // A bond from atom 4 to itself, numbered between the bonds at atom 4: a walk round the ring with it
+    // would turn back at atom 4 and come home after as many steps as the two have bonds.
+    BondEnds ringWithLoop{{1, 2}, {2, 3}, {3, 4}, {4, 4}, {4, 5}, {5, 6}, {6, 1}};
     const std::vector<CycleCase> cases{
         {"cyclohexane", ringOf(6), {{6, {1, 6, 0}}}, {{6, {1, 6, 0}}}, {}},
+        // The loop is a cycle of one bond, and a chord of the ring.
+        {"ring with a loop", ringWithLoop, {{1, {1, 1, 0}}, {6, {1, 6, 0}}}, {{1, {1, 1, 0}}}, {}},
         // The ten-membered rim has the shared bond as its chord.
         {"naphthalene", naphthalene, {{6, {2, 11, 1}}, {10, {1, 10, 0}}}, {{6, {2, 11, 1}}}, {pair(6, 6, 1)}},
         {"bicyclooctane", bicyclooctane, {{6, {3, 9, 9}}}, {{6, {3, 9, 9}}}, {pair(6, 6, 3)}},
@@ -167,11 +172,15 @@ CycleCounts countsOfEverySubset(const BondEnds& bonds) {
 
 // Random ring systems grown from a ring by paths between two of their atoms (bridges of up to three
 // new atoms, or a bond across), atoms numbered apart and out of order: the counts are those of every
-// set of bonds looked at in turn, with lists of pairs both held in place and past it.
+// set of bonds looked at in turn, with lists of pairs both held in place and past it. In every third
+// system a bond across may double one already there, or join an atom to itself (two bonds at that
+// atom), and atoms with four bonds or more are many.
 TEST(CountSimpleCycles, CountsAsEverySetOfBondsLookedAtInTurn) {
     std::mt19937 random(20261214);
     std::array<int, 2> pairLists{};  // in place, past it
-    for (int trial = 0; trial < 30; ++trial) {
+    int oddBonds = 0;
+    for (int trial = 0; trial < 45; ++trial) {
+        const bool anyBond = trial % 3 == 2;
         SCOPED_TRACE("trial " + std::to_string(trial));
         std::vector<std::uint32_t> atoms;
         auto newAtom = [&] {
@@ -183,14 +192,16 @@ TEST(CountSimpleCycles, CountsAsEverySetOfBondsLookedAtInTurn) {
         BondEnds bonds;
         for (int k = 0; k < ringSize; ++k) bonds.emplace_back(atoms[k], atoms[(k + 1) % ringSize]);
         while (bonds.size() < 15) {
-            const std::uint32_t from = atoms[random() % atoms.size()], to = atoms[random() % atoms.size()];
+            const std::uint32_t from = atoms[random() % atoms.size()];
             const auto inner = static_cast<int>(random() % 4);
+            const std::uint32_t to = anyBond && inner == 0 && random() % 3 == 0 ? from : atoms[random() % atoms.size()];
             if (bonds.size() + inner + 1 > 15) break;
-            if (from == to) continue;
-            if (inner == 0 && std::find_if(bonds.begin(), bonds.end(), [&](const auto& b) {
-                                  return std::minmax(b.first, b.second) == std::minmax(from, to);
-                              }) != bonds.end())
-                continue;
+            const bool twice = std::find_if(bonds.begin(), bonds.end(), [&](const auto& b) {
+                                   return std::minmax(b.first, b.second) == std::minmax(from, to);
+                               }) != bonds.end();
+            if (!anyBond && (from == to || (inner == 0 && twice))) continue;
+            if (from == to && inner > 0) continue;
+            oddBonds += inner == 0 && (from == to || twice);
             std::uint32_t at = from;
             for (int k = 0; k < inner; ++k) {
                 const std::uint32_t next = newAtom();
@@ -213,6 +224,7 @@ TEST(CountSimpleCycles, CountsAsEverySetOfBondsLookedAtInTurn) {
     }
     EXPECT_GT(pairLists[0], 0);
     EXPECT_GT(pairLists[1], 0);
+    EXPECT_GT(oddBonds, 5);
 }
 
 // A molecule of carbons with the given bonds (coordinates do not matter here).

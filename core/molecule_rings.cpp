@@ -255,7 +255,7 @@ struct RingPerceptionWork::Lists {
     WaveWork wave;
     RingStore rings;
     std::vector<std::uint8_t> candidate, ringBondsAt, lone, thisRound, nextRound;
-    std::vector<std::uint32_t> discovered, low, first, ringsOfBond, fill;
+    std::vector<std::uint32_t> discovered, low, first, ringsOfBond, fill, firstAromatic;
     std::vector<BridgeFrame> stack;
 };
 
@@ -370,33 +370,52 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
 // Repeats the aromaticity test over the rings not yet aromatic, in ring order, until a round flags
 // none: a fused ring drawn with a single bond in the fusion becomes aromatic only once its neighbour
 // is. A ring is tested again only when one of its bonds was flagged since its last test (any other
-// test would repeat its last answer), in the round where a full repeat would test it. A round walks
-// its rings in ring order by a flag each: a ring flagged for this round during it always comes after
-// the ring whose test flagged it.
+// test would repeat its last answer), in the round where a full repeat would test it. Discovery
+// tested each ring with the flags of the rings before it, so the first round takes only a ring with
+// a bond whose first aromatic ring comes after it; without an aromatic ring there is none. A round
+// walks its rings in ring order by a flag each: a ring flagged for this round during it always comes
+// after the ring whose test flagged it.
 void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& arom, RingPerceptionWork::Lists& work) {
     const TBondArray& bonds = mol.bonds();
     const std::uint32_t count = rings.count();
+    auto mayTurn = [&](std::uint32_t k) { return !rings.aromatic(k) && (rings.size(k) == 5 || rings.size(k) == 6); };
+    bool anyAromatic = false, anyMayTurn = false;
+    for (std::uint32_t k = 1; k <= count; ++k) {
+        anyAromatic = anyAromatic || rings.aromatic(k);
+        anyMayTurn = anyMayTurn || mayTurn(k);
+    }
+    if (!anyAromatic || !anyMayTurn) return;
+    const std::uint32_t m = bonds.NBonds();
+    std::vector<std::uint32_t>& firstAromatic = work.firstAromatic;
+    firstAromatic.assign(m + 1, 0);
+    for (std::uint32_t k = 1; k <= count; ++k)
+        if (rings.aromatic(k))
+            for (std::uint16_t bond : rings.bonds(k))
+                if (firstAromatic[bond] == 0) firstAromatic[bond] = k;
     // Ring k waits for this round when thisRound[k], for the next when nextRound[k].
     std::vector<std::uint8_t>&thisRound = work.thisRound, &nextRound = work.nextRound;
     thisRound.assign(count + 1, 0);
     bool any = false;
     for (std::uint32_t k = 1; k <= count; ++k)
-        if (!rings.aromatic(k) && (rings.size(k) == 5 || rings.size(k) == 6)) thisRound[k] = 1, any = true;
+        if (mayTurn(k)) {
+            const std::span<const std::uint16_t> ring = rings.bonds(k);
+            if (std::any_of(ring.begin(), ring.end(), [&](std::uint16_t bond) { return firstAromatic[bond] > k; }))
+                thisRound[k] = 1, any = true;
+        }
     if (!any) return;
     nextRound.assign(count + 1, 0);
 
-    // The candidate rings through each bond, bond by bond.
-    const std::uint32_t m = bonds.NBonds();
+    // The rings through each bond that may yet turn aromatic, bond by bond.
     std::vector<std::uint32_t>&first = work.first, &ringsOfBond = work.ringsOfBond, &fill = work.fill;
     first.assign(m + 2, 0);
     for (std::uint32_t k = 1; k <= count; ++k)
-        if (thisRound[k] != 0)
+        if (mayTurn(k))
             for (std::uint16_t bond : rings.bonds(k)) ++first[bond + 1];
     for (std::uint32_t b = 1; b <= m + 1; ++b) first[b] += first[b - 1];
     ringsOfBond.resize(first[m + 1]);
     fill.assign(first.begin(), first.end() - 1);
     for (std::uint32_t k = 1; k <= count; ++k)
-        if (thisRound[k] != 0)
+        if (mayTurn(k))
             for (std::uint16_t bond : rings.bonds(k)) ringsOfBond[fill[bond]++] = k;
 
     auto isFlagged = [&](std::uint16_t bond) { return arom.GetData(bond) == 1; };

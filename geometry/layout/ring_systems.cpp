@@ -70,11 +70,16 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
     // Each bond's atoms as a set too: a member's atoms and its chords are found by whole words.
     // The arrays are as large as the largest countable system: only the entries of this one's atoms
     // and bonds are cleared, or written before they are read.
+    // Each atom's bond count too, a bond from the atom to itself counting twice.
     std::array<std::uint64_t, kMostCountedBonds> incident, endAtoms;
+    std::array<std::uint8_t, kMostCountedBonds> degree;
     std::fill_n(incident.begin(), atomCount, 0);
+    std::fill_n(degree.begin(), atomCount, 0);
     for (std::uint32_t e = 0; e < bondCount; ++e) {
         incident[ends[e][0]] |= std::uint64_t{1} << e;
         incident[ends[e][1]] |= std::uint64_t{1} << e;
+        ++degree[ends[e][0]];
+        ++degree[ends[e][1]];
         endAtoms[e] = std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
     }
     // A spanning tree by a breadth-first walk: each atom's bond to its parent and its depth.
@@ -133,16 +138,15 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
     // such a bond, its other bonds there are even in number, and more than two bits mean four). A
     // chord's two atoms each have the cycle's two bonds and the chord: only bonds between atoms with
     // three or more can be one.
-    std::array<std::uint32_t, kMostCountedBonds> degree;
-    for (std::uint32_t a = 0; a < atomCount; ++a) degree[a] = bitsSet(incident[a]);
-    for (std::uint32_t e = 0; e < bondCount; ++e) degree[ends[e][0]] += ends[e][0] == ends[e][1];
     std::array<std::uint64_t, kMostCountedBonds> crowdedBonds;
     std::size_t crowded = 0;
-    for (std::uint32_t a = 0; a < atomCount; ++a)
+    std::uint64_t branched = 0;
+    for (std::uint32_t a = 0; a < atomCount; ++a) {
         if (degree[a] >= 4) crowdedBonds[crowded++] = incident[a];
+        branched |= std::uint64_t{degree[a] >= 3} << a;
+    }
     std::uint64_t chordCandidates = 0;
-    for (std::uint32_t e = 0; e < bondCount; ++e)
-        if (degree[ends[e][0]] >= 3 && degree[ends[e][1]] >= 3) chordCandidates |= std::uint64_t{1} << e;
+    for (std::uint32_t e = 0; e < bondCount; ++e) chordCandidates |= std::uint64_t{(endAtoms[e] & ~branched) == 0} << e;
     std::uint64_t sum = 0;
     // Gray code order: each member differs from the one before by one fundamental cycle.
     for (std::uint32_t k = 1; k < (std::uint32_t{1} << fundamentals); ++k) {

@@ -44,13 +44,20 @@ void ensureSize(TVirtArray& list, std::uint32_t count) {
     if (list.MaxIndex() < count) list.ReDim(count);
 }
 
-int bondsAt(const TBondConnection& bk, std::uint32_t atom) { return atom >= 1 && atom <= bk.MaxIndex() ? bk.GetNB(atom) : 0; }
-
-bool listsBond(const TBondConnection& bk, std::uint32_t atom, std::uint32_t bond) {
-    const int count = bondsAt(bk, atom);
-    for (int k = 1; k <= count; ++k)
-        if (bk.GetBN(atom, k) == bond) return true;
-    return false;
+// How many bonds BK lists at atom, read in place from its record as GetNB and GetBN read them; 0
+// where the record does not list bond among them.
+std::uint16_t bondsListedWith(const TBondConnection& bk, std::uint32_t atom, std::uint32_t bond) {
+    if (atom < 1 || atom > bk.MaxIndex()) return 0;
+    const std::byte* const record = bk.GetItemPtr(atom);
+    std::uint16_t count = 0;
+    std::memcpy(&count, record + offsetof(TSingleBondConnection, NB), sizeof count);
+    const std::uint16_t held = std::min(count, kMaxBondsAtAtom);
+    for (std::uint16_t k = 0; k < held; ++k) {
+        std::uint16_t listed = 0;
+        std::memcpy(&listed, record + offsetof(TSingleBondConnection, BN) + k * sizeof listed, sizeof listed);
+        if (listed == bond) return count;
+    }
+    return 0;
 }
 
 // A bond the wave has reached, with the atom at its far end.
@@ -132,8 +139,9 @@ std::uint32_t RingFinder::find(std::uint32_t bondN) {
     ring_.clear();
     if (bondN < 1 || bondN > bondCount_) return 0;
     const std::uint16_t a = bonds_.GetAtomNumber(bondN, 1), b = bonds_.GetAtomNumber(bondN, 2);
-    // A bond the tables left out (a repeat, a loop, a crowded atom) is in no ring of the graph.
-    if (a == b || !listsBond(bk_, a, bondN) || !listsBond(bk_, b, bondN)) return 0;
+    // A bond the tables left out (a repeat, a loop, a crowded atom) is in no ring of the graph, nor
+    // is one with an end that has no other bond: the wave would walk the whole fragment to no end.
+    if (a == b || bondsListedWith(bk_, a, bondN) < 2 || bondsListedWith(bk_, b, bondN) < 2) return 0;
     // A bond on no cycle lies in no ring.
     if (reachedFrom_[bondN] != 0) return 0;
 

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <memory_resource>
 #include <numbers>
@@ -16,6 +15,7 @@
 #include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/plane_vector.h"
+#include "geometry/layout/bond_sides.h"
 #include "geometry/layout/rigid_ring_systems.h"
 #include "geometry/layout_helpers.h"
 
@@ -47,59 +47,6 @@ bool senseDrawn(const TSimpleMolecule& mol, std::uint32_t bond) {
     mol.AnalizeZE(static_cast<std::uint16_t>(bond), ez);
     return ez != 0;
 }
-
-// The sides of bonds, all in one list: a search reads them trial after trial, and walked one by one
-// into lists of their own they took two allocations a bond.
-class BondSides {
-public:
-    BondSides(const TSimpleMolecule& mol, std::pmr::memory_resource* memory)
-        : mol_(mol), mark_(mol.nAtoms() + 1, 0, memory), atoms_(memory), start_(mol.nBonds() + 2, 0, memory) {}
-
-    // The atoms reached from start without passing excluded (fragmentOf's atoms), as bond's side.
-    // Bonds are added in ascending order; a bond passed over has no side.
-    void add(std::uint32_t bond, std::uint32_t start, std::uint32_t excluded) {
-        const auto from = static_cast<std::uint32_t>(atoms_.size());
-        for (std::uint32_t b = last_ + 1; b <= bond; ++b) start_[b] = from;
-        last_ = bond;
-        const std::uint32_t n = mol_.nAtoms();
-        if (validAtom(start, n) && validAtom(excluded, n)) {
-            ++stamp_;
-            mark_[start] = stamp_;
-            // Room for every atom, each reached once, written in place: an atom added at a time
-            // costs a call.
-            atoms_.resize(from + n);
-            std::size_t reached = from;
-            atoms_[reached++] = start;
-            for (std::size_t i = from; i < reached; ++i) {
-                // Each atom's record is found once and its neighbours read in place, as GetAC reads
-                // them: entries past the 20 a record holds would read as atom 0, which names no atom.
-                const std::byte* const record = mol_.atoms().GetItemPtr(atoms_[i]);
-                const int neighbours =
-                    std::min(static_cast<int>(record[offsetof(core::TSingleAtom, NB)]), core::kMaxAtomNeighbours);
-                for (int k = 0; k < neighbours; ++k) {
-                    std::uint16_t x = 0;
-                    std::memcpy(&x, record + offsetof(core::TSingleAtom, AC) + k * sizeof x, sizeof x);
-                    if (x == excluded || !validAtom(x, n) || mark_[x] == stamp_) continue;
-                    mark_[x] = stamp_;
-                    atoms_[reached++] = x;
-                }
-            }
-            atoms_.resize(reached);
-        }
-        start_[bond + 1] = static_cast<std::uint32_t>(atoms_.size());
-    }
-    std::span<const std::uint32_t> of(std::uint32_t bond) const {
-        if (bond > last_) return {};
-        return {atoms_.data() + start_[bond], atoms_.data() + start_[bond + 1]};
-    }
-
-private:
-    const TSimpleMolecule& mol_;
-    std::pmr::vector<std::uint32_t> mark_;  // stamp_ where the walk under way reached the atom
-    std::uint32_t stamp_ = 0, last_ = 0;
-    std::pmr::vector<std::uint32_t> atoms_;
-    std::pmr::vector<std::uint32_t> start_;  // by bond number: where its side begins in atoms_
-};
 
 // The crossings of a count no flip or stretch can mend: those of two bonds of one rigid ring system,
 // which a later count of the search, by a closeness no smaller, finds in every trial drawing.
@@ -153,8 +100,9 @@ public:
           flips_(mol.nBonds() + 1, false, memory),
           flippable_(memory),
           kept_(mol.nAtoms() + 1, memory),
-          side_(mol, memory),
-          stretchSide_(mol, memory),
+          tree_(mol, memory),
+          side_(mol, tree_, memory),
+          stretchSide_(mol, tree_, memory),
           counter_(std::move(counter)),
           here_(mol.nAtoms() + 1, memory) {
         // A flip whose side is one atom, the bond's own end, mirrors it onto itself: the drawing stays
@@ -465,6 +413,7 @@ private:
     std::pmr::vector<bool> flips_;  // by bond number: a flip about it may be tried
     std::pmr::vector<std::uint32_t> flippable_;
     std::pmr::vector<PlaneVector> kept_;  // the best drawing of the flip phases
+    NeighbourTree tree_;                  // the sides of both lists below are cut from
     BondSides side_;                      // of the chain bonds: the atoms a flip mirrors
     BondSides stretchSide_;               // of the chain bonds, made for the stretches: the atoms a stretch moves
     core::CrossingCounter counter_;

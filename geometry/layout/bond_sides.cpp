@@ -109,7 +109,7 @@ std::optional<std::span<const std::uint32_t>> NeighbourTree::side(std::uint32_t 
 }
 
 BondSides::BondSides(const core::TSimpleMolecule& mol, const NeighbourTree& tree, std::pmr::memory_resource* memory)
-    : mol_(mol), tree_(tree), mark_(mol.nAtoms() + 1, 0, memory), atoms_(memory), sides_(mol.nBonds() + 1, memory) {}
+    : mol_(mol), tree_(tree), walker_(mol.atoms()), atoms_(memory), sides_(mol.nBonds() + 1, memory) {}
 
 void BondSides::add(std::uint32_t bond, std::uint32_t start, std::uint32_t excluded) {
     last_ = bond;
@@ -119,21 +119,11 @@ void BondSides::add(std::uint32_t bond, std::uint32_t start, std::uint32_t exclu
         sides_[bond] = {*cut, false, 0, 0};
         return;
     }
+    bool excludedReached = false;  // a ring back to excluded: the side is all the walk reaches
+    const std::span<const std::uint16_t> walked = walker_.walk(start, excluded, excludedReached);
     const auto from = static_cast<std::uint32_t>(atoms_.size());
-    ++stamp_;
-    mark_[start] = stamp_;
-    // Room for every atom, each reached once, written in place: an atom added at a time costs a call.
-    atoms_.resize(from + n);
-    std::size_t reached = from;
-    atoms_[reached++] = start;
-    for (std::size_t i = from; i < reached; ++i)
-        forNeighbours(mol_, atoms_[i], [&](std::uint32_t x) {
-            if (x == excluded || !validAtom(x, n) || mark_[x] == stamp_) return;
-            mark_[x] = stamp_;
-            atoms_[reached++] = x;
-        });
-    atoms_.resize(reached);
-    sides_[bond] = {{}, true, from, static_cast<std::uint32_t>(reached)};
+    atoms_.insert(atoms_.end(), walked.begin(), walked.end());
+    sides_[bond] = {{}, true, from, static_cast<std::uint32_t>(atoms_.size())};
 }
 
 std::span<const std::uint32_t> BondSides::of(std::uint32_t bond) const {

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "core/fragment_walker.h"
 #include "core/molecule.h"
 
 namespace geometry::layout {
@@ -60,8 +61,8 @@ private:
     };
     const core::TSimpleMolecule& mol_;
     const NeighbourTree& tree_;
-    std::pmr::vector<std::uint32_t> mark_;  // stamp_ where the walk under way reached the atom
-    std::uint32_t stamp_ = 0, last_ = 0;
+    core::FragmentWalker walker_;  // fragmentOf's walk, for the sides the tree cannot cut
+    std::uint32_t last_ = 0;
     std::pmr::vector<std::uint32_t> atoms_;
     std::pmr::vector<Side> sides_;  // by bond number
 };

@@ -886,7 +886,9 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         const std::span<const StructureNeighbour> bonds = bondsAt(s1);
         const auto count = static_cast<std::uint32_t>(bonds.size());
         for (std::uint32_t position = tried[k] + 1U; position <= count; ++position) {
-            const auto [sb, s2] = bonds[position - 1];
+            // Named copies, not a structured binding: clang 14 refuses a lambda that captures one.
+            const std::uint16_t sb = bonds[position - 1].bond;
+            const std::uint16_t s2 = bonds[position - 1].atom;
             if (queryBondOf[sb] != 0) continue;
             // Both ends stand where they may (the one reached now is asked here, a ring closure's
             // stood when reached): the bond itself is left to ask.

@@ -10,11 +10,7 @@ int RandomGenerator::below(int n) {
 double RandomGenerator::unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
 
 RandomGenerator RandomGenerator::reproducible() {
-    static const RandomGenerator started = [] {
-        RandomGenerator random(1);
-        random.engine_.drawAhead();
-        return random;
-    }();
+    static const RandomGenerator started(1, DrawnAhead{});
     return started;
 }
 

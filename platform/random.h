@@ -21,6 +21,9 @@ public:
     static RandomGenerator reproducible();
 
 private:
+    struct DrawnAhead {};
+    RandomGenerator(std::uint32_t seed, DrawnAhead) : engine_(seed, DrawnAhead{}) {}
+
     // The engine, able to hold its first output drawn ahead: a fresh engine's first draw regenerates
     // its whole state, which costs more than laying out a small molecule, and every layout starts a
     // reproducible generator. They start from a copy of one that has already paid it.
@@ -28,16 +31,15 @@ private:
     public:
         using result_type = std::mt19937::result_type;
         explicit Bits(std::uint32_t seed) : engine_(seed) {}
+        // Draws ahead in the constructor: GCC 12 at -O3 miscompiled a static generator made by a
+        // function that drew ahead on a local and returned it (its first draw came out wrong).
+        Bits(std::uint32_t seed, DrawnAhead) : engine_(seed), ahead_(true), first_(engine_()) {}
         static constexpr result_type min() { return std::mt19937::min(); }
         static constexpr result_type max() { return std::mt19937::max(); }
         result_type operator()() {
             if (!ahead_) return engine_();
             ahead_ = false;
             return first_;
-        }
-        void drawAhead() {
-            first_ = engine_();
-            ahead_ = true;
         }
 
     private:

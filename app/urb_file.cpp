@@ -76,6 +76,16 @@ template <typename Table> decltype(auto) rowOf(const Table& table, std::int64_t 
     throw UrbFileError(urbDamagedMessage(), source, detail);
 }
 
+// A structure's molecule record that does not read, in one wording wherever it is met: the
+// picture, the search, the screens read ahead of it.
+[[noreturn]] void structureUnreadable(const std::string& source, std::int32_t structureId, const std::string& cause) {
+    throwDamaged(source, "structure " + std::to_string(structureId) + ": molecule record unreadable (" + cause + ")");
+}
+
+[[noreturn]] void structureUnreadable(const std::string& source, std::int32_t structureId, std::int32_t field) {
+    structureUnreadable(source, structureId, "field " + std::to_string(field));
+}
+
 // The index's surface for what its checked reader raises: a ParseError becomes the message for a
 // damaged index, with the reader's detail.
 template <typename Read> auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
@@ -215,8 +225,8 @@ std::string_view UrbTexts::stored(std::size_t k) const {
 
 std::string UrbTexts::operator[](std::size_t k) const { return platform::cp1251ToUtf8(stored(k)); }
 
-UrbFileError::UrbFileError(const std::string& message, std::string file, const std::string& detail)
-    : platform::EInOutError(message), file_(std::move(file)), detail_(file_ + ": " + detail) {}
+UrbFileError::UrbFileError(const std::string& message, std::string file, std::string place)
+    : platform::EInOutError(message), file_(std::move(file)), place_(std::move(place)), detail_(file_ + ": " + place_) {}
 
 std::string urbDamagedMessage() { return platform::text(platform::strings::UrbNotFormulaIndex); }
 std::string urbTooOldMessage() { return platform::text(platform::strings::UrbTooOld); }
@@ -562,9 +572,7 @@ void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& mol
     platform::SpanStream entry(bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
     // The record is read from its entry's bytes alone, so it cannot run into the next entry.
     const std::int32_t length = molecule.LoadFromStreamEx(entry, true, true);
-    if (length < 0)
-        damaged("structure " + std::to_string(structureId) + ": molecule record unreadable (field " + std::to_string(length) +
-                ")");
+    if (length < 0) structureUnreadable(source_, structureId, length);
     platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
     std::string name = readOrDamaged(source_, [&] { return readLongText(in); });
     molecule.SetJCAMPTitle(name);
@@ -617,17 +625,13 @@ void UrbStructureEntries::readMolecules(std::span<const std::int32_t> ids, core:
 void UrbStructureEntries::readMoleculeFrom(std::span<const std::byte> bytes, std::int32_t structureId,
                                            core::TSimpleMolecule& molecule) const {
     platform::SpanStream entry(bytes);
-    const auto unreadable = [&](std::int32_t field) {
-        throwDamaged(source_, "structure " + std::to_string(structureId) + ": molecule record unreadable (field " +
-                                  std::to_string(field) + ")");
-    };
     // The search builds the connections itself and needs no formula; the bonds are checked as the
     // connecting read checks them, and refused with the same field.
     const std::int32_t length = molecule.LoadFromStreamEx(entry, true, false);
-    if (length < 0) unreadable(length);
+    if (length < 0) structureUnreadable(source_, structureId, length);
     if (molecule.topologyProblem()) {
         molecule.MoleculeZero();
-        unreadable(core::record::kBondWordField);
+        structureUnreadable(source_, structureId, core::record::kBondWordField);
     }
     // The display name that follows: its length and bytes must fit the entry.
     std::array<std::uint8_t, 2> size{};
@@ -636,10 +640,25 @@ void UrbStructureEntries::readMoleculeFrom(std::span<const std::byte> bytes, std
     if (!fits) throwDamaged(source_, "structure " + std::to_string(structureId) + ": display name runs past the entry");
 }
 
+namespace {
+
+// The identifiers of a structure's record and the record's length; its refusal the damaged-index
+// message that names the structure.
+std::int32_t skimRecord(platform::Stream& entry, core::TSimpleMolecule::TRecordIdentifiers& identifiers,
+                        const std::string& source, std::int32_t structureId) {
+    try {
+        return core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
+    } catch (const platform::EInOutError& e) {
+        structureUnreadable(source, structureId, e.what());
+    }
+}
+
+}  // namespace
+
 core::TSimpleMolecule::TRecordIdentifiers UrbStructureEntries::readIdentifiers(std::int32_t structureId) const {
     platform::SpanStream entry(this->entry(structureId));
     core::TSimpleMolecule::TRecordIdentifiers identifiers;
-    core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
+    skimRecord(entry, identifiers, source_, structureId);
     return identifiers;
 }
 
@@ -647,7 +666,7 @@ std::string UrbFile::readDisplayName(std::int32_t structureId) {
     const auto [begin, end] = structureEntryRange(structureId);
     platform::SpanStream entry(bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
     core::TSimpleMolecule::TRecordIdentifiers identifiers;
-    const std::int32_t length = core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
+    const std::int32_t length = skimRecord(entry, identifiers, source_, structureId);
     entry.seek(static_cast<std::uint64_t>(length));
     platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
     return readOrDamaged(source_, [&] { return readLongText(in); });

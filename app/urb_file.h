@@ -54,15 +54,18 @@ inline constexpr std::size_t kTermRowSize = 12;
 inline constexpr std::size_t kStructureSpareSize = 20;
 
 // The loader's refusal: what() is the system's message, as the user sees it, and names no file;
-// file() is the index as it was opened; detail() names it and says what was wrong and where, for
-// tests and for whoever examines a broken file.
+// file() is the index as it was opened; place() says what was wrong and where ("structure 5:
+// molecule record unreadable (field -3)"), and detail() is the file and the place, for tests and
+// for whoever examines a broken file.
 struct UrbFileError : platform::EInOutError {
-    UrbFileError(const std::string& message, std::string file, const std::string& detail);
+    UrbFileError(const std::string& message, std::string file, std::string place);
     const std::string& file() const { return file_; }
+    const std::string& place() const { return place_; }
     const std::string& detail() const { return detail_; }
 
 private:
     std::string file_;
+    std::string place_;
     std::string detail_;
 };
 

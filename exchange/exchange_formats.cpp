@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/errors.h"
+#include "platform/file_error.h"
 #include "platform/scope_exit.h"
 #include "platform/settings_store.h"
 #include "platform/stream.h"
@@ -335,8 +336,8 @@ bool SaveBuiltinFormatFile(const std::string& FileName, std::string_view FormatN
     if (text.empty()) return false;
     try {
         platform::writeFileAtomically(FileName, std::as_bytes(std::span(text)));
-    } catch (const platform::Exception&) {
-        throw platform::EInOutError(cannotSave(FileName));
+    } catch (const platform::Exception& error) {
+        throw StructureFileError(cannotSave(FileName), platform::systemReason(error));
     }
     return true;
 }

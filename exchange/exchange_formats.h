@@ -113,8 +113,8 @@ std::string StructureReadWarnings(const std::string& FileName, std::string_view 
 std::unique_ptr<geometry::TDrawMolecule> ImportViaFormatDLL(const std::string& FileName, std::string_view FormatName);
 
 // Writes the molecule in a built-in format, whole or not at all; false for an unknown name or a
-// molecule the format's writer refuses. EInOutError "Can not save to file: " + file name when the
-// file cannot be written.
+// molecule the format's writer refuses. StructureFileError "Can not save to file: " + file name,
+// with the system's reason (no folder, no permission, a full disk), when the file cannot be written.
 bool SaveBuiltinFormatFile(const std::string& FileName, std::string_view FormatName, core::TSimpleMolecule& Molecule);
 // Writes the molecule through a listed export library (type 10); false when no such format is
 // listed. EInOutError "Can not save to file: " + file name when its library cannot be loaded, lacks

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "platform/errors.h"
+#include "platform/file_error.h"
 
 namespace platform {
 
@@ -58,7 +59,7 @@ void AtomicFileWriter::commit() {
     finish();
     std::error_code error;
     std::filesystem::rename(temporary_, target_, error);
-    if (error) throw EInOutError("Cannot write \"" + target_.string() + "\". " + error.message());
+    if (error) throw EFileError("Cannot write", target_.string(), error.message());
     committed_ = true;
 }
 

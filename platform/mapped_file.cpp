@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/file_error.h"
 #include "platform/scope_exit.h"
 #include "platform/stream.h"
 
@@ -17,7 +18,7 @@ namespace platform {
 
 std::shared_ptr<const MappedFile> MappedFile::open(const std::filesystem::path& path, bool whole) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+    if (descriptor < 0) throw EFileError("Cannot open file", path.string(), std::strerror(errno));
     bool kept = false;
     const ScopeExit closing([&] {
         if (!kept) ::close(descriptor);

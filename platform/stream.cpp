@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/file_error.h"
 
 namespace platform {
 
@@ -77,7 +78,7 @@ const char* modeText(FileStream::Mode mode) {
 
 FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(path) {
     file_ = std::fopen(path.c_str(), modeText(mode));
-    if (file_ == nullptr) throw EInOutError("Cannot open file \"" + path.string() + "\". " + std::strerror(errno));
+    if (file_ == nullptr) throw EFileError("Cannot open file", path.string(), std::strerror(errno));
     struct stat status {};
     if (fstat(fileno(file_), &status) == 0) size_ = static_cast<std::uint64_t>(status.st_size);
 }
@@ -100,6 +101,8 @@ std::size_t FileStream::write(const void* buffer, std::size_t count) {
     if (last_ == LastTransfer::Read) fseeko(file_, static_cast<off_t>(position_), SEEK_SET);
     last_ = LastTransfer::Write;
     const std::size_t n = std::fwrite(buffer, 1, count, file_);
+    // The system's reason now, while errno holds it: a full disk, a quota.
+    if (n < count && std::ferror(file_)) throw EFileError("Cannot write", path_.string(), std::strerror(errno));
     position_ += n;
     size_ = std::max(size_, position_);
     return n;
@@ -118,14 +121,14 @@ std::uint64_t FileStream::size() const { return size_; }
 
 void FileStream::flush() {
     if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)
-        throw EInOutError("Cannot write \"" + path_.string() + "\". " + std::strerror(errno));
+        throw EFileError("Cannot write", path_.string(), std::strerror(errno));
 }
 
 void FileStream::close() {
     if (file_ == nullptr) return;
     const int result = std::fclose(file_);
     file_ = nullptr;
-    if (result != 0) throw EInOutError("Cannot close \"" + path_.string() + "\". " + std::strerror(errno));
+    if (result != 0) throw EFileError("Cannot close", path_.string(), std::strerror(errno));
 }
 
 namespace {
@@ -135,7 +138,7 @@ namespace {
 void refuseAllButPlainFiles(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
-        throw EInOutError("Cannot open file \"" + path.string() + "\". " + (error ? error.message() : "Not a plain file"));
+        throw EFileError("Cannot open file", path.string(), error ? error.message() : "Not a plain file");
 }
 
 template <typename Bytes> Bytes readWhole(const std::filesystem::path& path) {

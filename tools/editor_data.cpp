@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <stdexcept>
 
 #include "core/chem_codes.h"
@@ -109,27 +111,45 @@ void layOutInRows(std::vector<std::unique_ptr<Molecule>>& parts) {
     }
 }
 
-// A hydrogen on atom carrier, on the side away from its neighbours. The amino acid record holds
-// one on every alpha carbon: the heavy atoms alone are fewer than the numbers the table names.
+// A hydrogen on atom carrier, in the direction round it whose nearest other atom is farthest away
+// (ties go to the side away from its neighbours): an alpha carbon between the amine, the carboxyl
+// and a side chain has no side away from all three, and a hydrogen put there lay on the nitrogen.
+// The amino acid record holds one on every alpha carbon: the heavy atoms alone are fewer than the
+// numbers the table names.
 void addHydrogen(Molecule& mol, std::uint32_t carrier) {
     mol.DefineConn();
-    double ux = 0, uy = 0;
     const core::TAtomArray& atoms = mol.atoms();
+    const double cx = atoms.GetXCoor(carrier), cy = atoms.GetYCoor(carrier);
+    double ux = 0, uy = 0;
     for (std::uint32_t k = 1; k <= atoms.GetNB(carrier); ++k) {
         const std::uint32_t other = atoms.GetAC(carrier, k);
-        const double dx = atoms.GetXCoor(other) - atoms.GetXCoor(carrier), dy = atoms.GetYCoor(other) - atoms.GetYCoor(carrier);
+        const double dx = atoms.GetXCoor(other) - cx, dy = atoms.GetYCoor(other) - cy;
         const double d = std::hypot(dx, dy);
         if (d > 0) {
             ux -= dx / d;
             uy -= dy / d;
         }
     }
-    const double d = std::hypot(ux, uy);
-    if (d < 1e-6) ux = 0, uy = 1;
-    else ux /= d, uy /= d;
+    const double away = std::hypot(ux, uy) < 1e-6 ? std::numbers::pi / 2 : std::atan2(uy, ux);
     const double length = 0.8 * (mol.nBonds() > 0 ? mol.AverageBondLength() : core::DefaultBondLength);
+    const auto clearance = [&](double angle) {
+        const double hx = cx + length * std::cos(angle), hy = cy + length * std::sin(angle);
+        double nearest = std::numeric_limits<double>::max();
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+            if (a != carrier) nearest = std::min(nearest, std::hypot(atoms.GetXCoor(a) - hx, atoms.GetYCoor(a) - hy));
+        return nearest;
+    };
+    // Every 5 degrees, from the side away from the neighbours outwards, either way in turn.
+    constexpr int kDirections = 72;
+    double best = away, bestClearance = clearance(away);
+    for (int k = 1; k < kDirections; ++k) {
+        const int steps = (k + 1) / 2 * (k % 2 == 1 ? 1 : -1);
+        const double angle = away + steps * 2 * std::numbers::pi / kDirections;
+        const double c = clearance(angle);
+        if (c > bestClearance + 1e-9) best = angle, bestClearance = c;
+    }
     const std::uint32_t hydrogen = mol.nAtoms() + 1;
-    mol.AddAtom(core::chem::kHydrogen, 0, atoms.GetXCoor(carrier) + length * ux, atoms.GetYCoor(carrier) + length * uy);
+    mol.AddAtom(core::chem::kHydrogen, 0, cx + length * std::cos(best), cy + length * std::sin(best));
     mol.AddBond(static_cast<std::uint16_t>(carrier), static_cast<std::uint16_t>(hydrogen));
 }
 

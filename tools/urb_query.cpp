@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/formula_index.h"
+#include "app/urb_file.h"
 #include "core/formula.h"
 #include "core/text_file.h"
 #include "geometry/model_services.h"
@@ -116,6 +117,16 @@ void saveResult(const app::TFormulaUkazatel& engine, const std::string& fileName
     platform::writeFileAtomically(fileName, std::as_bytes(std::span(text.data(), text.size())));
 }
 
+// The index's refusal says what is wrong in the program's language and names no file (a window
+// names it in its box): the tool's line names the file, and the place of the damage after it.
+template <typename Work> auto namingTheIndex(Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const app::UrbFileError& e) {
+        throw std::runtime_error(e.file() + ": " + e.what() + " (" + e.place() + ")");
+    }
+}
+
 bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool within) {
     if (arguments.kind == "formula") {
         core::TElementCounts minimum{}, maximum{};
@@ -146,7 +157,7 @@ int main(int argc, char** argv) {
                                                              "--term",    "--stereo", "--within",   "--save"};
     // The index and the result end with the process rather than being taken apart first (below).
     std::unique_ptr<app::TFormulaUkazatel> engine;
-    const int code = tools::runTool("urb-query", kUsage, argc, argv, options, [&] {
+    const auto search = [&] {
         const Arguments arguments = parseArguments(argc, argv);
         geometry::installModelServices();
         engine = app::TFormulaUkazatel::createFromFile(arguments.file);
@@ -185,7 +196,8 @@ int main(int argc, char** argv) {
         std::cout.flush();
         if (!std::cout) return tools::kExitFailure;
         return tools::reportRecords("urb-query", found.size(), 0);
-    });
+    };
+    const int code = tools::runTool("urb-query", kUsage, argc, argv, options, [&] { return namingTheIndex(search); });
     // All is written (a saved result was written whole before): the process ends without handing
     // its memory and the mapped index back piece by piece, which the system does at once.
     std::cout.flush();

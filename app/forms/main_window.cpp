@@ -823,7 +823,7 @@ void TFormFormula::TreeViewChange(const QModelIndex& node) {
     ImageInfo->hide();
     const TResultNodeData* data = model_->nodeData(node);
     if (data != nullptr && fUK != nullptr) {
-        runShowingErrors(this, [&] {
+        const bool shown = runShowingErrors(this, [&] {
             switch (data->kind) {
                 case kStructureNode: showStructure(*data); break;
                 case kReferenceNode: showReference(*data); break;
@@ -832,6 +832,9 @@ void TFormFormula::TreeViewChange(const QModelIndex& node) {
                 default: break;
             }
         });
+        // A node that could not be shown is said once: the resize its picture area makes, a zoom
+        // or a scale does not draw it again; choosing it again does.
+        if (!shown) fLastNode = QModelIndex();
     }
     SpeedVelard->setEnabled(!fSID2.empty());
     SpeedInternet->setEnabled(fUK != nullptr && fStrNo > 0);

@@ -270,8 +270,8 @@ void TStructureEditorForm::openStructureFile() {
     const int filter = dialog.FilterIndex();
     exchange::forms::LastStructureOpen() = {QFileInfo(dialog.FileName()).absolutePath().toStdString(), filter};
     if (filter <= 1) {
-        model_->PushUndo();
-        StructureWindow1->LoadStructure(file, 1);
+        // The snapshot once the file has read: a failed open leaves Undo as it was.
+        StructureWindow1->LoadStructure(file, 1, [&] { model_->PushUndo(); });
         return;
     }
     int count = 0;

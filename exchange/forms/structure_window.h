@@ -105,11 +105,14 @@ public:
     // the structure comes in a paste window. True when a structure was read; StructureFileError "Bad
     // file format: " + file name, with the reader's line and cause, when the file cannot be read as
     // that type. What a read that succeeded dropped or changed is said in a message box first.
-    bool LoadStructure(const std::string& FileName, int FilterIndex);
+    // beforeChange runs once the structure is read, before the control changes (an editor's undo
+    // snapshot): a file that does not read leaves no trace.
+    bool LoadStructure(const std::string& FileName, int FilterIndex, const std::function<void()>& beforeChange = {});
     // Saves without a dialog when FormatName names the template files, the picture or a listed export
     // format and the file name is usable; otherwise the save dialog asks. A name without extension
-    // gets the type's. True when the file was written; EInOutError "Can not save to file: " + file
-    // name when it cannot be written, an error box and false when a writer refuses the structure.
+    // gets the type's. True when the file was written; StructureFileError "Can not save to file: " +
+    // file name, with the system's reason when the system refused it, when it cannot be written, an
+    // error box and false when a writer refuses the structure.
     bool SaveStructure(const std::string& FileName, const std::string& FormatName);
     // The structure in an X2 by Y2 inch picture (X1, Y1, X2, Y2 in inches, units of 1/254 inch);
     // none without atoms.

@@ -20,6 +20,7 @@
 #include "exchange/structure_files.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/file_error.h"
 #include "platform/numeric.h"
 #include "platform/picture_units.h"
 #include "platform/qt/desktop.h"
@@ -159,7 +160,7 @@ std::unique_ptr<geometry::TDrawMolecule> loadChosenStructure(const StructureFile
 
 }  // namespace
 
-bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterIndex) {
+bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterIndex, const std::function<void()>& beforeChange) {
     std::optional<StructureFileChoice> choice;
     if (!FileName.empty() && FilterIndex >= 1) choice = StructureFileChoice{FileName, FilterIndex, {}, 0};
     else choice = askStructureFile(this, FileName);
@@ -174,6 +175,7 @@ bool TStructureWindow::LoadStructure(const std::string& FileName, int FilterInde
     } catch (const platform::Exception& error) {
         throw StructureFileError(badFormat(choice->file), error.what());
     }
+    if (loaded && beforeChange) beforeChange();
     // Said before the structure is shown: a paste window merges when a message box takes its focus.
     if (loaded && !loaded->GetLastError().empty())
         platform::qt::showMessage(this, QMessageBox::Warning,
@@ -305,8 +307,10 @@ bool TStructureWindow::SaveStructure(const std::string& FileName, const std::str
                 if (target >= kFirstExportFile) return ExportViaFormatDLL(file, type.format, molecule());
                 return SaveBuiltinFormat(file, type.format, molecule()) || refused();
         }
-    } catch (const platform::Exception&) {
-        throw platform::EInOutError(cannotSave(file));
+    } catch (const StructureFileError&) {
+        throw;  // the control's message already, with the system's reason
+    } catch (const platform::Exception& error) {
+        throw StructureFileError(cannotSave(file), platform::systemReason(error));
     }
 }
 

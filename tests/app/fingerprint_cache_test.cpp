@@ -231,7 +231,14 @@ TEST_F(FingerprintCacheOfAnIndex, ThePreparationEndsWithTheIndexAndLeavesDamageT
         }
         auto query = benzeneQuery();
         query->AllAboutCycles();
-        EXPECT_THROW(engine->subStructureSearch(*query, false), platform::EInOutError);
+        try {
+            engine->subStructureSearch(*query, false);
+            ADD_FAILURE() << "a damaged record was searched";
+        } catch (const UrbFileError& e) {
+            EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
+            EXPECT_EQ(e.file(), damaged.string());
+            EXPECT_NE(e.detail().find(": structure 5: molecule record unreadable"), std::string::npos) << e.detail();
+        }
     }
 }
 

@@ -478,7 +478,16 @@ TEST(FormulaIndexSearchFailure, ADamagedStructureLeavesThePreviousResult) {
         SCOPED_TRACE(within);
         auto query = benzeneQuery();
         query->AllAboutCycles();
-        EXPECT_THROW(engine->subStructureSearch(*query, within), platform::EInOutError);
+        // Refused as a damaged structure is refused wherever it is read: the index's message, the
+        // file, and the structure with what did not read.
+        try {
+            engine->subStructureSearch(*query, within);
+            ADD_FAILURE() << "a damaged record was searched";
+        } catch (const UrbFileError& e) {
+            EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
+            EXPECT_EQ(e.file(), "damaged.urb");
+            EXPECT_EQ(e.detail(), "damaged.urb: structure 5: molecule record unreadable (Old structure format)");
+        }
         EXPECT_EQ(listsOf(*engine), before);
     }
     // The stored lists are untouched too: a search within found that leaves nothing restores the

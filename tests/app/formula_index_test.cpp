@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "app/formula_index.h"
 #include "app/term_dictionaries.h"
@@ -18,6 +19,7 @@
 #include "tests/support/inchi_binding_scope.h"
 #include "tests/support/molecule_builder.h"
 #include "tests/support/search_fixture.h"
+#include "tools/urb_builder.h"
 
 namespace app::testing {
 namespace {
@@ -197,6 +199,40 @@ TEST_F(FormulaIndexStructures, AStoredStructurePictureWithItsName) {
     const auto image = engine_->getStructureNameImage(12, 300, 200, name, nullptr);
     EXPECT_EQ(image->frame(), (platform::Size{300, 200}));
     EXPECT_FALSE(image->empty());
+}
+
+// The tree offers at most four stages, however many the record names: a later stage's conditions or
+// participants fall to the fourth.
+TEST(FormulaIndexReactions, TheStageCountIsHeldToFour) {
+    struct Case {
+        const char* name;
+        std::function<void(TReactionData&)> stage;
+        std::int32_t shown;
+    };
+    const Case cases[] = {
+        {"the conditions of stage 4", [](TReactionData& r) { r.FTemperature.Add("80", 4); }, 4},
+        {"the conditions of stage 5", [](TReactionData& r) { r.FPressure.Add("2 атм", 5); }, 4},
+        {"a catalyst of stage 9",
+         [](TReactionData& r) {
+             r.FCatalysts.push_back({0, 9, 0, "Pt"});
+         },
+         4},
+        {"a reactant of stage 6",
+         [](TReactionData& r) {
+             r.FReagentList.push_back({1, 6, 0});
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::UrbBuildInput input = searchFixtureInput();
+        c.stage(*input.reactions.front().record);
+        tools::UrbBuildOptions options;
+        options.computeKeys = false;
+        TFormulaUkazatel engine(
+            std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(tools::buildUrb(input, options)), "stages"));
+        EXPECT_EQ(engine.getNStage(1, 3, 0), c.shown);
+    }
 }
 
 TEST_F(FormulaIndexStructures, ReactionSchemesAndRecords) {

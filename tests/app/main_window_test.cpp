@@ -867,8 +867,8 @@ TEST_F(MainWindow, TheSampleStagePicturesDrawTheirReagentsFromTheCompoundBase) {
 }
 
 // A structure entry damaged inside the index passes the load and is met when the structure is
-// shown: the box names the index file after the index's message, and what was damaged, and where,
-// reaches the error stream.
+// shown: one box names the index file after the index's message, and what was damaged, and where,
+// reaches the error stream once.
 TEST_F(MainWindow, DamageMetAfterTheLoadNamesTheIndexFile) {
     const std::filesystem::path file = writeSearchFixture(folder_);
     std::vector<std::byte> bytes = platform::readWholeFile(file);
@@ -893,10 +893,22 @@ TEST_F(MainWindow, DamageMetAfterTheLoadNamesTheIndexFile) {
     const QModelIndex formula = node({}, "C9H12");
     if (model.canFetchMore(formula)) model.fetchMore(formula);
     if (model.rowCount(formula) > 0) select(model.index(0, 0, formula));
+    // Once: the picture area shown for the structure resizes, and its redraw fails again.
+    QApplication::processEvents();
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(messages_.empty());
-    for (const std::string& message : messages_) EXPECT_EQ(message, file.string() + ": " + urbDamagedMessage());
-    EXPECT_NE(errors.find("quorvex: " + file.string() + ": "), std::string::npos) << errors;
+    EXPECT_EQ(messages_, std::vector<std::string>{file.string() + ": " + urbDamagedMessage()});
+    const std::string said = "quorvex: " + file.string() + ": structure 5: entry from ";
+    const std::size_t first = errors.find(said);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("quorvex: ", first + 1), std::string::npos) << errors;
+    // A zoom or a resize of the window leaves it said; choosing it again says it again.
+    window.Speed100->click();
+    window.resize(window.width() + 40, window.height());
+    QApplication::processEvents();
+    EXPECT_EQ(messages_.size(), 1u);
+    select(model.index(0, 0));
+    select(model.index(0, 0, formula));
+    EXPECT_EQ(messages_.size(), 2u);
 }
 
 // Start-up, before the window: a compound base that cannot be read stops the program with a

@@ -263,6 +263,21 @@ TEST_F(AminoAcidsDialogTest, TheFocusedAminoAcidIsShownWithItsAttachmentBoxed) {
     EXPECT_EQ(dialog.SelectedAtom(), oxygen);
 }
 
+// The amino acids whose alpha hydrogen once lay on the "N" of H2N, as the dialog shows them, for a
+// person to look at ("amino_acid_Val.png" and so on).
+TEST_F(AminoAcidsDialogTest, EachAminoAcidIsShownForAPersonToLookAt) {
+    TAminoAcids dialog(nullptr, true, file);
+    showActive(dialog);
+    for (const AminoAcid& acid : aminoAcids()) {
+        const std::string name = acid.caption;
+        if (name != "Val" && name != "Leu" && name != "Ile" && name != "Thr" && name != "Phe") continue;
+        dialog.Buttons[acid.tag - 1]->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(dialog.AminoName(), acid.caption);
+        screenshot(dialog, "amino_acid_" + name);
+    }
+}
+
 TEST_F(AminoAcidsDialogTest, CancelAfterBrowsingChoosesNothing) {
     TAminoAcids dialog(nullptr, false, file);
     showActive(dialog);

@@ -68,7 +68,7 @@ public:
 };
 
 // A molfile opened with the dialog left on "Templates (*.tpl)": the template reader refuses it,
-// the user is told, and the editor and its drawing stay.
+// the user is told, and the editor, its drawing and its undo stay as they were.
 TEST_F(FileCommandsTest, AnOpenThatFailsIsToldAndTheDrawingStays) {
     const std::filesystem::path molfile = root / "ethanol.mol";
     std::ofstream(molfile) << "ethanol\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
@@ -78,14 +78,35 @@ TEST_F(FileCommandsTest, AnOpenThatFailsIsToldAndTheDrawingStays) {
                               "  1  2  1  0\n  2  3  1  0\nM  END\n";
     open();
     draw(4);
+    ASSERT_FALSE(window->paletteButton(command::SpeedEditUndoAction)->isEnabled());
     chosen = molfile.string();
     filter = exchange::kTemplateFilterIndex - 1;
     press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_NE(told().find("ethanol.mol"), std::string::npos) << told();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(mol().nAtoms(), 4u) << "the drawing is kept";
+    EXPECT_FALSE(window->paletteButton(command::SpeedEditUndoAction)->isEnabled()) << "nothing to undo";
     press(Qt::Key_2);
     EXPECT_EQ(current().CommandNo, command::BondDouble) << "the editor goes on taking keys";
+}
+
+// A template file that reads replaces the empty drawing, and Undo takes it back.
+TEST_F(FileCommandsTest, AnOpenedTemplateFileCanBeUndone) {
+    const std::filesystem::path file = root / "chain.tpl";
+    {
+        exchange::forms::TStructureWindow source;
+        source.Document().replace(*testing::chainMolecule(3));
+        ASSERT_TRUE(source.SaveStructure(file.string(), core::TemplateFileTypeName()));
+    }
+    open();
+    chosen = file.string();
+    filter = exchange::kTemplateFilterIndex - 1;
+    press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(told(), "");
+    EXPECT_EQ(mol().nAtoms(), 3u);
+    ASSERT_TRUE(window->paletteButton(command::SpeedEditUndoAction)->isEnabled());
+    window->paletteButton(command::SpeedEditUndoAction)->click();
+    EXPECT_EQ(mol().nAtoms(), 0u);
 }
 
 // Save as, and Save without a file attached, to a place that cannot be written: told, and the
@@ -108,7 +129,8 @@ TEST_F(FileCommandsTest, ASaveThatFailsIsToldAndTheDrawingStays) {
         boxes.clear();
         chosen = "/proc/x.mol";
         c.save(*this);
-        EXPECT_NE(told().find("/proc/x.mol"), std::string::npos) << told();
+        // The file, and why the system refused it.
+        EXPECT_NE(told().find("Can not save to file: /proc/x.mol\nNo such file or directory"), std::string::npos) << told();
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(mol().nAtoms(), 3u);
         EXPECT_TRUE(window->Get_Modified()) << "nothing was saved";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +101,29 @@ TEST_F(PredefinedTemplatesTest, TheAminoAcidRecordHoldsEveryAttachmentAtom) {
         const auto fragment = record.ExtractFragment(acid.nitrogen, &enumerator);
         ASSERT_NE(fragment, nullptr);
         EXPECT_NE(enumerator.GetData(acid.oxygen), 0) << "the oxygen lies in the nitrogen's fragment";
+    }
+}
+
+// No two atoms of a template closer than half its bond length: an atom drawn on another (the alpha
+// hydrogen on the amine's "N" was) comes along wherever the template is attached.
+TEST_F(PredefinedTemplatesTest, NoAtomOfATemplateStandsOnAnother) {
+    const auto holdApart = [](const core::TSimpleMolecule& mol) {
+        const double least = 0.5 * mol.AverageBondLength();
+        const core::TAtomArray& atoms = mol.atoms();
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+            for (std::uint32_t b = a + 1; b <= mol.nAtoms(); ++b)
+                EXPECT_GE(std::hypot(atoms.GetXCoor(a) - atoms.GetXCoor(b), atoms.GetYCoor(a) - atoms.GetYCoor(b)), least)
+                    << "atoms " << a << " and " << b;
+    };
+    for (int n = 1; n <= kAminoAcidRecord; ++n) {
+        SCOPED_TRACE("record " + std::to_string(n));
+        core::TSimpleMolecule record;
+        ASSERT_EQ(readTemplateRecord(write(whole), n, record), TemplateRecordProblem::None);
+        holdApart(record);
+    }
+    for (const auto& [file, labelled] : tools::sampleCustomTemplates()) {
+        SCOPED_TRACE(file);
+        holdApart(*labelled);
     }
 }
 

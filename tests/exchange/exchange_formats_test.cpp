@@ -351,7 +351,13 @@ TEST_F(ExchangeFormatHost, BuiltinAndOwnRecordFilesReadBackWhatWasWritten) {
     core::TSimpleMolecule empty;
     EXPECT_FALSE(SaveBuiltinFormatFile(path("empty.hin"), kHinFormat, empty)) << "the writer gives no text";
     EXPECT_FALSE(fs::exists(path("empty.hin")));
-    EXPECT_THROW(SaveBuiltinFormatFile(path("no-such-folder/a.hin"), kHinFormat, *mol), platform::EInOutError);
+    // The file the caller named, and why the system refused it: not the temporary written beside it.
+    try {
+        SaveBuiltinFormatFile(path("no-such-folder/a.hin"), kHinFormat, *mol);
+        ADD_FAILURE() << "written into a folder that is not there";
+    } catch (const StructureFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Can not save to file: " + path("no-such-folder/a.hin") + "\nNo such file or directory");
+    }
 
     const std::string garbage = write("garbage.hin", "this is no structure\n");
     try {

@@ -219,13 +219,24 @@ TEST_F(StructureFilesTest, FilesThatCannotBeReadOrWrittenAreNamedInTheError) {
         EXPECT_TRUE(std::string(error.what()).starts_with("Bad file format: " + broken.string() + "\n")) << error.what();
     }
     EXPECT_EQ(empty.Document().molecule().nAtoms(), 0u);
-    // The name is usable; the name it gets with its extension is a folder.
+    // The file and the system's reason: the name is usable, and the name it gets with its
+    // extension is a folder; a folder that is not there.
     std::filesystem::create_directories(folder_ / "picture.emf");
-    try {
-        window_.SaveStructure((folder_ / "picture").string(), "Windows metafile");
-        ADD_FAILURE() << "written";
-    } catch (const platform::EInOutError& error) {
-        EXPECT_EQ(std::string(error.what()), "Can not save to file: " + (folder_ / "picture.emf").string());
+    const struct {
+        std::filesystem::path asked, written;
+        const char* reason;
+    } refusals[] = {
+        {folder_ / "picture", folder_ / "picture.emf", "Is a directory"},
+        {folder_ / "no folder" / "picture.emf", folder_ / "no folder" / "picture.emf", "No such file or directory"},
+    };
+    for (const auto& refusal : refusals) {
+        answerSaveDialog(refusal.written, "Windows");  // a name in no folder is asked again
+        try {
+            window_.SaveStructure(refusal.asked.string(), "Windows metafile");
+            ADD_FAILURE() << "written";
+        } catch (const platform::EInOutError& error) {
+            EXPECT_EQ(std::string(error.what()), "Can not save to file: " + refusal.written.string() + "\n" + refusal.reason);
+        }
     }
 }
 

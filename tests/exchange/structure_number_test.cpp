@@ -44,8 +44,9 @@ TEST(StructureNumber, PreviewsTheChosenStructureAndClosesWithOkInRange) {
     EXPECT_EQ(form.rxStrNum->maximum(), 5);
     form.rxStrNum->setValue(3);
     EXPECT_EQ(form.StructureWindow1->ParentMolecule()->nAtoms(), 3u);
-    form.rxStrNum->setValue(6);  // held to the range: the preview stays
+    form.rxStrNum->setValue(6);  // held to the range: the last structure, 5, is previewed
     EXPECT_EQ(form.rxStrNum->value(), 5);
+    EXPECT_EQ(form.StructureWindow1->ParentMolecule()->nAtoms(), 5u);
     form.show();
     platform::qt::testing::screenshot(form, "structure_number_five");
     form.BitOKClick();

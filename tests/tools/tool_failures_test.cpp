@@ -221,3 +221,45 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
     }
     fs::remove_all(root);
 }
+
+// urb-query refuses an index in one line that names the file, says what is wrong in the program's
+// language, and where: a file that is no index, one too new, and a structure record that the
+// fragment search meets damaged (its screens are read before any molecule).
+TEST(ToolFailures, UrbQueryNamesTheIndexAndThePlaceOfItsDamage) {
+    const fs::path folder = fs::temp_directory_path() / ("urb_query_refusals_" + std::to_string(getpid()));
+    const std::string urb = MAKE_URB, query = URB_QUERY;
+    writeText(folder / "in.sdf", kTwoRecords);
+    writeText(folder / "query.mol", molecule("query"));
+    ASSERT_EQ(run(urb + " " + q(folder / "in.sdf") + " " + q(folder / "good.urb")).status, 0);
+    const std::string good = readText(folder / "good.urb");
+    // The header: magic number, data version, then the offset of the structure section, where
+    // structure 1's record begins with its version word.
+    const auto patched = [&](std::size_t at, std::string bytes) {
+        return good.substr(0, at) + bytes + good.substr(at + bytes.size());
+    };
+    std::uint32_t section = 0;
+    for (int k = 3; k >= 0; --k) section = section << 8 | static_cast<unsigned char>(good[8 + k]);
+    const std::string damaged = "Данные не являются формульным указателем или запорчен файл";
+    struct Refusal {
+        const char* name;
+        std::string bytes;
+        std::string search;
+        std::string says;  // after "urb-query: FILE: "
+    };
+    const Refusal refusals[] = {
+        {"not an index", "a text, not a formula index", "--name meth", damaged + " (wrong magic number)"},
+        {"a newer index", patched(4, std::string("\x09\0\0\0", 4)), "--name meth",
+         "Программа устарела-данные имеют версию 9, а программа может работать с даннными версии 8 и ниже. (data version 9)"},
+        {"a damaged structure record", patched(section, std::string("\x05\0", 2)), "--fragment " + q(folder / "query.mol"),
+         damaged + " (structure 1: molecule record unreadable (Old structure format))"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const fs::path index = folder / "index.urb";
+        writeText(index, refusal.bytes);
+        const Outcome result = run(query + " " + q(index) + " " + refusal.search);
+        EXPECT_EQ(result.status, 1) << result.said;
+        EXPECT_EQ(result.said, "urb-query: " + index.string() + ": " + refusal.says + "\n");
+    }
+    fs::remove_all(folder);
+}

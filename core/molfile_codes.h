@@ -19,4 +19,10 @@ int chargeCodeOfCharge(int charge);
 // unchanged, for a code that means a charge no atom can hold (a negative code, or above 11).
 [[nodiscard]] bool applyChargeCode(TSingleAtom& atom, long code);
 
+// The valency an atom's valence field gives, raised by the charge or radical (`by`) a property
+// line gives it: the field counts the valence of the bonds and the hydrogens, and the model's
+// valency counts the charge and the radical besides. A valency below the element's usual valence
+// rises up to that valence at most; the usual valence itself (a field of 0 reads so) stays.
+void raiseValency(TSingleAtom& atom, long by);
+
 }  // namespace core::molfile

@@ -174,6 +174,149 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
     }
 }
 
+// Charged atoms with hydrogens as other programs write them: the valence field counts the bonds
+// and the hydrogens, the charge is in "M  CHG" alone.
+struct ChargedProbe {
+    const char* what;
+    const char* formula;  // with the hydrogens the file gives
+    const char* tables;   // the counts line to "M  END"
+};
+
+const ChargedProbe kChargedProbes[] = {
+    {"iminium C=[NH+]C", "FORMULA",
+     "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.5000    0.0000 N   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  2  0\n"
+     "  2  3  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"sulfonium C[SH+]C", "F",
+     "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.5000    0.0000 S   0  0  0  0  0  3  0  0  0  0  0  0\n"
+     "    1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"phosphonium C[PH+](C)C", "F",
+     "  4  3  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.2990   -0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    1.2990   -0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    1.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "  2  4  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"ammonium C[NH3+]", "F",
+     "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -0.7500    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.7500   -0.0000    0.0000 N   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"sulfonium ligands of platinum", "F",
+     "  7  6  0  0  0  0  0  0  0  0999 V2000\n"
+     "    2.2500    0.9279    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    1.5000   -0.3712    0.0000 S   0  0  0  0  0  3  0  0  0  0  0  0\n"
+     "    0.0000   -0.3712    0.0000 Pt  0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    0.0000   -1.8712    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    1.1288    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "   -1.5000   -0.3712    0.0000 S   0  0  0  0  0  3  0  0  0  0  0  0\n"
+     "   -2.2500    0.9279    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "  3  4  1  0\n"
+     "  3  5  1  0\n"
+     "  3  6  1  0\n"
+     "  6  7  1  0\n"
+     "M  CHG  2   2   1   6   1\n"
+     "M  END\n"},
+    {"phosphonium ligands of palladium", "F",
+     "  9  8  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -2.2500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "   -1.5000    0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "   -2.2500   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.0000    0.0000 Pd  0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "   -0.0000   -1.5000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    1.5000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    1.5000   -0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    2.2500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    2.2500   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "  2  4  1  0\n"
+     "  4  5  1  0\n"
+     "  4  6  1  0\n"
+     "  4  7  1  0\n"
+     "  7  8  1  0\n"
+     "  7  9  1  0\n"
+     "M  CHG  2   2   1   7   1\n"
+     "M  END\n"},
+};
+
+// The valence field of each atom line of a V2000 text, as other readers take it: the hydrogens
+// (the field less the valence of the atom's bonds, 15 none), or -1 where the field is 0.
+std::vector<int> hydrogensOtherReadersSee(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end; from < text.size(); from = end + 1) {
+        end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    const int atoms = std::stoi(lines.at(3).substr(0, 3)), bonds = std::stoi(lines.at(3).substr(3, 3));
+    std::vector<int> valence(static_cast<std::size_t>(atoms) + 1, 0), seen;
+    for (int b = 0; b < bonds; ++b) {
+        const std::string& line = lines.at(static_cast<std::size_t>(4 + atoms + b));
+        const int type = std::stoi(line.substr(6, 3)), order = type >= 1 && type <= 3 ? type : 1;
+        valence[static_cast<std::size_t>(std::stoi(line.substr(0, 3)))] += order;
+        valence[static_cast<std::size_t>(std::stoi(line.substr(3, 3)))] += order;
+    }
+    for (int a = 1; a <= atoms; ++a) {
+        const int field = std::stoi(lines.at(static_cast<std::size_t>(3 + a)).substr(48, 3));
+        seen.push_back(field == 0 ? -1 : field == 15 ? 0 : std::max(field - valence[static_cast<std::size_t>(a)], 0));
+    }
+    return seen;
+}
+
+TEST_F(StructureRoundTrips, ChargedAtomsKeepTheirHydrogensThroughEveryWriterAndForOtherReaders) {
+    const fs::path folder = fs::path(BUILD_FOLDER) / "charged-round-trips";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const ChargedProbe& probe : kChargedProbes) {
+        SCOPED_TRACE(probe.what);
+        TSimpleMolecule given;
+        ASSERT_TRUE(exchange::ReadMolfile(given, std::string("\n  peer 2D\n\n") + probe.tables, nullptr)) << given.GetLastError();
+        given.DefineConn();
+        given.DetermineFormula();
+        ASSERT_EQ(core::FormulaToText(given.BFormula()), probe.formula);
+        const std::string key = given.calculateInChIKey();
+        // What other readers take from the molfile we write: the hydrogens the model has.
+        std::string text;
+        exchange::WriteMolfileV2000(given, nullptr, false, text);
+        const std::vector<int> seen = hydrogensOtherReadersSee(text);
+        for (std::uint32_t a = 1; a <= given.nAtoms(); ++a)
+            if (seen[a - 1] >= 0) EXPECT_EQ(seen[a - 1], given.GetImplicitNH(static_cast<std::int32_t>(a))) << "atom " << a;
+        for (const Writer& writer : writers()) {
+            SCOPED_TRACE(writer.name);
+            TSimpleMolecule mol;
+            mol.MoleculeCopy(&given);
+            TSimpleMolecule back;
+            ASSERT_TRUE(writer.roundTrip(mol, back, folder)) << back.GetLastError();
+            back.DefineConn();
+            back.DetermineFormula();
+            EXPECT_EQ(core::FormulaToText(back.BFormula()), probe.formula);
+            EXPECT_EQ(back.calculateInChIKey(), key);
+        }
+    }
+}
+
 // ---- refusals ----
 
 std::string molfile(const std::string& bondLine) {

@@ -12,7 +12,6 @@
 #include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
-#include "core/implicit_hydrogens.h"
 #include "core/molecule.h"
 #include "core/molfile_codes.h"
 #include "core/molfile_groups.h"
@@ -210,47 +209,12 @@ bool needsIsotopeLines(const TSimpleMolecule& mol) {
     return false;
 }
 
-// The hydrogens our reader gives an atom written with this valence field: 0 reads as the
-// element's usual valency, 15 as 0, and in a V2000 record the charge and the radical of the
-// property lines raise the valency the field gives.
-int hydrogensReadBack(TSingleAtom atom, long field, int bondValence, bool isV2000) {
-    atom.NV = static_cast<std::uint8_t>(field == 0 ? TAtomArray::ValencyOfAtom(atom.NA) : field == 15 ? 0 : field);
-    if (isV2000 && atom.NC != 0) molfile::raiseValency(atom, atom.NC);
-    if (isV2000 && (atom.RL & kRadicalBits) != 0) molfile::raiseValency(atom, atom.RL & kRadicalBits);
-    return implicitHydrogens(atom, bondValence);
-}
-
-// The valence field: 0 for the element's usual valency, else NV (15 for 0). Other readers take a
-// number there as the valence of the atom's bonds and its hydrogens together, without the charge
-// or the radical, and 15 as no hydrogens. Where NV so read gives other hydrogens than the model's
-// (a cation of N, O, S or P, whose hydrogens the model counts whatever its NV; a charged or
-// radical atom), the field says the model's hydrogens their way, when our reader reads that back
-// as the same hydrogens. An atom with an aromatic bond, whose valence no two readers count alike,
-// is written as before. The field holds 1-14, and 15 for zero: a larger valence would read back
-// as zero or not at all.
-long valenceField(const TSingleAtom& atom, std::uint32_t a, int bondValence, bool aromatic, bool isV2000) {
-    const int usual = TAtomArray::ValencyOfAtom(atom.NA);
-    long valence = atom.NV == usual ? 0 : atom.NV == 0 ? 15 : atom.NV;
-    if ((atom.NA == kNitrogen && atom.NV > 3 && atom.NC == 1) || (atom.NA == kBoron && atom.NV > 3 && atom.NC == -1)) valence = 0;
-    if (valence == 0) return valence;
-    const int hydrogens = implicitHydrogens(atom, bondValence);
-    const long readAs = valence == 15 ? 0 : std::max<long>(valence - bondValence, 0);
-    if (!aromatic && readAs != hydrogens) {
-        const long total = bondValence + hydrogens;
-        const long field = total == 0 ? 15 : total;
-        if (total <= 14 && hydrogensReadBack(atom, field, bondValence, isV2000) == hydrogens) return field;
-    }
-    if (valence > 14 && atom.NV != 0)
-        throw Refusal("the valence " + std::to_string(atom.NV) + " of atom " + std::to_string(a) +
-                      " does not fit the atom block");
-    return valence;
-}
-
 // One line per atom; returns the smallest y written, below which comments without a position go.
-double addAtomBlock(const TSimpleMolecule& mol, const TBondConnection& table, const Placement& placement,
-                    const TInt32List& parities, bool isotopeLines, bool isV2000, std::vector<std::string>& lines) {
+double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, const TInt32List& parities, bool isotopeLines,
+                    bool isV2000, std::vector<std::string>& lines) {
     const double k = placement.scale;
     double smallestY = 0;
+    const std::vector<molfile::BondValence> bonds = molfile::bondValences(mol.bonds(), mol.nAtoms());
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const TSingleAtom atom = mol.atoms().GetData(a);
         const double y = -(atom.RY - placement.cy) * k;
@@ -266,17 +230,15 @@ double addAtomBlock(const TSimpleMolecule& mol, const TBondConnection& table, co
         if (isV2000 && atom.NC != 0 && (radical == 1 || radical == 2)) code = 0;
         const std::int32_t parity =
             static_cast<std::int32_t>(a - 1) < parities.Count() ? parities.getAsLongint(static_cast<std::int32_t>(a - 1)) : 0;
-        int bondValence = 0;
-        bool aromatic = false;
-        for (int n = 1; n <= table.GetNB(a); ++n) {
-            const int type = mol.bonds().GetBondType(table.GetBN(a, n));
-            bondValence += TBondArray::GetValence(type);
-            aromatic = aromatic || type == kAromaticBond;
-        }
-        const long valence = valenceField(atom, a, bondValence, aromatic, isV2000);
+        const std::optional<long> valence =
+            molfile::valenceField(atom, bonds[a].valence, bonds[a].aromatic,
+                                  isV2000 ? molfile::ValenceRecord::kV2000 : molfile::ValenceRecord::kOlderForm);
+        if (!valence)
+            throw Refusal("the valence " + std::to_string(atom.NV) + " of atom " + std::to_string(a) +
+                          " does not fit the atom block");
         std::string line = coordinate((atom.RX - placement.cx) * k) + coordinate(y) + coordinate((atom.RZ - placement.cz) * k) +
                            " " + symbol + field(difference, 2) + field(code, 3) + field(parity, 3) +
-                           (isV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(valence, 3) + field(0, 3) +
+                           (isV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(*valence, 3) + field(0, 3) +
                            field(0, 3) + field(0, 3) + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3);
         if (isV2000) line += field(0, 3) + field(0, 3);
         lines.push_back(line);
@@ -405,7 +367,7 @@ bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std:
             const bool isotopeLines = needsIsotopeLines(*this);
             if (isotopeLines && !IsV2000) throw Refusal("an isotope that only a V2000 record can hold");
 
-            const double smallestY = addAtomBlock(*this, table, placement, parities, isotopeLines, IsV2000, lines);
+            const double smallestY = addAtomBlock(*this, placement, parities, isotopeLines, IsV2000, lines);
             addBondBlock(*this, table, lines);
             addAtomListBlock(*this, lines);
             // The reader takes the comments right after the atom lists, before any property line.

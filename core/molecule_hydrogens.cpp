@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/chem_codes.h"
+#include "core/implicit_hydrogens.h"
 #include "platform/errors.h"
 
 namespace core {
@@ -21,16 +22,6 @@ constexpr std::uint32_t kMostAtoms = 65535;
 constexpr double kFallbackBondLength = 30;
 
 int radicalOf(const TSingleAtom& atom) { return atom.RL & kRadicalBits; }
-
-// Implicit hydrogens of an atom record whose bonds use `valence`.
-int implicitHydrogens(const TSingleAtom& atom, int valence) {
-    if (atom.NV == kNoImplicitHydrogens) return 0;
-    int v = atom.NV;
-    if (atom.NA == kNitrogen && atom.NC == 1) v = 5;
-    else if ((atom.NA == kOxygen || atom.NA == kSulfur) && atom.NC == 1) v = 4;
-    else if (atom.NA == kPhosphorus && valence == 4) v = 5;
-    return std::max(v - valence - std::abs(atom.NC) - radicalOf(atom), 0);
-}
 
 // The valency at which an atom whose bonds use `valence` has at least `wanted` implicit hydrogens:
 // its own when that is enough (a valency is never lowered), else the one that gives exactly that
@@ -158,6 +149,15 @@ std::vector<int> hydrogenCounts(const TSimpleMolecule& mol) {
 }
 
 }  // namespace
+
+int implicitHydrogens(const TSingleAtom& atom, int valence) {
+    if (atom.NV == kNoImplicitHydrogens) return 0;
+    int v = atom.NV;
+    if (atom.NA == kNitrogen && atom.NC == 1) v = 5;
+    else if ((atom.NA == kOxygen || atom.NA == kSulfur) && atom.NC == 1) v = 4;
+    else if (atom.NA == kPhosphorus && valence == 4) v = 5;
+    return std::max(v - valence - std::abs(atom.NC) - radicalOf(atom), 0);
+}
 
 std::int32_t TSimpleMolecule::GetImplicitNH(std::int32_t AtomN) const {
     if (!validAtom(AtomN, FAtom.NAtoms())) return 0;

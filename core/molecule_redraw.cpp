@@ -1830,6 +1830,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
             else if (type == kWedgeDown) FBond.SetBondType(b, kWedgeUp);
         }
     }
+    flattenDepth(FAtom);
 }
 
 void TSimpleMolecule::RedrawMolecule() {

@@ -2,6 +2,11 @@
 // The atom block's charge code of a V2000 molfile, read and written: codes 1-3 and 5-7 are the
 // charges +3..+1 and -1..-3 (4 - code), 4 a doublet radical, 9 a biradical, 0 nothing. The other
 // codes are read as the charge 4 - code where an atom can hold it.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/bond_array.h"
 #include "core/records.h"
 
 namespace core::molfile {
@@ -18,5 +23,36 @@ int chargeCodeOfCharge(int charge);
 // Decodes the code into the atom (charge or radical); 0 changes nothing. False, and the atom
 // unchanged, for a code that means a charge no atom can hold (a negative code, or above 11).
 [[nodiscard]] bool applyChargeCode(TSingleAtom& atom, long code);
+
+// The valency an atom's valence field gives, raised by the charge or radical (`by`) a property
+// line gives it: the field counts the valence of the bonds and the hydrogens, and the model's
+// valency counts the charge and the radical besides. A valency below the element's usual valence
+// rises up to that valence at most; the usual valence itself (a field of 0 reads so) stays.
+void raiseValency(TSingleAtom& atom, long by);
+
+// What an atom's bonds add up to, as the valence field counts them; an aromatic bond counts 1.
+struct BondValence {
+    int valence = 0;
+    bool aromatic = false;
+};
+// Entry 0 unused; bonds that name no atom are passed over.
+std::vector<BondValence> bondValences(const TBondArray& bonds, std::uint32_t atoms);
+
+// Where a valence field is written, which decides how our reader reads it back.
+enum class ValenceRecord {
+    kOlderForm,  // an atom block without property lines: the field is the valency
+    kV2000,      // an atom block whose "M  CHG" and "M  RAD" lines raise the valency by their values
+    kV3000,      // VAL= of an atom line, raised by its CHG= and RAD=
+};
+
+// The valence field of an atom: 0 for the element's usual valency (in an atom block also for N+
+// and B- above valency 3), else NV (15 for 0); nothing when NV is 15 or more, which reads back as
+// no valency or none at all. Other readers take a number there as the valence of the bonds and the
+// hydrogens together, without the charge or the radical, and 15 as no hydrogens. Where NV so read
+// gives other hydrogens than the model's (a cation of N, O, S or P, whose hydrogens the model counts
+// whatever its NV; a charged or radical atom), the field says the model's hydrogens their way, when
+// our reader reads that back as the same hydrogens. An atom with an aromatic bond, whose valence no
+// two readers count alike, keeps NV.
+std::optional<long> valenceField(const TSingleAtom& atom, int bondValence, bool aromatic, ValenceRecord record);
 
 }  // namespace core::molfile

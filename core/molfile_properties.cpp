@@ -21,16 +21,6 @@ namespace {
 // far more than this.
 constexpr double kGroupMassTolerance = 1e-3;
 
-// Raises the valency of an atom below its element's usual valence by the charge or radical that
-// a property line gives it, up to that usual valence.
-void raiseValency(TSingleAtom& atom, long by) {
-    const int usual = TAtomArray::ValencyOfAtom(atom.NA);
-    if (atom.NV >= usual) return;
-    // Held first: the value is the file's, and |LONG_MIN| does not exist. No valency reaches 255.
-    by = clampTo(by, -255, 255);
-    atom.NV = static_cast<std::uint8_t>(std::min<long>(atom.NV + std::labs(by), usual));
-}
-
 }  // namespace
 
 void MolfileReader::readProperties() {

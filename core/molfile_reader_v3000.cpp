@@ -171,6 +171,9 @@ void MolfileReader::readV3000Atoms() {
                 // -1 is zero valence, 1-14 a valence: what the atom block of the older form can hold too.
                 if (*valence < -1 || *valence > 14) fail(text(message::Valency) + " " + *value);
                 atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : *valence);
+                // The valence counts the bonds and the hydrogens; the valency, the charge and radical too.
+                if (atom.NC != 0) raiseValency(atom, atom.NC);
+                if ((atom.RL & kRadicalBits) != 0) raiseValency(atom, atom.RL & kRadicalBits);
             }
         if (const auto value = option(options, "MASS"))
             if (const auto mass = parseDecimal(*value); mass && *mass > 0) {

@@ -214,6 +214,7 @@ double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, cons
                     bool isV2000, std::vector<std::string>& lines) {
     const double k = placement.scale;
     double smallestY = 0;
+    const std::vector<molfile::BondValence> bonds = molfile::bondValences(mol.bonds(), mol.nAtoms());
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const TSingleAtom atom = mol.atoms().GetData(a);
         const double y = -(atom.RY - placement.cy) * k;
@@ -229,16 +230,15 @@ double addAtomBlock(const TSimpleMolecule& mol, const Placement& placement, cons
         if (isV2000 && atom.NC != 0 && (radical == 1 || radical == 2)) code = 0;
         const std::int32_t parity =
             static_cast<std::int32_t>(a - 1) < parities.Count() ? parities.getAsLongint(static_cast<std::int32_t>(a - 1)) : 0;
-        long valence = atom.NV == TAtomArray::ValencyOfAtom(atom.NA) ? 0 : atom.NV == 0 ? 15 : atom.NV;
-        if ((atom.NA == kNitrogen && atom.NV > 3 && atom.NC == 1) || (atom.NA == kBoron && atom.NV > 3 && atom.NC == -1))
-            valence = 0;
-        // The field holds 1-14, and 15 for zero: a larger valence would read back as zero or not at all.
-        if (valence > 14 && atom.NV != 0)
+        const std::optional<long> valence =
+            molfile::valenceField(atom, bonds[a].valence, bonds[a].aromatic,
+                                  isV2000 ? molfile::ValenceRecord::kV2000 : molfile::ValenceRecord::kOlderForm);
+        if (!valence)
             throw Refusal("the valence " + std::to_string(atom.NV) + " of atom " + std::to_string(a) +
                           " does not fit the atom block");
         std::string line = coordinate((atom.RX - placement.cx) * k) + coordinate(y) + coordinate((atom.RZ - placement.cz) * k) +
                            " " + symbol + field(difference, 2) + field(code, 3) + field(parity, 3) +
-                           (isV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(valence, 3) + field(0, 3) +
+                           (isV2000 ? field(0, 3) : std::string(3, ' ')) + field(0, 3) + field(*valence, 3) + field(0, 3) +
                            field(0, 3) + field(0, 3) + field(mol.EnumeratorExport() ? atom.AEnumerator : 0, 3);
         if (isV2000) line += field(0, 3) + field(0, 3);
         lines.push_back(line);

@@ -51,6 +51,12 @@ inline std::vector<PlaneVector> atomPositions(const TAtomArray& atoms) {
 inline void placeAtoms(TAtomArray& atoms, const std::vector<PlaneVector>& positions) {
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) placeAtom(atoms, a, positions[a]);
 }
+// A layout that gives atoms new x and y leaves every atom at z 0: a z from before, written beside
+// the new x and y, would be read by other programs as a shape in space whose centres the wedges of
+// the new drawing contradict. The configurations the old z gave are wedges since the file was read.
+inline void flattenDepth(TAtomArray& atoms) {
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atoms.SetZCoor(a, 0);
+}
 
 // The corners of the points' convex hull, counter-clockwise, none on a line between two others.
 inline std::vector<PlaneVector> convexHull(std::vector<PlaneVector> points) {

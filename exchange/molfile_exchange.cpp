@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/molfile_codes.h"
 #include "core/molfile_reader.h"
 #include "core/text_fields.h"
 #include "core/text_file.h"
@@ -146,6 +148,7 @@ void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* Heade
                         std::to_string(work.Chiral() != 0 ? 1 : 0));
     AppendLine(out, "M  V30 BEGIN ATOM");
     const auto number = [](double value) { return core::fixedDecimals(value, 4).value_or("0.0000"); };
+    const std::vector<core::molfile::BondValence> bonds = core::molfile::bondValences(work.bonds(), work.nAtoms());
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
         const core::TSingleAtom atom = work.atoms().GetData(a);
         std::string type;
@@ -164,7 +167,12 @@ void WriteMolfileV3000(const TSimpleMolecule& Molecule, core::TStringList* Heade
         if (atom.NC != 0) line += " CHG=" + std::to_string(atom.NC);
         const int radical = atom.RL & kRadicalBits;
         if (radical != 0) line += radical == 1 ? " RAD=2" : " RAD=3";
-        if (atom.NV != core::TAtomArray::ValencyOfAtom(atom.NA)) line += " VAL=" + std::to_string(atom.NV == 0 ? -1 : atom.NV);
+        // The valence as other readers take it, of the bonds and the hydrogens, where our reader
+        // reads it back alike; -1 is zero. A valency of 15 or more goes as it is.
+        const std::optional<long> valence =
+            core::molfile::valenceField(atom, bonds[a].valence, bonds[a].aromatic, core::molfile::ValenceRecord::kV3000);
+        if (!valence) line += " VAL=" + std::to_string(atom.NV);
+        else if (*valence != 0) line += " VAL=" + std::to_string(*valence == 15 ? -1 : *valence);
         if (atom.IZ != kNoIsotope && atom.IZ != 0)
             line += " MASS=" + std::to_string(std::lround(core::TAtomArray::MassOfAtom(atom.NA)) + atom.IZ);
         AppendLine(out, line);

@@ -1029,6 +1029,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         if (everyCentreReadable(M, stereo)) return;
         writeCoordinatesBack(M, W);
     }
+    core::flattenDepth(M.atoms());
     restoreWedgedCentres(M, stereo);
     // The new drawing may leave a wedge between two neighbours it now reads both ways from. Without
     // a wedge there is nothing to move (M's connection table, built above, is current).

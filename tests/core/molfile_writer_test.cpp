@@ -88,6 +88,61 @@ TEST(MolfileWriter, ValenceField) {
     }
 }
 
+// Other readers take a valence field as the valence of the bonds and the hydrogens together, and
+// 15 as no hydrogens; ours reads the model's hydrogens back from what is written for them too.
+TEST(MolfileWriter, ValenceFieldGivesEveryReaderTheHydrogensOfChargedAtoms) {
+    struct Case {
+        const char* name;
+        std::vector<AtomSpec> atoms;
+        std::vector<BondSpec> bonds;
+        int valency, charge;  // of atom 2
+        bool v2000;
+        const char* field;
+        int hydrogens;
+    };
+    const std::vector<Case> cases = {
+        {"iminium C=[NH+]C kept at valency 0", {{"C"}, {"N", 1}, {"C", 2}}, {{1, 2, 2}, {2, 3}}, 0, 1, true, "  4", 1},
+        {"the same in the older form", {{"C"}, {"N", 1}, {"C", 2}}, {{1, 2, 2}, {2, 3}}, 0, 1, false, "  4", 1},
+        {"sulfonium C[SH+]C kept at valency 0", {{"C"}, {"S", 1}, {"C", 2}}, {{1, 2}, {2, 3}}, 0, 1, true, "  3", 1},
+        {"oxonium C[OH2+] kept at valency 0", {{"C"}, {"O", 1}}, {{1, 2}}, 0, 1, true, "  3", 2},
+        {"phosphonium C[PH+](C)C of valency 5",
+         {{"C"}, {"P", 1}, {"C", 2}, {"C", 1, 1}},
+         {{1, 2}, {2, 3}, {2, 4}},
+         5,
+         1,
+         true,
+         "  4",
+         1},
+        {"carbocation C[CH+] of valency 3", {{"C"}, {"C", 1}}, {{1, 2}}, 3, 1, true, "  2", 1},
+        // Without property lines nothing raises the valency again: NV, as before.
+        {"carbocation in the older form", {{"C"}, {"C", 1}}, {{1, 2}}, 3, 1, false, "  3", 1},
+        {"trimethylsulfonium, no hydrogen",
+         {{"C"}, {"S", 1}, {"C", 2}, {"C", 1, 1}},
+         {{1, 2}, {2, 3}, {2, 4}},
+         0,
+         1,
+         true,
+         " 15",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mol = molecule(c.atoms, c.bonds);
+        TSingleAtom atom = mol->atoms().GetData(2);
+        atom.NV = static_cast<std::uint8_t>(c.valency);
+        atom.NC = static_cast<std::int8_t>(c.charge);
+        mol->atoms().PutData(2, atom);
+        mol->DefineConn();
+        ASSERT_EQ(mol->GetNH(2), c.hydrogens);
+        EXPECT_EQ(linesOf(write(*mol, c.v2000).text)[5].substr(48, 3), c.field);
+        const ReadResult back = roundTrip(*mol, c.v2000);
+        ASSERT_TRUE(back.ok);
+        back.mol->DefineConn();
+        EXPECT_EQ(back.mol->GetNH(2), c.hydrogens);
+        EXPECT_EQ(back.mol->atoms().GetCharge(2), c.charge);
+    }
+}
+
 TEST(MolfileWriter, NineChargesFillOneLineAndStartAnother) {
     std::vector<AtomSpec> atoms(9, AtomSpec{"C"});
     auto mol = molecule(atoms, {});

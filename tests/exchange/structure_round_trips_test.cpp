@@ -2,10 +2,13 @@
 // stereo judged by the standard InChIKey; and every reader that refuses a text says which line and why.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,10 @@ enum Carries : unsigned {
     kBiradicals = 4,
     kOpenDoubleBonds = 8,   // a double bond whose configuration is left open
     kThreeDimensions = 16,  // configurations that only z gives
-    kEverything = 31
+    // Hydrogens beyond the element's usual valency, as on a phosphonium: HIN has no hydrogen count,
+    // and the SMD reader takes no count beyond that valency.
+    kHydrogensBeyondUsualValency = 32,
+    kEverything = 63
 };
 
 struct Probe {
@@ -170,6 +176,179 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
                     EXPECT_EQ(back.atoms().GetIzotopDifference(a), mol.atoms().GetIzotopDifference(a));
                 }
             }
+        }
+    }
+}
+
+// Charged atoms with hydrogens as other programs write them: the valence field counts the bonds
+// and the hydrogens, the charge is in "M  CHG" alone.
+struct ChargedProbe {
+    const char* what;
+    const char* formula;  // with the hydrogens the file gives
+    unsigned needs;
+    const char* tables;  // the counts line to "M  END"
+};
+
+const ChargedProbe kChargedProbes[] = {
+    {"iminium C=[NH+]C", "C2H6N", 0,
+     "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.5000    0.0000 N   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  2  0\n"
+     "  2  3  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"sulfonium C[SH+]C", "C2H7S", 0,
+     "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.5000    0.0000 S   0  0  0  0  0  3  0  0  0  0  0  0\n"
+     "    1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"phosphonium C[PH+](C)C", "C3H10P", kHydrogensBeyondUsualValency,
+     "  4  3  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.2990   -0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    1.2990   -0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    1.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "  2  4  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"ammonium C[NH3+]", "CH6N", 0,
+     "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -0.7500    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.7500   -0.0000    0.0000 N   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"sulfonium ligands of platinum", "C2H8Cl2PtS2", 0,
+     "  7  6  0  0  0  0  0  0  0  0999 V2000\n"
+     "    2.2500    0.9279    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    1.5000   -0.3712    0.0000 S   0  0  0  0  0  3  0  0  0  0  0  0\n"
+     "    0.0000   -0.3712    0.0000 Pt  0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    0.0000   -1.8712    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    1.1288    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "   -1.5000   -0.3712    0.0000 S   0  0  0  0  0  3  0  0  0  0  0  0\n"
+     "   -2.2500    0.9279    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "  3  4  1  0\n"
+     "  3  5  1  0\n"
+     "  3  6  1  0\n"
+     "  6  7  1  0\n"
+     "M  CHG  2   2   1   6   1\n"
+     "M  END\n"},
+    {"phosphonium ligands of palladium", "C4H14Cl2P2Pd", kHydrogensBeyondUsualValency,
+     "  9  8  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -2.2500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "   -1.5000    0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "   -2.2500   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.0000    0.0000 Pd  0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "   -0.0000   -1.5000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    1.5000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    1.5000   -0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    2.2500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    2.2500   -1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "  2  4  1  0\n"
+     "  4  5  1  0\n"
+     "  4  6  1  0\n"
+     "  4  7  1  0\n"
+     "  7  8  1  0\n"
+     "  7  9  1  0\n"
+     "M  CHG  2   2   1   7   1\n"
+     "M  END\n"},
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The hydrogens of each atom as other readers take them from its valence field, V2000 or V3000 (the
+// field less the valence of the atom's bonds; none for 15 or VAL=-1), or -1 where it has none.
+std::vector<int> hydrogensOtherReadersSee(const std::string& text) {
+    const std::vector<std::string> lines = linesOf(text);
+    std::map<int, int> field, valence;
+    const auto addBond = [&](int a1, int a2, int type) {
+        valence[a1] += type >= 1 && type <= 3 ? type : 1;
+        valence[a2] += type >= 1 && type <= 3 ? type : 1;
+    };
+    if (lines.at(3).find("V3000") == std::string::npos) {
+        const int atoms = std::stoi(lines.at(3).substr(0, 3)), bonds = std::stoi(lines.at(3).substr(3, 3));
+        for (int a = 1; a <= atoms; ++a) field[a] = std::stoi(lines.at(static_cast<std::size_t>(3 + a)).substr(48, 3));
+        for (int b = 0; b < bonds; ++b) {
+            const std::string& line = lines.at(static_cast<std::size_t>(4 + atoms + b));
+            addBond(std::stoi(line.substr(0, 3)), std::stoi(line.substr(3, 3)), std::stoi(line.substr(6, 3)));
+        }
+    } else {
+        bool inBonds = false;
+        for (const std::string& line : lines) {
+            inBonds = line == "M  V30 BEGIN BOND" || (inBonds && line != "M  V30 END BOND");
+            std::istringstream words(line.substr(std::min<std::size_t>(7, line.size())));
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+            if (line.rfind("M  V30 ", 0) != 0 || w.size() < 4 || !std::isdigit(static_cast<unsigned char>(w[0][0]))) continue;
+            if (inBonds) {
+                addBond(std::stoi(w[2]), std::stoi(w[3]), std::stoi(w[1]));
+                continue;
+            }
+            field[std::stoi(w[0])] = 0;
+            for (const std::string& option : w)
+                if (option.rfind("VAL=", 0) == 0)
+                    field[std::stoi(w[0])] = std::stoi(option.substr(4)) == -1 ? 15 : std::stoi(option.substr(4));
+        }
+    }
+    std::vector<int> seen;
+    for (const auto& [atom, value] : field)
+        seen.push_back(value == 0 ? -1 : value == 15 ? 0 : std::max(value - valence[atom], 0));
+    return seen;
+}
+
+TEST_F(StructureRoundTrips, ChargedAtomsKeepTheirHydrogensThroughEveryWriterAndForOtherReaders) {
+    const fs::path folder = fs::path(BUILD_FOLDER) / "charged-round-trips";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const ChargedProbe& probe : kChargedProbes) {
+        SCOPED_TRACE(probe.what);
+        TSimpleMolecule given;
+        ASSERT_TRUE(exchange::ReadMolfile(given, std::string("\n  peer 2D\n\n") + probe.tables, nullptr)) << given.GetLastError();
+        given.DefineConn();
+        given.DetermineFormula();
+        ASSERT_EQ(core::FormulaToText(given.BFormula()), probe.formula);
+        const std::string key = given.calculateInChIKey();
+        // What other readers take from the molfiles we write: the hydrogens the model has.
+        std::string v2000, v3000;
+        exchange::WriteMolfileV2000(given, nullptr, false, v2000);
+        exchange::WriteMolfileV3000(given, nullptr, false, v3000);
+        for (const std::string& text : {v2000, v3000}) {
+            const std::vector<int> seen = hydrogensOtherReadersSee(text);
+            ASSERT_EQ(seen.size(), given.nAtoms()) << text;
+            for (std::uint32_t a = 1; a <= given.nAtoms(); ++a)
+                if (seen[a - 1] >= 0)
+                    EXPECT_EQ(seen[a - 1], given.GetImplicitNH(static_cast<std::int32_t>(a))) << "atom " << a << "\n" << text;
+        }
+        for (const Writer& writer : writers()) {
+            if ((probe.needs & writer.carries) != probe.needs) continue;
+            SCOPED_TRACE(writer.name);
+            TSimpleMolecule mol;
+            mol.MoleculeCopy(&given);
+            TSimpleMolecule back;
+            ASSERT_TRUE(writer.roundTrip(mol, back, folder)) << back.GetLastError();
+            back.DefineConn();
+            back.DetermineFormula();
+            EXPECT_EQ(core::FormulaToText(back.BFormula()), probe.formula);
+            EXPECT_EQ(back.calculateInChIKey(), key);
         }
     }
 }

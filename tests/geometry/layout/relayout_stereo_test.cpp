@@ -4,6 +4,7 @@
 // read against the neighbours' order round the centre, such a wedge gives the other configuration.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/crossings.h"
@@ -81,6 +82,31 @@ TEST_F(RelayoutOfForeignDrawings, RecordsWithEveryHydrogenComeOutClean) {
         for (std::uint32_t a = 1; a <= atoms; ++a)
             for (std::uint32_t b = a + 1; b <= atoms; ++b)
                 EXPECT_GE(mol.interatomicDistance(a, b), mean / 2) << "atoms " << a << " and " << b;
+    }
+}
+
+// A 3-D record laid out anew is a drawing in the plane: a z kept beside the new x and y would be
+// read by other programs as a shape in space, with centres the wedges contradict. Both layouts, the
+// whole-molecule one and the rule layout the editor calls, leave every atom at z 0, and the key.
+TEST_F(RelayoutOfForeignDrawings, ThreeDimensionalRecordsLaidOutAnewAreFlat) {
+    const std::function<void(core::TSimpleMolecule&)> layouts[] = {
+        [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); },
+        [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); },
+    };
+    for (const auto& layOut : layouts) {
+        for (auto& record : testing::loadSdFile(TEST_DATA "/every_hydrogen_3d.sdf")) {
+            SCOPED_TRACE(record.name);
+            core::TSimpleMolecule& mol = *record.mol;
+            mol.DefineConn();
+            const std::string key = MoleculeToInChIKey(mol, false);
+            bool deep = false;
+            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) deep = deep || mol.atoms().GetZCoor(a) != 0;
+            ASSERT_TRUE(deep);
+            layOut(mol);
+            mol.DefineConn();
+            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) EXPECT_EQ(mol.atoms().GetZCoor(a), 0) << "atom " << a;
+            EXPECT_EQ(MoleculeToInChIKey(mol, false), key);
+        }
     }
 }
 

@@ -69,8 +69,12 @@ protected:
         EXPECT_EQ(keyOf(back), key) << "after a new layout of the molfile";
     }
 
-    // No two atoms of the laid-out structure closer than half a bond.
-    static void expectNoAtomsCrowded(TSimpleMolecule& mol) {
+    // The key on every road, then the structure as read and laid out into mol: no two of its atoms
+    // closer than half a bond.
+    static void expectKeyOnEveryRoadUncrowded(const KeyCase& c, TSimpleMolecule& mol) {
+        expectKeyOnEveryRoad(c);
+        SCOPED_TRACE(c.smiles);
+        readSmiles(c.smiles, mol);
         mol.DefineConn();
         const double mean = mol.AverageBondLength();
         for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
@@ -144,11 +148,8 @@ TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
          "APKFDSVGJQXUKY-INPOYWNPSA-N"},  // amphotericin B
     };
     for (const KeyCase& c : cases) {
-        expectKeyOnEveryRoad(c);
-        SCOPED_TRACE(c.smiles);
         TSimpleMolecule mol;
-        readSmiles(c.smiles, mol);
-        expectNoAtomsCrowded(mol);
+        expectKeyOnEveryRoadUncrowded(c, mol);
     }
 }
 
@@ -173,11 +174,9 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
          "CUSFRPNHNCTLNQ-NAFFEXTNSA-N"},
     };
     for (const KeyCase& c : cases) {
-        expectKeyOnEveryRoad(c);
         SCOPED_TRACE(c.smiles);
         TSimpleMolecule mol;
-        readSmiles(c.smiles, mol);
-        expectNoAtomsCrowded(mol);
+        expectKeyOnEveryRoadUncrowded(c, mol);
         const double mean = mol.AverageBondLength();
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
             if (mol.bonds().GetBondType(b) != core::chem::kTripleBond) continue;

@@ -635,13 +635,6 @@ std::vector<geometry::layout::RingBondConfiguration> ringBondMarks(const TSimple
                                                                    const std::vector<SmilesBond>& smilesBonds) {
     const DoubleBondMarks marks(mol.nAtoms(), smilesBonds);
     std::vector<geometry::layout::RingBondConfiguration> out;
-    const BondsAt bonds(mol);
-    auto ringNeighbour = [&](std::uint32_t end, std::uint32_t partner) -> std::uint32_t {
-        for (std::uint32_t other : bonds.of(end))
-            if (inRing(mol.bonds().GetCyclic(other)) && mol.bonds().getOppositeAtomNo(other, end) != partner)
-                return mol.bonds().getOppositeAtomNo(other, end);
-        return 0;
-    };
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (mol.bonds().GetBondType(b) != kDoubleBond ||
             smallestRingBonds(mol.bonds().GetCyclic(b)) < geometry::layout::kSmallestTransRing)
@@ -649,10 +642,14 @@ std::vector<geometry::layout::RingBondConfiguration> ringBondMarks(const TSimple
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const auto mark1 = marks.at(a1, a2), mark2 = marks.at(a2, a1);
         if (!mark1 || !mark2) continue;
-        // A marked substituent off the ring stands opposite the ring neighbour.
+        // The layout's ring neighbours are those of the smallest ring through the bond: at a fused
+        // end the other ring's neighbour is a substituent to it. A marked substituent stands
+        // opposite the ring neighbour.
+        const auto neighbours = geometry::layout::RingNeighbours(mol, b);
+        if (!neighbours) continue;
         bool trans = mark1->second != mark2->second;
-        if (mark1->first != ringNeighbour(a1, a2)) trans = !trans;
-        if (mark2->first != ringNeighbour(a2, a1)) trans = !trans;
+        if (mark1->first != neighbours->first) trans = !trans;
+        if (mark2->first != neighbours->second) trans = !trans;
         out.push_back({b, trans});
     }
     return out;

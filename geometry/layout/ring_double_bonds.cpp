@@ -1,6 +1,7 @@
 #include "geometry/layout/ring_double_bonds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -62,16 +63,35 @@ bool isLargeRingDoubleBond(const TSimpleMolecule& mol, std::uint32_t bond) {
 }
 
 // A part of the molecule off the ring (a substituent, a spiro ring, a ring fused on) and the ring
-// positions it hangs on: one atom, or two atoms one or two ring bonds apart (a ring fused on a bond,
-// or on a path of two bonds where the ring takes the short way through the other).
+// positions it hangs on: one atom, two atoms one or two ring bonds apart (a ring fused on a bond,
+// or on a path of two bonds where the ring takes the short way through the other), or atoms farther
+// apart (a ring fused on a longer path, rings fused on one another), whose stretch of the ring keeps
+// its shape.
 struct HangingPart {
     std::vector<std::size_t> anchors;
     std::vector<std::uint32_t> atoms;
 };
 
+// The stretch of the ring a part's anchors span, the short way round: its first position and its
+// count of ring bonds.
+std::pair<std::size_t, std::size_t> spannedStretch(const std::vector<std::size_t>& anchors, std::size_t n) {
+    std::vector<std::size_t> sorted = anchors;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t first = sorted.front(), widestGap = sorted.front() + n - sorted.back();
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] - sorted[i - 1] > widestGap) widestGap = sorted[i] - sorted[i - 1], first = sorted[i];
+    return {first, n - widestGap};
+}
+
+// A part that holds a stretch of the ring rigid: hung on more than two atoms, or on two more than
+// two ring bonds apart.
+bool holdsStretch(const HangingPart& part, std::size_t n) {
+    return part.anchors.size() > 2 || (part.anchors.size() == 2 && spannedStretch(part.anchors, n).second > 2);
+}
+
 // What hangs on the ring, when all of it can be carried along by the atoms it hangs on while the
-// ring is drawn anew; none when a bond joins two ring atoms across the ring or a part hangs on ring
-// atoms farther apart (bridged systems).
+// ring is drawn anew; none when a bond joins two ring atoms across the ring or a part holds most of
+// the ring (bridged systems).
 std::optional<std::vector<HangingPart>> hangingParts(const TSimpleMolecule& mol, const Ring& ring) {
     constexpr std::size_t kOffRing = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> position(mol.nAtoms() + 1, kOffRing);
@@ -110,8 +130,7 @@ std::optional<std::vector<HangingPart>> hangingParts(const TSimpleMolecule& mol,
                     }
                 }
             }
-            if (part.anchors.size() > 2 || (part.anchors.size() == 2 && ringDistance(part.anchors[0], part.anchors[1]) > 2))
-                return std::nullopt;
+            if (part.anchors.size() > 1 && spannedStretch(part.anchors, n).second + 3 > n) return std::nullopt;
             parts.push_back(std::move(part));
         }
     }
@@ -139,6 +158,31 @@ double wrapped(double angle) {
     while (angle > std::numbers::pi) angle -= kTwoPi;
     while (angle <= -std::numbers::pi) angle += kTwoPi;
     return angle;
+}
+
+// Whether a closed polygon with these turns at its vertices turns once round, turns each
+// constrained vertex its own way clearly (a double bond's ends), and has no two ring atoms crowded
+// and no two ring bonds crossing.
+bool cleanPolygon(const std::vector<PlaneVector>& points, const std::vector<double>& turns, const std::vector<int>& signs,
+                  const std::vector<bool>& constrained) {
+    const std::size_t n = points.size();
+    double total = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        total += turns[k];
+        if (constrained[k] && (signOf(turns[k]) != signs[k] || std::abs(turns[k]) < 0.25)) return false;
+    }
+    if (std::abs(total - kTwoPi) > 1e-6) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            if (core::length(points[i] - points[j]) < 0.75) return false;
+            const PlaneVector a = points[i], b = points[(i + 1) % n], c = points[j], d = points[(j + 1) % n];
+            if ((j + 1) % n == i) continue;
+            const double s1 = core::cross(b - a, c - a), s2 = core::cross(b - a, d - a);
+            const double s3 = core::cross(d - c, a - c), s4 = core::cross(d - c, b - c);
+            if (s1 * s2 < 0 && s3 * s4 < 0) return false;
+        }
+    return true;
 }
 
 // Unit-edge polygon whose turn at vertex k has the sign signs[k]: negative turns of negativeTurn,
@@ -171,26 +215,88 @@ std::vector<PlaneVector> polygonWithTurns(const std::vector<int>& signs, const s
     for (std::size_t k = 1; k < n; ++k)
         points[k] = points[k - 1] + PlaneVector{std::cos(heading[k - 1]), std::sin(heading[k - 1])};
     if (core::length(points[n - 1] + PlaneVector{std::cos(heading[n - 1]), std::sin(heading[n - 1])}) > 1e-6) return {};
-    double total = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double turn = wrapped(heading[k] - heading[(k + n - 1) % n]);
-        total += turn;
-        // A double bond's ends must turn their own way, clearly.
-        if (constrained[k] && (signOf(turn) != signs[k] || std::abs(turn) < 0.25)) return {};
+    std::vector<double> turns(n);
+    for (std::size_t k = 0; k < n; ++k) turns[k] = wrapped(heading[k] - heading[(k + n - 1) % n]);
+    return cleanPolygon(points, turns, signs, constrained) ? points : std::vector<PlaneVector>{};
+}
+
+// The solution of the 3 x 3 system m x = r (Cramer's rule), none when m is singular.
+std::optional<std::array<double, 3>> solved3(const std::array<std::array<double, 3>, 3>& m, const std::array<double, 3>& r) {
+    auto det = [](const std::array<std::array<double, 3>, 3>& a) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det(m);
+    if (std::abs(d) < 1e-12) return std::nullopt;
+    std::array<double, 3> x{};
+    for (std::size_t column = 0; column < 3; ++column) {
+        std::array<std::array<double, 3>, 3> replaced = m;
+        for (std::size_t row = 0; row < 3; ++row) replaced[row][column] = r[row];
+        x[column] = det(replaced) / d;
     }
-    if (std::abs(total - kTwoPi) > 1e-6) return {};
-    // No two ring atoms crowded, no two ring bonds crossing.
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1) continue;
-            if (core::length(points[i] - points[j]) < 0.75) return {};
-            const PlaneVector a = points[i], b = points[(i + 1) % n], c = points[j], d = points[(j + 1) % n];
-            if ((j + 1) % n == i) continue;
-            const double s1 = core::cross(b - a, c - a), s2 = core::cross(b - a, d - a);
-            const double s3 = core::cross(d - c, a - c), s4 = core::cross(d - c, b - c);
-            if (s1 * s2 < 0 && s3 * s4 < 0) return {};
+    return x;
+}
+
+// The polygon of the ring when some of its vertices keep their turns (an atom of a triple bond goes
+// straight, a stretch a fused ring holds keeps its shape) and its edges have lengths of their own:
+// the other vertices turn by the sign signs[k] gives (negatives by negativeTurn, positives sharing
+// the rest of a full turn), then those turns are bent as little as they can be for the polygon to
+// close (least squares), the constrained ones least.
+std::vector<PlaneVector> polygonKeeping(const std::vector<int>& signs, const std::vector<bool>& constrained,
+                                        const std::vector<std::optional<double>>& keptTurn, const std::vector<double>& lengths,
+                                        double negativeTurn) {
+    const std::size_t n = signs.size();
+    std::vector<double> turn(n, 0), give(n, 1);  // give: how freely each turn bends
+    double rest = kTwoPi;
+    int positives = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (keptTurn[k]) turn[k] = *keptTurn[k], rest -= turn[k], give[k] = 0;
+        else if (signs[k] < 0) turn[k] = -negativeTurn, rest += negativeTurn;
+        else ++positives;
+        if (!keptTurn[k] && constrained[k]) give[k] = 0.1;
+    }
+    if (positives == 0) return {};
+    const double positiveTurn = rest / positives;
+    if (positiveTurn <= 0 || positiveTurn >= std::numbers::pi * 0.75) return {};
+    for (std::size_t k = 0; k < n; ++k)
+        if (!keptTurn[k] && signs[k] > 0) turn[k] = positiveTurn;
+    // Edge k leaves vertex k at the heading the turns up to k give; the first edge heads along x.
+    std::vector<PlaneVector> points(n), pull(n);
+    auto trace = [&] {
+        PlaneVector end;
+        double heading = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k > 0) heading += turn[k];
+            points[k] = end;
+            pull[k] = PlaneVector{-std::sin(heading), std::cos(heading)} * lengths[k];
+            end = end + PlaneVector{std::cos(heading), std::sin(heading)} * lengths[k];
         }
-    return points;
+        return end;
+    };
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        const PlaneVector gap = trace();
+        if (core::length(gap) < 1e-12) break;
+        // A turn at vertex i moves the end by the sum of pull over the edges from i on; the turns
+        // keep their full turn between them, vertex 0's taking up what the others change.
+        std::vector<PlaneVector> moves(n);
+        for (std::size_t i = n - 1; i >= 1; --i) moves[i] = pull[i] + (i + 1 < n ? moves[i + 1] : PlaneVector{});
+        double a11 = 0, a12 = 0, a22 = 0, b1 = 0, b2 = 0, c = give[0];
+        for (std::size_t i = 1; i < n; ++i) {
+            const PlaneVector m = moves[i];
+            a11 += give[i] * m.x * m.x, a12 += give[i] * m.x * m.y, a22 += give[i] * m.y * m.y;
+            b1 += give[i] * m.x, b2 += give[i] * m.y, c += give[i];
+        }
+        const std::optional<std::array<double, 3>> solved =
+            solved3({{{a11, a12, b1}, {a12, a22, b2}, {b1, b2, c}}}, {-gap.x, -gap.y, 0});
+        if (!solved) return {};
+        const auto [l1, l2, mu] = *solved;
+        turn[0] += give[0] * mu;
+        for (std::size_t i = 1; i < n; ++i) turn[i] += give[i] * (moves[i].x * l1 + moves[i].y * l2 + mu);
+    }
+    if (core::length(trace()) > 1e-6) return {};
+    std::vector<bool> checked(n);
+    for (std::size_t k = 0; k < n; ++k) checked[k] = constrained[k] && !keptTurn[k], turn[k] = wrapped(turn[k]);
+    return cleanPolygon(points, turn, signs, checked) ? points : std::vector<PlaneVector>{};
 }
 
 // The turn signs that give each constrained edge its configuration (+1 same sign at both ends for
@@ -239,6 +345,96 @@ std::vector<int> turnSigns(const std::vector<int>& edgeRule, const std::vector<i
     return signs;
 }
 
+// The ring bonds that keep their shape while the ring is drawn anew: those of each stretch a part
+// holds.
+std::vector<bool> heldEdges(const std::vector<HangingPart>& parts, std::size_t n) {
+    std::vector<bool> held(n, false);
+    for (const HangingPart& part : parts) {
+        if (!holdsStretch(part, n)) continue;
+        const auto [first, count] = spannedStretch(part.anchors, n);
+        for (std::size_t e = 0; e < count; ++e) held[(first + e) % n] = true;
+    }
+    return held;
+}
+
+// The ends of the run of held ring bonds that holds the part's stretch.
+std::pair<std::size_t, std::size_t> heldRunOf(const HangingPart& part, const std::vector<bool>& held) {
+    const std::size_t n = held.size();
+    auto [first, count] = spannedStretch(part.anchors, n);
+    std::size_t last = (first + count) % n;
+    while (held[(first + n - 1) % n]) first = (first + n - 1) % n;
+    while (held[last]) last = (last + 1) % n;
+    return {first, last};
+}
+
+// Whether the ring atom at position k goes straight: an atom of a triple bond, or an allene's middle.
+bool straightAt(const TSimpleMolecule& mol, const Ring& ring, std::size_t k) {
+    const std::size_t n = ring.bonds.size();
+    const int before = mol.bonds().GetBondType(ring.bonds[(k + n - 1) % n]), after = mol.bonds().GetBondType(ring.bonds[k]);
+    return before == kTripleBond || after == kTripleBond || (before == kDoubleBond && after == kDoubleBond);
+}
+
+// The signed angle through which the polygon turns at vertex k.
+double turnAngle(const std::vector<PlaneVector>& p, std::size_t k) {
+    const std::size_t n = p.size();
+    const PlaneVector in = p[k] - p[(k + n - 1) % n], out = p[(k + 1) % n] - p[k];
+    return std::atan2(core::cross(in, out), core::dot(in, out));
+}
+
+// The new shape of the ring, of unit bonds where it is free, running counterclockwise (orientation
+// turns the present drawing that way); empty when no polygon fits the rules.
+std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts,
+                                   const std::vector<int>& edgeRule, const std::vector<PlaneVector>& old,
+                                   const std::vector<bool>& held, int orientation) {
+    const std::size_t n = ring.atoms.size();
+    std::vector<bool> constrained(n, false);
+    for (std::size_t k = 0; k < n; ++k)
+        if (edgeRule[k] != 0) constrained[k] = constrained[(k + 1) % n] = true;
+    // A part on two ring atoms with one between them keeps its side of the line through them only
+    // while the ring turns there the way it does now.
+    std::vector<int> fixedSigns(n, 0);
+    for (const HangingPart& part : parts) {
+        if (part.anchors.size() != 2 || holdsStretch(part, n)) continue;
+        const std::size_t i = part.anchors[0], j = part.anchors[1];
+        if ((i + 1) % n == j || (j + 1) % n == i) continue;
+        const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
+        fixedSigns[middle] = orientation * turnSign(old, middle);
+        constrained[middle] = true;
+    }
+    // Inside a held stretch the ring turns as it does now; an atom of a triple bond goes straight.
+    std::vector<std::optional<double>> keptTurn(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (held[(k + n - 1) % n] && held[k]) {
+            keptTurn[k] = orientation * turnAngle(old, k);
+            fixedSigns[k] = signOf(*keptTurn[k]);
+        } else if (straightAt(mol, ring, k)) {
+            keptTurn[k] = 0.0;
+        }
+    }
+    const std::vector<int> signs = turnSigns(edgeRule, fixedSigns);
+    if (signs.empty()) return {};
+    std::vector<PlaneVector> shape;
+    const double negativeTurn =
+        kTwoPi / static_cast<double>(std::max<std::ptrdiff_t>(
+                     std::count(signs.begin(), signs.end(), 1) - std::count(signs.begin(), signs.end(), -1), 1));
+    const double turns[] = {std::min(negativeTurn, std::numbers::pi / 3), std::numbers::pi / 4, std::numbers::pi / 6};
+    const bool keeps = std::any_of(keptTurn.begin(), keptTurn.end(), [](const auto& t) { return t.has_value(); });
+    if (!keeps)
+        for (const double turn : turns)
+            if (shape = polygonWithTurns(signs, constrained, turn); !shape.empty()) return shape;
+    // Where a polygon of unit bonds cannot keep what must stay, or its closing bent a double bond's
+    // end straight, the turns are bent where they may be.
+    double bondLength = 0;
+    for (std::size_t k = 0; k < n; ++k) bondLength += core::length(old[(k + 1) % n] - old[k]);
+    bondLength /= static_cast<double>(n);
+    std::vector<double> lengths(n, 1);
+    for (std::size_t k = 0; k < n; ++k)
+        if (held[k]) lengths[k] = core::length(old[(k + 1) % n] - old[k]) / bondLength;
+    for (const double turn : turns)
+        if (shape = polygonKeeping(signs, constrained, keptTurn, lengths, turn); !shape.empty()) return shape;
+    return {};
+}
+
 // Draws the ring anew to the rules and carries what hangs on the ring along; false, with nothing
 // moved, when no polygon fits the rules.
 bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts, const std::vector<int>& edgeRule) {
@@ -254,29 +450,9 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPa
     double area = 0;
     for (std::size_t k = 0; k < n; ++k) area += core::cross(old[k], old[(k + 1) % n]);
     const int orientation = area < 0 ? -1 : 1;
-
-    std::vector<bool> constrained(n, false);
-    for (std::size_t k = 0; k < n; ++k)
-        if (edgeRule[k] != 0) constrained[k] = constrained[(k + 1) % n] = true;
-    // A part on two ring atoms with one between them keeps its side of the line through them only
-    // while the ring turns there the way it does now.
-    std::vector<int> fixedSigns(n, 0);
-    for (const HangingPart& part : parts) {
-        if (part.anchors.size() != 2) continue;
-        const std::size_t i = part.anchors[0], j = part.anchors[1];
-        if ((i + 1) % n == j || (j + 1) % n == i) continue;
-        const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
-        fixedSigns[middle] = orientation * turnSign(old, middle);
-        constrained[middle] = true;
-    }
-    const std::vector<int> signs = turnSigns(edgeRule, fixedSigns);
-    if (signs.empty()) return false;
-    std::vector<PlaneVector> shape;
-    const double negativeTurn =
-        kTwoPi / static_cast<double>(std::max<std::ptrdiff_t>(
-                     std::count(signs.begin(), signs.end(), 1) - std::count(signs.begin(), signs.end(), -1), 1));
-    for (const double turn : {std::min(negativeTurn, std::numbers::pi / 3), std::numbers::pi / 4, std::numbers::pi / 6})
-        if (shape = polygonWithTurns(signs, constrained, turn); !shape.empty()) break;
+    const std::vector<bool> held = heldEdges(parts, n);
+    if (std::all_of(held.begin(), held.end(), [](bool h) { return h; })) return false;
+    std::vector<PlaneVector> shape = ringShape(mol, ring, parts, edgeRule, old, held, orientation);
     if (shape.empty()) return false;
     if (orientation < 0)
         for (PlaneVector& p : shape) p.y = -p.y;
@@ -308,7 +484,9 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPa
         out = core::length(sum) > 1e-6 ? core::unit(sum * -1.0) : perpendicular(ua) * static_cast<double>(-turn);
     };
     for (const HangingPart& part : parts) {
-        const std::size_t k = part.anchors.front();
+        // A part that holds a stretch goes with the ends of its run of held bonds, which keeps its shape.
+        const auto [k, other] =
+            holdsStretch(part, n) ? heldRunOf(part, held) : std::pair{part.anchors.front(), part.anchors.back()};
         if (part.anchors.size() == 1) {
             // Turned with its atom's outward direction, mirrored where the ring now turns the other way.
             PlaneVector eOld, eNew;
@@ -324,7 +502,6 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPa
             }
         } else {
             // Turned and scaled with the line through its two atoms, never mirrored.
-            const std::size_t other = part.anchors.back();
             const std::complex<double> from(old[k].x, old[k].y), to(fresh[k].x, fresh[k].y),
                 span = std::complex<double>(old[other].x, old[other].y) - from;
             if (std::abs(span) == 0) return false;
@@ -484,6 +661,19 @@ std::optional<bool> RingDoubleBondTrans(const TSimpleMolecule& mol, std::uint32_
     for (std::uint32_t a : ring->atoms) p.push_back(at(mol, a));
     const auto k = static_cast<std::size_t>(std::find(ring->bonds.begin(), ring->bonds.end(), bond) - ring->bonds.begin());
     return edgeTrans(p, k);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const TSimpleMolecule& mol, std::uint32_t bond) {
+    if (bond < 1 || bond > mol.nBonds()) return std::nullopt;
+    core::TBondConnection bk;
+    mol.DefineBondConnection(bk);
+    const std::optional<Ring> ring = smallestRingThrough(mol, bk, bond);
+    if (!ring) return std::nullopt;
+    const std::size_t n = ring->atoms.size();
+    const auto k = static_cast<std::size_t>(std::find(ring->bonds.begin(), ring->bonds.end(), bond) - ring->bonds.begin());
+    const std::uint32_t before = ring->atoms[(k + n - 1) % n], after = ring->atoms[(k + 2) % n];
+    if (ring->atoms[k] == mol.bonds().GetAtomNumber(bond, 1)) return std::pair{before, after};
+    return std::pair{after, before};
 }
 
 int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted) {

@@ -4,6 +4,7 @@
 // reshape an isolated ring so that each of its double bonds is drawn as wanted.
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/molecule.h"
@@ -24,6 +25,12 @@ struct RingBondConfiguration {
 // a ring of kSmallestTransRing or more atoms, or when a ring neighbour lies on the bond's line.
 // DB (AllAboutCycles) and the connection table must be current.
 std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::uint32_t bond);
+
+// The ring neighbours of the ends of a double bond (of atom 1, then of atom 2) in the smallest ring
+// through it: the atoms whose sides RingDoubleBondTrans reads and ShapeRingsForDoubleBonds draws.
+// At a fused atom they may differ from the neighbour the bond's other rings give. None when the bond
+// lies in no ring. DB must be current.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const core::TSimpleMolecule& mol, std::uint32_t bond);
 
 // Each ring holding a listed bond that is drawn otherwise is drawn anew as a polygon whose turns
 // give every listed bond of it its configuration; what hangs on the ring atoms goes along with

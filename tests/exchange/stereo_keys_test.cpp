@@ -69,6 +69,19 @@ protected:
         EXPECT_EQ(keyOf(back), key) << "after a new layout of the molfile";
     }
 
+    // The key on every road, then the structure as read and laid out into mol: no two of its atoms
+    // closer than half a bond.
+    static void expectKeyOnEveryRoadUncrowded(const KeyCase& c, TSimpleMolecule& mol) {
+        expectKeyOnEveryRoad(c);
+        SCOPED_TRACE(c.smiles);
+        readSmiles(c.smiles, mol);
+        mol.DefineConn();
+        const double mean = mol.AverageBondLength();
+        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
+                EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+    }
+
     static void expectKeyOnEveryRoad(const KeyCase& c) {
         SCOPED_TRACE(c.smiles);
         TSimpleMolecule mol;
@@ -135,15 +148,45 @@ TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
          "APKFDSVGJQXUKY-INPOYWNPSA-N"},  // amphotericin B
     };
     for (const KeyCase& c : cases) {
-        expectKeyOnEveryRoad(c);
+        TSimpleMolecule mol;
+        expectKeyOnEveryRoadUncrowded(c, mol);
+    }
+}
+
+// Large rings the whole ring must be drawn anew for, which it was not: a ring holding triple bonds,
+// which must stay straight, rings with a part fused on a stretch of three bonds or more (an acetonide
+// of a 1,4-diol, a para-phenylene), and a ring of many double bonds whose unit polygon bent a double
+// bond's end straight as it closed. The ten-membered enediyne's double bond has a fused end: its
+// ring neighbour there is the one in the ten-membered ring, not the cyclohexene's other atom.
+TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides) {
+    const KeyCase cases[] = {
+        {"O=C1C#CC2=CCCC/C2=C/C#CCC1", "PBIAXMWVMSOWNJ-SDQBBNPISA-N"},
+        {"O=C1C#CC2=CCCC/C2=C\\C#CCC1", "PBIAXMWVMSOWNJ-WUXMJOGZSA-N"},
+        // 28-membered pentaene macrolides with three acetonides.
+        {"CCCCC[C@H](O)[C@H]1C(=O)O[C@H](C)[C@@H](O)/C(C)=C/C=C/C=C/C=C/C=C/[C@H](O)[C@@H]2C[C@H](OC(C)(C)O2)CC["
+         "C@H]3C[C@H](OC(C)(C)O3)C[C@H]4C[C@@H]1OC(C)(C)O4",
+         "JVPSTWFLTRUTBD-DWHBXKNPSA-N"},
+        {"CCCCC[C@H](O)[C@H]1C(=O)O[C@H](C)[C@@H](O)/C(C)=C/C=C/C=C/C=C/C=C/[C@H](O)[C@@H]2C[C@H](OC(C)(C)O2)CC["
+         "C@H]3CC[C@H](OC(C)(C)O3)C[C@H]4C[C@@H]1OC(C)(C)O4",
+         "IDQQMHWUDJOEPY-BGEXVRORSA-N"},
+        {"CCCCC[C@H](O)[C@H]1C(=O)O[C@H](C)[C@@H](O)/C(C)=C/C=C/C=C/C=C/C=C/[C@H](O)c2ccc(cc2)C[C@H]3C[C@H](OC(C)("
+         "C)O3)C[C@H]4C[C@@H]1OC(C)(C)O4",
+         "CUSFRPNHNCTLNQ-NAFFEXTNSA-N"},
+    };
+    for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.smiles);
         TSimpleMolecule mol;
-        readSmiles(c.smiles, mol);
-        mol.DefineConn();
+        expectKeyOnEveryRoadUncrowded(c, mol);
         const double mean = mol.AverageBondLength();
-        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
-            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j)
-                EXPECT_GE(mol.interatomicDistance(i, j), mean / 2) << "atoms " << i << " and " << j;
+        for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+            if (mol.bonds().GetBondType(b) != core::chem::kTripleBond) continue;
+            for (int end = 1; end <= 2; ++end) {
+                const std::uint32_t a = mol.bonds().GetAtomNumber(b, end);
+                ASSERT_EQ(mol.atoms().GetNB(a), 2);
+                EXPECT_GT(mol.interatomicDistance(mol.atoms().GetAC(a, 1), mol.atoms().GetAC(a, 2)), 1.9 * mean)
+                    << "atom " << a << " of a triple bond drawn bent";
+            }
+        }
     }
 }
 

@@ -264,6 +264,62 @@ std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
     return volume > 0 ? 2 : 1;
 }
 
+namespace {
+
+// The InChI library's limits for a drawing it reads a configuration from: the angle by which two
+// plain neighbours of a three-neighbour centre must miss a straight line, and the least sine between
+// an edge of the neighbours' tetrahedron and the plane of two others at their corner.
+constexpr double kLeastBendFromStraight = 0.1;
+constexpr double kLeastTetrahedronSine = 0.03;
+
+// The least sine, over the corners of the tetrahedron p and each of their three edges, between the
+// edge and the plane of the other two; 0 for a tetrahedron with an edge of no length.
+double leastEdgePlaneSine(const std::array<Vec3, 4>& p) {
+    double least = 1;
+    for (int i = 0; i < 4; ++i) {
+        std::array<Vec3, 3> edge{};
+        for (int j = 0, k = 0; j < 4; ++j)
+            if (j != i) edge[k++] = minus(p[j], p[i]);
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 normal = crossProduct(edge[k], edge[(k + 1) % 3]);
+            const Vec3& other = edge[(k + 2) % 3];
+            const double scale = std::sqrt(dot3(normal, normal) * dot3(other, other));
+            if (!(scale > 0)) return 0;
+            least = std::min(least, std::abs(dot3(normal, other)) / scale);
+        }
+    }
+    return least;
+}
+
+}  // namespace
+
+bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms())) return false;
+    const int nb = FAtom.GetNB(centre);
+    if (nb != 3 && nb != 4) return false;
+    std::uint32_t wedge = 0;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        if (!isWedge(FBond.GetBondType(b)) || FBond.GetAtomNumber(b, 1) != centre) continue;
+        if (wedge != 0) return false;
+        wedge = b;
+    }
+    if (wedge == 0) return false;
+    const std::uint32_t wedged = FBond.GetAtomNumber(wedge, 2);
+    std::array<Vec3, 4> p{};
+    int plain = 0;
+    for (int k = 0; k < nb; ++k) {
+        const std::uint32_t n = FAtom.GetAC(centre, k + 1);
+        const Vec2 u = unitVector(FAtom, centre, n);
+        if (u.x == 0 && u.y == 0) return true;
+        if (n == wedged) p[3] = {u.x, u.y, FBond.GetBondType(wedge) == kWedgeUp ? 1.0 : -1.0};
+        else p[plain++] = {u.x, u.y, 0};
+    }
+    if (nb == 3) return dot3(p[0], p[1]) < -std::cos(kLeastBendFromStraight);
+    return leastEdgePlaneSine(p) < kLeastTetrahedronSine;
+}
+
 bool moveUnclearWedges(TSimpleMolecule& mol) {
     mol.DefineConn();
     const TAtomArray& FAtom = mol.atoms();

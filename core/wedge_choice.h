@@ -33,6 +33,13 @@ std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre,
 // SingleAtomicDescriptor of its first wedge. 0 without a wedge, for other neighbour counts, or where
 // the drawing leaves the centre flat.
 std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre);
+// Whether the one wedge starting at `centre` leaves it without a configuration as the InChI library
+// reads the drawing: three neighbours whose two plain ones stand within 0.1 radian of a straight
+// line, or four whose tetrahedron (directions of unit length, the wedged one a unit up or down) is
+// so flat that one of its edges lies within a sine of 0.03 of the plane of two others at their
+// corner. Other programs draw such centres; our own reading of the wedge gives them a configuration
+// all the same. False for a centre of no wedge or more than one. DefineConn must be current.
+bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre);
 // Every centre whose one wedge no longer reads clearly (after a new layout) gets it on a bond that
 // does, with the parity it had as drawnParity reads it (the drawing spread where no bond does); true when a wedge moved.
 // Runs DefineConn.

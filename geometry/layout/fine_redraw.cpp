@@ -58,6 +58,9 @@ struct StereoRecord {
     std::uint32_t bond = 0;
     std::uint32_t centre = 0;
     bool repeated = false;
+    // The drawing leaves the centre without a configuration as the InChI library reads it: so does
+    // the new one, which drops the centre's wedge.
+    bool open = false;
 };
 
 // Read from every wedge at the centre as the InChI library reads them: the reading of one wedge
@@ -93,12 +96,14 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
         if (!isWedge(M.bonds().GetBondType(b))) continue;
         if (!tableBuilt) M.DefineBondConnection(table), tableBuilt = true;
         StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
+        record.open = core::wedgeLeavesCentreOpen(M, record.centre);
         // The parity of the wedge is what the InChI library reads from it; R/S perception reads a
         // wedge among three neighbours drawn close together otherwise, so it serves (and, ranking
         // far along a long chain, is asked) only where no parity can be had.
-        record.parity = wedgeParity(M, record);
-        if (record.parity == 0) M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false, &table);
-        if (record.descriptor == 0 && record.parity == 0) continue;
+        if (!record.open) record.parity = wedgeParity(M, record);
+        if (record.parity == 0 && !record.open)
+            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false, &table);
+        if (record.descriptor == 0 && record.parity == 0 && !record.open) continue;
         record.repeated =
             std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
         stereo.push_back(record);
@@ -107,13 +112,18 @@ std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
 }
 
 // A centre whose parity (or R/S, where it has no parity) the new drawing changed gets every wedge
-// starting at it swapped. M's connection table is current: only its coordinates changed.
+// starting at it swapped, and a centre the old drawing left open loses its wedge. M's connection
+// table is current: only its coordinates changed.
 void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
     if (stereo.empty()) return;
     core::TBondConnection table;
     M.DefineBondConnection(table);
     for (const StereoRecord& record : stereo) {
         if (record.repeated) continue;
+        if (record.open) {
+            M.bonds().SetBondType(record.bond, kSingleBond);
+            continue;
+        }
         if (record.parity != 0) {
             const std::int32_t parity = wedgeParity(M, record);
             if (parity == 0 || parity == record.parity) continue;

@@ -22,14 +22,14 @@ using RelayoutOfForeignDrawings = testing::InChILibraryTest;
 
 struct Case {
     const char* name;
-    const char* key;  // the standard key of the SMILES the drawing was made from
+    const char* key;  // the standard key of the SMILES the drawing was made from (see each table)
 };
 // In record order. RDKit's drawing of the steroid leaves one of its centres unreadable to the InChI
-// library (its key as read has one centre less); the new layout gives it the SMILES's configuration.
+// library: its key is the one as read, with that centre undefined, which the new layout keeps.
 const Case kCases[] = {
     {"a bicyclooctene aminonitrile", "KFNAGAJKVXCGPI-KXUCPTDWSA-N"},
     {"dieldrin", "DFBKLUNHFCTMDC-JMWULLFGSA-N"},
-    {"a spiro ether steroid", "AGAOOXPUHADGLZ-HKAWBRJKSA-N"},
+    {"a spiro ether steroid", "AGAOOXPUHADGLZ-SLNIKEOLSA-N"},
     {"a limonoid", "GKFAUBPADHAMOG-CSZZTCCZSA-N"},
 };
 
@@ -54,6 +54,30 @@ TEST_F(RelayoutOfForeignDrawings, WedgesMovedToClearBondsKeepTheirConfiguration)
         mol.DefineConn();
         const std::string asRead = MoleculeToInChIKey(mol, false);
         EXPECT_TRUE(core::moveUnclearWedges(mol)) << "each drawing has a wedge to a middle neighbour";
+        mol.DefineConn();
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
+    }
+}
+
+// RDKit drew each of these with one centre the InChI library reads no configuration from (its key
+// as read has that centre undefined): a wedge between two neighbours drawn within a few degrees of
+// a straight line, and a wedge on a centre of four neighbours drawn nearly flat. Our own reading of
+// the wedge gives each a configuration, which the new layout used to draw clearly: the key changed.
+TEST_F(RelayoutOfForeignDrawings, CentresTheDrawingLeavesOpenStayOpen) {
+    const Case cases[] = {
+        {"artemisinin, a wedge on a flat four-neighbour centre", "BLUAFEHZUWYNDE-DWIPZSBTSA-N"},
+        {"quinine, a wedge between two neighbours in line", "LOUPRKONTZGTKE-WZBLMQSHSA-N"},
+    };
+    auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit_open.sdf");
+    ASSERT_EQ(drawings.size(), std::size(cases));
+    for (std::size_t i = 0; i < drawings.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(drawings[i].name, cases[i].name);
+        core::TSimpleMolecule& mol = *drawings[i].mol;
+        mol.DefineConn();
+        const std::string asRead = MoleculeToInChIKey(mol, false);
+        ASSERT_NE(asRead, cases[i].key) << "the drawing leaves a centre open";
+        FineRedrawMolecule(mol);
         mol.DefineConn();
         EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
     }

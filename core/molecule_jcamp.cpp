@@ -224,6 +224,7 @@ private:
     bool ended_ = false;
     bool anyLine_ = false;
     double factor_ = 0;
+    std::uint64_t factorLine_ = 0;
     std::int32_t blockNumber_ = 0;
     std::int32_t crossBlockNumber_ = 0;
     std::vector<StereoPair> stereoPairs_;
@@ -327,6 +328,7 @@ void BlockReader::applyRow(JcampLabel table, const std::string& asRead, const st
         }
         case JcampLabel::Raster: {
             const JcampRasterRow position = jcampRasterRow(row);
+            if (!position.fault.empty()) return passOver(line, position.fault);
             if (!namesAnAtom(position.atom, "raster", line)) break;
             const auto a = static_cast<std::uint32_t>(position.atom);
             atoms.SetXCoor(a, position.x);
@@ -427,7 +429,12 @@ void BlockReader::applyValue(LineKind kind, const std::string& asRead) {
     if (equals == std::string::npos || equals + 1 >= line.size()) return;
     const std::string value = trimmed(line.substr(equals + 1));
     if (kind.table == JcampLabel::RasterFactor) {
-        if (const auto factor = parseDecimal(value)) factor_ = *factor;
+        const JcampRasterFactor read = jcampRasterFactor(value);
+        if (!read.fault.empty()) passOver(in_.lineNumber(), read.fault);
+        if (read.factor) {
+            factor_ = *read.factor;
+            factorLine_ = in_.lineNumber();
+        }
     } else if (const auto number = parseInteger(value); number && fitsInt32(*number)) {
         blockNumber_ = static_cast<std::int32_t>(*number);
     }
@@ -514,7 +521,8 @@ void BlockReader::complete() {
     setValencies();
     mol_.DefineConn();
     mol_.correctBadStereo();
-    if (factor_ > 0) scaleJcampRaster(mol_.atoms(), factor_);
+    if (factor_ > 0 && !scaleJcampRaster(mol_.atoms(), factor_))
+        passOver(factorLine_, "the raster factor puts an atom beyond any drawing");
     // Without wedge comments, the configurations of a 3-D block live in its z coordinates alone.
     if (!wedges_) wedgesFromThreeDimensions(mol_);
 }

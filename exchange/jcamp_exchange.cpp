@@ -249,6 +249,7 @@ private:
     std::vector<std::pair<AtomRow, core::JcampRasterRow>> positions_;
     std::vector<PendingPair> pairs_;
     double factor_ = 0;
+    std::uint64_t factorLine_ = 0;
     bool wedgesMarked_ = false;
     bool ended_ = false;
 };
@@ -321,6 +322,7 @@ void BlockReader::collect() {
             case JcampLabel::Raster:
                 forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
                     const core::JcampRasterRow position = core::jcampRasterRow(row);
+                    if (!position.fault.empty()) throw Unreadable{number, position.fault};
                     positions_.push_back({{position.atom, number}, position});
                 });
                 break;
@@ -366,12 +368,20 @@ void BlockReader::readBond(const std::string& row, const std::string& asRead, st
 }
 
 // The label line itself and each following line up to the next line containing "##": the number
-// after "=" becomes the factor.
+// after "=" becomes the factor; a value that is not a number is refused with its line.
 void BlockReader::readFactor() {
     for (std::size_t k = next_; k < lines_.size() && (k == next_ || lines_[k].text.find("##") == std::string::npos); ++k) {
-        const std::size_t equals = lines_[k].text.find('=');
-        if (equals != std::string::npos && equals + 1 < lines_[k].text.size())
-            factor_ = core::JcampRowFields(lines_[k].text.substr(equals + 1)).number();
+        std::string line = lines_[k].text;
+        CutJcampComment(line);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos && equals + 1 < line.size()) {
+            const core::JcampRasterFactor value = core::jcampRasterFactor(line.substr(equals + 1));
+            if (!value.fault.empty()) throw Unreadable{lines_[k].number, value.fault};
+            if (value.factor) {
+                factor_ = *value.factor;
+                factorLine_ = lines_[k].number;
+            }
+        }
         next_ = k;
     }
     ++next_;
@@ -488,7 +498,8 @@ void BlockReader::setValencies(TSimpleMolecule& work) {
 
 void BlockReader::placeCoordinates(TSimpleMolecule& work) const {
     if (factor_ != 0) {
-        core::scaleJcampRaster(work.atoms(), factor_);
+        if (!core::scaleJcampRaster(work.atoms(), factor_))
+            throw Unreadable{factorLine_, "the raster factor puts an atom beyond any drawing"};
         return;
     }
     // Raw raster numbers: brought to the size of a drawing, unless they already look like one.

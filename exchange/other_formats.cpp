@@ -145,9 +145,10 @@ constexpr int kSmdNoteOne = 3, kSmdNoteTwo = 2;
 int smdCodeOfNote(int note) { return note == 1 ? kSmdNoteOne : note == 2 ? kSmdNoteTwo : 0; }
 
 // The model keeps the open-geometry mark on a double bond where every neighbouring bond leads to
-// another double bond (as between two carbonyls), and SMD has no such mark. A single bond to an atom
-// whose double bonds can have no configuration (each to an atom without other neighbours, as the O
-// of a carbonyl), and that is no stereocentre, carries it for every reader as an either bond.
+// another double bond (as between two carbonyls, or along a conjugated azine or diene), and SMD has no
+// such mark. A single bond carries it for every reader as an either bond when the far atom is no
+// stereocentre and each double bond there has no configuration to lose: it ends at an atom without
+// other neighbours (as the O of a carbonyl) or is itself of open geometry, marked or by an either bond.
 void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
     core::TBondConnection table;
     work.DefineBondConnection(table);
@@ -155,13 +156,22 @@ void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
         const std::uint32_t first = work.bonds().GetAtomNumber(bond, 1);
         return first == atom ? work.bonds().GetAtomNumber(bond, 2) : first;
     };
+    const auto hasEither = [&](std::uint32_t atom) {
+        for (int k = 1; k <= table.GetNB(atom); ++k)
+            if (work.bonds().GetBondType(table.GetBN(atom, k)) == kEitherBond) return true;
+        return false;
+    };
+    const auto nothingToLose = [&](std::uint32_t doubleBond, std::uint32_t atom) {
+        const std::uint32_t far = otherEnd(doubleBond, atom);
+        return table.GetNB(far) == 1 || work.bonds().GetStereo(doubleBond) == kOpenGeometry || hasEither(atom) || hasEither(far);
+    };
     const auto canCarry = [&](std::uint32_t bond, std::uint32_t atom) {
         if (work.bonds().GetBondType(bond) != kSingleBond) return false;
         const std::uint32_t far = otherEnd(bond, atom);
         if (work.IsChiralAtom(static_cast<std::int32_t>(far))) return false;
         for (int k = 1; k <= table.GetNB(far); ++k) {
             const std::uint32_t other = table.GetBN(far, k);
-            if (work.bonds().GetBondType(other) == kDoubleBond && table.GetNB(otherEnd(other, far)) != 1) return false;
+            if (work.bonds().GetBondType(other) == kDoubleBond && !nothingToLose(other, far)) return false;
         }
         return true;
     };

@@ -56,6 +56,9 @@ const Probe kProbes[] = {
     {"oxime of open geometry", "CC=NO", kOpenDoubleBonds},
     {"hydrazone of open geometry", "CC(C)=CC=NNc1ccccc1", kOpenDoubleBonds},
     {"double bond of open geometry between two carbonyls", "CC(=O)C=CC(=O)C", kOpenDoubleBonds},
+    // Every single bond beside the C=N bonds of the azine leads to another double bond.
+    {"conjugated azine of open geometry", "CC=CC=NN=CC=CC", kOpenDoubleBonds},
+    {"dienal of open geometry", "CC=CC=CC=O", kOpenDoubleBonds},
     // A 3-D record without parities or wedges: the configurations of its E double bond and its S
     // centre are in the coordinates alone.
     {"3-D record", "aminopentenoic_acid_3d.mol", kThreeDimensions},

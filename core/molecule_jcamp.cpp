@@ -219,7 +219,6 @@ private:
         std::uint64_t line;
     };
     std::vector<AtomRow> atomRows_;
-    bool aromatic_ = false;
     bool wedges_ = false;
     bool ended_ = false;
     bool anyLine_ = false;
@@ -382,7 +381,6 @@ void BlockReader::addAtom(const std::string& row, std::uint64_t line) {
 
 void BlockReader::addBond(const std::string& asRead, const std::string& row, std::uint64_t line) {
     const JcampBondRow bond = jcampBondRow(row, asRead, kDialect);
-    aromatic_ = aromatic_ || bond.letterType == kAromaticBond || bond.type == kAromaticBond;
     wedges_ = wedges_ || bond.wedgeMarked;
     if (bond.type <= 0)
         return passOver(line, bond.letter.empty()
@@ -518,8 +516,8 @@ void BlockReader::complete() {
             passOver(pair.line, "the stereo pair names atoms " + std::to_string(pair.first) + " and " +
                                     std::to_string(pair.second) + ", which no bond joins");
     }
-    setValencies();
     mol_.DefineConn();
+    setValencies();
     mol_.correctBadStereo();
     if (factor_ > 0 && !scaleJcampRaster(mol_.atoms(), factor_))
         passOver(factorLine_, "the raster factor puts an atom beyond any drawing");
@@ -527,24 +525,18 @@ void BlockReader::complete() {
     if (!wedges_) wedgesFromThreeDimensions(mol_);
 }
 
+// The bonds count as the writer counts them (CurrValence, DefineConn done: an aromatic bond by the
+// order of a Kekule structure), so that a block with aromatic bonds keeps the hydrogen counts of its
+// rows as every other block does.
 void BlockReader::setValencies() {
     TAtomArray& atoms = mol_.atoms();
-    const TBondArray& bonds = mol_.bonds();
-    std::vector<long> used(std::size_t{atoms.NAtoms()} + 1, 0);
-    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
-        const int type = bonds.GetBondType(b);
-        const int order = fixedOrder(type);
-        used[bonds.GetAtomNumber(b, 1)] += order;
-        used[bonds.GetAtomNumber(b, 2)] += order;
-    }
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
-        const long s = used[a] + std::abs(atoms.GetCharge(a));
+        const long s = atoms.GetCurrValence(a) + std::abs(atoms.GetCharge(a));
         const long usual = TAtomArray::ValencyOfAtom(atoms.GetPeriodicPosition(a));
         const AtomRow& row = atomRows_[a - 1];
         // Held where no sum can overflow: any count past a valency's range is read alike.
         const long hydrogens = row.hydrogens == kNoImplicitHydrogens ? 0 : std::min(row.hydrogens, 255L);
-        long valency = usual;
-        if (!aromatic_) valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
+        const long valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
         if (valency > kMaxValency)
             mol_.addReadWarning(row.line, "the hydrogen count " + std::to_string(row.hydrogens) +
                                               " with the atom's bonds and charge makes its valency more than " +

@@ -467,9 +467,9 @@ void BlockReader::build(TSimpleMolecule& work) {
                 break;
             }
         }
-    setValencies(work);
     work.atoms().Append(atoms_.data(), static_cast<std::uint32_t>(atoms_.size()));
     work.DefineConn();
+    setValencies(work);
     work.correctBadStereo();
     placeCoordinates(work);
     // Without marks, the configurations of a 3-D block live in its z coordinates alone.
@@ -477,22 +477,19 @@ void BlockReader::build(TSimpleMolecule& work) {
 }
 
 // The valency of each atom: its bonds and charge, and the hydrogens its row gives; without
-// hydrogens, no more than the element's usual valency.
+// hydrogens, no more than the element's usual valency. The bonds count as the writer counted them
+// (CurrValence: an aromatic bond by the order of a Kekule structure), so that a ring carbon keeps the
+// hydrogen its row names.
 void BlockReader::setValencies(TSimpleMolecule& work) {
-    for (std::size_t k = 0; k < atoms_.size(); ++k) {
-        core::TSingleAtom& atom = atoms_[k];
-        const auto a = static_cast<long>(k + 1);
+    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+        core::TSingleAtom atom = work.atoms().GetData(a);
         int valence = std::abs(atom.NC);
         if (valence > 9) valence -= 9;
-        for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
-            const core::TSingleBond bond = work.bonds().GetData(b);
-            if (bond.AT[0] != a && bond.AT[1] != a) continue;
-            if (bond.TB >= kSingleBond && bond.TB <= kTripleBond) valence += bond.TB;
-            if (isStereoBond(bond.TB)) valence += 1;
-        }
-        const int h = hydrogens_[k];
+        valence += atom.CurrValence;
+        const int h = hydrogens_[a - 1];
         const int usual = core::TAtomArray::ValencyOfAtom(atom.NA);
         atom.NV = static_cast<std::uint8_t>(std::clamp(h > 0 ? valence + h : valence < usual ? valence : usual, 0, 255));
+        work.atoms().PutData(a, atom);
     }
 }
 

@@ -190,10 +190,14 @@ void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
     }
 }
 
-// Builds the molecule read into work and hands it to the target, once every bond names an atom.
-bool completeRead(TSimpleMolecule& target, TSimpleMolecule& work) {
+// Connects the molecule read, once every bond names two atoms once.
+void connectRead(TSimpleMolecule& work) {
     if (const auto problem = work.topologyProblem()) unreadable(*problem);
     work.DefineConn();
+}
+
+// Hands the molecule read, connected, to the target.
+bool handOver(TSimpleMolecule& target, TSimpleMolecule& work) {
     target.MoleculeCopy(&work);
     target.DefineConn();
     target.DetermineFormula();
@@ -295,7 +299,8 @@ bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
         }
         work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
         for (const PendingBond& bond : bonds) work.appendBond(bond.from, bond.to, bond.type);
-        return completeRead(Molecule, work);
+        connectRead(work);
+        return handOver(Molecule, work);
     } catch (const Unreadable& fault) {
         return refuse(Molecule, "HIN", lines.number(), fault.message);
     }
@@ -364,7 +369,8 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
         const auto atomCount = static_cast<std::uint32_t>(wholeNumber(counts[0], 0, kMaxAtoms, "atom count"));
         const auto bondCount = static_cast<std::uint32_t>(wholeNumber(counts[1], 0, kMaxAtoms, "bond count"));
         std::vector<core::TSingleAtom> atoms;
-        std::vector<int> valency;
+        // Per atom: its hydrogens, charge and radical; its bonds add CurrValence once connected.
+        std::vector<int> hydrogenValency;
         for (std::uint32_t a = 0; a < atomCount; ++a) {
             const std::string& text = lines.require("atom line " + std::to_string(a + 1) + " of " + std::to_string(atomCount));
             std::string symbol(std::string_view(text).substr(0, 2));
@@ -387,7 +393,7 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             if (radical) atom.RL = 1;
             atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127, "isotope difference"));
             atoms.push_back(atom);
-            valency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
+            hydrogenValency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
         }
         std::vector<core::TSingleBond> bonds;
         for (std::uint32_t b = 0; b < bondCount; ++b) {
@@ -406,7 +412,6 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
                 case kSmdNoteOne: bond.BStereo = 1; break;
                 default: break;
             }
-            for (int end = 0; end < 2; ++end) valency[bond.AT[end] - 1] += core::TBondArray::GetValence(bond.TB);
             bonds.push_back(bond);
         }
         while (!lines.require("a \">CO\" line").starts_with(">CO")) {}
@@ -423,13 +428,19 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             atom.RX = number(t[0], "x coordinate") / divisor;
             atom.RY = number(t[1], "y coordinate") / divisor;
         }
-        for (std::size_t k = 0; k < atoms.size(); ++k)
-            atoms[k].NV = static_cast<std::uint8_t>(
-                std::clamp(std::min(valency[k], core::TAtomArray::ValencyOfAtom(atoms[k].NA)), 0, kMaxValency));
         TSimpleMolecule work;
         if (!atoms.empty()) work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
         if (!bonds.empty()) work.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
-        return completeRead(Molecule, work);
+        connectRead(work);
+        // The bonds count as the writer counted them (CurrValence: an aromatic bond by the order of a
+        // Kekule structure), so that a ring carbon keeps the hydrogen its line names.
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+            const int valency = hydrogenValency[a - 1] + work.atoms().GetCurrValence(a);
+            work.atoms().SetValency(
+                a, std::clamp(std::min(valency, core::TAtomArray::ValencyOfAtom(work.atoms().GetPeriodicPosition(a))), 0,
+                              kMaxValency));
+        }
+        return handOver(Molecule, work);
     } catch (const Unreadable& fault) {
         return refuse(Molecule, "SMD", lines.number(), fault.message);
     }

@@ -293,10 +293,18 @@ TEST(JcampReader, ValencyFollowsTheHydrogenCountAndTheBonds) {
          {kAtomHeader, "    1      C     15", "    2      C", kBondHeader, "     1     2   S"},
          1,
          1},
-        {"aromatic block: the usual valency",
-         {kAtomHeader, "    1      C      5", "    2      N", kBondHeader, "     1     2   A"},
-         1,
+        // Aromatic bonds count by the orders of a Kekule structure: a benzene carbon with its one
+        // hydrogen, and a carbene carbon beside the ring with the two its row names.
+        {"aromatic block: a ring carbon",
+         {kAtomHeader, "1 C 2", "2 C 1", "3 C 1", "4 C 1", "5 C 1", "6 C 1", "7 C", kBondHeader, "1 2 S", "2 3 A", "3 4 A",
+          "4 5 A", "5 6 A", "6 7 A", "7 2 A"},
+         3,
          4},
+        {"aromatic block: a carbene beside the ring",
+         {kAtomHeader, "1 C 2", "2 C", "3 C 1", "4 C 1", "5 C 1", "6 C 1", "7 C 1", kBondHeader, "1 2 S", "2 3 A", "3 4 A",
+          "4 5 A", "5 6 A", "6 7 A", "7 2 A"},
+         1,
+         3},
         // Past the valency field's range, which stores 0; the sum must not overflow on the way there.
         {"hydrogen count beyond any number",
          {kAtomHeader, "    1      C 99999999999999999999", "    2      C", kBondHeader, "     1     2   S"},

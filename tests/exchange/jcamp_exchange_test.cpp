@@ -15,6 +15,7 @@
 #include "core/formula.h"
 #include "core/text_file.h"
 #include "exchange/molfile_exchange.h"
+#include "exchange/smiles_reader.h"
 #include "tests/geometry/inchi_library_fixture.h"
 
 namespace {
@@ -131,6 +132,48 @@ TEST_F(JcampThreeDimensions, ABlockFromElsewhereWithZAloneKeepsItsConfiguration)
     std::int32_t id = 0, cross = 0;
     ASSERT_TRUE(fromModel.JCAMP_Load(reader, id, cross, nullptr, nullptr, nullptr));
     EXPECT_EQ(keyOf(fromModel), "QNAYBMKLOCPYGJ-REOHCLBHSA-N");
+}
+
+// Rings given with aromatic bonds: each row names the hydrogens the model counted from a Kekule
+// structure, and both readers give them back (an atom beside the ring with fewer hydrogens than its
+// usual valency leaves, too).
+TEST_F(JcampThreeDimensions, AromaticBondsKeepTheHydrogensOfTheirRows) {
+    const char* const cases[] = {"OC(=O)c1ccccc1", "Cc1ccc[nH]1", "C[n+]1ccccc1", "c1ccc2[nH]ccc2c1"};
+    for (const char* smiles : cases) {
+        TSimpleMolecule given;
+        ASSERT_TRUE(exchange::ReadSmiles(smiles, given, true)) << smiles;
+        given.DefineConn();
+        given.AllAboutCycles();
+        for (std::uint32_t b = 1; b <= given.nBonds(); ++b)
+            if (inAromaticRing(given.bonds().GetCyclic(b))) given.bonds().SetBondType(b, kAromaticBond);
+        const std::string formula = formulaOf(given), key = keyOf(given);
+        for (const Road& road : kRoads) {
+            if (road.wedgesDropped) continue;
+            SCOPED_TRACE(std::string(smiles) + ", " + road.name);
+            TSimpleMolecule mol, back;
+            mol.MoleculeCopy(&given);
+            ASSERT_TRUE(road.roundTrip(mol, back)) << back.GetLastError();
+            EXPECT_EQ(formulaOf(back), formula);
+            EXPECT_EQ(keyOf(back), key);
+        }
+    }
+    // A carbene carbon on a benzene ring: two hydrogens, where its usual valency would give it three.
+    TSimpleMolecule carbene;
+    ASSERT_TRUE(exchange::ReadSmiles("Cc1ccccc1", carbene, true));
+    carbene.DefineConn();
+    carbene.AllAboutCycles();
+    for (std::uint32_t b = 1; b <= carbene.nBonds(); ++b)
+        if (inAromaticRing(carbene.bonds().GetCyclic(b))) carbene.bonds().SetBondType(b, kAromaticBond);
+    carbene.atoms().SetValency(1, 3);
+    const std::string formula = formulaOf(carbene);
+    ASSERT_EQ(formula, "C7H7");
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        TSimpleMolecule mol, back;
+        mol.MoleculeCopy(&carbene);
+        ASSERT_TRUE(road.roundTrip(mol, back)) << back.GetLastError();
+        EXPECT_EQ(formulaOf(back), formula);
+    }
 }
 
 TEST(JcampDepth, ADoubleBondOutOfThePlaneStaysDouble) {

@@ -137,12 +137,43 @@ std::vector<Writer> writers() {
     };
 }
 
-class StructureRoundTrips : public geometry::testing::InChILibraryTest {};
+class StructureRoundTrips : public geometry::testing::InChILibraryTest {
+protected:
+    void SetUp() override {
+        InChILibraryTest::SetUp();
+        folder_ = fs::path(BUILD_FOLDER) / "round-trips";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    // The molecule through the writer and back: formula, standard key, charges and radicals, and
+    // isotopes where the writer carries them, unchanged.
+    void expectRoundTrip(const Writer& writer, TSimpleMolecule& mol) const {
+        mol.DefineConn();
+        mol.DetermineFormula();
+        const std::string formula = core::FormulaToText(mol.BFormula());
+        const std::string key = mol.calculateInChIKey();
+        TSimpleMolecule back;
+        ASSERT_TRUE(writer.roundTrip(mol, back, folder_)) << back.GetLastError();
+        back.DefineConn();
+        back.DetermineFormula();
+        EXPECT_EQ(core::FormulaToText(back.BFormula()), formula);
+        EXPECT_EQ(back.calculateInChIKey(), key);
+        ASSERT_EQ(back.nAtoms(), mol.nAtoms());
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            SCOPED_TRACE(a);
+            EXPECT_EQ(back.atoms().GetCharge(a), mol.atoms().GetCharge(a));
+            EXPECT_EQ(back.atoms().GetData(a).RL & kRadicalBits, mol.atoms().GetData(a).RL & kRadicalBits);
+            if ((writer.carries & kIsotopes) != 0) {
+                EXPECT_EQ(back.atoms().GetIzotopDifference(a), mol.atoms().GetIzotopDifference(a));
+            }
+        }
+    }
+
+    fs::path folder_;
+};
 
 TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAndStereo) {
-    const fs::path folder = fs::path(BUILD_FOLDER) / "round-trips";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
     for (const Writer& writer : writers()) {
         for (const Probe& probe : kProbes) {
             if ((probe.needs & writer.carries) != probe.needs) continue;
@@ -154,25 +185,44 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
                 atom.RL = static_cast<std::uint8_t>(probe.radical);
                 mol.atoms().PutData(probe.radicalAtom, atom);
             }
-            mol.DefineConn();
-            mol.DetermineFormula();
-            const std::string formula = core::FormulaToText(mol.BFormula());
-            const std::string key = mol.calculateInChIKey();
-            TSimpleMolecule back;
-            ASSERT_TRUE(writer.roundTrip(mol, back, folder)) << back.GetLastError();
-            back.DefineConn();
-            back.DetermineFormula();
-            EXPECT_EQ(core::FormulaToText(back.BFormula()), formula);
-            EXPECT_EQ(back.calculateInChIKey(), key);
-            ASSERT_EQ(back.nAtoms(), mol.nAtoms());
-            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-                SCOPED_TRACE(a);
-                EXPECT_EQ(back.atoms().GetCharge(a), mol.atoms().GetCharge(a));
-                EXPECT_EQ(back.atoms().GetData(a).RL & kRadicalBits, mol.atoms().GetData(a).RL & kRadicalBits);
-                if ((writer.carries & kIsotopes) != 0) {
-                    EXPECT_EQ(back.atoms().GetIzotopDifference(a), mol.atoms().GetIzotopDifference(a));
-                }
-            }
+            expectRoundTrip(writer, mol);
+        }
+    }
+}
+
+// Structures as many programs write them: the bonds of aromatic rings as aromatic bonds (type 4),
+// whose hydrogens the model counts from a Kekule structure.
+TEST_F(StructureRoundTrips, EveryWriterGivesBackStructuresGivenWithAromaticBonds) {
+    struct Aromatic {
+        const char* what;
+        const char* smiles;
+        const char* formula;  // with the hydrogens the Kekule structure has
+    };
+    const Aromatic cases[] = {
+        {"benzoic acid", "OC(=O)c1ccccc1", "C7H6O2"},
+        {"pyrrole and its NH", "Cc1ccc[nH]1", "C5H7N"},
+        {"indole", "c1ccc2[nH]ccc2c1", "C8H7N"},
+        {"imidazole", "Cc1nc[nH]c1", "C4H6N2"},
+        {"pyridinium", "C[n+]1ccccc1", "C6H8N"},
+        {"thiophene and furan", "c1ccsc1-c1ccoc1", "C8H6OS"},
+        {"naphthol with an E side chain", "Oc1ccc2ccccc2c1/C=C/C", "C13H12O"},
+        {"R centre beside a pyridine", "C[C@H](N)c1ccccn1", "C7H10N2"},
+    };
+    for (const Aromatic& c : cases) {
+        TSimpleMolecule given;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, given, true)) << c.smiles;
+        given.DefineConn();
+        given.AllAboutCycles();
+        for (std::uint32_t b = 1; b <= given.nBonds(); ++b)
+            if (inAromaticRing(given.bonds().GetCyclic(b))) given.bonds().SetBondType(b, kAromaticBond);
+        given.DefineConn();
+        given.DetermineFormula();
+        ASSERT_EQ(core::FormulaToText(given.BFormula()), c.formula) << c.what;
+        for (const Writer& writer : writers()) {
+            SCOPED_TRACE(std::string(writer.name) + ": " + c.what);
+            TSimpleMolecule mol;
+            mol.MoleculeCopy(&given);
+            expectRoundTrip(writer, mol);
         }
     }
 }

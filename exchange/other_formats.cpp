@@ -165,10 +165,16 @@ void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
         const std::uint32_t far = otherEnd(doubleBond, atom);
         return table.GetNB(far) == 1 || work.bonds().GetStereo(doubleBond) == kOpenGeometry || hasEither(atom) || hasEither(far);
     };
+    // An atom of an aromatic bond is flat, whatever the ranking makes of its three neighbours.
+    const auto aromaticAt = [&](std::uint32_t atom) {
+        for (int k = 1; k <= table.GetNB(atom); ++k)
+            if (work.bonds().GetBondType(table.GetBN(atom, k)) == kAromaticBond) return true;
+        return false;
+    };
     const auto canCarry = [&](std::uint32_t bond, std::uint32_t atom) {
         if (work.bonds().GetBondType(bond) != kSingleBond) return false;
         const std::uint32_t far = otherEnd(bond, atom);
-        if (work.IsChiralAtom(static_cast<std::int32_t>(far))) return false;
+        if (!aromaticAt(far) && work.IsChiralAtom(static_cast<std::int32_t>(far))) return false;
         for (int k = 1; k <= table.GetNB(far); ++k) {
             const std::uint32_t other = table.GetBN(far, k);
             if (work.bonds().GetBondType(other) == kDoubleBond && !nothingToLose(other, far)) return false;

@@ -197,6 +197,7 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackStructuresGivenWithAromaticBonds
         const char* what;
         const char* smiles;
         const char* formula;  // with the hydrogens the Kekule structure has
+        unsigned needs = 0;
     };
     const Aromatic cases[] = {
         {"benzoic acid", "OC(=O)c1ccccc1", "C7H6O2"},
@@ -207,6 +208,9 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackStructuresGivenWithAromaticBonds
         {"thiophene and furan", "c1ccsc1-c1ccoc1", "C8H6OS"},
         {"naphthol with an E side chain", "Oc1ccc2ccccc2c1/C=C/C", "C13H12O"},
         {"R centre beside a pyridine", "C[C@H](N)c1ccccn1", "C7H10N2"},
+        // Both single bonds beside the double bond lead to ring atoms of three unlike neighbours,
+        // which are flat all the same.
+        {"dipyridylethene of open geometry", "n1ccccc1C=Cc1ccccn1", "C12H10N2", kOpenDoubleBonds},
     };
     for (const Aromatic& c : cases) {
         TSimpleMolecule given;
@@ -215,10 +219,23 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackStructuresGivenWithAromaticBonds
         given.AllAboutCycles();
         for (std::uint32_t b = 1; b <= given.nBonds(); ++b)
             if (inAromaticRing(given.bonds().GetCyclic(b))) given.bonds().SetBondType(b, kAromaticBond);
+        // The open geometry as such programs write it too: a mark on the double bond (a crossed bond)
+        // in place of the either bond beside it.
+        for (std::uint32_t b = 1; b <= given.nBonds(); ++b) {
+            if (given.bonds().GetBondType(b) != kEitherBond) continue;
+            given.bonds().SetBondType(b, kSingleBond);
+            for (std::uint32_t d = 1; d <= given.nBonds(); ++d)
+                for (int end = 1; end <= 2; ++end)
+                    if (given.bonds().GetBondType(d) == kDoubleBond &&
+                        (given.bonds().GetAtomNumber(d, end) == given.bonds().GetAtomNumber(b, 1) ||
+                         given.bonds().GetAtomNumber(d, end) == given.bonds().GetAtomNumber(b, 2)))
+                        given.bonds().SetStereo(d, kOpenGeometry);
+        }
         given.DefineConn();
         given.DetermineFormula();
         ASSERT_EQ(core::FormulaToText(given.BFormula()), c.formula) << c.what;
         for (const Writer& writer : writers()) {
+            if ((c.needs & writer.carries) != c.needs) continue;
             SCOPED_TRACE(std::string(writer.name) + ": " + c.what);
             TSimpleMolecule mol;
             mol.MoleculeCopy(&given);

@@ -134,6 +134,14 @@ TEST_F(JcampThreeDimensions, ABlockFromElsewhereWithZAloneKeepsItsConfiguration)
     EXPECT_EQ(keyOf(fromModel), "QNAYBMKLOCPYGJ-REOHCLBHSA-N");
 }
 
+// The bonds of aromatic rings become aromatic bonds (type 4), as many programs write them.
+void aromatise(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (inAromaticRing(mol.bonds().GetCyclic(b))) mol.bonds().SetBondType(b, kAromaticBond);
+}
+
 // Rings given with aromatic bonds: each row names the hydrogens the model counted from a Kekule
 // structure, and both readers give them back (an atom beside the ring with fewer hydrogens than its
 // usual valency leaves, too).
@@ -142,10 +150,7 @@ TEST_F(JcampThreeDimensions, AromaticBondsKeepTheHydrogensOfTheirRows) {
     for (const char* smiles : cases) {
         TSimpleMolecule given;
         ASSERT_TRUE(exchange::ReadSmiles(smiles, given, true)) << smiles;
-        given.DefineConn();
-        given.AllAboutCycles();
-        for (std::uint32_t b = 1; b <= given.nBonds(); ++b)
-            if (inAromaticRing(given.bonds().GetCyclic(b))) given.bonds().SetBondType(b, kAromaticBond);
+        aromatise(given);
         const std::string formula = formulaOf(given), key = keyOf(given);
         for (const Road& road : kRoads) {
             if (road.wedgesDropped) continue;
@@ -160,10 +165,7 @@ TEST_F(JcampThreeDimensions, AromaticBondsKeepTheHydrogensOfTheirRows) {
     // A carbene carbon on a benzene ring: two hydrogens, where its usual valency would give it three.
     TSimpleMolecule carbene;
     ASSERT_TRUE(exchange::ReadSmiles("Cc1ccccc1", carbene, true));
-    carbene.DefineConn();
-    carbene.AllAboutCycles();
-    for (std::uint32_t b = 1; b <= carbene.nBonds(); ++b)
-        if (inAromaticRing(carbene.bonds().GetCyclic(b))) carbene.bonds().SetBondType(b, kAromaticBond);
+    aromatise(carbene);
     carbene.atoms().SetValency(1, 3);
     const std::string formula = formulaOf(carbene);
     ASSERT_EQ(formula, "C7H7");

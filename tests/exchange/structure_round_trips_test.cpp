@@ -141,7 +141,8 @@ class StructureRoundTrips : public geometry::testing::InChILibraryTest {
 protected:
     void SetUp() override {
         InChILibraryTest::SetUp();
-        folder_ = fs::path(BUILD_FOLDER) / "round-trips";
+        // A folder of each test's own: the suite runs tests side by side.
+        folder_ = fs::path(BUILD_FOLDER) / "round-trips" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

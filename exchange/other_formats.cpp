@@ -377,6 +377,7 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
         std::vector<core::TSingleAtom> atoms;
         // Per atom: its hydrogens, charge and radical; its bonds add CurrValence once connected.
         std::vector<int> hydrogenValency;
+        std::vector<bool> namesHydrogens;
         for (std::uint32_t a = 0; a < atomCount; ++a) {
             const std::string& text = lines.require("atom line " + std::to_string(a + 1) + " of " + std::to_string(atomCount));
             std::string symbol(std::string_view(text).substr(0, 2));
@@ -400,6 +401,7 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127, "isotope difference"));
             atoms.push_back(atom);
             hydrogenValency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
+            namesHydrogens.push_back(hydrogens > 0);
         }
         std::vector<core::TSingleBond> bonds;
         for (std::uint32_t b = 0; b < bondCount; ++b) {
@@ -440,11 +442,12 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
         connectRead(work);
         // The bonds count as the writer counted them (CurrValence: an aromatic bond by the order of a
         // Kekule structure), so that a ring carbon keeps the hydrogen its line names.
+        // A valency past the element's usual one is cut to it only where the line names no hydrogens,
+        // which the cut cannot take away: a phosphonium's PH3+ keeps its three.
         for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
             const int valency = hydrogenValency[a - 1] + work.atoms().GetCurrValence(a);
-            work.atoms().SetValency(
-                a, std::clamp(std::min(valency, core::TAtomArray::ValencyOfAtom(work.atoms().GetPeriodicPosition(a))), 0,
-                              kMaxValency));
+            const int usual = core::TAtomArray::ValencyOfAtom(work.atoms().GetPeriodicPosition(a));
+            work.atoms().SetValency(a, std::clamp(namesHydrogens[a - 1] ? valency : std::min(valency, usual), 0, kMaxValency));
         }
         return handOver(Molecule, work);
     } catch (const Unreadable& fault) {

@@ -245,6 +245,20 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackStructuresGivenWithAromaticBonds
     }
 }
 
+// Charged atoms with hydrogens through the writers that name each atom's hydrogens.
+TEST_F(StructureRoundTrips, SmdAndJcampKeepTheHydrogensOfChargedAtoms) {
+    const char* const cases[] = {"C[NH3+]", "CC(O)=[NH2+]", "C[SH2+]", "C[PH3+]", "c1cc[nH+]cc1"};
+    for (const Writer& writer : writers()) {
+        if (std::string_view(writer.name) != "SMD" && std::string_view(writer.name) != "JCAMP-CS") continue;
+        for (const char* smiles : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ": " + smiles);
+            TSimpleMolecule mol;
+            ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, true));
+            expectRoundTrip(writer, mol);
+        }
+    }
+}
+
 // ---- refusals ----
 
 std::string molfile(const std::string& bondLine) {

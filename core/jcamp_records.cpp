@@ -194,18 +194,44 @@ JcampRasterRow jcampRasterRow(std::string_view row) {
     JcampRowFields fields(row);
     JcampRasterRow result;
     result.atom = fields.whole();
-    result.x = fields.number();
-    result.y = -fields.number();
-    result.z = fields.number();
+    for (double* value : {&result.x, &result.y, &result.z}) {
+        const std::string text = fields.take();
+        if (text.empty()) continue;
+        const std::optional<double> number = parseDecimal(text);
+        const char* axis = value == &result.x ? "x" : value == &result.y ? "y" : "z";
+        if (!number) {
+            result.fault = std::string("the raster's ") + axis + " \"" + text + "\" is not a number";
+            break;
+        }
+        if (std::fabs(*number) > kFarthestRasterValue) {
+            result.fault = std::string("the raster's ") + axis + " " + text + " lies beyond any drawing";
+            break;
+        }
+        *value = *number;
+    }
+    result.y = -result.y;
     return result;
 }
 
-void scaleJcampRaster(TAtomArray& atoms, double factor) {
+JcampRasterFactor jcampRasterFactor(std::string_view value) {
+    std::string text(value);
+    TrimBlanks(text);
+    if (text.empty()) return {};
+    const std::optional<double> factor = parseDecimal(text);
+    if (!factor) return {std::nullopt, "the raster factor \"" + text + "\" is not a number"};
+    return {factor, {}};
+}
+
+bool scaleJcampRaster(TAtomArray& atoms, double factor) {
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a)
+        for (const double value : {atoms.GetXCoor(a), atoms.GetYCoor(a), atoms.GetZCoor(a)})
+            if (!(std::fabs(value * factor) <= kFarthestRasterValue)) return false;
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
         atoms.SetXCoor(a, atoms.GetXCoor(a) * factor);
         atoms.SetYCoor(a, atoms.GetYCoor(a) * factor);
         atoms.SetZCoor(a, atoms.GetZCoor(a) * factor);
     }
+    return true;
 }
 
 }  // namespace core

@@ -59,6 +59,8 @@ public:
     // The field when it is an integer as written, else nothing.
     std::optional<long> integer();
     void skip();
+    // The next field as written; empty when none is left.
+    std::string take() { return field(); }
     // What the fields taken leave, trimmed.
     std::string rest() const;
 
@@ -112,13 +114,27 @@ std::string jcampFormulaRecord(const TFormula& formula);
 // the same scale, and 1 or -1 after the far end of an up or down wedge (the last such bond decides).
 std::vector<std::string> jcampRasterRecords(const TAtomArray& atoms, const TBondArray& bonds);
 
+// No drawing, and no raster of one, reaches this far from its origin: a coordinate beyond it would,
+// rescaled or written again, put the other atoms of its drawing on one point.
+inline constexpr double kFarthestRasterValue = 1e9;
+
 struct JcampRasterRow {
     long atom = 0;
     double x = 0, y = 0, z = 0;  // as the model holds them: y downward
+    // Empty when x, y and z are numbers a drawing may hold; else what is wrong with them.
+    std::string fault;
 };
 // A raster row with its comment cut: the atom number, then x, y and z (0 where missing).
 JcampRasterRow jcampRasterRow(std::string_view row);
-// Raster units to drawing units: every coordinate times the factor.
-void scaleJcampRaster(TAtomArray& atoms, double factor);
+// The value of a raster factor label's line (the text after its "=", comment cut): nothing when
+// empty; a fault when it is not a number.
+struct JcampRasterFactor {
+    std::optional<double> factor;
+    std::string fault;
+};
+JcampRasterFactor jcampRasterFactor(std::string_view value);
+// Raster units to drawing units: every coordinate times the factor. False, nothing changed, when a
+// coordinate would come to lie beyond kFarthestRasterValue.
+bool scaleJcampRaster(TAtomArray& atoms, double factor);
 
 }  // namespace core

@@ -219,11 +219,11 @@ private:
         std::uint64_t line;
     };
     std::vector<AtomRow> atomRows_;
-    bool aromatic_ = false;
     bool wedges_ = false;
     bool ended_ = false;
     bool anyLine_ = false;
     double factor_ = 0;
+    std::uint64_t factorLine_ = 0;
     std::int32_t blockNumber_ = 0;
     std::int32_t crossBlockNumber_ = 0;
     std::vector<StereoPair> stereoPairs_;
@@ -327,6 +327,7 @@ void BlockReader::applyRow(JcampLabel table, const std::string& asRead, const st
         }
         case JcampLabel::Raster: {
             const JcampRasterRow position = jcampRasterRow(row);
+            if (!position.fault.empty()) return passOver(line, position.fault);
             if (!namesAnAtom(position.atom, "raster", line)) break;
             const auto a = static_cast<std::uint32_t>(position.atom);
             atoms.SetXCoor(a, position.x);
@@ -380,7 +381,6 @@ void BlockReader::addAtom(const std::string& row, std::uint64_t line) {
 
 void BlockReader::addBond(const std::string& asRead, const std::string& row, std::uint64_t line) {
     const JcampBondRow bond = jcampBondRow(row, asRead, kDialect);
-    aromatic_ = aromatic_ || bond.letterType == kAromaticBond || bond.type == kAromaticBond;
     wedges_ = wedges_ || bond.wedgeMarked;
     if (bond.type <= 0)
         return passOver(line, bond.letter.empty()
@@ -427,7 +427,12 @@ void BlockReader::applyValue(LineKind kind, const std::string& asRead) {
     if (equals == std::string::npos || equals + 1 >= line.size()) return;
     const std::string value = trimmed(line.substr(equals + 1));
     if (kind.table == JcampLabel::RasterFactor) {
-        if (const auto factor = parseDecimal(value)) factor_ = *factor;
+        const JcampRasterFactor read = jcampRasterFactor(value);
+        if (!read.fault.empty()) passOver(in_.lineNumber(), read.fault);
+        if (read.factor) {
+            factor_ = *read.factor;
+            factorLine_ = in_.lineNumber();
+        }
     } else if (const auto number = parseInteger(value); number && fitsInt32(*number)) {
         blockNumber_ = static_cast<std::int32_t>(*number);
     }
@@ -511,32 +516,27 @@ void BlockReader::complete() {
             passOver(pair.line, "the stereo pair names atoms " + std::to_string(pair.first) + " and " +
                                     std::to_string(pair.second) + ", which no bond joins");
     }
-    setValencies();
     mol_.DefineConn();
+    setValencies();
     mol_.correctBadStereo();
-    if (factor_ > 0) scaleJcampRaster(mol_.atoms(), factor_);
+    if (factor_ > 0 && !scaleJcampRaster(mol_.atoms(), factor_))
+        passOver(factorLine_, "the raster factor puts an atom beyond any drawing");
     // Without wedge comments, the configurations of a 3-D block live in its z coordinates alone.
     if (!wedges_) wedgesFromThreeDimensions(mol_);
 }
 
+// The bonds count as the writer counts them (CurrValence, DefineConn done: an aromatic bond by the
+// order of a Kekule structure), so that a block with aromatic bonds keeps the hydrogen counts of its
+// rows as every other block does.
 void BlockReader::setValencies() {
     TAtomArray& atoms = mol_.atoms();
-    const TBondArray& bonds = mol_.bonds();
-    std::vector<long> used(std::size_t{atoms.NAtoms()} + 1, 0);
-    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
-        const int type = bonds.GetBondType(b);
-        const int order = fixedOrder(type);
-        used[bonds.GetAtomNumber(b, 1)] += order;
-        used[bonds.GetAtomNumber(b, 2)] += order;
-    }
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
-        const long s = used[a] + std::abs(atoms.GetCharge(a));
+        const long s = atoms.GetCurrValence(a) + std::abs(atoms.GetCharge(a));
         const long usual = TAtomArray::ValencyOfAtom(atoms.GetPeriodicPosition(a));
         const AtomRow& row = atomRows_[a - 1];
         // Held where no sum can overflow: any count past a valency's range is read alike.
         const long hydrogens = row.hydrogens == kNoImplicitHydrogens ? 0 : std::min(row.hydrogens, 255L);
-        long valency = usual;
-        if (!aromatic_) valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
+        const long valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
         if (valency > kMaxValency)
             mol_.addReadWarning(row.line, "the hydrogen count " + std::to_string(row.hydrogens) +
                                               " with the atom's bonds and charge makes its valency more than " +

@@ -249,6 +249,7 @@ private:
     std::vector<std::pair<AtomRow, core::JcampRasterRow>> positions_;
     std::vector<PendingPair> pairs_;
     double factor_ = 0;
+    std::uint64_t factorLine_ = 0;
     bool wedgesMarked_ = false;
     bool ended_ = false;
 };
@@ -321,6 +322,7 @@ void BlockReader::collect() {
             case JcampLabel::Raster:
                 forTableRows([&](const std::string& row, const std::string&, std::uint64_t number) {
                     const core::JcampRasterRow position = core::jcampRasterRow(row);
+                    if (!position.fault.empty()) throw Unreadable{number, position.fault};
                     positions_.push_back({{position.atom, number}, position});
                 });
                 break;
@@ -366,12 +368,20 @@ void BlockReader::readBond(const std::string& row, const std::string& asRead, st
 }
 
 // The label line itself and each following line up to the next line containing "##": the number
-// after "=" becomes the factor.
+// after "=" becomes the factor; a value that is not a number is refused with its line.
 void BlockReader::readFactor() {
     for (std::size_t k = next_; k < lines_.size() && (k == next_ || lines_[k].text.find("##") == std::string::npos); ++k) {
-        const std::size_t equals = lines_[k].text.find('=');
-        if (equals != std::string::npos && equals + 1 < lines_[k].text.size())
-            factor_ = core::JcampRowFields(lines_[k].text.substr(equals + 1)).number();
+        std::string line = lines_[k].text;
+        CutJcampComment(line);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos && equals + 1 < line.size()) {
+            const core::JcampRasterFactor value = core::jcampRasterFactor(line.substr(equals + 1));
+            if (!value.fault.empty()) throw Unreadable{lines_[k].number, value.fault};
+            if (value.factor) {
+                factor_ = *value.factor;
+                factorLine_ = lines_[k].number;
+            }
+        }
         next_ = k;
     }
     ++next_;
@@ -457,9 +467,9 @@ void BlockReader::build(TSimpleMolecule& work) {
                 break;
             }
         }
-    setValencies(work);
     work.atoms().Append(atoms_.data(), static_cast<std::uint32_t>(atoms_.size()));
     work.DefineConn();
+    setValencies(work);
     work.correctBadStereo();
     placeCoordinates(work);
     // Without marks, the configurations of a 3-D block live in its z coordinates alone.
@@ -467,28 +477,26 @@ void BlockReader::build(TSimpleMolecule& work) {
 }
 
 // The valency of each atom: its bonds and charge, and the hydrogens its row gives; without
-// hydrogens, no more than the element's usual valency.
+// hydrogens, no more than the element's usual valency. The bonds count as the writer counted them
+// (CurrValence: an aromatic bond by the order of a Kekule structure), so that a ring carbon keeps the
+// hydrogen its row names.
 void BlockReader::setValencies(TSimpleMolecule& work) {
-    for (std::size_t k = 0; k < atoms_.size(); ++k) {
-        core::TSingleAtom& atom = atoms_[k];
-        const auto a = static_cast<long>(k + 1);
+    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+        core::TSingleAtom atom = work.atoms().GetData(a);
         int valence = std::abs(atom.NC);
         if (valence > 9) valence -= 9;
-        for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
-            const core::TSingleBond bond = work.bonds().GetData(b);
-            if (bond.AT[0] != a && bond.AT[1] != a) continue;
-            if (bond.TB >= kSingleBond && bond.TB <= kTripleBond) valence += bond.TB;
-            if (isStereoBond(bond.TB)) valence += 1;
-        }
-        const int h = hydrogens_[k];
+        valence += atom.CurrValence;
+        const int h = hydrogens_[a - 1];
         const int usual = core::TAtomArray::ValencyOfAtom(atom.NA);
         atom.NV = static_cast<std::uint8_t>(std::clamp(h > 0 ? valence + h : valence < usual ? valence : usual, 0, 255));
+        work.atoms().PutData(a, atom);
     }
 }
 
 void BlockReader::placeCoordinates(TSimpleMolecule& work) const {
     if (factor_ != 0) {
-        core::scaleJcampRaster(work.atoms(), factor_);
+        if (!core::scaleJcampRaster(work.atoms(), factor_))
+            throw Unreadable{factorLine_, "the raster factor puts an atom beyond any drawing"};
         return;
     }
     // Raw raster numbers: brought to the size of a drawing, unless they already look like one.

@@ -145,9 +145,10 @@ constexpr int kSmdNoteOne = 3, kSmdNoteTwo = 2;
 int smdCodeOfNote(int note) { return note == 1 ? kSmdNoteOne : note == 2 ? kSmdNoteTwo : 0; }
 
 // The model keeps the open-geometry mark on a double bond where every neighbouring bond leads to
-// another double bond (as between two carbonyls), and SMD has no such mark. A single bond to an atom
-// whose double bonds can have no configuration (each to an atom without other neighbours, as the O
-// of a carbonyl), and that is no stereocentre, carries it for every reader as an either bond.
+// another double bond (as between two carbonyls, or along a conjugated azine or diene), and SMD has no
+// such mark. A single bond carries it for every reader as an either bond when the far atom is no
+// stereocentre and each double bond there has no configuration to lose: it ends at an atom without
+// other neighbours (as the O of a carbonyl) or is itself of open geometry, marked or by an either bond.
 void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
     core::TBondConnection table;
     work.DefineBondConnection(table);
@@ -155,13 +156,28 @@ void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
         const std::uint32_t first = work.bonds().GetAtomNumber(bond, 1);
         return first == atom ? work.bonds().GetAtomNumber(bond, 2) : first;
     };
+    const auto hasEither = [&](std::uint32_t atom) {
+        for (int k = 1; k <= table.GetNB(atom); ++k)
+            if (work.bonds().GetBondType(table.GetBN(atom, k)) == kEitherBond) return true;
+        return false;
+    };
+    const auto nothingToLose = [&](std::uint32_t doubleBond, std::uint32_t atom) {
+        const std::uint32_t far = otherEnd(doubleBond, atom);
+        return table.GetNB(far) == 1 || work.bonds().GetStereo(doubleBond) == kOpenGeometry || hasEither(atom) || hasEither(far);
+    };
+    // An atom of an aromatic bond is flat, whatever the ranking makes of its three neighbours.
+    const auto aromaticAt = [&](std::uint32_t atom) {
+        for (int k = 1; k <= table.GetNB(atom); ++k)
+            if (work.bonds().GetBondType(table.GetBN(atom, k)) == kAromaticBond) return true;
+        return false;
+    };
     const auto canCarry = [&](std::uint32_t bond, std::uint32_t atom) {
         if (work.bonds().GetBondType(bond) != kSingleBond) return false;
         const std::uint32_t far = otherEnd(bond, atom);
-        if (work.IsChiralAtom(static_cast<std::int32_t>(far))) return false;
+        if (!aromaticAt(far) && work.IsChiralAtom(static_cast<std::int32_t>(far))) return false;
         for (int k = 1; k <= table.GetNB(far); ++k) {
             const std::uint32_t other = table.GetBN(far, k);
-            if (work.bonds().GetBondType(other) == kDoubleBond && table.GetNB(otherEnd(other, far)) != 1) return false;
+            if (work.bonds().GetBondType(other) == kDoubleBond && !nothingToLose(other, far)) return false;
         }
         return true;
     };
@@ -180,10 +196,14 @@ void eitherBondsWhereTheMarkStays(TSimpleMolecule& work) {
     }
 }
 
-// Builds the molecule read into work and hands it to the target, once every bond names an atom.
-bool completeRead(TSimpleMolecule& target, TSimpleMolecule& work) {
+// Connects the molecule read, once every bond names two atoms once.
+void connectRead(TSimpleMolecule& work) {
     if (const auto problem = work.topologyProblem()) unreadable(*problem);
     work.DefineConn();
+}
+
+// Hands the molecule read, connected, to the target.
+bool handOver(TSimpleMolecule& target, TSimpleMolecule& work) {
     target.MoleculeCopy(&work);
     target.DefineConn();
     target.DetermineFormula();
@@ -285,7 +305,8 @@ bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
         }
         work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
         for (const PendingBond& bond : bonds) work.appendBond(bond.from, bond.to, bond.type);
-        return completeRead(Molecule, work);
+        connectRead(work);
+        return handOver(Molecule, work);
     } catch (const Unreadable& fault) {
         return refuse(Molecule, "HIN", lines.number(), fault.message);
     }
@@ -354,7 +375,9 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
         const auto atomCount = static_cast<std::uint32_t>(wholeNumber(counts[0], 0, kMaxAtoms, "atom count"));
         const auto bondCount = static_cast<std::uint32_t>(wholeNumber(counts[1], 0, kMaxAtoms, "bond count"));
         std::vector<core::TSingleAtom> atoms;
-        std::vector<int> valency;
+        // Per atom: its hydrogens, charge and radical; its bonds add CurrValence once connected.
+        std::vector<int> hydrogenValency;
+        std::vector<bool> namesHydrogens;
         for (std::uint32_t a = 0; a < atomCount; ++a) {
             const std::string& text = lines.require("atom line " + std::to_string(a + 1) + " of " + std::to_string(atomCount));
             std::string symbol(std::string_view(text).substr(0, 2));
@@ -377,7 +400,8 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             if (radical) atom.RL = 1;
             atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127, "isotope difference"));
             atoms.push_back(atom);
-            valency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
+            hydrogenValency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
+            namesHydrogens.push_back(hydrogens > 0);
         }
         std::vector<core::TSingleBond> bonds;
         for (std::uint32_t b = 0; b < bondCount; ++b) {
@@ -396,7 +420,6 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
                 case kSmdNoteOne: bond.BStereo = 1; break;
                 default: break;
             }
-            for (int end = 0; end < 2; ++end) valency[bond.AT[end] - 1] += core::TBondArray::GetValence(bond.TB);
             bonds.push_back(bond);
         }
         while (!lines.require("a \">CO\" line").starts_with(">CO")) {}
@@ -413,13 +436,20 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             atom.RX = number(t[0], "x coordinate") / divisor;
             atom.RY = number(t[1], "y coordinate") / divisor;
         }
-        for (std::size_t k = 0; k < atoms.size(); ++k)
-            atoms[k].NV = static_cast<std::uint8_t>(
-                std::clamp(std::min(valency[k], core::TAtomArray::ValencyOfAtom(atoms[k].NA)), 0, kMaxValency));
         TSimpleMolecule work;
         if (!atoms.empty()) work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
         if (!bonds.empty()) work.bonds().Append(bonds.data(), static_cast<std::uint32_t>(bonds.size()));
-        return completeRead(Molecule, work);
+        connectRead(work);
+        // The bonds count as the writer counted them (CurrValence: an aromatic bond by the order of a
+        // Kekule structure), so that a ring carbon keeps the hydrogen its line names.
+        // A valency past the element's usual one is cut to it only where the line names no hydrogens,
+        // which the cut cannot take away: a phosphonium's PH3+ keeps its three.
+        for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
+            const int valency = hydrogenValency[a - 1] + work.atoms().GetCurrValence(a);
+            const int usual = core::TAtomArray::ValencyOfAtom(work.atoms().GetPeriodicPosition(a));
+            work.atoms().SetValency(a, std::clamp(namesHydrogens[a - 1] ? valency : std::min(valency, usual), 0, kMaxValency));
+        }
+        return handOver(Molecule, work);
     } catch (const Unreadable& fault) {
         return refuse(Molecule, "SMD", lines.number(), fault.message);
     }

@@ -15,6 +15,7 @@
 #include "core/formula.h"
 #include "core/text_file.h"
 #include "exchange/molfile_exchange.h"
+#include "exchange/smiles_reader.h"
 #include "tests/geometry/inchi_library_fixture.h"
 
 namespace {
@@ -133,6 +134,50 @@ TEST_F(JcampThreeDimensions, ABlockFromElsewhereWithZAloneKeepsItsConfiguration)
     EXPECT_EQ(keyOf(fromModel), "QNAYBMKLOCPYGJ-REOHCLBHSA-N");
 }
 
+// The bonds of aromatic rings become aromatic bonds (type 4), as many programs write them.
+void aromatise(TSimpleMolecule& mol) {
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (inAromaticRing(mol.bonds().GetCyclic(b))) mol.bonds().SetBondType(b, kAromaticBond);
+}
+
+// Rings given with aromatic bonds: each row names the hydrogens the model counted from a Kekule
+// structure, and both readers give them back (an atom beside the ring with fewer hydrogens than its
+// usual valency leaves, too).
+TEST_F(JcampThreeDimensions, AromaticBondsKeepTheHydrogensOfTheirRows) {
+    const char* const cases[] = {"OC(=O)c1ccccc1", "Cc1ccc[nH]1", "C[n+]1ccccc1", "c1ccc2[nH]ccc2c1"};
+    for (const char* smiles : cases) {
+        TSimpleMolecule given;
+        ASSERT_TRUE(exchange::ReadSmiles(smiles, given, true)) << smiles;
+        aromatise(given);
+        const std::string formula = formulaOf(given), key = keyOf(given);
+        for (const Road& road : kRoads) {
+            if (road.wedgesDropped) continue;
+            SCOPED_TRACE(std::string(smiles) + ", " + road.name);
+            TSimpleMolecule mol, back;
+            mol.MoleculeCopy(&given);
+            ASSERT_TRUE(road.roundTrip(mol, back)) << back.GetLastError();
+            EXPECT_EQ(formulaOf(back), formula);
+            EXPECT_EQ(keyOf(back), key);
+        }
+    }
+    // A carbene carbon on a benzene ring: two hydrogens, where its usual valency would give it three.
+    TSimpleMolecule carbene;
+    ASSERT_TRUE(exchange::ReadSmiles("Cc1ccccc1", carbene, true));
+    aromatise(carbene);
+    carbene.atoms().SetValency(1, 3);
+    const std::string formula = formulaOf(carbene);
+    ASSERT_EQ(formula, "C7H7");
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        TSimpleMolecule mol, back;
+        mol.MoleculeCopy(&carbene);
+        ASSERT_TRUE(road.roundTrip(mol, back)) << back.GetLastError();
+        EXPECT_EQ(formulaOf(back), formula);
+    }
+}
+
 TEST(JcampDepth, ADoubleBondOutOfThePlaneStaysDouble) {
     const std::string block =
         "##TITLE= ethene\r\n##ATOMLIST=\r\n    1      C      2\r\n    2      C      2\r\n##BONDLIST=\r\n     1     2   D\r\n"
@@ -195,6 +240,16 @@ TEST(JcampRefusals, EachFaultIsRefusedAtItsOwnLine) {
          "line 10: the raster line names atom 3, but the block has 2 atoms"},
         {"stereo pair of atoms no bond joins", jcampBlock({"1 C", "2 C", "3 C"}, {"1 2 D"}, {"##STEREOPAIR=", "2 3 E"}),
          "line 9: the stereo pair names atoms 2 and 3, which no bond joins"},
+        {"raster factor that is not a number",
+         jcampBlock(co, single, {"##XY_RASTER_FACTOR= abc", "##XY_RASTER=", "1 0 0 0", "2 10 0 0"}),
+         "line 7: the raster factor \"abc\" is not a number"},
+        {"raster value beyond any drawing", jcampBlock(co, single, {"##XY_RASTER=", "1 0 0 0", "2 1e303 0 0"}),
+         "line 9: the raster's x 1e303 lies beyond any drawing"},
+        {"raster value that is not a number", jcampBlock(co, single, {"##XY_RASTER=", "1 0 0 0", "2 10 y 0"}),
+         "line 9: the raster's y \"y\" is not a number"},
+        {"raster factor that puts an atom beyond any drawing",
+         jcampBlock(co, single, {"##XY_RASTER_FACTOR= 1e300", "##XY_RASTER=", "1 0 0 0", "2 10 0 0"}),
+         "line 7: the raster factor puts an atom beyond any drawing"},
         {"atom line without an element", jcampBlock({"1 C", "2"}, {}), "line 4: the atom line names no element"},
         {"mass number the atom cannot hold", jcampBlock({"1 ^500C"}, {}),
          "line 3: the mass number 500 is too far from the mass of C"},

@@ -62,6 +62,9 @@ const Probe kProbes[] = {
     {"oxime of open geometry", "CC=NO", kOpenDoubleBonds},
     {"hydrazone of open geometry", "CC(C)=CC=NNc1ccccc1", kOpenDoubleBonds},
     {"double bond of open geometry between two carbonyls", "CC(=O)C=CC(=O)C", kOpenDoubleBonds},
+    // Every single bond beside the C=N bonds of the azine leads to another double bond.
+    {"conjugated azine of open geometry", "CC=CC=NN=CC=CC", kOpenDoubleBonds},
+    {"dienal of open geometry", "CC=CC=CC=O", kOpenDoubleBonds},
     // A 3-D record without parities or wedges: the configurations of its E double bond and its S
     // centre are in the coordinates alone.
     {"3-D record", "aminopentenoic_acid_3d.mol", kThreeDimensions},
@@ -140,12 +143,44 @@ std::vector<Writer> writers() {
     };
 }
 
-class StructureRoundTrips : public geometry::testing::InChILibraryTest {};
+class StructureRoundTrips : public geometry::testing::InChILibraryTest {
+protected:
+    void SetUp() override {
+        InChILibraryTest::SetUp();
+        // A folder of each test's own: the suite runs tests side by side.
+        folder_ = fs::path(BUILD_FOLDER) / "round-trips" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    // The molecule through the writer and back: formula, standard key, charges and radicals, and
+    // isotopes where the writer carries them, unchanged.
+    void expectRoundTrip(const Writer& writer, TSimpleMolecule& mol) const {
+        mol.DefineConn();
+        mol.DetermineFormula();
+        const std::string formula = core::FormulaToText(mol.BFormula());
+        const std::string key = mol.calculateInChIKey();
+        TSimpleMolecule back;
+        ASSERT_TRUE(writer.roundTrip(mol, back, folder_)) << back.GetLastError();
+        back.DefineConn();
+        back.DetermineFormula();
+        EXPECT_EQ(core::FormulaToText(back.BFormula()), formula);
+        EXPECT_EQ(back.calculateInChIKey(), key);
+        ASSERT_EQ(back.nAtoms(), mol.nAtoms());
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+            SCOPED_TRACE(a);
+            EXPECT_EQ(back.atoms().GetCharge(a), mol.atoms().GetCharge(a));
+            EXPECT_EQ(back.atoms().GetData(a).RL & kRadicalBits, mol.atoms().GetData(a).RL & kRadicalBits);
+            if ((writer.carries & kIsotopes) != 0) {
+                EXPECT_EQ(back.atoms().GetIzotopDifference(a), mol.atoms().GetIzotopDifference(a));
+            }
+        }
+    }
+
+    fs::path folder_;
+};
 
 TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAndStereo) {
-    const fs::path folder = fs::path(BUILD_FOLDER) / "round-trips";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
     for (const Writer& writer : writers()) {
         for (const Probe& probe : kProbes) {
             if ((probe.needs & writer.carries) != probe.needs) continue;
@@ -157,25 +192,75 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
                 atom.RL = static_cast<std::uint8_t>(probe.radical);
                 mol.atoms().PutData(probe.radicalAtom, atom);
             }
-            mol.DefineConn();
-            mol.DetermineFormula();
-            const std::string formula = core::FormulaToText(mol.BFormula());
-            const std::string key = mol.calculateInChIKey();
-            TSimpleMolecule back;
-            ASSERT_TRUE(writer.roundTrip(mol, back, folder)) << back.GetLastError();
-            back.DefineConn();
-            back.DetermineFormula();
-            EXPECT_EQ(core::FormulaToText(back.BFormula()), formula);
-            EXPECT_EQ(back.calculateInChIKey(), key);
-            ASSERT_EQ(back.nAtoms(), mol.nAtoms());
-            for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-                SCOPED_TRACE(a);
-                EXPECT_EQ(back.atoms().GetCharge(a), mol.atoms().GetCharge(a));
-                EXPECT_EQ(back.atoms().GetData(a).RL & kRadicalBits, mol.atoms().GetData(a).RL & kRadicalBits);
-                if ((writer.carries & kIsotopes) != 0) {
-                    EXPECT_EQ(back.atoms().GetIzotopDifference(a), mol.atoms().GetIzotopDifference(a));
-                }
-            }
+            expectRoundTrip(writer, mol);
+        }
+    }
+}
+
+// Structures as many programs write them: the bonds of aromatic rings as aromatic bonds (type 4),
+// whose hydrogens the model counts from a Kekule structure.
+TEST_F(StructureRoundTrips, EveryWriterGivesBackStructuresGivenWithAromaticBonds) {
+    struct Aromatic {
+        const char* what;
+        const char* smiles;
+        const char* formula;  // with the hydrogens the Kekule structure has
+        unsigned needs = 0;
+    };
+    const Aromatic cases[] = {
+        {"benzoic acid", "OC(=O)c1ccccc1", "C7H6O2"},
+        {"pyrrole and its NH", "Cc1ccc[nH]1", "C5H7N"},
+        {"indole", "c1ccc2[nH]ccc2c1", "C8H7N"},
+        {"imidazole", "Cc1nc[nH]c1", "C4H6N2"},
+        {"pyridinium", "C[n+]1ccccc1", "C6H8N"},
+        {"thiophene and furan", "c1ccsc1-c1ccoc1", "C8H6OS"},
+        {"naphthol with an E side chain", "Oc1ccc2ccccc2c1/C=C/C", "C13H12O"},
+        {"R centre beside a pyridine", "C[C@H](N)c1ccccn1", "C7H10N2"},
+        // Both single bonds beside the double bond lead to ring atoms of three unlike neighbours,
+        // which are flat all the same.
+        {"dipyridylethene of open geometry", "n1ccccc1C=Cc1ccccn1", "C12H10N2", kOpenDoubleBonds},
+    };
+    for (const Aromatic& c : cases) {
+        TSimpleMolecule given;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, given, true)) << c.smiles;
+        given.DefineConn();
+        given.AllAboutCycles();
+        for (std::uint32_t b = 1; b <= given.nBonds(); ++b)
+            if (inAromaticRing(given.bonds().GetCyclic(b))) given.bonds().SetBondType(b, kAromaticBond);
+        // The open geometry as such programs write it too: a mark on the double bond (a crossed bond)
+        // in place of the either bond beside it.
+        for (std::uint32_t b = 1; b <= given.nBonds(); ++b) {
+            if (given.bonds().GetBondType(b) != kEitherBond) continue;
+            given.bonds().SetBondType(b, kSingleBond);
+            for (std::uint32_t d = 1; d <= given.nBonds(); ++d)
+                for (int end = 1; end <= 2; ++end)
+                    if (given.bonds().GetBondType(d) == kDoubleBond &&
+                        (given.bonds().GetAtomNumber(d, end) == given.bonds().GetAtomNumber(b, 1) ||
+                         given.bonds().GetAtomNumber(d, end) == given.bonds().GetAtomNumber(b, 2)))
+                        given.bonds().SetStereo(d, kOpenGeometry);
+        }
+        given.DefineConn();
+        given.DetermineFormula();
+        ASSERT_EQ(core::FormulaToText(given.BFormula()), c.formula) << c.what;
+        for (const Writer& writer : writers()) {
+            if ((c.needs & writer.carries) != c.needs) continue;
+            SCOPED_TRACE(std::string(writer.name) + ": " + c.what);
+            TSimpleMolecule mol;
+            mol.MoleculeCopy(&given);
+            expectRoundTrip(writer, mol);
+        }
+    }
+}
+
+// Charged atoms with hydrogens through the writers that name each atom's hydrogens.
+TEST_F(StructureRoundTrips, SmdAndJcampKeepTheHydrogensOfChargedAtoms) {
+    const char* const cases[] = {"C[NH3+]", "CC(O)=[NH2+]", "C[SH2+]", "C[PH3+]", "c1cc[nH+]cc1"};
+    for (const Writer& writer : writers()) {
+        if (std::string_view(writer.name) != "SMD" && std::string_view(writer.name) != "JCAMP-CS") continue;
+        for (const char* smiles : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ": " + smiles);
+            TSimpleMolecule mol;
+            ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, true));
+            expectRoundTrip(writer, mol);
         }
     }
 }

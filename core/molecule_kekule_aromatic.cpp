@@ -542,19 +542,17 @@ private:
         // Both ways give the same answer; the ring systems pay for their setup only where many
         // attempts over many systems would repeat work.
         const bool small = candidates_.size() <= kFewCandidates && lonePairsBeside_.size() <= kFewRingSystems;
-        // Each system's own attempts cost a pass over the whole arrays, so they are kept for
-        // molecules where some system has a choice to make among two candidates or more; where
-        // each has one at most (a chain of indoles), the whole molecule's attempts serve.
+        // Each system's attempts pass over the whole arrays: only where some system has two
+        // candidates or more; where each has one at most (a chain of indoles), the whole's serve.
         std::size_t systemsWithCandidates = 0;
         bool choice = false;
         std::vector<std::uint8_t>& perSystem = doubled_;
         perSystem.assign(lonePairsBeside_.size(), 0);
-        for (std::uint32_t c : candidates_) {
-            if (systemOf_[c - 1] < 0) continue;
+        for (std::uint32_t c : candidates_) {  // each in a system: it has an open bond
             std::uint8_t& count = perSystem[static_cast<std::size_t>(systemOf_[c - 1])];
             systemsWithCandidates += count == 0;
-            choice = choice || count == 1;
-            count = static_cast<std::uint8_t>(std::min(count + 1, 2));
+            choice = choice || count > 0;
+            count = 1;
         }
         if (systemsWithCandidates >= 2 && choice) chosen = attemptSystemBySystem();  // independent of each other
         if (!chosen && matchable_) chosen = attemptByMatching();
@@ -568,22 +566,14 @@ private:
         return true;
     }
 
-    // Ring systems are apart (no open bond joins them), so where several have candidates each is
-    // given its hydrogens on its own by the matched attempts, its candidates in the order of their
-    // places in the structure: attempts over the whole molecule flag one set for all at once, and
-    // a chain of meso-linked porphyrins, whose units each hold their two NH on one pair of
-    // nitrogens, lost them by atom order; and the work grows with each system's candidates, not
-    // with all of them (a chain of indoles). Nothing when a system has more candidates than the
-    // matched attempts take, or no matching describes it: the whole molecule's attempts decide then.
+    // No open bond joins ring systems, so each is given its hydrogens by matched attempts of its
+    // own, its candidates listed by place: the whole molecule's attempts flag one nested set for
+    // all, and a chain of porphines lost its NH by atom order. Nothing when a system has more
+    // candidates than they take, or no matching describes it: the whole molecule's decide then.
     std::optional<std::vector<std::int32_t>> attemptSystemBySystem() {
         const std::vector<std::uint32_t> all = candidates_;
         const bool wholeMatchable = matchable_;
-        if (!ranked_) rankAtomsByStructure();  // too many candidates for the whole molecule's ranking
-        // Within a system as the whole molecule's are ranked: by place, those of five-membered rings last.
-        const auto byRank = [&](std::uint32_t a, std::uint32_t b) {
-            return std::tuple(hydrogenRank_[a - 1] != 2, structureRank_[a - 1], a) >
-                   std::tuple(hydrogenRank_[b - 1] != 2, structureRank_[b - 1], b);
-        };
+        if (!ranked_) rankAtomsByStructure();  // listed as targetsAndCandidates lists few
         std::vector<std::int32_t> order = order_;
         std::optional<std::vector<std::int32_t>> chosen = order;
         for (std::size_t system = 0; system < lonePairsBeside_.size() && chosen; ++system) {
@@ -592,12 +582,15 @@ private:
             for (std::uint32_t c : all)
                 if (systemOf_[c - 1] == focus_) candidates_.push_back(c);
             if (!ranked_) {
-                std::sort(candidates_.begin(), candidates_.end(), byRank);
+                std::sort(candidates_.begin(), candidates_.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return std::tuple(hydrogenRank_[a - 1] != 2, structureRank_[a - 1], a) >
+                           std::tuple(hydrogenRank_[b - 1] != 2, structureRank_[b - 1], b);
+                });
                 apartInFiveRings();
             }
             chosen.reset();
             if (candidates_.size() <= kMatchedCandidates && buildNeedGraph()) {
-                findBenzeneRings();  // the system's: feasibleHydrogensLast looks for them only among two candidates or more
+                findBenzeneRings();  // feasibleHydrogensLast finds them only among two candidates or more
                 feasibleHydrogensLast();
                 chosen = attemptByMatching();
             }
@@ -608,11 +601,7 @@ private:
         }
         focus_ = -1;
         candidates_ = all;
-        if (!ranked_) structureRank_.assign(n_, 0);
-        if (!chosen && wholeMatchable) {  // the whole molecule's, for the matched attempts
-            buildNeedGraph();
-            findBenzeneRings();
-        }
+        if (!chosen && wholeMatchable && buildNeedGraph()) findBenzeneRings();  // the whole molecule's again
         matchable_ = wholeMatchable;
         return chosen;
     }
@@ -927,8 +916,7 @@ private:
 
     // Whether every ring system with a nitrogen of a five-membered ring that may keep a hydrogen has
     // 4n + 2 pi electrons: one per atom with a double bond in the system, two per atom that keeps a
-    // hydrogen or a negative charge instead, two per heteroatom beside it whose bonds are single and
-    // per C=C beside it that the walk from such a heteroatom settled.
+    // hydrogen or a negative charge instead, and lonePairsBeside_ (a furan-like O, its walk's C=C).
     // A porphyrin can reach every valence with no NH at all, as a 24-electron macrocycle of
     // another compound; its two NH give the 26 electrons of the real one.
     bool aromaticSextets(const std::vector<std::int32_t>& order, const std::vector<std::uint8_t>& keepsHydrogen) {
@@ -1042,8 +1030,7 @@ private:
             if (systemOf_[a] < 0 || !macrocycle[static_cast<std::size_t>(systemOf_[a])] ||
                 atoms.GetPeriodicPosition(a + 1) != kCarbon)
                 continue;
-            // An alpha carbon is on the circuit even where a ring fused beside the macrocycle (a
-            // phorbine's ring E) puts its bond to the meso atom into a five-membered ring.
+            // An alpha carbon stays on it where ring E puts its meso bond in a five-membered ring.
             bool outer = true;
             for (int k = 1; k <= bondCount(a) && outer; ++k) {
                 const std::uint32_t b = bondAt(a, k);
@@ -1056,15 +1043,11 @@ private:
         doublesSettledBeside(macrocycle);
     }
 
-    // The double bonds the walk from a furan- or thiophene-like O or S settled are part of the
-    // aromatic system it belongs to: a thieno- or furotriazole's thiophene C=C brings the two
-    // electrons without which its 1H-triazole, the aromatic form, would miscount against the
-    // 1,2,3-trihydro one. Each counts for the ring system that drawn aromatic bonds reach first
-    // from it (a breadth-first walk from every system at once); not in a macrocycle's
-    // five-membered rings, whose outer carbons are left out of the count.
+    // The C=C the walk from a furan-like O or S settled belong to the aromatic system beside it: a
+    // thienotriazole's 1H form miscounts without them. Each counts for the system drawn aromatic
+    // bonds reach first from it; not in a macrocycle's five-membered rings (see inCircuit_).
     void doublesSettledBeside(const std::vector<std::uint8_t>& macrocycle) {
-        std::vector<std::int32_t>& reached = walkedReach_;
-        reached = systemOf_;
+        std::vector<std::int32_t>& reached = walkedReach_ = systemOf_;
         std::vector<std::uint32_t>& queue = queue_;
         queue.clear();
         for (std::uint32_t a = 0; a < n_; ++a)
@@ -1315,24 +1298,3 @@ bool assignAromaticBonds(TSimpleMolecule& mol) {
 }
 
 }  // namespace core::kekule
-
-namespace core {
-
-using chem::inRing;
-using chem::validAtom;
-
-bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count) {
-    mol.DefineConn(count);
-    if (!mol.hasAromatic()) return true;
-    bool ringValues = false;
-    for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = inRing(mol.bonds().GetCyclic(b));
-    if (!ringValues) mol.AllAboutCycles();
-    // Bonds with an end that names no atom cannot take part; DefineConn has emptied such a molecule.
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        if (!validAtom(mol.bonds().GetAtomNumber(b, 1), mol.nAtoms()) ||
-            !validAtom(mol.bonds().GetAtomNumber(b, 2), mol.nAtoms()))
-            return false;
-    return kekule::assignAromaticBonds(mol);
-}
-
-}  // namespace core

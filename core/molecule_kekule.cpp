@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/kekule_engines.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
 
@@ -176,6 +177,20 @@ bool TSimpleMolecule::AlternateNH(const TListar& DesirableNH, const TListar& Ato
     for (std::uint32_t b = 1; b <= m; ++b)
         if (FBond.GetBondType(b) == kAromaticBond && entry(BondVaried, b) == 1) FBond.SetBondType(b, kSingleBond);
     return settled;
+}
+
+bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count) {
+    mol.DefineConn(count);
+    if (!mol.hasAromatic()) return true;
+    bool ringValues = false;
+    for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = chem::inRing(mol.bonds().GetCyclic(b));
+    if (!ringValues) mol.AllAboutCycles();
+    // Bonds with an end that names no atom cannot take part; DefineConn has emptied such a molecule.
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (!chem::validAtom(mol.bonds().GetAtomNumber(b, 1), mol.nAtoms()) ||
+            !chem::validAtom(mol.bonds().GetAtomNumber(b, 2), mol.nAtoms()))
+            return false;
+    return kekule::assignAromaticBonds(mol);
 }
 
 }  // namespace core

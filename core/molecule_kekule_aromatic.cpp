@@ -23,6 +23,10 @@ constexpr std::size_t kMatchedCandidates = 16;
 constexpr std::uint32_t kRankRounds = 16;
 // A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
 constexpr int kMacrocycleBonds = 12;
+// The heavier atoms of the nitrogen and oxygen groups that take part in aromatic rings.
+constexpr std::uint8_t kArsenic = 33;
+constexpr std::uint8_t kSelenium = 34;
+constexpr std::uint8_t kAntimony = 51;
 
 bool plainFiveRing(int ringValue) { return !inAromaticRing(ringValue) && smallestRingBonds(ringValue) == 5; }
 
@@ -245,7 +249,8 @@ private:
                 t = 4;
             }
             if (u >= 1) {
-                const bool pnictogen = atom.NA == kNitrogen || atom.NA == kPhosphorus || atom.NA == 33 || atom.NA == 51;
+                const bool pnictogen =
+                    atom.NA == kNitrogen || atom.NA == kPhosphorus || atom.NA == kArsenic || atom.NA == kAntimony;
                 if (atom.NA == kNitrogen && atom.NC == -1) {
                     t -= 1;  // pyrrolide: the charge takes the place of the hydrogen
                 } else if (atom.NA == kCarbon && std::abs(atom.NC) == 1) {
@@ -280,7 +285,8 @@ private:
         // hydrogens could go to several nitrogens of different places (a protoporphyrin's 21H,23H
         // or 22H,24H, an indazole-like ring's 1H or 2H), the choice is then the same in every order.
         const std::size_t all = candidates_.size() + inFiveRing.size();
-        if (all >= 2 && all <= kMatchedCandidates) {
+        ranked_ = all >= 2 && all <= kMatchedCandidates;
+        if (ranked_) {
             rankAtomsByStructure();
             const auto byRank = [&](std::uint32_t a, std::uint32_t b) {
                 return std::pair(structureRank_[a - 1], a) > std::pair(structureRank_[b - 1], b);
@@ -411,7 +417,7 @@ private:
         needy_.clear();
         local_.assign(n_, -1);
         for (std::uint32_t a = 0; a < n_; ++a) {
-            if (open_[a] == 0) continue;
+            if (open_[a] == 0 || (focus_ >= 0 && systemOf_[a] != focus_)) continue;
             const int room = target_[a] - fixedSum_[a] - open_[a];
             if (room < 0 || room > 1) return false;
             if (room == 0) continue;
@@ -536,7 +542,20 @@ private:
         // Both ways give the same answer; the ring systems pay for their setup only where many
         // attempts over many systems would repeat work.
         const bool small = candidates_.size() <= kFewCandidates && lonePairsBeside_.size() <= kFewRingSystems;
-        if (matchable_) chosen = attemptByMatching();
+        // Each system's attempts pass over the whole arrays: only where some system has two
+        // candidates or more; where each has one at most (a chain of indoles), the whole's serve.
+        std::size_t systemsWithCandidates = 0;
+        bool choice = false;
+        std::vector<std::uint8_t>& perSystem = doubled_;
+        perSystem.assign(lonePairsBeside_.size(), 0);
+        for (std::uint32_t c : candidates_) {  // each in a system: it has an open bond
+            std::uint8_t& count = perSystem[static_cast<std::size_t>(systemOf_[c - 1])];
+            systemsWithCandidates += count == 0;
+            choice = choice || count > 0;
+            count = 1;
+        }
+        if (systemsWithCandidates >= 2 && choice) chosen = attemptSystemBySystem();  // independent of each other
+        if (!chosen && matchable_) chosen = attemptByMatching();
         if (!chosen && (small || !attemptByRingSystem(chosen))) chosen = attemptWhole();
         if (!chosen) return false;
         spreadHydrogens(*chosen);
@@ -545,6 +564,46 @@ private:
             mol_->bonds().SetBondType(b, type);
         }
         return true;
+    }
+
+    // No open bond joins ring systems, so each is given its hydrogens by matched attempts of its
+    // own, its candidates listed by place: the whole molecule's attempts flag one nested set for
+    // all, and a chain of porphines lost its NH by atom order. Nothing when a system has more
+    // candidates than they take, or no matching describes it: the whole molecule's decide then.
+    std::optional<std::vector<std::int32_t>> attemptSystemBySystem() {
+        const std::vector<std::uint32_t> all = candidates_;
+        const bool wholeMatchable = matchable_;
+        if (!ranked_) rankAtomsByStructure();  // listed as targetsAndCandidates lists few
+        std::vector<std::int32_t> order = order_;
+        std::optional<std::vector<std::int32_t>> chosen = order;
+        for (std::size_t system = 0; system < lonePairsBeside_.size() && chosen; ++system) {
+            focus_ = static_cast<std::int32_t>(system);
+            candidates_.clear();
+            for (std::uint32_t c : all)
+                if (systemOf_[c - 1] == focus_) candidates_.push_back(c);
+            if (!ranked_) {
+                std::sort(candidates_.begin(), candidates_.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return std::tuple(hydrogenRank_[a - 1] != 2, structureRank_[a - 1], a) >
+                           std::tuple(hydrogenRank_[b - 1] != 2, structureRank_[b - 1], b);
+                });
+                apartInFiveRings();
+            }
+            chosen.reset();
+            if (candidates_.size() <= kMatchedCandidates && buildNeedGraph()) {
+                findBenzeneRings();  // feasibleHydrogensLast finds them only among two candidates or more
+                feasibleHydrogensLast();
+                chosen = attemptByMatching();
+            }
+            if (!chosen) break;
+            for (std::uint32_t b = 0; b < m_; ++b)
+                if (fixed_[b] == 0 && systemOf_[first_[b]] == focus_) order[b] = (*chosen)[b];
+            chosen = order;
+        }
+        focus_ = -1;
+        candidates_ = all;
+        if (!chosen && wholeMatchable && buildNeedGraph()) findBenzeneRings();  // the whole molecule's again
+        matchable_ = wholeMatchable;
+        return chosen;
     }
 
     // The attempts where a matching describes them (see feasibleHydrogensLast): attempt k takes its
@@ -857,7 +916,7 @@ private:
 
     // Whether every ring system with a nitrogen of a five-membered ring that may keep a hydrogen has
     // 4n + 2 pi electrons: one per atom with a double bond in the system, two per atom that keeps a
-    // hydrogen or a negative charge instead, two per heteroatom beside it whose bonds are single.
+    // hydrogen or a negative charge instead, and lonePairsBeside_ (a furan-like O, its walk's C=C).
     // A porphyrin can reach every valence with no NH at all, as a 24-electron macrocycle of
     // another compound; its two NH give the 26 electrons of the real one.
     bool aromaticSextets(const std::vector<std::int32_t>& order, const std::vector<std::uint8_t>& keepsHydrogen) {
@@ -871,7 +930,9 @@ private:
             if (systemOf_[a] >= 0 && inCircuit_[a])
                 electrons[systemOf_[a]] += piElectrons(a, doubled[a] != 0, keepsHydrogen[a] != 0);
         for (std::size_t system = 0; system < electrons.size(); ++system)
-            if (hasFiveRingCandidate_[system] && electrons[system] % 4 != 2) return false;
+            if (hasFiveRingCandidate_[system] && electrons[system] % 4 != 2 &&
+                (focus_ < 0 || static_cast<std::int32_t>(system) == focus_))
+                return false;
         return true;
     }
 
@@ -931,7 +992,7 @@ private:
         for (std::uint32_t a = 0; a < n_; ++a) {
             if (systemOf_[a] >= 0) continue;
             const int code = atoms.GetPeriodicPosition(a + 1);
-            if (code != kNitrogen && code != kOxygen && code != kSulfur && code != 34) continue;
+            if (code != kNitrogen && code != kOxygen && code != kSulfur && code != kSelenium) continue;
             int drawnAromatic = 0, system = -1;
             for (int k = 1; k <= bondCount(a); ++k) {
                 const std::uint32_t b = bondAt(a, k);
@@ -969,12 +1030,42 @@ private:
             if (systemOf_[a] < 0 || !macrocycle[static_cast<std::size_t>(systemOf_[a])] ||
                 atoms.GetPeriodicPosition(a + 1) != kCarbon)
                 continue;
+            // An alpha carbon stays on it where ring E puts its meso bond in a five-membered ring.
             bool outer = true;
             for (int k = 1; k <= bondCount(a) && outer; ++k) {
                 const std::uint32_t b = bondAt(a, k);
-                outer = fixed_[b] != 0 || smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) == 5;
+                const std::int32_t other = first_[b] == static_cast<std::int32_t>(a) ? second_[b] : first_[b];
+                outer = fixed_[b] != 0 || (smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) == 5 &&
+                                           atoms.GetPeriodicPosition(static_cast<std::uint32_t>(other) + 1) != kNitrogen);
             }
             inCircuit_[a] = !outer;
+        }
+        doublesSettledBeside(macrocycle);
+    }
+
+    // The C=C the walk from a furan-like O or S settled belong to the aromatic system beside it: a
+    // thienotriazole's 1H form miscounts without them. Each counts for the system drawn aromatic
+    // bonds reach first from it; not in a macrocycle's five-membered rings (see inCircuit_).
+    void doublesSettledBeside(const std::vector<std::uint8_t>& macrocycle) {
+        std::vector<std::int32_t>& reached = walkedReach_ = systemOf_;
+        std::vector<std::uint32_t>& queue = queue_;
+        queue.clear();
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] >= 0) queue.push_back(a);
+        for (std::size_t q = 0; q < queue.size(); ++q)
+            for (std::uint32_t bond : bondsOf(queue[q] + 1)) {
+                const std::uint32_t next = otherEnd(bond, queue[q] + 1) - 1;
+                if (reached[next] >= 0 || mol_->bonds().GetBondType(bond) != kAromaticBond) continue;
+                reached[next] = reached[queue[q]];
+                queue.push_back(next);
+            }
+        for (std::uint32_t b = 0; b < m_; ++b) {
+            if (fixed_[b] != kDoubleBond || mol_->bonds().GetBondType(b + 1) != kAromaticBond || systemOf_[first_[b]] >= 0 ||
+                systemOf_[second_[b]] >= 0 || reached[first_[b]] < 0)
+                continue;
+            const auto system = static_cast<std::size_t>(reached[first_[b]]);
+            if (macrocycle[system] && smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) == 5) continue;
+            lonePairsBeside_[system] += 2;
         }
     }
 
@@ -1133,7 +1224,10 @@ private:
             sum[first_[b]] += order[b];
             sum[second_[b]] += order[b];
         }
-        return sum == target;
+        if (focus_ < 0) return sum == target;
+        for (std::uint32_t a = 0; a < n_; ++a)
+            if (systemOf_[a] == focus_ && sum[a] != target[a]) return false;
+        return true;
     }
     bool aromaticSextets(const RingSystem& system, const std::vector<std::uint8_t>& keepsHydrogen) const {
         const std::size_t index = static_cast<std::size_t>(systemOf_[system.atoms.front()]);
@@ -1167,7 +1261,7 @@ private:
     std::vector<std::uint32_t> candidates_;                            // atoms that may keep a hydrogen
     std::vector<std::uint8_t> hydrogenRank_;          // per atom from 0: 0 no candidate, 2 one in a five-membered ring
     std::vector<std::int32_t> systemOf_;              // per atom from 0: its ring system, -1 none
-    std::vector<int> lonePairsBeside_;                // per ring system: electrons of the heteroatoms beside it
+    std::vector<int> lonePairsBeside_;                // per ring system: electrons beside it (heteroatoms, C=C the walks settled)
     std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
     std::vector<std::uint8_t> inCircuit_;             // per atom from 0: counted for the aromatic sextets
     // Work arrays of single passes, kept for their room.
@@ -1177,7 +1271,7 @@ private:
     std::vector<int> scratchAtoms_;
     std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;
     std::vector<AtomBonds> atomBonds_;
-    std::vector<std::int32_t> attemptTarget_, attemptOrder_, sum_;
+    std::vector<std::int32_t> attemptTarget_, attemptOrder_, sum_, walkedReach_;
     std::vector<std::uint8_t> keepsHydrogen_, doubled_;
     // The atoms that need one double bond (local_ numbers them from 0, -1 elsewhere), the open bonds
     // between them, and the matching's work arrays.
@@ -1187,6 +1281,8 @@ private:
     std::vector<std::array<std::uint32_t, 6>> benzeneRings_;
     std::vector<std::uint8_t> benzeneAside_;
     bool matchable_ = false;                    // the atoms of open bonds need at most one double bond each
+    std::int32_t focus_ = -1;                   // the ring system the matched attempts look at alone, -1 all
+    bool ranked_ = false;                       // the candidates are listed by structureRank_
     std::vector<std::uint32_t> structureRank_;  // per atom from 0, see rankAtomsByStructure
     std::vector<std::vector<std::uint32_t>> spreadTaken_, spreadFree_;
     std::vector<int> spreadSteps_;
@@ -1202,24 +1298,3 @@ bool assignAromaticBonds(TSimpleMolecule& mol) {
 }
 
 }  // namespace core::kekule
-
-namespace core {
-
-using chem::inRing;
-using chem::validAtom;
-
-bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count) {
-    mol.DefineConn(count);
-    if (!mol.hasAromatic()) return true;
-    bool ringValues = false;
-    for (std::uint32_t b = 1; b <= mol.nBonds() && !ringValues; ++b) ringValues = inRing(mol.bonds().GetCyclic(b));
-    if (!ringValues) mol.AllAboutCycles();
-    // Bonds with an end that names no atom cannot take part; DefineConn has emptied such a molecule.
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        if (!validAtom(mol.bonds().GetAtomNumber(b, 1), mol.nAtoms()) ||
-            !validAtom(mol.bonds().GetAtomNumber(b, 2), mol.nAtoms()))
-            return false;
-    return kekule::assignAromaticBonds(mol);
-}
-
-}  // namespace core

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -346,6 +347,197 @@ TEST_F(AromaticStructures, KekuleStructureDoesNotDependOnTheAtomOrder) {
         }
     }
     EXPECT_EQ(structures, expected().size() + 2 * 21 + lactams().size());
+}
+
+// Azoles fused to thiophene, furan, selenophene, pyrrole, benzene and pyridine rings, with and
+// without N-substituents, phorbines (a chlorin with ring E, pheophorbide a) and chains of 1 to 6
+// meso-meso linked porphines: each drawn with aromatic bonds as a toolkit writes them, read in its
+// own and in 24 seeded atom orders, and read from its aromatic SMILES, whose written hydrogens stay
+// where they are written (a bare aromatic n keeps none). Formula and standard key: a reference
+// toolkit's, of the Kekule molfile (its coordinates give a macrocycle's double bonds a geometry)
+// and of the SMILES. The walk from a thiophene's S settles a C=C that the electron count of the
+// triazole's ring system missed, so a 1H-triazole counted 8 electrons and the 1,2,3-trihydro one
+// won; a chain of porphines has more candidates than the matched attempts took at once, and
+// ring E put a phorbine's alpha carbon out of the macrocycle's circuit.
+struct FusedSystem {
+    const char* name;
+    const char* smiles;
+    const char* formula;
+    const char* drawnKey;
+    const char* smilesKey;
+};
+const std::vector<FusedSystem>& fusedSystems() {
+    static const std::vector<FusedSystem> table = {
+        {"1H-thieno[2,3-d]triazole", "c1cc2nn[nH]c2s1", "C4 H3 N3 S", "NQJLBOWDEJQNNK-UHFFFAOYSA-N",
+         "NQJLBOWDEJQNNK-UHFFFAOYSA-N"},
+        {"3H-thieno[2,3-d]triazole", "c1cc2[nH]nnc2s1", "C4 H3 N3 S", "NQJLBOWDEJQNNK-UHFFFAOYSA-N",
+         "NQJLBOWDEJQNNK-UHFFFAOYSA-N"},
+        {"2H-thieno[2,3-d]triazole", "c1cc2n[nH]nc2s1", "C4 H3 N3 S", "NQJLBOWDEJQNNK-UHFFFAOYSA-N",
+         "NQJLBOWDEJQNNK-UHFFFAOYSA-N"},
+        {"1H-furo[2,3-d]triazole", "c1cc2nn[nH]c2o1", "C4 H3 N3 O", "CQOHGEFFQBEPJT-UHFFFAOYSA-N", "CQOHGEFFQBEPJT-UHFFFAOYSA-N"},
+        {"1H-selenopheno[2,3-d]triazole", "c1cc2nn[nH]c2[se]1", "C4 H3 N3 Se", "PIVAXULGZZDFAS-UHFFFAOYSA-N",
+         "PIVAXULGZZDFAS-UHFFFAOYSA-N"},
+        {"2-phenylthieno[2,3-d]triazole", "c1ccc(-n2nc3ccsc3n2)cc1", "C10 H7 N3 S", "XZYLYAAJCZDAQN-UHFFFAOYSA-N",
+         "XZYLYAAJCZDAQN-UHFFFAOYSA-N"},
+        {"1-methylthieno[2,3-d]triazole", "Cn1nnc2ccsc21", "C5 H5 N3 S", "YIWHRRJDALJFGP-UHFFFAOYSA-N",
+         "YIWHRRJDALJFGP-UHFFFAOYSA-N"},
+        {"thienobenzotriazole", "c1cc2ccc3[nH]nnc3c2s1", "C8 H5 N3 S", "ZWBVFSSJGZITFG-UHFFFAOYSA-N",
+         "ZWBVFSSJGZITFG-UHFFFAOYSA-N"},
+        {"furobenzotriazole", "c1cc2ccc3[nH]nnc3c2o1", "C8 H5 N3 O", "SONMACHHYDKATO-UHFFFAOYSA-N",
+         "SONMACHHYDKATO-UHFFFAOYSA-N"},
+        {"1H-thieno[3,4-d]triazole", "c1scc2[nH]nnc12", "C4 H3 N3 S", "BNQMPSQTXCSRKZ-UHFFFAOYSA-N",
+         "BNQMPSQTXCSRKZ-UHFFFAOYSA-N"},
+        {"1H-thieno[3,2-c]pyrazole", "c1cc2[nH]ncc2s1", "C5 H4 N2 S", "LJMZRBZETLXDSO-UHFFFAOYSA-N",
+         "LJMZRBZETLXDSO-UHFFFAOYSA-N"},
+        {"1H-thieno[2,3-c]pyrazole", "c1cc2cn[nH]c2s1", "C5 H4 N2 S", "FKWUPVHNVKGGSD-UHFFFAOYSA-N",
+         "FKWUPVHNVKGGSD-UHFFFAOYSA-N"},
+        {"1-methylthieno[3,2-c]pyrazole", "Cn1ncc2sccc21", "C6 H6 N2 S", "RLJNBQOIVIADPJ-UHFFFAOYSA-N",
+         "RLJNBQOIVIADPJ-UHFFFAOYSA-N"},
+        {"1H-furo[3,2-c]pyrazole", "c1cc2[nH]ncc2o1", "C5 H4 N2 O", "NXWGUROSVPLYQB-UHFFFAOYSA-N", "NXWGUROSVPLYQB-UHFFFAOYSA-N"},
+        {"1H-selenopheno[3,2-c]pyrazole", "c1cc2[nH]ncc2[se]1", "C5 H4 N2 Se", "IBJXGVTWKUEIJR-UHFFFAOYSA-N",
+         "IBJXGVTWKUEIJR-UHFFFAOYSA-N"},
+        {"1H-indazole", "c1ccc2[nH]ncc2c1", "C7 H6 N2", "BAXOFTOLAUCFNW-UHFFFAOYSA-N", "BAXOFTOLAUCFNW-UHFFFAOYSA-N"},
+        {"2-methylindazole", "Cn1cc2ccccc2n1", "C8 H8 N2", "OAZHXZJUWHKFMP-UHFFFAOYSA-N", "OAZHXZJUWHKFMP-UHFFFAOYSA-N"},
+        {"1H-pyrazolo[3,4-b]pyridine", "c1cnc2[nH]ncc2c1", "C6 H5 N3", "GVLRTOYGRNLSDW-UHFFFAOYSA-N",
+         "GVLRTOYGRNLSDW-UHFFFAOYSA-N"},
+        {"1,4-dihydropyrrolo[3,2-c]pyrazole", "c1cc2[nH]ncc2[nH]1", "C5 H5 N3", "CLVKUJLLENZMDL-UHFFFAOYSA-N",
+         "CLVKUJLLENZMDL-UHFFFAOYSA-N"},
+        {"1H-thieno[2,3-d]imidazole", "c1cc2[nH]cnc2s1", "C5 H4 N2 S", "JCZAVVUIFWZMQI-UHFFFAOYSA-N",
+         "JCZAVVUIFWZMQI-UHFFFAOYSA-N"},
+        {"1H-furo[2,3-d]imidazole", "c1cc2[nH]cnc2o1", "C5 H4 N2 O", "BLXHRZZPODXIEQ-UHFFFAOYSA-N",
+         "BLXHRZZPODXIEQ-UHFFFAOYSA-N"},
+        {"1H-selenopheno[2,3-d]imidazole", "c1cc2[nH]cnc2[se]1", "C5 H4 N2 Se", "AKRDFKHASZSXRR-UHFFFAOYSA-N",
+         "AKRDFKHASZSXRR-UHFFFAOYSA-N"},
+        {"1-methylthieno[2,3-d]imidazole", "Cn1cnc2sccc21", "C6 H6 N2 S", "SBYIRMAGNZBTBV-UHFFFAOYSA-N",
+         "SBYIRMAGNZBTBV-UHFFFAOYSA-N"},
+        {"1H-benzimidazole", "c1ccc2[nH]cnc2c1", "C7 H6 N2", "HYZJCKYKOHLVJF-UHFFFAOYSA-N", "HYZJCKYKOHLVJF-UHFFFAOYSA-N"},
+        {"1-methylbenzimidazole", "Cn1cnc2ccccc21", "C8 H8 N2", "FGYADSCZTQOAFK-UHFFFAOYSA-N", "FGYADSCZTQOAFK-UHFFFAOYSA-N"},
+        {"3H-imidazo[4,5-b]pyridine", "c1cnc2[nH]cnc2c1", "C6 H5 N3", "GAMYYCRTACQSBR-UHFFFAOYSA-N",
+         "GAMYYCRTACQSBR-UHFFFAOYSA-N"},
+        {"1,4-dihydropyrrolo[2,3-d]imidazole", "c1cc2[nH]cnc2[nH]1", "C5 H5 N3", "BWTLMXHSSDFMKN-UHFFFAOYSA-N",
+         "BWTLMXHSSDFMKN-UHFFFAOYSA-N"},
+        {"1H-benzotriazole", "c1ccc2[nH]nnc2c1", "C6 H5 N3", "QRUDEWIWKLJBPS-UHFFFAOYSA-N", "QRUDEWIWKLJBPS-UHFFFAOYSA-N"},
+        {"2H-benzotriazole", "c1ccc2n[nH]nc2c1", "C6 H5 N3", "QRUDEWIWKLJBPS-UHFFFAOYSA-N", "QRUDEWIWKLJBPS-UHFFFAOYSA-N"},
+        {"1-methylbenzotriazole", "Cn1nnc2ccccc21", "C7 H7 N3", "HXQHRUJXQJEGER-UHFFFAOYSA-N", "HXQHRUJXQJEGER-UHFFFAOYSA-N"},
+        {"3H-triazolo[4,5-b]pyridine", "c1cnc2[nH]nnc2c1", "C5 H4 N4", "VQNDBXJTIJKJPV-UHFFFAOYSA-N",
+         "VQNDBXJTIJKJPV-UHFFFAOYSA-N"},
+        {"1,4-dihydropyrrolo[2,3-d]triazole", "c1cc2nn[nH]c2[nH]1", "C4 H4 N4", "PNJUXCNBOXMPEY-UHFFFAOYSA-N",
+         "PNJUXCNBOXMPEY-UHFFFAOYSA-N"},
+        {"4-methyl-1H-pyrrolo[2,3-d]triazole", "Cn1ccc2[nH]nnc21", "C5 H6 N4", "JPQIVGLAINLXFG-UHFFFAOYSA-N",
+         "JPQIVGLAINLXFG-UHFFFAOYSA-N"},
+        {"tetrazolo[1,5-a]pyridine", "c1ccn2nnnc2c1", "C5 H4 N4", "BPDSGGQFORKTMY-UHFFFAOYSA-N", "BPDSGGQFORKTMY-UHFFFAOYSA-N"},
+        {"tetrazolo[1,5-b]pyridazine", "c1cc2nnnn2nc1", "C4 H3 N5", "LWFUGGGWLUMXQZ-UHFFFAOYSA-N", "LWFUGGGWLUMXQZ-UHFFFAOYSA-N"},
+        {"tetrazolo[5,1-b]thiazole", "c1csc2nnnn12", "C3 H2 N4 S", "NAKMOOWCQQCODZ-UHFFFAOYSA-N", "NAKMOOWCQQCODZ-UHFFFAOYSA-N"},
+        {"13-oxophorbine", "C=1([NH]2)C=C(N=3)CCC3C4=C([NH]5)C(C(=O)C4)=CC5=CC(=N6)C=CC6=CC2=CC1", "C22 H16 N4 O",
+         "XOBCBFHKQKXZMN-YLKCDAEWSA-N", "XOBCBFHKQKXZMN-UHFFFAOYSA-N"},
+        {"pheophorbide a",
+         "C=1([NH]2)C=C(N=3)C(C)C(CCC(=O)O)C3C4=C([NH]5)C(C(=O)C4C(=O)OC)=C(C)C5=CC(=N6)C(CC)=C(C)C6=CC2=C(C=C)C1C",
+         "C35 H36 N4 O5", "NSFSLUUZQIAOOX-OUDGZATJSA-N", "NSFSLUUZQIAOOX-UHFFFAOYSA-N"},
+        {"porphine 1-mer", "C1=Cc2cc3ccc(cc4nc(cc5ccc(cc1n2)[nH]5)C=C4)[nH]3", "C20 H14 N4", "RKCAIXNGYQCCAL-CEVVSZFKSA-N",
+         "RKCAIXNGYQCCAL-UHFFFAOYSA-N"},
+        {"porphine 2-mer", "C1=Cc2cc3ccc([nH]3)c(-c3c4nc(cc5ccc(cc6nc(cc7ccc3[nH]7)C=C6)[nH]5)C=C4)c3nc(cc4ccc(cc1n2)[nH]4)C=C3",
+         "C40 H26 N8", "WFNAZWVAQCIMFH-NNOJRWIMSA-N", "WFNAZWVAQCIMFH-UHFFFAOYSA-N"},
+        {"porphine 3-mer",
+         "C1=Cc2cc3ccc([nH]3)c(-c3c4nc(cc5ccc([nH]5)c(-c5c6nc(cc7ccc(cc8nc(cc9ccc5[nH]9)C=C8)[nH]7)C=C6)c5nc(cc6ccc3[nH]6)C=C5)C="
+         "C4)c3nc(cc4ccc(cc1n2)[nH]4)C=C3",
+         "C60 H38 N12", "KFVJBQGBBZTRQL-FFRXQIMTSA-N", "KFVJBQGBBZTRQL-UHFFFAOYSA-N"},
+        {"porphine 4-mer",
+         "C1=Cc2cc3ccc([nH]3)c(-c3c4nc(cc5ccc([nH]5)c(-c5c6nc(cc7ccc([nH]7)c(-c7c8nc(cc9ccc(cc%10nc(cc%11ccc7[nH]%11)C=C%10)[nH]"
+         "9)C=C8)c7nc(cc8ccc5[nH]8)C=C7)C=C6)c5nc(cc6ccc3[nH]6)C=C5)C=C4)c3nc(cc4ccc(cc1n2)[nH]4)C=C3",
+         "C80 H50 N16", "OOOXYSAIDUSDEQ-UIOVXRNMSA-N", "OOOXYSAIDUSDEQ-UHFFFAOYSA-N"},
+        {"porphine 5-mer",
+         "C1=Cc2cc3ccc([nH]3)c(-c3c4nc(cc5ccc([nH]5)c(-c5c6nc(cc7ccc([nH]7)c(-c7c8nc(cc9ccc([nH]9)c(-c9c%10nc(cc%11ccc(cc%12nc("
+         "cc%13ccc9[nH]%13)C=C%12)[nH]%11)C=C%10)c9nc(cc%10ccc7[nH]%10)C=C9)C=C8)c7nc(cc8ccc5[nH]8)C=C7)C=C6)c5nc(cc6ccc3[nH]6)C="
+         "C5)C=C4)c3nc(cc4ccc(cc1n2)[nH]4)C=C3",
+         "C100 H62 N20", "PCLYHIAWMYOGRD-FODHWDSQSA-N", "PCLYHIAWMYOGRD-UHFFFAOYSA-N"},
+        {"porphine 6-mer",
+         "C1=Cc2cc3ccc([nH]3)c(-c3c4nc(cc5ccc([nH]5)c(-c5c6nc(cc7ccc([nH]7)c(-c7c8nc(cc9ccc([nH]9)c(-c9c%10nc(cc%11ccc([nH]%11)c("
+         "-c%11c%12nc(cc%13ccc(cc%14nc(cc%15ccc%11[nH]%15)C=C%14)[nH]%13)C=C%12)c%11nc(cc%12ccc9[nH]%12)C=C%11)C=C%10)c9nc(cc%"
+         "10ccc7[nH]%10)C=C9)C=C8)c7nc(cc8ccc5[nH]8)C=C7)C=C6)c5nc(cc6ccc3[nH]6)C=C5)C=C4)c3nc(cc4ccc(cc1n2)[nH]4)C=C3",
+         "C120 H74 N24", "YXTYVRGILWBZEP-IUZDSXKTSA-N", "YXTYVRGILWBZEP-UHFFFAOYSA-N"},
+    };
+    return table;
+}
+
+// The hydrogens a SMILES writes on its aromatic nitrogens, in atom order: one per "[nH]", none per
+// bare "n" (-1 for every other atom).
+std::vector<int> writtenNitrogenHydrogens(const std::string& smiles) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < smiles.size(); ++i) {
+        const char c = smiles[i];
+        if (c == '[') {
+            const std::size_t end = smiles.find(']', i);
+            if (end == std::string::npos) break;
+            out.push_back(smiles.compare(i + 1, 2, "nH") == 0 ? 1 : -1);
+            i = end;
+        } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            const bool twoLetters = (c == 'C' && i + 1 < smiles.size() && smiles[i + 1] == 'l') ||
+                                    (c == 'B' && i + 1 < smiles.size() && smiles[i + 1] == 'r');
+            out.push_back(c == 'n' ? 0 : -1);
+            if (twoLetters) ++i;
+        }
+    }
+    return out;
+}
+
+void expectOrderFree(const TSimpleMolecule& mol, const FusedSystem& expected, std::uint32_t seed) {
+    constexpr int kOrders = 24;
+    std::vector<std::uint32_t> order(mol.nAtoms()), bondOrder(mol.nBonds());
+    std::iota(order.begin(), order.end(), 1u);
+    std::iota(bondOrder.begin(), bondOrder.end(), 1u);
+    platform::RandomGenerator random(seed);
+    const auto shuffle = [&](std::vector<std::uint32_t>& list) {
+        for (std::size_t k = list.size(); k > 1; --k)
+            std::swap(list[k - 1], list[static_cast<std::size_t>(random.below(static_cast<int>(k)))]);
+    };
+    for (int k = 0; k < kOrders; ++k) {
+        shuffle(order);
+        shuffle(bondOrder);
+        auto back = reread(mol, order, bondOrder);
+        const std::string got = back->DetermineFormula() + " " + back->calculateInChIKey();
+        if (got != std::string(expected.formula) + " " + expected.drawnKey) {
+            ADD_FAILURE() << got << " with the atoms in the order " << ::testing::PrintToString(order);
+            return;
+        }
+    }
+}
+
+TEST_F(AromaticStructures, FusedAzolesAndPorphyrinChainsKeepTheirHydrogens) {
+    std::vector<std::string> names;
+    auto molecules = readAll("fused_azoles_aromatic.sdf", names);
+    ASSERT_EQ(molecules.size(), fusedSystems().size());
+    std::vector<std::string> allNames;
+    auto allAromatic = readAll("porphyrin_chains_all_aromatic.sdf", allNames);
+    for (std::size_t i = 0; i < molecules.size(); ++i) {
+        const FusedSystem& e = fusedSystems()[i];
+        SCOPED_TRACE(e.name);
+        ASSERT_EQ(names[i], e.name);
+        EXPECT_EQ(molecules[i]->DetermineFormula(), e.formula);
+        EXPECT_EQ(molecules[i]->calculateInChIKey(), e.drawnKey);
+        expectOrderFree(*molecules[i], e, static_cast<std::uint32_t>(i + 1));
+        // Every ring bond of the chain aromatic, the NH-free pyrroles' C=C too.
+        const auto all = std::find(allNames.begin(), allNames.end(), e.name);
+        if (all != allNames.end()) {
+            SCOPED_TRACE("every ring bond aromatic");
+            const std::size_t k = static_cast<std::size_t>(all - allNames.begin());
+            EXPECT_EQ(allAromatic[k]->DetermineFormula(), e.formula);
+            expectOrderFree(*allAromatic[k],
+                            FusedSystem{e.name, e.smiles, e.formula, allAromatic[k]->calculateInChIKey().c_str(), ""},
+                            static_cast<std::uint32_t>(100 + k));
+        }
+        TSimpleMolecule mol;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(e.smiles, mol, false, &problem)) << problem;
+        EXPECT_EQ(mol.DetermineFormula(), e.formula) << e.smiles;
+        EXPECT_EQ(mol.calculateInChIKey(), e.smilesKey) << e.smiles;
+        const std::vector<int> written = writtenNitrogenHydrogens(e.smiles);
+        ASSERT_LE(written.size(), mol.nAtoms());
+        for (std::size_t a = 0; a < written.size(); ++a)
+            if (written[a] >= 0) {
+                EXPECT_EQ(mol.GetNH(static_cast<std::int32_t>(a + 1)), written[a]) << e.smiles << " atom " << a + 1;
+            }
+    }
+    EXPECT_EQ(allAromatic.size(), 6u);
 }
 
 // The lactams of the table above, as read: the reference toolkit's formula and key.

@@ -73,8 +73,8 @@ std::vector<PlaneVector> zigzagBridge(PlaneVector from, PlaneVector to, int atom
 }
 
 // Modes that keep the unlisted atoms where they are, and modes laid out from the anchor atom.
-bool fixesUnlistedAtoms(std::uint16_t mode) { return mode < kRedrawFromAnchor || mode == kRedrawAmongFixed; }
-bool anchoredMode(std::uint16_t mode) { return mode == kRedrawFromAnchor || mode >= kRedrawOnAnchorAtom; }
+bool fixesUnlistedAtoms(RedrawMode mode) { return mode == kRedrawInPlace || mode == kRedrawAmongFixed; }
+bool anchoredMode(RedrawMode mode) { return mode == kRedrawFromAnchor || mode == kRedrawOnAnchorAtom; }
 
 constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
 // Layouts of more atoms than this find the atoms near a new position through a grid of unit squares.
@@ -197,7 +197,7 @@ class Layout {
 public:
     // bk: the molecule's bond table, current; the layout moves atoms and never changes a bond.
     Layout(RuleLayoutWork& work, TSimpleMolecule& mol, const TBondConnection& bk, const std::vector<std::uint32_t>& atoms,
-           const std::vector<std::uint32_t>& bonds, std::uint16_t mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
+           const std::vector<std::uint32_t>& bonds, RedrawMode mode, std::uint32_t anchorAtom, std::uint32_t anchorBond)
         : lists_(work.lists()),
           ringWork_(work.rings()),
           mol_(mol),
@@ -302,7 +302,7 @@ private:
     const TBondConnection& bk_;
     const std::vector<std::uint32_t>& listedAtoms_;
     const std::vector<std::uint32_t>& listedBonds_;
-    std::uint16_t mode_;
+    RedrawMode mode_;
     std::uint32_t anchorAtom_, anchorBond_;
     std::vector<std::uint8_t>& listed_ = lists_.listed;
     std::vector<std::uint8_t>& placed_ = lists_.placed;
@@ -1133,15 +1133,15 @@ void redrawSulfur(TSimpleMolecule& mol, bool perceived, const TBondConnection* b
 }  // namespace
 
 void TSimpleMolecule::Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
-                             const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1,
-                             bool IOPT7, bool perceived) {
+                             const std::uint16_t& BondClean, RedrawMode SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
+                             bool perceived) {
     RuleLayoutWork work;
     Redraw(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);
 }
 
 void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean, const TListar& ListBondClean,
-                             const std::uint16_t& AtomClean, const std::uint16_t& BondClean, std::uint16_t SPN,
-                             std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7, bool perceived) {
+                             const std::uint16_t& AtomClean, const std::uint16_t& BondClean, RedrawMode SPN, std::uint16_t SCHA1,
+                             std::uint16_t SCHB1, bool IOPT7, bool perceived) {
     if (AtomClean == 0 || BondClean == 0) return;
     RuleLayoutWork::Lists& lists = work.lists();
     cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, lists);
@@ -1214,7 +1214,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     // The rings are current: the caller's, or found above; so is the bond table, for the layout
     // moved atoms only.
     redrawSulfur(*this, true, &bondTable);
-    if (SPN < kRedrawFromAnchor) relieveCrowding(*this, atoms, bonds, movable, lists.crowding, lists.relief, lists.rings);
+    if (SPN == kRedrawInPlace) relieveCrowding(*this, atoms, bonds, movable, lists.crowding, lists.relief, lists.rings);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
     for (const RecordedZE& recorded : recordedZE) {

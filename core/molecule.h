@@ -262,6 +262,9 @@ public:
     struct Fragment {
         std::vector<std::uint16_t> atoms;
         bool reachesExcluded = false;
+        // Writes the atoms to a work list from entry 1 (a 0 there where there are none), growing it
+        // when short, for the calls that take one.
+        void writeTo(TListar& list) const;
     };
     [[nodiscard]] Fragment fragmentOf(std::uint32_t start, std::uint32_t excluded = 0) const;
     // Whether bond BN lies in a ring; I := the atoms reached from its first end without it.

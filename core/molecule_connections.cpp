@@ -384,12 +384,19 @@ TSimpleMolecule::Fragment TSimpleMolecule::fragmentOf(std::uint32_t start, std::
     return fragment;
 }
 
+void TSimpleMolecule::Fragment::writeTo(TListar& list) const {
+    ensureSize(list, std::max<std::uint32_t>(static_cast<std::uint32_t>(atoms.size()), 1));
+    list.PutData(1, 0);
+    for (std::size_t i = 0; i < atoms.size(); ++i) list.PutData(static_cast<std::uint32_t>(i + 1), atoms[i]);
+}
+
 bool TSimpleMolecule::RingBond(std::uint32_t BN, TListar& List, std::uint16_t& I) const {
     I = 0;
     if (BN == 0 || BN > FBond.NBonds()) return false;
-    bool test = false;
-    MakeFragment(I, List, FBond.GetAtomNumber(BN, 1), FBond.GetAtomNumber(BN, 2), test);
-    return test;
+    const Fragment side = fragmentOf(FBond.GetAtomNumber(BN, 1), FBond.GetAtomNumber(BN, 2));
+    I = static_cast<std::uint16_t>(side.atoms.size());
+    side.writeTo(List);
+    return side.reachesExcluded;
 }
 
 void TSimpleMolecule::MakeSpheres(std::int32_t ATN, std::int32_t MaxSphere, TListar& List) const {

@@ -147,7 +147,7 @@ bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecor
     return true;
 }
 
-// Whether the walk from atom 1 along W's connection table reaches every atom, as MakeFragment's
+// Whether the walk from atom 1 along W's connection table reaches every atom, as fragmentOf's
 // would (which counts up to 65 535 atoms): most molecules are one piece, and need no list of it.
 bool onePiece(const TSimpleMolecule& W) {
     const std::uint32_t n = W.nAtoms();
@@ -186,14 +186,10 @@ std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(const TEditedMolecu
     if (onePiece(W)) return fragments;
     std::vector<std::uint32_t> fragmentOf(n + 1, 0);  // 1-based, 0 before the atom is reached
     std::vector<std::uint16_t> number(n + 1, 0);      // the atom's number in its fragment
-    TListar list(n);
     for (std::uint32_t a = 1; a <= n; ++a) {
         if (fragmentOf[a] != 0) continue;
-        std::uint16_t count = 0;
-        bool test = false;
-        W.MakeFragment(count, list, a, 0, test);
-        std::vector<std::uint32_t> members;
-        for (std::uint16_t k = 1; k <= count; ++k) members.push_back(list.GetData(k));
+        const std::vector<std::uint16_t> walked = W.fragmentOf(a).atoms;
+        std::vector<std::uint32_t> members(walked.begin(), walked.end());
         std::sort(members.begin(), members.end());
         std::vector<core::TSingleAtom> atoms;
         for (const std::uint32_t x : members) {
@@ -966,13 +962,9 @@ void packFragments(TEditedMolecule& W, std::vector<FragmentRect>& rects) {
     const double H = W.AverageBondLength();
     for (FragmentRect& rect : rects) rect.width += static_cast<float>(H), rect.height += static_cast<float>(H);
     PackFragmentRects(rects, kPackingRatio);
-    TListar list(W.nAtoms());
     for (const FragmentRect& rect : rects) {
-        std::uint16_t count = 0;
-        bool test = false;
-        W.MakeFragment(count, list, static_cast<std::uint32_t>(rect.firstAtom), 0, test);
-        std::vector<std::uint32_t> atoms;
-        for (std::uint16_t k = 1; k <= count; ++k) atoms.push_back(list.GetData(k));
+        const std::vector<std::uint16_t> walked = W.fragmentOf(static_cast<std::uint32_t>(rect.firstAtom)).atoms;
+        const std::vector<std::uint32_t> atoms(walked.begin(), walked.end());
         PlaceFragmentInRect(W, atoms, H / 2, rect);
     }
 }

@@ -251,14 +251,11 @@ public:
     // as DefineConn lists the neighbours; the table grows to the atom count when shorter.
     void DefineBondConnection(TBondConnection& Bk) const;
 
-    // The connected fragment of atom AT that does not pass through ATEx (0: the whole fragment),
-    // breadth first, AT first. N := its size; Test := whether ATEx was reached from an atom other
-    // than AT (left unchanged for an invalid AT, where N is 0). ATEx itself is never listed.
-    // A TInt32List is cleared first; a TListar is written from entry 1 and grown when short.
-    void MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
-    void MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
-    // The same walk as a value: the atoms in the order reached, start first (none for an invalid
-    // start), and whether excluded was reached from an atom other than start.
+    // The connected fragment of atom start that does not pass through excluded (0: the whole
+    // fragment), breadth first: the atoms in the order reached, start first (none for an invalid
+    // start; excluded itself is never listed), and whether excluded was reached from an atom other
+    // than start. The one walk for the side of a bond (core/fragment_walker.h): the layout's faster
+    // copies are held to it in their tests.
     struct Fragment {
         std::vector<std::uint16_t> atoms;
         bool reachesExcluded = false;

@@ -50,14 +50,10 @@ std::unique_ptr<TSimpleMolecule> polyacene(int rings) {
 // Shapes by atom count, so that the complexity fit reads in atoms.
 std::unique_ptr<TSimpleMolecule> shape(bool fused, int atoms) { return fused ? polyacene((atoms - 2) / 4) : chain(atoms); }
 
-void MakeFragmentWhole(benchmark::State& state, bool fused) {
+void FragmentWhole(benchmark::State& state, bool fused) {
     const auto mol = shape(fused, static_cast<int>(state.range(0)));
-    core::TListar list(mol->ListarSize());
-    std::uint16_t n = 0;
-    bool test = false;
     for (auto _ : state) {
-        mol->MakeFragment(n, list, 1, 0, test);
-        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(mol->fragmentOf(1));
     }
     state.SetComplexityN(static_cast<benchmark::IterationCount>(mol->nAtoms()));
 }
@@ -74,8 +70,8 @@ void RingBondMiddle(benchmark::State& state, bool fused) {
     state.SetComplexityN(static_cast<benchmark::IterationCount>(mol->nAtoms()));
 }
 
-void BM_MakeFragmentChain(benchmark::State& state) { MakeFragmentWhole(state, false); }
-void BM_MakeFragmentPolyacene(benchmark::State& state) { MakeFragmentWhole(state, true); }
+void BM_FragmentOfChain(benchmark::State& state) { FragmentWhole(state, false); }
+void BM_FragmentOfPolyacene(benchmark::State& state) { FragmentWhole(state, true); }
 void BM_RingBondChain(benchmark::State& state) { RingBondMiddle(state, false); }
 void BM_RingBondPolyacene(benchmark::State& state) { RingBondMiddle(state, true); }
 
@@ -86,8 +82,8 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Complexity(benchmark::oN);
 }
 
-BENCHMARK(BM_MakeFragmentChain)->Apply(sizes);
-BENCHMARK(BM_MakeFragmentPolyacene)->Apply(sizes);
+BENCHMARK(BM_FragmentOfChain)->Apply(sizes);
+BENCHMARK(BM_FragmentOfPolyacene)->Apply(sizes);
 BENCHMARK(BM_RingBondChain)->Apply(sizes);
 BENCHMARK(BM_RingBondPolyacene)->Apply(sizes);
 

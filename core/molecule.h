@@ -55,6 +55,7 @@
 #include "core/bracket_array.h"
 #include "core/formula.h"
 #include "core/int_lists.h"
+#include "core/redraw_modes.h"
 #include "core/virt_array.h"
 #include "platform/canvas.h"
 #include "platform/random.h"
@@ -250,17 +251,17 @@ public:
     // as DefineConn lists the neighbours; the table grows to the atom count when shorter.
     void DefineBondConnection(TBondConnection& Bk) const;
 
-    // The connected fragment of atom AT that does not pass through ATEx (0: the whole fragment),
-    // breadth first, AT first. N := its size; Test := whether ATEx was reached from an atom other
-    // than AT (left unchanged for an invalid AT, where N is 0). ATEx itself is never listed.
-    // A TInt32List is cleared first; a TListar is written from entry 1 and grown when short.
-    void MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
-    void MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const;
-    // The same walk as a value: the atoms in the order reached, start first (none for an invalid
-    // start), and whether excluded was reached from an atom other than start.
+    // The connected fragment of atom start that does not pass through excluded (0: the whole
+    // fragment), breadth first: the atoms in the order reached, start first (none for an invalid
+    // start; excluded itself is never listed), and whether excluded was reached from an atom other
+    // than start. The one walk for the side of a bond (core/fragment_walker.h): the layout's faster
+    // copies are held to it in their tests.
     struct Fragment {
         std::vector<std::uint16_t> atoms;
         bool reachesExcluded = false;
+        // Writes the atoms to a work list from entry 1 (a 0 there where there are none), growing it
+        // when short, for the calls that take one.
+        void writeTo(TListar& list) const;
     };
     [[nodiscard]] Fragment fragmentOf(std::uint32_t start, std::uint32_t excluded = 0) const;
     // Whether bond BN lies in a ring; I := the atoms reached from its first end without it.
@@ -526,26 +527,27 @@ public:
     // substituents fanned out at fixed angles. NB and AC must be current (DefineConn).
 
     // New RX, RY for the listed atoms (ListAtomClean[1..AtomClean]) laid out along the listed bonds
-    // (ListBondClean[1..BondClean]). SPN 0-2: centred on the listed atoms' old centroid, unlisted
-    // atoms fixed and rescaled with them; 3: anchored at atom SCHA1, bond SCHB1 keeping its direction
-    // and length; 4: unlisted atoms fixed, rescaled to bond length 1 about their centroid, the listed
-    // atoms laid out among them; 5 and above: centred on SCHA1's old position. Repeated atoms, atoms
-    // or bonds that do not exist, and bonds to unlisted atoms are passed over. In modes 0-2 (up to 300
-    // listed atoms) parts beyond chain single bonds are then mirrored while that lowers the count of
-    // atoms closer than half a bond and of crossing bonds. Afterwards chain double
+    // (ListBondClean[1..BondClean]), as the mode says (core/redraw_modes.h): kRedrawInPlace centred
+    // on the listed atoms' old centroid, unlisted atoms fixed and rescaled with them;
+    // kRedrawFromAnchor anchored at atom SCHA1, bond SCHB1 keeping its direction and length;
+    // kRedrawAmongFixed unlisted atoms fixed, rescaled to bond length 1 about their centroid, the
+    // listed atoms laid out among them; kRedrawOnAnchorAtom centred on SCHA1's old position. Repeated
+    // atoms, atoms or bonds that do not exist, and bonds to unlisted atoms are passed over. In
+    // kRedrawInPlace (up to 300 listed atoms) parts beyond chain single bonds are then mirrored while
+    // that lowers the count of atoms closer than half a bond and of crossing bonds. Afterwards chain double
     // bonds keep the E/Z and wedge roots the R/S that the drawing gave them before (wedges turned
     // where needed), IOPT7 pushes apart listed atoms closer than a bond in x and y, and RedrawSulfur
     // runs. Nothing happens with no atom or no bond listed. perceived: the caller has just run
     // DefineConn and AllAboutCycles on these bonds, and neither runs again.
     void Redraw(const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
-                const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
+                const std::uint16_t& BondClean, RedrawMode SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
                 bool perceived = false);
     // The same in the work lists work lends (core/rule_layout_work.h), for a caller that lays out
     // many molecules; the drawing is the same.
     void Redraw(RuleLayoutWork& work, const TListar& ListAtomClean, const TListar& ListBondClean, const std::uint16_t& AtomClean,
-                const std::uint16_t& BondClean, std::uint16_t SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
+                const std::uint16_t& BondClean, RedrawMode SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
                 bool perceived = false);
-    // The whole molecule (mode 1); runs DefineConn, DetermineFormula and AllAboutCycles first. A
+    // The whole molecule (kRedrawInPlace); runs DefineConn, DetermineFormula and AllAboutCycles first. A
     // molecule without bonds keeps its coordinates.
     void RedrawMolecule();
     void RedrawMolecule(RuleLayoutWork& work);

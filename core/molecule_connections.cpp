@@ -348,34 +348,6 @@ void TSimpleMolecule::DefineBondConnection(TBondConnection& Bk) const {
 
 // ---- walks ----
 
-void TSimpleMolecule::MakeFragment(std::uint16_t& N, TInt32List& ListAtom, std::uint32_t AT, std::uint32_t ATEx,
-                                   bool& Test) const {
-    ListAtom.Clear();
-    FragmentWalker walker(FAtom);
-    bool reachedExcluded = false;
-    const std::span<const std::uint16_t> order = walker.walk(AT, ATEx, reachedExcluded);
-    N = static_cast<std::uint16_t>(order.size());
-    if (order.empty()) return;
-    Test = reachedExcluded;
-    ListAtom.SetCapacity(static_cast<std::int32_t>(order.size()));
-    for (std::uint16_t a : order) ListAtom.Add(a);
-}
-
-void TSimpleMolecule::MakeFragment(std::uint16_t& N, TListar& ListAtom, std::uint32_t AT, std::uint32_t ATEx, bool& Test) const {
-    FragmentWalker walker(FAtom);
-    bool reachedExcluded = false;
-    const std::span<const std::uint16_t> order = walker.walk(AT, ATEx, reachedExcluded);
-    N = static_cast<std::uint16_t>(order.size());
-    if (order.empty()) {
-        ensureSize(ListAtom, 1);
-        ListAtom.PutData(1, 0);
-        return;
-    }
-    Test = reachedExcluded;
-    ensureSize(ListAtom, static_cast<std::uint32_t>(order.size()));
-    for (std::size_t i = 0; i < order.size(); ++i) ListAtom.PutData(static_cast<std::uint32_t>(i + 1), order[i]);
-}
-
 TSimpleMolecule::Fragment TSimpleMolecule::fragmentOf(std::uint32_t start, std::uint32_t excluded) const {
     FragmentWalker walker(FAtom);
     Fragment fragment;
@@ -384,12 +356,19 @@ TSimpleMolecule::Fragment TSimpleMolecule::fragmentOf(std::uint32_t start, std::
     return fragment;
 }
 
+void TSimpleMolecule::Fragment::writeTo(TListar& list) const {
+    ensureSize(list, std::max<std::uint32_t>(static_cast<std::uint32_t>(atoms.size()), 1));
+    list.PutData(1, 0);
+    for (std::size_t i = 0; i < atoms.size(); ++i) list.PutData(static_cast<std::uint32_t>(i + 1), atoms[i]);
+}
+
 bool TSimpleMolecule::RingBond(std::uint32_t BN, TListar& List, std::uint16_t& I) const {
     I = 0;
     if (BN == 0 || BN > FBond.NBonds()) return false;
-    bool test = false;
-    MakeFragment(I, List, FBond.GetAtomNumber(BN, 1), FBond.GetAtomNumber(BN, 2), test);
-    return test;
+    const Fragment side = fragmentOf(FBond.GetAtomNumber(BN, 1), FBond.GetAtomNumber(BN, 2));
+    I = static_cast<std::uint16_t>(side.atoms.size());
+    side.writeTo(List);
+    return side.reachesExcluded;
 }
 
 void TSimpleMolecule::MakeSpheres(std::int32_t ATN, std::int32_t MaxSphere, TListar& List) const {

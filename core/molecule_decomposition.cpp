@@ -163,9 +163,7 @@ void TSimpleMolecule::removeAcyclicNonSP3(std::vector<std::unique_ptr<TSimpleMol
         if (!(ringAtom(r) && saturatedCarbon(c))) std::swap(r, c);
         if (!(ringAtom(r) && saturatedCarbon(c))) continue;
         TInt32List piece;
-        std::uint16_t count = 0;
-        bool test = false;
-        MakeFragment(count, piece, c, r, test);
+        for (const std::uint16_t x : fragmentOf(c, r).atoms) piece.Add(x);
         const bool acyclic =
             std::none_of(piece.items().begin(), piece.items().end(), [&](std::int32_t a) { return ringAtom(a); });
         if (!acyclic) continue;
@@ -245,9 +243,7 @@ void TSimpleMolecule::decomposeForCyclic(std::vector<std::unique_ptr<TSimpleMole
     for (std::uint32_t a = 1; a <= rings->nAtoms(); ++a) {
         if (visited[a] || rings->atoms().GetNB(a) == 0) continue;
         TInt32List piece;
-        std::uint16_t count = 0;
-        bool test = false;
-        rings->MakeFragment(count, piece, a, 0, test);
+        for (const std::uint16_t x : rings->fragmentOf(a).atoms) piece.Add(x);
         for (std::int32_t x : piece.items()) visited[x] = true;
         if (piece.Count() <= 2) continue;
         std::unique_ptr<TSimpleMolecule> system = Create();

@@ -156,15 +156,11 @@ bool spreadForClearWedge(TSimpleMolecule& mol, std::int32_t centre) {
     for (std::uint32_t b : bonds) {
         // Only a neighbour that hangs on the centre alone can turn about it.
         const std::uint32_t start = FBond.getOppositeAtomNo(b, static_cast<std::uint16_t>(c));
-        TInt32List side;
-        std::uint16_t count = 0;
-        bool back = false;
-        mol.MakeFragment(count, side, start, c, back);
-        if (back || count == 0) continue;
+        const TSimpleMolecule::Fragment side = mol.fragmentOf(start, c);
+        if (side.reachesExcluded || side.atoms.empty()) continue;
         std::vector<std::uint32_t> atoms;
         std::vector<bool> moving(FAtom.NAtoms() + 1, false);
-        for (std::int32_t y : side.items())
-            atoms.push_back(static_cast<std::uint32_t>(y)), moving[static_cast<std::uint32_t>(y)] = true;
+        for (const std::uint16_t y : side.atoms) atoms.push_back(y), moving[y] = true;
         if (moving[c]) continue;
         // The directions of the two others; the turned one goes between them on the far side,
         // through the middle of their wider outer angle, or up to 30 degrees off it.

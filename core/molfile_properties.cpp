@@ -150,9 +150,7 @@ void MolfileReader::readGroupLine(const std::string& line) {
         if (!joined) return;
         startGroupWork();
         TInt32List members;
-        std::uint16_t size = 0;
-        bool reachedOutside = false;
-        mol_.MakeFragment(size, members, a, p, reachedOutside);
+        for (const std::uint16_t x : mol_.fragmentOf(a, p).atoms) members.Add(x);
         const std::uint8_t valencyBefore = mol_.atoms().GetValency(a);
         // The group's formula holds the hydrogens of its attachment atom too: weigh them before
         // that atom's valency goes.

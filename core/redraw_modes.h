@@ -1,6 +1,6 @@
 #pragma once
 // The modes of TSimpleMolecule::Redraw (its SPN argument): what stays where it is and where the
-// listed atoms end up. Modes 0 and 2 lay out as kRedrawInPlace, 6 and above as kRedrawOnAnchorAtom.
+// listed atoms end up.
 #include <cstdint>
 
 namespace core {

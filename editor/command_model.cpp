@@ -214,13 +214,8 @@ bool CommandModel::defineGroup(TSelection& s) {
         anchor = static_cast<std::uint16_t>(mol.bonds().GetAtomNumber(s.CHB2, 1));
     bool inFragment = false;
     if (anchor > 0 && s.CHB1 > 0 && s.CHB1 <= mol.nBonds()) {
-        core::TListar fragment(mol.nAtoms() + 1);
-        std::uint16_t n = 0;
-        bool reached = false;
-        mol.MakeFragment(n, fragment, anchor, 0, reached);
         const std::int32_t end1 = mol.bonds().GetAtomNumber(s.CHB1, 1), end2 = mol.bonds().GetAtomNumber(s.CHB1, 2);
-        for (std::uint16_t k = 1; k <= n && !inFragment; ++k)
-            inFragment = fragment.GetData(k) == end1 || fragment.GetData(k) == end2;
+        for (const std::uint16_t a : mol.fragmentOf(anchor).atoms) inFragment = inFragment || a == end1 || a == end2;
     }
     if (!inFragment) {
         refuse(strings::EditorOtherFragment);

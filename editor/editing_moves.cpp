@@ -349,13 +349,9 @@ void EditingSurface::Resize(TSelection& Sel) {
     };
     // The side of a bond from its atom `from`, without passing `other`; ring: the walk came round.
     auto side = [this](std::uint16_t from, std::uint16_t other, bool& ring) {
-        core::TListar list;
-        std::uint16_t count = 0;
-        ring = false;
-        mol_.MakeFragment(count, list, from, other, ring);
-        std::vector<std::uint16_t> found;
-        for (std::uint16_t k = 1; k <= count; ++k) found.push_back(list.GetData(k));
-        return found;
+        core::TSimpleMolecule::Fragment found = mol_.fragmentOf(from, other);
+        ring = found.reachesExcluded;
+        return std::move(found.atoms);
     };
 
     switch (Sel.CommandNo) {

@@ -111,8 +111,9 @@ void EditingSurface::CleanAll(TSelection& Selection) {
             if (Selection.CHA1 == 0 && Selection.CHB1 != 0 && Selection.CHB1 <= mol_.nBonds())
                 Selection.CHA1 = mol_.bonds().GetAtomNumber(Selection.CHB1, 1);
             if (validAtom(Selection.CHA1, n)) {
-                bool ring = false;
-                mol_.MakeFragment(atomCount, atoms, Selection.CHA1, 0, ring);
+                const core::TSimpleMolecule::Fragment fragment = mol_.fragmentOf(Selection.CHA1);
+                fragment.writeTo(atoms);
+                atomCount = static_cast<std::uint16_t>(fragment.atoms.size());
             }
         } else {
             mode = core::kRedrawFromAnchor;
@@ -143,14 +144,12 @@ void EditingSurface::FlipSmall(core::TListar& List, std::uint16_t CHB, std::uint
     const std::uint16_t a1 = mol_.bonds().GetAtomNumber(CHB, 1), a2 = mol_.bonds().GetAtomNumber(CHB, 2);
     const std::uint32_t n = mol_.nAtoms();
     if (!validAtom(a1, n) || !validAtom(a2, n)) return;
-    core::TListar side;
-    std::uint16_t count = 0;
-    bool ring = false;
-    mol_.MakeFragment(count, side, a2, a1, ring);
+    const std::vector<std::uint16_t> side = mol_.fragmentOf(a2, a1).atoms;
+    const auto count = static_cast<std::uint16_t>(side.size());
     if (count <= 1) return;
     if (count < NB) {
         if (List.MaxIndex() < count) List.ReDim(count);
-        for (std::uint16_t k = 1; k <= count; ++k) List.PutData(k, side.GetData(k));
+        for (std::uint16_t k = 1; k <= count; ++k) List.PutData(k, side[k - 1]);
         NB = count;
     }
     NB = static_cast<std::uint16_t>(std::min<std::uint32_t>(NB, List.MaxIndex()));

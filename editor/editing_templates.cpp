@@ -129,10 +129,10 @@ void EditingSurface::Template(TSelection& Sel) {
             }
     }
 
-    std::uint16_t count = 0;
-    bool ring = false;
+    const core::TSimpleMolecule::Fragment walked = templ.fragmentOf(start);
     core::TListar fragment;
-    templ.MakeFragment(count, fragment, start, 0, ring);
+    walked.writeTo(fragment);
+    const auto count = static_cast<std::uint16_t>(walked.atoms.size());
 
     double scale = 1, cfi = 1, sfi = 0, baseAngle = 0;
     Vector oldCentre = position(templ, start), newCentre{static_cast<double>(Sel.CurPos1.x), static_cast<double>(Sel.CurPos1.y)};

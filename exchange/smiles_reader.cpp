@@ -669,15 +669,11 @@ void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& s
         const Vec s1 = position(mol, mark1->first), s2 = position(mol, mark2->first);
         const double side1 = cross(axis, {s1.x - p1.x, s1.y - p1.y}), side2 = cross(axis, {s2.x - p1.x, s2.y - p1.y});
         if (side1 == 0 || side2 == 0 || ((side1 > 0) == (side2 > 0)) == cisWanted) continue;
-        core::TListar fragment;
-        std::uint16_t count = 0;
-        bool reachesBack = false;
-        mol.MakeFragment(count, fragment, a2, a1, reachesBack);
+        const core::TSimpleMolecule::Fragment fragment = mol.fragmentOf(a2, a1);
         const double length = std::hypot(axis.x, axis.y);
-        if (reachesBack || length == 0) continue;
+        if (fragment.reachesExcluded || length == 0) continue;
         const Vec u{axis.x / length, axis.y / length};
-        for (std::uint16_t k = 1; k <= count; ++k) {
-            const std::uint32_t atom = fragment.GetData(k);
+        for (const std::uint32_t atom : fragment.atoms) {
             const Vec d{mol.atoms().GetXCoor(atom) - p1.x, mol.atoms().GetYCoor(atom) - p1.y};
             const double along = d.x * u.x + d.y * u.y;
             mol.atoms().SetXCoor(atom, p1.x + 2 * along * u.x - d.x);

@@ -399,8 +399,14 @@ private:
         std::function<bool()> takeStart;
         std::function<void(int bond, bool assigned)> afterBond;
     };
-    // The backtracking over a structure that readStructure has read.
+    // The backtracking over a structure that readStructure has read, in three steps: the structure
+    // atoms each query atom may stand on, each query bond's step with the atoms the search starts
+    // from, and the backtracking itself. The first two say false where a query atom or bond has
+    // nothing to stand on, which ends the search.
     bool searchOnce(core::TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks = nullptr);
+    bool listAtomCandidates(const core::TSimpleMolecule& S, bool chirality);
+    bool listBondCandidates(const core::TSimpleMolecule& S);
+    bool backtrack(core::TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks, bool chirality);
     // What the search reads of the structure's atoms and bonds, read in one pass: hydrogens, the
     // atom flags and the bond lists.
     void readStructure(const core::TSimpleMolecule& S);
@@ -506,6 +512,33 @@ private:
         std::uint16_t kind = 0;
     };
     std::vector<QueryStep> querySteps_;
+    // The lists the steps of searchOnce read, through copies of their pointers: a store of a byte may
+    // alias any member, and would have each place read again after it. Good until a list is resized.
+    struct SearchTables {
+        const StructureNeighbour* neighbours;
+        const std::uint8_t* degrees;
+        CandidateTable::Cells atomFits;
+        const std::uint32_t* candidateStart;
+        const std::uint16_t* candidates;
+        QueryStep* steps;
+        std::uint8_t* bondVerdicts;
+        std::size_t verdictRow;
+        const core::TBondArray& structureBonds;
+        const core::TBondArray& queryBonds;
+        bool compareHard;
+        std::span<const StructureNeighbour> bondsAt(std::uint32_t s) const {
+            return {neighbours + std::size_t{s} * core::kMaxAtomNeighbours, degrees[s]};
+        }
+        // Whether structure bond sb passes the bond test of query bond qb, asked where the search
+        // first meets the two and kept for the kind of query bond.
+        bool bondPasses(std::uint32_t qb, std::uint32_t sb) const {
+            std::uint8_t& verdict = bondVerdicts[steps[qb].kind * verdictRow + sb];
+            if (verdict == 0)
+                verdict = structureBonds.BondEquivalent(structureBonds.GetData(sb), queryBonds.GetData(qb), compareHard) ? 1 : 2;
+            return verdict == 1;
+        }
+    };
+    SearchTables searchTables(const core::TSimpleMolecule& S);
     // The structure atoms the backtracking starts from, kept from search to search.
     std::vector<std::uint32_t> startAtoms_;
     std::unique_ptr<core::TSimpleMolecule> searchCopy_;

@@ -244,17 +244,16 @@ void TEditedMolecule::MakeGroup(std::uint16_t& N, std::uint16_t& ToAtomConnected
     N = 0;
     if (BS == 0 || BS > FBond.NBonds()) return;
     const std::uint16_t a1 = FBond.GetAtomNumber(BS, 1), a2 = FBond.GetAtomNumber(BS, 2);
-    bool test = false;
-    MakeFragment(N, List, a1, a2, test);
+    std::vector<std::uint16_t> side = fragmentOf(a1, a2).atoms;
     ToAtomConnected = a2;
-    bool holdsAN = false;
-    for (std::uint16_t k = 1; k <= N; ++k) holdsAN = holdsAN || List.GetData(k) == AN;
-    if (!holdsAN) {
-        MakeFragment(N, List, a2, a1, test);
+    if (std::find(side.begin(), side.end(), AN) == side.end()) {
+        side = fragmentOf(a2, a1).atoms;
         ToAtomConnected = a1;
     }
-    if (List.MaxIndex() < FAtom.NAtoms()) List.ReDim(FAtom.NAtoms());
-    for (std::uint32_t k = N + 1u; k <= FAtom.NAtoms(); ++k) List.PutData(k, 0);
+    N = static_cast<std::uint16_t>(side.size());
+    const std::uint32_t size = std::max<std::uint32_t>({FAtom.NAtoms(), N, 1});
+    if (List.MaxIndex() < size) List.ReDim(size);
+    for (std::uint32_t k = 1; k <= size; ++k) List.PutData(k, k <= N ? side[k - 1] : 0);
 }
 
 void TEditedMolecule::DeleteGroup(const core::TListar& ListA) {
@@ -290,12 +289,7 @@ void TEditedMolecule::deleteAtomList(const core::TInt32List& atomList) {
 
 void TEditedMolecule::DeleteFragment(std::uint16_t ATT) {
     if (!validAtom(ATT, FAtom.NAtoms())) return;
-    std::uint16_t n = 0;
-    core::TListar list;
-    bool test = false;
-    MakeFragment(n, list, ATT, 0, test);
-    std::vector<std::uint16_t> doomed;
-    for (std::uint16_t k = 1; k <= n; ++k) doomed.push_back(list.GetData(k));
+    std::vector<std::uint16_t> doomed = fragmentOf(ATT).atoms;
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
     for (std::uint16_t a : doomed) DeleteAtom(a);
 }

@@ -88,13 +88,8 @@ std::vector<std::int32_t> classesByAtom(const TSimpleMolecule& S) {
 // in that part, so that their configurations stay.
 void flipKeepingWedges(TSimpleMolecule& mol, std::uint32_t bond) {
     const std::uint16_t first = mol.bonds().GetAtomNumber(bond, 1), second = mol.bonds().GetAtomNumber(bond, 2);
-    core::TInt32List side;
-    std::uint16_t count = 0;
-    bool reached = false;
-    mol.MakeFragment(count, side, second, first, reached);
     std::vector<bool> mirrored(mol.nAtoms() + 1, false);
-    for (std::int32_t a : side.items())
-        if (a >= 1 && static_cast<std::uint32_t>(a) <= mol.nAtoms()) mirrored[static_cast<std::uint32_t>(a)] = true;
+    for (const std::uint16_t a : mol.fragmentOf(second, first).atoms) mirrored[a] = true;
     FlipAboutBond(mol, bond);
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         const std::uint16_t centre = mol.bonds().GetAtomNumber(b, 1);
@@ -160,11 +155,11 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
                       static_cast<std::uint32_t>(smAN) > fragmentMol.nAtoms()))
         return;
     if (!bondMode) {
-        // The template's atoms go in the order of a walk from smAN; MakeFragment sizes the list to them.
+        // The template's atoms go in the order of a walk from smAN.
+        const TSimpleMolecule::Fragment walked = fragmentMol.fragmentOf(smAN);
         TListar list;
-        std::uint16_t count = 0;
-        bool reached = false;
-        fragmentMol.MakeFragment(count, list, smAN, 0, reached);
+        walked.writeTo(list);
+        const auto count = static_cast<std::uint16_t>(walked.atoms.size());
         const AtomPlacement p(*this, fragmentMol, thisAN, smAN, isAddition);
         const std::uint32_t before = nAtoms();
         AddFragment(fragmentMol, count, static_cast<std::uint16_t>(thisAN), 0, 0, list, p.oldX, p.oldY, p.newX, p.newY, p.scale,
@@ -172,11 +167,10 @@ void TEditedMolecule::addAsTemplate(const TEditedMolecule& fragmentMol, std::int
         if (isAddition && nAtoms() > before) AddBond(static_cast<std::uint16_t>(before + 1), static_cast<std::uint16_t>(thisAN));
         return;
     }
-    // MakeFragment sizes the list to the atoms it walks.
-    TListar list(0);
-    std::uint16_t count = 0;
-    bool reached = false;
-    fragmentMol.MakeFragment(count, list, fragmentMol.bonds().GetAtomNumber(smBN, 1), 0, reached);
+    const TSimpleMolecule::Fragment walked = fragmentMol.fragmentOf(fragmentMol.bonds().GetAtomNumber(smBN, 1));
+    TListar list;
+    walked.writeTo(list);
+    const auto count = static_cast<std::uint16_t>(walked.atoms.size());
     const double templateLength = fragmentMol.BondLength(smBN), hostLength = BondLength(thisBN);
     const double scale = templateLength > 0 ? hostLength / templateLength : 1.0;
     const auto t1 = fragmentMol.bonds().GetAtomNumber(smBN, 1), t2 = fragmentMol.bonds().GetAtomNumber(smBN, 2);

@@ -733,17 +733,27 @@ bool TEditedMolecule::searchPrepared(TSimpleMolecule& S, const std::function<boo
     return searchOnce(S, accept);
 }
 
-bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks) {
-    const std::uint32_t ns = S.nAtoms(), nbs = S.nBonds(), nq = nAtoms(), nbq = nBonds();
-    const bool chirality = FChiralityDetected && !FIgnoreStereo;
-    // The loops below read the structure, the tables and the lists through these local pointers: a
-    // store of a byte may alias any member, and would have each place read again after it.
-    const StructureNeighbour* const neighbours = structureNeighbours_.data();
-    const std::uint8_t* const degrees = structureDegree_.data();
-    auto bondsAt = [neighbours, degrees](std::uint32_t s) {
-        return std::span<const StructureNeighbour>(neighbours + std::size_t{s} * kMaxAtomNeighbours, degrees[s]);
-    };
+TEditedMolecule::SearchTables TEditedMolecule::searchTables(const TSimpleMolecule& S) {
+    return {structureNeighbours_.data(),
+            structureDegree_.data(),
+            AEQ.cells(),
+            atomCandidateStart_.data(),
+            atomCandidates_.data(),
+            querySteps_.data(),
+            bondVerdicts_.data(),
+            std::size_t{S.nBonds()} + 1,
+            S.bonds(),
+            FBond,
+            FCompareHard};
+}
 
+bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks) {
+    const bool chirality = FChiralityDetected && !FIgnoreStereo;
+    return listAtomCandidates(S, chirality) && listBondCandidates(S) && backtrack(S, accept, hooks, chirality);
+}
+
+bool TEditedMolecule::listAtomCandidates(const TSimpleMolecule& S, bool chirality) {
+    const std::uint32_t ns = S.nAtoms(), nq = nAtoms();
     AEQ.reset(ns, nq);
     const CandidateTable::Cells atomFits = AEQ.cells();
     // The structure atoms each query atom may stand on are listed as they are found, ascending: the
@@ -820,20 +830,26 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         }
     }
     candidateStart[nq + 1] = listed;
+    return true;
+}
+
+bool TEditedMolecule::listBondCandidates(const TSimpleMolecule& S) {
+    const std::uint32_t nbs = S.nBonds(), nbq = nBonds();
     // Whether structure bond sb passes the bond test of query bond qb, asked where the search first
     // meets the two and kept for the kind of query bond (each bond its own kind where none are
     // sorted): most structure bonds are never met by most query bonds.
+    // (SearchTables::bondPasses).
     const bool bondKinds = queryBondKind_.size() == nbq + 1;
     const std::size_t verdictRow = std::size_t{nbs} + 1;
     bondVerdicts_.assign((bondKinds ? queryBondKinds_ : nbq) * verdictRow, 0);
-    std::uint8_t* const bondVerdicts = bondVerdicts_.data();
     querySteps_.resize(nbq + 1);
-    QueryStep* const steps = querySteps_.data();
-    auto bondPasses = [&](std::uint32_t qb, std::uint32_t sb) {
-        std::uint8_t& verdict = bondVerdicts[steps[qb].kind * verdictRow + sb];
-        if (verdict == 0) verdict = S.bonds().BondEquivalent(S.bonds().GetData(sb), FBond.GetData(qb), FCompareHard) ? 1 : 2;
-        return verdict == 1;
-    };
+    const SearchTables tables = searchTables(S);
+    const CandidateTable::Cells atomFits = tables.atomFits;
+    const std::uint32_t* const candidateStart = tables.candidateStart;
+    const std::uint16_t* const candidates = tables.candidates;
+    QueryStep* const steps = tables.steps;
+    auto bondsAt = [&tables](std::uint32_t s) { return tables.bondsAt(s); };
+    auto bondPasses = [&tables](std::uint32_t qb, std::uint32_t sb) { return tables.bondPasses(qb, sb); };
     // A structure bond may stand for a query bond when it passes the bond test and its ends may
     // stand for the query bond's ends, either way round. A query bond without one ends the search
     // before any backtracking: looked for from the candidates of its first atom, along their bonds
@@ -867,7 +883,18 @@ bool TEditedMolecule::searchOnce(TSimpleMolecule& S, const std::function<bool()>
         for (const auto [sb, across] : bondsAt(s)) bonded = bonded || bondFits(1, sb, s, across);
         if (bonded) starts.push_back(s);
     }
+    return true;
+}
 
+bool TEditedMolecule::backtrack(TSimpleMolecule& S, const std::function<bool()>& accept, const SearchHooks* hooks,
+                                bool chirality) {
+    const std::uint32_t ns = S.nAtoms(), nbs = S.nBonds(), nq = nAtoms(), nbq = nBonds();
+    const SearchTables tables = searchTables(S);
+    const CandidateTable::Cells atomFits = tables.atomFits;
+    const QueryStep* const steps = tables.steps;
+    auto bondsAt = [&tables](std::uint32_t s) { return tables.bondsAt(s); };
+    auto bondPasses = [&tables](std::uint32_t qb, std::uint32_t sb) { return tables.bondPasses(qb, sb); };
+    const std::vector<std::uint32_t>& starts = startAtoms_;
     zero(QueryAQTested, nq);
     zero(QueryBQTested, nbq);
     zero(QueryBQCounter, nbq);

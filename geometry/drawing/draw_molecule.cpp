@@ -224,13 +224,11 @@ std::unique_ptr<platform::Metafile> TDrawMolecule::skeletonPicture(std::uint16_t
         const std::uint32_t n = nAtoms();
         std::vector<bool> visited(n + 1, false);
         std::uint32_t smallestAtom = 0, smallestSize = 0, largestAtom = 0, largestSize = 0;
-        core::TListar fragment(n);
         for (std::uint32_t a = 1; a <= n; ++a) {
             if (visited[a]) continue;
-            std::uint16_t size = 0;
-            bool test = false;
-            MakeFragment(size, fragment, a, 0, test);
-            for (std::uint32_t k = 1; k <= size; ++k) visited[fragment.GetData(k)] = true;
+            const std::vector<std::uint16_t> fragment = fragmentOf(a).atoms;
+            const auto size = static_cast<std::uint32_t>(fragment.size());
+            for (const std::uint16_t x : fragment) visited[x] = true;
             visited[a] = true;
             if (size < 2) continue;
             if (smallestAtom == 0 || size < smallestSize) smallestAtom = a, smallestSize = size;

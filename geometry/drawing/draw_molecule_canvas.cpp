@@ -759,13 +759,9 @@ void TDrawMolecule::DrawBracket(std::uint32_t BrackNo, Canvas& Canvas) {
 
     std::vector<bool> inside(n + 1, false);
     bool any = false;
-    core::TListar fragment(n);
     for (const std::uint32_t start : {std::uint32_t{bracket.BOND1[0]}, std::uint32_t{bracket.BOND2[0]}}) {
         if (!valid(start) || inside[start]) continue;
-        std::uint16_t size = 0;
-        bool test = false;
-        MakeFragment(size, fragment, start, 0, test);
-        for (std::uint32_t k = 1; k <= size; ++k) inside[fragment.GetData(k)] = true;
+        for (const std::uint16_t a : fragmentOf(start).atoms) inside[a] = true;
         inside[start] = true;
         any = true;
     }

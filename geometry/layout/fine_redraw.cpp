@@ -157,7 +157,7 @@ bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecor
     return true;
 }
 
-// Whether the walk from atom 1 along W's connection table reaches every atom, as MakeFragment's
+// Whether the walk from atom 1 along W's connection table reaches every atom, as fragmentOf's
 // would (which counts up to 65 535 atoms): most molecules are one piece, and need no list of it.
 bool onePiece(const TSimpleMolecule& W) {
     const std::uint32_t n = W.nAtoms();
@@ -196,14 +196,10 @@ std::vector<std::unique_ptr<TEditedMolecule>> splitFragments(const TEditedMolecu
     if (onePiece(W)) return fragments;
     std::vector<std::uint32_t> fragmentOf(n + 1, 0);  // 1-based, 0 before the atom is reached
     std::vector<std::uint16_t> number(n + 1, 0);      // the atom's number in its fragment
-    TListar list(n);
     for (std::uint32_t a = 1; a <= n; ++a) {
         if (fragmentOf[a] != 0) continue;
-        std::uint16_t count = 0;
-        bool test = false;
-        W.MakeFragment(count, list, a, 0, test);
-        std::vector<std::uint32_t> members;
-        for (std::uint16_t k = 1; k <= count; ++k) members.push_back(list.GetData(k));
+        const std::vector<std::uint16_t> walked = W.fragmentOf(a).atoms;
+        std::vector<std::uint32_t> members(walked.begin(), walked.end());
         std::sort(members.begin(), members.end());
         std::vector<core::TSingleAtom> atoms;
         for (const std::uint32_t x : members) {
@@ -628,43 +624,36 @@ bool mayStandCloser(const TSimpleMolecule& F, double bonds, double mean, std::pm
     return false;
 }
 
-// Every template that fits F in turn (and the rule layout last), each improved by flips and judged
-// by its crossings, crowded atoms and squeezed bonds; the first best is kept. connectedOnEntry: F's
-// connection table is current as it comes.
-FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWork& work, bool connectedOnEntry) {
-    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
-        core::TSingleAtom atom = F.atoms().GetData(a);
-        atom.AEnumerator = static_cast<std::uint16_t>(a);
-        F.atoms().PutData(a, atom);
+FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWork& work, bool connectedOnEntry);
+
+// The drawings of one fragment F, judged in turn: every template that fits it (and the rule layout
+// last), the layout around a metal, a chelate wheel and the drawings put aside, each improved by flips
+// and judged by its crossings, crowded atoms and squeezed bonds; the first best is kept, and relaxed
+// at the last where atoms are still crowded. Its atoms numbered in AEnumerator first.
+class FragmentAlternatives {
+public:
+    // connectedOnEntry: F's connection table is current as it comes.
+    FragmentAlternatives(TEditedMolecule& F, const LayoutWork& work, bool connectedOnEntry)
+        : F_(F),
+          work_(work),
+          configurations_(recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry, work.rules.rings())),
+          lists_(F) {
+        start_.MoleculeCopy(&F);
+        radial_ = RadialMetalCentre(F) != 0;
     }
-    const WantedDoubleBonds configurations =
-        recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry, work.rules.rings());
-    DrawingScore best;
-    // The best drawing so far is F's own while holdsBest (the first scored always is the best so far),
-    // else B's: it goes to B only when F is to take another drawing, which most fragments never do.
-    std::unique_ptr<TEditedMolecule> B;
-    bool holdsBest = false, bestPerceived = false, bestInPerspective = false;
-    // The best drawing is the one around a metal, which ranks after the others wherever it is drawn:
-    // any drawing as good, and any faultless one, is taken over it.
-    bool bestAroundMetal = false;
-    double bestMean = 0;    // the best drawing's AverageBondLength
-    TSimpleMolecule start;  // a copy of F's molecule alone: the search state of a TEditedMolecule is not needed
-    start.MoleculeCopy(&F);
-    auto restart = [&] {
-        if (holdsBest) {
-            if (!B) B = std::make_unique<TEditedMolecule>();
-            B->MoleculeCopy(&F);
-        }
-        holdsBest = false;
-        F.MoleculeCopy(&start);
-    };
-    // A template database must never make a drawing worse than the built-in templates do: where its
-    // best still has faults, the built-in route is tried too and the better kept (a tie keeps the
-    // database's).
-    const bool database = RedrawDatabase() != nullptr;
-    // Drawings are judged in turn, and of two as good the one judged first is kept; a drawing put
-    // aside (below) keeps its turn.
-    int judged = 0, bestTurn = 0;
+
+    // The templates in turn, the database's first where there is one, and the rule layout last.
+    void tryTemplates();
+    // A metal complex drawn round its metal, where no drawing so far is faultless.
+    void tryAroundMetal() {
+        if (radial_ && !metalTried_ && best_.faults > 0) judgeAroundMetal();
+    }
+    void tryChelateWheel();
+    void mendSetAside();
+    // F takes the best drawing, relaxed where atoms are still crowded.
+    FragmentDrawing takeBest();
+
+private:
     // Drawings that no mending makes faultless (rings across one another: a template that did not
     // fit brucine drew 148 crossings), put aside unmended with the fewest faults mending leaves: the
     // flip search on them is the costliest of all, and another drawing mostly beats them.
@@ -674,142 +663,191 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
         std::int32_t leastFaults;
         int turn;
     };
-    std::vector<SetAside> setAside;
-    bool mayPutAside = false;  // while the templates and the rule layout are tried
-    // Lists every drawing judged takes in turn, made once for the fragment.
-    JudgingLists lists(F);
+
+    void restart() {
+        if (holdsBest_) {
+            if (!B_) B_ = std::make_unique<TEditedMolecule>();
+            B_->MoleculeCopy(&F_);
+        }
+        holdsBest_ = false;
+        F_.MoleculeCopy(&start_);
+    }
     // The rest of judge: F mended and scored, and kept when it is the best so far.
     // uncrossed: F is known to have nothing the flip search counts (countCrossingsUpTo at a sixth of
     // mean found none), where the search would count again and move nothing.
-    auto mendAndScore = [&](std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal, int turn,
-                            bool uncrossed = false) {
-        takePositions(F, lists.laidOut);
-        // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
-        // left as it was has the crossings the search counted in it, and a drawing not moved since
-        // its mean was taken has that mean.
-        const std::int32_t crossings = uncrossed ? 0 : MinimizeCrossings(F, mean, builtIn && !database, lists.laidOut);
-        const bool mended = !uncrossed && !samePositions(F, lists.laidOut);
-        const double mendedMean = mended ? F.AverageBondLength() : mean;
-        // A terminal atom is turned only where it stands nearer than half a bond to another atom:
-        // where no two atoms do, none is (most drawings), and the count that tells so is scoreOf's.
-        std::optional<std::int32_t> crowded;
-        if (F.nBonds() > 0 && mendedMean > 0 && everyPositionFinite(F)) crowded = crowdedPairs(F, mendedMean, lists.points);
-        const bool relieved = (!crowded || *crowded > 0) && relieveTerminalAtoms(F, mendedMean, lists.byX);
-        const bool unmoved = !mended && !relieved;
-        const double scoredMean = relieved ? F.AverageBondLength() : mendedMean;
-        if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean,
-                                               lists.points, relieved ? std::nullopt : crowded);
-            score < best || (score == best && turn < bestTurn) || (bestAroundMetal && (score.faults == 0 || score == best))) {
-            best = score;
-            bestTurn = turn;
-            bestAroundMetal = aroundMetal;
-            bestMean = scoredMean;
-            holdsBest = true;
-            bestPerceived = builtIn && !database;
-            bestInPerspective = perspective;
-        }
-    };
+    void mendAndScore(std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal, int turn,
+                      bool uncrossed = false);
     // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
     // one nickel put their rings on one another otherwise). Drawn when a drawing has crossings to
     // mend, so that they need not be mended where it is faultless, or at the last where none is.
-    const bool radial = RadialMetalCentre(F) != 0;
-    bool metalTried = false;
-    auto judgeAroundMetal = [&] {
-        metalTried = true;
-        restart();
-        F.DefineConn();
-        if (!LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); })) return;
-        restoreDoubleBonds(F, configurations, false);
-        mendAndScore(0, F.AverageBondLength(), false, false, true, ++judged);
-    };
+    void judgeAroundMetal();
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
     // ligandCrossings: those of bonds from a metal inside a ring to ligands outside it, also meant.
-    auto judge = [&](std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0) {
-        const int turn = ++judged;
-        // A template that crosses its own bonds on purpose is a cage in perspective.
-        const bool perspective = templateCrossings > 0;
-        const std::int32_t meantCrossings = templateCrossings + ligandCrossings;
-        restoreDoubleBonds(F, configurations, builtIn && !database);
-        // A drawing that had no crossing to mend and was not moved since has none to count again,
-        // and the mean bond it was measured by.
-        const double mean = F.AverageBondLength();
-        // Whether F has crossings beyond those meant, which the flip search would mend: counted
-        // when first asked (the drawing around the metal leaves F as it was).
-        std::optional<bool> toMend;
-        auto hasCrossingsToMend = [&] {
-            if (!toMend) toMend = core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings;
-            return *toMend;
-        };
-        // One that cannot beat the best however mended is not mended: the rule layout of a cage
-        // crosses its own bonds. Before any drawing is scored the bound beats nothing, and only puts
-        // a drawing with crossings to mend aside: most first drawings have none, and the count that
-        // tells so spares the flip search's own.
-        std::int32_t leastFaults = 0;
-        if (builtIn && !database && meantCrossings == 0) {
-            const bool beatsNothing = best.faults == kNoCrossingsYet && F.nAtoms() <= kFewerFaultsThanNoCrossingsYet &&
-                                      F.nBonds() <= kFewerFaultsThanNoCrossingsYet;
-            if (!beatsNothing || (mayPutAside && hasCrossingsToMend())) {
-                takePositions(F, lists.laidOut);
-                if ((leastFaults = leastFaultsAfterMending(F, mean, lists)) > best.faults) return;
-            }
-        }
-        if (radial && !metalTried && hasCrossingsToMend()) {
-            TEditedMolecule held;
-            held.MoleculeCopy(&F);
-            judgeAroundMetal();
-            restart();
-            F.MoleculeCopy(&held);
-        }
-        // A drawing with crossings to mend does not displace a faultless one around the metal: the
-        // search for the flips that mend it (a few milliseconds for pyridines at a metal) is saved.
-        if (bestAroundMetal && best.faults == 0 && hasCrossingsToMend()) return;
-        // leastFaults > 0 only where no crossing is meant.
-        if (mayPutAside && leastFaults > 0 && hasCrossingsToMend()) {
-            auto drawing = std::make_unique<TEditedMolecule>();
-            drawing->MoleculeCopy(&F);
-            setAside.push_back({std::move(drawing), mean, leastFaults, turn});
-            return;
-        }
-        mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn, meantCrossings == 0 && toMend == false);
+    void judge(std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings = 0);
+    bool hasMetal() const {
+        for (std::uint32_t a = 1; a <= start_.nAtoms(); ++a)
+            if (core::TAtomArray::IsMetall(start_.atoms().GetPeriodicPosition(a))) return true;
+        return false;
+    }
+
+    TEditedMolecule& F_;
+    const LayoutWork& work_;
+    const WantedDoubleBonds configurations_;
+    DrawingScore best_;
+    // The best drawing so far is F's own while holdsBest_ (the first scored always is the best so
+    // far), else B_'s: it goes to B_ only when F is to take another drawing, which most fragments
+    // never do.
+    std::unique_ptr<TEditedMolecule> B_;
+    bool holdsBest_ = false, bestPerceived_ = false, bestInPerspective_ = false;
+    // The best drawing is the one around a metal, which ranks after the others wherever it is drawn:
+    // any drawing as good, and any faultless one, is taken over it.
+    bool bestAroundMetal_ = false;
+    double bestMean_ = 0;    // the best drawing's AverageBondLength
+    TSimpleMolecule start_;  // a copy of F's molecule alone: the search state of a TEditedMolecule is not needed
+    // A template database must never make a drawing worse than the built-in templates do: where its
+    // best still has faults, the built-in route is tried too and the better kept (a tie keeps the
+    // database's).
+    const bool database_ = RedrawDatabase() != nullptr;
+    // Drawings are judged in turn, and of two as good the one judged first is kept; a drawing put
+    // aside (below) keeps its turn.
+    int judged_ = 0, bestTurn_ = 0;
+    std::vector<SetAside> setAside_;
+    bool mayPutAside_ = false;  // while the templates and the rule layout are tried
+    // Lists every drawing judged takes in turn, made once for the fragment.
+    JudgingLists lists_;
+    bool radial_ = false;  // F is a metal complex whose ligands may radiate from the metal
+    bool metalTried_ = false;
+};
+
+void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean, bool builtIn, bool perspective,
+                                        bool aroundMetal, int turn, bool uncrossed) {
+    TEditedMolecule& F = F_;
+    takePositions(F, lists_.laidOut);
+    // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
+    // left as it was has the crossings the search counted in it, and a drawing not moved since
+    // its mean was taken has that mean.
+    const std::int32_t crossings = uncrossed ? 0 : MinimizeCrossings(F, mean, builtIn && !database_, lists_.laidOut);
+    const bool mended = !uncrossed && !samePositions(F, lists_.laidOut);
+    const double mendedMean = mended ? F.AverageBondLength() : mean;
+    // A terminal atom is turned only where it stands nearer than half a bond to another atom:
+    // where no two atoms do, none is (most drawings), and the count that tells so is scoreOf's.
+    std::optional<std::int32_t> crowded;
+    if (F.nBonds() > 0 && mendedMean > 0 && everyPositionFinite(F)) crowded = crowdedPairs(F, mendedMean, lists_.points);
+    const bool relieved = (!crowded || *crowded > 0) && relieveTerminalAtoms(F, mendedMean, lists_.byX);
+    const bool unmoved = !mended && !relieved;
+    const double scoredMean = relieved ? F.AverageBondLength() : mendedMean;
+    if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean,
+                                           lists_.points, relieved ? std::nullopt : crowded);
+        score < best_ || (score == best_ && turn < bestTurn_) || (bestAroundMetal_ && (score.faults == 0 || score == best_))) {
+        best_ = score;
+        bestTurn_ = turn;
+        bestAroundMetal_ = aroundMetal;
+        bestMean_ = scoredMean;
+        holdsBest_ = true;
+        bestPerceived_ = builtIn && !database_;
+        bestInPerspective_ = perspective;
+    }
+}
+
+void FragmentAlternatives::judgeAroundMetal() {
+    TEditedMolecule& F = F_;
+    metalTried_ = true;
+    restart();
+    F.DefineConn();
+    const LayoutWork& work = work_;
+    if (!LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); })) return;
+    restoreDoubleBonds(F, configurations_, false);
+    mendAndScore(0, F.AverageBondLength(), false, false, true, ++judged_);
+}
+
+void FragmentAlternatives::judge(std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings) {
+    TEditedMolecule& F = F_;
+    const int turn = ++judged_;
+    // A template that crosses its own bonds on purpose is a cage in perspective.
+    const bool perspective = templateCrossings > 0;
+    const std::int32_t meantCrossings = templateCrossings + ligandCrossings;
+    restoreDoubleBonds(F, configurations_, builtIn && !database_);
+    // A drawing that had no crossing to mend and was not moved since has none to count again,
+    // and the mean bond it was measured by.
+    const double mean = F.AverageBondLength();
+    // Whether F has crossings beyond those meant, which the flip search would mend: counted
+    // when first asked (the drawing around the metal leaves F as it was).
+    std::optional<bool> toMend;
+    auto hasCrossingsToMend = [&] {
+        if (!toMend) toMend = core::countCrossingsUpTo(F, mean / 6, meantCrossings + 1) > meantCrossings;
+        return *toMend;
     };
+    // One that cannot beat the best however mended is not mended: the rule layout of a cage
+    // crosses its own bonds. Before any drawing is scored the bound beats nothing, and only puts
+    // a drawing with crossings to mend aside: most first drawings have none, and the count that
+    // tells so spares the flip search's own.
+    std::int32_t leastFaults = 0;
+    if (builtIn && !database_ && meantCrossings == 0) {
+        const bool beatsNothing = best_.faults == kNoCrossingsYet && F.nAtoms() <= kFewerFaultsThanNoCrossingsYet &&
+                                  F.nBonds() <= kFewerFaultsThanNoCrossingsYet;
+        if (!beatsNothing || (mayPutAside_ && hasCrossingsToMend())) {
+            takePositions(F, lists_.laidOut);
+            if ((leastFaults = leastFaultsAfterMending(F, mean, lists_)) > best_.faults) return;
+        }
+    }
+    if (radial_ && !metalTried_ && hasCrossingsToMend()) {
+        TEditedMolecule held;
+        held.MoleculeCopy(&F);
+        judgeAroundMetal();
+        restart();
+        F.MoleculeCopy(&held);
+    }
+    // A drawing with crossings to mend does not displace a faultless one around the metal: the
+    // search for the flips that mend it (a few milliseconds for pyridines at a metal) is saved.
+    if (bestAroundMetal_ && best_.faults == 0 && hasCrossingsToMend()) return;
+    // leastFaults > 0 only where no crossing is meant.
+    if (mayPutAside_ && leastFaults > 0 && hasCrossingsToMend()) {
+        auto drawing = std::make_unique<TEditedMolecule>();
+        drawing->MoleculeCopy(&F);
+        setAside_.push_back({std::move(drawing), mean, leastFaults, turn});
+        return;
+    }
+    mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn, meantCrossings == 0 && toMend == false);
+}
+
+void FragmentAlternatives::tryTemplates() {
+    TEditedMolecule& F = F_;
     bool fresh = true;  // F is still a copy of start
     // Every layout below starts from a copy of start: what the template list finds of it holds for all.
     FragmentFacts facts;
-    mayPutAside = true;
+    mayPutAside_ = true;
     for (const TemplateRoute route : {TemplateRoute::Configured, TemplateRoute::BuiltIn}) {
-        if (route == TemplateRoute::BuiltIn && (!database || (best.faults == 0 && !bestAroundMetal))) break;
+        if (route == TemplateRoute::BuiltIn && (!database_ || (best_.faults == 0 && !bestAroundMetal_))) break;
         for (std::int32_t J = 0; J >= 0;) {
             if (!fresh) restart();
             fresh = false;
             std::int32_t made = 0;
             try {
-                J = layoutFragment(F, J, 0, route, work.rules, &made, &facts);
+                J = layoutFragment(F, J, 0, route, work_.rules, &made, &facts);
             } catch (const platform::Exception&) {
                 // A template layout that went wrong: this fragment gets the rule layout instead.
                 restart();
-                layOutByRules(F, true, work.rules);
+                layOutByRules(F, true, work_.rules);
                 J = -1;
                 made = 0;
             }
             // J - 1 is the template this layout went round, whose own crossings are meant.
             judge(J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
-            if (best.faults == 0 && !bestAroundMetal) J = -1;
+            if (best_.faults == 0 && !bestAroundMetal_) J = -1;
         }
     }
-    mayPutAside = false;
-    if (radial && !metalTried && best.faults > 0) judgeAroundMetal();
-    // A faultless template drawing is kept even with uneven bonds: against it, the rule layout drew a
-    // cage across itself nearly every time, and nothing a chemist would rather see.
-    // A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
-    // rings as a wheel round the metal, the core the rest is drawn round. The templates and the rule
-    // layout fold them onto one another. Without a metal there is no wheel to look for, nor F to
-    // restart and perceive for it.
-    auto hasMetal = [&] {
-        for (std::uint32_t a = 1; a <= start.nAtoms(); ++a)
-            if (core::TAtomArray::IsMetall(start.atoms().GetPeriodicPosition(a))) return true;
-        return false;
-    };
-    if ((best.faults > 0 || bestAroundMetal) && hasMetal()) {
+    mayPutAside_ = false;
+}
+
+// A faultless template drawing is kept even with uneven bonds: against it, the rule layout drew a
+// cage across itself nearly every time, and nothing a chemist would rather see.
+// A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
+// rings as a wheel round the metal, the core the rest is drawn round. The templates and the rule
+// layout fold them onto one another. Without a metal there is no wheel to look for, nor F to
+// restart and perceive for it.
+void FragmentAlternatives::tryChelateWheel() {
+    TEditedMolecule& F = F_;
+    if ((best_.faults > 0 || bestAroundMetal_) && hasMetal()) {
         restart();
         perceiveRings(F);
         if (const auto wheel = ChelateWheel(F); !wheel.empty()) {
@@ -823,29 +861,36 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
                 image.push_back(a);
             }
             try {
-                layoutAroundTemplate(F, T, image, TemplateRoute::Configured, work.rules);
+                layoutAroundTemplate(F, T, image, TemplateRoute::Configured, work_.rules);
                 judge(0, true);
             } catch (const platform::Exception&) {
                 // Left to the layouts below.
             }
         }
     }
-    // A drawing put aside is mended only where it may still beat the best. None of them stopped the
-    // templates early or kept the drawings after them from being tried: none can come out faultless.
-    // Those that mending may leave with the fewest faults are mended first: the best they make spares
-    // the others whose least faults it already beats (the best is the same in any order, as two
-    // drawings as good are told apart by their turns).
-    std::stable_sort(setAside.begin(), setAside.end(),
+}
+
+// A drawing put aside is mended only where it may still beat the best. None of them stopped the
+// templates early or kept the drawings after them from being tried: none can come out faultless.
+// Those that mending may leave with the fewest faults are mended first: the best they make spares
+// the others whose least faults it already beats (the best is the same in any order, as two
+// drawings as good are told apart by their turns).
+void FragmentAlternatives::mendSetAside() {
+    std::stable_sort(setAside_.begin(), setAside_.end(),
                      [](const SetAside& u, const SetAside& v) { return u.leastFaults < v.leastFaults; });
-    for (const SetAside& aside : setAside) {
-        if (aside.leastFaults > best.faults) continue;
+    for (const SetAside& aside : setAside_) {
+        if (aside.leastFaults > best_.faults) continue;
         restart();
-        F.MoleculeCopy(aside.drawing.get());
+        F_.MoleculeCopy(aside.drawing.get());
         mendAndScore(0, aside.mean, true, false, false, aside.turn);
     }
-    if (!holdsBest) F.MoleculeCopy(B.get());
+}
+
+FragmentDrawing FragmentAlternatives::takeBest() {
+    TEditedMolecule& F = F_;
+    if (!holdsBest_) F.MoleculeCopy(B_.get());
     // F now holds the best drawing; its connection table is current when a built-in layout drew it.
-    if (!bestPerceived) F.DefineConn();
+    if (!bestPerceived_) F.DefineConn();
     bool connected = true;
     // Atoms still crowded (the two oxygens at the metal of a salen), or two atoms of one ring system
     // only just clear (a trans double bond in a bridge): the best drawing relaxed as a whole, taken
@@ -856,29 +901,46 @@ FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWor
     // atoms of two ligands, which the relaxation pulls out of their places (ten faults for three
     // nicotines at one nickel).
     if (F.nAtoms() <= kMostRelaxedAtoms &&
-        (best.faults > 0 || (!bestAroundMetal && mayStandCloser(F, kComfortablyClear, bestMean, lists.laidOut)))) {
-        const NearestPair nearest = NearestAtoms(F, bestMean);
+        (best_.faults > 0 || (!bestAroundMetal_ && mayStandCloser(F, kComfortablyClear, bestMean_, lists_.laidOut)))) {
+        const NearestPair nearest = NearestAtoms(F, bestMean_);
         const bool tight = nearest.distance < kComfortablyClear && InOneRingSystem(F, nearest.first, nearest.second);
-        if (best.faults > 0 || tight) {
-            if (!B) B = std::make_unique<TEditedMolecule>();
-            B->MoleculeCopy(&F);
+        if (best_.faults > 0 || tight) {
+            if (!B_) B_ = std::make_unique<TEditedMolecule>();
+            B_->MoleculeCopy(&F);
             connected = false;
-            if (RelaxCrowdedDrawing(F, bestMean)) {
-                restoreDoubleBonds(F, configurations, false);
+            if (RelaxCrowdedDrawing(F, bestMean_)) {
+                restoreDoubleBonds(F, configurations_, false);
                 const double relaxedMean = F.AverageBondLength();
-                const double scoredMean = relieveTerminalAtoms(F, relaxedMean, lists.byX) ? F.AverageBondLength() : relaxedMean;
-                const DrawingScore score = scoreOf(F, 0, std::nullopt, scoredMean, lists.points);
-                if (score < best ||
-                    (tight && score == best && NearestAtoms(F, scoredMean).distance > nearest.distance + kClearlyFarther)) {
-                    B->MoleculeCopy(&F);
-                    best = score;
+                const double scoredMean = relieveTerminalAtoms(F, relaxedMean, lists_.byX) ? F.AverageBondLength() : relaxedMean;
+                const DrawingScore score = scoreOf(F, 0, std::nullopt, scoredMean, lists_.points);
+                if (score < best_ ||
+                    (tight && score == best_ && NearestAtoms(F, scoredMean).distance > nearest.distance + kClearlyFarther)) {
+                    B_->MoleculeCopy(&F);
+                    best_ = score;
                 }
             }
-            F.MoleculeCopy(B.get());
+            F.MoleculeCopy(B_.get());
         }
     }
     clearBondStereo(F);
-    return {connected, bestInPerspective};
+    return {connected, bestInPerspective_};
+}
+
+// Every template that fits F in turn (and the rule layout last), each improved by flips and judged
+// by its crossings, crowded atoms and squeezed bonds; the first best is kept. connectedOnEntry: F's
+// connection table is current as it comes.
+FragmentDrawing layOutFragmentByAlternatives(TEditedMolecule& F, const LayoutWork& work, bool connectedOnEntry) {
+    for (std::uint32_t a = 1; a <= F.nAtoms(); ++a) {
+        core::TSingleAtom atom = F.atoms().GetData(a);
+        atom.AEnumerator = static_cast<std::uint16_t>(a);
+        F.atoms().PutData(a, atom);
+    }
+    FragmentAlternatives alternatives(F, work, connectedOnEntry);
+    alternatives.tryTemplates();
+    alternatives.tryAroundMetal();
+    alternatives.tryChelateWheel();
+    alternatives.mendSetAside();
+    return alternatives.takeBest();
 }
 
 // The fragments, each laid out, one after another in W, with the rectangle each takes.
@@ -910,13 +972,9 @@ void packFragments(TEditedMolecule& W, std::vector<FragmentRect>& rects) {
     const double H = W.AverageBondLength();
     for (FragmentRect& rect : rects) rect.width += static_cast<float>(H), rect.height += static_cast<float>(H);
     PackFragmentRects(rects, kPackingRatio);
-    TListar list(W.nAtoms());
     for (const FragmentRect& rect : rects) {
-        std::uint16_t count = 0;
-        bool test = false;
-        W.MakeFragment(count, list, static_cast<std::uint32_t>(rect.firstAtom), 0, test);
-        std::vector<std::uint32_t> atoms;
-        for (std::uint16_t k = 1; k <= count; ++k) atoms.push_back(list.GetData(k));
+        const std::vector<std::uint16_t> walked = W.fragmentOf(static_cast<std::uint32_t>(rect.firstAtom)).atoms;
+        const std::vector<std::uint32_t> atoms(walked.begin(), walked.end());
         PlaceFragmentInRect(W, atoms, H / 2, rect);
     }
 }

@@ -35,14 +35,10 @@ std::vector<std::vector<std::uint32_t>> partsWithout(const TSimpleMolecule& F, s
     for (int k = 1; k <= F.atoms().GetNB(centre); ++k) {
         const std::uint32_t start = F.atoms().GetAC(centre, k);
         if (reached[start]) continue;
-        core::TInt32List list;
-        std::uint16_t count = 0;
-        bool test = false;
-        F.MakeFragment(count, list, start, centre, test);
         std::vector<std::uint32_t> part;
-        for (const std::int32_t a : list.items()) {
-            reached[static_cast<std::uint32_t>(a)] = true;
-            part.push_back(static_cast<std::uint32_t>(a));
+        for (const std::uint16_t a : F.fragmentOf(start, centre).atoms) {
+            reached[a] = true;
+            part.push_back(a);
         }
         parts.push_back(std::move(part));
     }

@@ -567,11 +567,7 @@ bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool tr
             const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(end), static_cast<std::int32_t>(s));
             if (h.substituent != 0 || bond <= 0 || inRing(mol.bonds().GetCyclic(static_cast<std::uint32_t>(bond)))) return false;
             h.substituent = s;
-            core::TInt32List side;
-            std::uint16_t count = 0;
-            bool back = false;
-            mol.MakeFragment(count, side, s, end, back);
-            for (std::int32_t y : side.items()) h.atoms.push_back(static_cast<std::uint32_t>(y));
+            for (const std::uint16_t y : mol.fragmentOf(s, end).atoms) h.atoms.push_back(y);
         }
         hanging.push_back(std::move(h));
     }

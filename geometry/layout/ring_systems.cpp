@@ -37,14 +37,38 @@ constexpr std::uint32_t bitsSet(std::uint64_t x) {
     return static_cast<std::uint32_t>((x * 0x0101010101010101u) >> 56);
 }
 
-}  // namespace
+// A ring system as the count reads it: its atoms numbered from 0 in the order first met, each bond's
+// two atoms by those numbers, and each atom's bonds, each bond's atoms and each atom's bond count as
+// machine words. The arrays are as large as the largest countable system: only the entries of this
+// one's atoms and bonds are cleared, or written before they are read.
+struct CycleSystem {
+    std::uint32_t bondCount = 0, atomCount = 0;
+    std::array<std::array<std::uint32_t, 2>, kMostCountedBonds> ends;
+    std::array<std::uint64_t, kMostCountedBonds> incident, endAtoms;
+    std::array<std::uint8_t, kMostCountedBonds> degree;
+    // The fundamental cycles of a spanning tree, as sets of bonds: the cycle space's basis.
+    std::array<std::uint64_t, kMostCountedRings> fundamental;
+    std::size_t fundamentals = 0;
+};
 
-// Every member of the cycle space is the sum of a set of the fundamental cycles of a spanning tree,
-// and it is a simple cycle when it touches as many atoms as it has bonds (its atoms then all have
-// two of its bonds) and one walk goes round all of it.
-CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint32_t>> bondEnds) {
-    const auto bondCount = static_cast<std::uint32_t>(bondEnds.size());
-    if (bondCount == 0 || bondCount > kMostCountedBonds) return {};
+// The simple cycles found, by length: how many, and the bonds on one of them at least and those on
+// two; the same of the chordless ones, and the bonds of each chordless cycle while they are few.
+struct CycleTally {
+    std::array<std::uint32_t, kMostCountedBonds + 1> cycles, chordlessCycles;
+    std::array<std::array<std::uint64_t, 2>, kMostCountedBonds + 1> onCycles, onChordless;
+    std::array<std::uint64_t, kMostPairedCycles + 1> chordlessBonds;
+    std::size_t chordlessListed = 0;
+};
+
+// The system's atoms numbered and its words filled; false where it has no ring or more than the
+// count takes.
+bool numberAtoms(std::span<const std::pair<std::uint32_t, std::uint32_t>> bondEnds, CycleSystem& system) {
+    const std::uint32_t bondCount = system.bondCount;
+    std::uint32_t& atomCount = system.atomCount;
+    auto& ends = system.ends;
+    auto& incident = system.incident;
+    auto& endAtoms = system.endAtoms;
+    auto& degree = system.degree;
     // The working lists are fixed arrays as large as a countable system needs: this runs for every
     // ring system a template is weighed against.
     // Each atom numbered in the order it is first met, found again through a small open table by
@@ -54,7 +78,6 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
     std::array<std::uint32_t, kSlots> slotAtom;
     std::array<std::uint8_t, kSlots> slotNumber;
     std::array<bool, kSlots> slotTaken{};
-    std::uint32_t atomCount = 0;
     auto local = [&](std::uint32_t a) {
         std::uint32_t slot = (a * 0x9e3779b1u) >> 25;  // 7 bits: kSlots slots
         while (slotTaken[slot] && slotAtom[slot] != a) slot = (slot + 1) % kSlots;
@@ -62,17 +85,12 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
             slotTaken[slot] = true, slotAtom[slot] = a, slotNumber[slot] = static_cast<std::uint8_t>(atomCount++);
         return std::uint32_t{slotNumber[slot]};
     };
-    std::array<std::array<std::uint32_t, 2>, kMostCountedBonds> ends;
     for (std::uint32_t e = 0; e < bondCount; ++e) ends[e] = {local(bondEnds[e].first), local(bondEnds[e].second)};
     const std::int32_t rings = static_cast<std::int32_t>(bondCount) - static_cast<std::int32_t>(atomCount) + 1;
     // From here on there are no more atoms than bonds: a set of atoms is one machine word as well.
-    if (rings < 1 || rings > kMostCountedRings) return {};
+    if (rings < 1 || rings > kMostCountedRings) return false;
     // Each bond's atoms as a set too: a member's atoms and its chords are found by whole words.
-    // The arrays are as large as the largest countable system: only the entries of this one's atoms
-    // and bonds are cleared, or written before they are read.
     // Each atom's bond count too, a bond from the atom to itself counting twice.
-    std::array<std::uint64_t, kMostCountedBonds> incident, endAtoms;
-    std::array<std::uint8_t, kMostCountedBonds> degree;
     std::fill_n(incident.begin(), atomCount, 0);
     std::fill_n(degree.begin(), atomCount, 0);
     for (std::uint32_t e = 0; e < bondCount; ++e) {
@@ -82,6 +100,16 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
         ++degree[ends[e][1]];
         endAtoms[e] = std::uint64_t{1} << ends[e][0] | std::uint64_t{1} << ends[e][1];
     }
+    return true;
+}
+
+// The fundamental cycles of a spanning tree; false where the system is not connected.
+bool findFundamentalCycles(CycleSystem& system) {
+    const std::uint32_t bondCount = system.bondCount, atomCount = system.atomCount;
+    const auto& ends = system.ends;
+    const auto& incident = system.incident;
+    auto& fundamental = system.fundamental;
+    std::size_t& fundamentals = system.fundamentals;
     // A spanning tree by a breadth-first walk: each atom's bond to its parent and its depth.
     std::array<std::uint32_t, kMostCountedBonds> parentBond, depth, queue;
     queue[0] = 0;
@@ -101,10 +129,8 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
             queue[queued++] = to;
         }
     }
-    if (queued != atomCount) return {};
+    if (queued != atomCount) return false;
     // A connected system has as many bonds off the tree as it has rings.
-    std::array<std::uint64_t, kMostCountedRings> fundamental;
-    std::size_t fundamentals = 0;
     for (std::uint32_t e = 0; e < bondCount; ++e) {
         if ((treeBonds >> e & 1) != 0) continue;
         std::uint64_t cycle = std::uint64_t{1} << e;
@@ -119,15 +145,30 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
         while (u != v) up(u), up(v);
         fundamental[fundamentals++] = cycle;
     }
+    return true;
+}
+
+// Every member of the cycle space looked at once: the simple cycles among them counted by length,
+// and the chordless ones.
+void countMembers(const CycleSystem& system, CycleTally& tally) {
+    const std::uint32_t bondCount = system.bondCount, atomCount = system.atomCount;
+    const auto& ends = system.ends;
+    const auto& incident = system.incident;
+    const auto& endAtoms = system.endAtoms;
+    const auto& degree = system.degree;
+    const auto& fundamental = system.fundamental;
+    const std::size_t fundamentals = system.fundamentals;
+    auto& cycles = tally.cycles;
+    auto& chordlessCycles = tally.chordlessCycles;
+    auto& onCycles = tally.onCycles;
+    auto& onChordless = tally.onChordless;
+    auto& chordlessBonds = tally.chordlessBonds;
+    std::size_t& chordlessListed = tally.chordlessListed;
     // By length: the cycles, the bonds on one of them at least and those on two, simple and chordless.
-    std::array<std::uint32_t, kMostCountedBonds + 1> cycles, chordlessCycles;
-    std::array<std::array<std::uint64_t, 2>, kMostCountedBonds + 1> onCycles, onChordless;
     std::fill_n(cycles.begin(), bondCount + 1, 0);
     std::fill_n(chordlessCycles.begin(), bondCount + 1, 0);
     std::fill_n(onCycles.begin(), bondCount + 1, std::array<std::uint64_t, 2>{});
     std::fill_n(onChordless.begin(), bondCount + 1, std::array<std::uint64_t, 2>{});
-    std::array<std::uint64_t, kMostPairedCycles + 1> chordlessBonds;
-    std::size_t chordlessListed = 0;
     auto record = [](std::array<std::uint64_t, 2>& on, std::uint64_t cycle) {
         on[1] |= on[0] & cycle;
         on[0] |= cycle;
@@ -183,47 +224,73 @@ CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint
         record(onChordless[static_cast<std::size_t>(length)], sum);
         if (chordlessListed <= kMostPairedCycles) chordlessBonds[chordlessListed++] = sum;
     }
+}
+
+// The pairs of chordless cycles, as the lengths of the two and the count of bonds they share.
+void pairChordlessCycles(const CycleTally& tally, CycleCounts& counts) {
+    const auto& chordlessBonds = tally.chordlessBonds;
+    const std::size_t chordlessListed = tally.chordlessListed;
+    // The bonds two cycles share, as bit numbers, for each two lengths (their places among the lengths
+    // present): read out by length and bits in order, the pairs come sorted and each once. Two
+    // distinct cycles share fewer bonds than the shorter has, so at most 63.
+    const std::uint32_t lengths = bitsSet(counts.chordlessLengths);
+    auto place = [&](std::uint64_t cycle) {
+        return bitsSet(counts.chordlessLengths & ((std::uint64_t{1} << (bitsSet(cycle) - 1)) - 1));
+    };
+    std::array<std::uint32_t, kMostPairedCycles> placeOf;
+    for (std::size_t i = 0; i < chordlessListed; ++i) placeOf[i] = place(chordlessBonds[i]);
+    // The systems counted have chordless cycles of few lengths: their table fits on the stack.
+    constexpr std::size_t kFewLengths = 16;
+    std::array<std::uint64_t, kFewLengths * kFewLengths> fewShared;
+    std::vector<std::uint64_t> manyShared;
+    if (lengths > kFewLengths) manyShared.resize(static_cast<std::size_t>(lengths) * lengths);
+    std::uint64_t* const shared = lengths > kFewLengths ? manyShared.data() : fewShared.data();
+    std::fill_n(shared, std::size_t{lengths} * lengths, 0);
+    for (std::size_t i = 0; i < chordlessListed; ++i)
+        for (std::size_t j = i + 1; j < chordlessListed; ++j) {
+            const auto [shorter, longer] = std::minmax(placeOf[i], placeOf[j]);
+            shared[shorter * lengths + longer] |= std::uint64_t{1} << bitsSet(chordlessBonds[i] & chordlessBonds[j]);
+        }
+    std::array<std::uint32_t, kMostCountedBonds> lengthAt{};
+    std::uint32_t listedLengths = 0;
+    for (std::uint64_t open = counts.chordlessLengths; open != 0; open &= open - 1)
+        lengthAt[listedLengths++] = static_cast<std::uint32_t>(std::countr_zero(open)) + 1;
+    std::size_t pairs = 0;
+    for (std::size_t k = 0; k < std::size_t{lengths} * lengths; ++k) pairs += bitsSet(shared[k]);
+    counts.chordlessPairs.reserve(pairs);
+    for (std::uint32_t first = 0; first < lengths; ++first)
+        for (std::uint32_t second = first; second < lengths; ++second)
+            for (std::uint64_t open = shared[first * lengths + second]; open != 0; open &= open - 1)
+                counts.chordlessPairs.push_back(lengthAt[first] << 16 | lengthAt[second] << 8 |
+                                                static_cast<std::uint32_t>(std::countr_zero(open)));
+}
+
+}  // namespace
+
+// Every member of the cycle space is the sum of a set of the fundamental cycles of a spanning tree,
+// and it is a simple cycle when it touches as many atoms as it has bonds (its atoms then all have
+// two of its bonds) and one walk goes round all of it.
+CycleCounts countSimpleCycles(std::span<const std::pair<std::uint32_t, std::uint32_t>> bondEnds) {
+    const auto bondCount = static_cast<std::uint32_t>(bondEnds.size());
+    if (bondCount == 0 || bondCount > kMostCountedBonds) return {};
+    CycleSystem system;
+    system.bondCount = bondCount;
+    if (!numberAtoms(bondEnds, system) || !findFundamentalCycles(system)) return {};
+    CycleTally tally;
+    countMembers(system, tally);
+    const auto& cycles = tally.cycles;
+    const auto& chordlessCycles = tally.chordlessCycles;
+    const auto& onCycles = tally.onCycles;
+    const auto& onChordless = tally.onChordless;
     CycleCounts counts;
     for (std::uint32_t length = 1; length <= bondCount; ++length) {
         const std::uint64_t bit = std::uint64_t{1} << (length - 1);
         if (cycles[length] != 0) counts.simpleLengths |= bit;
         if (chordlessCycles[length] != 0) counts.chordlessLengths |= bit;
     }
-    if (chordlessListed <= kMostPairedCycles) {
+    if (tally.chordlessListed <= kMostPairedCycles) {
         counts.pairsKnown = true;
-        // The bonds two cycles share, as bit numbers, for each two lengths (their places among the lengths
-        // present): read out by length and bits in order, the pairs come sorted and each once. Two
-        // distinct cycles share fewer bonds than the shorter has, so at most 63.
-        const std::uint32_t lengths = bitsSet(counts.chordlessLengths);
-        auto place = [&](std::uint64_t cycle) {
-            return bitsSet(counts.chordlessLengths & ((std::uint64_t{1} << (bitsSet(cycle) - 1)) - 1));
-        };
-        std::array<std::uint32_t, kMostPairedCycles> placeOf;
-        for (std::size_t i = 0; i < chordlessListed; ++i) placeOf[i] = place(chordlessBonds[i]);
-        // The systems counted have chordless cycles of few lengths: their table fits on the stack.
-        constexpr std::size_t kFewLengths = 16;
-        std::array<std::uint64_t, kFewLengths * kFewLengths> fewShared;
-        std::vector<std::uint64_t> manyShared;
-        if (lengths > kFewLengths) manyShared.resize(static_cast<std::size_t>(lengths) * lengths);
-        std::uint64_t* const shared = lengths > kFewLengths ? manyShared.data() : fewShared.data();
-        std::fill_n(shared, std::size_t{lengths} * lengths, 0);
-        for (std::size_t i = 0; i < chordlessListed; ++i)
-            for (std::size_t j = i + 1; j < chordlessListed; ++j) {
-                const auto [shorter, longer] = std::minmax(placeOf[i], placeOf[j]);
-                shared[shorter * lengths + longer] |= std::uint64_t{1} << bitsSet(chordlessBonds[i] & chordlessBonds[j]);
-            }
-        std::array<std::uint32_t, kMostCountedBonds> lengthAt{};
-        std::uint32_t listedLengths = 0;
-        for (std::uint64_t open = counts.chordlessLengths; open != 0; open &= open - 1)
-            lengthAt[listedLengths++] = static_cast<std::uint32_t>(std::countr_zero(open)) + 1;
-        std::size_t pairs = 0;
-        for (std::size_t k = 0; k < std::size_t{lengths} * lengths; ++k) pairs += bitsSet(shared[k]);
-        counts.chordlessPairs.reserve(pairs);
-        for (std::uint32_t first = 0; first < lengths; ++first)
-            for (std::uint32_t second = first; second < lengths; ++second)
-                for (std::uint64_t open = shared[first * lengths + second]; open != 0; open &= open - 1)
-                    counts.chordlessPairs.push_back(lengthAt[first] << 16 | lengthAt[second] << 8 |
-                                                    static_cast<std::uint32_t>(std::countr_zero(open)));
+        pairChordlessCycles(tally, counts);
     }
     auto ofLength = [](std::uint32_t length, std::uint32_t found, const std::array<std::uint64_t, 2>& on) {
         return CycleCounts::OfLength{length, {found, bitsSet(on[0]), bitsSet(on[1])}};

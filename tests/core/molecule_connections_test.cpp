@@ -302,7 +302,7 @@ TEST(MoleculeConnections, FragmentsSpheresAndDistancesOnShapes) {
         const char* name;
         std::vector<BondSpec> bonds;
         int atoms;
-        std::vector<int> fragmentOfAtom1;  // as MakeFragment lists it
+        std::vector<int> fragmentOfAtom1;  // as fragmentOf lists it
         std::vector<int> distances;        // from atom 1; 65535 unreached
         bool single;
     };
@@ -318,15 +318,12 @@ TEST(MoleculeConnections, FragmentsSpheresAndDistancesOnShapes) {
         auto mol = unconnected(c.atoms, c.bonds);
         mol->DefineConn();
 
-        std::uint16_t n = 0;
-        bool test = true;
-        TListar list(1);
-        mol->MakeFragment(n, list, 1, 0, test);
-        EXPECT_EQ(items(list, n), c.fragmentOfAtom1);
-        EXPECT_FALSE(test);
-        TInt32List list32;
-        mol->MakeFragment(n, list32, 1, 0, test);
-        EXPECT_EQ(items(list32), c.fragmentOfAtom1);
+        const TSimpleMolecule::Fragment fragment = mol->fragmentOf(1);
+        EXPECT_EQ(std::vector<int>(fragment.atoms.begin(), fragment.atoms.end()), c.fragmentOfAtom1);
+        EXPECT_FALSE(fragment.reachesExcluded);
+        TListar list;
+        fragment.writeTo(list);
+        EXPECT_EQ(items(list, static_cast<std::uint32_t>(fragment.atoms.size())), c.fragmentOfAtom1);
 
         TListar dist;
         ASSERT_TRUE(mol->CalculateTopoDistance(1, &dist));
@@ -376,42 +373,27 @@ TEST(MoleculeConnections, RingBondTellsRingsFromChains) {
     EXPECT_EQ(reached, 5);
 }
 
-TEST(MoleculeConnections, MakeFragmentAroundAnExcludedAtom) {
-    auto propane = chain(3);
-    std::uint16_t n = 0;
-    bool test = true;
-    TInt32List list;
+TEST(MoleculeConnections, FragmentAroundAnExcludedAtom) {
     // Excluded atom a direct neighbour of the start only: not reached "through" anything.
-    propane->MakeFragment(n, list, 1, 2, test);
-    EXPECT_FALSE(test);
-    EXPECT_EQ(items(list), (std::vector<int>{1}));
-
-    auto hexane = ring(6);
-    hexane->MakeFragment(n, list, 1, 2, test);
-    EXPECT_TRUE(test);
-    EXPECT_EQ(n, 5);
-    EXPECT_EQ(list.IndexOf(2), -1);
-
-    // An invalid start lists nothing and leaves Test alone.
-    TListar listar(3);
-    listar.PutData(1, 9);
-    test = true;
-    propane->MakeFragment(n, listar, 0, 0, test);
-    EXPECT_EQ(n, 0);
-    EXPECT_EQ(listar.GetData(1), 0);
-    EXPECT_TRUE(test);
-    propane->MakeFragment(n, listar, 4, 0, test);
-    EXPECT_EQ(n, 0);
-
-    // The value form: the same walk, and nothing reached for an invalid start.
+    auto propane = chain(3);
     const TSimpleMolecule::Fragment side = propane->fragmentOf(1, 2);
     EXPECT_EQ(side.atoms, (std::vector<std::uint16_t>{1}));
     EXPECT_FALSE(side.reachesExcluded);
+    auto hexane = ring(6);
     const TSimpleMolecule::Fragment round = hexane->fragmentOf(1, 2);
     EXPECT_EQ(round.atoms, (std::vector<std::uint16_t>{1, 6, 5, 4, 3}));
     EXPECT_TRUE(round.reachesExcluded);
-    EXPECT_TRUE(propane->fragmentOf(4).atoms.empty());
-    EXPECT_FALSE(propane->fragmentOf(0).reachesExcluded);
+
+    // An invalid start lists nothing; its work list holds a 0 at entry 1.
+    for (const std::uint32_t start : {0U, 4U}) {
+        const TSimpleMolecule::Fragment none = propane->fragmentOf(start);
+        EXPECT_TRUE(none.atoms.empty()) << start;
+        EXPECT_FALSE(none.reachesExcluded) << start;
+        TListar list(3);
+        list.PutData(1, 9);
+        none.writeTo(list);
+        EXPECT_EQ(list.GetData(1), 0) << start;
+    }
 }
 
 TEST(MoleculeConnections, SpheresStopAtTheirLimit) {

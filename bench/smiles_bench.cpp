@@ -82,7 +82,10 @@ void normaliseChain(benchmark::State& state, bool centres) {
     std::string text;
     for (int k = 0; k < state.range(0); ++k) text += centres && k % 20 == 10 ? "[C@H](O)" : "C";
     core::TSimpleMolecule read;
-    exchange::ReadSmiles(text, read, false);
+    if (!exchange::ReadSmiles(text, read, false)) {
+        state.SkipWithError("the chain's SMILES is not read");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         core::TSimpleMolecule mol;

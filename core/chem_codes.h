@@ -77,6 +77,9 @@ inline constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
 // TSingleBond::BStereo of a double bond whose geometry is left open (stereo 3 of a molfile bond):
 // the InChI request and the molfile writer pass it on; 1 and 2 are the E and Z notes.
 inline constexpr std::uint8_t kOpenGeometry = 3;
+// TSingleBond::Special of a query bond that matches only in a chain, or only in a ring.
+inline constexpr std::uint8_t kChainOnlyBond = 1;
+inline constexpr std::uint8_t kRingOnlyBond = 2;
 // TSingleBond::BEnumerator of a query bond that the search preparation treats as aromatic.
 inline constexpr std::uint16_t kAromaticQueryBond = 0xFFFF;
 

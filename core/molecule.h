@@ -388,10 +388,10 @@ public:
     std::string getCompactString();
     // True when the molecule was built; false, with an empty molecule, for malformed data (data of
     // one character or less leaves the molecule alone).
-    bool LoadCompactString(std::string_view Data);
+    [[nodiscard]] bool LoadCompactString(std::string_view Data);
     // As the compact string, with valency, radical and coordinates scaled to 0..65500.
     std::string getFullCompactString() const;
-    bool LoadFullCompactString(std::string_view Data);
+    [[nodiscard]] bool LoadFullCompactString(std::string_view Data);
     // Hexadecimal atom codes, charges, radical flags and coordinates scaled per axis; nothing reads it.
     std::string getResourceString() const;
 
@@ -973,14 +973,14 @@ public:
     // file's memo). A "$$$$" line is never read as part of a record. Where the next line is a data
     // item or "$$$$": true, an empty molecule, nothing consumed. The SD data items are the caller's
     // to read.
-    virtual bool SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
-                         TStringList* LineLog, bool NoEndCheck);
+    [[nodiscard]] virtual bool SDFLoad(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
+                                       bool NoChargeRepair, TStringList* LineLog, bool NoEndCheck);
     // The V3000 connection table only (atoms, bonds, atom parities, chiral flag), from the line after
     // the counts line (HeaderRead) or after reading four header lines itself, to "END CTAB", "M  END"
     // or the end of the file; nothing is completed. Texts and NoChargeRepair are not used. False with
     // an empty molecule for a table that cannot be read.
-    bool SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts, bool NoChargeRepair,
-                     TStringList* LineLog, bool HeaderRead);
+    [[nodiscard]] bool SDF3000Load(TextReader& F, std::string& Name, std::string& Comment, TStringList* Texts,
+                                   bool NoChargeRepair, TStringList* LineLog, bool HeaderRead);
     // Writes one record, V2000 or (IsV2000 false) the older form without property lines, up to but
     // not including "M  END", which the caller writes with any SD data items. Texts holds structure
     // comments with their position words (MissingInteger: below the drawing); PropLines is the counts
@@ -995,7 +995,7 @@ public:
     // the record ("$$$$" and before dropped), so that repeated calls walk the records. Atoms and bonds
     // only. True, with connections, formula and rings, when the header's counts match what was read;
     // false otherwise, with the atoms and bonds that were read (and no connections).
-    bool setMolfile(std::string& sData);
+    [[nodiscard]] bool setMolfile(std::string& sData);
     // Molfile text copied from a web page (line breaks gone, blank runs collapsed), appended to the
     // molecule, with connections, formula and rings. Always false; text that cannot be read leaves the
     // molecule as it was (the reason in GetLastError where there is one).

@@ -20,6 +20,11 @@ constexpr long kBiradicalCode = 9;
 
 }  // namespace
 
+std::optional<std::uint8_t> radicalOfValue(long value) {
+    if (value < 0 || value > kHighestRadicalValue) return std::nullopt;
+    return static_cast<std::uint8_t>(value == 0 ? 0 : value == 2 ? 1 : 2);
+}
+
 int chargeCodeOfCharge(int charge) {
     if (charge == 0 || charge < -kLastAtomBlockCharge || charge > kLastAtomBlockCharge) return 0;
     return 4 - charge;

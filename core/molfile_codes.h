@@ -1,7 +1,7 @@
 #pragma once
-// The atom block's charge code of a V2000 molfile, read and written: codes 1-3 and 5-7 are the
-// charges +3..+1 and -1..-3 (4 - code), 4 a doublet radical, 9 a biradical, 0 nothing. The other
-// codes are read as the charge 4 - code where an atom can hold it.
+// The codes of molfile fields, read and written. The atom block's charge code of a V2000 molfile:
+// codes 1-3 and 5-7 are the charges +3..+1 and -1..-3 (4 - code), 4 a doublet radical, 9 a
+// biradical, 0 nothing. The other codes are read as the charge 4 - code where an atom can hold it.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,6 +15,25 @@ namespace core::molfile {
 inline constexpr long kLowestCharge = -7, kHighestCharge = 8;
 // An atom holds an isotope within 127 of its element's rounded mass (-128 means none).
 inline constexpr long kLowestIsotopeDifference = -127, kHighestIsotopeDifference = 127;
+
+// A bond line's stereo field: wedges of a single bond, and a double bond whose geometry is left open.
+inline constexpr long kStereoUp = 1, kStereoOpenDouble = 3, kStereoEither = 4, kStereoDown = 6;
+// The same marks as a V3000 bond's CFG option.
+inline constexpr long kConfigurationUp = 1, kConfigurationEither = 2, kConfigurationDown = 3;
+// A bond line's topology field: the bond lies in a ring, or in a chain.
+inline constexpr long kTopologyRing = 1, kTopologyChain = 2;
+// An atom's stereo parity (atom line, V3000 CFG): 1 and 2 the two configurations, 3 either.
+inline constexpr long kHighestParity = 3;
+// The radical values of "M  RAD" and V3000 RAD: 0 none, 1 singlet, 2 doublet, 3 triplet.
+inline constexpr long kHighestRadicalValue = 3;
+
+// A coordinate beyond what an atom line's ten columns hold at four decimals is no drawing's: read
+// as it stands (1.0e308), it would be written back with every other atom of the record on one point.
+inline constexpr double kLargestCoordinate = 99999.9999;
+
+// The radical byte (TSingleAtom::RL) of a radical value: 2 a doublet (1), 1 and 3 biradicals (2), 0
+// none; nothing for a value that is none of these.
+std::optional<std::uint8_t> radicalOfValue(long value);
 
 // The code of a charge alone: 4 - charge for -3..+3, 0 for no charge and for a charge only the
 // property lines can carry.

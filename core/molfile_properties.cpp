@@ -49,12 +49,18 @@ void MolfileReader::readProperties() {
     }
 }
 
-// entries: a count n, then n pairs of atom number and value. Malformed counts and pairs, and atom
-// numbers outside the molecule, are skipped.
+// entries: a count n, then n pairs of atom number and value. Malformed counts and pairs, atom
+// numbers outside the molecule and radical values that are none are skipped, each said with the line.
 void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std::string>& entries) {
-    if (entries.empty()) return;
-    const auto count = parseInteger(entries[0]);
-    if (!count || *count == 0) return;
+    const std::string named = "M  " + std::string(keyword) + ": ";
+    const auto count = entries.empty() ? std::nullopt : parseInteger(entries[0]);
+    if (count == 0) return;  // a line of no entries drops nothing
+    if (!count || *count < 0) {
+        warn(named + "the count " +
+             (entries.empty() ? std::string("is missing") : "\"" + entries[0] + "\" is no number of entries") +
+             "; the line is passed over");
+        return;
+    }
     if (keyword == "ISO" && !isoSeen_) {
         // The first isotope line stands for every isotope of the record.
         isoSeen_ = true;
@@ -62,10 +68,21 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
     }
     for (long k = 0; k < *count; ++k) {
         const std::size_t at = 1 + 2 * static_cast<std::size_t>(k);
-        if (at + 1 >= entries.size()) break;
+        if (at + 1 >= entries.size()) {
+            warn(named + "the count announces " + std::to_string(*count) + " entries, but the line holds " + std::to_string(k));
+            break;
+        }
         const auto atomNumber = parseInteger(entries[at]);
         const auto value = parseInteger(entries[at + 1]);
-        if (!atomNumber || !value || *atomNumber < 1 || *atomNumber > static_cast<long>(mol_.nAtoms())) continue;
+        const std::string entry = "the entry \"" + entries[at] + " " + entries[at + 1] + "\" ";
+        if (!atomNumber || !value) {
+            warn(named + entry + "is not two numbers; it is passed over");
+            continue;
+        }
+        if (!validAtom(*atomNumber, mol_.nAtoms())) {
+            warn(named + entry + "names no atom of the record; it is passed over");
+            continue;
+        }
         const auto a = static_cast<std::uint32_t>(*atomNumber);
         const long v = *value;
         TSingleAtom atom = mol_.atoms().GetData(a);
@@ -90,11 +107,13 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
             if (v == 3 && atom.NA == kCarbon) atom.Special |= kUnsaturatedBit;
             if (v == 4 && atom.NA == kCarbon) atom.Special |= kSaturatedBit;
         } else if (keyword == "RAD") {
-            // 1 singlet and 3 triplet are biradicals, 2 a doublet; 0 is no radical at all.
-            if (v < 0 || v > 3) continue;
-            const int radical = v == 0 ? 0 : v == 2 ? 1 : 2;
-            atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | radical);
-            if (radical != 0) raiseValency(atom, radical);
+            const std::optional<std::uint8_t> radical = radicalOfValue(v);
+            if (!radical) {
+                warn(named + entry + "gives no radical value (0-3); it is passed over");
+                continue;
+            }
+            atom.RL = static_cast<std::uint8_t>((atom.RL & ~kRadicalBits) | *radical);
+            if (*radical != 0) raiseValency(atom, *radical);
         } else if (keyword == "UNS") {
             atom.Special |= kUnsaturatedBit;
         }

@@ -28,6 +28,9 @@ constexpr std::size_t kBondLineThroughStereo = 12;
 constexpr std::size_t kListLineBeforeEntries = 10;
 constexpr std::size_t kListEntryWidth = 4;
 constexpr long kMolfileHydrogenBond = 10;
+// A list entry is an atom code of the model, one byte.
+constexpr long kLastListCode = 255;
+
 // The counts line's fields that are read (atoms, bonds, lists, an obsolete field, chiral flag,
 // comments), three columns each.
 constexpr std::size_t kCountWidth = 3;
@@ -141,6 +144,26 @@ std::optional<long> MolfileReader::optionalField(const std::string& field, int m
     return std::nullopt;
 }
 
+double MolfileReader::requireCoordinate(std::string field, const std::string& illegal) const {
+    TrimOrZero(field);
+    const auto value = parseDecimal(field);
+    if (!value) fail(illegal + " " + field);
+    if (std::fabs(*value) > kLargestCoordinate) fail(illegal + " " + field + " (no drawing reaches that far)");
+    return *value;
+}
+
+void MolfileReader::keepParity(std::uint32_t atom, const std::string& value, long highestKept) {
+    std::string text = value;
+    TrimOrZero(text);
+    const auto parity = parseInteger(text);
+    if (!parity || *parity < 0 || *parity > kHighestParity) {
+        warn("the stereo parity " + text + " of atom " + std::to_string(atom) + " is none of 0-3; it is passed over");
+        return;
+    }
+    if (*parity <= highestKept)
+        mol_.atomicDescriptors().setAsLongint(static_cast<std::int32_t>(atom - 1), static_cast<std::int32_t>(*parity));
+}
+
 // ---- one record ----
 
 void MolfileReader::readRecord(std::string& name, std::string& comment, TStringList* texts, const ReadOptions& options) {
@@ -179,7 +202,9 @@ void MolfileReader::readRecord(std::string& name, std::string& comment, TStringL
     checkTopologyAndConnect();
     mol_.correctBadStereo();
     // The repairs see the charges of the atom block; a charge that only "M  CHG" gives is taken as it
-    // stands.
+    // stands. V3000 records are repaired too: a structure beyond V2000's counts is written as V3000,
+    // and a drawing reads as the same atoms (S=O, an ammonium's hydrogens as atoms) whichever form
+    // holds it.
     if (!options.noChargeRepair) repairCharges();
     // A record of an older writer may end at its tables without "M  END", and what follows them is
     // then no property block: the lines ahead tell.
@@ -237,8 +262,9 @@ void MolfileReader::readCounts(const std::string& line) {
     bondCount_ = requireField(columns(line, 4, 6), message::BondCount);
     if (bondCount_ > kMaxBonds) fail(text(message::BondCount) + " " + std::to_string(bondCount_));
     const long chiral = requireField(columns(line, 13, 15), message::ChiralFlag);
+    if (chiral > kHighestChiralFlag) fail(text(message::ChiralFlag) + " " + std::to_string(chiral));
     commentCount_ = optionalField(columns(line, 16, 18), message::CommentCount).value_or(0);
-    mol_.SetChiral(static_cast<std::uint8_t>(clampTo(chiral, 0, 255)));
+    mol_.SetChiral(static_cast<std::uint8_t>(chiral));
     mol_.brackets().ReDim(0);
     v3000_ = upperAscii(line).find("V3000") != std::string::npos && atomCount_ == 0 && bondCount_ == 0;
 }
@@ -255,19 +281,9 @@ void MolfileReader::readAtoms() {
         TSingleAtom atom{};
         TAtomArray::AtomZero(atom);
 
-        std::string field = columns(line, 1, 10);
-        TrimOrZero(field);
-        const auto x = parseDecimal(field);
-        if (!x) fail(text(message::XCoordinate) + " " + field);
-        field = columns(line, 11, 20);
-        TrimOrZero(field);
-        const auto y = parseDecimal(field);
-        if (!y) fail(text(message::YCoordinate) + " " + field);
-        field = columns(line, 21, 30);
-        TrimOrZero(field);
-        atom.RX = *x;
-        atom.RY = -*y;  // the molecule's y axis points down
-        atom.RZ = parseDecimal(field).value_or(0);
+        atom.RX = requireCoordinate(columns(line, 1, 10), text(message::XCoordinate));
+        atom.RY = -requireCoordinate(columns(line, 11, 20), text(message::YCoordinate));  // the molecule's y axis points down
+        atom.RZ = requireCoordinate(columns(line, 21, 30), message::ZCoordinate);
 
         // The symbol takes columns 32-34, so three-letter symbols keep the columns after them.
         std::string symbol = columns(line, 32, 34);
@@ -278,7 +294,7 @@ void MolfileReader::readAtoms() {
         } else {
             TrimOrZero(symbol);
             if (upperAscii(symbol) == "L") {
-                atom.NA = 6;
+                atom.NA = kCarbon;  // the list's elements stand in AList
                 atom.Special |= kAtomListBit;
                 ++listAtoms_;
             } else {
@@ -292,7 +308,7 @@ void MolfileReader::readAtoms() {
             }
         }
 
-        field = columns(line, 35, 36);
+        std::string field = columns(line, 35, 36);
         TrimOrZero(field);
         const auto massDifference = parseInteger(field);
         if (!massDifference) fail(text(message::Isotope) + " " + field);
@@ -303,8 +319,7 @@ void MolfileReader::readAtoms() {
             fail(text(message::Charge) + " " + std::to_string(chargeCode) + " (the charge " + std::to_string(4 - chargeCode) +
                  " is beyond what an atom holds)");
 
-        if (const auto parity = optionalField(columns(line, 40, 42), 0))
-            parities.setAsLongint(static_cast<std::int32_t>(i - 1), static_cast<std::int32_t>(clampTo(*parity, 0, 3)));
+        keepParity(i, columns(line, 40, 42), kHighestParity);
 
         const long valence = requireField(columns(line, 49, 51), message::Valency);
         if (valence < 0 || valence > 15) fail(text(message::Valency) + " " + std::to_string(valence));
@@ -344,15 +359,15 @@ void MolfileReader::readBonds() {
         TSingleBond bond = TBondArray::bondBetween(static_cast<std::uint32_t>(a1), static_cast<std::uint32_t>(a2), *modelType);
         // Wedge flags belong to single bonds; on any other bond a stray flag is not read.
         if (bond.TB == kSingleBond) {
-            if (stereo == 1) bond.TB = kWedgeUp;
-            if (stereo == 4) bond.TB = kEitherBond;
-            if (stereo == 6) bond.TB = kWedgeDown;
-        } else if (bond.TB == kDoubleBond && stereo == 3) {
-            bond.BStereo = 3;
+            if (stereo == kStereoUp) bond.TB = kWedgeUp;
+            if (stereo == kStereoEither) bond.TB = kEitherBond;
+            if (stereo == kStereoDown) bond.TB = kWedgeDown;
+        } else if (bond.TB == kDoubleBond && stereo == kStereoOpenDouble) {
+            bond.BStereo = kOpenGeometry;
         }
         if (const auto topology = optionalField(columns(line, 16, 18), 0)) {
-            if (*topology == 1) bond.Special = 2;
-            if (*topology == 2) bond.Special = 1;
+            if (*topology == kTopologyRing) bond.Special = kRingOnlyBond;
+            if (*topology == kTopologyChain) bond.Special = kChainOnlyBond;
         }
         accepted.push_back(bond);
     }
@@ -382,13 +397,26 @@ void MolfileReader::readAtomLists() {
         if (upperAscii(columns(line, 5, 5)) == "T") {
             atom.Special = static_cast<std::uint8_t>((atom.Special & ~kAtomListBit) | kNotListBit);
         }
+        const std::string listOf = " of the list of atom " + std::to_string(index);
+        if (*count > kMaxListEntries)
+            warn("the " + std::to_string(*count) + " entries" + listOf + " are more than the " + std::to_string(kMaxListEntries) +
+                 " a list holds; those after entry " + std::to_string(kMaxListEntries) + " are passed over");
         int slot = 0;
         for (long e = 1; e <= std::min<long>(*count, kMaxListEntries); ++e) {
-            field = columns(line, static_cast<std::size_t>(11 + 4 * (e - 1)), static_cast<std::size_t>(14 + 4 * (e - 1)));
-            TrimBlanks(field);
-            const auto code = parseInteger(field);
-            if (code && *code >= 1 && *code <= 255) atom.AList[slot++] = static_cast<std::uint8_t>(*code);
+            const std::size_t from = kListLineBeforeEntries + kListEntryWidth * static_cast<std::size_t>(e - 1) + 1;
+            if (line.size() < from) {
+                warn("the list of atom " + std::to_string(index) + " announces " + std::to_string(*count) +
+                     " entries, but its line ends after " + std::to_string(e - 1) + "; it holds those");
+                break;
+            }
+            std::string entry = columns(line, from, from + kListEntryWidth - 1);
+            TrimBlanks(entry);
+            const auto code = parseInteger(entry);
+            if (code && *code >= 1 && *code <= kLastListCode) atom.AList[slot++] = static_cast<std::uint8_t>(*code);
+            else warn("entry " + std::to_string(e) + listOf + " (\"" + entry + "\") is no atom code; it is passed over");
         }
+        // A list left without elements would match any atom.
+        if (slot == 0) fail(text(message::EmptyList));
         mol_.atoms().PutData(index, atom);
     }
 }

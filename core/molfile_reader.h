@@ -47,6 +47,8 @@ inline constexpr int BondStereo = MolfileBondStereo;
 inline constexpr int CommentCount = MolfileCommentCount;
 inline constexpr int ListAtom = MolfileListAtom;
 inline constexpr int EmptyList = MolfileEmptyList;
+// The string table has none for z.
+inline constexpr const char* ZCoordinate = "Illegal Z-coordinate";
 }  // namespace message
 
 // The text of a message id.
@@ -57,6 +59,8 @@ inline constexpr long kMaxAtoms = 999;
 inline constexpr long kMaxBonds = 2000;
 // A V3000 counts line has no field width: its counts are bounded by the model's atom numbers only.
 inline constexpr long kMaxV3000Count = 65535;
+// The molecule keeps the chiral flag in a byte.
+inline constexpr long kHighestChiralFlag = 255;
 
 // The model's bond type for a molfile bond type, by meaning: the coordination bond (9) is the model's
 // type 6, "single or aromatic" (6) becomes the query bond "any"; a hydrogen bond (10) and unknown
@@ -121,6 +125,11 @@ private:
     long requireField(const std::string& field, int messageId) const;
     // The same, without raising: the message is added (warn) and nothing is returned.
     std::optional<long> optionalField(const std::string& field, int messageId);
+    // A coordinate: blank is 0; a non-number, or one beyond kLargestCoordinate, raises with illegal.
+    double requireCoordinate(std::string field, const std::string& illegal) const;
+    // The atom's stereo parity, when value is one up to highestKept; a parity above it (3, either, of
+    // a V3000 atom) gives the atom none; what is no parity is said (warn) and passed over.
+    void keepParity(std::uint32_t atom, const std::string& value, long highestKept);
 
     bool isCountsLine(const std::string& line);
     void readCounts(const std::string& line);

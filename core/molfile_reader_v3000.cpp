@@ -18,6 +18,8 @@ namespace molfile {
 namespace {
 
 constexpr std::size_t kMaxListEntries = 30;
+// An atom's CFG of 3 (either) gives it no parity.
+constexpr long kHighestV3000Parity = 2;
 
 // The value of option name among the words (case-insensitive), or nothing.
 std::optional<std::string> option(const std::vector<std::string>& options, std::string_view name) {
@@ -85,9 +87,11 @@ void MolfileReader::readV3000Table() {
             if (atomCount_ > kMaxV3000Count) fail(text(message::AtomCount) + " " + std::to_string(atomCount_));
             bondCount_ = requireField(tokens.size() > 4 ? tokens[4] : "", message::BondCount);
             if (bondCount_ > kMaxV3000Count) fail(text(message::BondCount) + " " + std::to_string(bondCount_));
-            if (tokens.size() > 7)
-                if (const auto chiral = parseInteger(tokens[7]))
-                    mol_.SetChiral(static_cast<std::uint8_t>(clampTo(*chiral, 0, 255)));
+            if (tokens.size() > 7) {
+                const long chiral = requireField(tokens[7], message::ChiralFlag);
+                if (chiral > kHighestChiralFlag) fail(text(message::ChiralFlag) + " " + tokens[7]);
+                mol_.SetChiral(static_cast<std::uint8_t>(chiral));
+            }
             mol_.atoms().ReDim(static_cast<std::uint32_t>(atomCount_));
             mol_.bonds().ReDim(static_cast<std::uint32_t>(bondCount_));
             mol_.atomicDescriptors().Clear();
@@ -135,7 +139,7 @@ void MolfileReader::readV3000Atoms() {
         const std::string& type = tokens[1];
         if (startsWith(type, "[")) {
             if (!readAtomList(type, atom)) fail("an atom list of unknown elements: " + type);
-            atom.NA = 6;
+            atom.NA = kCarbon;  // the list's elements stand in AList
             atom.Special |= notList ? kNotListBit : kAtomListBit;
         } else {
             const int code = TAtomArray::PositionOfAtom(type);
@@ -143,49 +147,50 @@ void MolfileReader::readV3000Atoms() {
             atom.NA = static_cast<std::uint8_t>(code == 0 ? kAnyAtom : code);
         }
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
-        const auto x = parseDecimal(tokens[2]);
-        if (!x) fail(text(message::XCoordinate) + " " + tokens[2]);
-        const auto y = parseDecimal(tokens[3]);
-        if (!y) fail(text(message::YCoordinate) + " " + tokens[3]);
-        const auto z = parseDecimal(tokens[4]);
-        if (!z) fail("Illegal Z-coordinate " + tokens[4]);
-        atom.RX = *x;
-        atom.RY = -*y;  // the same frame as V2000 records: the molecule's y axis points down
-        atom.RZ = *z;
+        atom.RX = requireCoordinate(tokens[2], text(message::XCoordinate));
+        atom.RY = -requireCoordinate(tokens[3], text(message::YCoordinate));  // the V2000 frame: the y axis points down
+        atom.RZ = requireCoordinate(tokens[4], message::ZCoordinate);
         if (tokens.size() > 5)
             if (const auto map = parseInteger(tokens[5])) atom.AEnumerator = static_cast<std::uint16_t>(clampTo(*map, 0, 65535));
         const std::vector<std::string> options(tokens.begin() + std::min<std::size_t>(6, tokens.size()), tokens.end());
-        if (const auto value = option(options, "CHG"))
-            if (const auto charge = parseInteger(*value)) {
-                if (*charge < kLowestCharge || *charge > kHighestCharge)
-                    fail("the charge " + *value + " is beyond what an atom holds");
-                atom.NC = static_cast<std::int8_t>(*charge);
-            }
-        if (const auto value = option(options, "RAD"))
-            if (const auto radical = parseInteger(*value))
-                // 1 singlet and 3 triplet are biradicals, 2 a doublet.
-                if (*radical >= 0 && *radical <= 3)
-                    atom.RL = static_cast<std::uint8_t>((atom.RL & ~3) | (*radical == 0 ? 0 : *radical == 2 ? 1 : 2));
-        if (const auto value = option(options, "VAL"))
-            if (const auto valence = parseInteger(*value); valence && *valence != 0) {
-                // -1 is zero valence, 1-14 a valence: what the atom block of the older form can hold too.
-                if (*valence < -1 || *valence > 14) fail(text(message::Valency) + " " + *value);
+        // An option whose value is not a number, or none the atom can hold, is refused: read past, it
+        // would leave an atom other than the file's.
+        if (const auto value = option(options, "CHG")) {
+            const auto charge = parseInteger(*value);
+            if (!charge) fail(text(message::Charge) + " " + *value);
+            if (*charge < kLowestCharge || *charge > kHighestCharge)
+                fail("the charge " + *value + " is beyond what an atom holds");
+            atom.NC = static_cast<std::int8_t>(*charge);
+        }
+        if (const auto value = option(options, "RAD")) {
+            const auto radical = parseInteger(*value);
+            const std::optional<std::uint8_t> bits = radical ? radicalOfValue(*radical) : std::nullopt;
+            if (!bits) fail("the radical " + *value + " is none of 0-3");
+            atom.RL = static_cast<std::uint8_t>((atom.RL & ~kRadicalBits) | *bits);
+        }
+        if (const auto value = option(options, "VAL")) {
+            const auto valence = parseInteger(*value);
+            // -1 is zero valence, 1-14 a valence: what the atom block of the older form can hold too.
+            if (!valence || *valence < -1 || *valence > 14) fail(text(message::Valency) + " " + *value);
+            if (*valence != 0) {
                 atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : *valence);
                 // The valence counts the bonds and the hydrogens; the valency, the charge and radical too.
                 if (atom.NC != 0) raiseValency(atom, atom.NC);
                 if ((atom.RL & kRadicalBits) != 0) raiseValency(atom, atom.RL & kRadicalBits);
             }
-        if (const auto value = option(options, "MASS"))
-            if (const auto mass = parseDecimal(*value); mass && *mass > 0) {
+        }
+        if (const auto value = option(options, "MASS")) {
+            const auto mass = parseDecimal(*value);
+            if (!mass) fail(text(message::Isotope) + " " + *value);
+            if (*mass > 0) {
                 // The difference is rounded from a bounded value: the file's could overflow a long.
                 const long difference = std::lround(std::clamp(*mass - TAtomArray::MassOfAtom(atom.NA), -1000.0, 1000.0));
                 if (difference < kLowestIsotopeDifference || difference > kHighestIsotopeDifference)
                     fail("the mass " + *value + " of " + TAtomArray::SymbolOfAtom(atom.NA) + " is beyond what an atom holds");
                 atom.IZ = static_cast<std::int8_t>(difference);
             }
-        if (const auto value = option(options, "CFG"))
-            if (const auto parity = parseInteger(*value); parity && *parity >= 0 && *parity <= 2)
-                mol_.atomicDescriptors().setAsLongint(static_cast<std::int32_t>(n - 1), static_cast<std::int32_t>(*parity));
+        }
+        if (const auto value = option(options, "CFG")) keepParity(static_cast<std::uint32_t>(n), *value, kHighestV3000Parity);
         mol_.atoms().PutData(static_cast<std::uint32_t>(n), atom);
     }
     if (n != atomCount_)
@@ -219,11 +224,11 @@ void MolfileReader::readV3000Bonds() {
         if (const auto value = option(options, "CFG")) {
             const auto configuration = parseInteger(*value);
             if (bond.TB == kSingleBond && configuration) {
-                if (*configuration == 1) bond.TB = kWedgeUp;
-                if (*configuration == 2) bond.TB = kEitherBond;
-                if (*configuration == 3) bond.TB = kWedgeDown;
-            } else if (bond.TB == kDoubleBond && configuration == 2) {
-                bond.BStereo = 3;  // the double bond's geometry is left open, as stereo 3 of V2000
+                if (*configuration == kConfigurationUp) bond.TB = kWedgeUp;
+                if (*configuration == kConfigurationEither) bond.TB = kEitherBond;
+                if (*configuration == kConfigurationDown) bond.TB = kWedgeDown;
+            } else if (bond.TB == kDoubleBond && configuration == kConfigurationEither) {
+                bond.BStereo = kOpenGeometry;  // as stereo 3 of V2000
             }
         }
         mol_.bonds().PutData(static_cast<std::uint32_t>(m), bond);

@@ -28,7 +28,7 @@ void WriteJcampCS(core::TSimpleMolecule& Molecule, core::TStringList* HeaderList
 // naming an atom the block lacks, joining an atom to itself or repeating another; for a charge
 // beyond -7 to 8; and for a charge, radical, stereocentre, stereo pair or raster line naming an atom
 // the block lacks (a stereo pair also two atoms no bond joins).
-bool ReadJcampCS(core::TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList);
+[[nodiscard]] bool ReadJcampCS(core::TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList);
 // Removes "$$" and everything after it.
 void CutJcampComment(std::string& Line);
 

@@ -50,6 +50,6 @@ void WriteMolfileV3000(const core::TSimpleMolecule& Molecule, core::TStringList*
 // of the first four lines, and a missing "M  END" ends the record at its last block). True when the
 // molecule was replaced; a message that did not stop the read (an unknown atom symbol) stays in its
 // last error. False leaves the molecule as it was, with the reason in its last error.
-bool ReadMolfile(core::TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList);
+[[nodiscard]] bool ReadMolfile(core::TSimpleMolecule& Molecule, std::string_view Text, core::TStringList* HeaderList);
 
 }  // namespace exchange

@@ -16,7 +16,7 @@ void WriteHin(core::TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& 
 // True when the text, through its "end" line, was read and held an atom. False, the molecule
 // untouched, for an element symbol that the table does not hold exactly, an unknown bond letter, a
 // bond to an atom that no record defines, a field that is not a number, or a text without an end line.
-bool ReadHin(core::TSimpleMolecule& Molecule, std::string_view Text);
+[[nodiscard]] bool ReadHin(core::TSimpleMolecule& Molecule, std::string_view Text);
 
 // Text := the molecule as SMD, groups expanded; empty for a molecule without atoms or one whose
 // numbers do not fit their fields.
@@ -24,11 +24,11 @@ void WriteSmd(core::TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& 
 // True when the whole text was read. False, the molecule untouched, for a missing section, counts
 // line, atom, bond or coordinate line, an unknown symbol, a bond to an atom outside the counts, a
 // bond type outside 1-11, or a coordinate exponent that is not a whole number from 0 to 15.
-bool ReadSmd(core::TSimpleMolecule& Molecule, std::string_view Text);
+[[nodiscard]] bool ReadSmd(core::TSimpleMolecule& Molecule, std::string_view Text);
 
 // Text := the bytes of the molecule's special stream.
 void WriteQueryStructure(core::TSimpleMolecule& Molecule, std::string& Text);
 // True when the stream was read; the molecule is untouched otherwise.
-bool ReadQueryStructure(core::TSimpleMolecule& Molecule, std::string_view Text);
+[[nodiscard]] bool ReadQueryStructure(core::TSimpleMolecule& Molecule, std::string_view Text);
 
 }  // namespace exchange

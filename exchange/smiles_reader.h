@@ -20,10 +20,11 @@ namespace exchange {
 // one atom. An atom token that cannot be read (an unknown symbol, an unclosed "[", a charge, isotope
 // or hydrogen count that the atom record cannot hold) raises platform::EConvertError, Molecule
 // untouched as well.
-bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw, std::string* Problem = nullptr);
+[[nodiscard]] bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw,
+                              std::string* Problem = nullptr);
 // The same with the layouts in the work lists that rules lends, for a caller that reads many texts
 // (core/rule_layout_work.h); the structure and its drawing are the same.
-bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw, core::RuleLayoutWork& rules,
-                std::string* Problem = nullptr);
+[[nodiscard]] bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Redraw, core::RuleLayoutWork& rules,
+                              std::string* Problem = nullptr);
 
 }  // namespace exchange

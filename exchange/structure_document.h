@@ -78,7 +78,8 @@ public:
     // A header list, when given, receives what surrounds a molfile or JCAMP-CS structure (its name and
     // comment lines, an SD record's data items, labels of no table), as ReadMolfile and ReadJcampCS
     // keep it; it is left as it was when the load fails.
-    bool load(const std::filesystem::path& file, std::string_view format, int number = 1, core::TStringList* header = nullptr);
+    [[nodiscard]] bool load(const std::filesystem::path& file, std::string_view format, int number = 1,
+                            core::TStringList* header = nullptr);
     // Writes the structure as the named format, whole or not at all; in an SD or JCAMP-CS file that
     // exists it replaces structure `number` (or follows the last) and keeps the others. False when nothing was written: an
     // unknown format, a structure the writer refuses, a file that cannot be read or written; an export library that fails raises

@@ -38,8 +38,8 @@ std::string FormatNameOfFile(const std::filesystem::path& FileName, std::span<co
 // molecule untouched, when the reader refuses it or the name is no built-in format. The header list
 // as ReadMolfile and ReadJcampCS keep it. Afterwards the molecule's GetLastError holds this read's
 // refusal, or what a read that succeeded dropped or changed (one line each), or nothing.
-bool ReadStructureText(std::string_view FormatName, std::string_view Text, core::TSimpleMolecule& Molecule,
-                       core::TStringList* HeaderList);
+[[nodiscard]] bool ReadStructureText(std::string_view FormatName, std::string_view Text, core::TSimpleMolecule& Molecule,
+                                     core::TStringList* HeaderList);
 // The molecule as text of a built-in format; empty when the writer refuses it or the name is no
 // built-in format.
 std::string WriteStructureText(std::string_view FormatName, core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
@@ -80,10 +80,10 @@ int FindStructureInFile(const std::filesystem::path& FileName, std::string_view 
 // for molfiles and JCAMP-CS, receives the structure's surroundings). The reader's result: false,
 // the molecule untouched, for an empty name, a structure the file does not hold, a file that cannot
 // be read, a format that is not built in, or a structure the reader refuses.
-bool LoadStructureNumber(const std::filesystem::path& FileName, std::string_view FormatName, int N,
-                         core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
-bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view FormatName, int N, core::TSimpleMolecule& Molecule,
-                         core::TStringList* HeaderList);
+[[nodiscard]] bool LoadStructureNumber(const std::filesystem::path& FileName, std::string_view FormatName, int N,
+                                       core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
+[[nodiscard]] bool LoadStructureNumber(const StructureFileIndex& Index, std::string_view FormatName, int N,
+                                       core::TSimpleMolecule& Molecule, core::TStringList* HeaderList);
 
 // The file's type, by trying the readers on a small file and by its record lines on a large one
 // (else by its extension), and its number of structures: the "$$$$" lines of an SD file, the atom

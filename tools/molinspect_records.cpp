@@ -156,6 +156,9 @@ bool writeRecord(std::ostream& out, int record, const std::string& name, TSimple
     bool read = true;
     try {
         if (!failure.empty()) throw platform::EInOutError(failure);
+        // A reader may accept an input of no atoms (a SMILES of ".", an empty line or record): no
+        // structure was read.
+        if (mol->nAtoms() == 0) throw platform::EInOutError("no structure: the input holds no atom");
         if (options.layout) geometry::layout::FineRedrawMolecule(*mol);
         std::string unwritten;
         if (std::string reason; options.output != nullptr && !options.output->add(*mol, name, reason)) {

@@ -13,9 +13,9 @@ namespace exchange::forms {
 std::string molfileTextOf(const core::TSimpleMolecule& molecule);
 // Reads the first record of a molfile text into molecule; true when a structure was read. A text
 // that is not read leaves molecule as it was.
-bool readMolfileText(std::string_view text, core::TSimpleMolecule& molecule);
+[[nodiscard]] bool readMolfileText(std::string_view text, core::TSimpleMolecule& molecule);
 // The structure of a typed or pasted text: a standard InChI when the library takes it, else SMILES.
 // True when it gave atoms; molecule is left as it was otherwise.
-bool readInChIOrSmiles(const std::string& text, core::TSimpleMolecule& molecule);
+[[nodiscard]] bool readInChIOrSmiles(const std::string& text, core::TSimpleMolecule& molecule);
 
 }  // namespace exchange::forms

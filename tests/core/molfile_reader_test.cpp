@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string_view>
 
 #include "core/chem_codes.h"
@@ -87,20 +88,26 @@ TEST(MolfileReader, RadicalsFromChargeCodesAndRadLines) {
     struct Case {
         const char* line;
         int radical;
+        std::string_view said;  // what is passed over, with the line
     };
     const Case cases[] = {
-        {"M  RAD  1   1   0", 0},  // 0 is no radical, also over a radical of the atom block
-        {"M  RAD  1   1   1", 2},  // singlet: a biradical
-        {"M  RAD  1   1   2", 1},  // doublet
-        {"M  RAD  1   1   3", 2},  // triplet: a biradical
-        {"M  RAD  1   1   5", 1},  // no such value: the atom block's stays
-        {"M  RAD  1   7   2", 1},  // no such atom
+        {"M  RAD  1   1   0", 0, ""},  // 0 is no radical, also over a radical of the atom block
+        {"M  RAD  1   1   1", 2, ""},  // singlet: a biradical
+        {"M  RAD  1   1   2", 1, ""},  // doublet
+        {"M  RAD  1   1   3", 2, ""},  // triplet: a biradical
+        // No such value, or no such atom: the atom block's stays.
+        {"M  RAD  1   1   5", 1, "line 6: M  RAD: the entry \"1 5\" gives no radical value (0-3); it is passed over"},
+        {"M  RAD  1   1  -1", 1, "line 6: M  RAD: the entry \"1 -1\" gives no radical value"},
+        {"M  RAD  1   7   2", 1, "line 6: M  RAD: the entry \"7 2\" names no atom of the record; it is passed over"},
+        {"M  RAD  1   1   x", 1, "line 6: M  RAD: the entry \"1 X\" is not two numbers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const ReadResult read = readRecord(header() + counts(1, 0) + atom("C", "0.0000", 4) + c.line + "\n" + end());
         ASSERT_TRUE(read.ok) << read.mol->GetLastError();
         EXPECT_EQ(read.mol->atoms().GetRadical(1), c.radical);
+        if (c.said.empty()) EXPECT_EQ(read.mol->GetLastError(), "");
+        else EXPECT_TRUE(contains(read.mol->GetLastError(), c.said)) << read.mol->GetLastError();
     }
 }
 
@@ -166,6 +173,14 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
         {"a list atom whose list is empty", header() + counts(1, 0) + atom("L") + "  1 F    0\n" + end(), 6, "List is empty"},
         {"a list atom without its list line", header() + counts(1, 0) + atom("L") + "M  CHG  1   1   0\n" + end(), 6,
          "List definition: M"},
+        {"letters in the z coordinate", header() + counts(1, 0) + "    0.0000    0.0000    0.0z00 C   0  0  0  0  0  0\n" + end(),
+         5, "Z-coordinate 0.0z00"},
+        {"an x no drawing reaches", header() + counts(2, 0) + atom("C") + atom("C", "1.0e308") + end(), 6,
+         "X--coordinate 1.0e308"},
+        {"a chiral flag beyond a byte", header() + "  1  0  0  0300  0  0  0  0  0999 V2000\n" + atom("C") + end(), 4,
+         "chiral specification 300"},
+        {"a list atom whose list holds no atom code", header() + counts(1, 0) + atom("L") + "  1 F    2   0 300\n" + end(), 6,
+         "List is empty"},
         {"letters in the mass difference",
          header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   x  0  0  0  0  0\n" + end(), 5, "isotope"},
         {"atom block cut short", header() + counts(2, 0) + atom("C"), 6, "Unexpected end of file"},
@@ -203,6 +218,64 @@ TEST(MolfileReader, NonFatalMessagesStayAfterASuccessfulRead) {
     EXPECT_EQ(r.mol->nBonds(), 1u);                              // a hydrogen bond has no bond type of the model
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 5: Illegal atomic symbol- Qz")) << r.mol->GetLastError();
     EXPECT_TRUE(contains(r.mol->GetLastError(), "line 9: Illegal bond's type 10; the bond is dropped")) << r.mol->GetLastError();
+}
+
+// A value that the record cannot keep and that the read passes over is said with its line; the rest
+// of the record is read.
+TEST(MolfileReader, WhatIsPassedOverIsSaidWithItsLine) {
+    const std::string carbon = header() + counts(1, 0) + atom("C");
+    const std::string list = header() + counts(1, 0) + atom("L");
+    const struct {
+        const char* name;
+        std::string text;
+        std::string_view said;
+        std::function<void(const TSimpleMolecule&)> check;
+    } cases[] = {
+        {"a charge of an atom the record lacks", carbon + "M  CHG  1   2   1\n" + end(),
+         "line 6: M  CHG: the entry \"2 1\" names no atom of the record",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atoms().GetCharge(1), 0); }},
+        {"a charge that is no number", carbon + "M  CHG  1   1   +\n" + end(),
+         "line 6: M  CHG: the entry \"1 +\" is not two numbers",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atoms().GetCharge(1), 0); }},
+        {"a count that is no number", carbon + "M  CHG  x   1   1\n" + end(), "line 6: M  CHG: the count \"X\" is no number",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atoms().GetCharge(1), 0); }},
+        {"a charge line shorter than its count", carbon + "M  CHG  2   1   1\n" + end(),
+         "line 6: M  CHG: the count announces 2 entries, but the line holds 1",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atoms().GetCharge(1), 1); }},
+        {"an isotope of an atom the record lacks", carbon + "M  ISO  1   0  13\n" + end(),
+         "line 6: M  ISO: the entry \"0 13\" names no atom",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atoms().GetIzotopDifference(1), 0); }},
+        {"parity 7", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  0  7  0  0  0\n" + end(),
+         "line 5: the stereo parity 7 of atom 1 is none of 0-3; it is passed over",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atomicDescriptors().getAsLongint(0), 0); }},
+        {"a parity that is no number", header() + counts(1, 0) + "    0.0000    0.0000    0.0000 C   0  0  p  0  0  0\n" + end(),
+         "line 5: the stereo parity p of atom 1",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atomicDescriptors().getAsLongint(0), 0); }},
+        {"a V3000 parity 5",
+         "case\n  hand-written\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\n"
+         "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 CFG=5\nM  V30 END ATOM\nM  V30 END CTAB\nM  END\n",
+         "line 8: the stereo parity 5 of atom 1 is none of 0-3",
+         [](const TSimpleMolecule& m) { EXPECT_EQ(m.atomicDescriptors().getAsLongint(0), 0); }},
+        {"a list entry beyond the atom codes", list + "  1 F    2   7 300\n" + end(),
+         "line 6: entry 2 of the list of atom 1 (\"300\") is no atom code; it is passed over",
+         [](const TSimpleMolecule& m) {
+             EXPECT_EQ(m.atoms().GetData(1).AList[0], kNitrogen);
+             EXPECT_EQ(m.atoms().GetData(1).AList[1], 0);
+         }},
+        {"a list line shorter than its count", list + "  1 F    3   7   8\n" + end(),
+         "line 6: the list of atom 1 announces 3 entries, but its line ends after 2; it holds those",
+         [](const TSimpleMolecule& m) {
+             EXPECT_EQ(m.atoms().GetData(1).AList[1], kOxygen);
+             EXPECT_EQ(m.atoms().GetData(1).AList[2], 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult r = readRecord(c.text, true);
+        ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+        EXPECT_TRUE(contains(r.mol->GetLastError(), c.said)) << r.mol->GetLastError();
+        c.check(*r.mol);
+    }
 }
 
 // A record may end without "M  END", so a cut after its connection table reads the table whole.

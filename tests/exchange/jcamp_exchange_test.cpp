@@ -261,7 +261,7 @@ TEST(JcampRefusals, EachFaultIsRefusedAtItsOwnLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSimpleMolecule mol;
-        exchange::ReadJcampCS(mol, "##ATOMLIST=\n1 N 3\n##END=\n", nullptr);
+        ASSERT_TRUE(exchange::ReadJcampCS(mol, "##ATOMLIST=\n1 N 3\n##END=\n", nullptr));
         EXPECT_FALSE(exchange::ReadJcampCS(mol, c.text, nullptr)) << c.text;
         EXPECT_EQ(mol.nAtoms(), 1u);  // untouched
         EXPECT_NE(mol.GetLastError().find("JCAMP-CS, " + c.says), std::string::npos) << mol.GetLastError();

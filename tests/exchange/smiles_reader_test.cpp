@@ -149,7 +149,7 @@ TEST(SmilesReader, AtomTokensThatCannotBeReadRaise) {
         SCOPED_TRACE(text);
         TSimpleMolecule mol;
         read(mol, "CCO");
-        EXPECT_THROW(exchange::ReadSmiles(text, mol, false), platform::EConvertError);
+        EXPECT_THROW(static_cast<void>(exchange::ReadSmiles(text, mol, false)), platform::EConvertError);
         EXPECT_EQ(mol.DetermineFormula(), "C2 H6 O");
     }
 }

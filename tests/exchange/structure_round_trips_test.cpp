@@ -103,7 +103,7 @@ std::vector<Writer> writers() {
              const fs::path file = folder / "three.sdf";
              std::string neighbour;
              TSimpleMolecule other;
-             exchange::ReadSmiles("N", other, true);
+             if (!exchange::ReadSmiles("N", other, true)) return false;
              exchange::WriteMolfileV2000(other, nullptr, false, neighbour);
              std::ofstream(file, std::ios::binary) << neighbour << "$$$$\r\n"
                                                    << neighbour << "> <ID>\r\n7\r\n\r\n$$$$\r\n"
@@ -484,7 +484,7 @@ TEST(StructureRefusals, EveryReaderNamesTheLineAndWhatWasWrong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TSimpleMolecule mol;
-        exchange::ReadSmiles("CCO", mol, false);
+        ASSERT_TRUE(exchange::ReadSmiles("CCO", mol, false));
         EXPECT_FALSE(exchange::ReadStructureText(c.format, c.text, mol, nullptr));
         EXPECT_EQ(mol.nAtoms(), 3u);  // untouched
         EXPECT_NE(mol.GetLastError().find(c.message), std::string::npos) << mol.GetLastError();

@@ -163,6 +163,14 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
          1,
          "molinspect: 0 records read, 0 failed",
          {}},
+        {"molinspect: inputs that hold no structure",
+         [&](const fs::path& f) {
+             writeText(f / "in.smi", "CCO\n.\n\n"), writeText(f / "in.sdf", std::string("\x01\xff\x00junk\n", 8));
+         },
+         [&](const fs::path& f) { return inspect + " " + q(f / "in.smi") + " " + q(f / "in.sdf"); },
+         1,
+         "molinspect: 1 records read, 3 failed",
+         {}},
         {"molinspect: every record read",
          sdFile(kTwoRecords),
          [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); },

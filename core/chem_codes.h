@@ -18,6 +18,9 @@ inline constexpr std::uint8_t kNitrogen = 7;
 inline constexpr std::uint8_t kOxygen = 8;
 inline constexpr std::uint8_t kPhosphorus = 15;
 inline constexpr std::uint8_t kSulfur = 16;
+inline constexpr std::uint8_t kArsenic = 33;
+inline constexpr std::uint8_t kSelenium = 34;
+inline constexpr std::uint8_t kAntimony = 51;
 inline constexpr std::uint8_t kLastElement = 116;
 
 inline constexpr std::uint8_t kDeuterium = 135;

@@ -23,10 +23,6 @@ constexpr std::size_t kMatchedCandidates = 16;
 constexpr std::uint32_t kRankRounds = 16;
 // A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
 constexpr int kMacrocycleBonds = 12;
-// The heavier atoms of the nitrogen and oxygen groups that take part in aromatic rings.
-constexpr std::uint8_t kArsenic = 33;
-constexpr std::uint8_t kSelenium = 34;
-constexpr std::uint8_t kAntimony = 51;
 
 bool plainFiveRing(int ringValue) { return !inAromaticRing(ringValue) && smallestRingBonds(ringValue) == 5; }
 

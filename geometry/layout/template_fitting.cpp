@@ -362,9 +362,8 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
             ConstraintJacobian(mol, J, fixed1, rows, columns, reference, fixed2);
             AllocVector(S, columns - 1);
             AllocMatrix(V, columns - 1, columns - 1);
-            SingularValueDecompose(J, 0, rows - 1, columns - 1, S, V);
             // A failed decomposition leaves no usable factors: the last completed step stands.
-            if (MathErr() != kMathOk) break;
+            if (SingularValueDecompose(J, 0, rows - 1, columns - 1, S, V) != DecomposeStatus::Ok) break;
             ZeroSmallSingularValues(S, 0, columns - 1, kSmallSingularValue);
             ConstraintValues(mol, reference, residuals, false, kConstraintResiduals);
             AllocVector(step, columns - 1);

@@ -383,8 +383,9 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
             }
             if (largest < kFitStepLimit) break;
         }
-    } catch (const platform::Exception&) {
-        // The step that failed moved nothing; the measure below decides what is kept.
+    } catch (const platform::EAlgorithmError&) {
+        // A drawing the fit cannot take (an atom without bonds, two atoms at one place): the step
+        // that failed moved nothing, and the measure below decides what is kept.
     }
     const double measureAfter = TemplateGeometryMeasure(mol);
     if (!(measureAfter <= measureBefore)) {

@@ -212,18 +212,16 @@ std::string writeCompact(const TAtomArray& atoms, const TBondArray& bonds, const
     return out;
 }
 
-// Both compact-string loaders' surface: a text that does not read, or raises on the way, leaves
-// the molecule empty and gives false.
+// Both compact-string loaders' surface: a text that does not read leaves the molecule empty and
+// gives false. loadCompact checks every field and bond end itself and raises nothing.
 bool loadCompactOrEmpty(TSimpleMolecule& mol, std::string_view data, const CompactLayout& layout) {
     if (data.size() <= 1) return false;
     mol.MoleculeZero();
-    try {
-        if (loadCompact(mol, data, layout)) {
-            mol.DefineConn();
-            mol.DetermineFormula();
-            return true;
-        }
-    } catch (const platform::Exception&) {}
+    if (loadCompact(mol, data, layout)) {
+        mol.DefineConn();
+        mol.DetermineFormula();
+        return true;
+    }
     mol.MoleculeZero();
     return false;
 }

@@ -17,8 +17,6 @@ namespace strings = platform::strings;
 
 using platform::text;
 
-bool within(std::uint16_t number, std::uint16_t first, std::uint16_t last) { return number >= first && number <= last; }
-
 // Whether the last atom is a compass point (code 0): what a snapshot taken with the compass on ends with.
 bool endsWithCompass(const core::TSimpleMolecule& mol) {
     return mol.nAtoms() > 0 && mol.atoms().GetPeriodicPosition(mol.nAtoms()) == 0;
@@ -37,11 +35,6 @@ parameter::AtomChange atomChangeOf(std::uint16_t number) {
         case command::AttributesValence: return parameter::Valence;
         default: return parameter::ReactionCentre;
     }
-}
-
-bool isAtomChange(std::uint16_t number) {
-    return within(number, command::AttributesChargePlus, command::AttributesValence) ||
-           number == command::ShortSpeedReactionCenter;
 }
 
 }  // namespace
@@ -233,12 +226,12 @@ bool CommandModel::flipWanted(const TSelection& s) const {
     if (!surface_.molecule().FIOPT9 || s.CHB1 == 0) return false;
     const bool right = s.MouseButton1 == 2;
     if (n == command::Ring && s.CHA2 != 0 && s.CHB2 != 0) return false;
-    if (within(n, command::Ring, command::ScreenTemplates)) return s.CHA2 != 0 || right;
-    if (within(n, command::AtomC, command::AtomMetall)) return true;
-    if (within(n, command::BondSingle, command::BondCisTrans)) return right;
-    if (within(n, command::StereoR, command::StereoRorS)) return true;
-    if (n == command::StereoRS) return right;
-    if (within(n, command::StereoE, command::StereoAuto)) return right;
+    switch (bondFlipOf(n)) {
+        case BondFlip::Never: return false;
+        case BondFlip::Always: return true;
+        case BondFlip::RightButton: return right;
+        case BondFlip::SecondClickOrRight: return s.CHA2 != 0 || right;
+    }
     return false;
 }
 
@@ -272,39 +265,35 @@ void CommandModel::ExecuteCommand(TSelection& s) {
     EditingSurface& e = surface_;
     const std::uint16_t n = s.CommandNo;
     using namespace command;
-    switch (clickRowOf(n)) {
-        case ClickRow::T:
-            if (n != CustomTemplate && n != SpeedFastTemplates) e.Template(s);
+    switch (operationOf(n)) {
+        case Operation::None: break;
+        case Operation::Template: e.Template(s); break;
+        case Operation::NewAtom: e.NewAtom(s); break;
+        case Operation::NewBond: e.NewBond(s); break;
+        case Operation::MakeBond: e.MakeBond(s, FIsCompassSettled); break;
+        case Operation::DrawRing: e.MakePoli(s); break;
+        case Operation::DrawChain: e.DrawChain(s); break;
+        case Operation::DetermineRS: e.DetermineRS(s.CHA1, s.MouseButton1); break;
+        case Operation::DetermineZE: e.DetermineZE(s.CHB1, s.MouseButton1); break;
+        case Operation::NewStereo: e.NewStereo(s); break;
+        case Operation::Resize: e.Resize(s); break;
+        case Operation::Move: e.IconMove(s); break;
+        case Operation::Rotate: e.Rotate(s); break;
+        case Operation::RotateZ: e.ZROT(s); break;
+        case Operation::Mirror: e.Mirror(s); break;
+        case Operation::Delete: e.IconDelete(s); break;
+        case Operation::ChangeAtom: e.ChangeChargeIsotop(s.CHA1, atomChangeOf(n), s.TransferNumber, modifier); break;
+        case Operation::Redraw:
+            e.CleanAll(s);
+            if (n == RedrawMolecule) fitToWindow();
             break;
-        case ClickRow::A:
-            if (n != CustomAtom) e.NewAtom(s);
+        case Operation::ReflectGroups: e.reflectCycles(s); break;
+        case Operation::AddBrackets:
+            e.AddBrackets(s);
+            host_.bracketAdded(static_cast<int>(e.molecule().brackets().MaxIndex()));
             break;
-        case ClickRow::B1:
-        case ClickRow::B2: e.NewBond(s); break;
-        default:
-            if (within(n, Normal, Grid)) e.MakeBond(s, FIsCompassSettled);
-            else if (n == DrawCycle) e.MakePoli(s);
-            else if (n == DrawChain) e.DrawChain(s);
-            else if (n == StereoRS) e.DetermineRS(s.CHA1, s.MouseButton1);
-            else if (n == StereoZE) e.DetermineZE(s.CHB1, s.MouseButton1);
-            else if (within(n, StereoR, StereoRorS)) e.NewStereo(s);
-            else if (within(n, ResizeLarger, ResizeLikeBond)) e.Resize(s);
-            else if (within(n, MoveAtom, MoveMolecule)) e.IconMove(s);
-            else if (within(n, RotateHorizontal, RotateFlipGroup)) e.Rotate(s);
-            else if (n == RotateZ) e.ZROT(s);
-            else if (within(n, MirrorX, MirrorExchangeGroups)) e.Mirror(s);
-            else if (within(n, DeleteAtom, DeleteFragment)) e.IconDelete(s);
-            else if (isAtomChange(n)) e.ChangeChargeIsotop(s.CHA1, atomChangeOf(n), s.TransferNumber, modifier);
-            else if (n == RedrawMolecule || n == RedrawGroup) {
-                e.CleanAll(s);
-                if (n == RedrawMolecule) fitToWindow();
-            } else if (n == ShortReflectGroups) e.reflectCycles(s);
-            else if (n == ShortSpeedRandom) {
-                e.AddBrackets(s);
-                host_.bracketAdded(static_cast<int>(e.molecule().brackets().MaxIndex()));
-            } else if (n == ShortSpeedHeadtoTail) host_.bracketChosen(s.CHC1);
-            else if (n == ShortSpeedDeleteBrackets) e.DeleteBrackets(s);
-            break;
+        case Operation::ChooseBracket: host_.bracketChosen(s.CHC1); break;
+        case Operation::DeleteBrackets: e.DeleteBrackets(s); break;
     }
     host_.afterOperation();
 }

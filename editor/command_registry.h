@@ -61,6 +61,41 @@ enum class Availability {
 
 inline constexpr int kNoPreset = -1;
 
+// What an armed command does once its clicks are complete (the operations of editor/editing_surface.h).
+enum class Operation {
+    None,  // nothing of its own: run at once, given by a dialog, or not a structure edit
+    Template,
+    NewAtom,
+    NewBond,
+    MakeBond,
+    DrawRing,
+    DrawChain,
+    DetermineRS,
+    DetermineZE,
+    NewStereo,
+    Resize,
+    Move,
+    Rotate,
+    RotateZ,
+    Mirror,
+    Delete,
+    ChangeAtom,  // charge, radical, isotope, valence or reaction centre
+    Redraw,
+    ReflectGroups,
+    AddBrackets,
+    ChooseBracket,
+    DeleteBrackets,
+};
+
+// Whether a first click on a bond flips the smaller side about it instead, when the option by
+// which bond clicks flip is on.
+enum class BondFlip {
+    Never,
+    Always,
+    RightButton,         // when the click was with the right button
+    SecondClickOrRight,  // when there was a second click, or the first was with the right button
+};
+
 struct CommandInfo {
     std::uint16_t number;
     const char* name;  // the name of its palette button (command::<name> in editor/commands.h)
@@ -68,6 +103,8 @@ struct CommandInfo {
     ClickRow row;
     int preset;  // the parameter rows A, B1 and B2 take from the command; kNoPreset: keep the armed one
     Availability availability;
+    Operation operation;
+    BondFlip flip;
 };
 
 // Every command, by number.
@@ -86,6 +123,10 @@ bool isImmediateCommand(std::uint16_t number);
 int presetParameter(std::uint16_t number);
 
 Availability availabilityOf(int number);
+
+// The operation and the bond flip rule of a number; None and Never for a number that is no command.
+Operation operationOf(std::uint16_t number);
+BondFlip bondFlipOf(std::uint16_t number);
 
 // The group commands: their first click is an acyclic bond, their second a side of it.
 bool isGroupCommand(std::uint16_t number);

@@ -17,6 +17,10 @@ namespace {
 
 // Error boxes stay three ticks of the 2-second timer.
 constexpr int kErrorBoxTicks = 3;
+// The bracket command puts down type 1 of the bracket table, a polymer of any kind, repeated head
+// to tail (UTYPE 1).
+constexpr int kAnyPolymerBracket = 1;
+constexpr int kHeadToTailRepeat = 1;
 
 }  // namespace
 
@@ -128,7 +132,7 @@ void EditingSurface::ErrTimerTick() {
 // ---- brackets ----
 
 void EditingSurface::AddBrackets(TSelection& Sel) {
-    mol_.AddBrackets(Sel.CHA1, Sel.CHA2, Sel.CommandNo - 772, 1, 0);
+    mol_.AddBrackets(Sel.CHA1, Sel.CHA2, kAnyPolymerBracket, kHeadToTailRepeat, 0);
     view_.setModified();
     view_.invalidateAll();
 }

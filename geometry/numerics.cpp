@@ -1,40 +1,10 @@
 #include "geometry/numerics.h"
 
-#include <array>
 #include <cmath>
 
 namespace geometry {
 
 namespace {
-
-const std::array<const char*, 23> kMathMessages = {
-    "No error",
-    "Argument domain error",
-    "Function singularity",
-    "Overflow range error",
-    "Underflow range error",
-    "Total loss of precision",
-    "Partial loss of precision",
-    "Non-convergence",
-    "Quasi-singular matrix",
-    "Incompatible matrix dimensions",
-    "Matrix not positive definite",
-    "Non-convergence",
-    "Quasi-singular hessian matrix",
-    "Too high Marquardt parameter",
-    "Max. number of parameters exceeded",
-    "Initial parameter equal to zero",
-    "Return from subroutine Cobyla because the maxfun limit has been reached",
-    "Return from procedure Cobyla because rounding errors are becoming damaging.",
-    "Degenerate gradient",
-    "LinSimplex:bad input constraint counts",
-    "Bad input tableau in LinSimplex",
-    "LinSimplex: bad variables count",
-    "File input/output error",
-};
-
-int mathErrorCode = kMathOk;
-std::string mathErrorMessage = kMathMessages[0];
 
 constexpr int kMaxSweeps = 30;
 
@@ -66,21 +36,11 @@ void AllocMatrix(TMatrix& A, int Ub1, int Ub2) {
 
 bool IsNearZero(double X, double Eps) { return std::fabs(X) < (Eps < 0 ? kMachineEpsilon : Eps); }
 
-void SetMathError(int Code, const std::string& Msg) {
-    mathErrorCode = Code;
-    if (!Msg.empty() || Code < 0 || Code >= static_cast<int>(kMathMessages.size())) mathErrorMessage = Msg;
-    else mathErrorMessage = kMathMessages[static_cast<std::size_t>(Code)];
-}
-
-int MathErr() { return mathErrorCode; }
-const std::string& MathErrMessage() { return mathErrorMessage; }
-
 double FloatMax(double X, double Y) { return X >= Y ? X : Y; }
 int IntMin(int X, int Y) { return X <= Y ? X : Y; }
 double SignTransfer(double A, double B) { return A >= 0 ? std::fabs(B) : -std::fabs(B); }
 
 double Hypotenuse(double X, double Y) {
-    SetMathError(kMathOk);
     const double ax = std::fabs(X);
     const double ay = std::fabs(Y);
     if (ax > ay) return ax * std::sqrt(1.0 + (ay / ax) * (ay / ax));
@@ -201,8 +161,9 @@ bool diagonalizeValue(TMatrix& A, int Lb, int m, int n, int k, TVector& S, TMatr
         int l = k;
         for (; l >= Lb; --l) {
             nm = l - 1;
-            // work[Lb] is always 0, so the loop stops at Lb before nm leaves the range.
-            if (negligible(work[l], anorm)) {
+            // work[Lb] is always 0, so the loop stops at Lb before nm leaves the range; a norm
+            // that is not a number finds nothing negligible, so Lb is named too.
+            if (l == Lb || negligible(work[l], anorm)) {
                 cancel = false;
                 break;
             }
@@ -277,11 +238,8 @@ bool diagonalizeValue(TMatrix& A, int Lb, int m, int n, int k, TVector& S, TMatr
 
 // Golub-Reinsch: Householder reduction to bidiagonal form, accumulation of both factors, then
 // implicitly shifted QR sweeps on the bidiagonal.
-void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V) {
-    if (Ub1 < Ub2) {
-        SetMathError(kMathIncompatibleDimensions);
-        return;
-    }
+DecomposeStatus SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V) {
+    if (Ub1 < Ub2) return DecomposeStatus::IncompatibleDimensions;
     const int m = Ub1;
     const int n = Ub2;
     TVector work;
@@ -290,11 +248,8 @@ void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TM
     accumulateRight(A, Lb, n, work, V);
     accumulateLeft(A, Lb, m, n, S);
     for (int k = n; k >= Lb; --k)
-        if (!diagonalizeValue(A, Lb, m, n, k, S, V, work, anorm)) {
-            SetMathError(kMathNonConvergence);
-            return;
-        }
-    SetMathError(kMathOk);
+        if (!diagonalizeValue(A, Lb, m, n, k, S, V, work, anorm)) return DecomposeStatus::NonConvergence;
+    return DecomposeStatus::Ok;
 }
 
 void ZeroSmallSingularValues(TVector& S, int Lb, int Ub, double Tol) {

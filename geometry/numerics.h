@@ -3,9 +3,7 @@
 // built on it: the numerics behind the template geometry fit (geometry/layout/template_fitting.h).
 //
 // Routines work on the index range Lb..Ub of arrays allocated with Ub + 1 entries. They raise nothing:
-// a failure leaves a code in the error state below (0 none, 7 no convergence, 9 incompatible
-// dimensions), which the caller reads.
-#include <string>
+// the decomposition, the one that can fail, returns how it went.
 #include <vector>
 
 namespace geometry {
@@ -15,7 +13,6 @@ using TMatrix = std::vector<TVector>;  // rows
 
 // The tolerance IsNearZero takes for a negative Eps: 2^-55.
 inline constexpr double kMachineEpsilon = 2.7755575615628914e-17;
-inline constexpr int kMathOk = 0, kMathNonConvergence = 7, kMathIncompatibleDimensions = 9;
 
 // Ub < 0 empties V; otherwise V gets Ub + 1 entries (zeros).
 void AllocVector(TVector& V, int Ub);
@@ -25,23 +22,19 @@ void AllocMatrix(TMatrix& A, int Ub1, int Ub2);
 // |X| < Eps; a negative Eps stands for kMachineEpsilon.
 bool IsNearZero(double X, double Eps = -1.0);
 
-// The error state: the code of the last failure (or 0) and its message. The message is Msg when Msg is
-// not empty or Code lies past the table (then possibly empty), else the table's text for Code.
-void SetMathError(int Code, const std::string& Msg = {});
-int MathErr();
-const std::string& MathErrMessage();
-
 double FloatMax(double X, double Y);
 int IntMin(int X, int Y);
 // |B| with the sign of A, zero counting as positive.
 double SignTransfer(double A, double B);
-// sqrt(X^2 + Y^2) without overflow or underflow in the squares; sets the error code 0.
+// sqrt(X^2 + Y^2) without overflow or underflow in the squares.
 double Hypotenuse(double X, double Y);
 
 // Decomposes the rows Lb..Ub1, columns Lb..Ub2 block of A into U diag(S) V^T: A becomes U, S gets the
 // singular values at Lb..Ub2 (not sorted), V the right factor. S and V are allocated by the caller.
-// Fewer rows than columns: code 9 with A untouched; no convergence in 30 sweeps: code 7.
-void SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V);
+// Fewer rows than columns: IncompatibleDimensions with A untouched; no convergence in 30 sweeps:
+// NonConvergence, the factors left unusable.
+enum class DecomposeStatus { Ok, NonConvergence, IncompatibleDimensions };
+[[nodiscard]] DecomposeStatus SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V);
 // Every S[i] in Lb..Ub below Tol times the largest becomes 0.
 void ZeroSmallSingularValues(TVector& S, int Lb, int Ub, double Tol);
 // X := V diag(1/S) U^T B, a singular value that is not positive contributing 0: the minimum-norm

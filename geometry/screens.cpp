@@ -28,7 +28,11 @@ using core::TSingleAtom;
 using core::TSingleBond;
 using core::ValenceCount;
 
-constexpr int kFiveRingValue = 6;  // DB of a bond whose smallest non-aromatic ring has five bonds
+// The ring value (DB) of a bond whose smallest ring, not aromatic, has this many bonds.
+constexpr int nonAromaticRingValue(int bonds) { return bonds + 1; }
+constexpr int kFiveRingValue = nonAromaticRingValue(5);
+// The least ring value of the class "other ring": a three-membered ring's.
+constexpr int kOtherRingValue = nonAromaticRingValue(3);
 constexpr int kSixRingKey = 163;
 constexpr int kSecondSixRingKey = 145;
 
@@ -39,40 +43,50 @@ using CodeSet = std::bitset<256>;
 // To the bond rule of the search a structure bond is its type (wedges and either bonds are single)
 // and its ring value, which counts only as chain (0, 1), aromatic five-ring (2), aromatic six-ring
 // (3) or other ring (4 and above). That makes 8 x 4 classes, one bit each.
-constexpr int kRingClasses[4] = {0, 2, 3, 4};
+enum RingClass { kChainClass, kAromaticFiveClass, kAromaticSixClass, kOtherRingClass, kRingClassCount };
+// The ring value that stands for each class.
+constexpr int kRingClasses[kRingClassCount] = {0, kAromaticFiveRing, kAromaticSixRing, kOtherRingValue};
+constexpr int kBondClassCount = (kAnyBond - kSingleBond + 1) * kRingClassCount;
+static_assert(kBondClassCount == 32, "one bit of a 32-bit mask each");
 
 int plainType(int type) {
     if (isStereoBond(type)) return kSingleBond;
     return std::clamp<int>(type, kSingleBond, kAnyBond);
 }
-int ringClassIndex(int db) { return db < 2 ? 0 : db == 2 ? 1 : db == 3 ? 2 : 3; }
-int bondClass(const TSingleBond& bond) { return (plainType(bond.TB) - 1) * 4 + ringClassIndex(bond.DB); }
+int ringClassIndex(int db) {
+    return !inRing(db)               ? kChainClass
+           : db == kAromaticFiveRing ? kAromaticFiveClass
+           : db == kAromaticSixRing  ? kAromaticSixClass
+                                     : kOtherRingClass;
+}
+int bondClass(const TSingleBond& bond) { return (plainType(bond.TB) - 1) * kRingClassCount + ringClassIndex(bond.DB); }
 
 TSingleBond classBond(int cls) {
     TSingleBond bond{};
     TBondArray::BondZero(bond);
-    bond.TB = static_cast<std::uint8_t>(cls / 4 + 1);
-    bond.DB = static_cast<std::uint8_t>(kRingClasses[cls % 4]);
+    bond.TB = static_cast<std::uint8_t>(cls / kRingClassCount + 1);
+    bond.DB = static_cast<std::uint8_t>(kRingClasses[cls % kRingClassCount]);
     return bond;
 }
 
 // The classes of structure bonds that satisfy query bond q.
 std::uint32_t classesMatching(const TBondArray& rules, const TSingleBond& q) {
     std::uint32_t mask = 0;
-    for (int cls = 0; cls < 32; ++cls)
+    for (int cls = 0; cls < kBondClassCount; ++cls)
         if (rules.BondEquivalent(classBond(cls), q, false)) mask |= 1u << cls;
     return mask;
 }
 
 std::uint32_t classesWhere(bool (*test)(int type, int ringClass)) {
     std::uint32_t mask = 0;
-    for (int cls = 0; cls < 32; ++cls)
-        if (test(cls / 4 + 1, cls % 4)) mask |= 1u << cls;
+    for (int cls = 0; cls < kBondClassCount; ++cls)
+        if (test(cls / kRingClassCount + 1, cls % kRingClassCount)) mask |= 1u << cls;
     return mask;
 }
-const std::uint32_t kAromaticClasses = classesWhere([](int t, int r) { return t == 4 || r == 1 || r == 2; });
-const std::uint32_t kRingBondClasses = classesWhere([](int, int r) { return r > 0; });
-const std::uint32_t kDoubleClasses = classesWhere([](int t, int) { return t == 2; });
+const std::uint32_t kAromaticClasses =
+    classesWhere([](int t, int r) { return t == kAromaticBond || r == kAromaticFiveClass || r == kAromaticSixClass; });
+const std::uint32_t kRingBondClasses = classesWhere([](int, int r) { return r != kChainClass; });
+const std::uint32_t kDoubleClasses = classesWhere([](int t, int) { return t == kDoubleBond; });
 
 bool subsetOf(std::uint32_t part, std::uint32_t whole) { return (part & ~whole) == 0; }
 

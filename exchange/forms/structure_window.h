@@ -209,12 +209,8 @@ public:
     TNotifyEvent OnEdit;
     TNotifyEvent OnPasteLoadChange;
 
-    // The help file of the control's dialogs (there is no help viewer behind it here).
-    std::string HelpFile;
     // A paste window is open inside this control.
-    bool FIsChild = false;
-    // A paste window merges into its target when it loses the focus; cleared by a key decision.
-    bool FIsCopyEnabled = true;
+    bool HasPasteWindow() const { return FIsChild; }
 
     // Draws the structure on Canvas over a client area of clientSize: on the control's own canvas
     // (ownCanvas), or on another one (the enlarged view), refitting the structure to it.
@@ -273,6 +269,10 @@ private:
     std::shared_ptr<exchange::StructureDocument> document_;
     int modifiedListener_ = 0;
     QMenu* popupMenu_ = nullptr;
+    // A paste window is open inside this control.
+    bool FIsChild = false;
+    // A paste window merges into its target when it loses the focus; cleared by a key decision.
+    bool FIsCopyEnabled = true;
 };
 
 // The program-wide start of the control's unit: the web-search list and the clipboard formats.

@@ -27,6 +27,7 @@
 
 #include "core/molecule.h"
 #include "geometry/edited_molecule.h"
+#include "platform/errors.h"
 #include "platform/stream.h"
 
 namespace geometry::layout {
@@ -43,6 +44,13 @@ inline constexpr std::int32_t kPolycycleRingSize = 8;
 inline constexpr std::uint32_t kMaxSkeletonAtoms = 999;
 
 using SkeletonKey = std::array<char, kSkeletonKeyLength>;
+
+// The parts a molecule was cut into for the database drawing cannot be joined again (more cuts
+// than the marks hold, a stored drawing that leaves an atom of its part out): the layout takes
+// another way. An algorithm error still, for callers that catch those.
+struct PartsDidNotJoin : platform::EAlgorithmError {
+    using EAlgorithmError::EAlgorithmError;
+};
 
 // The first 14 characters of a molecule's InChIKey, blank-padded. The InChI library's absence
 // passes as its error.
@@ -116,7 +124,7 @@ public:
     // skeleton cannot be a search query (a damaged file's) is left out.
     void fillQueryData(std::vector<std::unique_ptr<TEditedMolecule>>& queryData) const;
 
-    // New coordinates for sm through the database (clean_database_redraw.cpp). EAlgorithmError, with
+    // New coordinates for sm through the database (clean_database_redraw.cpp). PartsDidNotJoin, with
     // sm in an undefined state, when the parts cannot be joined again: the caller restores sm and
     // lays it out otherwise.
     void redrawMolecule(core::TSimpleMolecule& sm);

@@ -136,7 +136,7 @@ bool takeGeometry(TCleanInfoList& record, const TSimpleMolecule& target, TSimple
     for (std::uint32_t i = 1; i <= n; ++i) {
         const std::uint32_t j = templateAtom[i];
         if (j == 0) {
-            if (strict) throw platform::EAlgorithmError(std::string(kBadAtomIndexing));
+            if (strict) throw PartsDidNotJoin(std::string(kBadAtomIndexing));
             continue;
         }
         receiver.atoms().SetXCoor(i, Q.atoms().GetXCoor(j));
@@ -334,7 +334,7 @@ double arrangementScore(const TSimpleMolecule& work, std::uint32_t coreAtoms, st
 void appendAtAtom(TEditedMolecule& work, std::uint32_t a, const TSimpleMolecule& piece, std::uint32_t attachment,
                   std::int32_t allowedCrossings) {
     const std::uint32_t atomsBefore = work.nAtoms(), bondsBefore = work.nBonds();
-    if (!work.AddMoleculeNoScale(piece)) throw platform::EAlgorithmError(std::string(kBadJoin));
+    if (!work.AddMoleculeNoScale(piece)) throw PartsDidNotJoin(std::string(kBadJoin));
     std::uint32_t pseudo = atomsBefore + attachment;
     if (pseudo > work.nAtoms() || !isPseudoAtom(work, pseudo)) {
         pseudo = 0;
@@ -348,7 +348,7 @@ void appendAtAtom(TEditedMolecule& work, std::uint32_t a, const TSimpleMolecule&
                 work.bonds().SetAtomNumber(b, end, static_cast<std::uint16_t>(a));
                 link = b;
             }
-    if (link == 0) throw platform::EAlgorithmError(std::string(kJoinWithoutPseudoAtom));
+    if (link == 0) throw PartsDidNotJoin(std::string(kJoinWithoutPseudoAtom));
     work.DeleteAtom(pseudo);
     work.DefineConn();
     // The link keeps its number: the pseudo-atom had no other bond.
@@ -414,7 +414,7 @@ void joinPartsAtAtom(std::uint32_t a, const CutMarks& marks, std::vector<std::un
         collected.push_back(std::move(joined));
     }
     if (collected.size() < static_cast<std::size_t>(marks.count) || collected.size() > static_cast<std::size_t>(kCutsPerAtom))
-        throw platform::EAlgorithmError(std::string(kBadJoin));
+        throw PartsDidNotJoin(std::string(kBadJoin));
 
     C.DefineConn();
     const double ax = C.atoms().GetXCoor(a), ay = C.atoms().GetYCoor(a);
@@ -467,7 +467,7 @@ void joinPartsAtAtom(std::uint32_t a, const CutMarks& marks, std::vector<std::un
                 if (e % 2 == 1)
                     for (std::uint32_t x = 1; x <= piece.nAtoms(); ++x)
                         piece.atoms().SetYCoor(x, 2 * ay - piece.atoms().GetYCoor(x));
-                if (!isPseudoAtom(piece, part.attachment)) throw platform::EAlgorithmError(std::string(kJoinWithoutPseudoAtom));
+                if (!isPseudoAtom(piece, part.attachment)) throw PartsDidNotJoin(std::string(kJoinWithoutPseudoAtom));
                 const double radians = targetAngle(count, pass, k) * std::numbers::pi / 180;
                 const double px = piece.atoms().GetXCoor(part.attachment), py = piece.atoms().GetYCoor(part.attachment);
                 turnAbout(piece, px, py, 1, 0, std::cos(radians), std::sin(radians));
@@ -550,7 +550,7 @@ void TCleanDatabase::redrawPolycycle(TSimpleMolecule& P, const TSimpleMolecule& 
 
 void TCleanDatabase::assembleParts(TSimpleMolecule& sm, std::vector<std::unique_ptr<TSimpleMolecule>>& parts) {
     const auto principal = std::find_if(parts.begin(), parts.end(), [](const auto& part) { return part->Chiral() != 0; });
-    if (principal == parts.end()) throw platform::EAlgorithmError(std::string(kNoPolycycle));
+    if (principal == parts.end()) throw PartsDidNotJoin(std::string(kNoPolycycle));
     std::unique_ptr<TSimpleMolecule> C = std::move(*principal);
     parts.erase(principal);
     for (;;) {
@@ -590,7 +590,7 @@ void TCleanDatabase::redrawMolecule(TSimpleMolecule& sm) {
         cut.findPolycycles(polycycle, kPolycycleRingSize);
         // More cuts than the marks can hold (over 255, or a fifth at one atom): the parts could not
         // be told apart when joining.
-        if (polycycle.Count() > 0) throw platform::EAlgorithmError(std::string(kBadJoin));
+        if (polycycle.Count() > 0) throw PartsDidNotJoin(std::string(kBadJoin));
         sm.RedrawMolecule();
         return;
     }
@@ -603,10 +603,10 @@ void TCleanDatabase::redrawMolecule(TSimpleMolecule& sm) {
 
     // Every atom of the molecule comes back exactly once, and every bond, or nothing is written.
     std::vector<std::uint32_t> joinedAtom(n + 1, 0);
-    if (cut.nAtoms() != n || cut.nBonds() != W.nBonds()) throw platform::EAlgorithmError(std::string(kBadJoin));
+    if (cut.nAtoms() != n || cut.nBonds() != W.nBonds()) throw PartsDidNotJoin(std::string(kBadJoin));
     for (std::uint32_t x = 1; x <= n; ++x) {
         const std::uint32_t e = cut.atoms().GetEnumerator(x);
-        if (e < 1 || e > n || joinedAtom[e] != 0) throw platform::EAlgorithmError(std::string(kBadJoin));
+        if (e < 1 || e > n || joinedAtom[e] != 0) throw PartsDidNotJoin(std::string(kBadJoin));
         joinedAtom[e] = x;
     }
     // The coordinates go back into the molecule as it was, so that its atom order and its atom and

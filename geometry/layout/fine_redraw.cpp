@@ -821,16 +821,10 @@ void FragmentAlternatives::tryTemplates() {
         for (std::int32_t J = 0; J >= 0;) {
             if (!fresh) restart();
             fresh = false;
+            // The parts of a database drawing that did not join are laid out otherwise inside
+            // layoutFragment; anything else it raises is a fault of ours, not a worse drawing.
             std::int32_t made = 0;
-            try {
-                J = layoutFragment(F, J, 0, route, work_.rules, &made, &facts);
-            } catch (const platform::Exception&) {
-                // A template layout that went wrong: this fragment gets the rule layout instead.
-                restart();
-                layOutByRules(F, true, work_.rules);
-                J = -1;
-                made = 0;
-            }
+            J = layoutFragment(F, J, 0, route, work_.rules, &made, &facts);
             // J - 1 is the template this layout went round, whose own crossings are meant.
             judge(J > 0 ? templatesOf(route).ownCrossings[static_cast<std::size_t>(J - 1)] : 0, true, made);
             if (best_.faults == 0 && !bestAroundMetal_) J = -1;
@@ -860,12 +854,8 @@ void FragmentAlternatives::tryChelateWheel() {
                 T.atoms().Append(&atom, 1);
                 image.push_back(a);
             }
-            try {
-                layoutAroundTemplate(F, T, image, TemplateRoute::Configured, work_.rules);
-                judge(0, true);
-            } catch (const platform::Exception&) {
-                // Left to the layouts below.
-            }
+            layoutAroundTemplate(F, T, image, TemplateRoute::Configured, work_.rules);
+            judge(0, true);
         }
     }
 }

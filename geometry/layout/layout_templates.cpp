@@ -520,7 +520,7 @@ std::int32_t layoutFragment(TEditedMolecule& F, std::int32_t first, std::int32_t
         try {
             layoutWithPlaceholder(F, attachmentAtom, [&] { database->redrawMolecule(F); });
             return -1;
-        } catch (const platform::Exception&) {
+        } catch (const PartsDidNotJoin&) {
             // Parts that did not join again: the fragment as it was takes the template list.
             F.MoleculeCopy(&before);
             perceive(F);

@@ -362,9 +362,8 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
             ConstraintJacobian(mol, J, fixed1, rows, columns, reference, fixed2);
             AllocVector(S, columns - 1);
             AllocMatrix(V, columns - 1, columns - 1);
-            SingularValueDecompose(J, 0, rows - 1, columns - 1, S, V);
             // A failed decomposition leaves no usable factors: the last completed step stands.
-            if (MathErr() != kMathOk) break;
+            if (SingularValueDecompose(J, 0, rows - 1, columns - 1, S, V) != DecomposeStatus::Ok) break;
             ZeroSmallSingularValues(S, 0, columns - 1, kSmallSingularValue);
             ConstraintValues(mol, reference, residuals, false, kConstraintResiduals);
             AllocVector(step, columns - 1);
@@ -384,8 +383,9 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
             }
             if (largest < kFitStepLimit) break;
         }
-    } catch (const platform::Exception&) {
-        // The step that failed moved nothing; the measure below decides what is kept.
+    } catch (const platform::EAlgorithmError&) {
+        // A drawing the fit cannot take (an atom without bonds, two atoms at one place): the step
+        // that failed moved nothing, and the measure below decides what is kept.
     }
     const double measureAfter = TemplateGeometryMeasure(mol);
     if (!(measureAfter <= measureBefore)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -19,7 +20,6 @@
 #include "core/redraw_modes.h"
 #include "geometry/layout/redraw_templates.h"
 #include "geometry/layout_helpers.h"
-#include "platform/errors.h"
 
 namespace geometry::layout {
 
@@ -54,10 +54,12 @@ std::vector<std::uint32_t> templateImages(const TEditedMolecule& T, const TSimpl
     return image;
 }
 
+// The atom that carries enumerator, which the cutting gave one atom of mol.
 std::uint32_t atomWithEnumerator(const TSimpleMolecule& mol, std::uint16_t enumerator) {
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        if (mol.atoms().GetData(a).AEnumerator == enumerator) return a;
-    throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+    std::uint32_t a = 1;
+    while (a < mol.nAtoms() && mol.atoms().GetData(a).AEnumerator != enumerator) ++a;
+    assert(a <= mol.nAtoms() && mol.atoms().GetData(a).AEnumerator == enumerator);
+    return a;
 }
 
 std::uint32_t atomWithIdentity(const TSimpleMolecule& mol, std::int32_t value) {
@@ -1027,7 +1029,7 @@ void attachChain(TEditedMolecule& C, const TSimpleMolecule& from, const Piece& p
         if (length != joinedAt) scaleAbout(C, before + 1, coreAtom, length / joinedAt);
         turnPieceClear(C, coreAtom, P, pieceAtom, before, bondsBefore, length, work);
     }
-    if (C.nAtoms() != before + P.nAtoms()) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+    assert(C.nAtoms() == before + P.nAtoms());
     // The piece's bonds follow C's, in the piece's order; those the joining made afresh take the
     // piece's ring values again.
     for (std::uint32_t b = 1; b <= P.nBonds() && bondsBefore + b <= C.nBonds(); ++b)
@@ -1142,7 +1144,7 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, const TSimpleMolecule& from, 
         attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator), meanBondAmongFirst(C, coreCount));
     const std::int32_t link =
         C.bondNumber(static_cast<std::int32_t>(metal), static_cast<std::int32_t>(atomWithEnumerator(C, axial.outerEnumerator)));
-    if (C.nAtoms() != before + P.nAtoms() || link <= 0) throw platform::EAlgorithmError("Error in logic: coordinates prepare");
+    assert(C.nAtoms() == before + P.nAtoms() && link > 0);
     restoreCutBond(C, axial, link);
     return meant;
 }

@@ -179,6 +179,64 @@ TEST(CommandRegistry, EachCommandIsFoundByItsNumberAndByItsName) {
     EXPECT_EQ(findCommand("Ring1"), nullptr) << "a menu item's name";
 }
 
+// The operation each command runs and when a click on a bond flips instead, at the ends of the
+// runs of numbers alike and where a command differs from its neighbours.
+TEST(CommandRegistry, EachCommandNamesItsOperationAndItsBondFlip) {
+    struct Case {
+        std::uint16_t number;
+        Operation operation;
+        BondFlip flip;
+    };
+    const Case cases[] = {
+        {CustomTemplate, Operation::None, BondFlip::Never},
+        {Ring, Operation::Template, BondFlip::SecondClickOrRight},
+        {ScreenTemplates, Operation::Template, BondFlip::SecondClickOrRight},
+        {Normal, Operation::MakeBond, BondFlip::Never},
+        {Grid, Operation::MakeBond, BondFlip::Never},
+        {DrawCycle, Operation::DrawRing, BondFlip::Never},
+        {CustomAtom, Operation::None, BondFlip::Never},
+        {AtomC, Operation::NewAtom, BondFlip::Always},
+        {AtomAmin, Operation::Template, BondFlip::Always},
+        {AtomMetall, Operation::NewAtom, BondFlip::Always},
+        {QueryAtomList, Operation::NewAtom, BondFlip::Never},
+        {BondSingle, Operation::NewBond, BondFlip::RightButton},
+        {BondCisTrans, Operation::NewBond, BondFlip::RightButton},
+        {BondDoubleAromatic, Operation::NewBond, BondFlip::Never},
+        {StereoRS, Operation::DetermineRS, BondFlip::RightButton},
+        {StereoZE, Operation::DetermineZE, BondFlip::Never},
+        {StereoRorS, Operation::NewStereo, BondFlip::Always},
+        {StereoZorE, Operation::NewBond, BondFlip::RightButton},
+        {StereoAuto, Operation::None, BondFlip::RightButton},
+        {ResizeLikeBond, Operation::Resize, BondFlip::Never},
+        {MoveMolecule, Operation::Move, BondFlip::Never},
+        {RotateFlipGroup, Operation::Rotate, BondFlip::Never},
+        {FlipSmall, Operation::None, BondFlip::Never},
+        {RotateZ, Operation::RotateZ, BondFlip::Never},
+        {RotateClearZ, Operation::None, BondFlip::Never},
+        {MirrorExchangeGroups, Operation::Mirror, BondFlip::Never},
+        {DeleteFragment, Operation::Delete, BondFlip::Never},
+        {AttributesValence, Operation::ChangeAtom, BondFlip::Never},
+        {ShortSpeedReactionCenter, Operation::ChangeAtom, BondFlip::Never},
+        {RedrawStructure, Operation::None, BondFlip::Never},
+        {RedrawGroup, Operation::Redraw, BondFlip::Never},
+        {ShortReflectGroups, Operation::ReflectGroups, BondFlip::Never},
+        {ShortSpeedRandom, Operation::AddBrackets, BondFlip::Never},
+        {ShortSpeedHeadtoTail, Operation::ChooseBracket, BondFlip::Never},
+        {ShortSpeedDeleteBrackets, Operation::DeleteBrackets, BondFlip::Never},
+        {SpeedFastTemplates, Operation::None, BondFlip::Never},
+        {GlossaryTemplates, Operation::Template, BondFlip::Never},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(findCommand(c.number)->name);
+        EXPECT_EQ(operationOf(c.number), c.operation);
+        EXPECT_EQ(bondFlipOf(c.number), c.flip);
+    }
+    for (const CommandInfo& c : commandRegistry())
+        if (c.immediate) EXPECT_EQ(c.operation, Operation::None) << c.name << " runs at once, with no clicks";
+    EXPECT_EQ(operationOf(803), Operation::None);
+    EXPECT_EQ(bondFlipOf(803), BondFlip::Never);
+}
+
 TEST_F(CommandModelTest, TheModelRunsNoCommandThatIsArmed) {
     for (const CommandInfo& c : commandRegistry())
         if (!c.immediate) {

@@ -188,7 +188,7 @@ TEST_F(StructureFilesTest, SavedStructuresLoadBackAndALoadIntoAShownStructureOpe
     auto shown = std::make_unique<TStructureWindow>();
     shown->ReadMolecule(geometry::testing::ethanol().get());
     ASSERT_TRUE(shown->LoadStructure(mol.string(), 2));
-    EXPECT_TRUE(shown->FIsChild);
+    EXPECT_TRUE(shown->HasPasteWindow());
     EXPECT_EQ(shown->Document().molecule().nAtoms(), 3u);
 }
 
@@ -328,7 +328,7 @@ TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesA
         EXPECT_EQ(loads, c.loaded ? 1 : 0);
         EXPECT_EQ(window.Document().molecule().nAtoms(), c.atoms);
         EXPECT_EQ(window.IsModified(), c.loaded && !c.shown);
-        EXPECT_EQ(window.FIsChild, c.pasted > 0);
+        EXPECT_EQ(window.HasPasteWindow(), c.pasted > 0);
         std::uint32_t pasted = 0;
         for (const QObject* child : window.children())
             if (const auto* paste = dynamic_cast<const TStructureWindow*>(child)) pasted += paste->Document().molecule().nAtoms();

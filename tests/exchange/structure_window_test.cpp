@@ -321,7 +321,7 @@ TEST_F(StructureWindowTest, PasteWindowKeysAddSubstituteOrDropTheStructure) {
         SCOPED_TRACE(c.key);
         auto target = shownWindow("naphthalene");
         TStructureWindow* paste = target->OpenPasteWindow(*structureNamed("ethanol"));
-        EXPECT_TRUE(target->FIsChild);
+        EXPECT_TRUE(target->HasPasteWindow());
         EXPECT_EQ(paste->contentsRect().size(), QSize(180, 150));
         platform::qt::testing::screenshot(*target, "structure_window_paste_window");
         QTest::keyClick(paste, c.key);
@@ -329,7 +329,7 @@ TEST_F(StructureWindowTest, PasteWindowKeysAddSubstituteOrDropTheStructure) {
         QCoreApplication::processEvents();
         EXPECT_EQ(target->Document().molecule().nAtoms(), c.atoms);
         EXPECT_EQ(target->IsModified(), c.modified);
-        EXPECT_FALSE(target->FIsChild) << "the paste window is freed";
+        EXPECT_FALSE(target->HasPasteWindow()) << "the paste window is freed";
         EXPECT_EQ(pasteWindows(*target), 0);
     }
 }
@@ -367,7 +367,7 @@ TEST_F(StructureWindowTest, ACopiedStructurePastesIntoAnotherControlAndIntoAPast
 
     auto full = shownWindow("ethanol");
     full->PasteClipboardWindow();
-    EXPECT_TRUE(full->FIsChild);
+    EXPECT_TRUE(full->HasPasteWindow());
     EXPECT_EQ(full->Document().molecule().nAtoms(), 3u) << "the target is unchanged until the paste window is decided";
     full->ClosePasteWindow();
 }

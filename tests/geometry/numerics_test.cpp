@@ -37,8 +37,7 @@ TEST(SingularValueDecompose, RecomposesTheMatrixWithOrthonormalFactors) {
         TMatrix v;
         AllocVector(s, columns - 1);
         AllocMatrix(v, columns - 1, columns - 1);
-        SingularValueDecompose(a, 0, rows - 1, columns - 1, s, v);
-        ASSERT_EQ(MathErr(), kMathOk);
+        ASSERT_EQ(SingularValueDecompose(a, 0, rows - 1, columns - 1, s, v), DecomposeStatus::Ok);
         const TMatrix back = recompose(a, s, v);
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < columns; ++j) EXPECT_NEAR(back[i][j], original[i][j], 1e-10);
@@ -59,8 +58,7 @@ TEST(SingularValueDecompose, IdentityHasUnitValues) {
     TMatrix a = matrixOf({{1, 0}, {0, 1}});
     TVector s(2);
     TMatrix v(2, TVector(2));
-    SingularValueDecompose(a, 0, 1, 1, s, v);
-    EXPECT_EQ(MathErr(), kMathOk);
+    EXPECT_EQ(SingularValueDecompose(a, 0, 1, 1, s, v), DecomposeStatus::Ok);
     EXPECT_NEAR(s[0], 1.0, 1e-15);
     EXPECT_NEAR(s[1], 1.0, 1e-15);
     EXPECT_NEAR(std::fabs(a[0][0]), 1.0, 1e-15);
@@ -72,10 +70,16 @@ TEST(SingularValueDecompose, WideMatrixIsRefusedUntouched) {
     const TMatrix original = a;
     TVector s(3);
     TMatrix v(3, TVector(3));
-    SingularValueDecompose(a, 0, 1, 2, s, v);
-    EXPECT_EQ(MathErr(), kMathIncompatibleDimensions);
-    EXPECT_EQ(MathErrMessage(), "Incompatible matrix dimensions");
+    EXPECT_EQ(SingularValueDecompose(a, 0, 1, 2, s, v), DecomposeStatus::IncompatibleDimensions);
     EXPECT_EQ(a, original);
+}
+
+TEST(SingularValueDecompose, NonFiniteEntryDoesNotConverge) {
+    // No sweep makes a not-a-number negligible: the decomposition says so instead of answering.
+    TMatrix a = matrixOf({{1, 2}, {std::nan(""), 4}, {5, 6}});
+    TVector s(2);
+    TMatrix v(2, TVector(2));
+    EXPECT_EQ(SingularValueDecompose(a, 0, 2, 1, s, v), DecomposeStatus::NonConvergence);
 }
 
 TEST(SolveBySingularValues, RankDeficientSystemGivesTheMinimumNormSolution) {
@@ -84,8 +88,7 @@ TEST(SolveBySingularValues, RankDeficientSystemGivesTheMinimumNormSolution) {
     const TVector b = {2, 4, 6};
     TVector s(2);
     TMatrix v(2, TVector(2));
-    SingularValueDecompose(a, 0, 2, 1, s, v);
-    ASSERT_EQ(MathErr(), kMathOk);
+    ASSERT_EQ(SingularValueDecompose(a, 0, 2, 1, s, v), DecomposeStatus::Ok);
     ZeroSmallSingularValues(s, 0, 1, 1e-6);
     EXPECT_EQ(std::min(s[0], s[1]), 0.0);
     TVector x(2);
@@ -100,8 +103,7 @@ TEST(SolveBySingularValues, HonoursTheLowerBound) {
     TVector b = {99, 3, 5};
     TVector s(3, 99.0);
     TMatrix v(3, TVector(3, 99.0));
-    SingularValueDecompose(a, 1, 2, 2, s, v);
-    ASSERT_EQ(MathErr(), kMathOk);
+    ASSERT_EQ(SingularValueDecompose(a, 1, 2, 2, s, v), DecomposeStatus::Ok);
     TVector x(3, 99.0);
     SolveBySingularValues(a, s, v, b, 1, 2, 2, x);
     EXPECT_NEAR(x[1], 0.8, 1e-12);
@@ -109,7 +111,7 @@ TEST(SolveBySingularValues, HonoursTheLowerBound) {
     EXPECT_EQ(x[0], 99.0);
 }
 
-TEST(Numerics, HypotenuseAndErrorMessages) {
+TEST(Numerics, Hypotenuse) {
     EXPECT_EQ(Hypotenuse(0, 0), 0.0);
     EXPECT_DOUBLE_EQ(Hypotenuse(3, -4), 5.0);
     EXPECT_DOUBLE_EQ(Hypotenuse(1e200, 1e200), std::sqrt(2.0) * 1e200);
@@ -117,13 +119,6 @@ TEST(Numerics, HypotenuseAndErrorMessages) {
     EXPECT_DOUBLE_EQ(SignTransfer(-1.0, 2.0), -2.0);
     EXPECT_TRUE(IsNearZero(1e-17));
     EXPECT_FALSE(IsNearZero(1e-3, 1e-4));
-    SetMathError(7);
-    EXPECT_EQ(MathErrMessage(), "Non-convergence");
-    SetMathError(23);
-    EXPECT_EQ(MathErrMessage(), "");
-    SetMathError(3, "own text");
-    EXPECT_EQ(MathErrMessage(), "own text");
-    SetMathError(0);
 }
 
 }  // namespace

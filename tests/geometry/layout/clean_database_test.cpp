@@ -636,10 +636,29 @@ TEST_F(CleanDatabaseTest, CutsTheMarksCannotHoldAreRefusedBeforeAnythingIsJoined
         try {
             database_.redrawMolecule(mol);
             ADD_FAILURE() << "joined";
-        } catch (const platform::EAlgorithmError& e) {
+        } catch (const PartsDidNotJoin& e) {
             EXPECT_STREQ(e.what(), "Make molecule-bad algorithm");
         }
     }
+}
+
+// The parts the database cannot join again are the one failure the layout takes another way for:
+// the molecule is drawn all the same, every atom of it.
+TEST_F(RunDatabaseTest, PartsThatDoNotJoinAreLaidOutWithoutTheDatabase) {
+    install(bytesOf(database_));
+    // A ring of 260 atoms with a methyl at each: a cut for every methyl, more than the marks hold.
+    std::string ring = "C1(C)";
+    for (int k = 0; k < 258; ++k) ring += "C(C)";
+    ring += "C1(C)";
+    TEditedMolecule mol;
+    readSmiles(ring.c_str(), mol);
+    const std::uint32_t atoms = mol.nAtoms();
+    scramble(mol);
+    LayoutFragment(mol, 0, 0);
+    ASSERT_EQ(mol.nAtoms(), atoms);
+    for (std::uint32_t a = 1; a <= atoms; ++a)
+        EXPECT_TRUE(std::isfinite(mol.atoms().GetXCoor(a)) && std::isfinite(mol.atoms().GetYCoor(a))) << a;
+    EXPECT_GT(closestApproach(mol), 0.3);
 }
 
 }  // namespace

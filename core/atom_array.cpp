@@ -329,7 +329,7 @@ void TAtomArray::AtomZero(TSingleAtom& value) {
     value.AStereo = 0;
     value.AEnumerator = 0;
     value.FragIndex = 0;
-    setAtomLabel(value, {});
+    for (std::uint8_t& byte : value.ANum) byte = 0;  // no label
     value.AFColor = kNoColour;
     value.ABColor = kNoColour;
     for (std::uint8_t& code : value.AList) code = 0;

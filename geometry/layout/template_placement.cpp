@@ -1139,7 +1139,7 @@ std::int32_t attachAxialLigand(TEditedMolecule& C, const TSimpleMolecule& from, 
     pieceMolecule(from, axial, P, atoms);
     layoutFragment(P, 0, static_cast<std::int32_t>(atomWithEnumerator(P, axial.outerEnumerator)), route, rules);
     const std::uint32_t metal = atomWithEnumerator(C, axial.keptEnumerator);
-    const std::uint32_t before = C.nAtoms();
+    [[maybe_unused]] const std::uint32_t before = C.nAtoms();
     const std::int32_t meant =
         attachOutsideRing(C, metal, P, atomWithEnumerator(P, axial.outerEnumerator), meanBondAmongFirst(C, coreCount));
     const std::int32_t link =

@@ -231,8 +231,11 @@ TEST(CommandRegistry, EachCommandNamesItsOperationAndItsBondFlip) {
         EXPECT_EQ(operationOf(c.number), c.operation);
         EXPECT_EQ(bondFlipOf(c.number), c.flip);
     }
-    for (const CommandInfo& c : commandRegistry())
-        if (c.immediate) EXPECT_EQ(c.operation, Operation::None) << c.name << " runs at once, with no clicks";
+    for (const CommandInfo& c : commandRegistry()) {
+        if (c.immediate) {
+            EXPECT_EQ(c.operation, Operation::None) << c.name << " runs at once, with no clicks";
+        }
+    }
     EXPECT_EQ(operationOf(803), Operation::None);
     EXPECT_EQ(bondFlipOf(803), BondFlip::Never);
 }

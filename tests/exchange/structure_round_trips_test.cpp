@@ -419,9 +419,11 @@ TEST_F(StructureRoundTrips, ChargedAtomsKeepTheirHydrogensThroughEveryWriterAndF
         for (const std::string& text : {v2000, v3000}) {
             const std::vector<int> seen = hydrogensOtherReadersSee(text);
             ASSERT_EQ(seen.size(), given.nAtoms()) << text;
-            for (std::uint32_t a = 1; a <= given.nAtoms(); ++a)
-                if (seen[a - 1] >= 0)
+            for (std::uint32_t a = 1; a <= given.nAtoms(); ++a) {
+                if (seen[a - 1] >= 0) {
                     EXPECT_EQ(seen[a - 1], given.GetImplicitNH(static_cast<std::int32_t>(a))) << "atom " << a << "\n" << text;
+                }
+            }
         }
         for (const Writer& writer : writers()) {
             if ((probe.needs & writer.carries) != probe.needs) continue;

@@ -69,20 +69,41 @@ struct Case {
     std::function<void(const fs::path&)> check;  // what the files must be afterwards
 };
 
+std::function<void(const fs::path&)> unchanged(const char* file, std::string text) {
+    return [file, text](const fs::path& f) { EXPECT_EQ(readText(f / file), text) << file; };
+}
+std::function<void(const fs::path&)> absent(std::vector<const char*> files) {
+    return [files](const fs::path& f) {
+        for (const char* file : files) EXPECT_FALSE(fs::exists(f / file)) << file;
+    };
+}
+std::function<void(const fs::path&)> sdFile(std::string text) {
+    return [text](const fs::path& f) { writeText(f / "in.sdf", text); };
+}
+
+// Runs each case in a folder of its own: the tool's exit status, a line it must print, the files after.
+void runCases(const std::vector<Case>& cases, const std::string& label) {
+    const fs::path root = fs::temp_directory_path() / ("tool_failures_" + label + "_" + std::to_string(getpid()));
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = root / std::to_string(++number);
+        fs::create_directories(folder);
+        c.prepare(folder);
+        const Outcome result = run(c.command(folder));
+        EXPECT_EQ(result.status, c.status) << result.said;
+        if (!c.says.empty()) {
+            EXPECT_NE(result.said.find(c.says + "\n"), std::string::npos) << result.said;
+        }
+        if (c.check) c.check(folder);
+    }
+    fs::remove_all(root);
+}
+
 }  // namespace
 
-TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
-    const fs::path root = fs::temp_directory_path() / ("tool_failures_" + std::to_string(getpid()));
-    const std::string urb = MAKE_URB, sdr = MAKE_SDR, ldb = MAKE_LDB, inspect = MOLINSPECT, query = URB_QUERY;
-    const auto unchanged = [](const char* file, std::string text) {
-        return [file, text](const fs::path& f) { EXPECT_EQ(readText(f / file), text) << file; };
-    };
-    const auto absent = [](std::vector<const char*> files) {
-        return [files](const fs::path& f) {
-            for (const char* file : files) EXPECT_FALSE(fs::exists(f / file)) << file;
-        };
-    };
-    const auto sdFile = [](std::string text) { return [text](const fs::path& f) { writeText(f / "in.sdf", text); }; };
+TEST(ToolFailures, EachBuilderFailsLoudlyAndLeavesNothingHalfDone) {
+    const std::string urb = MAKE_URB, sdr = MAKE_SDR, ldb = MAKE_LDB;
     const pid_t ended = endedProcess();
     const std::string staleName = "out.urb.tmp" + std::to_string(ended) + "-0";
     const std::string liveName = "out.urb.tmp" + std::to_string(getpid()) + "-0";
@@ -145,6 +166,13 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
          [&](const fs::path& f) { writeText(f / "in.sdf", kTwoRecords), writeText(f / "comp.ldb.tmp", std::string(4096, 'x')); },
          [&](const fs::path& f) { return ldb + " " + q(f / "in.sdf") + " " + q(f / "comp.ldb"); }, 0,
          "make-ldb: 2 records read, 0 failed", absent({"comp.ldb.tmp", "comp.ldb.keys.sdf"})},
+    };
+    runCases(cases, "builders");
+}
+
+TEST(ToolFailures, EachReaderFailsLoudlyAndLeavesNothingHalfDone) {
+    const std::string urb = MAKE_URB, inspect = MOLINSPECT, query = URB_QUERY;
+    const std::vector<Case> cases = {
         {"molinspect: every record fails",
          sdFile(brokenMolecule() + "$$$$\n" + brokenMolecule() + "$$$$\n"),
          [&](const fs::path& f) { return inspect + " " + q(f / "in.sdf"); },
@@ -214,20 +242,7 @@ TEST(ToolFailures, EachToolFailsLoudlyAndLeavesNothingHalfDone) {
          "urb-query: 1 records read, 0 failed",
          {}},
     };
-    int number = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path folder = root / std::to_string(++number);
-        fs::create_directories(folder);
-        c.prepare(folder);
-        const Outcome result = run(c.command(folder));
-        EXPECT_EQ(result.status, c.status) << result.said;
-        if (!c.says.empty()) {
-            EXPECT_NE(result.said.find(c.says + "\n"), std::string::npos) << result.said;
-        }
-        if (c.check) c.check(folder);
-    }
-    fs::remove_all(root);
+    runCases(cases, "readers");
 }
 
 // urb-query refuses an index in one line that names the file, says what is wrong in the program's

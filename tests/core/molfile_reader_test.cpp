@@ -178,7 +178,7 @@ TEST(MolfileReader, ReportsTheLineOfEachFault) {
         {"an x no drawing reaches", header() + counts(2, 0) + atom("C") + atom("C", "1.0e308") + end(), 6,
          "X--coordinate 1.0e308"},
         {"a chiral flag beyond a byte", header() + "  1  0  0  0300  0  0  0  0  0999 V2000\n" + atom("C") + end(), 4,
-         "chiral specification 300"},
+         "Illegal chiral specification 300"},
         {"a list atom whose list holds no atom code", header() + counts(1, 0) + atom("L") + "  1 F    2   0 300\n" + end(), 6,
          "List is empty"},
         {"letters in the mass difference",

@@ -103,7 +103,7 @@ TEST(MolfileV3000, ReportsTheLineOfEachFault) {
         {"an x no drawing reaches",
          v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 1.0e308 0 0 0\nM  V30 END ATOM\n"), 8,
          "X--coordinate 1.0e308"},
-        {"a chiral flag beyond a byte", v3000("M  V30 COUNTS 1 0 0 0 300\n"), 6, "chiral specification 300"},
+        {"a chiral flag beyond a byte", v3000("M  V30 COUNTS 1 0 0 0 300\n"), 6, "Illegal chiral specification 300"},
         {"a mass far from the element's",
          v3000("M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0 MASS=200\nM  V30 END ATOM\n"), 8, "mass 200"},
         {"bond to a missing atom",

@@ -324,12 +324,7 @@ public:
     // crowding: the count of the drawing as it is; lists: lent for the relief's own.
     CrowdingRelief(TSimpleMolecule& mol, const std::vector<std::uint32_t>& bonds, const std::vector<std::uint8_t>& movable,
                    CrowdingCounter& crowding, ReliefLists& lists)
-        : mol_(mol),
-          bonds_(bonds),
-          movable_(movable),
-          crowding_(crowding),
-          lists_(lists),
-          findPart_(mol, movable, lists.partMark) {
+        : mol_(mol), bonds_(bonds), crowding_(crowding), lists_(lists), findPart_(mol, movable, lists.partMark) {
         rejectedAt_.assign(trialKey(mol.nBonds() + 1, 1, 0), 0);
         partPlace_.assign(2 * (std::size_t{mol.nBonds()} + 1), {0, 0});
         lists.partAtoms.clear();
@@ -367,7 +362,6 @@ private:
 
     TSimpleMolecule& mol_;
     const std::vector<std::uint32_t>& bonds_;
-    const std::vector<std::uint8_t>& movable_;
     CrowdingCounter& crowding_;
     ReliefLists& lists_;
     // The movable part beyond the atom at end (1 or 2) of each bond, seen from the bond's other atom:

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -515,7 +516,10 @@ void applyHydrogenCounts(TSimpleMolecule& mol, const std::vector<SmilesAtom>& re
         if (implicit == record.hydrogens + 1 && mol.atoms().GetRadical(a) == 0) {
             mol.atoms().SetRadical(a, 1);
         } else if (implicit != record.hydrogens) {
-            const int valency = mol.atoms().GetValency(a) + record.hydrogens - implicit;
+            // From the bonds, the charge and the radical rather than by the difference: a count the
+            // usual valency leaves below none ([PH+] with three carbons) differs by more than it shows.
+            const core::TAtomArray& atoms = mol.atoms();
+            const int valency = atoms.GetCurrValence(a) + std::abs(atoms.GetCharge(a)) + atoms.GetRadical(a) + record.hydrogens;
             if (valency >= 0 && valency <= kMaxValency) mol.atoms().SetValency(a, valency);
         }
         if (mol.GetImplicitNH(static_cast<std::int32_t>(a)) != record.hydrogens)

@@ -111,6 +111,28 @@ TEST(SmilesReader, BracketAtomsKeepCountsChargesAndIsotopes) {
     }
 }
 
+// A bracket's count above what the usual valency leaves: a cation whose charge takes a bond of its
+// own, a neutral atom at a higher valency. Counts as RDKit reads the same text.
+TEST(SmilesReader, BracketHydrogensBeyondTheUsualValencyAreKept) {
+    struct Case {
+        const char* text;
+        std::uint32_t atom;
+        int hydrogens;
+        const char* formula;
+    };
+    const Case cases[] = {
+        {"C[PH+](C)C", 2, 1, "C3 H10 P"}, {"[PH+](C)(C)C", 1, 1, "C3 H10 P"}, {"C[AsH+](C)C", 2, 1, "C3 H10 As"},
+        {"C[SH](C)C", 2, 1, "C3 H10 S"},  {"C[SeH](C)C", 2, 1, "C3 H10 Se"},  {"C[NH+](C)C", 2, 1, "C3 H10 N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSimpleMolecule mol;
+        read(mol, c.text);
+        EXPECT_EQ(mol.GetImplicitNH(static_cast<std::int32_t>(c.atom)), c.hydrogens);
+        EXPECT_EQ(mol.DetermineFormula(), c.formula);
+    }
+}
+
 TEST(SmilesReader, TextThatIsNotSmilesLeavesTheMoleculeAlone) {
     struct Case {
         const char* name;

@@ -585,7 +585,7 @@ void TStructureEditorForm::bracketChosen(int bracketNo) { brackets_->SetCurrentB
 
 void TStructureEditorForm::runDialog(const std::function<void()>& dialog) {
     keyboardSwitch = false;
-    const platform::ScopeExit restore([this] { keyboardSwitch = true; });
+    const platform::ScopeExit restore([] { keyboardSwitch = true; });
     dialog();
 }
 

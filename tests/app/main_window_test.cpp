@@ -378,7 +378,7 @@ TEST_F(MainWindow, FragmentDrawnInTheEditorFindsEveryBenzeneRing) {
     // The sample folder holds the editor's data files: its template sets are offered.
     tools::writeEditorData(folder_);
     TFormFormula& window = openFixture();
-    drawInEditor_ = [this](editor::forms::TFormSEDialog& dialog) {
+    drawInEditor_ = [](editor::forms::TFormSEDialog& dialog) {
         for (int templateSet = 601; templateSet <= 605; ++templateSet)
             EXPECT_TRUE(dialog.SEActive->SE->paletteButton(templateSet)->isEnabled()) << templateSet;
         drawing::benzene(dialog);

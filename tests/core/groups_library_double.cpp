@@ -23,13 +23,13 @@ constexpr Group kGroups[] = {
 };
 constexpr std::int32_t kGroupCount = sizeof(kGroups) / sizeof(kGroups[0]);
 
-// Group numbers with a fault.
-constexpr std::int32_t kTooManyAtoms = 51;
-constexpr std::int32_t kTooManyBonds = 52;
-constexpr std::int32_t kNegativeCount = 53;
-constexpr std::int32_t kNameTooLong = 54;
-constexpr std::int32_t kNegativeLength = 55;
-constexpr std::int32_t kCodesWithoutSymbol = 56;
+// Group numbers with a fault; unused in the partial double.
+[[maybe_unused]] constexpr std::int32_t kTooManyAtoms = 51;
+[[maybe_unused]] constexpr std::int32_t kTooManyBonds = 52;
+[[maybe_unused]] constexpr std::int32_t kNegativeCount = 53;
+[[maybe_unused]] constexpr std::int32_t kNameTooLong = 54;
+[[maybe_unused]] constexpr std::int32_t kNegativeLength = 55;
+[[maybe_unused]] constexpr std::int32_t kCodesWithoutSymbol = 56;
 
 // Unused in the partial double, which exports GetGroupIndex alone.
 [[maybe_unused]] const Group* group(std::int32_t number) {

@@ -16,8 +16,9 @@
 namespace {
 
 constexpr std::size_t kDefaultBlockSize = 256;
-constexpr std::size_t kGuardBytes = 64;
-constexpr char kGuard = 0x5A;
+// The export's guard after each block it lends; unused by the import library.
+[[maybe_unused]] constexpr std::size_t kGuardBytes = 64;
+[[maybe_unused]] constexpr char kGuard = 0x5A;
 
 void putText(ExchangeBlock* block, const std::string& text) {
     if (block->size == 0) return;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <set>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -18,47 +19,60 @@ namespace {
 constexpr double kTurn = 2 * std::numbers::pi;
 
 // The ways count hydrogens may leave an atom whose bonds leave at the given angles: each gap between
-// those bonds shared evenly among them, or the whole turn when there are none; where turned, each
-// even share is followed by the same turned by up to a third of its spacing either way.
-std::vector<std::vector<double>> hydrogenFans(std::vector<double> bondAngles, std::size_t count, bool turned) {
-    std::vector<std::vector<double>> fans;
-    auto fan = [&](double from, double width, double parts, double first) {
-        std::vector<double> angles;
-        for (std::size_t i = 0; i < count; ++i) angles.push_back(from + width * (first + static_cast<double>(i)) / parts);
-        fans.push_back(std::move(angles));
+// those bonds shared evenly among them, or the whole turn when there are none. Where turned, each
+// even share is followed by the same turned by up to a third of its spacing either way. widerOnly (an
+// atom of two bonds, one of them double): its hydrogen stays in the wider gap, for in the other it
+// stands on the side of the double bond that the other substituent takes, which reads as the other
+// isomer.
+struct Fan {
+    std::vector<double> angles;
+    bool turned = false;
+};
+std::vector<Fan> hydrogenFans(std::vector<double> bondAngles, std::size_t count, bool turned, bool widerOnly) {
+    std::vector<Fan> fans;
+    auto fan = [&](double from, double width, double parts, double first, bool turnedFan) {
+        Fan f{{}, turnedFan};
+        for (std::size_t i = 0; i < count; ++i) f.angles.push_back(from + width * (first + static_cast<double>(i)) / parts);
+        fans.push_back(std::move(f));
     };
     if (bondAngles.empty()) {
-        fan(0, kTurn, static_cast<double>(count), 0);
+        fan(0, kTurn, static_cast<double>(count), 0, false);
         return fans;
     }
     std::sort(bondAngles.begin(), bondAngles.end());
+    const auto gapTo = [&](std::size_t i) { return i + 1 < bondAngles.size() ? bondAngles[i + 1] : bondAngles.front() + kTurn; };
+    widerOnly = widerOnly && bondAngles.size() == 2;
+    const std::size_t wider = gapTo(0) - bondAngles[0] >= gapTo(1) - bondAngles[1] ? 0 : 1;
     for (std::size_t i = 0; i < bondAngles.size(); ++i) {
-        const double from = bondAngles[i];
-        const double to = i + 1 < bondAngles.size() ? bondAngles[i + 1] : bondAngles.front() + kTurn;
+        if (widerOnly && i != wider) continue;
+        const double from = bondAngles[i], to = gapTo(i);
         const double parts = static_cast<double>(count + 1);
-        fan(from, to - from, parts, 1);
+        fan(from, to - from, parts, 1, false);
         if (turned)
-            for (const double sixths : {-1.0, 1.0, -2.0, 2.0}) fan(from, to - from, parts, 1 + sixths / 6);
+            for (const double sixths : {-1.0, 1.0, -2.0, 2.0}) fan(from, to - from, parts, 1 + sixths / 6, true);
     }
     return fans;
 }
 
 // How a fan of hydrogens round carrier stands among the atoms drawn so far (marked in placed): its
 // crowding, the sum of inverse squared distances in bond lengths to those atoms; and, where clear,
-// before that the bonds its hydrogens' bonds cross and the atoms they stand within half a bond of.
+// before that the bonds its hydrogens' bonds cross and the atoms they stand within half a bond of, and
+// the crowding weighs more for a fan turned from the even share (which keeps a double bond's ends
+// symmetric).
 struct FanScore {
     struct Value {
         std::int32_t crossings = std::numeric_limits<std::int32_t>::max(), close = std::numeric_limits<std::int32_t>::max();
+        bool turned = true;
         double crowding = std::numeric_limits<double>::infinity();
         bool operator<(const Value& other) const {
             if (crossings != other.crossings) return crossings < other.crossings;
             if (close != other.close) return close < other.close;
-            return crowding < other.crowding;
+            return crowding * (turned ? kTurnedCrowding : 1) < other.crowding * (other.turned ? kTurnedCrowding : 1);
         }
     };
 
-    Value operator()(const std::vector<PlaneVector>& points) const {
-        Value value{0, 0, 0};
+    Value operator()(const std::vector<PlaneVector>& points, bool turned) const {
+        Value value{0, 0, turned, 0};
         const TAtomArray& atoms = mol.atoms();
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
             if (a == carrier || !placed[a]) continue;
@@ -80,6 +94,9 @@ struct FanScore {
         return value;
     }
 
+    // A fan turned from the even share counts as this much more crowded: it is taken where it stands
+    // clearly freer, not for a hair.
+    static constexpr double kTurnedCrowding = 1.5;
     // A little over half a bond: the drawing's mean bond, which judges it, is not quite this one.
     static constexpr double kCloseBonds = 0.55;
     const TSimpleMolecule& mol;
@@ -135,6 +152,7 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a) byIdentity[skeleton.atoms().GetData(a).iDummy] = a;
     // The angles of each carrier's bonds in the skeleton, before any hydrogen is added.
     std::map<std::uint32_t, std::vector<double>> bondAngles;
+    std::set<std::uint32_t> doubleBonded;  // carriers with a double bond in the skeleton
     std::map<std::uint32_t, std::vector<const Hydrogen*>> onCarrier;
     for (const Hydrogen& h : hydrogens_) onCarrier[byIdentity.at(static_cast<std::int32_t>(h.carrier))].push_back(&h);
     for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b) {
@@ -143,6 +161,7 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
             if (!onCarrier.contains(ends[i])) continue;
             const PlaneVector d = atomPosition(skeleton.atoms(), ends[1 - i]) - atomPosition(skeleton.atoms(), ends[i]);
             bondAngles[ends[i]].push_back(std::atan2(d.y, d.x));
+            if (skeleton.bonds().GetBondType(b) == chem::kDoubleBond) doubleBonded.insert(ends[i]);
         }
     }
     // Of the gaps between an atom's bonds, its hydrogens take the one where they stand clearest of
@@ -183,9 +202,10 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
         const FanScore score{skeleton, placed, carrier, bondLength, clear};
         std::vector<PlaneVector> best;
         FanScore::Value bestValue;
-        for (const std::vector<double>& fan : hydrogenFans(bondAngles[carrier], hydrogens.size(), clear)) {
-            std::vector<PlaneVector> points = positions(fan);
-            if (const FanScore::Value v = score(points); v < bestValue) bestValue = v, best = std::move(points);
+        for (const Fan& fan :
+             hydrogenFans(bondAngles[carrier], hydrogens.size(), clear, clear && doubleBonded.contains(carrier))) {
+            std::vector<PlaneVector> points = positions(fan.angles);
+            if (const FanScore::Value v = score(points, fan.turned); v < bestValue) bestValue = v, best = std::move(points);
         }
         for (std::size_t i = 0; i < hydrogens.size(); ++i) {
             placeAtom(skeleton.atoms(), hydrogens[i], best[i]);
@@ -199,7 +219,7 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     for (const std::uint32_t carrier : carriers) place(carrier);
     // A hydrogen whose fan still leaves it crossing a bond or crowding an atom (a tert-butyl's
     // methyls drawn 60 degrees apart have no fans that keep clear of each other) is turned alone about
-    // its atom, by up to 60 degrees, within its gap.
+    // its atom, by up to 60 degrees, within its gap and 15 degrees clear of the bonds that bound it.
     constexpr double kStep = std::numbers::pi / 18, kMargin = std::numbers::pi / 12;
     for (const std::uint32_t carrier : carriers) {
         const PlaneVector at = atomPosition(skeleton.atoms(), carrier);
@@ -207,7 +227,7 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
             placed[h] = false;
             const FanScore score{skeleton, placed, carrier, bondLength, true};
             const PlaneVector arm = atomPosition(skeleton.atoms(), h) - at;
-            FanScore::Value best = score({at + arm});
+            FanScore::Value best = score({at + arm}, false);
             PlaneVector kept = at + arm;
             // The room within the gap either way, short of its bonds by a margin.
             const double angle = std::atan2(arm.y, arm.x);
@@ -221,7 +241,7 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
                 const double turn = step * kStep;
                 if (step == 0 || turn >= ahead - kMargin || -turn >= behind - kMargin) continue;
                 const PlaneVector p = at + PlaneVector{std::cos(angle + turn), std::sin(angle + turn)} * length(arm);
-                if (const FanScore::Value v = score({p}); v < best) best = v, kept = p;
+                if (const FanScore::Value v = score({p}, true); v < best) best = v, kept = p;
             }
             placeAtom(skeleton.atoms(), h, kept);
             placed[h] = true;
@@ -229,9 +249,21 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     }
 }
 
-bool redrawWithHydrogensAside(const TSimpleMolecule& mol, TSimpleMolecule& drawing, RuleLayoutWork& work, const TListar& atomList,
-                              const TListar& bondList, std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
-                              std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart) {
+bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecule& other) {
+    auto crowded = [](const TSimpleMolecule& mol) {
+        const double half = mol.AverageBondLength() / 2;
+        std::int32_t count = 0;
+        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
+            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j) count += mol.interatomicDistance(i, j) < half ? 1 : 0;
+        return count;
+    };
+    return CountCrossings(drawing, false, 0) > CountCrossings(other, false, 0) || crowded(drawing) > crowded(other);
+}
+
+std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
+                                                          const TListar& atomList, const TListar& bondList,
+                                                          std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
+                                                          std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
     // Most layouts list no hydrogen atom: they are told at once.
     const std::uint32_t listedCount = std::min<std::uint32_t>(atomCount, atomList.MaxIndex());
@@ -240,7 +272,7 @@ bool redrawWithHydrogensAside(const TSimpleMolecule& mol, TSimpleMolecule& drawi
         const std::uint32_t a = atomList.GetData(i);
         anyHydrogen = a != 0 && a <= n && mol.atoms().GetPeriodicPosition(a) == chem::kHydrogen;
     }
-    if (!anyHydrogen) return false;
+    if (!anyHydrogen) return nullptr;
     std::vector<std::uint8_t> listed(n + 1, false), bondListed(m + 1, false);
     for (std::uint32_t i = 1; i <= listedCount; ++i)
         if (const std::uint32_t a = atomList.GetData(i); a != 0 && a <= n) listed[a] = true;
@@ -257,7 +289,7 @@ bool redrawWithHydrogensAside(const TSimpleMolecule& mol, TSimpleMolecule& drawi
     const ExplicitHydrogens hydrogens(mol, [&](std::uint32_t h, std::uint32_t carrier, std::uint32_t bond) {
         return listed[h] && listed[carrier] && bondListed[bond] && !anchoring(h);
     });
-    if (hydrogens.empty()) return false;
+    if (hydrogens.empty()) return nullptr;
 
     TSimpleMolecule skeleton;
     std::vector<std::uint32_t> bondNumbers;
@@ -274,7 +306,7 @@ bool redrawWithHydrogensAside(const TSimpleMolecule& mol, TSimpleMolecule& drawi
     for (std::uint32_t b = 1; b <= m; ++b)
         if (bondListed[b] && bondNumbers[b] != 0) bonds.PutData(++bondsKept, static_cast<std::uint16_t>(bondNumbers[b]));
     // A skeleton of one atom has nothing to lay out and no bond to give the hydrogens' length.
-    if (bondsKept == 0) return false;
+    if (bondsKept == 0) return nullptr;
 
     // The configurations the wedges give before the layout, centre by centre: the skeleton's layout
     // keeps those of its own wedges, but not of wedges to hydrogens it never saw.
@@ -324,7 +356,9 @@ bool redrawWithHydrogensAside(const TSimpleMolecule& mol, TSimpleMolecule& drawi
     skeleton.DefineConn();
     hydrogens.placeBack(mol, skeleton, meanLength > 0 ? meanLength : 1.0, true);
 
-    drawing.MoleculeCopy(&mol);
+    auto copy = std::make_unique<TSimpleMolecule>();
+    copy->MoleculeCopy(&mol);
+    TSimpleMolecule& drawing = *copy;
     // Into the copy of mol: every atom's place, and the bonds the skeleton's layout turned (its wedges).
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a)
         placeAtom(drawing.atoms(), static_cast<std::uint32_t>(skeleton.atoms().GetData(a).iDummy),
@@ -361,7 +395,7 @@ bool redrawWithHydrogensAside(const TSimpleMolecule& mol, TSimpleMolecule& drawi
             else if (type == chem::kWedgeDown) drawing.bonds().SetBondType(b, chem::kWedgeUp);
         }
     }
-    return true;
+    return copy;
 }
 
 }  // namespace core

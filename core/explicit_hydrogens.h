@@ -4,6 +4,7 @@
 // layout then folded its rings onto one another. They are put back round their atoms afterwards.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/molecule.h"
@@ -45,14 +46,18 @@ private:
     std::vector<bool> setAside_;  // by atom number in mol; empty where none is set aside
 };
 
-// TSimpleMolecule::Redraw of mol into drawing, a copy of it, with the listed hydrogens drawn as atoms
-// set aside: the rest is laid out as the call asks, then each hydrogen is put back round its atom
-// where it stands clearest, and a wedged centre keeps the configuration its wedges gave, a chain
-// double bond the one its hydrogen gave. False, nothing done, where no hydrogen can be set aside
-// (none listed with its atom and bond, the one an anchored mode keeps in place, or no listed bond
-// left without them).
-bool redrawWithHydrogensAside(const TSimpleMolecule& mol, TSimpleMolecule& drawing, RuleLayoutWork& work, const TListar& atomList,
-                              const TListar& bondList, std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
-                              std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart);
+// TSimpleMolecule::Redraw of a copy of mol, with the listed hydrogens drawn as atoms set aside: the
+// rest is laid out as the call asks, then each hydrogen is put back round its atom where it stands
+// clearest, and a wedged centre keeps the configuration its wedges gave, a chain double bond the one
+// its hydrogen gave. Null where no hydrogen can be set aside (none listed with its atom and bond, the
+// one an anchored mode keeps in place, or no listed bond left without them).
+std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
+                                                          const TListar& atomList, const TListar& bondList,
+                                                          std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
+                                                          std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart);
+
+// Whether drawing has more crossing bonds, or more pairs of atoms closer than half its mean bond, than
+// other: the rule layout keeps its drawing with the hydrogens as atoms then.
+bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecule& other);
 
 }  // namespace core

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/chem_codes.h"
-#include "core/crossings.h"
 #include "core/explicit_hydrogens.h"
 #include "core/molecule.h"
 #include "core/part_relief.h"
@@ -1151,23 +1150,21 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     RuleLayoutWork::Lists& lists = work.lists();
     // Hydrogens drawn as atoms (a 3-D record names them all) make nearly every ring atom
     // four-connected, and the rules then crossed bonds: a copy is laid out with them set aside and
-    // put back afterwards. Where that still leaves more crossing bonds and crowded atoms than the
-    // rules give with the hydrogens as atoms (crowded groups with no room for every hydrogen), the
-    // rules' drawing stays.
+    // put back afterwards. Where that still leaves more crossing bonds or more crowded atoms than
+    // the rules give with the hydrogens as atoms (crowded groups with no room for every hydrogen),
+    // the rules' drawing stays.
     if (!lists.hydrogensAsAtoms) {
-        TSimpleMolecule aside;
-        if (redrawWithHydrogensAside(*this, aside, work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1,
-                                     IOPT7)) {
+        if (const auto aside = redrawWithHydrogensAside(*this, work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN,
+                                                        SCHA1, SCHB1, IOPT7)) {
             lists.hydrogensAsAtoms = true;
             const platform::ScopeExit reset([&] { lists.hydrogensAsAtoms = false; });
             Redraw(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);
-            auto faults = [](const TSimpleMolecule& mol) { return CountCrossings(mol, false, mol.AverageBondLength() / 4); };
-            if (faults(aside) > faults(*this)) return;
+            if (moreCrossingsOrCrowding(*aside, *this)) return;
             for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
-                placeAtom(FAtom, a, atomPosition(aside.atoms(), a));
-                FAtom.SetZCoor(a, aside.atoms().GetZCoor(a));
+                placeAtom(FAtom, a, atomPosition(aside->atoms(), a));
+                FAtom.SetZCoor(a, aside->atoms().GetZCoor(a));
             }
-            for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) FBond.SetBondType(b, aside.bonds().GetBondType(b));
+            for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) FBond.SetBondType(b, aside->bonds().GetBondType(b));
             return;
         }
     }

@@ -112,13 +112,17 @@ TEST_F(RelayoutOfForeignDrawings, RecordsWithEveryHydrogenComeOutClean) {
 // The rule layout alone (the editor's redraw of a fragment) sets the hydrogens drawn as atoms aside
 // as the whole-molecule layout does: laid out with the rest, they crossed bonds in the two kinase
 // inhibitors (3-D records from a docking set). A hydrogen that alone gives a double bond its
-// configuration, or carries a centre's wedges, keeps them.
+// configuration, or carries a centre's wedges, keeps them; one beside a double bond's other
+// substituent (the crotyl group's) stays on the other side of the bond.
 TEST_F(RelayoutOfForeignDrawings, RuleLayoutOfRecordsWithEveryHydrogenComesOutClean) {
     const Case cases[] = {
         {"a nitrosopyrimidine kinase inhibitor", "DGWXOLHKVGDQLN-UHFFFAOYSA-N"},
         {"a kinase inhibitor", "ATUZXWVYAJNCKD-AWPPVZKDSA-N"},
         {"an imine whose NH gives its configuration", "MPAYEWNVIPXRDP-NSCUHMNNSA-N"},
         {"trans-decalin wedged at its hydrogens", "NNBZCPXTIHJBJL-AOOOYVTPSA-N"},
+        {"a crotyl xanthine drawn with every hydrogen", "UFEBCZQYCHFGTD-SNAWJCMRSA-N"},
+        {"lactonitrile wedged at its hydrogen", "WOFDVDFSGLBFAC-GSVOUGTGSA-N"},
+        {"2-phenylpyrrolidine wedged at its hydrogen", "JUTDHSGANMHVIC-SNVBAGLBSA-N"},
     };
     auto records = testing::loadSdFile(TEST_DATA "/every_hydrogen_rule_layout.sdf");
     ASSERT_EQ(records.size(), std::size(cases));

@@ -77,9 +77,17 @@ struct FanScore {
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
             if (a == carrier || !placed[a]) continue;
             for (const PlaneVector& p : points) {
-                const double d = length(atomPosition(atoms, a) - p) / bondLength;
-                value.crowding += 1 / std::max(d * d, 1e-6);
-                if (clear && d < kCloseBonds) ++value.close;
+                const PlaneVector v = atomPosition(atoms, a) - p;
+                // The rule layout's many fans are measured in squares; the whole-molecule layout's
+                // drawings stay as its lengths made them.
+                double squared;
+                if (clear) squared = (v.x * v.x + v.y * v.y) / (bondLength * bondLength);
+                else {
+                    const double d = length(v) / bondLength;
+                    squared = d * d;
+                }
+                value.crowding += 1 / std::max(squared, 1e-6);
+                if (clear && squared < kCloseBonds * kCloseBonds) ++value.close;
             }
         }
         if (!clear) return value;
@@ -202,10 +210,16 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
         const FanScore score{skeleton, placed, carrier, bondLength, clear};
         std::vector<PlaneVector> best;
         FanScore::Value bestValue;
-        for (const Fan& fan :
-             hydrogenFans(bondAngles[carrier], hydrogens.size(), clear, clear && doubleBonded.contains(carrier))) {
-            std::vector<PlaneVector> points = positions(fan.angles);
-            if (const FanScore::Value v = score(points, fan.turned); v < bestValue) bestValue = v, best = std::move(points);
+        // The turned fans are tried where no even share keeps clear.
+        const std::vector<Fan> fans =
+            hydrogenFans(bondAngles[carrier], hydrogens.size(), clear, clear && doubleBonded.contains(carrier));
+        for (const bool turned : {false, true}) {
+            if (turned && bestValue.crossings == 0 && bestValue.close == 0) break;
+            for (const Fan& fan : fans) {
+                if (fan.turned != turned) continue;
+                std::vector<PlaneVector> points = positions(fan.angles);
+                if (const FanScore::Value v = score(points, fan.turned); v < bestValue) bestValue = v, best = std::move(points);
+            }
         }
         for (std::size_t i = 0; i < hydrogens.size(); ++i) {
             placeAtom(skeleton.atoms(), hydrogens[i], best[i]);
@@ -251,10 +265,14 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
 
 bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecule& other) {
     auto crowded = [](const TSimpleMolecule& mol) {
-        const double half = mol.AverageBondLength() / 2;
+        const double half = mol.AverageBondLength() / 2, reach = half * half;
+        const std::vector<PlaneVector> at = atomPositions(mol.atoms());
         std::int32_t count = 0;
-        for (std::uint32_t i = 1; i <= mol.nAtoms(); ++i)
-            for (std::uint32_t j = i + 1; j <= mol.nAtoms(); ++j) count += mol.interatomicDistance(i, j) < half ? 1 : 0;
+        for (std::uint32_t i = 1; i < at.size(); ++i)
+            for (std::uint32_t j = i + 1; j < at.size(); ++j) {
+                const PlaneVector d = at[i] - at[j];
+                count += d.x * d.x + d.y * d.y < reach ? 1 : 0;
+            }
         return count;
     };
     return CountCrossings(drawing, false, 0) > CountCrossings(other, false, 0) || crowded(drawing) > crowded(other);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/explicit_hydrogens.h"
 #include "core/molecule.h"
 #include "core/part_relief.h"
 #include "core/plane_vector.h"
@@ -20,6 +21,7 @@
 #include "core/ring_store.h"
 #include "core/rule_layout_work.h"
 #include "core/smallest_rings.h"
+#include "platform/scope_exit.h"
 
 namespace core {
 
@@ -128,6 +130,8 @@ struct RuleLayoutWork::Lists {
     std::vector<std::uint32_t> branchQueue[2];
     CrowdingLists crowding;
     ReliefLists relief;
+    // Set while hydrogens drawn as atoms are laid out with the rest, for the drawing to compare.
+    bool hydrogensAsAtoms = false;
 };
 
 RuleLayoutWork::RuleLayoutWork() : lists_(std::make_unique<Lists>()) {}
@@ -1144,6 +1148,26 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
                              std::uint16_t SCHB1, bool IOPT7, bool perceived) {
     if (AtomClean == 0 || BondClean == 0) return;
     RuleLayoutWork::Lists& lists = work.lists();
+    // Hydrogens drawn as atoms (a 3-D record names them all) make nearly every ring atom
+    // four-connected, and the rules then crossed bonds: a copy is laid out with them set aside and
+    // put back afterwards. Where that still leaves more crossing bonds or more crowded atoms than
+    // the rules give with the hydrogens as atoms (crowded groups with no room for every hydrogen),
+    // the rules' drawing stays.
+    if (!lists.hydrogensAsAtoms) {
+        if (const auto aside = redrawWithHydrogensAside(*this, work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN,
+                                                        SCHA1, SCHB1, IOPT7)) {
+            lists.hydrogensAsAtoms = true;
+            const platform::ScopeExit reset([&] { lists.hydrogensAsAtoms = false; });
+            Redraw(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);
+            if (moreCrossingsOrCrowding(*aside, *this)) return;
+            for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
+                placeAtom(FAtom, a, atomPosition(aside->atoms(), a));
+                FAtom.SetZCoor(a, aside->atoms().GetZCoor(a));
+            }
+            for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) FBond.SetBondType(b, aside->bonds().GetBondType(b));
+            return;
+        }
+    }
     cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, lists);
     const std::vector<std::uint32_t>&atoms = lists.atoms, &bonds = lists.bonds;
     const std::vector<std::uint8_t>& movable = lists.movable;

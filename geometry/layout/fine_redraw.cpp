@@ -13,13 +13,13 @@
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
+#include "core/explicit_hydrogens.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
 #include "core/wedge_choice.h"
 #include "geometry/layout/clean_database.h"
 #include "geometry/layout/crossings_and_flips.h"
 #include "geometry/layout/crowding_relief.h"
-#include "geometry/layout/explicit_hydrogens.h"
 #include "geometry/layout/layout_steps.h"
 #include "geometry/layout/layout_templates.h"
 #include "geometry/layout/metal_centre_layout.h"
@@ -1025,7 +1025,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
 
     // The working copy holds M's atoms and bonds alone, as each fragment cut from it would, but for
     // the hydrogens drawn as atoms, which are put back once the rest is laid out.
-    const ExplicitHydrogens hydrogens(M);
+    const core::ExplicitHydrogens hydrogens(M);
     TEditedMolecule W;
     if (hydrogens.empty()) {
         M.atoms().AssignTo(W.atoms());

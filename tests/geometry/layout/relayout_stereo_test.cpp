@@ -109,6 +109,40 @@ TEST_F(RelayoutOfForeignDrawings, RecordsWithEveryHydrogenComeOutClean) {
     }
 }
 
+// The rule layout alone (the editor's redraw of a fragment) sets the hydrogens drawn as atoms aside
+// as the whole-molecule layout does: laid out with the rest, they crossed bonds in the two kinase
+// inhibitors (3-D records from a docking set). A hydrogen that alone gives a double bond its
+// configuration, or carries a centre's wedges, keeps them; one beside a double bond's other
+// substituent (the crotyl group's) stays on the other side of the bond.
+TEST_F(RelayoutOfForeignDrawings, RuleLayoutOfRecordsWithEveryHydrogenComesOutClean) {
+    const Case cases[] = {
+        {"a nitrosopyrimidine kinase inhibitor", "DGWXOLHKVGDQLN-UHFFFAOYSA-N"},
+        {"a kinase inhibitor", "ATUZXWVYAJNCKD-AWPPVZKDSA-N"},
+        {"an imine whose NH gives its configuration", "MPAYEWNVIPXRDP-NSCUHMNNSA-N"},
+        {"trans-decalin wedged at its hydrogens", "NNBZCPXTIHJBJL-AOOOYVTPSA-N"},
+        {"a crotyl xanthine drawn with every hydrogen", "UFEBCZQYCHFGTD-SNAWJCMRSA-N"},
+        {"lactonitrile wedged at its hydrogen", "WOFDVDFSGLBFAC-GSVOUGTGSA-N"},
+        {"2-phenylpyrrolidine wedged at its hydrogen", "JUTDHSGANMHVIC-SNVBAGLBSA-N"},
+    };
+    auto records = testing::loadSdFile(TEST_DATA "/every_hydrogen_rule_layout.sdf");
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(records[i].name, cases[i].name);
+        core::TSimpleMolecule& mol = *records[i].mol;
+        mol.DefineConn();
+        ASSERT_EQ(MoleculeToInChIKey(mol, false), cases[i].key) << "as read";
+        mol.RedrawMolecule();
+        mol.DefineConn();
+        EXPECT_EQ(MoleculeToInChIKey(mol, false), cases[i].key);
+        const double mean = mol.AverageBondLength();
+        EXPECT_EQ(core::CountCrossings(mol, false, 0), 0);
+        for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+            for (std::uint32_t b = a + 1; b <= mol.nAtoms(); ++b)
+                EXPECT_GE(mol.interatomicDistance(a, b), mean / 2) << "atoms " << a << " and " << b;
+    }
+}
+
 // A 3-D record laid out anew is a drawing in the plane: a z kept beside the new x and y would be
 // read by other programs as a shape in space, with centres the wedges contradict. Both layouts, the
 // whole-molecule one and the rule layout the editor calls, leave every atom at z 0, and the key.

@@ -1,0 +1,63 @@
+#pragma once
+// Hydrogens drawn as atoms, set aside while the rest of the molecule is laid out: a record that
+// names every hydrogen (as 3-D files do) makes nearly every ring atom four-connected, and the
+// layout then folded its rings onto one another. They are put back round their atoms afterwards.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/molecule.h"
+#include "core/redraw_modes.h"
+
+namespace core {
+
+class ExplicitHydrogens {
+public:
+    // The hydrogens of mol bound to one atom that is no hydrogen itself. mol's connection table
+    // must be current.
+    explicit ExplicitHydrogens(const TSimpleMolecule& mol);
+    // Those of them that setAside(hydrogen, its atom, their bond) allows.
+    using Choice = std::function<bool(std::uint32_t hydrogen, std::uint32_t carrier, std::uint32_t bond)>;
+    ExplicitHydrogens(const TSimpleMolecule& mol, const Choice& setAside);
+
+    [[nodiscard]] bool empty() const { return hydrogens_.empty(); }
+    [[nodiscard]] bool setAside(std::uint32_t atom) const { return atom < setAside_.size() && setAside_[atom]; }
+
+    // mol's atoms but those hydrogens, with the bonds between them, into skeleton; each atom's
+    // identity (its iDummy) is its number in mol. bondNumbers, when given, receives the number in
+    // skeleton of each bond of mol (bondNumbers[b] for bond b, 0 for a bond set aside).
+    void copySkeleton(const TSimpleMolecule& mol, TSimpleMolecule& skeleton,
+                      std::vector<std::uint32_t>* bondNumbers = nullptr) const;
+
+    // Appends the hydrogens, with their bonds from mol, to the laid-out skeleton, each at bondLength
+    // from its atom in the widest gap between that atom's bonds (several share it evenly), with its
+    // identity; the skeleton's connection table must be current. clear (the rule layout, which has no
+    // flips to mend the drawing after it): a fan of hydrogens may also turn within its gap, one that
+    // crosses a bond or comes within half a bond of an atom is taken only where every one does, and
+    // each atom's hydrogens are placed once more among all the others.
+    void placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength, bool clear = false) const;
+
+private:
+    struct Hydrogen {
+        std::uint32_t atom = 0, carrier = 0, bond = 0;  // numbers in mol
+    };
+    std::vector<Hydrogen> hydrogens_;
+    std::vector<bool> setAside_;  // by atom number in mol; empty where none is set aside
+};
+
+// TSimpleMolecule::Redraw of a copy of mol, with the listed hydrogens drawn as atoms set aside: the
+// rest is laid out as the call asks, then each hydrogen is put back round its atom where it stands
+// clearest, and a wedged centre keeps the configuration its wedges gave, a chain double bond the one
+// its hydrogen gave. Null where no hydrogen can be set aside (none listed with its atom and bond, the
+// one an anchored mode keeps in place, or no listed bond left without them).
+std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
+                                                          const TListar& atomList, const TListar& bondList,
+                                                          std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
+                                                          std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart);
+
+// Whether drawing has more crossing bonds, or more pairs of atoms closer than half its mean bond, than
+// other: the rule layout keeps its drawing with the hydrogens as atoms then.
+bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecule& other);
+
+}  // namespace core

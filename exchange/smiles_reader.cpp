@@ -314,8 +314,10 @@ std::size_t SmilesParser::bracketAtom(SmilesAtom& atom, std::vector<int>& labels
 }
 
 void SmilesParser::ringLabels() {
-    // The bond symbol written before the run applies to each of its labels.
-    const int order = explicitOrder_ ? order_ : kNoBond;
+    // The bond symbol written before the run is the first label's: "C=12" closes ring 1 by a double
+    // bond and ring 2 by the bond its atoms imply (each label may have a symbol of its own, "C=1-2").
+    int order = explicitOrder_ ? order_ : kNoBond;
+    char direction = direction_;
     while (pos_ < text_.size() && (isDigit(text_[pos_]) || text_[pos_] == '%')) {
         int label;
         if (text_[pos_] == '%') {
@@ -326,7 +328,9 @@ void SmilesParser::ringLabels() {
         } else {
             label = text_[pos_++] - '0';
         }
-        openOrClose(previous_, label, order, direction_);
+        openOrClose(previous_, label, order, direction);
+        order = kNoBond;
+        direction = 0;
     }
     order_ = implicitOrder(previous_);
     explicitOrder_ = false;

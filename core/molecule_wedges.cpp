@@ -316,6 +316,50 @@ bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
     return leastEdgePlaneSine(p) < kLeastTetrahedronSine;
 }
 
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre) {
+    return wedgeLeavesCentreOpen(mol, centre) ? 0 : drawnParity(mol, centre);
+}
+
+bool wedgeReadAs(TSimpleMolecule& mol, std::uint32_t centre, std::int32_t parity, std::uint32_t preferred) {
+    const TAtomArray& FAtom = mol.atoms();
+    TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms()) || parity < 1 || parity > 2) return false;
+    std::vector<std::uint32_t> bonds;
+    std::vector<TSingleBond> before;
+    std::uint32_t wedge = 0;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        if (FBond.GetAtomNumber(b, 1) != centre && FBond.GetAtomNumber(b, 2) != centre) continue;
+        const int type = FBond.GetBondType(b);
+        if (isWedge(type) && FBond.GetAtomNumber(b, 1) == centre) {
+            if (wedge != 0) return false;
+            wedge = b;
+        }
+        bonds.push_back(b);
+        before.push_back(FBond.GetData(b));
+    }
+    // The preferred bond first, then those a wedge reads clearly on: the reading of the InChI library
+    // decides, but of two bonds it reads alike the clear one reads so to every other reader too.
+    std::vector<std::uint32_t> order;
+    if (std::find(bonds.begin(), bonds.end(), preferred) != bonds.end()) order.push_back(preferred);
+    for (const bool clear : {true, false})
+        for (std::uint32_t b : bonds)
+            if (b != preferred && wedgeReadsClearly(mol, static_cast<std::int32_t>(centre), b) == clear) order.push_back(b);
+    if (wedge != 0) FBond.SetBondType(wedge, kSingleBond);
+    for (std::uint32_t b : order) {
+        // A bond another centre's wedge starts on is not free, nor a double bond.
+        if (FBond.GetBondType(b) != kSingleBond) continue;
+        const TSingleBond saved = FBond.GetData(b);
+        orientFrom(FBond, b, static_cast<std::uint16_t>(centre));
+        for (const int type : {kWedgeUp, kWedgeDown}) {
+            FBond.SetBondType(b, static_cast<std::uint8_t>(type));
+            if (readParity(mol, centre) == parity) return true;
+        }
+        FBond.PutData(b, saved);
+    }
+    for (std::size_t k = 0; k < bonds.size(); ++k) FBond.PutData(bonds[k], before[k]);
+    return false;
+}
+
 bool moveUnclearWedges(TSimpleMolecule& mol) {
     mol.DefineConn();
     const TAtomArray& FAtom = mol.atoms();

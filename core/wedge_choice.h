@@ -40,6 +40,15 @@ std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre);
 // corner. Other programs draw such centres; our own reading of the wedge gives them a configuration
 // all the same. False for a centre of no wedge or more than one. DefineConn must be current.
 bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre);
+// The parity the InChI library reads from the wedges at `centre`: drawnParity, or 0 where
+// wedgeLeavesCentreOpen. DefineConn must be current.
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre);
+// Puts the one wedge of `centre` where the InChI library reads `parity` (1 or 2, by the neighbours'
+// atom numbers) from it: on `preferred` when a wedge there, up or down, reads so; else on another
+// single bond of the centre, those a wedge reads clearly on first. A wedge the centre had goes. True
+// when some bond reads the parity; else the bonds stay as they were. Not for a centre with more than
+// one wedge. DefineConn must be current.
+bool wedgeReadAs(TSimpleMolecule& mol, std::uint32_t centre, std::int32_t parity, std::uint32_t preferred);
 // Every centre whose one wedge no longer reads clearly (after a new layout) gets it on a bond that
 // does, with the parity it had as drawnParity reads it (the drawing spread where no bond does); true when a wedge moved.
 // Runs DefineConn.

@@ -759,8 +759,17 @@ void placeWedges(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records) {
         const int parity = mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), true);
         for (std::size_t k = 0; k < order.size(); ++k) mol.atoms().SetEnumerator(order[k], saved[k]);
         const int wanted = (record.chirality == 1) != flip ? kParityOfAnticlockwise : kParityOfClockwise;
-        if (parity <= 0) mol.bonds().SetBondType(wedge, kSingleBond);
-        else if (parity != wanted) mol.bonds().SetBondType(wedge, kWedgeDown);
+        if (parity <= 0) {
+            mol.bonds().SetBondType(wedge, kSingleBond);
+            continue;
+        }
+        if (parity != wanted) mol.bonds().SetBondType(wedge, kWedgeDown);
+        // Checked as the InChI library reads the drawing: where it reads the centre open or the
+        // other way (neighbours nearly in line, all but the wedged one in rings), another bond of
+        // the centre takes the wedge.
+        const std::int32_t meant =
+            mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), false);
+        if (core::readParity(mol, centre) != meant) core::wedgeReadAs(mol, centre, meant, wedge);
     }
 }
 

@@ -266,6 +266,10 @@ namespace {
 // plain neighbours of a three-neighbour centre must miss a straight line, and the least sine between
 // an edge of the neighbours' tetrahedron and the plane of two others at their corner.
 constexpr double kLeastBendFromStraight = 0.1;
+// Two plain neighbours of a three-neighbour centre drawn within this angle of one ray leave it open
+// wherever the wedge points (the library's own limit lies between this and 0.043 radian, by the
+// wedge's direction).
+constexpr double kLeastAngleFromOneRay = 0.03;
 constexpr double kLeastTetrahedronSine = 0.03;
 
 // The least sine, over the corners of the tetrahedron p and each of their three edges, between the
@@ -312,7 +316,10 @@ bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
         if (n == wedged) p[3] = {u.x, u.y, FBond.GetBondType(wedge) == kWedgeUp ? 1.0 : -1.0};
         else p[plain++] = {u.x, u.y, 0};
     }
-    if (nb == 3) return dot3(p[0], p[1]) < -std::cos(kLeastBendFromStraight);
+    if (nb == 3) {
+        const double cosine = dot3(p[0], p[1]);
+        return cosine < -std::cos(kLeastBendFromStraight) || cosine > std::cos(kLeastAngleFromOneRay);
+    }
     return leastEdgePlaneSine(p) < kLeastTetrahedronSine;
 }
 

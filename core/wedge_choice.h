@@ -35,10 +35,10 @@ std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre,
 std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre);
 // Whether the one wedge starting at `centre` leaves it without a configuration as the InChI library
 // reads the drawing: three neighbours whose two plain ones stand within 0.1 radian of a straight
-// line, or four whose tetrahedron (directions of unit length, the wedged one a unit up or down) is
-// so flat that one of its edges lies within a sine of 0.03 of the plane of two others at their
-// corner. Other programs draw such centres; our own reading of the wedge gives them a configuration
-// all the same. False for a centre of no wedge or more than one. DefineConn must be current.
+// line or within 0.03 radian of one ray, or four whose tetrahedron (directions of unit length, the wedged one a unit up or down)
+// is so flat that one of its edges lies within a sine of 0.03 of the plane of two others at their corner. Other programs draw
+// such centres; our own reading of the wedge gives them a configuration all the same. False for a centre of no wedge or more than
+// one. DefineConn must be current.
 bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre);
 // The parity the InChI library reads from the wedges at `centre`: drawnParity, or 0 where
 // wedgeLeavesCentreOpen. DefineConn must be current.

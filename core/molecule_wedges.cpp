@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -224,13 +225,13 @@ std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre,
     return clearWedgeBond(mol, centre, chosen);
 }
 
-std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
+namespace {
+
+// drawnParity of a centre of three neighbours whose wedges starting at it are `wedges`.
+std::int32_t parityOfThree(const TSimpleMolecule& mol, std::uint32_t centre, std::span<const std::uint32_t> wedges) {
     const TAtomArray& FAtom = mol.atoms();
     const TBondArray& FBond = mol.bonds();
-    if (!validAtom(centre, FAtom.NAtoms())) return 0;
-    const int nb = FAtom.GetNB(centre);
-    if (nb == 4) return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), 0, false);
-    if (nb != 3) return 0;
+    if (wedges.empty()) return 0;
     std::array<std::uint32_t, 3> n{};
     for (int k = 0; k < 3; ++k) n[k] = FAtom.GetAC(centre, k + 1);
     std::sort(n.begin(), n.end());
@@ -243,21 +244,32 @@ std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
     }
     const double rise = bondSum / 3;
     if (!(rise > 0)) return 0;
-    bool wedged = false;
-    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
-        const int type = FBond.GetBondType(b);
-        if (!isWedge(type) || FBond.GetAtomNumber(b, 1) != centre) continue;
+    for (const std::uint32_t b : wedges) {
         const std::uint32_t far = FBond.GetAtomNumber(b, 2);
         for (int k = 0; k < 3; ++k)
-            if (n[k] == far) v[k].z = type == kWedgeUp ? rise : -rise;
-        wedged = true;
+            if (n[k] == far) v[k].z = FBond.GetBondType(b) == kWedgeUp ? rise : -rise;
     }
-    if (!wedged) return 0;
     // The hydrogen opposite the three neighbours; the sense as wedgesFromThreeDimensions takes it.
     v[3] = {-(v[0].x + v[1].x + v[2].x), -(v[0].y + v[1].y + v[2].y), -(v[0].z + v[1].z + v[2].z)};
     const double volume = dot3(crossProduct(minus(v[1], v[0]), minus(v[2], v[0])), v[3]);
     if (!(std::abs(volume) > kFlatDrawing * rise * rise * rise)) return 0;
     return volume > 0 ? 2 : 1;
+}
+
+}  // namespace
+
+std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms())) return 0;
+    const int nb = FAtom.GetNB(centre);
+    if (nb == 4) return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), 0, false);
+    if (nb != 3) return 0;
+    std::array<std::uint32_t, 3> wedges{};
+    std::size_t count = 0;
+    for (std::uint32_t b = 1; b <= FBond.NBonds() && count < wedges.size(); ++b)
+        if (isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == centre) wedges[count++] = b;
+    return parityOfThree(mol, centre, std::span(wedges.data(), count));
 }
 
 namespace {
@@ -293,19 +305,13 @@ double leastEdgePlaneSine(const std::array<Vec3, 4>& p) {
 
 }  // namespace
 
-bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
+namespace {
+
+// wedgeLeavesCentreOpen of a centre of three or four neighbours whose one wedge is `wedge`.
+bool openWithWedge(const TSimpleMolecule& mol, std::uint32_t centre, std::uint32_t wedge) {
     const TAtomArray& FAtom = mol.atoms();
     const TBondArray& FBond = mol.bonds();
-    if (!validAtom(centre, FAtom.NAtoms())) return false;
     const int nb = FAtom.GetNB(centre);
-    if (nb != 3 && nb != 4) return false;
-    std::uint32_t wedge = 0;
-    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
-        if (!isWedge(FBond.GetBondType(b)) || FBond.GetAtomNumber(b, 1) != centre) continue;
-        if (wedge != 0) return false;
-        wedge = b;
-    }
-    if (wedge == 0) return false;
     const std::uint32_t wedged = FBond.GetAtomNumber(wedge, 2);
     std::array<Vec3, 4> p{};
     int plain = 0;
@@ -323,8 +329,37 @@ bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
     return leastEdgePlaneSine(p) < kLeastTetrahedronSine;
 }
 
+}  // namespace
+
+bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms())) return false;
+    const int nb = FAtom.GetNB(centre);
+    if (nb != 3 && nb != 4) return false;
+    std::uint32_t wedge = 0;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        if (!isWedge(FBond.GetBondType(b)) || FBond.GetAtomNumber(b, 1) != centre) continue;
+        if (wedge != 0) return false;
+        wedge = b;
+    }
+    return wedge != 0 && openWithWedge(mol, centre, wedge);
+}
+
 std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre) {
     return wedgeLeavesCentreOpen(mol, centre) ? 0 : drawnParity(mol, centre);
+}
+
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre, std::uint32_t wedge) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms()) || wedge < 1 || wedge > FBond.NBonds() || !isWedge(FBond.GetBondType(wedge)) ||
+        FBond.GetAtomNumber(wedge, 1) != centre)
+        return 0;
+    const int nb = FAtom.GetNB(centre);
+    if ((nb != 3 && nb != 4) || openWithWedge(mol, centre, wedge)) return 0;
+    if (nb == 4) return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), false);
+    return parityOfThree(mol, centre, std::span(&wedge, 1));
 }
 
 bool wedgeReadAs(TSimpleMolecule& mol, std::uint32_t centre, std::int32_t parity, std::uint32_t preferred) {
@@ -358,8 +393,8 @@ bool wedgeReadAs(TSimpleMolecule& mol, std::uint32_t centre, std::int32_t parity
         const TSingleBond saved = FBond.GetData(b);
         orientFrom(FBond, b, static_cast<std::uint16_t>(centre));
         for (const int type : {kWedgeUp, kWedgeDown}) {
-            FBond.SetBondType(b, static_cast<std::uint8_t>(type));
-            if (readParity(mol, centre) == parity) return true;
+            FBond.SetBondType(b, type);
+            if (readParity(mol, centre, b) == parity) return true;
         }
         FBond.PutData(b, saved);
     }

@@ -43,6 +43,9 @@ bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre);
 // The parity the InChI library reads from the wedges at `centre`: drawnParity, or 0 where
 // wedgeLeavesCentreOpen. DefineConn must be current.
 std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre);
+// readParity of a centre whose one wedge is `wedge` (a wedge starting at it), without looking for
+// it among all the bonds; 0 when `wedge` is no such wedge.
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre, std::uint32_t wedge);
 // Puts the one wedge of `centre` where the InChI library reads `parity` (1 or 2, by the neighbours'
 // atom numbers) from it: on `preferred` when a wedge there, up or down, reads so; else on another
 // single bond of the centre, those a wedge reads clearly on first. A wedge the centre had goes. True

@@ -769,7 +769,7 @@ void placeWedges(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records) {
         // the centre takes the wedge.
         const std::int32_t meant =
             mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), false);
-        if (core::readParity(mol, centre) != meant) core::wedgeReadAs(mol, centre, meant, wedge);
+        if (core::readParity(mol, centre, wedge) != meant) core::wedgeReadAs(mol, centre, meant, wedge);
     }
 }
 

@@ -128,7 +128,7 @@ void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& s
             const std::int32_t parity = core::readParity(M, record.centre);
             if (parity == record.parity) continue;
             // The new drawing leaves the centre open where its wedge stands (its other neighbours
-            // now drawn in line): the wedge goes where it reads the configuration again.
+            // now drawn in line, or on one ray): the wedge goes where it reads the configuration again.
             if (parity == 0) {
                 core::wedgeReadAs(M, record.centre, record.parity, record.bond);
                 continue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/chem_codes.h"
@@ -224,13 +225,13 @@ std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre,
     return clearWedgeBond(mol, centre, chosen);
 }
 
-std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
+namespace {
+
+// drawnParity of a centre of three neighbours whose wedges starting at it are `wedges`.
+std::int32_t parityOfThree(const TSimpleMolecule& mol, std::uint32_t centre, std::span<const std::uint32_t> wedges) {
     const TAtomArray& FAtom = mol.atoms();
     const TBondArray& FBond = mol.bonds();
-    if (!validAtom(centre, FAtom.NAtoms())) return 0;
-    const int nb = FAtom.GetNB(centre);
-    if (nb == 4) return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), 0, false);
-    if (nb != 3) return 0;
+    if (wedges.empty()) return 0;
     std::array<std::uint32_t, 3> n{};
     for (int k = 0; k < 3; ++k) n[k] = FAtom.GetAC(centre, k + 1);
     std::sort(n.begin(), n.end());
@@ -243,21 +244,32 @@ std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
     }
     const double rise = bondSum / 3;
     if (!(rise > 0)) return 0;
-    bool wedged = false;
-    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
-        const int type = FBond.GetBondType(b);
-        if (!isWedge(type) || FBond.GetAtomNumber(b, 1) != centre) continue;
+    for (const std::uint32_t b : wedges) {
         const std::uint32_t far = FBond.GetAtomNumber(b, 2);
         for (int k = 0; k < 3; ++k)
-            if (n[k] == far) v[k].z = type == kWedgeUp ? rise : -rise;
-        wedged = true;
+            if (n[k] == far) v[k].z = FBond.GetBondType(b) == kWedgeUp ? rise : -rise;
     }
-    if (!wedged) return 0;
     // The hydrogen opposite the three neighbours; the sense as wedgesFromThreeDimensions takes it.
     v[3] = {-(v[0].x + v[1].x + v[2].x), -(v[0].y + v[1].y + v[2].y), -(v[0].z + v[1].z + v[2].z)};
     const double volume = dot3(crossProduct(minus(v[1], v[0]), minus(v[2], v[0])), v[3]);
     if (!(std::abs(volume) > kFlatDrawing * rise * rise * rise)) return 0;
     return volume > 0 ? 2 : 1;
+}
+
+}  // namespace
+
+std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms())) return 0;
+    const int nb = FAtom.GetNB(centre);
+    if (nb == 4) return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), 0, false);
+    if (nb != 3) return 0;
+    std::array<std::uint32_t, 3> wedges{};
+    std::size_t count = 0;
+    for (std::uint32_t b = 1; b <= FBond.NBonds() && count < wedges.size(); ++b)
+        if (isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == centre) wedges[count++] = b;
+    return parityOfThree(mol, centre, std::span(wedges.data(), count));
 }
 
 namespace {
@@ -266,6 +278,10 @@ namespace {
 // plain neighbours of a three-neighbour centre must miss a straight line, and the least sine between
 // an edge of the neighbours' tetrahedron and the plane of two others at their corner.
 constexpr double kLeastBendFromStraight = 0.1;
+// Two plain neighbours of a three-neighbour centre drawn within this angle of one ray leave it open
+// wherever the wedge points (the library's own limit lies between this and 0.043 radian, by the
+// wedge's direction).
+constexpr double kLeastAngleFromOneRay = 0.03;
 constexpr double kLeastTetrahedronSine = 0.03;
 
 // The least sine, over the corners of the tetrahedron p and each of their three edges, between the
@@ -289,6 +305,32 @@ double leastEdgePlaneSine(const std::array<Vec3, 4>& p) {
 
 }  // namespace
 
+namespace {
+
+// wedgeLeavesCentreOpen of a centre of three or four neighbours whose one wedge is `wedge`.
+bool openWithWedge(const TSimpleMolecule& mol, std::uint32_t centre, std::uint32_t wedge) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    const int nb = FAtom.GetNB(centre);
+    const std::uint32_t wedged = FBond.GetAtomNumber(wedge, 2);
+    std::array<Vec3, 4> p{};
+    int plain = 0;
+    for (int k = 0; k < nb; ++k) {
+        const std::uint32_t n = FAtom.GetAC(centre, k + 1);
+        const Vec2 u = unitVector(FAtom, centre, n);
+        if (u.x == 0 && u.y == 0) return true;
+        if (n == wedged) p[3] = {u.x, u.y, FBond.GetBondType(wedge) == kWedgeUp ? 1.0 : -1.0};
+        else p[plain++] = {u.x, u.y, 0};
+    }
+    if (nb == 3) {
+        const double cosine = dot3(p[0], p[1]);
+        return cosine < -std::cos(kLeastBendFromStraight) || cosine > std::cos(kLeastAngleFromOneRay);
+    }
+    return leastEdgePlaneSine(p) < kLeastTetrahedronSine;
+}
+
+}  // namespace
+
 bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
     const TAtomArray& FAtom = mol.atoms();
     const TBondArray& FBond = mol.bonds();
@@ -301,19 +343,63 @@ bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre) {
         if (wedge != 0) return false;
         wedge = b;
     }
-    if (wedge == 0) return false;
-    const std::uint32_t wedged = FBond.GetAtomNumber(wedge, 2);
-    std::array<Vec3, 4> p{};
-    int plain = 0;
-    for (int k = 0; k < nb; ++k) {
-        const std::uint32_t n = FAtom.GetAC(centre, k + 1);
-        const Vec2 u = unitVector(FAtom, centre, n);
-        if (u.x == 0 && u.y == 0) return true;
-        if (n == wedged) p[3] = {u.x, u.y, FBond.GetBondType(wedge) == kWedgeUp ? 1.0 : -1.0};
-        else p[plain++] = {u.x, u.y, 0};
+    return wedge != 0 && openWithWedge(mol, centre, wedge);
+}
+
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre) {
+    return wedgeLeavesCentreOpen(mol, centre) ? 0 : drawnParity(mol, centre);
+}
+
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre, std::uint32_t wedge) {
+    const TAtomArray& FAtom = mol.atoms();
+    const TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms()) || wedge < 1 || wedge > FBond.NBonds() || !isWedge(FBond.GetBondType(wedge)) ||
+        FBond.GetAtomNumber(wedge, 1) != centre)
+        return 0;
+    const int nb = FAtom.GetNB(centre);
+    if ((nb != 3 && nb != 4) || openWithWedge(mol, centre, wedge)) return 0;
+    if (nb == 4) return mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), false);
+    return parityOfThree(mol, centre, std::span(&wedge, 1));
+}
+
+bool wedgeReadAs(TSimpleMolecule& mol, std::uint32_t centre, std::int32_t parity, std::uint32_t preferred) {
+    const TAtomArray& FAtom = mol.atoms();
+    TBondArray& FBond = mol.bonds();
+    if (!validAtom(centre, FAtom.NAtoms()) || parity < 1 || parity > 2) return false;
+    std::vector<std::uint32_t> bonds;
+    std::vector<TSingleBond> before;
+    std::uint32_t wedge = 0;
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        if (FBond.GetAtomNumber(b, 1) != centre && FBond.GetAtomNumber(b, 2) != centre) continue;
+        const int type = FBond.GetBondType(b);
+        if (isWedge(type) && FBond.GetAtomNumber(b, 1) == centre) {
+            if (wedge != 0) return false;
+            wedge = b;
+        }
+        bonds.push_back(b);
+        before.push_back(FBond.GetData(b));
     }
-    if (nb == 3) return dot3(p[0], p[1]) < -std::cos(kLeastBendFromStraight);
-    return leastEdgePlaneSine(p) < kLeastTetrahedronSine;
+    // The preferred bond first, then those a wedge reads clearly on: the reading of the InChI library
+    // decides, but of two bonds it reads alike the clear one reads so to every other reader too.
+    std::vector<std::uint32_t> order;
+    if (std::find(bonds.begin(), bonds.end(), preferred) != bonds.end()) order.push_back(preferred);
+    for (const bool clear : {true, false})
+        for (std::uint32_t b : bonds)
+            if (b != preferred && wedgeReadsClearly(mol, static_cast<std::int32_t>(centre), b) == clear) order.push_back(b);
+    if (wedge != 0) FBond.SetBondType(wedge, kSingleBond);
+    for (std::uint32_t b : order) {
+        // A bond another centre's wedge starts on is not free, nor a double bond.
+        if (FBond.GetBondType(b) != kSingleBond) continue;
+        const TSingleBond saved = FBond.GetData(b);
+        orientFrom(FBond, b, static_cast<std::uint16_t>(centre));
+        for (const int type : {kWedgeUp, kWedgeDown}) {
+            FBond.SetBondType(b, type);
+            if (readParity(mol, centre, b) == parity) return true;
+        }
+        FBond.PutData(b, saved);
+    }
+    for (std::size_t k = 0; k < bonds.size(); ++k) FBond.PutData(bonds[k], before[k]);
+    return false;
 }
 
 bool moveUnclearWedges(TSimpleMolecule& mol) {

@@ -35,11 +35,23 @@ std::uint32_t clearWedgeBondSpreading(TSimpleMolecule& mol, std::int32_t centre,
 std::int32_t drawnParity(const TSimpleMolecule& mol, std::uint32_t centre);
 // Whether the one wedge starting at `centre` leaves it without a configuration as the InChI library
 // reads the drawing: three neighbours whose two plain ones stand within 0.1 radian of a straight
-// line, or four whose tetrahedron (directions of unit length, the wedged one a unit up or down) is
-// so flat that one of its edges lies within a sine of 0.03 of the plane of two others at their
-// corner. Other programs draw such centres; our own reading of the wedge gives them a configuration
-// all the same. False for a centre of no wedge or more than one. DefineConn must be current.
+// line or within 0.03 radian of one ray, or four whose tetrahedron (directions of unit length, the wedged one a unit up or down)
+// is so flat that one of its edges lies within a sine of 0.03 of the plane of two others at their corner. Other programs draw
+// such centres; our own reading of the wedge gives them a configuration all the same. False for a centre of no wedge or more than
+// one. DefineConn must be current.
 bool wedgeLeavesCentreOpen(const TSimpleMolecule& mol, std::uint32_t centre);
+// The parity the InChI library reads from the wedges at `centre`: drawnParity, or 0 where
+// wedgeLeavesCentreOpen. DefineConn must be current.
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre);
+// readParity of a centre whose one wedge is `wedge` (a wedge starting at it), without looking for
+// it among all the bonds; 0 when `wedge` is no such wedge.
+std::int32_t readParity(const TSimpleMolecule& mol, std::uint32_t centre, std::uint32_t wedge);
+// Puts the one wedge of `centre` where the InChI library reads `parity` (1 or 2, by the neighbours'
+// atom numbers) from it: on `preferred` when a wedge there, up or down, reads so; else on another
+// single bond of the centre, those a wedge reads clearly on first. A wedge the centre had goes. True
+// when some bond reads the parity; else the bonds stay as they were. Not for a centre with more than
+// one wedge. DefineConn must be current.
+bool wedgeReadAs(TSimpleMolecule& mol, std::uint32_t centre, std::int32_t parity, std::uint32_t preferred);
 // Every centre whose one wedge no longer reads clearly (after a new layout) gets it on a bond that
 // does, with the parity it had as drawnParity reads it (the drawing spread where no bond does); true when a wedge moved.
 // Runs DefineConn.

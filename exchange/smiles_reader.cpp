@@ -315,8 +315,10 @@ std::size_t SmilesParser::bracketAtom(SmilesAtom& atom, std::vector<int>& labels
 }
 
 void SmilesParser::ringLabels() {
-    // The bond symbol written before the run applies to each of its labels.
-    const int order = explicitOrder_ ? order_ : kNoBond;
+    // The bond symbol written before the run is the first label's: "C=12" closes ring 1 by a double
+    // bond and ring 2 by the bond its atoms imply (each label may have a symbol of its own, "C=1-2").
+    int order = explicitOrder_ ? order_ : kNoBond;
+    char direction = direction_;
     while (pos_ < text_.size() && (isDigit(text_[pos_]) || text_[pos_] == '%')) {
         int label;
         if (text_[pos_] == '%') {
@@ -327,7 +329,9 @@ void SmilesParser::ringLabels() {
         } else {
             label = text_[pos_++] - '0';
         }
-        openOrClose(previous_, label, order, direction_);
+        openOrClose(previous_, label, order, direction);
+        order = kNoBond;
+        direction = 0;
     }
     order_ = implicitOrder(previous_);
     explicitOrder_ = false;
@@ -759,8 +763,17 @@ void placeWedges(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records) {
         const int parity = mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), true);
         for (std::size_t k = 0; k < order.size(); ++k) mol.atoms().SetEnumerator(order[k], saved[k]);
         const int wanted = (record.chirality == 1) != flip ? kParityOfAnticlockwise : kParityOfClockwise;
-        if (parity <= 0) mol.bonds().SetBondType(wedge, kSingleBond);
-        else if (parity != wanted) mol.bonds().SetBondType(wedge, kWedgeDown);
+        if (parity <= 0) {
+            mol.bonds().SetBondType(wedge, kSingleBond);
+            continue;
+        }
+        if (parity != wanted) mol.bonds().SetBondType(wedge, kWedgeDown);
+        // Checked as the InChI library reads the drawing: where it reads the centre open or the
+        // other way (neighbours nearly in line, all but the wedged one in rings), another bond of
+        // the centre takes the wedge.
+        const std::int32_t meant =
+            mol.SingleAtomicDescriptor(static_cast<std::int32_t>(centre), static_cast<std::int32_t>(wedge), false);
+        if (core::readParity(mol, centre, wedge) != meant) core::wedgeReadAs(mol, centre, meant, wedge);
     }
 }
 

@@ -125,8 +125,14 @@ void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& s
             continue;
         }
         if (record.parity != 0) {
-            const std::int32_t parity = wedgeParity(M, record);
-            if (parity == 0 || parity == record.parity) continue;
+            const std::int32_t parity = core::readParity(M, record.centre);
+            if (parity == record.parity) continue;
+            // The new drawing leaves the centre open where its wedge stands (its other neighbours
+            // now drawn in line, or on one ray): the wedge goes where it reads the configuration again.
+            if (parity == 0) {
+                core::wedgeReadAs(M, record.centre, record.parity, record.bond);
+                continue;
+            }
         } else {
             std::uint16_t now = 0;
             M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false, &table);

@@ -48,7 +48,8 @@ TEST(SmilesReader, ReadsFormulasAndKekuleStructures) {
         {"c1ccccc1", "C6 H6", 3},
         {"C1CCCCC1", "C6 H12", 0},
         {"C=1CCCCC1", "C6 H10", 1},
-        {"C0CCCCC0", "C6 H12", 0},  // ring label 0 is a label like the others
+        {"C0CCCCC0", "C6 H12", 0},       // ring label 0 is a label like the others
+        {"C1CCC2CCCC=12", "C8 H12", 1},  // the "=" is ring 1's bond, not ring 2's too
         {"C(C)(C)C", "C4 H10", 0},
         {"C.C", "C2 H8", 0},
         {"c1cc[nH]c1", "C4 H5 N", 2},

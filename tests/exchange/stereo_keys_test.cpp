@@ -243,6 +243,57 @@ TEST_F(StereoKeys, WedgesAtRingCentresReadOneWay) {
     for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
 }
 
+// Centres a new layout draws with the neighbours beside the wedged one in line: the InChI library
+// reads such a wedge as no configuration, so the wedge moves to a bond that reads the one it had.
+// The last has a ring closure written "C=12", whose "=" is ring 1's bond alone.
+TEST_F(StereoKeys, CentresANewLayoutDrawsInLineKeepTheirConfigurations) {
+    const KeyCase cases[] = {
+        {"CCCCCCCC[C@@H]1C=C2[C@@H]([C@@H]([C@H]1CCO[Si](C3=CC=CC=C3)(C4=CC=CC=C4)C5=CC=CC=C5)C6=C(CC27COC(OC7)(C)C)C(=O)"
+         "OC6=O)OCC8=CC=C(C=C8)OC",
+         "VYKQSFFTUOWHEL-JXPCCBHOSA-N"},
+        {"[C@]12(C[C@H](C[C@@H](O)[C@@]1([C@@H]1[C@H]([C@]3(CC[C@H]([C@@H]4CC(=O)OC4)[C@]3(C[C@H]1O)C)O)CC2)CO)O[C@@H]1O["
+         "C@@H](C)[C@@H]([C@@H](O)[C@H]1O)O)O",
+         "ZTFGOPUOTATSAL-ZWGUVXOWSA-N"},
+        {"C1(C#N)[C@H]2[C@]3(C(C#N)=C(C=1C#N)C#N)C([C@H]1C[C@H]3CC1)=CC1[C@@H]3CCC(C=12)C3", "MGGLDSQEIOLNFE-AXJINJHHSA-N"},
+    };
+    for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
+}
+
+// A wedge on the middle one of three neighbours, the other two drawn in line: our own reading gives
+// the centre a configuration, the InChI library none. wedgeReadAs puts the wedge where the library
+// reads the configuration meant.
+TEST_F(StereoKeys, AWedgeBetweenNeighboursInLineMovesWhereItReadsAsMeant) {
+    const std::string record = R"(CHFClBr
+  hand-written
+
+  4  3  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.5000    0.0000    0.0000 F   0  0  0  0  0  0  0  0  0  0  0  0
+    1.5000    0.0000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000    1.5000    0.0000 Br  0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  1  3  1  0
+  1  4  1  1
+M  END
+)";
+    TSimpleMolecule mol;
+    readMolfile(record, mol);
+    mol.DefineConn();
+    ASSERT_TRUE(core::wedgeLeavesCentreOpen(mol, 1));
+    ASSERT_EQ(core::readParity(mol, 1), 0);
+    ASSERT_EQ(keyOf(mol), "YNKZSBSRKWVMEZ-UHFFFAOYSA-N");
+    const std::int32_t meant = mol.SingleAtomicDescriptor(1, 3, false);
+    ASSERT_NE(meant, 0);
+    ASSERT_TRUE(core::wedgeReadAs(mol, 1, meant, 3));
+    EXPECT_EQ(mol.bonds().GetBondType(3), core::chem::kSingleBond);
+    EXPECT_EQ(core::readParity(mol, 1), meant);
+    EXPECT_EQ(keyOf(mol), "YNKZSBSRKWVMEZ-SFOWXEAESA-N");  // (R), as the wedge up to bromine means
+    // The other configuration, and a parity no bond can give.
+    EXPECT_TRUE(core::wedgeReadAs(mol, 1, 3 - meant, 3));
+    EXPECT_EQ(keyOf(mol), "YNKZSBSRKWVMEZ-PVQJCKRUSA-N");
+    EXPECT_FALSE(core::wedgeReadAs(mol, 1, 0, 3));
+}
+
 // A centre whose three neighbours are drawn within a half-plane, its wedge on the middle one and
 // both outer bonds wedges of the neighbouring centres: no bond of it reads clearly, so the drawing
 // is spread around it (a neighbour turned to the empty side) and the wedge kept with the

@@ -61,12 +61,16 @@ TEST_F(RelayoutOfForeignDrawings, WedgesMovedToClearBondsKeepTheirConfiguration)
 
 // RDKit drew each of these with one centre the InChI library reads no configuration from (its key
 // as read has that centre undefined): a wedge between two neighbours drawn within a few degrees of
-// a straight line, and a wedge on a centre of four neighbours drawn nearly flat. Our own reading of
-// the wedge gives each a configuration, which the new layout used to draw clearly: the key changed.
+// a straight line or of one ray, and a wedge on a centre of four neighbours drawn nearly flat. Our
+// own reading of the wedge gives each a configuration, which the new layout used to draw clearly:
+// the key changed. The new layout of the cage draws two plain neighbours of another centre on nearly
+// one ray, which must keep its configuration all the same.
 TEST_F(RelayoutOfForeignDrawings, CentresTheDrawingLeavesOpenStayOpen) {
     const Case cases[] = {
         {"artemisinin, a wedge on a flat four-neighbour centre", "BLUAFEHZUWYNDE-DWIPZSBTSA-N"},
         {"quinine, a wedge between two neighbours in line", "LOUPRKONTZGTKE-WZBLMQSHSA-N"},
+        {"a bromobenzyl cyclic disulfide peptide, two plain neighbours on one ray", "MBCMTGDEFSGADZ-ISSXUCTQSA-N"},
+        {"a tetrodotoxin cage, neighbours a new layout draws on one ray", "CQVRRJZSVJOJCH-FRZGTONOSA-N"},
     };
     auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit_open.sdf");
     ASSERT_EQ(drawings.size(), std::size(cases));

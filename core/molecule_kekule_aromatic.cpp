@@ -473,33 +473,30 @@ private:
         rest = candidates_;
         std::vector<std::uint32_t>& picked = queue_;
         picked.clear();
+        // Marked: one or two bonds from a picked one along bonds of five-membered rings, so each
+        // step reads a flag instead of comparing with every one picked.
+        std::vector<std::uint8_t>& near = nearPicked_;
+        near.assign(n_ + 1, 0);
+        const auto fiveRingBond = [&](std::uint32_t bond) { return smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5; };
         while (!rest.empty()) {
             std::size_t choice = rest.size() - 1;
-            for (std::size_t k = rest.size(); k-- > 0;) {
-                bool apart = true;
-                for (std::uint32_t other : picked) apart = apart && !sameFiveRing(rest[k], other);
-                if (apart) {
+            for (std::size_t k = rest.size(); k-- > 0;)
+                if (!near[rest[k]]) {
                     choice = k;
                     break;
                 }
-            }
-            picked.push_back(rest[choice]);
+            const std::uint32_t a = rest[choice];
+            picked.push_back(a);
             rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(choice));
+            for (std::uint32_t bond : bondsOf(a)) {
+                if (!fiveRingBond(bond)) continue;
+                const std::uint32_t middle = otherEnd(bond, a);
+                near[middle] = 1;
+                for (std::uint32_t next : bondsOf(middle))
+                    if (next != bond && fiveRingBond(next)) near[otherEnd(next, middle)] = 1;
+            }
         }
         candidates_.assign(picked.rbegin(), picked.rend());
-    }
-
-    // Whether two atoms are one or two bonds apart along bonds of five-membered rings.
-    bool sameFiveRing(std::uint32_t a, std::uint32_t b) const {
-        const auto fiveRingBond = [&](std::uint32_t bond) { return smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5; };
-        for (std::uint32_t bond : bondsOf(a)) {
-            if (!fiveRingBond(bond)) continue;
-            const std::uint32_t middle = otherEnd(bond, a);
-            if (middle == b) return true;
-            for (std::uint32_t next : bondsOf(middle))
-                if (next != bond && fiveRingBond(next) && otherEnd(next, middle) == b) return true;
-        }
-        return false;
     }
 
     // Whether the atom's one fixed bond is a single one to a neutral ring nitrogen with a substituent
@@ -1268,7 +1265,7 @@ private:
     std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;
     std::vector<AtomBonds> atomBonds_;
     std::vector<std::int32_t> attemptTarget_, attemptOrder_, sum_, walkedReach_;
-    std::vector<std::uint8_t> keepsHydrogen_, doubled_;
+    std::vector<std::uint8_t> keepsHydrogen_, doubled_, nearPicked_;
     // The atoms that need one double bond (local_ numbers them from 0, -1 elsewhere), the open bonds
     // between them, and the matching's work arrays.
     std::vector<std::uint32_t> needy_, needBonds_, matchFrom_, matchTo_;

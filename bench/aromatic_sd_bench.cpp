@@ -2,9 +2,12 @@
 // aromatic bonds (type 4), each record completed with its formula. The aromatic file pays for the
 // Kekule structure that its hydrogen counts are taken from; it should stay within 1.5 times the
 // Kekule one. AROMATIC_SD_PAIR=PREFIX reads PREFIX_kekule.sdf and PREFIX_aromatic.sdf once each
-// instead (a large set of real structures written both ways, kept outside the repository).
+// instead (a large set of real structures written both ways, kept outside the repository). The
+// porphine tapes are single ring systems with more candidates for a hydrogen than the small cases'
+// matchings take: they measure the large ones'.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,19 +20,20 @@ namespace {
 
 constexpr int kCopies = 100;
 
-std::string repeatedFile(const char* name) {
-    const char* pair = std::getenv("AROMATIC_SD_PAIR");
+// copies 0: the file once, never the pair's.
+std::string repeatedFile(const char* name, int copies) {
+    const char* pair = copies > 0 ? std::getenv("AROMATIC_SD_PAIR") : nullptr;
     const std::string suffix = std::string(name).substr(std::string(name).find_last_of('_'));
     std::ifstream in(pair != nullptr ? pair + suffix : std::string(BENCH_DATA) + "/" + name, std::ios::binary);
     std::ostringstream once;
     once << in.rdbuf();
     std::string text;
-    for (int k = 0; k < (pair != nullptr ? 1 : kCopies); ++k) text += once.str();
+    for (int k = 0; k < (pair != nullptr ? 1 : std::max(copies, 1)); ++k) text += once.str();
     return text;
 }
 
-void readAll(benchmark::State& state, const char* name) {
-    const std::string text = repeatedFile(name);
+void readAll(benchmark::State& state, const char* name, int copies = kCopies) {
+    const std::string text = repeatedFile(name, copies);
     for (auto _ : state) {
         std::istringstream in(text);
         core::TextReader reader(in);
@@ -49,7 +53,10 @@ void readAll(benchmark::State& state, const char* name) {
 void BM_ReadSdKekule(benchmark::State& state) { readAll(state, "aromatic_pairs_kekule.sdf"); }
 void BM_ReadSdAromatic(benchmark::State& state) { readAll(state, "aromatic_pairs_aromatic.sdf"); }
 
+void BM_ReadSdPorphyrinTapes(benchmark::State& state) { readAll(state, "porphyrin_tapes_aromatic.sdf", 0); }
+
 BENCHMARK(BM_ReadSdKekule)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSdAromatic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSdPorphyrinTapes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -24,6 +24,17 @@ struct AtomBonds {
     std::array<int, kMaxKekuleBonds> bond{};
 };
 
+// A rank per atom that follows from the structure alone: the element, charge and drawn bonds of the
+// atom, refined by its neighbours' ranks until the number of ranks stops growing, or for the given
+// rounds. Atoms that the structure maps onto each other share a rank. The bonds of atom a (from 1):
+// bondList[bondFrom[a] .. bondFrom[a + 1]); rank per atom from 0.
+void rankByStructure(const TSimpleMolecule& mol, std::span<const std::uint32_t> bondFrom, std::span<const std::uint32_t> bondList,
+                     std::uint32_t rounds, std::vector<std::uint32_t>& rank);
+
+// The rings of six vertices of the graph (vertices in ring order), each listed once.
+void findSixRings(std::size_t vertices, std::span<const std::pair<std::uint32_t, std::uint32_t>> edges,
+                  std::vector<std::array<std::uint32_t, 6>>& rings);
+
 // The bonds of each atom; false when a bond names an atom outside the arrays or an atom has more
 // than kMaxKekuleBonds.
 bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom, std::size_t m,

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/kekule_engines.h"
+#include "core/kekule_ring_units.h"
 #include "platform/errors.h"
 
 namespace core::kekule {
@@ -21,6 +22,8 @@ constexpr std::size_t kFewRingSystems = 4;
 // whole molecule; each step tries pairs of them, so a long chain of indoles keeps the attempts.
 constexpr std::size_t kMatchedCandidates = 16;
 constexpr std::uint32_t kRankRounds = 16;
+// In ring systems judged unit by unit and ring by ring (a fused porphine tape), up to this many.
+constexpr std::size_t kRingJudgedCandidates = 28;
 // A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
 constexpr int kMacrocycleBonds = 12;
 
@@ -49,6 +52,9 @@ public:
         settleHydrazides();
         targetsAndCandidates();
         findRingSystems();
+        ringUnits_.find(RingUnitsInput{mol_, bondFrom_, bondList_, first_, second_, fixed_, systemOf_, hydrogenRank_,
+                                       lonePairsBeside_.size()});
+        feasibleHydrogensLast();  // by the ring systems' units and rings
         return attempt();
     }
 
@@ -294,7 +300,6 @@ private:
         }
         candidates_.insert(candidates_.end(), inFiveRing.begin(), inFiveRing.end());
         apartInFiveRings();
-        feasibleHydrogensLast();
     }
 
     // Reorders the candidates so that, for every number of hydrogens that some assignment leaves on
@@ -307,8 +312,15 @@ private:
     // open bonds (a perfect matching). Among sets that fit, the order before (five-membered rings
     // first, apart from each other) decides.
     void feasibleHydrogensLast() {
-        matchable_ = candidates_.size() >= 2 && candidates_.size() <= kMatchedCandidates && buildNeedGraph();
+        matchable_ =
+            candidates_.size() >= 2 &&
+            (candidates_.size() <= kMatchedCandidates || (candidates_.size() <= kRingJudgedCandidates && judgedByRings())) &&
+            buildNeedGraph();
         if (!matchable_) return;
+        if (candidates_.size() > kMatchedCandidates) {  // more than targetsAndCandidates lists by place
+            rankAtomsByStructure();
+            listByPlace();
+        }
         std::vector<std::uint32_t> preferred(candidates_.rbegin(), candidates_.rend());  // first tried first
         std::vector<std::uint32_t> chosen;
         std::vector<std::uint8_t>& flagged = matchFlagged_;
@@ -323,19 +335,29 @@ private:
         // benzene rings their sextet (two phthalazinones fused to one benzene ring keep the NH
         // beside their C=O, not the 1,2-dihydro form that makes the benzene ring quinoid).
         findBenzeneRings();
-        const auto sextetsWith = [&](std::initializer_list<std::uint32_t> added) {
+        // In a system judged unit by unit and ring by ring, first the units and rings left aromatic:
+        // a porphine tape's hydrogens go two to each unit, not four to one.
+        const int allRings = matchedPassingByRings(flagged, false).second;
+        const int sextetSteps = static_cast<int>(benzeneRings_.size()) + 1;
+        // -1 where the set does not fit or cannot score above best.
+        const auto sextetsWith = [&](std::initializer_list<std::uint32_t> added, int best) {
             for (std::uint32_t c : added) flagged[localOf(c)] = 1;
-            const int sextets = perfectlyMatched(flagged) ? static_cast<int>(benzeneSextets(flagged)) : -1;
+            int sextets = -1;
+            if (perfectlyMatched(flagged)) {
+                const int rings = allRings > 0 ? matchedPassingByRings(flagged).first : 0;
+                if (rings * sextetSteps + sextetSteps - 1 > best)
+                    sextets = rings * sextetSteps + static_cast<int>(benzeneSextets(flagged));
+            }
             for (std::uint32_t c : added) flagged[localOf(c)] = 0;
             return sextets;
         };
-        const int allSextets = static_cast<int>(benzeneRings_.size());
+        const int allSextets = allRings * sextetSteps + sextetSteps - 1;
         for (bool grown = true; grown && !preferred.empty();) {
             grown = false;
             int best = -1;
             std::size_t bestI = 0, bestJ = 0;
             for (std::size_t i = 0; i < preferred.size() && best < allSextets; ++i)
-                if (const int sextets = sextetsWith({preferred[i]}); sextets > best) {
+                if (const int sextets = sextetsWith({preferred[i]}, best); sextets > best) {
                     best = sextets;
                     bestI = i;
                 }
@@ -346,7 +368,7 @@ private:
             }
             for (std::size_t i = 0; i < preferred.size() && best < allSextets; ++i)
                 for (std::size_t j = i + 1; j < preferred.size() && best < allSextets; ++j)
-                    if (const int sextets = sextetsWith({preferred[i], preferred[j]}); sextets > best) {
+                    if (const int sextets = sextetsWith({preferred[i], preferred[j]}, best); sextets > best) {
                         best = sextets;
                         bestI = i;
                         bestJ = j;
@@ -366,45 +388,7 @@ private:
     // the atom, refined by its neighbours' ranks until the number of ranks stops growing, or for
     // kRankRounds rounds (what lies further than that from an atom does not tell it apart). Atoms
     // that the structure maps onto each other share a rank.
-    void rankAtomsByStructure() {
-        const TAtomArray& atoms = mol_->atoms();
-        std::vector<std::uint32_t>& rank = structureRank_;
-        using Key = std::vector<std::int64_t>;
-        std::vector<std::pair<Key, std::uint32_t>> keys(n_);
-        const auto rerank = [&] {
-            std::sort(keys.begin(), keys.end());
-            std::uint32_t classes = 0;
-            for (std::size_t k = 0; k < keys.size(); ++k) {
-                if (k > 0 && keys[k].first != keys[k - 1].first) ++classes;
-                rank[keys[k].second] = classes;
-            }
-            return n_ == 0 ? 0 : classes + 1;
-        };
-        rank.assign(n_, 0);
-        for (std::uint32_t a = 0; a < n_; ++a) {
-            Key key{atoms.GetPeriodicPosition(a + 1), atoms.GetCharge(a + 1), static_cast<std::int64_t>(bondsOf(a + 1).size())};
-            std::vector<std::int64_t> types;
-            for (std::uint32_t b : bondsOf(a + 1)) types.push_back(mol_->bonds().GetBondType(b));
-            std::sort(types.begin(), types.end());
-            key.insert(key.end(), types.begin(), types.end());
-            keys[a] = {std::move(key), a};
-        }
-        std::uint32_t classes = rerank();
-        for (std::uint32_t round = 0; round < kRankRounds; ++round) {
-            for (std::uint32_t a = 0; a < n_; ++a) {
-                Key key{rank[a]};
-                std::vector<std::int64_t> around;
-                for (std::uint32_t b : bondsOf(a + 1))
-                    around.push_back(std::int64_t{mol_->bonds().GetBondType(b)} << 32 | rank[otherEnd(b, a + 1) - 1]);
-                std::sort(around.begin(), around.end());
-                key.insert(key.end(), around.begin(), around.end());
-                keys[a] = {std::move(key), a};
-            }
-            const std::uint32_t now = rerank();
-            if (now == classes) break;
-            classes = now;
-        }
-    }
+    void rankAtomsByStructure() { rankByStructure(*mol_, bondFrom_, bondList_, kRankRounds, structureRank_); }
 
     // The atoms whose target leaves room for exactly one double bond among their open bonds, and the
     // open bonds between them. False where some atom needs two, or has less room than its open bonds
@@ -425,6 +409,13 @@ private:
         needBonds_.clear();
         for (std::uint32_t b = 0; b < m_; ++b)
             if (fixed_[b] == 0 && local_[first_[b]] >= 0 && local_[second_[b]] >= 0) needBonds_.push_back(b);
+        return true;
+    }
+
+    // Whether every candidate lies in a ring system of several macrocycle units (RingUnits::judged 2).
+    bool judgedByRings() const {
+        for (std::uint32_t c : candidates_)
+            if (systemOf_[c - 1] < 0 || ringUnits_.judged(static_cast<std::size_t>(systemOf_[c - 1])) != 2) return false;
         return true;
     }
 
@@ -463,6 +454,15 @@ private:
         return true;
     }
 
+    // The candidates listed as targetsAndCandidates lists few, by structureRank_.
+    void listByPlace() {
+        std::sort(candidates_.begin(), candidates_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::tuple(hydrogenRank_[a - 1] != 2, structureRank_[a - 1], a) >
+                   std::tuple(hydrogenRank_[b - 1] != 2, structureRank_[b - 1], b);
+        });
+        apartInFiveRings();
+    }
+
     // Reorders the candidates so that the last k, which attempt k flags, hold no two nitrogens of one
     // five-membered ring while others are left: an imidazole or pyrazole ring keeps one hydrogen,
     // so a guanine's second hydrogen goes to its pyrimidine ring, not to the imidazole's other
@@ -473,33 +473,30 @@ private:
         rest = candidates_;
         std::vector<std::uint32_t>& picked = queue_;
         picked.clear();
+        // Marked: one or two bonds from a picked one along bonds of five-membered rings, so each
+        // step reads a flag instead of comparing with every one picked.
+        std::vector<std::uint8_t>& near = nearPicked_;
+        near.assign(n_ + 1, 0);
+        const auto fiveRingBond = [&](std::uint32_t bond) { return smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5; };
         while (!rest.empty()) {
             std::size_t choice = rest.size() - 1;
-            for (std::size_t k = rest.size(); k-- > 0;) {
-                bool apart = true;
-                for (std::uint32_t other : picked) apart = apart && !sameFiveRing(rest[k], other);
-                if (apart) {
+            for (std::size_t k = rest.size(); k-- > 0;)
+                if (!near[rest[k]]) {
                     choice = k;
                     break;
                 }
-            }
-            picked.push_back(rest[choice]);
+            const std::uint32_t a = rest[choice];
+            picked.push_back(a);
             rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(choice));
+            for (std::uint32_t bond : bondsOf(a)) {
+                if (!fiveRingBond(bond)) continue;
+                const std::uint32_t middle = otherEnd(bond, a);
+                near[middle] = 1;
+                for (std::uint32_t next : bondsOf(middle))
+                    if (next != bond && fiveRingBond(next)) near[otherEnd(next, middle)] = 1;
+            }
         }
         candidates_.assign(picked.rbegin(), picked.rend());
-    }
-
-    // Whether two atoms are one or two bonds apart along bonds of five-membered rings.
-    bool sameFiveRing(std::uint32_t a, std::uint32_t b) const {
-        const auto fiveRingBond = [&](std::uint32_t bond) { return smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5; };
-        for (std::uint32_t bond : bondsOf(a)) {
-            if (!fiveRingBond(bond)) continue;
-            const std::uint32_t middle = otherEnd(bond, a);
-            if (middle == b) return true;
-            for (std::uint32_t next : bondsOf(middle))
-                if (next != bond && fiveRingBond(next) && otherEnd(next, middle) == b) return true;
-        }
-        return false;
     }
 
     // Whether the atom's one fixed bond is a single one to a neutral ring nitrogen with a substituent
@@ -577,13 +574,7 @@ private:
             candidates_.clear();
             for (std::uint32_t c : all)
                 if (systemOf_[c - 1] == focus_) candidates_.push_back(c);
-            if (!ranked_) {
-                std::sort(candidates_.begin(), candidates_.end(), [&](std::uint32_t a, std::uint32_t b) {
-                    return std::tuple(hydrogenRank_[a - 1] != 2, structureRank_[a - 1], a) >
-                           std::tuple(hydrogenRank_[b - 1] != 2, structureRank_[b - 1], b);
-                });
-                apartInFiveRings();
-            }
+            if (!ranked_) listByPlace();
             chosen.reset();
             if (candidates_.size() <= kMatchedCandidates && buildNeedGraph()) {
                 findBenzeneRings();  // feasibleHydrogensLast finds them only among two candidates or more
@@ -646,37 +637,38 @@ private:
         return best;
     }
 
-    // The six-membered carbon rings whose bonds are all open (local numbers of their atoms in ring
-    // order), each listed once.
+    // RingUnits::passing over the systems judged so (the focused one alone), for the atoms that
+    // need a double bond matched as mate_ holds them and the flagged ones keeping a hydrogen.
+    std::pair<int, int> matchedPassingByRings(const std::vector<std::uint8_t>& flagged, bool matched = true) {
+        std::vector<std::uint8_t>& anyDouble = anyDouble_;
+        anyDouble.assign(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b)
+            if (fixed_[b] == kDoubleBond) anyDouble[first_[b]] = anyDouble[second_[b]] = 1;
+        for (std::uint32_t b : needBonds_)
+            if (matched && mate_[static_cast<std::size_t>(local_[first_[b]])] == local_[second_[b]])
+                anyDouble[first_[b]] = anyDouble[second_[b]] = 1;
+        std::vector<std::uint8_t>& keepsHydrogen = keepsHydrogen_;
+        keepsHydrogen.assign(n_, 0);
+        for (std::size_t u = 0; u < needy_.size(); ++u)
+            if (flagged[u]) keepsHydrogen[needy_[u]] = 1;
+        std::pair<int, int> sum{0, 0};
+        for (std::size_t system = 0; system < lonePairsBeside_.size(); ++system)
+            if (ringUnits_.judged(system) != 0 && (focus_ < 0 || static_cast<std::int32_t>(system) == focus_)) {
+                const auto [passing, all] = ringUnits_.passing(system, anyDouble, keepsHydrogen);
+                sum.first += passing;
+                sum.second += all;
+            }
+        return sum;
+    }
+
     void findBenzeneRings() {
-        benzeneRings_.clear();
-        const std::size_t n = needy_.size();
-        std::vector<std::vector<std::uint32_t>> next(n);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+        const auto carbon = [&](std::uint32_t u) { return mol_->atoms().GetPeriodicPosition(needy_[u] + 1) == kCarbon; };
         for (std::uint32_t b : needBonds_) {
             const auto u = static_cast<std::uint32_t>(local_[first_[b]]), v = static_cast<std::uint32_t>(local_[second_[b]]);
-            if (mol_->atoms().GetPeriodicPosition(needy_[u] + 1) != kCarbon ||
-                mol_->atoms().GetPeriodicPosition(needy_[v] + 1) != kCarbon)
-                continue;
-            next[u].push_back(v);
-            next[v].push_back(u);
+            if (carbon(u) && carbon(v)) edges.emplace_back(u, v);
         }
-        // Each ring from its lowest atom, the second atom below the last.
-        std::array<std::uint32_t, 6> path{};
-        const auto extend = [&](auto& self, std::size_t depth) -> void {
-            for (std::uint32_t w : next[path[depth - 1]]) {
-                if (w <= path[0] || std::find(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth), w) !=
-                                        path.begin() + static_cast<std::ptrdiff_t>(depth))
-                    continue;
-                path[depth] = w;
-                if (depth < 5) self(self, depth + 1);
-                else if (path[1] < path[5] && std::find(next[w].begin(), next[w].end(), path[0]) != next[w].end())
-                    benzeneRings_.push_back(path);
-            }
-        };
-        for (std::uint32_t start = 0; start < n; ++start) {
-            path[0] = start;
-            extend(extend, 1);
-        }
+        findSixRings(needy_.size(), edges, benzeneRings_);
     }
 
     // How many of the benzene rings can keep three double bonds of their own while the rest of the
@@ -920,13 +912,21 @@ private:
         doubled.assign(n_, 0);
         for (std::uint32_t b = 0; b < m_; ++b)
             if (fixed_[b] == 0 && order[b] == 2) doubled[first_[b]] = doubled[second_[b]] = 1;
+        std::vector<std::uint8_t>& anyDouble = anyDouble_;
+        anyDouble.assign(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b)
+            if (order[b] == 2) anyDouble[first_[b]] = anyDouble[second_[b]] = 1;
+        for (std::size_t system = 0; system < lonePairsBeside_.size(); ++system)
+            if (ringUnits_.judged(system) != 0 && (focus_ < 0 || static_cast<std::int32_t>(system) == focus_) &&
+                !ringUnits_.aromatic(system, anyDouble, keepsHydrogen))
+                return false;
         std::vector<int>& electrons = scratchAtoms_;
         electrons = lonePairsBeside_;
         for (std::uint32_t a = 0; a < n_; ++a)
             if (systemOf_[a] >= 0 && inCircuit_[a])
                 electrons[systemOf_[a]] += piElectrons(a, doubled[a] != 0, keepsHydrogen[a] != 0);
         for (std::size_t system = 0; system < electrons.size(); ++system)
-            if (hasFiveRingCandidate_[system] && electrons[system] % 4 != 2 &&
+            if (hasFiveRingCandidate_[system] && ringUnits_.judged(system) == 0 && electrons[system] % 4 != 2 &&
                 (focus_ < 0 || static_cast<std::int32_t>(system) == focus_))
                 return false;
         return true;
@@ -1268,13 +1268,15 @@ private:
     std::vector<std::uint32_t> inFiveRing_, systemFrom_, systemBonds_, queue_;
     std::vector<AtomBonds> atomBonds_;
     std::vector<std::int32_t> attemptTarget_, attemptOrder_, sum_, walkedReach_;
-    std::vector<std::uint8_t> keepsHydrogen_, doubled_;
+    std::vector<std::uint8_t> keepsHydrogen_, doubled_, nearPicked_;
     // The atoms that need one double bond (local_ numbers them from 0, -1 elsewhere), the open bonds
     // between them, and the matching's work arrays.
     std::vector<std::uint32_t> needy_, needBonds_, matchFrom_, matchTo_;
     std::vector<std::int32_t> local_, mate_;
     std::vector<std::uint8_t> matchFlagged_;
     std::vector<std::array<std::uint32_t, 6>> benzeneRings_;
+    RingUnits ringUnits_;
+    std::vector<std::uint8_t> anyDouble_;
     std::vector<std::uint8_t> benzeneAside_;
     bool matchable_ = false;                    // the atoms of open bonds need at most one double bond each
     std::int32_t focus_ = -1;                   // the ring system the matched attempts look at alone, -1 all

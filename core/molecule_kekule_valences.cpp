@@ -416,6 +416,79 @@ void growMaximumMatching(EngineWork& work, std::span<const std::uint32_t> from, 
     work.grower_->grow(from, to, mate);
 }
 
+void rankByStructure(const TSimpleMolecule& mol, std::span<const std::uint32_t> bondFrom, std::span<const std::uint32_t> bondList,
+                     std::uint32_t rounds, std::vector<std::uint32_t>& rank) {
+    const auto n = static_cast<std::uint32_t>(mol.nAtoms());
+    const auto bondsOf = [&](std::uint32_t a) { return bondList.subspan(bondFrom[a], bondFrom[a + 1] - bondFrom[a]); };
+    const auto otherEnd = [&](std::uint32_t b, std::uint32_t a) {
+        const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1);
+        return a1 == a ? mol.bonds().GetAtomNumber(b, 2) : a1;
+    };
+    const TAtomArray& atoms = mol.atoms();
+    using Key = std::vector<std::int64_t>;
+    std::vector<std::pair<Key, std::uint32_t>> keys(n);
+    const auto rerank = [&] {
+        std::sort(keys.begin(), keys.end());
+        std::uint32_t classes = 0;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (k > 0 && keys[k].first != keys[k - 1].first) ++classes;
+            rank[keys[k].second] = classes;
+        }
+        return n == 0 ? 0 : classes + 1;
+    };
+    rank.assign(n, 0);
+    for (std::uint32_t a = 0; a < n; ++a) {
+        Key key{atoms.GetPeriodicPosition(a + 1), atoms.GetCharge(a + 1), static_cast<std::int64_t>(bondsOf(a + 1).size())};
+        std::vector<std::int64_t> types;
+        for (std::uint32_t b : bondsOf(a + 1)) types.push_back(mol.bonds().GetBondType(b));
+        std::sort(types.begin(), types.end());
+        key.insert(key.end(), types.begin(), types.end());
+        keys[a] = {std::move(key), a};
+    }
+    std::uint32_t classes = rerank();
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        for (std::uint32_t a = 0; a < n; ++a) {
+            Key key{rank[a]};
+            std::vector<std::int64_t> around;
+            for (std::uint32_t b : bondsOf(a + 1))
+                around.push_back(std::int64_t{mol.bonds().GetBondType(b)} << 32 | rank[otherEnd(b, a + 1) - 1]);
+            std::sort(around.begin(), around.end());
+            key.insert(key.end(), around.begin(), around.end());
+            keys[a] = {std::move(key), a};
+        }
+        const std::uint32_t now = rerank();
+        if (now == classes) break;
+        classes = now;
+    }
+}
+
+void findSixRings(std::size_t n, std::span<const std::pair<std::uint32_t, std::uint32_t>> edges,
+                  std::vector<std::array<std::uint32_t, 6>>& rings) {
+    rings.clear();
+    std::vector<std::vector<std::uint32_t>> next(n);
+    for (const auto& [u, v] : edges) {
+        next[u].push_back(v);
+        next[v].push_back(u);
+    }
+    // Each ring from its lowest vertex, the second below the last.
+    std::array<std::uint32_t, 6> path{};
+    const auto extend = [&](auto& self, std::size_t depth) -> void {
+        for (std::uint32_t w : next[path[depth - 1]]) {
+            if (w <= path[0] || std::find(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth), w) !=
+                                    path.begin() + static_cast<std::ptrdiff_t>(depth))
+                continue;
+            path[depth] = w;
+            if (depth < 5) self(self, depth + 1);
+            else if (path[1] < path[5] && std::find(next[w].begin(), next[w].end(), path[0]) != next[w].end())
+                rings.push_back(path);
+        }
+    };
+    for (std::uint32_t start = 0; start < n; ++start) {
+        path[0] = start;
+        extend(extend, 1);
+    }
+}
+
 bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom, std::size_t m,
                std::vector<AtomBonds>& atomBonds) {
     atomBonds.assign(n, AtomBonds{});

@@ -282,12 +282,13 @@ void storeStructures(UrbBuildInput& input, const UrbBuildOptions& options, Store
     for (std::size_t n = 0; n < input.structures.size(); ++n) {
         UrbStructureInput& structure = input.structures[n];
         core::TSimpleMolecule& molecule = *structure.molecule;
-        // The formula first: the indices leave every aromatic bond the ring value of a benzene
-        // ring, which would hide the five-membered rings and macrocycles the Kekule assignment reads.
+        // The formula and the key first: the indices leave every aromatic bond the ring value of a
+        // benzene ring, which would hide the five-membered rings and macrocycles the Kekule
+        // assignment reads.
         std::string text;
         const core::TFormula formula = hillFormula(molecule, text);
-        if (options.computeIndices) geometry::CalculateAllIndeces(molecule);
         if (options.computeKeys) molecule.SetinChIKey(inChIKeyOf(molecule));
+        if (options.computeIndices) geometry::CalculateAllIndeces(molecule);
         stored.keys.push_back(molecule.GetinChIKey());
         auto [at, added] = formulaNumbers.try_emplace(text, static_cast<std::int32_t>(stored.formulas.size() + 1));
         if (added) {

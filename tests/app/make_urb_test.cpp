@@ -245,6 +245,37 @@ TEST(MakeUrb, ARecordWithDepthIsStoredAsADrawing) {
     }
 }
 
+// Rings drawn with aromatic bonds are stored under the key of their Kekule structure: the search
+// indices leave every aromatic bond the ring value of a benzene ring, which hid the five-membered
+// rings that keep the NH, and the key told of another compound.
+TEST(MakeUrb, AromaticBondsAreKeyedAsTheirKekuleStructure) {
+    if (!geometry::LoadInChILibrary()) GTEST_SKIP() << "no InChI library";
+    const std::string text =
+        molfile("pyrrolo[3,2-b]pyrrole", {"C", "C", "C", "N", "C", "C", "C", "N"},
+                {{1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 6, 4}, {6, 7, 4}, {7, 3, 4}, {7, 8, 4}, {8, 1, 4}}) +
+        "$$$$\n" +
+        molfile("2-methylbenzotriazole", {"C", "N", "N", "C", "C", "C", "C", "C", "C", "N"},
+                {{1, 2, 1},
+                 {2, 3, 4},
+                 {3, 4, 4},
+                 {4, 5, 4},
+                 {5, 6, 4},
+                 {6, 7, 4},
+                 {7, 8, 4},
+                 {8, 9, 4},
+                 {9, 4, 4},
+                 {9, 10, 4},
+                 {10, 2, 4}}) +
+        "$$$$\n";
+    std::istringstream in(text);
+    UrbBuildInput build = readUrbSdFile(in, "aromatic.sdf");
+    app::UrbFile file = load(buildUrb(build));
+    EXPECT_EQ(file.formula(file.structure(1).formulaNumber).text, "C6H6N2");
+    EXPECT_EQ(file.inChIKey(1), "AGTXZUSQQMGXGX-UHFFFAOYSA-N");
+    EXPECT_EQ(file.formula(file.structure(2).formulaNumber).text, "C7H7N3");
+    EXPECT_EQ(file.inChIKey(2), "PWORFEDVDWBHSJ-UHFFFAOYSA-N");
+}
+
 // One SD file built twice gives the same bytes: the hydrogens the reader adds to an ammonium
 // nitrogen and the new layout of a 3-D record take no choice from the clock.
 TEST(MakeUrb, TheSameFileGivesTheSameIndexEveryTime) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -480,7 +481,10 @@ std::vector<int> writtenNitrogenHydrogens(const std::string& smiles) {
     return out;
 }
 
-void expectOrderFree(const TSimpleMolecule& mol, const FusedSystem& expected, std::uint32_t seed) {
+// The molecule re-read in 24 seeded random orders of its atoms and bonds, each handed to check with
+// its atom order, until check refuses one.
+void inSeededOrders(const TSimpleMolecule& mol, std::uint32_t seed,
+                    const std::function<bool(TSimpleMolecule&, const std::vector<std::uint32_t>&)>& check) {
     constexpr int kOrders = 24;
     std::vector<std::uint32_t> order(mol.nAtoms()), bondOrder(mol.nBonds());
     std::iota(order.begin(), order.end(), 1u);
@@ -493,13 +497,17 @@ void expectOrderFree(const TSimpleMolecule& mol, const FusedSystem& expected, st
     for (int k = 0; k < kOrders; ++k) {
         shuffle(order);
         shuffle(bondOrder);
-        auto back = reread(mol, order, bondOrder);
-        const std::string got = back->DetermineFormula() + " " + back->calculateInChIKey();
-        if (got != std::string(expected.formula) + " " + expected.drawnKey) {
-            ADD_FAILURE() << got << " with the atoms in the order " << ::testing::PrintToString(order);
-            return;
-        }
+        if (!check(*reread(mol, order, bondOrder), order)) return;
     }
+}
+
+void expectOrderFree(const TSimpleMolecule& mol, const FusedSystem& expected, std::uint32_t seed) {
+    inSeededOrders(mol, seed, [&](TSimpleMolecule& back, const std::vector<std::uint32_t>& order) {
+        const std::string got = back.DetermineFormula() + " " + back.calculateInChIKey();
+        if (got == std::string(expected.formula) + " " + expected.drawnKey) return true;
+        ADD_FAILURE() << got << " with the atoms in the order " << ::testing::PrintToString(order);
+        return false;
+    });
 }
 
 TEST_F(AromaticStructures, FusedAzolesAndPorphyrinChainsKeepTheirHydrogens) {
@@ -538,6 +546,42 @@ TEST_F(AromaticStructures, FusedAzolesAndPorphyrinChainsKeepTheirHydrogens) {
             }
     }
     EXPECT_EQ(allAromatic.size(), 6u);
+}
+
+// One ring system of several porphine units (a tape: each unit fused to the next meso-meso and
+// twice beta-beta), or of one unit and a fused triazole that may keep a hydrogen, was judged by one
+// electron count over the whole system, which its units and rings added up say nothing about: the
+// tapes of 2, 4 and 5 units and the porphine fused to a triazoloquinoxaline lost or gained NH in
+// every order. Formula: the reference toolkit's, of the Kekule structure. The 5-mer is past the
+// candidates ranked by place: its formula in every order, its key (the stereo layer of a double
+// bond in the large ring) not.
+TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
+    struct Row {
+        const char* name;
+        const char* formula;
+        bool sameKey;
+    };
+    const std::vector<Row> rows = {{"porphine tape 2-mer", "C40 H22 N8", true},
+                                   {"porphine tape 4-mer", "C80 H38 N16", true},
+                                   {"porphine tape 5-mer", "C100 H46 N20", false},
+                                   {"porphine fused to a triazoloquinoxaline", "C26 H15 N9", true}};
+    std::vector<std::string> names;
+    auto molecules = readAll("porphyrin_tapes_aromatic.sdf", names);
+    ASSERT_EQ(molecules.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_EQ(names[i], rows[i].name);
+        EXPECT_EQ(molecules[i]->DetermineFormula(), rows[i].formula);
+        const auto seed = static_cast<std::uint32_t>(300 + i);
+        if (rows[i].sameKey) {
+            EXPECT_EQ(expectSameInEveryOrder(*molecules[i], seed).rfind(std::string(rows[i].formula) + " ", 0), 0u);
+            continue;
+        }
+        inSeededOrders(*molecules[i], seed, [&](TSimpleMolecule& back, const std::vector<std::uint32_t>& order) {
+            EXPECT_EQ(back.DetermineFormula(), rows[i].formula) << ::testing::PrintToString(order);
+            return true;
+        });
+    }
 }
 
 // The lactams of the table above, as read: the reference toolkit's formula and key.

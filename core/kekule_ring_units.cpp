@@ -1,0 +1,184 @@
+// The units of macrocycles and the rings drawn aromatic beside them, by which the heteroatom engine
+// judges the attempts of a ring system with several units.
+#include "core/kekule_ring_units.h"
+
+#include <algorithm>
+
+#include "core/chem_codes.h"
+
+namespace core::kekule {
+
+using namespace chem;
+
+namespace {
+
+// A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
+constexpr int kMacrocycleBonds = 12;
+
+}  // namespace
+
+void RingUnits::find(const RingUnitsInput& in) {
+    in_ = in;
+    findUnits();
+}
+
+// The five- and six-membered rings drawn with aromatic bonds alone, as their bonds (from 0) in ring
+// order, each listed once.
+void RingUnits::findDrawnRings() {
+    const auto n = static_cast<std::uint32_t>(in_.systemOf.size());
+    rings_.clear();
+    const auto drawn = [&](std::uint32_t bond) {
+        return in_.mol->bonds().GetBondType(bond) == kAromaticBond && smallestRingBonds(in_.mol->bonds().GetCyclic(bond)) <= 6;
+    };
+    std::array<std::uint32_t, 6> path{}, bonds{};
+    const auto extend = [&](auto& self, std::size_t depth) -> void {
+        for (std::uint32_t bond : bondsOf(path[depth - 1])) {
+            if (!drawn(bond)) continue;
+            const std::uint32_t w = otherEnd(bond, path[depth - 1]);
+            if (w == path[0] && depth >= 5 && path[1] < path[depth - 1]) {
+                bonds[depth - 1] = bond - 1;
+                DrawnRing ring{};
+                ring.size = depth;
+                std::copy(bonds.begin(), bonds.begin() + static_cast<std::ptrdiff_t>(depth), ring.bonds.begin());
+                ring.atom = path[0] - 1;
+                rings_.push_back(ring);
+                continue;
+            }
+            if (w <= path[0] || depth == 6 ||
+                std::find(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth), w) !=
+                    path.begin() + static_cast<std::ptrdiff_t>(depth))
+                continue;
+            path[depth] = w;
+            bonds[depth - 1] = bond - 1;
+            self(self, depth + 1);
+        }
+    };
+    for (std::uint32_t start = 1; start <= n; ++start) {
+        path[0] = start;
+        extend(extend, 1);
+    }
+}
+
+// The units: the nitrogens of five-membered rings, the alpha carbons beside them and the meso
+// atoms between alpha carbons of two of them, the circuit each unit's 4n + 2 electrons run round.
+void RingUnits::findUnits() {
+    const auto n = static_cast<std::uint32_t>(in_.systemOf.size());
+    const auto m = static_cast<std::uint32_t>(in_.first.size());
+    unitOf_.assign(n, -1);
+    judged_.assign(in_.systems, 0);
+    unitCount_ = 0;
+    bool anyMacrocycle = false;
+    for (std::uint32_t b = 0; b < m && !anyMacrocycle; ++b)
+        anyMacrocycle = in_.fixed[b] == 0 && smallestRingBonds(in_.mol->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds;
+    rings_.clear();
+    if (!anyMacrocycle) return;
+    findDrawnRings();
+    const TAtomArray& atoms = in_.mol->atoms();
+    std::vector<std::int32_t> parent(n);
+    for (std::uint32_t a = 0; a < n; ++a) parent[a] = static_cast<std::int32_t>(a);
+    const auto root = [&](std::uint32_t a) {
+        while (parent[a] != static_cast<std::int32_t>(a)) a = static_cast<std::uint32_t>(parent[a] = parent[parent[a]]);
+        return a;
+    };
+    const auto join = [&](std::uint32_t a, std::uint32_t b) { parent[root(a)] = static_cast<std::int32_t>(root(b)); };
+    const auto fiveRing = [&](std::uint32_t bond) { return smallestRingBonds(in_.mol->bonds().GetCyclic(bond)) == 5; };
+    std::vector<std::uint8_t> alpha(n, 0), pyrroleN(n, 0);
+    for (std::uint32_t a = 0; a < n; ++a) {
+        if (in_.systemOf[a] < 0 || atoms.GetPeriodicPosition(a + 1) != kNitrogen) continue;
+        int carbons = 0;
+        for (std::uint32_t bond : bondsOf(a + 1))
+            carbons += fiveRing(bond) && atoms.GetPeriodicPosition(otherEnd(bond, a + 1)) == kCarbon;
+        if (carbons != 2) continue;
+        pyrroleN[a] = 1;
+        for (std::uint32_t bond : bondsOf(a + 1))
+            if (fiveRing(bond)) {
+                alpha[otherEnd(bond, a + 1) - 1] = 1;
+                join(a, otherEnd(bond, a + 1) - 1);
+            }
+    }
+    for (std::uint32_t a = 0; a < n; ++a) {
+        if (in_.systemOf[a] < 0) continue;
+        int alphas = 0;
+        for (std::uint32_t bond : bondsOf(a + 1)) alphas += !fiveRing(bond) && alpha[otherEnd(bond, a + 1) - 1];
+        if (alphas < 2) continue;
+        for (std::uint32_t bond : bondsOf(a + 1))
+            if (!fiveRing(bond) && alpha[otherEnd(bond, a + 1) - 1]) join(a, otherEnd(bond, a + 1) - 1);
+    }
+    std::vector<int> nitrogens(n, 0);
+    for (std::uint32_t a = 0; a < n; ++a) nitrogens[root(a)] += pyrroleN[a];
+    std::vector<std::int32_t> number(n, -1);
+    std::vector<int> unitsIn(in_.systems, 0);
+    for (std::uint32_t a = 0; a < n; ++a) {
+        const std::uint32_t r = root(a);
+        if (nitrogens[r] < 3 || in_.systemOf[a] < 0) continue;
+        if (number[r] < 0) {
+            number[r] = static_cast<std::int32_t>(unitCount_++);
+            ++unitsIn[static_cast<std::size_t>(in_.systemOf[a])];
+        }
+        unitOf_[a] = number[r];
+    }
+    for (std::size_t system = 0; system < unitsIn.size(); ++system) judged_[system] = unitsIn[system] >= 2 ? 2 : 0;
+    for (const DrawnRing& ring : rings_) {
+        if (ring.size != 5) continue;
+        std::int32_t system = -1;
+        bool candidate = false, inUnit = false;
+        forRingAtoms(ring, [&](std::uint32_t atom) {
+            if (in_.systemOf[atom] >= 0) system = in_.systemOf[atom];
+            candidate = candidate || in_.hydrogenRank[atom] == 2;
+            inUnit = inUnit || unitOf_[atom] >= 0;
+        });
+        if (system >= 0 && candidate && !inUnit && unitsIn[static_cast<std::size_t>(system)] > 0)
+            judged_[static_cast<std::size_t>(system)] = std::max<std::uint8_t>(judged_[static_cast<std::size_t>(system)], 1);
+    }
+}
+
+template <typename Visit> void RingUnits::forRingAtoms(const DrawnRing& ring, const Visit& visit) const {
+    std::uint32_t atom = ring.atom;
+    for (std::size_t k = 0; k < ring.size; ++k) {
+        visit(atom);
+        const std::uint32_t bond = ring.bonds[k];
+        atom = in_.first[bond] == static_cast<std::int32_t>(atom) ? static_cast<std::uint32_t>(in_.second[bond])
+                                                                  : static_cast<std::uint32_t>(in_.first[bond]);
+    }
+}
+
+std::pair<int, int> RingUnits::passing(std::size_t system, std::span<const std::uint8_t> doubled,
+                                       std::span<const std::uint8_t> keepsHydrogen) {
+    const auto n = static_cast<std::uint32_t>(in_.systemOf.size());
+    const auto electrons = [&](std::uint32_t atom) { return doubled[atom] ? 1 : lonePair(atom, keepsHydrogen) ? 2 : 0; };
+    std::vector<int>& perUnit = perUnit_;
+    perUnit.assign(unitCount_, -1);
+    for (std::uint32_t a = 0; a < n; ++a)
+        if (unitOf_[a] >= 0 && in_.systemOf[a] == static_cast<std::int32_t>(system)) {
+            int& count = perUnit[static_cast<std::size_t>(unitOf_[a])];
+            count = std::max(count, 0) + electrons(a);
+        }
+    int passing = 0, all = 0;
+    for (int count : perUnit)
+        if (count >= 0) {
+            ++all;
+            passing += count % 4 == 2;
+        }
+    for (const DrawnRing& ring : rings_) {
+        int sum = 0;
+        bool here = false, inUnit = false;
+        forRingAtoms(ring, [&](std::uint32_t atom) {
+            here = here || in_.systemOf[atom] == static_cast<std::int32_t>(system);
+            inUnit = inUnit || unitOf_[atom] >= 0;
+            sum += electrons(atom);
+        });
+        if (!here || inUnit) continue;
+        ++all;
+        passing += sum == 6;
+    }
+    return {passing, all};
+}
+
+bool RingUnits::lonePair(std::uint32_t atom, std::span<const std::uint8_t> keepsHydrogen) const {
+    const TSingleAtom data = in_.mol->atoms().GetData(atom + 1);
+    if (keepsHydrogen[atom] || data.NC < 0) return true;
+    if (data.NA == kOxygen || data.NA == kSulfur || data.NA == kSelenium) return data.NC == 0;
+    return (data.NA == kNitrogen || data.NA == kPhosphorus) && data.NC == 0 && data.NB == 3;
+}
+
+}  // namespace core::kekule

@@ -1,0 +1,75 @@
+#pragma once
+// The porphyrin-like units of a ring system with several of them, and the rings drawn aromatic
+// beside them, by which the heteroatom engine of AlternateAromaticBonds judges its attempts there.
+// Not for use outside it.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/molecule.h"
+
+namespace core::kekule {
+
+// The molecule as the engine sees it: atoms and bonds from 0 in the arrays, from 1 in bondList
+// (the bonds of atom a from 1 at bondList[bondFrom[a] .. bondFrom[a + 1])). Kept as spans: the
+// engine's arrays must outlive the judging of one run.
+struct RingUnitsInput {
+    const TSimpleMolecule* mol = nullptr;
+    std::span<const std::uint32_t> bondFrom, bondList;
+    std::span<const std::int32_t> first, second, fixed, systemOf;
+    std::span<const std::uint8_t> hydrogenRank;  // 2: a candidate for a hydrogen in a five-membered ring
+    std::size_t systems = 0;
+};
+
+// A ring system with two units of a macrocycle (a fused porphine tape), or with one and a
+// five-membered ring of its own that may keep a hydrogen (a porphine fused to a
+// triazoloquinoxaline), is judged unit by unit and ring by ring: one count over the whole system,
+// which its units' and rings' electrons added up say nothing about, took a tape's right structure
+// for a wrong one.
+class RingUnits {
+public:
+    void find(const RingUnitsInput& in);
+    // 0: one count over the system; 1: one unit and rings of its own; 2: several units.
+    std::uint8_t judged(std::size_t system) const { return system < judged_.size() ? judged_[system] : 0; }
+    std::int32_t unitOf(std::uint32_t atom) const { return unitOf_[atom]; }
+    std::size_t unitCount() const { return unitCount_; }
+    // How many units (4n + 2 electrons round the circuit) and rings drawn aromatic outside them (six
+    // electrons) of the system the bonds leave aromatic, of how many. doubled: per atom from 0, a
+    // double bond; keepsHydrogen: per atom from 0.
+    std::pair<int, int> passing(std::size_t system, std::span<const std::uint8_t> doubled,
+                                std::span<const std::uint8_t> keepsHydrogen);
+    bool aromatic(std::size_t system, std::span<const std::uint8_t> doubled, std::span<const std::uint8_t> keepsHydrogen) {
+        const auto [passed, all] = passing(system, doubled, keepsHydrogen);
+        return passed == all;
+    }
+
+private:
+    // A ring drawn with aromatic bonds: bond k (from 0) joins its atoms k and k + 1, atom 0 its lowest.
+    struct DrawnRing {
+        std::array<std::uint32_t, 6> bonds;
+        std::size_t size;
+        std::uint32_t atom;
+    };
+    std::span<const std::uint32_t> bondsOf(std::uint32_t a) const {
+        return in_.bondList.subspan(in_.bondFrom[a], in_.bondFrom[a + 1] - in_.bondFrom[a]);
+    }
+    std::uint32_t otherEnd(std::uint32_t b, std::uint32_t a) const {
+        const std::uint32_t a1 = in_.mol->bonds().GetAtomNumber(b, 1);
+        return a1 == a ? in_.mol->bonds().GetAtomNumber(b, 2) : a1;
+    }
+    void findDrawnRings();
+    void findUnits();
+    template <typename Visit> void forRingAtoms(const DrawnRing& ring, const Visit& visit) const;
+    bool lonePair(std::uint32_t atom, std::span<const std::uint8_t> keepsHydrogen) const;
+
+    RingUnitsInput in_;
+    std::vector<DrawnRing> rings_;
+    std::vector<std::int32_t> unitOf_;  // per atom from 0, -1 none
+    std::vector<std::uint8_t> judged_;  // per ring system
+    std::size_t unitCount_ = 0;
+    std::vector<int> perUnit_;
+};
+
+}  // namespace core::kekule

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -54,25 +55,92 @@ std::vector<Fan> hydrogenFans(std::vector<double> bondAngles, std::size_t count,
     return fans;
 }
 
+// A ring as drawn: its atoms and their positions in order round it.
+struct RingPolygon {
+    std::vector<std::uint32_t> atoms;
+    std::vector<PlaneVector> corners;
+    PlaneVector low, high;  // the corners' bounding box
+};
+// The rings of a drawing through the atoms of interest: for each bond at one of them the smallest
+// ring through it (found by a breadth-first walk between its ends without it), each ring once. A
+// fused or bridged system's atom of three ring bonds has each of its rings, and the gap between two
+// of its bonds that belong to different rings lies inside none. The connection table must be current.
+std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol, const std::function<bool(std::uint32_t)>& ofInterest) {
+    const TAtomArray& atoms = mol.atoms();
+    std::vector<RingPolygon> rings;
+    std::set<std::vector<std::uint32_t>> found;
+    std::vector<std::uint32_t> from(mol.nAtoms() + 1);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const std::uint32_t start = mol.bonds().GetAtomNumber(b, 1), goal = mol.bonds().GetAtomNumber(b, 2);
+        if (!ofInterest(start) && !ofInterest(goal)) continue;
+        std::fill(from.begin(), from.end(), 0);
+        from[start] = start;
+        std::vector<std::uint32_t> wave{start};
+        for (std::size_t i = 0; i < wave.size() && from[goal] == 0; ++i)
+            for (int k = 1; k <= atoms.GetNB(wave[i]); ++k) {
+                const std::uint32_t next = atoms.GetAC(wave[i], k);
+                if (from[next] != 0 || (wave[i] == start && next == goal)) continue;
+                from[next] = wave[i];
+                wave.push_back(next);
+            }
+        if (from[goal] == 0) continue;  // a bond in no ring
+        std::vector<std::uint32_t> cycle{goal};
+        while (cycle.back() != start) cycle.push_back(from[cycle.back()]);
+        std::vector<std::uint32_t> key = cycle;
+        std::sort(key.begin(), key.end());
+        if (!found.insert(std::move(key)).second) continue;
+        RingPolygon ring;
+        ring.atoms = cycle;
+        for (const std::uint32_t a : cycle) ring.corners.push_back(atomPosition(atoms, a));
+        ring.low = ring.high = ring.corners.front();
+        for (const PlaneVector& c : ring.corners) {
+            ring.low = {std::min(ring.low.x, c.x), std::min(ring.low.y, c.y)};
+            ring.high = {std::max(ring.high.x, c.x), std::max(ring.high.y, c.y)};
+        }
+        rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+// Whether p lies inside the ring's polygon (a crossing count along a ray, so a cage drawn with its
+// rings overlapping is judged ring by ring).
+bool insideRing(const RingPolygon& ring, PlaneVector p) {
+    if (p.x < ring.low.x || p.x > ring.high.x || p.y < ring.low.y || p.y > ring.high.y) return false;
+    bool inside = false;
+    const std::vector<PlaneVector>& c = ring.corners;
+    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
+        if ((c[i].y > p.y) != (c[j].y > p.y) && p.x < c[i].x + (c[j].x - c[i].x) * (p.y - c[i].y) / (c[j].y - c[i].y))
+            inside = !inside;
+    return inside;
+}
+
 // How a fan of hydrogens round carrier stands among the atoms drawn so far (marked in placed): its
-// crowding, the sum of inverse squared distances in bond lengths to those atoms; and, where clear,
-// before that the bonds its hydrogens' bonds cross and the atoms they stand within half a bond of, and
-// the crowding weighs more for a fan turned from the even share (which keeps a double bond's ends
-// symmetric).
+// crowding, the sum of inverse squared distances in bond lengths to those atoms; before that, the
+// hydrogens it puts inside the polygon of one of carrier's rings (a ring atom's hydrogen drawn into
+// its ring reads as a bond across it and hides the ring's shape: such a fan is taken only where every
+// other one is inside a ring too); and, where clear, before those the bonds its hydrogens' bonds cross
+// (the atoms they stand within half a bond of come after the rings: the later steps turn a crowded
+// hydrogen, but not one out of a ring), and the crowding weighs more for a fan turned from the even
+// share (which keeps a double bond's ends symmetric).
 struct FanScore {
     struct Value {
         std::int32_t crossings = std::numeric_limits<std::int32_t>::max(), close = std::numeric_limits<std::int32_t>::max();
+        std::int32_t inRings = std::numeric_limits<std::int32_t>::max();
         bool turned = true;
         double crowding = std::numeric_limits<double>::infinity();
         bool operator<(const Value& other) const {
             if (crossings != other.crossings) return crossings < other.crossings;
+            if (inRings != other.inRings) return inRings < other.inRings;
             if (close != other.close) return close < other.close;
             return crowding * (turned ? kTurnedCrowding : 1) < other.crowding * (other.turned ? kTurnedCrowding : 1);
         }
     };
 
     Value operator()(const std::vector<PlaneVector>& points, bool turned) const {
-        Value value{0, 0, turned, 0};
+        Value value{0, 0, 0, turned, 0};
+        for (const PlaneVector& p : points)
+            if (std::any_of(rings.begin(), rings.end(), [&](const RingPolygon* ring) { return insideRing(*ring, p); }))
+                ++value.inRings;
         const TAtomArray& atoms = mol.atoms();
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
             if (a == carrier || !placed[a]) continue;
@@ -108,6 +176,7 @@ struct FanScore {
     // A little over half a bond: the drawing's mean bond, which judges it, is not quite this one.
     static constexpr double kCloseBonds = 0.55;
     const TSimpleMolecule& mol;
+    const std::vector<const RingPolygon*>& rings;  // those through carrier
     const std::vector<bool>& placed;
     std::uint32_t carrier;
     double bondLength;
@@ -163,6 +232,14 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     std::set<std::uint32_t> doubleBonded;  // carriers with a double bond in the skeleton
     std::map<std::uint32_t, std::vector<const Hydrogen*>> onCarrier;
     for (const Hydrogen& h : hydrogens_) onCarrier[byIdentity.at(static_cast<std::int32_t>(h.carrier))].push_back(&h);
+    // The hydrogens are terminal: the skeleton's rings are the molecule's.
+    const std::vector<RingPolygon> rings = ringPolygons(skeleton, [&](std::uint32_t a) { return onCarrier.contains(a); });
+    auto ringsThrough = [&](std::uint32_t atom) {
+        std::vector<const RingPolygon*> through;
+        for (const RingPolygon& ring : rings)
+            if (std::find(ring.atoms.begin(), ring.atoms.end(), atom) != ring.atoms.end()) through.push_back(&ring);
+        return through;
+    };
     for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b) {
         const std::uint32_t ends[2] = {skeleton.bonds().GetAtomNumber(b, 1), skeleton.bonds().GetAtomNumber(b, 2)};
         for (int i = 0; i < 2; ++i) {
@@ -207,14 +284,15 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
             for (const double angle : fan) points.push_back(at + PlaneVector{std::cos(angle), std::sin(angle)} * bondLength);
             return points;
         };
-        const FanScore score{skeleton, placed, carrier, bondLength, clear};
+        const std::vector<const RingPolygon*> through = ringsThrough(carrier);
+        const FanScore score{skeleton, through, placed, carrier, bondLength, clear};
         std::vector<PlaneVector> best;
         FanScore::Value bestValue;
-        // The turned fans are tried where no even share keeps clear.
+        // The turned fans are tried where no even share keeps clear and out of the rings.
         const std::vector<Fan> fans =
             hydrogenFans(bondAngles[carrier], hydrogens.size(), clear, clear && doubleBonded.contains(carrier));
         for (const bool turned : {false, true}) {
-            if (turned && bestValue.crossings == 0 && bestValue.close == 0) break;
+            if (turned && bestValue.crossings == 0 && bestValue.close == 0 && bestValue.inRings == 0) break;
             for (const Fan& fan : fans) {
                 if (fan.turned != turned) continue;
                 std::vector<PlaneVector> points = positions(fan.angles);
@@ -237,9 +315,10 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     constexpr double kStep = std::numbers::pi / 18, kMargin = std::numbers::pi / 12;
     for (const std::uint32_t carrier : carriers) {
         const PlaneVector at = atomPosition(skeleton.atoms(), carrier);
+        const std::vector<const RingPolygon*> through = ringsThrough(carrier);
         for (const std::uint32_t h : added[carrier]) {
             placed[h] = false;
-            const FanScore score{skeleton, placed, carrier, bondLength, true};
+            const FanScore score{skeleton, through, placed, carrier, bondLength, true};
             const PlaneVector arm = atomPosition(skeleton.atoms(), h) - at;
             FanScore::Value best = score({at + arm}, false);
             PlaneVector kept = at + arm;

@@ -32,10 +32,11 @@ public:
 
     // Appends the hydrogens, with their bonds from mol, to the laid-out skeleton, each at bondLength
     // from its atom in the widest gap between that atom's bonds (several share it evenly), with its
-    // identity; the skeleton's connection table must be current. clear (the rule layout, which has no
-    // flips to mend the drawing after it): a fan of hydrogens may also turn within its gap, one that
-    // crosses a bond or comes within half a bond of an atom is taken only where every one does, and
-    // each atom's hydrogens are placed once more among all the others.
+    // identity, outside the atom's rings wherever a gap allows; the skeleton's connection table must
+    // be current. clear (the rule layout, which has no flips to mend the drawing after it): a fan of
+    // hydrogens may also turn within its gap, one that crosses a bond is taken only where every one
+    // does, then one inside a ring, then one within half a bond of an atom, and each atom's hydrogens
+    // are placed once more among all the others.
     void placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength, bool clear = false) const;
 
 private:

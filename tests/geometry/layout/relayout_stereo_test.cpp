@@ -4,11 +4,16 @@
 // read against the neighbours' order round the centre, such a wedge gives the other configuration.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/molecule.h"
+#include "core/plane_vector.h"
 #include "core/wedge_choice.h"
 #include "geometry/inchi_binding.h"
 #include "geometry/layout/fine_redraw.h"
@@ -32,6 +37,19 @@ const Case kCases[] = {
     {"a spiro ether steroid", "AGAOOXPUHADGLZ-SLNIKEOLSA-N"},
     {"a limonoid", "GKFAUBPADHAMOG-CSZZTCCZSA-N"},
 };
+
+// Lays out record, which must be the one named name and read with the standard key key, and expects
+// the layout to keep that key.
+void layOutKeepingTheKey(testing::NamedMolecule& record, const char* name, const char* key,
+                         const std::function<void(core::TSimpleMolecule&)>& layOut) {
+    ASSERT_EQ(record.name, name);
+    core::TSimpleMolecule& mol = *record.mol;
+    mol.DefineConn();
+    ASSERT_EQ(MoleculeToInChIKey(mol, false), key) << "as read";
+    layOut(mol);
+    mol.DefineConn();
+    EXPECT_EQ(MoleculeToInChIKey(mol, false), key);
+}
 
 TEST_F(RelayoutOfForeignDrawings, KeepTheCompound) {
     auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit.sdf");
@@ -132,18 +150,64 @@ TEST_F(RelayoutOfForeignDrawings, RuleLayoutOfRecordsWithEveryHydrogenComesOutCl
     ASSERT_EQ(records.size(), std::size(cases));
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_EQ(records[i].name, cases[i].name);
+        layOutKeepingTheKey(records[i], cases[i].name, cases[i].key, [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); });
         core::TSimpleMolecule& mol = *records[i].mol;
-        mol.DefineConn();
-        ASSERT_EQ(MoleculeToInChIKey(mol, false), cases[i].key) << "as read";
-        mol.RedrawMolecule();
-        mol.DefineConn();
-        EXPECT_EQ(MoleculeToInChIKey(mol, false), cases[i].key);
         const double mean = mol.AverageBondLength();
         EXPECT_EQ(core::CountCrossings(mol, false, 0), 0);
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
             for (std::uint32_t b = a + 1; b <= mol.nAtoms(); ++b)
                 EXPECT_GE(mol.interatomicDistance(a, b), mean / 2) << "atoms " << a << " and " << b;
+    }
+}
+
+// Records of a docking set with every hydrogen (a cyclohexylmethoxy pyrimidine, a piperidine with a
+// wedged centre, a piperidinium): each ring atom's hydrogens were put back in the gap between its
+// bonds with the fewest atoms about, which was often the inside of its own ring, where a hydrogen
+// reads as a bond across the ring. Both layouts put them outside the ring, and keep the key.
+TEST_F(RelayoutOfForeignDrawings, HydrogensOfRingAtomsStayOutOfTheirRings) {
+    struct RingCase {
+        const char* name;
+        const char* key;
+        std::vector<std::vector<std::uint32_t>> rings;  // the atoms of each ring
+    };
+    const RingCase cases[] = {
+        {"a cyclohexylmethoxy pyrimidine", "DGWXOLHKVGDQLN-UHFFFAOYSA-N", {{1, 2, 3, 4, 5, 6}, {9, 10, 11, 12, 13, 14}}},
+        {"a piperidine carboxamide",
+         "ATUZXWVYAJNCKD-AWPPVZKDSA-N",
+         {{3, 4, 5, 6, 7}, {10, 11, 12, 13, 14, 15}, {16, 17, 18, 19, 20, 21}, {9, 10, 11, 28, 29}}},
+        {"a piperidinium flavone",
+         "GOWOIXBMOFKIQJ-YVLHZVERSA-O",
+         {{2, 3, 4, 5, 6, 30}, {7, 8, 9, 10, 11, 12}, {11, 12, 13, 14, 26}, {16, 17, 18, 19, 20, 21}}},
+    };
+    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
+        {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
+        {"rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
+    };
+    for (const auto& [layoutName, layOut] : layouts) {
+        SCOPED_TRACE(layoutName);
+        auto records = testing::loadSdFile(TEST_DATA "/ring_hydrogens.sdf");
+        ASSERT_EQ(records.size(), std::size(cases));
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            layOutKeepingTheKey(records[i], cases[i].name, cases[i].key, layOut);
+            const core::TSimpleMolecule& mol = *records[i].mol;
+            // The rings are drawn as convex polygons: a hydrogen inside one is on the inner side of
+            // every edge of the ring's hull.
+            for (const auto& ring : cases[i].rings) {
+                std::vector<core::PlaneVector> corners;
+                for (const std::uint32_t a : ring) corners.push_back(core::atomPosition(mol.atoms(), a));
+                const std::vector<core::PlaneVector> hull = core::convexHull(corners);
+                ASSERT_EQ(hull.size(), ring.size());
+                for (std::uint32_t h = 1; h <= mol.nAtoms(); ++h) {
+                    if (mol.atoms().GetPeriodicPosition(h) != core::chem::kHydrogen) continue;
+                    const core::PlaneVector p = core::atomPosition(mol.atoms(), h);
+                    bool inside = true;
+                    for (std::size_t k = 0; k < hull.size(); ++k)
+                        inside = inside && core::cross(hull[(k + 1) % hull.size()] - hull[k], p - hull[k]) > 0;
+                    EXPECT_FALSE(inside) << "hydrogen " << h << " inside the ring of atom " << ring.front();
+                }
+            }
+        }
     }
 }
 

@@ -281,8 +281,57 @@ WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, cons
     return out;
 }
 
+// Whether arm, a bond from a double bond's end, lies clearly on side's sign of the bond's line (axis,
+// from that end): the InChI library reads a neighbour within a degree or two of the line as on it,
+// and the double bond's configuration as open.
+constexpr double kClearSine = 0.05;  // about 3 degrees
+bool clearlyOnSide(core::PlaneVector axis, core::PlaneVector arm, double side) {
+    const double c = core::cross(axis, arm);
+    return c * side > 0 && std::abs(c) >= kClearSine * core::length(axis) * core::length(arm);
+}
+
+// A substituent of a large ring's double bond end drawn on the side of the end's ring neighbour (in
+// the ring's angle there, where a macrocycle leaves room) is turned, with what hangs on it, to the
+// middle of the angle outside: the InChI library reads the two neighbours of one side by their
+// order round the end, which there gives the other configuration. Parts that close a ring back to
+// the end stay.
+void turnRingSubstituentsOut(TSimpleMolecule& F, const std::vector<RingBondConfiguration>& rings) {
+    for (const RingBondConfiguration& ring : rings) {
+        const auto neighbours = RingNeighbours(F, ring.bond);
+        if (!neighbours) continue;
+        const std::uint32_t ends[2] = {F.bonds().GetAtomNumber(ring.bond, 1), F.bonds().GetAtomNumber(ring.bond, 2)};
+        const std::uint32_t ringNeighbour[2] = {neighbours->first, neighbours->second};
+        for (int e = 0; e < 2; ++e) {
+            const std::uint32_t end = ends[e];
+            if (F.atoms().GetNB(end) != 3) continue;
+            std::uint32_t substituent = 0;
+            for (int k = 1; k <= 3; ++k)
+                if (const std::uint32_t a = F.atoms().GetAC(end, k); a != ends[1 - e] && a != ringNeighbour[e]) substituent = a;
+            if (substituent == 0) continue;
+            const core::PlaneVector at = core::atomPosition(F.atoms(), end);
+            const core::PlaneVector axis = core::atomPosition(F.atoms(), ends[1 - e]) - at;
+            const core::PlaneVector inRing = core::atomPosition(F.atoms(), ringNeighbour[e]) - at;
+            const core::PlaneVector arm = core::atomPosition(F.atoms(), substituent) - at;
+            const double ringSide = core::cross(axis, inRing);
+            if (ringSide == 0 || clearlyOnSide(axis, arm, -ringSide)) continue;
+            const double axisLength = core::length(axis), ringLength = core::length(inRing), armLength = core::length(arm);
+            if (!(axisLength > 0 && ringLength > 0 && armLength > 0)) continue;
+            const core::PlaneVector outward = axis * (-1 / axisLength) + inRing * (-1 / ringLength);
+            if (!clearlyOnSide(axis, outward, -ringSide)) continue;
+            const TSimpleMolecule::Fragment part = F.fragmentOf(substituent, end);
+            if (part.reachesExcluded) continue;
+            const double turn = std::atan2(core::cross(arm, outward), core::dot(arm, outward));
+            const double c = std::cos(turn), s = std::sin(turn);
+            for (const std::uint32_t a : part.atoms) {
+                const core::PlaneVector d = core::atomPosition(F.atoms(), a) - at;
+                core::placeAtom(F.atoms(), a, at + core::PlaneVector{d.x * c - d.y * s, d.x * s + d.y * c});
+            }
+        }
+    }
+}
+
 // Mends the double bonds the layout drew otherwise: a chain double bond by mirroring one side, a
-// large ring by drawing it anew.
+// large ring by drawing it anew (and a substituent drawn in its angle turned out).
 // perceived: F's connections and rings are those of its bonds (as the rule layout and the template
 // layout leave them).
 void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurations, bool perceived) {
@@ -301,16 +350,9 @@ void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurati
             rings.push_back({b, wanted == kRingTrans});
         }
     }
-    if (!rings.empty()) ShapeRingsForDoubleBonds(F, rings);
-}
-
-// Whether arm, a bond from a double bond's end, lies clearly on side's sign of the bond's line (axis,
-// from that end): the InChI library reads a neighbour within a degree or two of the line as on it,
-// and the double bond's configuration as open.
-constexpr double kClearSine = 0.05;  // about 3 degrees
-bool clearlyOnSide(core::PlaneVector axis, core::PlaneVector arm, double side) {
-    const double c = core::cross(axis, arm);
-    return c * side > 0 && std::abs(c) >= kClearSine * core::length(axis) * core::length(arm);
+    if (rings.empty()) return;
+    ShapeRingsForDoubleBonds(F, rings);
+    turnRingSubstituentsOut(F, rings);
 }
 
 // Whether every other neighbour of double bond b's ends lies clearly off its line, two at one end

@@ -228,6 +228,22 @@ TEST_F(StereoKeys, ChainDoubleBondsOnCrowdedRingSystemsKeepTheirSides) {
     }
 }
 
+// A rifamycin whose ansa ring's rule layout drew the methyl of its amide's double bond inside the
+// ring's angle, on the side of the ring neighbour: the ring neighbours read E, as meant, but the
+// InChI library reads the methyl against the ring neighbour by their order round the atom, Z. The
+// methyl is turned out of the angle.
+TEST_F(StereoKeys, ASubstituentOfAMacrocyclesDoubleBondIsDrawnOutsideTheRingsAngle) {
+    const KeyCase rifamycin{
+        "C1(=O)c2c3c4c(n5c(n4)cc(cc5)C)c4NC(/C(C)=C\\C=C\\[C@@H]([C@@H]([C@H]([C@@H](O)[C@H]([C@H]("
+        "OC(C)=O)[C@@H]([C@@H](OC)/C=C/O[C@@]1(C)Oc2c(C)c(c3c4O)O)C)C)C)O)C)=O",
+        "NZCRJKRKKOLAOJ-XRCRFVBUSA-N"};
+    expectKeyOnEveryRoad(rifamycin);
+    TSimpleMolecule mol;
+    readSmiles(rifamycin.smiles, mol);
+    geometry::layout::FineRedrawMolecule(mol);
+    EXPECT_EQ(keyOf(mol), rifamycin.key) << "after a reproducible new layout";
+}
+
 // Dibutyl butenedioate with its double bond marked "either" (stereo 3): each single bond next to it
 // leads to a carbonyl, so the mark stays on the double bond and is written back as it was read.
 TEST_F(StereoKeys, AnEitherDoubleBondBetweenTwoCarbonylsKeepsItsMark) {

@@ -88,6 +88,17 @@ protected:
         readSmiles(c.smiles, mol);
         expectKeyOnEveryRoad(mol, c.key);
     }
+
+    // The key on every road, and after a new layout of the structure as read by the generator
+    // seeded alike every time (the one the programs lay out with).
+    static void expectKeyOnEveryRoadAndReproducibleLayout(const KeyCase& c) {
+        expectKeyOnEveryRoad(c);
+        SCOPED_TRACE(c.smiles);
+        TSimpleMolecule mol;
+        readSmiles(c.smiles, mol);
+        geometry::layout::FineRedrawMolecule(mol);
+        EXPECT_EQ(keyOf(mol), c.key) << "after a reproducible new layout";
+    }
 };
 
 // A double bond the text gives no "/" "\" for has no E/Z layer in the key, whatever the drawing
@@ -201,7 +212,7 @@ TEST_F(StereoKeys, DoubleBondsOfPiecesCutOffATemplateCoreKeepTheirSides) {
 // the relaxation of the whole drawing straightened an oleate's double bond and folded a tiglate onto
 // its ester (both neighbours of one end on one side, which the InChI library reads by their order
 // round the end), and the turn of a crowded terminal atom put an angelate's methyl on its double
-// bond's line. Each is checked as read and after a new layout by the reproducible generator too.
+// bond's line.
 TEST_F(StereoKeys, ChainDoubleBondsOnCrowdedRingSystemsKeepTheirSides) {
     const KeyCase cases[] = {
         {"CCCCCCCC/C=C\\CCCCCCCC(=O)O[C@H]1CC[C@@]2(C)[C@@H]3CC[C@H]4[C@]5(O)C[C@H](O)[C@@]6(O)[C@@H](CN7C[C@@H](C)CC["
@@ -218,14 +229,7 @@ TEST_F(StereoKeys, ChainDoubleBondsOnCrowdedRingSystemsKeepTheirSides) {
          "O)C)C)O)O)CO)C",
          "IKGKAFZGBWHFKI-BYCGCPMMSA-N"},
     };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.smiles);
-        expectKeyOnEveryRoad(c);
-        TSimpleMolecule mol;
-        readSmiles(c.smiles, mol);
-        geometry::layout::FineRedrawMolecule(mol);
-        EXPECT_EQ(keyOf(mol), c.key) << "after a reproducible new layout";
-    }
+    for (const KeyCase& c : cases) expectKeyOnEveryRoadAndReproducibleLayout(c);
 }
 
 // A rifamycin whose ansa ring's rule layout drew the methyl of its amide's double bond inside the
@@ -237,11 +241,7 @@ TEST_F(StereoKeys, ASubstituentOfAMacrocyclesDoubleBondIsDrawnOutsideTheRingsAng
         "C1(=O)c2c3c4c(n5c(n4)cc(cc5)C)c4NC(/C(C)=C\\C=C\\[C@@H]([C@@H]([C@H]([C@@H](O)[C@H]([C@H]("
         "OC(C)=O)[C@@H]([C@@H](OC)/C=C/O[C@@]1(C)Oc2c(C)c(c3c4O)O)C)C)C)O)C)=O",
         "NZCRJKRKKOLAOJ-XRCRFVBUSA-N"};
-    expectKeyOnEveryRoad(rifamycin);
-    TSimpleMolecule mol;
-    readSmiles(rifamycin.smiles, mol);
-    geometry::layout::FineRedrawMolecule(mol);
-    EXPECT_EQ(keyOf(mol), rifamycin.key) << "after a reproducible new layout";
+    expectKeyOnEveryRoadAndReproducibleLayout(rifamycin);
 }
 
 // Dibutyl butenedioate with its double bond marked "either" (stereo 3): each single bond next to it

@@ -281,8 +281,57 @@ WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, cons
     return out;
 }
 
+// Whether arm, a bond from a double bond's end, lies clearly on side's sign of the bond's line (axis,
+// from that end): the InChI library reads a neighbour within a degree or two of the line as on it,
+// and the double bond's configuration as open.
+constexpr double kClearSine = 0.05;  // about 3 degrees
+bool clearlyOnSide(core::PlaneVector axis, core::PlaneVector arm, double side) {
+    const double c = core::cross(axis, arm);
+    return c * side > 0 && std::abs(c) >= kClearSine * core::length(axis) * core::length(arm);
+}
+
+// A substituent of a large ring's double bond end drawn on the side of the end's ring neighbour (in
+// the ring's angle there, where a macrocycle leaves room) is turned, with what hangs on it, to the
+// middle of the angle outside: the InChI library reads the two neighbours of one side by their
+// order round the end, which there gives the other configuration. Parts that close a ring back to
+// the end stay.
+void turnRingSubstituentsOut(TSimpleMolecule& F, const std::vector<RingBondConfiguration>& rings) {
+    for (const RingBondConfiguration& ring : rings) {
+        const auto neighbours = RingNeighbours(F, ring.bond);
+        if (!neighbours) continue;
+        const std::uint32_t ends[2] = {F.bonds().GetAtomNumber(ring.bond, 1), F.bonds().GetAtomNumber(ring.bond, 2)};
+        const std::uint32_t ringNeighbour[2] = {neighbours->first, neighbours->second};
+        for (int e = 0; e < 2; ++e) {
+            const std::uint32_t end = ends[e];
+            if (F.atoms().GetNB(end) != 3) continue;
+            std::uint32_t substituent = 0;
+            for (int k = 1; k <= 3; ++k)
+                if (const std::uint32_t a = F.atoms().GetAC(end, k); a != ends[1 - e] && a != ringNeighbour[e]) substituent = a;
+            if (substituent == 0) continue;
+            const core::PlaneVector at = core::atomPosition(F.atoms(), end);
+            const core::PlaneVector axis = core::atomPosition(F.atoms(), ends[1 - e]) - at;
+            const core::PlaneVector inRing = core::atomPosition(F.atoms(), ringNeighbour[e]) - at;
+            const core::PlaneVector arm = core::atomPosition(F.atoms(), substituent) - at;
+            const double ringSide = core::cross(axis, inRing);
+            if (ringSide == 0 || clearlyOnSide(axis, arm, -ringSide)) continue;
+            const double axisLength = core::length(axis), ringLength = core::length(inRing), armLength = core::length(arm);
+            if (!(axisLength > 0 && ringLength > 0 && armLength > 0)) continue;
+            const core::PlaneVector outward = axis * (-1 / axisLength) + inRing * (-1 / ringLength);
+            if (!clearlyOnSide(axis, outward, -ringSide)) continue;
+            const TSimpleMolecule::Fragment part = F.fragmentOf(substituent, end);
+            if (part.reachesExcluded) continue;
+            const double turn = std::atan2(core::cross(arm, outward), core::dot(arm, outward));
+            const double c = std::cos(turn), s = std::sin(turn);
+            for (const std::uint32_t a : part.atoms) {
+                const core::PlaneVector d = core::atomPosition(F.atoms(), a) - at;
+                core::placeAtom(F.atoms(), a, at + core::PlaneVector{d.x * c - d.y * s, d.x * s + d.y * c});
+            }
+        }
+    }
+}
+
 // Mends the double bonds the layout drew otherwise: a chain double bond by mirroring one side, a
-// large ring by drawing it anew.
+// large ring by drawing it anew (and a substituent drawn in its angle turned out).
 // perceived: F's connections and rings are those of its bonds (as the rule layout and the template
 // layout leave them).
 void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurations, bool perceived) {
@@ -301,7 +350,53 @@ void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurati
             rings.push_back({b, wanted == kRingTrans});
         }
     }
-    if (!rings.empty()) ShapeRingsForDoubleBonds(F, rings);
+    if (rings.empty()) return;
+    ShapeRingsForDoubleBonds(F, rings);
+    turnRingSubstituentsOut(F, rings);
+}
+
+// Whether every other neighbour of double bond b's ends lies clearly off its line, two at one end
+// on its two sides: every reader then takes the configuration from the drawing alike (the InChI
+// library reads two neighbours on one side by their order round the end, our own perception by the
+// side of the preferred one).
+bool drawnClearly(const TSimpleMolecule& F, std::uint32_t b) {
+    const std::uint32_t ends[2] = {F.bonds().GetAtomNumber(b, 1), F.bonds().GetAtomNumber(b, 2)};
+    for (int e = 0; e < 2; ++e) {
+        const core::PlaneVector from = core::atomPosition(F.atoms(), ends[e]);
+        const core::PlaneVector axis = core::atomPosition(F.atoms(), ends[1 - e]) - from;
+        double first = 0;
+        for (int k = 1; k <= F.atoms().GetNB(ends[e]); ++k) {
+            const std::uint32_t a = F.atoms().GetAC(ends[e], k);
+            if (a == ends[1 - e]) continue;
+            const core::PlaneVector arm = core::atomPosition(F.atoms(), a) - from;
+            const double side = first == 0 ? core::cross(axis, arm) : -first;
+            if (!clearlyOnSide(axis, arm, side)) return false;
+            if (first == 0) first = side;
+        }
+    }
+    return true;
+}
+
+// The double bonds of configurations that F does not draw clearly as wanted, in order. F's
+// connections and rings are those of its bonds.
+std::vector<AtomPair> doubleBondsAstray(const TEditedMolecule& F, const WantedDoubleBonds& configurations) {
+    std::vector<AtomPair> out;
+    if (configurations.empty()) return out;
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const auto it = configurations.find(endsOf(F, b));
+        if (it == configurations.end()) continue;
+        bool right = false;
+        if (!inRing(F.bonds().GetCyclic(b))) {
+            std::uint16_t now = 0;
+            F.AnalizeZE(static_cast<std::uint16_t>(b), now);
+            right = now == it->second;
+        } else if (const std::optional<bool> trans = RingDoubleBondTrans(F, b)) {
+            right = *trans == (it->second == kRingTrans);
+        }
+        if (!right || !drawnClearly(F, b)) out.push_back(it->first);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Whether every atom of F stands exactly (to the bit) where points has it.
@@ -561,8 +656,8 @@ bool relieveTerminalAtoms(TEditedMolecule& F, double mean, std::vector<std::pair
             const double angle = step * std::numbers::pi / 18;
             const core::PlaneVector p = centre + core::PlaneVector{arm.x * std::cos(angle) - arm.y * std::sin(angle),
                                                                    arm.x * std::sin(angle) + arm.y * std::cos(angle)};
-            if (std::any_of(sides.begin(), sides.end(),
-                            [&](const auto& side) { return core::cross(side.first, p - centre) * side.second <= 0; }))
+            if (!std::all_of(sides.begin(), sides.end(),
+                             [&](const auto& side) { return clearlyOnSide(side.first, p - centre, side.second); }))
                 continue;
             // The exact measure lies within rounding of the least square's root: where that root
             // cannot beat the best, neither can the measure.
@@ -904,13 +999,20 @@ FragmentDrawing FragmentAlternatives::takeBest() {
             if (!B_) B_ = std::make_unique<TEditedMolecule>();
             B_->MoleculeCopy(&F);
             connected = false;
+            // The relaxation may pull a double bond's neighbour onto its line or across it (a
+            // tiglate folded onto its ester): a drawing that leaves a double bond less clear than
+            // the best drew it is not taken.
+            if (!bestPerceived_ && !configurations_.empty()) perceiveRings(F);
+            const std::vector<AtomPair> astray = doubleBondsAstray(F, configurations_);
             if (RelaxCrowdedDrawing(F, bestMean_)) {
                 restoreDoubleBonds(F, configurations_, false);
+                const std::vector<AtomPair> astrayNow = doubleBondsAstray(F, configurations_);
+                const bool kept = std::includes(astray.begin(), astray.end(), astrayNow.begin(), astrayNow.end());
                 const double relaxedMean = F.AverageBondLength();
                 const double scoredMean = relieveTerminalAtoms(F, relaxedMean, lists_.byX) ? F.AverageBondLength() : relaxedMean;
                 const DrawingScore score = scoreOf(F, 0, std::nullopt, scoredMean, lists_.points);
-                if (score < best_ ||
-                    (tight && score == best_ && NearestAtoms(F, scoredMean).distance > nearest.distance + kClearlyFarther)) {
+                if (kept && (score < best_ || (tight && score == best_ &&
+                                               NearestAtoms(F, scoredMean).distance > nearest.distance + kClearlyFarther))) {
                     B_->MoleculeCopy(&F);
                     best_ = score;
                 }

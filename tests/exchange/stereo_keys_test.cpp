@@ -88,6 +88,17 @@ protected:
         readSmiles(c.smiles, mol);
         expectKeyOnEveryRoad(mol, c.key);
     }
+
+    // The key on every road, and after a new layout of the structure as read by the generator
+    // seeded alike every time (the one the programs lay out with).
+    static void expectKeyOnEveryRoadAndReproducibleLayout(const KeyCase& c) {
+        expectKeyOnEveryRoad(c);
+        SCOPED_TRACE(c.smiles);
+        TSimpleMolecule mol;
+        readSmiles(c.smiles, mol);
+        geometry::layout::FineRedrawMolecule(mol);
+        EXPECT_EQ(keyOf(mol), c.key) << "after a reproducible new layout";
+    }
 };
 
 // A double bond the text gives no "/" "\" for has no E/Z layer in the key, whatever the drawing
@@ -195,6 +206,42 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
 TEST_F(StereoKeys, DoubleBondsOfPiecesCutOffATemplateCoreKeepTheirSides) {
     expectKeyOnEveryRoad({"CC1(C)[C@@H]2CC[C@@H](/C=N\\NC(N)=S)[C@@H]1C2", "ALBXFLPGBPHGHE-LAZNNKDLSA-N"});
     expectKeyOnEveryRoad({"CC1(C)[C@@H]2CC[C@@H](/C=N/NC(N)=S)[C@@H]1C2", "ALBXFLPGBPHGHE-FBGMLWQPSA-N"});
+}
+
+// Chain double bonds on crowded ring systems, where the whole-molecule layout relieves the crowding:
+// the relaxation of the whole drawing straightened an oleate's double bond and folded a tiglate onto
+// its ester (both neighbours of one end on one side, which the InChI library reads by their order
+// round the end), and the turn of a crowded terminal atom put an angelate's methyl on its double
+// bond's line.
+TEST_F(StereoKeys, ChainDoubleBondsOnCrowdedRingSystemsKeepTheirSides) {
+    const KeyCase cases[] = {
+        {"CCCCCCCC/C=C\\CCCCCCCC(=O)O[C@H]1CC[C@@]2(C)[C@@H]3CC[C@H]4[C@]5(O)C[C@H](O)[C@@]6(O)[C@@H](CN7C[C@@H](C)CC["
+         "C@H]7C6(C)O)[C@]5(O)C[C@@]42O[C@]13O",
+         "SNTXNPGDQLMUQP-OAKCOHIBSA-N"},
+        {"C1[C@@H](C)CC[C@@H]2C(C)(O)[C@@]3(OC(=O)C)[C@@H]([C@]4([C@@]([C@@H]5[C@@]6(O[C@@]7(O)[C@H]([C@@]6(CC[C@H]7OC("
+         "=O)/C(C)=C\\C)C)CC5)C4)(C[C@@H]3O)OC(=O)C)OC(=O)C)CN12",
+         "NMUHTUYFFFUBAQ-FWNGHFCGSA-N"},
+        {"CC(=O)O[C@]12[C@]([C@@H]3CN4C[C@@H](C)CC[C@H]4C([C@]3([C@H](C1)O)OC(C)=O)(O)C)(C[C@]13[C@H]2CC[C@H]2[C@]3(C)"
+         "CC[C@@H]([C@]2(O1)O)OC(=O)/C(C)=C\\C)OC(=O)C",
+         "NMUHTUYFFFUBAQ-MKDNTWGQSA-N"},
+        {"[C@]12(C)C3CC=C4C5CC(C)([C@H](OC(=O)/C(=C\\C)C)[C@H](OC(=O)/C(=C\\C)C)[C@]5([C@H]([C@H]([C@]4([C@@]3(C)CCC2C(C)"
+         "([C@@H](CC1)O[C@H]1C(O[C@H]2OC([C@@H](O)[C@@H](C2O)O)CO)[C@H](O[C@H]2O[C@H](CO)C(O)[C@H]2O)[C@H](C(O1)C(=O)O)"
+         "O)C)C)O)O)CO)C",
+         "IKGKAFZGBWHFKI-BYCGCPMMSA-N"},
+    };
+    for (const KeyCase& c : cases) expectKeyOnEveryRoadAndReproducibleLayout(c);
+}
+
+// A rifamycin whose ansa ring's rule layout drew the methyl of its amide's double bond inside the
+// ring's angle, on the side of the ring neighbour: the ring neighbours read E, as meant, but the
+// InChI library reads the methyl against the ring neighbour by their order round the atom, Z. The
+// methyl is turned out of the angle.
+TEST_F(StereoKeys, ASubstituentOfAMacrocyclesDoubleBondIsDrawnOutsideTheRingsAngle) {
+    const KeyCase rifamycin{
+        "C1(=O)c2c3c4c(n5c(n4)cc(cc5)C)c4NC(/C(C)=C\\C=C\\[C@@H]([C@@H]([C@H]([C@@H](O)[C@H]([C@H]("
+        "OC(C)=O)[C@@H]([C@@H](OC)/C=C/O[C@@]1(C)Oc2c(C)c(c3c4O)O)C)C)C)O)C)=O",
+        "NZCRJKRKKOLAOJ-XRCRFVBUSA-N"};
+    expectKeyOnEveryRoadAndReproducibleLayout(rifamycin);
 }
 
 // Dibutyl butenedioate with its double bond marked "either" (stereo 3): each single bond next to it

@@ -43,7 +43,7 @@ std::vector<Fan> hydrogenFans(std::vector<double> bondAngles, std::size_t count,
     std::sort(bondAngles.begin(), bondAngles.end());
     const auto gapTo = [&](std::size_t i) { return i + 1 < bondAngles.size() ? bondAngles[i + 1] : bondAngles.front() + kTurn; };
     widerOnly = widerOnly && bondAngles.size() == 2;
-    const std::size_t wider = gapTo(0) - bondAngles[0] >= gapTo(1) - bondAngles[1] ? 0 : 1;
+    const std::size_t wider = widerOnly && gapTo(0) - bondAngles[0] < gapTo(1) - bondAngles[1] ? 1 : 0;
     for (std::size_t i = 0; i < bondAngles.size(); ++i) {
         if (widerOnly && i != wider) continue;
         const double from = bondAngles[i], to = gapTo(i);

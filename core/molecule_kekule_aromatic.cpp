@@ -331,57 +331,66 @@ private:
             chosen.push_back(candidate);
             preferred.erase(std::find(preferred.begin(), preferred.end(), candidate));
         };
-        // One more hydrogen where one fits, else a pair that fits: the first that leaves the most
-        // benzene rings their sextet (two phthalazinones fused to one benzene ring keep the NH
-        // beside their C=O, not the 1,2-dihydro form that makes the benzene ring quinoid).
+        // One more hydrogen where one fits, else a pair that fits (see bestFittingSet).
         findBenzeneRings();
-        // In a system judged unit by unit and ring by ring, first the units and rings left aromatic:
-        // a porphine tape's hydrogens go two to each unit, not four to one.
-        const int allRings = matchedPassingByRings(flagged, false).second;
-        const int sextetSteps = static_cast<int>(benzeneRings_.size()) + 1;
-        // -1 where the set does not fit or cannot score above best.
-        const auto sextetsWith = [&](std::initializer_list<std::uint32_t> added, int best) {
-            for (std::uint32_t c : added) flagged[localOf(c)] = 1;
-            int sextets = -1;
-            if (perfectlyMatched(flagged)) {
-                const int rings = allRings > 0 ? matchedPassingByRings(flagged).first : 0;
-                if (rings * sextetSteps + sextetSteps - 1 > best)
-                    sextets = rings * sextetSteps + static_cast<int>(benzeneSextets(flagged));
-            }
-            for (std::uint32_t c : added) flagged[localOf(c)] = 0;
-            return sextets;
-        };
-        const int allSextets = allRings * sextetSteps + sextetSteps - 1;
-        for (bool grown = true; grown && !preferred.empty();) {
-            grown = false;
-            int best = -1;
-            std::size_t bestI = 0, bestJ = 0;
-            for (std::size_t i = 0; i < preferred.size() && best < allSextets; ++i)
-                if (const int sextets = sextetsWith({preferred[i]}, best); sextets > best) {
-                    best = sextets;
-                    bestI = i;
-                }
-            if (best >= 0) {
-                take(preferred[bestI]);
-                grown = true;
-                continue;
-            }
-            for (std::size_t i = 0; i < preferred.size() && best < allSextets; ++i)
-                for (std::size_t j = i + 1; j < preferred.size() && best < allSextets; ++j)
-                    if (const int sextets = sextetsWith({preferred[i], preferred[j]}, best); sextets > best) {
-                        best = sextets;
-                        bestI = i;
-                        bestJ = j;
-                    }
-            if (best >= 0) {
-                const std::uint32_t second = preferred[bestJ];
-                take(preferred[bestI]);
-                take(second);
-                grown = true;
-            }
+        const bool byRings = matchedPassingByRings(flagged, false).second > 0;
+        takenMate_.assign(needy_.size(), -1);
+        while (!preferred.empty()) {
+            perfectlyMatched(flagged, &takenMate_);  // the trials start from the taken set's matching
+            takenMate_ = mate_;
+            std::optional<std::pair<std::size_t, std::size_t>> set = bestFittingSet(preferred, 1, byRings);
+            if (!set) set = bestFittingSet(preferred, 2, byRings);
+            if (!set) break;
+            const std::uint32_t first = preferred[set->first], second = preferred[set->second];
+            take(first);
+            if (second != first) take(second);
         }
         chosen.insert(chosen.end(), preferred.begin(), preferred.end());
         candidates_.assign(chosen.rbegin(), chosen.rend());
+    }
+
+    // Of the sets of size candidates (one or two) from preferred that added to the flagged ones fit,
+    // the one that leaves the most units and rings aromatic where byRings (in a system judged unit by
+    // unit and ring by ring, a porphine tape's hydrogens go two to each unit, not four to one), then
+    // the most benzene rings their sextet (two phthalazinones fused to one benzene ring keep the NH
+    // beside their C=O, not the 1,2-dihydro form that makes the benzene ring quinoid), then the first
+    // in preferred's order; as places in it. The count of units and rings needs no matching, so only
+    // the sets of the best count that some set fitting reaches are matched.
+    std::optional<std::pair<std::size_t, std::size_t>> bestFittingSet(const std::vector<std::uint32_t>& preferred, std::size_t size,
+                                                                      bool byRings) {
+        std::vector<std::uint8_t>& flagged = matchFlagged_;
+        if ((static_cast<std::size_t>(std::count(flagged.begin(), flagged.end(), 0)) - size) % 2 != 0) return std::nullopt;
+        const auto flag = [&](const FittingTrial& trial, std::uint8_t value) {
+            flagged[static_cast<std::size_t>(local_[preferred[trial.i] - 1])] = value;
+            flagged[static_cast<std::size_t>(local_[preferred[trial.j] - 1])] = value;
+        };
+        std::vector<FittingTrial>& trials = fittingTrials_;
+        trials.clear();
+        for (std::size_t i = 0; i < preferred.size(); ++i)
+            for (std::size_t j = size == 1 ? i : i + 1; j < (size == 1 ? i + 1 : preferred.size()); ++j) {
+                FittingTrial trial{0, i, j};
+                flag(trial, 1);
+                trial.rings = byRings ? matchedPassingByRings(flagged).first : 0;
+                flag(trial, 0);
+                trials.push_back(trial);
+            }
+        std::stable_sort(trials.begin(), trials.end(), [](const FittingTrial& a, const FittingTrial& b) { return a.rings > b.rings; });
+        for (std::size_t level = 0, end = 0; level < trials.size(); level = end) {
+            while (end < trials.size() && trials[end].rings == trials[level].rings) ++end;
+            std::optional<FittingTrial> best;
+            std::size_t bestSextets = 0;
+            for (std::size_t k = level; k < end && !(best && bestSextets == benzeneRings_.size()); ++k) {
+                flag(trials[k], 1);
+                if (perfectlyMatched(flagged, &takenMate_))
+                    if (const std::size_t sextets = benzeneSextets(flagged, best ? bestSextets + 1 : 0); !best || sextets > bestSextets) {
+                        best = trials[k];
+                        bestSextets = sextets;
+                    }
+                flag(trials[k], 0);
+            }
+            if (best) return std::pair{best->i, best->j};
+        }
+        return std::nullopt;
     }
 
     // A rank per atom that follows from the structure alone: the element, charge and drawn bonds of
@@ -420,8 +429,14 @@ private:
     }
 
     // Whether the atoms that need a double bond, but the flagged ones, pair up along open bonds.
-    bool perfectlyMatched(const std::vector<std::uint8_t>& flagged) {
+    // seed: a matching to start from (its pairs with a flagged end dropped), so that a set one or
+    // two atoms off a matched one needs a path or two rather than a matching from nothing. Whether
+    // they pair up does not depend on it; which pairs mate_ then holds does.
+    bool perfectlyMatched(const std::vector<std::uint8_t>& flagged, const std::vector<std::int32_t>* seed = nullptr) {
         const std::size_t n = needy_.size();
+        std::vector<std::int32_t>& mate = mate_;
+        mate.assign(n, -1);
+        if (std::count(flagged.begin(), flagged.end(), 0) % 2 != 0) return false;
         std::vector<std::uint32_t>&from = matchFrom_, &to = matchTo_;
         from.assign(n + 1, 0);
         for (std::uint32_t b : needBonds_) {
@@ -440,8 +455,9 @@ private:
             to[filled[u]++] = static_cast<std::uint32_t>(v);
             to[filled[v]++] = static_cast<std::uint32_t>(u);
         }
-        std::vector<std::int32_t>& mate = mate_;
-        mate.assign(n, -1);
+        if (seed)
+            for (std::size_t v = 0; v < n; ++v)
+                if (const std::int32_t w = (*seed)[v]; w >= 0 && !flagged[v] && !flagged[static_cast<std::size_t>(w)]) mate[v] = w;
         for (std::size_t v = 0; v < n; ++v)
             for (std::uint32_t k = from[v]; k < from[v + 1] && mate[v] < 0; ++k)
                 if (mate[to[k]] < 0) {
@@ -637,20 +653,20 @@ private:
         return best;
     }
 
-    // RingUnits::passing over the systems judged so (the focused one alone), for the atoms that
-    // need a double bond matched as mate_ holds them and the flagged ones keeping a hydrogen.
+    // RingUnits::passing over the systems judged so (the focused one alone), for the flagged atoms
+    // keeping a hydrogen and the others that need a double bond having one, as every perfect
+    // matching gives them: so it is known before a matching is sought.
     std::pair<int, int> matchedPassingByRings(const std::vector<std::uint8_t>& flagged, bool matched = true) {
         std::vector<std::uint8_t>& anyDouble = anyDouble_;
         anyDouble.assign(n_, 0);
         for (std::uint32_t b = 0; b < m_; ++b)
             if (fixed_[b] == kDoubleBond) anyDouble[first_[b]] = anyDouble[second_[b]] = 1;
-        for (std::uint32_t b : needBonds_)
-            if (matched && mate_[static_cast<std::size_t>(local_[first_[b]])] == local_[second_[b]])
-                anyDouble[first_[b]] = anyDouble[second_[b]] = 1;
         std::vector<std::uint8_t>& keepsHydrogen = keepsHydrogen_;
         keepsHydrogen.assign(n_, 0);
-        for (std::size_t u = 0; u < needy_.size(); ++u)
-            if (flagged[u]) keepsHydrogen[needy_[u]] = 1;
+        for (std::size_t u = 0; u < needy_.size(); ++u) {
+            keepsHydrogen[needy_[u]] = flagged[u];
+            anyDouble[needy_[u]] = anyDouble[needy_[u]] || (matched && !flagged[u]);
+        }
         std::pair<int, int> sum{0, 0};
         for (std::size_t system = 0; system < lonePairsBeside_.size(); ++system)
             if (ringUnits_.judged(system) != 0 && (focus_ < 0 || static_cast<std::int32_t>(system) == focus_)) {
@@ -675,13 +691,17 @@ private:
     // attempt's atoms still pair up. Every valence is also met by a quinoid form that takes a
     // benzene ring's double bonds out to its neighbours (a quinoxalinedione read as the diimine,
     // without its two NH), but that is another compound.
-    std::size_t benzeneSextets(const std::vector<std::uint8_t>& flagged) {
+    // mate_ holds a matching of flagged's atoms, which each ring's starts from. Less than needed
+    // (some count below it) as soon as the rings left cannot reach it.
+    std::size_t benzeneSextets(const std::vector<std::uint8_t>& flagged, std::size_t needed = 0) {
         std::vector<std::uint8_t>& aside = benzeneAside_;
+        std::vector<std::int32_t>& matched = benzeneSeed_;
+        matched = mate_;
         std::size_t count = 0;
-        for (const auto& ring : benzeneRings_) {
+        for (std::size_t k = 0; k < benzeneRings_.size() && count + benzeneRings_.size() - k >= needed; ++k) {
             aside = flagged;
-            for (std::uint32_t v : ring) aside[v] = 1;
-            count += perfectlyMatched(aside);
+            for (std::uint32_t v : benzeneRings_[k]) aside[v] = 1;
+            count += perfectlyMatched(aside, &matched);
         }
         return count;
     }
@@ -776,15 +796,17 @@ private:
                 if (smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5)
                     pyrrole[i] = pyrrole[i] && fiveRingBondsOpen(otherEnd(bond, points[i] + 1) - 1);
         }
-        // (closest pair, hydrogens on pyrroles, sum over pairs) of the taken set with one member replaced
+        // (closest pair, hydrogens on pyrroles, sum over pairs) of the taken set with one member
+        // replaced; at: the taken ones' places among the points
         using Score = std::tuple<int, int, long>;
+        std::vector<std::size_t> at(taken.size());
         auto spread = [&](std::size_t replaced, std::size_t by) {
             Score score{1 << 30, 0, 0};
             for (std::size_t i = 0; i < taken.size(); ++i) {
-                const std::size_t a = i == replaced ? by : index(taken[i] & ~kTakenForGood);
+                const std::size_t a = i == replaced ? by : at[i];
                 std::get<1>(score) += pyrrole[a];
                 for (std::size_t j = i + 1; j < taken.size(); ++j) {
-                    const std::size_t b = j == replaced ? by : index(taken[j] & ~kTakenForGood);
+                    const std::size_t b = j == replaced ? by : at[j];
                     std::get<0>(score) = std::min(std::get<0>(score), distance[a * p + b]);
                     std::get<2>(score) += distance[a * p + b];
                 }
@@ -793,6 +815,7 @@ private:
         };
         // Each move spreads the set strictly further, so the loop ends; the bound is a guard.
         for (std::size_t round = 0; round < 4 * p; ++round) {
+            for (std::size_t i = 0; i < taken.size(); ++i) at[i] = index(taken[i] & ~kTakenForGood);
             const Score now = spread(taken.size(), 0);
             Score best = now;
             std::size_t bestTaken = 0;
@@ -1278,6 +1301,12 @@ private:
     RingUnits ringUnits_;
     std::vector<std::uint8_t> anyDouble_;
     std::vector<std::uint8_t> benzeneAside_;
+    std::vector<std::int32_t> benzeneSeed_, takenMate_;
+    struct FittingTrial {
+        int rings;
+        std::size_t i, j;  // places in the preferred list, the same for a set of one
+    };
+    std::vector<FittingTrial> fittingTrials_;
     bool matchable_ = false;                    // the atoms of open bonds need at most one double bond each
     std::int32_t focus_ = -1;                   // the ring system the matched attempts look at alone, -1 all
     bool ranked_ = false;                       // the candidates are listed by structureRank_

@@ -309,7 +309,7 @@ public:
         to_ = to;
         mate_ = &mate;
         for (std::size_t root = 0; root < mate.size(); ++root)
-            if (mate[root] < 0) {
+            if (mate[root] < 0 && from[root] != from[root + 1]) {  // no path leaves a vertex without edges
                 const std::int32_t end = augmentingPath(static_cast<std::int32_t>(root));
                 if (end >= 0) augment(end);
             }

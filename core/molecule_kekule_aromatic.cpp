@@ -356,8 +356,8 @@ private:
     // beside their C=O, not the 1,2-dihydro form that makes the benzene ring quinoid), then the first
     // in preferred's order; as places in it. The count of units and rings needs no matching, so only
     // the sets of the best count that some set fitting reaches are matched.
-    std::optional<std::pair<std::size_t, std::size_t>> bestFittingSet(const std::vector<std::uint32_t>& preferred, std::size_t size,
-                                                                      bool byRings) {
+    std::optional<std::pair<std::size_t, std::size_t>> bestFittingSet(const std::vector<std::uint32_t>& preferred,
+                                                                      std::size_t size, bool byRings) {
         std::vector<std::uint8_t>& flagged = matchFlagged_;
         if ((static_cast<std::size_t>(std::count(flagged.begin(), flagged.end(), 0)) - size) % 2 != 0) return std::nullopt;
         const auto flag = [&](const FittingTrial& trial, std::uint8_t value) {
@@ -374,7 +374,8 @@ private:
                 flag(trial, 0);
                 trials.push_back(trial);
             }
-        std::stable_sort(trials.begin(), trials.end(), [](const FittingTrial& a, const FittingTrial& b) { return a.rings > b.rings; });
+        std::stable_sort(trials.begin(), trials.end(),
+                         [](const FittingTrial& a, const FittingTrial& b) { return a.rings > b.rings; });
         for (std::size_t level = 0, end = 0; level < trials.size(); level = end) {
             while (end < trials.size() && trials[end].rings == trials[level].rings) ++end;
             std::optional<FittingTrial> best;
@@ -382,7 +383,8 @@ private:
             for (std::size_t k = level; k < end && !(best && bestSextets == benzeneRings_.size()); ++k) {
                 flag(trials[k], 1);
                 if (perfectlyMatched(flagged, &takenMate_))
-                    if (const std::size_t sextets = benzeneSextets(flagged, best ? bestSextets + 1 : 0); !best || sextets > bestSextets) {
+                    if (const std::size_t sextets = benzeneSextets(flagged, best ? bestSextets + 1 : 0);
+                        !best || sextets > bestSextets) {
                         best = trials[k];
                         bestSextets = sextets;
                     }
@@ -457,7 +459,8 @@ private:
         }
         if (seed)
             for (std::size_t v = 0; v < n; ++v)
-                if (const std::int32_t w = (*seed)[v]; w >= 0 && !flagged[v] && !flagged[static_cast<std::size_t>(w)]) mate[v] = w;
+                if (const std::int32_t w = (*seed)[v]; w >= 0 && !flagged[v] && !flagged[static_cast<std::size_t>(w)])
+                    mate[v] = w;
         for (std::size_t v = 0; v < n; ++v)
             for (std::uint32_t k = from[v]; k < from[v + 1] && mate[v] < 0; ++k)
                 if (mate[to[k]] < 0) {

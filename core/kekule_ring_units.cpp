@@ -20,6 +20,15 @@ constexpr int kMacrocycleBonds = 12;
 void RingUnits::find(const RingUnitsInput& in) {
     in_ = in;
     findUnits();
+    const std::size_t n = in_.systemOf.size();
+    ringsFrom_.assign(n + 1, 0);
+    for (const DrawnRing& ring : rings_) forRingAtoms(ring, [&](std::uint32_t atom) { ++ringsFrom_[atom + 1]; });
+    for (std::size_t a = 0; a < n; ++a) ringsFrom_[a + 1] += ringsFrom_[a];
+    ringsOfAtoms_.resize(ringsFrom_[n]);
+    std::vector<std::uint32_t>& filled = scratchFrom_;
+    filled.assign(ringsFrom_.begin(), ringsFrom_.end() - 1);
+    for (std::size_t r = 0; r < rings_.size(); ++r)
+        forRingAtoms(rings_[r], [&](std::uint32_t atom) { ringsOfAtoms_[filled[atom]++] = static_cast<std::uint32_t>(r); });
 }
 
 // The five- and six-membered rings drawn with aromatic bonds alone, as their bonds (from 0) in ring
@@ -145,19 +154,18 @@ template <typename Visit> void RingUnits::forRingAtoms(const DrawnRing& ring, co
 std::pair<int, int> RingUnits::passing(std::size_t system, std::span<const std::uint8_t> doubled,
                                        std::span<const std::uint8_t> keepsHydrogen) {
     const auto n = static_cast<std::uint32_t>(in_.systemOf.size());
-    const auto electrons = [&](std::uint32_t atom) { return doubled[atom] ? 1 : lonePair(atom, keepsHydrogen) ? 2 : 0; };
     std::vector<int>& perUnit = perUnit_;
     perUnit.assign(unitCount_, -1);
     for (std::uint32_t a = 0; a < n; ++a)
         if (unitOf_[a] >= 0 && in_.systemOf[a] == static_cast<std::int32_t>(system)) {
             int& count = perUnit[static_cast<std::size_t>(unitOf_[a])];
-            count = std::max(count, 0) + electrons(a);
+            count = std::max(count, 0) + electrons(a, doubled, keepsHydrogen);
         }
     int passing = 0, all = 0;
     for (int count : perUnit)
         if (count >= 0) {
             ++all;
-            passing += count % 4 == 2;
+            passing += unitPasses(count);
         }
     for (const DrawnRing& ring : rings_) {
         int sum = 0;
@@ -165,13 +173,77 @@ std::pair<int, int> RingUnits::passing(std::size_t system, std::span<const std::
         forRingAtoms(ring, [&](std::uint32_t atom) {
             here = here || in_.systemOf[atom] == static_cast<std::int32_t>(system);
             inUnit = inUnit || unitOf_[atom] >= 0;
-            sum += electrons(atom);
+            sum += electrons(atom, doubled, keepsHydrogen);
         });
         if (!here || inUnit) continue;
         ++all;
-        passing += sum == 6;
+        passing += ringPasses(sum);
     }
     return {passing, all};
+}
+
+std::pair<int, int> RingUnits::hold(std::span<const std::uint8_t> counted, std::span<const std::uint8_t> doubled,
+                                    std::span<const std::uint8_t> keepsHydrogen) {
+    const auto n = static_cast<std::uint32_t>(in_.systemOf.size());
+    const auto isCounted = [&](std::uint32_t atom) {
+        return in_.systemOf[atom] >= 0 && counted[static_cast<std::size_t>(in_.systemOf[atom])] != 0;
+    };
+    heldElectrons_.resize(n);
+    for (std::uint32_t a = 0; a < n; ++a) heldElectrons_[a] = electrons(a, doubled, keepsHydrogen);
+    heldUnits_.assign(unitCount_, -1);
+    for (std::uint32_t a = 0; a < n; ++a)
+        if (unitOf_[a] >= 0 && isCounted(a)) {
+            int& count = heldUnits_[static_cast<std::size_t>(unitOf_[a])];
+            count = std::max(count, 0) + heldElectrons_[a];
+        }
+    int all = 0;
+    heldPassing_ = 0;
+    for (int count : heldUnits_)
+        if (count >= 0) {
+            ++all;
+            heldPassing_ += unitPasses(count);
+        }
+    heldRings_.assign(rings_.size(), -1);
+    for (std::size_t r = 0; r < rings_.size(); ++r) {
+        int sum = 0;
+        bool here = false, inUnit = false;
+        forRingAtoms(rings_[r], [&](std::uint32_t atom) {
+            here = here || isCounted(atom);
+            inUnit = inUnit || unitOf_[atom] >= 0;
+            sum += heldElectrons_[atom];
+        });
+        if (!here || inUnit) continue;
+        heldRings_[r] = sum;
+        ++all;
+        heldPassing_ += ringPasses(sum);
+    }
+    return {heldPassing_, all};
+}
+
+int RingUnits::passingWithHydrogens(std::span<const std::uint32_t> atoms) {
+    // The units and rings the atoms lie in, each with its count changed; a few at most.
+    std::vector<std::pair<std::size_t, int>>&units = changedUnits_, &rings = changedRings_;
+    units.clear();
+    rings.clear();
+    const auto change = [](std::vector<std::pair<std::size_t, int>>& list, std::size_t which, int held, int delta) {
+        for (auto& [listed, count] : list)
+            if (listed == which) {
+                count += delta;
+                return;
+            }
+        list.emplace_back(which, held + delta);
+    };
+    for (std::uint32_t atom : atoms) {
+        const int delta = 2 - heldElectrons_[atom];
+        if (const std::int32_t unit = unitOf_[atom]; unit >= 0 && heldUnits_[static_cast<std::size_t>(unit)] >= 0)
+            change(units, static_cast<std::size_t>(unit), heldUnits_[static_cast<std::size_t>(unit)], delta);
+        for (std::uint32_t k = ringsFrom_[atom]; k < ringsFrom_[atom + 1]; ++k)
+            if (const std::uint32_t r = ringsOfAtoms_[k]; heldRings_[r] >= 0) change(rings, r, heldRings_[r], delta);
+    }
+    int passing = heldPassing_;
+    for (const auto& [unit, count] : units) passing += unitPasses(count) - unitPasses(heldUnits_[unit]);
+    for (const auto& [ring, sum] : rings) passing += ringPasses(sum) - ringPasses(heldRings_[ring]);
+    return passing;
 }
 
 bool RingUnits::lonePair(std::uint32_t atom, std::span<const std::uint8_t> keepsHydrogen) const {

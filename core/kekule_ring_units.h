@@ -44,6 +44,13 @@ public:
         const auto [passed, all] = passing(system, doubled, keepsHydrogen);
         return passed == all;
     }
+    // passing summed over the systems counted (per ring system), held so that passingWithHydrogens
+    // can tell it for a few atoms changed from their own units and rings alone.
+    std::pair<int, int> hold(std::span<const std::uint8_t> counted, std::span<const std::uint8_t> doubled,
+                             std::span<const std::uint8_t> keepsHydrogen);
+    // The held count of passing units and rings with the given atoms (each once) keeping a hydrogen
+    // and without a double bond.
+    int passingWithHydrogens(std::span<const std::uint32_t> atoms);
 
 private:
     // A ring drawn with aromatic bonds: bond k (from 0) joins its atoms k and k + 1, atom 0 its lowest.
@@ -63,6 +70,11 @@ private:
     void findUnits();
     template <typename Visit> void forRingAtoms(const DrawnRing& ring, const Visit& visit) const;
     bool lonePair(std::uint32_t atom, std::span<const std::uint8_t> keepsHydrogen) const;
+    int electrons(std::uint32_t atom, std::span<const std::uint8_t> doubled, std::span<const std::uint8_t> keepsHydrogen) const {
+        return doubled[atom] ? 1 : lonePair(atom, keepsHydrogen) ? 2 : 0;
+    }
+    static bool unitPasses(int count) { return count % 4 == 2; }
+    static bool ringPasses(int sum) { return sum == 6; }
 
     RingUnitsInput in_;
     std::vector<DrawnRing> rings_;
@@ -70,6 +82,13 @@ private:
     std::vector<std::uint8_t> judged_;  // per ring system
     std::size_t unitCount_ = 0;
     std::vector<int> perUnit_;
+    // What hold keeps: the electrons per atom from 0, per unit and per drawn ring (-1 not counted),
+    // the drawn rings of each atom (from ringsFrom_[a]), and the passing count.
+    std::vector<int> heldElectrons_, heldUnits_, heldRings_;
+    std::vector<std::uint32_t> ringsFrom_, ringsOfAtoms_;
+    int heldPassing_ = 0;
+    std::vector<std::uint32_t> scratchFrom_;
+    std::vector<std::pair<std::size_t, int>> changedUnits_, changedRings_;
 };
 
 }  // namespace core::kekule

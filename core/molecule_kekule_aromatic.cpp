@@ -22,8 +22,6 @@ constexpr std::size_t kFewRingSystems = 4;
 // whole molecule; each step tries pairs of them, so a long chain of indoles keeps the attempts.
 constexpr std::size_t kMatchedCandidates = 16;
 constexpr std::uint32_t kRankRounds = 16;
-// In ring systems judged unit by unit and ring by ring (a fused porphine tape), up to this many.
-constexpr std::size_t kRingJudgedCandidates = 28;
 // A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
 constexpr int kMacrocycleBonds = 12;
 
@@ -312,13 +310,12 @@ private:
     // open bonds (a perfect matching). Among sets that fit, the order before (five-membered rings
     // first, apart from each other) decides.
     void feasibleHydrogensLast() {
-        matchable_ =
-            candidates_.size() >= 2 &&
-            (candidates_.size() <= kMatchedCandidates || (candidates_.size() <= kRingJudgedCandidates && judgedByRings())) &&
-            buildNeedGraph();
+        matchable_ = candidates_.size() >= 2 && (candidates_.size() <= kMatchedCandidates || judgedByRings()) && buildNeedGraph();
         if (!matchable_) return;
         if (candidates_.size() > kMatchedCandidates) {  // more than targetsAndCandidates lists by place
-            rankAtomsByStructure();
+            // Until the ranks stop growing: the middle units of a long tape lie further from its
+            // ends than the usual rounds reach, and would be told apart by their numbers.
+            rankAtomsByStructure(n_);
             listByPlace();
         }
         std::vector<std::uint32_t> preferred(candidates_.rbegin(), candidates_.rend());  // first tried first
@@ -333,7 +330,7 @@ private:
         };
         // One more hydrogen where one fits, else a pair that fits (see bestFittingSet).
         findBenzeneRings();
-        const bool byRings = matchedPassingByRings(flagged, false).second > 0;
+        const bool byRings = holdRingCounts(flagged).second > 0;
         takenMate_.assign(needy_.size(), -1);
         while (!preferred.empty()) {
             perfectlyMatched(flagged, &takenMate_);  // the trials start from the taken set's matching
@@ -366,13 +363,12 @@ private:
         };
         std::vector<FittingTrial>& trials = fittingTrials_;
         trials.clear();
+        if (byRings) holdRingCounts(flagged);
         for (std::size_t i = 0; i < preferred.size(); ++i)
             for (std::size_t j = size == 1 ? i : i + 1; j < (size == 1 ? i + 1 : preferred.size()); ++j) {
-                FittingTrial trial{0, i, j};
-                flag(trial, 1);
-                trial.rings = byRings ? matchedPassingByRings(flagged).first : 0;
-                flag(trial, 0);
-                trials.push_back(trial);
+                const std::array<std::uint32_t, 2> atoms{preferred[i] - 1, preferred[j] - 1};
+                const int rings = byRings ? ringUnits_.passingWithHydrogens(std::span(atoms).first(size)) : 0;
+                trials.push_back(FittingTrial{rings, i, j});
             }
         std::stable_sort(trials.begin(), trials.end(),
                          [](const FittingTrial& a, const FittingTrial& b) { return a.rings > b.rings; });
@@ -397,9 +393,11 @@ private:
 
     // A rank per atom that follows from the structure alone: the element, charge and drawn bonds of
     // the atom, refined by its neighbours' ranks until the number of ranks stops growing, or for
-    // kRankRounds rounds (what lies further than that from an atom does not tell it apart). Atoms
+    // the given rounds (what lies further than that from an atom does not tell it apart). Atoms
     // that the structure maps onto each other share a rank.
-    void rankAtomsByStructure() { rankByStructure(*mol_, bondFrom_, bondList_, kRankRounds, structureRank_); }
+    void rankAtomsByStructure(std::uint32_t rounds = kRankRounds) {
+        rankByStructure(*mol_, bondFrom_, bondList_, rounds, structureRank_);
+    }
 
     // The atoms whose target leaves room for exactly one double bond among their open bonds, and the
     // open bonds between them. False where some atom needs two, or has less room than its open bonds
@@ -656,10 +654,10 @@ private:
         return best;
     }
 
-    // RingUnits::passing over the systems judged so (the focused one alone), for the flagged atoms
+    // RingUnits::hold over the systems judged so (the focused one alone), for the flagged atoms
     // keeping a hydrogen and the others that need a double bond having one, as every perfect
     // matching gives them: so it is known before a matching is sought.
-    std::pair<int, int> matchedPassingByRings(const std::vector<std::uint8_t>& flagged, bool matched = true) {
+    std::pair<int, int> holdRingCounts(const std::vector<std::uint8_t>& flagged) {
         std::vector<std::uint8_t>& anyDouble = anyDouble_;
         anyDouble.assign(n_, 0);
         for (std::uint32_t b = 0; b < m_; ++b)
@@ -668,21 +666,23 @@ private:
         keepsHydrogen.assign(n_, 0);
         for (std::size_t u = 0; u < needy_.size(); ++u) {
             keepsHydrogen[needy_[u]] = flagged[u];
-            anyDouble[needy_[u]] = anyDouble[needy_[u]] || (matched && !flagged[u]);
+            anyDouble[needy_[u]] = anyDouble[needy_[u]] || !flagged[u];
         }
-        std::pair<int, int> sum{0, 0};
-        for (std::size_t system = 0; system < lonePairsBeside_.size(); ++system)
-            if (ringUnits_.judged(system) != 0 && (focus_ < 0 || static_cast<std::int32_t>(system) == focus_)) {
-                const auto [passing, all] = ringUnits_.passing(system, anyDouble, keepsHydrogen);
-                sum.first += passing;
-                sum.second += all;
-            }
-        return sum;
+        std::vector<std::uint8_t>& counted = countedSystems_;
+        counted.assign(lonePairsBeside_.size(), 0);
+        for (std::size_t system = 0; system < counted.size(); ++system)
+            counted[system] = ringUnits_.judged(system) != 0 && (focus_ < 0 || static_cast<std::int32_t>(system) == focus_);
+        return ringUnits_.hold(counted, anyDouble, keepsHydrogen);
     }
 
+    // Not rings of a macrocycle's circuit in a system judged unit by unit: the units' counts judge them.
     void findBenzeneRings() {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-        const auto carbon = [&](std::uint32_t u) { return mol_->atoms().GetPeriodicPosition(needy_[u] + 1) == kCarbon; };
+        const auto carbon = [&](std::uint32_t u) {
+            const std::uint32_t a = needy_[u];
+            return mol_->atoms().GetPeriodicPosition(a + 1) == kCarbon &&
+                   !(ringUnits_.unitOf(a) >= 0 && ringUnits_.judged(static_cast<std::size_t>(systemOf_[a])) != 0);
+        };
         for (std::uint32_t b : needBonds_) {
             const auto u = static_cast<std::uint32_t>(local_[first_[b]]), v = static_cast<std::uint32_t>(local_[second_[b]]);
             if (carbon(u) && carbon(v)) edges.emplace_back(u, v);
@@ -800,26 +800,50 @@ private:
                     pyrrole[i] = pyrrole[i] && fiveRingBondsOpen(otherEnd(bond, points[i] + 1) - 1);
         }
         // (closest pair, hydrogens on pyrroles, sum over pairs) of the taken set with one member
-        // replaced; at: the taken ones' places among the points
+        // replaced, from the score of the others alone (rest, per member) held for the round; at:
+        // the taken ones' places among the points
         using Score = std::tuple<int, int, long>;
         std::vector<std::size_t> at(taken.size());
-        auto spread = [&](std::size_t replaced, std::size_t by) {
-            Score score{1 << 30, 0, 0};
+        std::vector<Score> rest(taken.size());
+        const auto holdRest = [&] {
+            Score all{1 << 30, 0, 0};
+            std::size_t closeA = 0, closeB = 0;
             for (std::size_t i = 0; i < taken.size(); ++i) {
-                const std::size_t a = i == replaced ? by : at[i];
-                std::get<1>(score) += pyrrole[a];
-                for (std::size_t j = i + 1; j < taken.size(); ++j) {
-                    const std::size_t b = j == replaced ? by : at[j];
-                    std::get<0>(score) = std::min(std::get<0>(score), distance[a * p + b]);
-                    std::get<2>(score) += distance[a * p + b];
-                }
+                at[i] = index(taken[i] & ~kTakenForGood);
+                std::get<1>(all) += pyrrole[at[i]];
             }
+            std::vector<long> through(taken.size(), 0);
+            for (std::size_t i = 0; i < taken.size(); ++i)
+                for (std::size_t j = i + 1; j < taken.size(); ++j) {
+                    const int d = distance[at[i] * p + at[j]];
+                    if (d < std::get<0>(all)) std::tie(std::get<0>(all), closeA, closeB) = std::tuple(d, i, j);
+                    std::get<2>(all) += d;
+                    through[i] += d;
+                    through[j] += d;
+                }
+            for (std::size_t t = 0; t < taken.size(); ++t) {
+                rest[t] = {std::get<0>(all), std::get<1>(all) - pyrrole[at[t]], std::get<2>(all) - through[t]};
+                if (t != closeA && t != closeB) continue;  // the closest pair is not its own
+                std::get<0>(rest[t]) = 1 << 30;
+                for (std::size_t i = 0; i < taken.size(); ++i)
+                    for (std::size_t j = i + 1; j < taken.size(); ++j)
+                        if (i != t && j != t) std::get<0>(rest[t]) = std::min(std::get<0>(rest[t]), distance[at[i] * p + at[j]]);
+            }
+            return all;
+        };
+        const auto spread = [&](std::size_t replaced, std::size_t by) {
+            Score score = rest[replaced];
+            std::get<1>(score) += pyrrole[by];
+            for (std::size_t j = 0; j < taken.size(); ++j)
+                if (j != replaced) {
+                    std::get<0>(score) = std::min(std::get<0>(score), distance[by * p + at[j]]);
+                    std::get<2>(score) += distance[by * p + at[j]];
+                }
             return score;
         };
         // Each move spreads the set strictly further, so the loop ends; the bound is a guard.
         for (std::size_t round = 0; round < 4 * p; ++round) {
-            for (std::size_t i = 0; i < taken.size(); ++i) at[i] = index(taken[i] & ~kTakenForGood);
-            const Score now = spread(taken.size(), 0);
+            const Score now = holdRest();
             Score best = now;
             std::size_t bestTaken = 0;
             std::uint32_t bestEnd = 0;
@@ -1302,7 +1326,7 @@ private:
     std::vector<std::uint8_t> matchFlagged_;
     std::vector<std::array<std::uint32_t, 6>> benzeneRings_;
     RingUnits ringUnits_;
-    std::vector<std::uint8_t> anyDouble_;
+    std::vector<std::uint8_t> anyDouble_, countedSystems_;
     std::vector<std::uint8_t> benzeneAside_;
     std::vector<std::int32_t> benzeneSeed_, takenMate_;
     struct FittingTrial {

@@ -554,7 +554,8 @@ TEST_F(AromaticStructures, FusedAzolesAndPorphyrinChainsKeepTheirHydrogens) {
 // tapes of 2, 4 and 5 units and the porphine fused to a triazoloquinoxaline lost or gained NH in
 // every order. Formula: the reference toolkit's, of the Kekule structure. The 5-mer is past the
 // candidates ranked by place: its formula in every order, its key (the stereo layer of a double
-// bond in the large ring) not.
+// bond in the large ring) not. The 9-mer (36 candidates) was left to the attempts in atom order
+// and lost all its NH.
 TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
     struct Row {
         const char* name;
@@ -564,7 +565,8 @@ TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
     const std::vector<Row> rows = {{"porphine tape 2-mer", "C40 H22 N8", true},
                                    {"porphine tape 4-mer", "C80 H38 N16", true},
                                    {"porphine tape 5-mer", "C100 H46 N20", false},
-                                   {"porphine fused to a triazoloquinoxaline", "C26 H15 N9", true}};
+                                   {"porphine fused to a triazoloquinoxaline", "C26 H15 N9", true},
+                                   {"porphine tape 9-mer", "C180 H78 N36", true}};
     std::vector<std::string> names;
     auto molecules = readAll("porphyrin_tapes_aromatic.sdf", names);
     ASSERT_EQ(molecules.size(), rows.size());

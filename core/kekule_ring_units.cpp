@@ -19,7 +19,18 @@ constexpr int kMacrocycleBonds = 12;
 
 void RingUnits::find(const RingUnitsInput& in) {
     in_ = in;
+    rings_.clear();
+    ringsFound_ = false;
+    ringsFrom_.assign(in_.systemOf.size() + 1, 0);
     findUnits();
+}
+
+// The five- and six-membered rings drawn with aromatic bonds alone, and the rings of each atom;
+// found where first asked for: most structures are judged without them.
+void RingUnits::findDrawnRingsOnce() {
+    if (ringsFound_) return;
+    ringsFound_ = true;
+    findDrawnRings();
     const std::size_t n = in_.systemOf.size();
     ringsFrom_.assign(n + 1, 0);
     for (const DrawnRing& ring : rings_) forRingAtoms(ring, [&](std::uint32_t atom) { ++ringsFrom_[atom + 1]; });
@@ -77,11 +88,15 @@ void RingUnits::findUnits() {
     judged_.assign(in_.systems, 0);
     unitCount_ = 0;
     bool anyMacrocycle = false;
-    for (std::uint32_t b = 0; b < m && !anyMacrocycle; ++b)
-        anyMacrocycle = in_.fixed[b] == 0 && smallestRingBonds(in_.mol->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds;
-    rings_.clear();
+    macrocycle_.assign(in_.systems, 0);
+    for (std::uint32_t b = 0; b < m; ++b)
+        if (in_.fixed[b] == 0 && smallestRingBonds(in_.mol->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds) {
+            anyMacrocycle = true;
+            if (const std::int32_t system = in_.systemOf[static_cast<std::size_t>(in_.first[b])]; system >= 0)
+                macrocycle_[static_cast<std::size_t>(system)] = 1;
+        }
     if (!anyMacrocycle) return;
-    findDrawnRings();
+    findDrawnRingsOnce();
     const TAtomArray& atoms = in_.mol->atoms();
     std::vector<std::int32_t> parent(n);
     for (std::uint32_t a = 0; a < n; ++a) parent[a] = static_cast<std::int32_t>(a);
@@ -244,6 +259,26 @@ int RingUnits::passingWithHydrogens(std::span<const std::uint32_t> atoms) {
     for (const auto& [unit, count] : units) passing += unitPasses(count) - unitPasses(heldUnits_[unit]);
     for (const auto& [ring, sum] : rings) passing += ringPasses(sum) - ringPasses(heldRings_[ring]);
     return passing;
+}
+
+std::pair<int, int> RingUnits::fiveRingsPassing(std::size_t system, std::span<const std::uint8_t> ringDouble,
+                                                std::span<const std::uint8_t> keepsHydrogen) {
+    std::pair<int, int> count{0, 0};
+    if (macrocycle_[system]) return count;
+    findDrawnRingsOnce();
+    for (const DrawnRing& ring : rings_) {
+        if (ring.size != 5) continue;
+        int sum = 0;
+        bool judgedHere = false;
+        forRingAtoms(ring, [&](std::uint32_t atom) {
+            judgedHere = judgedHere || (in_.hydrogenRank[atom] == 2 && in_.systemOf[atom] == static_cast<std::int32_t>(system));
+            sum += electrons(atom, ringDouble, keepsHydrogen);
+        });
+        if (!judgedHere) continue;
+        ++count.second;
+        count.first += ringPasses(sum);
+    }
+    return count;
 }
 
 bool RingUnits::lonePair(std::uint32_t atom, std::span<const std::uint8_t> keepsHydrogen) const {

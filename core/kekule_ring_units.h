@@ -1,6 +1,8 @@
 #pragma once
 // The porphyrin-like units of a ring system with several of them, and the rings drawn aromatic
-// beside them, by which the heteroatom engine of AlternateAromaticBonds judges its attempts there.
+// beside them, by which the heteroatom engine of AlternateAromaticBonds judges its attempts there;
+// and the five-membered rings drawn aromatic, by which it judges every system that may keep a
+// hydrogen in one.
 // Not for use outside it.
 #include <array>
 #include <cstdint>
@@ -44,6 +46,13 @@ public:
         const auto [passed, all] = passing(system, doubled, keepsHydrogen);
         return passed == all;
     }
+    // How many of the five-membered rings drawn aromatic that hold a candidate of the system for a
+    // hydrogen have six pi electrons, of how many, in a system without a macrocycle (whose circuit,
+    // not its pyrrolenine rings, carries the 4n + 2); ringDouble: per atom from 0, a double bond
+    // that lies in a ring. A large fused system can reach 4n + 2 over the whole with none of those
+    // rings aromatic (a ladder of pyrrolopyridines read without its NH).
+    std::pair<int, int> fiveRingsPassing(std::size_t system, std::span<const std::uint8_t> ringDouble,
+                                         std::span<const std::uint8_t> keepsHydrogen);
     // passing summed over the systems counted (per ring system), held so that passingWithHydrogens
     // can tell it for a few atoms changed from their own units and rings alone.
     std::pair<int, int> hold(std::span<const std::uint8_t> counted, std::span<const std::uint8_t> doubled,
@@ -67,6 +76,7 @@ private:
         return a1 == a ? in_.mol->bonds().GetAtomNumber(b, 2) : a1;
     }
     void findDrawnRings();
+    void findDrawnRingsOnce();
     void findUnits();
     template <typename Visit> void forRingAtoms(const DrawnRing& ring, const Visit& visit) const;
     bool lonePair(std::uint32_t atom, std::span<const std::uint8_t> keepsHydrogen) const;
@@ -78,8 +88,9 @@ private:
 
     RingUnitsInput in_;
     std::vector<DrawnRing> rings_;
-    std::vector<std::int32_t> unitOf_;  // per atom from 0, -1 none
-    std::vector<std::uint8_t> judged_;  // per ring system
+    std::vector<std::int32_t> unitOf_;      // per atom from 0, -1 none
+    std::vector<std::uint8_t> judged_;      // per ring system
+    std::vector<std::uint8_t> macrocycle_;  // per ring system: a ring of kMacrocycleBonds or more
     std::size_t unitCount_ = 0;
     std::vector<int> perUnit_;
     // What hold keeps: the electrons per atom from 0, per unit and per drawn ring (-1 not counted),
@@ -87,6 +98,7 @@ private:
     std::vector<int> heldElectrons_, heldUnits_, heldRings_;
     std::vector<std::uint32_t> ringsFrom_, ringsOfAtoms_;
     int heldPassing_ = 0;
+    bool ringsFound_ = false;
     std::vector<std::uint32_t> scratchFrom_;
     std::vector<std::pair<std::size_t, int>> changedUnits_, changedRings_;
 };

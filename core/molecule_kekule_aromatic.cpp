@@ -310,13 +310,22 @@ private:
     // open bonds (a perfect matching). Among sets that fit, the order before (five-membered rings
     // first, apart from each other) decides.
     void feasibleHydrogensLast() {
-        matchable_ = candidates_.size() >= 2 && (candidates_.size() <= kMatchedCandidates || judgedByRings()) && buildNeedGraph();
+        const bool many = candidates_.size() > kMatchedCandidates;
+        const bool judged = many && judgedByRings();
+        matchable_ = candidates_.size() >= 2 && (!many || judged || inOneRingSystem()) && buildNeedGraph();
         if (!matchable_) return;
-        if (candidates_.size() > kMatchedCandidates) {  // more than targetsAndCandidates lists by place
-            // Until the ranks stop growing: the middle units of a long tape lie further from its
-            // ends than the usual rounds reach, and would be told apart by their numbers.
+        if (many) {  // more than targetsAndCandidates lists by place
+            // Until the ranks stop growing: the middle units of a long tape or ladder lie further
+            // from its ends than the usual rounds reach, and would be told apart by their numbers.
             rankAtomsByStructure(n_);
             listByPlace();
+            // One large ring system of rings alone (a ladder of fused indoles) is left in that
+            // order: the sets below, each step trying every pair with every benzene ring, would
+            // take seconds there.
+            if (!judged) {
+                findBenzeneRings();
+                return;
+            }
         }
         std::vector<std::uint32_t> preferred(candidates_.rbegin(), candidates_.rend());  // first tried first
         std::vector<std::uint32_t> chosen;
@@ -425,6 +434,12 @@ private:
     bool judgedByRings() const {
         for (std::uint32_t c : candidates_)
             if (systemOf_[c - 1] < 0 || ringUnits_.judged(static_cast<std::size_t>(systemOf_[c - 1])) != 2) return false;
+        return true;
+    }
+
+    bool inOneRingSystem() const {
+        for (std::uint32_t c : candidates_)
+            if (systemOf_[c - 1] < 0 || systemOf_[c - 1] != systemOf_[candidates_.front() - 1]) return false;
         return true;
     }
 
@@ -620,7 +635,7 @@ private:
     std::optional<std::vector<std::int32_t>> attemptByMatching() {
         const TAtomArray& atoms = mol_->atoms();
         std::optional<std::vector<std::int32_t>> best;
-        std::pair<bool, std::size_t> bestScore{false, 0};
+        std::tuple<bool, int, std::size_t> bestScore{false, 0, 0};
         std::vector<std::uint8_t>& flagged = matchFlagged_;
         flagged.assign(needy_.size(), 0);
         std::vector<std::int32_t>& target = attemptTarget_;
@@ -644,12 +659,13 @@ private:
             if (!complete(order, target)) continue;
             // The electron count of five-membered rings with an NH first: a 2H-benzotriazole's
             // quinoid benzene ring is its aromatic form.
-            const std::pair score{aromaticSextets(order, keepsHydrogen), benzeneSextets(flagged)};
+            const auto [fiveRings, allFiveRings] = fiveRingsPassing(order, keepsHydrogen);
+            const std::tuple score{aromaticSextets(order, keepsHydrogen), fiveRings, benzeneSextets(flagged)};
             if (!best || score > bestScore) {
                 best = order;
                 bestScore = score;
             }
-            if (score == std::pair{true, benzeneRings_.size()}) break;
+            if (score == std::tuple{true, allFiveRings, benzeneRings_.size()}) break;
         }
         return best;
     }
@@ -980,6 +996,22 @@ private:
                 (focus_ < 0 || static_cast<std::int32_t>(system) == focus_))
                 return false;
         return true;
+    }
+
+    // RingUnits::fiveRingsPassing over the ring systems (the focused one alone).
+    std::pair<int, int> fiveRingsPassing(const std::vector<std::int32_t>& order, const std::vector<std::uint8_t>& keepsHydrogen) {
+        std::vector<std::uint8_t>& ringDouble = ringDouble_;
+        ringDouble.assign(n_, 0);
+        for (std::uint32_t b = 0; b < m_; ++b)
+            if (order[b] == 2 && mol_->bonds().GetCyclic(b + 1) != 0) ringDouble[first_[b]] = ringDouble[second_[b]] = 1;
+        std::pair<int, int> sum{0, 0};
+        for (std::size_t system = 0; system < lonePairsBeside_.size(); ++system)
+            if (hasFiveRingCandidate_[system] && (focus_ < 0 || static_cast<std::int32_t>(system) == focus_)) {
+                const auto [passing, all] = ringUnits_.fiveRingsPassing(system, ringDouble, keepsHydrogen);
+                sum.first += passing;
+                sum.second += all;
+            }
+        return sum;
     }
 
     int piElectrons(std::uint32_t atom, bool doubled, bool keepsHydrogen) const {
@@ -1326,7 +1358,7 @@ private:
     std::vector<std::uint8_t> matchFlagged_;
     std::vector<std::array<std::uint32_t, 6>> benzeneRings_;
     RingUnits ringUnits_;
-    std::vector<std::uint8_t> anyDouble_, countedSystems_;
+    std::vector<std::uint8_t> anyDouble_, ringDouble_, countedSystems_;
     std::vector<std::uint8_t> benzeneAside_;
     std::vector<std::int32_t> benzeneSeed_, takenMate_;
     struct FittingTrial {

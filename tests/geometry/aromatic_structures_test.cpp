@@ -586,6 +586,26 @@ TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
     }
 }
 
+// Ladders of benzene or pyridine rings fused to pyrroles: the whole system's 4n + 2 is also met
+// with no NH (the pyrrole rings then lose their sextet), and the ladder of 17 pyrroles lay past
+// the candidates ranked by place, so both lost their NH in every order. Formula: the reference
+// toolkit's, of the Kekule structure.
+TEST_F(AromaticStructures, PyrroleLaddersKeepEveryNH) {
+    const std::vector<std::pair<const char*, const char*>> rows = {{"pyrrolopyridine ladder of 4", "C25 H13 N9"},
+                                                                   {"indolocarbazole ladder of 17", "C108 H57 N17"}};
+    std::vector<std::string> names;
+    auto molecules = readAll("pyrrole_ladders_aromatic.sdf", names);
+    ASSERT_EQ(molecules.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].first);
+        ASSERT_EQ(names[i], rows[i].first);
+        EXPECT_EQ(molecules[i]->DetermineFormula(), rows[i].second);
+        EXPECT_EQ(expectSameInEveryOrder(*molecules[i], static_cast<std::uint32_t>(400 + i))
+                      .rfind(std::string(rows[i].second) + " ", 0),
+                  0u);
+    }
+}
+
 // The lactams of the table above, as read: the reference toolkit's formula and key.
 TEST_F(AromaticStructures, LactamsAndThionesKeepTheirRingHydrogens) {
     std::vector<std::string> names;

@@ -593,8 +593,8 @@ private:
 
     // No open bond joins ring systems, so each is given its hydrogens by matched attempts of its
     // own, its candidates listed by place: the whole molecule's attempts flag one nested set for
-    // all, and a chain of porphines lost its NH by atom order. Nothing when a system has more
-    // candidates than they take, or no matching describes it: the whole molecule's decide then.
+    // all, and a chain of porphines lost its NH by atom order. Nothing when no matching describes
+    // a system: the whole molecule's attempts decide then.
     std::optional<std::vector<std::int32_t>> attemptSystemBySystem() {
         const std::vector<std::uint32_t> all = candidates_;
         const bool wholeMatchable = matchable_;
@@ -608,7 +608,7 @@ private:
                 if (systemOf_[c - 1] == focus_) candidates_.push_back(c);
             if (!ranked_) listByPlace();
             chosen.reset();
-            if (candidates_.size() <= kMatchedCandidates && buildNeedGraph()) {
+            if (buildNeedGraph()) {
                 findBenzeneRings();  // feasibleHydrogensLast finds them only among two candidates or more
                 feasibleHydrogensLast();
                 chosen = attemptByMatching();

@@ -588,11 +588,14 @@ TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
 
 // Ladders of benzene or pyridine rings fused to pyrroles: the whole system's 4n + 2 is also met
 // with no NH (the pyrrole rings then lose their sextet), and the ladder of 17 pyrroles lay past
-// the candidates ranked by place, so both lost their NH in every order. Formula: the reference
-// toolkit's, of the Kekule structure.
+// the candidates ranked by place, so both lost their NH in every order; joined to another ring
+// system, it kept them or not by atom order. Formula: the reference toolkit's, of the Kekule
+// structure.
 TEST_F(AromaticStructures, PyrroleLaddersKeepEveryNH) {
-    const std::vector<std::pair<const char*, const char*>> rows = {{"pyrrolopyridine ladder of 4", "C25 H13 N9"},
-                                                                   {"indolocarbazole ladder of 17", "C108 H57 N17"}};
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"pyrrolopyridine ladder of 4", "C25 H13 N9"},
+        {"indolocarbazole ladder of 17", "C108 H57 N17"},
+        {"indolocarbazole ladders of 17 and 3 joined by a bond", "C132 H70 N20"}};
     std::vector<std::string> names;
     auto molecules = readAll("pyrrole_ladders_aromatic.sdf", names);
     ASSERT_EQ(molecules.size(), rows.size());

@@ -3,8 +3,9 @@
 // Kekule structure that its hydrogen counts are taken from; it should stay within 1.5 times the
 // Kekule one. AROMATIC_SD_PAIR=PREFIX reads PREFIX_kekule.sdf and PREFIX_aromatic.sdf once each
 // instead (a large set of real structures written both ways, kept outside the repository). The
-// porphine tapes are single ring systems with more candidates for a hydrogen than the small cases'
-// matchings take: they measure the large ones'.
+// porphine tapes (up to 9 units) and pyrrole ladders (up to 17 pyrroles) are single ring systems
+// with more candidates for a hydrogen than the small cases' matchings take: they measure the large
+// ones'.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,9 +55,11 @@ void BM_ReadSdKekule(benchmark::State& state) { readAll(state, "aromatic_pairs_k
 void BM_ReadSdAromatic(benchmark::State& state) { readAll(state, "aromatic_pairs_aromatic.sdf"); }
 
 void BM_ReadSdPorphyrinTapes(benchmark::State& state) { readAll(state, "porphyrin_tapes_aromatic.sdf", 0); }
+void BM_ReadSdPyrroleLadders(benchmark::State& state) { readAll(state, "pyrrole_ladders_aromatic.sdf", 0); }
 
 BENCHMARK(BM_ReadSdKekule)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSdAromatic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSdPorphyrinTapes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSdPyrroleLadders)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The units of macrocycles and the rings drawn aromatic beside them, by which the heteroatom engine
-// judges the attempts of a ring system with several units.
+// judges the attempts of a ring system with several units, and the five-membered rings drawn
+// aromatic, by which it ranks the attempts of the others.
 #include "core/kekule_ring_units.h"
 
 #include <algorithm>

@@ -437,6 +437,7 @@ private:
         return true;
     }
 
+    // Whether every candidate lies in one ring system.
     bool inOneRingSystem() const {
         for (std::uint32_t c : candidates_)
             if (systemOf_[c - 1] < 0 || systemOf_[c - 1] != systemOf_[candidates_.front() - 1]) return false;

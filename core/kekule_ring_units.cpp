@@ -167,35 +167,11 @@ template <typename Visit> void RingUnits::forRingAtoms(const DrawnRing& ring, co
     }
 }
 
-std::pair<int, int> RingUnits::passing(std::size_t system, std::span<const std::uint8_t> doubled,
-                                       std::span<const std::uint8_t> keepsHydrogen) {
-    const auto n = static_cast<std::uint32_t>(in_.systemOf.size());
-    std::vector<int>& perUnit = perUnit_;
-    perUnit.assign(unitCount_, -1);
-    for (std::uint32_t a = 0; a < n; ++a)
-        if (unitOf_[a] >= 0 && in_.systemOf[a] == static_cast<std::int32_t>(system)) {
-            int& count = perUnit[static_cast<std::size_t>(unitOf_[a])];
-            count = std::max(count, 0) + electrons(a, doubled, keepsHydrogen);
-        }
-    int passing = 0, all = 0;
-    for (int count : perUnit)
-        if (count >= 0) {
-            ++all;
-            passing += unitPasses(count);
-        }
-    for (const DrawnRing& ring : rings_) {
-        int sum = 0;
-        bool here = false, inUnit = false;
-        forRingAtoms(ring, [&](std::uint32_t atom) {
-            here = here || in_.systemOf[atom] == static_cast<std::int32_t>(system);
-            inUnit = inUnit || unitOf_[atom] >= 0;
-            sum += electrons(atom, doubled, keepsHydrogen);
-        });
-        if (!here || inUnit) continue;
-        ++all;
-        passing += ringPasses(sum);
-    }
-    return {passing, all};
+bool RingUnits::aromatic(std::size_t system, std::span<const std::uint8_t> doubled, std::span<const std::uint8_t> keepsHydrogen) {
+    oneSystem_.assign(in_.systems, 0);
+    oneSystem_[system] = 1;
+    const auto [passing, all] = hold(oneSystem_, doubled, keepsHydrogen);
+    return passing == all;
 }
 
 std::pair<int, int> RingUnits::hold(std::span<const std::uint8_t> counted, std::span<const std::uint8_t> doubled,

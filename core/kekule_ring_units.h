@@ -37,15 +37,10 @@ public:
     std::uint8_t judged(std::size_t system) const { return system < judged_.size() ? judged_[system] : 0; }
     std::int32_t unitOf(std::uint32_t atom) const { return unitOf_[atom]; }
     std::size_t unitCount() const { return unitCount_; }
-    // How many units (4n + 2 electrons round the circuit) and rings drawn aromatic outside them (six
-    // electrons) of the system the bonds leave aromatic, of how many. doubled: per atom from 0, a
-    // double bond; keepsHydrogen: per atom from 0.
-    std::pair<int, int> passing(std::size_t system, std::span<const std::uint8_t> doubled,
-                                std::span<const std::uint8_t> keepsHydrogen);
-    bool aromatic(std::size_t system, std::span<const std::uint8_t> doubled, std::span<const std::uint8_t> keepsHydrogen) {
-        const auto [passed, all] = passing(system, doubled, keepsHydrogen);
-        return passed == all;
-    }
+    // Whether the bonds leave every unit (4n + 2 electrons round the circuit) and every ring drawn
+    // aromatic outside them (six electrons) of the system aromatic. doubled: per atom from 0, a
+    // double bond; keepsHydrogen: per atom from 0. What hold keeps is replaced.
+    bool aromatic(std::size_t system, std::span<const std::uint8_t> doubled, std::span<const std::uint8_t> keepsHydrogen);
     // How many of the five-membered rings drawn aromatic that hold a candidate of the system for a
     // hydrogen have six pi electrons, of how many, in a system without a macrocycle (whose circuit,
     // not its pyrrolenine rings, carries the 4n + 2); ringDouble: per atom from 0, a double bond
@@ -53,8 +48,9 @@ public:
     // rings aromatic (a ladder of pyrrolopyridines read without its NH).
     std::pair<int, int> fiveRingsPassing(std::size_t system, std::span<const std::uint8_t> ringDouble,
                                          std::span<const std::uint8_t> keepsHydrogen);
-    // passing summed over the systems counted (per ring system), held so that passingWithHydrogens
-    // can tell it for a few atoms changed from their own units and rings alone.
+    // How many units and rings, as aromatic judges them, of the systems counted (per ring system)
+    // the bonds leave aromatic, of how many; held so that passingWithHydrogens can tell it for a few
+    // atoms changed from their own units and rings alone.
     std::pair<int, int> hold(std::span<const std::uint8_t> counted, std::span<const std::uint8_t> doubled,
                              std::span<const std::uint8_t> keepsHydrogen);
     // The held count of passing units and rings with the given atoms (each once) keeping a hydrogen
@@ -92,7 +88,7 @@ private:
     std::vector<std::uint8_t> judged_;      // per ring system
     std::vector<std::uint8_t> macrocycle_;  // per ring system: a ring of kMacrocycleBonds or more
     std::size_t unitCount_ = 0;
-    std::vector<int> perUnit_;
+    std::vector<std::uint8_t> oneSystem_;
     // What hold keeps: the electrons per atom from 0, per unit and per drawn ring (-1 not counted),
     // the drawn rings of each atom (from ringsFrom_[a]), and the passing count.
     std::vector<int> heldElectrons_, heldUnits_, heldRings_;

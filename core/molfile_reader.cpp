@@ -52,7 +52,8 @@ bool rightAligned(std::string_view field) {
 }
 
 // A line of the atom block (three coordinates) or of the bond or list block (numbers in columns 1-3
-// and 4-6).
+// and 4-6): its first kTableLineColumns columns tell.
+constexpr std::size_t kTableLineColumns = 30;
 bool looksLikeTableLine(std::string_view line) {
     const auto numberIn = [&](std::size_t from, std::size_t to, bool decimal) {
         std::string field = columns(line, from, to);
@@ -440,7 +441,8 @@ void MolfileReader::readComments(TStringList* texts) {
 // The counts line says where the tables end; a line of a table beyond them means counts that do
 // not hold the tables, as when a count is wider than its columns.
 void MolfileReader::refuseTableLineAhead() {
-    std::string_view ahead = pending_ ? std::string_view(*pending_) : in_.lookAhead();
+    // Peeked whatever the look-ahead limit, so that the verdict never hangs on the reader's buffer.
+    std::string_view ahead = pending_ ? std::string_view(*pending_) : in_.peek(kTableLineColumns);
     ahead = ahead.substr(0, std::min(ahead.find_first_of("\r\n"), ahead.size()));
     if (looksLikeTableLine(ahead))
         failAt(lineNumber() + 1, "a table line beyond the " + std::to_string(atomCount_) + " atoms and " +

@@ -75,10 +75,12 @@ std::string_view TextReader::lookAhead() {
     return std::string_view(buffer_).substr(position_, lookAheadLimit_);
 }
 
-bool TextReader::nextStartsWith(std::string_view prefix) {
-    fill(prefix.size());
-    return std::string_view(buffer_).substr(position_).substr(0, prefix.size()) == prefix;
+std::string_view TextReader::peek(std::size_t count) {
+    fill(count);
+    return std::string_view(buffer_).substr(position_, count);
 }
+
+bool TextReader::nextStartsWith(std::string_view prefix) { return peek(prefix.size()) == prefix; }
 
 TextWriter::TextWriter(std::ostream& out, TextEncoding encoding, std::string_view lineEnd)
     : out_(out), encoding_(encoding), lineEnd_(lineEnd) {}

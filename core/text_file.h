@@ -31,8 +31,10 @@ public:
     // only moves by whole lines, so the first byte, when there is one, starts a line.
     std::string_view lookAhead();
     std::size_t lookAheadLimit() const { return lookAheadLimit_; }
-    // Whether the unread text begins with prefix (raw bytes), whatever the look-ahead limit: a
-    // reader that must not consume a line can still tell what kind of line comes next.
+    // The next count raw bytes, fewer only at the end of the text, whatever the look-ahead limit:
+    // a reader that must not consume a line can still tell what kind of line comes next.
+    std::string_view peek(std::size_t count);
+    // Whether the unread text begins with prefix (raw bytes), whatever the look-ahead limit.
     bool nextStartsWith(std::string_view prefix);
     // Lines handed out so far.
     std::uint64_t lineNumber() const { return lineNumber_; }

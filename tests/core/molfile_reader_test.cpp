@@ -556,20 +556,28 @@ TEST(SDFile, TheRecordWalkLeavesTheDataItemsToTheCallerAndStopsWhenAsked) {
 }
 
 TEST(SDFile, ReadingStaysInStepWhateverTheLookAhead) {
-    for (const char* fixture : {"broken_middle.sdf", "missing_end.sdf"}) {
-        const std::string text = readFixture(fixture);
+    // An atom line past the counts was seen only where the look-ahead held its three coordinates:
+    // with a short one, the record was read as one atom instead of refused.
+    const std::string atomBeyondCounts =
+        header("one atom too many") + counts(1, 0) + atom("C") + atom("O") + end() + "$$$$\n" + readFixture("broken_middle.sdf");
+    const std::vector<std::pair<std::string, std::string>> texts = {{"broken_middle.sdf", readFixture("broken_middle.sdf")},
+                                                                    {"missing_end.sdf", readFixture("missing_end.sdf")},
+                                                                    {"an atom line beyond the counts", atomBeyondCounts}};
+    for (const auto& [name, text] : texts) {
         const std::vector<RecordOutcome> expected = readSD(text);
         for (std::size_t lookAhead : {1u, 4u, 7u, 33u, 200u}) {
-            SCOPED_TRACE(std::string(fixture) + ", look-ahead " + std::to_string(lookAhead));
+            SCOPED_TRACE(name + ", look-ahead " + std::to_string(lookAhead));
             const std::vector<RecordOutcome> records = readSD(text, lookAhead);
             ASSERT_EQ(records.size(), expected.size());
             for (std::size_t k = 0; k < records.size(); ++k) {
                 EXPECT_EQ(records[k].ok, expected[k].ok);
                 EXPECT_EQ(records[k].name, expected[k].name);
+                EXPECT_EQ(records[k].error, expected[k].error);
                 EXPECT_EQ(records[k].atoms, expected[k].atoms);
             }
         }
     }
+    EXPECT_TRUE(contains(readSD(atomBeyondCounts).front().error, "table line beyond"));
 }
 
 TEST(MolfileText, ReadsRecordsWhoseLineBreaksWereLost) {

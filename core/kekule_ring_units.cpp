@@ -11,14 +11,7 @@ namespace core::kekule {
 
 using namespace chem;
 
-namespace {
-
-// A ring of at least this many bonds makes a ring system a macrocycle (a porphyrin's is 16).
-constexpr int kMacrocycleBonds = 12;
-
-}  // namespace
-
-void RingUnits::find(const RingUnitsInput& in) {
+void RingUnits::find(const EngineView& in) {
     in_ = in;
     rings_.clear();
     ringsFound_ = false;
@@ -53,9 +46,9 @@ void RingUnits::findDrawnRings() {
     };
     std::array<std::uint32_t, 6> path{}, bonds{};
     const auto extend = [&](auto& self, std::size_t depth) -> void {
-        for (std::uint32_t bond : bondsOf(path[depth - 1])) {
+        for (std::uint32_t bond : in_.bondsOf(path[depth - 1])) {
             if (!drawn(bond)) continue;
-            const std::uint32_t w = otherEnd(bond, path[depth - 1]);
+            const std::uint32_t w = in_.otherEnd(bond, path[depth - 1]);
             if (w == path[0] && depth >= 5 && path[1] < path[depth - 1]) {
                 bonds[depth - 1] = bond - 1;
                 DrawnRing ring{};
@@ -84,19 +77,10 @@ void RingUnits::findDrawnRings() {
 // atoms between alpha carbons of two of them, the circuit each unit's 4n + 2 electrons run round.
 void RingUnits::findUnits() {
     const auto n = static_cast<std::uint32_t>(in_.systemOf.size());
-    const auto m = static_cast<std::uint32_t>(in_.first.size());
     unitOf_.assign(n, -1);
     judged_.assign(in_.systems, 0);
     unitCount_ = 0;
-    bool anyMacrocycle = false;
-    macrocycle_.assign(in_.systems, 0);
-    for (std::uint32_t b = 0; b < m; ++b)
-        if (in_.fixed[b] == 0 && smallestRingBonds(in_.mol->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds) {
-            anyMacrocycle = true;
-            if (const std::int32_t system = in_.systemOf[static_cast<std::size_t>(in_.first[b])]; system >= 0)
-                macrocycle_[static_cast<std::size_t>(system)] = 1;
-        }
-    if (!anyMacrocycle) return;
+    if (std::find(in_.macrocycle.begin(), in_.macrocycle.end(), 1) == in_.macrocycle.end()) return;
     findDrawnRingsOnce();
     const TAtomArray& atoms = in_.mol->atoms();
     std::vector<std::int32_t> parent(n);
@@ -111,23 +95,23 @@ void RingUnits::findUnits() {
     for (std::uint32_t a = 0; a < n; ++a) {
         if (in_.systemOf[a] < 0 || atoms.GetPeriodicPosition(a + 1) != kNitrogen) continue;
         int carbons = 0;
-        for (std::uint32_t bond : bondsOf(a + 1))
-            carbons += fiveRing(bond) && atoms.GetPeriodicPosition(otherEnd(bond, a + 1)) == kCarbon;
+        for (std::uint32_t bond : in_.bondsOf(a + 1))
+            carbons += fiveRing(bond) && atoms.GetPeriodicPosition(in_.otherEnd(bond, a + 1)) == kCarbon;
         if (carbons != 2) continue;
         pyrroleN[a] = 1;
-        for (std::uint32_t bond : bondsOf(a + 1))
+        for (std::uint32_t bond : in_.bondsOf(a + 1))
             if (fiveRing(bond)) {
-                alpha[otherEnd(bond, a + 1) - 1] = 1;
-                join(a, otherEnd(bond, a + 1) - 1);
+                alpha[in_.otherEnd(bond, a + 1) - 1] = 1;
+                join(a, in_.otherEnd(bond, a + 1) - 1);
             }
     }
     for (std::uint32_t a = 0; a < n; ++a) {
         if (in_.systemOf[a] < 0) continue;
         int alphas = 0;
-        for (std::uint32_t bond : bondsOf(a + 1)) alphas += !fiveRing(bond) && alpha[otherEnd(bond, a + 1) - 1];
+        for (std::uint32_t bond : in_.bondsOf(a + 1)) alphas += !fiveRing(bond) && alpha[in_.otherEnd(bond, a + 1) - 1];
         if (alphas < 2) continue;
-        for (std::uint32_t bond : bondsOf(a + 1))
-            if (!fiveRing(bond) && alpha[otherEnd(bond, a + 1) - 1]) join(a, otherEnd(bond, a + 1) - 1);
+        for (std::uint32_t bond : in_.bondsOf(a + 1))
+            if (!fiveRing(bond) && alpha[in_.otherEnd(bond, a + 1) - 1]) join(a, in_.otherEnd(bond, a + 1) - 1);
     }
     std::vector<int> nitrogens(n, 0);
     for (std::uint32_t a = 0; a < n; ++a) nitrogens[root(a)] += pyrroleN[a];
@@ -241,7 +225,7 @@ int RingUnits::passingWithHydrogens(std::span<const std::uint32_t> atoms) {
 std::pair<int, int> RingUnits::fiveRingsPassing(std::size_t system, std::span<const std::uint8_t> ringDouble,
                                                 std::span<const std::uint8_t> keepsHydrogen) {
     std::pair<int, int> count{0, 0};
-    if (macrocycle_[system]) return count;
+    if (in_.macrocycle[system]) return count;
     findDrawnRingsOnce();
     for (const DrawnRing& ring : rings_) {
         if (ring.size != 5) continue;

@@ -10,20 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/kekule_engine_view.h"
 #include "core/molecule.h"
 
 namespace core::kekule {
-
-// The molecule as the engine sees it: atoms and bonds from 0 in the arrays, from 1 in bondList
-// (the bonds of atom a from 1 at bondList[bondFrom[a] .. bondFrom[a + 1])). Kept as spans: the
-// engine's arrays must outlive the judging of one run.
-struct RingUnitsInput {
-    const TSimpleMolecule* mol = nullptr;
-    std::span<const std::uint32_t> bondFrom, bondList;
-    std::span<const std::int32_t> first, second, fixed, systemOf;
-    std::span<const std::uint8_t> hydrogenRank;  // 2: a candidate for a hydrogen in a five-membered ring
-    std::size_t systems = 0;
-};
 
 // A ring system with two units of a macrocycle (a fused porphine tape), or with one and a
 // five-membered ring of its own that may keep a hydrogen (a porphine fused to a
@@ -32,7 +22,7 @@ struct RingUnitsInput {
 // for a wrong one.
 class RingUnits {
 public:
-    void find(const RingUnitsInput& in);
+    void find(const EngineView& in);
     // 0: one count over the system; 1: one unit and rings of its own; 2: several units.
     std::uint8_t judged(std::size_t system) const { return system < judged_.size() ? judged_[system] : 0; }
     std::int32_t unitOf(std::uint32_t atom) const { return unitOf_[atom]; }
@@ -64,13 +54,6 @@ private:
         std::size_t size;
         std::uint32_t atom;
     };
-    std::span<const std::uint32_t> bondsOf(std::uint32_t a) const {
-        return in_.bondList.subspan(in_.bondFrom[a], in_.bondFrom[a + 1] - in_.bondFrom[a]);
-    }
-    std::uint32_t otherEnd(std::uint32_t b, std::uint32_t a) const {
-        const std::uint32_t a1 = in_.mol->bonds().GetAtomNumber(b, 1);
-        return a1 == a ? in_.mol->bonds().GetAtomNumber(b, 2) : a1;
-    }
     void findDrawnRings();
     void findDrawnRingsOnce();
     void findUnits();
@@ -82,11 +65,10 @@ private:
     static bool unitPasses(int count) { return count % 4 == 2; }
     static bool ringPasses(int sum) { return sum == 6; }
 
-    RingUnitsInput in_;
+    EngineView in_;
     std::vector<DrawnRing> rings_;
-    std::vector<std::int32_t> unitOf_;      // per atom from 0, -1 none
-    std::vector<std::uint8_t> judged_;      // per ring system
-    std::vector<std::uint8_t> macrocycle_;  // per ring system: a ring of kMacrocycleBonds or more
+    std::vector<std::int32_t> unitOf_;  // per atom from 0, -1 none
+    std::vector<std::uint8_t> judged_;  // per ring system
     std::size_t unitCount_ = 0;
     std::vector<std::uint8_t> oneSystem_;
     // What hold keeps: the electrons per atom from 0, per unit and per drawn ring (-1 not counted),

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/kekule_engines.h"
+#include "core/kekule_hydrogen_spread.h"
 #include "core/kekule_ring_units.h"
 #include "platform/errors.h"
 
@@ -50,8 +51,17 @@ public:
         settleHydrazides();
         targetsAndCandidates();
         findRingSystems();
-        ringUnits_.find(RingUnitsInput{mol_, bondFrom_, bondList_, first_, second_, fixed_, systemOf_, hydrogenRank_,
-                                       lonePairsBeside_.size()});
+        view_ = {.mol = mol_,
+                 .bondFrom = bondFrom_,
+                 .bondList = bondList_,
+                 .first = first_,
+                 .second = second_,
+                 .fixed = fixed_,
+                 .systemOf = systemOf_,
+                 .hydrogenRank = hydrogenRank_,
+                 .macrocycle = macrocycle_,
+                 .systems = lonePairsBeside_.size()};
+        ringUnits_.find(view_);
         feasibleHydrogensLast();  // by the ring systems' units and rings
         return attempt();
     }
@@ -584,7 +594,7 @@ private:
         if (!chosen && matchable_) chosen = attemptByMatching();
         if (!chosen && (small || !attemptByRingSystem(chosen))) chosen = attemptWhole();
         if (!chosen) return false;
-        spreadHydrogens(*chosen);
+        spread_.spread(view_, target_, structureRank_, *chosen);
         for (std::uint32_t b = 1; b <= m_; ++b) {
             const int type = fixed_[b - 1] != 0 ? types_[b] : (*chosen)[b - 1];
             mol_->bonds().SetBondType(b, type);
@@ -725,215 +735,6 @@ private:
         }
         return count;
     }
-
-    // Where a ring system holds several hydrogens on nitrogens of its five-membered rings, they go as
-    // far apart as the bonds allow: a porphyrin's two NH sit on opposite pyrroles (the 21H,23H
-    // tautomer, the one the standard InChI and a chemist read), not on neighbouring ones, which the
-    // attempts may give as readily. A hydrogen moves from one nitrogen to another along a path of
-    // alternating bonds whose orders are swapped, so every valence, and the electron count, stays.
-    // A nitrogen of the rings that carries a substituent instead counts as taken. Only a move that
-    // spreads them further is made (the closest pair first, then all pairs), so a single hydrogen,
-    // or a set already spread, stays where the attempts put it.
-    void spreadHydrogens(std::vector<std::int32_t>& order) {
-        const TAtomArray& atoms = mol_->atoms();
-        const std::size_t systems = lonePairsBeside_.size();
-        std::vector<std::vector<std::uint32_t>>& taken = spreadTaken_;
-        std::vector<std::vector<std::uint32_t>>& free = spreadFree_;
-        taken.assign(systems, {});
-        free.assign(systems, {});
-        std::vector<int>& sum = scratchAtoms_;
-        sum.assign(n_, 0);
-        for (std::uint32_t b = 0; b < m_; ++b) {
-            sum[first_[b]] += order[b];
-            sum[second_[b]] += order[b];
-        }
-        bool any = false;
-        for (std::uint32_t a = 0; a < n_; ++a) {
-            if (hydrogenRank_[a] == 2 && systemOf_[a] >= 0 && atoms.GetCharge(a + 1) == 0) {
-                const auto system = static_cast<std::size_t>(systemOf_[a]);
-                if (sum[a] == target_[a] - 1) {
-                    taken[system].push_back(a);
-                    any = true;
-                } else if (sum[a] == target_[a]) {
-                    free[system].push_back(a);
-                }
-            } else if (systemOf_[a] < 0 && atoms.GetPeriodicPosition(a + 1) == kNitrogen && atoms.GetCharge(a + 1) == 0 &&
-                       atoms.GetNB(a + 1) == 3) {
-                // N-methylpyrrole's nitrogen beside a ring system
-                for (std::uint32_t bond : bondsOf(a + 1)) {
-                    const std::uint32_t other = otherEnd(bond, a + 1) - 1;
-                    if (mol_->bonds().GetBondType(bond) == kAromaticBond && systemOf_[other] >= 0 &&
-                        smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5) {
-                        taken[static_cast<std::size_t>(systemOf_[other])].push_back(a | kTakenForGood);
-                        break;
-                    }
-                }
-            }
-        }
-        if (!any) return;
-        for (std::size_t system = 0; system < systems; ++system)
-            if (!free[system].empty() && taken[system].size() >= 2) spreadInSystem(order, taken[system], free[system]);
-    }
-
-    static constexpr std::uint32_t kTakenForGood = 0x80000000u;  // a substituent, not a hydrogen, that cannot move
-
-    void spreadInSystem(std::vector<std::int32_t>& order, std::vector<std::uint32_t>& taken, std::vector<std::uint32_t>& free) {
-        // Bond distances between every pair of the system's nitrogens, taken or free.
-        std::vector<std::uint32_t> points;
-        for (std::uint32_t t : taken) points.push_back(t & ~kTakenForGood);
-        points.insert(points.end(), free.begin(), free.end());
-        const std::size_t p = points.size();
-        std::vector<int> distance(p * p, 0);
-        std::vector<int>& steps = spreadSteps_;
-        for (std::size_t i = 0; i < p; ++i) {
-            steps.assign(n_, -1);
-            steps[points[i]] = 0;
-            std::vector<std::uint32_t>& queue = queue_;
-            queue.assign(1, points[i]);
-            for (std::size_t q = 0; q < queue.size(); ++q)
-                for (std::uint32_t bond : bondsOf(queue[q] + 1)) {
-                    const std::uint32_t next = otherEnd(bond, queue[q] + 1) - 1;
-                    if (steps[next] >= 0) continue;
-                    steps[next] = steps[queue[q]] + 1;
-                    queue.push_back(next);
-                }
-            for (std::size_t j = 0; j < p; ++j) distance[i * p + j] = steps[points[j]] < 0 ? 1 << 20 : steps[points[j]];
-        }
-        auto index = [&](std::uint32_t atom) {
-            return static_cast<std::size_t>(std::find(points.begin(), points.end(), atom) - points.begin());
-        };
-        // Whether each nitrogen's five-membered ring is drawn aromatic all round: a pyrrole rather
-        // than a chlorin's reduced ring, or the ring a writer drew with its C=C apart.
-        std::vector<std::uint8_t> pyrrole(p, 1);
-        auto fiveRingBondsOpen = [&](std::uint32_t atom) {
-            for (std::uint32_t bond : bondsOf(atom + 1))
-                if (smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5 && fixed_[bond - 1] != 0) return false;
-            return true;
-        };
-        for (std::size_t i = 0; i < p; ++i) {
-            pyrrole[i] = fiveRingBondsOpen(points[i]);
-            for (std::uint32_t bond : bondsOf(points[i] + 1))
-                if (smallestRingBonds(mol_->bonds().GetCyclic(bond)) == 5)
-                    pyrrole[i] = pyrrole[i] && fiveRingBondsOpen(otherEnd(bond, points[i] + 1) - 1);
-        }
-        // (closest pair, hydrogens on pyrroles, sum over pairs) of the taken set with one member
-        // replaced, from the score of the others alone (rest, per member) held for the round; at:
-        // the taken ones' places among the points
-        using Score = std::tuple<int, int, long>;
-        std::vector<std::size_t> at(taken.size());
-        std::vector<Score> rest(taken.size());
-        const auto holdRest = [&] {
-            Score all{1 << 30, 0, 0};
-            std::size_t closeA = 0, closeB = 0;
-            for (std::size_t i = 0; i < taken.size(); ++i) {
-                at[i] = index(taken[i] & ~kTakenForGood);
-                std::get<1>(all) += pyrrole[at[i]];
-            }
-            std::vector<long> through(taken.size(), 0);
-            for (std::size_t i = 0; i < taken.size(); ++i)
-                for (std::size_t j = i + 1; j < taken.size(); ++j) {
-                    const int d = distance[at[i] * p + at[j]];
-                    if (d < std::get<0>(all)) std::tie(std::get<0>(all), closeA, closeB) = std::tuple(d, i, j);
-                    std::get<2>(all) += d;
-                    through[i] += d;
-                    through[j] += d;
-                }
-            for (std::size_t t = 0; t < taken.size(); ++t) {
-                rest[t] = {std::get<0>(all), std::get<1>(all) - pyrrole[at[t]], std::get<2>(all) - through[t]};
-                if (t != closeA && t != closeB) continue;  // the closest pair is not its own
-                std::get<0>(rest[t]) = 1 << 30;
-                for (std::size_t i = 0; i < taken.size(); ++i)
-                    for (std::size_t j = i + 1; j < taken.size(); ++j)
-                        if (i != t && j != t) std::get<0>(rest[t]) = std::min(std::get<0>(rest[t]), distance[at[i] * p + at[j]]);
-            }
-            return all;
-        };
-        const auto spread = [&](std::size_t replaced, std::size_t by) {
-            Score score = rest[replaced];
-            std::get<1>(score) += pyrrole[by];
-            for (std::size_t j = 0; j < taken.size(); ++j)
-                if (j != replaced) {
-                    std::get<0>(score) = std::min(std::get<0>(score), distance[by * p + at[j]]);
-                    std::get<2>(score) += distance[by * p + at[j]];
-                }
-            return score;
-        };
-        // Each move spreads the set strictly further, so the loop ends; the bound is a guard.
-        for (std::size_t round = 0; round < 4 * p; ++round) {
-            const Score now = holdRest();
-            Score best = now;
-            std::size_t bestTaken = 0;
-            std::uint32_t bestEnd = 0;
-            for (std::size_t t = 0; t < taken.size(); ++t) {
-                if (taken[t] & kTakenForGood) continue;
-                for (std::uint32_t end : alternatingEnds(order, taken[t], free)) {
-                    // Between moves that spread them alike, the places of the atoms decide, not
-                    // their numbers: a protoporphyrin's 21H,23H and 22H,24H are other compounds.
-                    const Score score = spread(t, index(end));
-                    const bool tie = score == best && best != now &&
-                                     std::pair(structureRank_[end], structureRank_[taken[t]]) <
-                                         std::pair(structureRank_[bestEnd], structureRank_[taken[bestTaken]]);
-                    if (score > best || tie) {
-                        best = score;
-                        bestTaken = t;
-                        bestEnd = end;
-                    }
-                }
-            }
-            if (best == now) return;
-            alternatingEnds(order, taken[bestTaken], free);  // the paths of the best move's start again
-            for (std::size_t state = 2 * std::size_t{bestEnd}; spreadCameBy_[state] != kStart; state = pathStep(state)) {
-                const std::uint32_t bond = spreadCameBy_[state];
-                order[bond] = order[bond] == 2 ? 1 : 2;
-            }
-            std::replace(free.begin(), free.end(), bestEnd, taken[bestTaken]);
-            taken[bestTaken] = bestEnd;
-        }
-    }
-
-    // The free nitrogens that a hydrogen at start reaches along open bonds single, double, single,
-    // ..., double, each by a path that passes no atom twice; the path to each is read back by
-    // pathStep. An atom is reached once by a single bond and once by a double one: a path round a
-    // five-membered ring passes its atoms the other way round from the way they were first reached.
-    std::vector<std::uint32_t> alternatingEnds(const std::vector<std::int32_t>& order, std::uint32_t start,
-                                               const std::vector<std::uint32_t>& free) {
-        std::vector<std::uint32_t> ends;
-        // per atom and way reached (0 by a double bond or the start, 1 by a single one): the bond and atom before
-        spreadCameBy_.assign(2 * std::size_t{n_}, kUnreached);
-        spreadCameFrom_.resize(2 * std::size_t{n_});
-        spreadCameBy_[2 * start] = kStart;
-        std::vector<std::uint32_t>& queue = queue_;
-        queue.assign(1, start);
-        std::vector<std::uint8_t>& onPath = spreadSeen_;
-        for (std::size_t q = 0; q < queue.size(); ++q)
-            for (std::uint32_t single : bondsOf(queue[q] + 1)) {
-                const std::uint32_t middle = otherEnd(single, queue[q] + 1) - 1;
-                if (fixed_[single - 1] != 0 || order[single - 1] != 1 || spreadCameBy_[2 * middle + 1] != kUnreached) continue;
-                spreadCameBy_[2 * middle + 1] = single - 1;
-                spreadCameFrom_[2 * middle + 1] = queue[q];
-                for (std::uint32_t twice : bondsOf(middle + 1)) {
-                    const std::uint32_t next = otherEnd(twice, middle + 1) - 1;
-                    if (fixed_[twice - 1] != 0 || order[twice - 1] != 2 || spreadCameBy_[2 * next] != kUnreached) continue;
-                    spreadCameBy_[2 * next] = twice - 1;
-                    spreadCameFrom_[2 * next] = middle;
-                    queue.push_back(next);
-                    if (std::find(free.begin(), free.end(), next) == free.end()) continue;
-                    onPath.assign(n_, 0);
-                    bool simple = true;
-                    for (std::size_t state = 2 * std::size_t{next}; simple && spreadCameBy_[state] != kStart;) {
-                        const std::uint32_t atom = static_cast<std::uint32_t>(state / 2);
-                        simple = !onPath[atom];
-                        onPath[atom] = 1;
-                        state = pathStep(state);
-                    }
-                    if (simple && !onPath[start]) ends.push_back(next);
-                }
-            }
-        return ends;
-    }
-    // The state before the given one on the path found last (atom * 2 + reached by a single bond).
-    std::size_t pathStep(std::size_t state) const { return 2 * std::size_t{spreadCameFrom_[state]} + (state % 2 == 0 ? 1 : 0); }
-    static constexpr std::uint32_t kUnreached = 0xFFFFFFFFu, kStart = 0xFFFFFFFEu;
 
     // The attempts run over the whole arrays: the reference the ring systems must agree with, and
     // the way taken where they cannot tell.
@@ -1100,10 +901,11 @@ private:
         // five-membered rings are bridges off it, whose count (a chlorin has one pair fewer) says
         // nothing about the circuit, so they are left out of the electrons counted.
         inCircuit_.assign(n_, 1);
-        std::vector<std::uint8_t>& macrocycle = doubled_;
+        std::vector<std::uint8_t>& macrocycle = macrocycle_;
         macrocycle.assign(static_cast<std::size_t>(count), 0);
         for (std::uint32_t b = 0; b < m_; ++b)
-            if (fixed_[b] == 0 && smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds)
+            if (fixed_[b] == 0 && smallestRingBonds(mol_->bonds().GetCyclic(b + 1)) >= kMacrocycleBonds &&
+                systemOf_[first_[b]] >= 0)
                 macrocycle[static_cast<std::size_t>(systemOf_[first_[b]])] = 1;
         for (std::uint32_t a = 0; a < n_; ++a) {
             if (systemOf_[a] < 0 || !macrocycle[static_cast<std::size_t>(systemOf_[a])] ||
@@ -1343,6 +1145,7 @@ private:
     std::vector<int> lonePairsBeside_;                // per ring system: electrons beside it (heteroatoms, C=C the walks settled)
     std::vector<std::uint8_t> hasFiveRingCandidate_;  // per ring system
     std::vector<std::uint8_t> inCircuit_;             // per atom from 0: counted for the aromatic sextets
+    std::vector<std::uint8_t> macrocycle_;            // per ring system: an open bond in a ring of kMacrocycleBonds or more
     // Work arrays of single passes, kept for their room.
     // Lent to every run of the engines, the const attempts' too.
     mutable WalkLists walkLists_;
@@ -1371,10 +1174,8 @@ private:
     std::int32_t focus_ = -1;                   // the ring system the matched attempts look at alone, -1 all
     bool ranked_ = false;                       // the candidates are listed by structureRank_
     std::vector<std::uint32_t> structureRank_;  // per atom from 0, see rankAtomsByStructure
-    std::vector<std::vector<std::uint32_t>> spreadTaken_, spreadFree_;
-    std::vector<int> spreadSteps_;
-    std::vector<std::uint8_t> spreadSeen_;
-    std::vector<std::uint32_t> spreadCameBy_, spreadCameFrom_;
+    EngineView view_;                           // of the arrays above, once the ring systems are found
+    HydrogenSpread spread_;
 };
 
 }  // namespace

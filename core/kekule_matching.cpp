@@ -1,5 +1,6 @@
 #include "core/kekule_matching.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "core/chem_codes.h"
@@ -8,7 +9,8 @@ namespace core::kekule {
 
 using namespace chem;
 
-KekuleMatching::KekuleMatching(const TSimpleMolecule& mol, std::span<const std::uint8_t> needsDouble, MaximumMatching& matcher)
+KekuleMatching::KekuleMatching(const TSimpleMolecule& mol, std::span<const std::uint8_t> needsDouble, MaximumMatching& matcher,
+                               std::span<const std::uint32_t> order)
     : matcher_(matcher) {
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
     vertex_.assign(n + 1, -1);
@@ -20,11 +22,13 @@ KekuleMatching::KekuleMatching(const TSimpleMolecule& mol, std::span<const std::
         if (a1 == a2 || !needs(a1) || !needs(a2)) continue;
         edges.push_back(b);
     }
-    for (std::uint32_t a = 1; a <= n; ++a)
-        if (needs(a)) {
-            vertex_[a] = static_cast<std::int32_t>(atomOf_.size());
-            atomOf_.push_back(a);
-        }
+    const auto number = [&](std::uint32_t a) {
+        if (!needs(a) || vertex_[a] >= 0) return;
+        vertex_[a] = static_cast<std::int32_t>(atomOf_.size());
+        atomOf_.push_back(a);
+    };
+    for (std::uint32_t a : order) number(a);
+    for (std::uint32_t a = 1; a <= n; ++a) number(a);
     const std::size_t vertices = atomOf_.size();
     from_.assign(vertices + 1, 0);
     for (std::uint32_t b : edges)
@@ -38,6 +42,7 @@ KekuleMatching::KekuleMatching(const TSimpleMolecule& mol, std::span<const std::
         to_[filled[u]++] = static_cast<std::uint32_t>(v);
         to_[filled[v]++] = static_cast<std::uint32_t>(u);
     }
+    for (std::size_t v = 0; v < vertices; ++v) std::sort(to_.begin() + from_[v], to_.begin() + from_[v + 1]);
     // A greedy start saves most of the searches; the grower makes it maximum.
     mate_.assign(vertices, -1);
     for (std::size_t v = 0; v < vertices; ++v)

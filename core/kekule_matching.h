@@ -15,7 +15,10 @@ namespace core::kekule {
 class KekuleMatching {
 public:
     // needsDouble per atom from 1 (index 0 unused). The molecule's connection table must be current.
-    KekuleMatching(const TSimpleMolecule& mol, std::span<const std::uint8_t> needsDouble, MaximumMatching& matcher);
+    // The searches take the atoms in the order given (atoms from 1; empty: by number), so that atoms
+    // listed by their places in the structure get the same double bonds whatever their numbers.
+    KekuleMatching(const TSimpleMolecule& mol, std::span<const std::uint8_t> needsDouble, MaximumMatching& matcher,
+                   std::span<const std::uint32_t> order = {});
 
     // How many atoms that need a double bond every maximum matching leaves without one.
     [[nodiscard]] std::size_t shortfall() const { return shortfall_; }

@@ -2,6 +2,7 @@
 // and, where it cannot reach them all, a choice by rule of the atoms that go without one and so keep
 // a hydrogen or a lone pair.
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 
 #include "core/implicit_hydrogens.h"
@@ -27,13 +28,16 @@ public:
     }
 
     std::vector<std::uint32_t> run(HydrogensOfAromaticInput given) {
-        KekuleMatching matching(mol_, needs_, matcher_);
-        const RingElectrons rings(mol_, bonds_, needs_);
+        KekuleMatching matching(mol_, needs_, matcher_, inLargeRing() ? byPlace() : std::vector<std::uint32_t>{});
         std::vector<std::uint32_t> without;
         if (matching.shortfall() > 0 || given == HydrogensOfAromaticInput::Found) {
+            RingElectrons rings(mol_, bonds_, needs_);
             const std::vector<std::uint32_t> preference = preferredWithout(rings);
             if (matching.shortfall() > 0) without = matching.leaveWithout(preference);
-            if (given == HydrogensOfAromaticInput::Found) keepRingsAromatic(matching, rings, preference, without);
+            if (given == HydrogensOfAromaticInput::Found) {
+                rings.leaveWithout(without);
+                keepRingsAromatic(matching, rings, preference, without);
+            }
         }
         matching.apply(mol_);
         return without;
@@ -56,6 +60,43 @@ private:
         return open && implicitHydrogens(mol_.atoms().GetData(a), drawn) - statedAt(a).count >= 1;
     }
 
+    // Whether an open bond lies in a ring of 8 or more, whose double bonds the standard key gives a
+    // configuration: which bonds the matching makes double must then not follow the numbering.
+    bool inLargeRing() const {
+        constexpr int kSmallestStereoRing = 8;
+        for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b)
+            if (fixedOrder(mol_.bonds().GetBondType(b)) == 0 &&
+                smallestRingBonds(mol_.bonds().GetCyclic(b)) >= kSmallestStereoRing)
+                return true;
+        return false;
+    }
+
+    // A rank per atom from 1 by its place in the structure (see rankByStructure), made once.
+    const std::vector<std::uint32_t>& rank() {
+        if (rank_.empty()) {
+            std::vector<std::uint32_t> bondFrom(n_ + 2, 0), bondList;
+            for (std::uint32_t a = 1; a <= n_; ++a) {
+                bondFrom[a + 1] = bondFrom[a] + static_cast<std::uint32_t>(bonds_.GetNB(a));
+                for (int k = 1; k <= bonds_.GetNB(a); ++k) bondList.push_back(bonds_.GetBN(a, k));
+            }
+            std::vector<std::uint32_t> fromZero;
+            rankByStructure(mol_, bondFrom, bondList, n_, fromZero);
+            rank_.assign(1, 0);
+            rank_.insert(rank_.end(), fromZero.begin(), fromZero.end());
+        }
+        return rank_;
+    }
+
+    // The atoms by rank, then by number.
+    std::vector<std::uint32_t> byPlace() {
+        const std::vector<std::uint32_t>& r = rank();
+        std::vector<std::uint32_t> atoms(n_);
+        std::iota(atoms.begin(), atoms.end(), 1u);
+        std::sort(atoms.begin(), atoms.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return std::pair(r[a], a) < std::pair(r[b], b); });
+        return atoms;
+    }
+
     bool inFiveRing(std::uint32_t a) const {
         for (int k = 1; k <= bonds_.GetNB(a); ++k)
             if (smallestRingBonds(mol_.bonds().GetCyclic(bonds_.GetBN(a, k))) == 5) return true;
@@ -67,15 +108,8 @@ private:
     // then a cation, then the rest (a carbon that goes without becomes CH2); the more rings it makes
     // aromatic, the earlier; an atom of a five-membered ring first; then by place in the structure,
     // so that the choice is the same in every atom order.
-    std::vector<std::uint32_t> preferredWithout(const RingElectrons& rings) {
-        std::vector<std::uint32_t> bondFrom(n_ + 2, 0), bondList;
-        for (std::uint32_t a = 1; a <= n_; ++a) {
-            bondFrom[a + 1] = bondFrom[a] + static_cast<std::uint32_t>(bonds_.GetNB(a));
-            for (int k = 1; k <= bonds_.GetNB(a); ++k) bondList.push_back(bonds_.GetBN(a, k));
-        }
-        std::vector<std::uint32_t> rank;  // from 0
-        rankByStructure(mol_, bondFrom, bondList, n_, rank);
-        const std::vector<std::uint8_t> none(n_ + 1, 0);
+    std::vector<std::uint32_t> preferredWithout(RingElectrons& rings) {
+        const std::vector<std::uint32_t>& place = rank();
         const auto kind = [&](std::uint32_t a) {
             if (rings.electronsWithout(a) == 2) return 0;
             return mol_.atoms().GetCharge(a) > 0 ? 1 : 2;
@@ -85,8 +119,7 @@ private:
         for (std::uint32_t a = 1; a <= n_; ++a) {
             if (!needs_[a]) continue;
             const std::uint32_t one[] = {a};
-            const AromaticRingScore gain = rings.change(none, one);
-            keyed.emplace_back(Key{statedAt(a).written, kind(a), AromaticRingScore{} - gain, !inFiveRing(a), rank[a - 1], a}, a);
+            keyed.emplace_back(Key{statedAt(a).written, kind(a), -rings.change(one), !inFiveRing(a), place[a], a}, a);
         }
         std::sort(keyed.begin(), keyed.end());
         std::vector<std::uint32_t> atoms;
@@ -99,7 +132,7 @@ private:
     // two NH, a cyclic hydrazide's, uric acid's four), and the others still pair up, they go without:
     // the pair that gains the most first, then the one farthest apart (a porphyrin's NH on opposite
     // pyrroles), then the one whose less preferred atom comes first in the order of preference.
-    void keepRingsAromatic(KekuleMatching& matching, const RingElectrons& rings, std::span<const std::uint32_t> preference,
+    void keepRingsAromatic(KekuleMatching& matching, RingElectrons& rings, std::span<const std::uint32_t> preference,
                            std::vector<std::uint32_t>& without) {
         std::vector<std::uint8_t> marked(n_ + 1, 0);
         for (std::uint32_t a : without) marked[a] = 1;
@@ -120,7 +153,7 @@ private:
                 for (std::size_t j = i + 1; j < donors.size(); ++j) {
                     if (marked[donors[j]]) continue;
                     const std::uint32_t both[] = {donors[i], donors[j]};
-                    if (const AromaticRingScore gain = rings.change(marked, both); gain.positive())
+                    if (const AromaticRingScore gain = rings.change(both); gain.positive())
                         pairs.push_back({gain, apart[i * donors.size() + j], i, j});
                 }
             }
@@ -131,9 +164,11 @@ private:
                 return matching.leaveWithoutPair(donors[p.first], donors[p.second]);
             });
             if (taken == pairs.end()) return;
-            for (std::size_t place : {taken->first, taken->second}) {
-                marked[donors[place]] = 1;
-                without.push_back(donors[place]);
+            const std::uint32_t pair[] = {donors[taken->first], donors[taken->second]};
+            rings.leaveWithout(pair);
+            for (std::uint32_t a : pair) {
+                marked[a] = 1;
+                without.push_back(a);
             }
         }
     }
@@ -169,6 +204,7 @@ private:
     std::uint32_t n_;
     TBondConnection bonds_;
     std::vector<std::uint8_t> needs_;  // per atom from 1
+    std::vector<std::uint32_t> rank_;  // per atom from 1, see rank()
     MaximumMatching matcher_;
 };
 

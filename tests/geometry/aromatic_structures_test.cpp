@@ -570,10 +570,11 @@ TEST_F(AromaticStructures, FusedAzolesAndPorphyrinChainsKeepTheirHydrogens) {
 // twice beta-beta), or of one unit and a fused triazole that may keep a hydrogen, was judged by one
 // electron count over the whole system, which its units and rings added up say nothing about: the
 // tapes of 2, 4 and 5 units and the porphine fused to a triazoloquinoxaline lost or gained NH in
-// every order. Formula: the reference toolkit's, of the Kekule structure. The 5-mer is past the
-// candidates ranked by place: its formula in every order, its key (the stereo layer of a double
-// bond in the large ring) not. The 9-mer (36 candidates) was left to the attempts in atom order
-// and lost all its NH.
+// every order. Formula: the reference toolkit's, of the Kekule structure. The 9-mer (36 candidates)
+// was left to the attempts in atom order and lost all its NH. Where the units' symmetry leaves the
+// matching a choice among equal atoms, the double bonds of the large rings, which the standard key
+// gives a configuration, may follow the numbering: for those the key's first block (connections
+// and hydrogens) is the same in every order, its stereo layer not.
 TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
     struct Row {
         const char* name;
@@ -584,7 +585,7 @@ TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
                                    {"porphine tape 4-mer", "C80 H38 N16", true},
                                    {"porphine tape 5-mer", "C100 H46 N20", false},
                                    {"porphine fused to a triazoloquinoxaline", "C26 H15 N9", true},
-                                   {"porphine tape 9-mer", "C180 H78 N36", true}};
+                                   {"porphine tape 9-mer", "C180 H78 N36", false}};
     std::vector<std::string> names;
     auto molecules = readAll("porphyrin_tapes_aromatic.sdf", names);
     ASSERT_EQ(molecules.size(), rows.size());
@@ -597,8 +598,10 @@ TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
             EXPECT_EQ(expectSameInEveryOrder(*molecules[i], seed).rfind(std::string(rows[i].formula) + " ", 0), 0u);
             continue;
         }
+        const std::string firstBlock = molecules[i]->calculateInChIKey().substr(0, 14);
         inSeededOrders(*molecules[i], seed, [&](TSimpleMolecule& back, const std::vector<std::uint32_t>& order) {
             EXPECT_EQ(back.DetermineFormula(), rows[i].formula) << ::testing::PrintToString(order);
+            EXPECT_EQ(back.calculateInChIKey().substr(0, 14), firstBlock) << ::testing::PrintToString(order);
             return true;
         });
     }

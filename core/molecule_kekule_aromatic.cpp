@@ -128,8 +128,9 @@ private:
     }
 
     // A drawing with aromatic bonds says that its rings are aromatic: where a pair of atoms with a
-    // lone pair more going without a double bond gives more rings 4n + 2 electrons (a porphyrin's
-    // two NH, a cyclic hydrazide's, uric acid's four), and the others still pair up, they go without:
+    // lone pair more going without a double bond keeps more of it aromatic (see AromaticRingScore: a
+    // porphyrin's two NH, a cyclic hydrazide's, uric acid's four), and the others still pair up,
+    // they go without:
     // the pair that gains the most first, then the one farthest apart (a porphyrin's NH on opposite
     // pyrroles), then the one whose less preferred atom comes first in the order of preference.
     void keepRingsAromatic(KekuleMatching& matching, RingElectrons& rings, std::span<const std::uint32_t> preference,

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "core/chem_codes.h"
-#include "core/ring_perception_work.h"
-#include "core/ring_store.h"
 #include "core/smallest_rings.h"
 
 namespace core::kekule {
@@ -31,6 +29,10 @@ template <typename T> std::vector<T> merged(const std::vector<T>& a, const std::
 
 }  // namespace
 
+int electronsWithoutDouble(int code, int charge) {
+    return charge < 0 || (charge == 0 && (nitrogenLike(code) || chalcogen(code))) ? 2 : 0;
+}
+
 RingElectrons::RingElectrons(const TSimpleMolecule& mol, const TBondConnection& bonds, std::span<const std::uint8_t> needsDouble)
     : needs_(needsDouble) {
     const std::uint32_t n = mol.nAtoms();
@@ -39,20 +41,25 @@ RingElectrons::RingElectrons(const TSimpleMolecule& mol, const TBondConnection& 
     without_.assign(n + 1, 0);
     std::vector<int> fixed(n + 1, 0);  // the electrons of an atom that needs no double bond
     for (std::uint32_t a = 1; a <= n; ++a) {
-        const int code = atoms.GetPeriodicPosition(a), charge = atoms.GetCharge(a);
-        const bool lonePair = charge < 0 || (charge == 0 && (nitrogenLike(code) || chalcogen(code)));
-        withoutElectrons_[a] = lonePair ? 2 : 0;
+        withoutElectrons_[a] = static_cast<std::int8_t>(electronsWithoutDouble(atoms.GetPeriodicPosition(a), atoms.GetCharge(a)));
         bool doubled = false;  // a double bond drawn out of the ring: a C=O carbon gives none
         for (int k = 1; k <= bonds.GetNB(a); ++k) doubled = doubled || mol.bonds().GetBondType(bonds.GetBN(a, k)) == kDoubleBond;
         fixed[a] = doubled ? 0 : withoutElectrons_[a];
     }
-    std::vector<std::uint32_t> openBonds;
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
-        if (fixedOrder(mol.bonds().GetBondType(b)) == 0) openBonds.push_back(b);
-    RingPerceptionWork work;
-    RingStore found;
-    SmallestRingsThrough(mol, openBonds, bonds, work, found);
-    for (std::uint32_t k = 1; k <= found.count(); ++k) addRing(mol, found.bonds(k), fixed);
+    // The smallest ring through each open ring bond, each ring once.
+    std::vector<std::vector<std::uint16_t>> found;
+    SmallestRingSearch search(mol, bonds);
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (fixedOrder(mol.bonds().GetBondType(b)) != 0 || !chem::inRing(mol.bonds().GetCyclic(b))) continue;
+        const std::span<const std::uint16_t> ring = search.through(b);
+        if (ring.empty()) continue;
+        std::vector<std::uint16_t> sorted(ring.begin(), ring.end());
+        std::sort(sorted.begin(), sorted.end());
+        found.push_back(std::move(sorted));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (const std::vector<std::uint16_t>& ring : found) addRing(mol, ring, fixed);
     // Two fused rings, and three fused in a row, hold their electrons together too.
     const std::size_t rings = cycles_.size();
     std::vector<std::vector<std::size_t>> ringsAtBond(mol.nBonds() + 1);

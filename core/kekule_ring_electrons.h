@@ -23,6 +23,10 @@ struct AromaticRingScore {
     AromaticRingScore operator-() const { return {-circuits, -coveredBonds, -fiveRings, -otherRings}; }
 };
 
+// The pi electrons an atom of element code and charge gives to its ring when it has no double bond
+// there: two for a lone pair (a neutral nitrogen-like atom or chalcogen, an anion), none otherwise.
+int electronsWithoutDouble(int code, int charge);
+
 class RingElectrons {
 public:
     // needsDouble per atom from 1; ring perception (AllAboutCycles) and bonds current. No atom goes

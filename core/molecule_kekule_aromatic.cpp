@@ -3,6 +3,7 @@
 // a hydrogen or a lone pair.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <tuple>
 
 #include "core/implicit_hydrogens.h"
@@ -28,18 +29,33 @@ public:
     }
 
     std::vector<std::uint32_t> run(HydrogensOfAromaticInput given) {
-        KekuleMatching matching(mol_, needs_, matcher_, inLargeRing() ? byPlace() : std::vector<std::uint32_t>{});
-        std::vector<std::uint32_t> without;
-        if (matching.shortfall() > 0 || given == HydrogensOfAromaticInput::Found) {
-            RingElectrons rings(mol_, bonds_, needs_);
-            const std::vector<std::uint32_t> preference = preferredWithout(rings);
-            if (matching.shortfall() > 0) without = matching.leaveWithout(preference);
-            if (given == HydrogensOfAromaticInput::Found) {
-                rings.leaveWithout(without);
-                keepRingsAromatic(matching, rings, preference, without);
-            }
+        const std::vector<std::uint32_t> order = inLargeRing() ? byPlace() : std::vector<std::uint32_t>{};
+        std::optional<KekuleMatching> matching(std::in_place, mol_, needs_, matcher_, order);
+        const bool found = given == HydrogensOfAromaticInput::Found;
+        // Without two atoms that could keep a hydrogen in their stead, no ring can gain by a pair.
+        if (matching->shortfall() == 0 && !(found && lonePairsAmongNeeds({}) >= 2)) {
+            matching->apply(mol_);
+            return {};
         }
-        matching.apply(mol_);
+        // What the rings and the places in the structure say is worked out only where it decides:
+        // where the coarser rule leaves atoms equal and some of them go without and some not (a
+        // chain of indoles, each with its one nitrogen, needs neither).
+        std::optional<RingElectrons> rings;
+        Preference preference = preferredWithout(nullptr, TieBreak::AtomNumber);
+        std::vector<std::uint32_t> without = matching->leaveWithout(preference.atoms);
+        for (const TieBreak ties : {TieBreak::AtomNumber, TieBreak::Place}) {
+            if (!preference.splits(without)) break;
+            if (!rings) rings.emplace(mol_, bonds_, needs_);
+            preference = preferredWithout(&*rings, ties);
+            matching.emplace(mol_, needs_, matcher_, order);
+            without = matching->leaveWithout(preference.atoms);
+        }
+        if (found && lonePairsAmongNeeds(without) >= 2) {
+            if (!rings) rings.emplace(mol_, bonds_, needs_);
+            rings->leaveWithout(without);
+            keepRingsAromatic(*matching, *rings, without);
+        }
+        matching->apply(mol_);
         return without;
     }
 
@@ -60,6 +76,17 @@ private:
         return open && implicitHydrogens(mol_.atoms().GetData(a), drawn) - statedAt(a).count >= 1;
     }
 
+    // The atoms that need a double bond and would give a lone pair without one, but those already without.
+    std::size_t lonePairsAmongNeeds(std::span<const std::uint32_t> without) const {
+        std::size_t count = 0;
+        for (std::uint32_t a = 1; a <= n_; ++a)
+            count += needs_[a] && givesLonePair(a) && std::find(without.begin(), without.end(), a) == without.end();
+        return count;
+    }
+    bool givesLonePair(std::uint32_t a) const {
+        return electronsWithoutDouble(mol_.atoms().GetPeriodicPosition(a), mol_.atoms().GetCharge(a)) == 2;
+    }
+
     // Whether an open bond lies in a ring of 8 or more, whose double bonds the standard key gives a
     // configuration: which bonds the matching makes double must then not follow the numbering.
     bool inLargeRing() const {
@@ -71,6 +98,31 @@ private:
         return false;
     }
 
+    // The rounds that tell apart the places in the largest ring system (the atoms joined by open
+    // bonds), where the choices lie: a chain of 256 indoles joined by single bonds would otherwise
+    // be refined end to end, a round for each of its thousand bonds.
+    std::uint32_t rankRounds() const {
+        constexpr std::uint32_t kFewestRounds = 16;
+        std::vector<std::uint8_t> seen(n_ + 1, 0);
+        std::vector<std::uint32_t> queue;
+        std::size_t largest = 0;
+        for (std::uint32_t start = 1; start <= n_; ++start) {
+            if (seen[start] || !needs_[start]) continue;
+            seen[start] = 1;
+            queue.assign(1, start);
+            for (std::size_t q = 0; q < queue.size(); ++q)
+                for (int k = 1; k <= bonds_.GetNB(queue[q]); ++k) {
+                    const std::uint32_t b = bonds_.GetBN(queue[q], k);
+                    const std::uint32_t next = mol_.bonds().getOppositeAtomNo(b, queue[q]);
+                    if (fixedOrder(mol_.bonds().GetBondType(b)) != 0 || !validAtom(next, n_) || seen[next]) continue;
+                    seen[next] = 1;
+                    queue.push_back(next);
+                }
+            largest = std::max(largest, queue.size());
+        }
+        return std::max(kFewestRounds, static_cast<std::uint32_t>(largest));
+    }
+
     // A rank per atom from 1 by its place in the structure (see rankByStructure), made once.
     const std::vector<std::uint32_t>& rank() {
         if (rank_.empty()) {
@@ -80,7 +132,7 @@ private:
                 for (int k = 1; k <= bonds_.GetNB(a); ++k) bondList.push_back(bonds_.GetBN(a, k));
             }
             std::vector<std::uint32_t> fromZero;
-            rankByStructure(mol_, bondFrom, bondList, n_, fromZero);
+            rankByStructure(mol_, bondFrom, bondList, rankRounds(), fromZero);
             rank_.assign(1, 0);
             rank_.insert(rank_.end(), fromZero.begin(), fromZero.end());
         }
@@ -103,43 +155,76 @@ private:
         return false;
     }
 
-    // The atoms that need a double bond, in the order in which they go without one: a count the
-    // input wrote last; an atom with a lone pair to give (a pyrrole-like nitrogen, an anion) first,
-    // then a cation, then the rest (a carbon that goes without becomes CH2); the more rings it makes
-    // aromatic, the earlier; an atom of a five-membered ring first; then by place in the structure,
-    // so that the choice is the same in every atom order.
-    std::vector<std::uint32_t> preferredWithout(RingElectrons& rings) {
-        const std::vector<std::uint32_t>& place = rank();
+    // How atoms equal by the rule are ordered: by number only to learn whether the order matters.
+    enum class TieBreak { AtomNumber, Place };
+
+    // The atoms that need a double bond, in the order in which they go without one, and for each
+    // the group of atoms the rule holds equal to it.
+    struct Preference {
+        std::vector<std::uint32_t> atoms, group;
+        // Whether some group has atoms that go without and atoms that do not.
+        bool splits(std::span<const std::uint32_t> without) const {
+            std::vector<std::uint32_t> taken(atoms.size() + 1, 0), size(atoms.size() + 1, 0);
+            for (std::size_t k = 0; k < atoms.size(); ++k) {
+                ++size[group[k]];
+                taken[group[k]] += std::find(without.begin(), without.end(), atoms[k]) != without.end();
+            }
+            for (std::size_t g = 0; g < size.size(); ++g)
+                if (taken[g] != 0 && taken[g] != size[g]) return true;
+            return false;
+        }
+    };
+
+    // The order of preference: a count the input wrote last; an atom with a lone pair to give (a
+    // pyrrole-like nitrogen, an anion) first, then a cation, then the rest (a carbon that goes
+    // without becomes CH2); the more it keeps aromatic, the earlier; an atom of a five-membered
+    // ring first; then by place in the structure, so that the choice is the same in every order.
+    // Without rings, only the written count and the kind of atom order them, and the groups are of
+    // those alone.
+    Preference preferredWithout(RingElectrons* rings, TieBreak ties) {
         const auto kind = [&](std::uint32_t a) {
-            if (rings.electronsWithout(a) == 2) return 0;
+            if (givesLonePair(a)) return 0;
             return mol_.atoms().GetCharge(a) > 0 ? 1 : 2;
         };
-        using Key = std::tuple<bool, int, AromaticRingScore, bool, std::uint32_t, std::uint32_t>;
-        std::vector<std::pair<Key, std::uint32_t>> keyed;
+        using RuleKey = std::tuple<bool, int, AromaticRingScore, bool>;
+        struct Keyed {
+            RuleKey rule;
+            std::uint32_t place, atom;
+            auto operator<=>(const Keyed&) const = default;
+        };
+        std::vector<Keyed> keyed;
         for (std::uint32_t a = 1; a <= n_; ++a) {
             if (!needs_[a]) continue;
             const std::uint32_t one[] = {a};
-            keyed.emplace_back(Key{statedAt(a).written, kind(a), -rings.change(one), !inFiveRing(a), place[a], a}, a);
+            if (rings) keyed.push_back({RuleKey{statedAt(a).written, kind(a), -rings->change(one), !inFiveRing(a)}, 0, a});
+            else keyed.push_back({RuleKey{statedAt(a).written, kind(a), {}, false}, 0, a});
         }
+        if (ties == TieBreak::Place)
+            for (Keyed& k : keyed) k.place = rank()[k.atom];
         std::sort(keyed.begin(), keyed.end());
-        std::vector<std::uint32_t> atoms;
-        for (const auto& entry : keyed) atoms.push_back(entry.second);
-        return atoms;
+        Preference out;
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+            out.atoms.push_back(keyed[k].atom);
+            out.group.push_back(k == 0 ? 0 : out.group.back() + (keyed[k].rule != keyed[k - 1].rule));
+        }
+        return out;
     }
 
     // A drawing with aromatic bonds says that its rings are aromatic: where a pair of atoms with a
     // lone pair more going without a double bond keeps more of it aromatic (see AromaticRingScore: a
     // porphyrin's two NH, a cyclic hydrazide's, uric acid's four), and the others still pair up,
-    // they go without:
-    // the pair that gains the most first, then the one farthest apart (a porphyrin's NH on opposite
+    // they go without: the pair that gains the most first, then the one farthest apart (a porphyrin's NH on opposite
     // pyrroles), then the one whose less preferred atom comes first in the order of preference.
-    void keepRingsAromatic(KekuleMatching& matching, RingElectrons& rings, std::span<const std::uint32_t> preference,
-                           std::vector<std::uint32_t>& without) {
+    void keepRingsAromatic(KekuleMatching& matching, RingElectrons& rings, std::vector<std::uint32_t>& without) {
         std::vector<std::uint8_t> marked(n_ + 1, 0);
         for (std::uint32_t a : without) marked[a] = 1;
-        std::vector<std::uint32_t> donors;  // in the order of preference
-        for (std::uint32_t a : preference)
-            if (!marked[a] && rings.electronsWithout(a) == 2 && rings.inRing(a)) donors.push_back(a);
+        const auto donorsIn = [&](const Preference& order) {
+            std::vector<std::uint32_t> donors;
+            for (std::uint32_t a : order.atoms)
+                if (!marked[a] && rings.electronsWithout(a) == 2 && rings.inRing(a)) donors.push_back(a);
+            return donors;
+        };
+        const std::vector<std::uint32_t> donors = donorsIn(preferredWithout(&rings, TieBreak::Place));
         const std::vector<std::uint32_t> apart = bondsApart(donors);
         struct Pair {
             AromaticRingScore gain;

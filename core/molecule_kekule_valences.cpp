@@ -2,6 +2,7 @@
 // the maximum matching that tells which hydrogens an assignment can leave.
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -20,36 +21,48 @@ void rankByStructure(const TSimpleMolecule& mol, std::span<const std::uint32_t> 
         return a1 == a ? mol.bonds().GetAtomNumber(b, 2) : a1;
     };
     const TAtomArray& atoms = mol.atoms();
-    using Key = std::vector<std::int64_t>;
-    std::vector<std::pair<Key, std::uint32_t>> keys(n);
+    // Atom a's key: keys[start[a] .. start[a + 1]), three fields ahead of one per bond, written in
+    // place each round, so that the rounds allocate nothing.
+    std::vector<std::size_t> start(n + 1, 0);
+    for (std::uint32_t a = 0; a < n; ++a) start[a + 1] = start[a] + 3 + bondsOf(a + 1).size();
+    std::vector<std::int64_t> keys(start[n]);
+    const auto keyOf = [&](std::uint32_t a) {
+        return std::span<const std::int64_t>(keys.data() + start[a], start[a + 1] - start[a]);
+    };
+    std::vector<std::uint32_t> order(n);
     const auto rerank = [&] {
-        std::sort(keys.begin(), keys.end());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+            const auto kx = keyOf(x), ky = keyOf(y);
+            return std::lexicographical_compare(kx.begin(), kx.end(), ky.begin(), ky.end());
+        });
         std::uint32_t classes = 0;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (k > 0 && keys[k].first != keys[k - 1].first) ++classes;
-            rank[keys[k].second] = classes;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && !std::ranges::equal(keyOf(order[k]), keyOf(order[k - 1]))) ++classes;
+            rank[order[k]] = classes;
         }
         return n == 0 ? 0 : classes + 1;
     };
     rank.assign(n, 0);
     for (std::uint32_t a = 0; a < n; ++a) {
-        Key key{atoms.GetPeriodicPosition(a + 1), atoms.GetCharge(a + 1), static_cast<std::int64_t>(bondsOf(a + 1).size())};
-        std::vector<std::int64_t> types;
-        for (std::uint32_t b : bondsOf(a + 1)) types.push_back(mol.bonds().GetBondType(b));
-        std::sort(types.begin(), types.end());
-        key.insert(key.end(), types.begin(), types.end());
-        keys[a] = {std::move(key), a};
+        std::int64_t* key = keys.data() + start[a];
+        key[0] = atoms.GetPeriodicPosition(a + 1);
+        key[1] = atoms.GetCharge(a + 1);
+        key[2] = static_cast<std::int64_t>(bondsOf(a + 1).size());
+        std::size_t k = 3;
+        for (std::uint32_t b : bondsOf(a + 1)) key[k++] = mol.bonds().GetBondType(b);
+        std::sort(key + 3, key + k);
     }
     std::uint32_t classes = rerank();
     for (std::uint32_t round = 0; round < rounds; ++round) {
         for (std::uint32_t a = 0; a < n; ++a) {
-            Key key{rank[a]};
-            std::vector<std::int64_t> around;
+            std::int64_t* key = keys.data() + start[a];
+            key[0] = rank[a];
+            key[1] = key[2] = 0;
+            std::size_t k = 3;
             for (std::uint32_t b : bondsOf(a + 1))
-                around.push_back(std::int64_t{mol.bonds().GetBondType(b)} << 32 | rank[otherEnd(b, a + 1) - 1]);
-            std::sort(around.begin(), around.end());
-            key.insert(key.end(), around.begin(), around.end());
-            keys[a] = {std::move(key), a};
+                key[k++] = std::int64_t{mol.bonds().GetBondType(b)} << 32 | rank[otherEnd(b, a + 1) - 1];
+            std::sort(key + 3, key + k);
         }
         const std::uint32_t now = rerank();
         if (now == classes) break;

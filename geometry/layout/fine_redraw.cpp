@@ -1134,6 +1134,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     // The working copy holds M's atoms and bonds alone, as each fragment cut from it would, but for
     // the hydrogens drawn as atoms, which are put back once the rest is laid out.
     const core::ExplicitHydrogens hydrogens(M);
+    const core::HydrogenAloneEnds hydrogenEnds(M, hydrogens, [&](std::uint32_t) { return work.drawingCounts; });
     TEditedMolecule W;
     if (hydrogens.empty()) {
         M.atoms().AssignTo(W.atoms());
@@ -1196,6 +1197,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         writeCoordinatesBack(M, W);
     }
     core::flattenDepth(M.atoms());
+    hydrogenEnds.restore(M);
     restoreWedgedCentres(M, stereo);
     // The new drawing may leave a wedge between two neighbours it now reads both ways from. Without
     // a wedge there is nothing to move (M's connection table, built above, is current).

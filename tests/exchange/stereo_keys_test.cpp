@@ -201,6 +201,23 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
     }
 }
 
+// Every hydrogen written as "[H]": the layout puts them back round their atoms, and at a double
+// bond's end with one other neighbour the hydrogen stood on that neighbour's side (a tetramic acid's
+// dienyl chain, a kinase inhibitor's oxindole); a marked hydrogen that is its end's only other
+// neighbour was left on the bond's line, and the configuration open.
+TEST_F(StereoKeys, HydrogensWrittenAsAtomsKeepTheirDoubleBondsSides) {
+    const KeyCase cases[] = {
+        {R"([H]OC(=C1/C(=O)N([C@]2([H])O[C@@]([H])(C([H])([H])[H])[C@@]([H])(O[H])C([H])([H])C2([H])[H])[C@@]([H])([C@]([H])(C(=O)N([H])C([H])([H])[H])C([H])([H])[H])C1=O)/C([H])=C([H])/C(=C(\[H])[C@]([H])(C([H])([H])[H])[C@]1([H])O[C@]2(C([H])([H])[H])O[C@]([H])(C([H])=C([H])[C@@]23OC3([H])[H])[C@@]1([H])C([H])([H])[H])C([H])([H])[H])",
+         "KVTPRMVXYZKLIG-DKYUWXDKSA-N"},
+        {"[O-][N+](c1c([H])c([H])c2c(c1N1C([H])([H])C([H])([H])C([H])([H])[C@@](C(N([H])[H])=O)([H])C1([H])[H])/C(=C(/"
+         "c1n([H])c([H])c([H])c1OC([H])([H])[H])[H])C(=O)N2[H])=O",
+         "ATUZXWVYAJNCKD-AWPPVZKDSA-N"},
+        {"C/C=N/[H]", "MPAYEWNVIPXRDP-NSCUHMNNSA-N"},
+        {"[H]/N=C\\c1ccccc1", "AFDMODCXODAXLC-VURMDHGXSA-N"},
+    };
+    for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
+}
+
 // A hydrazone on a template's ring system: the piece cut off the core and laid out on its own keeps
 // the E/Z of its double bond.
 TEST_F(StereoKeys, DoubleBondsOfPiecesCutOffATemplateCoreKeepTheirSides) {

@@ -201,6 +201,15 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
     }
 }
 
+// A chain double bond the layout drew with a neighbour on its line (a crowded polymethine between
+// triarylmethylium ends): the InChI library reads it as open, so the neighbour is turned off the line.
+TEST_F(StereoKeys, ADoubleBondDrawnWithANeighbourInLineKeepsItsConfiguration) {
+    expectKeyOnEveryRoad(
+        {"c1(N(C)C)ccc(cc1)C(=C1C=CC(C=C1)=[N+](C)C)/C=C(c1sccc1)/C(=C/C(c1ccc(N(C)C)cc1)=C1C=CC(=[N+](C)C)"
+         "C=C1)c1sccc1",
+         "GNRAIDPVSNZNKK-XOTMQJHLSA-N"});
+}
+
 // Every hydrogen written as "[H]": the layout puts them back round their atoms, and at a double
 // bond's end with one other neighbour the hydrogen stood on that neighbour's side (a tetramic acid's
 // dienyl chain, a kinase inhibitor's oxindole); a marked hydrogen that is its end's only other

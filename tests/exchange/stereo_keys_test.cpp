@@ -168,11 +168,15 @@ TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
 // which must stay straight, rings with a part fused on a stretch of three bonds or more (an acetonide
 // of a 1,4-diol, a para-phenylene), and a ring of many double bonds whose unit polygon bent a double
 // bond's end straight as it closed. The ten-membered enediyne's double bond has a fused end: its
-// ring neighbour there is the one in the ten-membered ring, not the cyclohexene's other atom.
+// ring neighbour there is the one in the ten-membered ring, not the cyclohexene's other atom, and
+// drawn trans the end turns outward, or the fused ring's atom comes onto its ring neighbour's side
+// (which one end turns inward hung on where the text began the ring).
 TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides) {
     const KeyCase cases[] = {
         {"O=C1C#CC2=CCCC/C2=C/C#CCC1", "PBIAXMWVMSOWNJ-SDQBBNPISA-N"},
         {"O=C1C#CC2=CCCC/C2=C\\C#CCC1", "PBIAXMWVMSOWNJ-WUXMJOGZSA-N"},
+        {"C1=C2/C(=CCCC2)C#CC(=O)CCC#C/1", "PBIAXMWVMSOWNJ-WUXMJOGZSA-N"},
+        {"C1CCC/C2=C\\C#CCCC(=O)C#CC2=C1", "UFNGHJLFYMDTKE-MDWZMJQESA-N"},  // fused to a cycloheptene
         // 28-membered pentaene macrolides with three acetonides.
         {"CCCCC[C@H](O)[C@H]1C(=O)O[C@H](C)[C@@H](O)/C(C)=C/C=C/C=C/C=C/C=C/[C@H](O)[C@@H]2C[C@H](OC(C)(C)O2)CC["
          "C@H]3C[C@H](OC(C)(C)O3)C[C@H]4C[C@@H]1OC(C)(C)O4",

@@ -20,6 +20,7 @@
 #include "geometry/layout/clean_database.h"
 #include "geometry/layout/crossings_and_flips.h"
 #include "geometry/layout/crowding_relief.h"
+#include "geometry/layout/folded_ring_units.h"
 #include "geometry/layout/layout_steps.h"
 #include "geometry/layout/layout_templates.h"
 #include "geometry/layout/metal_centre_layout.h"
@@ -793,6 +794,7 @@ public:
         : F_(F),
           work_(work),
           configurations_(recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry, work.rules.rings())),
+          folded_(F),
           lists_(F) {
         start_.MoleculeCopy(&F);
         radial_ = RadialMetalCentre(F) != 0;
@@ -849,6 +851,12 @@ private:
     TEditedMolecule& F_;
     const LayoutWork& work_;
     const WantedDoubleBonds configurations_;
+    // A porphyrinoid's ring units folded onto its macrocycle weigh as crossings.
+    const FoldedRingUnits folded_;
+    DrawingScore withFoldedUnits(DrawingScore score) const {
+        score.faults += kCrossingWeight * folded_.count(F_);
+        return score;
+    }
     DrawingScore best_;
     // The best drawing so far is F's own while holdsBest_ (the first scored always is the best so
     // far), else B_'s: it goes to B_ only when F is to take another drawing, which most fragments
@@ -892,8 +900,8 @@ void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean
     const bool relieved = (!crowded || *crowded > 0) && relieveTerminalAtoms(F, mendedMean, lists_.byX);
     const bool unmoved = !mended && !relieved;
     const double scoredMean = relieved ? F.AverageBondLength() : mendedMean;
-    if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean,
-                                           lists_.points, relieved ? std::nullopt : crowded);
+    if (const DrawingScore score = withFoldedUnits(scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt,
+                                                           scoredMean, lists_.points, relieved ? std::nullopt : crowded));
         score < best_ || (score == best_ && turn < bestTurn_) || (bestAroundMetal_ && (score.faults == 0 || score == best_))) {
         best_ = score;
         bestTurn_ = turn;
@@ -1065,7 +1073,7 @@ FragmentDrawing FragmentAlternatives::takeBest() {
                 const bool kept = std::includes(astray.begin(), astray.end(), astrayNow.begin(), astrayNow.end());
                 const double relaxedMean = F.AverageBondLength();
                 const double scoredMean = relieveTerminalAtoms(F, relaxedMean, lists_.byX) ? F.AverageBondLength() : relaxedMean;
-                const DrawingScore score = scoreOf(F, 0, std::nullopt, scoredMean, lists_.points);
+                const DrawingScore score = withFoldedUnits(scoreOf(F, 0, std::nullopt, scoredMean, lists_.points));
                 if (kept && (score < best_ || (tight && score == best_ &&
                                                NearestAtoms(F, scoredMean).distance > nearest.distance + kClearlyFarther))) {
                     B_->MoleculeCopy(&F);

@@ -289,8 +289,7 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
         std::vector<PlaneVector> best;
         FanScore::Value bestValue;
         // The turned fans are tried where no even share keeps clear and out of the rings.
-        const std::vector<Fan> fans =
-            hydrogenFans(bondAngles[carrier], hydrogens.size(), clear, clear && doubleBonded.contains(carrier));
+        const std::vector<Fan> fans = hydrogenFans(bondAngles[carrier], hydrogens.size(), clear, doubleBonded.contains(carrier));
         for (const bool turned : {false, true}) {
             if (turned && bestValue.crossings == 0 && bestValue.close == 0 && bestValue.inRings == 0) break;
             for (const Fan& fan : fans) {
@@ -357,6 +356,41 @@ bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecu
     return CountCrossings(drawing, false, 0) > CountCrossings(other, false, 0) || crowded(drawing) > crowded(other);
 }
 
+HydrogenAloneEnds::HydrogenAloneEnds(const TSimpleMolecule& mol, const ExplicitHydrogens& hydrogens,
+                                     const std::function<bool(std::uint32_t bond)>& counted) {
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        if (mol.bonds().GetBondType(b) != chem::kDoubleBond || !counted(b)) continue;
+        for (int k = 1; k <= 2; ++k) {
+            const std::uint32_t end = mol.bonds().GetAtomNumber(b, k);
+            if (mol.atoms().GetNB(end) != 2) continue;
+            const std::uint32_t other = mol.bonds().GetAtomNumber(b, 3 - k);
+            const std::uint32_t h = mol.atoms().GetAC(end, 1) == other ? mol.atoms().GetAC(end, 2) : mol.atoms().GetAC(end, 1);
+            if (!hydrogens.setAside(h)) continue;
+            End entry{b, end, h, mol.RankDoubleBond(static_cast<std::uint16_t>(b)), 0};
+            mol.AnalizeZE(static_cast<std::uint16_t>(b), entry.ranking, entry.ze);
+            if (entry.ze != 0) ends_.push_back(entry);
+        }
+    }
+}
+
+// Straight on, our reading may still tell a configuration; other programs' does not.
+void HydrogenAloneEnds::restore(TSimpleMolecule& drawing) const {
+    for (const End& e : ends_) {
+        std::uint16_t now = 0;
+        const PlaneVector at = atomPosition(drawing.atoms(), e.end);
+        const PlaneVector towards = atomPosition(drawing.atoms(), drawing.bonds().getOppositeAtomNo(e.bond, e.end)) - at;
+        const double reach = length(atomPosition(drawing.atoms(), e.hydrogen) - at);
+        if (!(length(towards) > 0)) continue;
+        const double angle = std::atan2(towards.y, towards.x);
+        for (const double side : {1.0, -1.0}) {
+            const double turned = angle + side * 2 * std::numbers::pi / 3;
+            placeAtom(drawing.atoms(), e.hydrogen, at + PlaneVector{std::cos(turned), std::sin(turned)} * reach);
+            drawing.AnalizeZE(static_cast<std::uint16_t>(e.bond), e.ranking, now);
+            if (now == e.ze) break;
+        }
+    }
+}
+
 std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
                                                           const TListar& atomList, const TListar& bondList,
                                                           std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
@@ -418,27 +452,7 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
         if (rs != 0) recorded.emplace_back(centre, rs);
     }
 
-    // Chain double bonds whose configuration at one end a hydrogen alone gives (an imine's NH): the
-    // skeleton has nothing there to keep, and the hydrogen's even share is straight on.
-    struct HydrogenEnd {
-        std::uint32_t bond, end, hydrogen;
-        TSimpleMolecule::DoubleBondRanking ranking;
-        std::uint16_t ze;
-    };
-    std::vector<HydrogenEnd> hydrogenEnds;
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        if (!bondListed[b] || mol.bonds().GetBondType(b) != chem::kDoubleBond) continue;
-        for (int k = 1; k <= 2; ++k) {
-            const std::uint32_t end = mol.bonds().GetAtomNumber(b, k);
-            if (mol.atoms().GetNB(end) != 2) continue;
-            const std::uint32_t other = mol.bonds().GetAtomNumber(b, 3 - k);
-            const std::uint32_t h = mol.atoms().GetAC(end, 1) == other ? mol.atoms().GetAC(end, 2) : mol.atoms().GetAC(end, 1);
-            if (!hydrogens.setAside(h)) continue;
-            HydrogenEnd entry{b, end, h, mol.RankDoubleBond(static_cast<std::uint16_t>(b)), 0};
-            mol.AnalizeZE(static_cast<std::uint16_t>(b), entry.ranking, entry.ze);
-            if (entry.ze != 0) hydrogenEnds.push_back(entry);
-        }
-    }
+    const HydrogenAloneEnds hydrogenEnds(mol, hydrogens, [&](std::uint32_t b) { return bondListed[b] != 0; });
 
     skeleton.DefineConn();
     skeleton.DetermineFormula();
@@ -465,22 +479,7 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
     flattenDepth(drawing.atoms());
     for (std::uint32_t b = 1; b <= m; ++b)
         if (bondNumbers[b] != 0) drawing.bonds().SetBondType(b, skeleton.bonds().GetBondType(bondNumbers[b]));
-    // Such a hydrogen goes where its bond makes 120 degrees with the double bond, on the side that
-    // gives the configuration (straight on, our reading may still tell one; other programs' does not).
-    for (const HydrogenEnd& e : hydrogenEnds) {
-        std::uint16_t now = 0;
-        const PlaneVector at = atomPosition(drawing.atoms(), e.end);
-        const PlaneVector towards = atomPosition(drawing.atoms(), drawing.bonds().getOppositeAtomNo(e.bond, e.end)) - at;
-        const double reach = length(atomPosition(drawing.atoms(), e.hydrogen) - at);
-        if (!(length(towards) > 0)) continue;
-        const double angle = std::atan2(towards.y, towards.x);
-        for (const double side : {1.0, -1.0}) {
-            const double turned = angle + side * 2 * std::numbers::pi / 3;
-            placeAtom(drawing.atoms(), e.hydrogen, at + PlaneVector{std::cos(turned), std::sin(turned)} * reach);
-            drawing.AnalizeZE(static_cast<std::uint16_t>(e.bond), e.ranking, now);
-            if (now == e.ze) break;
-        }
-    }
+    hydrogenEnds.restore(drawing);
     for (const auto& [centre, rs] : recorded) {
         std::uint16_t now = 0;
         drawing.AnalizeRS(centre, drawing.RankCentre(centre), now);

@@ -47,6 +47,27 @@ private:
     std::vector<bool> setAside_;  // by atom number in mol; empty where none is set aside
 };
 
+// Chain double bonds whose configuration at one end a hydrogen atom set aside alone gives (an
+// imine's NH): the skeleton's layout has nothing there to keep, and the hydrogen's even share is
+// straight on. Recorded from the drawing before a layout; restore then puts each such hydrogen where
+// its bond makes 120 degrees with the double bond, on the side that gives the configuration.
+class HydrogenAloneEnds {
+public:
+    // The double bonds of mol that counted(bond) allows and whose drawing gives a configuration.
+    HydrogenAloneEnds(const TSimpleMolecule& mol, const ExplicitHydrogens& hydrogens,
+                      const std::function<bool(std::uint32_t bond)>& counted);
+    // drawing: mol laid out anew, its atoms and bonds numbered as in mol.
+    void restore(TSimpleMolecule& drawing) const;
+
+private:
+    struct End {
+        std::uint32_t bond, end, hydrogen;
+        TSimpleMolecule::DoubleBondRanking ranking;
+        std::uint16_t ze;
+    };
+    std::vector<End> ends_;
+};
+
 // TSimpleMolecule::Redraw of a copy of mol, with the listed hydrogens drawn as atoms set aside: the
 // rest is laid out as the call asks, then each hydrogen is put back round its atom where it stands
 // clearest, and a wedged centre keeps the configuration its wedges gave, a chain double bond the one

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -573,6 +574,30 @@ std::vector<geometry::layout::RingBondConfiguration> ringBondMarks(const TSimple
     return out;
 }
 
+// Whether hydrogen is a hydrogen atom and, besides partner, end's only neighbour.
+bool loneHydrogen(const TSimpleMolecule& mol, std::uint32_t end, std::uint32_t hydrogen) {
+    return mol.atoms().GetPeriodicPosition(hydrogen) == kHydrogen && mol.atoms().GetNB(hydrogen) == 1 &&
+           mol.atoms().GetNB(end) == 2;
+}
+
+// Puts end's hydrogen at 120 degrees from the double bond to partner, on the side of the bond's line
+// (through from, along axis) that side's sign gives.
+void placeOnSide(TSimpleMolecule& mol, std::uint32_t end, std::uint32_t partner, std::uint32_t hydrogen, Vec from, Vec axis,
+                 double side) {
+    const Vec at = position(mol, end), towards = position(mol, partner);
+    const Vec h = position(mol, hydrogen);
+    const double reach = std::hypot(h.x - at.x, h.y - at.y), angle = std::atan2(towards.y - at.y, towards.x - at.x);
+    if (!(reach > 0)) return;
+    for (const double turn : {2 * std::numbers::pi / 3, -2 * std::numbers::pi / 3}) {
+        const Vec p{at.x + reach * std::cos(angle + turn), at.y + reach * std::sin(angle + turn)};
+        if (cross(axis, {p.x - from.x, p.y - from.y}) * side > 0) {
+            mol.atoms().SetXCoor(hydrogen, p.x);
+            mol.atoms().SetYCoor(hydrogen, p.y);
+            return;
+        }
+    }
+}
+
 void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& smilesBonds) {
     const DoubleBondMarks marks(mol.nAtoms(), smilesBonds);
     auto markAt = [&](std::uint32_t end, std::uint32_t partner) { return marks.at(end, partner); };
@@ -584,8 +609,23 @@ void applyDoubleBondMarks(TSimpleMolecule& mol, const std::vector<SmilesBond>& s
         const bool cisWanted = mark1->second == mark2->second;
         const Vec p1 = position(mol, a1), p2 = position(mol, a2);
         const Vec axis{p2.x - p1.x, p2.y - p1.y};
-        const Vec s1 = position(mol, mark1->first), s2 = position(mol, mark2->first);
-        const double side1 = cross(axis, {s1.x - p1.x, s1.y - p1.y}), side2 = cross(axis, {s2.x - p1.x, s2.y - p1.y});
+        auto sideOf = [&](std::uint32_t atom) {
+            const Vec s = position(mol, atom);
+            return cross(axis, {s.x - p1.x, s.y - p1.y});
+        };
+        // A marked hydrogen that is its end's only other neighbour stands where the layout put it,
+        // straight on: it is the neighbour the mark names all the same, and goes to its side.
+        const bool alone1 = loneHydrogen(mol, a1, mark1->first), alone2 = loneHydrogen(mol, a2, mark2->first);
+        if (alone1 || alone2) {
+            if (alone1 && alone2) placeOnSide(mol, a1, a2, mark1->first, p1, axis, 1);
+            const double reference = alone2 ? sideOf(mark1->first) : sideOf(mark2->first);
+            if (reference == 0) continue;
+            const double wanted = cisWanted ? reference : -reference;
+            if (alone2) placeOnSide(mol, a2, a1, mark2->first, p1, axis, wanted);
+            else placeOnSide(mol, a1, a2, mark1->first, p1, axis, wanted);
+            continue;
+        }
+        const double side1 = sideOf(mark1->first), side2 = sideOf(mark2->first);
         if (side1 == 0 || side2 == 0 || ((side1 > 0) == (side2 > 0)) == cisWanted) continue;
         const core::TSimpleMolecule::Fragment fragment = mol.fragmentOf(a2, a1);
         const double length = std::hypot(axis.x, axis.y);

@@ -20,6 +20,7 @@
 #include "geometry/layout/clean_database.h"
 #include "geometry/layout/crossings_and_flips.h"
 #include "geometry/layout/crowding_relief.h"
+#include "geometry/layout/folded_ring_units.h"
 #include "geometry/layout/layout_steps.h"
 #include "geometry/layout/layout_templates.h"
 #include "geometry/layout/metal_centre_layout.h"
@@ -330,31 +331,6 @@ void turnRingSubstituentsOut(TSimpleMolecule& F, const std::vector<RingBondConfi
     }
 }
 
-// Mends the double bonds the layout drew otherwise: a chain double bond by mirroring one side, a
-// large ring by drawing it anew (and a substituent drawn in its angle turned out).
-// perceived: F's connections and rings are those of its bonds (as the rule layout and the template
-// layout leave them).
-void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurations, bool perceived) {
-    if (configurations.empty()) return;
-    if (!perceived) perceiveRings(F);
-    std::vector<RingBondConfiguration> rings;
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        const auto it = configurations.find(endsOf(F, b));
-        if (it == configurations.end()) continue;
-        const std::uint16_t wanted = it->second;
-        if (!inRing(F.bonds().GetCyclic(b))) {
-            std::uint16_t now = 0;
-            F.AnalizeZE(static_cast<std::uint16_t>(b), now);
-            if (now != wanted) FlipAboutBond(F, b);
-        } else if (F.bonds().GetBondType(b) == kDoubleBond) {
-            rings.push_back({b, wanted == kRingTrans});
-        }
-    }
-    if (rings.empty()) return;
-    ShapeRingsForDoubleBonds(F, rings);
-    turnRingSubstituentsOut(F, rings);
-}
-
 // Whether every other neighbour of double bond b's ends lies clearly off its line, two at one end
 // on its two sides: every reader then takes the configuration from the drawing alike (the InChI
 // library reads two neighbours on one side by their order round the end, our own perception by the
@@ -375,6 +351,86 @@ bool drawnClearly(const TSimpleMolecule& F, std::uint32_t b) {
         }
     }
     return true;
+}
+
+// The ends of chain double bond b drawn unclearly (a neighbour on the bond's line, or two on one
+// side) are mended one at a time: a neighbour is turned about its end, with what hangs on it, to 120
+// degrees from the bond, opposite the end's other neighbour, on the side that keeps the wanted
+// configuration. A neighbour whose part closes a ring back to the end stays.
+void drawDoubleBondClearly(TSimpleMolecule& F, std::uint32_t b, std::uint16_t wanted) {
+    const std::uint32_t ends[2] = {F.bonds().GetAtomNumber(b, 1), F.bonds().GetAtomNumber(b, 2)};
+    for (int e = 0; e < 2; ++e) {
+        const core::PlaneVector at = core::atomPosition(F.atoms(), ends[e]);
+        const core::PlaneVector axis = core::atomPosition(F.atoms(), ends[1 - e]) - at;
+        if (!(core::length(axis) > 0)) return;
+        std::vector<std::uint32_t> neighbours;
+        for (int k = 1; k <= F.atoms().GetNB(ends[e]); ++k)
+            if (const std::uint32_t a = F.atoms().GetAC(ends[e], k); a != ends[1 - e]) neighbours.push_back(a);
+        if (neighbours.empty() || neighbours.size() > 2) continue;
+        auto sideOf = [&](std::uint32_t a) {
+            const core::PlaneVector arm = core::atomPosition(F.atoms(), a) - at;
+            const double c = core::cross(axis, arm);
+            return clearlyOnSide(axis, arm, c) ? (c > 0 ? 1 : -1) : 0;
+        };
+        const bool endClear =
+            neighbours.size() == 1 ? sideOf(neighbours[0]) != 0 : sideOf(neighbours[0]) * sideOf(neighbours[1]) == -1;
+        if (endClear) continue;
+        const std::vector<core::PlaneVector> before = core::atomPositions(F.atoms());
+        auto turnTo = [&](std::uint32_t a, const std::vector<std::uint16_t>& part, int side) {
+            const core::PlaneVector arm = before[a] - at;
+            const double angle = std::atan2(axis.y, axis.x) + side * 2 * std::numbers::pi / 3;
+            const double turn = angle - std::atan2(arm.y, arm.x);
+            const double c = std::cos(turn), s = std::sin(turn);
+            for (const std::uint32_t p : part) {
+                const core::PlaneVector d = before[p] - at;
+                core::placeAtom(F.atoms(), p, at + core::PlaneVector{d.x * c - d.y * s, d.x * s + d.y * c});
+            }
+        };
+        bool mended = false;
+        for (std::size_t i = 0; i < neighbours.size() && !mended; ++i) {
+            const TSimpleMolecule::Fragment part = F.fragmentOf(neighbours[i], ends[e]);
+            if (part.reachesExcluded) continue;
+            const int otherSide = neighbours.size() == 2 ? sideOf(neighbours[1 - i]) : 0;
+            if (neighbours.size() == 2 && otherSide == 0) continue;
+            for (const int side : {1, -1}) {
+                if (otherSide != 0 && side != -otherSide) continue;
+                turnTo(neighbours[i], part.atoms, side);
+                std::uint16_t now = 0;
+                F.AnalizeZE(static_cast<std::uint16_t>(b), now);
+                if (now == wanted) {
+                    mended = true;
+                    break;
+                }
+                core::placeAtoms(F.atoms(), before);
+            }
+        }
+    }
+}
+
+// Mends the double bonds the layout drew otherwise: a chain double bond by mirroring one side, a
+// large ring by drawing it anew (and a substituent drawn in its angle turned out).
+// perceived: F's connections and rings are those of its bonds (as the rule layout and the template
+// layout leave them).
+void restoreDoubleBonds(TEditedMolecule& F, const WantedDoubleBonds& configurations, bool perceived) {
+    if (configurations.empty()) return;
+    if (!perceived) perceiveRings(F);
+    std::vector<RingBondConfiguration> rings;
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
+        const auto it = configurations.find(endsOf(F, b));
+        if (it == configurations.end()) continue;
+        const std::uint16_t wanted = it->second;
+        if (!inRing(F.bonds().GetCyclic(b))) {
+            std::uint16_t now = 0;
+            F.AnalizeZE(static_cast<std::uint16_t>(b), now);
+            if (now != wanted) FlipAboutBond(F, b);
+            if (!drawnClearly(F, b)) drawDoubleBondClearly(F, b, wanted);
+        } else if (F.bonds().GetBondType(b) == kDoubleBond) {
+            rings.push_back({b, wanted == kRingTrans});
+        }
+    }
+    if (rings.empty()) return;
+    ShapeRingsForDoubleBonds(F, rings);
+    turnRingSubstituentsOut(F, rings);
 }
 
 // The double bonds of configurations that F does not draw clearly as wanted, in order. F's
@@ -738,6 +794,7 @@ public:
         : F_(F),
           work_(work),
           configurations_(recordDoubleBonds(F, work.drawingCounts, work.given, connectedOnEntry, work.rules.rings())),
+          folded_(F),
           lists_(F) {
         start_.MoleculeCopy(&F);
         radial_ = RadialMetalCentre(F) != 0;
@@ -794,6 +851,12 @@ private:
     TEditedMolecule& F_;
     const LayoutWork& work_;
     const WantedDoubleBonds configurations_;
+    // A porphyrinoid's ring units folded onto its macrocycle weigh as crossings.
+    const FoldedRingUnits folded_;
+    DrawingScore withFoldedUnits(DrawingScore score) const {
+        score.faults += kCrossingWeight * folded_.count(F_);
+        return score;
+    }
     DrawingScore best_;
     // The best drawing so far is F's own while holdsBest_ (the first scored always is the best so
     // far), else B_'s: it goes to B_ only when F is to take another drawing, which most fragments
@@ -837,8 +900,8 @@ void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean
     const bool relieved = (!crowded || *crowded > 0) && relieveTerminalAtoms(F, mendedMean, lists_.byX);
     const bool unmoved = !mended && !relieved;
     const double scoredMean = relieved ? F.AverageBondLength() : mendedMean;
-    if (const DrawingScore score = scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt, scoredMean,
-                                           lists_.points, relieved ? std::nullopt : crowded);
+    if (const DrawingScore score = withFoldedUnits(scoreOf(F, meantCrossings, unmoved ? std::optional(crossings) : std::nullopt,
+                                                           scoredMean, lists_.points, relieved ? std::nullopt : crowded));
         score < best_ || (score == best_ && turn < bestTurn_) || (bestAroundMetal_ && (score.faults == 0 || score == best_))) {
         best_ = score;
         bestTurn_ = turn;
@@ -1010,7 +1073,7 @@ FragmentDrawing FragmentAlternatives::takeBest() {
                 const bool kept = std::includes(astray.begin(), astray.end(), astrayNow.begin(), astrayNow.end());
                 const double relaxedMean = F.AverageBondLength();
                 const double scoredMean = relieveTerminalAtoms(F, relaxedMean, lists_.byX) ? F.AverageBondLength() : relaxedMean;
-                const DrawingScore score = scoreOf(F, 0, std::nullopt, scoredMean, lists_.points);
+                const DrawingScore score = withFoldedUnits(scoreOf(F, 0, std::nullopt, scoredMean, lists_.points));
                 if (kept && (score < best_ || (tight && score == best_ &&
                                                NearestAtoms(F, scoredMean).distance > nearest.distance + kClearlyFarther))) {
                     B_->MoleculeCopy(&F);
@@ -1134,6 +1197,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     // The working copy holds M's atoms and bonds alone, as each fragment cut from it would, but for
     // the hydrogens drawn as atoms, which are put back once the rest is laid out.
     const core::ExplicitHydrogens hydrogens(M);
+    const core::HydrogenAloneEnds hydrogenEnds(M, hydrogens, [&](std::uint32_t) { return work.drawingCounts; });
     TEditedMolecule W;
     if (hydrogens.empty()) {
         M.atoms().AssignTo(W.atoms());
@@ -1196,6 +1260,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         writeCoordinatesBack(M, W);
     }
     core::flattenDepth(M.atoms());
+    hydrogenEnds.restore(M);
     restoreWedgedCentres(M, stereo);
     // The new drawing may leave a wedge between two neighbours it now reads both ways from. Without
     // a wedge there is nothing to move (M's connection table, built above, is current).

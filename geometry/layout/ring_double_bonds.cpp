@@ -396,7 +396,16 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
     for (const HangingPart& part : parts) {
         if (part.anchors.size() != 2 || holdsStretch(part, n)) continue;
         const std::size_t i = part.anchors[0], j = part.anchors[1];
-        if ((i + 1) % n == j || (j + 1) % n == i) continue;
+        if ((i + 1) % n == j || (j + 1) % n == i) {
+            // A ring fused on the bond from a double bond's end to its ring neighbour: the end turns
+            // outward, or the fused ring's atom there comes onto the ring neighbour's side of the
+            // double bond, which then reads as the other configuration.
+            const std::size_t shared = (i + 1) % n == j ? i : j;
+            if (edgeRule[shared] != 0) continue;
+            for (const std::size_t end : {i, j})
+                if (edgeRule[end] != 0 || edgeRule[(end + n - 1) % n] != 0) fixedSigns[end] = 1;
+            continue;
+        }
         const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
         fixedSigns[middle] = orientation * turnSign(old, middle);
         constrained[middle] = true;
@@ -417,7 +426,8 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
     const double negativeTurn =
         kTwoPi / static_cast<double>(std::max<std::ptrdiff_t>(
                      std::count(signs.begin(), signs.end(), 1) - std::count(signs.begin(), signs.end(), -1), 1));
-    const double turns[] = {std::min(negativeTurn, std::numbers::pi / 3), std::numbers::pi / 4, std::numbers::pi / 6};
+    const double turns[] = {std::min(negativeTurn, std::numbers::pi / 3), std::numbers::pi / 4, std::numbers::pi / 6,
+                            std::numbers::pi / 10};
     const bool keeps = std::any_of(keptTurn.begin(), keptTurn.end(), [](const auto& t) { return t.has_value(); });
     if (!keeps)
         for (const double turn : turns)
@@ -430,8 +440,28 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
     std::vector<double> lengths(n, 1);
     for (std::size_t k = 0; k < n; ++k)
         if (held[k]) lengths[k] = core::length(old[(k + 1) % n] - old[k]) / bondLength;
-    for (const double turn : turns)
-        if (shape = polygonKeeping(signs, constrained, keptTurn, lengths, turn); !shape.empty()) return shape;
+    // The vertex the trace starts from takes up what the others change, so that a ring whose atom
+    // list begins elsewhere may close where this one does not: where the first vertex gives no
+    // clean polygon, the trace starts at the first negative turn (else the first constrained vertex).
+    std::size_t second = 0;
+    while (second < n && signs[second] > 0) ++second;
+    if (second == n)
+        second = static_cast<std::size_t>(std::find(constrained.begin(), constrained.end(), true) - constrained.begin());
+    std::vector<std::size_t> starts{0};
+    if (second != 0 && second != n) starts.push_back(second);
+    for (const std::size_t start : starts) {
+        auto fromStart = [&](const auto& values) {
+            auto turned = values;
+            std::rotate(turned.begin(), turned.begin() + static_cast<std::ptrdiff_t>(start), turned.end());
+            return turned;
+        };
+        for (const double turn : turns)
+            if (shape = polygonKeeping(fromStart(signs), fromStart(constrained), fromStart(keptTurn), fromStart(lengths), turn);
+                !shape.empty()) {
+                std::rotate(shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(n - start), shape.end());
+                return shape;
+            }
+    }
     return {};
 }
 

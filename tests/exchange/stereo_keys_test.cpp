@@ -168,11 +168,15 @@ TEST_F(StereoKeys, DoubleBondsOfFusedBridgedAndSpiroRingsKeepTheirSides) {
 // which must stay straight, rings with a part fused on a stretch of three bonds or more (an acetonide
 // of a 1,4-diol, a para-phenylene), and a ring of many double bonds whose unit polygon bent a double
 // bond's end straight as it closed. The ten-membered enediyne's double bond has a fused end: its
-// ring neighbour there is the one in the ten-membered ring, not the cyclohexene's other atom.
+// ring neighbour there is the one in the ten-membered ring, not the cyclohexene's other atom, and
+// drawn trans the end turns outward, or the fused ring's atom comes onto its ring neighbour's side
+// (which one end turns inward hung on where the text began the ring).
 TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides) {
     const KeyCase cases[] = {
         {"O=C1C#CC2=CCCC/C2=C/C#CCC1", "PBIAXMWVMSOWNJ-SDQBBNPISA-N"},
         {"O=C1C#CC2=CCCC/C2=C\\C#CCC1", "PBIAXMWVMSOWNJ-WUXMJOGZSA-N"},
+        {"C1=C2/C(=CCCC2)C#CC(=O)CCC#C/1", "PBIAXMWVMSOWNJ-WUXMJOGZSA-N"},
+        {"C1CCC/C2=C\\C#CCCC(=O)C#CC2=C1", "UFNGHJLFYMDTKE-MDWZMJQESA-N"},  // fused to a cycloheptene
         // 28-membered pentaene macrolides with three acetonides.
         {"CCCCC[C@H](O)[C@H]1C(=O)O[C@H](C)[C@@H](O)/C(C)=C/C=C/C=C/C=C/C=C/[C@H](O)[C@@H]2C[C@H](OC(C)(C)O2)CC["
          "C@H]3C[C@H](OC(C)(C)O3)C[C@H]4C[C@@H]1OC(C)(C)O4",
@@ -199,6 +203,32 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
             }
         }
     }
+}
+
+// A chain double bond the layout drew with a neighbour on its line (a crowded polymethine between
+// triarylmethylium ends): the InChI library reads it as open, so the neighbour is turned off the line.
+TEST_F(StereoKeys, ADoubleBondDrawnWithANeighbourInLineKeepsItsConfiguration) {
+    expectKeyOnEveryRoad(
+        {"c1(N(C)C)ccc(cc1)C(=C1C=CC(C=C1)=[N+](C)C)/C=C(c1sccc1)/C(=C/C(c1ccc(N(C)C)cc1)=C1C=CC(=[N+](C)C)"
+         "C=C1)c1sccc1",
+         "GNRAIDPVSNZNKK-XOTMQJHLSA-N"});
+}
+
+// Every hydrogen written as "[H]": the layout puts them back round their atoms, and at a double
+// bond's end with one other neighbour the hydrogen stood on that neighbour's side (a tetramic acid's
+// dienyl chain, a kinase inhibitor's oxindole); a marked hydrogen that is its end's only other
+// neighbour was left on the bond's line, and the configuration open.
+TEST_F(StereoKeys, HydrogensWrittenAsAtomsKeepTheirDoubleBondsSides) {
+    const KeyCase cases[] = {
+        {R"([H]OC(=C1/C(=O)N([C@]2([H])O[C@@]([H])(C([H])([H])[H])[C@@]([H])(O[H])C([H])([H])C2([H])[H])[C@@]([H])([C@]([H])(C(=O)N([H])C([H])([H])[H])C([H])([H])[H])C1=O)/C([H])=C([H])/C(=C(\[H])[C@]([H])(C([H])([H])[H])[C@]1([H])O[C@]2(C([H])([H])[H])O[C@]([H])(C([H])=C([H])[C@@]23OC3([H])[H])[C@@]1([H])C([H])([H])[H])C([H])([H])[H])",
+         "KVTPRMVXYZKLIG-DKYUWXDKSA-N"},
+        {"[O-][N+](c1c([H])c([H])c2c(c1N1C([H])([H])C([H])([H])C([H])([H])[C@@](C(N([H])[H])=O)([H])C1([H])[H])/C(=C(/"
+         "c1n([H])c([H])c([H])c1OC([H])([H])[H])[H])C(=O)N2[H])=O",
+         "ATUZXWVYAJNCKD-AWPPVZKDSA-N"},
+        {"C/C=N/[H]", "MPAYEWNVIPXRDP-NSCUHMNNSA-N"},
+        {"[H]/N=C\\c1ccccc1", "AFDMODCXODAXLC-VURMDHGXSA-N"},
+    };
+    for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
 }
 
 // A hydrazone on a template's ring system: the piece cut off the core and laid out on its own keeps

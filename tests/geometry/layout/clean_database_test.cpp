@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "exchange/smiles_reader.h"
+#include "geometry/inchi_binding.h"
 #include "geometry/layout/fine_redraw.h"
 #include "geometry/layout/redraw_templates.h"
 #include "geometry/layout/test_hooks.h"
@@ -485,6 +487,28 @@ TEST_F(RunDatabaseTest, WithoutANoticeARefusalGoesToStandardError) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find((folder_ / kRedrawDatabaseFileName).string()), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Stereo SMILES whose ring systems the database holds, read and laid out through its records: every
+// configuration keeps the key a reference toolkit gives the text.
+TEST_F(RunDatabaseTest, StereoSmilesLaidOutThroughTheDatabaseKeepTheirKeys) {
+    install(bytesOf(database_));
+    ASSERT_NE(RedrawDatabase(), nullptr);
+    const std::pair<const char*, const char*> cases[] = {
+        {"C[C@]12CC[C@H]3[C@@H](CCc4cc(O)ccc34)[C@@H]1CCC2=O", "DNXHEGUUPJUMQT-CBZIJGRNSA-N"},
+        {"CC1(C)[C@H]2CC[C@]1(C)C(=O)C2=O", "VNQXSTWCDUXYEZ-QUBYGPBYSA-N"},
+        {"O[C@H]1C[C@@H]2CC[C@H]1C2", "ZQTYQMYDIHMKQB-VQVTYTSYSA-N"},
+        {"C/C=C/c1ccc2ccccc2c1", "VTBGENTZANWBTA-GORDUTHDSA-N"},
+        {"C/C=C\\c1ccc2ccccc2c1", "VTBGENTZANWBTA-DJWKRKHSSA-N"},
+    };
+    for (const auto& [smiles, key] : cases) {
+        SCOPED_TRACE(smiles);
+        TSimpleMolecule mol;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, true, &problem)) << problem;
+        mol.DefineConn();
+        EXPECT_EQ(geometry::MoleculeToInChIKey(mol, false), key);
+    }
 }
 
 TEST_F(RunDatabaseTest, MoleculesLaidOutThroughTheDatabaseTakeTheirRecordsDrawing) {

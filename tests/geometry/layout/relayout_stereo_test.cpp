@@ -105,6 +105,19 @@ TEST_F(RelayoutOfForeignDrawings, CentresTheDrawingLeavesOpenStayOpen) {
     }
 }
 
+// A chlorin whose meso glyoxylate crowds its neighbours: the template drawing has that group over
+// a ring bond, and the rule layout, with no crossing, had turned the ring units into the macrocycle,
+// two of its double bonds reading the other way. Units turned inward weigh as crossings, and the
+// template's drawing, with the glyoxylate's one crossing, is taken.
+TEST_F(RelayoutOfForeignDrawings, APorphyrinoidKeepsItsUnitsOutsideItsMacrocycle) {
+    auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit_chlorin.sdf");
+    ASSERT_EQ(drawings.size(), 1u);
+    layOutKeepingTheKey(drawings[0], "a chlorin phytyl ester", "DRKAYVCBKJFBLX-OPZRGLPYSA-N",
+                        [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); });
+    core::TSimpleMolecule& mol = *drawings[0].mol;
+    EXPECT_LE(core::CountCrossings(mol, false, mol.AverageBondLength() / 6), 1);
+}
+
 // Records that name every hydrogen, in 3-D as a conformer generator writes them: the hydrogens made
 // nearly every ring atom four-connected, and the rings came out folded onto one another.
 TEST_F(RelayoutOfForeignDrawings, RecordsWithEveryHydrogenComeOutClean) {

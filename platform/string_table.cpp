@@ -85,6 +85,8 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::ExchangeCannotSave, "Can not save to file: "},
     {strings::StructureOpenTitle, "Load chemical structure"},
     {strings::ExchangeReadWithChanges, "%s was read, with these changes:"},
+    {strings::DesktopCannotOpenAddress,
+     "Адрес не удалось открыть: на этом компьютере нет программы для него. Его можно скопировать:"},
     {strings::FragmentAtomsOverLimit, "Number of atoms in molecule and added fragment exceed overall maximum"},
     {strings::FragmentBondsOverLimit, "Number of bonds in molecule and added fragment exceed overall maximum"},
     {strings::MolfileUnexpectedEnd, "Unexpected end of file"},

@@ -56,6 +56,8 @@ inline constexpr int ExchangeCannotSave = 2204;
 inline constexpr int StructureOpenTitle = 2205;
 // A structure file read with changes: what the reader dropped or changed follows, one a line.
 inline constexpr int ExchangeReadWithChanges = 2206;
+// An address that no program of the desktop opens; the address follows, to be copied.
+inline constexpr int DesktopCannotOpenAddress = 2207;
 // Editing limits.
 inline constexpr int FragmentAtomsOverLimit = 2208;
 inline constexpr int FragmentBondsOverLimit = 2209;

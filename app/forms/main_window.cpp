@@ -716,7 +716,7 @@ void TFormFormula::SpeedInternetClick() {
         if (searches == nullptr || searches->empty()) {
             const std::string url =
                 platform::text(platform::strings::MainWebSearchAddress) + exchange::percentEncode(fUK->getInChIey(fStrNo));
-            platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+            platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
             return;
         }
         popupInternet->popup(QCursor::pos());
@@ -730,7 +730,7 @@ void TFormFormula::InternetMenuClick(int tag) {
     runShowingErrors(this, [&] {
         const exchange::WebSearch search = exchange::splitWebSearch((*searches)[static_cast<std::size_t>(tag)]);
         const std::string url = exchange::formatSearchUrl(search.urlFormat, fUK->getInChIey(fStrNo));
-        platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+        platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
     });
 }
 
@@ -738,13 +738,13 @@ void TFormFormula::SpeedVelardClick() {
     if (fSID2.empty()) return;
     const std::string url = platform::text(platform::strings::MainCatalogueAddressStart) + exchange::percentEncode(fSID2) +
                             platform::text(platform::strings::MainCatalogueAddressEnd);
-    platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+    platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
 }
 
 void TFormFormula::SpeedHelpClick() {
     const std::filesystem::path help = helpFile();
     if (help.empty()) return;
-    platform::qt::openAddress(QUrl::fromLocalFile(toQString(help.string())));
+    platform::qt::openAddress(this, QUrl::fromLocalFile(toQString(help.string())));
 }
 
 // ---- picture area and layout ----

@@ -129,7 +129,7 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
         case SpeedHelpCommands:
         case SpeedHelpOnHelp:
             // One file holds all of help: the desktop's viewer for its kind shows it.
-            platform::qt::openAddress(QUrl::fromLocalFile(QString::fromStdString(FHelpFile)));
+            platform::qt::openAddress(this, QUrl::fromLocalFile(QString::fromStdString(FHelpFile)));
             break;
         case Ring:
         case StereoRing:

@@ -578,6 +578,24 @@ TEST_F(MainWindow, WithoutAListTheBuiltInSearchTakesTheKey) {
     EXPECT_NE(addresses_[0].find("YXFVVABEGXRONW-UHFFFAOYSA-N"), std::string::npos) << addresses_[0];
 }
 
+// Where the desktop has no program for an address (the offscreen platform has none), the web search
+// and the catalogue say so, each in one box that shows the address to copy.
+TEST_F(MainWindow, AnAddressNothingOpensIsSaidWithTheAddress) {
+    TFormFormula& window = openFixture();
+    platform::qt::setAddressSink({});
+    const QModelIndex structure = node(node({}, "C6H6"), "бензол|Benzene");
+    select(structure);
+    window.SpeedInternetClick();
+    select(firstChild(structure));
+    window.SpeedVelardClick();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_NE(messages_[0].find("\n\nhttps://www.google.com/search?q=UHOVQNZJYSORNB-UHFFFAOYSA-N"), std::string::npos)
+        << messages_[0];
+    EXPECT_NE(messages_[1].find("\n\nhttps://catalogue.velard.example/srch_result.aspx?IRL=%28ID%3DRU-1985-21-512"),
+              std::string::npos)
+        << messages_[1];
+}
+
 // A ligand from a 3-D SD file (every hydrogen an atom), indexed by make-urb, is shown as a drawing.
 TEST_F(MainWindow, ARecordFromA3DFileIsShownAsADrawing) {
     const std::vector<std::byte> sd = platform::readWholeFile(std::filesystem::path(TEST_DATA) / "anilinopyrimidine_3d.sdf");

@@ -275,6 +275,11 @@ TEST(ToolFailures, UrbQueryNamesTheIndexAndThePlaceOfItsDamage) {
          "Программа устарела-данные имеют версию 9, а программа может работать с даннными версии 8 и ниже. (data version 9)"},
         {"a damaged structure record", patched(section, std::string("\x05\0", 2)), "--fragment " + q(folder / "query.mol"),
          damaged + " (structure 1: molecule record unreadable (Old structure format))"},
+        // Overwritten from its version word on, the record claims a version no program wrote.
+        {"a structure record of an unknown version", patched(section, std::string(8, '\xFF')),
+         "--fragment " + q(folder / "query.mol"),
+         damaged + " (structure 1: molecule record unreadable (version 32767, newer than 1033, the newest this program reads: "
+                   "Stream error))"},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);

@@ -1,7 +1,8 @@
 // The tools from outside when something goes wrong: an output that is also an input is refused
 // before anything is written, files that belong together appear together or not at all, input
-// without a readable record is an error, every tool closes with the records read and failed, and
-// what a killed run left behind is cleared by the next run on the same target.
+// without a readable record is an error, every tool closes with the records read and failed
+// (urb-query with the structures found, as its usage says), and what a killed run left behind is
+// cleared by the next run on the same target.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -239,14 +240,14 @@ TEST(ToolFailures, EachReaderFailsLoudlyAndLeavesNothingHalfDone) {
          },
          [&](const fs::path& f) { return query + " " + q(f / "out.urb") + " --name meth"; },
          0,
-         "urb-query: 1 records read, 0 failed",
+         "urb-query: 1 structures found",
          {}},
     };
     runCases(cases, "readers");
 }
 
 // urb-query refuses an index in one line that names the file, says what is wrong in the program's
-// language, and where: a file that is no index, one too new, and a structure record that the
+// language, and where: a file that is no index, one too new, and structure records that the
 // fragment search meets damaged (its screens are read before any molecule).
 TEST(ToolFailures, UrbQueryNamesTheIndexAndThePlaceOfItsDamage) {
     const fs::path folder = fs::temp_directory_path() / ("urb_query_refusals_" + std::to_string(getpid()));

@@ -140,7 +140,6 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {strings::EditorDeletedStart, "It was deleted "},
     {strings::EditorDeletedEnd, " atom(s)"},
     {strings::EditorNoUnconnected, "Unconnected atoms are absent"},
-    {strings::EditorCannotSaveToFile, "Can not save chemical structure to file %s. Not enough disk space?"},
     {strings::EditorDeleteCustomQuestion, "Really delete custom control: "},
     {strings::EditorDeleteCustomHint, "Right button click - delete custom control"},
     {strings::EditorTemplateFileUnreadable, "Template file %s is not found or cannot be read"},

@@ -114,7 +114,6 @@ inline constexpr int EditorPromptBondInMolecule = 2538;
 inline constexpr int EditorDeletedStart = 2539;
 inline constexpr int EditorDeletedEnd = 2540;
 inline constexpr int EditorNoUnconnected = 2541;
-inline constexpr int EditorCannotSaveToFile = 2542;
 inline constexpr int EditorDeleteCustomQuestion = 2544;
 inline constexpr int EditorDeleteCustomHint = 2545;
 // The editor's template files and fast templates, as the dialogs report them.

@@ -121,48 +121,62 @@ TEST_F(AromaticStructures, KekuleAndAromaticDrawingsAgree) {
 // C=S is drawn apart (guanine's second NH in its pyrimidine ring, urazole's three). Each is read drawn in Kekule form, drawn with
 // aromatic bonds as a toolkit writes them (a porphyrin's C=C of its NH-free pyrroles apart), and with
 // every ring bond of the conjugated system aromatic; then from aromatic SMILES with its [nH] and
-// without. Expected keys: a reference toolkit's, of the Kekule molfile (its drawing gives the
-// macrocycle's double bonds a geometry) and of the SMILES (which gives none).
+// with a bare n for each. Expected keys: a reference toolkit's, of the Kekule molfile (its drawing
+// gives the macrocycle's double bonds a geometry) and of the SMILES (which gives none); of a SMILES
+// with bare n and no Kekule structure, where the toolkit leaves radicals, the pyrrole-like n takes
+// the hydrogen.
 TEST_F(AromaticStructures, NitrogenHydrogensAsTheKekuleStructureHasThem) {
     struct System {
         const char* name;
         const char* smiles;
         const char* drawnKey;
         const char* smilesKey;
+        const char* bareKey;     // of the SMILES with a bare n for each [nH]
+        bool bareTakesHydrogen;  // that SMILES has no Kekule structure
     };
     const std::vector<System> systems = {
         {"porphine", "C1=Cc2cc3ccc(cc4nc(cc5ccc(cc1n2)[nH]5)C=C4)[nH]3", "RKCAIXNGYQCCAL-CEVVSZFKSA-N",
-         "RKCAIXNGYQCCAL-UHFFFAOYSA-N"},
+         "RKCAIXNGYQCCAL-UHFFFAOYSA-N", "AJYZYPAMLMSWHG-UHFFFAOYSA-N", false},
         {"tetraphenylporphyrin", "C1=Cc2nc1c(-c1ccccc1)c1ccc([nH]1)c(-c1ccccc1)c1nc(c(-c3ccccc3)c3ccc([nH]3)c2-c2ccccc2)C=C1",
-         "YNHJECZULSZAQK-LWQDQPMZSA-N", "YNHJECZULSZAQK-UHFFFAOYSA-N"},
+         "YNHJECZULSZAQK-LWQDQPMZSA-N", "YNHJECZULSZAQK-UHFFFAOYSA-N", "ASQZPNGAQXZRMQ-UHFFFAOYSA-N", false},
         {"protoporphyrin IX", "C=CC1=C(C)c2cc3[nH]c(cc4nc(cc5[nH]c(cc1n2)c(C)c5CCC(=O)O)C(CCC(=O)O)=C4C)c(C)c3C=C",
-         "KSFOVUSSGSKXFI-UJJXFSCMSA-N", "KSFOVUSSGSKXFI-UHFFFAOYSA-N"},
+         "KSFOVUSSGSKXFI-UJJXFSCMSA-N", "KSFOVUSSGSKXFI-UHFFFAOYSA-N", "ZZDQDWUZYJIYIF-UHFFFAOYSA-N", false},
         {"21-methylporphine", "Cn1c2ccc1cc1nc(cc3ccc(cc4nc(c2)C=C4)[nH]3)C=C1", "LOOFQKJVFBSMLL-KVXXEAQESA-N",
-         "LOOFQKJVFBSMLL-UHFFFAOYSA-N"},
+         "LOOFQKJVFBSMLL-UHFFFAOYSA-N", "LOOFQKJVFBSMLL-UHFFFAOYSA-N", true},
         {"chlorin", "C1=Cc2cc3ccc(cc4nc(cc5ccc(cc1n2)[nH]5)CC4)[nH]3", "UGADAJMDJZPKQX-CEVVSZFKSA-N",
-         "UGADAJMDJZPKQX-UHFFFAOYSA-N"},
+         "UGADAJMDJZPKQX-UHFFFAOYSA-N", "WGSLWEXCQQBACX-UHFFFAOYSA-N", false},
         {"bacteriochlorin", "c1cc2cc3nc(cc4ccc(cc5nc(cc1[nH]2)CC5)[nH]4)CC3", "BHPNXACHQYJJJS-CEVVSZFKSA-N",
-         "BHPNXACHQYJJJS-UHFFFAOYSA-N"},
+         "BHPNXACHQYJJJS-UHFFFAOYSA-N", "JOJNIHUYMXBXFV-UHFFFAOYSA-N", false},
         {"phthalocyanine", "c1ccc2c(c1)-c1nc-2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)-c1ccccc1-3)c1ccccc21",
-         "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", "IEQIEDJGQAUEQZ-UHFFFAOYSA-N"},
+         "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", "LOWPZDCTVDWTBN-UHFFFAOYSA-N", false},
         {"corrole", "C1=Cc2nc1cc1ccc(cc3ccc(cc4ccc2[nH]4)[nH]3)[nH]1", "LYNARWYQOUZXDY-MXCYJBDUSA-N",
-         "LYNARWYQOUZXDY-UHFFFAOYSA-N"},
-        {"indole", "c1ccc2[nH]ccc2c1", "SIKJAQJRHWYJAI-UHFFFAOYSA-N", "SIKJAQJRHWYJAI-UHFFFAOYSA-N"},
-        {"imidazole", "c1c[nH]cn1", "RAXXELZNTBOGNW-UHFFFAOYSA-N", "RAXXELZNTBOGNW-UHFFFAOYSA-N"},
-        {"1H-indazole", "c1ccc2[nH]ncc2c1", "BAXOFTOLAUCFNW-UHFFFAOYSA-N", "BAXOFTOLAUCFNW-UHFFFAOYSA-N"},
-        {"purine", "c1ncc2[nH]cnc2n1", "KDCGOANMDULRCW-UHFFFAOYSA-N", "KDCGOANMDULRCW-UHFFFAOYSA-N"},
-        {"7-azaindole", "c1cnc2[nH]ccc2c1", "MVXVYAKCVDQRLW-UHFFFAOYSA-N", "MVXVYAKCVDQRLW-UHFFFAOYSA-N"},
+         "LYNARWYQOUZXDY-UHFFFAOYSA-N", "VMOVREMCHHUEBS-UHFFFAOYSA-N", true},
+        {"indole", "c1ccc2[nH]ccc2c1", "SIKJAQJRHWYJAI-UHFFFAOYSA-N", "SIKJAQJRHWYJAI-UHFFFAOYSA-N",
+         "SIKJAQJRHWYJAI-UHFFFAOYSA-N", true},
+        {"imidazole", "c1c[nH]cn1", "RAXXELZNTBOGNW-UHFFFAOYSA-N", "RAXXELZNTBOGNW-UHFFFAOYSA-N", "RAXXELZNTBOGNW-UHFFFAOYSA-N",
+         true},
+        {"1H-indazole", "c1ccc2[nH]ncc2c1", "BAXOFTOLAUCFNW-UHFFFAOYSA-N", "BAXOFTOLAUCFNW-UHFFFAOYSA-N",
+         "BAXOFTOLAUCFNW-UHFFFAOYSA-N", true},
+        {"purine", "c1ncc2[nH]cnc2n1", "KDCGOANMDULRCW-UHFFFAOYSA-N", "KDCGOANMDULRCW-UHFFFAOYSA-N",
+         "KDCGOANMDULRCW-UHFFFAOYSA-N", true},
+        {"7-azaindole", "c1cnc2[nH]ccc2c1", "MVXVYAKCVDQRLW-UHFFFAOYSA-N", "MVXVYAKCVDQRLW-UHFFFAOYSA-N",
+         "MVXVYAKCVDQRLW-UHFFFAOYSA-N", true},
         {"indolo[3,2-b]carbazole", "c1ccc2c(c1)[nH]c1cc3c(cc12)[nH]c1ccccc13", "YCPBCVTUBBBNJJ-UHFFFAOYSA-N",
-         "YCPBCVTUBBBNJJ-UHFFFAOYSA-N"},
-        {"2,2'-biimidazole", "c1c[nH]c(-c2ncc[nH]2)n1", "AZUHIVLOSAPWDM-UHFFFAOYSA-N", "AZUHIVLOSAPWDM-UHFFFAOYSA-N"},
-        {"pyrrolo[3,2-b]pyrrole", "c1cc2[nH]ccc2[nH]1", "AGTXZUSQQMGXGX-UHFFFAOYSA-N", "AGTXZUSQQMGXGX-UHFFFAOYSA-N"},
-        {"guanine", "Nc1nc2[nH]cnc2c(=O)[nH]1", "UYTPUPDQBNUYGX-UHFFFAOYSA-N", "UYTPUPDQBNUYGX-UHFFFAOYSA-N"},
-        {"quinoxalin-2(1H)-one", "O=c1cnc2ccccc2[nH]1", "FFRYUAVNPBUEIC-UHFFFAOYSA-N", "FFRYUAVNPBUEIC-UHFFFAOYSA-N"},
+         "YCPBCVTUBBBNJJ-UHFFFAOYSA-N", "HLVSZSQYBQCBQG-UHFFFAOYSA-N", false},
+        {"2,2'-biimidazole", "c1c[nH]c(-c2ncc[nH]2)n1", "AZUHIVLOSAPWDM-UHFFFAOYSA-N", "AZUHIVLOSAPWDM-UHFFFAOYSA-N",
+         "AZUHIVLOSAPWDM-UHFFFAOYSA-N", true},
+        {"pyrrolo[3,2-b]pyrrole", "c1cc2[nH]ccc2[nH]1", "AGTXZUSQQMGXGX-UHFFFAOYSA-N", "AGTXZUSQQMGXGX-UHFFFAOYSA-N",
+         "RQGPLDBZHMVWCH-UHFFFAOYSA-N", false},
+        {"guanine", "Nc1nc2[nH]cnc2c(=O)[nH]1", "UYTPUPDQBNUYGX-UHFFFAOYSA-N", "UYTPUPDQBNUYGX-UHFFFAOYSA-N",
+         "WWALCUZRHIEJIT-UHFFFAOYSA-N", false},
+        {"quinoxalin-2(1H)-one", "O=c1cnc2ccccc2[nH]1", "FFRYUAVNPBUEIC-UHFFFAOYSA-N", "FFRYUAVNPBUEIC-UHFFFAOYSA-N",
+         "FFRYUAVNPBUEIC-UHFFFAOYSA-N", true},
         {"1,3-dihydrobenzimidazole-2-thione", "S=c1[nH]c2ccccc2[nH]1", "YHMYGUUIMTVXNW-UHFFFAOYSA-N",
-         "YHMYGUUIMTVXNW-UHFFFAOYSA-N"},
-        {"urazole", "O=c1[nH][nH]c(=O)[nH]1", "UDATXMIGEVPXTR-UHFFFAOYSA-N", "UDATXMIGEVPXTR-UHFFFAOYSA-N"},
+         "YHMYGUUIMTVXNW-UHFFFAOYSA-N", "FHXXWAWFWPVOAX-UHFFFAOYSA-N", false},
+        {"urazole", "O=c1[nH][nH]c(=O)[nH]1", "UDATXMIGEVPXTR-UHFFFAOYSA-N", "UDATXMIGEVPXTR-UHFFFAOYSA-N",
+         "IICQXOJPUDICND-UHFFFAOYSA-N", true},
         {"porphycene", "C1=Cc2nc1ccc1ccc([nH]1)c1nc(ccc3ccc2[nH]3)C=C1", "ZQRKABISYYLVRN-WGMILTDNSA-N",
-         "ZQRKABISYYLVRN-UHFFFAOYSA-N"},
+         "ZQRKABISYYLVRN-UHFFFAOYSA-N", "GEJICXPRRMVXEM-UHFFFAOYSA-N", false},
     };
     std::vector<std::string> formulas;
     for (const char* file : {"nh_systems_kekule.sdf", "nh_systems_aromatic.sdf", "nh_systems_all_aromatic.sdf"}) {
@@ -181,13 +195,17 @@ TEST_F(AromaticStructures, NitrogenHydrogensAsTheKekuleStructureHasThem) {
     for (std::size_t i = 0; i < systems.size(); ++i) {
         std::string withoutH = systems[i].smiles;
         for (std::size_t at; (at = withoutH.find("[nH]")) != std::string::npos;) withoutH.replace(at, 4, "n");
-        for (const std::string& smiles : {std::string(systems[i].smiles), withoutH}) {
+        for (const bool bare : {false, true}) {
+            const std::string smiles = bare ? withoutH : systems[i].smiles;
             SCOPED_TRACE(smiles);
             TSimpleMolecule mol;
             std::string problem;
             ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, true, &problem)) << problem;
-            EXPECT_EQ(mol.DetermineFormula(), formulas[i]);
-            EXPECT_EQ(mol.calculateInChIKey(), systems[i].smilesKey);
+            if (!bare) EXPECT_EQ(mol.DetermineFormula(), formulas[i]);
+            EXPECT_EQ(mol.calculateInChIKey(), bare ? systems[i].bareKey : systems[i].smilesKey);
+            // A bare n keeps no hydrogen where the rings have a Kekule structure without one (a
+            // porphyrin's 0-NH form); where they have none, the fewest take one, and say so.
+            EXPECT_EQ(!mol.GetLastError().empty(), bare && systems[i].bareTakesHydrogen) << mol.GetLastError();
         }
     }
 }

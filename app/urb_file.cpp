@@ -77,22 +77,36 @@ template <typename Table> decltype(auto) rowOf(const Table& table, std::int64_t 
 }
 
 // A structure's molecule record that does not read, in one wording wherever it is met: the
-// picture, the search, the screens read ahead of it.
-[[noreturn]] void structureUnreadable(const std::string& source, std::int32_t structureId, const std::string& cause) {
+// picture, the search, the screens read ahead of it. A record whose version word is newer than any
+// this program knows is read with the newest layout, and fails for that: its version is the cause.
+[[noreturn]] void structureUnreadable(const std::string& source, std::int32_t structureId, std::span<const std::byte> record,
+                                      const std::string& readerSays) {
+    std::string cause = readerSays;
+    if (record.size() >= 2) {
+        const auto version = static_cast<std::uint16_t>(
+            (std::to_integer<std::uint16_t>(record[0]) | std::to_integer<std::uint16_t>(record[1]) << 8) &
+            core::record::kVersionBits);
+        if (version > core::kDefaultDataVersion)
+            cause = "version " + std::to_string(version) + ", newer than " + std::to_string(core::kDefaultDataVersion) +
+                    ", the newest this program reads: " + readerSays;
+    }
     throwDamaged(source, "structure " + std::to_string(structureId) + ": molecule record unreadable (" + cause + ")");
 }
 
-[[noreturn]] void structureUnreadable(const std::string& source, std::int32_t structureId, std::int32_t field) {
-    structureUnreadable(source, structureId, "field " + std::to_string(field));
+[[noreturn]] void structureUnreadable(const std::string& source, std::int32_t structureId, std::span<const std::byte> record,
+                                      std::int32_t field) {
+    structureUnreadable(source, structureId, record, "field " + std::to_string(field));
 }
 
 // The index's surface for what its checked reader raises: a ParseError becomes the message for a
-// damaged index, with the reader's detail.
+// damaged index, with the reader's detail after the file's name, which the refusal holds already.
 template <typename Read> auto readOrDamaged(const std::string& source, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const platform::ParseError& e) {
-        throwDamaged(source, e.what());
+        std::string_view place = e.what();
+        if (place.starts_with(source + ", ")) place.remove_prefix(source.size() + 2);
+        throwDamaged(source, std::string(place));
     }
 }
 
@@ -569,10 +583,11 @@ std::vector<std::byte> UrbFile::structureEntryBytes(std::int32_t structureId) {
 
 void UrbFile::readStructure(std::int32_t structureId, core::TSimpleMolecule& molecule, std::string* displayName) {
     const auto [begin, end] = structureEntryRange(structureId);
-    platform::SpanStream entry(bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    const auto bytes = bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    platform::SpanStream entry(bytes);
     // The record is read from its entry's bytes alone, so it cannot run into the next entry.
     const std::int32_t length = molecule.LoadFromStreamEx(entry, true, true);
-    if (length < 0) structureUnreadable(source_, structureId, length);
+    if (length < 0) structureUnreadable(source_, structureId, bytes, length);
     platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
     std::string name = readOrDamaged(source_, [&] { return readLongText(in); });
     molecule.SetJCAMPTitle(name);
@@ -628,10 +643,10 @@ void UrbStructureEntries::readMoleculeFrom(std::span<const std::byte> bytes, std
     // The search builds the connections itself and needs no formula; the bonds are checked as the
     // connecting read checks them, and refused with the same field.
     const std::int32_t length = molecule.LoadFromStreamEx(entry, true, false);
-    if (length < 0) structureUnreadable(source_, structureId, length);
+    if (length < 0) structureUnreadable(source_, structureId, bytes, length);
     if (molecule.topologyProblem()) {
         molecule.MoleculeZero();
-        structureUnreadable(source_, structureId, core::record::kBondWordField);
+        structureUnreadable(source_, structureId, bytes, core::record::kBondWordField);
     }
     // The display name that follows: its length and bytes must fit the entry.
     std::array<std::uint8_t, 2> size{};
@@ -642,31 +657,32 @@ void UrbStructureEntries::readMoleculeFrom(std::span<const std::byte> bytes, std
 
 namespace {
 
-// The identifiers of a structure's record and the record's length; its refusal the damaged-index
-// message that names the structure.
-std::int32_t skimRecord(platform::Stream& entry, core::TSimpleMolecule::TRecordIdentifiers& identifiers,
+// The identifiers of a structure's record, which begins its entry, and the record's length; its
+// refusal the damaged-index message that names the structure.
+std::int32_t skimRecord(std::span<const std::byte> entry, core::TSimpleMolecule::TRecordIdentifiers& identifiers,
                         const std::string& source, std::int32_t structureId) {
+    platform::SpanStream record(entry);
     try {
-        return core::TSimpleMolecule::LoadFastFromStreamEx(entry, identifiers);
+        return core::TSimpleMolecule::LoadFastFromStreamEx(record, identifiers);
     } catch (const platform::EInOutError& e) {
-        structureUnreadable(source, structureId, e.what());
+        structureUnreadable(source, structureId, entry, e.what());
     }
 }
 
 }  // namespace
 
 core::TSimpleMolecule::TRecordIdentifiers UrbStructureEntries::readIdentifiers(std::int32_t structureId) const {
-    platform::SpanStream entry(this->entry(structureId));
     core::TSimpleMolecule::TRecordIdentifiers identifiers;
-    skimRecord(entry, identifiers, source_, structureId);
+    skimRecord(entry(structureId), identifiers, source_, structureId);
     return identifiers;
 }
 
 std::string UrbFile::readDisplayName(std::int32_t structureId) {
     const auto [begin, end] = structureEntryRange(structureId);
-    platform::SpanStream entry(bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    const auto bytes = bytes_->bytes().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
     core::TSimpleMolecule::TRecordIdentifiers identifiers;
-    const std::int32_t length = skimRecord(entry, identifiers, source_, structureId);
+    const std::int32_t length = skimRecord(bytes, identifiers, source_, structureId);
+    platform::SpanStream entry(bytes);
     entry.seek(static_cast<std::uint64_t>(length));
     platform::ByteReader in(entry, source_ + ", structure " + std::to_string(structureId));
     return readOrDamaged(source_, [&] { return readLongText(in); });

@@ -37,7 +37,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string badFormat(const std::string& fileName) { return platform::text(platform::strings::ExchangeBadFormat) + fileName; }
-std::string cannotSave(const std::string& fileName) { return platform::text(platform::strings::ExchangeCannotSave) + fileName; }
 
 bool isListed(std::string_view formatName, std::int32_t formatType) {
     return std::any_of(ExchangeFormats().begin(), ExchangeFormats().end(),
@@ -226,6 +225,10 @@ int FilterIndexOfFormat(std::string_view FormatName) {
     return index;
 }
 
+std::string cannotSaveMessage(const std::string& FileName) {
+    return platform::text(platform::strings::ExchangeCannotSave) + FileName;
+}
+
 StructureFileError::StructureFileError(const std::string& Message, std::string Reason)
     : platform::EInOutError(Reason.empty() ? Message : Message + "\n" + Reason), reason_(std::move(Reason)) {}
 
@@ -337,7 +340,7 @@ bool SaveBuiltinFormatFile(const std::string& FileName, std::string_view FormatN
     try {
         platform::writeFileAtomically(FileName, std::as_bytes(std::span(text)));
     } catch (const platform::Exception& error) {
-        throw StructureFileError(cannotSave(FileName), platform::systemReason(error));
+        throw StructureFileError(cannotSaveMessage(FileName), platform::systemReason(error));
     }
     return true;
 }
@@ -347,17 +350,17 @@ bool ExportViaFormatDLL(const std::string& FileName, std::string_view FormatName
     if (format == nullptr) return false;
     // A library that cannot be loaded has written nothing: that is a failure to tell, not a success.
     const std::unique_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::open(format->LibraryPath);
-    if (!library) throw platform::EInOutError(cannotSave(FileName));
+    if (!library) throw platform::EInOutError(cannotSaveMessage(FileName));
     const auto putData = library->function<PutStructureDataFunction>(kPutStructureData);
-    if (putData == nullptr) throw platform::EInOutError(cannotSave(FileName));
+    if (putData == nullptr) throw platform::EInOutError(cannotSaveMessage(FileName));
 
-    if (exportMolecule != nullptr) throw platform::EInOutError(cannotSave(FileName));  // exports do not nest
+    if (exportMolecule != nullptr) throw platform::EInOutError(cannotSaveMessage(FileName));  // exports do not nest
     TSimpleMolecule answered;
     answered.MoleculeCopy(&Molecule);
     answered.DefineConn();
     exportMolecule = &answered;
     const platform::ScopeExit done([] { exportMolecule = nullptr; });
-    if (putData(FileName.c_str(), AnswerStructureQuery) == 0) throw platform::EInOutError(cannotSave(FileName));
+    if (putData(FileName.c_str(), AnswerStructureQuery) == 0) throw platform::EInOutError(cannotSaveMessage(FileName));
     return true;
 }
 

@@ -94,6 +94,9 @@ private:
     std::string reason_;
 };
 
+// "Can not save to file: " + the file's name: what every save that wrote nothing says first.
+std::string cannotSaveMessage(const std::string& FileName);
+
 // The structure of a file of the program's own record format, or of a built-in format by its name
 // (ignoring case). StructureFileError "Bad format of file: " + file name, with the reason, when it
 // cannot be read as that. After a read that went on past something it dropped or changed, the

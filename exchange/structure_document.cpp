@@ -8,6 +8,7 @@
 #include "exchange/structure_files.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/file_error.h"
 #include "platform/stream.h"
 
 namespace exchange {
@@ -120,23 +121,32 @@ std::vector<std::byte> StructureDocument::templateRecord() {
     return {record.data().begin(), record.data().end()};
 }
 
-bool StructureDocument::save(const std::filesystem::path& file, std::string_view format, int number, core::TStringList* header) {
+bool StructureDocument::written(const std::filesystem::path& file, std::string_view format, int number,
+                                core::TStringList* header) {
     std::error_code unknown;
     if (isRecordFormat(format) && std::filesystem::exists(file, unknown))
         return SaveStructureToFile(*molecule_, file, format, header, number);
-    try {
-        if (isTemplateFormat(format)) {
-            const std::vector<std::byte> record = templateRecord();
-            if (record.empty()) return false;
-            platform::writeFileAtomically(file, record);
-            return true;
-        }
-        if (isRecordFormat(format) || format == kQueryStructureFormat)
-            return SaveBuiltinFormatFile(file.string(), format, *molecule_);
-    } catch (const platform::Exception&) {
-        return false;
+    if (isTemplateFormat(format)) {
+        const std::vector<std::byte> record = templateRecord();
+        if (record.empty()) return false;
+        platform::writeFileAtomically(file, record);
+        return true;
     }
+    if (isRecordFormat(format) || format == kQueryStructureFormat)
+        return SaveBuiltinFormatFile(file.string(), format, *molecule_);
     return ExportViaFormatDLL(file.string(), format, *molecule_);
+}
+
+void StructureDocument::save(const std::filesystem::path& file, std::string_view format, int number, core::TStringList* header) {
+    bool done = false;
+    try {
+        done = written(file, format, number, header);
+    } catch (const StructureFileError&) {
+        throw;  // said already, with its reason
+    } catch (const platform::Exception& error) {
+        throw StructureFileError(cannotSaveMessage(file.string()), platform::systemReason(error));
+    }
+    if (!done) throw StructureFileError(cannotSaveMessage(file.string()), {});
 }
 
 }  // namespace exchange

@@ -81,16 +81,20 @@ public:
     [[nodiscard]] bool load(const std::filesystem::path& file, std::string_view format, int number = 1,
                             core::TStringList* header = nullptr);
     // Writes the structure as the named format, whole or not at all; in an SD or JCAMP-CS file that
-    // exists it replaces structure `number` (or follows the last) and keeps the others. False when nothing was written: an
-    // unknown format, a structure the writer refuses, a file that cannot be read or written; an export library that fails raises
-    // EInOutError "Can not save to file: " + name. The modified flag stays: whether a copy written somewhere makes the structure
-    // saved is for the owner to say. A header list, when given, is written back with a molfile or JCAMP-CS structure put into its
-    // place.
-    bool save(const std::filesystem::path& file, std::string_view format, int number = 1, core::TStringList* header = nullptr);
+    // exists it replaces structure `number` (or follows the last) and keeps the others. When nothing
+    // was written, StructureFileError "Can not save to file: " + name, with the system's reason where
+    // the file could not be read or written (none for an unknown format, a structure the writer
+    // refuses or an export library that fails). The modified flag stays: whether a copy written
+    // somewhere makes the structure saved is for the owner to say. A header list, when given, is
+    // written back with a molfile or JCAMP-CS structure put into its place.
+    void save(const std::filesystem::path& file, std::string_view format, int number = 1, core::TStringList* header = nullptr);
     // The template files' record of the structure; empty when the molecule refuses to be written.
     std::vector<std::byte> templateRecord();
 
 private:
+    // save's work: false when the format or its writer wrote nothing; the writers' errors as they raise them.
+    bool written(const std::filesystem::path& file, std::string_view format, int number, core::TStringList* header);
+
     std::unique_ptr<geometry::TEditedMolecule> molecule_;
     bool modified_ = false;
     std::vector<std::pair<int, Listener>> listeners_;

@@ -210,12 +210,7 @@ void IdentifyStructureFile(const std::filesystem::path& FileName, std::span<cons
     Count = 0;
     FormatName.clear();
     if (FileName.empty()) return;
-    std::string bytes;
-    try {
-        bytes = platform::readWholeTextFile(FileName);
-    } catch (const platform::EInOutError&) {
-        return;
-    }
+    const std::string bytes = platform::readWholeTextFile(FileName);
     if (bytes.size() > kLargestFileTriedWhole) {
         forEachLine(bytes, [&](const Line& line) {
             const std::string head = upper(line.text.substr(0, 10));
@@ -246,41 +241,36 @@ void IdentifyStructureFile(const std::filesystem::path& FileName, std::span<cons
 bool SaveStructureToFile(TSimpleMolecule& Molecule, const std::filesystem::path& FileName, std::string_view FormatName,
                          core::TStringList* HeaderList, int N) {
     if (FileName.empty() || FormatName.empty()) return false;
-    std::string record;
-    try {
-        if (FormatName == kHinFormat || FormatName == kSmdFormat) {
-            record = WriteStructureText(FormatName, Molecule, nullptr);
-            if (record.empty()) return false;
-            platform::writeFileAtomically(FileName, std::as_bytes(std::span(record)));
-            return true;
-        }
-        if (FormatName != kMolfileFormat && FormatName != kJcampFormat) return false;
-        const bool molfile = FormatName == kMolfileFormat;
-        record = WriteStructureText(FormatName, Molecule, HeaderList);
+    if (FormatName == kHinFormat || FormatName == kSmdFormat) {
+        const std::string record = WriteStructureText(FormatName, Molecule, nullptr);
         if (record.empty()) return false;
-
-        const std::string bytes = platform::readWholeTextFile(FileName);
-        const std::vector<StructureFileIndex::Range> ranges = structureRanges(bytes, FormatName);
-        std::string out;
-        if (N >= 1 && static_cast<std::size_t>(N) <= ranges.size()) {
-            const StructureFileIndex::Range& r = ranges[N - 1];
-            out.append(bytes, 0, r.offset);
-            out += record;
-            if (molfile && r.endsRecord) out += std::string(kRecordEnd) + std::string(kLineBreak);
-            out.append(bytes, r.offset + r.length);
-        } else {
-            out = bytes;
-            if (!out.empty() && !endsWithLineBreak(out)) out += kLineBreak;
-            // A molfile that gains a second record becomes an SD file: every record ends with "$$$$".
-            if (molfile && !ranges.empty() && !ranges.back().endsRecord) out += std::string(kRecordEnd) + std::string(kLineBreak);
-            out += record;
-            if (molfile) out += std::string(kRecordEnd) + std::string(kLineBreak);
-        }
-        platform::writeFileAtomically(FileName, std::as_bytes(std::span(out)));
+        platform::writeFileAtomically(FileName, std::as_bytes(std::span(record)));
         return true;
-    } catch (const platform::EInOutError&) {
-        return false;
     }
+    if (FormatName != kMolfileFormat && FormatName != kJcampFormat) return false;
+    const bool molfile = FormatName == kMolfileFormat;
+    const std::string record = WriteStructureText(FormatName, Molecule, HeaderList);
+    if (record.empty()) return false;
+
+    const std::string bytes = platform::readWholeTextFile(FileName);
+    const std::vector<StructureFileIndex::Range> ranges = structureRanges(bytes, FormatName);
+    std::string out;
+    if (N >= 1 && static_cast<std::size_t>(N) <= ranges.size()) {
+        const StructureFileIndex::Range& r = ranges[N - 1];
+        out.append(bytes, 0, r.offset);
+        out += record;
+        if (molfile && r.endsRecord) out += std::string(kRecordEnd) + std::string(kLineBreak);
+        out.append(bytes, r.offset + r.length);
+    } else {
+        out = bytes;
+        if (!out.empty() && !endsWithLineBreak(out)) out += kLineBreak;
+        // A molfile that gains a second record becomes an SD file: every record ends with "$$$$".
+        if (molfile && !ranges.empty() && !ranges.back().endsRecord) out += std::string(kRecordEnd) + std::string(kLineBreak);
+        out += record;
+        if (molfile) out += std::string(kRecordEnd) + std::string(kLineBreak);
+    }
+    platform::writeFileAtomically(FileName, std::as_bytes(std::span(out)));
+    return true;
 }
 
 std::unique_ptr<platform::Metafile> GetStructureWmfHandle(TSimpleMolecule& Molecule) {

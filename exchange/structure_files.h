@@ -87,8 +87,8 @@ int FindStructureInFile(const std::filesystem::path& FileName, std::string_view 
 
 // The file's type, by trying the readers on a small file and by its record lines on a large one
 // (else by its extension), and its number of structures: the "$$$$" lines of an SD file, the atom
-// tables of a JCAMP-CS file, 0 for the other types. Empty and 0 for a file that cannot be read. The
-// listed formats as FormatNameOfFile reads them.
+// tables of a JCAMP-CS file, 0 for the other types. The listed formats as FormatNameOfFile reads
+// them. A file that cannot be read raises EFileError, which names it and gives the system's reason.
 void IdentifyStructureFile(const std::filesystem::path& FileName, std::span<const ListedFormat> Listed, int& Count,
                            std::string& FormatName);
 
@@ -96,8 +96,8 @@ void IdentifyStructureFile(const std::filesystem::path& FileName, std::span<cons
 // the molecule replaces structure N (or follows the last one when N is past it), and every other
 // byte of the file stays as it was. An SD record is written as its molfile, "M  END", the header
 // list's data items and, where the record stood in an SD file, one "$$$$" line. The file is replaced
-// whole or not at all. False for empty names, a format that is not built in, a molecule the writer
-// refuses, or a file that cannot be read or written.
+// whole or not at all. False for empty names, a format that is not built in, or a molecule the
+// writer refuses; a file that cannot be read or written raises EFileError, with the system's reason.
 bool SaveStructureToFile(core::TSimpleMolecule& Molecule, const std::filesystem::path& FileName, std::string_view FormatName,
                          core::TStringList* HeaderList, int N);
 

@@ -56,6 +56,8 @@ inline constexpr int ExchangeCannotSave = 2204;
 inline constexpr int StructureOpenTitle = 2205;
 // A structure file read with changes: what the reader dropped or changed follows, one a line.
 inline constexpr int ExchangeReadWithChanges = 2206;
+// An address that no program of the desktop opens; the address follows, to be copied.
+inline constexpr int DesktopCannotOpenAddress = 2207;
 // Editing limits.
 inline constexpr int FragmentAtomsOverLimit = 2208;
 inline constexpr int FragmentBondsOverLimit = 2209;
@@ -112,7 +114,6 @@ inline constexpr int EditorPromptBondInMolecule = 2538;
 inline constexpr int EditorDeletedStart = 2539;
 inline constexpr int EditorDeletedEnd = 2540;
 inline constexpr int EditorNoUnconnected = 2541;
-inline constexpr int EditorCannotSaveToFile = 2542;
 inline constexpr int EditorDeleteCustomQuestion = 2544;
 inline constexpr int EditorDeleteCustomHint = 2545;
 // The editor's template files and fast templates, as the dialogs report them.

@@ -127,6 +127,12 @@ template <typename Work> auto namingTheIndex(Work&& work) -> decltype(work()) {
     }
 }
 
+// The closing line the usage promises, on the error stream.
+int reportFound(std::size_t found) {
+    std::cerr << "urb-query: " + std::to_string(found) + " structures found\n";  // one write, as the stream writes each piece
+    return 0;
+}
+
 bool runSearch(app::TFormulaUkazatel& engine, const Arguments& arguments, bool within) {
     if (arguments.kind == "formula") {
         core::TElementCounts minimum{}, maximum{};
@@ -166,7 +172,7 @@ int main(int argc, char** argv) {
             if (previous.ids.empty()) {
                 if (arguments.save) platform::writeFileAtomically(*arguments.save, {});
                 std::cerr << "По запросу ничего не найдено.\n";
-                return tools::reportRecords("urb-query", 0, 0);
+                return reportFound(0);
             }
             engine->setFoundStructures(previous.ids, previous.rows);
         }
@@ -174,7 +180,7 @@ int main(int argc, char** argv) {
             // An empty save, so that a search within it finds nothing rather than an older result.
             if (arguments.save) platform::writeFileAtomically(*arguments.save, {});
             std::cerr << "По запросу ничего не найдено.\n";
-            return tools::reportRecords("urb-query", 0, 0);
+            return reportFound(0);
         }
         if (arguments.save) saveResult(*engine, *arguments.save);
         std::vector<std::int32_t> sorted;
@@ -195,7 +201,7 @@ int main(int argc, char** argv) {
         std::cout.write(block.data(), static_cast<std::streamsize>(filled));
         std::cout.flush();
         if (!std::cout) return tools::kExitFailure;
-        return tools::reportRecords("urb-query", found.size(), 0);
+        return reportFound(found.size());
     };
     const int code = tools::runTool("urb-query", kUsage, argc, argv, options, [&] { return namingTheIndex(search); });
     // All is written (a saved result was written whole before): the process ends without handing

@@ -78,9 +78,9 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The index's refusals say what is wrong, not in which file: the box names the index, and what was
-// damaged and where goes to the error stream, for whoever examines the file. Other failures are
-// shown as they are.
+// The index's refusals say what is wrong, not in which file: the box names the index, and on a line
+// of its own what was damaged and where; the error stream has that line too, for whoever examines
+// the file. Other failures are shown as they are.
 void showFailure(QWidget* parent, const std::exception& error) {
     const auto* refused = dynamic_cast<const UrbFileError*>(&error);
     if (refused == nullptr) {
@@ -88,8 +88,8 @@ void showFailure(QWidget* parent, const std::exception& error) {
         return;
     }
     std::cerr << "quorvex: " << refused->detail() << '\n';
-    platform::qt::showMessage(parent, QMessageBox::Critical, toQString(aboutFile(refused->file(), error.what())),
-                              QMessageBox::Ok);
+    platform::qt::showMessage(parent, QMessageBox::Critical,
+                              toQString(aboutFile(refused->file(), error.what()) + "\n" + refused->place()), QMessageBox::Ok);
 }
 
 // Every handler of the window runs its work through here.
@@ -716,7 +716,7 @@ void TFormFormula::SpeedInternetClick() {
         if (searches == nullptr || searches->empty()) {
             const std::string url =
                 platform::text(platform::strings::MainWebSearchAddress) + exchange::percentEncode(fUK->getInChIey(fStrNo));
-            platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+            platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
             return;
         }
         popupInternet->popup(QCursor::pos());
@@ -730,7 +730,7 @@ void TFormFormula::InternetMenuClick(int tag) {
     runShowingErrors(this, [&] {
         const exchange::WebSearch search = exchange::splitWebSearch((*searches)[static_cast<std::size_t>(tag)]);
         const std::string url = exchange::formatSearchUrl(search.urlFormat, fUK->getInChIey(fStrNo));
-        platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+        platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
     });
 }
 
@@ -738,13 +738,13 @@ void TFormFormula::SpeedVelardClick() {
     if (fSID2.empty()) return;
     const std::string url = platform::text(platform::strings::MainCatalogueAddressStart) + exchange::percentEncode(fSID2) +
                             platform::text(platform::strings::MainCatalogueAddressEnd);
-    platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+    platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
 }
 
 void TFormFormula::SpeedHelpClick() {
     const std::filesystem::path help = helpFile();
     if (help.empty()) return;
-    platform::qt::openAddress(QUrl::fromLocalFile(toQString(help.string())));
+    platform::qt::openAddress(this, QUrl::fromLocalFile(toQString(help.string())));
 }
 
 // ---- picture area and layout ----
@@ -809,7 +809,10 @@ void TFormFormula::Speed100Click() {
 // ---- the detail display ----
 
 void TFormFormula::TreeViewChange(const QModelIndex& node) {
-    fLastNode = node;
+    // The node is the one a refit draws again only once it is shown: a box the showing opens runs a
+    // loop of its own, in which the refit that the picture area's first resize queued would show the
+    // node again, and a node that failed would fail, and be said, twice.
+    fLastNode = QModelIndex();
     fSID2.clear();
     fStrNo = -1;
     setUpdatesEnabled(false);
@@ -822,8 +825,9 @@ void TFormFormula::TreeViewChange(const QModelIndex& node) {
     MemoBibliography->show();
     ImageInfo->hide();
     const TResultNodeData* data = model_->nodeData(node);
+    bool shown = true;
     if (data != nullptr && fUK != nullptr) {
-        const bool shown = runShowingErrors(this, [&] {
+        shown = runShowingErrors(this, [&] {
             switch (data->kind) {
                 case kStructureNode: showStructure(*data); break;
                 case kReferenceNode: showReference(*data); break;
@@ -832,10 +836,10 @@ void TFormFormula::TreeViewChange(const QModelIndex& node) {
                 default: break;
             }
         });
-        // A node that could not be shown is said once: the resize its picture area makes, a zoom
-        // or a scale does not draw it again; choosing it again does.
-        if (!shown) fLastNode = QModelIndex();
     }
+    // A node that could not be shown is said once: a resize, a zoom or a scale does not draw it
+    // again; choosing it again does.
+    if (shown) fLastNode = node;
     SpeedVelard->setEnabled(!fSID2.empty());
     SpeedInternet->setEnabled(fUK != nullptr && fStrNo > 0);
     setUpdatesEnabled(true);

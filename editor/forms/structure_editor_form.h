@@ -210,6 +210,9 @@ public:
     void Set_Structure_HIN(const std::string& value);
     // No picture is made for hosts (GetStructureWmfHandle).
     std::unique_ptr<platform::Metafile> Get_Structure_WMF();
+    // Save through the display control (with its file dialog when no file is named), or into the
+    // attached file: false when nothing was saved (no structure, a viewer, a cancelled dialog);
+    // StructureFileError, naming the file and the system's reason, when nothing could be written.
     bool SaveAsFile(const std::string& StrFileName, const std::string& StrFormatName);
     bool SaveFile();
     void AcceptChanges(bool IsStrModified);
@@ -271,6 +274,8 @@ private:
     // The window's immediate commands (files, clipboard, syntax); false for any other number.
     bool runWindowCommand(std::uint16_t number);
     void SaveCurrentStructure();
+    // The drawing into the record of the attached file; false, the failure said, when nothing was written.
+    bool saveIntoAttachedFile();
     void openStructureFile();
     void newStructure();
     void groupSelected(int atom, int x, int y, int group);

@@ -129,7 +129,7 @@ void TStructureEditorForm::CommandClick(QObject* sender) {
         case SpeedHelpCommands:
         case SpeedHelpOnHelp:
             // One file holds all of help: the desktop's viewer for its kind shows it.
-            platform::qt::openAddress(QUrl::fromLocalFile(QString::fromStdString(FHelpFile)));
+            platform::qt::openAddress(this, QUrl::fromLocalFile(QString::fromStdString(FHelpFile)));
             break;
         case Ring:
         case StereoRing:
@@ -246,11 +246,19 @@ void TStructureEditorForm::SaveCurrentStructure() {
     if (format == "CLIPBOARD") {
         surface.CopyClipboard();
     } else if (!FFileName.empty() && !FFormatName.empty()) {
-        if (!document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader))
-            prompter().showMessage(MessageKind::Error,
-                                   platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
+        saveIntoAttachedFile();
     } else {
         surface.SaveStructure(FFileName, FFormatName);
+    }
+}
+
+bool TStructureEditorForm::saveIntoAttachedFile() {
+    try {
+        document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader);
+        return true;
+    } catch (const exchange::StructureFileError& error) {
+        prompter().showMessage(MessageKind::Error, error.what());  // the file, and the system's reason where it has one
+        return false;
     }
 }
 
@@ -276,7 +284,12 @@ void TStructureEditorForm::openStructureFile() {
     }
     int count = 0;
     std::string format;
-    exchange::IdentifyStructureFile(file, exchange::ListedFormats(), count, format);
+    try {
+        exchange::IdentifyStructureFile(file, exchange::ListedFormats(), count, format);
+    } catch (const platform::EInOutError& error) {
+        prompter().showMessage(MessageKind::Error, error.what());  // the file and the system's reason
+        return;
+    }
     if (format.empty()) return;
     int n = 1;
     if (count >= 2) {
@@ -352,9 +365,8 @@ void TStructureEditorForm::rxSpinRecordChange() {
         return;
     }
     TEditStructure& surface = *StructureWindow1;
-    if (document_->modified() && !document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader)) {
+    if (document_->modified() && !saveIntoAttachedFile()) {
         // The edits would be lost with the next record: the current one stays.
-        prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorCannotSaveToFile), {FFileName}));
         const QSignalBlocker quiet(rxSpinRecord);
         rxSpinRecord->setValue(FCurrentRecord);
         return;

@@ -101,9 +101,14 @@ void TStructureEditorForm::Set_FileName(const std::string& value) {
     }
     int count = 0;
     std::string format;
-    exchange::IdentifyStructureFile(value, exchange::ListedFormats(), count, format);
+    std::string reason;
+    try {
+        exchange::IdentifyStructureFile(value, exchange::ListedFormats(), count, format);
+    } catch (const platform::EInOutError& error) {
+        reason = std::string("\n") + error.what();
+    }
     if (format.empty()) {
-        prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorBadFile), {value}));
+        prompter().showMessage(MessageKind::Error, platform::formatMessage(text(strings::EditorBadFile), {value}) + reason);
         FFileName.clear();
         return;
     }
@@ -125,9 +130,9 @@ bool TStructureEditorForm::SaveAsFile(const std::string& StrFileName, const std:
 bool TStructureEditorForm::SaveFile() {
     if (document_->empty() || model_->EditType() == etNone) return false;
     syncChiral();
-    if (!FFileName.empty() && !FFormatName.empty())
-        return document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader);
-    return StructureWindow1->SaveStructure(FFileName, FFormatName);
+    if (FFileName.empty() || FFormatName.empty()) return StructureWindow1->SaveStructure(FFileName, FFormatName);
+    document_->save(FFileName, FFormatName, FCurrentRecord, &FRecordHeader);
+    return true;
 }
 
 void TStructureEditorForm::SetDatabaseCommunication(int TotalCount, int CurrentRecord) {

@@ -131,7 +131,11 @@ std::optional<StructureFileChoice> askStructureFile(QWidget* parent, const std::
         if (choice->filterIndex == kTemplateFilterIndex) return choice;
         int count = 0;
         std::string format;
-        IdentifyStructureFile(choice->file, ListedFormats(), count, format);
+        try {
+            IdentifyStructureFile(choice->file, ListedFormats(), count, format);
+        } catch (const platform::EInOutError&) {
+            return choice;  // the load names the file and says why it cannot be read, once
+        }
         if (format.empty() || count <= 1) return choice;
         TFormStructureNumber picker(parent, format, choice->file, count);
         if (platform::qt::execModal(picker) != QDialog::Accepted) return std::nullopt;

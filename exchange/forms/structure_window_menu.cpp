@@ -192,7 +192,7 @@ void TStructureWindow::getInChI(int tag) {
             const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
             const std::string address =
                 platform::text(platform::strings::MainWebSearchAddress) + percentEncode("\"" + key + "\"");
-            platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
+            platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(address)));
             break;
         }
         default: break;
@@ -205,7 +205,7 @@ void TStructureWindow::webSearch(int line) {
     const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
     if (key.size() == 27) molecule().SetinChIKey(key);  // kept with the structure, as a computed key is
     const std::string address = formatSearchUrl(splitWebSearch((*searches)[line - 1]).urlFormat, key);
-    platform::qt::openAddress(QUrl::fromEncoded(QByteArray::fromStdString(address)));
+    platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(address)));
 }
 
 bool TStructureWindow::ChangeOptions(const std::string& HelpFile) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <iostream>
 
+#include "platform/string_table.h"
 #include "platform/test_hooks.h"
 
 namespace platform::qt {
@@ -51,12 +52,18 @@ std::optional<QString> askText(QWidget* parent, const QString& caption, const QS
     return input.textValue();
 }
 
-void openAddress(const QUrl& address) {
+void openAddress(QWidget* parent, const QUrl& address) {
     if (addressSink()) {
         addressSink()(address);
         return;
     }
-    QDesktopServices::openUrl(address);
+    if (QDesktopServices::openUrl(address)) return;
+    const QString shown = address.isLocalFile() ? address.toLocalFile() : QString::fromUtf8(address.toEncoded());
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    QString::fromUtf8(loadResString(strings::DesktopCannotOpenAddress)) + "\n\n" + shown, QMessageBox::Ok,
+                    parent);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    execModal(box);
 }
 
 void requestLogOff() {

@@ -52,8 +52,9 @@ auto showingErrors(QWidget* parent, Work work, Show show = &showError) {
 // An input box with a caption, a prompt and an empty line; nothing when it is cancelled.
 std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& prompt);
 
-// Hands an address to the desktop (a browser, a document viewer); failures are not reported.
-void openAddress(const QUrl& address);
+// Hands an address to the desktop (a browser, a document viewer). Where no program of the desktop
+// takes it, a box over parent says so and shows the address, selectable, so that it can be copied.
+void openAddress(QWidget* parent, const QUrl& address);
 
 // Ends the user's desktop session (the session manager's "terminate" of this login session). Where
 // the session cannot be asked (no login session of the system's session manager), the request is

@@ -4,18 +4,10 @@
 #include "reactions/forms/test_hooks.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QMouseEvent>
 
 namespace reactions::forms {
-
-namespace {
-std::function<void(const QUrl&)>& addressSink() {
-    static std::function<void(const QUrl&)> sink;
-    return sink;
-}
-}  // namespace
 
 QLabel* namedLabel(const char* name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -34,14 +26,6 @@ void showMessage(QWidget* parent, const QString& text) {
     platform::qt::showMessage(parent, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
-void openAddress(const QUrl& address) {
-    if (addressSink()) {
-        addressSink()(address);
-        return;
-    }
-    QDesktopServices::openUrl(address);
-}
-
 void setMessageSink(std::function<void(const QString&)> sink) {
     if (!sink) {
         platform::qt::setModalRunner({});
@@ -55,6 +39,5 @@ void setMessageSink(std::function<void(const QString&)> sink) {
         return dialog.exec();
     });
 }
-void setAddressSink(std::function<void(const QUrl&)> sink) { addressSink() = std::move(sink); }
 
 }  // namespace reactions::forms

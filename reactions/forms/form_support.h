@@ -4,7 +4,6 @@
 // (replaceable, so tests can run the forms without message boxes or a browser).
 #include <QLabel>
 #include <QString>
-#include <QUrl>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,7 +43,5 @@ void showMessage(QWidget* parent, const QString& text);
 // Errors are shown as every window of ours shows them (platform::qt::showError), and event
 // handlers run through platform::qt::runShowingErrors.
 using platform::qt::runShowingErrors;
-// Hands a web or file address to the desktop.
-void openAddress(const QUrl& address);
 
 }  // namespace reactions::forms

@@ -381,6 +381,8 @@ void TFMain::N2Click() {
     FBaseInfo->show();
 }
 
-void TFMain::N3Click() { openAddress(QUrl::fromLocalFile(QDir::current().absoluteFilePath("Поиск реакций/Инструкция.docx"))); }
+void TFMain::N3Click() {
+    platform::qt::openAddress(this, QUrl::fromLocalFile(QDir::current().absoluteFilePath("Поиск реакций/Инструкция.docx")));
+}
 
 }  // namespace reactions::forms

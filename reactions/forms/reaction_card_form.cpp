@@ -168,7 +168,7 @@ void TFBiblio::FormShow() {
 }
 
 void TFBiblio::SpeedButton1Click() {
-    openAddress(QUrl::fromEncoded(QByteArray::fromStdString(catalogueUrl(Edit2->text().toStdString()))));
+    platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(catalogueUrl(Edit2->text().toStdString()))));
 }
 
 // --- TFPict ---------------------------------------------------------------------------------

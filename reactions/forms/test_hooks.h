@@ -3,11 +3,9 @@
 #include <functional>
 
 class QString;
-class QUrl;
 
 namespace reactions::forms {
-// Vardolin's message boxes (messages and errors) and addresses go here instead (form_support); an
-// empty function restores the real ones.
+// Vardolin's message boxes (messages and errors) go here instead (form_support); an empty function
+// restores the real ones. Addresses go to platform::qt::setAddressSink's sink.
 void setMessageSink(std::function<void(const QString&)> sink);
-void setAddressSink(std::function<void(const QUrl&)> sink);
 }  // namespace reactions::forms

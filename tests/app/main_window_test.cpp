@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "app/forms/program_state.h"
 #include "app/forms/term_picker.h"
@@ -101,7 +102,16 @@ protected:
     int answer(QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             messages_.push_back(box->text().toStdString());
-            return box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Close;
+            const int button = box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Close;
+            if (!boxScreenshot_.empty()) {
+                box->show();
+                platform::qt::testing::screenshot(*box, "quorvex_" + std::exchange(boxScreenshot_, {}));
+            }
+            // A box runs its own loop, as it does for a user: what was queued before it runs inside
+            // it, and then the box is answered.
+            QMetaObject::invokeMethod(
+                box, [box, button] { box->done(button); }, Qt::QueuedConnection);
+            return box->exec();
         }
         if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
             prompts_.push_back(input->windowTitle().toStdString());
@@ -194,6 +204,7 @@ protected:
     std::filesystem::path folder_;
     std::unique_ptr<TFormFormula> window_;
     std::vector<std::string> messages_, prompts_, addresses_;
+    std::string boxScreenshot_;  // the next message box is left as a picture of that name
     std::deque<std::string> queries_;
     std::string termToTick_;
     // Draws in the structure editor dialog and closes it; none: the dialog is cancelled.
@@ -578,6 +589,24 @@ TEST_F(MainWindow, WithoutAListTheBuiltInSearchTakesTheKey) {
     EXPECT_NE(addresses_[0].find("YXFVVABEGXRONW-UHFFFAOYSA-N"), std::string::npos) << addresses_[0];
 }
 
+// Where the desktop has no program for an address (the offscreen platform has none), the web search
+// and the catalogue say so, each in one box that shows the address to copy.
+TEST_F(MainWindow, AnAddressNothingOpensIsSaidWithTheAddress) {
+    TFormFormula& window = openFixture();
+    platform::qt::setAddressSink({});
+    const QModelIndex structure = node(node({}, "C6H6"), "бензол|Benzene");
+    select(structure);
+    window.SpeedInternetClick();
+    select(firstChild(structure));
+    window.SpeedVelardClick();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_NE(messages_[0].find("\n\nhttps://www.google.com/search?q=UHOVQNZJYSORNB-UHFFFAOYSA-N"), std::string::npos)
+        << messages_[0];
+    EXPECT_NE(messages_[1].find("\n\nhttps://catalogue.velard.example/srch_result.aspx?IRL=%28ID%3DRU-1985-21-512"),
+              std::string::npos)
+        << messages_[1];
+}
+
 // A ligand from a 3-D SD file (every hydrogen an atom), indexed by make-urb, is shown as a drawing.
 TEST_F(MainWindow, ARecordFromA3DFileIsShownAsADrawing) {
     const std::vector<std::byte> sd = platform::readWholeFile(std::filesystem::path(TEST_DATA) / "anilinopyrimidine_3d.sdf");
@@ -606,7 +635,8 @@ TEST_F(MainWindow, ADamagedIndexIsReportedAndNothingAsksTheMissingEngine) {
     std::ofstream(folder_ / "damaged.urb", std::ios::binary) << std::string("\x4E\x99\x2C\x86\x08\x00\x00\x00\x01", 9);
     TFormFormula& window = open();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(lastMessage(), (folder_ / "damaged.urb").string() + ": Данные не являются формульным указателем или запорчен файл");
+    EXPECT_EQ(lastMessage(), (folder_ / "damaged.urb").string() +
+                                 ": Данные не являются формульным указателем или запорчен файл\nbyte 8: unexpected end of data");
     EXPECT_EQ(window.engine(), nullptr);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(shown(window.PanelSplash));
@@ -867,8 +897,8 @@ TEST_F(MainWindow, TheSampleStagePicturesDrawTheirReagentsFromTheCompoundBase) {
 }
 
 // A structure entry damaged inside the index passes the load and is met when the structure is
-// shown: one box names the index file after the index's message, and what was damaged, and where,
-// reaches the error stream once.
+// shown, the first picture since the start: one box names the index file after the index's message,
+// and what was damaged, and where, on a line of its own; that line reaches the error stream once.
 TEST_F(MainWindow, DamageMetAfterTheLoadNamesTheIndexFile) {
     const std::filesystem::path file = writeSearchFixture(folder_);
     std::vector<std::byte> bytes = platform::readWholeFile(file);
@@ -889,15 +919,19 @@ TEST_F(MainWindow, DamageMetAfterTheLoadNamesTheIndexFile) {
     ASSERT_TRUE(messages_.empty()) << lastMessage();
 
     ::testing::internal::CaptureStderr();
+    boxScreenshot_ = "damaged_structure_box";
     ResultTreeModel& model = *window.treeModel();
     const QModelIndex formula = node({}, "C9H12");
     if (model.canFetchMore(formula)) model.fetchMore(formula);
     if (model.rowCount(formula) > 0) select(model.index(0, 0, formula));
-    // Once: the picture area shown for the structure resizes, and its redraw fails again.
+    // Once: the picture area's first showing resizes it, and the refit that queues runs inside the
+    // box's loop; it must not show the failed node again.
     QApplication::processEvents();
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(messages_, std::vector<std::string>{file.string() + ": " + urbDamagedMessage()});
-    const std::string said = "quorvex: " + file.string() + ": structure 5: entry from ";
+    ASSERT_EQ(messages_.size(), 1u);
+    const std::string place = "structure 5: entry from ";
+    EXPECT_TRUE(messages_[0].starts_with(file.string() + ": " + urbDamagedMessage() + "\n" + place)) << messages_[0];
+    const std::string said = "quorvex: " + file.string() + ": " + place;
     const std::size_t first = errors.find(said);
     EXPECT_NE(first, std::string::npos) << errors;
     EXPECT_EQ(errors.find("quorvex: ", first + 1), std::string::npos) << errors;

@@ -21,6 +21,7 @@
 #include "platform/test_hooks.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_window_fixture.h"
+#include "tests/support/system_conditions.h"
 
 namespace editor::forms {
 namespace {
@@ -90,6 +91,23 @@ TEST_F(FileCommandsTest, AnOpenThatFailsIsToldAndTheDrawingStays) {
     EXPECT_EQ(current().CommandNo, command::BondDouble) << "the editor goes on taking keys";
 }
 
+// A molfile the user may not read, opened with the dialog on a structure format: the file is named
+// with the system's reason, and the drawing stays.
+TEST_F(FileCommandsTest, AnOpenOfAFileThatCannotBeReadSaysWhy) {
+    const std::filesystem::path molfile = root / "secret.mol";
+    std::ofstream(molfile) << "water\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                              "    0.0000    0.0000    0.0000 O   0  0\nM  END\n";
+    open();
+    draw(4);
+    chosen = molfile.string();
+    filter = exchange::kTemplateFilterIndex;  // the first structure format after the templates
+    const platform::testing::UnreadableFile refusing(molfile);
+    ASSERT_EQ(refusing.failure(), "");
+    press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(told(), "Cannot open file \"" + molfile.string() + "\". Permission denied\n");
+    EXPECT_EQ(mol().nAtoms(), 4u) << "the drawing is kept";
+}
+
 // A template file that reads replaces the empty drawing, and Undo takes it back.
 TEST_F(FileCommandsTest, AnOpenedTemplateFileCanBeUndone) {
     const std::filesystem::path file = root / "chain.tpl";
@@ -132,6 +150,45 @@ TEST_F(FileCommandsTest, ASaveThatFailsIsToldAndTheDrawingStays) {
         // The file, and why the system refused it.
         EXPECT_NE(told().find("Can not save to file: /proc/x.mol\nNo such file or directory"), std::string::npos) << told();
         EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(mol().nAtoms(), 3u);
+        EXPECT_TRUE(window->Get_Modified()) << "nothing was saved";
+        window.reset();
+        parent.reset();
+    }
+}
+
+// A save into the attached SD file that cannot be read back, by Save and by stepping on from an
+// edited record: the file is named with the system's reason, as Save as names them, and the edited
+// record stays.
+TEST_F(FileCommandsTest, ASaveIntoTheAttachedFileSaysWhyItFailed) {
+    struct Case {
+        const char* name;
+        std::function<void(FileCommandsTest&)> save;
+    };
+    const Case cases[] = {
+        {"Save", [](FileCommandsTest& t) { t.press(Qt::Key_S, Qt::ControlModifier); }},
+        {"the next record", [](FileCommandsTest& t) { t.window->rxSpinRecord->setValue(2); }},
+    };
+    const std::filesystem::path file = root / "two.sdf";
+    const std::string record =
+        "x\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 N   0  0\nM  END\n$$$$\n";
+    std::ofstream(file) << record << record;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        window->Set_FileName(file.string());
+        ASSERT_EQ(window->Get_DataCount(), 2);
+        draw(3);
+        window->Document().setModified(true);
+        prompter.messages.clear();
+        boxes.clear();
+        {
+            const platform::testing::UnreadableFile refusing(file);
+            ASSERT_EQ(refusing.failure(), "");
+            c.save(*this);
+        }
+        EXPECT_EQ(told(), "Can not save to file: " + file.string() + "\nPermission denied\n");
+        EXPECT_EQ(window->Get_CurrentRecord(), 1);
         EXPECT_EQ(mol().nAtoms(), 3u);
         EXPECT_TRUE(window->Get_Modified()) << "nothing was saved";
         window.reset();

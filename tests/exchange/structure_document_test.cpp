@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "exchange/exchange_formats.h"
 #include "exchange/smiles_reader.h"
 #include "exchange/structure_files.h"
 #include "exchange/test_hooks.h"
+#include "tests/support/system_conditions.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ TEST_F(StructureDocumentFiles, WhatIsSavedLoadsBackUnmodified) {
         SCOPED_TRACE(c.format);
         StructureDocument saved;
         fill(saved, "CC(=O)OC=C");
-        ASSERT_TRUE(saved.save(folder_ / c.file, c.format));
+        ASSERT_NO_THROW(saved.save(folder_ / c.file, c.format));
         EXPECT_TRUE(saved.modified()) << "a saved copy leaves the flag to the owner";
 
         StructureDocument loaded;
@@ -90,7 +92,7 @@ TEST_F(StructureDocumentFiles, ALibrarysFormatIsLoadedAndSavedThroughItsLibrary)
     EXPECT_EQ(document.molecule().nAtoms(), 3u);
     EXPECT_EQ(document.molecule().nBonds(), 2u);
     EXPECT_FALSE(document.load(table, "Answer table", 2)) << "the library's file holds one structure";
-    ASSERT_TRUE(document.save(folder_ / "water.lst", "Answer list"));
+    ASSERT_NO_THROW(document.save(folder_ / "water.lst", "Answer list"));
     EXPECT_NE(readFile(folder_ / "water.lst").find("NATOMS\t3"), std::string::npos);
     exchange::FreeExchangeFormats();
 }
@@ -110,7 +112,7 @@ TEST_F(StructureDocumentFiles, ARecordOfAnSdFileIsReadAndWrittenInItsPlace) {
     ASSERT_TRUE(document.load(file, exchange::kMolfileFormat, 2));
     EXPECT_EQ(document.molecule().nAtoms(), 2u);
     fill(document, "CCCCC");
-    ASSERT_TRUE(document.save(file, exchange::kMolfileFormat, 2));
+    ASSERT_NO_THROW(document.save(file, exchange::kMolfileFormat, 2));
 
     StructureDocument reread;
     const std::size_t atoms[] = {1, 5, 3};
@@ -125,7 +127,7 @@ TEST_F(StructureDocumentFiles, AFailedLoadLeavesTheDocumentAsItWas) {
     {
         StructureDocument source;
         fill(source, "CCO");
-        ASSERT_TRUE(source.save(good, exchange::kMolfileFormat));
+        ASSERT_NO_THROW(source.save(good, exchange::kMolfileFormat));
     }
     const std::string text = readFile(good);
     writeFile(folder_ / "cut.mol", text.substr(0, text.size() / 2));
@@ -161,15 +163,48 @@ TEST_F(StructureDocumentFiles, AFailedLoadLeavesTheDocumentAsItWas) {
     }
 }
 
-TEST_F(StructureDocumentFiles, ASaveThatCannotWriteWritesNothing) {
+// A save that writes nothing says so, naming the file, and gives the system's reason where the file
+// could not be read or written: a record put back into an SD file that cannot be read among them,
+// as the editor's save into its attached file does.
+TEST_F(StructureDocumentFiles, ASaveThatCannotWriteSaysWhyAndWritesNothing) {
+    const fs::path attached = folder_ / "attached.sdf";
     StructureDocument document;
     fill(document, "CCO");
-    EXPECT_FALSE(document.save(folder_ / "x.dat", "Nobody's format"));
-    EXPECT_FALSE(fs::exists(folder_ / "x.dat"));
-    for (const std::string& format : {core::TemplateFileTypeName(), std::string(exchange::kMolfileFormat)}) {
-        SCOPED_TRACE(format);
-        EXPECT_FALSE(document.save(folder_ / "no-such-folder" / "x", format));
+    writeFile(attached, molfileOf(document) + "$$$$\r\n");
+    const std::string before = readFile(attached);
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::string format;
+        std::string reason;
+        bool unreadable = false;
+    };
+    const Case cases[] = {
+        {"a format nobody writes", folder_ / "x.dat", "Nobody's format", ""},
+        {"a template file in a missing folder", folder_ / "no-such-folder" / "x", core::TemplateFileTypeName(),
+         "No such file or directory"},
+        {"a molfile in a missing folder", folder_ / "no-such-folder" / "x", std::string(exchange::kMolfileFormat),
+         "No such file or directory"},
+        {"a record of an SD file that cannot be read", attached, std::string(exchange::kMolfileFormat), "Permission denied",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<platform::testing::UnreadableFile> refusing;
+        if (c.unreadable) {
+            refusing.emplace(c.file);
+            ASSERT_EQ(refusing->failure(), "");
+        }
+        try {
+            document.save(c.file, c.format);
+            ADD_FAILURE() << "saved";
+        } catch (const exchange::StructureFileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      exchange::cannotSaveMessage(c.file.string()) + (c.reason.empty() ? "" : "\n" + c.reason));
+        }
     }
+    EXPECT_FALSE(fs::exists(folder_ / "x.dat"));
+    EXPECT_EQ(readFile(attached), before);
 }
 
 // The flag says whether the shown structure differs from what its owner last had; listeners hear

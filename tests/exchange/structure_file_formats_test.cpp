@@ -13,6 +13,7 @@
 #include "exchange/molfile_exchange.h"
 #include "exchange/other_formats.h"
 #include "exchange/smiles_reader.h"
+#include "platform/file_error.h"
 
 namespace {
 
@@ -277,7 +278,9 @@ TEST_F(StructureFiles, LoadingAndSavingReportWhatHappened) {
     EXPECT_FALSE(exchange::SaveStructureToFile(mol, file, "", nullptr, 1));
     TSimpleMolecule empty;
     EXPECT_FALSE(exchange::SaveStructureToFile(empty, folder_ / "empty.hin", exchange::kHinFormat, nullptr, 1));
-    EXPECT_FALSE(exchange::SaveStructureToFile(mol, folder_ / "missing.sdf", exchange::kMolfileFormat, nullptr, 1));
+    // A file to put the record into that is not there: the system's reason, not a quiet false.
+    EXPECT_THROW(exchange::SaveStructureToFile(mol, folder_ / "missing.sdf", exchange::kMolfileFormat, nullptr, 1),
+                 platform::EFileError);
 }
 
 TEST_F(StructureFiles, FindsTheLinesBeforeEachStructure) {

@@ -27,6 +27,7 @@
 #include "platform/test_hooks.h"
 #include "tests/support/pictures.h"
 #include "tests/support/structures.h"
+#include "tests/support/system_conditions.h"
 
 namespace exchange::forms {
 namespace {
@@ -290,6 +291,24 @@ void answerOpenDialogs(const std::filesystem::path& file, int filterIndex, int n
         }
         return int(QDialog::Rejected);
     });
+}
+
+// A file chosen in the dialog that the user may not read: the load's one error names it, with the
+// system's reason; no box on the way says it first.
+TEST_F(StructureFilesTest, AChosenFileThatCannotBeReadIsSaidOnce) {
+    const auto file = write("secret.mol", molfileTextOf(*geometry::testing::ethanol()));
+    std::vector<std::string> asked;
+    answerOpenDialogs(file, 2, 0, asked);
+    const platform::testing::UnreadableFile refusing(file);
+    ASSERT_EQ(refusing.failure(), "");
+    TStructureWindow window;
+    try {
+        window.LoadStructure({}, 0);
+        ADD_FAILURE() << "read";
+    } catch (const StructureFileError& error) {
+        EXPECT_EQ(error.reason(), "Cannot open file \"" + file.string() + "\". Permission denied");
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"Load chemical structure"});
 }
 
 TEST_F(StructureFilesTest, AFileOfSeveralStructuresAsksWhichOneAndNeverReplacesAShownStructure) {

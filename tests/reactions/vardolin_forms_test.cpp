@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "platform/qt/emf_picture.h"
+#include "platform/test_hooks.h"
 #include "reactions/forms/main_form.h"
 #include "reactions/forms/query_forms.h"
 #include "reactions/forms/reaction_card_form.h"
@@ -44,7 +46,7 @@ protected:
         const auto summary = tools::buildSdrFolder(sampleDescription(), SAMPLE_DESCRIPTION, root_ / "SDR");
         ASSERT_GT(summary.picturesWritten, 0u) << "the sample base has no pictures";
         reactions::forms::setMessageSink([this](const QString& text) { messages_.push_back(text.toStdString()); });
-        reactions::forms::setAddressSink([this](const QUrl& address) { addresses_.push_back(address); });
+        platform::qt::setAddressSink([this](const QUrl& address) { addresses_.push_back(address); });
         form_ = std::make_unique<TFMain>(reactions::SdrFolder(root_ / "SDR"));
         form_->show();
         form_->Button1Click();
@@ -53,7 +55,7 @@ protected:
     void TearDown() override {
         form_.reset();
         reactions::forms::setMessageSink({});
-        reactions::forms::setAddressSink({});
+        platform::qt::setAddressSink({});
     }
 
     // The tree item whose equation begins with the text.
@@ -273,6 +275,20 @@ TEST_F(VardolinForms, BibliographyShowsThePageOrTheTextAndEncodesTheCatalogueLin
     EXPECT_TRUE(biblio.Image1->isEmpty());
     form_->FBiblio->hide();
     EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// Where the desktop has no program for an address (the offscreen platform has none), the manual and
+// the catalogue link say so, each in one box that shows the address to copy.
+TEST_F(VardolinForms, AnAddressNothingOpensIsSaidWithTheAddress) {
+    platform::qt::setAddressSink({});
+    form_->findChild<QAction*>("N3")->trigger();
+    openCard("C6H6 + Br2 = C6H5Br");
+    form_->FBiblio->show();
+    form_->FBiblio->SpeedButton1Click();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_TRUE(messages_[0].ends_with("Поиск реакций/Инструкция.docx")) << messages_[0];
+    EXPECT_NE(messages_[1].find("\n\nhttps://"), std::string::npos) << messages_[1];
+    EXPECT_NE(messages_[1].find("J20823468182"), std::string::npos) << messages_[1];
 }
 
 TEST_F(VardolinForms, StageFormShowsEachStageAndClearsTheRest) {

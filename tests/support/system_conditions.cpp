@@ -1,11 +1,14 @@
 #include "tests/support/system_conditions.h"
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::testing {
@@ -37,7 +40,33 @@ std::string privateMountNamespace() {
     return failure;
 }
 
+// The capabilities that let root read a file whatever its permissions, taken from or given back to
+// the calling thread's effective set (through the system calls: the C library has no wrapper).
+std::string setFileReadOverride(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return systemError("capget");
+    constexpr std::uint32_t kOverride = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective = on ? data[0].effective | (data[0].permitted & kOverride) : data[0].effective & ~kOverride;
+    if (::syscall(SYS_capset, &header, data) != 0) return systemError("capset");
+    return {};
+}
+
 }  // namespace
+
+UnreadableFile::UnreadableFile(std::filesystem::path path)
+    : path_(std::move(path)), permissions_(std::filesystem::status(path_).permissions()) {
+    std::filesystem::permissions(path_, std::filesystem::perms::none);
+    if (::geteuid() != 0) return;
+    failure_ = setFileReadOverride(false);
+    capabilitiesDropped_ = failure_.empty();
+}
+
+UnreadableFile::~UnreadableFile() {
+    if (capabilitiesDropped_) setFileReadOverride(true);
+    std::error_code ignored;
+    std::filesystem::permissions(path_, permissions_, ignored);
+}
 
 ReadOnlyPath::ReadOnlyPath(std::filesystem::path path)
     : path_(std::move(path)), permissions_(std::filesystem::status(path_).permissions()) {

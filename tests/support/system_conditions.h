@@ -1,7 +1,7 @@
 #pragma once
 // Conditions a test makes for itself that the machine would not give it: a locale that writes a
-// decimal comma, and a file or folder that cannot be written even by root (CI runs as root, which
-// ignores permission bits).
+// decimal comma, a file or folder that cannot be written and a file that cannot be read, even by
+// root (CI runs as root, which ignores permission bits).
 #include <filesystem>
 #include <string>
 
@@ -38,6 +38,26 @@ private:
     std::filesystem::path path_;
     std::filesystem::perms permissions_;
     bool mounted_ = false;
+    std::string failure_;
+};
+
+// A file that cannot be read for the life of the object, as for a user without the right to read
+// it: its permissions are taken away, and root, which ignores them, gives up the capabilities that
+// override them (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) on the calling thread until the object is
+// gone. Opening the file on this thread fails with the system's "Permission denied".
+class UnreadableFile {
+public:
+    explicit UnreadableFile(std::filesystem::path path);
+    ~UnreadableFile();
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+    // Empty when the file refuses reads; otherwise why it could not be made to.
+    [[nodiscard]] const std::string& failure() const { return failure_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::perms permissions_;
+    bool capabilitiesDropped_ = false;
     std::string failure_;
 };
 

@@ -1,7 +1,8 @@
 // The tools from outside when something goes wrong: an output that is also an input is refused
 // before anything is written, files that belong together appear together or not at all, input
-// without a readable record is an error, every tool closes with the records read and failed, and
-// what a killed run left behind is cleared by the next run on the same target.
+// without a readable record is an error, every tool closes with the records read and failed
+// (urb-query with the structures found, as its usage says), and what a killed run left behind is
+// cleared by the next run on the same target.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -239,14 +240,14 @@ TEST(ToolFailures, EachReaderFailsLoudlyAndLeavesNothingHalfDone) {
          },
          [&](const fs::path& f) { return query + " " + q(f / "out.urb") + " --name meth"; },
          0,
-         "urb-query: 1 records read, 0 failed",
+         "urb-query: 1 structures found",
          {}},
     };
     runCases(cases, "readers");
 }
 
 // urb-query refuses an index in one line that names the file, says what is wrong in the program's
-// language, and where: a file that is no index, one too new, and a structure record that the
+// language, and where: a file that is no index, one too new, and structure records that the
 // fragment search meets damaged (its screens are read before any molecule).
 TEST(ToolFailures, UrbQueryNamesTheIndexAndThePlaceOfItsDamage) {
     const fs::path folder = fs::temp_directory_path() / ("urb_query_refusals_" + std::to_string(getpid()));
@@ -275,6 +276,11 @@ TEST(ToolFailures, UrbQueryNamesTheIndexAndThePlaceOfItsDamage) {
          "Программа устарела-данные имеют версию 9, а программа может работать с даннными версии 8 и ниже. (data version 9)"},
         {"a damaged structure record", patched(section, std::string("\x05\0", 2)), "--fragment " + q(folder / "query.mol"),
          damaged + " (structure 1: molecule record unreadable (Old structure format))"},
+        // Overwritten from its version word on, the record claims a version no program wrote.
+        {"a structure record of an unknown version", patched(section, std::string(8, '\xFF')),
+         "--fragment " + q(folder / "query.mol"),
+         damaged + " (structure 1: molecule record unreadable (version 32767, newer than 1033, the newest this program reads: "
+                   "Stream error))"},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);

@@ -470,6 +470,17 @@ std::uint64_t localSignature(const TSimpleMolecule& mol, std::uint32_t atom, std
     return h;
 }
 
+// The R/S label of each atom (entry 0 unused) as the drawing's wedges give it, on a copy.
+std::vector<int> perceivedConfigurations(const TSimpleMolecule& mol) {
+    TSimpleMolecule copy;
+    copy.MoleculeCopy(&mol);
+    copy.DefineConn();
+    copy.CalculateStereo();
+    std::vector<int> labels(std::size_t{copy.nAtoms()} + 1, 0);
+    for (std::uint32_t a = 1; a <= copy.nAtoms(); ++a) labels[a] = copy.atoms().GetStereo(a);
+    return labels;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
@@ -527,15 +538,22 @@ std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
         if (!(std::abs(volume) > kFlatVolume * length * length * length)) continue;
         parity[c] = volume > 0 ? 2 : 1;
     }
-    std::vector<std::uint32_t> overruled;
+    // The configurations the marks give, as perceived, against those of the geometry's wedges.
+    bool anyMarked = false;
+    for (std::uint32_t c = 1; c <= atoms && !anyMarked; ++c)
+        anyMarked = parity[c] != 0 && mol.upDownPointAtom(static_cast<std::int32_t>(c), &bk);
+    const std::vector<int> byMarks = anyMarked ? perceivedConfigurations(mol) : std::vector<int>{};
     for (std::uint32_t c = 1; c <= atoms; ++c) {
         if (parity[c] == 0) continue;
-        const std::int32_t marked = mol.SingleAtomicDescriptor(static_cast<std::int32_t>(c), 0, false);
-        if ((marked == 1 || marked == 2) && marked != parity[c]) overruled.push_back(c);
         for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
             if (isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == c) FBond.SetBondType(b, kSingleBond);
         mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(c), parity[c], false);
     }
+    std::vector<std::uint32_t> overruled;
+    if (!anyMarked) return overruled;
+    const std::vector<int> byGeometry = perceivedConfigurations(mol);
+    for (std::uint32_t c = 1; c <= atoms; ++c)
+        if (parity[c] != 0 && byMarks[c] != 0 && byGeometry[c] != 0 && byMarks[c] != byGeometry[c]) overruled.push_back(c);
     return overruled;
 }
 

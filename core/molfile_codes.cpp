@@ -86,13 +86,21 @@ bool readsByDefault(const TSingleAtom& atom, int bondValence, int hydrogens, Val
 }  // namespace
 
 std::optional<long> valenceField(const TSingleAtom& atom, int bondValence, bool aromatic, ValenceRecord record) {
+    // A charged atom of an aromatic ring has its valence said, counted by the orders of a Kekule
+    // structure (CurrValence): other readers find another structure for its ring and give it other
+    // hydrogens where the field is empty.
+    const bool saidByKekuleOrders = aromatic && atom.NC != 0;
+    if (saidByKekuleOrders) {
+        aromatic = false;
+        bondValence = atom.CurrValence;
+    }
     const int usual = TAtomArray::ValencyOfAtom(atom.NA);
     long valence = atom.NV == usual ? 0 : atom.NV == 0 ? 15 : atom.NV;
     if (record != ValenceRecord::kV3000 &&
         ((atom.NA == kNitrogen && atom.NV > 3 && atom.NC == 1) || (atom.NA == kBoron && atom.NV > 3 && atom.NC == -1)))
         valence = 0;
     const int hydrogens = implicitHydrogens(atom, bondValence);
-    if (valence == 0 && (aromatic || readsByDefault(atom, bondValence, hydrogens, record))) return 0;
+    if (valence == 0 && !saidByKekuleOrders && (aromatic || readsByDefault(atom, bondValence, hydrogens, record))) return 0;
     const long readAs = valence == 0 ? -1 : valence == 15 ? 0 : std::max<long>(valence - bondValence, 0);
     if (!aromatic && readAs != hydrogens) {
         const long total = bondValence + hydrogens;

@@ -70,10 +70,12 @@ enum class ValenceRecord {
 // model's hydrogens (defaultHydrogens), else NV (15 for 0 and for 15); nothing for a valency above
 // 15, or 15 where the atom would hold hydrogens. Other readers take a number there as the valence of
 // the bonds and the hydrogens together, without the charge or the radical, and 15 as no hydrogens.
-// Where NV so read gives other hydrogens than the model's (a cation of N, O or S, whose hydrogens
-// the model counts whatever its NV; a charged or radical atom; a phosphorus of four bonds), the field says the model's hydrogens
-// their way, when our reader reads that back as the same hydrogens. An atom with an aromatic bond, whose valence no two readers
-// count alike, keeps NV.
+// Where NV so read gives other hydrogens than the model's (a cation of N, O or S, whose hydrogens the
+// model counts whatever its NV; a charged or radical atom; a phosphorus of four bonds), the field
+// says the model's hydrogens their way, when our reader reads that back as the same hydrogens. An
+// atom with an aromatic bond, whose valence no two readers count alike, keeps NV; a charged one gets
+// its field always, its bonds counted by the orders of a Kekule structure (its CurrValence, which
+// must be current).
 std::optional<long> valenceField(const TSingleAtom& atom, int bondValence, bool aromatic, ValenceRecord record);
 
 }  // namespace core::molfile

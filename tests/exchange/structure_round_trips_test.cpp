@@ -465,6 +465,26 @@ TEST_F(StructureRoundTrips, ChargedAtomsKeepTheirHydrogensThroughEveryWriterAndF
     }
 }
 
+// Other readers find their own Kekule structure for a ring of aromatic bonds and give a charged atom
+// there the hydrogens of its charge's default: its valence field says them.
+TEST_F(StructureRoundTrips, AChargedAtomOfAnAromaticRingHasItsValenceSaid) {
+    TSimpleMolecule mol;
+    ASSERT_TRUE(exchange::ReadSmiles("CCC1=C[N+](=O)[C-](C)C=C1", mol, true));
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (inRing(mol.bonds().GetCyclic(b))) mol.bonds().SetBondType(b, kAromaticBond);
+    mol.DefineConn();
+    std::string text;
+    exchange::WriteMolfileV2000(mol, nullptr, false, text);
+    const std::vector<int> seen = hydrogensOtherReadersSee(text);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (mol.atoms().GetCharge(a) == 0) continue;
+        SCOPED_TRACE(a);
+        EXPECT_EQ(seen.at(a - 1), mol.GetImplicitNH(static_cast<std::int32_t>(a))) << text;
+    }
+}
+
 // Every element of groups 13 to 17, charged -1, 0 and +1, with 0 to 4 hydrogens, alone in a salt, in
 // a chain, in a ring and beside an aromatic ring: each writer gives back its charge and its hydrogens, and where a
 // molfile gives a valence field other readers take the model's hydrogens from it.

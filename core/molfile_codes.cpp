@@ -107,8 +107,10 @@ std::optional<long> valenceField(const TSingleAtom& atom, int bondValence, bool 
         const long field = total == 0 ? 15 : total;
         if (total <= 14 && hydrogensReadBack(atom, field, bondValence, record) == hydrogens) return field;
     }
-    // 15 reads back as valency 0, which gives no hydrogens as NV 15 does.
+    // 15 reads back as valency 0, which gives no hydrogens as NV 15 does. A field our reader would
+    // read as other hydrogens is no field for this atom.
     if (valence > 15 || (valence == 15 && hydrogens != 0)) return std::nullopt;
+    if (valence != 0 && !aromatic && hydrogensReadBack(atom, valence, bondValence, record) != hydrogens) return std::nullopt;
     return valence;
 }
 

@@ -96,7 +96,7 @@ std::optional<long> valenceField(const TSingleAtom& atom, int bondValence, bool 
     }
     const int usual = TAtomArray::ValencyOfAtom(atom.NA);
     long valence = atom.NV == usual ? 0 : atom.NV == 0 ? 15 : atom.NV;
-    if (record != ValenceRecord::kV3000 &&
+    if (record != ValenceRecord::kV3000 && atom.NV != kNoImplicitHydrogens &&
         ((atom.NA == kNitrogen && atom.NV > 3 && atom.NC == 1) || (atom.NA == kBoron && atom.NV > 3 && atom.NC == -1)))
         valence = 0;
     const int hydrogens = implicitHydrogens(atom, bondValence);
@@ -107,10 +107,11 @@ std::optional<long> valenceField(const TSingleAtom& atom, int bondValence, bool 
         const long field = total == 0 ? 15 : total;
         if (total <= 14 && hydrogensReadBack(atom, field, bondValence, record) == hydrogens) return field;
     }
-    // 15 reads back as valency 0, which gives no hydrogens as NV 15 does. A field our reader would
-    // read as other hydrogens is no field for this atom.
+    // 15 reads back as no hydrogens, as NV 15 has. A field our reader would read as other hydrogens
+    // is no field for this atom.
     if (valence > 15 || (valence == 15 && hydrogens != 0)) return std::nullopt;
-    if (valence != 0 && !aromatic && hydrogensReadBack(atom, valence, bondValence, record) != hydrogens) return std::nullopt;
+    if (valence != 0 && valence != 15 && !aromatic && hydrogensReadBack(atom, valence, bondValence, record) != hydrogens)
+        return std::nullopt;
     return valence;
 }
 

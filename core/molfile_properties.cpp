@@ -216,6 +216,7 @@ void MolfileReader::readGroupLine(const std::string& line) {
         const auto a = static_cast<std::uint32_t>(inside);
         mol_.atoms().SetPeriodicPosition(a, static_cast<std::uint8_t>(kRAtomBase + (label[1] - '0')));
         mol_.atoms().SetValency(a, 0);
+        mol_.atoms().SetIzotopDifference(a, 0);  // an R atom has no mass to differ from
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/formula.h"
+#include "core/implicit_hydrogens.h"
 #include "core/text_fields.h"
 #include "platform/numeric.h"
 
@@ -139,13 +141,51 @@ bool jcampWedgeMarked(std::string_view row) {
 
 long jcampMassNumber(std::string_view row, std::size_t caret) {
     std::size_t end = caret + 1;
-    while (end < row.size() && ((row[end] >= '0' && row[end] <= '9') || row[end] == '.')) ++end;
+    while (end < row.size() && row[end] >= '0' && row[end] <= '9') ++end;
+    if (end < row.size() && row[end] == '.' && end + 1 < row.size() && row[end + 1] >= '0' && row[end + 1] <= '9') return -1;
     double value = 0;
     const std::string_view digits = row.substr(caret + 1, end - caret - 1);
     const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc()) return 0;
     return platform::roundClamped<long>(value);
 }
+
+bool jcampSymbolFieldNames(std::string_view field, int element, bool anyCase) {
+    if (field.starts_with("^")) {
+        field.remove_prefix(1);
+        while (!field.empty() && field.front() >= '0' && field.front() <= '9') field.remove_prefix(1);
+    }
+    const std::string symbol = TAtomArray::SymbolOfAtom(element);
+    if (field.size() != symbol.size()) return false;
+    bool asWritten = true, inCapitals = true, inAnyCase = true;
+    for (std::size_t k = 0; k < field.size(); ++k) {
+        const auto a = static_cast<unsigned char>(field[k]), b = static_cast<unsigned char>(symbol[k]);
+        asWritten = asWritten && a == b;
+        inCapitals = inCapitals && a == std::toupper(b);
+        inAnyCase = inAnyCase && std::toupper(a) == std::toupper(b);
+    }
+    return asWritten || inCapitals || (anyCase && inAnyCase);
+}
+
+std::optional<long> jcampHydrogenCount(std::string_view field) {
+    if (field.empty()) return 0;
+    if (field.front() == '+') field.remove_prefix(1);
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    // Any count past a valency's range is read alike; held where no sum can overflow.
+    const std::size_t digits = field.find_first_not_of('0');
+    if (digits != std::string_view::npos && field.size() - digits > 7) return kLargestHydrogenCount;
+    return std::min(parseInteger(field).value_or(0), kLargestHydrogenCount);
+}
+
+std::optional<int> jcampValency(const TSingleAtom& atom, int bondValence, long hydrogens) {
+    if (hydrogens == kNoImplicitHydrogens) hydrogens = 0;
+    if (hydrogens > kMaxValency) return std::nullopt;
+    const std::optional<int> valency = valencyGiving(atom, bondValence, static_cast<int>(hydrogens));
+    if (valency && *valency > kMaxValency && *valency != kNoImplicitHydrogens) return std::nullopt;
+    return valency;
+}
+
+bool isJcampRadicalValue(long value) { return value == 1 || value == 2 || value == 4 || value == 5 || value == 6; }
 
 std::string jcampFormulaRecord(const TFormula& formula) {
     if (formula.ND == 0) return {};
@@ -219,6 +259,8 @@ JcampRasterFactor jcampRasterFactor(std::string_view value) {
     if (text.empty()) return {};
     const std::optional<double> factor = parseDecimal(text);
     if (!factor) return {std::nullopt, "the raster factor \"" + text + "\" is not a number"};
+    // A negative factor would mirror the drawing, and the writer writes none.
+    if (*factor < 0) return {std::nullopt, "the raster factor \"" + text + "\" is below 0"};
     return {factor, {}};
 }
 

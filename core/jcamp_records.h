@@ -15,6 +15,7 @@ namespace core {
 class TAtomArray;
 class TBondArray;
 struct TFormula;
+struct TSingleAtom;
 
 // The labels that carry the structure; every other label is each dialect's own affair.
 enum class JcampLabel : std::uint8_t {
@@ -100,8 +101,25 @@ int jcampBondType(std::string_view row, int type);
 bool jcampWedgeMarked(std::string_view row);
 
 // The mass number after the "^" at `caret`: its digits only, so that "^168Er" is not taken for an
-// exponent. 0 when none follows.
+// exponent. 0 when none follows; -1 when the digits run on into a fraction ("^20.5"), which no
+// writer gives and which could not be written back.
 long jcampMassNumber(std::string_view row, std::size_t caret);
+// Whether the isotope-and-symbol field of an atom row (its second field) is the element's symbol,
+// after a "^" and the mass number, as a writer gives it, or in capitals; in any case where the
+// dialect allows it. "Qq" names no element though its first letter is one.
+bool jcampSymbolFieldNames(std::string_view field, int element, bool anyCase);
+// A row's hydrogen count: 0 when the row names none; nothing when its field is no count ("x", -1);
+// a count past kLargestHydrogenCount is held to it.
+inline constexpr long kLargestHydrogenCount = 1000000;
+std::optional<long> jcampHydrogenCount(std::string_view field);
+// The valency of an atom whose row names `hydrogens` and whose bonds use `bondValence` (as the
+// writer counted them: an aromatic bond by the order of a Kekule structure), by the model's one rule
+// (valencyGiving); a count of 15 names none, as NV 15 does. Nothing where no valency up to
+// kMaxValency gives them.
+std::optional<int> jcampValency(const TSingleAtom& atom, int bondValence, long hydrogens);
+// The radical values a writer gives: 1 a doublet, 2 a biradical, 4 an attachment point, 5 and 6
+// the two together.
+bool isJcampRadicalValue(long value);
 
 // "##MOLFORM= " and each element of the formula in its order: the symbol, the count when above 1 and
 // a blank. Empty for a formula without elements.
@@ -127,7 +145,7 @@ struct JcampRasterRow {
 // A raster row with its comment cut: the atom number, then x, y and z (0 where missing).
 JcampRasterRow jcampRasterRow(std::string_view row);
 // The value of a raster factor label's line (the text after its "=", comment cut): nothing when
-// empty; a fault when it is not a number.
+// empty; a fault when it is not a number or below 0.
 struct JcampRasterFactor {
     std::optional<double> factor;
     std::string fault;

@@ -835,14 +835,14 @@ public:
     // ---- explicit and implicit hydrogens (molecule_hydrogens.cpp) ----
     //
     // Implicit hydrogens of an atom: NV - CurrValence - |NC| - radical (bits 0-1 of RL), never below 0;
-    // N+ counts from valency 5, O+ and S+ from 4, phosphorus with a bond-order sum of 4 from 5; NV 15
-    // means none at all, charge or not. Explicit hydrogens are atoms of code 1 (deuterium and tritium
-    // atoms are not counted). CurrValence must be current (DefineConn).
-    // The removing operations never change an atom's hydrogen count: they take only hydrogens with one
-    // neighbour, and where the implicit count falls short they raise the neighbour's NV (never to 15 or
-    // beyond: an atom that could not carry its hydrogens keeps them as atoms). They keep the name,
-    // title, chiral flag, brackets (renumbered; a bracket naming a removed hydrogen goes) and the
-    // colours of every atom and bond that stays. Random choices take the generator given.
+    // a charged atom at its element's usual valency counts from the default of its charge
+    // (core/default_valence.h), and so do N+, O+ and S+ whatever their valency; phosphorus with a
+    // bond-order sum of 4 counts from 5; NV 15 means none at all, charge or not. Explicit hydrogens are atoms of code 1
+    // (deuterium and tritium atoms are not counted). CurrValence must be current (DefineConn). The removing operations never
+    // change an atom's hydrogen count: they take only hydrogens with one neighbour, and where the implicit count falls short they
+    // raise the neighbour's NV (never to 15 or beyond: an atom that could not carry its hydrogens keeps them as atoms). They keep
+    // the name, title, chiral flag, brackets (renumbered; a bracket naming a removed hydrogen goes) and the colours of every atom
+    // and bond that stays. Random choices take the generator given.
 
     // Implicit hydrogens of atom AtomN; 0 for a number outside the atoms.
     std::int32_t GetImplicitNH(std::int32_t AtomN) const;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/chem_codes.h"
+#include "core/default_valence.h"
 #include "core/implicit_hydrogens.h"
 
 namespace core {
@@ -152,10 +153,28 @@ std::vector<int> hydrogenCounts(const TSimpleMolecule& mol) {
 int implicitHydrogens(const TSingleAtom& atom, int valence) {
     if (atom.NV == kNoImplicitHydrogens) return 0;
     int v = atom.NV;
-    if (atom.NA == kNitrogen && atom.NC == 1) v = 5;
-    else if ((atom.NA == kOxygen || atom.NA == kSulfur) && atom.NC == 1) v = 4;
+    // A charged atom at its element's usual valency has no valency of its own: it takes the default
+    // of its charge. The cations of N, O and S take it whatever their valency, as stored records
+    // that keep them at valency 0 need.
+    const int usual = TAtomArray::ValencyOfAtom(atom.NA);
+    const bool countedByDefault =
+        atom.NC != 0 &&
+        ((usual > 0 && atom.NV == usual) || (atom.NC == 1 && (atom.NA == kNitrogen || atom.NA == kOxygen || atom.NA == kSulfur)));
+    const std::optional<int> byDefault = countedByDefault ? defaultValence(atom.NA, atom.NC) : std::nullopt;
+    if (byDefault) v = *byDefault + std::abs(atom.NC);
     else if (atom.NA == kPhosphorus && valence == 4) v = 5;
     return std::max(v - valence - std::abs(atom.NC) - radicalOf(atom), 0);
+}
+
+std::optional<int> valencyGiving(TSingleAtom atom, int valence, int hydrogens) {
+    const int usual = TAtomArray::ValencyOfAtom(atom.NA);
+    const int counted = valence + std::abs(atom.NC) + radicalOf(atom) + hydrogens;
+    for (const int valency : {usual, counted, int{kNoImplicitHydrogens}}) {
+        if (valency < 0 || valency > kNoImplicitHydrogens) continue;
+        atom.NV = static_cast<std::uint8_t>(valency);
+        if (implicitHydrogens(atom, valence) == hydrogens) return valency;
+    }
+    return std::nullopt;
 }
 
 std::int32_t TSimpleMolecule::GetImplicitNH(std::int32_t AtomN) const {

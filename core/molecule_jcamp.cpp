@@ -16,6 +16,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/implicit_hydrogens.h"
 #include "core/jcamp_records.h"
 #include "core/molecule.h"
 #include "core/string_list.h"
@@ -355,6 +356,7 @@ void BlockReader::addAtom(const std::string& row, std::uint64_t line) {
     atom.NA = static_cast<std::uint8_t>(element);
     if (const std::size_t caret = row.find('^'); caret != std::string::npos) {
         const long massNumber = jcampMassNumber(row, caret);
+        if (massNumber < 0) return passOver(line, "the mass number after \"^\" is no whole number");
         if (massNumber != 0) {
             const long average = platform::roundClamped<long>(TAtomArray::MassOfAtom(element));
             // The model holds a mass as its distance from the element's average mass; kNoIsotope
@@ -369,13 +371,12 @@ void BlockReader::addAtom(const std::string& row, std::uint64_t line) {
     }
     JcampRowFields fields(row);
     fields.skip();  // the atom number: atoms are numbered in row order
-    fields.skip();  // the isotope and symbol
-    long hydrogens = fields.whole();
-    if (hydrogens < 0) {
-        mol_.addReadWarning(line, "the hydrogen count " + std::to_string(hydrogens) + " is read as 0");
-        hydrogens = 0;
-    }
-    atomRows_.push_back({hydrogens, line});
+    if (const std::string symbol = fields.take(); !jcampSymbolFieldNames(symbol, element, kDialect.symbolsInAnyCase))
+        return passOver(line, "\"" + symbol + "\" is no element symbol");
+    const std::string count = fields.take();
+    const std::optional<long> hydrogens = jcampHydrogenCount(count);
+    if (!hydrogens) mol_.addReadWarning(line, "the hydrogen count \"" + count + "\" is no count; read as 0");
+    atomRows_.push_back({hydrogens.value_or(0), line});
     mol_.atoms().Append(&atom, 1);
 }
 
@@ -392,6 +393,12 @@ void BlockReader::addBond(const std::string& asRead, const std::string& row, std
                                       " atoms are read before it");
     // A bond from an atom to itself has no place in the neighbour tables.
     if (bond.first == bond.second) return passOver(line, "the bond joins atom " + std::to_string(bond.first) + " to itself");
+    for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
+        const std::uint32_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
+        if ((a1 == bond.first && a2 == bond.second) || (a1 == bond.second && a2 == bond.first))
+            return passOver(
+                line, "atoms " + std::to_string(bond.first) + " and " + std::to_string(bond.second) + " are bonded already");
+    }
     mol_.appendBond(static_cast<std::uint32_t>(bond.first), static_cast<std::uint32_t>(bond.second), bond.type);
 }
 
@@ -531,17 +538,15 @@ void BlockReader::complete() {
 void BlockReader::setValencies() {
     TAtomArray& atoms = mol_.atoms();
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
-        const long s = atoms.GetCurrValence(a) + std::abs(atoms.GetCharge(a));
-        const long usual = TAtomArray::ValencyOfAtom(atoms.GetPeriodicPosition(a));
+        TSingleAtom atom = atoms.GetData(a);
         const AtomRow& row = atomRows_[a - 1];
-        // Held where no sum can overflow: any count past a valency's range is read alike.
-        const long hydrogens = row.hydrogens == kNoImplicitHydrogens ? 0 : std::min(row.hydrogens, 255L);
-        const long valency = hydrogens == 0 ? std::min(s, usual) : s + hydrogens;
-        if (valency > kMaxValency)
+        const std::optional<int> valency = jcampValency(atom, atom.CurrValence, row.hydrogens);
+        if (!valency)
             mol_.addReadWarning(row.line, "the hydrogen count " + std::to_string(row.hydrogens) +
                                               " with the atom's bonds and charge makes its valency more than " +
                                               std::to_string(kMaxValency) + "; its valency is read as 0");
-        atoms.SetValency(a, static_cast<int>(std::clamp(valency, -1L, 255L)));
+        atom.NV = static_cast<std::uint8_t>(valency.value_or(0));
+        atoms.PutData(a, atom);
     }
 }
 
@@ -567,7 +572,7 @@ void writeAtomList(TextWriter& F, const TAtomArray& atoms) {
         }
         std::string symbol = plainHeavyHydrogen ? "H" : TAtomArray::SymbolOfAtom(atom.NA);
         if (symbol.size() == 1) symbol += ' ';
-        const int hydrogens = std::max(0, atom.NV - atom.CurrValence - std::abs(atom.NC));
+        const int hydrogens = implicitHydrogens(atom, atom.CurrValence);
         F.writeLine(wordField(a, 5) + "  " + isotope + symbol + (hydrogens == 0 ? std::string(6, ' ') : wordField(hydrogens, 6)));
     }
 }

@@ -470,19 +470,30 @@ std::uint64_t localSignature(const TSimpleMolecule& mol, std::uint32_t atom, std
     return h;
 }
 
+// The R/S label of each atom (entry 0 unused) as the drawing's wedges give it, on a copy.
+std::vector<int> perceivedConfigurations(const TSimpleMolecule& mol) {
+    TSimpleMolecule copy;
+    copy.MoleculeCopy(&mol);
+    copy.DefineConn();
+    copy.CalculateStereo();
+    std::vector<int> labels(std::size_t{copy.nAtoms()} + 1, 0);
+    for (std::uint32_t a = 1; a <= copy.nAtoms(); ++a) labels[a] = copy.atoms().GetStereo(a);
+    return labels;
+}
+
 }  // namespace
 
-bool wedgesFromThreeDimensions(TSimpleMolecule& mol) {
+std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
     const TAtomArray& FAtom = mol.atoms();
-    const TBondArray& FBond = mol.bonds();
+    TBondArray& FBond = mol.bonds();
     const std::uint32_t atoms = FAtom.NAtoms();
-    if (atoms == 0) return false;
+    if (atoms == 0) return {};
     double lowest = FAtom.GetZCoor(1), highest = lowest;
     for (std::uint32_t a = 2; a <= atoms; ++a) {
         lowest = std::min(lowest, FAtom.GetZCoor(a));
         highest = std::max(highest, FAtom.GetZCoor(a));
     }
-    if (!(highest - lowest > kFlatSpread)) return false;
+    if (!(highest - lowest > kFlatSpread)) return {};
     mol.AllAboutCycles();
     TBondConnection bk;
     mol.DefineBondConnection(bk);
@@ -492,7 +503,7 @@ bool wedgesFromThreeDimensions(TSimpleMolecule& mol) {
         const int code = FAtom.GetPeriodicPosition(c), nb = FAtom.GetNB(c);
         const bool candidate = (code == kCarbon && (nb == 3 || nb == 4)) || (code == kNitrogen && nb == 4) ||
                                ((code == kPhosphorus || code == kSulfur) && nb == 4);
-        if (!candidate || mol.upDownPointAtom(static_cast<std::int32_t>(c), &bk)) continue;
+        if (!candidate) continue;
         // Three neighbours need one implicit hydrogen as the fourth.
         if (nb == 3 && mol.GetImplicitNH(static_cast<std::int32_t>(c)) != 1) continue;
         std::array<std::uint32_t, 4> n{};
@@ -527,13 +538,23 @@ bool wedgesFromThreeDimensions(TSimpleMolecule& mol) {
         if (!(std::abs(volume) > kFlatVolume * length * length * length)) continue;
         parity[c] = volume > 0 ? 2 : 1;
     }
-    bool placed = false;
+    // The configurations the marks give, as perceived, against those of the geometry's wedges.
+    bool anyMarked = false;
+    for (std::uint32_t c = 1; c <= atoms && !anyMarked; ++c)
+        anyMarked = parity[c] != 0 && mol.upDownPointAtom(static_cast<std::int32_t>(c), &bk);
+    const std::vector<int> byMarks = anyMarked ? perceivedConfigurations(mol) : std::vector<int>{};
     for (std::uint32_t c = 1; c <= atoms; ++c) {
         if (parity[c] == 0) continue;
+        for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+            if (isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == c) FBond.SetBondType(b, kSingleBond);
         mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(c), parity[c], false);
-        placed = placed || mol.upDownPointAtom(static_cast<std::int32_t>(c), nullptr);
     }
-    return placed;
+    std::vector<std::uint32_t> overruled;
+    if (!anyMarked) return overruled;
+    const std::vector<int> byGeometry = perceivedConfigurations(mol);
+    for (std::uint32_t c = 1; c <= atoms; ++c)
+        if (parity[c] != 0 && byMarks[c] != 0 && byGeometry[c] != 0 && byMarks[c] != byGeometry[c]) overruled.push_back(c);
+    return overruled;
 }
 
 std::int32_t TSimpleMolecule::SingleAtomicDescriptor(std::int32_t ANumber, std::int32_t BNumber, bool UseEnumerator) const {

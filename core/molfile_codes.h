@@ -46,7 +46,8 @@ int chargeCodeOfCharge(int charge);
 // The valency an atom's valence field gives, raised by the charge or radical (`by`) a property
 // line gives it: the field counts the valence of the bonds and the hydrogens, and the model's
 // valency counts the charge and the radical besides. A valency below the element's usual valence
-// rises up to that valence at most; the usual valence itself (a field of 0 reads so) stays.
+// rises up to that valence at most. Only for a field the file gives: an empty one reads as the
+// usual valency, which a charged atom takes as the default of its charge (defaultValence).
 void raiseValency(TSingleAtom& atom, long by);
 
 // What an atom's bonds add up to, as the valence field counts them; an aromatic bond counts 1.
@@ -65,13 +66,16 @@ enum class ValenceRecord {
 };
 
 // The valence field of an atom: 0 for the element's usual valency (in an atom block also for N+
-// and B- above valency 3), else NV (15 for 0); nothing when NV is 15 or more, which reads back as
-// no valency or none at all. Other readers take a number there as the valence of the bonds and the
-// hydrogens together, without the charge or the radical, and 15 as no hydrogens. Where NV so read
-// gives other hydrogens than the model's (a cation of N, O, S or P, whose hydrogens the model counts
-// whatever its NV; a charged or radical atom), the field says the model's hydrogens their way, when
-// our reader reads that back as the same hydrogens. An atom with an aromatic bond, whose valence no
-// two readers count alike, keeps NV.
+// and B- above valency 3) where our reader and the common readers both read an empty field as the
+// model's hydrogens (defaultHydrogens), else NV (15 for 0 and for 15); nothing for a valency above
+// 15, or 15 where the atom would hold hydrogens. Other readers take a number there as the valence of
+// the bonds and the hydrogens together, without the charge or the radical, and 15 as no hydrogens.
+// Where NV so read gives other hydrogens than the model's (a cation of N, O or S, whose hydrogens the
+// model counts whatever its NV; a charged or radical atom; a phosphorus of four bonds), the field
+// says the model's hydrogens their way, when our reader reads that back as the same hydrogens. An
+// atom with an aromatic bond, whose valence no two readers count alike, keeps NV; a charged one gets
+// its field always, its bonds counted by the orders of a Kekule structure (its CurrValence, which
+// must be current).
 std::optional<long> valenceField(const TSingleAtom& atom, int bondValence, bool aromatic, ValenceRecord record);
 
 }  // namespace core::molfile

@@ -7,6 +7,7 @@
 #include "core/chem_codes.h"
 #include "core/common.h"
 #include "core/groups_library.h"
+#include "core/implicit_hydrogens.h"
 #include "core/molfile_reader.h"
 #include "core/string_list.h"
 #include "core/wedge_choice.h"
@@ -93,7 +94,7 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
                 fail("M  CHG: the charge " + std::to_string(v) + " of atom " + std::to_string(a) +
                      " is beyond what an atom holds");
             atom.NC = static_cast<std::int8_t>(v);
-            raiseValency(atom, v);
+            if (valenceGiven(a)) raiseValency(atom, v);
         } else if (keyword == "ISO") {
             const long average = std::lround(TAtomArray::MassOfAtom(atom.NA));
             // The mass is held before the subtraction, which the file's value could overflow.
@@ -113,7 +114,7 @@ void MolfileReader::applyEntries(std::string_view keyword, const std::vector<std
                 continue;
             }
             atom.RL = static_cast<std::uint8_t>((atom.RL & ~kRadicalBits) | *radical);
-            if (*radical != 0) raiseValency(atom, *radical);
+            if (*radical != 0 && valenceGiven(a)) raiseValency(atom, *radical);
         } else if (keyword == "UNS") {
             atom.Special |= kUnsaturatedBit;
         }
@@ -215,6 +216,7 @@ void MolfileReader::readGroupLine(const std::string& line) {
         const auto a = static_cast<std::uint32_t>(inside);
         mol_.atoms().SetPeriodicPosition(a, static_cast<std::uint8_t>(kRAtomBase + (label[1] - '0')));
         mol_.atoms().SetValency(a, 0);
+        mol_.atoms().SetIzotopDifference(a, 0);  // an R atom has no mass to differ from
     }
 }
 
@@ -275,8 +277,10 @@ void MolfileReader::complete() {
         if (parity != 0 && mol_.atoms().GetPeriodicPosition(static_cast<std::uint32_t>(k + 1)) == 6)
             mol_.AssignBondFromStereodescriptor(k + 1, parity, false);
     }
-    // The model keeps x and y: configurations that only z gives become wedges while z is at hand.
-    wedgesFromThreeDimensions(mol_);
+    // The model keeps x and y: configurations that z gives become wedges while z is at hand.
+    for (const std::uint32_t centre : wedgesFromThreeDimensions(mol_))
+        warn("the wedges at atom " + std::to_string(centre) +
+             " give the other configuration than its 3-D geometry; the geometry is taken");
     if (groupWork_) removeGroupAtoms();
     mol_.DefineConn();
     normaliseValences();
@@ -308,18 +312,33 @@ void MolfileReader::removeGroupAtoms() {
 }
 
 // A valency from the file that gives the atom the hydrogens its usual valence would give anyway is
-// not kept as a valency of its own.
+// not kept as a valency of its own. A valence field says the hydrogens other readers take from it
+// (the field less the bonds, the charge and the radical counted into the valency): where the model
+// would count others from that valency (it lands on the usual one, which a charged atom reads as
+// the default of its charge), the atom gets the valency that gives those.
 void MolfileReader::normaliseValences() {
     std::vector<int> used(mol_.nAtoms() + 1, 0);
+    std::vector<bool> orderOpen(mol_.nAtoms() + 1, false);
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
         const TSingleBond bond = mol_.bonds().GetData(b);
-        for (std::uint16_t end : bond.AT) used[end] += fixedOrder(bond.TB);
+        for (std::uint16_t end : bond.AT) {
+            used[end] += fixedOrder(bond.TB);
+            orderOpen[end] = orderOpen[end] || fixedOrder(bond.TB) == 0;
+        }
     }
     for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
-        const TSingleAtom atom = mol_.atoms().GetData(a);
+        TSingleAtom atom = mol_.atoms().GetData(a);
         const int usual = TAtomArray::ValencyOfAtom(atom.NA);
         const int s = std::abs(atom.NC) + atom.RL + used[a];
         if (atom.NV != usual && std::max(atom.NV - s, 0) == std::max(usual - s, 0)) mol_.atoms().SetValency(a, 0);
+        if (!valenceGiven(a) || orderOpen[a]) continue;
+        atom = mol_.atoms().GetData(a);
+        const int given = std::max(atom.NV - std::abs(atom.NC) - (atom.RL & kRadicalBits) - used[a], 0);
+        if (implicitHydrogens(atom, used[a]) == given) continue;
+        if (const std::optional<int> valency = valencyGiving(atom, used[a], given)) {
+            atom.NV = static_cast<std::uint8_t>(*valency);
+            mol_.atoms().PutData(a, atom);
+        }
     }
 }
 

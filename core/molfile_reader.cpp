@@ -219,6 +219,33 @@ void MolfileReader::readRecord(std::string& name, std::string& comment, TStringL
                "the record has no \"M  END\" line, and the lines after its tables are not read as property lines");
     }
     complete();
+    warnOfTextBeforeTheSeparator();
+}
+
+// Between a record's end and its "$$$$" only data items belong; whatever else is there is skipped
+// by whoever reads on, and a reader of files joined with `cat` would lose every record after the
+// first without a word.
+void MolfileReader::warnOfTextBeforeTheSeparator() {
+    if (pending_) return;
+    std::string_view ahead = in_.lookAhead();
+    std::uint64_t line = lineNumber();
+    std::optional<std::uint64_t> strayFrom;
+    while (!ahead.empty()) {
+        const std::size_t end = ahead.find('\n');
+        std::string_view text = ahead.substr(0, end);
+        ahead = end == std::string_view::npos ? std::string_view() : ahead.substr(end + 1);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        ++line;
+        if (text.starts_with("$$$$") || (!strayFrom && text.starts_with(">"))) break;
+        if (!strayFrom && text.find_first_not_of(" \t") == std::string_view::npos) continue;
+        if (!strayFrom) strayFrom = line;
+        if (text.starts_with("M  END") || text.find(" V2000") != std::string_view::npos ||
+            text.find(" V3000") != std::string_view::npos) {
+            warnAt(*strayFrom, "a record starts here, and the record before it has no \"$$$$\" line: it is skipped");
+            return;
+        }
+    }
+    if (strayFrom) warnAt(*strayFrom, "text after the record's end that is no data item is skipped");
 }
 
 void MolfileReader::readFourHeaderLines(std::string& name, std::string& comment) {
@@ -276,6 +303,7 @@ void MolfileReader::readAtoms() {
     TInt32List& parities = mol_.atomicDescriptors();
     parities.Clear();
     parities.SetCount(static_cast<std::int32_t>(n));
+    valenceGiven_.assign(std::size_t{n} + 1, false);
     for (std::uint32_t i = 1; i <= n; ++i) {
         const std::string line = requireLine();
         requireWholeLastLine(line, kAtomLineThroughCharge);
@@ -324,6 +352,7 @@ void MolfileReader::readAtoms() {
 
         const long valence = requireField(columns(line, 49, 51), message::Valency);
         if (valence < 0 || valence > 15) fail(text(message::Valency) + " " + std::to_string(valence));
+        valenceGiven_[i] = valence != 0;
         if (valence == 0) atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         else if (valence == 15) atom.NV = 0;
         else atom.NV = static_cast<std::uint8_t>(clampTo(valence, 0, 255));

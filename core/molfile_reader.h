@@ -155,6 +155,9 @@ private:
     void complete();
     void removeGroupAtoms();
     void normaliseValences();
+    void warnOfTextBeforeTheSeparator();
+    // Whether the atom line gave the atom a valence field (a V3000 atom gives it by its own option).
+    bool valenceGiven(std::uint32_t atom) const { return atom < valenceGiven_.size() && valenceGiven_[atom]; }
 
     TSimpleMolecule& mol_;
     TextReader& in_;
@@ -170,6 +173,7 @@ private:
     int rAtoms_ = 0;
     int listAtoms_ = 0;
     bool isoSeen_ = false;
+    std::vector<bool> valenceGiven_;      // by atom, from 1: the atom line's valence field is not empty
     bool groupWork_ = false;              // a library group line was accepted: atoms are marked for removal
     std::optional<std::string> pending_;  // a line read ahead, handed out next
 };

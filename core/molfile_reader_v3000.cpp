@@ -119,6 +119,7 @@ void MolfileReader::readV3000Table() {
 
 void MolfileReader::readV3000Atoms() {
     long n = 0;
+    valenceGiven_.assign(static_cast<std::size_t>(atomCount_) + 1, false);
     for (;;) {
         const std::string line = readV3000Line();
         std::vector<std::string> tokens = words(line);
@@ -174,6 +175,7 @@ void MolfileReader::readV3000Atoms() {
             if (!valence || *valence < -1 || *valence > 14) fail(text(message::Valency) + " " + *value);
             if (*valence != 0) {
                 atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : *valence);
+                valenceGiven_[static_cast<std::size_t>(n)] = true;
                 // The valence counts the bonds and the hydrogens; the valency, the charge and radical too.
                 if (atom.NC != 0) raiseValency(atom, atom.NC);
                 if ((atom.RL & kRadicalBits) != 0) raiseValency(atom, atom.RL & kRadicalBits);
@@ -223,7 +225,9 @@ void MolfileReader::readV3000Bonds() {
         const std::vector<std::string> options(tokens.begin() + 4, tokens.end());
         if (const auto value = option(options, "CFG")) {
             const auto configuration = parseInteger(*value);
-            if (bond.TB == kSingleBond && configuration) {
+            if (!configuration || *configuration < 0 || *configuration > kConfigurationDown) {
+                warn("bond " + std::to_string(m) + ": the configuration CFG=" + *value + " is none of 0-3; it is passed over");
+            } else if (bond.TB == kSingleBond) {
                 if (*configuration == kConfigurationUp) bond.TB = kWedgeUp;
                 if (*configuration == kConfigurationEither) bond.TB = kEitherBond;
                 if (*configuration == kConfigurationDown) bond.TB = kWedgeDown;

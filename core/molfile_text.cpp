@@ -18,6 +18,19 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// An atom holds an isotope within 127 of its element's mass, and an atom without a mass none: a text
+// that gives more is no record the model could keep, or write back, unchanged.
+bool massDifferenceHeld(long difference, int element) {
+    return difference == 0 || (TAtomArray::MassOfAtom(element) > 0 && difference >= molfile::kLowestIsotopeDifference &&
+                               difference <= molfile::kHighestIsotopeDifference);
+}
+std::string massDifferenceFault(std::uint32_t atom, std::string_view written) {
+    return "atom " + std::to_string(atom) + ": the mass difference " + std::string(written) + " is beyond what an atom holds";
+}
+std::string symbolFault(std::uint32_t atom, std::string_view written) {
+    return "atom " + std::to_string(atom) + ": \"" + std::string(written) + "\" is no element symbol";
+}
+
 // The words are taken off the front of a view, so that a long pasted text is read in linear time.
 // Blanks are trimmed as TrimBlanks does: a lone blank left over becomes empty.
 void trimBlanks(std::string_view& text) {
@@ -152,8 +165,18 @@ bool TSimpleMolecule::setMolfile(std::string& sData) {
         atom.RY = -*py;
         atom.RZ = *z;
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
+        if (atom.NA == 0) {
+            FLastError = symbolFault(nAtoms() + 1, *symbol);
+            break;
+        }
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
-        if (const auto difference = parseInteger(*mass)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
+        if (const auto difference = parseInteger(*mass)) {
+            if (!massDifferenceHeld(*difference, atom.NA)) {
+                FLastError = massDifferenceFault(nAtoms() + 1, *mass);
+                break;
+            }
+            atom.IZ = static_cast<std::int8_t>(*difference);
+        }
         if (const auto code = parseInteger(*charge); code && !molfile::applyChargeCode(atom, *code)) {
             FLastError =
                 "atom " + std::to_string(nAtoms() + 1) + ": the charge code " + *charge + " names no charge an atom holds";
@@ -250,9 +273,19 @@ bool TSimpleMolecule::setWWWMolfile(std::string_view molfile) {
         const auto symbol = takeWord(text);
         if (!symbol) return false;
         atom.NA = static_cast<std::uint8_t>(TAtomArray::PositionOfAtom(*symbol));
+        if (atom.NA == 0) {
+            FLastError = symbolFault(k + 1, *symbol);
+            return false;
+        }
         atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         if (const auto word = takeWord(text))
-            if (const auto difference = parseInteger(*word)) atom.IZ = static_cast<std::int8_t>(clampTo(*difference, -127, 127));
+            if (const auto difference = parseInteger(*word)) {
+                if (!massDifferenceHeld(*difference, atom.NA)) {
+                    FLastError = massDifferenceFault(k + 1, *word);
+                    return false;
+                }
+                atom.IZ = static_cast<std::int8_t>(*difference);
+            }
         if (const auto word = takeWord(text))
             if (const auto code = parseInteger(*word); code && !molfile::applyChargeCode(atom, *code)) {
                 FLastError = "atom " + std::to_string(k + 1) + ": the charge code " + *word + " names no charge an atom holds";

@@ -361,6 +361,7 @@ bool TSimpleMolecule::SDFSave(TextWriter& F, const std::string& Name, const std:
             const TStringList& texts = Texts != nullptr ? *Texts : noTexts;
             addHeaderBlock(*this, Name, Comment, texts.Count(), PropLines, IsV2000, lines);
 
+            DefineConn();  // CurrValence current for the valence fields
             const Placement placement = placementOf(*this);
             TInt32List parities;
             if (CalculateAtomicStereodescriptors()) CalculateAStereodescriptors(parities);

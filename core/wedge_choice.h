@@ -3,6 +3,7 @@
 // perception) reads the configuration it stands for, and the wedges that give a 3-D drawing's
 // configurations on its projection.
 #include <cstdint>
+#include <vector>
 
 namespace core {
 
@@ -56,10 +57,12 @@ bool wedgeReadAs(TSimpleMolecule& mol, std::uint32_t centre, std::int32_t parity
 // does, with the parity it had as drawnParity reads it (the drawing spread where no bond does); true when a wedge moved.
 // Runs DefineConn.
 bool moveUnclearWedges(TSimpleMolecule& mol);
-// A drawing with real z coordinates (a 3-D molfile): every atom that may be a stereocentre and
-// carries no wedge gets the wedge, on its projected x and y, that gives the parity of its 3-D
-// geometry. The coordinates are kept. True when any wedge was placed. DefineConn must be current.
-bool wedgesFromThreeDimensions(TSimpleMolecule& mol);
+// A drawing with real z coordinates (a 3-D molfile): every atom that may be a stereocentre gets the
+// wedge, on its projected x and y, that gives the parity of its 3-D geometry, in place of the wedges
+// that start there: in a 3-D record the geometry decides, as every reader takes it, whatever marks
+// a writer added. The coordinates are kept. Returns the centres whose wedges gave the other
+// configuration. DefineConn must be current.
+std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol);
 // Every double bond whose geometry is left open (BStereo kOpenGeometry) gets an either bond at one
 // of its ends, where every reader takes it for "either" whatever the drawing shows, and loses the
 // mark; where no neighbouring bond can carry one (each leads to another double bond, as between two

@@ -10,6 +10,7 @@
 
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/implicit_hydrogens.h"
 #include "core/jcamp_records.h"
 #include "core/text_fields.h"
 #include "core/wedge_choice.h"
@@ -97,9 +98,7 @@ void writeAtoms(std::string& out, const core::TAtomArray& atoms, bool simplifyQu
         }
         if (simplifyQuery && atom.NA > kLastNonQueryCode) symbol = "C";
         if (symbol.size() < 2) symbol.resize(2, ' ');
-        int charge = std::abs(atom.NC);
-        if (charge > 9) charge -= 9;
-        const int hydrogens = std::max(0, atom.NV - atom.CurrValence - charge);
+        const int hydrogens = core::implicitHydrogens(atom, atom.CurrValence);
         AppendLine(out, padded(a, 5) + "  " + isotope + symbol + (hydrogens > 0 ? padded(hydrogens, 6) : std::string(6, ' ')));
     }
 }
@@ -243,7 +242,11 @@ private:
     std::size_t next_ = 0;  // the line collect() is at
 
     std::vector<core::TSingleAtom> atoms_;
-    std::vector<int> hydrogens_;
+    struct HydrogenCount {
+        long count;
+        std::uint64_t line;
+    };
+    std::vector<HydrogenCount> hydrogens_;
     std::vector<PendingBond> bonds_;
     std::vector<std::pair<AtomRow, int>> charges_, radicals_, centres_;
     std::vector<std::pair<AtomRow, core::JcampRasterRow>> positions_;
@@ -300,8 +303,9 @@ void BlockReader::collect() {
                     // point; other values stand for nothing the model holds.
                     core::JcampRowFields fields(row);
                     const long value = fields.whole();
-                    if (value >= 1 && value <= 7 && (value & 3) != 3)
-                        radicals_.push_back({{fields.whole(), number}, static_cast<int>(value)});
+                    if (!core::isJcampRadicalValue(value))
+                        throw Unreadable{number, "the radical value " + std::to_string(value) + " is none of 1, 2, 4, 5 and 6"};
+                    radicals_.push_back({{fields.whole(), number}, static_cast<int>(value)});
                 });
                 break;
             case JcampLabel::StereoCentre:
@@ -340,7 +344,9 @@ void BlockReader::readAtom(const std::string& row, std::uint64_t line) {
     core::TAtomArray::AtomZero(atom);
     atom.NA = static_cast<std::uint8_t>(code);
     if (const std::size_t caret = row.find('^'); caret != std::string::npos) {
-        if (const long mass = core::jcampMassNumber(row, caret); mass != 0) {
+        const long mass = core::jcampMassNumber(row, caret);
+        if (mass < 0) throw Unreadable{line, "the mass number after \"^\" is no whole number"};
+        if (mass != 0) {
             // The model holds a mass as its distance from the element's average mass, -127 to 127.
             const long difference = mass - std::lround(core::TAtomArray::MassOfAtom(code));
             if (difference < -127 || difference > 127)
@@ -351,8 +357,13 @@ void BlockReader::readAtom(const std::string& row, std::uint64_t line) {
     }
     core::JcampRowFields fields(row);
     fields.skip();  // the atom number: atoms are numbered in row order
-    fields.skip();  // the isotope and symbol
-    hydrogens_.push_back(static_cast<int>(core::clampTo(fields.integer().value_or(0), 0L, 255L)));
+    const std::string symbol = fields.take();
+    if (!core::jcampSymbolFieldNames(symbol, code, kDialect.symbolsInAnyCase))
+        throw Unreadable{line, "\"" + symbol + "\" is no element symbol"};
+    const std::string count = fields.take();
+    const std::optional<long> hydrogens = core::jcampHydrogenCount(count);
+    if (!hydrogens) throw Unreadable{line, "the hydrogen count \"" + count + "\" is no count"};
+    hydrogens_.push_back({*hydrogens, line});
     atoms_.push_back(atom);
 }
 
@@ -476,19 +487,15 @@ void BlockReader::build(TSimpleMolecule& work) {
     if (!wedgesMarked_) core::wedgesFromThreeDimensions(work);
 }
 
-// The valency of each atom: its bonds and charge, and the hydrogens its row gives; without
-// hydrogens, no more than the element's usual valency. The bonds count as the writer counted them
-// (CurrValence: an aromatic bond by the order of a Kekule structure), so that a ring carbon keeps the
-// hydrogen its row names.
+// The valency of each atom gives it the hydrogens its row names (core::jcampValency).
 void BlockReader::setValencies(TSimpleMolecule& work) {
     for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
         core::TSingleAtom atom = work.atoms().GetData(a);
-        int valence = std::abs(atom.NC);
-        if (valence > 9) valence -= 9;
-        valence += atom.CurrValence;
-        const int h = hydrogens_[a - 1];
-        const int usual = core::TAtomArray::ValencyOfAtom(atom.NA);
-        atom.NV = static_cast<std::uint8_t>(std::clamp(h > 0 ? valence + h : valence < usual ? valence : usual, 0, 255));
+        const HydrogenCount& row = hydrogens_[a - 1];
+        const std::optional<int> valency = core::jcampValency(atom, atom.CurrValence, row.count);
+        if (!valency)
+            throw Unreadable{row.line, "atom " + std::to_string(a) + " cannot hold " + std::to_string(row.count) + " hydrogens"};
+        atom.NV = static_cast<std::uint8_t>(*valency);
         work.atoms().PutData(a, atom);
     }
 }

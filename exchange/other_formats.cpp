@@ -13,11 +13,14 @@
 #include "core/atom_array.h"
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
+#include "core/implicit_hydrogens.h"
+#include "core/molfile_codes.h"
 #include "core/text_fields.h"
 #include "core/wedge_choice.h"
 #include "exchange/molfile_exchange.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/random.h"
 #include "platform/stream.h"
 
 namespace exchange {
@@ -90,6 +93,13 @@ double number(std::string_view token, std::string_view what) {
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (token.empty() || error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
         unreadable("the " + std::string(what) + " \"" + std::string(written) + "\" is not a number");
+    return value;
+}
+
+// A coordinate beyond what a molfile holds is no drawing's: every writer would put the atoms on one point.
+double coordinate(double value, std::string_view written, std::string_view what) {
+    if (std::fabs(value) > core::molfile::kLargestCoordinate)
+        unreadable("the " + std::string(what) + " \"" + std::string(written) + "\" is beyond any drawing");
     return value;
 }
 
@@ -210,6 +220,25 @@ bool handOver(TSimpleMolecule& target, TSimpleMolecule& work) {
     return true;
 }
 
+// HIN has no hydrogen count: its reader gives each atom the hydrogens of its usual valency (a charged
+// one those of its charge's default). An atom that holds more gets the fewest of its hydrogens as
+// atoms with which the reader gives back all of them.
+void hydrogensAsAtomsWhereReadShort(TSimpleMolecule& work) {
+    platform::RandomGenerator random(1);
+    const std::uint32_t heavyAtoms = work.nAtoms();
+    for (std::uint32_t a = 1; a <= heavyAtoms; ++a) {
+        core::TSingleAtom read = work.atoms().GetData(a);
+        const int held = work.GetImplicitNH(static_cast<std::int32_t>(a));
+        read.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(read.NA));
+        read.RL = 0;
+        int asAtoms = 0;
+        while (asAtoms < held && asAtoms + core::implicitHydrogens(read, read.CurrValence + asAtoms) != held) ++asAtoms;
+        for (int h = 0; h < asAtoms; ++h)
+            if (!work.AddDefaultHydrogen(static_cast<std::int32_t>(a), false, random)) break;
+        work.DefineConn();
+    }
+}
+
 }  // namespace
 
 void WriteHin(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) {
@@ -217,6 +246,7 @@ void WriteHin(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
     if (Molecule.nAtoms() == 0) return;
     TSimpleMolecule work;
     prepareCopy(work, Molecule);
+    hydrogensAsAtomsWhereReadShort(work);
     std::string out;
     for (const char* line :
          {"forcefield mm+", "sys 0", "view 40 0.2680774 55 15 1 0 0 0 1 0 0 0 1 -5.7437 6.511499 -55", "mol 1"})
@@ -275,9 +305,9 @@ bool ReadHin(TSimpleMolecule& Molecule, std::string_view Text) {
             atom.NA = static_cast<std::uint8_t>(code);
             atom.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(code));
             atom.NC = static_cast<std::int8_t>(wholeNumber(t[5], kLowestCharge, kHighestCharge, "charge"));
-            atom.RX = number(t[6], "x coordinate");
-            atom.RY = number(t[7], "y coordinate");
-            atom.RZ = number(t[8], "z coordinate");
+            atom.RX = coordinate(number(t[6], "x coordinate"), t[6], "x coordinate");
+            atom.RY = coordinate(number(t[7], "y coordinate"), t[7], "y coordinate");
+            atom.RZ = coordinate(number(t[8], "z coordinate"), t[8], "z coordinate");
             atoms.push_back(atom);
             const auto current = static_cast<std::uint32_t>(atoms.size());
             const long count = wholeNumber(t[9], 0, core::kMaxAtomNeighbours, "bond count");
@@ -331,8 +361,7 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
             if (symbol.size() > 2) unreadable("the symbol " + symbol + " is wider than two columns");
             symbol.resize(2, ' ');
             const int charge = work.atoms().GetCharge(a);
-            const int hydrogens = std::max(
-                0, work.atoms().GetValency(a) - work.atoms().GetCurrValence(a) - std::abs(charge) - work.atoms().GetRadical(a));
+            const int hydrogens = work.GetImplicitNH(static_cast<std::int32_t>(a));
             AppendLine(out, symbol + core::field(hydrogens, 4) + core::field(0, 4) + core::field(charge, 4) +
                                 core::field(work.atoms().GetData(a).RL, 4) + core::field(work.atoms().GetIzotopDifference(a), 4));
         }
@@ -375,9 +404,7 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
         const auto atomCount = static_cast<std::uint32_t>(wholeNumber(counts[0], 0, kMaxAtoms, "atom count"));
         const auto bondCount = static_cast<std::uint32_t>(wholeNumber(counts[1], 0, kMaxAtoms, "bond count"));
         std::vector<core::TSingleAtom> atoms;
-        // Per atom: its hydrogens, charge and radical; its bonds add CurrValence once connected.
-        std::vector<int> hydrogenValency;
-        std::vector<bool> namesHydrogens;
+        std::vector<int> hydrogenCounts;
         for (std::uint32_t a = 0; a < atomCount; ++a) {
             const std::string& text = lines.require("atom line " + std::to_string(a + 1) + " of " + std::to_string(atomCount));
             std::string symbol(std::string_view(text).substr(0, 2));
@@ -400,8 +427,7 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             if (radical) atom.RL = 1;
             atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127, "isotope difference"));
             atoms.push_back(atom);
-            hydrogenValency.push_back(static_cast<int>(hydrogens + std::abs(atom.NC) + (radical ? 1 : 0)));
-            namesHydrogens.push_back(hydrogens > 0);
+            hydrogenCounts.push_back(static_cast<int>(hydrogens));
         }
         std::vector<core::TSingleBond> bonds;
         for (std::uint32_t b = 0; b < bondCount; ++b) {
@@ -433,8 +459,8 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             const std::vector<std::string_view> t =
                 tokens(lines.require("coordinate line " + std::to_string(a) + " of " + std::to_string(atomCount)));
             if (t.size() < 2) unreadable("a coordinate line needs x and y");
-            atom.RX = number(t[0], "x coordinate") / divisor;
-            atom.RY = number(t[1], "y coordinate") / divisor;
+            atom.RX = coordinate(number(t[0], "x coordinate") / divisor, t[0], "x coordinate");
+            atom.RY = coordinate(number(t[1], "y coordinate") / divisor, t[1], "y coordinate");
         }
         TSimpleMolecule work;
         if (!atoms.empty()) work.atoms().Append(atoms.data(), static_cast<std::uint32_t>(atoms.size()));
@@ -442,12 +468,13 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
         connectRead(work);
         // The bonds count as the writer counted them (CurrValence: an aromatic bond by the order of a
         // Kekule structure), so that a ring carbon keeps the hydrogen its line names.
-        // A valency past the element's usual one is cut to it only where the line names no hydrogens,
-        // which the cut cannot take away: a phosphonium's PH3+ keeps its three.
         for (std::uint32_t a = 1; a <= work.nAtoms(); ++a) {
-            const int valency = hydrogenValency[a - 1] + work.atoms().GetCurrValence(a);
-            const int usual = core::TAtomArray::ValencyOfAtom(work.atoms().GetPeriodicPosition(a));
-            work.atoms().SetValency(a, std::clamp(namesHydrogens[a - 1] ? valency : std::min(valency, usual), 0, kMaxValency));
+            core::TSingleAtom atom = work.atoms().GetData(a);
+            const int bonds = atom.CurrValence;
+            const int counted = bonds + std::abs(atom.NC) + (atom.RL & kRadicalBits) + hydrogenCounts[a - 1];
+            atom.NV = static_cast<std::uint8_t>(
+                core::valencyGiving(atom, bonds, hydrogenCounts[a - 1]).value_or(std::min(counted, kMaxValency)));
+            work.atoms().PutData(a, atom);
         }
         return handOver(Molecule, work);
     } catch (const Unreadable& fault) {

@@ -288,7 +288,8 @@ TEST(JcampReader, ValencyFollowsTheHydrogenCountAndTheBonds) {
           "     1     3   D", "     1     4   S"},
          1,
          3},
-        {"a charge counts as a bond", {kAtomHeader, "    1      N      4", "##CHARGE=", "    +1     1"}, 1, 5},
+        // The usual valency, from which an ammonium nitrogen takes its four by the default of its charge.
+        {"a charge counts as a bond", {kAtomHeader, "    1      N      4", "##CHARGE=", "    +1     1"}, 1, 3},
         {"hydrogen count 15 counts as none",
          {kAtomHeader, "    1      C     15", "    2      C", kBondHeader, "     1     2   S"},
          1,
@@ -408,7 +409,10 @@ TEST(JcampReader, EachRowPassedOverOrValueChangedIsSaidWithItsLine) {
          {"##ATOMLIST=", "1 ^500C", "##END="},
          "line 2: the mass number 500 is too far from the mass of C; read as 139",
          "C^139/0"},
-        {"negative hydrogen count", {"##ATOMLIST=", "1 O -2", "##END="}, "line 2: the hydrogen count -2 is read as 0", "O/0"},
+        {"negative hydrogen count",
+         {"##ATOMLIST=", "1 O -2", "##END="},
+         "line 2: the hydrogen count \"-2\" is no count; read as 0",
+         "O/0"},
         {"hydrogen count past any valency",
          {"##ATOMLIST=", "1 C 7", "2 N 3000", "3 O 6", "##BONDLIST=", "1 3 D", "##END="},
          "line 2: the hydrogen count 7 with the atom's bonds and charge makes its valency more than 8; its valency is read as 0\n"
@@ -437,7 +441,7 @@ TEST(JcampReader, EachRowPassedOverOrValueChangedIsSaidWithItsLine) {
         {"radical of a missing atom, and one of three electrons", withEthane({"##RADICAL=", "1 3", "3 2", "2 1"}),
          "line 5: the radical line names atom 3, but 2 atoms are read before it; the line is passed over\n"
          "line 6: 3 unpaired electrons are no radical the block knows; the line is passed over",
-         "C*/3 C/3"},
+         "C*/4 C/3"},
         {"stereocentre of a missing atom, and one of no configuration", withEthane({"##STEREOCENTER=", "7 R", "1 ?", "2 S"}),
          "line 5: the stereocentre line names atom 7, but 2 atoms are read before it; the line is passed over\n"
          "line 6: the stereocentre line gives neither R nor S; the line is passed over",

@@ -478,6 +478,31 @@ TEST(SDFile, ABrokenRecordIsReportedAndTheNextOneRead) {
     EXPECT_EQ(records[2].name, "ammonium");
 }
 
+// Molfiles joined with `cat` have no "$$$$" between them: the walk skips every record after the
+// first up to the next separator, and the first record's warnings say where and why.
+TEST(SDFile, TextBetweenARecordsEndAndItsSeparatorIsSaid) {
+    const std::string record = header("one") + counts(1, 0) + atom("C") + end();  // lines 1 to 6
+    const struct {
+        const char* name;
+        std::string text;
+        std::string said;  // empty: nothing is said
+    } cases[] = {
+        {"molfiles joined", record + record + record, "line 7: a record starts here, and the record before it has no \"$$$$\""},
+        {"a stray line after blank ones", record + "\n\nnotes\n$$$$\n",
+         "line 9: text after the record's end that is no data item"},
+        {"data items", record + ">  <ID>\n7\n\n$$$$\n", ""},
+        {"blank lines at the end", record + "\n\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RecordOutcome> records = readSD(c.text);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(records[0].ok);
+        if (c.said.empty()) EXPECT_EQ(records[0].error, "");
+        else EXPECT_TRUE(contains(records[0].error, c.said)) << records[0].error;
+    }
+}
+
 TEST(SDFile, ARecordWithoutMEndIsReadAndTheFileStaysInStep) {
     const std::vector<RecordOutcome> records = readSD(readFixture("missing_end.sdf"));
     ASSERT_EQ(records.size(), 3u);
@@ -610,6 +635,17 @@ TEST(MolfileText, CountsThatDoNotMatchGiveFalseAndKeepWhatWasRead) {
     EXPECT_EQ(mol.atoms().GetPeriodicPosition(2), kOxygen);
     ASSERT_EQ(mol.nBonds(), 1u);
     EXPECT_EQ(mol.bonds().GetBondType(1), kDoubleBond);
+}
+
+TEST(MolfileText, AMassDifferenceNoAtomHoldsIsRefused) {
+    std::string text = header() + counts(1, 0) + atom("C", "0.0000", 0, 0) + end();
+    text.replace(text.find(" C   0"), 6, " C 300");
+    TSimpleMolecule mol;
+    EXPECT_FALSE(mol.setMolfile(text));
+    EXPECT_TRUE(contains(mol.GetLastError(), "atom 1: the mass difference 300")) << mol.GetLastError();
+    TSimpleMolecule web;
+    EXPECT_FALSE(web.setWWWMolfile("1  0 0.0 0.0 0.0 C 300 0 0 0 0 0"));
+    EXPECT_TRUE(contains(web.GetLastError(), "atom 1: the mass difference 300")) << web.GetLastError();
 }
 
 TEST(MolfileText, WebMolfileText) {

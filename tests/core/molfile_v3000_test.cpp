@@ -70,6 +70,20 @@ TEST(MolfileV3000, BondConfigurationsAndContinuedLines) {
     EXPECT_EQ(r.mol->bonds().GetBondType(4), 2);
 }
 
+TEST(MolfileV3000, ABondConfigurationOfNoMeaningIsSaid) {
+    for (const char* value : {"5", "abc"}) {
+        SCOPED_TRACE(value);
+        const ReadResult r =
+            readRecord(v3000(std::string("M  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\n"
+                                         "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2 CFG=") +
+                             value + "\nM  V30 END BOND\n"));
+        ASSERT_TRUE(r.ok) << r.mol->GetLastError();
+        EXPECT_EQ(r.mol->bonds().GetBondType(1), chem::kSingleBond);
+        EXPECT_TRUE(contains(r.mol->GetLastError(), std::string("bond 1: the configuration CFG=") + value))
+            << r.mol->GetLastError();
+    }
+}
+
 TEST(MolfileV3000, ReportsTheLineOfEachFault) {
     const std::string atoms = "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1.5 0 0 0\nM  V30 END ATOM\n";
     const FaultCase cases[] = {

@@ -243,7 +243,7 @@ TEST(MolfileWriter, RefusesWhatNoRecordHoldsAndWritesNothing) {
     cases.push_back({"a bond to a missing atom", std::move(dangling)});
     auto overvalent = molecule({{"C"}}, {});
     TSingleAtom atom = overvalent->atoms().GetData(1);
-    atom.NV = 15;
+    atom.NV = 16;  // 15, no hydrogens, is the field's 15
     overvalent->atoms().PutData(1, atom);
     cases.push_back({"a valence the field cannot hold", std::move(overvalent)});
     for (Case& c : cases) {

@@ -14,11 +14,13 @@
 
 #include "core/chem_codes.h"
 #include "core/formula.h"
+#include "core/implicit_hydrogens.h"
 #include "exchange/jcamp_exchange.h"
 #include "exchange/molfile_exchange.h"
 #include "exchange/other_formats.h"
 #include "exchange/smiles_reader.h"
 #include "exchange/structure_files.h"
+#include "platform/errors.h"
 #include "tests/geometry/inchi_library_fixture.h"
 
 namespace {
@@ -39,10 +41,7 @@ enum Carries : unsigned {
     kBiradicals = 4,
     kOpenDoubleBonds = 8,   // a double bond whose configuration is left open
     kThreeDimensions = 16,  // configurations that only z gives
-    // Hydrogens beyond the element's usual valency, as on a phosphonium: HIN has no hydrogen count,
-    // and the SMD reader takes no count beyond that valency.
-    kHydrogensBeyondUsualValency = 32,
-    kEverything = 63
+    kEverything = 31
 };
 
 struct Probe {
@@ -68,6 +67,7 @@ const Probe kProbes[] = {
     // A 3-D record without parities or wedges: the configurations of its E double bond and its S
     // centre are in the coordinates alone.
     {"3-D record", "aminopentenoic_acid_3d.mol", kThreeDimensions},
+    {"3-D record with a wedge against its geometry", "alanine_3d_wedge_against_geometry.mol", kThreeDimensions},
 };
 
 bool readProbe(const Probe& probe, TSimpleMolecule& mol) {
@@ -197,6 +197,23 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
     }
 }
 
+// A 3-D record reads by its geometry, as the InChI library and every other reader take it, whatever
+// wedge marks its writer added; where a mark gives the other configuration, the record's warnings say so.
+TEST_F(StructureRoundTrips, AThreeDimensionalRecordReadsByItsGeometryWhateverItsWedges) {
+    TSimpleMolecule expected;
+    ASSERT_TRUE(exchange::ReadSmiles("C[C@H](N)C(=O)O", expected, true));
+    const std::string key = expected.calculateInChIKey();
+    const fs::path data = fs::path(TEST_DATA) / ".." / ".." / "core" / "data";
+    for (const char* file : {"alanine_3d_wedged.mol", "alanine_3d_wedge_against_geometry.mol"}) {
+        SCOPED_TRACE(file);
+        TSimpleMolecule mol;
+        ASSERT_TRUE(exchange::ReadMolfile(mol, readFile(data / file), nullptr)) << mol.GetLastError();
+        EXPECT_EQ(mol.calculateInChIKey(), key);
+        const bool against = std::string_view(file).find("against") != std::string_view::npos;
+        EXPECT_EQ(mol.GetLastError().find("the geometry is taken") != std::string::npos, against) << mol.GetLastError();
+    }
+}
+
 // Structures as many programs write them: the bonds of aromatic rings as aromatic bonds (type 4),
 // whose hydrogens the model counts from a Kekule structure.
 TEST_F(StructureRoundTrips, EveryWriterGivesBackStructuresGivenWithAromaticBonds) {
@@ -293,7 +310,7 @@ const ChargedProbe kChargedProbes[] = {
      "  2  3  1  0\n"
      "M  CHG  1   2   1\n"
      "M  END\n"},
-    {"phosphonium C[PH+](C)C", "C3H10P", kHydrogensBeyondUsualValency,
+    {"phosphonium C[PH+](C)C", "C3H10P", 0,
      "  4  3  0  0  0  0  0  0  0  0999 V2000\n"
      "   -1.2990   -0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
      "    0.0000    0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
@@ -303,6 +320,14 @@ const ChargedProbe kChargedProbes[] = {
      "  2  3  1  0\n"
      "  2  4  1  0\n"
      "M  CHG  1   2   1\n"
+     "M  END\n"},
+    // An empty valence field: B- takes the valence of carbon, as every common reader takes it.
+    {"methylborohydride C[BH3-] with an empty field", "CH6B", 0,
+     "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+     "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    1.5000    0.0000    0.0000 B   0  5  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0  0  0  0\n"
+     "M  CHG  1   2  -1\n"
      "M  END\n"},
     {"ammonium C[NH3+]", "CH6N", 0,
      "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
@@ -328,7 +353,7 @@ const ChargedProbe kChargedProbes[] = {
      "  6  7  1  0\n"
      "M  CHG  2   2   1   6   1\n"
      "M  END\n"},
-    {"phosphonium ligands of palladium", "C4H14Cl2P2Pd", kHydrogensBeyondUsualValency,
+    {"phosphonium ligands of palladium", "C4H14Cl2P2Pd", 0,
      "  9  8  0  0  0  0  0  0  0  0999 V2000\n"
      "   -2.2500    1.2990    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
      "   -1.5000    0.0000    0.0000 P   0  0  0  0  0  4  0  0  0  0  0  0\n"
@@ -440,6 +465,95 @@ TEST_F(StructureRoundTrips, ChargedAtomsKeepTheirHydrogensThroughEveryWriterAndF
     }
 }
 
+// Other readers find their own Kekule structure for a ring of aromatic bonds and give a charged atom
+// there the hydrogens of its charge's default: its valence field says them.
+TEST_F(StructureRoundTrips, AChargedAtomOfAnAromaticRingHasItsValenceSaid) {
+    TSimpleMolecule mol;
+    ASSERT_TRUE(exchange::ReadSmiles("CCC1=C[N+](=O)[C-](C)C=C1", mol, true));
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b)
+        if (inRing(mol.bonds().GetCyclic(b))) mol.bonds().SetBondType(b, kAromaticBond);
+    mol.DefineConn();
+    std::string text;
+    exchange::WriteMolfileV2000(mol, nullptr, false, text);
+    const std::vector<int> seen = hydrogensOtherReadersSee(text);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (mol.atoms().GetCharge(a) == 0) continue;
+        SCOPED_TRACE(a);
+        EXPECT_EQ(seen.at(a - 1), mol.GetImplicitNH(static_cast<std::int32_t>(a))) << text;
+    }
+}
+
+// Every element of groups 13 to 17, charged -1, 0 and +1, with 0 to 4 hydrogens, alone in a salt, in
+// a chain, in a ring and beside an aromatic ring: each writer gives back its charge and its hydrogens, and where a
+// molfile gives a valence field other readers take the model's hydrogens from it.
+TEST_F(StructureRoundTrips, EveryMainGroupAtomKeepsItsChargeAndHydrogensThroughEveryWriter) {
+    const char* const elements[] = {"B",  "C",  "N",  "O",  "F",  "Al", "Si", "P",  "S",  "Cl",
+                                    "Ga", "Ge", "As", "Se", "Br", "In", "Sn", "Sb", "Te", "I"};
+    const char* const charges[] = {"-", "", "+"};
+    // {} stands for the bracket atom; its atom number in the molecule read follows.
+    const struct {
+        const char* smiles;
+        std::uint32_t atom;
+    } places[] = {{"[Na+].{}", 2}, {"C{}C", 2}, {"C1CC{}CC1", 4}, {"c1ccccc1{}", 7}};
+    int probes = 0;
+    for (const char* element : elements)
+        for (const char* charge : charges)
+            for (int hydrogens = 0; hydrogens <= 4; ++hydrogens)
+                for (const auto& place : places) {
+                    std::string bracket = std::string("[") + element + (hydrogens > 0 ? "H" : "");
+                    if (hydrogens > 1) bracket += std::to_string(hydrogens);
+                    bracket += std::string(charge) + "]";
+                    std::string smiles = place.smiles;
+                    smiles.replace(smiles.find("{}"), 2, bracket);
+                    TSimpleMolecule given;
+                    try {
+                        if (!exchange::ReadSmiles(smiles, given, true)) continue;
+                    } catch (const platform::EConvertError&) {
+                        continue;  // a count the SMILES reader gives no valency for
+                    }
+                    given.DefineConn();
+                    if (given.GetNH(static_cast<std::int32_t>(place.atom)) != hydrogens) {
+                        ADD_FAILURE() << smiles << " is read with other hydrogens";
+                        continue;
+                    }
+                    ++probes;
+                    SCOPED_TRACE(smiles);
+                    given.DetermineFormula();
+                    const std::string formula = core::FormulaToText(given.BFormula());
+                    const std::string key = given.calculateInChIKey();
+                    std::string v2000, v3000;
+                    exchange::WriteMolfileV2000(given, nullptr, false, v2000);
+                    exchange::WriteMolfileV3000(given, nullptr, false, v3000);
+                    for (const std::string& text : {v2000, v3000}) {
+                        const int seen = hydrogensOtherReadersSee(text).at(place.atom - 1);
+                        if (seen >= 0) EXPECT_EQ(seen, hydrogens) << text;
+                    }
+                    // HIN has no hydrogen count and no radicals: its reader gives an atom at least the
+                    // hydrogens of its usual valency (of its charge's default), and the writer adds
+                    // only atoms; a phosphorus of valence 4 reads as one of 5 whatever its atoms.
+                    core::TSingleAtom usual = given.atoms().GetData(place.atom);
+                    usual.NV = static_cast<std::uint8_t>(core::TAtomArray::ValencyOfAtom(usual.NA));
+                    usual.RL = 0;
+                    const bool belowUsual = core::implicitHydrogens(usual, usual.CurrValence) > hydrogens ||
+                                            (usual.NA == kPhosphorus && usual.NC == 0 && usual.CurrValence + hydrogens == 4);
+                    for (const Writer& writer : writers()) {
+                        if (belowUsual && std::string_view(writer.name) == "HIN") continue;
+                        SCOPED_TRACE(writer.name);
+                        TSimpleMolecule mol, back;
+                        mol.MoleculeCopy(&given);
+                        ASSERT_TRUE(writer.roundTrip(mol, back, folder_)) << back.GetLastError();
+                        back.DefineConn();
+                        back.DetermineFormula();
+                        EXPECT_EQ(core::FormulaToText(back.BFormula()), formula);
+                        EXPECT_EQ(back.calculateInChIKey(), key);
+                        EXPECT_EQ(back.atoms().GetCharge(place.atom), given.atoms().GetCharge(place.atom));
+                    }
+                }
+    EXPECT_GT(probes, 700);
+}
+
 // ---- refusals ----
 
 std::string molfile(const std::string& bondLine) {
@@ -481,6 +595,20 @@ TEST(StructureRefusals, EveryReaderNamesTheLineAndWhatWasWrong) {
         {exchange::kJcampFormat, "##TITLE= none\n##BONDLIST=\n 1 2 S\n##END=\n", "JCAMP-CS, line 4: no atom could be read"},
         {exchange::kJcampFormat, "##ATOMLIST=\n 1 C\n 2 O\n##BONDLIST=\n 1 2 S\n 2 5 S\n##END=\n",
          "JCAMP-CS, line 6: the bond names atom 5, but the block has 2 atoms"},
+        // A coordinate no drawing reaches would put every atom of the written molfile on one point.
+        {exchange::kHinFormat, "mol 1\natom 1 - C ** - 0 1e308 0 0 0\nendmol 1\n",
+         "HIN, line 2: the x coordinate \"1e308\" is beyond any drawing"},
+        {exchange::kSmdFormat, ">STRT\n>CT\n1 0 (A2,5I4) (6I4)\nC    4   0   0   0   0\n>CO\n5 (3I12)\n1e308 0 0\n",
+         "SMD, line 7: the x coordinate \"1e308\" is beyond any drawing"},
+        // What the JCAMP-CS reader could not write back: read as something else, it would be changed unsaid.
+        {exchange::kJcampFormat, "##ATOMLIST=\n 1 C 3\n 2 C x\n##END=\n",
+         "JCAMP-CS, line 3: the hydrogen count \"x\" is no count"},
+        {exchange::kJcampFormat, "##ATOMLIST=\n 1 Qq\n##END=\n", "JCAMP-CS, line 2: \"Qq\" is no element symbol"},
+        {exchange::kJcampFormat, "##ATOMLIST=\n 1 ^20.5C\n##END=\n",
+         "JCAMP-CS, line 2: the mass number after \"^\" is no whole number"},
+        {exchange::kJcampFormat, "##ATOMLIST=\n 1 C\n##RADICAL=\n 7 1\n##END=\n", "JCAMP-CS, line 4: the radical value 7"},
+        {exchange::kJcampFormat, "##ATOMLIST=\n 1 C\n##XY_RASTER_FACTOR= -2\n##XY_RASTER=\n 1 10 10\n##END=\n",
+         "JCAMP-CS, line 3: the raster factor \"-2\" is below 0"},
         {exchange::kQueryStructureFormat, "no stream", "query structure:"},
     };
     for (const Case& c : cases) {

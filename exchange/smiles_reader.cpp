@@ -13,6 +13,7 @@
 #include "core/atom_array.h"
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
+#include "core/implicit_hydrogens.h"
 #include "core/metal_rings.h"
 #include "core/molecule_kekule.h"
 #include "core/wedge_choice.h"
@@ -431,11 +432,12 @@ void applyHydrogenCounts(TSimpleMolecule& mol, const std::vector<SmilesAtom>& re
         if (implicit == record.hydrogens + 1 && mol.atoms().GetRadical(a) == 0) {
             mol.atoms().SetRadical(a, 1);
         } else if (implicit != record.hydrogens) {
-            // From the bonds, the charge and the radical rather than by the difference: a count the
-            // usual valency leaves below none ([PH+] with three carbons) differs by more than it shows.
-            const core::TAtomArray& atoms = mol.atoms();
-            const int valency = atoms.GetCurrValence(a) + std::abs(atoms.GetCharge(a)) + atoms.GetRadical(a) + record.hydrogens;
-            if (valency >= 0 && valency <= kMaxValency) mol.atoms().SetValency(a, valency);
+            // By the rule every reader counts hydrogens with, not by the difference: a count the usual
+            // valency leaves below none ([PH+] with three carbons) differs by more than it shows, and
+            // a charged atom at its usual valency counts from its charge's default ([B-] with two).
+            if (const std::optional<int> valency =
+                    core::valencyGiving(mol.atoms().GetData(a), mol.atoms().GetCurrValence(a), record.hydrogens))
+                mol.atoms().SetValency(a, *valency);
         }
         if (mol.GetImplicitNH(static_cast<std::int32_t>(a)) != record.hydrogens)
             throw platform::EConvertError("Atom " + std::to_string(a) + " cannot carry " + std::to_string(record.hydrogens) +

@@ -122,8 +122,15 @@ TEST(SmilesReader, BracketHydrogensBeyondTheUsualValencyAreKept) {
         const char* formula;
     };
     const Case cases[] = {
-        {"C[PH+](C)C", 2, 1, "C3 H10 P"}, {"[PH+](C)(C)C", 1, 1, "C3 H10 P"}, {"C[AsH+](C)C", 2, 1, "C3 H10 As"},
-        {"C[SH](C)C", 2, 1, "C3 H10 S"},  {"C[SeH](C)C", 2, 1, "C3 H10 Se"},  {"C[NH+](C)C", 2, 1, "C3 H10 N"},
+        {"C[PH+](C)C", 2, 1, "C3 H10 P"},
+        {"[PH+](C)(C)C", 1, 1, "C3 H10 P"},
+        {"C[AsH+](C)C", 2, 1, "C3 H10 As"},
+        {"C[SH](C)C", 2, 1, "C3 H10 S"},
+        {"C[SeH](C)C", 2, 1, "C3 H10 Se"},
+        {"C[NH+](C)C", 2, 1, "C3 H10 N"},
+        // a charged atom whose written count meets its usual valency: a boron anion with two bonds
+        {"C[B-]C", 2, 0, "C2 H6 B"},
+        {"C[BH3-]", 2, 3, "C H6 B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

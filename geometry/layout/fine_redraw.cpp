@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -28,7 +29,6 @@
 #include "geometry/layout/ring_double_bonds.h"
 #include "geometry/layout/template_placement.h"
 #include "geometry/layout_helpers.h"
-#include "platform/errors.h"
 
 namespace geometry::layout {
 
@@ -163,21 +163,30 @@ bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecor
     return true;
 }
 
+// Room for count numbers by atom, on the stack for the molecules whose count fits in kOnStack, nearly
+// all, and on the heap for the rest.
+template <std::size_t kOnStack> class AtomNumbers {
+public:
+    explicit AtomNumbers(std::size_t count) {
+        if (count > kOnStack) heap_.resize(count);
+        data_ = count > kOnStack ? heap_.data() : stack_.data();
+    }
+    std::uint32_t* data() { return data_; }
+
+private:
+    std::array<std::uint32_t, kOnStack> stack_;
+    std::vector<std::uint32_t> heap_;
+    std::uint32_t* data_;
+};
+
 // Whether the walk from atom 1 along W's connection table reaches every atom, as fragmentOf's
 // would (which counts up to 65 535 atoms): most molecules are one piece, and need no list of it.
 bool onePiece(const TSimpleMolecule& W) {
     const std::uint32_t n = W.nAtoms();
     if (n == 0 || n > 65535) return false;
-    // The marks by atom number, then the queue, which holds each atom once: on the stack for the
-    // molecules of up to kOnStack atoms, nearly all.
-    constexpr std::uint32_t kOnStack = 256;
-    std::array<std::uint32_t, 2 * kOnStack + 1> onStack;
-    std::vector<std::uint32_t> onHeap;
-    std::uint32_t* reached = onStack.data();
-    if (n > kOnStack) {
-        onHeap.resize(2 * std::size_t{n} + 1);
-        reached = onHeap.data();
-    }
+    // The marks by atom number, then the queue, which holds each atom once.
+    AtomNumbers<2 * 256 + 1> room(2 * std::size_t{n} + 1);
+    std::uint32_t* const reached = room.data();
     std::fill_n(reached, n + 1, 0u);
     std::uint32_t* const queue = reached + n + 1;
     std::uint32_t queued = 0;
@@ -1080,21 +1089,15 @@ void packFragments(TEditedMolecule& W, std::vector<FragmentRect>& rects) {
 // The new coordinates into M, once W has been checked to name every atom of M exactly once.
 void writeCoordinatesBack(TSimpleMolecule& M, const TSimpleMolecule& W) {
     const std::uint32_t n = M.nAtoms();
-    if (W.nAtoms() != n) throw platform::EAlgorithmError("Logic error");
-    // W's atom for each of M's, on the stack for the molecules of up to kOnStack atoms, nearly all.
-    constexpr std::uint32_t kOnStack = 256;
-    std::array<std::uint32_t, kOnStack + 1> onStack;
-    std::vector<std::uint32_t> onHeap;
-    std::uint32_t* source = onStack.data();
-    if (n > kOnStack) {
-        onHeap.resize(std::size_t{n} + 1);
-        source = onHeap.data();
-    }
+    assert(W.nAtoms() == n);
+    // W's atom for each of M's.
+    AtomNumbers<256 + 1> room(std::size_t{n} + 1);
+    std::uint32_t* const source = room.data();
     std::fill_n(source, n + 1, 0u);
     for (std::uint32_t k = 1; k <= n; ++k) {
         const std::int32_t i = identity(W, k);
-        if (i < 1 || static_cast<std::uint32_t>(i) > n || source[static_cast<std::uint32_t>(i)] != 0)
-            throw platform::EAlgorithmError("Logic error");
+        assert(i >= 1 && static_cast<std::uint32_t>(i) <= n && source[static_cast<std::uint32_t>(i)] == 0 &&
+               "W names each atom of M once");
         source[static_cast<std::uint32_t>(i)] = k;
     }
     for (std::uint32_t i = 1; i <= n; ++i) {

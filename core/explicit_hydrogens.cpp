@@ -102,26 +102,23 @@ std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol, const std::fun
     return rings;
 }
 
-// Whether p lies inside the ring's polygon (a crossing count along a ray, so a cage drawn with its
-// rings overlapping is judged ring by ring).
+// Whether p lies inside the ring's polygon (judged ring by ring, so a cage drawn with its rings
+// overlapping keeps each).
 bool insideRing(const RingPolygon& ring, PlaneVector p) {
     if (p.x < ring.low.x || p.x > ring.high.x || p.y < ring.low.y || p.y > ring.high.y) return false;
-    bool inside = false;
-    const std::vector<PlaneVector>& c = ring.corners;
-    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
-        if ((c[i].y > p.y) != (c[j].y > p.y) && p.x < c[i].x + (c[j].x - c[i].x) * (p.y - c[i].y) / (c[j].y - c[i].y))
-            inside = !inside;
-    return inside;
+    return insidePolygon(
+        ring.corners.size(), [&](std::size_t i) { return ring.corners[i]; }, p);
 }
 
-// How a fan of hydrogens round carrier stands among the atoms drawn so far (marked in placed): its
-// crowding, the sum of inverse squared distances in bond lengths to those atoms; before that, the
-// hydrogens it puts inside the polygon of one of carrier's rings (a ring atom's hydrogen drawn into
-// its ring reads as a bond across it and hides the ring's shape: such a fan is taken only where every
-// other one is inside a ring too); and, where clear, before those the bonds its hydrogens' bonds cross
-// (the atoms they stand within half a bond of come after the rings: the later steps turn a crowded
-// hydrogen, but not one out of a ring), and the crowding weighs more for a fan turned from the even
-// share (which keeps a double bond's ends symmetric).
+// How a fan of hydrogens round carrier stands among the atoms drawn so far (marked in placed). Fans
+// are compared by, in turn:
+// - where clear, the bonds its hydrogens' bonds cross;
+// - the hydrogens it puts inside the polygon of one of carrier's rings (a hydrogen drawn into its
+//   ring reads as a bond across it and hides the ring's shape);
+// - where clear, the atoms its hydrogens stand within half a bond of (after the rings: the later
+//   steps turn a crowded hydrogen, but not one out of a ring);
+// - its crowding, the sum of inverse squared distances in bond lengths to those atoms, weighed more
+//   for a fan turned from the even share (which keeps a double bond's ends symmetric).
 struct FanScore {
     struct Value {
         std::int32_t crossings = std::numeric_limits<std::int32_t>::max(), close = std::numeric_limits<std::int32_t>::max();

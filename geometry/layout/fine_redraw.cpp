@@ -329,12 +329,9 @@ void turnRingSubstituentsOut(TSimpleMolecule& F, const std::vector<RingBondConfi
             if (!clearlyOnSide(axis, outward, -ringSide)) continue;
             const TSimpleMolecule::Fragment part = F.fragmentOf(substituent, end);
             if (part.reachesExcluded) continue;
-            const double turn = std::atan2(core::cross(arm, outward), core::dot(arm, outward));
-            const double c = std::cos(turn), s = std::sin(turn);
-            for (const std::uint32_t a : part.atoms) {
-                const core::PlaneVector d = core::atomPosition(F.atoms(), a) - at;
-                core::placeAtom(F.atoms(), a, at + core::PlaneVector{d.x * c - d.y * s, d.x * s + d.y * c});
-            }
+            const core::Turning toOutward(-std::atan2(core::cross(arm, outward), core::dot(arm, outward)));
+            for (const std::uint32_t a : part.atoms)
+                core::placeAtom(F.atoms(), a, at + toOutward(core::atomPosition(F.atoms(), a) - at));
         }
     }
 }
@@ -705,11 +702,7 @@ void mirrorHeteroRight(TSimpleMolecule& F) {
         if (core::TAtomArray::IsHetero(F.atoms().GetPeriodicPosition(a))) ++(F.atoms().GetXCoor(a) < middle ? before : after);
     if (before <= after) return;
     for (std::uint32_t a = 1; a <= n; ++a) F.atoms().SetXCoor(a, 2 * middle - F.atoms().GetXCoor(a));
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        const int type = F.bonds().GetBondType(b);
-        if (type == kWedgeUp) F.bonds().SetBondType(b, kWedgeDown);
-        else if (type == kWedgeDown) F.bonds().SetBondType(b, kWedgeUp);
-    }
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().toggleWedge(b);
 }
 
 struct FragmentDrawing {

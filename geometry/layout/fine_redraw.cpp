@@ -757,9 +757,9 @@ public:
     FragmentDrawing takeBest();
 
 private:
-    // Drawings that no mending makes faultless (rings across one another: a template that did not
-    // fit brucine drew 148 crossings), put aside unmended with the fewest faults mending leaves: the
-    // flip search on them is the costliest of all, and another drawing mostly beats them.
+    // Drawings that no mending makes faultless (rings drawn across one another by a template that
+    // did not fit), put aside unmended with the fewest faults mending leaves: the flip search on
+    // them is the costliest of all, and another drawing mostly beats them.
     struct SetAside {
         std::unique_ptr<TEditedMolecule> drawing;
         double mean;  // the drawing's AverageBondLength
@@ -985,14 +985,13 @@ FragmentDrawing FragmentAlternatives::takeBest() {
     // F now holds the best drawing; its connection table is current when a built-in layout drew it.
     if (!bestPerceived_) F.DefineConn();
     bool connected = true;
-    // Atoms still crowded (the two oxygens at the metal of a salen), or two atoms of one ring system
+    // Atoms still crowded (two donors of one chelate at its metal), or two atoms of one ring system
     // only just clear (a trans double bond in a bridge): the best drawing relaxed as a whole, taken
     // when it is better, or as good with those atoms farther apart.
     // A faultless drawing rarely has two atoms that close: the nearest pair is looked for only where
-    // one may be. A faultless drawing around a metal has none to relax: each ligand was drawn, and
+    // one may be. A faultless drawing around a metal is not relaxed: each ligand was drawn, and
     // relaxed, on its own (a chelate with its metal), and a ring system through the metal only joins
-    // atoms of two ligands, which the relaxation pulls out of their places (ten faults for three
-    // nicotines at one nickel).
+    // atoms of two ligands, which the relaxation would pull out of their places.
     if (F.nAtoms() <= kMostRelaxedAtoms &&
         (best_.faults > 0 || (!bestAroundMetal_ && mayStandCloser(F, kComfortablyClear, bestMean_, lists_.laidOut)))) {
         const NearestPair nearest = NearestAtoms(F, bestMean_);
@@ -1001,9 +1000,8 @@ FragmentDrawing FragmentAlternatives::takeBest() {
             if (!B_) B_ = std::make_unique<TEditedMolecule>();
             B_->MoleculeCopy(&F);
             connected = false;
-            // The relaxation may pull a double bond's neighbour onto its line or across it (a
-            // tiglate folded onto its ester): a drawing that leaves a double bond less clear than
-            // the best drew it is not taken.
+            // The relaxation may pull a double bond's neighbour onto its line or across it: a
+            // drawing that leaves a double bond less clear than the best drew it is not taken.
             if (!bestPerceived_ && !configurations_.empty()) perceiveRings(F);
             const std::vector<AtomPair> astray = doubleBondsAstray(F, configurations_);
             if (RelaxCrowdedDrawing(F, bestMean_)) {
@@ -1139,9 +1137,9 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         hydrogens.copySkeleton(M, W);
         W.DefineConn();
     }
-    // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
-    // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
-    // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
+    // The rule layout keeps its clearances in bond lengths of about 1, and tangles fused rings from
+    // a start whose bonds are several units long: the working copy starts at bond length 1, and the
+    // drawing is scaled to targetLength at the end.
     if (randomStart) scaleFromBondLength(W, work.targetLength, 1.0);
     const std::vector<StereoRecord> stereo = wedgedCentres(M);
 

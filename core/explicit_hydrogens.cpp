@@ -12,6 +12,7 @@
 #include "core/crossings.h"
 #include "core/plane_vector.h"
 #include "core/rule_layout_work.h"
+#include "core/stereo_keeper.h"
 
 namespace core {
 
@@ -221,7 +222,9 @@ void ExplicitHydrogens::copySkeleton(const TSimpleMolecule& mol, TSimpleMolecule
     }
 }
 
-void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength, bool clear) const {
+void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength,
+                                  Placement placement) const {
+    const bool clear = placement == Placement::Clear;
     std::map<std::int32_t, std::uint32_t> byIdentity;
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a) byIdentity[skeleton.atoms().GetData(a).iDummy] = a;
     // The angles of each carrier's bonds in the skeleton, before any hydrogen is added.
@@ -355,9 +358,11 @@ bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecu
 }
 
 std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
-                                                          const TListar& atomList, const TListar& bondList,
-                                                          std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
-                                                          std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart) {
+                                                          const RuleLayoutCall& call) {
+    const TListar &atomList = call.atoms, &bondList = call.bonds;
+    const std::uint16_t atomCount = call.atomCount, bondCount = call.bondCount, anchorAtom = call.anchorAtom,
+                        anchorBond = call.anchorBond;
+    const RedrawMode mode = call.mode;
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
     // Most layouts list no hydrogen atom: they are told at once.
     const std::uint32_t listedCount = std::min<std::uint32_t>(atomCount, atomList.MaxIndex());
@@ -402,40 +407,23 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
     // A skeleton of one atom has nothing to lay out and no bond to give the hydrogens' length.
     if (bondsKept == 0) return nullptr;
 
-    // The configurations the wedges give before the layout, centre by centre: the skeleton's layout
-    // keeps those of its own wedges, but not of wedges to hydrogens it never saw.
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> recorded;  // centre, R/S
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        const int type = mol.bonds().GetBondType(b);
-        if (!bondListed[b] || (type != chem::kWedgeUp && type != chem::kWedgeDown)) continue;
-        const auto centre = static_cast<std::uint16_t>(mol.bonds().GetAtomNumber(b, 1));
-        if (std::any_of(recorded.begin(), recorded.end(), [&](const auto& r) { return r.first == centre; })) continue;
-        std::uint16_t rs = 0;
-        mol.AnalizeRS(centre, mol.RankCentre(centre), rs);
-        if (rs != 0) recorded.emplace_back(centre, rs);
-    }
-
-    // Chain double bonds whose configuration at one end a hydrogen alone gives (an imine's NH): the
-    // skeleton has nothing there to keep, and the hydrogen's even share is straight on.
-    struct HydrogenEnd {
-        std::uint32_t bond, end, hydrogen;
-        TSimpleMolecule::DoubleBondRanking ranking;
-        std::uint16_t ze;
+    // The configurations before the layout. The skeleton's layout keeps those of its own wedges, but
+    // not of wedges to hydrogens it never saw; and a chain double bond whose configuration at one end
+    // a hydrogen alone gives (an imine's NH) has nothing there in the skeleton to keep, and the
+    // hydrogen's even share is straight on.
+    auto hydrogenEnd = [&](std::uint32_t b, int k) -> std::uint32_t {
+        const std::uint32_t end = mol.bonds().GetAtomNumber(b, k);
+        if (mol.atoms().GetNB(end) != 2) return 0;
+        const std::uint32_t other = mol.bonds().GetAtomNumber(b, 3 - k);
+        const std::uint32_t h = mol.atoms().GetAC(end, 1) == other ? mol.atoms().GetAC(end, 2) : mol.atoms().GetAC(end, 1);
+        return hydrogens.setAside(h) ? h : 0;
     };
-    std::vector<HydrogenEnd> hydrogenEnds;
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        if (!bondListed[b] || mol.bonds().GetBondType(b) != chem::kDoubleBond) continue;
-        for (int k = 1; k <= 2; ++k) {
-            const std::uint32_t end = mol.bonds().GetAtomNumber(b, k);
-            if (mol.atoms().GetNB(end) != 2) continue;
-            const std::uint32_t other = mol.bonds().GetAtomNumber(b, 3 - k);
-            const std::uint32_t h = mol.atoms().GetAC(end, 1) == other ? mol.atoms().GetAC(end, 2) : mol.atoms().GetAC(end, 1);
-            if (!hydrogens.setAside(h)) continue;
-            HydrogenEnd entry{b, end, h, mol.RankDoubleBond(static_cast<std::uint16_t>(b)), 0};
-            mol.AnalizeZE(static_cast<std::uint16_t>(b), entry.ranking, entry.ze);
-            if (entry.ze != 0) hydrogenEnds.push_back(entry);
-        }
-    }
+    TBondConnection table;
+    mol.DefineBondConnection(table);
+    StereoKeeper kept;
+    kept.recordCentres(mol, table, [&](std::uint32_t b) { return bondListed[b] != 0; });
+    kept.recordDoubleBonds(mol, table,
+                           [&](std::uint32_t b) { return bondListed[b] && (hydrogenEnd(b, 1) != 0 || hydrogenEnd(b, 2) != 0); });
 
     skeleton.DefineConn();
     skeleton.DetermineFormula();
@@ -443,12 +431,12 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
         anchorAtom != 0 && anchorAtom <= n ? static_cast<std::uint16_t>(atomNumbers[anchorAtom]) : 0;
     const std::uint16_t skeletonAnchorBond =
         anchorBond != 0 && anchorBond <= m ? static_cast<std::uint16_t>(bondNumbers[anchorBond]) : 0;
-    skeleton.Redraw(work, atoms, bonds, atomsKept, bondsKept, mode, skeletonAnchor, skeletonAnchorBond, pushApart);
+    skeleton.Redraw(work, atoms, bonds, atomsKept, bondsKept, mode, skeletonAnchor, skeletonAnchorBond, call.pushApart);
     double meanLength = 0;
     for (std::uint16_t k = 1; k <= bondsKept; ++k) meanLength += skeleton.BondLength(bonds.GetData(k));
     meanLength /= bondsKept;
     skeleton.DefineConn();
-    hydrogens.placeBack(mol, skeleton, meanLength > 0 ? meanLength : 1.0, true);
+    hydrogens.placeBack(mol, skeleton, meanLength > 0 ? meanLength : 1.0, ExplicitHydrogens::Placement::Clear);
 
     auto copy = std::make_unique<TSimpleMolecule>();
     copy->MoleculeCopy(&mol);
@@ -464,31 +452,22 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
         if (bondNumbers[b] != 0) drawing.bonds().SetBondType(b, skeleton.bonds().GetBondType(bondNumbers[b]));
     // Such a hydrogen goes where its bond makes 120 degrees with the double bond, on the side that
     // gives the configuration (straight on, our reading may still tell one; other programs' does not).
-    for (const HydrogenEnd& e : hydrogenEnds) {
-        std::uint16_t now = 0;
-        const PlaneVector at = atomPosition(drawing.atoms(), e.end);
-        const PlaneVector towards = atomPosition(drawing.atoms(), drawing.bonds().getOppositeAtomNo(e.bond, e.end)) - at;
-        const double reach = length(atomPosition(drawing.atoms(), e.hydrogen) - at);
-        if (!(length(towards) > 0)) continue;
-        const double angle = std::atan2(towards.y, towards.x);
-        for (const double side : {1.0, -1.0}) {
-            const double turned = angle + side * 2 * std::numbers::pi / 3;
-            placeAtom(drawing.atoms(), e.hydrogen, at + PlaneVector{std::cos(turned), std::sin(turned)} * reach);
-            drawing.AnalizeZE(static_cast<std::uint16_t>(e.bond), e.ranking, now);
-            if (now == e.ze) break;
+    for (const StereoKeeper::DoubleBond& recorded : kept.doubleBonds())
+        for (int k = 1; k <= 2; ++k) {
+            const std::uint32_t h = hydrogenEnd(recorded.bond, k), end = mol.bonds().GetAtomNumber(recorded.bond, k);
+            if (h == 0) continue;
+            const PlaneVector at = atomPosition(drawing.atoms(), end);
+            const PlaneVector towards = atomPosition(drawing.atoms(), drawing.bonds().getOppositeAtomNo(recorded.bond, end)) - at;
+            const double reach = length(atomPosition(drawing.atoms(), h) - at);
+            if (!(length(towards) > 0)) continue;
+            const double angle = std::atan2(towards.y, towards.x);
+            for (const double side : {1.0, -1.0}) {
+                const double turned = angle + side * 2 * std::numbers::pi / 3;
+                placeAtom(drawing.atoms(), h, at + PlaneVector{std::cos(turned), std::sin(turned)} * reach);
+                if (StereoKeeper::drawnZE(drawing, recorded) == recorded.ze) break;
+            }
         }
-    }
-    for (const auto& [centre, rs] : recorded) {
-        std::uint16_t now = 0;
-        drawing.AnalizeRS(centre, drawing.RankCentre(centre), now);
-        if (now == rs) continue;
-        for (std::uint32_t b = 1; b <= m; ++b) {
-            if (drawing.bonds().GetAtomNumber(b, 1) != centre) continue;
-            const int type = drawing.bonds().GetBondType(b);
-            if (type == chem::kWedgeUp) drawing.bonds().SetBondType(b, chem::kWedgeDown);
-            else if (type == chem::kWedgeDown) drawing.bonds().SetBondType(b, chem::kWedgeUp);
-        }
-    }
+    kept.restoreCentres(drawing, table);
     return copy;
 }
 

@@ -17,6 +17,7 @@
 #include "core/explicit_hydrogens.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
+#include "core/stereo_keeper.h"
 #include "core/wedge_choice.h"
 #include "geometry/layout/clean_database.h"
 #include "geometry/layout/crossings_and_flips.h"
@@ -50,25 +51,6 @@ constexpr double kComfortablyClear = 0.6, kClearlyFarther = 0.05;
 constexpr std::uint32_t kMostRelaxedAtoms = 200;  // the relaxation weighs every pair of atoms
 constexpr float kPackingRatio = 0.6666667f;
 
-// A wedged centre's R/S or, where the ranking cannot tell its neighbours apart (CH3 against CD3,
-// cis- and trans-1,4-disubstituted rings), its parity relative to the neighbours' atom numbers.
-struct StereoRecord {
-    std::uint16_t descriptor = 0;
-    std::int32_t parity = 0;
-    std::uint32_t bond = 0;
-    std::uint32_t centre = 0;
-    bool repeated = false;
-    // The drawing leaves the centre without a configuration as the InChI library reads it: so does
-    // the new one, which drops the centre's wedge.
-    bool open = false;
-};
-
-// Read from every wedge at the centre as the InChI library reads them: the reading of one wedge
-// against the neighbours' order round the centre differs from it where another program drew the
-// wedge to the middle one of three neighbours in a half-plane, and the restore then turned a
-// configuration it had kept.
-std::int32_t wedgeParity(const TSimpleMolecule& mol, const StereoRecord& record) { return core::drawnParity(mol, record.centre); }
-
 // Atoms all within 0.01 of one spot get whole-number random start coordinates in 0 .. n - 1;
 // true when they did.
 bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random) {
@@ -82,83 +64,6 @@ bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random
     for (std::uint32_t a = 1; a <= n; ++a) {
         M.atoms().SetXCoor(a, random.below(static_cast<int>(n)));
         M.atoms().SetYCoor(a, random.below(static_cast<int>(n)));
-    }
-    return true;
-}
-
-// The wedged centres of M with their R/S (or parity), one record per wedge.
-std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
-    std::vector<StereoRecord> stereo;
-    // Built for the first wedge: most molecules have none.
-    core::TBondConnection table;
-    bool tableBuilt = false;
-    for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
-        if (!isWedge(M.bonds().GetBondType(b))) continue;
-        if (!tableBuilt) M.DefineBondConnection(table), tableBuilt = true;
-        StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
-        record.open = core::wedgeLeavesCentreOpen(M, record.centre);
-        // The parity of the wedge is what the InChI library reads from it; R/S perception reads a
-        // wedge among three neighbours drawn close together otherwise, so it serves (and, ranking
-        // far along a long chain, is asked) only where no parity can be had.
-        if (!record.open) record.parity = wedgeParity(M, record);
-        if (record.parity == 0 && !record.open)
-            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false, &table);
-        if (record.descriptor == 0 && record.parity == 0 && !record.open) continue;
-        record.repeated =
-            std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
-        stereo.push_back(record);
-    }
-    return stereo;
-}
-
-// A centre whose parity (or R/S, where it has no parity) the new drawing changed gets every wedge
-// starting at it swapped, and a centre the old drawing left open loses its wedge. M's connection
-// table is current: only its coordinates changed.
-void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
-    if (stereo.empty()) return;
-    core::TBondConnection table;
-    M.DefineBondConnection(table);
-    for (const StereoRecord& record : stereo) {
-        if (record.repeated) continue;
-        if (record.open) {
-            M.bonds().SetBondType(record.bond, kSingleBond);
-            continue;
-        }
-        if (record.parity != 0) {
-            const std::int32_t parity = core::readParity(M, record.centre);
-            if (parity == record.parity) continue;
-            // The new drawing leaves the centre open where its wedge stands (its other neighbours
-            // now drawn in line, or on one ray): the wedge goes where it reads the configuration again.
-            if (parity == 0) {
-                core::wedgeReadAs(M, record.centre, record.parity, record.bond);
-                continue;
-            }
-        } else {
-            std::uint16_t now = 0;
-            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false, &table);
-            if (now == 0 || now == record.descriptor) continue;
-        }
-        for (int k = 1; k <= table.GetNB(record.centre); ++k) {
-            const std::uint32_t b = table.GetBN(record.centre, k);
-            if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
-            const int type = M.bonds().GetBondType(b);
-            if (type == kWedgeUp) M.bonds().SetBondType(b, kWedgeDown);
-            else if (type == kWedgeDown) M.bonds().SetBondType(b, kWedgeUp);
-        }
-    }
-}
-
-// Whether every wedged centre has its neighbours drawn on rays of their own: two on one ray (a cage
-// drawn flat onto a line) leave it no configuration any reader can see.
-bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
-    for (const StereoRecord& record : stereo) {
-        const core::PlaneVector here = core::atomPosition(M.atoms(), record.centre);
-        std::vector<core::PlaneVector> rays;
-        for (int k = 1; k <= M.atoms().GetNB(record.centre); ++k)
-            rays.push_back(core::unit(core::atomPosition(M.atoms(), M.atoms().GetAC(record.centre, k)) - here));
-        for (std::size_t i = 0; i < rays.size(); ++i)
-            for (std::size_t j = i + 1; j < rays.size(); ++j)
-                if (core::dot(rays[i], rays[j]) > 0.999) return false;
     }
     return true;
 }
@@ -276,11 +181,15 @@ WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, cons
     if (!connected) F.DefineConn();
     F.AllAboutCycles(rings);
     WantedDoubleBonds out;
+    if (drawingCounts) {
+        core::StereoKeeper chain;
+        chain.recordDoubleBonds(F, rings.bondTable());
+        for (const core::StereoKeeper::DoubleBond& kept : chain.doubleBonds()) out[endsOf(F, kept.bond)] = kept.ze;
+    }
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         std::uint16_t wanted = 0;
-        if (F.bonds().GetBondType(b) == kDoubleBond && !inRing(F.bonds().GetCyclic(b))) {
-            if (drawingCounts) F.AnalizeZE(static_cast<std::uint16_t>(b), wanted);
-        } else if (const std::optional<bool> trans = RingDoubleBondTrans(F, b)) {
+        const bool chainDouble = F.bonds().GetBondType(b) == kDoubleBond && !inRing(F.bonds().GetCyclic(b));
+        if (const std::optional<bool> trans = chainDouble ? std::nullopt : RingDoubleBondTrans(F, b)) {
             if (const auto it = given.find(endsOf(F, b)); it != given.end()) wanted = it->second ? kRingTrans : kRingCis;
             else if (drawingCounts) wanted = *trans ? kRingTrans : kRingCis;
         }
@@ -1141,7 +1050,15 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     // a start whose bonds are several units long: the working copy starts at bond length 1, and the
     // drawing is scaled to targetLength at the end.
     if (randomStart) scaleFromBondLength(W, work.targetLength, 1.0);
-    const std::vector<StereoRecord> stereo = wedgedCentres(M);
+    // The wedged centres, read before the layout: M's connection table is current.
+    core::StereoKeeper stereo;
+    core::TBondConnection table;
+    bool wedgedBefore = false;
+    for (std::uint32_t b = 1; b <= M.nBonds() && !wedgedBefore; ++b) wedgedBefore = isWedge(M.bonds().GetBondType(b));
+    if (wedgedBefore) {
+        M.DefineBondConnection(table);
+        stereo.recordCentres(M, table);
+    }
 
     // W's connection table is M's, which is current.
     const std::vector<std::unique_ptr<TEditedMolecule>> fragments = splitFragments(W);
@@ -1171,7 +1088,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     if (!hydrogens.empty()) {
         // Put back where they stand clearest, then mended as the layout mends its own drawings: a
         // group whose hydrogens cross a bond is flipped, one crowding an atom turned.
-        hydrogens.placeBack(M, W, work.targetLength);
+        hydrogens.placeBack(M, W, work.targetLength, core::ExplicitHydrogens::Placement::AmongFlips);
         W.DefineConn();
         const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
         const double mean = W.AverageBondLength();
@@ -1181,16 +1098,17 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     }
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not
     // taken: the configuration outweighs the looks. Without a wedged centre every drawing is readable.
-    const bool mayKeepOld = !randomStart && !stereo.empty();
+    const bool mayKeepOld = !randomStart && stereo.hasCentres();
     const std::vector<core::PlaneVector> drawn = mayKeepOld ? core::atomPositions(M.atoms()) : std::vector<core::PlaneVector>{};
     writeCoordinatesBack(M, W);
-    if (mayKeepOld && !everyCentreReadable(M, stereo)) {
+    if (mayKeepOld && !stereo.everyCentreReadable(M)) {
         core::placeAtoms(M.atoms(), drawn);
-        if (everyCentreReadable(M, stereo)) return;
+        if (stereo.everyCentreReadable(M)) return;
         writeCoordinatesBack(M, W);
     }
     core::flattenDepth(M.atoms());
-    restoreWedgedCentres(M, stereo);
+    // M's bonds, and so its connection table, are those the centres were read with.
+    stereo.restoreCentres(M, table);
     // The new drawing may leave a wedge between two neighbours it now reads both ways from. Without
     // a wedge there is nothing to move (M's connection table, built above, is current).
     bool wedged = false;

@@ -448,7 +448,7 @@ void CrowdingRelief::turnSubstituents(std::span<const RingEntry> rings) {
 
 }  // namespace
 
-bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable, ReliefLists& lists) {
+void mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable, ReliefLists& lists) {
     MovablePartBeyond partBeyond(mol, movable, lists.partMark);
     std::vector<std::int32_t>& side = lists.walked;
     for (int end = 2; end >= 1; --end) {
@@ -457,12 +457,11 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<st
         if (side.empty()) continue;
         const PlaneVector origin = atomPosition(mol.atoms(), pivot);
         const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
-        if (length(along) == 0) return false;
+        if (length(along) == 0) return;
         const LineMirror mirror(origin, along);
         for (std::int32_t a : side) placeAtom(mol.atoms(), a, mirror(atomPosition(mol.atoms(), a)));
-        return true;
+        return;
     }
-    return false;
 }
 
 void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,

@@ -684,11 +684,17 @@ private:
         holdsBest_ = false;
         F_.MoleculeCopy(&start_);
     }
+    // How the drawing in F came about.
+    struct Drawn {
+        bool builtIn = false;      // by a built-in layout, which leaves F perceived
+        bool perspective = false;  // a cage in perspective
+        bool aroundMetal = false;  // its ligands radiating from a metal
+        // F is known to have nothing the flip search counts (countCrossingsUpTo at a sixth of mean
+        // found none), where the search would count again and move nothing.
+        bool uncrossed = false;
+    };
     // The rest of judge: F mended and scored, and kept when it is the best so far.
-    // uncrossed: F is known to have nothing the flip search counts (countCrossingsUpTo at a sixth of
-    // mean found none), where the search would count again and move nothing.
-    void mendAndScore(std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal, int turn,
-                      bool uncrossed = false);
+    void mendAndScore(std::int32_t meantCrossings, double mean, Drawn drawn, int turn);
     // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
     // one nickel put their rings on one another otherwise). Drawn when a drawing has crossings to
     // mend, so that they need not be mended where it is faultless, or at the last where none is.
@@ -731,9 +737,9 @@ private:
     bool metalTried_ = false;
 };
 
-void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean, bool builtIn, bool perspective,
-                                        bool aroundMetal, int turn, bool uncrossed) {
+void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean, Drawn drawn, int turn) {
     TEditedMolecule& F = F_;
+    const bool builtIn = drawn.builtIn, uncrossed = drawn.uncrossed;
     takePositions(F, lists_.laidOut);
     // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
     // left as it was has the crossings the search counted in it, and a drawing not moved since
@@ -753,11 +759,11 @@ void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean
         score < best_ || (score == best_ && turn < bestTurn_) || (bestAroundMetal_ && (score.faults == 0 || score == best_))) {
         best_ = score;
         bestTurn_ = turn;
-        bestAroundMetal_ = aroundMetal;
+        bestAroundMetal_ = drawn.aroundMetal;
         bestMean_ = scoredMean;
         holdsBest_ = true;
         bestPerceived_ = builtIn && !database_;
-        bestInPerspective_ = perspective;
+        bestInPerspective_ = drawn.perspective;
     }
 }
 
@@ -769,7 +775,7 @@ void FragmentAlternatives::judgeAroundMetal() {
     const LayoutWork& work = work_;
     if (!LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); })) return;
     restoreDoubleBonds(F, configurations_, false);
-    mendAndScore(0, F.AverageBondLength(), false, false, true, ++judged_);
+    mendAndScore(0, F.AverageBondLength(), {.aroundMetal = true}, ++judged_);
 }
 
 void FragmentAlternatives::judge(std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings) {
@@ -819,7 +825,8 @@ void FragmentAlternatives::judge(std::int32_t templateCrossings, bool builtIn, s
         setAside_.push_back({std::move(drawing), mean, leastFaults, turn});
         return;
     }
-    mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn, meantCrossings == 0 && toMend == false);
+    mendAndScore(meantCrossings, mean,
+                 {.builtIn = builtIn, .perspective = perspective, .uncrossed = meantCrossings == 0 && toMend == false}, turn);
 }
 
 void FragmentAlternatives::tryTemplates() {
@@ -884,7 +891,7 @@ void FragmentAlternatives::mendSetAside() {
         if (aside.leastFaults > best_.faults) continue;
         restart();
         F_.MoleculeCopy(aside.drawing.get());
-        mendAndScore(0, aside.mean, true, false, false, aside.turn);
+        mendAndScore(0, aside.mean, {.builtIn = true}, aside.turn);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the three Kekule engines share: the valence engine on plain arrays (KekulizeBonds and its
-// mending walks), which the heteroatom engine of AlternateAromaticBonds runs part by part, and the
-// ring-rule engine of AlternateRingBonds. Not for use outside them.
+// alternating walks), the matching engine of aromatic input (AlternateAromaticBonds and
+// AlternateStatedBonds) and the ring-rule engine of AlternateRingBonds. Not for use outside them.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,10 +31,6 @@ struct AtomBonds {
 void rankByStructure(const TSimpleMolecule& mol, std::span<const std::uint32_t> bondFrom, std::span<const std::uint32_t> bondList,
                      std::uint32_t rounds, std::vector<std::uint32_t>& rank);
 
-// The rings of six vertices of the graph (vertices in ring order), each listed once.
-void findSixRings(std::size_t vertices, std::span<const std::pair<std::uint32_t, std::uint32_t>> edges,
-                  std::vector<std::array<std::uint32_t, 6>>& rings);
-
 // The bonds of each atom; false when a bond names an atom outside the arrays or an atom has more
 // than kMaxKekuleBonds.
 bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom, std::size_t m,
@@ -63,41 +59,16 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
                              std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
                              std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds, WalkLists& lists);
 
-class GapCloser;
-class MatchingGrower;
-// The work arrays of closeGaps and growMaximumMatching, which a caller that runs them many times
-// keeps and lends to each run.
-class EngineWork {
-public:
-    EngineWork();
-    ~EngineWork();
-    EngineWork(const EngineWork&) = delete;
-    EngineWork& operator=(const EngineWork&) = delete;
+// Whether the hydrogens of aromatic input are stated (a SMILES: final, so only where the matching
+// cannot reach every atom does one go without) or found (a drawing with aromatic bonds: its rings
+// keep 4n + 2 electrons where a pair of lone pairs more allows it).
+enum class HydrogensOfAromaticInput { Stated, Found };
 
-private:
-    friend void closeGaps(EngineWork&, std::span<std::int32_t>, std::span<const std::int32_t>, std::span<const std::int32_t>,
-                          std::span<const std::int32_t>, std::span<std::int32_t>, std::span<const std::uint8_t>,
-                          std::vector<std::uint8_t>&);
-    friend void growMaximumMatching(EngineWork&, std::span<const std::uint32_t>, std::span<const std::uint32_t>,
-                                    std::vector<std::int32_t>&);
-    std::unique_ptr<GapCloser> closer_;
-    std::unique_ptr<MatchingGrower> grower_;
-};
-
-// Mends what the alternating walks leave short, along alternating paths; hydrogenRank per atom: 0
-// may not keep a hydrogen, 1 may, 2 may and lies in a five-membered ring. keepsHydrogen marks the
-// atoms whose target already counts a kept hydrogen.
-void closeGaps(EngineWork& work, std::span<std::int32_t> target, std::span<const std::int32_t> first,
-               std::span<const std::int32_t> second, std::span<const std::int32_t> fixed, std::span<std::int32_t> order,
-               std::span<const std::uint8_t> hydrogenRank, std::vector<std::uint8_t>& keepsHydrogen);
-
-// Grows a matching into a maximum one: mate holds each vertex's partner or -1, the edges of vertex
-// v are to[from[v] .. from[v + 1]), each listed at both ends. A matched vertex stays matched.
-void growMaximumMatching(EngineWork& work, std::span<const std::uint32_t> from, std::span<const std::uint32_t> to,
-                         std::vector<std::int32_t>& mate);
-
-// The heteroatom engine behind AlternateAromaticBonds (DefineConn and ring values current).
-bool assignAromaticBonds(TSimpleMolecule& mol);
+// The matching engine behind AlternateAromaticBonds and AlternateStatedBonds (DefineConn and ring
+// values current): stated per atom from 1, none past its end. Gives each open bond its order and
+// returns the atoms that need a double bond and go without one.
+std::vector<std::uint32_t> assignAromaticBonds(TSimpleMolecule& mol, std::span<const StatedHydrogens> stated,
+                                               HydrogensOfAromaticInput given);
 // The ring-rule engine behind TSimpleMolecule::AlternateRingBonds.
 bool assignRingBonds(TSimpleMolecule& mol);
 

@@ -892,12 +892,12 @@ public:
     // Aromatic bonds (type 4), and in a molecule with aromatic bonds the types 5 to 8, become single
     // or double so that atoms reach their valences. Every routine changes the bond types only when it
     // succeeds; atom and bond numbers never change. Needs the connection table (DefineConn); ring
-    // perception (AllAboutCycles) runs where it is needed. The valence-driven assignment and its array
-    // core are the free functions of core/molecule_kekule.h.
+    // perception (AllAboutCycles) runs where it is needed. The matching of aromatic input and the
+    // valence-driven array core are the free functions of core/molecule_kekule.h.
 
-    // True when the aromatic bonds were converted or there were none: first the valence-driven
-    // assignment, then, when it fails, AlternateRandomOrder. EAlgorithmError passes for an atom with
-    // more bonds than its valency allows. AEnumerator of every atom is kept.
+    // True when the aromatic bonds were converted or there were none: first the matching of
+    // AlternateAromaticBonds, then, where it refuses the drawing (an atom with more bonds than its
+    // valency allows), AlternateRandomOrder. AEnumerator of every atom is kept.
     bool AlternateBonds(platform::RandomGenerator& random);
     // Raises bonds to double or triple where atoms carry more hydrogens than desired: DesirableNH holds
     // the hydrogens each atom should keep, AtomVaried and BondVaried 1 for the atoms and bonds that may

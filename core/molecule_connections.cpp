@@ -12,7 +12,6 @@
 #include "core/chem_codes.h"
 #include "core/fragment_walker.h"
 #include "core/molecule_kekule.h"
-#include "platform/errors.h"
 
 namespace core {
 
@@ -202,20 +201,15 @@ std::unique_ptr<TSimpleMolecule> buildFragment(const TSimpleMolecule& source, st
 std::vector<int> kekuleBondTypes(const TAtomArray& atoms, const TBondArray& bonds, std::vector<int> types,
                                  std::vector<int>& extra) {
     const std::uint32_t m = bonds.NBonds();
-    bool assigned = false;
     TSimpleMolecule copy;
-    try {
-        std::vector<TSingleAtom> atomRecords(atoms.NAtoms());
-        for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atomRecords[a - 1] = atoms.GetData(a);
-        std::vector<TSingleBond> bondRecords(m);
-        for (std::uint32_t b = 1; b <= m; ++b) bondRecords[b - 1] = bonds.GetData(b);
-        if (!atomRecords.empty()) copy.atoms().Append(atomRecords.data(), atoms.NAtoms());
-        copy.bonds().Append(bondRecords.data(), m);
-        // The copy counts its own bonds as drawn: its orders are what is being worked out.
-        assigned = AlternateAromaticBonds(copy, ValenceCount::AsDrawn) && copy.nBonds() == m;
-    } catch (const platform::EAlgorithmError&) {
-        assigned = false;
-    }
+    std::vector<TSingleAtom> atomRecords(atoms.NAtoms());
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atomRecords[a - 1] = atoms.GetData(a);
+    std::vector<TSingleBond> bondRecords(m);
+    for (std::uint32_t b = 1; b <= m; ++b) bondRecords[b - 1] = bonds.GetData(b);
+    if (!atomRecords.empty()) copy.atoms().Append(atomRecords.data(), atoms.NAtoms());
+    copy.bonds().Append(bondRecords.data(), m);
+    // The copy counts its own bonds as drawn: its orders are what is being worked out.
+    const bool assigned = AlternateAromaticBonds(copy, ValenceCount::AsDrawn) && copy.nBonds() == m;
     if (assigned) {
         for (std::uint32_t b = 1; b <= m; ++b)
             if (types[b] == kAromaticBond) types[b] = copy.bonds().GetBondType(b);

@@ -7,7 +7,6 @@
 
 #include "core/chem_codes.h"
 #include "core/implicit_hydrogens.h"
-#include "platform/errors.h"
 
 namespace core {
 
@@ -276,11 +275,7 @@ bool TSimpleMolecule::AddAllHydrogensAromatic(bool forStereo, platform::RandomGe
         std::unique_ptr<TSimpleMolecule> kekule = Create();
         kekule->MoleculeCopy(this);
         kekule->DefineConn();
-        try {
-            fromKekule = kekule->AlternateBonds(random);
-        } catch (const platform::EAlgorithmError&) {
-            fromKekule = false;
-        }
+        fromKekule = kekule->AlternateBonds(random);
         if (fromKekule) {
             kekule->DefineConn();
             for (std::uint32_t a = 1; a <= n; ++a) counts[a] = kekule->GetImplicitNH(static_cast<std::int32_t>(a));

@@ -34,7 +34,33 @@ std::vector<std::uint32_t> shuffledOrder(std::uint32_t count, platform::RandomGe
     return order;
 }
 
+// An atom with more than 8 bonds, or one of the open bonds with more bonds than its valence allows:
+// no Kekule structure is worked out for such a drawing.
+bool overcrowded(const TSimpleMolecule& mol) {
+    constexpr int kMostBonds = 8;
+    TBondConnection bonds;
+    mol.DefineBondConnection(bonds);
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        const int count = bonds.GetNB(a);
+        if (count > kMostBonds) return true;
+        bool open = false;
+        for (int k = 1; k <= count; ++k) open = open || fixedOrder(mol.bonds().GetBondType(bonds.GetBN(a, k))) == 0;
+        const TSingleAtom atom = mol.atoms().GetData(a);
+        if (open && count > TAtomArray::MaxValencyOfAtom(atom.NA) + std::abs(atom.NC)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> AlternateStatedBonds(TSimpleMolecule& mol, std::span<const StatedHydrogens> stated) {
+    mol.DefineConn();
+    if (!mol.hasAromatic()) return {};
+    mol.AllAboutCycles();
+    std::vector<std::uint32_t> without = kekule::assignAromaticBonds(mol, stated, kekule::HydrogensOfAromaticInput::Stated);
+    mol.DefineConn();
+    return without;
+}
 
 bool TSimpleMolecule::AlternateBonds(platform::RandomGenerator& random) {
     DefineConn();
@@ -190,7 +216,9 @@ bool AlternateAromaticBonds(TSimpleMolecule& mol, ValenceCount count) {
         if (!chem::validAtom(mol.bonds().GetAtomNumber(b, 1), mol.nAtoms()) ||
             !chem::validAtom(mol.bonds().GetAtomNumber(b, 2), mol.nAtoms()))
             return false;
-    return kekule::assignAromaticBonds(mol);
+    if (overcrowded(mol)) return false;
+    kekule::assignAromaticBonds(mol, {}, kekule::HydrogensOfAromaticInput::Found);
+    return true;
 }
 
 }  // namespace core

@@ -13,6 +13,7 @@
 #include "core/bond_array.h"
 #include "core/chem_codes.h"
 #include "core/metal_rings.h"
+#include "core/molecule_kekule.h"
 #include "core/wedge_choice.h"
 #include "geometry/layout/fine_redraw.h"
 #include "geometry/layout/ring_double_bonds.h"
@@ -403,109 +404,18 @@ struct BondsAt {
     core::TBondConnection table;
 };
 
-void setAromaticBondsSingle(TSimpleMolecule& mol, const BondsAt& bonds, std::uint32_t atom) {
-    for (std::uint32_t b : bonds.of(atom))
-        if (mol.bonds().GetBondType(b) == kAromaticBond) mol.bonds().SetBondType(b, kSingleBond);
-}
-
-// A Kekule structure is kept only when no atom exceeds its valence and the hydrogens written in
-// brackets on aromatic atoms still fit (pyrrole's [nH] must not get a double bond): as implicit
-// hydrogens, or, once they are atoms of their own, as none left implicit.
-bool kekuleAgrees(const TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, bool hydrogensAreAtoms) {
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
-        const int code = mol.atoms().GetPeriodicPosition(a), valence = mol.atoms().GetCurrValence(a);
-        const bool charged = mol.atoms().GetCharge(a) != 0;
-        if (code == kCarbon && valence > 4) return false;
-        if (code == kOxygen && !charged && valence > 2) return false;
-        if (code == kNitrogen && !charged && valence > 3) return false;
-        if (a <= records.size()) {
-            const SmilesAtom& record = records[a - 1];
-            if (record.bracket && record.aromatic && record.hydrogens >= 0 &&
-                mol.GetImplicitNH(static_cast<std::int32_t>(a)) != (hydrogensAreAtoms ? 0 : record.hydrogens))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool kekuleFound(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, bool hydrogensAreAtoms,
-                 platform::RandomGenerator& random) {
-    bool found;
-    try {
-        found = mol.AlternateBonds(random) && !mol.hasAromatic();
-    } catch (const platform::EAlgorithmError&) {
-        found = false;
-    }
-    mol.DefineConn();
-    return found && kekuleAgrees(mol, records, hydrogensAreAtoms);
-}
-
-// Where the Kekule structure found leaves a written [nH] without its hydrogen (an imidazole's
-// other nitrogen took it), the one found with the written hydrogens as atoms of their own, which
-// leaves the assignment no choice at those atoms, gives the bonds, and the hydrogens stay implicit.
-bool kekuleGuidedByHydrogens(TSimpleMolecule& mol, const TSimpleMolecule& aromatic, const std::vector<SmilesAtom>& records,
-                             platform::RandomGenerator& random) {
-    TSimpleMolecule guided;
-    guided.MoleculeCopy(&aromatic);
-    guided.DefineConn();
-    // Only the bond types of this copy are kept, so its hydrogens' jitter has a generator of its own:
-    // drawing from the reader's would shift every later random choice of the reading.
-    platform::RandomGenerator jitter = platform::RandomGenerator::reproducible();
+// The Kekule structure of the aromatic bonds from the hydrogens the text states: final in brackets,
+// none beyond what the valence leaves outside them. Where the text allows no Kekule structure, the
+// fewest atoms take one hydrogen more, and the structure's warnings say which.
+void alternateStated(TSimpleMolecule& mol, std::vector<SmilesAtom>& records) {
+    std::vector<core::StatedHydrogens> stated(records.size() + 1);
     for (std::size_t i = 0; i < records.size(); ++i)
-        for (int k = 0; records[i].bracket && k < records[i].hydrogens; ++k)
-            if (!guided.AddDefaultHydrogen(static_cast<std::int32_t>(i + 1), false, jitter)) return false;
-    guided.DefineConn();
-    if (!kekuleFound(guided, records, true, random)) return false;
-    mol.MoleculeCopy(&aromatic);
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) mol.bonds().SetBondType(b, guided.bonds().GetBondType(b));
-    mol.DefineConn();
-    return !mol.hasAromatic() && kekuleAgrees(mol, records, false);
-}
-
-// No Kekule structure fits the hydrogens as written: they become atoms of their own, which leaves
-// the Kekule assignment no choice at those atoms. When that fails too, bonds that cannot be double
-// are made single and the rest alternate so that ring carbons keep one hydrogen each.
-void alternateByHydrogens(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records, platform::RandomGenerator& random) {
-    for (std::size_t i = 0; i < records.size(); ++i)
-        for (int k = 0; records[i].bracket && k < records[i].hydrogens; ++k)
-            if (!mol.AddDefaultHydrogen(static_cast<std::int32_t>(i + 1), false, random))
-                notSmiles("atom " + std::to_string(i + 1) + " has no room for its hydrogens");
-    mol.DefineConn();
-    TSimpleMolecule aromatic;
-    aromatic.MoleculeCopy(&mol);
-    if (kekuleFound(mol, records, true, random)) return;
-    mol.MoleculeCopy(&aromatic);
-    mol.DefineConn();
-    mol.AllAboutCycles();
-    const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
-    {
-        const BondsAt bonds(mol);
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            const int code = mol.atoms().GetPeriodicPosition(a);
-            if ((core::TAtomArray::IsHetero(code) && code != kNitrogen) ||
-                (code == kNitrogen && mol.atoms().GetCharge(a) == 0 && mol.atoms().GetNB(a) == 3))
-                setAromaticBondsSingle(mol, bonds, a);
-        }
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            if (mol.atoms().GetPeriodicPosition(a) != kCarbon) continue;
-            const std::vector<std::uint32_t> at = bonds.of(a);
-            if (std::any_of(at.begin(), at.end(), [&](std::uint32_t b) { return mol.bonds().GetBondType(b) == kDoubleBond; }))
-                setAromaticBondsSingle(mol, bonds, a);
-        }
+        if (records[i].bracket) stated[i + 1] = {std::max(records[i].hydrogens, 0), true};
+    for (std::uint32_t atom : core::AlternateStatedBonds(mol, stated)) {
+        if (atom <= records.size() && records[atom - 1].bracket) ++records[atom - 1].hydrogens;
+        mol.addReadWarning(1, "atom " + std::to_string(atom) +
+                                  " takes one hydrogen more than written: the aromatic rings have no Kekule structure otherwise");
     }
-    mol.DefineConn();
-    mol.DetermineFormula();
-    core::TListar desired(n), atomVaried(n), bondVaried(m);
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        if (mol.bonds().GetBondType(b) != kAromaticBond) continue;
-        bondVaried.PutData(b, 1);
-        atomVaried.PutData(mol.bonds().GetAtomNumber(b, 1), 1);
-        atomVaried.PutData(mol.bonds().GetAtomNumber(b, 2), 1);
-    }
-    for (std::uint32_t a = 1; a <= n; ++a)
-        if (mol.atoms().GetPeriodicPosition(a) == kCarbon && mol.atoms().GetNB(a) == 2 && atomVaried.GetData(a) == 1)
-            desired.PutData(a, 1);
-    mol.AlternateNH(desired, atomVaried, bondVaried);
 }
 
 // The hydrogen count written in a bracket is the count the atom carries: one hydrogen short makes a
@@ -778,7 +688,7 @@ void placeWedges(TSimpleMolecule& mol, const std::vector<SmilesAtom>& records) {
 }
 
 void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw, core::RuleLayoutWork& rules) {
-    const std::vector<SmilesAtom>& records = parser.atoms();
+    std::vector<SmilesAtom> records = parser.atoms();  // a count the Kekule structure raises is raised here
     const std::vector<SmilesBond>& smilesBonds = parser.bonds();
     mol.MoleculeZero();
     std::vector<core::TSingleAtom> atoms(records.size());
@@ -813,18 +723,8 @@ void build(TSimpleMolecule& mol, const SmilesParser& parser, bool redraw, core::
     // One generator with a fixed seed for every random choice of the read: the same text gives the
     // same structure and drawing in every run.
     platform::RandomGenerator random = platform::RandomGenerator::reproducible();
-    bool kekule = true;
-    if (mol.hasAromatic()) {
-        TSimpleMolecule aromatic;
-        aromatic.MoleculeCopy(&mol);
-        kekule = kekuleFound(mol, records, false, random) || kekuleGuidedByHydrogens(mol, aromatic, records, random);
-        if (!kekule) {
-            mol.MoleculeCopy(&aromatic);
-            mol.DefineConn();
-            alternateByHydrogens(mol, records, random);
-        }
-    }
-    if (kekule) applyHydrogenCounts(mol, records);
+    if (mol.hasAromatic()) alternateStated(mol, records);
+    applyHydrogenCounts(mol, records);
     mol.DefineConn();
     mol.AllAboutCycles();
     markUndefinedDoubleBonds(mol, records, smilesBonds);
@@ -859,6 +759,7 @@ bool ReadSmiles(std::string_view Text, core::TSimpleMolecule& Molecule, bool Red
         TSimpleMolecule work;
         build(work, parser, Redraw, rules);
         Molecule.MoleculeCopy(&work);
+        Molecule.SetLastError(work.GetLastError());  // the read's warnings
         Molecule.DefineConn();
         Molecule.DetermineFormula();
         return true;

@@ -14,6 +14,8 @@ namespace exchange {
 // bonds, either bonds at double bonds of unknown geometry and, for the stereocentres and double bonds
 // the text marks, wedges and drawn geometry that give them. The text ends at its first blank, TAB or
 // line break; the rest is not read. Redraw lays the structure out even without stereo marks.
+// Where the aromatic atoms as written have no Kekule structure, the fewest take one hydrogen more and
+// GetLastError says which ("line 1: atom N takes ..."); otherwise GetLastError is empty after a read.
 // True when the text was read. False, with Molecule untouched and the reason in Problem (when given),
 // for a text that is not SMILES of this subset: an unknown character, an unbalanced "(" or ")", a
 // ring label left open or closed onto a bonded atom, a "%" without two digits, more than 15 bonds at

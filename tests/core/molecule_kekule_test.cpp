@@ -127,8 +127,9 @@ std::vector<Aromatic> aromatics() {
           {8, 9, A},   {9, 10, A},  {10, 11, A}, {10, 12, A}, {12, 13, A}, {13, 14, A}, {14, 15, A},
           {15, 16, A}, {16, 17, A}, {16, 18, A}, {18, 19, A}, {19, 20, A}, {20, 21, A}, {21, 22, A},
           {22, 23, A}, {22, 24, A}, {5, 1, A},   {23, 3, A},  {11, 7, A},  {17, 13, A}, {24, 19, A}},
-         // the two NH on opposite pyrroles (11 and 24), not on neighbouring ones
-         {1, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1},
+         // the two NH on opposite pyrroles (4 and 17; 11 and 24 give the same compound), not on
+         // neighbouring ones
+         {1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0},
          "C20 H14 N4"},
     };
 }

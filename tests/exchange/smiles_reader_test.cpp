@@ -250,17 +250,70 @@ TEST(SmilesReader, AWrittenRingHydrogenChoosesTheKekuleStructure) {
     }
 }
 
-// A [nH] that no Kekule structure fits (on a nitrogen with three ring bonds): its hydrogens, and those of the
-// stereocentre, become atoms, and the centre keeps its descriptor.
-TEST(SmilesReader, AromaticFallbackAcceptsAChiralityMarkWithItsHydrogenAtom) {
+// A [nH] on a nitrogen with three ring bonds leaves its rings no Kekule structure: the reading goes
+// on with a carbon taking a hydrogen more and a warning, and the stereocentre keeps its descriptor.
+TEST(SmilesReader, AWrittenHydrogenThatLeavesNoKekuleStructureKeepsTheCentre) {
     for (const auto& [text, descriptor] : {std::pair{"C[C@H](O)c1cc2ccc[nH]2c1", 2}, std::pair{"C[C@@H](O)c1cc2ccc[nH]2c1", 1}}) {
         SCOPED_TRACE(text);
         TSimpleMolecule mol;
         read(mol, text);
-        EXPECT_GT(mol.nAtoms(), 11u);  // the hydrogens became atoms
+        EXPECT_NE(mol.GetLastError().find("takes one hydrogen more"), std::string::npos);
+        EXPECT_EQ(mol.GetNH(10), 1);  // the written hydrogen stays
         mol.CalculateStereo();
         EXPECT_EQ(mol.atoms().GetStereo(2), descriptor);
     }
+}
+
+// A SMILES's hydrogens are final: a bracket atom has what it writes, and an aromatic atom outside
+// brackets none beyond what its valence leaves once the structure is Kekule, so a bare n with two
+// ring bonds takes a double bond wherever the rings can give it one. Formulas: a reference toolkit's.
+TEST(SmilesReader, WrittenHydrogensAreFinal) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cn1nc2ncsc2n1", "C4 H4 N4 S"},  // 2-methyltriazolothiazole: no hydrogen on a bare n
+        {"c1nc2nn[nH]c2s1", "C3 H2 N4 S"},
+        {"c1nc2[nH]nnc2o1", "C3 H2 N4 O"},
+        {"c1nsc2[nH]nnc12", "C3 H2 N4 S"},
+        {"c1noc2[nH]nnc12", "C3 H2 N4 O"},
+        {"c1nc2ccc3[nH]nnc3c2s1", "C7 H4 N4 S"},
+        {"Nc1nc2nn[nH]c2s1", "C3 H3 N5 S"},
+        {"c1ccc(-n2nc3ncsc3n2)cc1", "C9 H6 N4 S"},
+        {"C1=Cc2cc3ccc(cc4ccc(cc5nc(cc1n2)C=C5)[nH]4)nc3", "C21 H14 N4"},  // a six-membered ring in a porphyrin's circuit
+    };
+    for (const auto& [text, formula] : cases) {
+        SCOPED_TRACE(text);
+        TSimpleMolecule mol;
+        read(mol, text);
+        EXPECT_EQ(mol.DetermineFormula(), formula);
+        EXPECT_EQ(mol.GetLastError(), "");
+        EXPECT_EQ(countBonds(mol, kAromaticBond), 0);
+    }
+}
+
+// Where the text allows no Kekule structure, the fewest atoms take a hydrogen more, a nitrogen
+// before a carbon and an unwritten count before a written one, and the warnings name them.
+TEST(SmilesReader, AromaticRingsWithoutAKekuleStructureTakeTheFewestHydrogensAndSaySo) {
+    struct Case {
+        const char* text;
+        const char* formula;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"n1cccc1", "C4 H5 N", "line 1: atom 1 takes one hydrogen more"},          // pyrrole
+        {"c1ccc2c(c1)ccn2", "C8 H7 N", "line 1: atom 9 takes one hydrogen more"},  // indole
+        {"c1cccc1", "C5 H6", "line 1: atom "},                                     // cyclopentadiene
+        {"[n]1cccc1", "C4 H5 N", "line 1: atom "},                                 // a written count stays: 2H-pyrrole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSimpleMolecule mol;
+        read(mol, c.text);
+        EXPECT_EQ(mol.DetermineFormula(), c.formula);
+        EXPECT_EQ(mol.GetLastError().rfind(c.warning, 0), 0u) << mol.GetLastError();
+        EXPECT_EQ(countBonds(mol, kAromaticBond), 0);
+    }
+    TSimpleMolecule written;
+    read(written, "[n]1cccc1");
+    EXPECT_EQ(written.GetNH(1), 0);
 }
 
 }  // namespace

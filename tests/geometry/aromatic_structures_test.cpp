@@ -121,48 +121,62 @@ TEST_F(AromaticStructures, KekuleAndAromaticDrawingsAgree) {
 // C=S is drawn apart (guanine's second NH in its pyrimidine ring, urazole's three). Each is read drawn in Kekule form, drawn with
 // aromatic bonds as a toolkit writes them (a porphyrin's C=C of its NH-free pyrroles apart), and with
 // every ring bond of the conjugated system aromatic; then from aromatic SMILES with its [nH] and
-// without. Expected keys: a reference toolkit's, of the Kekule molfile (its drawing gives the
-// macrocycle's double bonds a geometry) and of the SMILES (which gives none).
+// with a bare n for each. Expected keys: a reference toolkit's, of the Kekule molfile (its drawing
+// gives the macrocycle's double bonds a geometry) and of the SMILES (which gives none); of a SMILES
+// with bare n and no Kekule structure, where the toolkit leaves radicals, the pyrrole-like n takes
+// the hydrogen.
 TEST_F(AromaticStructures, NitrogenHydrogensAsTheKekuleStructureHasThem) {
     struct System {
         const char* name;
         const char* smiles;
         const char* drawnKey;
         const char* smilesKey;
+        const char* bareKey;     // of the SMILES with a bare n for each [nH]
+        bool bareTakesHydrogen;  // that SMILES has no Kekule structure
     };
     const std::vector<System> systems = {
         {"porphine", "C1=Cc2cc3ccc(cc4nc(cc5ccc(cc1n2)[nH]5)C=C4)[nH]3", "RKCAIXNGYQCCAL-CEVVSZFKSA-N",
-         "RKCAIXNGYQCCAL-UHFFFAOYSA-N"},
+         "RKCAIXNGYQCCAL-UHFFFAOYSA-N", "AJYZYPAMLMSWHG-UHFFFAOYSA-N", false},
         {"tetraphenylporphyrin", "C1=Cc2nc1c(-c1ccccc1)c1ccc([nH]1)c(-c1ccccc1)c1nc(c(-c3ccccc3)c3ccc([nH]3)c2-c2ccccc2)C=C1",
-         "YNHJECZULSZAQK-LWQDQPMZSA-N", "YNHJECZULSZAQK-UHFFFAOYSA-N"},
+         "YNHJECZULSZAQK-LWQDQPMZSA-N", "YNHJECZULSZAQK-UHFFFAOYSA-N", "ASQZPNGAQXZRMQ-UHFFFAOYSA-N", false},
         {"protoporphyrin IX", "C=CC1=C(C)c2cc3[nH]c(cc4nc(cc5[nH]c(cc1n2)c(C)c5CCC(=O)O)C(CCC(=O)O)=C4C)c(C)c3C=C",
-         "KSFOVUSSGSKXFI-UJJXFSCMSA-N", "KSFOVUSSGSKXFI-UHFFFAOYSA-N"},
+         "KSFOVUSSGSKXFI-UJJXFSCMSA-N", "KSFOVUSSGSKXFI-UHFFFAOYSA-N", "ZZDQDWUZYJIYIF-UHFFFAOYSA-N", false},
         {"21-methylporphine", "Cn1c2ccc1cc1nc(cc3ccc(cc4nc(c2)C=C4)[nH]3)C=C1", "LOOFQKJVFBSMLL-KVXXEAQESA-N",
-         "LOOFQKJVFBSMLL-UHFFFAOYSA-N"},
+         "LOOFQKJVFBSMLL-UHFFFAOYSA-N", "LOOFQKJVFBSMLL-UHFFFAOYSA-N", true},
         {"chlorin", "C1=Cc2cc3ccc(cc4nc(cc5ccc(cc1n2)[nH]5)CC4)[nH]3", "UGADAJMDJZPKQX-CEVVSZFKSA-N",
-         "UGADAJMDJZPKQX-UHFFFAOYSA-N"},
+         "UGADAJMDJZPKQX-UHFFFAOYSA-N", "WGSLWEXCQQBACX-UHFFFAOYSA-N", false},
         {"bacteriochlorin", "c1cc2cc3nc(cc4ccc(cc5nc(cc1[nH]2)CC5)[nH]4)CC3", "BHPNXACHQYJJJS-CEVVSZFKSA-N",
-         "BHPNXACHQYJJJS-UHFFFAOYSA-N"},
+         "BHPNXACHQYJJJS-UHFFFAOYSA-N", "JOJNIHUYMXBXFV-UHFFFAOYSA-N", false},
         {"phthalocyanine", "c1ccc2c(c1)-c1nc-2nc2[nH]c(nc3nc(nc4[nH]c(n1)c1ccccc41)-c1ccccc1-3)c1ccccc21",
-         "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", "IEQIEDJGQAUEQZ-UHFFFAOYSA-N"},
+         "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", "IEQIEDJGQAUEQZ-UHFFFAOYSA-N", "LOWPZDCTVDWTBN-UHFFFAOYSA-N", false},
         {"corrole", "C1=Cc2nc1cc1ccc(cc3ccc(cc4ccc2[nH]4)[nH]3)[nH]1", "LYNARWYQOUZXDY-MXCYJBDUSA-N",
-         "LYNARWYQOUZXDY-UHFFFAOYSA-N"},
-        {"indole", "c1ccc2[nH]ccc2c1", "SIKJAQJRHWYJAI-UHFFFAOYSA-N", "SIKJAQJRHWYJAI-UHFFFAOYSA-N"},
-        {"imidazole", "c1c[nH]cn1", "RAXXELZNTBOGNW-UHFFFAOYSA-N", "RAXXELZNTBOGNW-UHFFFAOYSA-N"},
-        {"1H-indazole", "c1ccc2[nH]ncc2c1", "BAXOFTOLAUCFNW-UHFFFAOYSA-N", "BAXOFTOLAUCFNW-UHFFFAOYSA-N"},
-        {"purine", "c1ncc2[nH]cnc2n1", "KDCGOANMDULRCW-UHFFFAOYSA-N", "KDCGOANMDULRCW-UHFFFAOYSA-N"},
-        {"7-azaindole", "c1cnc2[nH]ccc2c1", "MVXVYAKCVDQRLW-UHFFFAOYSA-N", "MVXVYAKCVDQRLW-UHFFFAOYSA-N"},
+         "LYNARWYQOUZXDY-UHFFFAOYSA-N", "VMOVREMCHHUEBS-UHFFFAOYSA-N", true},
+        {"indole", "c1ccc2[nH]ccc2c1", "SIKJAQJRHWYJAI-UHFFFAOYSA-N", "SIKJAQJRHWYJAI-UHFFFAOYSA-N",
+         "SIKJAQJRHWYJAI-UHFFFAOYSA-N", true},
+        {"imidazole", "c1c[nH]cn1", "RAXXELZNTBOGNW-UHFFFAOYSA-N", "RAXXELZNTBOGNW-UHFFFAOYSA-N", "RAXXELZNTBOGNW-UHFFFAOYSA-N",
+         true},
+        {"1H-indazole", "c1ccc2[nH]ncc2c1", "BAXOFTOLAUCFNW-UHFFFAOYSA-N", "BAXOFTOLAUCFNW-UHFFFAOYSA-N",
+         "BAXOFTOLAUCFNW-UHFFFAOYSA-N", true},
+        {"purine", "c1ncc2[nH]cnc2n1", "KDCGOANMDULRCW-UHFFFAOYSA-N", "KDCGOANMDULRCW-UHFFFAOYSA-N",
+         "KDCGOANMDULRCW-UHFFFAOYSA-N", true},
+        {"7-azaindole", "c1cnc2[nH]ccc2c1", "MVXVYAKCVDQRLW-UHFFFAOYSA-N", "MVXVYAKCVDQRLW-UHFFFAOYSA-N",
+         "MVXVYAKCVDQRLW-UHFFFAOYSA-N", true},
         {"indolo[3,2-b]carbazole", "c1ccc2c(c1)[nH]c1cc3c(cc12)[nH]c1ccccc13", "YCPBCVTUBBBNJJ-UHFFFAOYSA-N",
-         "YCPBCVTUBBBNJJ-UHFFFAOYSA-N"},
-        {"2,2'-biimidazole", "c1c[nH]c(-c2ncc[nH]2)n1", "AZUHIVLOSAPWDM-UHFFFAOYSA-N", "AZUHIVLOSAPWDM-UHFFFAOYSA-N"},
-        {"pyrrolo[3,2-b]pyrrole", "c1cc2[nH]ccc2[nH]1", "AGTXZUSQQMGXGX-UHFFFAOYSA-N", "AGTXZUSQQMGXGX-UHFFFAOYSA-N"},
-        {"guanine", "Nc1nc2[nH]cnc2c(=O)[nH]1", "UYTPUPDQBNUYGX-UHFFFAOYSA-N", "UYTPUPDQBNUYGX-UHFFFAOYSA-N"},
-        {"quinoxalin-2(1H)-one", "O=c1cnc2ccccc2[nH]1", "FFRYUAVNPBUEIC-UHFFFAOYSA-N", "FFRYUAVNPBUEIC-UHFFFAOYSA-N"},
+         "YCPBCVTUBBBNJJ-UHFFFAOYSA-N", "HLVSZSQYBQCBQG-UHFFFAOYSA-N", false},
+        {"2,2'-biimidazole", "c1c[nH]c(-c2ncc[nH]2)n1", "AZUHIVLOSAPWDM-UHFFFAOYSA-N", "AZUHIVLOSAPWDM-UHFFFAOYSA-N",
+         "AZUHIVLOSAPWDM-UHFFFAOYSA-N", true},
+        {"pyrrolo[3,2-b]pyrrole", "c1cc2[nH]ccc2[nH]1", "AGTXZUSQQMGXGX-UHFFFAOYSA-N", "AGTXZUSQQMGXGX-UHFFFAOYSA-N",
+         "RQGPLDBZHMVWCH-UHFFFAOYSA-N", false},
+        {"guanine", "Nc1nc2[nH]cnc2c(=O)[nH]1", "UYTPUPDQBNUYGX-UHFFFAOYSA-N", "UYTPUPDQBNUYGX-UHFFFAOYSA-N",
+         "WWALCUZRHIEJIT-UHFFFAOYSA-N", false},
+        {"quinoxalin-2(1H)-one", "O=c1cnc2ccccc2[nH]1", "FFRYUAVNPBUEIC-UHFFFAOYSA-N", "FFRYUAVNPBUEIC-UHFFFAOYSA-N",
+         "FFRYUAVNPBUEIC-UHFFFAOYSA-N", true},
         {"1,3-dihydrobenzimidazole-2-thione", "S=c1[nH]c2ccccc2[nH]1", "YHMYGUUIMTVXNW-UHFFFAOYSA-N",
-         "YHMYGUUIMTVXNW-UHFFFAOYSA-N"},
-        {"urazole", "O=c1[nH][nH]c(=O)[nH]1", "UDATXMIGEVPXTR-UHFFFAOYSA-N", "UDATXMIGEVPXTR-UHFFFAOYSA-N"},
+         "YHMYGUUIMTVXNW-UHFFFAOYSA-N", "FHXXWAWFWPVOAX-UHFFFAOYSA-N", false},
+        {"urazole", "O=c1[nH][nH]c(=O)[nH]1", "UDATXMIGEVPXTR-UHFFFAOYSA-N", "UDATXMIGEVPXTR-UHFFFAOYSA-N",
+         "IICQXOJPUDICND-UHFFFAOYSA-N", true},
         {"porphycene", "C1=Cc2nc1ccc1ccc([nH]1)c1nc(ccc3ccc2[nH]3)C=C1", "ZQRKABISYYLVRN-WGMILTDNSA-N",
-         "ZQRKABISYYLVRN-UHFFFAOYSA-N"},
+         "ZQRKABISYYLVRN-UHFFFAOYSA-N", "GEJICXPRRMVXEM-UHFFFAOYSA-N", false},
     };
     std::vector<std::string> formulas;
     for (const char* file : {"nh_systems_kekule.sdf", "nh_systems_aromatic.sdf", "nh_systems_all_aromatic.sdf"}) {
@@ -181,13 +195,17 @@ TEST_F(AromaticStructures, NitrogenHydrogensAsTheKekuleStructureHasThem) {
     for (std::size_t i = 0; i < systems.size(); ++i) {
         std::string withoutH = systems[i].smiles;
         for (std::size_t at; (at = withoutH.find("[nH]")) != std::string::npos;) withoutH.replace(at, 4, "n");
-        for (const std::string& smiles : {std::string(systems[i].smiles), withoutH}) {
+        for (const bool bare : {false, true}) {
+            const std::string smiles = bare ? withoutH : systems[i].smiles;
             SCOPED_TRACE(smiles);
             TSimpleMolecule mol;
             std::string problem;
             ASSERT_TRUE(exchange::ReadSmiles(smiles, mol, true, &problem)) << problem;
-            EXPECT_EQ(mol.DetermineFormula(), formulas[i]);
-            EXPECT_EQ(mol.calculateInChIKey(), systems[i].smilesKey);
+            if (!bare) EXPECT_EQ(mol.DetermineFormula(), formulas[i]);
+            EXPECT_EQ(mol.calculateInChIKey(), bare ? systems[i].bareKey : systems[i].smilesKey);
+            // A bare n keeps no hydrogen where the rings have a Kekule structure without one (a
+            // porphyrin's 0-NH form); where they have none, the fewest take one, and say so.
+            EXPECT_EQ(!mol.GetLastError().empty(), bare && systems[i].bareTakesHydrogen) << mol.GetLastError();
         }
     }
 }
@@ -552,10 +570,11 @@ TEST_F(AromaticStructures, FusedAzolesAndPorphyrinChainsKeepTheirHydrogens) {
 // twice beta-beta), or of one unit and a fused triazole that may keep a hydrogen, was judged by one
 // electron count over the whole system, which its units and rings added up say nothing about: the
 // tapes of 2, 4 and 5 units and the porphine fused to a triazoloquinoxaline lost or gained NH in
-// every order. Formula: the reference toolkit's, of the Kekule structure. The 5-mer is past the
-// candidates ranked by place: its formula in every order, its key (the stereo layer of a double
-// bond in the large ring) not. The 9-mer (36 candidates) was left to the attempts in atom order
-// and lost all its NH.
+// every order. Formula: the reference toolkit's, of the Kekule structure. The 9-mer (36 candidates)
+// was left to the attempts in atom order and lost all its NH. Where the units' symmetry leaves the
+// matching a choice among equal atoms, the double bonds of the large rings, which the standard key
+// gives a configuration, may follow the numbering: for those the key's first block (connections
+// and hydrogens) is the same in every order, its stereo layer not.
 TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
     struct Row {
         const char* name;
@@ -566,7 +585,7 @@ TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
                                    {"porphine tape 4-mer", "C80 H38 N16", true},
                                    {"porphine tape 5-mer", "C100 H46 N20", false},
                                    {"porphine fused to a triazoloquinoxaline", "C26 H15 N9", true},
-                                   {"porphine tape 9-mer", "C180 H78 N36", true}};
+                                   {"porphine tape 9-mer", "C180 H78 N36", false}};
     std::vector<std::string> names;
     auto molecules = readAll("porphyrin_tapes_aromatic.sdf", names);
     ASSERT_EQ(molecules.size(), rows.size());
@@ -579,8 +598,10 @@ TEST_F(AromaticStructures, PorphineTapesKeepTwoHydrogensPerUnit) {
             EXPECT_EQ(expectSameInEveryOrder(*molecules[i], seed).rfind(std::string(rows[i].formula) + " ", 0), 0u);
             continue;
         }
+        const std::string firstBlock = molecules[i]->calculateInChIKey().substr(0, 14);
         inSeededOrders(*molecules[i], seed, [&](TSimpleMolecule& back, const std::vector<std::uint32_t>& order) {
             EXPECT_EQ(back.DetermineFormula(), rows[i].formula) << ::testing::PrintToString(order);
+            EXPECT_EQ(back.calculateInChIKey().substr(0, 14), firstBlock) << ::testing::PrintToString(order);
             return true;
         });
     }
@@ -619,6 +640,107 @@ TEST_F(AromaticStructures, LactamsAndThionesKeepTheirRingHydrogens) {
         ASSERT_EQ(names[i], lactams()[i].name);
         EXPECT_EQ(molecules[i]->DetermineFormula(), lactams()[i].formula);
         EXPECT_EQ(molecules[i]->calculateInChIKey(), lactams()[i].key);
+    }
+}
+
+// One member of each generated family of fused heteroaromatics (two and three five- and
+// six-membered rings with N, O, S and Se, their N-methyl and N-phenyl forms, porphyrinoids with
+// other rings in the circuit, pyrrole ladders) and the faults once found among them: 1,2,3-triazoles
+// fused to thiazole, oxazole, isothiazole or isoxazole, pyrroles fused to a 1,2,5-thiadiazole or a
+// furazan, a six-membered ring in a porphyrin's circuit, pyridazine-3,4-dione. Each is drawn with
+// aromatic bonds as a toolkit writes them (no hydrogen counts) and read in its own and 24 seeded
+// atom orders, and read from its SMILES. Formula and standard key: a reference toolkit's, of the
+// SMILES; a drawing's key is compared without its stereo layer, which its coordinates may add.
+TEST_F(AromaticStructures, EveryFamilyOfFusedRingsGetsItsHydrogens) {
+    struct Member {
+        const char* family;
+        const char* smiles;
+        const char* formula;
+        const char* key;
+    };
+    const Member members[] = {
+        {"named-faults", "Cn1nc2ncsc2n1", "C4 H4 N4 S", "VMPRWLJLFQFDPX-UHFFFAOYSA-N"},
+        {"named-faults", "c1nc2nn[nH]c2s1", "C3 H2 N4 S", "LWEGMFXMMYJFHA-UHFFFAOYSA-N"},
+        {"named-faults", "c1nc2[nH]nnc2o1", "C3 H2 N4 O", "IDIQTGAXCFFCGZ-UHFFFAOYSA-N"},
+        {"named-faults", "c1nsc2[nH]nnc12", "C3 H2 N4 S", "NNYCSPPJPSGSOE-UHFFFAOYSA-N"},
+        {"named-faults", "c1noc2[nH]nnc12", "C3 H2 N4 O", "VFHLRVQZWNQFBD-UHFFFAOYSA-N"},
+        {"named-faults", "c1nc2ccc3[nH]nnc3c2s1", "C7 H4 N4 S", "ZDRBEXMNRBGHPC-UHFFFAOYSA-N"},
+        {"named-faults", "C1=Cc2cc3ccc(cc4ccc(cc5nc(cc1n2)C=C5)[nH]4)nc3", "C21 H14 N4", "WGUUGBQRZFNDDA-UHFFFAOYSA-N"},
+        {"named-faults", "O=c1cc[nH][nH]c1=O", "C4 H4 N2 O2", "OFUIFLZWMQEMFY-UHFFFAOYSA-N"},
+        {"named-faults", "c1cc2nsnc2[nH]1", "C4 H3 N3 S", "MHAHLTQOIPAZRR-UHFFFAOYSA-N"},
+        {"named-faults", "c1cc2nonc2[nH]1", "C4 H3 N3 O", "JYBJXAKGWKIARF-UHFFFAOYSA-N"},
+        {"named-faults", "c1ccc2c(c1)[nH]c1c2nsn1", "C8 H5 N3 S", "PNDOVFZANQCQTC-UHFFFAOYSA-N"},
+        {"named-faults", "c1ccc2c(c1)[nH]c1c2non1", "C8 H5 N3 O", "JSTUTXLGQAHFMD-UHFFFAOYSA-N"},
+        {"named-faults", "c1cc2c([nH]1)c1nsnc1c1cc[nH]c21", "C10 H6 N4 S", "QGLDAOLKCZQJRQ-UHFFFAOYSA-N"},
+        {"named-faults", "c1c2nsnc2c2[nH]ccc2c1", "C8 H5 N3 S", "JFUXBPNGCKHHSN-UHFFFAOYSA-N"},
+        {"named-faults", "c1[nH]c2cc3nsnc3cc2c1", "C8 H5 N3 S", "CAYGPPNBROLOMT-UHFFFAOYSA-N"},
+        {"named-faults", "c1[nH]c2cc3nonc3cc2c1", "C8 H5 N3 O", "WNZWNLVSUUNSTE-UHFFFAOYSA-N"},
+        {"named-derived", "c1nc2[nH]nnc2s1", "C3 H2 N4 S", "LWEGMFXMMYJFHA-UHFFFAOYSA-N"},
+        {"porphyrinoid-1", "c12ccc(cc1)cc1[nH]c(cc1)cc1nc(cc1)cc1nc(cc1)c2", "C22 H15 N3", "VORBFWNKWSNJTB-UHFFFAOYSA-N"},
+        {"porphyrinoid-2", "c12[nH]c(cc1)cc1nc(cc1)cc1cc(cn1)cc1cc(ccc1)c2", "C22 H15 N3", "LARHTENYZJNYIH-UHFFFAOYSA-N"},
+        {"porphyrinoid-3", "c12nc(cc1)cc1cc(c[nH]1)cc1[nH]c(ccc1)cc1oc(cc1)c2", "C21 H15 N3 O", "YSJMUFXEKZEAKM-UHFFFAOYSA-N"},
+        {"porphyrinoid-4", "c12ncc(cc1)cc1[nH]c(ccc1)cc1cc(cn1)cc1sc(cc1)c2", "C22 H15 N3 S", "CRCMFDJKNNTUOH-UHFFFAOYSA-N"},
+        {"chlorin-like", "c12[nH]c(cc1)cc1nc(cc3nc(cc3)cc3oc(cc3)c2)CC1", "C20 H15 N3 O", "ZNCWVBIKAFQIMQ-UHFFFAOYSA-N"},
+        {"corrole-like", "c12cc(cn1)cc1cc(c[nH]1)cc1[nH]c(cc1)cc1cc2c[nH]1", "C19 H14 N4", "WLIOQAUJFMLVMD-UHFFFAOYSA-N"},
+        {"fused-55", "c12c([nH]oc1)ccc2", "C6 H5 N O", "RXYHGESXVLHXDG-UHFFFAOYSA-N"},
+        {"fused-56", "c12c(ccc1)[se]soc2", "C6 H4 O S Se", "RXZLAYQMRXMQSJ-UHFFFAOYSA-N"},
+        {"fused-56/NMe", "c12c(c[se]s1)ccn(C)c2", "C7 H7 N S Se", "NDLAXZJRNOQJNY-UHFFFAOYSA-N"},
+        {"fused-56/NPh", "c12c(ccc1)n(-c1ccccc1)s[se]c2", "C12 H9 N S Se", "LUQSPAXHMJYVTO-UHFFFAOYSA-N"},
+        {"fused-66", "c12c(cccs1)[nH]ccc2", "C8 H7 N S", "OQLNFNARDVIRPZ-UHFFFAOYSA-N"},
+        {"fused-555", "c12c(occ1)[nH]c1n2ccc1", "C8 H6 N2 O", "SFUGJORCRYFXFK-UHFFFAOYSA-N"},
+        {"fused-555/NMe", "c12c(c[se][nH]1)n(C)c1c2ccc1", "C9 H8 N2 Se", "FVBHOLADXPXHHV-UHFFFAOYSA-N"},
+        {"fused-555/NPh", "c12c(c[se][nH]1)n(-c1ccccc1)c1c2ccc1", "C14 H10 N2 Se", "YLXMYKQJEVAPGP-UHFFFAOYSA-N"},
+        {"fused-565-lin", "c12c([se][nH]c1)cc1c(c2)ccc1", "C10 H7 N Se", "YPBQPZPVYOHUII-UHFFFAOYSA-N"},
+        {"fused-565-ang", "c12c(ccc1)[nH]oc1c2ccc1", "C10 H7 N O", "AGMSAJRIALXLHN-UHFFFAOYSA-N"},
+        {"fused-556", "c12c(ccc1)cc1c2cco[nH]1", "C10 H7 N O", "KEFGAICXFQHGQC-UHFFFAOYSA-N"},
+        {"fused-566-lin", "c12c([se]oc1)cc1c(s2)cccc1", "C10 H6 O S Se", "HLZDQTOJXDDOTQ-UHFFFAOYSA-N"},
+        {"fused-566-lin/NMe", "c12c(ccn1C)cc1c(c2)[se]cco1", "C11 H9 N O Se", "OZVFSDGLGAAXHU-UHFFFAOYSA-N"},
+        {"fused-566-ang", "n12c(ccc1)[nH]cc1c2ccco1", "C10 H8 N2 O", "LEVZREHDBYMTGW-UHFFFAOYSA-N"},
+        {"fused-566-ang/NMe", "c12c(n(C)cc1)ccc1c2cco[se]1", "C11 H9 N O Se", "FHWVMMXIHKKUHW-UHFFFAOYSA-N"},
+        {"fused-566-ang/NPh", "c12c(ccc1)cn(-c1ccccc1)c1c2cc[se]o1", "C16 H11 N O Se", "SGOKCBYGJIGSRG-UHFFFAOYSA-N"},
+        {"fused-656", "c12c(cs[nH][se]1)cc1c2cccc1", "C10 H7 N S Se", "LVVDKPPVYMYYRV-UHFFFAOYSA-N"},
+        {"fused-656/NMe", "c12c(n(C)s[se]c1)cc1c2cccc1", "C11 H9 N S Se", "CMSPOLUVJNFTPX-UHFFFAOYSA-N"},
+        {"fused-656/NPh", "c12c(o[se]cc1)cc1c2ccn(-c2ccccc2)c1", "C16 H11 N O Se", "RDEXIWVFNGYKQR-UHFFFAOYSA-N"},
+        {"fused-666-lin", "n12c(ccnc1)cc1c([nH]2)cccc1", "C11 H9 N3", "WFTSCKQTLXPKHG-UHFFFAOYSA-N"},
+        {"fused-666-ang", "c12c(cccc1)c[nH]c1c2sccc1", "C12 H9 N S", "ARDZCXIRJKJIQO-UHFFFAOYSA-N"},
+        {"public", "c1ncc2[nH]cnc2n1", "C5 H4 N4", "KDCGOANMDULRCW-UHFFFAOYSA-N"},
+        {"pyrrole-ladder", "c12c([nH]cc1)[nH]c1c2c2c(n1C)[nH]c1c2c2c([nH]1)[nH]c1c2cc[nH]1", "C17 H13 N7",
+         "IACCOXKYRDMOJT-UHFFFAOYSA-N"},
+        {"fused-55/NMe", "c12c(n(C)[nH]c1)ccc2", "C7 H8 N2", "NZWCSDQSOQINBU-UHFFFAOYSA-N"},
+        {"fused-55/NPh", "c12c(n(-c3ccccc3)[nH]c1)ccc2", "C12 H10 N2", "PMKAFWKBEBSRBY-UHFFFAOYSA-N"},
+        {"fused-66/NMe", "c12c(cnn(C)c1)ccc[se]2", "C8 H8 N2 Se", "MBOPCCVIUDEAPD-UHFFFAOYSA-N"},
+        {"fused-66/NPh", "n12c(cccc1)cccn2-c1ccccc1", "C14 H12 N2", "IYZBDZUVLDVDGL-UHFFFAOYSA-N"},
+        {"fused-565-lin/NMe", "c12c(n(C)[nH]c1)cc1c(c2)ccc1", "C11 H10 N2", "IKQYTTXJORHASX-UHFFFAOYSA-N"},
+        {"fused-565-lin/NPh", "c12c(ccc1)cc1c(c2)c[se]n1-c1ccccc1", "C16 H11 N Se", "MAMQCEUFEJEKRA-UHFFFAOYSA-N"},
+        {"fused-565-ang/NMe", "c12c(ccc1)ccc1c2c[nH]n1C", "C11 H10 N2", "DBDSOLQEGONNMA-UHFFFAOYSA-N"},
+        {"fused-565-ang/NPh", "c12c(c[se]n1-c1ccccc1)cnc1c2ccc1", "C15 H10 N2 Se", "IFIIOXKIHHOYFI-UHFFFAOYSA-N"},
+        {"fused-556/NMe", "c12c(n(C)[se]c1)cc1c2cccc1", "C11 H9 N Se", "JWKPIYFFLMVJFG-UHFFFAOYSA-N"},
+        {"fused-556/NPh", "c12c(n(-c3ccccc3)[nH]c1)cc1c2cccc1", "C16 H12 N2", "OUSKOKIGKHLNIP-UHFFFAOYSA-N"},
+        {"fused-566-lin/NPh", "c12c(n(-c3ccccc3)sc1)cc1c([se]2)cccc1", "C16 H11 N S Se", "WYVOVXZKESXLRZ-UHFFFAOYSA-N"},
+        {"fused-666-lin/NMe", "c12c(occc1)cc1c(n2C)cccc1", "C13 H11 N O", "FJMLEBTXTMNKTB-UHFFFAOYSA-N"},
+        {"fused-666-lin/NPh", "c12c(cccn1-c1ccccc1)cc1n(c2)cccc1", "C18 H14 N2", "RVWDWUBUCFUENI-UHFFFAOYSA-N"},
+        {"fused-666-ang/NMe", "c12c(cccc1)n(C)cc1c2cocc1", "C13 H11 N O", "FKATYCXBJPFIDV-UHFFFAOYSA-N"},
+        {"fused-666-ang/NPh", "c12c(cccn1-c1ccccc1)ccn1c2cccc1", "C18 H14 N2", "OOMYCRAXGTULCN-UHFFFAOYSA-N"},
+    };
+    std::vector<std::string> names;
+    auto molecules = readAll("aromatic_families.sdf", names);
+    ASSERT_EQ(molecules.size(), std::size(members));
+    const auto skeleton = [](const std::string& key) { return key.substr(0, 14) + key.substr(key.size() - 1); };
+    for (std::size_t i = 0; i < molecules.size(); ++i) {
+        const Member& e = members[i];
+        SCOPED_TRACE(std::string(e.family) + " " + e.smiles);
+        ASSERT_EQ(names[i], e.family);
+        inSeededOrders(*molecules[i], static_cast<std::uint32_t>(500 + i),
+                       [&](TSimpleMolecule& back, const std::vector<std::uint32_t>& order) {
+                           const std::string got = back.DetermineFormula() + " " + skeleton(back.calculateInChIKey());
+                           EXPECT_EQ(got, std::string(e.formula) + " " + skeleton(e.key)) << ::testing::PrintToString(order);
+                           return got == std::string(e.formula) + " " + skeleton(e.key);
+                       });
+        TSimpleMolecule mol;
+        std::string problem;
+        ASSERT_TRUE(exchange::ReadSmiles(e.smiles, mol, false, &problem)) << problem;
+        EXPECT_EQ(mol.DetermineFormula(), e.formula);
+        EXPECT_EQ(mol.calculateInChIKey(), e.key);
     }
 }
 

@@ -30,6 +30,10 @@ public:
 
     std::uint8_t GetBondType(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleBond, TB)); }
     void SetBondType(std::uint32_t index, int value);  // outside 1..11 stores 1
+    // A wedge turned to oppositeWedge, as a mirrored drawing needs; other types stay.
+    void toggleWedge(std::uint32_t index) {
+        if (chem::isWedge(GetBondType(index))) SetBondType(index, chem::oppositeWedge(GetBondType(index)));
+    }
     std::uint8_t GetCyclic(std::uint32_t index) const { return readAt<std::uint8_t>(index, offsetof(TSingleBond, DB)); }
     void SetCyclic(std::uint32_t index, std::uint8_t value);
     std::uint8_t GetStereo(std::uint32_t index) const;

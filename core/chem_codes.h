@@ -106,6 +106,9 @@ constexpr int smallestRingBonds(int ringValue) {
 
 constexpr bool isRAtom(int code) { return code >= kFirstRAtom && code <= kLastRAtom; }
 constexpr bool isWedge(int type) { return type == kWedgeUp || type == kWedgeDown; }
+// The wedge that reads the centre from the other face (up for down, down for up); any other type as
+// it is.
+constexpr int oppositeWedge(int type) { return type == kWedgeUp ? kWedgeDown : type == kWedgeDown ? kWedgeUp : type; }
 // A wedge or an either bond: the single bonds that carry stereo.
 constexpr bool isStereoBond(int type) { return isWedge(type) || type == kEitherBond; }
 // The order a bond type fixes: 1 for a single bond and the stereo bonds, 2 and 3 for a double and

@@ -12,6 +12,7 @@
 #include "core/crossings.h"
 #include "core/plane_vector.h"
 #include "core/rule_layout_work.h"
+#include "core/stereo_keeper.h"
 
 namespace core {
 
@@ -102,26 +103,23 @@ std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol, const std::fun
     return rings;
 }
 
-// Whether p lies inside the ring's polygon (a crossing count along a ray, so a cage drawn with its
-// rings overlapping is judged ring by ring).
+// Whether p lies inside the ring's polygon (judged ring by ring, so a cage drawn with its rings
+// overlapping keeps each).
 bool insideRing(const RingPolygon& ring, PlaneVector p) {
     if (p.x < ring.low.x || p.x > ring.high.x || p.y < ring.low.y || p.y > ring.high.y) return false;
-    bool inside = false;
-    const std::vector<PlaneVector>& c = ring.corners;
-    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
-        if ((c[i].y > p.y) != (c[j].y > p.y) && p.x < c[i].x + (c[j].x - c[i].x) * (p.y - c[i].y) / (c[j].y - c[i].y))
-            inside = !inside;
-    return inside;
+    return insidePolygon(
+        ring.corners.size(), [&](std::size_t i) { return ring.corners[i]; }, p);
 }
 
-// How a fan of hydrogens round carrier stands among the atoms drawn so far (marked in placed): its
-// crowding, the sum of inverse squared distances in bond lengths to those atoms; before that, the
-// hydrogens it puts inside the polygon of one of carrier's rings (a ring atom's hydrogen drawn into
-// its ring reads as a bond across it and hides the ring's shape: such a fan is taken only where every
-// other one is inside a ring too); and, where clear, before those the bonds its hydrogens' bonds cross
-// (the atoms they stand within half a bond of come after the rings: the later steps turn a crowded
-// hydrogen, but not one out of a ring), and the crowding weighs more for a fan turned from the even
-// share (which keeps a double bond's ends symmetric).
+// How a fan of hydrogens round carrier stands among the atoms drawn so far (marked in placed). Fans
+// are compared by, in turn:
+// - where clear, the bonds its hydrogens' bonds cross;
+// - the hydrogens it puts inside the polygon of one of carrier's rings (a hydrogen drawn into its
+//   ring reads as a bond across it and hides the ring's shape);
+// - where clear, the atoms its hydrogens stand within half a bond of (after the rings: the later
+//   steps turn a crowded hydrogen, but not one out of a ring);
+// - its crowding, the sum of inverse squared distances in bond lengths to those atoms, weighed more
+//   for a fan turned from the even share (which keeps a double bond's ends symmetric).
 struct FanScore {
     struct Value {
         std::int32_t crossings = std::numeric_limits<std::int32_t>::max(), close = std::numeric_limits<std::int32_t>::max();
@@ -224,7 +222,9 @@ void ExplicitHydrogens::copySkeleton(const TSimpleMolecule& mol, TSimpleMolecule
     }
 }
 
-void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength, bool clear) const {
+void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength,
+                                  Placement placement) const {
+    const bool clear = placement == Placement::Clear;
     std::map<std::int32_t, std::uint32_t> byIdentity;
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a) byIdentity[skeleton.atoms().GetData(a).iDummy] = a;
     // The angles of each carrier's bonds in the skeleton, before any hydrogen is added.
@@ -392,9 +392,11 @@ void HydrogenAloneEnds::restore(TSimpleMolecule& drawing) const {
 }
 
 std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
-                                                          const TListar& atomList, const TListar& bondList,
-                                                          std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
-                                                          std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart) {
+                                                          const RuleLayoutCall& call) {
+    const TListar &atomList = call.atoms, &bondList = call.bonds;
+    const std::uint16_t atomCount = call.atomCount, bondCount = call.bondCount, anchorAtom = call.anchorAtom,
+                        anchorBond = call.anchorBond;
+    const RedrawMode mode = call.mode;
     const std::uint32_t n = mol.nAtoms(), m = mol.nBonds();
     // Most layouts list no hydrogen atom: they are told at once.
     const std::uint32_t listedCount = std::min<std::uint32_t>(atomCount, atomList.MaxIndex());
@@ -439,18 +441,12 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
     // A skeleton of one atom has nothing to lay out and no bond to give the hydrogens' length.
     if (bondsKept == 0) return nullptr;
 
-    // The configurations the wedges give before the layout, centre by centre: the skeleton's layout
-    // keeps those of its own wedges, but not of wedges to hydrogens it never saw.
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> recorded;  // centre, R/S
-    for (std::uint32_t b = 1; b <= m; ++b) {
-        const int type = mol.bonds().GetBondType(b);
-        if (!bondListed[b] || (type != chem::kWedgeUp && type != chem::kWedgeDown)) continue;
-        const auto centre = static_cast<std::uint16_t>(mol.bonds().GetAtomNumber(b, 1));
-        if (std::any_of(recorded.begin(), recorded.end(), [&](const auto& r) { return r.first == centre; })) continue;
-        std::uint16_t rs = 0;
-        mol.AnalizeRS(centre, mol.RankCentre(centre), rs);
-        if (rs != 0) recorded.emplace_back(centre, rs);
-    }
+    // The configurations the wedges give before the layout: the skeleton's layout keeps those of its
+    // own wedges, but not of wedges to hydrogens it never saw.
+    TBondConnection table;
+    mol.DefineBondConnection(table);
+    StereoKeeper kept;
+    kept.recordCentres(mol, table, [&](std::uint32_t b) { return bondListed[b] != 0; });
 
     const HydrogenAloneEnds hydrogenEnds(mol, hydrogens, [&](std::uint32_t b) { return bondListed[b] != 0; });
 
@@ -460,12 +456,12 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
         anchorAtom != 0 && anchorAtom <= n ? static_cast<std::uint16_t>(atomNumbers[anchorAtom]) : 0;
     const std::uint16_t skeletonAnchorBond =
         anchorBond != 0 && anchorBond <= m ? static_cast<std::uint16_t>(bondNumbers[anchorBond]) : 0;
-    skeleton.Redraw(work, atoms, bonds, atomsKept, bondsKept, mode, skeletonAnchor, skeletonAnchorBond, pushApart);
+    skeleton.Redraw(work, atoms, bonds, atomsKept, bondsKept, mode, skeletonAnchor, skeletonAnchorBond, call.pushApart);
     double meanLength = 0;
     for (std::uint16_t k = 1; k <= bondsKept; ++k) meanLength += skeleton.BondLength(bonds.GetData(k));
     meanLength /= bondsKept;
     skeleton.DefineConn();
-    hydrogens.placeBack(mol, skeleton, meanLength > 0 ? meanLength : 1.0, true);
+    hydrogens.placeBack(mol, skeleton, meanLength > 0 ? meanLength : 1.0, ExplicitHydrogens::Placement::Clear);
 
     auto copy = std::make_unique<TSimpleMolecule>();
     copy->MoleculeCopy(&mol);
@@ -480,17 +476,7 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
     for (std::uint32_t b = 1; b <= m; ++b)
         if (bondNumbers[b] != 0) drawing.bonds().SetBondType(b, skeleton.bonds().GetBondType(bondNumbers[b]));
     hydrogenEnds.restore(drawing);
-    for (const auto& [centre, rs] : recorded) {
-        std::uint16_t now = 0;
-        drawing.AnalizeRS(centre, drawing.RankCentre(centre), now);
-        if (now == rs) continue;
-        for (std::uint32_t b = 1; b <= m; ++b) {
-            if (drawing.bonds().GetAtomNumber(b, 1) != centre) continue;
-            const int type = drawing.bonds().GetBondType(b);
-            if (type == chem::kWedgeUp) drawing.bonds().SetBondType(b, chem::kWedgeDown);
-            else if (type == chem::kWedgeDown) drawing.bonds().SetBondType(b, chem::kWedgeUp);
-        }
-    }
+    kept.restoreCentres(drawing, table);
     return copy;
 }
 

@@ -30,14 +30,21 @@ public:
     void copySkeleton(const TSimpleMolecule& mol, TSimpleMolecule& skeleton,
                       std::vector<std::uint32_t>* bondNumbers = nullptr) const;
 
+    // Which layout's drawing the hydrogens go back into.
+    enum class Placement {
+        // The whole-molecule layout's, whose own steps mend the drawing afterwards.
+        AmongFlips,
+        // The rule layout's, which has no flips to mend the drawing after it: a fan of hydrogens may
+        // also turn within its gap, one that crosses a bond is taken only where every one does, then
+        // one inside a ring, then one within half a bond of an atom, and each atom's hydrogens are
+        // placed once more among all the others.
+        Clear,
+    };
     // Appends the hydrogens, with their bonds from mol, to the laid-out skeleton, each at bondLength
     // from its atom in the widest gap between that atom's bonds (several share it evenly), with its
     // identity, outside the atom's rings wherever a gap allows; the skeleton's connection table must
-    // be current. clear (the rule layout, which has no flips to mend the drawing after it): a fan of
-    // hydrogens may also turn within its gap, one that crosses a bond is taken only where every one
-    // does, then one inside a ring, then one within half a bond of an atom, and each atom's hydrogens
-    // are placed once more among all the others.
-    void placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength, bool clear = false) const;
+    // be current.
+    void placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength, Placement placement) const;
 
 private:
     struct Hydrogen {
@@ -73,10 +80,18 @@ private:
 // clearest, and a wedged centre keeps the configuration its wedges gave, a chain double bond the one
 // its hydrogen gave. Null where no hydrogen can be set aside (none listed with its atom and bond, the
 // one an anchored mode keeps in place, or no listed bond left without them).
+// What TSimpleMolecule::Redraw is asked: the listed atoms (atoms[1..atomCount]) and bonds, the mode
+// with its anchor atom and bond, and whether listed atoms closer than a bond are pushed apart.
+struct RuleLayoutCall {
+    const TListar& atoms;
+    const TListar& bonds;
+    std::uint16_t atomCount, bondCount;
+    RedrawMode mode;
+    std::uint16_t anchorAtom, anchorBond;
+    bool pushApart;
+};
 std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
-                                                          const TListar& atomList, const TListar& bondList,
-                                                          std::uint16_t atomCount, std::uint16_t bondCount, RedrawMode mode,
-                                                          std::uint16_t anchorAtom, std::uint16_t anchorBond, bool pushApart);
+                                                          const RuleLayoutCall& call);
 
 // Whether drawing has more crossing bonds, or more pairs of atoms closer than half its mean bond, than
 // other: the rule layout keeps its drawing with the hydrogens as atoms then.

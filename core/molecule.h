@@ -1095,6 +1095,10 @@ public:
                     TStringList* Values, TStringList* Lines);
 
 protected:
+    // Redraw with the hydrogens drawn as atoms laid out among the rest, as the rules draw them.
+    void redrawByRules(RuleLayoutWork& work, const TListar& ListAtomClean, const TListar& ListBondClean, std::uint16_t AtomClean,
+                       std::uint16_t BondClean, RedrawMode SPN, std::uint16_t SCHA1, std::uint16_t SCHB1, bool IOPT7,
+                       bool perceived);
     // The bracket hook installed as the atom array's OnDelete: AtomNo -1 deletes every bracket;
     // otherwise brackets naming AtomNo go and entries above it move down by one.
     void AtomDeleted(TVirtArray* Sender, std::int32_t AtomNo);

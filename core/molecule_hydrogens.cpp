@@ -499,7 +499,7 @@ bool TSimpleMolecule::removeStereoHydrogens() {
 
         const auto moved = static_cast<std::uint32_t>(candidate);
         TSingleBond bond = FBond.GetData(moved);
-        if (wedgesFromCentre == 1) bond.TB = static_cast<std::uint8_t>(wedgeType == kWedgeUp ? kWedgeDown : kWedgeUp);
+        if (wedgesFromCentre == 1) bond.TB = static_cast<std::uint8_t>(oppositeWedge(wedgeType));
         const std::uint16_t other = bond.AT[0] == centre ? bond.AT[1] : bond.AT[0];
         bond.AT[0] = static_cast<std::uint16_t>(centre);
         bond.AT[1] = other;

@@ -20,12 +20,6 @@ namespace {
 
 bool validBond(std::int64_t number, std::uint32_t bondCount) { return number >= 1 && number <= bondCount; }
 
-void toggleWedge(TBondArray& bonds, std::uint32_t b) {
-    const int type = bonds.GetBondType(b);
-    if (type == kWedgeUp) bonds.SetBondType(b, kWedgeDown);
-    else if (type == kWedgeDown) bonds.SetBondType(b, kWedgeUp);
-}
-
 // Mean, and the sample standard deviation (0 for fewer than two values), of the kept lengths. The
 // spread is summed from the deviations, not as sum of squares minus n mean squared, so that equal
 // lengths give exactly 0 instead of a rounding error that may even be negative.
@@ -160,7 +154,7 @@ void TSimpleMolecule::changeHeteroRightDown(const TListar* list, std::int32_t nb
         }
         for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
             const std::uint32_t root = FBond.GetAtomNumber(b, 1);
-            if (validAtom(root, n) && selected(root)) toggleWedge(FBond, b);
+            if (validAtom(root, n) && selected(root)) FBond.toggleWedge(b);
         }
     };
     mirrorIfMostlyBefore(true);
@@ -174,8 +168,7 @@ void TSimpleMolecule::flipAroundAxes(std::int32_t an1, std::int32_t an2, const T
     const PlaneVector axis = atomPosition(FAtom, an1) - origin;
     // Two atoms on one point give no line to mirror in.
     if (length(axis) == 0) return;
-    const PlaneVector u = unit(axis);
-    const double c2 = u.x * u.x - u.y * u.y, s2 = 2 * u.x * u.y;
+    const LineMirror mirror(origin, axis);
     std::vector<std::uint32_t> atoms;
     for (std::int32_t i = 0; i < bondList.Count(); ++i) {
         const std::int32_t b = bondList.getAsLongint(i);
@@ -187,12 +180,11 @@ void TSimpleMolecule::flipAroundAxes(std::int32_t an1, std::int32_t an2, const T
     atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
     for (std::uint32_t a : atoms) {
         if (!validAtom(a, n)) continue;
-        const PlaneVector d = atomPosition(FAtom, a) - origin;
-        placeAtom(FAtom, a, {origin.x + d.x * c2 + d.y * s2, origin.y + d.x * s2 - d.y * c2});
+        placeAtom(FAtom, a, mirror(atomPosition(FAtom, a)));
     }
     for (std::int32_t i = 0; i < bondList.Count(); ++i)
         if (validBond(bondList.getAsLongint(i), FBond.NBonds()))
-            toggleWedge(FBond, static_cast<std::uint32_t>(bondList.getAsLongint(i)));
+            FBond.toggleWedge(static_cast<std::uint32_t>(bondList.getAsLongint(i)));
 }
 
 void TSimpleMolecule::increaseBondLength(std::int32_t bn, double delta) {

@@ -21,7 +21,7 @@
 #include "core/ring_store.h"
 #include "core/rule_layout_work.h"
 #include "core/smallest_rings.h"
-#include "platform/scope_exit.h"
+#include "core/stereo_keeper.h"
 
 namespace core {
 
@@ -91,13 +91,6 @@ std::int64_t gridCell(double v) {
 }
 std::int64_t gridKey(std::int64_t x, std::int64_t y) { return x * 4'000'000'007LL + y; }
 
-// A chain double bond's ranking and configuration as the drawing gave them before the layout.
-struct RecordedZE {
-    std::uint32_t bond;
-    TSimpleMolecule::DoubleBondRanking ranking;
-    std::uint16_t ze;
-};
-
 }  // namespace
 
 // Each list is cleared or filled before it is read.
@@ -105,11 +98,9 @@ struct RuleLayoutWork::Lists {
     // Of one Redraw call: the listed atoms and bonds, each once (listed atoms marked by number in
     // movable), and the configurations the drawing gave before the layout.
     std::vector<std::uint32_t> atoms, bonds;
-    std::vector<std::uint8_t> movable, bondListed, wedged;
+    std::vector<std::uint8_t> movable, bondListed;
     TBondConnection bondTable;
-    std::vector<std::uint16_t> recordedRS, centres;
-    std::vector<std::pair<std::uint32_t, TSimpleMolecule::CentreRanking>> rankings;
-    std::vector<RecordedZE> recordedZE;
+    StereoKeeper stereo;
     std::vector<std::uint8_t> listed, placed, groupDone, listedBond;
     std::vector<RingEntry> rings;
     // Rings of earlier calls, whose lists keep their room for the next call's, and the smallest
@@ -130,8 +121,6 @@ struct RuleLayoutWork::Lists {
     std::vector<std::uint32_t> branchQueue[2];
     CrowdingLists crowding;
     ReliefLists relief;
-    // Set while hydrogens drawn as atoms are laid out with the rest, for the drawing to compare.
-    bool hydrogensAsAtoms = false;
 };
 
 RuleLayoutWork::RuleLayoutWork() : lists_(std::make_unique<Lists>()) {}
@@ -1147,27 +1136,26 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
                              const std::uint16_t& AtomClean, const std::uint16_t& BondClean, RedrawMode SPN, std::uint16_t SCHA1,
                              std::uint16_t SCHB1, bool IOPT7, bool perceived) {
     if (AtomClean == 0 || BondClean == 0) return;
-    RuleLayoutWork::Lists& lists = work.lists();
     // Hydrogens drawn as atoms (a 3-D record names them all) make nearly every ring atom
     // four-connected, and the rules then crossed bonds: a copy is laid out with them set aside and
     // put back afterwards. Where that still leaves more crossing bonds or more crowded atoms than
     // the rules give with the hydrogens as atoms (crowded groups with no room for every hydrogen),
     // the rules' drawing stays.
-    if (!lists.hydrogensAsAtoms) {
-        if (const auto aside = redrawWithHydrogensAside(*this, work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN,
-                                                        SCHA1, SCHB1, IOPT7)) {
-            lists.hydrogensAsAtoms = true;
-            const platform::ScopeExit reset([&] { lists.hydrogensAsAtoms = false; });
-            Redraw(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);
-            if (moreCrossingsOrCrowding(*aside, *this)) return;
-            for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
-                placeAtom(FAtom, a, atomPosition(aside->atoms(), a));
-                FAtom.SetZCoor(a, aside->atoms().GetZCoor(a));
-            }
-            for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) FBond.SetBondType(b, aside->bonds().GetBondType(b));
-            return;
-        }
+    const auto aside =
+        redrawWithHydrogensAside(*this, work, {ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7});
+    redrawByRules(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);
+    if (!aside || moreCrossingsOrCrowding(*aside, *this)) return;
+    for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
+        placeAtom(FAtom, a, atomPosition(aside->atoms(), a));
+        FAtom.SetZCoor(a, aside->atoms().GetZCoor(a));
     }
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) FBond.SetBondType(b, aside->bonds().GetBondType(b));
+}
+
+void TSimpleMolecule::redrawByRules(RuleLayoutWork& work, const TListar& ListAtomClean, const TListar& ListBondClean,
+                                    std::uint16_t AtomClean, std::uint16_t BondClean, RedrawMode SPN, std::uint16_t SCHA1,
+                                    std::uint16_t SCHB1, bool IOPT7, bool perceived) {
+    RuleLayoutWork::Lists& lists = work.lists();
     cleanLists(*this, ListAtomClean, AtomClean, ListBondClean, BondClean, lists);
     const std::vector<std::uint32_t>&atoms = lists.atoms, &bonds = lists.bonds;
     const std::vector<std::uint8_t>& movable = lists.movable;
@@ -1196,38 +1184,13 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
         table = &built;
     }
     const TBondConnection& bondTable = *table;
-    std::vector<std::uint16_t>&recordedRS = lists.recordedRS, &centres = lists.centres;
-    std::vector<std::uint8_t>& wedged = lists.wedged;
-    recordedRS.assign(n + 1, 0);
-    centres.clear();
-    wedged.assign(n + 1, false);
-    for (std::uint32_t b : bonds) {
-        if (!isWedge(FBond.GetBondType(b))) continue;
-        const std::uint32_t root = FBond.GetAtomNumber(b, 1);
-        if (!wedged[root]) centres.push_back(static_cast<std::uint16_t>(root));
-        wedged[root] = true;
-    }
-    const std::vector<CentreRanking> ranked = RankCentres(centres, bondTable);
-    std::vector<std::pair<std::uint32_t, CentreRanking>>& rankings = lists.rankings;
-    rankings.clear();
-    for (std::size_t k = 0; k < centres.size(); ++k) {
-        AnalizeRS(centres[k], ranked[k], recordedRS[centres[k]]);
-        if (recordedRS[centres[k]] != 0) rankings.emplace_back(centres[k], ranked[k]);
-    }
-    std::sort(rankings.begin(), rankings.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-    // Each chain double bond is ranked once: the layout moves atoms, not bonds.
-    std::vector<RecordedZE>& recordedZE = lists.recordedZE;
-    recordedZE.clear();
-    for (std::uint32_t b : bonds) {
-        if (FBond.GetBondType(b) != kDoubleBond || inRing(FBond.GetCyclic(b))) continue;
-        // An end with no bond but this one (a carbonyl oxygen, a methylene) gives no configuration:
-        // the ranking would find none.
-        if (bondTable.GetNB(FBond.GetAtomNumber(b, 1)) < 2 || bondTable.GetNB(FBond.GetAtomNumber(b, 2)) < 2) continue;
-        const DoubleBondRanking ranking = RankDoubleBond(static_cast<std::uint16_t>(b), &bondTable);
-        std::uint16_t ze = 0;
-        AnalizeZE(static_cast<std::uint16_t>(b), ranking, ze);
-        if (ze != 0) recordedZE.push_back({b, ranking, ze});
-    }
+    // The wedges are read from the atoms' neighbour lists, which a caller that has the rings found
+    // here may have left stale.
+    StereoKeeper& stereo = lists.stereo;
+    if (!perceived && std::any_of(bonds.begin(), bonds.end(), [&](std::uint32_t b) { return isWedge(FBond.GetBondType(b)); }))
+        DefineConn();
+    stereo.recordCentres(*this, bondTable, bonds);
+    stereo.recordDoubleBonds(*this, bondTable, bonds);
 
     Layout(work, *this, bondTable, atoms, bonds, SPN, SCHA1, anchorBond).run(IOPT7);
 
@@ -1241,22 +1204,11 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     if (SPN == kRedrawInPlace) relieveCrowding(*this, atoms, bonds, movable, lists.crowding, lists.relief, lists.rings);
     // A chain double bond the layout drew the other way round is mirrored back before the wedges
     // are judged, so that the wedge check below sees the final drawing.
-    for (const RecordedZE& recorded : recordedZE) {
-        std::uint16_t now = 0;
-        AnalizeZE(static_cast<std::uint16_t>(recorded.bond), recorded.ranking, now);
+    for (const StereoKeeper::DoubleBond& recorded : stereo.doubleBonds()) {
+        const std::uint16_t now = StereoKeeper::drawnZE(*this, recorded);
         if (now != 0 && now != recorded.ze) mirrorBeyond(*this, recorded.bond, movable, lists.relief);
     }
-    for (const auto& [a, ranking] : rankings) {
-        std::uint16_t rs = 0;
-        AnalizeRS(static_cast<std::uint16_t>(a), ranking, rs);
-        if (rs == recordedRS[a]) continue;
-        for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
-            if (FBond.GetAtomNumber(b, 1) != a) continue;
-            const int type = FBond.GetBondType(b);
-            if (type == kWedgeUp) FBond.SetBondType(b, kWedgeDown);
-            else if (type == kWedgeDown) FBond.SetBondType(b, kWedgeUp);
-        }
-    }
+    stereo.restoreCentres(*this, bondTable);
     flattenDepth(FAtom);
 }
 

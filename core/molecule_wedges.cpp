@@ -423,8 +423,7 @@ bool moveUnclearWedges(TSimpleMolecule& mol) {
         if (target == w) {
             // No bond reads clearly: the drawing is spread instead, and the wedge kept with its parity.
             if (!spreadForClearWedge(mol, centre)) continue;
-            if (drawnParity(mol, centre) != parity)
-                FBond.SetBondType(w, FBond.GetBondType(w) == kWedgeUp ? kWedgeDown : kWedgeUp);
+            if (drawnParity(mol, centre) != parity) FBond.toggleWedge(w);
             moved = true;
             continue;
         }
@@ -829,7 +828,7 @@ bool TSimpleMolecule::EnumerateHydrogenStereobonds() {
             if (target != 0) {
                 const std::uint16_t g = FBond.getOppositeAtomNo(target, a);
                 orientFrom(FBond, target, a);
-                FBond.SetBondType(target, type == kWedgeUp ? kWedgeDown : type == kWedgeDown ? kWedgeUp : kEitherBond);
+                FBond.SetBondType(target, isWedge(type) ? oppositeWedge(type) : kEitherBond);
                 FAtom.SetXCoor(hydrogen, (FAtom.GetXCoor(a) + FAtom.GetXCoor(g)) / 2);
                 FAtom.SetYCoor(hydrogen, (FAtom.GetYCoor(a) + FAtom.GetYCoor(g)) / 2);
             }

@@ -13,24 +13,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The reflection across the line through origin along a direction of length other than 0.
-class LineMirror {
-public:
-    LineMirror(PlaneVector origin, PlaneVector along) : origin_(origin) {
-        const PlaneVector u = unit(along);
-        c_ = u.x * u.x - u.y * u.y;
-        s_ = 2 * u.x * u.y;
-    }
-    PlaneVector operator()(PlaneVector p) const {
-        const PlaneVector d = p - origin_;
-        return origin_ + PlaneVector{d.x * c_ + d.y * s_, d.x * s_ - d.y * c_};
-    }
-
-private:
-    PlaneVector origin_;
-    double c_, s_;
-};
-
 // Pairs of the listed atoms closer than half a bond, plus pairs of listed bonds that cross. Judged
 // for every trial move, where only the moved part changes. Nearly every trial is rejected, and most
 // because every pair crowded before still is: those pairs, kept from the last count, are looked at
@@ -296,14 +278,10 @@ public:
     bool holds(std::uint32_t atom, PlaneVector point) const {
         for (std::uint32_t k = ringsStart_[atom]; k < ringsStart_[atom + 1]; ++k) {
             const std::uint32_t r = ringsOf_[k];
-            bool inside = false;
             const std::vector<std::uint32_t>& cycle = rings_[r].atoms;
-            for (std::size_t i = 0, j = cycle.size() - 1; i < cycle.size(); j = i++) {
-                const PlaneVector p = atomPosition(mol_.atoms(), cycle[i]), q = atomPosition(mol_.atoms(), cycle[j]);
-                if ((p.y > point.y) != (q.y > point.y) && point.x < p.x + (q.x - p.x) * (point.y - p.y) / (q.y - p.y))
-                    inside = !inside;
-            }
-            if (inside) return true;
+            if (insidePolygon(
+                    cycle.size(), [&](std::size_t i) { return atomPosition(mol_.atoms(), cycle[i]); }, point))
+                return true;
         }
         return false;
     }
@@ -470,7 +448,7 @@ void CrowdingRelief::turnSubstituents(std::span<const RingEntry> rings) {
 
 }  // namespace
 
-bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable, ReliefLists& lists) {
+void mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable, ReliefLists& lists) {
     MovablePartBeyond partBeyond(mol, movable, lists.partMark);
     std::vector<std::int32_t>& side = lists.walked;
     for (int end = 2; end >= 1; --end) {
@@ -479,12 +457,11 @@ bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<st
         if (side.empty()) continue;
         const PlaneVector origin = atomPosition(mol.atoms(), pivot);
         const PlaneVector along = atomPosition(mol.atoms(), start) - origin;
-        if (length(along) == 0) return false;
+        if (length(along) == 0) return;
         const LineMirror mirror(origin, along);
         for (std::int32_t a : side) placeAtom(mol.atoms(), a, mirror(atomPosition(mol.atoms(), a)));
-        return true;
+        return;
     }
-    return false;
 }
 
 void relieveCrowding(TSimpleMolecule& mol, const std::vector<std::uint32_t>& atoms, const std::vector<std::uint32_t>& bonds,

@@ -117,9 +117,9 @@ private:
     std::uint32_t stamp_ = 0;
 };
 
-// Mirrors the part beyond a double bond's second atom across the bond's line, when that part holds
-// only atoms this call may move.
-bool mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable, ReliefLists& lists);
+// Mirrors the part beyond a double bond's second atom (else its first) across the bond's line, when
+// that part holds only atoms this call may move.
+void mirrorBeyond(TSimpleMolecule& mol, std::uint32_t bond, const std::vector<std::uint8_t>& movable, ReliefLists& lists);
 
 // After a layout in a mode that keeps the unlisted atoms where they are: rings are then every ring of
 // the listed bonds. crowdingLists, reliefLists: lent for the count's and the relief's lists.

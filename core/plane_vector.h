@@ -36,6 +36,24 @@ struct Turning {
 // (vx cos a + vy sin a, -vx sin a + vy cos a): with y downward, a positive angle turns
 // counter-clockwise as the drawing is seen.
 inline PlaneVector turn(PlaneVector v, double angle) { return Turning(angle)(v); }
+// The reflection across the line through origin along a direction of length other than 0, its
+// cosine and sine of twice the line's angle taken once, for many points mirrored alike.
+class LineMirror {
+public:
+    LineMirror(PlaneVector origin, PlaneVector along) : origin_(origin) {
+        const PlaneVector u = unit(along);
+        c_ = u.x * u.x - u.y * u.y;
+        s_ = 2 * u.x * u.y;
+    }
+    PlaneVector operator()(PlaneVector p) const {
+        const PlaneVector d = p - origin_;
+        return origin_ + PlaneVector{d.x * c_ + d.y * s_, d.x * s_ - d.y * c_};
+    }
+
+private:
+    PlaneVector origin_;
+    double c_, s_;
+};
 inline PlaneVector atomPosition(const TAtomArray& atoms, std::uint32_t a) { return {atoms.GetXCoor(a), atoms.GetYCoor(a)}; }
 inline void placeAtom(TAtomArray& atoms, std::uint32_t a, PlaneVector p) {
     atoms.SetXCoor(a, p.x);
@@ -56,6 +74,18 @@ inline void placeAtoms(TAtomArray& atoms, const std::vector<PlaneVector>& positi
 // the new drawing contradict. The configurations the old z gave are wedges since the file was read.
 inline void flattenDepth(TAtomArray& atoms) {
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) atoms.SetZCoor(a, 0);
+}
+
+// Whether point lies inside the polygon of count corners, corner(i) for i in 0..count-1, by the
+// crossings of a ray from it with the edges: an outline that crosses itself (a cage drawn with its
+// rings overlapping) holds what lies inside an odd number of times.
+template <typename CornerAt> bool insidePolygon(std::size_t count, CornerAt corner, PlaneVector point) {
+    bool inside = false;
+    for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
+        const PlaneVector p = corner(i), q = corner(j);
+        if ((p.y > point.y) != (q.y > point.y) && point.x < p.x + (q.x - p.x) * (point.y - p.y) / (q.y - p.y)) inside = !inside;
+    }
+    return inside;
 }
 
 // The corners of the points' convex hull, counter-clockwise, none on a line between two others.

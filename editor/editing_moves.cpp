@@ -317,10 +317,9 @@ void EditingSurface::Mirror(TSelection& Sel) {
                 else mol_.atoms().SetYCoor(a, 2 * y0 - mol_.atoms().GetYCoor(a));
             }
             for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
-                const int type = mol_.bonds().GetBondType(b);
                 const std::uint16_t a1 = mol_.bonds().GetAtomNumber(b, 1), a2 = mol_.bonds().GetAtomNumber(b, 2);
                 const bool touched = (validAtom(a1, mol_.nAtoms()) && moving[a1]) || (validAtom(a2, mol_.nAtoms()) && moving[a2]);
-                if (isWedge(type) && touched) mol_.bonds().SetBondType(b, type == kWedgeUp ? kWedgeDown : kWedgeUp);
+                if (touched) mol_.bonds().toggleWedge(b);
             }
             break;
         }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/chem_codes.h"
+#include "core/plane_vector.h"
 #include "core/redraw_modes.h"
 #include "editor/commands.h"
 #include "editor/editing_geometry.h"
@@ -85,7 +86,7 @@ void EditingSurface::NewStereo(TSelection& Selection) {
         } else if (!wedges.empty()) {
             if (perceivedRS(mol_, atom) != now)
                 for (std::uint32_t b : wedges) {
-                    mol_.bonds().SetBondType(b, mol_.bonds().GetBondType(b) == kWedgeUp ? kWedgeDown : kWedgeUp);
+                    mol_.bonds().toggleWedge(b);
                     InvalidateBond(b);
                 }
         } else {
@@ -159,24 +160,20 @@ void EditingSurface::FlipSmall(core::TListar& List, std::uint16_t CHB, std::uint
 
 void EditingSurface::mirrorAcross(const core::TListar& atoms, std::uint16_t count, std::uint16_t a1, std::uint16_t a2) {
     const std::uint32_t n = mol_.nAtoms();
-    const double x1 = mol_.atoms().GetXCoor(a1), y1 = mol_.atoms().GetYCoor(a1);
-    const double dx = mol_.atoms().GetXCoor(a2) - x1, dy = mol_.atoms().GetYCoor(a2) - y1, d = std::hypot(dx, dy);
-    if (!(d > 0)) return;
-    const double h = dx / d, l = dy / d, c = h * h - l * l, s = 2 * h * l;
+    const core::PlaneVector origin = core::atomPosition(mol_.atoms(), a1);
+    const core::PlaneVector along = core::atomPosition(mol_.atoms(), a2) - origin;
+    if (!(core::length(along) > 0)) return;
+    const core::LineMirror mirror(origin, along);
     std::vector<bool> mirrored(n + 1, false);
     for (std::uint16_t k = 1; k <= count && k <= atoms.MaxIndex(); ++k) {
         const std::uint16_t a = atoms.GetData(k);
         if (!validAtom(a, n) || mirrored[a]) continue;
         mirrored[a] = true;
-        const double px = mol_.atoms().GetXCoor(a) - x1, py = mol_.atoms().GetYCoor(a) - y1;
-        mol_.atoms().SetXCoor(a, x1 + px * c + py * s);
-        mol_.atoms().SetYCoor(a, y1 + px * s - py * c);
+        core::placeAtom(mol_.atoms(), a, mirror(core::atomPosition(mol_.atoms(), a)));
     }
     for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
-        const int type = mol_.bonds().GetBondType(b);
         const std::uint16_t first = mol_.bonds().GetAtomNumber(b, 1);
-        if (isWedge(type) && validAtom(first, n) && mirrored[first])
-            mol_.bonds().SetBondType(b, type == kWedgeUp ? kWedgeDown : kWedgeUp);
+        if (validAtom(first, n) && mirrored[first]) mol_.bonds().toggleWedge(b);
     }
 }
 

@@ -46,30 +46,11 @@ std::optional<std::vector<std::string>> readGoodUrls(const std::filesystem::path
     return parseGoodUrls(platform::cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
-std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                                byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (unreserved) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
-        }
-    }
-    return encoded;
-}
-
 std::string formatSearchUrl(std::string_view urlFormat, std::string_view key) {
     // The list once went through a format routine with the key as its two arguments; a third "%s",
     // or any other directive, had nothing to take and stays as written here.
     constexpr int kArguments = 2;
-    const std::string encodedKey = percentEncode(key);
+    const std::string encodedKey = platform::percentEncode(key);
     std::string url;
     int replaced = 0;
     std::size_t at = 0;

@@ -28,8 +28,6 @@ std::vector<std::string> parseGoodUrls(std::string_view text);
 // EInOutError when it exists and cannot be read.
 std::optional<std::vector<std::string>> readGoodUrls(const std::filesystem::path& folder);
 
-// Every byte outside the unreserved characters of an address (letters, digits, "-._~") as "%XX".
-std::string percentEncode(std::string_view text);
 // The address of a search: each of the first two "%s" of urlFormat replaced by the percent-encoded
 // key, everything else taken literally (a format is data, never a format string).
 std::string formatSearchUrl(std::string_view urlFormat, std::string_view key);

@@ -249,11 +249,7 @@ bool TEditedMolecule::StereoBondChange(TSimpleMolecule& SMol, core::TOption12Fla
 }
 
 void TEditedMolecule::ExchangeStereo(TSimpleMolecule& QMol) {
-    for (std::uint32_t b = 1; b <= QMol.nBonds(); ++b) {
-        const int type = QMol.bonds().GetBondType(b);
-        if (type == kWedgeUp) QMol.bonds().SetBondType(b, kWedgeDown);
-        else if (type == kWedgeDown) QMol.bonds().SetBondType(b, kWedgeUp);
-    }
+    for (std::uint32_t b = 1; b <= QMol.nBonds(); ++b) QMol.bonds().toggleWedge(b);
 }
 
 void TEditedMolecule::CorrectStereoBond(TSimpleMolecule& SMIn, const LayoutHelpers& layout) {

@@ -172,12 +172,8 @@ void mirrorSide(std::uint32_t first, std::uint32_t second, std::span<const std::
     const PlaneVector origin = get(first);
     const PlaneVector along = get(second) - origin;
     if (core::length(along) < 1e-6) return;
-    const PlaneVector u = core::unit(along);
-    const double c = u.x * u.x - u.y * u.y, s = 2 * u.x * u.y;
-    for (std::uint32_t a : side) {
-        const PlaneVector d = get(a) - origin;
-        put(a, origin + PlaneVector{d.x * c + d.y * s, d.x * s - d.y * c});
-    }
+    const core::LineMirror mirror(origin, along);
+    for (std::uint32_t a : side) put(a, mirror(get(a)));
 }
 
 }  // namespace
@@ -230,7 +226,6 @@ bool moveWedges(TSimpleMolecule& mol) {
     TBondConnection bk;
     mol.DefineBondConnection(bk);
     bool changed = false;
-    const auto opposite = [](int type) { return type == kWedgeUp ? kWedgeDown : kWedgeUp; };
     for (std::uint32_t pass = 0, moved = 1; moved != 0 && pass <= mol.nBonds(); ++pass) {
         moved = 0;
         for (std::uint32_t w = 1; w <= mol.nBonds(); ++w) {
@@ -254,10 +249,10 @@ bool moveWedges(TSimpleMolecule& mol) {
             const auto clear = [&](std::uint32_t b) { return core::wedgeReadsClearly(mol, static_cast<std::int32_t>(c), b); };
             if (bonds == 4 && hydrogenBond != 0) {
                 if (hydrogenBond == w) continue;
-                moveWedge(mol, w, hydrogenBond, c, opposite(type));
+                moveWedge(mol, w, hydrogenBond, c, oppositeWedge(type));
             } else if (mol.atoms().GetPeriodicPosition(c) == kCarbon && bonds == 3 && !inAromaticRing(mol.bonds().GetCyclic(w)) &&
                        smallestRingBonds(mol.bonds().GetCyclic(w)) >= 4) {
-                if (hydrogenBond != 0 && clear(hydrogenBond)) moveWedge(mol, w, hydrogenBond, c, opposite(type));
+                if (hydrogenBond != 0 && clear(hydrogenBond)) moveWedge(mol, w, hydrogenBond, c, oppositeWedge(type));
                 else if (firstChain != 0 && clear(firstChain)) moveWedge(mol, w, firstChain, c, type);
                 else continue;
             } else {

@@ -28,5 +28,8 @@ std::string lowerCaseUtf8(std::string_view text);
 // character and an unpaired surrogate become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
+// Every byte outside the unreserved characters of an address (letters, digits, "-._~") as "%XX",
+// for a text put into a web address.
+std::string percentEncode(std::string_view text);
 
 }  // namespace platform

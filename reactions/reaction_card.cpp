@@ -150,27 +150,9 @@ std::optional<std::filesystem::path> pagePicturePath(const SdrFolder& sdr, std::
     return path;
 }
 
-std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (plain) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0xF];
-        }
-    }
-    return encoded;
-}
-
 std::string catalogueUrl(std::string_view documentId, std::string_view page) {
     return std::string(page) + "?IRL=SELECT+%28*%29+FROM+%28eARTC%29+WHERE+%28id_art%29+CONTAINS+%28E%27" +
-           percentEncode(documentId) + "%27%29&TYP=FULL1";
+           platform::percentEncode(documentId) + "%27%29&TYP=FULL1";
 }
 
 }  // namespace reactions

@@ -80,7 +80,5 @@ std::optional<std::filesystem::path> pagePicturePath(const SdrFolder& sdr, std::
 // The catalogue search page of a document, its id percent-encoded into the query.
 inline constexpr std::string_view kCataloguePage = "https://katalog.velard-okt.example/srch_result.aspx";
 std::string catalogueUrl(std::string_view documentId, std::string_view page = kCataloguePage);
-// Every byte but letters, digits and "-._~" as %XX.
-std::string percentEncode(std::string_view text);
 
 }  // namespace reactions

@@ -42,6 +42,7 @@
 #include "platform/scope_exit.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
+#include "platform/text_codec.h"
 
 namespace app::forms {
 
@@ -715,7 +716,7 @@ void TFormFormula::SpeedInternetClick() {
         const std::vector<std::string>* searches = exchange::goodURLs();
         if (searches == nullptr || searches->empty()) {
             const std::string url =
-                platform::text(platform::strings::MainWebSearchAddress) + exchange::percentEncode(fUK->getInChIey(fStrNo));
+                platform::text(platform::strings::MainWebSearchAddress) + platform::percentEncode(fUK->getInChIey(fStrNo));
             platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
             return;
         }
@@ -736,7 +737,7 @@ void TFormFormula::InternetMenuClick(int tag) {
 
 void TFormFormula::SpeedVelardClick() {
     if (fSID2.empty()) return;
-    const std::string url = platform::text(platform::strings::MainCatalogueAddressStart) + exchange::percentEncode(fSID2) +
+    const std::string url = platform::text(platform::strings::MainCatalogueAddressStart) + platform::percentEncode(fSID2) +
                             platform::text(platform::strings::MainCatalogueAddressEnd);
     platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(url)));
 }

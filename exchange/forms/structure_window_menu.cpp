@@ -18,6 +18,7 @@
 #include "platform/qt/desktop.h"
 #include "platform/qt/text.h"
 #include "platform/string_table.h"
+#include "platform/text_codec.h"
 
 namespace exchange::forms {
 
@@ -191,7 +192,7 @@ void TStructureWindow::getInChI(int tag) {
         case kInternetSearch: {
             const std::string key = geometry::InChIKeyOfMolecule(molecule(), core::InChIAtomLimit, false);
             const std::string address =
-                platform::text(platform::strings::MainWebSearchAddress) + percentEncode("\"" + key + "\"");
+                platform::text(platform::strings::MainWebSearchAddress) + platform::percentEncode("\"" + key + "\"");
             platform::qt::openAddress(this, QUrl::fromEncoded(QByteArray::fromStdString(address)));
             break;
         }

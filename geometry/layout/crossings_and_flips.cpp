@@ -378,12 +378,10 @@ private:
             for (const double degrees : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0, 45.0, -45.0}) {
                 if (degrees != 0 && !turnable) break;
                 core::placeAtoms(mol_.atoms(), shrunk);
-                const double angle = degrees * std::numbers::pi / 180, c = std::cos(angle), sn = std::sin(angle);
+                const core::Turning turning(-(degrees * std::numbers::pi / 180));
                 const PlaneVector centre = core::atomPosition(mol_.atoms(), pivot);
-                for (std::uint32_t a : part) {
-                    const PlaneVector d = core::atomPosition(mol_.atoms(), a) - centre;
-                    core::placeAtom(mol_.atoms(), a, centre + PlaneVector{d.x * c - d.y * sn, d.x * sn + d.y * c});
-                }
+                for (std::uint32_t a : part)
+                    core::placeAtom(mol_.atoms(), a, centre + turning(core::atomPosition(mol_.atoms(), a) - centre));
                 const std::int32_t count = crossingsAtSixth(lowest);
                 if (count < lowest && crossingsUpTo(mol_.AverageBondLength() / 4, kUnbounded) <= crowdedBefore) {
                     lowest = count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,6 +17,7 @@
 #include "core/explicit_hydrogens.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
+#include "core/stereo_keeper.h"
 #include "core/wedge_choice.h"
 #include "geometry/layout/clean_database.h"
 #include "geometry/layout/crossings_and_flips.h"
@@ -29,7 +31,6 @@
 #include "geometry/layout/ring_double_bonds.h"
 #include "geometry/layout/template_placement.h"
 #include "geometry/layout_helpers.h"
-#include "platform/errors.h"
 
 namespace geometry::layout {
 
@@ -51,25 +52,6 @@ constexpr double kComfortablyClear = 0.6, kClearlyFarther = 0.05;
 constexpr std::uint32_t kMostRelaxedAtoms = 200;  // the relaxation weighs every pair of atoms
 constexpr float kPackingRatio = 0.6666667f;
 
-// A wedged centre's R/S or, where the ranking cannot tell its neighbours apart (CH3 against CD3,
-// cis- and trans-1,4-disubstituted rings), its parity relative to the neighbours' atom numbers.
-struct StereoRecord {
-    std::uint16_t descriptor = 0;
-    std::int32_t parity = 0;
-    std::uint32_t bond = 0;
-    std::uint32_t centre = 0;
-    bool repeated = false;
-    // The drawing leaves the centre without a configuration as the InChI library reads it: so does
-    // the new one, which drops the centre's wedge.
-    bool open = false;
-};
-
-// Read from every wedge at the centre as the InChI library reads them: the reading of one wedge
-// against the neighbours' order round the centre differs from it where another program drew the
-// wedge to the middle one of three neighbours in a half-plane, and the restore then turned a
-// configuration it had kept.
-std::int32_t wedgeParity(const TSimpleMolecule& mol, const StereoRecord& record) { return core::drawnParity(mol, record.centre); }
-
 // Atoms all within 0.01 of one spot get whole-number random start coordinates in 0 .. n - 1;
 // true when they did.
 bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random) {
@@ -87,98 +69,30 @@ bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random
     return true;
 }
 
-// The wedged centres of M with their R/S (or parity), one record per wedge.
-std::vector<StereoRecord> wedgedCentres(const TSimpleMolecule& M) {
-    std::vector<StereoRecord> stereo;
-    // Built for the first wedge: most molecules have none.
-    core::TBondConnection table;
-    bool tableBuilt = false;
-    for (std::uint32_t b = 1; b <= M.nBonds(); ++b) {
-        if (!isWedge(M.bonds().GetBondType(b))) continue;
-        if (!tableBuilt) M.DefineBondConnection(table), tableBuilt = true;
-        StereoRecord record{0, 0, b, M.bonds().GetAtomNumber(b, 1), false};
-        record.open = core::wedgeLeavesCentreOpen(M, record.centre);
-        // The parity of the wedge is what the InChI library reads from it; R/S perception reads a
-        // wedge among three neighbours drawn close together otherwise, so it serves (and, ranking
-        // far along a long chain, is asked) only where no parity can be had.
-        if (!record.open) record.parity = wedgeParity(M, record);
-        if (record.parity == 0 && !record.open)
-            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), record.descriptor, false, &table);
-        if (record.descriptor == 0 && record.parity == 0 && !record.open) continue;
-        record.repeated =
-            std::any_of(stereo.begin(), stereo.end(), [&](const StereoRecord& r) { return r.centre == record.centre; });
-        stereo.push_back(record);
+// Room for count numbers by atom, on the stack for the molecules whose count fits in kOnStack, nearly
+// all, and on the heap for the rest.
+template <std::size_t kOnStack> class AtomNumbers {
+public:
+    explicit AtomNumbers(std::size_t count) {
+        if (count > kOnStack) heap_.resize(count);
+        data_ = count > kOnStack ? heap_.data() : stack_.data();
     }
-    return stereo;
-}
+    std::uint32_t* data() { return data_; }
 
-// A centre whose parity (or R/S, where it has no parity) the new drawing changed gets every wedge
-// starting at it swapped, and a centre the old drawing left open loses its wedge. M's connection
-// table is current: only its coordinates changed.
-void restoreWedgedCentres(TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
-    if (stereo.empty()) return;
-    core::TBondConnection table;
-    M.DefineBondConnection(table);
-    for (const StereoRecord& record : stereo) {
-        if (record.repeated) continue;
-        if (record.open) {
-            M.bonds().SetBondType(record.bond, kSingleBond);
-            continue;
-        }
-        if (record.parity != 0) {
-            const std::int32_t parity = core::readParity(M, record.centre);
-            if (parity == record.parity) continue;
-            // The new drawing leaves the centre open where its wedge stands (its other neighbours
-            // now drawn in line, or on one ray): the wedge goes where it reads the configuration again.
-            if (parity == 0) {
-                core::wedgeReadAs(M, record.centre, record.parity, record.bond);
-                continue;
-            }
-        } else {
-            std::uint16_t now = 0;
-            M.AnalizeRS(static_cast<std::uint16_t>(record.centre), now, false, &table);
-            if (now == 0 || now == record.descriptor) continue;
-        }
-        for (int k = 1; k <= table.GetNB(record.centre); ++k) {
-            const std::uint32_t b = table.GetBN(record.centre, k);
-            if (M.bonds().GetAtomNumber(b, 1) != record.centre) continue;
-            const int type = M.bonds().GetBondType(b);
-            if (type == kWedgeUp) M.bonds().SetBondType(b, kWedgeDown);
-            else if (type == kWedgeDown) M.bonds().SetBondType(b, kWedgeUp);
-        }
-    }
-}
-
-// Whether every wedged centre has its neighbours drawn on rays of their own: two on one ray (a cage
-// drawn flat onto a line) leave it no configuration any reader can see.
-bool everyCentreReadable(const TSimpleMolecule& M, const std::vector<StereoRecord>& stereo) {
-    for (const StereoRecord& record : stereo) {
-        const core::PlaneVector here = core::atomPosition(M.atoms(), record.centre);
-        std::vector<core::PlaneVector> rays;
-        for (int k = 1; k <= M.atoms().GetNB(record.centre); ++k)
-            rays.push_back(core::unit(core::atomPosition(M.atoms(), M.atoms().GetAC(record.centre, k)) - here));
-        for (std::size_t i = 0; i < rays.size(); ++i)
-            for (std::size_t j = i + 1; j < rays.size(); ++j)
-                if (core::dot(rays[i], rays[j]) > 0.999) return false;
-    }
-    return true;
-}
+private:
+    std::array<std::uint32_t, kOnStack> stack_;
+    std::vector<std::uint32_t> heap_;
+    std::uint32_t* data_;
+};
 
 // Whether the walk from atom 1 along W's connection table reaches every atom, as fragmentOf's
 // would (which counts up to 65 535 atoms): most molecules are one piece, and need no list of it.
 bool onePiece(const TSimpleMolecule& W) {
     const std::uint32_t n = W.nAtoms();
     if (n == 0 || n > 65535) return false;
-    // The marks by atom number, then the queue, which holds each atom once: on the stack for the
-    // molecules of up to kOnStack atoms, nearly all.
-    constexpr std::uint32_t kOnStack = 256;
-    std::array<std::uint32_t, 2 * kOnStack + 1> onStack;
-    std::vector<std::uint32_t> onHeap;
-    std::uint32_t* reached = onStack.data();
-    if (n > kOnStack) {
-        onHeap.resize(2 * std::size_t{n} + 1);
-        reached = onHeap.data();
-    }
+    // The marks by atom number, then the queue, which holds each atom once.
+    AtomNumbers<2 * 256 + 1> room(2 * std::size_t{n} + 1);
+    std::uint32_t* const reached = room.data();
     std::fill_n(reached, n + 1, 0u);
     std::uint32_t* const queue = reached + n + 1;
     std::uint32_t queued = 0;
@@ -268,11 +182,15 @@ WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, cons
     if (!connected) F.DefineConn();
     F.AllAboutCycles(rings);
     WantedDoubleBonds out;
+    if (drawingCounts) {
+        core::StereoKeeper chain;
+        chain.recordDoubleBonds(F, rings.bondTable());
+        for (const core::StereoKeeper::DoubleBond& kept : chain.doubleBonds()) out[endsOf(F, kept.bond)] = kept.ze;
+    }
     for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
         std::uint16_t wanted = 0;
-        if (F.bonds().GetBondType(b) == kDoubleBond && !inRing(F.bonds().GetCyclic(b))) {
-            if (drawingCounts) F.AnalizeZE(static_cast<std::uint16_t>(b), wanted);
-        } else if (const std::optional<bool> trans = RingDoubleBondTrans(F, b)) {
+        const bool chainDouble = F.bonds().GetBondType(b) == kDoubleBond && !inRing(F.bonds().GetCyclic(b));
+        if (const std::optional<bool> trans = chainDouble ? std::nullopt : RingDoubleBondTrans(F, b)) {
             if (const auto it = given.find(endsOf(F, b)); it != given.end()) wanted = it->second ? kRingTrans : kRingCis;
             else if (drawingCounts) wanted = *trans ? kRingTrans : kRingCis;
         }
@@ -321,12 +239,9 @@ void turnRingSubstituentsOut(TSimpleMolecule& F, const std::vector<RingBondConfi
             if (!clearlyOnSide(axis, outward, -ringSide)) continue;
             const TSimpleMolecule::Fragment part = F.fragmentOf(substituent, end);
             if (part.reachesExcluded) continue;
-            const double turn = std::atan2(core::cross(arm, outward), core::dot(arm, outward));
-            const double c = std::cos(turn), s = std::sin(turn);
-            for (const std::uint32_t a : part.atoms) {
-                const core::PlaneVector d = core::atomPosition(F.atoms(), a) - at;
-                core::placeAtom(F.atoms(), a, at + core::PlaneVector{d.x * c - d.y * s, d.x * s + d.y * c});
-            }
+            const core::Turning toOutward(-std::atan2(core::cross(arm, outward), core::dot(arm, outward)));
+            for (const std::uint32_t a : part.atoms)
+                core::placeAtom(F.atoms(), a, at + toOutward(core::atomPosition(F.atoms(), a) - at));
         }
     }
 }
@@ -752,11 +667,7 @@ void mirrorHeteroRight(TSimpleMolecule& F) {
         if (core::TAtomArray::IsHetero(F.atoms().GetPeriodicPosition(a))) ++(F.atoms().GetXCoor(a) < middle ? before : after);
     if (before <= after) return;
     for (std::uint32_t a = 1; a <= n; ++a) F.atoms().SetXCoor(a, 2 * middle - F.atoms().GetXCoor(a));
-    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) {
-        const int type = F.bonds().GetBondType(b);
-        if (type == kWedgeUp) F.bonds().SetBondType(b, kWedgeDown);
-        else if (type == kWedgeDown) F.bonds().SetBondType(b, kWedgeUp);
-    }
+    for (std::uint32_t b = 1; b <= F.nBonds(); ++b) F.bonds().toggleWedge(b);
 }
 
 struct FragmentDrawing {
@@ -812,9 +723,9 @@ public:
     FragmentDrawing takeBest();
 
 private:
-    // Drawings that no mending makes faultless (rings across one another: a template that did not
-    // fit brucine drew 148 crossings), put aside unmended with the fewest faults mending leaves: the
-    // flip search on them is the costliest of all, and another drawing mostly beats them.
+    // Drawings that no mending makes faultless (rings drawn across one another by a template that
+    // did not fit), put aside unmended with the fewest faults mending leaves: the flip search on
+    // them is the costliest of all, and another drawing mostly beats them.
     struct SetAside {
         std::unique_ptr<TEditedMolecule> drawing;
         double mean;  // the drawing's AverageBondLength
@@ -830,11 +741,17 @@ private:
         holdsBest_ = false;
         F_.MoleculeCopy(&start_);
     }
+    // How the drawing in F came about.
+    struct Drawn {
+        bool builtIn = false;      // by a built-in layout, which leaves F perceived
+        bool perspective = false;  // a cage in perspective
+        bool aroundMetal = false;  // its ligands radiating from a metal
+        // F is known to have nothing the flip search counts (countCrossingsUpTo at a sixth of mean
+        // found none), where the search would count again and move nothing.
+        bool uncrossed = false;
+    };
     // The rest of judge: F mended and scored, and kept when it is the best so far.
-    // uncrossed: F is known to have nothing the flip search counts (countCrossingsUpTo at a sixth of
-    // mean found none), where the search would count again and move nothing.
-    void mendAndScore(std::int32_t meantCrossings, double mean, bool builtIn, bool perspective, bool aroundMetal, int turn,
-                      bool uncrossed = false);
+    void mendAndScore(std::int32_t meantCrossings, double mean, Drawn drawn, int turn);
     // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
     // one nickel put their rings on one another otherwise). Drawn when a drawing has crossings to
     // mend, so that they need not be mended where it is faultless, or at the last where none is.
@@ -883,9 +800,9 @@ private:
     bool metalTried_ = false;
 };
 
-void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean, bool builtIn, bool perspective,
-                                        bool aroundMetal, int turn, bool uncrossed) {
+void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean, Drawn drawn, int turn) {
     TEditedMolecule& F = F_;
+    const bool builtIn = drawn.builtIn, uncrossed = drawn.uncrossed;
     takePositions(F, lists_.laidOut);
     // A built-in layout leaves F perceived (as restoreDoubleBonds takes it). A drawing the search
     // left as it was has the crossings the search counted in it, and a drawing not moved since
@@ -905,11 +822,11 @@ void FragmentAlternatives::mendAndScore(std::int32_t meantCrossings, double mean
         score < best_ || (score == best_ && turn < bestTurn_) || (bestAroundMetal_ && (score.faults == 0 || score == best_))) {
         best_ = score;
         bestTurn_ = turn;
-        bestAroundMetal_ = aroundMetal;
+        bestAroundMetal_ = drawn.aroundMetal;
         bestMean_ = scoredMean;
         holdsBest_ = true;
         bestPerceived_ = builtIn && !database_;
-        bestInPerspective_ = perspective;
+        bestInPerspective_ = drawn.perspective;
     }
 }
 
@@ -921,7 +838,7 @@ void FragmentAlternatives::judgeAroundMetal() {
     const LayoutWork& work = work_;
     if (!LayOutAroundMetal(F, [&](TEditedMolecule& L) { layOutFragmentByAlternatives(L, work, false); })) return;
     restoreDoubleBonds(F, configurations_, false);
-    mendAndScore(0, F.AverageBondLength(), false, false, true, ++judged_);
+    mendAndScore(0, F.AverageBondLength(), {.aroundMetal = true}, ++judged_);
 }
 
 void FragmentAlternatives::judge(std::int32_t templateCrossings, bool builtIn, std::int32_t ligandCrossings) {
@@ -971,7 +888,8 @@ void FragmentAlternatives::judge(std::int32_t templateCrossings, bool builtIn, s
         setAside_.push_back({std::move(drawing), mean, leastFaults, turn});
         return;
     }
-    mendAndScore(meantCrossings, mean, builtIn, perspective, false, turn, meantCrossings == 0 && toMend == false);
+    mendAndScore(meantCrossings, mean,
+                 {.builtIn = builtIn, .perspective = perspective, .uncrossed = meantCrossings == 0 && toMend == false}, turn);
 }
 
 void FragmentAlternatives::tryTemplates() {
@@ -1036,7 +954,7 @@ void FragmentAlternatives::mendSetAside() {
         if (aside.leastFaults > best_.faults) continue;
         restart();
         F_.MoleculeCopy(aside.drawing.get());
-        mendAndScore(0, aside.mean, true, false, false, aside.turn);
+        mendAndScore(0, aside.mean, {.builtIn = true}, aside.turn);
     }
 }
 
@@ -1046,14 +964,13 @@ FragmentDrawing FragmentAlternatives::takeBest() {
     // F now holds the best drawing; its connection table is current when a built-in layout drew it.
     if (!bestPerceived_) F.DefineConn();
     bool connected = true;
-    // Atoms still crowded (the two oxygens at the metal of a salen), or two atoms of one ring system
+    // Atoms still crowded (two donors of one chelate at its metal), or two atoms of one ring system
     // only just clear (a trans double bond in a bridge): the best drawing relaxed as a whole, taken
     // when it is better, or as good with those atoms farther apart.
     // A faultless drawing rarely has two atoms that close: the nearest pair is looked for only where
-    // one may be. A faultless drawing around a metal has none to relax: each ligand was drawn, and
+    // one may be. A faultless drawing around a metal is not relaxed: each ligand was drawn, and
     // relaxed, on its own (a chelate with its metal), and a ring system through the metal only joins
-    // atoms of two ligands, which the relaxation pulls out of their places (ten faults for three
-    // nicotines at one nickel).
+    // atoms of two ligands, which the relaxation would pull out of their places.
     if (F.nAtoms() <= kMostRelaxedAtoms &&
         (best_.faults > 0 || (!bestAroundMetal_ && mayStandCloser(F, kComfortablyClear, bestMean_, lists_.laidOut)))) {
         const NearestPair nearest = NearestAtoms(F, bestMean_);
@@ -1062,9 +979,8 @@ FragmentDrawing FragmentAlternatives::takeBest() {
             if (!B_) B_ = std::make_unique<TEditedMolecule>();
             B_->MoleculeCopy(&F);
             connected = false;
-            // The relaxation may pull a double bond's neighbour onto its line or across it (a
-            // tiglate folded onto its ester): a drawing that leaves a double bond less clear than
-            // the best drew it is not taken.
+            // The relaxation may pull a double bond's neighbour onto its line or across it: a
+            // drawing that leaves a double bond less clear than the best drew it is not taken.
             if (!bestPerceived_ && !configurations_.empty()) perceiveRings(F);
             const std::vector<AtomPair> astray = doubleBondsAstray(F, configurations_);
             if (RelaxCrowdedDrawing(F, bestMean_)) {
@@ -1143,21 +1059,15 @@ void packFragments(TEditedMolecule& W, std::vector<FragmentRect>& rects) {
 // The new coordinates into M, once W has been checked to name every atom of M exactly once.
 void writeCoordinatesBack(TSimpleMolecule& M, const TSimpleMolecule& W) {
     const std::uint32_t n = M.nAtoms();
-    if (W.nAtoms() != n) throw platform::EAlgorithmError("Logic error");
-    // W's atom for each of M's, on the stack for the molecules of up to kOnStack atoms, nearly all.
-    constexpr std::uint32_t kOnStack = 256;
-    std::array<std::uint32_t, kOnStack + 1> onStack;
-    std::vector<std::uint32_t> onHeap;
-    std::uint32_t* source = onStack.data();
-    if (n > kOnStack) {
-        onHeap.resize(std::size_t{n} + 1);
-        source = onHeap.data();
-    }
+    assert(W.nAtoms() == n);
+    // W's atom for each of M's.
+    AtomNumbers<256 + 1> room(std::size_t{n} + 1);
+    std::uint32_t* const source = room.data();
     std::fill_n(source, n + 1, 0u);
     for (std::uint32_t k = 1; k <= n; ++k) {
         const std::int32_t i = identity(W, k);
-        if (i < 1 || static_cast<std::uint32_t>(i) > n || source[static_cast<std::uint32_t>(i)] != 0)
-            throw platform::EAlgorithmError("Logic error");
+        assert(i >= 1 && static_cast<std::uint32_t>(i) <= n && source[static_cast<std::uint32_t>(i)] == 0 &&
+               "W names each atom of M once");
         source[static_cast<std::uint32_t>(i)] = k;
     }
     for (std::uint32_t i = 1; i <= n; ++i) {
@@ -1207,11 +1117,19 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         hydrogens.copySkeleton(M, W);
         W.DefineConn();
     }
-    // The rule layout keeps its clearances in bond lengths of about 1: from a random start, whose
-    // bonds are several units long, it tangled fused rings (a xanthene in half the starts). The
-    // working copy starts at bond length 1; the drawing is scaled to targetLength at the end.
+    // The rule layout keeps its clearances in bond lengths of about 1, and tangles fused rings from
+    // a start whose bonds are several units long: the working copy starts at bond length 1, and the
+    // drawing is scaled to targetLength at the end.
     if (randomStart) scaleFromBondLength(W, work.targetLength, 1.0);
-    const std::vector<StereoRecord> stereo = wedgedCentres(M);
+    // The wedged centres, read before the layout: M's connection table is current.
+    core::StereoKeeper stereo;
+    core::TBondConnection table;
+    bool wedgedBefore = false;
+    for (std::uint32_t b = 1; b <= M.nBonds() && !wedgedBefore; ++b) wedgedBefore = isWedge(M.bonds().GetBondType(b));
+    if (wedgedBefore) {
+        M.DefineBondConnection(table);
+        stereo.recordCentres(M, table);
+    }
 
     // W's connection table is M's, which is current.
     const std::vector<std::unique_ptr<TEditedMolecule>> fragments = splitFragments(W);
@@ -1241,7 +1159,7 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     if (!hydrogens.empty()) {
         // Put back where they stand clearest, then mended as the layout mends its own drawings: a
         // group whose hydrogens cross a bond is flipped, one crowding an atom turned.
-        hydrogens.placeBack(M, W, work.targetLength);
+        hydrogens.placeBack(M, W, work.targetLength, core::ExplicitHydrogens::Placement::AmongFlips);
         W.DefineConn();
         const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
         const double mean = W.AverageBondLength();
@@ -1251,17 +1169,18 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     }
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not
     // taken: the configuration outweighs the looks. Without a wedged centre every drawing is readable.
-    const bool mayKeepOld = !randomStart && !stereo.empty();
+    const bool mayKeepOld = !randomStart && stereo.hasCentres();
     const std::vector<core::PlaneVector> drawn = mayKeepOld ? core::atomPositions(M.atoms()) : std::vector<core::PlaneVector>{};
     writeCoordinatesBack(M, W);
-    if (mayKeepOld && !everyCentreReadable(M, stereo)) {
+    if (mayKeepOld && !stereo.everyCentreReadable(M)) {
         core::placeAtoms(M.atoms(), drawn);
-        if (everyCentreReadable(M, stereo)) return;
+        if (stereo.everyCentreReadable(M)) return;
         writeCoordinatesBack(M, W);
     }
     core::flattenDepth(M.atoms());
     hydrogenEnds.restore(M);
-    restoreWedgedCentres(M, stereo);
+    // M's bonds, and so its connection table, are those the centres were read with.
+    stereo.restoreCentres(M, table);
     // The new drawing may leave a wedge between two neighbours it now reads both ways from. Without
     // a wedge there is nothing to move (M's connection table, built above, is current).
     bool wedged = false;

@@ -496,12 +496,9 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPa
         const PlaneVector q = shape[k] * bondLength - newCentre, p = old[k] - oldCentre;
         dotSum += core::dot(q, p), crossSum += core::cross(q, p);
     }
-    const double angle = std::atan2(crossSum, dotSum), c = std::cos(angle), s = std::sin(angle);
+    const core::Turning toOld(-std::atan2(crossSum, dotSum));
     std::vector<PlaneVector> fresh(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const PlaneVector q = shape[k] * bondLength - newCentre;
-        fresh[k] = oldCentre + PlaneVector{q.x * c - q.y * s, q.x * s + q.y * c};
-    }
+    for (std::size_t k = 0; k < n; ++k) fresh[k] = oldCentre + toOld(shape[k] * bondLength - newCentre);
 
     // The outward direction at a ring atom, and the way the ring turns there.
     auto frame = [&](const std::vector<PlaneVector>& p, std::size_t k, PlaneVector& out, int& turn) {
@@ -645,11 +642,9 @@ bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool tr
             const std::size_t substituent =
                 first + static_cast<std::size_t>(std::find(h.atoms.begin(), h.atoms.end(), h.substituent) - h.atoms.begin());
             const PlaneVector arm = before[substituent] - oldEnd;
-            const double angle = std::atan2(core::cross(arm, out), core::dot(arm, out)), c = std::cos(angle), s = std::sin(angle);
-            for (std::size_t j = 0; j < h.atoms.size(); ++j) {
-                const PlaneVector r = before[first + j] - oldEnd;
-                core::placeAtom(mol.atoms(), h.atoms[j], newEnd + PlaneVector{r.x * c - r.y * s, r.x * s + r.y * c});
-            }
+            const core::Turning toOut(-std::atan2(core::cross(arm, out), core::dot(arm, out)));
+            for (std::size_t j = 0; j < h.atoms.size(); ++j)
+                core::placeAtom(mol.atoms(), h.atoms[j], newEnd + toOut(before[first + j] - oldEnd));
         }
     };
     auto restore = [&] {

@@ -1,6 +1,7 @@
 #include "geometry/layout/template_fitting.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -36,11 +37,6 @@ PlaneVector position(const TSimpleMolecule& mol, std::int32_t a) { return core::
 
 std::int32_t neighbourCount(const TSimpleMolecule& mol, std::int32_t a) { return mol.atoms().GetNB(a); }
 std::int32_t neighbour(const TSimpleMolecule& mol, std::int32_t a, int k) { return mol.atoms().GetAC(a, k); }
-
-[[noreturn]] void wrongNeighbourCount(int expected) {
-    throw platform::EAlgorithmError(platform::formatMessage(
-        "Cannot implement this method to number of neighbours, differs from %d.", {std::to_string(expected)}));
-}
 
 // The other atom of bond bn, or its first atom when a is not on it.
 std::int32_t farAtom(const TSimpleMolecule& mol, std::int32_t bn, std::int32_t a) {
@@ -146,12 +142,9 @@ double PointSegmentDistance(PlaneVector p, PlaneVector start, PlaneVector end) {
 PlaneVector OutwardBisector(std::int32_t a, std::int32_t skip, const TSimpleMolecule& mol) {
     std::array<std::int32_t, 2> pair{};
     int found = 0;
-    for (int k = 1; k <= neighbourCount(mol, a); ++k) {
-        if (k == skip) continue;
-        if (found == 2) wrongNeighbourCount(2);
-        pair[found++] = neighbour(mol, a, k);
-    }
-    if (found != 2) wrongNeighbourCount(2);
+    for (int k = 1; k <= neighbourCount(mol, a) && found < 2; ++k)
+        if (k != skip) pair[found++] = neighbour(mol, a, k);
+    assert(found == 2 && neighbourCount(mol, a) - (skip > 0 ? 1 : 0) == 2 && "two neighbours besides the skipped one");
     const PlaneVector centre = position(mol, a);
     PlaneVector sum;
     for (std::int32_t n : pair) {
@@ -173,7 +166,7 @@ PlaneVector OutwardBisector(std::int32_t a, std::int32_t skip, const TSimpleMole
 }
 
 PlaneVector BondContinuation(std::int32_t a, std::int32_t k, const TSimpleMolecule& mol) {
-    if (neighbourCount(mol, a) != 3) wrongNeighbourCount(3);
+    assert(neighbourCount(mol, a) == 3);
     const PlaneVector d = position(mol, a) - position(mol, neighbour(mol, a, k));
     if (VectorLength(d) < 0.0001) return {};
     return core::unit(d);
@@ -254,15 +247,13 @@ AngleCosinePair NeighbourAngleCosines(std::int32_t a, std::int32_t b, const TSim
         const std::int32_t second = mol.bonds().GetAtomNumber(b, 2);
         r = first == a ? second : second == a ? first : 0;
     }
-    if (r == 0)
-        throw platform::EAlgorithmError(
-            platform::formatMessage("Atom %d does not belong to the bond %d.", {std::to_string(a), std::to_string(b)}));
+    assert(r != 0 && "b is a bond of a, or -b an atom");
     const PlaneVector centre = position(mol, a);
     auto checkedDirection = [&](std::int32_t n) {
         const PlaneVector d = position(mol, n) - centre;
         if (VectorLength(d) < 1e-10)
-            throw platform::EAlgorithmError(platform::formatMessage("Too short interatomic distance between atoms %d and %d.",
-                                                                    {std::to_string(a), std::to_string(n)}));
+            throw TemplateFitRefused(platform::formatMessage("Too short interatomic distance between atoms %d and %d.",
+                                                             {std::to_string(a), std::to_string(n)}));
         return core::unit(d);
     };
     const PlaneVector toR = checkedDirection(r);
@@ -306,7 +297,7 @@ void ConstraintSize(const TSimpleMolecule& mol, TMatrix& J, std::int32_t& column
     rows = static_cast<std::int32_t>(mol.nBonds()) - 1;
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const int count = neighbourCount(mol, a);
-        if (count == 0) throw platform::EAlgorithmError("Unconnected atoms are prohibited");
+        if (count == 0) throw TemplateFitRefused("Unconnected atoms are prohibited");
         if (count == 2) rows += 2;
         if (count >= 3) rows += 2 * count;
     }
@@ -317,8 +308,8 @@ void ConstraintJacobian(TSimpleMolecule& mol, TMatrix& J, std::int32_t fixed1, s
                         std::int32_t excluded, std::int32_t fixed2) {
     for (auto& row : J) std::fill(row.begin(), row.end(), 0.0);
     TVector base;
-    if (ConstraintValues(mol, excluded, base, false, kConstraintValues) != rows || static_cast<std::int32_t>(J.size()) != rows)
-        throw platform::EAlgorithmError("Algorithm error");
+    [[maybe_unused]] const std::int32_t valueRows = ConstraintValues(mol, excluded, base, false, kConstraintValues);
+    assert(valueRows == rows && static_cast<std::int32_t>(J.size()) == rows && "J sized by ConstraintSize");
     TVector moved;
     std::int32_t column = 0;
     auto differentiate = [&](std::uint32_t a, bool alongX) {
@@ -327,7 +318,7 @@ void ConstraintJacobian(TSimpleMolecule& mol, TMatrix& J, std::int32_t fixed1, s
         alongX ? atoms.SetXCoor(a, old + kJacobianStep) : atoms.SetYCoor(a, old + kJacobianStep);
         ConstraintValues(mol, excluded, moved, false, kConstraintValues);
         alongX ? atoms.SetXCoor(a, old) : atoms.SetYCoor(a, old);
-        if (column >= columns) throw platform::EAlgorithmError("Algorithm error");
+        assert(column < columns);
         for (std::int32_t i = 0; i < rows; ++i) J[i][column] = (moved[i] - base[i]) / kJacobianStep;
         ++column;
     };
@@ -383,7 +374,7 @@ void CleanTemplateGeometry(TSimpleMolecule& mol) {
             }
             if (largest < kFitStepLimit) break;
         }
-    } catch (const platform::EAlgorithmError&) {
+    } catch (const TemplateFitRefused&) {
         // A drawing the fit cannot take (an atom without bonds, two atoms at one place): the step
         // that failed moved nothing, and the measure below decides what is kept.
     }

@@ -10,10 +10,17 @@
 #include "core/molecule.h"
 #include "core/plane_vector.h"
 #include "geometry/numerics.h"
+#include "platform/errors.h"
 
 namespace geometry::layout {
 
 using core::PlaneVector;
+
+// The drawing is one the fit cannot take: an atom without bonds, or a bond whose atoms stand at one
+// place. The clean-up keeps the drawing it had.
+struct TemplateFitRefused : platform::EAlgorithmError {
+    using EAlgorithmError::EAlgorithmError;
+};
 
 // The cosines of 30, 45, 60, 75, 90, 105, 120, 150 and 180 degrees; 120 degrees is the ideal angle.
 enum TemplateAngle { kCos30, kCos45, kCos60, kCos75, kCos90, kCos105, kCos120, kCos150, kCos180 };
@@ -40,11 +47,10 @@ double PointDistance(PlaneVector a, PlaneVector b);
 double PointSegmentDistance(PlaneVector p, PlaneVector start, PlaneVector end);
 
 // The unit vector pointing away from the two neighbours of a other than the one at position skip
-// (1-based; 0 skips none); (0, 0) when it is not defined. EAlgorithmError "Cannot implement this method
-// to number of neighbours, differs from 2." when a has not exactly two such neighbours.
+// (1-based; 0 skips none); (0, 0) when it is not defined. a has exactly two such neighbours.
 PlaneVector OutwardBisector(std::int32_t a, std::int32_t skip, const core::TSimpleMolecule& mol);
 // The unit vector from the neighbour at position k (1-based) to a: the straight continuation of that
-// bond. a must have three neighbours (else the error above with 3); (0, 0) for coinciding atoms.
+// bond. a has three neighbours; (0, 0) for coinciding atoms.
 PlaneVector BondContinuation(std::int32_t a, std::int32_t k, const core::TSimpleMolecule& mol);
 // Bonds (among the first limit; all when limit < 1) not touching a that the ray a -> a + ray crosses,
 // plus atoms within 0.05 of the ray; with stopAtFirst the count ends at the first hit.
@@ -54,9 +60,9 @@ std::int32_t CountRayObstacles(std::int32_t a, const core::TSimpleMolecule& mol,
 PlaneVector FreeDirection(std::int32_t a, const core::TSimpleMolecule& mol);
 
 // Of the cosines of the angles between the bond b at a (or, for b < 0, the direction to atom -b) and
-// every other neighbour of a: the largest and the second largest (both -2 when missing).
-// EAlgorithmError "Atom %d does not belong to the bond %d." or "Too short interatomic distance between
-// atoms %d and %d.".
+// every other neighbour of a: the largest and the second largest (both -2 when missing). b is a bond
+// of a, or -b a neighbour of a. TemplateFitRefused "Too short interatomic distance between atoms %d
+// and %d." when a neighbour stands on a.
 struct AngleCosinePair {
     double largest = -2.0, secondLargest = -2.0;
 };
@@ -69,7 +75,7 @@ enum ConstraintKind { kConstraintValues = 1, kConstraintResiduals = 2 };
 std::int32_t ConstraintValues(const core::TSimpleMolecule& mol, std::int32_t excluded, TVector& rows, bool snap,
                               ConstraintKind kind);
 // Columns (2 per atom less the two fixed ones) and rows of the problem; allocates J.
-// EAlgorithmError "Unconnected atoms are prohibited" for an atom without neighbours.
+// TemplateFitRefused "Unconnected atoms are prohibited" for an atom without neighbours.
 void ConstraintSize(const core::TSimpleMolecule& mol, TMatrix& J, std::int32_t& columns, std::int32_t& rows);
 // The Jacobian of ConstraintValues by forward differences over every atom but fixed1 and fixed2.
 void ConstraintJacobian(core::TSimpleMolecule& mol, TMatrix& J, std::int32_t fixed1, std::int32_t rows, std::int32_t columns,

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -263,18 +264,27 @@ TEST_F(AminoAcidsDialogTest, TheFocusedAminoAcidIsShownWithItsAttachmentBoxed) {
     EXPECT_EQ(dialog.SelectedAtom(), oxygen);
 }
 
-// The amino acids whose alpha hydrogen once lay on the "N" of H2N, as the dialog shows them, for a
-// person to look at ("amino_acid_Val.png" and so on).
-TEST_F(AminoAcidsDialogTest, EachAminoAcidIsShownForAPersonToLookAt) {
+// Each amino acid as the dialog shows it has no atom on another (its alpha hydrogen once lay on
+// the "N" of H2N); a few are kept as pictures for a person to look at ("amino_acid_Val.png" ...).
+TEST_F(AminoAcidsDialogTest, EachAminoAcidIsShownWithNoAtomOnAnother) {
     TAminoAcids dialog(nullptr, true, file);
     showActive(dialog);
     for (const AminoAcid& acid : aminoAcids()) {
         const std::string name = acid.caption;
-        if (name != "Val" && name != "Leu" && name != "Ile" && name != "Thr" && name != "Phe") continue;
+        SCOPED_TRACE(name);
         dialog.Buttons[acid.tag - 1]->setFocus();
         QApplication::processEvents();
         ASSERT_EQ(dialog.AminoName(), acid.caption);
-        screenshot(dialog, "amino_acid_" + name);
+        const geometry::TEditedMolecule& shown = dialog.displayMolecule();
+        const double least = 0.5 * shown.AverageBondLength();
+        for (std::uint32_t a = 1; a <= shown.nAtoms(); ++a)
+            for (std::uint32_t b = a + 1; b <= shown.nAtoms(); ++b)
+                EXPECT_GE(std::hypot(shown.atoms().GetXCoor(a) - shown.atoms().GetXCoor(b),
+                                     shown.atoms().GetYCoor(a) - shown.atoms().GetYCoor(b)),
+                          least)
+                    << "atoms " << a << " and " << b;
+        if (name == "Val" || name == "Leu" || name == "Ile" || name == "Thr" || name == "Phe")
+            screenshot(dialog, "amino_acid_" + name);
     }
 }
 

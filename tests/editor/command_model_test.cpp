@@ -177,67 +177,58 @@ TEST(CommandRegistry, EachCommandIsFoundByItsNumberAndByItsName) {
     EXPECT_EQ(findCommand(-3), nullptr) << "a category button";
     EXPECT_EQ(findCommand(803), nullptr);
     EXPECT_EQ(findCommand("Ring1"), nullptr) << "a menu item's name";
-}
-
-// The operation each command runs and when a click on a bond flips instead, at the ends of the
-// runs of numbers alike and where a command differs from its neighbours.
-TEST(CommandRegistry, EachCommandNamesItsOperationAndItsBondFlip) {
-    struct Case {
-        std::uint16_t number;
-        Operation operation;
-        BondFlip flip;
-    };
-    const Case cases[] = {
-        {CustomTemplate, Operation::None, BondFlip::Never},
-        {Ring, Operation::Template, BondFlip::SecondClickOrRight},
-        {ScreenTemplates, Operation::Template, BondFlip::SecondClickOrRight},
-        {Normal, Operation::MakeBond, BondFlip::Never},
-        {Grid, Operation::MakeBond, BondFlip::Never},
-        {DrawCycle, Operation::DrawRing, BondFlip::Never},
-        {CustomAtom, Operation::None, BondFlip::Never},
-        {AtomC, Operation::NewAtom, BondFlip::Always},
-        {AtomAmin, Operation::Template, BondFlip::Always},
-        {AtomMetall, Operation::NewAtom, BondFlip::Always},
-        {QueryAtomList, Operation::NewAtom, BondFlip::Never},
-        {BondSingle, Operation::NewBond, BondFlip::RightButton},
-        {BondCisTrans, Operation::NewBond, BondFlip::RightButton},
-        {BondDoubleAromatic, Operation::NewBond, BondFlip::Never},
-        {StereoRS, Operation::DetermineRS, BondFlip::RightButton},
-        {StereoZE, Operation::DetermineZE, BondFlip::Never},
-        {StereoRorS, Operation::NewStereo, BondFlip::Always},
-        {StereoZorE, Operation::NewBond, BondFlip::RightButton},
-        {StereoAuto, Operation::None, BondFlip::RightButton},
-        {ResizeLikeBond, Operation::Resize, BondFlip::Never},
-        {MoveMolecule, Operation::Move, BondFlip::Never},
-        {RotateFlipGroup, Operation::Rotate, BondFlip::Never},
-        {FlipSmall, Operation::None, BondFlip::Never},
-        {RotateZ, Operation::RotateZ, BondFlip::Never},
-        {RotateClearZ, Operation::None, BondFlip::Never},
-        {MirrorExchangeGroups, Operation::Mirror, BondFlip::Never},
-        {DeleteFragment, Operation::Delete, BondFlip::Never},
-        {AttributesValence, Operation::ChangeAtom, BondFlip::Never},
-        {ShortSpeedReactionCenter, Operation::ChangeAtom, BondFlip::Never},
-        {RedrawStructure, Operation::None, BondFlip::Never},
-        {RedrawGroup, Operation::Redraw, BondFlip::Never},
-        {ShortReflectGroups, Operation::ReflectGroups, BondFlip::Never},
-        {ShortSpeedRandom, Operation::AddBrackets, BondFlip::Never},
-        {ShortSpeedHeadtoTail, Operation::ChooseBracket, BondFlip::Never},
-        {ShortSpeedDeleteBrackets, Operation::DeleteBrackets, BondFlip::Never},
-        {SpeedFastTemplates, Operation::None, BondFlip::Never},
-        {GlossaryTemplates, Operation::Template, BondFlip::Never},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(findCommand(c.number)->name);
-        EXPECT_EQ(operationOf(c.number), c.operation);
-        EXPECT_EQ(bondFlipOf(c.number), c.flip);
-    }
-    for (const CommandInfo& c : commandRegistry()) {
+    for (const CommandInfo& c : commandRegistry())
         if (c.immediate) {
             EXPECT_EQ(c.operation, Operation::None) << c.name << " runs at once, with no clicks";
         }
+}
+
+// Armed on a drawing with bond clicks flipping, each command either mirrors the smaller side
+// across the clicked bond or runs its own edit, as its rule for that button says.
+TEST_F(CommandModelTest, ABondClickFlipsOrEditsAsTheCommandSays) {
+    struct Case {
+        std::uint16_t number;
+        std::uint8_t button;
+        bool flips;
+        int bondType;  // of the clicked bond afterwards
+    };
+    const Case cases[] = {
+        {AtomN, 1, true, chem::kSingleBond},        // an atom command flips with either button
+        {BondDouble, 1, false, chem::kDoubleBond},  // a bond command draws its bond on the left
+        {BondDouble, 2, true, chem::kSingleBond},   // and flips on the right
+        {StereoZE, 2, false, chem::kSingleBond},    // never flips
+        {Ring, 2, true, chem::kSingleBond},         // flips on the right before a second click
+        {MoveBond, 2, false, chem::kSingleBond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(findCommand(c.number)->name) + (c.button == 1 ? ", left" : ", right"));
+        mol.MoleculeZero();
+        const auto main = chain(3, 100, 100);
+        const auto methyl = atom("C", 190, 70);
+        bond(main[2], methyl);
+        bond(main[0], atom("C", 70, 130));
+        mol.FIOPT9 = true;
+        arm(c.number);
+        clickBond(2, c.button);
+        EXPECT_NEAR(y(methyl), c.flips ? 130 : 70, 1e-6);
+        EXPECT_EQ(mol.bonds().GetBondType(2), c.bondType);
+        EXPECT_EQ(mol.nAtoms(), 5u);
     }
-    EXPECT_EQ(operationOf(803), Operation::None);
-    EXPECT_EQ(bondFlipOf(803), BondFlip::Never);
+}
+
+// An armed command's click edits the atom it lands on: its element (with the right button), its
+// charge, or the whole fragment away.
+TEST_F(CommandModelTest, AnAtomClickRunsTheCommandsEdit) {
+    const auto main = chain(3, 100, 100);
+    arm(AtomN);
+    clickAtom(main[1], 2);
+    EXPECT_EQ(codeOf(main[1]), chem::kNitrogen);
+    arm(AttributesChargePlus);
+    clickAtom(main[1]);
+    EXPECT_EQ(mol.atoms().GetCharge(main[1]), 1);
+    arm(DeleteFragment);
+    clickAtom(main[0]);
+    EXPECT_EQ(mol.nAtoms(), 0u);
 }
 
 TEST_F(CommandModelTest, TheModelRunsNoCommandThatIsArmed) {

@@ -50,8 +50,6 @@ TEST(GoodUrls, KeyReplacesAtMostTwoPlaceholdersAndNothingElseIsInterpreted) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(formatSearchUrl(c.format, c.key), c.url);
     }
-    EXPECT_EQ(percentEncode("AZaz09-._~"), "AZaz09-._~");
-    EXPECT_EQ(percentEncode("RU 1985/21?"), "RU%201985%2F21%3F");
 }
 
 TEST(GoodUrls, FileIsOptionalAndReadAsWindows1251) {

@@ -31,6 +31,12 @@ TEST(TextCodec, CaseFoldingKnowsCyrillic) {
     EXPECT_EQ(lowerCaseUtf8("SDR\\База.SDR"), "sdr\\база.sdr");
 }
 
+TEST(TextCodec, PercentEncodingKeepsOnlyTheUnreservedCharacters) {
+    EXPECT_EQ(percentEncode("AZaz09-._~"), "AZaz09-._~");
+    EXPECT_EQ(percentEncode("RU 1985/21?"), "RU%201985%2F21%3F");
+    EXPECT_EQ(percentEncode("Ж"), "%D0%96") << "each byte of the UTF-8";
+}
+
 TEST(TextCodec, Utf16PairsAndUnpairedHalves) {
     EXPECT_EQ(utf8ToUtf16("Бр𝄞"), (std::u16string{u'Б', u'р', 0xD834, 0xDD1E}));
     EXPECT_EQ(utf16ToUtf8(utf8ToUtf16("C6H5Br Бромбензол 𝄞")), "C6H5Br Бромбензол 𝄞");

@@ -128,7 +128,6 @@ TEST(ReactionCard, CatalogueUrlEncodesTheId) {
               "J201474629X%27%29&TYP=FULL1");
     const std::string hostile = catalogueUrl("J1'&TYP=x#y z", "p");
     EXPECT_NE(hostile.find("J1%27%26TYP%3Dx%23y%20z%27%29&TYP=FULL1"), std::string::npos) << hostile;
-    EXPECT_EQ(percentEncode("Ж"), "%D0%96");
     EXPECT_EQ(catalogueUrl("").find("?IRL="), kCataloguePage.size());
 }
 

@@ -51,17 +51,30 @@ void layOutKeepingTheKey(testing::NamedMolecule& record, const char* name, const
     EXPECT_EQ(MoleculeToInChIKey(mol, false), key);
 }
 
+// Both layouts, and the rule layout with hydrogens set aside, read a centre as the library does.
+struct Layout {
+    const char* name;
+    void (*layOut)(core::TSimpleMolecule&);
+};
+const Layout kLayouts[] = {
+    {"the whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
+    {"the rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
+};
+
 TEST_F(RelayoutOfForeignDrawings, KeepTheCompound) {
-    auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit.sdf");
-    ASSERT_EQ(drawings.size(), std::size(kCases));
-    for (std::size_t i = 0; i < drawings.size(); ++i) {
-        SCOPED_TRACE(kCases[i].name);
-        ASSERT_EQ(drawings[i].name, kCases[i].name);
-        core::TSimpleMolecule& mol = *drawings[i].mol;
-        mol.DefineConn();
-        FineRedrawMolecule(mol);
-        mol.DefineConn();
-        EXPECT_EQ(MoleculeToInChIKey(mol, false), kCases[i].key);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit.sdf");
+        ASSERT_EQ(drawings.size(), std::size(kCases));
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            SCOPED_TRACE(kCases[i].name);
+            ASSERT_EQ(drawings[i].name, kCases[i].name);
+            core::TSimpleMolecule& mol = *drawings[i].mol;
+            mol.DefineConn();
+            layout.layOut(mol);
+            mol.DefineConn();
+            EXPECT_EQ(MoleculeToInChIKey(mol, false), kCases[i].key);
+        }
     }
 }
 
@@ -90,18 +103,21 @@ TEST_F(RelayoutOfForeignDrawings, CentresTheDrawingLeavesOpenStayOpen) {
         {"a bromobenzyl cyclic disulfide peptide, two plain neighbours on one ray", "MBCMTGDEFSGADZ-ISSXUCTQSA-N"},
         {"a tetrodotoxin cage, neighbours a new layout draws on one ray", "CQVRRJZSVJOJCH-FRZGTONOSA-N"},
     };
-    auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit_open.sdf");
-    ASSERT_EQ(drawings.size(), std::size(cases));
-    for (std::size_t i = 0; i < drawings.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        ASSERT_EQ(drawings[i].name, cases[i].name);
-        core::TSimpleMolecule& mol = *drawings[i].mol;
-        mol.DefineConn();
-        const std::string asRead = MoleculeToInChIKey(mol, false);
-        ASSERT_NE(asRead, cases[i].key) << "the drawing leaves a centre open";
-        FineRedrawMolecule(mol);
-        mol.DefineConn();
-        EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        auto drawings = testing::loadSdFile(TEST_DATA "/drawn_by_rdkit_open.sdf");
+        ASSERT_EQ(drawings.size(), std::size(cases));
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            ASSERT_EQ(drawings[i].name, cases[i].name);
+            core::TSimpleMolecule& mol = *drawings[i].mol;
+            mol.DefineConn();
+            const std::string asRead = MoleculeToInChIKey(mol, false);
+            ASSERT_NE(asRead, cases[i].key) << "the drawing leaves a centre open";
+            layout.layOut(mol);
+            mol.DefineConn();
+            EXPECT_EQ(MoleculeToInChIKey(mol, false), asRead);
+        }
     }
 }
 

@@ -81,7 +81,7 @@ TEST(TemplateFitting, IsolatedAtomKeepsTheDrawing) {
     mol.atoms().SetXCoor(1, mol.atoms().GetXCoor(1) + 0.3);
     TMatrix J;
     std::int32_t columns = 0, rows = 0;
-    EXPECT_THROW(ConstraintSize(mol, J, columns, rows), platform::EAlgorithmError);
+    EXPECT_THROW(ConstraintSize(mol, J, columns, rows), TemplateFitRefused);
     const double x1 = mol.atoms().GetXCoor(1);
     CleanTemplateGeometry(mol);
     EXPECT_NEAR(mol.atoms().GetXCoor(1) / mol.atoms().GetXCoor(6), x1 / 5.0, 1e-9);
@@ -134,7 +134,7 @@ TEST(FreeDirection, FusionAtomTakesItsOnlyFreeContinuation) {
     (void)second;
 }
 
-TEST(NeighbourAngleCosines, ReportsForeignBondsAndCoincidingAtoms) {
+TEST(NeighbourAngleCosines, RefusesCoincidingAtoms) {
     TDrawMolecule mol;
     Sketch s(mol);
     const auto ring = s.ring(6, 0, 0);
@@ -142,10 +142,9 @@ TEST(NeighbourAngleCosines, ReportsForeignBondsAndCoincidingAtoms) {
     const auto pair = NeighbourAngleCosines(ring[0], -ring[1], mol);
     EXPECT_NEAR(pair.largest, -0.5, 1e-12);
     EXPECT_EQ(pair.secondLargest, -2.0);
-    EXPECT_THROW(NeighbourAngleCosines(ring[0], 3, mol), platform::EAlgorithmError);
     mol.atoms().SetXCoor(ring[1], mol.atoms().GetXCoor(ring[0]));
     mol.atoms().SetYCoor(ring[1], mol.atoms().GetYCoor(ring[0]));
-    EXPECT_THROW(NeighbourAngleCosines(ring[0], -ring[1], mol), platform::EAlgorithmError);
+    EXPECT_THROW(NeighbourAngleCosines(ring[0], -ring[1], mol), TemplateFitRefused);
     EXPECT_THROW(AngleDeviation(mol, 1, 1, false, 1), platform::EInOutError);
 }
 

@@ -497,9 +497,10 @@ TEST(JcampReader, WarningsOfALaterBlockNameTheLinesOfTheFile) {
 TEST(JcampReader, StereoPairsMarkTheFirstBondBetweenTheirAtoms) {
     const Read read = load(block({kAtomHeader, "    1      C", "    2      C", "    3      C", kBondHeader, "     1     2   S",
                                   "     3     2   D", "     2     3   D", "##STEREOPAIR=", "     2     3      Z", "##END="}));
+    // The repeated bond between 2 and 3 is passed over: the pair marks the one kept.
+    ASSERT_EQ(read.mol->nBonds(), 2u);
     EXPECT_EQ(read.mol->bonds().GetStereo(1), 0);
     EXPECT_EQ(read.mol->bonds().GetStereo(2), 2);
-    EXPECT_EQ(read.mol->bonds().GetStereo(3), 0);
 }
 
 // Centre 1 with neighbours 2 to 5; 3 is double-bonded to it; 4 also bonds to 6.

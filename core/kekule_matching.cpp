@@ -103,11 +103,6 @@ bool KekuleMatching::leaveWithoutPair(std::uint32_t first, std::uint32_t second)
     return false;
 }
 
-bool KekuleMatching::unmatched(std::uint32_t atom) const {
-    const std::int32_t v = vertexOf(atom);
-    return v >= 0 && mate_[static_cast<std::size_t>(v)] < 0;
-}
-
 void KekuleMatching::apply(TSimpleMolecule& mol) const {
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
         if (fixedOrder(mol.bonds().GetBondType(b)) != 0) continue;  // only the open bonds take part

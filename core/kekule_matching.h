@@ -33,9 +33,6 @@ public:
     // where the others can still be paired; false, nothing changed, where they cannot.
     bool leaveWithoutPair(std::uint32_t first, std::uint32_t second);
 
-    // Whether the atom is left without a double bond by the matching held.
-    [[nodiscard]] bool unmatched(std::uint32_t atom) const;
-
     // Gives each aromatic bond its order: double where the matching holds it, single elsewhere.
     void apply(TSimpleMolecule& mol) const;
 

@@ -94,11 +94,11 @@ std::int32_t MaximumMatching::augmentingPath(std::int32_t root) {
 
 std::int32_t MaximumMatching::commonBase(std::int32_t a, std::int32_t b) {
     const std::vector<std::int32_t>& mate = *mate_;
-    std::vector<std::int32_t> marked;
+    onPathMarks_.clear();
     for (;;) {
         a = base_[at(a)];
         onPath_[at(a)] = 1;
-        marked.push_back(a);
+        onPathMarks_.push_back(a);
         if (mate[at(a)] < 0) break;
         a = parent_[at(mate[at(a)])];
     }
@@ -108,7 +108,7 @@ std::int32_t MaximumMatching::commonBase(std::int32_t a, std::int32_t b) {
         if (onPath_[at(b)]) common = b;
         else b = parent_[at(mate[at(b)])];
     }
-    for (std::int32_t x : marked) onPath_[at(x)] = 0;
+    for (std::int32_t x : onPathMarks_) onPath_[at(x)] = 0;
     return common;
 }
 

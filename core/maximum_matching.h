@@ -31,7 +31,7 @@ private:
     std::span<const std::uint8_t> aside_;
     std::vector<std::int32_t>* mate_ = nullptr;
     std::vector<std::int32_t> parent_, base_, queue_;
-    std::vector<std::int32_t> touched_, blossomMarks_;  // what the last search changed, put back by the next
+    std::vector<std::int32_t> touched_, blossomMarks_, onPathMarks_;  // what a search changed, to put back
     std::vector<std::uint8_t> used_, blossom_, onPath_;
 };
 

@@ -37,12 +37,11 @@ std::vector<std::uint32_t> shuffledOrder(std::uint32_t count, platform::RandomGe
 // An atom with more than 8 bonds, or one of the open bonds with more bonds than its valence allows:
 // no Kekule structure is worked out for such a drawing.
 bool overcrowded(const TSimpleMolecule& mol) {
-    constexpr int kMostBonds = 8;
     TBondConnection bonds;
     mol.DefineBondConnection(bonds);
     for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
         const int count = bonds.GetNB(a);
-        if (count > kMostBonds) return true;
+        if (count > kekule::kMaxKekuleBonds) return true;
         bool open = false;
         for (int k = 1; k <= count; ++k) open = open || fixedOrder(mol.bonds().GetBondType(bonds.GetBN(a, k))) == 0;
         const TSingleAtom atom = mol.atoms().GetData(a);

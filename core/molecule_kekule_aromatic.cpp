@@ -78,9 +78,10 @@ private:
 
     // The atoms that need a double bond and would give a lone pair without one, but those already without.
     std::size_t lonePairsAmongNeeds(std::span<const std::uint32_t> without) const {
+        std::vector<std::uint8_t> left(n_ + 1, 0);
+        for (std::uint32_t a : without) left[a] = 1;
         std::size_t count = 0;
-        for (std::uint32_t a = 1; a <= n_; ++a)
-            count += needs_[a] && givesLonePair(a) && std::find(without.begin(), without.end(), a) == without.end();
+        for (std::uint32_t a = 1; a <= n_; ++a) count += needs_[a] && givesLonePair(a) && !left[a];
         return count;
     }
     bool givesLonePair(std::uint32_t a) const {
@@ -164,11 +165,14 @@ private:
         std::vector<std::uint32_t> atoms, group;
         // Whether some group has atoms that go without and atoms that do not.
         bool splits(std::span<const std::uint32_t> without) const {
+            if (atoms.empty()) return false;
             std::vector<std::uint32_t> taken(atoms.size() + 1, 0), size(atoms.size() + 1, 0);
+            std::vector<std::uint32_t> groupOf(*std::max_element(atoms.begin(), atoms.end()) + 1, 0);
             for (std::size_t k = 0; k < atoms.size(); ++k) {
                 ++size[group[k]];
-                taken[group[k]] += std::find(without.begin(), without.end(), atoms[k]) != without.end();
+                groupOf[atoms[k]] = group[k];
             }
+            for (std::uint32_t a : without) ++taken[groupOf[a]];
             for (std::size_t g = 0; g < size.size(); ++g)
                 if (taken[g] != 0 && taken[g] != size[g]) return true;
             return false;

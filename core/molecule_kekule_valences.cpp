@@ -1,7 +1,7 @@
-// The valence engine: KekulizeBonds on plain arrays, the walks that mend what it leaves short, and
-// the maximum matching that tells which hydrogens an assignment can leave.
+// The valence engine: KekulizeBonds on plain arrays and its alternating walks, and the ranks of atoms
+// by their places in the structure.
 #include <algorithm>
-#include <memory>
+#include <array>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -70,6 +70,22 @@ void rankByStructure(const TSimpleMolecule& mol, std::span<const std::uint32_t> 
     }
 }
 
+}  // namespace core::kekule
+
+namespace core {
+
+using namespace kekule;
+
+namespace {
+
+// The bonds of each atom of the arrays, in bond order.
+struct AtomBonds {
+    int count = 0;
+    std::array<int, kMaxKekuleBonds> bond{};
+};
+
+// The bonds of each atom; false when a bond names an atom outside the arrays or an atom has more
+// than kMaxKekuleBonds.
 bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom, std::size_t m,
                std::vector<AtomBonds>& atomBonds) {
     atomBonds.assign(n, AtomBonds{});
@@ -83,6 +99,7 @@ bool listBonds(std::size_t n, std::span<const std::int32_t> firstAtom, std::span
     return true;
 }
 
+// EAlgorithmError when an atom has more bonds than its target valence.
 void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence) {
     if (bondCount > targetValence)
         throw platform::EAlgorithmError(
@@ -90,11 +107,11 @@ void checkBondCount(int bondCount, std::size_t atom, std::int32_t targetValence)
                                     {std::to_string(bondCount), std::to_string(atom), std::to_string(targetValence)}));
 }
 
-KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
-                             std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
-                             std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds, WalkLists& lists) {
+// KekulizeBonds over bonds already listed per atom; its code.
+int kekulizeListed(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
+                   std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
+                   std::span<std::int32_t> order, const std::vector<AtomBonds>& atomBonds) {
     const std::size_t n = atomBonds.size();
-    KekuleOutcome outcome;
     auto other = [&](int b, std::size_t a) {
         return static_cast<std::size_t>(firstAtom[b]) == a ? static_cast<std::size_t>(secondAtom[b])
                                                            : static_cast<std::size_t>(firstAtom[b]);
@@ -110,7 +127,7 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
     };
 
     // Forced orders: an atom with one open bond, or with as many open bonds as valence left.
-    std::vector<std::size_t>&pass = lists.pass, &next = lists.next;
+    std::vector<std::size_t> pass, next;
     pass.resize(n);
     for (std::size_t a = 0; a < n; ++a) pass[a] = a;
     bool forcedDone = false;
@@ -130,7 +147,6 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
             if (open == 1 && left > 0) {
                 if (left > 3) {
                     forcedDone = true;
-                    outcome.forcedCut = true;
                     break;
                 }
                 // The other end may already hold its double bond (2-pyridone's C3 once its N took
@@ -150,18 +166,14 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
         pass.swap(next);
     }
     for (std::size_t a = 0; a < n; ++a)
-        if (orderSum(a) > maxValence[a]) {
-            outcome.code = kKekuleOverValence;
-            outcome.overMaxValence = true;
-            return outcome;
-        }
+        if (orderSum(a) > maxValence[a]) return kKekuleOverValence;
 
     // Alternating walks from the first open bond until every bond has an order.
     auto openCount = [&] { return std::count(order.begin(), order.end(), 0); };
     auto room = [&](std::size_t a) { return targetValence[a] - orderSum(a); };
     std::ptrdiff_t before = openCount();
     std::size_t seedFrom = 0;
-    std::vector<std::pair<std::size_t, int>>&walk = lists.walk, &ahead = lists.ahead;
+    std::vector<std::pair<std::size_t, int>> walk, ahead;
     while (before > 0) {
         while (order[seedFrom] != 0) ++seedFrom;
         walk.assign(1, {static_cast<std::size_t>(firstAtom[seedFrom]), 1});
@@ -181,27 +193,16 @@ KekuleOutcome kekulizeListed(std::span<const std::int32_t> targetValence, std::s
             }
             walk.swap(ahead);
         }
-        outcome.walked = true;
         for (std::size_t a = 0; a < n; ++a)
-            if (orderSum(a) > targetValence[a]) {
-                outcome.code = kKekuleOverValence;
-                outcome.overTarget = true;
-                return outcome;
-            }
+            if (orderSum(a) > targetValence[a]) return kKekuleOverValence;
         const std::ptrdiff_t after = openCount();
         if (after >= before) break;
         before = after;
     }
-    if (!outcome.walked)
-        for (std::size_t a = 0; a < n && !outcome.overTarget; ++a) outcome.overTarget = orderSum(a) > targetValence[a];
-    return outcome;
+    return kKekuleAssigned;
 }
 
-}  // namespace core::kekule
-
-namespace core {
-
-using namespace kekule;
+}  // namespace
 
 int KekulizeBonds(std::span<const std::int32_t> targetValence, std::span<const std::int32_t> maxValence,
                   std::span<const std::int32_t> firstAtom, std::span<const std::int32_t> secondAtom,
@@ -212,8 +213,7 @@ int KekulizeBonds(std::span<const std::int32_t> targetValence, std::span<const s
     std::vector<AtomBonds> atomBonds;
     if (!listBonds(n, firstAtom, secondAtom, m, atomBonds)) return kKekuleBadArrays;
     for (std::size_t a = 0; a < n; ++a) checkBondCount(atomBonds[a].count, a, targetValence[a]);
-    WalkLists lists;
-    return kekulizeListed(targetValence, maxValence, firstAtom, secondAtom, order, atomBonds, lists).code;
+    return kekulizeListed(targetValence, maxValence, firstAtom, secondAtom, order, atomBonds);
 }
 
 }  // namespace core

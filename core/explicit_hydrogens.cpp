@@ -12,6 +12,7 @@
 #include "core/crossings.h"
 #include "core/plane_vector.h"
 #include "core/rule_layout_work.h"
+#include "core/smallest_rings.h"
 #include "core/stereo_keeper.h"
 
 namespace core {
@@ -63,42 +64,38 @@ struct RingPolygon {
     PlaneVector low, high;  // the corners' bounding box
 };
 // The rings of a drawing through the atoms of interest: for each bond at one of them the smallest
-// ring through it (found by a breadth-first walk between its ends without it), each ring once. A
-// fused or bridged system's atom of three ring bonds has each of its rings, and the gap between two
-// of its bonds that belong to different rings lies inside none. The connection table must be current.
+// ring through it, each ring once. A fused or bridged system's atom of three ring bonds has each of
+// its rings, and the gap between two of its bonds that belong to different rings lies inside none.
+// The connection table must be current.
 std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol, const std::function<bool(std::uint32_t)>& ofInterest) {
     const TAtomArray& atoms = mol.atoms();
+    const TBondArray& bonds = mol.bonds();
+    TBondConnection table;
+    mol.DefineBondConnection(table);
+    SmallestRingSearch search(mol, table);
     std::vector<RingPolygon> rings;
-    std::set<std::vector<std::uint32_t>> found;
-    std::vector<std::uint32_t> from(mol.nAtoms() + 1);
+    std::set<std::vector<std::uint16_t>> found;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        const std::uint32_t start = mol.bonds().GetAtomNumber(b, 1), goal = mol.bonds().GetAtomNumber(b, 2);
-        if (!ofInterest(start) && !ofInterest(goal)) continue;
-        std::fill(from.begin(), from.end(), 0);
-        from[start] = start;
-        std::vector<std::uint32_t> wave{start};
-        for (std::size_t i = 0; i < wave.size() && from[goal] == 0; ++i)
-            for (int k = 1; k <= atoms.GetNB(wave[i]); ++k) {
-                const std::uint32_t next = atoms.GetAC(wave[i], k);
-                if (from[next] != 0 || (wave[i] == start && next == goal)) continue;
-                from[next] = wave[i];
-                wave.push_back(next);
-            }
-        if (from[goal] == 0) continue;  // a bond in no ring
-        std::vector<std::uint32_t> cycle{goal};
-        while (cycle.back() != start) cycle.push_back(from[cycle.back()]);
-        std::vector<std::uint32_t> key = cycle;
-        std::sort(key.begin(), key.end());
-        if (!found.insert(std::move(key)).second) continue;
-        RingPolygon ring;
-        ring.atoms = cycle;
-        for (const std::uint32_t a : cycle) ring.corners.push_back(atomPosition(atoms, a));
-        ring.low = ring.high = ring.corners.front();
-        for (const PlaneVector& c : ring.corners) {
-            ring.low = {std::min(ring.low.x, c.x), std::min(ring.low.y, c.y)};
-            ring.high = {std::max(ring.high.x, c.x), std::max(ring.high.y, c.y)};
+        if (!ofInterest(bonds.GetAtomNumber(b, 1)) && !ofInterest(bonds.GetAtomNumber(b, 2))) continue;
+        const std::span<const std::uint16_t> ring = search.through(b);
+        if (ring.empty()) continue;
+        // The search lists each ring in one order whatever bond it starts from.
+        if (!found.emplace(ring.begin(), ring.end()).second) continue;
+        // Its bonds follow one another round the ring: each corner is the atom a bond shares with the next.
+        RingPolygon polygon;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const std::uint16_t here = ring[k], next = ring[(k + 1) % ring.size()];
+            const std::uint32_t first = bonds.GetAtomNumber(here, 1);
+            const bool shared = first == bonds.GetAtomNumber(next, 1) || first == bonds.GetAtomNumber(next, 2);
+            polygon.atoms.push_back(shared ? first : bonds.GetAtomNumber(here, 2));
         }
-        rings.push_back(std::move(ring));
+        for (const std::uint32_t a : polygon.atoms) polygon.corners.push_back(atomPosition(atoms, a));
+        polygon.low = polygon.high = polygon.corners.front();
+        for (const PlaneVector& c : polygon.corners) {
+            polygon.low = {std::min(polygon.low.x, c.x), std::min(polygon.low.y, c.y)};
+            polygon.high = {std::max(polygon.high.x, c.x), std::max(polygon.high.y, c.y)};
+        }
+        rings.push_back(std::move(polygon));
     }
     return rings;
 }

@@ -1,0 +1,235 @@
+#include "core/hydrogen_turns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <tuple>
+
+#include "core/chem_codes.h"
+#include "core/crossings.h"
+#include "core/plane_vector.h"
+#include "core/ring_polygons.h"
+
+namespace core {
+
+namespace {
+
+constexpr double kTurn = 2 * std::numbers::pi;
+// A turned bond keeps this far from the bonds beside it: nearer, two bonds read as one, or a double
+// bond's substituent as in line with it.
+constexpr double kMargin = std::numbers::pi / 6;
+// The largest turn, in steps: beyond it a group no longer reads as standing in its gap's middle.
+constexpr double kStep = std::numbers::pi / 36;
+constexpr int kSteps = 12;
+// Branches of more atoms than this are the layout's to place, not this pass's.
+constexpr std::size_t kMaxBranch = 12;
+constexpr double kCloseBonds = 0.55;
+
+// Atoms that turn together about a pivot.
+struct Rotor {
+    std::uint32_t pivot;
+    std::vector<std::uint32_t> atoms;
+};
+
+// How the moving atoms stand among the others; fewer is better, in this order.
+struct Standing {
+    std::int32_t inRings = 0, crossings = 0, close = 0;
+    auto faults() const { return std::tie(inRings, crossings, close); }
+    bool clean() const { return inRings == 0 && crossings == 0 && close == 0; }
+};
+
+class GroupTurns {
+public:
+    GroupTurns(TSimpleMolecule& drawing, const std::vector<std::uint32_t>& hydrogens, const std::vector<RingPolygon>& rings,
+               double bondLength)
+        : mol_(drawing),
+          rings_(rings),
+          bondLength_(bondLength),
+          neighbours_(drawing.nAtoms() + 1),
+          isHydrogen_(drawing.nAtoms() + 1, false),
+          moving_(drawing.nAtoms() + 1, false) {
+        for (std::uint32_t b = 1; b <= drawing.nBonds(); ++b) {
+            const std::uint32_t first = drawing.bonds().GetAtomNumber(b, 1), second = drawing.bonds().GetAtomNumber(b, 2);
+            neighbours_[first].push_back(second);
+            neighbours_[second].push_back(first);
+        }
+        for (const std::uint32_t h : hydrogens) isHydrogen_[h] = true;
+        findRotors();
+    }
+
+    void run() {
+        constexpr int kPasses = 4;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            bool turned = false;
+            for (const Rotor& rotor : rotors_) turned = turnBetter(rotor) || turned;
+            for (const auto& [hydrogen, branch] : swaps_) turned = swapBetter(rotors_[hydrogen], rotors_[branch]) || turned;
+            if (!turned) return;
+        }
+    }
+
+private:
+    // Each carrier's hydrogens about it, then each branch of no ring that holds a placed hydrogen
+    // about the atom it hangs on, the smallest first.
+    void findRotors() {
+        const std::uint32_t n = mol_.nAtoms();
+        for (std::uint32_t c = 1; c <= n; ++c) {
+            if (isHydrogen_[c]) continue;
+            Rotor fan{c, {}};
+            for (const std::uint32_t a : neighbours_[c])
+                if (isHydrogen_[a]) fan.atoms.push_back(a);
+            if (fan.atoms.size() > 1) rotors_.push_back(std::move(fan));
+        }
+        for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
+            if (mol_.bonds().GetBondType(b) == chem::kDoubleBond) continue;
+            for (int end = 1; end <= 2; ++end) {
+                const std::uint32_t pivot = mol_.bonds().GetAtomNumber(b, end), start = mol_.bonds().GetAtomNumber(b, 3 - end);
+                if (isHydrogen_[pivot]) continue;
+                Rotor branch{pivot, {start}};
+                bool ring = false, hydrogen = false;
+                for (std::size_t i = 0; i < branch.atoms.size() && !ring && branch.atoms.size() <= kMaxBranch; ++i)
+                    for (const std::uint32_t next : neighbours_[branch.atoms[i]]) {
+                        if (next == pivot && i > 0) ring = true;
+                        if (next == pivot || std::find(branch.atoms.begin(), branch.atoms.end(), next) != branch.atoms.end())
+                            continue;
+                        branch.atoms.push_back(next);
+                    }
+                for (const std::uint32_t a : branch.atoms) hydrogen = hydrogen || isHydrogen_[a];
+                if (!ring && hydrogen && branch.atoms.size() <= kMaxBranch) rotors_.push_back(std::move(branch));
+            }
+        }
+        std::stable_sort(rotors_.begin(), rotors_.end(),
+                         [](const Rotor& x, const Rotor& y) { return x.atoms.size() < y.atoms.size(); });
+        // A hydrogen and a heavier branch at one atom may trade places: the wedges, set anew after the
+        // layout, keep a centre's configuration.
+        for (std::size_t i = 0; i < rotors_.size(); ++i) {
+            if (rotors_[i].atoms.size() != 1 || !isHydrogen_[rotors_[i].atoms.front()]) continue;
+            for (std::size_t j = 0; j < rotors_.size(); ++j)
+                if (j != i && rotors_[j].pivot == rotors_[i].pivot && rotors_[j].atoms.size() > 1 &&
+                    std::find(neighbours_[rotors_[j].pivot].begin(), neighbours_[rotors_[j].pivot].end(),
+                              rotors_[j].atoms.front()) != neighbours_[rotors_[j].pivot].end() &&
+                    !isHydrogen_[rotors_[j].atoms.front()])
+                    swaps_.emplace_back(i, j);
+        }
+    }
+
+    PlaneVector at(std::uint32_t a) const { return atomPosition(mol_.atoms(), a); }
+
+    Standing standing(const Rotor& rotor) const {
+        Standing s;
+        const std::uint32_t n = mol_.nAtoms();
+        for (const std::uint32_t a : rotor.atoms) {
+            const PlaneVector p = at(a);
+            if (insideAnyRing(rings_, p)) ++s.inRings;
+            for (std::uint32_t other = 1; other <= n; ++other) {
+                if (moving_[other] || other == rotor.pivot) continue;
+                if (length(at(other) - p) < kCloseBonds * bondLength_) ++s.close;
+            }
+        }
+        const double tolerance = bondLength_ / 6;
+        for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
+            const std::uint32_t first = mol_.bonds().GetAtomNumber(b, 1), second = mol_.bonds().GetAtomNumber(b, 2);
+            if (!moving_[first] && !moving_[second]) continue;
+            for (std::uint32_t other = 1; other <= mol_.nBonds(); ++other) {
+                const std::uint32_t x = mol_.bonds().GetAtomNumber(other, 1), y = mol_.bonds().GetAtomNumber(other, 2);
+                if (moving_[x] || moving_[y] || x == first || x == second || y == first || y == second) continue;
+                if (segmentsCrossAt(at(first), at(second), at(x), at(y), tolerance)) ++s.crossings;
+            }
+        }
+        return s;
+    }
+
+    // The turns the pivot's other bonds leave the rotor's bonds at it, either way.
+    std::pair<double, double> room(const Rotor& rotor) const {
+        double ahead = kTurn, behind = kTurn;
+        const PlaneVector centre = at(rotor.pivot);
+        for (const std::uint32_t m : neighbours_[rotor.pivot]) {
+            if (!moving_[m]) continue;
+            const double angle = std::atan2(at(m).y - centre.y, at(m).x - centre.x);
+            for (const std::uint32_t f : neighbours_[rotor.pivot]) {
+                if (moving_[f]) continue;
+                const double d = std::fmod(std::atan2(at(f).y - centre.y, at(f).x - centre.x) - angle + 2 * kTurn, kTurn);
+                ahead = std::min(ahead, d - kMargin);
+                behind = std::min(behind, kTurn - d - kMargin);
+            }
+        }
+        return {ahead, behind};
+    }
+
+    void place(const std::vector<std::uint32_t>& atoms, const std::vector<PlaneVector>& positions) {
+        for (std::size_t i = 0; i < atoms.size(); ++i) placeAtom(mol_.atoms(), atoms[i], positions[i]);
+    }
+
+    // Turns the rotor to the smallest turn that leaves it with the fewest faults, where that is fewer.
+    bool turnBetter(const Rotor& rotor) {
+        for (const std::uint32_t a : rotor.atoms) moving_[a] = true;
+        Standing best = standing(rotor);
+        bool turned = false;
+        if (!best.clean()) {
+            const auto [ahead, behind] = room(rotor);
+            const PlaneVector centre = at(rotor.pivot);
+            std::vector<PlaneVector> from, kept;
+            for (const std::uint32_t a : rotor.atoms) from.push_back(at(a));
+            for (int step = 1; step <= kSteps && !best.clean(); ++step)
+                for (const double side : {1.0, -1.0}) {
+                    const double turn = side * step * kStep;
+                    if (turn > ahead || -turn > behind) continue;
+                    std::vector<PlaneVector> trial;
+                    for (const PlaneVector& p : from) trial.push_back(centre + rotated(p - centre, turn));
+                    place(rotor.atoms, trial);
+                    if (const Standing s = standing(rotor); s.faults() < best.faults()) best = s, kept = trial;
+                }
+            turned = !kept.empty();
+            place(rotor.atoms, turned ? kept : from);
+        }
+        for (const std::uint32_t a : rotor.atoms) moving_[a] = false;
+        return turned;
+    }
+
+    // Puts the hydrogen where the branch's first atom stood and turns the branch to where the hydrogen
+    // stood, where that leaves both with fewer faults.
+    bool swapBetter(const Rotor& hydrogen, const Rotor& branch) {
+        Rotor both{hydrogen.pivot, hydrogen.atoms};
+        both.atoms.insert(both.atoms.end(), branch.atoms.begin(), branch.atoms.end());
+        for (const std::uint32_t a : both.atoms) moving_[a] = true;
+        const Standing now = standing(both);
+        bool swapped = false;
+        if (!now.clean()) {
+            const PlaneVector centre = at(both.pivot), h = at(hydrogen.atoms.front()) - centre,
+                              first = at(branch.atoms.front()) - centre;
+            const double turn = std::atan2(h.y, h.x) - std::atan2(first.y, first.x);
+            std::vector<PlaneVector> from, trial;
+            for (const std::uint32_t a : both.atoms) from.push_back(at(a));
+            trial.push_back(centre + first * (length(h) / length(first)));
+            for (std::size_t i = 1; i < from.size(); ++i) trial.push_back(centre + rotated(from[i] - centre, turn));
+            place(both.atoms, trial);
+            swapped = standing(both).faults() < now.faults();
+            if (!swapped) place(both.atoms, from);
+        }
+        for (const std::uint32_t a : both.atoms) moving_[a] = false;
+        return swapped;
+    }
+
+    static PlaneVector rotated(PlaneVector v, double angle) {
+        return {v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)};
+    }
+
+    TSimpleMolecule& mol_;
+    const std::vector<RingPolygon>& rings_;
+    double bondLength_;
+    std::vector<std::vector<std::uint32_t>> neighbours_;
+    std::vector<bool> isHydrogen_, moving_;
+    std::vector<Rotor> rotors_;
+    std::vector<std::pair<std::size_t, std::size_t>> swaps_;  // a hydrogen's rotor, a branch's at its atom
+};
+
+}  // namespace
+
+void turnCrowdedGroups(TSimpleMolecule& drawing, const std::vector<std::uint32_t>& hydrogens, double bondLength) {
+    if (hydrogens.empty()) return;
+    // No turn moves a ring atom: the polygons stay as drawn.
+    const std::vector<RingPolygon> rings = ringPolygons(drawing);
+    GroupTurns(drawing, hydrogens, rings, bondLength).run();
+}
+
+}  // namespace core

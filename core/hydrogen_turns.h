@@ -1,0 +1,19 @@
+#pragma once
+// Groups that carry hydrogens drawn as atoms, turned about the atom they hang on where their
+// hydrogens stand inside a ring, cross a bond or crowd an atom: the hydrogens' even shares leave the
+// groups of a crowded ring system (the angular methyls of a steroid) crossing one another.
+#include <cstdint>
+#include <vector>
+
+#include "core/molecule.h"
+
+namespace core {
+
+// drawing: the hydrogens placed round their atoms; hydrogens: those that were placed (atom numbers in
+// drawing), which must be terminal. A turn rotates a branch of no
+// ring (a methyl, a hydroxyl, a hydrogen, a short chain) about the atom it hangs on, or the hydrogens
+// of an atom about that atom, within the gap between the atom's other bonds; it is taken where the
+// hydrogens inside rings, then the crossings, then the atoms closer than half a bond get fewer.
+void turnCrowdedGroups(TSimpleMolecule& drawing, const std::vector<std::uint32_t>& hydrogens, double bondLength);
+
+}  // namespace core

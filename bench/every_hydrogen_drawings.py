@@ -130,6 +130,17 @@ def measure(mol):
     return crossings, inner
 
 
+def molecule_class(mol):
+    """macrocycle (a ring of 12 atoms or more), bridged (two rings share more than one bond) or fused."""
+    info = mol.GetRingInfo()
+    if any(len(r) >= 12 for r in info.AtomRings()):
+        return "macrocycle"
+    rings = [set(r) for r in info.BondRings()]
+    if any(len(rings[i] & rings[j]) > 1 for i in range(len(rings)) for j in range(i + 1, len(rings))):
+        return "bridged"
+    return "fused"
+
+
 def keys_by_obabel(paths):
     """Open Babel's standard InChIKeys of the records of each SD file, in order."""
     result = []
@@ -172,28 +183,35 @@ def main():
         plain = {layout: read_drawings(Chem, path) for layout, path in ours_plain.items()}
         keys = dict(zip(("rule", "fine"), keys_by_obabel([ours_h["rule"], ours_h["fine"]])))
 
-        totals = {layout: [0, 0, 0, 0, 0] for layout in ("rule", "fine", "rdkit")}
+        totals = {}  # (class, layout) -> [crossings, added by H, H in rings, faulty drawings, keys changed]
         for k, name in enumerate(names, start=1):
             theirs = Chem.AddHs(Chem.MolFromSmiles(with_h[k - 1]))
             rdDepictor.Compute2DCoords(theirs)
             Chem.SanitizeMol(theirs, Chem.SanitizeFlags.SANITIZE_SYMMRINGS, catchErrors=True)
+            their_plain = Chem.MolFromSmiles(without_h[k - 1])
+            rdDepictor.Compute2DCoords(their_plain)
+            cls = molecule_class(their_plain)
             for layout in ("rule", "fine", "rdkit"):
                 mol = theirs if layout == "rdkit" else drawn[layout].get(k)
                 if mol is None:
                     continue
                 crossings, inner = measure(mol)
-                base = measure(plain[layout][k])[0] if layout != "rdkit" and k in plain[layout] else 0
+                if layout == "rdkit":
+                    base = measure(their_plain)[0]
+                else:
+                    base = measure(plain[layout][k])[0] if k in plain[layout] else 0
                 added = max(crossings - base, 0)
                 wrong_key = 0
                 if layout != "rdkit" and expected[k - 1] is not None:
                     got = keys[layout][k - 1] if k - 1 < len(keys[layout]) else None
                     wrong_key = 1 if got != expected[k - 1] else 0
-                row = totals[layout]
-                row[0] += crossings
-                row[1] += added
-                row[2] += inner
-                row[3] += 1 if added or inner else 0
-                row[4] += wrong_key
+                for key in ((cls, layout), ("all", layout)):
+                    row = totals.setdefault(key, [0, 0, 0, 0, 0])
+                    row[0] += crossings
+                    row[1] += added
+                    row[2] += inner
+                    row[3] += 1 if added or inner else 0
+                    row[4] += wrong_key
                 if args.list and (added or inner or wrong_key) and layout != "rdkit":
                     print(f"{layout:5} {name:28} crossings {crossings} (without H {base}) H in rings {inner}"
                           + (" KEY CHANGED" if wrong_key else ""))
@@ -209,9 +227,9 @@ def main():
                             f.write(canvas.GetDrawingText())
 
     print(f"{len(names)} drawings ({len(rows)} molecules in {args.orders} orders)")
-    print(f"{'layout':8}{'crossings':>10}{'added by H':>12}{'H in rings':>12}{'faulty':>8}{'key changed':>13}")
-    for layout, row in totals.items():
-        print(f"{layout:8}{row[0]:>10}{row[1]:>12}{row[2]:>12}{row[3]:>8}{row[4] if layout != 'rdkit' else '-':>13}")
+    print(f"{'class':18}{'layout':8}{'crossings':>10}{'added by H':>12}{'H in rings':>12}{'faulty':>8}{'key changed':>13}")
+    for (cls, layout), row in sorted(totals.items(), key=lambda item: (item[0][0] == "all", item[0][0])):
+        print(f"{cls:18}{layout:8}{row[0]:>10}{row[1]:>12}{row[2]:>12}{row[3]:>8}{row[4] if layout != 'rdkit' else '-':>13}")
 
 
 if __name__ == "__main__":

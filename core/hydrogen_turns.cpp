@@ -48,7 +48,8 @@ public:
           bondLength_(bondLength),
           neighbours_(drawing.nAtoms() + 1),
           isHydrogen_(drawing.nAtoms() + 1, false),
-          moving_(drawing.nAtoms() + 1, false) {
+          moving_(drawing.nAtoms() + 1, false),
+          faulty_(drawing.nAtoms() + 1, false) {
         for (std::uint32_t b = 1; b <= drawing.nBonds(); ++b) {
             const std::uint32_t first = drawing.bonds().GetAtomNumber(b, 1), second = drawing.bonds().GetAtomNumber(b, 2);
             neighbours_[first].push_back(second);
@@ -61,9 +62,15 @@ public:
     void run() {
         constexpr int kPasses = 4;
         for (int pass = 0; pass < kPasses; ++pass) {
+            // A rotor none of whose atoms is at fault stands clean: it is not tried. A turn marks what
+            // it may have brought to fault.
+            markFaults();
             bool turned = false;
-            for (const Rotor& rotor : rotors_) turned = turnBetter(rotor) || turned;
-            for (const auto& [hydrogen, branch] : swaps_) turned = swapBetter(rotors_[hydrogen], rotors_[branch]) || turned;
+            for (const Rotor& rotor : rotors_)
+                if (atFault(rotor) && turnBetter(rotor)) turned = true;
+            for (const auto& [hydrogen, branch] : swaps_)
+                if ((atFault(rotors_[hydrogen]) || atFault(rotors_[branch])) && swapBetter(rotors_[hydrogen], rotors_[branch]))
+                    turned = true;
             if (!turned) return;
         }
     }
@@ -115,28 +122,79 @@ private:
 
     PlaneVector at(std::uint32_t a) const { return atomPosition(mol_.atoms(), a); }
 
-    Standing standing(const Rotor& rotor) const {
+    // Marks every atom inside a ring, within half a bond of another or at an end of a bond that
+    // crosses another.
+    void markFaults() {
+        const std::uint32_t n = mol_.nAtoms(), m = mol_.nBonds();
+        std::fill(faulty_.begin(), faulty_.end(), false);
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            if (insideAnyRing(rings_, at(a))) faulty_[a] = true;
+            for (std::uint32_t other = a + 1; other <= n; ++other)
+                if (length(at(other) - at(a)) < kCloseBonds * bondLength_) faulty_[a] = faulty_[other] = true;
+        }
+        const double tolerance = bondLength_ / 6;
+        for (std::uint32_t b = 1; b <= m; ++b) {
+            const std::uint32_t first = mol_.bonds().GetAtomNumber(b, 1), second = mol_.bonds().GetAtomNumber(b, 2);
+            for (std::uint32_t other = b + 1; other <= m; ++other) {
+                const std::uint32_t x = mol_.bonds().GetAtomNumber(other, 1), y = mol_.bonds().GetAtomNumber(other, 2);
+                if (x == first || x == second || y == first || y == second) continue;
+                if (segmentsCrossAt(at(first), at(second), at(x), at(y), tolerance))
+                    faulty_[first] = faulty_[second] = faulty_[x] = faulty_[y] = true;
+            }
+        }
+    }
+    bool atFault(const Rotor& rotor) const {
+        return std::any_of(rotor.atoms.begin(), rotor.atoms.end(), [&](std::uint32_t a) { return faulty_[a]; });
+    }
+
+    // What a turn of the moving atoms about pivot can meet: the fixed atoms and bonds within the reach
+    // of the circle they sweep, and the bonds that move.
+    struct Reach {
+        std::vector<std::uint32_t> atoms;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> fixedBonds, movingBonds;
+    };
+    Reach reach(const Rotor& rotor) const {
+        const PlaneVector centre = at(rotor.pivot);
+        double radius = 0;
+        for (const std::uint32_t a : rotor.atoms) radius = std::max(radius, length(at(a) - centre));
+        radius += bondLength_;
+        Reach r;
+        auto near = [&](PlaneVector p) { return std::abs(p.x - centre.x) <= radius && std::abs(p.y - centre.y) <= radius; };
+        for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a)
+            if (!moving_[a] && a != rotor.pivot && near(at(a))) r.atoms.push_back(a);
+        for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
+            const std::uint32_t first = mol_.bonds().GetAtomNumber(b, 1), second = mol_.bonds().GetAtomNumber(b, 2);
+            if (moving_[first] || moving_[second]) r.movingBonds.emplace_back(first, second);
+            else {
+                const PlaneVector p = at(first), q = at(second);
+                const bool apart = std::min(p.x, q.x) > centre.x + radius || std::max(p.x, q.x) < centre.x - radius ||
+                                   std::min(p.y, q.y) > centre.y + radius || std::max(p.y, q.y) < centre.y - radius;
+                if (!apart) r.fixedBonds.emplace_back(first, second);
+            }
+        }
+        return r;
+    }
+
+    Standing standing(const Rotor& rotor, const Reach& near) const {
         Standing s;
-        const std::uint32_t n = mol_.nAtoms();
         for (const std::uint32_t a : rotor.atoms) {
             const PlaneVector p = at(a);
             if (insideAnyRing(rings_, p)) ++s.inRings;
-            for (std::uint32_t other = 1; other <= n; ++other) {
-                if (moving_[other] || other == rotor.pivot) continue;
+            for (const std::uint32_t other : near.atoms)
                 if (length(at(other) - p) < kCloseBonds * bondLength_) ++s.close;
-            }
         }
         const double tolerance = bondLength_ / 6;
-        for (std::uint32_t b = 1; b <= mol_.nBonds(); ++b) {
-            const std::uint32_t first = mol_.bonds().GetAtomNumber(b, 1), second = mol_.bonds().GetAtomNumber(b, 2);
-            if (!moving_[first] && !moving_[second]) continue;
-            for (std::uint32_t other = 1; other <= mol_.nBonds(); ++other) {
-                const std::uint32_t x = mol_.bonds().GetAtomNumber(other, 1), y = mol_.bonds().GetAtomNumber(other, 2);
-                if (moving_[x] || moving_[y] || x == first || x == second || y == first || y == second) continue;
+        for (const auto& [first, second] : near.movingBonds)
+            for (const auto& [x, y] : near.fixedBonds) {
+                if (x == first || x == second || y == first || y == second) continue;
                 if (segmentsCrossAt(at(first), at(second), at(x), at(y), tolerance)) ++s.crossings;
             }
-        }
         return s;
+    }
+
+    void markNear(const Rotor& rotor, const Reach& near) {
+        for (const std::uint32_t a : rotor.atoms) faulty_[a] = true;
+        for (const std::uint32_t a : near.atoms) faulty_[a] = true;
     }
 
     // The turns the pivot's other bonds leave the rotor's bonds at it, either way.
@@ -163,7 +221,8 @@ private:
     // Turns the rotor to the smallest turn that leaves it with the fewest faults, where that is fewer.
     bool turnBetter(const Rotor& rotor) {
         for (const std::uint32_t a : rotor.atoms) moving_[a] = true;
-        Standing best = standing(rotor);
+        const Reach near = reach(rotor);
+        Standing best = standing(rotor, near);
         bool turned = false;
         if (!best.clean()) {
             const auto [ahead, behind] = room(rotor);
@@ -177,10 +236,11 @@ private:
                     std::vector<PlaneVector> trial;
                     for (const PlaneVector& p : from) trial.push_back(centre + rotated(p - centre, turn));
                     place(rotor.atoms, trial);
-                    if (const Standing s = standing(rotor); s.faults() < best.faults()) best = s, kept = trial;
+                    if (const Standing s = standing(rotor, near); s.faults() < best.faults()) best = s, kept = trial;
                 }
             turned = !kept.empty();
             place(rotor.atoms, turned ? kept : from);
+            if (turned) markNear(rotor, near);
         }
         for (const std::uint32_t a : rotor.atoms) moving_[a] = false;
         return turned;
@@ -192,7 +252,8 @@ private:
         Rotor both{hydrogen.pivot, hydrogen.atoms};
         both.atoms.insert(both.atoms.end(), branch.atoms.begin(), branch.atoms.end());
         for (const std::uint32_t a : both.atoms) moving_[a] = true;
-        const Standing now = standing(both);
+        const Reach near = reach(both);
+        const Standing now = standing(both, near);
         bool swapped = false;
         if (!now.clean()) {
             const PlaneVector centre = at(both.pivot), h = at(hydrogen.atoms.front()) - centre,
@@ -203,8 +264,9 @@ private:
             trial.push_back(centre + first * (length(h) / length(first)));
             for (std::size_t i = 1; i < from.size(); ++i) trial.push_back(centre + rotated(from[i] - centre, turn));
             place(both.atoms, trial);
-            swapped = standing(both).faults() < now.faults();
-            if (!swapped) place(both.atoms, from);
+            swapped = standing(both, near).faults() < now.faults();
+            if (swapped) markNear(both, near);
+            else place(both.atoms, from);
         }
         for (const std::uint32_t a : both.atoms) moving_[a] = false;
         return swapped;
@@ -218,7 +280,7 @@ private:
     const std::vector<RingPolygon>& rings_;
     double bondLength_;
     std::vector<std::vector<std::uint32_t>> neighbours_;
-    std::vector<bool> isHydrogen_, moving_;
+    std::vector<bool> isHydrogen_, moving_, faulty_;
     std::vector<Rotor> rotors_;
     std::vector<std::pair<std::size_t, std::size_t>> swaps_;  // a hydrogen's rotor, a branch's at its atom
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
@@ -290,10 +291,10 @@ bool readsWorse(const TSimpleMolecule& drawing, const TSimpleMolecule& other) {
             }
         return count;
     };
-    if (const std::int32_t inside = hydrogensInsideRings(drawing), otherInside = hydrogensInsideRings(other);
-        inside != otherInside)
-        return inside > otherInside;
-    return CountCrossings(drawing, false, 0) > CountCrossings(other, false, 0) || crowded(drawing) > crowded(other);
+    const auto faults = [&](const TSimpleMolecule& mol) {
+        return std::tuple(hydrogensInsideRings(mol), CountCrossings(mol, false, 0), crowded(mol));
+    };
+    return faults(drawing) > faults(other);
 }
 
 HydrogenAloneEnds::HydrogenAloneEnds(const TSimpleMolecule& mol, const ExplicitHydrogens& hydrogens,

@@ -87,9 +87,9 @@ struct RuleLayoutCall {
 std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
                                                           const RuleLayoutCall& call);
 
-// Whether drawing has more hydrogens inside rings than other, or as many and more crossing bonds or
-// more pairs of atoms closer than half its mean bond: the rule layout keeps its drawing with the
-// hydrogens as atoms then. A hydrogen inside a ring weighs most, for it hides the ring's shape.
+// Whether drawing reads worse than other by, in turn, its hydrogens inside rings (which hide a ring's
+// shape), its crossing bonds and its pairs of atoms closer than half its mean bond: the rule layout
+// keeps its drawing with the hydrogens as atoms then.
 bool readsWorse(const TSimpleMolecule& drawing, const TSimpleMolecule& other);
 
 }  // namespace core

@@ -1139,8 +1139,7 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     // Hydrogens drawn as atoms (a 3-D record names them all) make nearly every ring atom
     // four-connected, and the rules then crossed bonds: a copy is laid out with them set aside and
     // put back afterwards. Where that still reads worse than the rules' drawing with the hydrogens as
-    // atoms (more hydrogens inside rings, or more crossing bonds or crowded atoms: crowded groups
-    // with no room for every hydrogen), the rules' drawing stays.
+    // atoms (readsWorse: crowded groups with no room for every hydrogen), the rules' drawing stays.
     const auto aside =
         redrawWithHydrogensAside(*this, work, {ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7});
     redrawByRules(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);

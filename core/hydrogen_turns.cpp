@@ -218,7 +218,10 @@ private:
         for (std::size_t i = 0; i < atoms.size(); ++i) placeAtom(mol_.atoms(), atoms[i], positions[i]);
     }
 
-    // Turns the rotor to the smallest turn that leaves it with the fewest faults, where that is fewer.
+    // Turns the rotor to the smallest turn that leaves it with the fewest faults, where that is fewer;
+    // a branch may also be mirrored in its bond to the pivot first (an hydroxyl's hydrogen to the
+    // bond's other side), which keeps each double bond's configuration, and the wedges, set anew
+    // after the layout, keep its centres'.
     bool turnBetter(const Rotor& rotor) {
         for (const std::uint32_t a : rotor.atoms) moving_[a] = true;
         const Reach near = reach(rotor);
@@ -229,15 +232,22 @@ private:
             const PlaneVector centre = at(rotor.pivot);
             std::vector<PlaneVector> from, kept;
             for (const std::uint32_t a : rotor.atoms) from.push_back(at(a));
+            std::vector<std::vector<PlaneVector>> starts{from};
+            if (rotor.atoms.size() > 1 && !isHydrogen_[rotor.atoms.front()])
+                starts.push_back(mirrored(from, centre, from.front()));
+            auto tryTurn = [&](const std::vector<PlaneVector>& start, double turn) {
+                std::vector<PlaneVector> trial;
+                for (const PlaneVector& p : start) trial.push_back(centre + rotated(p - centre, turn));
+                place(rotor.atoms, trial);
+                if (const Standing s = standing(rotor, near); s.faults() < best.faults()) best = s, kept = trial;
+            };
+            if (starts.size() > 1) tryTurn(starts.back(), 0);
             for (int step = 1; step <= kSteps && !best.clean(); ++step)
-                for (const double side : {1.0, -1.0}) {
-                    const double turn = side * step * kStep;
-                    if (turn > ahead || -turn > behind) continue;
-                    std::vector<PlaneVector> trial;
-                    for (const PlaneVector& p : from) trial.push_back(centre + rotated(p - centre, turn));
-                    place(rotor.atoms, trial);
-                    if (const Standing s = standing(rotor, near); s.faults() < best.faults()) best = s, kept = trial;
-                }
+                for (const std::vector<PlaneVector>& start : starts)
+                    for (const double side : {1.0, -1.0}) {
+                        const double turn = side * step * kStep;
+                        if (turn <= ahead && -turn <= behind) tryTurn(start, turn);
+                    }
             turned = !kept.empty();
             place(rotor.atoms, turned ? kept : from);
             if (turned) markNear(rotor, near);
@@ -246,8 +256,19 @@ private:
         return turned;
     }
 
+    // The points mirrored in the line through a and b.
+    static std::vector<PlaneVector> mirrored(const std::vector<PlaneVector>& points, PlaneVector a, PlaneVector b) {
+        const PlaneVector axis = (b - a) * (1 / length(b - a));
+        std::vector<PlaneVector> result;
+        for (const PlaneVector& p : points) {
+            const PlaneVector v = p - a;
+            result.push_back(a + axis * (2 * dot(v, axis)) - v);
+        }
+        return result;
+    }
+
     // Puts the hydrogen where the branch's first atom stood and turns the branch to where the hydrogen
-    // stood, where that leaves both with fewer faults.
+    // stood, mirrored in its bond where only that helps, where that leaves both with fewer faults.
     bool swapBetter(const Rotor& hydrogen, const Rotor& branch) {
         Rotor both{hydrogen.pivot, hydrogen.atoms};
         both.atoms.insert(both.atoms.end(), branch.atoms.begin(), branch.atoms.end());
@@ -265,6 +286,13 @@ private:
             for (std::size_t i = 1; i < from.size(); ++i) trial.push_back(centre + rotated(from[i] - centre, turn));
             place(both.atoms, trial);
             swapped = standing(both, near).faults() < now.faults();
+            if (!swapped) {
+                const std::vector<PlaneVector> branchAt(trial.begin() + 1, trial.end());
+                const std::vector<PlaneVector> mirror = mirrored(branchAt, centre, branchAt.front());
+                std::copy(mirror.begin(), mirror.end(), trial.begin() + 1);
+                place(both.atoms, trial);
+                swapped = standing(both, near).faults() < now.faults();
+            }
             if (swapped) markNear(both, near);
             else place(both.atoms, from);
         }

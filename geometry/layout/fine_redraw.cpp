@@ -1159,15 +1159,12 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     scaleToBondLength(W, work.targetLength);
     if (!hydrogens.empty()) {
         // Put back where they stand clearest, then mended as the layout mends its own drawings: a
-        // group whose hydrogens cross a bond is flipped, one crowding an atom turned; a flip may leave
-        // a group's hydrogens in a ring or across a bond again, and it is turned once more.
+        // group whose hydrogens cross a bond is flipped. A flip may leave a group's hydrogens in a
+        // ring, across a bond or crowding an atom again, and it is turned once more (the layout's
+        // relief of crowded terminal atoms pushed hydrogens into rings).
         hydrogens.placeBack(M, W, work.targetLength);
         W.DefineConn();
-        const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
-        const double mean = W.AverageBondLength();
-        MinimizeCrossings(W, mean);
-        std::vector<std::pair<double, std::uint32_t>> byX;
-        relieveTerminalAtoms(W, samePositions(W, placed) ? mean : W.AverageBondLength(), byX);
+        MinimizeCrossings(W, W.AverageBondLength());
         core::turnCrowdedGroups(W, hydrogens.placedIn(W), W.AverageBondLength());
     }
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not

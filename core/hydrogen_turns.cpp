@@ -25,6 +25,8 @@ constexpr int kSteps = 12;
 // Branches of more atoms than this are the layout's to place, not this pass's.
 constexpr std::size_t kMaxBranch = 12;
 constexpr double kCloseBonds = 0.55;
+// A fan of hydrogens in a crowded bay may close up to these shares of its spread.
+constexpr double kNarrowerFans[] = {0.8, 0.65};
 
 // Atoms that turn together about a pivot.
 struct Rotor {
@@ -233,15 +235,16 @@ private:
             std::vector<PlaneVector> from, kept;
             for (const std::uint32_t a : rotor.atoms) from.push_back(at(a));
             std::vector<std::vector<PlaneVector>> starts{from};
-            if (rotor.atoms.size() > 1 && !isHydrogen_[rotor.atoms.front()])
-                starts.push_back(mirrored(from, centre, from.front()));
+            if (!isHydrogen_[rotor.atoms.front()]) starts.push_back(mirrored(from, centre, from.front()));
+            else if (rotor.atoms.size() > 1)
+                for (const double share : kNarrowerFans) starts.push_back(narrowed(from, centre, share));
             auto tryTurn = [&](const std::vector<PlaneVector>& start, double turn) {
                 std::vector<PlaneVector> trial;
                 for (const PlaneVector& p : start) trial.push_back(centre + rotated(p - centre, turn));
                 place(rotor.atoms, trial);
                 if (const Standing s = standing(rotor, near); s.faults() < best.faults()) best = s, kept = trial;
             };
-            if (starts.size() > 1) tryTurn(starts.back(), 0);
+            for (std::size_t k = 1; k < starts.size(); ++k) tryTurn(starts[k], 0);
             for (int step = 1; step <= kSteps && !best.clean(); ++step)
                 for (const std::vector<PlaneVector>& start : starts)
                     for (const double side : {1.0, -1.0}) {
@@ -254,6 +257,21 @@ private:
         }
         for (const std::uint32_t a : rotor.atoms) moving_[a] = false;
         return turned;
+    }
+
+    // The fan of points round centre drawn closer to its middle direction, each angle from it
+    // shortened to share of itself.
+    static std::vector<PlaneVector> narrowed(const std::vector<PlaneVector>& fan, PlaneVector centre, double share) {
+        PlaneVector middle{0, 0};
+        for (const PlaneVector& p : fan) middle = middle + (p - centre) * (1 / length(p - centre));
+        const double towards = std::atan2(middle.y, middle.x);
+        std::vector<PlaneVector> result;
+        for (const PlaneVector& p : fan) {
+            const PlaneVector v = p - centre;
+            const double off = std::remainder(std::atan2(v.y, v.x) - towards, kTurn);
+            result.push_back(centre + rotated(v, -off * (1 - share)));
+        }
+        return result;
     }
 
     // The points mirrored in the line through a and b.

@@ -51,7 +51,8 @@ public:
           neighbours_(drawing.nAtoms() + 1),
           isHydrogen_(drawing.nAtoms() + 1, false),
           moving_(drawing.nAtoms() + 1, false),
-          faulty_(drawing.nAtoms() + 1, false) {
+          faulty_(drawing.nAtoms() + 1, false),
+          nearTurn_(drawing.nAtoms() + 1, false) {
         for (std::uint32_t b = 1; b <= drawing.nBonds(); ++b) {
             const std::uint32_t first = drawing.bonds().GetAtomNumber(b, 1), second = drawing.bonds().GetAtomNumber(b, 2);
             neighbours_[first].push_back(second);
@@ -64,9 +65,13 @@ public:
     void run() {
         constexpr int kPasses = 4;
         for (int pass = 0; pass < kPasses; ++pass) {
-            // A rotor none of whose atoms is at fault stands clean: it is not tried. A turn marks what
-            // it may have brought to fault.
+            // A rotor none of whose atoms is at fault stands clean: it is not tried, nor is one that
+            // the last pass tried in vain and left as it found it. A turn marks what it may have
+            // brought to fault.
             markFaults();
+            if (pass > 0)
+                for (std::size_t a = 0; a < faulty_.size(); ++a) faulty_[a] = faulty_[a] && nearTurn_[a];
+            std::fill(nearTurn_.begin(), nearTurn_.end(), false);
             bool turned = false;
             for (const Rotor& rotor : rotors_)
                 if (atFault(rotor) && turnBetter(rotor)) turned = true;
@@ -195,8 +200,8 @@ private:
     }
 
     void markNear(const Rotor& rotor, const Reach& near) {
-        for (const std::uint32_t a : rotor.atoms) faulty_[a] = true;
-        for (const std::uint32_t a : near.atoms) faulty_[a] = true;
+        for (const std::uint32_t a : rotor.atoms) faulty_[a] = nearTurn_[a] = true;
+        for (const std::uint32_t a : near.atoms) faulty_[a] = nearTurn_[a] = true;
     }
 
     // The turns the pivot's other bonds leave the rotor's bonds at it, either way.
@@ -327,6 +332,7 @@ private:
     double bondLength_;
     std::vector<std::vector<std::uint32_t>> neighbours_;
     std::vector<bool> isHydrogen_, moving_, faulty_;
+    std::vector<bool> nearTurn_;  // the atoms a turn of this pass moved, or came within reach of
     std::vector<Rotor> rotors_;
     std::vector<std::pair<std::size_t, std::size_t>> swaps_;  // a hydrogen's rotor, a branch's at its atom
 };

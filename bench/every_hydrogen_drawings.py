@@ -5,7 +5,8 @@ For each SMILES of a file (a name may follow it after a blank), writes the molec
 hydrogen as an atom and, beside it, without them, in --orders seeded atom orders; lays both out with
 bench_layout (BM_RedrawMolecule, the rule layout, and BM_FineRedrawMolecule, the whole layout) and
 the ones with hydrogens with RDKit's Compute2DCoords; then counts in each drawing the bond pairs that
-cross and the hydrogens that stand inside the polygon of a ring, and reads the standard InChIKey of
+cross, the hydrogens that stand inside the polygon of a ring and the atom pairs closer than a third
+of a bond (whose labels cover each other), and reads the standard InChIKey of
 each of our drawings with Open Babel against the key of its SMILES. Debian's python3-rdkit and
 obabel are needed; run by hand, never in CI:
 
@@ -108,6 +109,19 @@ def ordered_ring(mol, ring):
     return path
 
 
+def overlaps(mol):
+    """Atom pairs closer than a third of the mean bond: their labels cover each other."""
+    conf = mol.GetConformer()
+    xy = [(conf.GetAtomPosition(i).x, conf.GetAtomPosition(i).y) for i in range(mol.GetNumAtoms())]
+    bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
+    if not bonds:
+        return 0
+    mean = sum(((xy[a][0] - xy[b][0]) ** 2 + (xy[a][1] - xy[b][1]) ** 2) ** 0.5 for a, b in bonds) / len(bonds)
+    limit = (mean / 3) ** 2
+    return sum(1 for i in range(len(xy)) for j in range(i + 1, len(xy))
+               if (xy[i][0] - xy[j][0]) ** 2 + (xy[i][1] - xy[j][1]) ** 2 < limit)
+
+
 def measure(mol):
     """(crossing bond pairs, hydrogens inside a ring's polygon)."""
     conf = mol.GetConformer()
@@ -205,8 +219,10 @@ def main():
                 if layout != "rdkit" and expected[k - 1] is not None:
                     got = keys[layout][k - 1] if k - 1 < len(keys[layout]) else None
                     wrong_key = 1 if got != expected[k - 1] else 0
+                overlapping = overlaps(mol)
                 for key in ((cls, layout), ("all", layout)):
-                    row = totals.setdefault(key, [0, 0, 0, 0, 0])
+                    row = totals.setdefault(key, [0, 0, 0, 0, 0, 0])
+                    row[5] += overlapping
                     row[0] += crossings
                     row[1] += added
                     row[2] += inner
@@ -227,9 +243,11 @@ def main():
                             f.write(canvas.GetDrawingText())
 
     print(f"{len(names)} drawings ({len(rows)} molecules in {args.orders} orders)")
-    print(f"{'class':18}{'layout':8}{'crossings':>10}{'added by H':>12}{'H in rings':>12}{'faulty':>8}{'key changed':>13}")
+    print(f"{'class':18}{'layout':8}{'crossings':>10}{'added by H':>12}{'H in rings':>12}{'faulty':>8}{'key changed':>13}"
+          f"{'overlaps':>10}")
     for (cls, layout), row in sorted(totals.items(), key=lambda item: (item[0][0] == "all", item[0][0])):
-        print(f"{cls:18}{layout:8}{row[0]:>10}{row[1]:>12}{row[2]:>12}{row[3]:>8}{row[4] if layout != 'rdkit' else '-':>13}")
+        print(f"{cls:18}{layout:8}{row[0]:>10}{row[1]:>12}{row[2]:>12}{row[3]:>8}{row[4] if layout != 'rdkit' else '-':>13}"
+              f"{row[5]:>10}")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,8 @@ constexpr int kSteps = 12;
 // Branches of more atoms than this are the layout's to place, not this pass's.
 constexpr std::size_t kMaxBranch = 12;
 constexpr double kCloseBonds = 0.55;
+// Atoms nearer than this cover each other's labels: such a pair weighs as a crossing does.
+constexpr double kOverlapBonds = 0.35;
 // A fan of hydrogens in a crowded bay may close up to these shares of its spread.
 constexpr double kNarrowerFans[] = {0.8, 0.65};
 
@@ -34,10 +36,11 @@ struct Rotor {
     std::vector<std::uint32_t> atoms;
 };
 
-// How the moving atoms stand among the others; fewer is better, in this order.
+// How the moving atoms stand among the others; fewer is better, in this order: atoms inside rings,
+// overlapping pairs and crossings together, pairs closer than half a bond.
 struct Standing {
-    std::int32_t inRings = 0, crossings = 0, close = 0;
-    auto faults() const { return std::tie(inRings, crossings, close); }
+    std::int32_t inRings = 0, overlaps = 0, crossings = 0, close = 0;
+    auto faults() const { return std::tuple(inRings, overlaps + crossings, close); }
     bool clean() const { return inRings == 0 && crossings == 0 && close == 0; }
 };
 
@@ -187,8 +190,11 @@ private:
         for (const std::uint32_t a : rotor.atoms) {
             const PlaneVector p = at(a);
             if (insideAnyRing(rings_, p)) ++s.inRings;
-            for (const std::uint32_t other : near.atoms)
-                if (length(at(other) - p) < kCloseBonds * bondLength_) ++s.close;
+            for (const std::uint32_t other : near.atoms) {
+                const double apart = length(at(other) - p);
+                if (apart < kCloseBonds * bondLength_) ++s.close;
+                if (apart < kOverlapBonds * bondLength_) ++s.overlaps;
+            }
         }
         const double tolerance = bondLength_ / 6;
         for (const auto& [first, second] : near.movingBonds)

@@ -271,7 +271,8 @@ TEST_F(RelayoutOfForeignDrawings, ThreeDimensionalRecordsLaidOutAnewAreFlat) {
 // Polycyclic natural products written with every hydrogen: the hydrogens of a crowded ring system
 // crossed the bonds of neighbouring groups, and the rule layout kept its drawing with methyl
 // hydrogens inside the rings. In both layouts no hydrogen stands inside a ring, the hydrogens add no
-// crossing to the drawing of the same molecule without them, and the key is kept.
+// crossing to the drawing of the same molecule without them, no two atoms cover each other's labels,
+// and the key is kept.
 TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
     struct Polycycle {
         const char* name;
@@ -280,10 +281,14 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
         const char* key;
     };
     const Polycycle cases[] = {
-        {"a forskolin-type labdane",
-         "C([C@@]12C([H])([H])C([H])([H])[C@](O[H])([H])C(C([H])([H])[H])(C([H])([H])[H])[C@@]1([H])[C@](O[H])([H])[C@@](O[H])"
-         "([H])[C@]1(C([H])([H])[H])O[C@@](C([H])([H])[H])(C(=C([H])[H])[H])C([H])([H])C(=O)[C@]21O[H])([H])([H])[H]",
-         "C[C@@]12CC[C@@H](O)C(C)(C)[C@H]1[C@@H](O)[C@H](O)[C@]1(C)O[C@@](C)(C=C)CC(=O)[C@]21O", "MZENSVUAWLVOOL-WJMXJCMUSA-N"},
+        {"diosgenin, a spiroketal sapogenin",
+         "C([C@]1([H])C([H])([H])C([H])([H])[C@@]2([C@](C([H])([H])[H])([H])[C@@]3([H])[C@@]([H])(O2)C([H])([H])[C@]2([H])[C@]3("
+         "C("
+         "[H])([H])[H])C([H])([H])C([H])([H])[C@@]3([H])[C@@]2([H])C([H])([H])C([H])=C2[C@]3(C([H])([H])[H])C([H])([H])C([H])([H]"
+         ")["
+         "C@@](O[H])([H])C2([H])[H])OC1([H])[H])([H])([H])[H]",
+         "C[C@@H]1CC[C@@]2([C@H]([C@H]3[C@@H](O2)C[C@@H]4[C@@]3(CC[C@H]5[C@H]4CC=C6[C@@]5(CC[C@@H](C6)O)C)C)C)OC1",
+         "WQLVFSAGQJTQCK-VKROHFNGSA-N"},
         {"an abietane resin acid",
          "C(C(C([H])([H])[H])(C1=C([H])C2=C([H])C([H])([H])[C@]3([H])[C@@](C([H])([H])[H])(C([H])([H])C([H])([H])C([H])([H])"
          "[C@@]3(C([H])([H])[H])C(=O)O[H])[C@@]2([H])C([H])([H])C1([H])[H])[H])([H])([H])[H]",
@@ -309,6 +314,10 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
             const auto bare = laidOut(c.without, layOut);
             EXPECT_EQ(core::hydrogensInsideRings(*drawing), 0);
             EXPECT_LE(core::CountCrossings(*drawing, false, 0), core::CountCrossings(*bare, false, 0));
+            const double third = drawing->AverageBondLength() / 3;
+            for (std::uint32_t a = 1; a <= drawing->nAtoms(); ++a)
+                for (std::uint32_t b = a + 1; b <= drawing->nAtoms(); ++b)
+                    EXPECT_GE(drawing->interatomicDistance(a, b), third) << "atoms " << a << " and " << b;
             EXPECT_EQ(MoleculeToInChIKey(*drawing, false), c.key);
         }
 }

@@ -57,8 +57,9 @@ std::vector<std::uint16_t> listedAtoms(const core::TListar& List, std::uint16_t 
 struct FragmentMove {
     double oldX, oldY, newX, newY, scale, cosine, sine;
     std::pair<double, double> operator()(double x, double y) const {
-        const double dx = x - oldX, dy = y - oldY;
-        return {newX + scale * (dx * cosine - dy * sine), newY + scale * (dx * sine + dy * cosine)};
+        // AddFragment's angle grows the other way from core::turn's.
+        const core::PlaneVector turned = core::Turning(cosine, -sine)({x - oldX, y - oldY});
+        return {newX + scale * turned.x, newY + scale * turned.y};
     }
 };
 

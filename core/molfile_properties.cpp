@@ -326,7 +326,10 @@ void MolfileReader::normaliseValences() {
             orderOpen[end] = orderOpen[end] || fixedOrder(bond.TB) == 0;
         }
     }
-    for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
+    platform::RandomGenerator jitter = platform::RandomGenerator::reproducible();
+    bool addedHydrogens = false;
+    const std::uint32_t read = mol_.nAtoms();
+    for (std::uint32_t a = 1; a <= read; ++a) {
         TSingleAtom atom = mol_.atoms().GetData(a);
         const int usual = TAtomArray::ValencyOfAtom(atom.NA);
         const int s = std::abs(atom.NC) + atom.RL + used[a];
@@ -338,8 +341,16 @@ void MolfileReader::normaliseValences() {
         if (const std::optional<int> valency = valencyGiving(atom, used[a], given)) {
             atom.NV = static_cast<std::uint8_t>(*valency);
             mol_.atoms().PutData(a, atom);
+        } else if (given > 0) {
+            // No valency makes the model count these hydrogens (a valency at the usual one, or a
+            // cation of N, O or S, counts by the charge alone): they are kept as atoms rather than lost.
+            atom.NV = kNoImplicitHydrogens;
+            mol_.atoms().PutData(a, atom);
+            for (int h = 0; h < given; ++h) mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false, jitter);
+            addedHydrogens = true;
         }
     }
+    if (addedHydrogens) mol_.DefineConn();
 }
 
 }  // namespace core::molfile

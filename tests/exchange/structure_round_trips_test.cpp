@@ -122,7 +122,7 @@ std::vector<Writer> writers() {
              exchange::WriteHin(mol, false, text);
              return !text.empty() && exchange::ReadHin(back, text);
          }},
-        {"SMD", kIsotopes | kDoublets | kOpenDoubleBonds | kThreeDimensions,
+        {"SMD", kEverything,
          [](TSimpleMolecule& mol, TSimpleMolecule& back, const fs::path&) {
              std::string text;
              exchange::WriteSmd(mol, false, text);

@@ -12,6 +12,9 @@ obabel are needed; run by hand, never in CI:
 
     bench/every_hydrogen_drawings.py build/bench/bench_layout SMILES_FILE [--orders N] [--list] [--png DIR]
 
+bench/polycycles.smi holds 45 polycycles (steroids, saponin aglycones, spiroketals, triterpenes,
+macrolides, alkaloids and terpene cages) to run it on.
+
 --list prints a line per molecule and layout where hydrogens add crossings or stand inside rings;
 --png DIR writes each of our drawings with hydrogens (first order) as a picture to look at.
 """

@@ -537,10 +537,22 @@ std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
         if (!(std::abs(volume) > kFlatVolume * length * length * length)) continue;
         parity[c] = volume > 0 ? 2 : 1;
     }
-    // The configurations the marks give, as perceived, against those of the geometry's wedges.
+    // The configurations the marks give, as perceived, against those of the geometry's wedges. A
+    // mark that readers read differently (a wedge to the middle of three neighbours in a half-plane,
+    // where a projection often leaves a writer's wedge) says no configuration of its own.
+    std::vector<bool> clearlyMarked(std::size_t{atoms} + 1, false);
     bool anyMarked = false;
-    for (std::uint32_t c = 1; c <= atoms && !anyMarked; ++c)
-        anyMarked = parity[c] != 0 && mol.upDownPointAtom(static_cast<std::int32_t>(c), &bk);
+    for (std::uint32_t c = 1; c <= atoms; ++c) {
+        if (parity[c] == 0) continue;
+        bool marked = false, clear = true;
+        for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+            if (isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == c) {
+                marked = true;
+                clear = clear && wedgeReadsClearly(mol, static_cast<std::int32_t>(c), b);
+            }
+        clearlyMarked[c] = marked && clear;
+        anyMarked = anyMarked || clearlyMarked[c];
+    }
     const std::vector<int> byMarks = anyMarked ? perceivedConfigurations(mol) : std::vector<int>{};
     for (std::uint32_t c = 1; c <= atoms; ++c) {
         if (parity[c] == 0) continue;
@@ -552,7 +564,7 @@ std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
     if (!anyMarked) return overruled;
     const std::vector<int> byGeometry = perceivedConfigurations(mol);
     for (std::uint32_t c = 1; c <= atoms; ++c)
-        if (parity[c] != 0 && byMarks[c] != 0 && byGeometry[c] != 0 && byMarks[c] != byGeometry[c]) overruled.push_back(c);
+        if (clearlyMarked[c] && byMarks[c] != 0 && byGeometry[c] != 0 && byMarks[c] != byGeometry[c]) overruled.push_back(c);
     return overruled;
 }
 

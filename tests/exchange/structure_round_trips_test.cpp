@@ -199,12 +199,15 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
 
 // A 3-D record reads by its geometry, as the InChI library and every other reader take it, whatever
 // wedge marks its writer added; where a mark gives the other configuration, the record's warnings say so.
+// A wedge to the middle of three neighbours that the projection leaves in a half-plane, which readers
+// read differently, gives none.
 TEST_F(StructureRoundTrips, AThreeDimensionalRecordReadsByItsGeometryWhateverItsWedges) {
     TSimpleMolecule expected;
     ASSERT_TRUE(exchange::ReadSmiles("C[C@H](N)C(=O)O", expected, true));
     const std::string key = expected.calculateInChIKey();
     const fs::path data = fs::path(TEST_DATA) / ".." / ".." / "core" / "data";
-    for (const char* file : {"alanine_3d_wedged.mol", "alanine_3d_wedge_against_geometry.mol"}) {
+    for (const char* file :
+         {"alanine_3d_wedged.mol", "alanine_3d_wedge_against_geometry.mol", "alanine_3d_wedge_in_a_half_plane.mol"}) {
         SCOPED_TRACE(file);
         TSimpleMolecule mol;
         ASSERT_TRUE(exchange::ReadMolfile(mol, readFile(data / file), nullptr)) << mol.GetLastError();

@@ -220,9 +220,9 @@ void MolfileReader::readGroupLine(const std::string& line) {
     }
 }
 
-// S+ O- of a drawn sulfoxide or sulfone becomes S=O; a charged nitrogen of an ammonium form gets
-// the hydrogens that its charge implies as atoms. Runs before the property lines, on the charges of
-// the connection table.
+// S+ O- of a drawn sulfoxide or sulfone becomes S=O; a charged nitrogen of an ammonium form that its
+// valence field does not leave without hydrogens gets those its charge implies as atoms. Runs before the property lines, on the
+// charges of the connection table.
 void MolfileReader::repairCharges() {
     mol_.DefineConn();
     const std::uint32_t n = mol_.nAtoms();
@@ -255,7 +255,8 @@ void MolfileReader::repairCharges() {
     for (std::uint32_t a = 1; a <= n; ++a) {
         const TSingleAtom atom = mol_.atoms().GetData(a);
         if (atom.NA != kNitrogen || atom.NC != 1) continue;
-        bool exempt = false;
+        // A valence field of 15 (valency 0 here) says the atom has none.
+        bool exempt = valenceGiven(a) && atom.NV == 0;
         for (int k = 0; k < atom.NB; ++k) exempt = exempt || mol_.atoms().GetCharge(atom.AC[k]) < 0;
         for (std::uint32_t b = 1; b <= mol_.nBonds() && !exempt; ++b) {
             const TSingleBond bond = mol_.bonds().GetData(b);
@@ -312,10 +313,10 @@ void MolfileReader::removeGroupAtoms() {
 }
 
 // A valency from the file that gives the atom the hydrogens its usual valence would give anyway is
-// not kept as a valency of its own. A valence field says the hydrogens other readers take from it
-// (the field less the bonds, the charge and the radical counted into the valency): where the model
-// would count others from that valency (it lands on the usual one, which a charged atom reads as
-// the default of its charge), the atom gets the valency that gives those.
+// not kept as a valency of its own. A valence field says the hydrogens other readers take from it:
+// where the model would count others from the valency the field gave (it lands on the usual one,
+// which a charged atom reads as the default of its charge), the atom gets the valency that gives
+// those, or, where none does, the hydrogens as atoms.
 void MolfileReader::normaliseValences() {
     std::vector<int> used(mol_.nAtoms() + 1, 0);
     std::vector<bool> orderOpen(mol_.nAtoms() + 1, false);
@@ -326,7 +327,10 @@ void MolfileReader::normaliseValences() {
             orderOpen[end] = orderOpen[end] || fixedOrder(bond.TB) == 0;
         }
     }
-    for (std::uint32_t a = 1; a <= mol_.nAtoms(); ++a) {
+    platform::RandomGenerator jitter = platform::RandomGenerator::reproducible();
+    bool addedHydrogens = false;
+    const std::uint32_t read = mol_.nAtoms();
+    for (std::uint32_t a = 1; a <= read; ++a) {
         TSingleAtom atom = mol_.atoms().GetData(a);
         const int usual = TAtomArray::ValencyOfAtom(atom.NA);
         const int s = std::abs(atom.NC) + atom.RL + used[a];
@@ -338,8 +342,16 @@ void MolfileReader::normaliseValences() {
         if (const std::optional<int> valency = valencyGiving(atom, used[a], given)) {
             atom.NV = static_cast<std::uint8_t>(*valency);
             mol_.atoms().PutData(a, atom);
+        } else if (given > 0) {
+            // No valency makes the model count these hydrogens (a valency at the usual one, or a
+            // cation of N, O or S, counts by the charge alone): they are kept as atoms rather than lost.
+            atom.NV = kNoImplicitHydrogens;
+            mol_.atoms().PutData(a, atom);
+            for (int h = 0; h < given; ++h) mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false, jitter);
+            addedHydrogens = true;
         }
     }
+    if (addedHydrogens) mol_.DefineConn();
 }
 
 }  // namespace core::molfile

@@ -363,7 +363,8 @@ void WriteSmd(TSimpleMolecule& Molecule, bool SimplifyQuery, std::string& Text) 
             const int charge = work.atoms().GetCharge(a);
             const int hydrogens = work.GetImplicitNH(static_cast<std::int32_t>(a));
             AppendLine(out, symbol + core::field(hydrogens, 4) + core::field(0, 4) + core::field(charge, 4) +
-                                core::field(work.atoms().GetData(a).RL, 4) + core::field(work.atoms().GetIzotopDifference(a), 4));
+                                core::field(work.atoms().GetData(a).RL & kRadicalBits, 4) +
+                                core::field(work.atoms().GetIzotopDifference(a), 4));
         }
         for (std::uint32_t b = 1; b <= work.nBonds(); ++b) {
             int type = work.bonds().GetBondType(b), code = 0;
@@ -423,8 +424,9 @@ bool ReadSmd(TSimpleMolecule& Molecule, std::string_view Text) {
             atom.NA = static_cast<std::uint8_t>(code);
             const long hydrogens = wholeNumber(t[0], 0, kMaxValency, "hydrogen count");
             atom.NC = static_cast<std::int8_t>(wholeNumber(t[2], kLowestCharge, kHighestCharge, "charge"));
-            const bool radical = wholeNumber(t[3], -255, 255, "radical") == 1;
-            if (radical) atom.RL = 1;
+            // 1 a doublet, 2 a biradical, as the writer writes them; other numbers no radical.
+            const long radical = wholeNumber(t[3], -255, 255, "radical");
+            if (radical == 1 || radical == 2) atom.RL = static_cast<std::uint8_t>(radical);
             atom.IZ = static_cast<std::int8_t>(wholeNumber(t[4], -127, 127, "isotope difference"));
             atoms.push_back(atom);
             hydrogenCounts.push_back(static_cast<int>(hydrogens));

@@ -1,26 +1,20 @@
 // Registering a compound base of arbitrary bytes: comp.bin is written whole with one record per
 // record of the base, or the registration fails with an input/output error and writes nothing.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
+#include <span>
 
 #include "app/structure_base_registry.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("fuzz-comp-bin-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    static const fuzz::ScratchFolder scratch("fuzz_comp_bin");
+    const std::filesystem::path& folder = scratch.path();
     std::filesystem::remove(folder / "comp.bin");
-    {
-        std::ofstream out(folder / "comp.ldb", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    scratch.write("comp.ldb", std::span(data, size));
     app::ClearStructureBaseRegistry();
     try {
         const app::StructureBaseEntry* entry = app::RegisterStructureBase(folder / "comp.ldb", false);

@@ -58,6 +58,11 @@ TEST(MolfileReader, ChargeRepairs) {
         EXPECT_EQ(again.mol->atoms().GetXCoor(a), ammonium.mol->atoms().GetXCoor(a)) << a;
         EXPECT_EQ(again.mol->atoms().GetYCoor(a), ammonium.mol->atoms().GetYCoor(a)) << a;
     }
+    // A valence field of 15 says it has none, as our writer marks a bare N+.
+    const ReadResult bare = readRecord(header() + counts(1, 0) + atom("N", "0.0000", 3, 0, 15) + end());
+    ASSERT_TRUE(bare.ok) << bare.mol->GetLastError();
+    EXPECT_EQ(bare.mol->nAtoms(), 1u);
+    EXPECT_EQ(bare.mol->GetNH(1), 0);
     const std::string sulfoxide = header() + counts(5, 4) + atom("S", "0.0000", 3) + atom("O", "0.0000", 5) + atom("C") +
                                   atom("C") + atom("C") + bond(1, 2) + bond(1, 3) + bond(1, 4) + bond(1, 5) + end();
     const ReadResult repaired = readRecord(sulfoxide);

@@ -122,7 +122,7 @@ std::vector<Writer> writers() {
              exchange::WriteHin(mol, false, text);
              return !text.empty() && exchange::ReadHin(back, text);
          }},
-        {"SMD", kIsotopes | kDoublets | kOpenDoubleBonds | kThreeDimensions,
+        {"SMD", kEverything,
          [](TSimpleMolecule& mol, TSimpleMolecule& back, const fs::path&) {
              std::string text;
              exchange::WriteSmd(mol, false, text);
@@ -386,6 +386,35 @@ const ChargedProbe kChargedProbes[] = {
      "  7  8  1  0\n"
      "  7  9  1  0\n"
      "M  CHG  2   2   1   7   1\n"
+     "M  END\n"},
+    // Hydrogens that no valency of the model counts (a cation of S counts by its charge, and a
+    // radical boron anion's count lands on boron's usual valency): they are kept as atoms.
+    {"radical sulfonium C[SH2+]C", "C2H8S", kDoublets,
+     "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.5000    0.0000 S   0  0  0  0  0  4  0  0  0  0  0  0\n"
+     "    1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  RAD  1   2   2\n"
+     "M  END\n"},
+    {"hypervalent sulfonium C[SH3+]C", "C2H9S", 0,
+     "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+     "   -1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    0.0000    0.0000    0.0000 S   0  0  0  0  0  5  0  0  0  0  0  0\n"
+     "    1.5000   -0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "  2  3  1  0\n"
+     "M  CHG  1   2   1\n"
+     "M  END\n"},
+    {"radical boron anion C[BH-]", "CH4B", kDoublets,
+     "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+     "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+     "    1.5000    0.0000    0.0000 B   0  0  0  0  0  2  0  0  0  0  0  0\n"
+     "  1  2  1  0\n"
+     "M  CHG  1   2  -1\n"
+     "M  RAD  1   2   2\n"
      "M  END\n"},
 };
 

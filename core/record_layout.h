@@ -16,6 +16,7 @@
 #include "core/atom_array.h"
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/element_tables.h"
 #include "core/molecule.h"
 #include "core/records.h"
 #include "platform/byte_reader.h"
@@ -154,7 +155,7 @@ inline void decodeGroupAtom(std::uint16_t word, TSingleAtom& atom) {
 // readers refuse a record of the current layout that holds one, as they refuse a cut record.
 
 // An atom code of the element table, or a group atom.
-inline bool namesAtom(std::uint8_t code) { return code == chem::kGroupAtom || !TAtomArray::SymbolOfAtom(code).empty(); }
+inline bool namesAtom(std::uint8_t code) { return code == chem::kGroupAtom || !atomProperties()[code].Asym.empty(); }
 
 // What of an atom (not a group atom) the writer does not store, or nothing.
 inline std::optional<std::string> unstorableAtom(const TSingleAtom& atom) {

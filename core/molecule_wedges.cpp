@@ -558,8 +558,9 @@ std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
         parity[c] = volume > 0 ? 2 : 1;
     }
     // The configurations the marks give, as perceived, against those of the geometry's wedges. A
-    // mark that readers read differently (a wedge to the middle of three neighbours in a half-plane,
-    // where a projection often leaves a writer's wedge) says no configuration of its own.
+    // mark that readers read differently (wedgeReadsClearly: a wedge to the middle of three
+    // neighbours in a half-plane, where a projection often leaves a writer's wedge) says no
+    // configuration of its own.
     std::vector<bool> clearlyMarked(std::size_t{atoms} + 1, false);
     bool anyMarked = false;
     for (std::uint32_t c = 1; c <= atoms; ++c) {

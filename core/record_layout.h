@@ -169,7 +169,8 @@ inline std::optional<std::string> unstorableAtom(const TSingleAtom& atom) {
     return std::nullopt;
 }
 
-// The atom as a record of the current layout stores it, when the writer stores it.
+// What of an atom the writer does not store, judged on the atom word it would write (charge, valency
+// and isotope held to their bits); nothing for a group atom, whose word holds its group number.
 inline std::optional<std::string> unstorableAtomWord(const TSingleAtom& atom) {
     if (atom.NA == chem::kGroupAtom) return std::nullopt;
     TSingleAtom stored = atom;
